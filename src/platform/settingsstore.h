@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+/// A typed value of the settings store, as the registry keeps it.
+struct SettingsValue {
+    enum Type { Dword = 4, String = 1, Binary = 3 };
+    Type type = String;
+    quint32 dword = 0;
+    QString text;
+    QByteArray bytes;
+};
+
+/// One key of the store: named values (creation order) and subkeys (names without case).
+struct SettingsKey {
+    QString name;
+    std::vector<std::pair<QString, SettingsValue>> values;
+    std::vector<std::unique_ptr<SettingsKey>> subkeys;   // kept sorted without case
+
+    SettingsKey* subkey(const QString& name) const;
+    SettingsKey* addSubkey(const QString& name);
+    bool removeSubkey(const QString& name);
+    const SettingsValue* value(const QString& name) const;
+    void setValue(const QString& name, const SettingsValue& value);
+    bool removeValue(const QString& name);
+};
+
+/// Hierarchical settings with the registry's model, kept in one text file in the registry's
+/// export form. The tree is held in memory; sync() replaces the file atomically, so a crash
+/// leaves either the previous file or the new one. A file that cannot be parsed is renamed
+/// aside (never overwritten) and the store starts empty.
+///
+/// Paths are backslash-separated from the root (HKEY_CURRENT_USER); names compare without case.
+/// Not thread-safe: used from the interface thread only.
+class SettingsStore {
+public:
+    explicit SettingsStore(const QString& filePath);
+    ~SettingsStore();
+
+    /// The process-wide store. Its file is `$XDG_CONFIG_HOME/Kestrine/settings.reg` unless
+    /// setGlobalFile() chose another before the first call.
+    static SettingsStore& global();
+    static void setGlobalFile(const QString& filePath);
+    static QString defaultFilePath();
+
+    QString filePath() const { return m_filePath; }
+    /// The file that an unreadable store was moved to at load, or empty.
+    QString setAsidePath() const { return m_setAside; }
+    /// Why the last load or sync failed, or empty.
+    QString lastError() const { return m_lastError; }
+
+    /// The key at `path`, or nullptr. An empty path is the root.
+    SettingsKey* key(const QString& path) const;
+    /// The key at `path`, created with its missing parents.
+    SettingsKey* createKey(const QString& path);
+    /// Removes the key with all its subkeys; false when it does not exist or is the root.
+    bool deleteKey(const QString& path);
+
+    void markDirty() { m_dirty = true; }
+    bool isDirty() const { return m_dirty; }
+    /// Writes the file when anything changed. False (with lastError()) when it could not be
+    /// written; the previous file is then untouched and the store stays dirty.
+    bool sync();
+    /// Discards the memory and reads the file again (used after another writer changed it).
+    void reload();
+
+    /// The registry text-export form of the whole tree (or of the key at `path`).
+    QString exportText(const QString& path = QString()) const;
+    /// Parses export text into the tree. False with `error` set when the text is not valid.
+    static bool parseText(const QString& text, SettingsKey& root, QString* error);
+
+    static QStringList splitPath(const QString& path);
+
+private:
+    void load();
+
+    QString m_filePath;
+    QString m_setAside;
+    QString m_lastError;
+    std::unique_ptr<SettingsKey> m_root;
+    bool m_dirty = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace testsupport {
+
+/// Where the sandbox server listens, from the environment that scripts/test sets.
+struct SandboxServer {
+    QString host;
+    int port = 0;
+    QString socket;
+    QString user;
+    QString password;
+    bool available = false;
+};
+
+SandboxServer sandbox();
+
+/// True under CI=true, where a missing server is a failure, never a skip.
+bool serverRequired();
+
+}  // namespace testsupport
+
+// Skips the test when no sandbox server is configured (fails instead under CI=true).
+#define VLM_REQUIRE_SERVER()                                                                 \
+    do {                                                                                     \
+        if (!testsupport::sandbox().available) {                                             \
+            if (testsupport::serverRequired())                                               \
+                FAIL() << "the sandbox server is required (run the tests with scripts/test)"; \
+            GTEST_SKIP() << "no sandbox server (run the tests with scripts/test)";           \
+        }                                                                                    \
+    } while (0)

@@ -1,0 +1,28 @@
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// Every test program runs with a home of its own so no test reads or writes the user's files.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/vlmtest-XXXXXX"));
+    if (!home.isValid())
+        return 2;
+    const QByteArray h = home.path().toLocal8Bit();
+    qputenv("HOME", h);
+    qputenv("XDG_CONFIG_HOME", h + "/.config");
+    qputenv("XDG_DATA_HOME", h + "/.local/share");
+    qputenv("XDG_CACHE_HOME", h + "/.cache");
+    QDir(home.path()).mkpath(QStringLiteral("tmp"));
+    qputenv("TMPDIR", h + "/tmp");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora for MySQL"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
