@@ -1,0 +1,25 @@
+#include "sqltext/vlkeyword.h"
+
+#include <gtest/gtest.h>
+
+TEST(LoadMySQLKeywords, AppendsTheWholeListInOrder)
+{
+    QStringList list;
+    LoadMySQLKeywords(list);
+    ASSERT_EQ(list.size(), 758);
+    EXPECT_EQ(list.first(), QStringLiteral("ACCESSIBLE"));
+    EXPECT_EQ(list.last(), QStringLiteral("ZONE"));
+    EXPECT_LT(list.indexOf(QStringLiteral("AUTOEXTEND_SIZE")), list.indexOf(QStringLiteral("AUTO_INCREMENT")));
+    QStringList twice{QStringLiteral("SELECT")};
+    LoadMySQLKeywords(twice);
+    EXPECT_EQ(twice.size(), 759);
+    EXPECT_EQ(twice.count(QStringLiteral("SELECT")), 2);
+}
+
+TEST(IsMySQLKeyword, IgnoresAsciiCaseOnly)
+{
+    for (const char* w : {"select", "Select", "SELECT", "zone", "X509"})
+        EXPECT_TRUE(IsMySQLKeyword(QString::fromLatin1(w))) << w;
+    for (const char* w : {"COL", "TAB", "", "selects"})
+        EXPECT_FALSE(IsMySQLKeyword(QString::fromLatin1(w))) << w;
+}
