@@ -1,0 +1,44 @@
+#include "connections/dbversion.h"
+
+// A decimal integer as the version parse accepts it: optional sign, digits only.
+static bool ToInt(const QString& text, int& value)
+{
+    bool ok = false;
+    value = text.toInt(&ok, 10);
+    return ok && !text.isEmpty() && !text.front().isSpace() && !text.back().isSpace();
+}
+
+TvlDBVersion ParseDBVersion(const QString& versionText)
+{
+    QString v = versionText;
+    const qsizetype dash = v.indexOf(QLatin1Char('-'));
+    if (dash >= 0)
+        v.truncate(dash);
+
+    TvlDBVersion result;
+    int major = 0, minor = 0, patch = 0;
+    // major "." minor "." rest: both numbers need a minor that ends in a ".", and the patch is
+    // the whole rest after the second ".".
+    const qsizetype firstDot = v.indexOf(QLatin1Char('.'));
+    const qsizetype secondDot = firstDot < 0 ? -1 : v.indexOf(QLatin1Char('.'), firstDot + 1);
+    if (firstDot < 0 || secondDot < 0 || !ToInt(v.left(firstDot), major) ||
+        !ToInt(v.mid(firstDot + 1, secondDot - firstDot - 1), minor) ||
+        !ToInt(v.mid(secondDot + 1), patch)) {
+        result.DBVer = 9999;
+        result.DBVerEx = 999999;
+        return result;
+    }
+    result.DBVer = major * 100 + minor;
+    result.DBVerEx = major * 10000 + minor * 100 + patch;
+    return result;
+}
+
+bool VersionTextIsTiDB(const QString& versionText)
+{
+    return versionText.toUpper().contains(QLatin1String("TIDB"));
+}
+
+bool VersionTextIsOCICloud(const QString& versionText)
+{
+    return versionText.toUpper().contains(QLatin1String("CLOUD"));
+}
