@@ -1,0 +1,171 @@
+#include "platform/secretstore.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+bool s_serviceMissing = false;
+QString s_lastError;
+
+// A secret service that is registered on the bus but never answers (a locked keyring waiting
+// for a prompt nobody sees) must not freeze the program.
+constexpr int kAnswerTimeoutMs = 30000;
+
+struct JobResult {
+    bool done = false;
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorString;
+    QString text;
+};
+
+// Runs the job to its end in a local event loop. The job deletes itself when it finishes;
+// after a time-out it is left to finish (and delete itself) on its own.
+std::shared_ptr<JobResult> runJob(QKeychain::Job* job)
+{
+    auto result = std::make_shared<JobResult>();
+    QEventLoop loop;
+    QPointer<QEventLoop> loopGuard(&loop);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    QObject::connect(job, &QKeychain::Job::finished, job, [result, loopGuard](QKeychain::Job* j) {
+        result->done = true;
+        result->error = j->error();
+        result->errorString = j->errorString();
+        if (auto* r = qobject_cast<QKeychain::ReadPasswordJob*>(j))
+            result->text = r->textData();
+        if (loopGuard)
+            loopGuard->quit();
+    });
+    QTimer::singleShot(kAnswerTimeoutMs, &loop, &QEventLoop::quit);
+    job->start();
+    if (!result->done)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return result;
+}
+
+SecretStore::Status classify(const JobResult& r)
+{
+    if (!r.done) {
+        s_lastError = QStringLiteral("secret service did not answer");
+        s_serviceMissing = true;
+        return SecretStore::Status::NoService;
+    }
+    switch (r.error) {
+    case QKeychain::NoError:
+        s_lastError.clear();
+        return SecretStore::Status::Ok;
+    case QKeychain::EntryNotFound:
+        s_lastError.clear();
+        return SecretStore::Status::NotFound;
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        s_lastError = r.errorString;
+        s_serviceMissing = true;
+        return SecretStore::Status::NoService;
+    case QKeychain::OtherError:
+        // A session bus without a secret service, or no session bus at all, ends up here.
+        s_lastError = r.errorString;
+        if (r.errorString.contains(QLatin1String("org.freedesktop.secrets")) ||
+            r.errorString.contains(QLatin1String("ServiceUnknown")) ||
+            r.errorString.contains(QLatin1String("D-Bus"), Qt::CaseInsensitive) ||
+            r.errorString.contains(QLatin1String("DBus"), Qt::CaseInsensitive)) {
+            s_serviceMissing = true;
+            return SecretStore::Status::NoService;
+        }
+        return SecretStore::Status::Failed;
+    default:
+        s_lastError = r.errorString;
+        return SecretStore::Status::Failed;
+    }
+}
+
+bool preflight()
+{
+    if (s_serviceMissing)
+        return false;
+    if (!QCoreApplication::instance()) {
+        s_lastError = QStringLiteral("no application object");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString SecretStore::serviceName()
+{
+    return QStringLiteral("VLM24");
+}
+
+QString SecretStore::entryKey(const QString& keyPath, const QString& valueName)
+{
+    QString path = keyPath;
+    if (!path.startsWith(QLatin1Char('\\')))
+        path.prepend(QLatin1Char('\\'));
+    while (path.endsWith(QLatin1Char('\\')))
+        path.chop(1);
+    return path + QLatin1Char('\\') + valueName;
+}
+
+SecretStore::Status SecretStore::store(const QString& keyPath, const QString& valueName,
+                                       const QString& password)
+{
+    if (!preflight())
+        return Status::NoService;
+    auto* job = new QKeychain::WritePasswordJob(serviceName());
+    job->setKey(entryKey(keyPath, valueName));
+    job->setTextData(password);
+    return classify(*runJob(job));
+}
+
+SecretStore::Status SecretStore::read(const QString& keyPath, const QString& valueName,
+                                      QString* password)
+{
+    if (password)
+        password->clear();
+    if (!preflight())
+        return Status::NoService;
+    auto* job = new QKeychain::ReadPasswordJob(serviceName());
+    job->setKey(entryKey(keyPath, valueName));
+    const auto result = runJob(job);
+    const Status status = classify(*result);
+    if (status == Status::Ok && password)
+        *password = result->text;
+    return status;
+}
+
+SecretStore::Status SecretStore::remove(const QString& keyPath, const QString& valueName)
+{
+    if (!preflight())
+        return Status::NoService;
+    auto* job = new QKeychain::DeletePasswordJob(serviceName());
+    job->setKey(entryKey(keyPath, valueName));
+    return classify(*runJob(job));
+}
+
+bool SecretStore::serviceKnownMissing()
+{
+    return s_serviceMissing;
+}
+
+QString SecretStore::lastError()
+{
+    return s_lastError;
+}
+
+void SecretStore::resetServiceState()
+{
+    s_serviceMissing = false;
+    s_lastError.clear();
+}
+
+}  // namespace platform

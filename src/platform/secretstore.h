@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+/// Passwords kept in the desktop's secret service (through QtKeychain), one entry per settings
+/// value: the entry's key is the registry path of the value's key and the value name
+/// ("\Software\Kestrine\VLM24\EXPORT\Pass"). The settings store itself never holds them.
+///
+/// The calls are synchronous: each runs a local event loop until the secret service answers.
+/// When no secret service can be reached the calls report NoService, and the store remembers
+/// that for the rest of the run so later calls answer at once; callers then simply do not
+/// keep the password. Interface thread only.
+class SecretStore {
+public:
+    enum class Status {
+        Ok,          ///< done (read: the password was found)
+        NotFound,    ///< read/remove: no entry under that key
+        NoService,   ///< no secret service is running or reachable
+        Failed,      ///< the service refused or failed; see lastError()
+    };
+
+    /// The service name the entries are filed under.
+    static QString serviceName();
+    /// The entry key of a settings value: its key path, a backslash and the value name.
+    static QString entryKey(const QString& keyPath, const QString& valueName);
+
+    static Status store(const QString& keyPath, const QString& valueName, const QString& password);
+    /// Reads into `password` (left empty unless the result is Ok).
+    static Status read(const QString& keyPath, const QString& valueName, QString* password);
+    /// Removes the entry; NotFound when there was none.
+    static Status remove(const QString& keyPath, const QString& valueName);
+
+    /// False once a call found no secret service in this run.
+    static bool serviceKnownMissing();
+    /// The message of the last failed call, or empty.
+    static QString lastError();
+    /// Forgets a missing service found earlier (tests that start one later).
+    static void resetServiceState();
+};
+
+}  // namespace platform
