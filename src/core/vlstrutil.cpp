@@ -1,0 +1,524 @@
+#include "core/vlstrutil.h"
+
+#include "core/vloption.h"
+#include "core/vlregistry.h"
+#include "sqltext/vlkeyword.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <array>
+
+QString CopyRange(const QString& S, int From, int To)
+{
+    const int count = To - From + 1;
+    if (count <= 0)
+        return QString();
+    return S.mid(qMax(From, 1) - 1, count);
+}
+
+int PosFrom(const QByteArray& SubStr, const QByteArray& S, int Offset)
+{
+    if (Offset < 1)
+        Offset = 1;
+    if (S.size() < Offset || SubStr.isEmpty())
+        return 0;
+    return static_cast<int>(S.indexOf(SubStr, Offset - 1)) + 1;
+}
+
+static bool IsWhite(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+QString TrimWhite(const QString& S)
+{
+    qsizetype b = 0;
+    qsizetype e = S.size();
+    while (b < e && IsWhite(S[b]))
+        ++b;
+    while (e > b && IsWhite(S[e - 1]))
+        --e;
+    return S.mid(b, e - b);
+}
+
+// The trimming of the settings and file routines: every character up to the blank goes.
+static QString TrimControl(const QString& S)
+{
+    qsizetype b = 0;
+    qsizetype e = S.size();
+    while (b < e && S[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && S[e - 1].unicode() <= 0x20)
+        --e;
+    return S.mid(b, e - b);
+}
+
+static QString TrimControlLeft(const QString& S)
+{
+    qsizetype b = 0;
+    while (b < S.size() && S[b].unicode() <= 0x20)
+        ++b;
+    return S.mid(b);
+}
+
+QString TrimTrailingChar(const QString& S, QChar Ch)
+{
+    QString t = TrimControl(S);
+    if (!t.isEmpty() && t.back() == Ch)
+        t.chop(1);
+    return t;
+}
+
+bool IsInStringArray(const QString& S, const QStringList& Items)
+{
+    return Items.contains(S, Qt::CaseSensitive);
+}
+
+bool IsInStringArrayEx(const QString& S, const QStringList& Items, bool Exact)
+{
+    if (Exact)
+        return IsInStringArray(S, Items);
+    for (const QString& item : Items) {
+        if (!item.isEmpty() && S.contains(item, Qt::CaseSensitive))
+            return true;
+    }
+    return false;
+}
+
+QString QuoteString(const QString& S)
+{
+    QString r;
+    r.reserve(S.size() + 2);
+    r += u'\'';
+    for (QChar c : S) {
+        if (c == u'\'' || c == u'\\')
+            r += c;
+        r += c;
+    }
+    r += u'\'';
+    return r;
+}
+
+QString QuoteIdentifier(const QString& Name)
+{
+    QString r = Name;
+    r.replace(u'`', QStringLiteral("``"));
+    return u'`' + r + u'`';
+}
+
+// Characters the server accepts in an unquoted name: ASCII letters, digits, _ and $, and
+// letters beyond ASCII (the server allows U+0080..U+FFFF; marks and symbols are quoted anyway).
+static bool IsPlainIdentifierChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+               || u == u'_' || u == u'$';
+    return c.isLetter();
+}
+
+// A name the lexer would read as a number: digits only, an exponent form (1e5) or a hex or
+// bit literal (0x1f, 0b01).
+static bool LooksNumeric(const QString& Name)
+{
+    if (Name.isEmpty() || !Name[0].isDigit() || Name[0].unicode() >= 0x80)
+        return false;
+    qsizetype i = 0;
+    while (i < Name.size() && Name[i].unicode() < 0x80 && Name[i].isDigit())
+        ++i;
+    if (i == Name.size())
+        return true;
+    const QChar next = Name[i].toLower();
+    if (next == u'e')
+        return true;
+    return i == 1 && Name[0] == u'0' && (next == u'x' || next == u'b');
+}
+
+static bool IdentifierNeedsQuotes(const QString& Name)
+{
+    if (G_Option.UseUpperName)
+        return true;
+    if (Name.isEmpty())
+        return false;
+    if (TrimControl(Name) != Name.toLower())
+        return true;
+    for (QChar c : Name) {
+        if (!IsPlainIdentifierChar(c))
+            return true;
+    }
+    return LooksNumeric(Name) || IsMySQLKeyword(Name);
+}
+
+QString QuoteIdentifierIfNeeded(const QString& Name)
+{
+    return IdentifierNeedsQuotes(Name) ? QuoteIdentifier(Name) : Name;
+}
+
+QString UnquoteIdentifier(const QString& Name)
+{
+    if (!Name.startsWith(u'`'))
+        return Name;
+    QString r;
+    for (qsizetype i = 1; i < Name.size(); ++i) {
+        if (Name[i] == u'`') {
+            if (i + 1 < Name.size() && Name[i + 1] == u'`') {
+                r += u'`';
+                ++i;
+                continue;
+            }
+            break;
+        }
+        r += Name[i];
+    }
+    return r;
+}
+
+// Reads a single-quoted part starting at S[i] == '\'' with doubled quotes inside.
+static bool ReadQuotedPart(const QString& S, qsizetype& i, QString& out)
+{
+    ++i;
+    while (i < S.size()) {
+        if (S[i] == u'\'') {
+            if (i + 1 < S.size() && S[i + 1] == u'\'') {
+                out += u'\'';
+                i += 2;
+                continue;
+            }
+            ++i;
+            return true;
+        }
+        out += S[i++];
+    }
+    return false;
+}
+
+QString BacktickUserHost(const QString& S)
+{
+    if (S.size() < 2 || S.front() != u'\'' || S.back() != u'\''
+        || !S.contains(QStringLiteral("'@'")))
+        return S;
+    QString user;
+    QString host;
+    qsizetype i = 0;
+    bool parsed = ReadQuotedPart(S, i, user) && i + 1 < S.size() && S[i] == u'@'
+                  && S[i + 1] == u'\'';
+    if (parsed) {
+        ++i;
+        parsed = ReadQuotedPart(S, i, host) && i == S.size();
+    }
+    if (!parsed) {
+        // Catalog texts such as GRANTEE do not double the quotes of a name: split at the
+        // first quoted at sign as written.
+        const qsizetype at = S.indexOf(QStringLiteral("'@'"));
+        user = S.mid(1, at - 1);
+        host = S.mid(at + 3, S.size() - at - 4);
+    }
+    return QuoteIdentifier(user) + u'@' + QuoteIdentifier(host);
+}
+
+int DisplayWidth(const QString& S)
+{
+    int w = 0;
+    for (QChar c : S) {
+        const char16_t u = c.unicode();
+        w += ((u >= 0x20 && u <= 0x7E) || (u >= 0xFF61 && u <= 0xFF9F)) ? 1 : 2;
+    }
+    return w;
+}
+
+QString StrToHexBytes(const QString& S, int Limit)
+{
+    QByteArray bytes;
+    bytes.reserve(S.size() * 2);
+    for (QChar c : S) {
+        bytes += char(c.unicode() & 0xFF);
+        bytes += char(c.unicode() >> 8);
+    }
+    if (Limit >= 0) {
+        if (bytes.size() > Limit)
+            bytes.truncate(Limit);
+        else
+            bytes.append(Limit - bytes.size(), '\0');
+    }
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+double VarToFloatDef(const QVariant& V, double Default)
+{
+    if (!V.isValid() || V.isNull())
+        return Default;
+    bool ok = false;
+    const double d = V.toDouble(&ok);
+    return ok ? d : Default;
+}
+
+qint64 VarToIntDef(const QVariant& V, qint64 Default)
+{
+    if (!V.isValid() || V.isNull())
+        return Default;
+    bool ok = false;
+    const qint64 n = V.toLongLong(&ok);
+    return ok ? n : Default;
+}
+
+QDateTime VarToDateTimeDef(const QVariant& V, const QDateTime& Default)
+{
+    if (!V.isValid() || V.isNull())
+        return Default;
+    switch (V.typeId()) {
+    case QMetaType::QDateTime:
+        return V.toDateTime().isValid() ? V.toDateTime() : Default;
+    case QMetaType::QDate:
+        return V.toDate().isValid() ? V.toDate().startOfDay() : Default;
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return TvlRegistry::DoubleToDateTime(V.toDouble());
+    default:
+        break;
+    }
+    const QString text = V.toString().trimmed();
+    static const char* const formats[] = {"yyyy/MM/dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss",
+                                          "yyyy/MM/dd HH:mm", "yyyy-MM-dd HH:mm",
+                                          "yyyy/MM/dd", "yyyy-MM-dd"};
+    for (const char* f : formats) {
+        const QDateTime dt = QDateTime::fromString(text, QLatin1String(f));
+        if (dt.isValid())
+            return dt;
+    }
+    const QDateTime iso = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return iso.isValid() ? iso : Default;
+}
+
+// Full-width counterparts of the half-width katakana block U+FF61..U+FF9F.
+static constexpr std::array<char16_t, 0x3F> kHalfKanaToFull = {
+    0x3002, 0x300C, 0x300D, 0x3001, 0x30FB, 0x30F2, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9,
+    0x30E3, 0x30E5, 0x30E7, 0x30C3, 0x30FC, 0x30A2, 0x30A4, 0x30A6, 0x30A8, 0x30AA, 0x30AB,
+    0x30AD, 0x30AF, 0x30B1, 0x30B3, 0x30B5, 0x30B7, 0x30B9, 0x30BB, 0x30BD, 0x30BF, 0x30C1,
+    0x30C4, 0x30C6, 0x30C8, 0x30CA, 0x30CB, 0x30CC, 0x30CD, 0x30CE, 0x30CF, 0x30D2, 0x30D5,
+    0x30D8, 0x30DB, 0x30DE, 0x30DF, 0x30E0, 0x30E1, 0x30E2, 0x30E4, 0x30E6, 0x30E8, 0x30E9,
+    0x30EA, 0x30EB, 0x30EC, 0x30ED, 0x30EF, 0x30F3, 0x309B, 0x309C};
+
+// Latin-1 and currency signs that have full-width forms at U+FFE0..U+FFE6.
+static constexpr std::array<char16_t, 7> kSignsHalf = {0x00A2, 0x00A3, 0x00AC, 0x00AF,
+                                                       0x00A6, 0x00A5, 0x20A9};
+
+static constexpr char16_t kVoicedMark = 0xFF9E;
+static constexpr char16_t kSemiVoicedMark = 0xFF9F;
+
+// Voiced form of a full-width katakana, or 0 when it has none.
+static char16_t Voiced(char16_t base)
+{
+    if ((base >= 0x30AB && base <= 0x30C2 && (base - 0x30AB) % 2 == 0)     // カ..ヂ
+        || (base >= 0x30C4 && base <= 0x30C8 && (base - 0x30C4) % 2 == 0))  // ツ テ ト
+        return base + 1;
+    if (base >= 0x30CF && base <= 0x30DB && (base - 0x30CF) % 3 == 0)  // ハ ヒ フ ヘ ホ
+        return base + 1;
+    switch (base) {
+    case 0x30A6: return 0x30F4;  // ヴ
+    case 0x30EF: return 0x30F7;  // ヷ
+    case 0x30F2: return 0x30FA;  // ヺ
+    default: return 0;
+    }
+}
+
+static char16_t SemiVoiced(char16_t base)
+{
+    if (base >= 0x30CF && base <= 0x30DB && (base - 0x30CF) % 3 == 0)
+        return base + 2;
+    return 0;
+}
+
+QString ToFullWidth(const QString& S)
+{
+    QString r;
+    r.reserve(S.size());
+    for (qsizetype i = 0; i < S.size(); ++i) {
+        const char16_t u = S[i].unicode();
+        if (u == 0x20) {
+            r += QChar(0x3000);
+        } else if (u >= 0x21 && u <= 0x7E) {
+            r += QChar(char16_t(u + 0xFEE0));
+        } else if (u >= 0xFF61 && u <= 0xFF9F) {
+            const char16_t full = kHalfKanaToFull[u - 0xFF61];
+            const char16_t next = i + 1 < S.size() ? S[i + 1].unicode() : 0;
+            const char16_t joined = next == kVoicedMark       ? Voiced(full)
+                                    : next == kSemiVoicedMark ? SemiVoiced(full)
+                                                              : 0;
+            if (joined) {
+                r += QChar(joined);
+                ++i;
+            } else {
+                r += QChar(full);
+            }
+        } else if (auto it = std::find(kSignsHalf.begin(), kSignsHalf.end(), u);
+                   it != kSignsHalf.end()) {
+            r += QChar(char16_t(0xFFE0 + (it - kSignsHalf.begin())));
+        } else {
+            r += S[i];
+        }
+    }
+    return r;
+}
+
+// Half-width spelling of every full-width katakana and sign that has one.
+static const QHash<char16_t, QString>& FullToHalfMap()
+{
+    static const QHash<char16_t, QString> map = [] {
+        QHash<char16_t, QString> m;
+        for (char16_t i = 0; i < kHalfKanaToFull.size(); ++i) {
+            const char16_t half = 0xFF61 + i;
+            const char16_t full = kHalfKanaToFull[i];
+            m.insert(full, QString(QChar(half)));
+            if (char16_t v = Voiced(full))
+                m.insert(v, QString(QChar(half)) + QChar(kVoicedMark));
+            if (char16_t p = SemiVoiced(full))
+                m.insert(p, QString(QChar(half)) + QChar(kSemiVoicedMark));
+        }
+        m.insert(0x3099, QString(QChar(kVoicedMark)));  // combining sound marks
+        m.insert(0x309A, QString(QChar(kSemiVoicedMark)));
+        return m;
+    }();
+    return map;
+}
+
+QString ToHalfWidth(const QString& S)
+{
+    const auto& map = FullToHalfMap();
+    QString r;
+    r.reserve(S.size());
+    for (QChar c : S) {
+        const char16_t u = c.unicode();
+        if (u == 0x3000) {
+            r += u' ';
+        } else if (u >= 0xFF01 && u <= 0xFF5E) {
+            r += QChar(char16_t(u - 0xFEE0));
+        } else if (u >= 0xFFE0 && u <= 0xFFE6) {
+            r += QChar(kSignsHalf[u - 0xFFE0]);
+        } else if (auto it = map.constFind(u); it != map.constEnd()) {
+            r += *it;
+        } else {
+            r += c;
+        }
+    }
+    return r;
+}
+
+void RemoveEmptyLines(QStringList& Lines)
+{
+    if (G_ScriptOption.NullLine)
+        Lines.removeAll(QString());
+}
+
+static bool IsRemarkLine(const QString& line)
+{
+    const QString t = TrimWhite(line).toUpper();
+    if (t.isEmpty())
+        return true;
+    for (const QString& word : {QStringLiteral("REMARK"), QStringLiteral("REM")}) {
+        if (t == word)
+            return true;
+        if (t.startsWith(word) && IsWhite(t[word.size()]))
+            return true;
+    }
+    return false;
+}
+
+static bool StartsWithSelect(const QString& line)
+{
+    return TrimControlLeft(line).startsWith(QStringLiteral("select"), Qt::CaseInsensitive);
+}
+
+void StripRemarkLines(QStringList& Lines)
+{
+    bool select = false;
+    while (!Lines.isEmpty() && IsRemarkLine(Lines.first()))
+        Lines.removeFirst();
+    if (!Lines.isEmpty())
+        select = StartsWithSelect(Lines.first());
+    while (!Lines.isEmpty() && IsRemarkLine(Lines.last()))
+        Lines.removeLast();
+    if (!Lines.isEmpty() && StartsWithSelect(Lines.last()))
+        select = true;
+    if (select) {
+        for (QString& line : Lines)
+            line.replace(u'\t', u' ');
+    }
+}
+
+struct ObjectTypeEntry {
+    const char* name;
+    int code;
+};
+
+static constexpr ObjectTypeEntry kObjectTypes[] = {
+    {"USER", 3}, {"TABLE", 46}, {"INDEX", 47}, {"VIEW", 48}, {"JAVA SOURCE", 49},
+    {"JAVA CLASS", 50}, {"JAVA RESOURCE", 51}, {"PROCEDURE", 52}, {"FUNCTION", 53},
+    {"PACKAGE", 54}, {"PACKAGE BODY", 55}, {"TYPE", 56}, {"TYPE BODY", 57}, {"TRIGGER", 58},
+    {"SEQUENCE", 59}, {"CLUSTER", 60}, {"SYNONYM", 61}, {"MATERIALIZED VIEW", 62},
+    {"MATERIALIZED VIEW LOG", 63}, {"REFRESH GROUP", 64}, {"DATABASE LINK", 65},
+    {"LIBRARY", 66}, {"CONSTRAINT", 67}, {"PROFILE", 68}, {"ROLE", 69}, {"TABLESPACE", 70},
+    {"ROLLBACK SEGMENT", 71}, {"DIRECTORY", 73}, {"TABLE PARTITION", 74},
+    {"INDEX PARTITION", 75}, {"TABLE SUBPARTITION", 130}, {"COLUMN", 139}};
+
+int ObjectTypeCode(const QString& TypeName)
+{
+    const QString upper = QLocale().toUpper(TypeName);
+    for (const auto& e : kObjectTypes) {
+        if (upper == QLatin1String(e.name))
+            return e.code;
+    }
+    return -1;
+}
+
+QString ObjectTypeName(int Code)
+{
+    if (Code == 4)
+        return QStringLiteral("USER");
+    for (const auto& e : kObjectTypes) {
+        if (e.code == Code)
+            return QString::fromLatin1(e.name);
+    }
+    return QString();
+}
+
+QString FormatNumberText(const QString& N)
+{
+    static const QRegularExpression plain(QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?$"));
+    const QRegularExpressionMatch m = plain.match(N);
+    if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0))
+        return N;
+    QString whole = m.captured(2);
+    QString fraction = m.captured(3);
+    while (whole.size() > 1 && whole.front() == u'0')
+        whole.remove(0, 1);
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+
+    const QLocale locale;
+    const QString group = locale.groupSeparator();
+    QString r;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            r += group;
+        r += whole[i];
+    }
+    if (!fraction.isEmpty())
+        r += locale.decimalPoint() + fraction;
+    const bool zero = whole == u"0" && fraction.isEmpty();
+    if (m.captured(1) == u"-" && !zero)
+        r.prepend(locale.negativeSign());
+    return r;
+}
+
+QString FormatNumberString(const QString& S)
+{
+    return FormatNumberText(S);
+}
