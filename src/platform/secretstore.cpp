@@ -14,6 +14,7 @@ namespace platform {
 namespace {
 
 bool s_serviceMissing = false;
+QString s_serviceName = QStringLiteral("VLM24");
 QString s_lastError;
 
 // A secret service that is registered on the bus but never answers (a locked keyring waiting
@@ -103,7 +104,12 @@ bool preflight()
 
 QString SecretStore::serviceName()
 {
-    return QStringLiteral("VLM24");
+    return s_serviceName;
+}
+
+void SecretStore::setServiceName(const QString& name)
+{
+    s_serviceName = name;
 }
 
 QString SecretStore::entryKey(const QString& keyPath, const QString& valueName)

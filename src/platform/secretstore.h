@@ -21,8 +21,10 @@ public:
         Failed,      ///< the service refused or failed; see lastError()
     };
 
-    /// The service name the entries are filed under.
+    /// The service name the entries are filed under ("VLM24").
     static QString serviceName();
+    /// Files later entries under another service name (keeps test runs apart from each other).
+    static void setServiceName(const QString& name);
     /// The entry key of a settings value: its key path, a backslash and the value name.
     static QString entryKey(const QString& keyPath, const QString& valueName);
 
