@@ -1,0 +1,186 @@
+#include "core/vlfileutil.h"
+#include "core/vloption.h"
+#include "core/vlstrutil.h"
+
+#include "support/sandbox.h"
+
+#include <mysql.h>
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+// The quoted forms sent to the sandbox server: each must name exactly the object or value it
+// was made from. The test talks to the server through the client library directly.
+namespace {
+
+class QuotingServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VLM_REQUIRE_SERVER();
+        const auto s = testsupport::sandbox();
+        m_mysql = mysql_init(nullptr);
+        mysql_options(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        const QByteArray host = s.host.toUtf8(), user = s.user.toUtf8(),
+                         password = s.password.toUtf8(), socket = s.socket.toUtf8();
+        ASSERT_TRUE(mysql_real_connect(m_mysql, s.socket.isEmpty() ? host.constData() : nullptr,
+                                       user.constData(), password.constData(), nullptr,
+                                       unsigned(s.port), s.socket.isEmpty() ? nullptr : socket.constData(), 0))
+            << mysql_error(m_mysql);
+        m_db = QStringLiteral("vlm_quote_%1_%2")
+                   .arg(QCoreApplication::applicationPid())
+                   .arg(QRandomGenerator::global()->bounded(1000000));
+        Exec(QStringLiteral("CREATE DATABASE ") + m_db);
+        Exec(QStringLiteral("USE ") + m_db);
+        G_Option.UseUpperName = false;
+    }
+
+    void TearDown() override
+    {
+        if (!m_mysql)
+            return;
+        for (const QString& account : m_accounts)
+            mysql_query(m_mysql, ("DROP USER IF EXISTS " + account).toUtf8().constData());
+        if (!m_db.isEmpty())
+            mysql_query(m_mysql, ("DROP DATABASE IF EXISTS " + m_db).toUtf8().constData());
+        mysql_close(m_mysql);
+        G_Option = m_saved;
+    }
+
+    void Exec(const QString& sql)
+    {
+        const QByteArray q = sql.toUtf8();
+        ASSERT_EQ(mysql_real_query(m_mysql, q.constData(), q.size()), 0)
+            << mysql_error(m_mysql) << " in " << q.constData();
+        if (MYSQL_RES* res = mysql_store_result(m_mysql))
+            mysql_free_result(res);
+    }
+
+    // The rows of a query, every cell as text (a NULL as an empty optional).
+    std::vector<std::vector<std::optional<QString>>> Rows(const QString& sql)
+    {
+        std::vector<std::vector<std::optional<QString>>> rows;
+        const QByteArray q = sql.toUtf8();
+        if (mysql_real_query(m_mysql, q.constData(), q.size()) != 0) {
+            ADD_FAILURE() << mysql_error(m_mysql) << " in " << q.constData();
+            return rows;
+        }
+        MYSQL_RES* res = mysql_store_result(m_mysql);
+        if (!res)
+            return rows;
+        const unsigned n = mysql_num_fields(res);
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            const unsigned long* lengths = mysql_fetch_lengths(res);
+            std::vector<std::optional<QString>> cells;
+            for (unsigned i = 0; i < n; ++i) {
+                if (row[i])
+                    cells.emplace_back(QString::fromUtf8(row[i], qsizetype(lengths[i])));
+                else
+                    cells.emplace_back(std::nullopt);
+            }
+            rows.push_back(std::move(cells));
+        }
+        mysql_free_result(res);
+        return rows;
+    }
+
+    // A literal escaped by the client library, independent of the helpers under test.
+    QString Escaped(const QString& value)
+    {
+        const QByteArray in = value.toUtf8();
+        QByteArray out(in.size() * 2 + 1, '\0');
+        const unsigned long n = mysql_real_escape_string(m_mysql, out.data(), in.constData(), in.size());
+        return u'\'' + QString::fromUtf8(out.constData(), qsizetype(n)) + u'\'';
+    }
+
+    MYSQL* m_mysql = nullptr;
+    QString m_db;
+    QStringList m_accounts;
+    TvlOption m_saved = G_Option;
+};
+
+TEST_F(QuotingServerTest, QuotedIdentifiersNameExactlyThatTableAndColumn)
+{
+    const char* const names[] = {
+        "plain_name", "Mixed", "tick`in", "it's", "back\\slash", "semi;colon", "dot.name",
+        "with blank", " lead", "日本語テーブル", "ｶﾞｷﾞ", "123", "1e5", "0x1f", "order", "select",
+        "a-b", "全角（括弧）", "a=b", "tail\\", "$dollar", "`quoted`", "--x", "/*c*/",
+    };
+    for (const char* raw : names) {
+        const QString name = QString::fromUtf8(raw);
+        SCOPED_TRACE(raw);
+        const QString q = QuoteIdentifierIfNeeded(name);
+        Exec(QStringLiteral("CREATE TABLE ") + q + QStringLiteral(" (") + q + QStringLiteral(" int)"));
+        const auto rows = Rows(QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
+                                              "WHERE TABLE_SCHEMA = DATABASE()"));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0], name);
+        EXPECT_EQ(rows[0][1], name);
+        Exec(QStringLiteral("SELECT ") + q + QStringLiteral(" FROM ") + QuoteIdentifierIfNeeded(m_db) + u'.' + q);
+        Exec(QStringLiteral("DROP TABLE ") + q);
+    }
+}
+
+TEST_F(QuotingServerTest, QuotedStringsReadBackAsTheSameValue)
+{
+    const char* const values[] = {
+        "plain", "it's", "ends\\", "\\", "'", "\\'", "a\\'b", "\\'; select 1; --", "日本語",
+        "a\"b", "tab\there", "line\nbreak", "%_", "", "ｶﾞ", "\\\\",
+    };
+    for (const char* raw : values) {
+        const QString value = QString::fromUtf8(raw);
+        SCOPED_TRACE(raw);
+        const auto rows = Rows(QStringLiteral("SELECT ") + QuoteString(value) + QStringLiteral(", ") + QuoteString(value) + QStringLiteral(" = ") + Escaped(value));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0], value);
+        EXPECT_EQ(rows[0][1], QStringLiteral("1"));
+    }
+}
+
+TEST_F(QuotingServerTest, BacktickedAccountsNameExactlyThatUserAndHost)
+{
+    const QString tag = QString::number(QCoreApplication::applicationPid());
+    const struct {
+        QString written;
+        QString user;
+        QString host;
+    } accounts[] = {
+        {QStringLiteral("'vlm_a") + tag + QStringLiteral("'@'localhost'"), QStringLiteral("vlm_a") + tag, QStringLiteral("localhost")},
+        {QStringLiteral("'vlm`b") + tag + QStringLiteral("'@'%'"), QStringLiteral("vlm`b") + tag, QStringLiteral("%")},
+        {QStringLiteral("'vlm''c") + tag + QStringLiteral("'@'10.0.0.%'"), QStringLiteral("vlm'c") + tag, QStringLiteral("10.0.0.%")},
+        {QStringLiteral("'vlm\\d") + tag + QStringLiteral("'@'h'"), QStringLiteral("vlm\\d") + tag, QStringLiteral("h")},
+    };
+    for (const auto& a : accounts) {
+        SCOPED_TRACE(a.written.toStdString());
+        const QString account = BacktickUserHost(a.written);
+        Exec(QStringLiteral("CREATE USER ") + account);
+        m_accounts.append(account);
+        const auto rows = Rows(QStringLiteral("SELECT COUNT(*) FROM mysql.user WHERE User = ") + Escaped(a.user)
+                               + QStringLiteral(" AND Host = ") + Escaped(a.host));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0], QStringLiteral("1"));
+    }
+}
+
+TEST_F(QuotingServerTest, TempTableNameCutsAsTheServerCounts)
+{
+    const char* const names[] = {
+        "short", "exactly_nineteen_ch", "a_name_longer_than_nineteen", "日本語の長いテーブル名前がここにありますね",
+        "emoji😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀", "it's a name with 'quotes'", "  lead and trail               x",
+    };
+    for (const char* raw : names) {
+        const QString name = QString::fromUtf8(raw);
+        SCOPED_TRACE(raw);
+        const auto rows = Rows(QStringLiteral("SELECT substring(") + Escaped(name) + QStringLiteral(", 1, 19)"));
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_TRUE(rows[0][0].has_value());
+        EXPECT_EQ(TempTableName(name), rows[0][0]->trimmed());
+    }
+}
+
+}  // namespace

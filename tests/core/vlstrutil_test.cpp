@@ -1,0 +1,292 @@
+#include "core/vlstrutil.h"
+
+#include "core/vloption.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Restores the options these helpers read.
+struct OptionGuard {
+    TvlOption saved = G_Option;
+    TScriptOption savedScript = G_ScriptOption;
+    ~OptionGuard()
+    {
+        G_Option = saved;
+        G_ScriptOption = savedScript;
+    }
+};
+
+struct TextCase {
+    const char* input;
+    const char* expected;
+};
+
+TEST(QuoteIdentifierIfNeeded, QuotesOnlyWhatTheServerWouldNotReadBackBare)
+{
+    OptionGuard guard;
+    G_Option.UseUpperName = false;
+    const TextCase cases[] = {
+        {"plain_name", "plain_name"},
+        {"t1", "t1"},
+        {"$cost", "$cost"},
+        {"日本語テーブル", "日本語テーブル"},
+        {"ｶﾞｷﾞ", "ｶﾞｷﾞ"},
+        {"", ""},
+        {"Mixed", "`Mixed`"},
+        {"ａｂＣ", "`ａｂＣ`"},
+        {"a-b", "`a-b`"},
+        {"with blank", "`with blank`"},
+        {" lead", "` lead`"},
+        {"a@b", "`a@b`"},
+        {"a=b", "`a=b`"},
+        {"f(x)", "`f(x)`"},
+        {"全角（括弧）", "`全角（括弧）`"},
+        {"semi;colon", "`semi;colon`"},
+        {"dot.name", "`dot.name`"},
+        {"it's", "`it's`"},
+        {"back\\slash", "`back\\slash`"},
+        {"tick`in", "`tick``in`"},
+        {"`quoted`", "```quoted```"},
+        {"Up`per", "`Up``per`"},
+        {"１２３", "`１２３`"},
+        {"123", "`123`"},
+        {"1e5", "`1e5`"},
+        {"0x1f", "`0x1f`"},
+        {"0b01", "`0b01`"},
+        {"123abc", "123abc"},
+        {"order", "`order`"},
+        {"select", "`select`"},
+        {"tab\there", "`tab\there`"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(QuoteIdentifierIfNeeded(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(QuoteIdentifierIfNeeded, UseUpperNameQuotesEveryName)
+{
+    OptionGuard guard;
+    G_Option.UseUpperName = true;
+    EXPECT_EQ(QuoteIdentifierIfNeeded(QStringLiteral("plain")), QStringLiteral("`plain`"));
+    EXPECT_EQ(QuoteIdentifierIfNeeded(QStringLiteral("a`b")), QStringLiteral("`a``b`"));
+}
+
+TEST(UnquoteIdentifier, UndoesTheQuoting)
+{
+    const TextCase cases[] = {
+        {"`Up``per`", "Up`per"},
+        {"`a`.`b`", "a"},
+        {"plain", "plain"},
+        {"`open", "open"},
+        {"```quoted```", "`quoted`"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(UnquoteIdentifier(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected));
+    }
+    for (const char* name : {"Mixed", "tick`in", "`x`", "a b"})
+        EXPECT_EQ(UnquoteIdentifier(QuoteIdentifierIfNeeded(QString::fromUtf8(name))), QString::fromUtf8(name));
+}
+
+TEST(QuoteString, DoublesQuotesAndBackslashes)
+{
+    const TextCase cases[] = {
+        {"abc", "'abc'"},
+        {"it's", "'it''s'"},
+        {"ends\\", "'ends\\\\'"},
+        {"\\'; drop table t; --", "'\\\\''; drop table t; --'"},
+        {"", "''"},
+        {"日本語", "'日本語'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(QuoteString(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(BacktickUserHost, QuotesUserAndHostEachOnTheirOwn)
+{
+    const TextCase cases[] = {
+        {"'root'@'localhost'", "`root`@`localhost`"},
+        {"'app'@'%'", "`app`@`%`"},
+        {"'o''neil'@'h'", "`o'neil`@`h`"},
+        {"'a'b'@'h'", "`a'b`@`h`"},
+        {"'tick`u'@'h`x'", "`tick``u`@`h``x`"},
+        {"root@localhost", "root@localhost"},
+        {"'root'", "'root'"},
+        {"`root`@`h`", "`root`@`h`"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(BacktickUserHost(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(TextHelpers, TrimmingRangesAndMembership)
+{
+    EXPECT_EQ(TrimWhite(QStringLiteral("\f\t a \r\n")), QStringLiteral("\f\t a"));
+    EXPECT_EQ(TrimTrailingChar(QStringLiteral(" abc; "), u';'), QStringLiteral("abc"));
+    EXPECT_EQ(TrimTrailingChar(QStringLiteral("abc;;"), u';'), QStringLiteral("abc;"));
+    EXPECT_EQ(TrimTrailingChar(QString(), u';'), QString());
+    EXPECT_EQ(CopyRange(QStringLiteral("abcdef"), 2, 4), QStringLiteral("bcd"));
+    EXPECT_EQ(CopyRange(QStringLiteral("abcdef"), 4, 3), QString());
+    EXPECT_EQ(CopyRange(QStringLiteral("abc"), 2, 10), QStringLiteral("bc"));
+    EXPECT_EQ(PosFrom("b", "abcb", 1), 2);
+    EXPECT_EQ(PosFrom("b", "abcb", 3), 4);
+    EXPECT_EQ(PosFrom("b", "abcb", 5), 0);
+    EXPECT_EQ(PosFrom("x", "abcb", 1), 0);
+    const QStringList items = {QStringLiteral("AB"), QString(), QStringLiteral("cd")};
+    EXPECT_TRUE(IsInStringArray(QStringLiteral("AB"), items));
+    EXPECT_FALSE(IsInStringArray(QStringLiteral("ab"), items));
+    EXPECT_TRUE(IsInStringArrayEx(QStringLiteral("xcdx"), items, false));
+    EXPECT_FALSE(IsInStringArrayEx(QStringLiteral("xyz"), items, false));
+    EXPECT_FALSE(IsInStringArrayEx(QStringLiteral("xcdx"), items, true));
+}
+
+TEST(DisplayWidth, CountsHalfAndFullWidthUnits)
+{
+    EXPECT_EQ(DisplayWidth(QStringLiteral("ｱｲｳ")), 3);
+    EXPECT_EQ(DisplayWidth(QStringLiteral("アイウ")), 6);
+    EXPECT_EQ(DisplayWidth(QStringLiteral("a b")), 3);
+    EXPECT_EQ(DisplayWidth(QStringLiteral("\t")), 2);
+}
+
+TEST(StrToHexBytes, CutsOrPadsToTheLimit)
+{
+    EXPECT_EQ(StrToHexBytes(QStringLiteral("A"), -1), QStringLiteral("4100"));
+    EXPECT_EQ(StrToHexBytes(QStringLiteral("A"), 1), QStringLiteral("41"));
+    EXPECT_EQ(StrToHexBytes(QStringLiteral("A"), 3), QStringLiteral("410000"));
+    EXPECT_EQ(StrToHexBytes(QStringLiteral("あ"), -1), QStringLiteral("4230"));
+}
+
+TEST(FullHalfWidth, MapsAsciiBlankAndKatakanaWithSoundMarks)
+{
+    const TextCase pairs[] = {
+        // half width, full width
+        {"Az09!~", "Ａｚ０９！～"},
+        {"a b", "ａ\u3000ｂ"},
+        {"ｱｲｳ", "アイウ"},
+        {"ｶﾞｷﾞﾊﾟﾎﾟｳﾞﾜﾞｦﾞ", "ガギパポヴヷヺ"},
+        {"ｯｬｰ｡｢｣､･", "ッャー。「」、・"},
+        {"\\", "＼"},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.input);
+        const QString half = QString::fromUtf8(p.input);
+        const QString full = QString::fromUtf8(p.expected);
+        EXPECT_EQ(ToFullWidth(half), full);
+        EXPECT_EQ(ToHalfWidth(full), half);
+    }
+    // Marks without a base that takes them stay separate; text without a counterpart stays.
+    EXPECT_EQ(ToFullWidth(QStringLiteral("ｱﾞﾞ")), QStringLiteral("ア゛゛"));
+    EXPECT_EQ(ToHalfWidth(QStringLiteral("ひらがな漢字ヶ")), QStringLiteral("ひらがな漢字ヶ"));
+    EXPECT_EQ(ToHalfWidth(QStringLiteral("カ\u3099")), QStringLiteral("ｶﾞ"));
+    // The half-width form may be longer than its source.
+    EXPECT_EQ(ToHalfWidth(QStringLiteral("ガ")).size(), 2);
+}
+
+TEST(StripRemarkLines, DropsRemarksAndUntabsSelects)
+{
+    QStringList lines = {QStringLiteral("REM head"), QString(), QStringLiteral("  select\ta"),
+                         QStringLiteral("from\tt"), QStringLiteral("remark tail"),
+                         QStringLiteral("REM")};
+    StripRemarkLines(lines);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("  select a"), QStringLiteral("from t")}));
+
+    QStringList notSelect = {QStringLiteral("REMOVE\tx"), QStringLiteral("create\tview")};
+    StripRemarkLines(notSelect);
+    EXPECT_EQ(notSelect, (QStringList{QStringLiteral("REMOVE\tx"), QStringLiteral("create\tview")}));
+
+    QStringList onlyRemarks = {QStringLiteral("rem\tx"), QStringLiteral(" \t"), QStringLiteral("REMARK")};
+    StripRemarkLines(onlyRemarks);
+    EXPECT_TRUE(onlyRemarks.isEmpty());
+}
+
+TEST(RemoveEmptyLines, FollowsTheScriptOption)
+{
+    OptionGuard guard;
+    const QStringList source = {QStringLiteral("a"), QString(), QStringLiteral(" "), QString()};
+    QStringList lines = source;
+    G_ScriptOption.NullLine = false;
+    RemoveEmptyLines(lines);
+    EXPECT_EQ(lines, source);
+    G_ScriptOption.NullLine = true;
+    RemoveEmptyLines(lines);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("a"), QStringLiteral(" ")}));
+}
+
+TEST(ObjectType, CodesAndNamesShareOneTable)
+{
+    EXPECT_EQ(ObjectTypeCode(QStringLiteral("table")), 46);
+    EXPECT_EQ(ObjectTypeCode(QStringLiteral("Materialized View Log")), 63);
+    EXPECT_EQ(ObjectTypeCode(QStringLiteral("EVENT")), -1);
+    EXPECT_EQ(ObjectTypeName(139), QStringLiteral("COLUMN"));
+    EXPECT_EQ(ObjectTypeName(4), QStringLiteral("USER"));
+    EXPECT_EQ(ObjectTypeName(72), QString());
+    for (int code = 0; code < 200; ++code) {
+        const QString name = ObjectTypeName(code);
+        if (!name.isEmpty() && code != 4) {
+            EXPECT_EQ(ObjectTypeCode(name), code) << name.toStdString();
+        }
+    }
+}
+
+TEST(FormatNumberString, GroupsIntegersAndKeepsDecimals)
+{
+    // Expected texts are written with "," "." "-" and turned into the locale's signs.
+    const QLocale locale;
+    auto localized = [&](const char* text) {
+        QString r;
+        for (const char* c = text; *c; ++c) {
+            if (*c == ',')
+                r += locale.groupSeparator();
+            else if (*c == '.')
+                r += locale.decimalPoint();
+            else if (*c == '-')
+                r += locale.negativeSign();
+            else
+                r += QLatin1Char(*c);
+        }
+        return r;
+    };
+    const TextCase numbers[] = {
+        {"1234567", "1,234,567"},
+        {"-1234.5", "-1,234.5"},
+        {"1234.125", "1,234.125"},
+        {"1.50", "1.5"},
+        {"-0.000", "0"},
+        {"+999", "999"},
+        {"0012", "12"},
+        {".5", "0.5"},
+        {"12345678901234567890123.0001", "12,345,678,901,234,567,890,123.0001"},
+    };
+    for (const auto& c : numbers) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(FormatNumberString(QString::fromUtf8(c.input)), localized(c.expected));
+    }
+    for (const char* text : {"abc", "1e5", "", ".", "1,000", "12a", " 1"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(FormatNumberString(QString::fromUtf8(text)), QString::fromUtf8(text));
+    }
+}
+
+TEST(VarConversions, FallBackToTheDefault)
+{
+    EXPECT_EQ(VarToFloatDef(QVariant(QStringLiteral("2.5")), 1), 2.5);
+    EXPECT_EQ(VarToFloatDef(QVariant(QStringLiteral("x")), 1), 1);
+    EXPECT_EQ(VarToFloatDef(QVariant(), 1), 1);
+    EXPECT_EQ(VarToIntDef(QVariant(42), 0), 42);
+    EXPECT_EQ(VarToIntDef(QVariant(QStringLiteral("4x")), 7), 7);
+    EXPECT_EQ(VarToIntDef(QVariant(QMetaType(QMetaType::Int)), 7), 7);
+    const QDateTime def(QDate(2000, 1, 1), QTime(0, 0));
+    EXPECT_EQ(VarToDateTimeDef(QVariant(QStringLiteral("2024/02/29 13:14:15")), def),
+              QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15)));
+    EXPECT_EQ(VarToDateTimeDef(QVariant(QStringLiteral("2024-02-30")), def), def);
+    EXPECT_EQ(VarToDateTimeDef(QVariant(2.5), def), QDateTime(QDate(1900, 1, 1), QTime(12, 0)));
+}
+
+}  // namespace
