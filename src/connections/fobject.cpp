@@ -1,0 +1,451 @@
+#include "connections/fobject.h"
+
+#include "connections/dbversion.h"
+#include "core/conmgr.h"
+#include "core/vloption.h"
+#include "core/vlregistry.h"
+#include "core/vlsub.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TvlSSHTunnelStarter G_StartSSHTunnel;
+
+static const QString C_CONNECTING = QStringLiteral("データベースに接続中です．．．");
+
+static QString FirstValue(db::DataSet& ds)
+{
+    if (ds.isEmpty())
+        return QString();
+    return ds.value(0, 0).toString();
+}
+
+TfrmObject::TfrmObject(IvlObjectHost* AOwner, TColor color)
+    : FHost(AOwner), FConnection(std::make_unique<db::Connection>()), FColor(color)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    BuildUi();
+}
+
+TfrmObject::~TfrmObject()
+{
+    FResult.reset();
+    if (FTunnel)
+        FTunnel->Terminate();
+}
+
+void TfrmObject::BuildUi()
+{
+    setObjectName(QStringLiteral("frmObject"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    pnlObjectPersonalizeHeader = new QLabel(this);
+    pnlObjectPersonalizeHeader->setObjectName(QStringLiteral("pnlObjectPersonalizeHeader"));
+    pnlObjectPersonalizeHeader->setAutoFillBackground(true);
+    pnlObjectPersonalizeHeader->setFixedHeight(6);
+    layout->addWidget(pnlObjectPersonalizeHeader);
+    pnlFind = new QWidget(this);
+    pnlFind->setObjectName(QStringLiteral("pnlFind"));
+    layout->addWidget(pnlFind);
+    splMain = new QSplitter(Qt::Horizontal, this);
+    lstTree = new QTreeWidget(splMain);
+    lstTree->setObjectName(QStringLiteral("lstTree"));
+    lstTree->setHeaderHidden(true);
+    lstObject = new QTreeWidget(splMain);
+    lstObject->setObjectName(QStringLiteral("lstObject"));
+    lstObject->setRootIsDecorated(false);
+    lstObject->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    splMain->setStretchFactor(1, 1);
+    layout->addWidget(splMain, 1);
+    tmrConnect = new QTimer(this);
+    tmrConnect->setObjectName(QStringLiteral("tmrConnect"));
+    connect(tmrConnect, &QTimer::timeout, this, &TfrmObject::tmrConnectTimer);
+    resize(640, 480);
+}
+
+TfrmObject* TfrmObject::Create(IvlObjectHost* AOwner, const QString& UserID, const QString& Password,
+                               const QString& Server, int Port, const QString& Database,
+                               const QString& CharSet, TColor i_colorIndex,
+                               const TvlSSHSetting& SSHSetting)
+{
+    auto* form = new TfrmObject(AOwner, i_colorIndex);
+    try {
+        form->Connect(UserID, Password, Server, Port, Database, CharSet, SSHSetting);
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    return form;
+}
+
+void TfrmObject::Connect(const QString& UserID, const QString& Password, const QString& Server,
+                         int Port, const QString& Database, const QString& CharSet,
+                         const TvlSSHSetting& SSHSetting)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (FHost)
+        FHost->SetStatusPanelText(2, C_CONNECTING);
+    const auto guard = qScopeGuard([this] {
+        QApplication::restoreOverrideCursor();
+        if (FHost)
+            FHost->SetDefMessage();
+    });
+
+    FUserName = UserID;
+    FDatabase = Database;
+    FServer = Server;
+    FPort = Port;
+    if (SSHSetting.UseSSH) {
+        if (!G_StartSSHTunnel)
+            throw std::runtime_error("SSH tunnels are not available in this build");
+        FTunnel = G_StartSSHTunnel(SSHSetting, Server, Port);
+        FServer = FTunnel->Server();
+        FPort = FTunnel->Port();
+    }
+
+    db::ConnectParams params;
+    params.host = FServer;
+    params.port = FPort > 0 ? unsigned(FPort) : 0;
+    params.user = UserID;
+    params.password = Password;
+    params.database = Database;
+    if (!CharSet.isEmpty())
+        params.characterSet = CharSet;
+    G_sCharSet = CharSet;
+    const QString logonCaption = QStringLiteral("オブジェクトリスト - ") + UserID + QStringLiteral(" @ ") + SID();
+    try {
+        FConnection->open(params);
+        // Data changes wait for COMMIT or ROLLBACK: the close query settles what is left open.
+        FConnection->setAutocommit(false);
+    } catch (...) {
+        FConnection->close();
+        if (FTunnel) {
+            FTunnel->Terminate();
+            FTunnel.reset();
+        }
+        throw;
+    }
+    SetOptionKeepAlive();
+    Probe();
+
+    setWindowTitle(logonCaption);
+    QPalette pal = pnlObjectPersonalizeHeader->palette();
+    pal.setColor(QPalette::Window, ColorToQColor(FColor));
+    pnlObjectPersonalizeHeader->setPalette(pal);
+    Register();
+}
+
+void TfrmObject::Probe()
+{
+    DBVer = 0;
+    DBVerEx = 0;
+    FIsTiDB = FIsOCICloud = FIsAurora = FIsRDS = false;
+    if (G_nVersionOverride > 0) {
+        DBVer = G_nVersionOverride;
+        DBVerEx = G_nVersionOverride;
+    } else {
+        bool versionRead = false;
+        QString v;
+        try {
+            v = FirstValue(OpenSQL(QStringLiteral("select version() as version")));
+            versionRead = true;
+        } catch (const db::DatabaseError&) {
+        }
+        if (versionRead) {
+            FIsTiDB = VersionTextIsTiDB(v);
+            FIsOCICloud = VersionTextIsOCICloud(v);
+            const auto hasRow = [this](const QString& sql) {
+                try {
+                    const bool found = !OpenSQL(sql).isEmpty();
+                    CloseSQL();
+                    return found;
+                } catch (const db::DatabaseError&) {
+                    return false;
+                }
+            };
+            if (!FIsTiDB && !FIsOCICloud) {
+                FIsAurora = hasRow(QStringLiteral("show global variables like 'aurora%'"));
+                if (!FIsAurora)
+                    FIsRDS = hasRow(QStringLiteral(
+                        "select 1 from information_schema.plugins where plugin_name like 'RDS%'"));
+            }
+            const TvlDBVersion parsed = ParseDBVersion(v);
+            DBVer = parsed.DBVer;
+            DBVerEx = parsed.DBVerEx;
+        }
+        CloseSQL();
+    }
+
+    // information_schema.user_privileges.grantee is written 'user'@'host' with quotes, while
+    // current_user() gives user@host: compare in the grantee's form.
+    try {
+        DBAMODE = !OpenSQL(QStringLiteral(
+                               "select grantee, privilege_type from information_schema.user_privileges"
+                               " where grantee = concat('''', substring_index(current_user(), '@', 1),"
+                               " '''@''', substring_index(current_user(), '@', -1), '''')"
+                               " and privilege_type = 'SUPER' and is_grantable = 'YES'"))
+                       .isEmpty();
+    } catch (const db::DatabaseError&) {
+        DBAMODE = false;
+    }
+    try {
+        MYSID = FirstValue(OpenSQL(QStringLiteral("select connection_id() as mysid"))).toInt();
+    } catch (const db::DatabaseError&) {
+        MYSID = 0;
+    }
+    CloseSQL();
+
+    try {
+        const QString current = GetMyUserName();
+        if (!current.isEmpty() && current != FUserName)
+            FUserName = current;
+    } catch (const db::DatabaseError&) {
+    }
+}
+
+void TfrmObject::Register()
+{
+    if (G_ConectionMgr) {
+        FSessionHandle = TvlConectionMgr::L_fncNewSessionHandle();
+        G_ConectionMgr->L_fncAddConnection(FUserName, SID(), FColor, FSessionHandle);
+        G_ConectionMgr->L_prcAddHandle(FormID(), FSessionHandle);
+    }
+    FRegistered = true;
+
+    if (FHost) {
+        QMdiArea* area = FHost->MdiArea();
+        FSubWindow = area->addSubWindow(this);
+        FSubWindow->setAttribute(Qt::WA_DeleteOnClose);
+        connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+            if (w && w == FSubWindow && !FClosing)
+                FormActivate();
+        });
+        FHost->AddConnectionItem(DisplayName(), this);
+        FHost->cmbDBNameChange();
+        SendDBChange();
+    }
+
+    // The tree's shown-database choice of this login database, when one was stored.
+    Disp = 0;
+    const QString treeKey = C_REG_ROOT + QStringLiteral("\\OBJECTTREE\\") + FDatabase;
+    if (G_Registry && G_Registry->KeyExists(treeKey) && G_Registry->OpenKeyReadOnly(treeKey)) {
+        Disp = G_Registry->GetInteger(QStringLiteral("Disp"), 0);
+        G_Registry->CloseKey();
+    }
+    pnlFind->setVisible(G_Option.Find);
+    lstObject->setSelectionBehavior(G_Option.RowSelect ? QAbstractItemView::SelectRows
+                                                       : QAbstractItemView::SelectItems);
+
+    if (FHost) {
+        FHost->AddTaskTab(FormID(), FUserName + QStringLiteral("@") + SID(), windowTitle(), 95);
+        FSubWindow->show();
+        FHost->ShowWorkSpace(nullptr);
+    }
+    SessionKilledQuery = false;
+}
+
+void TfrmObject::SendDBChange()
+{
+    if (!FHost)
+        return;
+    const auto windows = FHost->MdiArea()->subWindowList();
+    for (QMdiSubWindow* sub : windows) {
+        if (QWidget* w = sub->widget()) {
+            QEvent e(QEvent::Type(QEvent::User + 0x8001));
+            QCoreApplication::sendEvent(w, &e);
+        }
+    }
+}
+
+QString TfrmObject::SID() const
+{
+    return FDatabase + QLatin1Char('/') + FServer + QLatin1Char(':') + QString::number(FPort);
+}
+
+QString TfrmObject::DisplayName() const
+{
+    return FUserName + QStringLiteral(" @ ") + SID();
+}
+
+int TfrmObject::FormID() const
+{
+    return int(quintptr(this) & 0xFFFFFFFFu);
+}
+
+void TfrmObject::SetOptionKeepAlive()
+{
+    if (!G_Option.KeepAliveEnabled) {
+        tmrConnect->stop();
+        return;
+    }
+    tmrConnect->start(std::max(1, G_Option.KeepAliveInterval) * 1000);
+}
+
+void TfrmObject::tmrConnectTimer()
+{
+    if (!FConnection->isOpen()) {
+        tmrConnect->stop();
+        return;
+    }
+    try {
+        FConnection->execute(QStringLiteral("select 1"));
+    } catch (const db::DatabaseError&) {
+        // The next tick tries again; a lost session closes the connection and stops the timer.
+    }
+}
+
+void TfrmObject::FormActivate()
+{
+    if (!FHost)
+        return;
+    FHost->SelectConnectionItem(this);
+    FHost->prcfObjectFrontShow(this);
+    FHost->SelectTaskTab(FormID());
+}
+
+bool TfrmObject::event(QEvent* event)
+{
+    if (event->type() == QEvent::User + 0x8002) {
+        // Reload of the object list; the list itself is filled elsewhere.
+        return true;
+    }
+    if (event->type() == QEvent::WindowTitleChange && FHost && FRegistered)
+        FHost->SetTaskTabHint(FormID(), windowTitle());
+    if (event->type() == QEvent::Close) {
+        auto* close = static_cast<QCloseEvent*>(event);
+        if (FClosing) {
+            close->accept();
+            return true;
+        }
+        if (!FormCloseQuery()) {
+            close->ignore();
+            return true;
+        }
+        FormClose();
+        close->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+static int AskOpenTransaction(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("COMMIT"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("ROLLBACK"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    const int r = box.exec();
+    if (r == QMessageBox::Yes)
+        return 6;
+    if (r == QMessageBox::No)
+        return 7;
+    return 2;
+}
+
+bool TfrmObject::FormCloseQuery()
+{
+    // The SSH tunnel stays up until the close is accepted: a refused close keeps the session
+    // and its open transaction.
+    if (FHost) {
+        const auto windows = FHost->MdiArea()->subWindowList();
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            QWidget* w = (*it)->widget();
+            if (!w || w == this)
+                continue;
+            if (w->property("vlOwnerFormID").toInt() != FormID())
+                continue;
+            if (!(*it)->close())
+                return false;
+        }
+    }
+    if (!FConnection->isOpen() || SessionKilledQuery)
+        return true;
+    bool open = false;
+    try {
+        open = FConnection->inTransaction();
+    } catch (const db::DatabaseError&) {
+        open = false;
+    }
+    if (!open)
+        return true;
+    switch (G_Option.SessionKilledMode) {
+    case skmCommit:
+        ExecuteSQL(QStringLiteral("COMMIT"));
+        break;
+    case skmRollBack:
+        ExecuteSQL(QStringLiteral("ROLLBACK"));
+        break;
+    case skmConfirm: {
+        QString text = QStringLiteral("COMMIT/ROLLBACKされていない変更があります。どのように処理しますか？");
+        if (FHost && FHost->ConnectionItemCount() > 1)
+            text += QStringLiteral("\r\n（接続名：") + FConnection->params().user +
+                    QStringLiteral(" @ ") + SID() + QStringLiteral("）");
+        text += QStringLiteral("\r\n※COMMIT/ROLLBACK実行後は、接続を切断します。切断したくない場合は「キャンセル」を押してください。");
+        const int answer = AskOpenTransaction(this, text);
+        if (answer == 6)
+            ExecuteSQL(QStringLiteral("COMMIT"));
+        else if (answer == 7)
+            ExecuteSQL(QStringLiteral("ROLLBACK"));
+        else
+            return false;
+        SessionKilledQuery = true;
+        break;
+    }
+    }
+    return true;
+}
+
+void TfrmObject::FormClose()
+{
+    FClosing = true;
+    tmrConnect->stop();
+    if (FHost) {
+        FHost->SetStatusPanelText(2, QString());
+        FHost->ShowWorkSpace(this);
+    }
+    if (G_Registry) {
+        try {
+            if (!FViewType.isEmpty() && lstObject->columnCount() > 0 &&
+                G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\OBJECT"), true)) {
+                for (int i = 0; i < lstObject->columnCount(); ++i)
+                    G_Registry->WriteInteger(FViewType + QString::number(i), lstObject->columnWidth(i));
+                G_Registry->CloseKey();
+            }
+            if (G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\OBJECTTREE\\") + FDatabase, true)) {
+                G_Registry->WriteInteger(QStringLiteral("Disp"), Disp);
+                G_Registry->CloseKey();
+            }
+        } catch (const ERegistryException&) {
+            // A settings file that cannot be written must not keep the window from closing.
+        }
+    }
+    FResult.reset();
+    FConnection->close();
+    if (FTunnel) {
+        FTunnel->Terminate();
+        FTunnel.reset();
+    }
+    if (G_ConectionMgr && FRegistered) {
+        G_ConectionMgr->L_prcRemoveHandle(FormID());
+        G_ConectionMgr->L_prcRemoveConnection(FSessionHandle);
+    }
+    if (FHost && FRegistered) {
+        FHost->RemoveConnectionItem(this);
+        SendDBChange();
+        FHost->RemoveTaskTab(FormID());
+    }
+}

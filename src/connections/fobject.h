@@ -1,0 +1,180 @@
+#pragma once
+
+#include "connections/vlsshsetting.h"
+#include "core/vlcolor.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QSplitter;
+class QTimer;
+class QTreeWidget;
+class TfrmObject;
+
+namespace db {
+class Connection;
+class DataSet;
+}
+
+/// The "/V=" number of the command line; 0 when none. Set by the main window, read by every
+/// connection window when it connects.
+extern int G_nVersionOverride;
+
+/// What a connection window needs of the main window it lives in. The main window implements
+/// it; tests may give a small host of their own.
+class IvlObjectHost {
+public:
+    virtual ~IvlObjectHost() = default;
+    virtual QMdiArea* MdiArea() const = 0;
+    virtual void SetStatusPanelText(int panel, const QString& text) = 0;
+    virtual void SetDefMessage() = 0;
+    /// Adds an item for the window to the connection combo and selects it.
+    virtual void AddConnectionItem(const QString& text, TfrmObject* form) = 0;
+    /// Deletes the window's item, selects the last remaining one and runs cmbDBNameChange.
+    virtual void RemoveConnectionItem(TfrmObject* form) = 0;
+    virtual void SelectConnectionItem(TfrmObject* form) = 0;
+    virtual int ConnectionItemCount() const = 0;
+    virtual void cmbDBNameChange() = 0;
+    virtual void prcfObjectFrontShow(TfrmObject* currentForm) = 0;
+    /// Refills the workspace list, treating `closing` (may be null) as closed.
+    virtual void ShowWorkSpace(TfrmObject* closing) = 0;
+    virtual void AddTaskTab(int formId, const QString& caption, const QString& hint, int image) = 0;
+    virtual void RemoveTaskTab(int formId) = 0;
+    virtual void SelectTaskTab(int formId) = 0;
+    virtual void SetTaskTabHint(int formId, const QString& hint) = 0;
+    /// The View menu's "一覧" item is checked (object lists in list style).
+    virtual bool IsDispListChecked() const = 0;
+};
+
+/// A running SSH port forwarding that a connection window owns.
+class IvlSSHTunnel {
+public:
+    virtual ~IvlSSHTunnel() = default;
+    /// Where the database connection goes while the tunnel runs.
+    virtual QString Server() const = 0;
+    virtual int Port() const = 0;
+    virtual void Terminate() = 0;
+};
+
+/// Starts a tunnel for a setting with UseSSH on (throws on failure). Set by the SSH tunnel
+/// module; without it a setting that asks for a tunnel cannot connect.
+using TvlSSHTunnelStarter =
+    std::function<std::unique_ptr<IvlSSHTunnel>(const TvlSSHSetting&, const QString& server, int port)>;
+extern TvlSSHTunnelStarter G_StartSSHTunnel;
+
+/// The connection window: owns one server session, probes the server, and offers every window
+/// of the connection its SQL services. Lives in an MDI sub-window of the host's MDI area.
+///
+/// Every SQL service shares one result slot: a data set returned by OpenSQL stays valid only
+/// until the next ExecuteSQL, OpenSQL or catalog reader of the same window. Interface thread only.
+class TfrmObject : public QWidget {
+    Q_OBJECT
+public:
+    /// Connects and shows the window. Throws db::DatabaseError (or the tunnel's error) when the
+    /// connection cannot be opened; nothing of the window is then left behind.
+    static TfrmObject* Create(IvlObjectHost* AOwner, const QString& UserID, const QString& Password,
+                              const QString& Server, int Port, const QString& Database,
+                              const QString& CharSet, TColor i_colorIndex,
+                              const TvlSSHSetting& SSHSetting);
+    ~TfrmObject() override;
+
+    // SQL services.
+    void ExecuteSQL(const QString& SQLText);
+    /// Runs a statement list: a line that is ";" after trimming ends a statement.
+    void ExecuteSQL(const QStringList& SQLText, bool IgnoreError);
+    db::DataSet& OpenSQL(const QString& SQLText);
+    /// Binds ParamData[i] to the i-th distinct ":NAME" marker of the text.
+    db::DataSet& OpenSQL(const QString& SQLText, const QStringList& ParamData);
+    /// Closes the shared result, if one is open.
+    void CloseSQL();
+
+    // Catalog readers.
+    QString GetMyUserName();
+    void GetDatabase(QStringList& ListData);
+    void GetObject(QStringList& ListData, const QString& Database, const QString& ObjectType,
+                   const QString& ParentObjectName);
+    void GetRole(QStringList& ListData);
+    void GetDataType(QStringList& ListData, int ObjType);
+    void GetCollation(QStringList& ListData, const QString& CharSet);
+    void GetCharacterset(QStringList& ListData);
+    QString GetConstraintType(const QString& Database, const QString& ConstraintName);
+
+    void SetOptionKeepAlive();
+
+    /// Login database "/" server ":" port.
+    QString SID() const;
+    /// The user name, " @ " and the SID: the text of the connection combo's item.
+    QString DisplayName() const;
+    int FormID() const;
+    /// The program-unique handle under which the connection manager keeps this connection.
+    int SessionHandle() const { return FSessionHandle; }
+    QString UserName() const { return FUserName; }
+    QString DatabaseName() const { return FDatabase; }
+    db::Connection& dbsMain() const { return *FConnection; }
+    QMdiSubWindow* SubWindow() const { return FSubWindow; }
+    bool IsTiDB() const { return FIsTiDB; }
+    bool IsOCICloud() const { return FIsOCICloud; }
+    bool IsAurora() const { return FIsAurora; }
+    bool IsRDS() const { return FIsRDS; }
+
+    /// The close query and close as the sub-window runs them; exposed for the main window,
+    /// which closes connection windows from the last to the first.
+    bool FormCloseQuery();
+
+    int DBVer = 0;
+    int DBVerEx = 0;
+    bool DBAMODE = false;
+    int MYSID = 0;
+    QString G_sCharSet;
+    int Disp = 0;
+    bool SessionKilledQuery = false;
+    TvlSSHSetting FSSHSetting;
+    QString FViewType;
+
+    QLabel* pnlObjectPersonalizeHeader = nullptr;
+    QSplitter* splMain = nullptr;
+    QTreeWidget* lstTree = nullptr;
+    QTreeWidget* lstObject = nullptr;
+    QWidget* pnlFind = nullptr;
+    QTimer* tmrConnect = nullptr;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    TfrmObject(IvlObjectHost* AOwner, TColor color);
+    void BuildUi();
+    void Connect(const QString& UserID, const QString& Password, const QString& Server, int Port,
+                 const QString& Database, const QString& CharSet, const TvlSSHSetting& SSHSetting);
+    void Probe();
+    void Register();
+    void FormActivate();
+    void FormClose();
+    void tmrConnectTimer();
+    void SendDBChange();
+
+    IvlObjectHost* FHost;
+    QMdiSubWindow* FSubWindow = nullptr;
+    std::unique_ptr<db::Connection> FConnection;
+    std::unique_ptr<db::DataSet> FResult;
+    std::unique_ptr<IvlSSHTunnel> FTunnel;
+    TColor FColor;
+    QString FUserName;
+    QString FDatabase;
+    QString FServer;
+    int FPort = 0;
+    int FSessionHandle = 0;
+    bool FIsTiDB = false;
+    bool FIsOCICloud = false;
+    bool FIsAurora = false;
+    bool FIsRDS = false;
+    bool FRegistered = false;
+    bool FClosing = false;
+};

@@ -1,0 +1,732 @@
+#include "mainwin/fmain.h"
+
+#include "core/conmgr.h"
+#include "core/shortcut.h"
+#include "core/vloption.h"
+#include "core/vlregistry.h"
+#include "core/vlsub.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "mainwin/cmdline.h"
+#include "mainwin/taskbar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QtEndian>
+
+TfrmMain* frmMain = nullptr;
+int G_nVersionOverride = 0;
+QString G_sExcelFilter;
+QString G_sExcelMacroFilter;
+
+static const QString C_GUI_MAIN = QStringLiteral("\\GUI\\MAIN");
+
+static int FormIdOf(const QWidget* w)
+{
+    return int(quintptr(w) & 0xFFFFFFFFu);
+}
+
+static void ShowErrorMessage(QWidget* parent, const QString& text)
+{
+    QMessageBox::critical(parent, QApplication::applicationName(), text);
+}
+
+static TfrmObject* FormOfItem(const QComboBox* combo, int index)
+{
+    if (index < 0 || index >= combo->count())
+        return nullptr;
+    return qobject_cast<TfrmObject*>(combo->itemData(index).value<QObject*>());
+}
+
+static std::pair<QColor, QColor> SessionColors(int sessionHandle)
+{
+    if (!G_ConectionMgr)
+        return {ColorToQColor(clBtnFace), ColorToQColor(clBtnText)};
+    return {ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(sessionHandle)),
+            ColorToQColor(G_ConectionMgr->L_fncGetForegroundColor(sessionHandle))};
+}
+
+// Each combo item in the colours of its connection; the selected item gets no highlight.
+namespace {
+class TDBNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        auto* form = qobject_cast<TfrmObject*>(index.data(Qt::UserRole).value<QObject*>());
+        const auto colors = SessionColors(form ? form->SessionHandle() : 0);
+        p->fillRect(option.rect, colors.first);
+        p->setPen(colors.second);
+        p->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                    index.data(Qt::DisplayRole).toString());
+    }
+};
+}  // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
+{
+    frmMain = this;
+    setWindowTitle(QApplication::applicationName());
+    BuildUi();
+    cmbDBName->setItemDelegate(new TDBNameDelegate(cmbDBName));
+    connect(cmbDBName, &QComboBox::currentIndexChanged, this, [this] { cmbDBNameChange(); });
+    pagTaskBar->SetColorLookup([](int formId) {
+        return SessionColors(G_ConectionMgr ? G_ConectionMgr->L_fncGetSessionID(formId) : 0);
+    });
+    connect(pagTaskBar, &QTabBar::tabBarClicked, this, &TfrmMain::pagTaskBarChange);
+    connect(pagTaskBar, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popTask->popup(pagTaskBar->mapToGlobal(pos)); });
+
+    G_ConectionMgr = new TvlConectionMgr();
+    LoadOptions();
+    for (int i = 0; i < C_SHORTCUT_COUNT; ++i) {
+        if (auto* a = findChild<QAction*>(QString::fromLatin1(ShortCutDefs()[i].Action)))
+            a->setShortcut(G_ShortCuts[i]);
+    }
+    // No spreadsheet program is driven here: workbooks are always written as .xlsx.
+    if (G_Option.ExcelExt.isEmpty())
+        G_Option.ExcelExt = QStringLiteral(".xlsx");
+    G_sExcelFilter = G_Option.ExcelExt == QLatin1String(".xlsx")
+        ? QStringLiteral("Excelファイル(*.xlsx)|*.xlsx")
+        : QStringLiteral("Excelファイル(*.xls)|*.xls");
+    G_sExcelMacroFilter = QStringLiteral("Excel ファイル マクロ有効(*.xlsm)|*.xlsm");
+    cmbDBNameChange();
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (frmMain == this)
+        frmMain = nullptr;
+}
+
+QList<QToolBar*> TfrmMain::ToolBars() const
+{
+    return {pnlDB, pnlEdit, pnlTool, pnlAdmin, pnlNewObj, pnlTool2};
+}
+
+QList<QList<QToolBar*>> TfrmMain::DefaultToolBarRows() const
+{
+    return {{pnlDB, pnlEdit}, {pnlTool, pnlAdmin, pnlTool2}, {pnlNewObj}};
+}
+
+void TfrmMain::ArrangeToolBars(const QList<QList<QToolBar*>>& rows)
+{
+    QHash<QToolBar*, bool> visible;
+    for (QToolBar* tb : ToolBars()) {
+        visible[tb] = !tb->isHidden();
+        removeToolBar(tb);
+    }
+    bool first = true;
+    for (const auto& row : rows) {
+        if (row.isEmpty())
+            continue;
+        if (!first)
+            addToolBarBreak(Qt::TopToolBarArea);
+        first = false;
+        for (QToolBar* tb : row)
+            addToolBar(Qt::TopToolBarArea, tb);
+    }
+    for (QToolBar* tb : ToolBars())
+        tb->setVisible(visible.value(tb, true));
+}
+
+int TfrmMain::ToolAreaTop() const
+{
+    const QWidget* menu = menuWidget();
+    return menu && menu->isVisible() ? menu->geometry().bottom() + 1 : 0;
+}
+
+QRect TfrmMain::ToolBarRect(QToolBar* bar) const
+{
+    if (bar->isFloating())
+        return QRect(bar->pos(), bar->size());
+    return bar->geometry().translated(0, -ToolAreaTop());
+}
+
+void TfrmMain::SetToolBarFloating(QToolBar* bar, bool floating, const QRect& rect)
+{
+    if (floating == bar->isFloating()) {
+        if (floating)
+            bar->move(rect.topLeft());
+        return;
+    }
+    const bool visible = !bar->isHidden();
+    if (floating) {
+        bar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        bar->move(rect.topLeft());
+    } else {
+        bar->setWindowFlags(Qt::Widget);
+        addToolBar(Qt::TopToolBarArea, bar);
+    }
+    bar->setVisible(visible);
+}
+
+void TfrmMain::LoadWindowLayout()
+{
+    if (!G_Registry)
+        return;
+    const QString key = C_REG_ROOT + C_GUI_MAIN;
+    if (!G_Registry->KeyExists(key) || !G_Registry->OpenKeyReadOnly(key))
+        return;
+    const auto closeKey = qScopeGuard([] { G_Registry->CloseKey(); });
+    TvlRegistry& reg = *G_Registry;
+
+    const int state = reg.GetInteger(QStringLiteral("WindowState"), 0);
+    if (state == 2) {
+        setWindowState(Qt::WindowMaximized);
+    } else {
+        setWindowState(Qt::WindowNoState);
+        const int left = reg.GetInteger(QStringLiteral("Left"), x());
+        const int top = reg.GetInteger(QStringLiteral("Top"), y());
+        resize(reg.GetInteger(QStringLiteral("Width"), width()),
+               reg.GetInteger(QStringLiteral("Height"), height()));
+        // A position whose corner lies off every screen (a monitor removed) is centred.
+        const QScreen* screen = QGuiApplication::screenAt(QPoint(left, top));
+        if (screen) {
+            move(left, top);
+        } else if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+            const QRect desk = primary->availableGeometry();
+            move(desk.center() - QPoint(width() / 2, height() / 2));
+        }
+    }
+
+    FWorkSpace = reg.GetBool(QStringLiteral("WorkSpace"), FWorkSpace);
+    FWorkSpaceStyle = reg.GetInteger(QStringLiteral("WorkSpaceStyle"), FWorkSpaceStyle);
+    FWorkSpaceAlign = reg.GetInteger(QStringLiteral("WorkSpaceAlign"), FWorkSpaceAlign);
+    FWorkSpaceSize = reg.GetInteger(QStringLiteral("WorkSpaceSize"), FWorkSpaceSize);
+
+    pnlTaskBar->setVisible(reg.GetBool(QStringLiteral("TaskBar"), true));
+    stsMain->setVisible(reg.GetBool(QStringLiteral("StatusBar"), true));
+
+    struct Stored {
+        QToolBar* bar;
+        QRect rect;
+        bool floating;
+        bool visible;
+    };
+    QList<Stored> stored;
+    for (QToolBar* tb : ToolBars()) {
+        const QString name = tb->objectName();
+        QRect rect = ToolBarRect(tb);
+        if (reg.ValueExists(name + QStringLiteral("Rect"))) {
+            try {
+                const QByteArray data = reg.ReadBinaryData(name + QStringLiteral("Rect"));
+                if (data.size() == 16) {
+                    const auto* p = reinterpret_cast<const uchar*>(data.constData());
+                    const int l = qFromLittleEndian<qint32>(p), t = qFromLittleEndian<qint32>(p + 4),
+                              r = qFromLittleEndian<qint32>(p + 8), b = qFromLittleEndian<qint32>(p + 12);
+                    rect = QRect(l, t, r - l, b - t);
+                }
+            } catch (const ERegistryException&) {
+            }
+        }
+        stored.append({tb, rect, reg.GetBool(name + QStringLiteral("Float"), false),
+                       reg.GetBool(name + QStringLiteral("Visible"), true)});
+    }
+    // Docked bars: rows by their top, each row left to right.
+    QList<Stored> docked;
+    for (const Stored& s : stored)
+        if (!s.floating)
+            docked.append(s);
+    std::stable_sort(docked.begin(), docked.end(), [](const Stored& a, const Stored& b) {
+        return a.rect.top() != b.rect.top() ? a.rect.top() < b.rect.top() : a.rect.left() < b.rect.left();
+    });
+    QList<QList<QToolBar*>> rows;
+    int rowTop = 0;
+    for (const Stored& s : docked) {
+        if (rows.isEmpty() || s.rect.top() - rowTop >= 12) {
+            rows.append(QList<QToolBar*>());
+            rowTop = s.rect.top();
+        }
+        rows.last().append(s.bar);
+    }
+    for (const Stored& s : stored)
+        SetToolBarFloating(s.bar, false, s.rect);
+    ArrangeToolBars(rows);
+    for (const Stored& s : stored) {
+        if (s.floating)
+            SetToolBarFloating(s.bar, true, s.rect);
+        s.bar->setVisible(s.visible);
+    }
+}
+
+void TfrmMain::SaveWindowLayout()
+{
+    if (!G_Registry || !G_Registry->OpenKey(C_REG_ROOT + C_GUI_MAIN, true))
+        return;
+    const auto closeKey = qScopeGuard([] { G_Registry->CloseKey(); });
+    TvlRegistry& reg = *G_Registry;
+    const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
+    reg.WriteInteger(QStringLiteral("WindowState"), state);
+    if (state == 0) {
+        reg.WriteInteger(QStringLiteral("Left"), x());
+        reg.WriteInteger(QStringLiteral("Top"), y());
+        reg.WriteInteger(QStringLiteral("Width"), width());
+        reg.WriteInteger(QStringLiteral("Height"), height());
+    }
+    reg.WriteBool(QStringLiteral("TaskBar"), !pnlTaskBar->isHidden());
+    reg.WriteBool(QStringLiteral("StatusBar"), !stsMain->isHidden());
+    reg.WriteBool(QStringLiteral("WorkSpace"), FWorkSpace);
+    reg.WriteInteger(QStringLiteral("WorkSpaceStyle"), FWorkSpaceStyle);
+    reg.WriteInteger(QStringLiteral("WorkSpaceAlign"), FWorkSpaceAlign);
+    if (FWorkSpaceAlign >= 1 && FWorkSpaceAlign <= 4)
+        reg.WriteInteger(QStringLiteral("WorkSpaceSize"), FWorkSpaceSize);
+    for (QToolBar* tb : {pnlDB, pnlEdit, pnlTool, pnlTool2, pnlAdmin, pnlNewObj}) {
+        const QString name = tb->objectName();
+        const QRect r = ToolBarRect(tb);
+        QByteArray data(16, '\0');
+        auto* p = reinterpret_cast<uchar*>(data.data());
+        qToLittleEndian<qint32>(r.left(), p);
+        qToLittleEndian<qint32>(r.top(), p + 4);
+        qToLittleEndian<qint32>(r.left() + r.width(), p + 8);
+        qToLittleEndian<qint32>(r.top() + r.height(), p + 12);
+        reg.WriteBinaryData(name + QStringLiteral("Rect"), data);
+        reg.WriteBool(name + QStringLiteral("Visible"), !tb->isHidden());
+        reg.WriteBool(name + QStringLiteral("Float"), tb->isFloating());
+    }
+    reg.WriteInteger(QStringLiteral("MonitorCount"), int(QGuiApplication::screens().size()));
+}
+
+void TfrmMain::ResetToolBarLayout()
+{
+    const auto answer = QMessageBox::information(this, QApplication::applicationName(),
+                                                 QStringLiteral("ツールバーの位置を初期化します。よろしいですか？"),
+                                                 QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes) {
+        for (QToolBar* tb : ToolBars()) {
+            SetToolBarFloating(tb, false, {});
+            tb->show();
+        }
+        ArrangeToolBars(DefaultToolBarRows());
+    }
+}
+
+void TfrmMain::TileWindows(Qt::Orientation stack)
+{
+    const auto list = mdiMain->subWindowList();
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* sub : list)
+        if (!sub->isMinimized() && !sub->isHidden())
+            shown.append(sub);
+    if (shown.isEmpty())
+        return;
+    const QRect area = mdiMain->viewport()->rect();
+    const int n = int(shown.size());
+    for (int i = 0; i < n; ++i) {
+        shown[i]->showNormal();
+        if (stack == Qt::Vertical) {
+            const int h = area.height() / n;
+            shown[i]->setGeometry(0, i * h, area.width(), h);
+        } else {
+            const int w = area.width() / n;
+            shown[i]->setGeometry(i * w, 0, w, area.height());
+        }
+    }
+}
+
+bool TfrmMain::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && FFirstActivation) {
+        FFirstActivation = false;
+        FormActivate();
+    }
+    return QMainWindow::event(event);
+}
+
+void TfrmMain::FormActivate()
+{
+    LoadWindowLayout();
+    const TvlCommandLine cl = ParseCommandLine(QCoreApplication::arguments().mid(1));
+    G_nVersionOverride = cl.VersionOverride;
+    if (!cl.User.isEmpty()) {
+        QCoreApplication::processEvents();
+        LogonFromCommandLine(cl);
+    }
+    // Without a user the logon dialog opens here once it is part of the program.
+}
+
+TfrmObject* TfrmMain::LogonFromCommandLine(const TvlCommandLine& commandLine)
+{
+    try {
+        return TfrmObject::Create(this, commandLine.User, commandLine.Password, QString(), 3306,
+                                  commandLine.Database, commandLine.CharSet, clWindow, FSSHSetting);
+    } catch (const db::DatabaseError& e) {
+        ShowErrorMessage(this, e.message());
+    } catch (const std::exception& e) {
+        ShowErrorMessage(this, QString::fromUtf8(e.what()));
+    }
+    return nullptr;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+bool TfrmMain::FormCloseQuery()
+{
+    const auto forms = ConnectionWindows();
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
+        TfrmObject* form = *it;
+        try {
+            if (form->SubWindow() && !form->SubWindow()->close())
+                return false;
+        } catch (const db::DatabaseError& e) {
+            ShowErrorMessage(this, e.message());
+            return false;
+        }
+    }
+    return true;
+}
+
+void TfrmMain::FormClose()
+{
+    delete G_ConectionMgr;
+    G_ConectionMgr = nullptr;
+    try {
+        SaveWindowLayout();
+        for (int i = 0; i < C_SHORTCUT_COUNT; ++i) {
+            if (auto* a = findChild<QAction*>(QString::fromLatin1(ShortCutDefs()[i].Action)))
+                G_ShortCuts[i] = a->shortcut();
+        }
+        SaveOptions();
+    } catch (const std::exception&) {
+        // The program ends all the same.
+    }
+}
+
+QList<TfrmObject*> TfrmMain::ConnectionWindows() const
+{
+    QList<TfrmObject*> forms;
+    for (QMdiSubWindow* sub : mdiMain->subWindowList())
+        if (auto* form = qobject_cast<TfrmObject*>(sub->widget()))
+            forms.append(form);
+    return forms;
+}
+
+TfrmObject* TfrmMain::CurrentForm() const
+{
+    return FormOfItem(cmbDBName, cmbDBName->currentIndex());
+}
+
+TfrmObject* TfrmMain::GetDBForm(const QString& serverName) const
+{
+    if (TfrmObject* current = CurrentForm(); current && current->DisplayName() == serverName)
+        return current;
+    const auto forms = ConnectionWindows();
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+        if ((*it)->DisplayName() == serverName)
+            return *it;
+    return nullptr;
+}
+
+QWidget* TfrmMain::FindWindow(const QMetaObject& aClass, const QString& caption, bool showWindow) const
+{
+    const auto list = mdiMain->subWindowList();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        QWidget* w = (*it)->widget();
+        if (w && aClass.cast(w) && w->windowTitle() == caption) {
+            if (showWindow) {
+                (*it)->showNormal();
+                mdiMain->setActiveSubWindow(*it);
+            }
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+void TfrmMain::SetStatusPanelText(int panel, const QString& text)
+{
+    if (panel >= 0 && panel < FStatusPanels.size())
+        FStatusPanels[panel]->setText(text);
+}
+
+QString TfrmMain::StatusPanelText(int panel) const
+{
+    return panel >= 0 && panel < FStatusPanels.size() ? FStatusPanels[panel]->text() : QString();
+}
+
+void TfrmMain::SetDefMessage()
+{
+    TfrmObject* form = CurrentForm();
+    if (!form)
+        return;
+    const int n = form->lstObject->topLevelItemCount();
+    const int m = int(form->lstObject->selectedItems().size());
+    if (m == 0)
+        SetStatusPanelText(2, QString::number(n) + QStringLiteral("個のオブジェクトがあります。"));
+    else
+        SetStatusPanelText(2, QString::number(n) + QStringLiteral("個中 ") + QString::number(m) +
+                                  QStringLiteral("個のオブジェクトを選択中。"));
+}
+
+void TfrmMain::SetLoopMessage(int nowCount, int maxCount)
+{
+    static const QString esc = QStringLiteral(" [ESC]キーを押すと処理を中断");
+    QString text;
+    if (nowCount == 0 && maxCount == 0)
+        text = esc;
+    else if (maxCount <= 0)
+        text = QString::number(nowCount) + QStringLiteral("件処理中...") + esc;
+    else
+        text = QString::number(nowCount) + QStringLiteral(" / ") + QString::number(maxCount) + esc;
+    SetStatusPanelText(2, text);
+    FStatusPanels[2]->repaint();
+}
+
+void TfrmMain::AddConnectionItem(const QString& text, TfrmObject* form)
+{
+    const QSignalBlocker block(cmbDBName);
+    cmbDBName->addItem(text, QVariant::fromValue(static_cast<QObject*>(form)));
+    cmbDBName->setCurrentIndex(cmbDBName->count() - 1);
+}
+
+void TfrmMain::RemoveConnectionItem(TfrmObject* form)
+{
+    {
+        const QSignalBlocker block(cmbDBName);
+        for (int i = cmbDBName->count() - 1; i >= 0; --i) {
+            if (FormOfItem(cmbDBName, i) == form) {
+                cmbDBName->removeItem(i);
+                if (cmbDBName->count() == 0)
+                    cmbDBName->clear();
+                else
+                    cmbDBName->setCurrentIndex(cmbDBName->count() - 1);
+                break;
+            }
+        }
+    }
+    cmbDBNameChange();
+    cmbDBName->update();
+}
+
+void TfrmMain::SelectConnectionItem(TfrmObject* form)
+{
+    const QSignalBlocker block(cmbDBName);
+    for (int i = 0; i < cmbDBName->count(); ++i) {
+        TfrmObject* f = FormOfItem(cmbDBName, i);
+        if (f && f->FormID() == form->FormID()) {
+            cmbDBName->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+int TfrmMain::ConnectionItemCount() const
+{
+    return cmbDBName->count();
+}
+
+void TfrmMain::cmbDBNameChange()
+{
+    const QSignalBlocker block(cmbDBName);
+    TfrmObject* form = CurrentForm();
+    prcfObjectFrontShow(form);
+    QPalette pal = cmbDBName->palette();
+    const auto colors = SessionColors(form ? form->SessionHandle() : 0);
+    pal.setColor(QPalette::Button, colors.first);
+    pal.setColor(QPalette::Base, colors.first);
+    pal.setColor(QPalette::ButtonText, colors.second);
+    pal.setColor(QPalette::Text, colors.second);
+    cmbDBName->setPalette(pal);
+    if (form && form->SubWindow()) {
+        form->SubWindow()->show();
+        mdiMain->setActiveSubWindow(form->SubWindow());
+    }
+}
+
+void TfrmMain::prcfObjectFrontShow(TfrmObject* c)
+{
+    const bool n = cmbDBName->count() >= 1;
+    const bool tidb = c && c->IsTiDB();
+    const bool oci = c && c->IsOCICloud();
+    const bool cloudLike = c && (c->IsTiDB() || c->IsOCICloud() || c->IsAurora() || c->IsRDS());
+    const auto set = [this](QAction* a, bool on) { a->setEnabled(on && !FUnavailable.contains(a)); };
+    for (QAction* a : {btnNewTable, btnNewIndex, btnNewView, btnNewConst, actDBCommit, actDBRollback,
+                       actDBLogoff, actViewSQL, actViewScript, actViewTemplate, actViewComp, actViewField,
+                       actToolDBTest})
+        set(a, n);
+    for (QAction* a : {btnNewProc, btnNewFunc, btnNewTrigger, actToolIndexAdviser})
+        set(a, n && !tidb);
+    for (QAction* a : {actViewSQLCatch, actViewSQLCRUD})
+        set(a, n && !tidb && !oci);
+    set(actToolCommandSetup, true);
+    for (QAction* a : {actAdminUser, actAdminSession, actAdminLock, actAdminServer, actAdminDatabase,
+                       actAdminExport, actAdminImport})
+        set(a, c != nullptr);
+    for (QAction* a : {actAdminStorage, actAdminLoad})
+        set(a, c && !cloudLike);
+    for (QAction* a : {actAdminPerform, actAdminReplication})
+        set(a, c && !tidb);
+    set(actAdminResourceGroup, c && c->DBVer >= 800 && !cloudLike);
+}
+
+void TfrmMain::ShowWorkSpace(TfrmObject*)
+{
+    // The workspace list is not part of the program yet; there is nothing to refill.
+}
+
+void TfrmMain::AddTaskTab(int formId, const QString& caption, const QString& hint, int)
+{
+    pagTaskBar->AddTab(formId, caption, hint);
+}
+
+void TfrmMain::RemoveTaskTab(int formId)
+{
+    pagTaskBar->RemoveTab(formId);
+}
+
+void TfrmMain::SelectTaskTab(int formId)
+{
+    pagTaskBar->SelectForm(formId);
+}
+
+void TfrmMain::SetTaskTabHint(int formId, const QString& hint)
+{
+    pagTaskBar->SetTabHintFor(formId, hint);
+}
+
+bool TfrmMain::IsDispListChecked() const
+{
+    return mnuDispList->isChecked();
+}
+
+void TfrmMain::mnuDisplayClick()
+{
+    const bool any = cmbDBName->count() >= 1;
+    mnuDispList->setEnabled(any);
+    mnuDispReport->setEnabled(any);
+    mnuReload->setEnabled(any);
+    mnuToolDB->setChecked(!pnlDB->isHidden());
+    mnuToolEdit->setChecked(!pnlEdit->isHidden());
+    mnuToolTool->setChecked(!pnlTool->isHidden());
+    mnuToolTool2->setChecked(!pnlTool2->isHidden());
+    mnuToolAdmin->setChecked(!pnlAdmin->isHidden());
+    mnuToolNewObj->setChecked(!pnlNewObj->isHidden());
+    mnuWorkSpace->setChecked(FWorkSpace);
+    mnuTaskBar->setChecked(!pnlTaskBar->isHidden());
+    mnuStsbar->setChecked(!stsMain->isHidden());
+}
+
+void TfrmMain::mnuToolClick(QToolBar* bar, bool checked)
+{
+    bar->setVisible(checked);
+}
+
+void TfrmMain::mnuStsbarClick(bool checked)
+{
+    stsMain->setVisible(checked);
+}
+
+void TfrmMain::mnuTaskBarClick(bool checked)
+{
+    pnlTaskBar->setVisible(checked);
+}
+
+void TfrmMain::mnuReloadClick()
+{
+    if (QMdiSubWindow* sub = mdiMain->activeSubWindow(); sub && sub->widget()) {
+        QEvent e(QEvent::Type(QEvent::User + 0x8002));
+        QCoreApplication::sendEvent(sub->widget(), &e);
+    }
+}
+
+void TfrmMain::actDBCommitExecute()
+{
+    TfrmObject* form = CurrentForm();
+    if (!form)
+        return;
+    try {
+        form->ExecuteSQL(QStringLiteral("COMMIT"));
+        SetStatusPanelText(2, QStringLiteral("現行データベース [ ") + form->dbsMain().params().user +
+                                  QStringLiteral(" @ ") + form->SID() +
+                                  QStringLiteral(" ] のトランザクションを COMMIT しました。"));
+    } catch (const db::DatabaseError& e) {
+        ShowErrorMessage(this, e.message());
+    }
+}
+
+void TfrmMain::actDBRollbackExecute()
+{
+    TfrmObject* form = CurrentForm();
+    if (!form)
+        return;
+    try {
+        form->ExecuteSQL(QStringLiteral("ROLLBACK"));
+        SetStatusPanelText(2, QStringLiteral("現行データベース [ ") + form->dbsMain().params().user +
+                                  QStringLiteral(" @ ") + form->SID() +
+                                  QStringLiteral(" ] のトランザクションを ROLLBACK しました。"));
+    } catch (const db::DatabaseError& e) {
+        ShowErrorMessage(this, e.message());
+    }
+}
+
+void TfrmMain::actDBLogoffExecute()
+{
+    TfrmObject* form = CurrentForm();
+    if (!form || !form->SubWindow())
+        return;
+    try {
+        form->SubWindow()->show();
+        mdiMain->setActiveSubWindow(form->SubWindow());
+        form->SubWindow()->close();
+    } catch (const std::exception&) {
+    }
+}
+
+void TfrmMain::pagTaskBarChange(int index)
+{
+    if (index < 0)
+        return;
+    const int formId = pagTaskBar->FormIdAt(index);
+    const auto list = mdiMain->subWindowList();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if ((*it)->widget() && FormIdOf((*it)->widget()) == formId) {
+            (*it)->show();
+            if ((*it)->isMinimized())
+                (*it)->showNormal();
+            mdiMain->setActiveSubWindow(*it);
+            return;
+        }
+    }
+}
+
+void TfrmMain::mnuCloseWindowClick()
+{
+    const int formId = pagTaskBar->MouseOverFormId();
+    if (formId != 0) {
+        const auto list = mdiMain->subWindowList();
+        for (QMdiSubWindow* sub : list) {
+            if (sub->widget() && FormIdOf(sub->widget()) == formId) {
+                sub->close();
+                break;
+            }
+        }
+        if (QMdiSubWindow* active = mdiMain->activeSubWindow(); active && active->widget())
+            pagTaskBar->SelectForm(FormIdOf(active->widget()));
+        return;
+    }
+    if (QMdiSubWindow* active = mdiMain->activeSubWindow())
+        active->close();
+}

@@ -1,0 +1,200 @@
+#pragma once
+
+#include "connections/fobject.h"
+#include "connections/vlsshsetting.h"
+
+#include <QMainWindow>
+#include <QSet>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+class QWidget;
+class TvlTaskBar;
+struct TvlCommandLine;
+
+/// The program's MDI frame. It holds no server connection itself: connection windows add
+/// themselves to the connection combo, and the selected item is the current connection of
+/// every command. One instance, created by main() and reachable through frmMain.
+class TfrmMain : public QMainWindow, public IvlObjectHost {
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Services other windows call.
+    TfrmObject* CurrentForm() const;
+    TfrmObject* GetDBForm(const QString& serverName) const;
+    QWidget* FindWindow(const QMetaObject& aClass, const QString& caption, bool showWindow) const;
+    void SetLoopMessage(int nowCount, int maxCount);
+    QList<TfrmObject*> ConnectionWindows() const;
+
+    // What connection windows need of the main window.
+    QMdiArea* MdiArea() const override { return mdiMain; }
+    void SetStatusPanelText(int panel, const QString& text) override;
+    QString StatusPanelText(int panel) const;
+    void SetDefMessage() override;
+    void AddConnectionItem(const QString& text, TfrmObject* form) override;
+    void RemoveConnectionItem(TfrmObject* form) override;
+    void SelectConnectionItem(TfrmObject* form) override;
+    int ConnectionItemCount() const override;
+    void cmbDBNameChange() override;
+    void prcfObjectFrontShow(TfrmObject* currentForm) override;
+    void ShowWorkSpace(TfrmObject* closing) override;
+    void AddTaskTab(int formId, const QString& caption, const QString& hint, int image) override;
+    void RemoveTaskTab(int formId) override;
+    void SelectTaskTab(int formId) override;
+    void SetTaskTabHint(int formId, const QString& hint) override;
+    bool IsDispListChecked() const override;
+
+    /// Connects at once with the values of "/U=", without showing a dialog. On failure the
+    /// server's message is shown and no window is left behind; returns the window or nullptr.
+    TfrmObject* LogonFromCommandLine(const TvlCommandLine& commandLine);
+
+    void LoadWindowLayout();
+    void SaveWindowLayout();
+    void ResetToolBarLayout();
+
+    TvlTaskBar* TaskBar() const { return pagTaskBar; }
+
+    // Components under the names other windows and the tests look them up by.
+    QMdiArea* mdiMain = nullptr;
+    QWidget* ctlTop = nullptr;
+    QToolBar* pnlDB = nullptr;
+    QToolBar* pnlEdit = nullptr;
+    QToolBar* pnlTool = nullptr;
+    QToolBar* pnlAdmin = nullptr;
+    QToolBar* pnlTool2 = nullptr;
+    QToolBar* pnlNewObj = nullptr;
+    QComboBox* cmbDBName = nullptr;
+    QStatusBar* stsMain = nullptr;
+    QWidget* pnlTaskBar = nullptr;
+    TvlTaskBar* pagTaskBar = nullptr;
+
+    QAction* actDBCommit = nullptr;
+    QAction* actDBRollback = nullptr;
+    QAction* actDBLogon = nullptr;
+    QAction* actDBLogoff = nullptr;
+    QAction* actFileExit = nullptr;
+    QAction* actEditUndo = nullptr;
+    QAction* actEditCut = nullptr;
+    QAction* actEditCopy = nullptr;
+    QAction* actEditPaste = nullptr;
+    QAction* actViewSQL = nullptr;
+    QAction* actViewScript = nullptr;
+    QAction* actViewField = nullptr;
+    QAction* actViewTemplate = nullptr;
+    QAction* actViewComp = nullptr;
+    QAction* actViewSQLCatch = nullptr;
+    QAction* actViewSQLCRUD = nullptr;
+    QAction* actAdminUser = nullptr;
+    QAction* actAdminStorage = nullptr;
+    QAction* actAdminSession = nullptr;
+    QAction* actAdminLock = nullptr;
+    QAction* actAdminDatabase = nullptr;
+    QAction* actAdminServer = nullptr;
+    QAction* actAdminResourceGroup = nullptr;
+    QAction* actAdminPerform = nullptr;
+    QAction* actAdminReplication = nullptr;
+    QAction* actAdminExport = nullptr;
+    QAction* actAdminImport = nullptr;
+    QAction* actAdminLoad = nullptr;
+    QAction* actToolCommandSetup = nullptr;
+    QAction* actToolReportSetup = nullptr;
+    QAction* actToolIndexAdviser = nullptr;
+    QAction* actToolDBTest = nullptr;
+    QAction* actToolOption = nullptr;
+    QAction* actToolEditorOption = nullptr;
+    QAction* actToolScriptOption = nullptr;
+    QAction* actToolOptionMigration = nullptr;
+    QAction* actWindowCascade = nullptr;
+    QAction* actWindowTileH = nullptr;
+    QAction* actWindowTileV = nullptr;
+    QAction* actWindowMinimizeAll = nullptr;
+    QAction* actWindowClose = nullptr;
+    QAction* actHelp = nullptr;
+    QAction* actHelpHomePageTop = nullptr;
+    QAction* actHelpHomePageFAQ = nullptr;
+    QAction* actHelpSupport = nullptr;
+    QAction* btnNewTable = nullptr;
+    QAction* btnNewIndex = nullptr;
+    QAction* btnNewView = nullptr;
+    QAction* btnNewProc = nullptr;
+    QAction* btnNewFunc = nullptr;
+    QAction* btnNewTrigger = nullptr;
+    QAction* btnNewConst = nullptr;
+
+    QMenu* mnuDisplay = nullptr;
+    QMenu* mnuToolBar = nullptr;
+    QAction* mnuToolDB = nullptr;
+    QAction* mnuToolEdit = nullptr;
+    QAction* mnuToolTool = nullptr;
+    QAction* mnuToolTool2 = nullptr;
+    QAction* mnuToolAdmin = nullptr;
+    QAction* mnuToolNewObj = nullptr;
+    QAction* mnuToolReset = nullptr;
+    QAction* mnuWorkSpace = nullptr;
+    QAction* mnuTaskBar = nullptr;
+    QAction* mnuStsbar = nullptr;
+    QAction* mnuDispList = nullptr;
+    QAction* mnuDispReport = nullptr;
+    QAction* mnuReload = nullptr;
+    QMenu* popTask = nullptr;
+    QAction* mnuCloseWindow = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void BuildUi();
+    void BuildActions();
+    void BuildMenus();
+    void BuildToolBars();
+    QAction* NewAction(QAction*& member, const char* name, const QString& caption,
+                       const QString& hint = {}, int image = -1);
+    void FormActivate();
+    bool FormCloseQuery();
+    void FormClose();
+
+    void mnuDisplayClick();
+    void mnuToolClick(QToolBar* bar, bool checked);
+    void mnuStsbarClick(bool checked);
+    void mnuTaskBarClick(bool checked);
+    void mnuReloadClick();
+    void actDBCommitExecute();
+    void actDBRollbackExecute();
+    void actDBLogoffExecute();
+    void pagTaskBarChange(int index);
+    void mnuCloseWindowClick();
+    void TileWindows(Qt::Orientation stack);
+    /// Tool bars in their stored order (the order the layout is saved in).
+    QList<QToolBar*> ToolBars() const;
+    QList<QList<QToolBar*>> DefaultToolBarRows() const;
+    /// Docks the bars of each row left to right, the rows top to bottom.
+    void ArrangeToolBars(const QList<QList<QToolBar*>>& rows);
+    void SetToolBarFloating(QToolBar* bar, bool floating, const QRect& rect);
+    QRect ToolBarRect(QToolBar* bar) const;
+    int ToolAreaTop() const;
+
+    QList<QLabel*> FStatusPanels;
+
+    TvlSSHSetting FSSHSetting;
+    bool FFirstActivation = true;
+    /// Actions whose windows this program does not have yet; they stay disabled.
+    QSet<QAction*> FUnavailable;
+    // Workspace layout values are kept as read until the workspace list exists.
+    bool FWorkSpace = true;
+    int FWorkSpaceStyle = 1;
+    int FWorkSpaceAlign = 2;
+    int FWorkSpaceSize = 46;
+};
+
+extern TfrmMain* frmMain;
+/// Save-dialog filters for workbooks.
+extern QString G_sExcelFilter;
+extern QString G_sExcelMacroFilter;

@@ -1,0 +1,86 @@
+#include "connections/fobjectfixture.h"
+
+#include "core/vloption.h"
+#include "core/vlsub.h"
+#include "mainwin/fmain.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QTimer>
+
+void ObjectWindowTest::SetUp()
+{
+    VLM_REQUIRE_SERVER();
+    VlSubInitialize();
+    m_server = testsupport::sandbox();
+    db::ConnectParams p;
+    // The sandbox's root account is local: every session goes through its socket.
+    if (!m_server.socket.isEmpty())
+        qputenv("MYSQL_UNIX_PORT", m_server.socket.toLocal8Bit());
+    p.socket = m_server.socket;
+    p.user = m_server.user;
+    p.password = m_server.password;
+    m_admin.open(p);
+    m_database = QStringLiteral("vlm_obj_%1").arg(QRandomGenerator::global()->bounded(1u << 30));
+    m_admin.execute(QStringLiteral("create database `%1`").arg(m_database));
+    G_nVersionOverride = 0;
+    m_main = std::make_unique<TfrmMain>();
+    G_Option.SessionKilledMode = skmRollBack;
+}
+
+void ObjectWindowTest::TearDown()
+{
+    if (m_main) {
+        for (TfrmObject* form : m_main->ConnectionWindows()) {
+            form->SessionKilledQuery = true;
+            form->SubWindow()->close();
+        }
+        m_main.reset();
+    }
+    G_nVersionOverride = 0;
+    if (m_admin.isOpen() && !m_database.isEmpty())
+        m_admin.execute(QStringLiteral("drop database if exists `%1`").arg(m_database));
+    VlSubFinalize();
+}
+
+TfrmObject* ObjectWindowTest::OpenWindow(const QString& user, const QString& password)
+{
+    return TfrmObject::Create(m_main.get(), user.isEmpty() ? m_server.user : user,
+                              user.isEmpty() ? m_server.password : password, QString(), 3306, m_database, QStringLiteral("utf8mb4"), 0x00C0FFC0, {});
+}
+
+void ObjectWindowTest::Admin(const QString& sql)
+{
+    m_admin.execute(sql);
+}
+
+QString ObjectWindowTest::AdminValue(const QString& sql)
+{
+    auto ds = m_admin.openDataSet(sql);
+    return ds->isEmpty() ? QString() : ds->value(0, 0).toString();
+}
+
+void AnswerNextDialog(const QString& buttonText, QString* seenText)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, buttonText, seenText] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal); box && seenText)
+            *seenText = box->text();
+        for (QAbstractButton* b : modal->findChildren<QAbstractButton*>()) {
+            if (b->text() == buttonText) {
+                timer->stop();
+                timer->deleteLater();
+                b->click();
+                return;
+            }
+        }
+    });
+    timer->start();
+}

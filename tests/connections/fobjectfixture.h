@@ -1,0 +1,38 @@
+#pragma once
+
+#include "connections/fobject.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "support/sandbox.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "mainwin/fmain.h"
+
+/// A main window with the options loaded, a second session on the sandbox and a scratch
+/// database (vlm_obj_<random>) created for each test and dropped after it.
+class ObjectWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Opens a connection window on the scratch database through the local socket; throws like Create.
+    TfrmObject* OpenWindow(const QString& user = QString(), const QString& password = QString());
+    /// Runs a statement on the second session.
+    void Admin(const QString& sql);
+    /// The first column of the first row of a query on the second session ("" when none).
+    QString AdminValue(const QString& sql);
+
+    std::unique_ptr<TfrmMain> m_main;
+    db::Connection m_admin;
+    QString m_database;
+    testsupport::SandboxServer m_server;
+};
+
+/// Answers the next modal dialog by clicking the button with this text; the dialog's text is
+/// written to *seenText when given.
+void AnswerNextDialog(const QString& buttonText, QString* seenText = nullptr);
