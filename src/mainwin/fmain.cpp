@@ -351,7 +351,12 @@ bool TfrmMain::event(QEvent* event)
 void TfrmMain::FormActivate()
 {
     LoadWindowLayout();
-    const TvlCommandLine cl = ParseCommandLine(QCoreApplication::arguments().mid(1));
+    StartFromCommandLine(QCoreApplication::arguments().mid(1));
+}
+
+void TfrmMain::StartFromCommandLine(const QStringList& args)
+{
+    const TvlCommandLine cl = ParseCommandLine(args);
     G_nVersionOverride = cl.VersionOverride;
     if (!cl.User.isEmpty()) {
         QCoreApplication::processEvents();

@@ -1,0 +1,168 @@
+#include "connections/fobjectfixture.h"
+
+#include "core/vloption.h"
+#include "db/databaseerror.h"
+#include "mainwin/fmain.h"
+#include "mainwin/cmdline.h"
+#include "mainwin/taskbar.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScopeGuard>
+
+using MainWindowServer = ObjectWindowTest;
+
+static QString CommandLineUser(const testsupport::SandboxServer& s, const QString& database)
+{
+    return QStringLiteral("/U=") + s.user + QLatin1Char('/') + s.password + QLatin1Char('@') + database;
+}
+
+TEST_F(MainWindowServer, CommandLineUserOpensOneConnectionWindowWithoutDialog)
+{
+    m_main->StartFromCommandLine({CommandLineUser(m_server, m_database), QStringLiteral("/charset=utf8mb4")});
+    const auto forms = m_main->ConnectionWindows();
+    ASSERT_EQ(forms.size(), 1);
+    TfrmObject* w = forms.first();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    const QString sid = m_database + QStringLiteral("/:3306");
+    EXPECT_EQ(w->SID(), sid);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("オブジェクトリスト - ") + m_server.user + QStringLiteral(" @ ") + sid);
+    ASSERT_EQ(m_main->cmbDBName->count(), 1);
+    EXPECT_EQ(m_main->cmbDBName->currentText(), m_server.user + QStringLiteral(" @ ") + sid);
+    EXPECT_EQ(m_main->CurrentForm(), w);
+    ASSERT_EQ(m_main->pagTaskBar->count(), 1);
+    const QString tab = m_server.user + QStringLiteral("@") + sid;
+    ASSERT_GT(tab.size(), 16);
+    EXPECT_EQ(m_main->pagTaskBar->tabText(0), tab.left(14) + QStringLiteral("…"));
+    EXPECT_EQ(m_main->pagTaskBar->FormIdAt(0), w->FormID());
+
+    EXPECT_EQ(w->OpenSQL(QStringLiteral("select @@autocommit")).value(0, 0).toInt(), 0);
+    EXPECT_EQ(QString::number(w->MYSID),
+              AdminValue(QStringLiteral("select id from information_schema.processlist where db = '%1'")
+                             .arg(m_database)));
+    EXPECT_TRUE(m_main->actDBCommit->isEnabled());
+    EXPECT_TRUE(m_main->actDBLogoff->isEnabled());
+
+    m_main->actDBLogoff->trigger();
+    EXPECT_TRUE(m_main->ConnectionWindows().isEmpty());
+    EXPECT_EQ(m_main->cmbDBName->count(), 0);
+    EXPECT_EQ(m_main->pagTaskBar->count(), 0);
+    EXPECT_FALSE(m_main->actDBCommit->isEnabled());
+}
+
+// The flavour probes run only without "/V="; the session's statement history tells.
+TEST_F(MainWindowServer, VersionOverrideReplacesTheVersionProbes)
+{
+    const QString consumers = QStringLiteral(
+        "performance_schema.setup_consumers where name in ('events_statements_current', 'events_statements_history')");
+    const QString before = AdminValue(QStringLiteral("select group_concat(enabled) from ") + consumers);
+    Admin(QStringLiteral("update ") + consumers.section(QLatin1Char(' '), 0, 0) +
+          QStringLiteral(" set enabled = 'YES'") + consumers.mid(consumers.indexOf(QStringLiteral(" where"))));
+    const auto restore = qScopeGuard([&] {
+        if (before != QStringLiteral("YES,YES"))
+            Admin(QStringLiteral("update ") + consumers.section(QLatin1Char(' '), 0, 0) +
+                  QStringLiteral(" set enabled = 'NO'") + consumers.mid(consumers.indexOf(QStringLiteral(" where"))));
+    });
+
+    struct Case {
+        const char* versionArg;
+        int expected;  // 0: the server's own numbers
+        bool probesRun;
+    };
+    const Case cases[] = {{"/V=80035", 80035, false}, {"/V=abc", 0, true}, {"/v=0", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.versionArg);
+        m_main->StartFromCommandLine({CommandLineUser(m_server, m_database), QString::fromLatin1(c.versionArg)});
+        const auto forms = m_main->ConnectionWindows();
+        ASSERT_EQ(forms.size(), 1);
+        TfrmObject* w = forms.first();
+        if (c.expected > 0) {
+            EXPECT_EQ(w->DBVer, c.expected);
+            EXPECT_EQ(w->DBVerEx, c.expected);
+        } else {
+            EXPECT_EQ(w->DBVer, 1011);  // the sandbox's 10.11.x
+            EXPECT_GT(w->DBVerEx, 101100);
+        }
+        EXPECT_FALSE(w->IsTiDB() || w->IsOCICloud() || w->IsAurora() || w->IsRDS());
+        const QString probes = AdminValue(
+            QStringLiteral("select count(*) from performance_schema.events_statements_history h"
+                           " join performance_schema.threads t using (thread_id)"
+                           " where t.processlist_id = %1 and (h.sql_text like '%version()%'"
+                           " or h.sql_text like '%aurora%' or h.sql_text like '%information_schema.plugins%')")
+                .arg(w->MYSID));
+        EXPECT_EQ(probes.toInt() > 0, c.probesRun) << probes.toStdString();
+        w->SubWindow()->close();
+        ASSERT_TRUE(m_main->ConnectionWindows().isEmpty());
+    }
+}
+
+TEST_F(MainWindowServer, CloseSettlesAnOpenTransactionByTheOption)
+{
+    Admin(QStringLiteral("create table `%1`.t (n int)").arg(m_database));
+    struct Case {
+        const char* name;
+        TSessionKilledMode mode;
+        const char* button;  // answer to the question, for skmConfirm
+        bool closes;
+        int visibleRows;     // seen from a second session afterwards
+    };
+    const Case cases[] = {
+        {"commit", skmCommit, nullptr, true, 1},
+        {"roll back", skmRollBack, nullptr, true, 0},
+        {"ask, COMMIT", skmConfirm, "COMMIT", true, 1},
+        {"ask, ROLLBACK", skmConfirm, "ROLLBACK", true, 0},
+        {"ask, cancel", skmConfirm, "キャンセル", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Admin(QStringLiteral("delete from `%1`.t").arg(m_database));
+        TfrmObject* w = OpenWindow();
+        w->ExecuteSQL(QStringLiteral("insert into `%1`.t values (1)").arg(m_database));
+        G_Option.SessionKilledMode = c.mode;
+        QString question;
+        if (c.button)
+            AnswerNextDialog(QString::fromUtf8(c.button), &question);
+        const bool closed = w->SubWindow()->close();
+        EXPECT_EQ(closed, c.closes);
+        if (c.button)
+            EXPECT_TRUE(question.startsWith(QStringLiteral("COMMIT/ROLLBACKされていない変更があります。")));
+        EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from `%1`.t").arg(m_database)).toInt(), c.visibleRows);
+        if (!c.closes) {
+            ASSERT_EQ(m_main->ConnectionWindows().size(), 1);
+            EXPECT_EQ(w->OpenSQL(QStringLiteral("select count(*) from `%1`.t").arg(m_database)).value(0, 0).toInt(), 1);
+            w->ExecuteSQL(QStringLiteral("ROLLBACK"));
+            EXPECT_TRUE(w->SubWindow()->close());
+        }
+        EXPECT_TRUE(m_main->ConnectionWindows().isEmpty());
+    }
+}
+
+TEST_F(MainWindowServer, FailedLogonLeavesNoWindowBehind)
+{
+    QString shown;
+    AnswerNextDialog(QStringLiteral("OK"), &shown);
+    TvlCommandLine cl;
+    cl.User = m_server.user;
+    cl.Password = QStringLiteral("wrong-password");
+    cl.Database = m_database;
+    EXPECT_EQ(m_main->LogonFromCommandLine(cl), nullptr);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Access denied"))) << shown.toStdString();
+
+    // A server that does not answer: the client library's message reaches the caller.
+    try {
+        TfrmObject::Create(m_main.get(), m_server.user, m_server.password, QStringLiteral("127.0.0.1"), 1,
+                           m_database, QString(), clWindow, {});
+        ADD_FAILURE() << "connected to a closed port";
+    } catch (const db::DatabaseError& e) {
+        // Connector/C reports a refused TCP connection as 2002 or 2003 depending on its version.
+        EXPECT_TRUE(e.errorNumber() == 2002u || e.errorNumber() == 2003u) << e.errorNumber();
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    EXPECT_TRUE(m_main->mdiMain->subWindowList().isEmpty());
+    EXPECT_EQ(m_main->cmbDBName->count(), 0);
+    EXPECT_EQ(m_main->pagTaskBar->count(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
