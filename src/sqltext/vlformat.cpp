@@ -1,0 +1,1119 @@
+#include "sqltext/vlformat.h"
+
+#include "core/vloption.h"
+#include "sqltext/vlkeyword.h"
+
+#include <algorithm>
+
+// One pass over the characters with a handful of states; there is no parse tree. Words are runs
+// of non-delimiter characters; each delimiter settles the word before it: stored-program words
+// (statement kind 0), CASE branches, statement and clause keywords, then the clause's own layout
+// of items, and last the comment, literal and parenthesis states.
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool IsDelimiter(char16_t c)
+{
+    switch (c) {
+    case u'\t': case u'\n': case u'\r': case u' ': case u'"': case u'\'': case u'(': case u')':
+    case u'*': case u',': case u'-': case u'/': case u';': case u'<': case u'=': case u'>':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsWhite(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+char16_t Upper(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+}
+
+char16_t Lower(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+
+// ASCII only: identifiers with other letters keep their exact spelling.
+QString ToCase(QStringView w, int mode)
+{
+    QString r = w.toString();
+    if (mode == 0) {
+        for (QChar& c : r)
+            c = QChar(Upper(c.unicode()));
+    } else if (mode == 1) {
+        for (QChar& c : r)
+            c = QChar(Lower(c.unicode()));
+    }
+    return r;
+}
+
+// `upper` is an upper-case ASCII word.
+bool EqualsAscii(QStringView s, const char* upper)
+{
+    qsizetype i = 0;
+    for (; upper[i]; ++i) {
+        if (i >= s.size() || Upper(s[i].unicode()) != char16_t(upper[i]))
+            return false;
+    }
+    return i == s.size();
+}
+
+bool EndsWithAnyOf(const QString& s, const char16_t* chars)
+{
+    if (s.isEmpty())
+        return false;
+    const char16_t last = s.back().unicode();
+    for (; *chars; ++chars) {
+        if (*chars == last)
+            return true;
+    }
+    return false;
+}
+
+class Formatter {
+public:
+    Formatter(const QString& text, const TFormatOption& option) : copy(text), o(option) {}
+    QString Run();
+
+private:
+    enum class Trail { None, Inline, LineEnd };
+
+    char16_t At(qsizetype p) const { return p >= 0 && p < len ? copy[p].unicode() : 0; }
+    bool InLiteral() const { return inSingle || inDouble; }
+    bool InCommentOrLiteral() const { return inBlock || inLine || inSingle || inDouble; }
+
+    void Out(const QString& s);
+    void FlushPending();
+    QString IndentText() const { return indent > 0 ? QString(indent, u' ') : QString(); }
+    QString KeywordCase(const QString& w) const { return ToCase(w, o.ReserveTrans); }
+    QString WordCase(const QString& w) const;
+    QString PadKeyword(const QString& k) const;
+    QString ContinuationIndent() const;
+
+    bool NextIsClauseKeyword(qsizetype p);
+    bool NextWordIs(qsizetype p, const char* w) const;
+    bool NextIsComment(qsizetype p) const;
+    bool RestOfLineBlank(qsizetype p) const;
+    bool NextIsComma(qsizetype p) const;
+    bool AloneOnLine(qsizetype p) const;
+    bool TrimmedOutEndsWith(const char* w) const;
+    Trail CopyTrailingComment(qsizetype p, const QString& w);
+    void EndCommentLine(qsizetype next, const QString& w);
+
+    void NewLine();
+    void BreakAfter();
+    void Written();
+    void KeywordLine(const QString& k);
+    void ResetBlockFlags();
+
+    void HandleDelimiter(char16_t d);
+    void InsideCommentOrLiteral(char16_t d);
+    void StoredProgramWord(char16_t& d);
+    void CaseBranch();
+    void StatementKeyword();
+    bool ClauseLayout(char16_t d);
+    bool ListClause(char16_t d);
+    bool CommaLayout(bool listClause);
+    bool SetClause(char16_t d);
+    bool ConditionClause(char16_t d);
+    void JoinDelimiterToPending(char16_t d);
+    bool StoredProgramText(char16_t d);
+    void UpdateStates(char16_t d);
+
+    QString copy;
+    qsizetype len = 0;
+    const TFormatOption& o;
+
+    QString out;
+    QString pending;
+    QString word;
+    qsizetype pos = 0;
+    bool virtualEnd = false;  // the delimiter is the line end put after an open last word
+
+    int kind = 0;
+    int clause = 0;
+    int indent = 0;
+    bool inBlock = false;
+    qsizetype blockOpenedAt = -1;
+    bool inLine = false;
+    bool inSingle = false;
+    bool inDouble = false;
+    bool lineStart = true;
+    bool indentWritten = false;
+    bool join = false;
+    bool byPending = false;
+    bool between = false;
+    bool innerParen = false;
+    bool listParen = false;
+    // A line comment was written without its line break; whatever follows must start a line.
+    bool commentLineOpen = false;
+
+    bool outerLevel = true;
+    bool declareSeen = false;
+    bool exceptionSeen = false;
+    bool firstHandler = true;
+    bool forSeen = false;
+    bool whileSeen = false;
+    bool cursorSeen = false;
+};
+
+void Formatter::Out(const QString& s)
+{
+    if (s.isEmpty())
+        return;
+    if (commentLineOpen) {
+        commentLineOpen = false;
+        if (!s.startsWith(kCrLf))
+            out += kCrLf;
+    }
+    out += s;
+}
+
+void Formatter::FlushPending()
+{
+    Out(pending);
+    pending.clear();
+}
+
+QString Formatter::WordCase(const QString& w) const
+{
+    if (w.isEmpty() || InCommentOrLiteral())
+        return w;
+    if (!w.contains(u'`'))
+        return IsMySQLKeyword(w) ? KeywordCase(w) : ToCase(w, o.ItemTrans);
+    // Backtick-quoted names are the server's exact names: only the parts outside them change.
+    QString r;
+    r.reserve(w.size());
+    qsizetype i = 0;
+    while (i < w.size()) {
+        qsizetype j = w.indexOf(u'`', i);
+        if (j < 0)
+            j = w.size();
+        r += ToCase(QStringView(w).mid(i, j - i), o.ItemTrans);
+        if (j >= w.size())
+            break;
+        qsizetype k = j + 1;
+        while (k < w.size()) {
+            if (w[k] == u'`') {
+                if (k + 1 < w.size() && w[k + 1] == u'`') {
+                    k += 2;
+                    continue;
+                }
+                break;
+            }
+            ++k;
+        }
+        const qsizetype end = k < w.size() ? k + 1 : w.size();
+        r += QStringView(w).mid(j, end - j);
+        i = end;
+    }
+    return r;
+}
+
+QString Formatter::PadKeyword(const QString& k) const
+{
+    const bool blanks = !k.isEmpty() && std::all_of(k.begin(), k.end(), [](QChar c) { return c == u' '; });
+    QString r = k;
+    if (k.size() < 6) {
+        const QString pad(6 - k.size(), u' ');
+        r = o.ReservePos == 0 ? pad + k : k + pad;
+    }
+    if ((clause == 7 || clause == 9) && (o.ReservePos == 0 || blanks))
+        r = u' ' + k;
+    if (!blanks)
+        r += u' ';
+    return r;
+}
+
+QString Formatter::ContinuationIndent() const
+{
+    QString r;
+    switch (clause) {
+    case 1: case 2: case 5: case 6: case 8:
+        r = PadKeyword(QString(6, u' '));
+        break;
+    case 3: case 4: case 7: case 9:
+        r = PadKeyword(QString(7, u' '));
+        break;
+    default:
+        return QString();
+    }
+    if (clause == 6 || clause == 8) {
+        if (o.AndPos == 1 || o.CommaPos == 1)
+            r += u' ';
+    } else if (o.CommaPos == 1) {
+        r += u' ';
+    }
+    if ((clause == 7 || clause == 9) && o.ReservePos == 0)
+        r += u' ';
+    return r;
+}
+
+bool Formatter::NextIsClauseKeyword(qsizetype p)
+{
+    while (p < len && IsWhite(At(p)))
+        ++p;
+    qsizetype e = p;
+    while (e < len && !IsWhite(At(e)))
+        ++e;
+    const QStringView w = QStringView(copy).mid(p, e - p);
+    static const char* const kClauseWords[] = {"SELECT", "FROM", "WHERE", "GROUP", "ORDER", "HAVING",
+                                              "RIGHT", "LEFT", "INNER", "OUTER", "JOIN", "INSERT",
+                                              "VALUES", "UPDATE", "SET", "DELETE", "UNION", "FOR"};
+    bool result = false;
+    for (const char* k : kClauseWords) {
+        if (EqualsAscii(w, k)) {
+            result = true;
+            break;
+        }
+    }
+    if (!result && o.AndPos == 0 && o.ItemReturn == 0 && (EqualsAscii(w, "AND") || EqualsAscii(w, "OR")))
+        result = true;
+    if (!result && clause == 3 && w.startsWith(u'('))
+        result = true;
+    if (result)
+        join = false;
+    return result;
+}
+
+bool Formatter::NextWordIs(qsizetype p, const char* w) const
+{
+    auto skip = [](char16_t c) { return IsWhite(c) || c == u';'; };
+    while (p < len && skip(At(p)))
+        ++p;
+    qsizetype e = p;
+    while (e < len && !skip(At(e)))
+        ++e;
+    return EqualsAscii(QStringView(copy).mid(p, e - p), w);
+}
+
+bool Formatter::NextIsComment(qsizetype p) const
+{
+    while (p < len && IsWhite(At(p)))
+        ++p;
+    return (At(p) == u'-' && At(p + 1) == u'-') || (At(p) == u'/' && At(p + 1) == u'*');
+}
+
+bool Formatter::RestOfLineBlank(qsizetype p) const
+{
+    while (p < len && At(p) == u' ')
+        ++p;
+    return At(p) == u'\r' || At(p) == u'\n';
+}
+
+bool Formatter::NextIsComma(qsizetype p) const
+{
+    while (p < len && IsWhite(At(p)))
+        ++p;
+    return At(p) == u',';
+}
+
+// A character with nothing else on its line: after LF, before CR, LF or the end of the text.
+bool Formatter::AloneOnLine(qsizetype p) const
+{
+    const char16_t next = At(p + 1);
+    return At(p - 1) == u'\n' && (p + 1 >= len || next == u'\r' || next == u'\n');
+}
+
+// Looks back only over trailing white space, so the test costs the same on any output length.
+bool Formatter::TrimmedOutEndsWith(const char* w) const
+{
+    qsizetype e = out.size();
+    while (e > 0 && IsWhite(out[e - 1].unicode()))
+        --e;
+    const qsizetype n = qsizetype(qstrlen(w));
+    if (e < n)
+        return false;
+    return EqualsAscii(QStringView(out).mid(e - n, n), w);
+}
+
+// Copies a comment that follows an item on its line. The scan position moves to the last
+// character copied; LineEnd means the comment's line end was handled here too.
+Formatter::Trail Formatter::CopyTrailingComment(qsizetype p, const QString& w)
+{
+    qsizetype q = p;
+    while (q < len && (At(q) == u' ' || At(q) == u'\t'))
+        ++q;
+    const bool line = At(q) == u'-' && At(q + 1) == u'-';
+    const bool block = At(q) == u'/' && At(q + 1) == u'*';
+    if (!line && !block)
+        return Trail::None;
+    if (q > p && !out.isEmpty() && !out.endsWith(u' ') && !commentLineOpen)
+        Out(QStringLiteral(" "));
+    qsizetype e = q + 2;
+    if (line) {
+        while (e < len && At(e) != u'\r' && At(e) != u'\n')
+            ++e;
+    } else {
+        while (e < len && !(At(e) == u'*' && At(e + 1) == u'/'))
+            ++e;
+        e = qMin(e + 2, len);
+    }
+    Out(copy.mid(q, e - q));
+    if (e >= len) {
+        pos = len - 1;
+        if (line)
+            commentLineOpen = true;
+        return Trail::LineEnd;
+    }
+    qsizetype r = e;
+    if (!line) {
+        while (r < len && (At(r) == u' ' || At(r) == u'\t'))
+            ++r;
+        if (r < len && At(r) != u'\r' && At(r) != u'\n') {
+            pos = e - 1;
+            return Trail::Inline;
+        }
+        if (r >= len) {
+            pos = len - 1;
+            return Trail::LineEnd;
+        }
+    }
+    // r is at the line end: CR LF, LF or a lone CR.
+    const qsizetype last = (At(r) == u'\r' && At(r + 1) == u'\n') ? r + 1 : r;
+    pos = last;
+    if (line)
+        commentLineOpen = true;
+    EndCommentLine(last + 1, w);
+    return Trail::LineEnd;
+}
+
+void Formatter::EndCommentLine(qsizetype next, const QString& w)
+{
+    if (!w.isEmpty()) {
+        // The keyword that stood before the comment moves to the next line; it must not be lost.
+        Out(kCrLf + IndentText() + PadKeyword(WordCase(w)));
+        lineStart = indentWritten = false;
+        return;
+    }
+    // A clause keyword or a leading comma writes its own line break.
+    if (NextIsClauseKeyword(next) || (NextIsComma(next) && o.CommaPos == 0 && o.ItemReturn == 0))
+        return;
+    Out(kCrLf + IndentText() + (o.CommaPos == 0 ? QStringLiteral(" ") : QString()) + ContinuationIndent());
+    lineStart = indentWritten = false;
+}
+
+void Formatter::NewLine()
+{
+    if (!lineStart) {
+        Out(kCrLf);
+        lineStart = true;
+        indentWritten = false;
+    }
+}
+
+void Formatter::BreakAfter()
+{
+    if (!RestOfLineBlank(pos)) {
+        Out(kCrLf);
+        lineStart = true;
+        indentWritten = false;
+    }
+}
+
+void Formatter::Written()
+{
+    Out(KeywordCase(word));
+    lineStart = false;
+    indentWritten = false;
+    word.clear();
+}
+
+void Formatter::KeywordLine(const QString& k)
+{
+    FlushPending();
+    Out(kCrLf);
+    lineStart = indentWritten = false;
+    Out(IndentText());
+    Out(PadKeyword(KeywordCase(k)));
+    word.clear();
+}
+
+void Formatter::ResetBlockFlags()
+{
+    outerLevel = true;
+    declareSeen = exceptionSeen = false;
+    firstHandler = true;
+    forSeen = whileSeen = cursorSeen = false;
+}
+
+QString Formatter::Run()
+{
+    len = copy.size();
+    while (pos < len || !word.isEmpty()) {
+        if (pos >= len) {
+            // The text ended inside a word: a line end after it settles the word.
+            copy.append(u'\r');
+            len = copy.size();
+            pos = len - 1;
+            virtualEnd = true;
+        }
+        char16_t c = At(pos);
+        if (!IsDelimiter(c)) {
+            if (c == u'`' && !InCommentOrLiteral()) {
+                // A backtick-quoted name is one word whatever it holds, and never a keyword.
+                qsizetype q = pos + 1;
+                while (q < len) {
+                    if (At(q) == u'`') {
+                        if (At(q + 1) == u'`') {
+                            q += 2;
+                            continue;
+                        }
+                        break;
+                    }
+                    ++q;
+                }
+                const qsizetype end = q < len ? q + 1 : len;
+                word += QStringView(copy).mid(pos, end - pos);
+                pos = end;
+                continue;
+            }
+            if (c == u'\\' && InLiteral() && !inBlock && !inLine && pos + 1 < len) {
+                // A backslash escape: the quote after it does not end the literal.
+                word += QStringView(copy).mid(pos, 2);
+                pos += 2;
+                continue;
+            }
+            word += QChar(c);
+            ++pos;
+            continue;
+        }
+        if (c == u'\t') {
+            c = u' ';
+            copy[pos] = u' ';
+        }
+        HandleDelimiter(c);
+        word.clear();
+        ++pos;
+    }
+    FlushPending();
+    return out;
+}
+
+void Formatter::HandleDelimiter(char16_t d)
+{
+    if (InCommentOrLiteral()) {
+        if (kind != 0)
+            InsideCommentOrLiteral(d);
+        else if (!StoredProgramText(d))
+            return;
+    } else {
+        if (kind == 0)
+            StoredProgramWord(d);
+        if (kind != 0)
+            CaseBranch();
+        StatementKeyword();
+        if (kind != 0) {
+            if (ClauseLayout(d))
+                return;
+        } else if (!StoredProgramText(d)) {
+            return;
+        }
+    }
+    UpdateStates(d);
+}
+
+void Formatter::InsideCommentOrLiteral(char16_t d)
+{
+    FlushPending();
+    Out(word);
+    if (virtualEnd)
+        return;
+    if (InLiteral()) {
+        // Literal text is data: its line breaks and blanks stay exactly as written.
+        Out(QString(QChar(d)));
+        return;
+    }
+    if (d == u'\r' && At(pos + 1) == u'\n')
+        return;
+    if (d == u'\n' && inLine) {
+        inLine = false;
+        if (!NextIsClauseKeyword(pos + 1)) {
+            Out(kCrLf + IndentText() + (o.CommaPos == 0 ? QStringLiteral(" ") : QString()) + ContinuationIndent());
+            lineStart = indentWritten = false;
+        } else {
+            commentLineOpen = true;
+        }
+        return;
+    }
+    if (d == u'\n') {
+        Out(kCrLf + IndentText() + ContinuationIndent());
+        lineStart = indentWritten = false;
+        return;
+    }
+    Out(QString(QChar(d)));
+}
+
+void Formatter::StoredProgramWord(char16_t& d)
+{
+    if (word.isEmpty())
+        return;
+    auto is = [&](const char* k) { return EqualsAscii(word, k); };
+    if (is("CREATE")) {
+        NewLine();
+        indent = 0;
+        ResetBlockFlags();
+        return;
+    }
+    if (is("DECLARE")) {
+        declareSeen = true;
+        NewLine();
+        if (!outerLevel) {
+            Out(IndentText());
+            indent += o.Indent;
+        }
+        Written();
+        BreakAfter();
+        return;
+    }
+    if (is("BEGIN") || (is("IS") && indent == 0)) {
+        if (is("IS") && cursorSeen) {
+            cursorSeen = false;
+            if (lineStart) {
+                Out(IndentText());
+                indentWritten = true;
+            }
+            return;
+        }
+        NewLine();
+        if (outerLevel) {
+            indent = 0;
+            if (is("BEGIN"))
+                outerLevel = false;
+        } else if (declareSeen) {
+            indent -= o.Indent;
+            Out(IndentText());
+        } else {
+            Out(IndentText());
+        }
+        declareSeen = false;
+        Written();
+        BreakAfter();
+        indent += o.Indent;
+        return;
+    }
+    if (is("EXCEPTION")) {
+        exceptionSeen = true;
+        firstHandler = true;
+        NewLine();
+        indent -= o.Indent;
+        if (!indentWritten)
+            Out(IndentText());
+        Written();
+        BreakAfter();
+        indent += o.Indent;
+        return;
+    }
+    if (is("END")) {
+        NewLine();
+        indent -= o.Indent;
+        if (exceptionSeen && !firstHandler && !NextWordIs(pos, "IF") && !NextWordIs(pos, "LOOP"))
+            indent -= o.Indent;
+        Out(IndentText());
+        Written();
+        return;
+    }
+    if ((is("IF") || is("LOOP")) && TrimmedOutEndsWith("END")) {
+        Written();
+        qsizetype q = pos;
+        while (At(q) == u' ')
+            ++q;
+        if (At(q) == u';') {
+            Out(QStringLiteral(";"));
+            copy[q] = u' ';
+            pos = q;
+            d = u' ';
+        }
+        BreakAfter();
+        return;
+    }
+    const bool loopAfterForOrWhile = is("LOOP") && (forSeen || whileSeen);
+    if (loopAfterForOrWhile || is("IF") || is("LOOP")) {
+        if (loopAfterForOrWhile) {
+            forSeen = whileSeen = false;
+            if (lineStart) {
+                Out(IndentText());
+                indentWritten = true;
+            }
+        } else {
+            NewLine();
+            Out(IndentText());
+            indentWritten = true;
+        }
+        word = WordCase(word);
+        if (is("LOOP")) {
+            indent += o.Indent;
+            if (!RestOfLineBlank(pos)) {
+                Out(KeywordCase(word));
+                Out(kCrLf);
+                Out(IndentText());
+                lineStart = true;
+                indentWritten = true;
+                word.clear();
+            }
+        }
+        return;
+    }
+    if (is("ELSE") || is("ELSIF")) {
+        const bool isElse = is("ELSE");
+        NewLine();
+        indent -= o.Indent;
+        if (!indentWritten)
+            Out(IndentText());
+        Written();
+        if (isElse) {
+            BreakAfter();
+            indent += o.Indent;
+        }
+        return;
+    }
+    if (is("FOR")) {
+        forSeen = true;
+        return;
+    }
+    if (is("WHILE")) {
+        whileSeen = true;
+        return;
+    }
+    if (is("THEN")) {
+        if (lineStart)
+            Out(IndentText());
+        Out(KeywordCase(word));
+        indentWritten = false;
+        word.clear();
+        indent += o.Indent;
+        BreakAfter();
+        return;
+    }
+    if (is("CURSOR")) {
+        cursorSeen = true;
+        return;
+    }
+    if (is("WHEN") && exceptionSeen) {
+        if (firstHandler)
+            firstHandler = false;
+        else
+            indent -= o.Indent;
+    }
+}
+
+void Formatter::CaseBranch()
+{
+    const bool isEnd = EqualsAscii(word, "END");
+    if (!isEnd && !EqualsAscii(word, "WHEN") && !EqualsAscii(word, "ELSE"))
+        return;
+    const int saved = indent;
+    const bool intoPending = clause == 2 || clause == 6;
+    if (intoPending) {
+        if (!isEnd)
+            indent += o.Indent;
+        if (kind == 3)
+            indent += 1;
+    } else {
+        indent += isEnd ? 1 : o.Indent + 1;
+    }
+    const QString lineBreak = kCrLf + IndentText() + ContinuationIndent();
+    if (intoPending)
+        pending += lineBreak;
+    else
+        Out(lineBreak);
+    indent = saved;
+}
+
+void Formatter::StatementKeyword()
+{
+    if (word.isEmpty())
+        return;
+    auto is = [&](const char* k) { return EqualsAscii(word, k); };
+    auto statementStart = [&](int newKind, int newClause) {
+        FlushPending();
+        kind = newKind;
+        clause = newClause;
+        if (!lineStart)
+            Out(kCrLf);
+        Out(IndentText());
+        Out(PadKeyword(KeywordCase(word)));
+        lineStart = indentWritten = false;
+        word.clear();
+    };
+    if (is("SELECT")) {
+        FlushPending();
+        kind = 1;
+        clause = 1;
+        if (!lineStart && !out.isEmpty())
+            Out(kCrLf);
+        if (!indentWritten && !out.isEmpty())
+            Out(IndentText());
+        Out(PadKeyword(KeywordCase(word)));
+        innerParen = false;
+        lineStart = indentWritten = false;
+        word.clear();
+    } else if (is("FROM") && (kind == 1 || kind == 4)) {
+        clause = 5;
+        KeywordLine(word);
+    } else if (is("WHERE")) {
+        clause = 6;
+        KeywordLine(word);
+        between = false;
+        pending.clear();
+    } else if (is("AND")) {
+        clause = 6;
+    } else if (is("OR") && (kind == 1 || kind == 3 || kind == 4)) {
+        clause = 6;
+    } else if (is("GROUP") && kind == 1) {
+        clause = 7;
+        KeywordLine(QStringLiteral("GROUP BY"));
+        byPending = true;
+    } else if (is("ORDER") && kind == 1) {
+        clause = 9;
+        KeywordLine(QStringLiteral("ORDER BY"));
+        byPending = true;
+    } else if (is("BY") && (kind == 1 || kind == 3) && (clause == 7 || clause == 9) && byPending) {
+        word.clear();
+        byPending = false;
+    } else if (is("HAVING") && kind == 1) {
+        clause = 8;
+        KeywordLine(word);
+    } else if ((is("RIGHT") || is("LEFT") || is("INNER") || is("OUTER") || is("JOIN")) && kind == 1) {
+        const bool isJoin = is("JOIN");
+        FlushPending();
+        if (join) {
+            if (!out.endsWith(u' '))
+                Out(QStringLiteral(" "));
+            Out(KeywordCase(word) + (isJoin ? QStringLiteral(" ") : QString()));
+            lineStart = indentWritten = false;
+            word.clear();
+        } else {
+            KeywordLine(word);
+        }
+        join = !isJoin;
+    } else if (is("ON") && join) {
+        clause = 6;
+        KeywordLine(word);
+    } else if (is("INSERT") && NextWordIs(pos, "INTO")) {
+        FlushPending();
+        kind = 2;
+        clause = 3;
+        if (!lineStart)
+            Out(kCrLf);
+        if (!indentWritten)
+            Out(IndentText());
+        Out(PadKeyword(KeywordCase(QStringLiteral("INSERT INTO"))));
+        listParen = false;
+        lineStart = indentWritten = false;
+        word.clear();
+    } else if (is("INTO") && kind == 2) {
+        word.clear();
+    } else if (is("VALUES") && kind == 2) {
+        statementStart(2, 4);
+        listParen = false;
+    } else if (is("UPDATE") && !TrimmedOutEndsWith("FOR")) {
+        statementStart(3, 5);
+    } else if (is("SET") && kind == 3) {
+        statementStart(3, 2);
+        pending.clear();
+    } else if (is("DELETE")) {
+        statementStart(4, 5);
+    } else if (is("UNION")) {
+        kind = 1;
+        clause = 1;
+        KeywordLine(word);
+    } else if (is("FOR") && (kind == 1 || kind == 3)) {
+        statementStart(kind, clause);
+    }
+}
+
+// Returns true when a trailing comment was copied and the scan position moved past it.
+bool Formatter::ClauseLayout(char16_t d)
+{
+    switch (clause) {
+    case 1: case 3: case 4: case 5: case 7: case 9:
+        return ListClause(d);
+    case 2:
+        return SetClause(d);
+    case 6: case 8:
+        return ConditionClause(d);
+    default:
+        return false;
+    }
+}
+
+bool Formatter::ListClause(char16_t d)
+{
+    if (!word.isEmpty()) {
+        if (out.endsWith(u')'))
+            Out(QStringLiteral(" "));
+        Out(WordCase(word));
+        lineStart = indentWritten = false;
+    }
+    switch (d) {
+    case u',':
+        return CommaLayout(true);
+    case u'(':
+        if (clause == 3) {
+            Out(kCrLf + IndentText() + PadKeyword(QString(7, u' ')));
+            lineStart = indentWritten = false;
+        }
+        Out(QStringLiteral("("));
+        return false;
+    case u')':
+        Out(QStringLiteral(")"));
+        if (clause == 3 && !RestOfLineBlank(pos + 1)) {
+            Out(kCrLf);
+            lineStart = true;
+        }
+        return false;
+    case u' ':
+        if (out.endsWith(u' ') || out.endsWith(u','))
+            return false;
+        if (innerParen || (!NextIsClauseKeyword(pos + 1) && !NextIsComma(pos + 1)))
+            Out(QStringLiteral(" "));
+        return false;
+    case u'\n':
+        if (NextIsComment(pos + 1) && !lineStart) {
+            Out(kCrLf + IndentText() + (o.CommaPos == 0 ? QStringLiteral(" ") : QString()) + ContinuationIndent());
+            lineStart = true;
+            indentWritten = false;
+        } else if (!(out.endsWith(u' ') || NextIsComma(pos + 1) || out.endsWith(u','))) {
+            if (!NextIsClauseKeyword(pos + 1))
+                Out(QStringLiteral(" "));
+        }
+        return false;
+    case u'\r':
+    case u';':
+        return false;
+    case u'*':
+        Out(QStringLiteral("*"));
+        return false;
+    default:
+        if (d == u'/' && AloneOnLine(pos))
+            return false;
+        if ((d == u'-' || d == u'/') && CopyTrailingComment(pos, QString()) != Trail::None)
+            return true;
+        Out(QString(QChar(d)));
+        return false;
+    }
+}
+
+bool Formatter::CommaLayout(bool listClause)
+{
+    const bool sameLine = listClause
+        ? (innerParen && ((clause != 3 && clause != 4) || listParen)) || o.ItemReturn == 1
+        : innerParen || o.ItemReturn == 1;
+    if (sameLine) {
+        Out(QStringLiteral(", "));
+        return false;
+    }
+    if (o.CommaPos == 1) {
+        Out(QStringLiteral(","));
+        if (!NextIsComment(pos + 1)) {
+            Out(kCrLf + IndentText() + ContinuationIndent());
+            lineStart = !listClause;
+            indentWritten = false;
+        }
+        return false;
+    }
+    Out(kCrLf + IndentText() + ContinuationIndent() + u',');
+    lineStart = indentWritten = false;
+    return CopyTrailingComment(pos + 1, QString()) != Trail::None;
+}
+
+// No blank inside a compound operator such as <=, >=, <>, !=, := or ->.
+static bool JoinsOperator(const QString& pendingText, char16_t d)
+{
+    if (d != u'<' && d != u'=' && d != u'>')
+        return false;
+    return EndsWithAnyOf(pendingText, u"<>=!:-");
+}
+
+void Formatter::JoinDelimiterToPending(char16_t d)
+{
+    if (IsWhite(d) || d == u';' || (d == u'/' && AloneOnLine(pos)))
+        return;
+    const bool paren = d == u'(' || d == u')';
+    bool blank = !(pending.isEmpty() || paren || pending.endsWith(u' ') || JoinsOperator(pending, d));
+    if (clause == 2) {
+        if ((d == u'*' && At(pos - 1) == u'/') || (d == u'-' && At(pos - 1) == u'-'))
+            blank = false;
+    } else if (EndsWithAnyOf(pending, u"(-/<>")) {
+        blank = false;
+    }
+    if (blank)
+        pending += u' ';
+    pending += QChar(d);
+}
+
+bool Formatter::SetClause(char16_t d)
+{
+    if (!word.isEmpty()) {
+        if (!(pending.isEmpty() || EndsWithAnyOf(pending, u" (-/<>")))
+            pending += u' ';
+        pending += WordCase(word);
+    }
+    if (d == u',') {
+        FlushPending();
+        return CommaLayout(false);
+    }
+    if (d == u'\n' && NextIsComment(pos + 1)) {
+        pending += kCrLf + IndentText() + (o.CommaPos == 0 ? QStringLiteral(" ") : QString()) + ContinuationIndent();
+        return false;
+    }
+    JoinDelimiterToPending(d);
+    return false;
+}
+
+bool Formatter::ConditionClause(char16_t d)
+{
+    if (!word.isEmpty()) {
+        const bool connector = EqualsAscii(word, "AND") || EqualsAscii(word, "OR");
+        if (connector && between) {
+            between = false;
+            if (!(pending.isEmpty() || EndsWithAnyOf(pending, u"();") || innerParen))
+                pending += u' ';
+            pending += WordCase(word);
+        } else if (connector) {
+            FlushPending();
+            const QString w = WordCase(word);
+            Trail t = Trail::None;
+            if (innerParen) {
+                if (!out.endsWith(u' '))
+                    Out(QStringLiteral(" "));
+                Out(w + u' ');
+            } else if (o.ItemReturn == 1) {
+                Out(u' ' + w + u' ');
+            } else if (o.AndPos == 0) {
+                t = CopyTrailingComment(pos, word);
+                if (t != Trail::LineEnd)
+                    Out(kCrLf + IndentText() + PadKeyword(w));
+            } else {
+                Out(u' ' + w);
+                t = CopyTrailingComment(pos, QString());
+                if (t != Trail::LineEnd && !NextIsComment(pos + 1))
+                    Out(kCrLf + IndentText() + ContinuationIndent());
+            }
+            lineStart = indentWritten = false;
+            pending.clear();
+            word.clear();
+            if (t != Trail::None)
+                return true;
+        } else if (EqualsAscii(word, "BETWEEN")) {
+            between = true;
+            if (!(pending.isEmpty() || pending.endsWith(u'(')))
+                pending += u' ';
+            pending += WordCase(word);
+        } else {
+            if (!(pending.isEmpty() || EndsWithAnyOf(pending, u"()")))
+                pending += u' ';
+            pending += WordCase(word);
+        }
+    }
+    if (d == u'\n' && NextIsComment(pos + 1)) {
+        pending += kCrLf + IndentText() + (o.CommaPos == 0 ? QStringLiteral(" ") : QString()) + ContinuationIndent();
+        return false;
+    }
+    JoinDelimiterToPending(d);
+    return false;
+}
+
+// Returns false when the delimiter was dropped outright (a blank at the start of a line).
+bool Formatter::StoredProgramText(char16_t d)
+{
+    if (InLiteral()) {
+        Out(word);
+        if (!virtualEnd)
+            Out(QString(QChar(d)));
+        indentWritten = false;
+        return true;
+    }
+    if (lineStart && !out.isEmpty() && d == u' ' && word.isEmpty())
+        return false;
+    if (lineStart && !indentWritten) {
+        const bool lineEnd = d == u'\r' || d == u'\n' || (d == u';' && AloneOnLine(pos));
+        if (!word.isEmpty() || !lineEnd) {
+            Out(IndentText());
+            indentWritten = true;
+        }
+    }
+    if (!word.isEmpty()) {
+        Out(WordCase(word));
+        indentWritten = false;
+    }
+    if (virtualEnd)
+        return true;
+    const bool skip = (d == u' ' && indentWritten) || (out.isEmpty() && IsWhite(d));
+    if (!skip) {
+        Out(QString(QChar(d)));
+        indentWritten = false;
+    }
+    return true;
+}
+
+void Formatter::UpdateStates(char16_t d)
+{
+    const char16_t prev = At(pos - 1);
+    const bool literal = InLiteral();
+    if (d == u'-' && prev == u'-' && !inBlock && !literal)
+        inLine = true;
+    if (d == u'*' && prev == u'/' && !inLine && !literal && !inBlock && At(pos - 2) != u'*') {
+        inBlock = true;
+        blockOpenedAt = pos;
+    } else if (d == u'/' && prev == u'*' && inBlock && pos - 1 > blockOpenedAt) {
+        inBlock = false;
+    }
+    const bool outside = !inBlock && !inLine && !literal;
+    if (outside && d == u'(') {
+        if ((clause == 3 || clause == 4) && !listParen)
+            listParen = true;
+        else
+            innerParen = true;
+    } else if (outside && d == u')') {
+        innerParen = false;
+    }
+    if (d == u'\'' && !inBlock && !inLine && !inDouble)
+        inSingle = !inSingle;
+    else if (d == u'"' && !inBlock && !inLine && !inSingle)
+        inDouble = !inDouble;
+    if (kind != 0 && d == u';' && outside) {
+        FlushPending();
+        if (AloneOnLine(pos)) {
+            qsizetype e = out.size();
+            while (e > 0 && IsWhite(out[e - 1].unicode()))
+                --e;
+            out.truncate(e);
+            commentLineOpen = false;
+            Out(kCrLf + u';');
+        } else {
+            Out(QStringLiteral(";"));
+        }
+        kind = 0;
+        lineStart = indentWritten = false;
+        cursorSeen = false;
+    } else if (kind == 0) {
+        // CR LF, and the plain LF of text written on this platform, end a line.
+        if (d == u'\n') {
+            lineStart = true;
+            inLine = false;
+        } else {
+            lineStart = false;
+        }
+    }
+}
+
+}  // namespace
+
+QString FormatSQL(const QString& Text, const TFormatOption& Option)
+{
+    return Formatter(Text, Option).Run();
+}
+
+QString FormatSQL(const QString& Text)
+{
+    return FormatSQL(Text, G_FormatOption);
+}

@@ -1,0 +1,179 @@
+#include "sqltext/vlformat.h"
+
+#include "core/vloption.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TFormatOption Defaults()
+{
+    TFormatOption o;
+    o.Indent = 4;
+    o.ItemReturn = 0;
+    o.ReservePos = 0;
+    o.CommaPos = 0;
+    o.AndPos = 0;
+    o.ReserveTrans = 0;
+    o.ItemTrans = 2;
+    return o;
+}
+
+QString Lines(std::initializer_list<const char*> lines)
+{
+    QStringList l;
+    for (const char* s : lines)
+        l << QString::fromUtf8(s);
+    return l.join(QStringLiteral("\r\n"));
+}
+
+std::string Format(const char* text, const TFormatOption& o = Defaults())
+{
+    return FormatSQL(QString::fromUtf8(text), o).toStdString();
+}
+
+struct FormatCase {
+    const char* name;
+    const char* text;
+    QString expected;
+    TFormatOption option = Defaults();
+};
+
+void RunCases(const std::vector<FormatCase>& cases)
+{
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Format(c.text, c.option), c.expected.toStdString());
+    }
+}
+
+TFormatOption With(void (*change)(TFormatOption&))
+{
+    TFormatOption o = Defaults();
+    change(o);
+    return o;
+}
+
+}  // namespace
+
+TEST(FormatSQL, SampleTextWithDefaultSettings)
+{
+    const QString sample = QString::fromUtf8(
+        "/* 表示サンプル */\r\nBEGIN SELECT s01.col01, s01.col02 FROM sample01 s01, sample02 s02 WHERE "
+        "s01.col01 = s02.col1 and s01.col2 IS NOT NULL GROUP BY col1 HAVING col1 > 1 AND col2 IS NOT "
+        "NULL ORDER BY col1, col2 DESC; END;");
+    const QString expected = Lines({
+        "/* 表示サンプル */",
+        "BEGIN",
+        "    SELECT s01.col01",
+        "          ,s01.col02",
+        "      FROM sample01 s01",
+        "          ,sample02 s02",
+        "     WHERE s01.col01 = s02.col1",
+        "       AND s01.col2 IS NOT NULL",
+        "     GROUP BY col1",
+        "    HAVING col1 > 1",
+        "       AND col2 IS NOT NULL",
+        "     ORDER BY col1",
+        "             ,col2 DESC; ",
+        "END;",
+    });
+    EXPECT_EQ(FormatSQL(sample, Defaults()).toStdString(), expected.toStdString());
+}
+
+TEST(FormatSQL, StatementLayout)
+{
+    RunCases({
+        {"InsertWithColumnList", "INSERT INTO t (a, b) VALUES (1, 2)",
+         Lines({"INSERT INTO t", "       (a", "       ,b)", "VALUES (1", "       ,2)"})},
+        {"ConditionBufferSpacing", "SELECT a FROM t WHERE x IN (1, 2)",
+         Lines({"SELECT a", "  FROM t", " WHERE x IN(1 , 2)"})},
+        {"UpdateSetList", "UPDATE t SET a = 1, b = b + 1 WHERE id = 3",
+         Lines({"UPDATE t", "   SET a = 1", "      ,b = b + 1", " WHERE id = 3"})},
+        {"JoinsAndOn", "SELECT a FROM t1 LEFT JOIN t2 ON t1.id = t2.id",
+         Lines({"SELECT a", "  FROM t1", "  LEFT JOIN t2 ON t1.id = t2.id"})},
+        {"CaseBranches", "SELECT CASE WHEN a = 1 THEN 2 ELSE 3 END c FROM t",
+         Lines({"SELECT CASE ", "           WHEN a = 1 THEN 2 ", "           ELSE 3 ", "       END c",
+                "  FROM t"})},
+        {"SemicolonAloneStaysAlone", "SELECT 1\r\n;", Lines({"SELECT 1", ";"})},
+        {"LeadingCommentKeptAsWritten", "/* Select it's */ select a from t",
+         Lines({"/* Select it's */ ", "SELECT a", "  FROM t"})},
+        {"TrailingCommentsStayWithTheirItem", "SELECT a -- first\r\n, b\r\nFROM t -- tab\r\nWHERE x = 1 AND -- why\r\ny = 2",
+         Lines({"SELECT a -- first", "      ,b", "  FROM t -- tab", " WHERE x = 1 -- why", "   AND y = 2"})},
+        {"BareExpressionDropsLeadingBlanks", "a  +  b\r\n   c", Lines({"a  +  b", "c"})},
+        {"Empty", "", QString()},
+    });
+}
+
+TEST(FormatSQL, StoredProgramBlocks)
+{
+    RunCases({
+        {"LoopAfterCompletedWhileLoopStartsItsOwnLine",
+         "BEGIN\r\nWHILE i < 10 LOOP\r\ni := i + 1;\r\nEND LOOP;\r\nLOOP\r\nEXIT;\r\nEND LOOP;\r\nEND;",
+         Lines({"BEGIN", "    WHILE i < 10 LOOP", "        i := i + 1;", "    END LOOP; ", "    LOOP",
+                "        EXIT;", "    END LOOP; ", "END;"})},
+        {"IfElse", "BEGIN IF a THEN b; ELSE c; END IF; END;",
+         Lines({"BEGIN", "    IF a THEN", "        b; ", "    ELSE", "        c; ", "    END IF;", "END;"})},
+        {"IndentStep", "BEGIN\r\nIF a THEN\r\nSELECT x FROM t;\r\nEND IF;\r\nEND;",
+         Lines({"BEGIN", "  IF a THEN", "    SELECT x", "      FROM t;", "  END IF; ", "END;"}),
+         With([](TFormatOption& o) { o.Indent = 2; })},
+    });
+}
+
+TEST(FormatSQL, EachSettingChangesItsPart)
+{
+    RunCases({
+        {"ItemReturnKeepsItemsOnTheKeywordLine", "SELECT a, b, c FROM t",
+         Lines({"SELECT a, b, c", "  FROM t"}), With([](TFormatOption& o) { o.ItemReturn = 1; })},
+        {"ReservePosLeftAlignsTheGutter", "SELECT a FROM t WHERE x = 1 AND y = 2 GROUP BY a",
+         Lines({"SELECT a", "FROM   t", "WHERE  x = 1", "AND    y = 2", "GROUP BY a"}),
+         With([](TFormatOption& o) { o.ReservePos = 1; })},
+        {"CommaPosAtLineEnd", "SELECT a, b FROM t", Lines({"SELECT a,", "       b", "  FROM t"}),
+         With([](TFormatOption& o) { o.CommaPos = 1; })},
+        {"AndPosAtLineEnd", "SELECT a FROM t WHERE x = 1 AND y = 2",
+         Lines({"SELECT a", "  FROM t", " WHERE x = 1 AND", "       y = 2"}),
+         With([](TFormatOption& o) { o.AndPos = 1; })},
+        {"KeywordsLowerItemsUpper", "Select col From tab", Lines({"select COL", "  from TAB"}),
+         With([](TFormatOption& o) {
+             o.ReserveTrans = 1;
+             o.ItemTrans = 0;
+         })},
+        {"KeywordsUnchangedItemsLower", "Select Col, MAX(x) From Tab Where Col Is Null",
+         Lines({"Select col", "      ,max(x)", "  From tab", " Where col Is Null"}),
+         With([](TFormatOption& o) {
+             o.ReserveTrans = 2;
+             o.ItemTrans = 1;
+         })},
+    });
+}
+
+TEST(FormatSQL, GlobalOverloadReadsTheUserSettings)
+{
+    struct Restore {
+        TFormatOption saved = G_FormatOption;
+        ~Restore() { G_FormatOption = saved; }
+    } restore;
+    G_FormatOption = Defaults();
+    G_FormatOption.ReservePos = 1;
+    EXPECT_EQ(FormatSQL(QStringLiteral("SELECT a FROM t")).toStdString(), Lines({"SELECT a", "FROM   t"}).toStdString());
+}
+
+// The layout must never change what the statement means or the data it carries.
+TEST(FormatSQL, NamesLiteralsAndOperatorsSurvive)
+{
+    RunCases({
+        {"BacktickNamesAreNotKeywordsAndKeepTheirCase",
+         "SELECT `order date`, `user`.`status`, t.col FROM `user` t WHERE `from` = 1 ORDER BY `order`",
+         Lines({"SELECT `order date`", "      ,`user`.`status`", "      ,T.COL", "  FROM `user` T",
+                " WHERE `from` = 1", " ORDER BY `order`"}),
+         With([](TFormatOption& o) { o.ItemTrans = 0; })},
+        {"BackslashEscapedQuoteStaysInsideTheLiteral", "INSERT INTO t VALUES ('it\\'s', 'from here')",
+         Lines({"INSERT INTO t", "VALUES ('it\\'s'", "       ,'from here')"})},
+        {"MultiLineLiteralKeepsItsLines", "UPDATE t SET a = 'x\r\n  y' WHERE b = 'p\r\n  q'",
+         Lines({"UPDATE t", "   SET a = 'x", "  y'", " WHERE b = 'p", "  q'"})},
+        {"CompoundOperatorsStayWhole", "UPDATE t SET a = b >= c, d = e != f WHERE g <=> h AND i <> j",
+         Lines({"UPDATE t", "   SET a = b >= c", "      ,d = e != f", " WHERE g <=> h", "   AND i <> j"})},
+        {"LineCommentNeverSwallowsTheNextLine", "SELECT f(a -- c\r\n, b) FROM t",
+         Lines({"SELECT f(a -- c", ", b)", "  FROM t"})},
+    });
+}
