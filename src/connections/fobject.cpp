@@ -241,7 +241,7 @@ void TfrmObject::Register()
     // The tree's shown-database choice of this login database, when one was stored.
     Disp = 0;
     const QString treeKey = C_REG_ROOT + QStringLiteral("\\OBJECTTREE\\") + FDatabase;
-    if (G_Registry && G_Registry->KeyExists(treeKey) && G_Registry->OpenKeyReadOnly(treeKey)) {
+    if (G_Registry && G_Registry->KeyExists(treeKey) && G_Registry->OpenKey(treeKey, false)) {
         Disp = G_Registry->GetInteger(QStringLiteral("Disp"), 0);
         G_Registry->CloseKey();
     }

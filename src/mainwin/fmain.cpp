@@ -181,7 +181,7 @@ void TfrmMain::LoadWindowLayout()
     if (!G_Registry)
         return;
     const QString key = C_REG_ROOT + C_GUI_MAIN;
-    if (!G_Registry->KeyExists(key) || !G_Registry->OpenKeyReadOnly(key))
+    if (!G_Registry->KeyExists(key) || !G_Registry->OpenKey(key, false))
         return;
     const auto closeKey = qScopeGuard([] { G_Registry->CloseKey(); });
     TvlRegistry& reg = *G_Registry;

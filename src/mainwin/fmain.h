@@ -61,6 +61,10 @@ public:
     void LoadWindowLayout();
     void SaveWindowLayout();
     void ResetToolBarLayout();
+    /// Docks the bars of each row left to right, the rows top to bottom.
+    void ArrangeToolBars(const QList<QList<QToolBar*>>& rows);
+    /// Floats a bar in a window of its own at rect's corner, or docks it back.
+    void SetToolBarFloating(QToolBar* bar, bool floating, const QRect& rect);
 
     TvlTaskBar* TaskBar() const { return pagTaskBar; }
 
@@ -178,9 +182,6 @@ private:
     /// Tool bars in their stored order (the order the layout is saved in).
     QList<QToolBar*> ToolBars() const;
     QList<QList<QToolBar*>> DefaultToolBarRows() const;
-    /// Docks the bars of each row left to right, the rows top to bottom.
-    void ArrangeToolBars(const QList<QList<QToolBar*>>& rows);
-    void SetToolBarFloating(QToolBar* bar, bool floating, const QRect& rect);
     QRect ToolBarRect(QToolBar* bar) const;
     int ToolAreaTop() const;
 

@@ -1,0 +1,135 @@
+#include "mainwin/fmain.h"
+
+#include "core/vlregistry.h"
+#include "core/vlsub.h"
+#include "mainwin/taskbar.h"
+#include "platform/settingsstore.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+class MainWindowLayout : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VlSubInitialize();
+        G_Registry->DeleteKey(C_REG_ROOT + QStringLiteral("\\GUI\\MAIN"));
+    }
+    void TearDown() override { VlSubFinalize(); }
+
+    // Every value under GUI\MAIN as text, by name. Tool-bar rectangles keep their corner only:
+    // a bar's size follows from its buttons.
+    static std::map<std::string, std::string> Stored()
+    {
+        std::map<std::string, std::string> values;
+        G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\MAIN"), false);
+        for (const QString& name : G_Registry->GetValueNames()) {
+            if (name.endsWith(QStringLiteral("Rect")))
+                values[name.toStdString()] = G_Registry->ReadBinaryData(name).left(8).toHex().toStdString();
+            else
+                values[name.toStdString()] = std::to_string(G_Registry->GetInteger(name, -12345));
+        }
+        G_Registry->CloseKey();
+        return values;
+    }
+};
+
+TEST_F(MainWindowLayout, ToolBarsTaskBarAndStatusBarRoundTrip)
+{
+    std::map<std::string, std::string> first;
+    {
+        TfrmMain main;
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        main.setGeometry(40, 50, 700, 500);
+        main.pnlAdmin->hide();
+        main.stsMain->hide();
+        main.pnlTaskBar->hide();
+        // Reverse the order of the first row and move the new-object bar up to it.
+        main.ArrangeToolBars({{main.pnlEdit, main.pnlDB, main.pnlNewObj}, {main.pnlTool, main.pnlAdmin}});
+        main.SetToolBarFloating(main.pnlTool2, true, QRect(300, 200, 0, 0));
+        QCoreApplication::processEvents();
+        main.SaveWindowLayout();
+        first = Stored();
+    }
+    EXPECT_EQ(first.at("WindowState"), "0");
+    EXPECT_EQ(first.at("pnlTool2Float"), "1");
+    EXPECT_EQ(first.at("pnlTool2Rect"), "2c010000c8000000");  // 300, 200
+    EXPECT_EQ(first.at("pnlAdminVisible"), "0");
+    EXPECT_EQ(first.at("StatusBar"), "0");
+    EXPECT_EQ(first.at("TaskBar"), "0");
+
+    TfrmMain main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.LoadWindowLayout();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(main.pnlAdmin->isHidden());
+    EXPECT_TRUE(main.stsMain->isHidden());
+    EXPECT_TRUE(main.pnlTaskBar->isHidden());
+    EXPECT_TRUE(main.pnlTool2->isFloating());
+    EXPECT_EQ(main.pnlTool2->pos(), QPoint(300, 200));
+    EXPECT_FALSE(main.pnlDB->isFloating());
+    EXPECT_LT(main.pnlEdit->x(), main.pnlDB->x());
+    EXPECT_EQ(main.pnlNewObj->y(), main.pnlDB->y());
+    EXPECT_GT(main.pnlTool->y(), main.pnlDB->y());
+    main.SaveWindowLayout();
+    EXPECT_EQ(Stored(), first);
+}
+
+TEST_F(MainWindowLayout, SavedStatesComeBackAsTheWindowCanShowThem)
+{
+    G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\MAIN"), true);
+    G_Registry->WriteInteger(QStringLiteral("WindowState"), 1);
+    G_Registry->WriteInteger(QStringLiteral("Left"), -30000);
+    G_Registry->WriteInteger(QStringLiteral("Top"), -30000);
+    G_Registry->WriteInteger(QStringLiteral("Width"), 600);
+    G_Registry->WriteInteger(QStringLiteral("Height"), 450);
+    G_Registry->CloseKey();
+    TfrmMain main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.LoadWindowLayout();
+    // Minimised comes back normal; a corner off every screen is centred.
+    EXPECT_FALSE(main.isMinimized());
+    EXPECT_EQ(main.size(), QSize(600, 450));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(main.pos()));
+}
+
+TEST(MainWindow, StatusTextsAndEnablingWithoutConnection)
+{
+    VlSubInitialize();
+    {
+        TfrmMain main;
+        struct Case {
+            int now, max;
+            const char* text;
+        };
+        const Case cases[] = {
+            {0, 0, " [ESC]キーを押すと処理を中断"},
+            {5, 0, "5件処理中... [ESC]キーを押すと処理を中断"},
+            {5, 10, "5 / 10 [ESC]キーを押すと処理を中断"},
+        };
+        for (const Case& c : cases) {
+            main.SetLoopMessage(c.now, c.max);
+            EXPECT_EQ(main.StatusPanelText(2), QString::fromUtf8(c.text));
+        }
+        // Without a connection window the panel keeps its text.
+        main.SetDefMessage();
+        EXPECT_EQ(main.StatusPanelText(2), QString::fromUtf8(cases[2].text));
+
+        for (QAction* a : {main.actDBCommit, main.actDBRollback, main.actDBLogoff, main.actViewSQL,
+                           main.actAdminUser, main.actAdminResourceGroup, main.btnNewTable})
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        for (QAction* a : {main.actFileExit, main.actWindowCascade, main.actWindowClose})
+            EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    }
+    VlSubFinalize();
+}
