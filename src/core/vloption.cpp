@@ -526,11 +526,22 @@ void SaveOptionItems(TvlRegistry& reg, const QString& keyPath, const std::vector
     }
 }
 
+// Loading never fails: a key it had to create stays in memory when the file cannot be
+// written, and reaches the file at the next successful write.
+static void CloseAfterRead(TvlRegistry& reg)
+{
+    try {
+        reg.CloseKey();
+    } catch (const ERegistryException& e) {
+        qWarning("%s", e.what());
+    }
+}
+
 static void LoadReserveWords(TvlRegistry& reg)
 {
     reg.OpenKey(KeyPath(QStringLiteral("RESERVE")), true);
     G_slReserveWord = reg.GetValueNames();
-    reg.CloseKey();
+    CloseAfterRead(reg);
     if (G_slReserveWord.isEmpty())
         LoadMySQLKeywords(G_slReserveWord);
     std::sort(G_slReserveWord.begin(), G_slReserveWord.end(), [](const QString& a, const QString& b) {
@@ -559,7 +570,11 @@ void LoadOptions()
         if (key.Key.isEmpty()) {
             reg.OpenKey(path, true);
             if (reg.HasCurrentKey() && reg.GetInteger(QStringLiteral("Version"), 0) < C_SETTINGS_VERSION) {
-                reg.DeleteKey(KeyPath(QStringLiteral("GUI")));
+                try {
+                    reg.DeleteKey(KeyPath(QStringLiteral("GUI")));
+                } catch (const ERegistryException& e) {
+                    qWarning("%s", e.what());
+                }
                 reg.WriteInteger(QStringLiteral("Version"), C_SETTINGS_VERSION);
             }
             const bool keepInternet = G_Option.CheckInternet;
@@ -568,7 +583,7 @@ void LoadOptions()
                 G_Option.CheckInternet = keepInternet;
             G_Option.ShowSqlBuilder = true;
             G_Option.CodeAssist = true;
-            reg.CloseKey();
+            CloseAfterRead(reg);
             continue;
         }
         if (key.Key == QLatin1String("EDITOR")) {
@@ -580,13 +595,13 @@ void LoadOptions()
                 if (!reg.ValueExists(QStringLiteral("CodeAssistCallOfDot")))
                     for (const QString& name : reg.GetValueNames())
                         reg.DeleteValue(name);
-                reg.CloseKey();
+                CloseAfterRead(reg);
             }
             ResetEditorProp();
         }
         reg.OpenKey(path, true);
         LoadOptionItems(reg, path, key.Items);
-        reg.CloseKey();
+        CloseAfterRead(reg);
     }
     EditorLoaded(G_slReserveWord);
 }

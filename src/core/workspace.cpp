@@ -15,7 +15,11 @@ void LoadWorkspace()
     TvlRegistry& reg = *G_Registry;
     reg.OpenKey(WorkspacePath(), true);
     const QStringList names = reg.GetKeyNames();
-    reg.CloseKey();
+    try {
+        reg.CloseKey();   // writes the key it created; reading goes on when that fails
+    } catch (const ERegistryException& e) {
+        qWarning("%s", e.what());
+    }
 
     G_WorkSpace.assign(names.size(), TvlWorkSpace());
     for (qsizetype i = 0; i < names.size(); ++i) {
