@@ -1,0 +1,13 @@
+#include "core/imainwindow.h"
+
+static IMainWindow* s_mainWindow = nullptr;
+
+IMainWindow* MainWindow()
+{
+    return s_mainWindow;
+}
+
+void SetMainWindow(IMainWindow* Window)
+{
+    s_mainWindow = Window;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+// Help commands of the application's help request.
+constexpr int HELP_CONTEXT = 1;
+constexpr int HELP_CONTENTS = 3;
+constexpr int HELP_CONTEXTPOPUP = 8;
+constexpr int HELP_FINDER = 11;
+constexpr int HELP_SETPOPUP_POS = 13;
+
+/// The application's current help location: a folder of HTML pages holding "index.html" (the
+/// contents), "contexts.txt" (one "context=page" per line) and "cshelp.txt" (pop-up texts,
+/// ".topic <context>" followed by the text). Empty: the "help" folder beside the program when
+/// it is there, else the pages built into the program.
+extern QString G_sHelpFile;
+
+/// Routes the application's help requests to HTML pages, opened in the desktop's browser.
+/// Creating it makes it the application's help handler; destroying it ends that.
+/// Interface thread only.
+class THTMLHelp : public QObject {
+    Q_OBJECT
+public:
+    explicit THTMLHelp(QObject* Owner = nullptr);
+    ~THTMLHelp() override;
+
+    /// Handles one help request. Sets CallHelp to false. Always returns false.
+    /// A context without a page, or a missing help location, is reported in an error box.
+    bool OnApplicationHelp(int Command, qintptr Data, bool& CallHelp);
+
+    QPoint PopupPos() const { return FPopupPos; }
+    /// The folder the pages are opened from; empty before the first request.
+    QString PageFolder() const { return FPageFolder; }
+
+private:
+    void Initialize();
+    /// Opens the page of a context; false (with the reason in Error) when there is none.
+    bool ShowContext(int Context, QString& Error);
+    bool ShowPage(const QString& Page, QString& Error);
+    void ShowPopupText(int Context);
+
+    bool FInitialized = false;
+    QPoint FPopupPos;
+    QString FSetting;
+    QString FSource;
+    QString FPageFolder;
+};
+
+/// The current help handler; null when none.
+THTMLHelp* ApplicationHelp();
+void SetApplicationHelp(THTMLHelp* Handler);
+/// Sends a help request to the current handler; false when there is none.
+bool HelpCommand(int Command, qintptr Data);
+/// The help page of a context (a window's help button).
+bool HelpContext(int Context);

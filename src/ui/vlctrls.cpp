@@ -1,0 +1,245 @@
+#include "ui/vlctrls.h"
+
+#include "core/vlmsg.h"
+
+#include <QLocale>
+#include <QPalette>
+#include <QValidator>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+// Trimmed of everything up to and including the blank at both ends.
+static bool IsBlankText(const QString& s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() <= 0x20; });
+}
+
+// A disabled text control shows the button face, as the classic forms do.
+static void SetDisabledFace(QWidget* w)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Disabled, QPalette::Base, p.color(QPalette::Active, QPalette::Button));
+    w->setPalette(p);
+}
+
+double TextToFloatDef(const QString& Text, double Default)
+{
+    bool ok = false;
+    const double v = Text.trimmed().toDouble(&ok);
+    return (ok && std::isfinite(v)) ? v : Default;
+}
+
+// --- TvlStrEdit ---
+
+TvlStrEdit::TvlStrEdit(QWidget* parent) : TvlTracking<QLineEdit>(parent)
+{
+    SetDisabledFace(this);
+}
+
+bool TvlStrEdit::IsNull() const
+{
+    return IsBlankText(text());
+}
+
+void TvlStrEdit::keyPressEvent(QKeyEvent* e)
+{
+    if (HandleReturn(e))
+        return;
+    if (WantArrow() && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+        bool moved = true;
+        switch (e->key()) {
+        case Qt::Key_Up:
+            MoveFocus(false);
+            break;
+        case Qt::Key_Down:
+            MoveFocus(true);
+            break;
+        case Qt::Key_Left:
+            if (cursorPosition() == 0 && !hasSelectedText())
+                MoveFocus(false);
+            else
+                moved = false;
+            break;
+        case Qt::Key_Right:
+            if (cursorPosition() == text().size())
+                MoveFocus(true);
+            else
+                moved = false;
+            break;
+        default:
+            moved = false;
+        }
+        // The key belonged to the move: it must not act on the control that was left.
+        if (moved)
+            return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void TvlStrEdit::focusInEvent(QFocusEvent* e)
+{
+    QLineEdit::focusInEvent(e);
+    if (AutoSave())
+        Save();
+}
+
+// --- TvlNumEdit ---
+
+namespace {
+class TvlNumberFilter : public QValidator {
+public:
+    explicit TvlNumberFilter(TvlNumEdit* edit) : QValidator(edit), FEdit(edit) {}
+    State validate(QString& input, int& pos) const override
+    {
+        const QString filtered = FilterNumber(input, FEdit->AllowMinus());
+        if (filtered != input) {
+            const QString before = FilterNumber(input.left(pos), FEdit->AllowMinus());
+            pos = std::clamp(int(before.size()), 0, int(filtered.size()));
+            input = filtered;
+        }
+        return Acceptable;
+    }
+
+private:
+    TvlNumEdit* FEdit;
+};
+}  // namespace
+
+TvlNumEdit::TvlNumEdit(QWidget* parent) : TvlStrEdit(parent)
+{
+    setValidator(new TvlNumberFilter(this));
+}
+
+void TvlNumEdit::SetAllowMinus(bool Value)
+{
+    FAllowMinus = Value;
+    if (!Value && text().contains(QLatin1Char('-')))
+        setText(text());
+}
+
+double TvlNumEdit::ValueFloat() const
+{
+    return TextToFloatDef(text(), 0);
+}
+
+int TvlNumEdit::ValueInt() const
+{
+    const double r = std::nearbyint(ValueFloat());
+    if (r >= double(INT_MAX))
+        return INT_MAX;
+    if (r <= double(INT_MIN))
+        return INT_MIN;
+    return int(r);
+}
+
+void TvlNumEdit::WriteNumberText(const QString& Text)
+{
+    // An empty edit stays empty when 0 is written; a number that cannot be written gives "0"
+    // in a filled edit and leaves an empty one empty.
+    if (!text().isEmpty())
+        setText(Text.isEmpty() ? QStringLiteral("0") : Text);
+    else if (!Text.isEmpty() && Text != QLatin1String("0"))
+        setText(Text);
+}
+
+void TvlNumEdit::SetValueFloat(double Value)
+{
+    WriteNumberText(std::isfinite(Value) ? QString::number(Value, 'f', QLocale::FloatingPointShortest)
+                                         : QString());
+}
+
+void TvlNumEdit::SetValueInt(int Value)
+{
+    WriteNumberText(QString::number(Value));
+}
+
+void TvlNumEdit::focusInEvent(QFocusEvent* e)
+{
+    TvlStrEdit::focusInEvent(e);
+    selectAll();
+}
+
+// --- TvlComboBox ---
+
+TvlComboBox::TvlComboBox(QWidget* parent) : TvlTracking<QComboBox>(parent)
+{
+    setEditable(true);
+    setCompleter(nullptr);
+    setMaxVisibleItems(20);
+    setInsertPolicy(QComboBox::NoInsert);
+    SetDisabledFace(this);
+}
+
+bool TvlComboBox::IsNull() const
+{
+    return IsBlankText(currentText());
+}
+
+void TvlComboBox::keyPressEvent(QKeyEvent* e)
+{
+    if (HandleReturn(e))
+        return;
+    if (WantArrow() && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+        const bool list = !isEditable();
+        QLineEdit* edit = lineEdit();
+        if (e->key() == Qt::Key_Left
+            && (list || (edit && edit->cursorPosition() == 0 && !edit->hasSelectedText()))) {
+            MoveFocus(false);
+            return;
+        }
+        if (e->key() == Qt::Key_Right
+            && (list || (edit && edit->cursorPosition() == edit->text().size()))) {
+            MoveFocus(true);
+            return;
+        }
+    }
+    QComboBox::keyPressEvent(e);
+}
+
+void TvlComboBox::focusInEvent(QFocusEvent* e)
+{
+    QComboBox::focusInEvent(e);
+    if (AutoSave())
+        Save();
+}
+
+// --- TvlCheckBox, TvlRadioButton ---
+
+TvlCheckBox::TvlCheckBox(QWidget* parent) : TvlTracking<QCheckBox>(parent) {}
+
+TvlCheckBox::TvlCheckBox(const QString& Text, QWidget* parent) : TvlTracking<QCheckBox>(Text, parent) {}
+
+void TvlCheckBox::keyPressEvent(QKeyEvent* e)
+{
+    if (!HandleReturn(e))
+        QCheckBox::keyPressEvent(e);
+}
+
+void TvlCheckBox::focusInEvent(QFocusEvent* e)
+{
+    QCheckBox::focusInEvent(e);
+    if (AutoSave())
+        Save();
+}
+
+TvlRadioButton::TvlRadioButton(QWidget* parent) : TvlTracking<QRadioButton>(parent) {}
+
+TvlRadioButton::TvlRadioButton(const QString& Text, QWidget* parent)
+    : TvlTracking<QRadioButton>(Text, parent)
+{
+}
+
+void TvlRadioButton::keyPressEvent(QKeyEvent* e)
+{
+    if (!HandleReturn(e))
+        QRadioButton::keyPressEvent(e);
+}
+
+void TvlRadioButton::focusInEvent(QFocusEvent* e)
+{
+    QRadioButton::focusInEvent(e);
+    if (AutoSave())
+        Save();
+}

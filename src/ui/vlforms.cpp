@@ -1,0 +1,497 @@
+#include "ui/vlforms.h"
+
+#include "core/conmgr.h"
+#include "core/iconnectionwindow.h"
+#include "core/imainwindow.h"
+#include "core/vlmsg.h"
+#include "core/vloption.h"
+#include "core/vlregistry.h"
+#include "core/vlstrutil.h"
+#include "core/vlsub.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <exception>
+
+static QList<TvlForm*>& FormList()
+{
+    static QList<TvlForm*> list;
+    return list;
+}
+
+static int s_lastFormID = 0;
+
+static QTabBar* TaskBar()
+{
+    return MainWindow() ? MainWindow()->pagTaskBar() : nullptr;
+}
+
+static IConnectionWindow* ConnectionOfItem(const QComboBox* combo, int index)
+{
+    return combo->itemData(index, Qt::UserRole).value<IConnectionWindow*>();
+}
+
+// Everything up to and including the blank trimmed at both ends.
+static QString TrimBlanks(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b);
+}
+
+TvlForm::TvlForm(QObject* AOwner, QWidget* parent) : QWidget(parent), FFormID(++s_lastFormID)
+{
+    FormList() << this;
+    QFont font(MapFontFamily(QStringLiteral("ＭＳ Ｐゴシック")));
+    font.setPixelSize(12);
+    setFont(font);
+    FUseUpperName = G_Option.UseUpperName;
+
+    if (auto* connection = dynamic_cast<IConnectionWindow*>(AOwner))
+        SetOwnerForm(connection);
+    else if (auto* main = dynamic_cast<IMainWindow*>(AOwner))
+        SetOwnerForm(main->CurrentForm());
+    else if (auto* form = qobject_cast<TvlForm*>(AOwner))
+        SetOwnerForm(form->OwnerForm());
+
+    auto* prev = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
+    prev->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(prev, &QShortcut::activated, this, [this] { SwitchPage(-1); });
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
+    next->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(next, &QShortcut::activated, this, [this] { SwitchPage(1); });
+}
+
+TvlForm::~TvlForm()
+{
+    RemoveTaskTab();
+    FormList().removeOne(this);
+}
+
+QList<TvlForm*> TvlForm::OpenForms()
+{
+    return FormList();
+}
+
+void SendToAllForms(int MessageType)
+{
+    QList<QPointer<TvlForm>> forms;
+    for (TvlForm* f : TvlForm::OpenForms())
+        forms << f;
+    for (const QPointer<TvlForm>& f : forms) {
+        if (f) {
+            QEvent e{QEvent::Type(MessageType)};
+            QCoreApplication::sendEvent(f, &e);
+        }
+    }
+}
+
+IConnectionWindow* TvlForm::OwnerForm() const
+{
+    return FOwnerWidget ? FOwnerForm : nullptr;
+}
+
+void TvlForm::SetOwnerForm(IConnectionWindow* Value)
+{
+    if (Value == OwnerForm())
+        return;
+    FOwnerForm = Value;
+    FOwnerWidget = Value ? Value->Widget() : nullptr;
+    if (!FOwnerWidget)
+        FOwnerForm = nullptr;
+    ConnectQueries();
+}
+
+void TvlForm::SetObjType(int Value)
+{
+    if (Value == FObjType)
+        return;
+    FObjType = Value;
+    UpdateTaskIcon(Value);
+}
+
+void TvlForm::SetIsNew(bool Value)
+{
+    FIsNew = Value;
+    ChangedIsNew();
+}
+
+int TvlForm::TaskTabIndex(bool FromLast) const
+{
+    QTabBar* bar = TaskBar();
+    if (!bar)
+        return -1;
+    const int n = bar->count();
+    for (int k = 0; k < n; ++k) {
+        const int i = FromLast ? n - 1 - k : k;
+        if (bar->tabData(i).toInt() == FFormID)
+            return i;
+    }
+    return -1;
+}
+
+QString TvlForm::TaskCaption() const
+{
+    if (!FHasTaskTab)
+        return QString();
+    const int i = TaskTabIndex(true);
+    return i >= 0 ? TaskBar()->tabText(i) : QString();
+}
+
+void TvlForm::SetTaskCaption(const QString& Value)
+{
+    if (!FHasTaskTab)
+        return;
+    const int i = TaskTabIndex(true);
+    if (i < 0)
+        return;
+    TaskBar()->setTabText(i, Value.size() <= 16 ? Value : Value.left(14) + QChar(0x2026));
+}
+
+void TvlForm::CreateTaskButton()
+{
+    if (OwnerForm() && G_ConectionMgr)
+        G_ConectionMgr->L_prcAddHandle(FFormID, OwnerForm()->MYSID());
+    QTabBar* bar = TaskBar();
+    if (!bar || FHasTaskTab)
+        return;
+    const int i = bar->addTab(QString());
+    bar->setTabData(i, FFormID);
+    bar->setTabToolTip(i, windowTitle());
+    bar->setCurrentIndex(i);
+    FHasTaskTab = true;
+}
+
+void TvlForm::RemoveTaskTab()
+{
+    if (!FHasTaskTab)
+        return;
+    FHasTaskTab = false;
+    const int i = TaskTabIndex(true);
+    if (i >= 0)
+        TaskBar()->removeTab(i);
+}
+
+void TvlForm::UpdateTaskIcon(int Index)
+{
+    if (!MainWindow())
+        return;
+    const QIcon icon = MainWindow()->imgMain(Index);
+    setWindowIcon(icon);
+    const int i = TaskTabIndex(true);
+    if (i >= 0)
+        TaskBar()->setTabIcon(i, icon);
+}
+
+void TvlForm::Activate()
+{
+    if (!MainWindow())
+        return;
+    if (IConnectionWindow* owner = OwnerForm()) {
+        if (QComboBox* combo = MainWindow()->cmbDBName()) {
+            for (int i = 0; i < combo->count(); ++i) {
+                if (ConnectionOfItem(combo, i) == owner) {
+                    combo->setCurrentIndex(i);
+                    break;
+                }
+            }
+        }
+    }
+    const int tab = TaskTabIndex(false);
+    if (tab >= 0)
+        TaskBar()->setCurrentIndex(tab);
+}
+
+void TvlForm::SyncConnection()
+{
+    IConnectionWindow* owner = OwnerForm();
+    if (!owner)
+        return;
+    try {
+        if (G_ConectionMgr)
+            G_ConectionMgr->ChangeSessionID(FFormID, owner->MYSID());
+        QComboBox* combo = MainWindow() ? MainWindow()->cmbDBName() : nullptr;
+        if (!combo)
+            return;
+        for (int i = 0; i < combo->count(); ++i) {
+            IConnectionWindow* item = ConnectionOfItem(combo, i);
+            if (item && item->MYSID() == owner->MYSID()) {
+                combo->setCurrentIndex(i);
+                break;
+            }
+        }
+    } catch (const std::exception&) {
+        MsgBox(QStringLiteral("Databaseコネクション表示の切り替えに失敗しました。"), MB_ICONWARNING);
+    }
+}
+
+QString TvlForm::SchemaPrefix(const QString& Schema) const
+{
+    const QString trimmed = TrimBlanks(Schema);
+    if (SourceMode == smText) {
+        switch (G_ScriptOption.Owner) {
+        case 0:
+            break;
+        case 1: {
+            const QString login = OwnerForm() ? OwnerForm()->LoginDatabase() : QString();
+            if (trimmed == login)
+                return QString();
+            break;
+        }
+        default:
+            return QString();
+        }
+    }
+    if (trimmed.isEmpty())
+        return QString();
+    return QuoteIdentifierIfNeeded(Schema) + QLatin1Char('.');
+}
+
+static void PaintComboFace(QComboBox* combo)
+{
+    IConnectionWindow* c = ConnectionOfItem(combo, combo->currentIndex());
+    const int session = c ? c->MYSID() : 0;
+    const QColor bg = ColorToQColor(G_ConectionMgr ? G_ConectionMgr->L_fncGetBackgroundColor(session) : clBtnFace);
+    const QColor fg = ColorToQColor(G_ConectionMgr ? G_ConectionMgr->L_fncGetForegroundColor(session) : clBtnText);
+    QPalette p = combo->palette();
+    for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window})
+        p.setColor(role, bg);
+    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
+        p.setColor(role, fg);
+    combo->setPalette(p);
+}
+
+void TvlForm::ComboBoxDBNameDrawItem(QComboBox* Combo)
+{
+    if (!Combo)
+        return;
+    Combo->setItemDelegate(new TvlConnectionItemDelegate(Combo));
+    connect(Combo, &QComboBox::currentIndexChanged, Combo, [Combo] { PaintComboFace(Combo); },
+            Qt::UniqueConnection);
+    PaintComboFace(Combo);
+}
+
+void TvlConnectionItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const
+{
+    auto* c = index.data(Qt::UserRole).value<IConnectionWindow*>();
+    const int session = c ? c->MYSID() : 0;
+    const TColor bg = G_ConectionMgr ? G_ConectionMgr->L_fncGetBackgroundColor(session) : clBtnFace;
+    const TColor fg = G_ConectionMgr ? G_ConectionMgr->L_fncGetForegroundColor(session) : clBtnText;
+    painter->save();
+    painter->fillRect(option.rect, ColorToQColor(bg));
+    painter->setPen(ColorToQColor(fg));
+    painter->setFont(option.font);
+    const QRect text = option.rect.adjusted(2, 2, 0, 0);
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                      index.data(Qt::DisplayRole).toString());
+    painter->restore();
+}
+
+QWidget* TvlForm::FrameWidget() const
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        return sub;
+    return const_cast<TvlForm*>(this);
+}
+
+static bool IsNormalState(const QWidget* w)
+{
+    return !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+}
+
+void TvlForm::RestoreWindowLayout(const QString& Key, const std::function<void(TvlRegistry&)>& Further)
+{
+    try {
+        TvlRegistry reg;
+        if (!reg.OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\") + Key, true))
+            return;
+        QWidget* frame = FrameWidget();
+        if (IsNormalState(frame))
+            frame->resize(reg.GetInteger(QStringLiteral("Width"), frame->width()),
+                          reg.GetInteger(QStringLiteral("Height"), frame->height()));
+        if (Further)
+            Further(reg);
+        reg.CloseKey();
+    } catch (const ERegistryException& e) {
+        qWarning("%s", e.what());
+    }
+}
+
+void TvlForm::SaveWindowLayout(const QString& Key, const std::function<void(TvlRegistry&)>& Further)
+{
+    try {
+        TvlRegistry reg;
+        if (!reg.OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\") + Key, true))
+            return;
+        QWidget* frame = FrameWidget();
+        if (IsNormalState(frame)) {
+            reg.WriteInteger(QStringLiteral("Width"), frame->width());
+            reg.WriteInteger(QStringLiteral("Height"), frame->height());
+        }
+        if (Further)
+            Further(reg);
+        reg.CloseKey();
+    } catch (const ERegistryException& e) {
+        // The layout stays pending in the settings and is written with the next change.
+        qWarning("%s", e.what());
+    }
+}
+
+void TvlForm::SetupControls()
+{
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (qobject_cast<QsciScintilla*>(w))
+            ApplyControlOptions(w);
+        if (!FPageControl)
+            FPageControl = qobject_cast<QTabWidget*>(w);
+    }
+}
+
+void TvlForm::SwitchPage(int Step)
+{
+    // Ctrl+PgUp and Ctrl+PgDn end here whatever happens: no control sees them.
+    if (!FPageControl || FPageControl->count() <= 1)
+        return;
+    const int i = FPageControl->currentIndex() + Step;
+    FPageControl->tabBar()->setFocus(Qt::ShortcutFocusReason);
+    if (i >= 0 && i < FPageControl->count())
+        FPageControl->setCurrentIndex(i);
+}
+
+void TvlForm::ShowAsActive()
+{
+    if (FSubWindow && FSubWindow->mdiArea()) {
+        if (FSubWindow->mdiArea()->activeSubWindow() != FSubWindow)
+            FSubWindow->mdiArea()->setActiveSubWindow(FSubWindow);
+        return;
+    }
+    QWidget* w = window();
+    if (!w->isActiveWindow()) {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+bool TvlForm::CloseQuery()
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (FModified) {
+        ShowAsActive();
+        switch (MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_ICONQUESTION | MB_YESNOCANCEL)) {
+        case IDCANCEL:
+            canClose = false;
+            break;
+        case IDYES:
+            try {
+                Compile(this);
+            } catch (const std::exception& e) {
+                MsgBox(QString::fromUtf8(e.what()), MB_ICONERROR);
+            }
+            if (FModified)
+                canClose = false;
+            break;
+        default:
+            break;
+        }
+    }
+    if (canClose)
+        SaveWindowSize();
+    return canClose;
+}
+
+void TvlForm::DoClose(TCloseAction& Action)
+{
+    RemoveTaskTab();
+    if (G_ConectionMgr)
+        G_ConectionMgr->L_prcRemoveHandle(FFormID);
+    Action = caFree;
+    FormClose(Action);
+}
+
+void TvlForm::closeEvent(QCloseEvent* e)
+{
+    if (!CloseQuery()) {
+        e->ignore();
+        return;
+    }
+    TCloseAction action = caFree;
+    DoClose(action);
+    switch (action) {
+    case caNone:
+        e->ignore();
+        return;
+    case caMinimize:
+        e->ignore();
+        FrameWidget()->showMinimized();
+        return;
+    case caHide:
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        break;
+    case caFree:
+        setAttribute(Qt::WA_DeleteOnClose, true);
+        break;
+    }
+    e->accept();
+}
+
+bool TvlForm::event(QEvent* e)
+{
+    switch (int(e->type())) {
+    case WM_DBCHANGE:
+        DBChange(this);
+        return true;
+    case WM_RELOAD:
+        Reload(this);
+        return true;
+    case QEvent::WindowTitleChange:
+        if (FHasTaskTab) {
+            const int i = TaskTabIndex(true);
+            if (i >= 0)
+                TaskBar()->setTabToolTip(i, windowTitle());
+        }
+        break;
+    case QEvent::Polish: {
+        const bool result = QWidget::event(e);
+        if (!FPolished) {
+            FPolished = true;
+            SetupControls();
+            RestoreWindowSize();
+        }
+        return result;
+    }
+    case QEvent::ParentChange: {
+        auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (sub != FSubWindow) {
+            if (FSubWindow)
+                disconnect(FSubWindow, nullptr, this, nullptr);
+            FSubWindow = sub;
+            if (sub)
+                connect(sub, &QMdiSubWindow::aboutToActivate, this, &TvlForm::Activate);
+        }
+        break;
+    }
+    case QEvent::WindowActivate:
+        if (isWindow())
+            Activate();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(e);
+}

@@ -1,0 +1,235 @@
+#include "ui/vllistview.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCollator>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+// --- TvlListView ---
+
+TvlListView::TvlListView(QWidget* parent) : QTreeWidget(parent)
+{
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setSortingEnabled(false);
+    header()->setSectionsClickable(true);
+    header()->setSortIndicatorShown(false);
+    connect(header(), &QHeaderView::sectionClicked, this, &TvlListView::ColumnClick);
+}
+
+void TvlListView::ColumnClick(int Column)
+{
+    if (std::abs(FSortID) == Column + 1)
+        FSortID = -FSortID;
+    else
+        FSortID = Column + 1;
+    SortItems();
+    emit OnColumnClick(Column);
+}
+
+static bool IsRightAligned(const QTreeWidget* tree, int column)
+{
+    const QTreeWidgetItem* h = tree->headerItem();
+    return h && (Qt::Alignment(h->textAlignment(column)) & Qt::AlignRight);
+}
+
+// A right-aligned column holds numbers: grouping commas removed, anything unreadable is 0.
+static double NumberOf(const QString& text)
+{
+    QString t = text;
+    t.remove(QLatin1Char(','));
+    bool ok = false;
+    const double v = t.trimmed().toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+static int CompareNumbers(double a, double b)
+{
+    const double d = a - b;
+    if (std::fabs(d) < 0.005)
+        return 0;
+    return d < 0 ? -1 : 1;
+}
+
+int TvlListView::CompareItems(QTreeWidgetItem* Item1, QTreeWidgetItem* Item2) const
+{
+    const int k = std::abs(FSortID);
+    if (k == 0 || k > columnCount())
+        return 0;
+    const int column = k - 1;
+    QTreeWidgetItem* a = FSortID > 0 ? Item1 : Item2;
+    QTreeWidgetItem* b = FSortID > 0 ? Item2 : Item1;
+    int result;
+    if (IsRightAligned(this, column))
+        result = CompareNumbers(NumberOf(a->text(column)), NumberOf(b->text(column)));
+    else
+        result = QCollator().compare(a->text(column), b->text(column));
+    if (OnCompare)
+        OnCompare(Item1, Item2, result);
+    return result;
+}
+
+void TvlListView::SortItems()
+{
+    const int k = std::abs(FSortID);
+    if (k == 0 || k > columnCount() || topLevelItemCount() < 2)
+        return;
+    const int column = k - 1;
+    const bool numeric = IsRightAligned(this, column);
+
+    // Keys are made once per row, not once per comparison.
+    struct Row {
+        QTreeWidgetItem* item;
+        double number;
+        QCollatorSortKey key;
+    };
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseSensitive);
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    QTreeWidgetItem* current = currentItem();
+    const QList<QTreeWidgetItem*> items = invisibleRootItem()->takeChildren();
+    std::vector<Row> rows;
+    rows.reserve(items.size());
+    for (QTreeWidgetItem* item : items) {
+        const QString text = item->text(column);
+        rows.push_back({item, numeric ? NumberOf(text) : 0.0, collator.sortKey(numeric ? QString() : text)});
+    }
+    const bool ascending = FSortID > 0;
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& x, const Row& y) {
+        const Row& a = ascending ? x : y;
+        const Row& b = ascending ? y : x;
+        int result = numeric ? CompareNumbers(a.number, b.number) : a.key.compare(b.key);
+        if (OnCompare)
+            OnCompare(x.item, y.item, result);
+        return result < 0;
+    });
+    QList<QTreeWidgetItem*> sorted;
+    sorted.reserve(qsizetype(rows.size()));
+    for (const Row& r : rows)
+        sorted << r.item;
+    addTopLevelItems(sorted);
+    if (current)
+        setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem* item : selected)
+        item->setSelected(true);
+}
+
+void TvlListView::CopyToClipboard()
+{
+    if (state() == QAbstractItemView::EditingState)
+        return;
+    QString text;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = topLevelItem(i);
+        if (!item->isSelected())
+            continue;
+        if (text.isEmpty())
+            text = item->text(0);
+        else
+            text += QStringLiteral("\r\n") + item->text(0);
+    }
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+void TvlListView::keyPressEvent(QKeyEvent* e)
+{
+    if (e == QKeySequence::Copy) {
+        CopyToClipboard();
+        return;
+    }
+    QTreeWidget::keyPressEvent(e);
+}
+
+// --- TvlTreeNode ---
+
+TvlTreeNode::TvlTreeNode(QTreeWidget* Tree) : QTreeWidgetItem(Tree, QTreeWidgetItem::UserType) {}
+
+TvlTreeNode::TvlTreeNode(QTreeWidgetItem* Parent) : QTreeWidgetItem(Parent, QTreeWidgetItem::UserType) {}
+
+QStringList TvlTreeNode::SubItems() const
+{
+    QStringList items;
+    for (int c = 1; c < columnCount(); ++c)
+        items << text(c);
+    return items;
+}
+
+void TvlTreeNode::SetSubItems(const QStringList& Items)
+{
+    for (int c = int(Items.size()) + 1; c < columnCount(); ++c)
+        setText(c, QString());
+    for (int i = 0; i < Items.size(); ++i)
+        setText(i + 1, Items[i]);
+}
+
+static bool SameAsciiCaseless(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x + 32);
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+static TvlTreeNode* FindChild(const QTreeWidgetItem* parent, bool recurse,
+                              const std::function<bool(const TvlTreeNode*)>& match)
+{
+    for (int i = 0; i < parent->childCount(); ++i) {
+        auto* child = dynamic_cast<TvlTreeNode*>(parent->child(i));
+        if (!child)
+            continue;
+        if (match(child))
+            return child;
+        if (recurse) {
+            if (TvlTreeNode* found = FindChild(child, true, match))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+TvlTreeNode* TvlTreeNode::FindName(const QString& S, bool ARecurse) const
+{
+    return FindChild(this, ARecurse, [&](const TvlTreeNode* n) { return SameAsciiCaseless(n->text(0), S); });
+}
+
+TvlTreeNode* TvlTreeNode::FindData(const QVariant& P, bool ARecurse) const
+{
+    return FindChild(this, ARecurse, [&](const TvlTreeNode* n) { return n->Data() == P; });
+}
+
+// --- TvlTreeView ---
+
+TvlTreeView::TvlTreeView(QWidget* parent) : QTreeWidget(parent)
+{
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TvlTreeView::OnScroll);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TvlTreeView::OnScroll);
+}
+
+void TvlTreeView::mousePressEvent(QMouseEvent* e)
+{
+    QTreeWidget::mousePressEvent(e);
+    // A click on empty space leaves no node selected.
+    if (!itemAt(e->position().toPoint())) {
+        clearSelection();
+        setCurrentItem(nullptr);
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QTreeWidget>
+#include <QVariant>
+
+#include <functional>
+
+// The program's report-style list and its tree with column texts. Interface thread only.
+
+/// Report list: a click on a column header sorts by that column (numerically for a
+/// right-aligned column, by the locale otherwise), a second click reverses the order; Copy puts
+/// the captions of the selected rows on the clipboard.
+class TvlListView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TvlListView(QWidget* parent = nullptr);
+
+    /// The sort key: 0 none, +k ascending by column k-1, -k descending by column k-1.
+    int SortID() const { return FSortID; }
+    void SetSortID(int Value) { FSortID = Value; }
+
+    /// What a click on column Column does: choose the order, sort, raise OnColumnClick.
+    void ColumnClick(int Column);
+    /// Sorts all rows by SortID; selection and current row stay.
+    void SortItems();
+    /// <0, 0 or >0 as Item1 sorts before, with or after Item2 under SortID (OnCompare included).
+    int CompareItems(QTreeWidgetItem* Item1, QTreeWidgetItem* Item2) const;
+    /// Captions of the selected rows in row order, joined by CR LF; the clipboard is left
+    /// alone when that text is empty or a caption is being edited.
+    void CopyToClipboard();
+
+    /// Raised after the list's own comparison, which it may change.
+    std::function<void(QTreeWidgetItem* Item1, QTreeWidgetItem* Item2, int& Compare)> OnCompare;
+
+signals:
+    /// Raised after the list has sorted itself on a column click.
+    void OnColumnClick(int Column);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    int FSortID = 1;
+};
+
+/// A tree node with two more data slots and the texts of its further columns.
+class TvlTreeNode : public QTreeWidgetItem {
+public:
+    explicit TvlTreeNode(QTreeWidget* Tree);
+    explicit TvlTreeNode(QTreeWidgetItem* Parent);
+
+    /// The node's first data slot.
+    QVariant Data() const { return data(0, Qt::UserRole); }
+    void SetData(const QVariant& Value) { setData(0, Qt::UserRole, Value); }
+    QVariant Data2;
+    QVariant Data3;
+
+    /// Texts of columns 1, 2, ...; shown as far as the tree has columns.
+    QStringList SubItems() const;
+    void SetSubItems(const QStringList& Items);
+
+    /// The first child whose text equals S ignoring ASCII case; with ARecurse each child's
+    /// descendants are searched right after that child. Null when none.
+    TvlTreeNode* FindName(const QString& S, bool ARecurse) const;
+    /// The same search on the first data slot.
+    TvlTreeNode* FindData(const QVariant& P, bool ARecurse) const;
+};
+
+/// Tree whose nodes carry column texts under its header.
+class TvlTreeView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TvlTreeView(QWidget* parent = nullptr);
+
+signals:
+    /// After every vertical or horizontal scroll.
+    void OnScroll();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+};

@@ -1,0 +1,162 @@
+#include "ui/vllistview.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Column(const QTreeWidget& list, int column)
+{
+    QStringList out;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        out << list.topLevelItem(i)->text(column);
+    return out;
+}
+
+// Rows of (name, size, comment); the size column is right-aligned like a number column.
+void Fill(TvlListView& list, const QList<QStringList>& rows)
+{
+    list.setColumnCount(3);
+    list.setHeaderLabels({QStringLiteral("名前"), QStringLiteral("サイズ"), QStringLiteral("コメント")});
+    list.headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    for (const QStringList& r : rows)
+        new QTreeWidgetItem(&list, r);
+}
+
+TEST(TvlListView, RightAlignedColumnSortsByNumberAndASecondClickReverses)
+{
+    TvlListView list;
+    Fill(list, {{QStringLiteral("a"), QStringLiteral("1,200")},
+                {QStringLiteral("b"), QStringLiteral("900")},
+                {QStringLiteral("c"), QStringLiteral("abc")},
+                {QStringLiteral("d"), QStringLiteral("-3.5")},
+                {QStringLiteral("e"), QStringLiteral("10")}});
+    QList<int> clicked;
+    QObject::connect(&list, &TvlListView::OnColumnClick, [&](int c) { clicked << c; });
+
+    list.ColumnClick(1);
+    EXPECT_EQ(list.SortID(), 2);
+    EXPECT_EQ(Column(list, 1), (QStringList{"-3.5", "abc", "10", "900", "1,200"}));
+    list.ColumnClick(1);
+    EXPECT_EQ(list.SortID(), -2);
+    EXPECT_EQ(Column(list, 1), (QStringList{"1,200", "900", "10", "abc", "-3.5"}));
+    list.ColumnClick(0);
+    EXPECT_EQ(list.SortID(), 1);
+    EXPECT_EQ(Column(list, 0), (QStringList{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(clicked, (QList<int>{1, 1, 0}));
+}
+
+TEST(TvlListView, HeaderClickSortsAndKeepsTheSelection)
+{
+    TvlListView list;
+    Fill(list, {{QStringLiteral("b")}, {QStringLiteral("c")}, {QStringLiteral("a")}});
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list.topLevelItem(1)->setSelected(true);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QHeaderView* header = list.header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    // The list starts sorted ascending on the caption: the first click reverses it.
+    EXPECT_EQ(Column(list, 0), (QStringList{"c", "b", "a"}));
+    ASSERT_EQ(list.selectedItems().size(), 1);
+    EXPECT_EQ(list.selectedItems().first()->text(0), QStringLiteral("c"));
+}
+
+TEST(TvlListView, NearlyEqualNumbersAndMissingTextsCompareAsExpected)
+{
+    TvlListView list;
+    Fill(list, {{QStringLiteral("x"), QStringLiteral("1.004")},
+                {QStringLiteral("y"), QStringLiteral("1.001")},
+                {QStringLiteral("z"), QStringLiteral("1.01"), QStringLiteral("b")}});
+    QTreeWidgetItem* x = list.topLevelItem(0);
+    QTreeWidgetItem* y = list.topLevelItem(1);
+    QTreeWidgetItem* z = list.topLevelItem(2);
+    list.SetSortID(2);
+    EXPECT_EQ(list.CompareItems(x, y), 0);
+    EXPECT_LT(list.CompareItems(y, z), 0);
+    list.SetSortID(3);
+    EXPECT_LT(list.CompareItems(x, z), 0);  // no third text: empty, before "b"
+    list.SetSortID(-3);
+    EXPECT_GT(list.CompareItems(x, z), 0);
+    list.SetSortID(4);
+    EXPECT_EQ(list.CompareItems(x, z), 0);
+
+    int raised = 0;
+    list.OnCompare = [&](QTreeWidgetItem*, QTreeWidgetItem*, int& c) {
+        ++raised;
+        c = -c;
+    };
+    list.SetSortID(1);
+    EXPECT_GT(list.CompareItems(x, y), 0);
+    EXPECT_EQ(raised, 1);
+}
+
+TEST(TvlListView, CopyPutsTheSelectedCaptionsOnTheClipboard)
+{
+    TvlListView list;
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Fill(list, {{QString()}, {QStringLiteral("t1")}, {QString()}, {QStringLiteral("t2")}, {QStringLiteral("t3")}});
+    QApplication::clipboard()->setText(QStringLiteral("untouched"));
+    list.CopyToClipboard();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("untouched"));
+
+    for (int i : {0, 1, 2, 3})
+        list.topLevelItem(i)->setSelected(true);
+    list.CopyToClipboard();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("t1\r\n\r\nt2"));
+
+    list.clearSelection();
+    list.topLevelItem(4)->setSelected(true);
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("t3"));
+}
+
+TEST(TvlTreeNode, FindNameAndFindDataSearchChildrenThenTheirDescendants)
+{
+    TvlTreeView tree;
+    auto* root = new TvlTreeNode(&tree);
+    auto* tables = new TvlTreeNode(root);
+    tables->setText(0, QStringLiteral("tables"));
+    auto* orders = new TvlTreeNode(tables);
+    orders->setText(0, QStringLiteral("Orders"));
+    orders->SetData(46);
+    auto* table = new TvlTreeNode(root);
+    table->setText(0, QStringLiteral("table"));
+    auto* wide = new TvlTreeNode(root);
+    wide->setText(0, QStringLiteral("ＴＡＢＬＥ"));
+
+    EXPECT_EQ(root->FindName(QStringLiteral("TABLE"), false), table);
+    EXPECT_EQ(root->FindName(QStringLiteral("orders"), false), nullptr);
+    EXPECT_EQ(root->FindName(QStringLiteral("orders"), true), orders);
+    EXPECT_EQ(root->FindName(QStringLiteral("ｔａｂｌｅ"), false), nullptr);
+    EXPECT_EQ(root->FindData(46, true), orders);
+    EXPECT_EQ(root->FindData(46, false), nullptr);
+
+    orders->SetSubItems({QStringLiteral("InnoDB"), QStringLiteral("12")});
+    EXPECT_EQ(orders->text(2), QStringLiteral("12"));
+    orders->SetSubItems({QStringLiteral("MyISAM")});
+    EXPECT_EQ(orders->text(1), QStringLiteral("MyISAM"));
+    EXPECT_EQ(orders->text(2), QString());
+}
+
+TEST(TvlTreeView, ClickOnEmptySpaceClearsTheSelection)
+{
+    TvlTreeView tree;
+    auto* node = new TvlTreeNode(&tree);
+    node->setText(0, QStringLiteral("node"));
+    tree.resize(300, 200);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    tree.setCurrentItem(node);
+    ASSERT_TRUE(node->isSelected());
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, QPoint(50, 180));
+    EXPECT_FALSE(node->isSelected());
+}
+
+}  // namespace
