@@ -1,0 +1,76 @@
+#pragma once
+
+#include "connections/vlsshsetting.h"
+#include "core/vlcolor.h"
+#include "core/vlsub.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+class SettingsStore;
+}
+
+// The connection history: the key DATABASE with the values of the last successful logon and
+// the order `Sort`, and one subkey DB000, DB001, … per stored connection. Passwords live in
+// the desktop's secret service under the entry's key path and the value name "Password"; the
+// store never holds them (an older scrambled "Password" value is still read, and removed when
+// the entry is written). Every function takes the settings store to use, the program's own
+// when null. Interface thread only.
+
+inline const QString C_HISTORY_KEY = C_REG_ROOT + QStringLiteral("\\DATABASE");
+
+/// One stored connection, or the values of the logon dialog's fields.
+struct TvlHistoryEntry {
+    QString UserID;
+    QString Server;
+    QString Port = QStringLiteral("3306");  ///< kept as text: a stored non-number stays visible
+    QString Database;
+    QString Comment;
+    QString Password;                        ///< plain text, held in memory only
+    QString CharSet = QStringLiteral("utf8");
+    QString KeyName;                         ///< "DB003"; empty for values not stored as an entry
+    TColor ForegroundColor = 0;
+    TColor BackgroundColor = clBtnFace;
+    TvlSSHSetting SSHSetting;
+    /// The direct-mode command was typed or confirmed by this user. False for a command that
+    /// reached the store any other way (a connection-list import), which must be shown and
+    /// confirmed before it runs.
+    bool CommandConfirmed = false;
+};
+
+/// The same connection: user names equal exactly, server, port text and database equal
+/// ignoring the case of ASCII letters.
+bool SameConnection(const TvlHistoryEntry& A, const TvlHistoryEntry& B);
+
+/// The entry key names in list order: `Sort` (stale names dropped, a name listed twice kept at
+/// its last place), then the entries `Sort` does not name, in the store's order.
+QStringList LoadHistoryOrder(platform::SettingsStore* Store = nullptr);
+/// The entries in list order, passwords read from the secret service.
+QList<TvlHistoryEntry> LoadConnectionHistory(platform::SettingsStore* Store = nullptr);
+/// The values of the last successful logon (no password, no key name). False, with Values
+/// untouched, when there is no history key.
+bool LoadLastLogon(TvlHistoryEntry& Values, platform::SettingsStore* Store = nullptr);
+
+/// "DB" and the smallest number from 0 ("%.3d") that names no entry, ignoring case.
+QString NewHistoryKeyName(platform::SettingsStore* Store = nullptr);
+
+/// Stores the history after a logon (AfterLogon) or before an import. Always writes `Sort` from
+/// Rows' key names; after a logon also the last-used values of Fields. With Save the first row
+/// that is the same connection as Fields is updated from Fields (its user and database keep their
+/// spelling); without such a row, and only after a logon, a new entry is created under the
+/// smallest free name. Returns the key name written, or empty. Throws ERegistryException when
+/// the store cannot be written.
+QString SaveConnectionHistory(const QList<TvlHistoryEntry>& Rows, const TvlHistoryEntry& Fields,
+                              bool AfterLogon, bool Save, platform::SettingsStore* Store = nullptr);
+
+/// Deletes an entry and its password. `Sort` is left as it is.
+void DeleteHistoryEntry(const QString& KeyName, platform::SettingsStore* Store = nullptr);
+
+/// Keeps the password of entry KeyName in the secret service (an empty password removes it).
+/// False when no secret service took it: the password is then not kept anywhere.
+bool StoreHistoryPassword(const QString& KeyName, const QString& Password);
+
+/// A fingerprint of a direct-mode command, stored beside it once the user typed or confirmed it.
+QString SSHCommandFingerprint(const QString& Command);

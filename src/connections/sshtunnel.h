@@ -1,0 +1,77 @@
+#pragma once
+
+#include "connections/vlsshsetting.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+class QProcess;
+
+/// A tunnel that could not be started or did not come up; the message is for the user.
+class ESSHTunnelError : public std::runtime_error {
+public:
+    explicit ESSHTunnelError(const QString& message);
+    QString Message() const { return QString::fromUtf8(what()); }
+};
+
+/// Where the database connection goes: the server itself or the near end of the tunnel.
+struct TvlSSHEndpoint {
+    QString Server;
+    QString Port;
+};
+
+/// The endpoint a setting leads to, without starting anything: the logon's server and port
+/// without a tunnel or in direct mode; 127.0.0.1 and WaitPort for a local forwarding;
+/// WaitHost and WaitPort for a remote one.
+TvlSSHEndpoint SSHConnectEndpoint(const TvlSSHSetting& setting, const QString& dbHost,
+                                  const QString& dbPort);
+
+/// The ssh arguments of a detail-mode tunnel. Every field is checked first, since the values
+/// may come from an imported file: ports must be 1 to 65535, names may not start with "-" nor
+/// hold blanks or control characters. Throws ESSHTunnelError naming the first bad field.
+QStringList SSHTunnelArguments(const TvlSSHSetting& setting, const QString& dbHost,
+                               const QString& dbPort);
+
+/// The user's own tunnel command of direct mode as it runs: line breaks become blanks.
+QString SSHDirectCommand(const TvlSSHSetting& setting);
+
+/// One running tunnel of a connection window. Interface thread only.
+///
+/// Start runs ssh (detail mode) or the user's command through /bin/sh (direct mode) in a
+/// process group of its own, and returns once the endpoint accepts TCP connections. Terminate
+/// (and the destructor) ends that whole process group, so no ssh is left holding the port.
+class TvlSSHTunnel {
+public:
+    TvlSSHTunnel() = default;
+    ~TvlSSHTunnel();
+    TvlSSHTunnel(const TvlSSHTunnel&) = delete;
+    TvlSSHTunnel& operator=(const TvlSSHTunnel&) = delete;
+
+    /// Without UseSSH returns the logon's server and port and starts nothing. Otherwise starts
+    /// the tunnel and waits (bounded by WaitTimeoutMs) until the endpoint accepts. Throws
+    /// ESSHTunnelError when the fields are invalid, the process cannot start, ends before the
+    /// endpoint is up (with ssh's own message) or the wait runs out; nothing is left running then.
+    TvlSSHEndpoint Start(const TvlSSHSetting& setting, const QString& dbHost, const QString& dbPort);
+    /// Ends the tunnel's processes. Does nothing when none runs.
+    void Terminate();
+
+    bool IsRunning() const;
+    /// The process id of the tunnel's process, 0 when none runs.
+    qint64 ProcessId() const;
+
+    /// Options put in front of every ssh command line, e.g. "-o UserKnownHostsFile=…" for a
+    /// private known-hosts file. Program-wide; empty by default.
+    static void SetClientOptions(const QStringList& options);
+    static QStringList ClientOptions();
+    /// How long Start waits for the endpoint, in milliseconds (default 20000).
+    static void SetWaitTimeoutMs(int ms);
+    static int WaitTimeoutMs();
+
+private:
+    void WaitForEndpoint(const QString& host, quint16 port);
+    [[noreturn]] void FailAndTerminate(const QString& message);
+
+    QProcess* FProcess = nullptr;
+};

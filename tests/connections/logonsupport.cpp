@@ -1,0 +1,239 @@
+#include "logonsupport.h"
+
+#include "support/sandbox.h"
+
+#include <mysql.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <pwd.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace logontest {
+
+quint16 FreePort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return server.serverPort();
+}
+
+bool PortAccepts(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    return socket.waitForConnected(500);
+}
+
+QList<qint64> ProcessesWith(const QString& needle)
+{
+    QList<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& e : entries) {
+        bool ok = false;
+        const qint64 pid = e.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray cmd = f.readAll();
+        cmd.replace('\0', ' ');
+        if (QString::fromLocal8Bit(cmd).contains(needle))
+            found << pid;
+    }
+    return found;
+}
+
+static bool Run(const QString& program, const QStringList& args, QString* error)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *error = program + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAll()) + p.errorString();
+        return false;
+    }
+    return true;
+}
+
+PrivateSshd::PrivateSshd()
+{
+    const QString d = m_dir.path();
+    // sshd refuses to start without its privilege-separation folder.
+    if (!QDir(QStringLiteral("/run/sshd")).exists() && !QDir().mkpath(QStringLiteral("/run/sshd"))) {
+        m_error = QStringLiteral("cannot create /run/sshd");
+        return;
+    }
+    for (const char* name : {"host_key", "user_key", "stranger_key"})
+        if (!Run(QStringLiteral("ssh-keygen"),
+                 {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"),
+                  QString(), QStringLiteral("-f"), d + u'/' + QLatin1String(name)},
+                 &m_error))
+            return;
+    if (!QFile::copy(d + QStringLiteral("/user_key.pub"), d + QStringLiteral("/authorized_keys"))) {
+        m_error = QStringLiteral("cannot write authorized_keys");
+        return;
+    }
+    m_port = FreePort();
+    QFile config(d + QStringLiteral("/sshd_config"));
+    if (!config.open(QIODevice::WriteOnly)) {
+        m_error = QStringLiteral("cannot write sshd_config");
+        return;
+    }
+    config.write(QStringLiteral("Port %1\n"
+                                "ListenAddress 127.0.0.1\n"
+                                "HostKey %2/host_key\n"
+                                "PidFile %2/sshd.pid\n"
+                                "AuthorizedKeysFile %2/authorized_keys\n"
+                                "StrictModes no\n"
+                                "UsePAM no\n"
+                                "PermitRootLogin prohibit-password\n"
+                                "PubkeyAuthentication yes\n"
+                                "PasswordAuthentication no\n"
+                                "KbdInteractiveAuthentication no\n"
+                                "AllowTcpForwarding yes\n")
+                     .arg(m_port)
+                     .arg(d)
+                     .toLocal8Bit());
+    config.close();
+
+    m_sshd = std::make_unique<QProcess>();
+    m_sshd->setProcessChannelMode(QProcess::MergedChannels);
+    m_sshd->start(QStringLiteral("/usr/sbin/sshd"),
+                  {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config.fileName()});
+    if (!m_sshd->waitForStarted(5000)) {
+        m_error = QStringLiteral("sshd did not start: ") + m_sshd->errorString();
+        return;
+    }
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        if (m_sshd->state() == QProcess::NotRunning) {
+            m_error = QStringLiteral("sshd ended: ") + QString::fromLocal8Bit(m_sshd->readAll());
+            return;
+        }
+        if (PortAccepts(m_port)) {
+            m_ok = true;
+            return;
+        }
+        m_sshd->waitForFinished(50);
+    }
+    m_error = QStringLiteral("sshd did not listen within 10 s: ") + QString::fromLocal8Bit(m_sshd->readAll());
+}
+
+PrivateSshd::~PrivateSshd()
+{
+    if (m_sshd && m_sshd->state() != QProcess::NotRunning) {
+        m_sshd->terminate();
+        if (!m_sshd->waitForFinished(5000)) {
+            m_sshd->kill();
+            m_sshd->waitForFinished(5000);
+        }
+    }
+}
+
+QString PrivateSshd::UserKey() const
+{
+    return m_dir.path() + QStringLiteral("/user_key");
+}
+
+QString PrivateSshd::StrangerKey() const
+{
+    return m_dir.path() + QStringLiteral("/stranger_key");
+}
+
+QString PrivateSshd::User() const
+{
+    const passwd* pw = getpwuid(getuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
+}
+
+QStringList PrivateSshd::ClientOptions() const
+{
+    return {QStringLiteral("-F"), QStringLiteral("/dev/null"), QStringLiteral("-o"),
+            QStringLiteral("UserKnownHostsFile=") + m_dir.path() + QStringLiteral("/known_hosts"),
+            QStringLiteral("-o"), QStringLiteral("GlobalKnownHostsFile=/dev/null")};
+}
+
+static MYSQL* AdminConnect(QString* error)
+{
+    const testsupport::SandboxServer s = testsupport::sandbox();
+    MYSQL* m = mysql_init(nullptr);
+    const QByteArray user = s.user.toUtf8(), pw = s.password.toUtf8(), sock = s.socket.toLocal8Bit();
+    if (!mysql_real_connect(m, "localhost", user.constData(), pw.constData(), nullptr, 0,
+                            sock.isEmpty() ? nullptr : sock.constData(), 0)) {
+        *error = QString::fromUtf8(mysql_error(m));
+        mysql_close(m);
+        return nullptr;
+    }
+    mysql_set_character_set(m, "utf8mb4");
+    return m;
+}
+
+QString AdminSql(const QString& sql)
+{
+    QString error;
+    MYSQL* m = AdminConnect(&error);
+    if (!m)
+        return error;
+    const QByteArray q = sql.toUtf8();
+    if (mysql_real_query(m, q.constData(), q.size()) != 0)
+        error = QString::fromUtf8(mysql_error(m));
+    mysql_close(m);
+    return error;
+}
+
+static QString Literal(const QString& s)
+{
+    QString r = s;
+    r.replace(u'\\', QLatin1String("\\\\"));
+    r.replace(u'\'', QLatin1String("''"));
+    return u'\'' + r + u'\'';
+}
+
+ScratchAccount::ScratchAccount(const QString& password)
+    : m_user(QStringLiteral("vlm_logon_%1_%2").arg(getpid()).arg(quintptr(this) % 100000)), m_password(password)
+{
+    m_error = AdminSql(QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY %2").arg(m_user, Literal(password)));
+    if (m_error.isEmpty())
+        m_error = AdminSql(QStringLiteral("GRANT SELECT ON *.* TO '%1'@'127.0.0.1'").arg(m_user));
+}
+
+ScratchAccount::~ScratchAccount()
+{
+    AdminSql(QStringLiteral("DROP USER IF EXISTS '%1'@'127.0.0.1'").arg(m_user));
+}
+
+QString QueryOne(const QString& host, quint16 port, const QString& user, const QString& password,
+                 const QString& sql)
+{
+    MYSQL* m = mysql_init(nullptr);
+    const QByteArray h = host.toUtf8(), u = user.toUtf8(), p = password.toUtf8(), q = sql.toUtf8();
+    unsigned timeout = 10;
+    mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    if (!mysql_real_connect(m, h.constData(), u.constData(), p.constData(), nullptr, port, nullptr, 0) ||
+        mysql_real_query(m, q.constData(), q.size()) != 0) {
+        const std::string e = mysql_error(m);
+        mysql_close(m);
+        throw std::runtime_error(e);
+    }
+    QString value;
+    if (MYSQL_RES* res = mysql_store_result(m)) {
+        if (MYSQL_ROW row = mysql_fetch_row(res))
+            value = QString::fromUtf8(row[0]);
+        mysql_free_result(res);
+    }
+    mysql_close(m);
+    return value;
+}
+
+}  // namespace logontest
