@@ -2,19 +2,19 @@
 
 #include "connections/dbversion.h"
 #include "core/conmgr.h"
+#include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "ui/vlforms.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTimer>
@@ -22,6 +22,9 @@
 #include <QVBoxLayout>
 
 TvlSSHTunnelStarter G_StartSSHTunnel;
+
+// Connection windows number themselves apart from the object windows' own counter.
+static int s_lastFormID = 0x40000000;
 
 static const QString C_CONNECTING = QStringLiteral("データベースに接続中です．．．");
 
@@ -33,7 +36,8 @@ static QString FirstValue(db::DataSet& ds)
 }
 
 TfrmObject::TfrmObject(IvlObjectHost* AOwner, TColor color)
-    : FHost(AOwner), FConnection(std::make_unique<db::Connection>()), FColor(color)
+    : FHost(AOwner), FConnection(std::make_unique<db::Connection>()), FColor(color),
+      FFormID(++s_lastFormID)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildUi();
@@ -150,12 +154,11 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
 
 void TfrmObject::Probe()
 {
-    DBVer = 0;
-    DBVerEx = 0;
+    FDBVer = 0;
+    FDBVerEx = 0;
     FIsTiDB = FIsOCICloud = FIsAurora = FIsRDS = false;
     if (G_nVersionOverride > 0) {
-        DBVer = G_nVersionOverride;
-        DBVerEx = G_nVersionOverride;
+        SetVersion(G_nVersionOverride, G_nVersionOverride);
     } else {
         bool versionRead = false;
         QString v;
@@ -183,8 +186,7 @@ void TfrmObject::Probe()
                         "select 1 from information_schema.plugins where plugin_name like 'RDS%'"));
             }
             const TvlDBVersion parsed = ParseDBVersion(v);
-            DBVer = parsed.DBVer;
-            DBVerEx = parsed.DBVerEx;
+            SetVersion(parsed.DBVer, parsed.DBVerEx);
         }
         CloseSQL();
     }
@@ -192,19 +194,19 @@ void TfrmObject::Probe()
     // information_schema.user_privileges.grantee is written 'user'@'host' with quotes, while
     // current_user() gives user@host: compare in the grantee's form.
     try {
-        DBAMODE = !OpenSQL(QStringLiteral(
+        FDBAMODE = !OpenSQL(QStringLiteral(
                                "select grantee, privilege_type from information_schema.user_privileges"
                                " where grantee = concat('''', substring_index(current_user(), '@', 1),"
                                " '''@''', substring_index(current_user(), '@', -1), '''')"
                                " and privilege_type = 'SUPER' and is_grantable = 'YES'"))
                        .isEmpty();
     } catch (const db::DatabaseError&) {
-        DBAMODE = false;
+        FDBAMODE = false;
     }
     try {
-        MYSID = FirstValue(OpenSQL(QStringLiteral("select connection_id() as mysid"))).toInt();
+        FServerSessionID = FirstValue(OpenSQL(QStringLiteral("select connection_id() as mysid"))).toInt();
     } catch (const db::DatabaseError&) {
-        MYSID = 0;
+        FServerSessionID = 0;
     }
     CloseSQL();
 
@@ -264,7 +266,7 @@ void TfrmObject::SendDBChange()
     const auto windows = FHost->MdiArea()->subWindowList();
     for (QMdiSubWindow* sub : windows) {
         if (QWidget* w = sub->widget()) {
-            QEvent e(QEvent::Type(QEvent::User + 0x8001));
+            QEvent e(WM_DBCHANGE);
             QCoreApplication::sendEvent(w, &e);
         }
     }
@@ -280,9 +282,14 @@ QString TfrmObject::DisplayName() const
     return FUserName + QStringLiteral(" @ ") + SID();
 }
 
-int TfrmObject::FormID() const
+void TfrmObject::OpenObject(int, const QString&, const QString&, TOpenMode, bool, int, const QString&)
 {
-    return int(quintptr(this) & 0xFFFFFFFFu);
+    // No object window is part of the program yet: nothing opens for any type code.
+}
+
+void TfrmObject::ShowTree()
+{
+    lstTree->clear();
 }
 
 void TfrmObject::SetOptionKeepAlive()
@@ -318,7 +325,7 @@ void TfrmObject::FormActivate()
 
 bool TfrmObject::event(QEvent* event)
 {
-    if (event->type() == QEvent::User + 0x8002) {
+    if (event->type() == WM_RELOAD) {
         // Reload of the object list; the list itself is filled elsewhere.
         return true;
     }
@@ -341,36 +348,28 @@ bool TfrmObject::event(QEvent* event)
     return QWidget::event(event);
 }
 
-static int AskOpenTransaction(QWidget* parent, const QString& text)
+// The object and tool windows of this connection, last opened first.
+static QList<QMdiSubWindow*> OwnedWindows(IvlObjectHost* host, const TfrmObject* owner)
 {
-    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("COMMIT"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("ROLLBACK"));
-    box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
-    const int r = box.exec();
-    if (r == QMessageBox::Yes)
-        return 6;
-    if (r == QMessageBox::No)
-        return 7;
-    return 2;
+    QList<QMdiSubWindow*> owned;
+    if (!host)
+        return owned;
+    const auto windows = host->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        auto* form = qobject_cast<TvlForm*>((*it)->widget());
+        if (form && form->OwnerForm() == owner)
+            owned.append(*it);
+    }
+    return owned;
 }
 
 bool TfrmObject::FormCloseQuery()
 {
     // The SSH tunnel stays up until the close is accepted: a refused close keeps the session
     // and its open transaction.
-    if (FHost) {
-        const auto windows = FHost->MdiArea()->subWindowList();
-        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-            QWidget* w = (*it)->widget();
-            if (!w || w == this)
-                continue;
-            if (w->property("vlOwnerFormID").toInt() != FormID())
-                continue;
-            if (!(*it)->close())
-                return false;
-        }
+    for (QMdiSubWindow* sub : OwnedWindows(FHost, this)) {
+        if (!qobject_cast<TvlForm*>(sub->widget())->CloseQuery())
+            return false;
     }
     if (!FConnection->isOpen() || SessionKilledQuery)
         return true;
@@ -395,10 +394,12 @@ bool TfrmObject::FormCloseQuery()
             text += QStringLiteral("\r\n（接続名：") + FConnection->params().user +
                     QStringLiteral(" @ ") + SID() + QStringLiteral("）");
         text += QStringLiteral("\r\n※COMMIT/ROLLBACK実行後は、接続を切断します。切断したくない場合は「キャンセル」を押してください。");
-        const int answer = AskOpenTransaction(this, text);
-        if (answer == 6)
+        const int answer = MsgBoxWithChecks(text, MB_YESNOCANCEL | MB_ICONQUESTION, {},
+                                            {QStringLiteral("COMMIT"), QStringLiteral("ROLLBACK"),
+                                             QStringLiteral("キャンセル")});
+        if (answer == IDYES)
             ExecuteSQL(QStringLiteral("COMMIT"));
-        else if (answer == 7)
+        else if (answer == IDNO)
             ExecuteSQL(QStringLiteral("ROLLBACK"));
         else
             return false;
@@ -433,6 +434,9 @@ void TfrmObject::FormClose()
             // A settings file that cannot be written must not keep the window from closing.
         }
     }
+    // The windows of this connection go with it; each has already agreed to close.
+    for (QMdiSubWindow* sub : OwnedWindows(FHost, this))
+        delete sub;
     FResult.reset();
     FConnection->close();
     if (FTunnel) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connections/vlsshsetting.h"
+#include "core/iconnectionwindow.h"
 #include "core/vlcolor.h"
 
 #include <QString>
@@ -74,7 +75,7 @@ extern TvlSSHTunnelStarter G_StartSSHTunnel;
 ///
 /// Every SQL service shares one result slot: a data set returned by OpenSQL stays valid only
 /// until the next ExecuteSQL, OpenSQL or catalog reader of the same window. Interface thread only.
-class TfrmObject : public QWidget {
+class TfrmObject : public QWidget, public IConnectionWindow {
     Q_OBJECT
 public:
     /// Connects and shows the window. Throws db::DatabaseError (or the tunnel's error) when the
@@ -85,41 +86,54 @@ public:
                               const TvlSSHSetting& SSHSetting);
     ~TfrmObject() override;
 
+    // What the other windows use of a connection window.
+    QWidget* Widget() override { return this; }
+    /// The program-unique handle under which the connection manager keeps this connection.
+    int MYSID() const override { return FSessionHandle; }
+    QString SID() const override;
+    int DBVer() const override { return FDBVer; }
+    int DBVerEx() const override { return FDBVerEx; }
+    bool DBAMODE() const override { return FDBAMODE; }
+    bool IsTiDB() const override { return FIsTiDB; }
+    QString LoginDatabase() const override { return FDatabase; }
+    db::Connection& dbsMain() override { return *FConnection; }
+    /// Opens the window of an object by its type code; no object window exists yet.
+    void OpenObject(int ObjectType, const QString& Database, const QString& ObjectName,
+                    TOpenMode OpenMode, bool ShowRefObject, int DefTopRecord,
+                    const QString& TableName) override;
+    /// Rebuilds the database tree; the tree is not filled yet.
+    void ShowTree() override;
+    void SetOptionKeepAlive() override;
+
     // SQL services.
-    void ExecuteSQL(const QString& SQLText);
+    void ExecuteSQL(const QString& SQLText) override;
     /// Runs a statement list: a line that is ";" after trimming ends a statement.
-    void ExecuteSQL(const QStringList& SQLText, bool IgnoreError);
-    db::DataSet& OpenSQL(const QString& SQLText);
+    void ExecuteSQL(const QStringList& SQLText, bool IgnoreError) override;
+    db::DataSet& OpenSQL(const QString& SQLText) override;
     /// Binds ParamData[i] to the i-th distinct ":NAME" marker of the text.
-    db::DataSet& OpenSQL(const QString& SQLText, const QStringList& ParamData);
+    db::DataSet& OpenSQL(const QString& SQLText, const QStringList& ParamData) override;
     /// Closes the shared result, if one is open.
     void CloseSQL();
 
     // Catalog readers.
     QString GetMyUserName();
-    void GetDatabase(QStringList& ListData);
+    void GetDatabase(QStringList& ListData) override;
     void GetObject(QStringList& ListData, const QString& Database, const QString& ObjectType,
-                   const QString& ParentObjectName);
+                   const QString& ParentObjectName) override;
     void GetRole(QStringList& ListData);
     void GetDataType(QStringList& ListData, int ObjType);
     void GetCollation(QStringList& ListData, const QString& CharSet);
     void GetCharacterset(QStringList& ListData);
     QString GetConstraintType(const QString& Database, const QString& ConstraintName);
 
-    void SetOptionKeepAlive();
-
-    /// Login database "/" server ":" port.
-    QString SID() const;
     /// The user name, " @ " and the SID: the text of the connection combo's item.
     QString DisplayName() const;
-    int FormID() const;
-    /// The program-unique handle under which the connection manager keeps this connection.
-    int SessionHandle() const { return FSessionHandle; }
+    /// Unique among the open windows: the task tab's data.
+    int FormID() const { return FFormID; }
+    /// The server's id of the session (connection_id()); 0 when the probe failed.
+    int ServerSessionID() const { return FServerSessionID; }
     QString UserName() const { return FUserName; }
-    QString DatabaseName() const { return FDatabase; }
-    db::Connection& dbsMain() const { return *FConnection; }
     QMdiSubWindow* SubWindow() const { return FSubWindow; }
-    bool IsTiDB() const { return FIsTiDB; }
     bool IsOCICloud() const { return FIsOCICloud; }
     bool IsAurora() const { return FIsAurora; }
     bool IsRDS() const { return FIsRDS; }
@@ -128,10 +142,13 @@ public:
     /// which closes connection windows from the last to the first.
     bool FormCloseQuery();
 
-    int DBVer = 0;
-    int DBVerEx = 0;
-    bool DBAMODE = false;
-    int MYSID = 0;
+    /// Sets both version numbers, as a probe or the "/V=" override does.
+    void SetVersion(int ver, int verEx)
+    {
+        FDBVer = ver;
+        FDBVerEx = verEx;
+    }
+
     QString G_sCharSet;
     int Disp = 0;
     bool SessionKilledQuery = false;
@@ -171,6 +188,11 @@ private:
     QString FServer;
     int FPort = 0;
     int FSessionHandle = 0;
+    int FFormID;
+    int FServerSessionID = 0;
+    int FDBVer = 0;
+    int FDBVerEx = 0;
+    bool FDBAMODE = false;
     bool FIsTiDB = false;
     bool FIsOCICloud = false;
     bool FIsAurora = false;

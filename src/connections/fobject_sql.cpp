@@ -160,7 +160,7 @@ void TfrmObject::GetRole(QStringList& ListData)
 {
     TWaitCursor cursor;
     ListData.clear();
-    const QString sql = DBVer >= 800
+    const QString sql = DBVer() >= 800
         ? QStringLiteral("select concat(user, '@', host) from information_schema.user_attributes order by 1")
         : QStringLiteral("select concat(user, '@', host) from mysql.user order by 1");
     ReadColumn0(OpenSQL(sql), ListData);
@@ -188,7 +188,7 @@ void TfrmObject::GetDataType(QStringList& ListData, int)
         QStringLiteral("year"), QStringLiteral("geometry"), QStringLiteral("point"),
         QStringLiteral("linestring"), QStringLiteral("polygon"),
     };
-    if (DBVer >= 900)
+    if (DBVer() >= 900)
         ListData.append(QStringLiteral("vector"));
 }
 

@@ -3,12 +3,16 @@
 #include "core/conmgr.h"
 #include "core/shortcut.h"
 #include "core/vloption.h"
+#include "core/vlmsg.h"
 #include "core/vlregistry.h"
+#include "core/vlstatusbar.h"
+#include "core/editorsettings.h"
 #include "core/vlsub.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/taskbar.h"
+#include "ui/vlforms.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,12 +23,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QPainter>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QStatusBar>
-#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtEndian>
@@ -36,21 +36,27 @@ QString G_sExcelMacroFilter;
 
 static const QString C_GUI_MAIN = QStringLiteral("\\GUI\\MAIN");
 
-static int FormIdOf(const QWidget* w)
+// The FormID of an MDI child: the key of its task tab. 0 for other widgets.
+static int FormIdOf(QWidget* w)
 {
-    return int(quintptr(w) & 0xFFFFFFFFu);
+    if (auto* form = qobject_cast<TfrmObject*>(w))
+        return form->FormID();
+    if (auto* form = qobject_cast<TvlForm*>(w))
+        return form->FormID();
+    return 0;
 }
 
-static void ShowErrorMessage(QWidget* parent, const QString& text)
+static void ShowErrorMessage(const QString& text)
 {
-    QMessageBox::critical(parent, QApplication::applicationName(), text);
+    MsgBox(text, MB_ICONERROR);
 }
 
 static TfrmObject* FormOfItem(const QComboBox* combo, int index)
 {
     if (index < 0 || index >= combo->count())
         return nullptr;
-    return qobject_cast<TfrmObject*>(combo->itemData(index).value<QObject*>());
+    IConnectionWindow* c = combo->itemData(index, Qt::UserRole).value<IConnectionWindow*>();
+    return c ? qobject_cast<TfrmObject*>(c->Widget()) : nullptr;
 }
 
 static std::pair<QColor, QColor> SessionColors(int sessionHandle)
@@ -61,36 +67,20 @@ static std::pair<QColor, QColor> SessionColors(int sessionHandle)
             ColorToQColor(G_ConectionMgr->L_fncGetForegroundColor(sessionHandle))};
 }
 
-// Each combo item in the colours of its connection; the selected item gets no highlight.
-namespace {
-class TDBNameDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        auto* form = qobject_cast<TfrmObject*>(index.data(Qt::UserRole).value<QObject*>());
-        const auto colors = SessionColors(form ? form->SessionHandle() : 0);
-        p->fillRect(option.rect, colors.first);
-        p->setPen(colors.second);
-        p->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                    index.data(Qt::DisplayRole).toString());
-    }
-};
-}  // namespace
-
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
     frmMain = this;
+    SetMainWindow(this);
     setWindowTitle(QApplication::applicationName());
     BuildUi();
-    cmbDBName->setItemDelegate(new TDBNameDelegate(cmbDBName));
-    connect(cmbDBName, &QComboBox::currentIndexChanged, this, [this] { cmbDBNameChange(); });
-    pagTaskBar->SetColorLookup([](int formId) {
+    FcmbDBName->setItemDelegate(new TvlConnectionItemDelegate(FcmbDBName));
+    connect(FcmbDBName, &QComboBox::currentIndexChanged, this, [this] { cmbDBNameChange(); });
+    FTaskBar->SetColorLookup([](int formId) {
         return SessionColors(G_ConectionMgr ? G_ConectionMgr->L_fncGetSessionID(formId) : 0);
     });
-    connect(pagTaskBar, &QTabBar::tabBarClicked, this, &TfrmMain::pagTaskBarChange);
-    connect(pagTaskBar, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { popTask->popup(pagTaskBar->mapToGlobal(pos)); });
+    connect(FTaskBar, &QTabBar::tabBarClicked, this, &TfrmMain::pagTaskBarChange);
+    connect(FTaskBar, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popTask->popup(FTaskBar->mapToGlobal(pos)); });
 
     G_ConectionMgr = new TvlConectionMgr();
     LoadOptions();
@@ -112,6 +102,8 @@ TfrmMain::~TfrmMain()
 {
     if (frmMain == this)
         frmMain = nullptr;
+    if (MainWindow() == this)
+        SetMainWindow(nullptr);
 }
 
 QList<QToolBar*> TfrmMain::ToolBars() const
@@ -304,10 +296,8 @@ void TfrmMain::SaveWindowLayout()
 
 void TfrmMain::ResetToolBarLayout()
 {
-    const auto answer = QMessageBox::information(this, QApplication::applicationName(),
-                                                 QStringLiteral("ツールバーの位置を初期化します。よろしいですか？"),
-                                                 QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes) {
+    if (MsgBox(QStringLiteral("ツールバーの位置を初期化します。よろしいですか？"),
+               MB_ICONINFORMATION | MB_YESNO) == IDYES) {
         for (QToolBar* tb : ToolBars()) {
             SetToolBarFloating(tb, false, {});
             tb->show();
@@ -371,9 +361,9 @@ TfrmObject* TfrmMain::LogonFromCommandLine(const TvlCommandLine& commandLine)
         return TfrmObject::Create(this, commandLine.User, commandLine.Password, QString(), 3306,
                                   commandLine.Database, commandLine.CharSet, clWindow, FSSHSetting);
     } catch (const db::DatabaseError& e) {
-        ShowErrorMessage(this, e.message());
+        ShowErrorMessage(e.message());
     } catch (const std::exception& e) {
-        ShowErrorMessage(this, QString::fromUtf8(e.what()));
+        ShowErrorMessage(QString::fromUtf8(e.what()));
     }
     return nullptr;
 }
@@ -397,7 +387,7 @@ bool TfrmMain::FormCloseQuery()
             if (form->SubWindow() && !form->SubWindow()->close())
                 return false;
         } catch (const db::DatabaseError& e) {
-            ShowErrorMessage(this, e.message());
+            ShowErrorMessage(e.message());
             return false;
         }
     }
@@ -406,6 +396,7 @@ bool TfrmMain::FormCloseQuery()
 
 void TfrmMain::FormClose()
 {
+    FClosing = true;
     delete G_ConectionMgr;
     G_ConectionMgr = nullptr;
     try {
@@ -429,14 +420,32 @@ QList<TfrmObject*> TfrmMain::ConnectionWindows() const
     return forms;
 }
 
-TfrmObject* TfrmMain::CurrentForm() const
+QTabBar* TfrmMain::pagTaskBar()
 {
-    return FormOfItem(cmbDBName, cmbDBName->currentIndex());
+    return FClosing ? nullptr : FTaskBar;
+}
+
+QIcon TfrmMain::imgMain(int)
+{
+    return QIcon();
+}
+
+QFont TfrmMain::EditorFont()
+{
+    QFont font(MapFontFamily(G_EditorProp.FontName));
+    font.setPointSize(G_EditorProp.FontSize);
+    return font;
+}
+
+TfrmObject* TfrmMain::CurrentForm()
+{
+    return FormOfItem(FcmbDBName, FcmbDBName->currentIndex());
 }
 
 TfrmObject* TfrmMain::GetDBForm(const QString& serverName) const
 {
-    if (TfrmObject* current = CurrentForm(); current && current->DisplayName() == serverName)
+    if (TfrmObject* current = const_cast<TfrmMain*>(this)->CurrentForm();
+        current && current->DisplayName() == serverName)
         return current;
     const auto forms = ConnectionWindows();
     for (auto it = forms.rbegin(); it != forms.rend(); ++it)
@@ -463,13 +472,13 @@ QWidget* TfrmMain::FindWindow(const QMetaObject& aClass, const QString& caption,
 
 void TfrmMain::SetStatusPanelText(int panel, const QString& text)
 {
-    if (panel >= 0 && panel < FStatusPanels.size())
-        FStatusPanels[panel]->setText(text);
+    if (panel >= 0 && panel < stsMain->PanelCount())
+        stsMain->SetPanelText(panel, text);
 }
 
 QString TfrmMain::StatusPanelText(int panel) const
 {
-    return panel >= 0 && panel < FStatusPanels.size() ? FStatusPanels[panel]->text() : QString();
+    return panel >= 0 && panel < stsMain->PanelCount() ? stsMain->PanelText(panel) : QString();
 }
 
 void TfrmMain::SetDefMessage()
@@ -497,42 +506,42 @@ void TfrmMain::SetLoopMessage(int nowCount, int maxCount)
     else
         text = QString::number(nowCount) + QStringLiteral(" / ") + QString::number(maxCount) + esc;
     SetStatusPanelText(2, text);
-    FStatusPanels[2]->repaint();
+    stsMain->repaint();
 }
 
 void TfrmMain::AddConnectionItem(const QString& text, TfrmObject* form)
 {
-    const QSignalBlocker block(cmbDBName);
-    cmbDBName->addItem(text, QVariant::fromValue(static_cast<QObject*>(form)));
-    cmbDBName->setCurrentIndex(cmbDBName->count() - 1);
+    const QSignalBlocker block(FcmbDBName);
+    FcmbDBName->addItem(text, QVariant::fromValue<IConnectionWindow*>(form));
+    FcmbDBName->setCurrentIndex(FcmbDBName->count() - 1);
 }
 
 void TfrmMain::RemoveConnectionItem(TfrmObject* form)
 {
     {
-        const QSignalBlocker block(cmbDBName);
-        for (int i = cmbDBName->count() - 1; i >= 0; --i) {
-            if (FormOfItem(cmbDBName, i) == form) {
-                cmbDBName->removeItem(i);
-                if (cmbDBName->count() == 0)
-                    cmbDBName->clear();
+        const QSignalBlocker block(FcmbDBName);
+        for (int i = FcmbDBName->count() - 1; i >= 0; --i) {
+            if (FormOfItem(FcmbDBName, i) == form) {
+                FcmbDBName->removeItem(i);
+                if (FcmbDBName->count() == 0)
+                    FcmbDBName->clear();
                 else
-                    cmbDBName->setCurrentIndex(cmbDBName->count() - 1);
+                    FcmbDBName->setCurrentIndex(FcmbDBName->count() - 1);
                 break;
             }
         }
     }
     cmbDBNameChange();
-    cmbDBName->update();
+    FcmbDBName->update();
 }
 
 void TfrmMain::SelectConnectionItem(TfrmObject* form)
 {
-    const QSignalBlocker block(cmbDBName);
-    for (int i = 0; i < cmbDBName->count(); ++i) {
-        TfrmObject* f = FormOfItem(cmbDBName, i);
+    const QSignalBlocker block(FcmbDBName);
+    for (int i = 0; i < FcmbDBName->count(); ++i) {
+        TfrmObject* f = FormOfItem(FcmbDBName, i);
         if (f && f->FormID() == form->FormID()) {
-            cmbDBName->setCurrentIndex(i);
+            FcmbDBName->setCurrentIndex(i);
             return;
         }
     }
@@ -540,21 +549,21 @@ void TfrmMain::SelectConnectionItem(TfrmObject* form)
 
 int TfrmMain::ConnectionItemCount() const
 {
-    return cmbDBName->count();
+    return FcmbDBName->count();
 }
 
 void TfrmMain::cmbDBNameChange()
 {
-    const QSignalBlocker block(cmbDBName);
+    const QSignalBlocker block(FcmbDBName);
     TfrmObject* form = CurrentForm();
     prcfObjectFrontShow(form);
-    QPalette pal = cmbDBName->palette();
-    const auto colors = SessionColors(form ? form->SessionHandle() : 0);
+    QPalette pal = FcmbDBName->palette();
+    const auto colors = SessionColors(form ? form->MYSID() : 0);
     pal.setColor(QPalette::Button, colors.first);
     pal.setColor(QPalette::Base, colors.first);
     pal.setColor(QPalette::ButtonText, colors.second);
     pal.setColor(QPalette::Text, colors.second);
-    cmbDBName->setPalette(pal);
+    FcmbDBName->setPalette(pal);
     if (form && form->SubWindow()) {
         form->SubWindow()->show();
         mdiMain->setActiveSubWindow(form->SubWindow());
@@ -563,7 +572,7 @@ void TfrmMain::cmbDBNameChange()
 
 void TfrmMain::prcfObjectFrontShow(TfrmObject* c)
 {
-    const bool n = cmbDBName->count() >= 1;
+    const bool n = FcmbDBName->count() >= 1;
     const bool tidb = c && c->IsTiDB();
     const bool oci = c && c->IsOCICloud();
     const bool cloudLike = c && (c->IsTiDB() || c->IsOCICloud() || c->IsAurora() || c->IsRDS());
@@ -584,7 +593,7 @@ void TfrmMain::prcfObjectFrontShow(TfrmObject* c)
         set(a, c && !cloudLike);
     for (QAction* a : {actAdminPerform, actAdminReplication})
         set(a, c && !tidb);
-    set(actAdminResourceGroup, c && c->DBVer >= 800 && !cloudLike);
+    set(actAdminResourceGroup, c && c->DBVer() >= 800 && !cloudLike);
 }
 
 void TfrmMain::ShowWorkSpace(TfrmObject*)
@@ -594,22 +603,22 @@ void TfrmMain::ShowWorkSpace(TfrmObject*)
 
 void TfrmMain::AddTaskTab(int formId, const QString& caption, const QString& hint, int)
 {
-    pagTaskBar->AddTab(formId, caption, hint);
+    FTaskBar->AddTab(formId, caption, hint);
 }
 
 void TfrmMain::RemoveTaskTab(int formId)
 {
-    pagTaskBar->RemoveTab(formId);
+    FTaskBar->RemoveTab(formId);
 }
 
 void TfrmMain::SelectTaskTab(int formId)
 {
-    pagTaskBar->SelectForm(formId);
+    FTaskBar->SelectForm(formId);
 }
 
 void TfrmMain::SetTaskTabHint(int formId, const QString& hint)
 {
-    pagTaskBar->SetTabHintFor(formId, hint);
+    FTaskBar->SetTabHintFor(formId, hint);
 }
 
 bool TfrmMain::IsDispListChecked() const
@@ -619,7 +628,7 @@ bool TfrmMain::IsDispListChecked() const
 
 void TfrmMain::mnuDisplayClick()
 {
-    const bool any = cmbDBName->count() >= 1;
+    const bool any = FcmbDBName->count() >= 1;
     mnuDispList->setEnabled(any);
     mnuDispReport->setEnabled(any);
     mnuReload->setEnabled(any);
@@ -652,7 +661,7 @@ void TfrmMain::mnuTaskBarClick(bool checked)
 void TfrmMain::mnuReloadClick()
 {
     if (QMdiSubWindow* sub = mdiMain->activeSubWindow(); sub && sub->widget()) {
-        QEvent e(QEvent::Type(QEvent::User + 0x8002));
+        QEvent e(WM_RELOAD);
         QCoreApplication::sendEvent(sub->widget(), &e);
     }
 }
@@ -668,7 +677,7 @@ void TfrmMain::actDBCommitExecute()
                                   QStringLiteral(" @ ") + form->SID() +
                                   QStringLiteral(" ] のトランザクションを COMMIT しました。"));
     } catch (const db::DatabaseError& e) {
-        ShowErrorMessage(this, e.message());
+        ShowErrorMessage(e.message());
     }
 }
 
@@ -683,7 +692,7 @@ void TfrmMain::actDBRollbackExecute()
                                   QStringLiteral(" @ ") + form->SID() +
                                   QStringLiteral(" ] のトランザクションを ROLLBACK しました。"));
     } catch (const db::DatabaseError& e) {
-        ShowErrorMessage(this, e.message());
+        ShowErrorMessage(e.message());
     }
 }
 
@@ -704,7 +713,7 @@ void TfrmMain::pagTaskBarChange(int index)
 {
     if (index < 0)
         return;
-    const int formId = pagTaskBar->FormIdAt(index);
+    const int formId = FTaskBar->FormIdAt(index);
     const auto list = mdiMain->subWindowList();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if ((*it)->widget() && FormIdOf((*it)->widget()) == formId) {
@@ -719,7 +728,7 @@ void TfrmMain::pagTaskBarChange(int index)
 
 void TfrmMain::mnuCloseWindowClick()
 {
-    const int formId = pagTaskBar->MouseOverFormId();
+    const int formId = FTaskBar->MouseOverFormId();
     if (formId != 0) {
         const auto list = mdiMain->subWindowList();
         for (QMdiSubWindow* sub : list) {
@@ -729,7 +738,7 @@ void TfrmMain::mnuCloseWindowClick()
             }
         }
         if (QMdiSubWindow* active = mdiMain->activeSubWindow(); active && active->widget())
-            pagTaskBar->SelectForm(FormIdOf(active->widget()));
+            FTaskBar->SelectForm(FormIdOf(active->widget()));
         return;
     }
     if (QMdiSubWindow* active = mdiMain->activeSubWindow())

@@ -2,6 +2,7 @@
 
 #include "connections/fobject.h"
 #include "connections/vlsshsetting.h"
+#include "core/imainwindow.h"
 
 #include <QMainWindow>
 #include <QSet>
@@ -11,23 +12,31 @@ class QComboBox;
 class QLabel;
 class QMdiArea;
 class QMenu;
-class QStatusBar;
 class QToolBar;
 class QWidget;
+class TvlStatusBar;
 class TvlTaskBar;
 struct TvlCommandLine;
 
 /// The program's MDI frame. It holds no server connection itself: connection windows add
 /// themselves to the connection combo, and the selected item is the current connection of
 /// every command. One instance, created by main() and reachable through frmMain.
-class TfrmMain : public QMainWindow, public IvlObjectHost {
+class TfrmMain : public QMainWindow, public IMainWindow, public IvlObjectHost {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
+    // What the window base uses of the main window.
+    QWidget* Widget() override { return this; }
+    QTabBar* pagTaskBar() override;
+    QComboBox* cmbDBName() override { return FcmbDBName; }
+    TfrmObject* CurrentForm() override;
+    /// The icon of an object type code; the program has no icon set yet, so every one is empty.
+    QIcon imgMain(int Index) override;
+    QFont EditorFont() override;
+
     // Services other windows call.
-    TfrmObject* CurrentForm() const;
     TfrmObject* GetDBForm(const QString& serverName) const;
     QWidget* FindWindow(const QMetaObject& aClass, const QString& caption, bool showWindow) const;
     void SetLoopMessage(int nowCount, int maxCount);
@@ -66,7 +75,7 @@ public:
     /// Floats a bar in a window of its own at rect's corner, or docks it back.
     void SetToolBarFloating(QToolBar* bar, bool floating, const QRect& rect);
 
-    TvlTaskBar* TaskBar() const { return pagTaskBar; }
+    TvlTaskBar* TaskBar() const { return FTaskBar; }
 
     // Components under the names other windows and the tests look them up by.
     QMdiArea* mdiMain = nullptr;
@@ -77,10 +86,8 @@ public:
     QToolBar* pnlAdmin = nullptr;
     QToolBar* pnlTool2 = nullptr;
     QToolBar* pnlNewObj = nullptr;
-    QComboBox* cmbDBName = nullptr;
-    QStatusBar* stsMain = nullptr;
+    TvlStatusBar* stsMain = nullptr;
     QWidget* pnlTaskBar = nullptr;
-    TvlTaskBar* pagTaskBar = nullptr;
 
     QAction* actDBCommit = nullptr;
     QAction* actDBRollback = nullptr;
@@ -185,7 +192,9 @@ private:
     QRect ToolBarRect(QToolBar* bar) const;
     int ToolAreaTop() const;
 
-    QList<QLabel*> FStatusPanels;
+    QComboBox* FcmbDBName = nullptr;
+    TvlTaskBar* FTaskBar = nullptr;
+    bool FClosing = false;
 
     TvlSSHSetting FSSHSetting;
     bool FFirstActivation = true;

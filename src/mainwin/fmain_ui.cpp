@@ -1,5 +1,6 @@
 #include "mainwin/fmain.h"
 
+#include "core/vlstatusbar.h"
 #include "mainwin/taskbar.h"
 
 #include <QAction>
@@ -10,7 +11,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -266,14 +266,14 @@ void TfrmMain::BuildToolBars()
     makeBar(pnlTool2, "pnlTool2", QStringLiteral("ツール"));
     makeBar(pnlNewObj, "pnlNewObj", QStringLiteral("新規オブジェクト"));
 
-    cmbDBName = new QComboBox(this);
-    cmbDBName->setObjectName(QStringLiteral("cmbDBName"));
-    cmbDBName->setFixedWidth(181);
-    cmbDBName->setFocusPolicy(Qt::ClickFocus);
-    cmbDBName->setToolTip(QStringLiteral("現行データベース"));
+    FcmbDBName = new QComboBox(this);
+    FcmbDBName->setObjectName(QStringLiteral("cmbDBName"));
+    FcmbDBName->setFixedWidth(181);
+    FcmbDBName->setFocusPolicy(Qt::ClickFocus);
+    FcmbDBName->setToolTip(QStringLiteral("現行データベース"));
 
     pnlDB->addActions({actDBLogon, actDBLogoff});
-    pnlDB->addWidget(cmbDBName);
+    pnlDB->addWidget(FcmbDBName);
     pnlDB->addActions({actDBCommit, actDBRollback});
     pnlEdit->addAction(actEditUndo);
     pnlEdit->addSeparator();
@@ -320,28 +320,18 @@ void TfrmMain::BuildUi()
     pnlTaskBar->setPalette(pal);
     auto* taskLayout = new QVBoxLayout(pnlTaskBar);
     taskLayout->setContentsMargins(0, 0, 0, 0);
-    pagTaskBar = new TvlTaskBar(pnlTaskBar);
-    pagTaskBar->setContextMenuPolicy(Qt::CustomContextMenu);
-    taskLayout->addWidget(pagTaskBar);
+    FTaskBar = new TvlTaskBar(pnlTaskBar);
+    FTaskBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    taskLayout->addWidget(FTaskBar);
     layout->addWidget(pnlTaskBar);
     setCentralWidget(central);
 
-    stsMain = new QStatusBar(this);
+    stsMain = new TvlStatusBar(this);
     stsMain->setObjectName(QStringLiteral("stsMain"));
     stsMain->setSizeGripEnabled(false);
-    for (int i = 0; i < 3; ++i) {
-        auto* panel = new QLabel(stsMain);
-        panel->setObjectName(QStringLiteral("stsMainPanel%1").arg(i));
-        FStatusPanels.append(panel);
-    }
-    FStatusPanels[0]->setFixedWidth(100);
-    FStatusPanels[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    FStatusPanels[1]->setFixedWidth(20);
-    FStatusPanels[1]->setAlignment(Qt::AlignCenter);
-    FStatusPanels[2]->setMinimumWidth(50);
-    stsMain->addWidget(FStatusPanels[0]);
-    stsMain->addWidget(FStatusPanels[1]);
-    stsMain->addWidget(FStatusPanels[2], 1);
+    stsMain->AddPanel(100);
+    stsMain->AddPanel(20);
+    stsMain->AddPanel(0);
     stsMain->setFixedHeight(19);
     setStatusBar(stsMain);
 

@@ -97,11 +97,11 @@ TEST_F(FrmObjectSql, DataTypesAddVectorFromVersion9)
 {
     TfrmObject* w = OpenWindow();
     QStringList list;
-    w->DBVer = 800;
+    w->SetVersion(800, 80000);
     w->GetDataType(list, 0);
     EXPECT_EQ(list.size(), 47);
     EXPECT_EQ(list.last(), QStringLiteral("polygon"));
-    w->DBVer = 900;
+    w->SetVersion(900, 90000);
     w->GetDataType(list, 0);
     EXPECT_EQ(list.size(), 48);
     EXPECT_EQ(list.last(), QStringLiteral("vector"));
@@ -116,9 +116,9 @@ TEST_F(FrmObjectSql, AdministratorFlagFollowsTheSuperGrant)
     Admin(QStringLiteral("grant select on `%1`.* to '%2'@'localhost'").arg(m_database, user));
 
     TfrmObject* root = OpenWindow();
-    EXPECT_TRUE(root->DBAMODE);
+    EXPECT_TRUE(root->DBAMODE());
     TfrmObject* plain = OpenWindow(user, QStringLiteral("Pw-1234"));
-    EXPECT_FALSE(plain->DBAMODE);
+    EXPECT_FALSE(plain->DBAMODE());
     EXPECT_EQ(plain->UserName(), user);
 }
 
@@ -130,7 +130,7 @@ TEST_F(FrmObjectSql, KeepAliveStopsOnceTheSessionIsGone)
     w->SetOptionKeepAlive();
     EXPECT_TRUE(w->tmrConnect->isActive());
     EXPECT_EQ(w->tmrConnect->interval(), 1000);
-    Admin(QStringLiteral("kill %1").arg(w->MYSID));
+    Admin(QStringLiteral("kill %1").arg(w->ServerSessionID()));
     // The first tick fails silently and finds the session closed; the next one stops the timer.
     for (int i = 0; i < 40 && w->tmrConnect->isActive(); ++i)
         QTest::qWait(100);

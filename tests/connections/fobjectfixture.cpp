@@ -7,7 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMdiSubWindow>
-#include <QMessageBox>
+#include <QLabel>
 #include <QRandomGenerator>
 #include <QTimer>
 
@@ -71,8 +71,11 @@ void AnswerNextDialog(const QString& buttonText, QString* seenText)
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
             return;
-        if (auto* box = qobject_cast<QMessageBox*>(modal); box && seenText)
-            *seenText = box->text();
+        if (seenText) {
+            seenText->clear();
+            for (QLabel* label : modal->findChildren<QLabel*>())
+                *seenText += label->text();
+        }
         for (QAbstractButton* b : modal->findChildren<QAbstractButton*>()) {
             if (b->text() == buttonText) {
                 timer->stop();

@@ -30,17 +30,17 @@ TEST_F(MainWindowServer, CommandLineUserOpensOneConnectionWindowWithoutDialog)
     const QString sid = m_database + QStringLiteral("/:3306");
     EXPECT_EQ(w->SID(), sid);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("オブジェクトリスト - ") + m_server.user + QStringLiteral(" @ ") + sid);
-    ASSERT_EQ(m_main->cmbDBName->count(), 1);
-    EXPECT_EQ(m_main->cmbDBName->currentText(), m_server.user + QStringLiteral(" @ ") + sid);
+    ASSERT_EQ(m_main->cmbDBName()->count(), 1);
+    EXPECT_EQ(m_main->cmbDBName()->currentText(), m_server.user + QStringLiteral(" @ ") + sid);
     EXPECT_EQ(m_main->CurrentForm(), w);
-    ASSERT_EQ(m_main->pagTaskBar->count(), 1);
+    ASSERT_EQ(m_main->TaskBar()->count(), 1);
     const QString tab = m_server.user + QStringLiteral("@") + sid;
     ASSERT_GT(tab.size(), 16);
-    EXPECT_EQ(m_main->pagTaskBar->tabText(0), tab.left(14) + QStringLiteral("…"));
-    EXPECT_EQ(m_main->pagTaskBar->FormIdAt(0), w->FormID());
+    EXPECT_EQ(m_main->TaskBar()->tabText(0), tab.left(14) + QStringLiteral("…"));
+    EXPECT_EQ(m_main->TaskBar()->FormIdAt(0), w->FormID());
 
     EXPECT_EQ(w->OpenSQL(QStringLiteral("select @@autocommit")).value(0, 0).toInt(), 0);
-    EXPECT_EQ(QString::number(w->MYSID),
+    EXPECT_EQ(QString::number(w->ServerSessionID()),
               AdminValue(QStringLiteral("select id from information_schema.processlist where db = '%1'")
                              .arg(m_database)));
     EXPECT_TRUE(m_main->actDBCommit->isEnabled());
@@ -48,8 +48,8 @@ TEST_F(MainWindowServer, CommandLineUserOpensOneConnectionWindowWithoutDialog)
 
     m_main->actDBLogoff->trigger();
     EXPECT_TRUE(m_main->ConnectionWindows().isEmpty());
-    EXPECT_EQ(m_main->cmbDBName->count(), 0);
-    EXPECT_EQ(m_main->pagTaskBar->count(), 0);
+    EXPECT_EQ(m_main->cmbDBName()->count(), 0);
+    EXPECT_EQ(m_main->TaskBar()->count(), 0);
     EXPECT_FALSE(m_main->actDBCommit->isEnabled());
 }
 
@@ -80,11 +80,11 @@ TEST_F(MainWindowServer, VersionOverrideReplacesTheVersionProbes)
         ASSERT_EQ(forms.size(), 1);
         TfrmObject* w = forms.first();
         if (c.expected > 0) {
-            EXPECT_EQ(w->DBVer, c.expected);
-            EXPECT_EQ(w->DBVerEx, c.expected);
+            EXPECT_EQ(w->DBVer(), c.expected);
+            EXPECT_EQ(w->DBVerEx(), c.expected);
         } else {
-            EXPECT_EQ(w->DBVer, 1011);  // the sandbox's 10.11.x
-            EXPECT_GT(w->DBVerEx, 101100);
+            EXPECT_EQ(w->DBVer(), 1011);  // the sandbox's 10.11.x
+            EXPECT_GT(w->DBVerEx(), 101100);
         }
         EXPECT_FALSE(w->IsTiDB() || w->IsOCICloud() || w->IsAurora() || w->IsRDS());
         const QString probes = AdminValue(
@@ -92,7 +92,7 @@ TEST_F(MainWindowServer, VersionOverrideReplacesTheVersionProbes)
                            " join performance_schema.threads t using (thread_id)"
                            " where t.processlist_id = %1 and (h.sql_text like '%version()%'"
                            " or h.sql_text like '%aurora%' or h.sql_text like '%information_schema.plugins%')")
-                .arg(w->MYSID));
+                .arg(w->ServerSessionID()));
         EXPECT_EQ(probes.toInt() > 0, c.probesRun) << probes.toStdString();
         w->SubWindow()->close();
         ASSERT_TRUE(m_main->ConnectionWindows().isEmpty());
@@ -127,8 +127,9 @@ TEST_F(MainWindowServer, CloseSettlesAnOpenTransactionByTheOption)
             AnswerNextDialog(QString::fromUtf8(c.button), &question);
         const bool closed = w->SubWindow()->close();
         EXPECT_EQ(closed, c.closes);
-        if (c.button)
+        if (c.button) {
             EXPECT_TRUE(question.startsWith(QStringLiteral("COMMIT/ROLLBACKされていない変更があります。")));
+        }
         EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from `%1`.t").arg(m_database)).toInt(), c.visibleRows);
         if (!c.closes) {
             ASSERT_EQ(m_main->ConnectionWindows().size(), 1);
@@ -162,7 +163,7 @@ TEST_F(MainWindowServer, FailedLogonLeavesNoWindowBehind)
         EXPECT_FALSE(e.message().isEmpty());
     }
     EXPECT_TRUE(m_main->mdiMain->subWindowList().isEmpty());
-    EXPECT_EQ(m_main->cmbDBName->count(), 0);
-    EXPECT_EQ(m_main->pagTaskBar->count(), 0);
+    EXPECT_EQ(m_main->cmbDBName()->count(), 0);
+    EXPECT_EQ(m_main->TaskBar()->count(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -1,6 +1,7 @@
 #include "mainwin/fmain.h"
 
 #include "core/vlregistry.h"
+#include "core/vlstatusbar.h"
 #include "core/vlsub.h"
 #include "mainwin/taskbar.h"
 #include "platform/settingsstore.h"
