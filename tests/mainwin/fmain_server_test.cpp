@@ -5,11 +5,13 @@
 #include "mainwin/fmain.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/taskbar.h"
+#include "ui/vlforms.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScopeGuard>
 
 using MainWindowServer = ObjectWindowTest;
@@ -166,4 +168,66 @@ TEST_F(MainWindowServer, FailedLogonLeavesNoWindowBehind)
     EXPECT_EQ(m_main->cmbDBName()->count(), 0);
     EXPECT_EQ(m_main->TaskBar()->count(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+namespace {
+// Stands in for the SSH forwarding: the session goes to the sandbox directly, and the test
+// sees when the window ends the tunnel.
+class TFakeTunnel : public IvlSSHTunnel {
+public:
+    explicit TFakeTunnel(int* terminated) : m_terminated(terminated) {}
+    QString Server() const override { return QString(); }
+    int Port() const override { return 3306; }
+    void Terminate() override { ++*m_terminated; }
+
+private:
+    int* m_terminated;
+};
+
+// An object window of the connection that refuses to close while told so.
+class TRefusingForm : public TvlForm {
+public:
+    using TvlForm::TvlForm;
+    bool refuse = true;
+
+protected:
+    void FormCloseQuery(bool& CanClose) override { CanClose = !refuse; }
+};
+}  // namespace
+
+// A refused close keeps the session, its open transaction and its tunnel.
+TEST_F(MainWindowServer, RefusedCloseKeepsTheTunnelAndTheSession)
+{
+    Admin(QStringLiteral("create table `%1`.t (n int)").arg(m_database));
+    int terminated = 0;
+    G_StartSSHTunnel = [&terminated](const TvlSSHSetting&, const QString&, int) {
+        return std::make_unique<TFakeTunnel>(&terminated);
+    };
+    const auto noTunnel = qScopeGuard([] { G_StartSSHTunnel = nullptr; });
+    TvlSSHSetting ssh;
+    ssh.UseSSH = true;
+    TfrmObject* w = TfrmObject::Create(m_main.get(), m_server.user, m_server.password, QString(), 3306,
+                                       m_database, QString(), clWindow, ssh);
+    w->ExecuteSQL(QStringLiteral("insert into `%1`.t values (1)").arg(m_database));
+
+    G_Option.SessionKilledMode = skmConfirm;
+    AnswerNextDialog(QStringLiteral("キャンセル"));
+    EXPECT_FALSE(m_main->close());
+    EXPECT_EQ(terminated, 0);
+    ASSERT_EQ(m_main->ConnectionWindows().size(), 1);
+    w->ExecuteSQL(QStringLiteral("COMMIT"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from `%1`.t").arg(m_database)), QStringLiteral("1"));
+
+    // A window of this connection that refuses keeps the connection window open too.
+    auto* child = new TRefusingForm(w);
+    QMdiSubWindow* sub = m_main->mdiMain->addSubWindow(child);
+    sub->show();
+    EXPECT_FALSE(w->SubWindow()->close());
+    EXPECT_EQ(terminated, 0);
+    child->refuse = false;
+    const QPointer<QMdiSubWindow> childWindow(sub);
+    EXPECT_TRUE(w->SubWindow()->close());
+    EXPECT_EQ(terminated, 1);
+    EXPECT_TRUE(childWindow.isNull());
+    EXPECT_TRUE(m_main->mdiMain->subWindowList().isEmpty());
 }
