@@ -20,6 +20,13 @@ static THTMLHelp* s_help = nullptr;
 
 static const QString C_BUILTIN_HELP = QStringLiteral(":/help");
 
+// The pages are compiled into the static library; referencing its initialiser keeps them
+// in every program that links it.
+static void InitHelpResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
 static QString ReadUtf8(const QString& path)
 {
     QFile f(path);
@@ -67,6 +74,7 @@ bool HelpContext(int Context)
 // pages are copied to a per-user cache folder once per run, so they match the program.
 void THTMLHelp::Initialize()
 {
+    InitHelpResources();
     FInitialized = true;
     FSetting = G_sHelpFile;
     FSource = G_sHelpFile;

@@ -1,0 +1,128 @@
+#include "core/vlhelp.h"
+
+#include "core/vlmsg.h"
+#include "../ui/modalanswer.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolTip>
+#include <QUrl>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Stands in for the desktop's browser: records the pages the help asks it to open.
+class Browser : public QObject {
+    Q_OBJECT
+public:
+    Browser()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
+    }
+    ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> Opened;
+public slots:
+    void open(const QUrl& url) { Opened << url; }
+};
+
+class HelpTest : public ::testing::Test {
+protected:
+    void TearDown() override { G_sHelpFile.clear(); }
+    Browser Pages;
+};
+
+TEST_F(HelpTest, ContextOpensItsPageAndContentsTheIndex)
+{
+    THTMLHelp help;
+    EXPECT_EQ(ApplicationHelp(), &help);
+    EXPECT_TRUE(HelpContext(20300));
+    EXPECT_TRUE(HelpCommand(HELP_CONTENTS, 0));
+    ASSERT_EQ(Pages.Opened.size(), 2);
+    EXPECT_TRUE(Pages.Opened[0].isLocalFile());
+    EXPECT_EQ(QFileInfo(Pages.Opened[0].toLocalFile()).fileName(), QStringLiteral("scriptoption.html"));
+    EXPECT_EQ(QFileInfo(Pages.Opened[1].toLocalFile()).fileName(), QStringLiteral("index.html"));
+    QFile page(Pages.Opened[0].toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(page.readAll()).contains(QStringLiteral("スクリプト出力")));
+}
+
+TEST_F(HelpTest, UnknownContextIsReportedInAnErrorBox)
+{
+    THTMLHelp help;
+    QString text, icon;
+    AnswerModal([&](QWidget* box) {
+        text = box->findChild<QLabel*>(QStringLiteral("Message"))->text();
+        icon = box->findChild<QLabel*>(QStringLiteral("Image"))->property("vlIcon").toString();
+        ClickButton(box, QStringLiteral("OK"));
+    });
+    bool callHelp = true;
+    EXPECT_FALSE(help.OnApplicationHelp(HELP_CONTEXT, 77777, callHelp));
+    EXPECT_FALSE(callHelp);
+    EXPECT_TRUE(Pages.Opened.isEmpty());
+    EXPECT_TRUE(text.contains(QStringLiteral("77777")));
+    EXPECT_EQ(icon, QStringLiteral("error"));
+}
+
+TEST_F(HelpTest, MissingHelpFolderIsReported)
+{
+    G_sHelpFile = QDir::tempPath() + QStringLiteral("/no-such-help");
+    THTMLHelp help;
+    QString text;
+    AnswerModal([&](QWidget* box) {
+        text = box->findChild<QLabel*>(QStringLiteral("Message"))->text();
+        ClickButton(box, QStringLiteral("OK"));
+    });
+    HelpContext(50100);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("ヘルプファイルが見つかりません。")));
+}
+
+TEST_F(HelpTest, PageNamesCannotLeaveTheHelpFolder)
+{
+    QTemporaryDir dir;
+    QFile map(dir.path() + QStringLiteral("/contexts.txt"));
+    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+    map.write("100=../outside.html\n");
+    map.close();
+    QFile outside(QFileInfo(dir.path()).path() + QStringLiteral("/outside.html"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    G_sHelpFile = dir.path();
+    THTMLHelp help;
+    AnswerWith(QStringLiteral("OK"));
+    HelpContext(100);
+    EXPECT_TRUE(Pages.Opened.isEmpty());
+    outside.remove();
+}
+
+TEST_F(HelpTest, ContextPopupFallsBackToItsTextAtThePopupPosition)
+{
+    QWidget window;
+    window.show();
+    THTMLHelp help;
+    HelpCommand(HELP_SETPOPUP_POS, (200 << 16) | 150);
+    EXPECT_EQ(help.PopupPos(), QPoint(150, 200));
+    HelpCommand(HELP_CONTEXTPOPUP, 90001);
+    EXPECT_TRUE(Pages.Opened.isEmpty());
+    EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("この項目の説明は")));
+    QToolTip::hideText();
+
+    // A popup for a context with a page opens the page and shows no text.
+    HelpCommand(HELP_CONTEXTPOPUP, 50200);
+    EXPECT_EQ(Pages.Opened.size(), 1);
+}
+
+TEST_F(HelpTest, WithoutAHandlerNothingHappens)
+{
+    EXPECT_EQ(ApplicationHelp(), nullptr);
+    EXPECT_FALSE(HelpContext(20300));
+    EXPECT_TRUE(Pages.Opened.isEmpty());
+}
+
+}  // namespace
+
+#include "vlhelp_test.moc"
