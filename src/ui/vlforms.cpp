@@ -279,8 +279,10 @@ void TvlForm::ComboBoxDBNameDrawItem(QComboBox* Combo)
     if (!Combo)
         return;
     Combo->setItemDelegate(new TvlConnectionItemDelegate(Combo));
-    connect(Combo, &QComboBox::currentIndexChanged, Combo, [Combo] { PaintComboFace(Combo); },
-            Qt::UniqueConnection);
+    if (!Combo->property("vlConnectionFace").toBool()) {
+        Combo->setProperty("vlConnectionFace", true);
+        connect(Combo, &QComboBox::currentIndexChanged, Combo, [Combo] { PaintComboFace(Combo); });
+    }
     PaintComboFace(Combo);
 }
 
