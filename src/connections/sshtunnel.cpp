@@ -1,5 +1,7 @@
 #include "connections/sshtunnel.h"
 
+#include "connections/fobject.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -7,6 +9,7 @@
 #include <QTcpSocket>
 
 #include <csignal>
+#include <memory>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -258,4 +261,24 @@ void TvlSSHTunnel::Terminate()
     }
     delete FProcess;
     FProcess = nullptr;
+}
+
+// A connection window's view of its tunnel.
+class TvlSSHTunnelLink : public IvlSSHTunnel {
+public:
+    QString Server() const override { return FEndpoint.Server; }
+    int Port() const override { return FEndpoint.Port.toInt(); }
+    void Terminate() override { FTunnel.Terminate(); }
+
+    TvlSSHTunnel FTunnel;
+    TvlSSHEndpoint FEndpoint;
+};
+
+void InstallSSHTunnelStarter()
+{
+    G_StartSSHTunnel = [](const TvlSSHSetting& setting, const QString& server, int port) {
+        auto link = std::make_unique<TvlSSHTunnelLink>();
+        link->FEndpoint = link->FTunnel.Start(setting, server, QString::number(port));
+        return std::unique_ptr<IvlSSHTunnel>(std::move(link));
+    };
 }

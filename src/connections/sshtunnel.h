@@ -75,3 +75,7 @@ private:
 
     QProcess* FProcess = nullptr;
 };
+
+/// Lets connection windows start their tunnels through TvlSSHTunnel (G_StartSSHTunnel). Safe
+/// to call more than once; a starter set before is replaced.
+void InstallSSHTunnelStarter();

@@ -1,0 +1,556 @@
+#include "connections/flogon.h"
+
+#include "connections/fobject.h"
+#include "connections/fssh.h"
+#include "connections/sshtunnel.h"
+#include "core/conmgr.h"
+#include "core/fcolor.h"
+#include "core/vlmsg.h"
+#include "core/vlregistry.h"
+#include "db/databaseerror.h"
+#include "ui/vlctrls.h"
+#include "ui/vllistview.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+static const QString C_LOGON_KEY = C_REG_ROOT + QStringLiteral("\\GUI\\LOGON");
+static const QString C_COLWIDTH_KEY = C_LOGON_KEY + QStringLiteral("\\LISTCOLWIDTH");
+static const char* const C_COLUMN_NAMES[] = {"UserID", "Server", "Port", "Database", "SSH", "Comment"};
+static const int C_COLUMN_WIDTHS[] = {80, 120, 60, 100, 35, 65};
+static const int C_DESIGN_WIDTH = 560;
+static const int C_DESIGN_HEIGHT = 520;
+
+struct TvlNamedColor {
+    const char* Caption;
+    TColor Color;
+};
+static const TvlNamedColor C_COLORS[] = {
+    {"デフォルト", clBtnFace},         {"ゲインズボロ", 14474460},  {"ライトイエロー", 14745599},
+    {"ピーチパフ", 12180223},          {"マネーグリーン", 12639424}, {"ライトグリーン", 9498256},
+    {"ライトシアン", 16777184},        {"スカイブルー", 15780518},  {"ライトブルー", 15128749},
+    {"プラム", 14524637},
+};
+
+QStringList LogonCharacterSets()
+{
+    return {"armscii8", "ascii",  "big5",    "binary",  "cp1250", "cp1251",   "cp1256", "cp1257",
+            "cp850",    "cp852",  "cp866",   "cp932",   "dec8",   "eucjpms",  "euckr",  "gb18030",
+            "gb2312",   "gbk",    "geostd8", "greek",   "hebrew", "hp8",      "keybcs2", "koi8r",
+            "koi8u",    "latin1", "latin2",  "latin5",  "latin7", "macce",    "macroman", "sjis",
+            "swe7",     "tis620", "ujis",    "utf8",    "utf8mb4"};
+}
+
+template <class T>
+static T* Named(T* Object, const char* Name)
+{
+    Object->setObjectName(QString::fromLatin1(Name));
+    return Object;
+}
+
+static QIcon Swatch(TColor Color)
+{
+    QPixmap pm(14, 14);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.fillRect(pm.rect().adjusted(1, 1, -1, -1), ColorToQColor(Color));
+    return QIcon(pm);
+}
+
+static TvlStrEdit* NewEdit(const char* Name)
+{
+    auto* e = Named(new TvlStrEdit, Name);
+    e->setMaxLength(255);
+    return e;
+}
+
+TfrmLogon::TfrmLogon(QWidget* Owner) : QDialog(Owner)
+{
+    setWindowTitle(QStringLiteral("ログオン"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setMinimumHeight(480);
+    BuildUi();
+    UpdateActions();
+}
+
+void TfrmLogon::BuildUi()
+{
+    auto* root = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    lstUserID = Named(new TvlListView, "lstUserID");
+    lstUserID->setRootIsDecorated(false);
+    lstUserID->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstUserID->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstUserID->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstUserID->setHeaderLabels({QStringLiteral("ユーザー"), QStringLiteral("サーバー"), QStringLiteral("ポート"),
+                                QStringLiteral("データベース"), QStringLiteral("SSH"), QStringLiteral("コメント")});
+    lstUserID->header()->setStretchLastSection(true);
+    lstUserID->installEventFilter(this);
+    top->addWidget(lstUserID, 1);
+
+    actUp = Named(new QAction(QStringLiteral("上へ移動"), this), "actUp");
+    actDown = Named(new QAction(QStringLiteral("下へ移動"), this), "actDown");
+    actDel = Named(new QAction(QStringLiteral("削除"), this), "actDel");
+    auto* tolMove = Named(new QToolBar, "tolMove");
+    tolMove->setOrientation(Qt::Vertical);
+    tolMove->addActions({actUp, actDown, actDel});
+    for (QAction* a : {actUp, actDown, actDel})
+        a->setToolTip(a->text());
+    top->addWidget(tolMove);
+    root->addLayout(top, 1);
+
+    auto* form = new QFormLayout;
+    txtUserID = NewEdit("txtUserID");
+    form->addRow(QStringLiteral("ユーザー"), txtUserID);
+    txtPassword = NewEdit("txtPassword");
+    txtPassword->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("パスワード"), txtPassword);
+    txtServer = NewEdit("txtServer");
+    form->addRow(QStringLiteral("サーバー"), txtServer);
+    txtPort = Named(new TvlNumEdit, "txtPort");
+    txtPort->setAlignment(Qt::AlignRight);
+    txtPort->setText(QStringLiteral("3306"));
+    form->addRow(QStringLiteral("ポート"), txtPort);
+    txtDatabase = NewEdit("txtDatabase");
+    form->addRow(QStringLiteral("データベース"), txtDatabase);
+    cmbCharacterSet = Named(new TvlComboBox, "cmbCharacterSet");
+    cmbCharacterSet->setEditable(false);
+    cmbCharacterSet->setMaxVisibleItems(20);
+    cmbCharacterSet->addItems(LogonCharacterSets());
+    cmbCharacterSet->setCurrentText(QStringLiteral("utf8"));
+    form->addRow(QStringLiteral("文字コード"), cmbCharacterSet);
+    txtComment = NewEdit("txtComment");
+    form->addRow(QStringLiteral("コメント"), txtComment);
+    cbxPersonalColor = Named(new QComboBox, "cbxPersonalColor");
+    cbxPersonalColor->addItem(QStringLiteral("カスタム..."), QVariant());
+    for (const TvlNamedColor& c : C_COLORS)
+        cbxPersonalColor->addItem(Swatch(c.Color), QString::fromUtf8(c.Caption), c.Color);
+    cbxPersonalColor->setCurrentIndex(1);
+    form->addRow(QStringLiteral("識別色"), cbxPersonalColor);
+    root->addLayout(form);
+
+    chkSave = Named(new TvlCheckBox(QStringLiteral("接続先リストに登録する")), "chkSave");
+    root->addWidget(chkSave);
+
+    actOk = Named(new QAction(QStringLiteral("接続"), this), "actOk");
+    actCancel = Named(new QAction(QStringLiteral("キャンセル"), this), "actCancel");
+    actSSH = Named(new QAction(QStringLiteral("SSH"), this), "actSSH");
+    auto* buttons = new QHBoxLayout;
+    btnSSH = Named(new QPushButton(actSSH->text()), "btnSSH");
+    btnOk = Named(new QPushButton(actOk->text()), "btnOk");
+    btnCancel = Named(new QPushButton(actCancel->text()), "btnCancel");
+    btnOk->setDefault(true);
+    buttons->addWidget(btnSSH);
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    root->addLayout(buttons);
+
+    connect(btnOk, &QPushButton::clicked, actOk, &QAction::trigger);
+    connect(btnCancel, &QPushButton::clicked, actCancel, &QAction::trigger);
+    connect(btnSSH, &QPushButton::clicked, actSSH, &QAction::trigger);
+    connect(actOk, &QAction::changed, this, [this] { btnOk->setEnabled(actOk->isEnabled()); });
+    connect(actOk, &QAction::triggered, this, &TfrmLogon::actOkExecute);
+    connect(actCancel, &QAction::triggered, this, &TfrmLogon::reject);
+    connect(actUp, &QAction::triggered, this, &TfrmLogon::actUpExecute);
+    connect(actDown, &QAction::triggered, this, &TfrmLogon::actDownExecute);
+    connect(actDel, &QAction::triggered, this, &TfrmLogon::actDelExecute);
+    connect(actSSH, &QAction::triggered, this, &TfrmLogon::actSSHExecute);
+    connect(txtUserID, &QLineEdit::textChanged, this, &TfrmLogon::UpdateActions);
+    connect(txtPassword, &QLineEdit::textChanged, this, &TfrmLogon::UpdateActions);
+    connect(lstUserID, &QTreeWidget::itemSelectionChanged, this, [this] {
+        UpdateActions();
+        if (!lstUserID->selectedItems().isEmpty())
+            lstUserIDSelectItem();
+    });
+    // A double click connects whatever the state of 接続: the checks decide.
+    connect(lstUserID, &QTreeWidget::itemDoubleClicked, this, [this] { actOkExecute(); });
+    connect(cbxPersonalColor, &QComboBox::activated, this, &TfrmLogon::cbxPersonalColorSelect);
+    resize(C_DESIGN_WIDTH, C_DESIGN_HEIGHT);
+}
+
+void TfrmLogon::UpdateActions()
+{
+    actOk->setEnabled(!txtUserID->text().isEmpty() && !txtPassword->text().isEmpty());
+    QTreeWidgetItem* row = lstUserID->currentItem();
+    const bool selected = row && row->isSelected();
+    const int index = selected ? lstUserID->indexOfTopLevelItem(row) : -1;
+    actUp->setEnabled(selected && index > 0);
+    actDown->setEnabled(selected && index < lstUserID->topLevelItemCount() - 1);
+    actDel->setEnabled(selected);
+}
+
+TColor TfrmLogon::SelectedColor() const
+{
+    const QVariant v = cbxPersonalColor->currentData();
+    return v.isValid() ? v.toInt() : clBtnFace;
+}
+
+void TfrmLogon::SetSelectedColor(TColor Color)
+{
+    for (int i = 1; i < cbxPersonalColor->count(); ++i)
+        if (cbxPersonalColor->itemData(i).toInt() == Color) {
+            cbxPersonalColor->setCurrentIndex(i);
+            FColorIndex = i;
+            return;
+        }
+    // A colour of its own goes into the custom entry, as a colour box does.
+    cbxPersonalColor->setItemData(0, Color);
+    cbxPersonalColor->setItemIcon(0, Swatch(Color));
+    cbxPersonalColor->setCurrentIndex(0);
+    FColorIndex = 0;
+}
+
+void TfrmLogon::cbxPersonalColorSelect(int Index)
+{
+    if (Index != 0) {
+        FColorIndex = Index;
+        return;
+    }
+    TColor color = SelectedColor();
+    if (ExecuteColorDialog(this, color))
+        SetSelectedColor(color);
+    else
+        cbxPersonalColor->setCurrentIndex(FColorIndex);
+}
+
+void TfrmLogon::SelectCharSet(const QString& CharSet, bool FallBackToFirst)
+{
+    const int i = cmbCharacterSet->findText(CharSet, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (i >= 0)
+        cmbCharacterSet->setCurrentIndex(i);
+    else if (FallBackToFirst)
+        cmbCharacterSet->setCurrentIndex(0);
+}
+
+void TfrmLogon::SetPortText(const QString& Port)
+{
+    bool ok = false;
+    const int n = Port.toInt(&ok);
+    txtPort->setText(QString::number(ok ? n : 3306));
+}
+
+const TvlHistoryEntry& TfrmLogon::RowEntry(QTreeWidgetItem* Row) const
+{
+    return FEntries[Row->data(0, Qt::UserRole).toInt()];
+}
+
+void TfrmLogon::Prepare(const TvlLogonValues& Values)
+{
+    QString charSet = Values.CharSet;
+    if (!Values.UserID.isEmpty()) {
+        txtUserID->setText(Values.UserID.trimmed());
+        txtDatabase->setText(Values.DBName.trimmed());
+        // Blanks around a password are part of it.
+        txtPassword->setText(Values.Password);
+        txtServer->setText(Values.Server.trimmed());
+        txtPort->setText(QString::number(Values.Port));
+        FSSHSetting = Values.SSHSetting;
+        FCommandConfirmed = Values.CommandConfirmed;
+    } else {
+        TvlHistoryEntry last;
+        if (LoadLastLogon(last)) {
+            txtUserID->setText(last.UserID);
+            txtDatabase->setText(last.Database);
+            txtComment->setText(last.Comment);
+            txtServer->setText(last.Server);
+            txtPort->setText(last.Port);
+            charSet = last.CharSet;
+            FSSHSetting = last.SSHSetting;
+            FCommandConfirmed = last.CommandConfirmed;
+        }
+    }
+    SetSelectedColor(clBtnFace);
+    LoadConnectionHistory();
+    SelectCharSet(charSet, false);
+    LoadWindowLayout();
+    UpdateActions();
+}
+
+TvlLogonValues TfrmLogon::CurrentValues() const
+{
+    TvlLogonValues v;
+    v.DBName = txtDatabase->text();
+    v.UserID = txtUserID->text();
+    v.Password = txtPassword->text();
+    v.Server = txtServer->text();
+    v.Port = txtPort->ValueInt();
+    v.CharSet = cmbCharacterSet->currentText();
+    v.SSHSetting = FSSHSetting;
+    v.CommandConfirmed = FCommandConfirmed;
+    return v;
+}
+
+void TfrmLogon::LoadConnectionHistory()
+{
+    FEntries = ::LoadConnectionHistory();
+    const QSignalBlocker block(lstUserID);
+    lstUserID->clear();
+    TvlHistoryEntry fields;
+    fields.UserID = txtUserID->text();
+    fields.Server = txtServer->text();
+    fields.Port = txtPort->text();
+    fields.Database = txtDatabase->text();
+    for (int i = 0; i < FEntries.size(); ++i) {
+        const TvlHistoryEntry& e = FEntries[i];
+        auto* row = new QTreeWidgetItem(lstUserID, {e.UserID, e.Server, e.Port, e.Database,
+                                                    e.SSHSetting.UseSSH ? QStringLiteral("*") : QString(), e.Comment});
+        row->setData(0, Qt::UserRole, i);
+        row->setIcon(0, Swatch(e.BackgroundColor));
+        if (!SameConnection(e, fields))
+            continue;
+        // Every matching row fills the fields, so the last one in list order wins.
+        txtServer->setText(e.Server);
+        SetPortText(e.Port);
+        txtComment->setText(e.Comment);
+        txtPassword->setText(e.Password);
+        SelectCharSet(e.CharSet, false);
+        SetSelectedColor(e.BackgroundColor);
+    }
+    UpdateActions();
+}
+
+QList<TvlHistoryEntry> TfrmLogon::RowsInOrder() const
+{
+    QList<TvlHistoryEntry> rows;
+    for (int i = 0; i < lstUserID->topLevelItemCount(); ++i)
+        rows << RowEntry(lstUserID->topLevelItem(i));
+    return rows;
+}
+
+TvlHistoryEntry TfrmLogon::FieldValues() const
+{
+    TvlHistoryEntry f;
+    f.UserID = txtUserID->text();
+    f.Server = txtServer->text();
+    f.Port = txtPort->text();
+    f.Database = txtDatabase->text();
+    f.Comment = txtComment->text();
+    f.Password = txtPassword->text();
+    f.CharSet = cmbCharacterSet->currentText();
+    f.BackgroundColor = SelectedColor();
+    f.ForegroundColor = TvlConectionMgr::L_fncGetInvertColor(f.BackgroundColor);
+    f.SSHSetting = FSSHSetting;
+    f.CommandConfirmed = FCommandConfirmed;
+    return f;
+}
+
+void TfrmLogon::SaveConnectionHistory(bool AfterLogon)
+{
+    ::SaveConnectionHistory(RowsInOrder(), FieldValues(), AfterLogon, chkSave->isChecked());
+}
+
+void TfrmLogon::LoadWindowLayout()
+{
+    TvlRegistry reg;
+    reg.OpenKey(C_LOGON_KEY, true);
+    resize(reg.GetInteger(QStringLiteral("Width"), C_DESIGN_WIDTH), reg.GetInteger(QStringLiteral("Height"), C_DESIGN_HEIGHT));
+    reg.OpenKey(C_COLWIDTH_KEY, true);
+    for (int i = 0; i < 6; ++i)
+        lstUserID->setColumnWidth(i, reg.GetInteger(QString::fromLatin1(C_COLUMN_NAMES[i]), C_COLUMN_WIDTHS[i]));
+    reg.CloseKey();
+}
+
+void TfrmLogon::SaveWindowLayout()
+{
+    TvlRegistry reg;
+    reg.OpenKey(C_LOGON_KEY, true);
+    reg.WriteInteger(QStringLiteral("Width"), width());
+    reg.WriteInteger(QStringLiteral("Height"), height());
+    reg.OpenKey(C_COLWIDTH_KEY, true);
+    for (int i = 0; i < 6; ++i)
+        reg.WriteInteger(QString::fromLatin1(C_COLUMN_NAMES[i]), lstUserID->columnWidth(i));
+    reg.CloseKey();
+}
+
+void TfrmLogon::lstUserIDSelectItem()
+{
+    QTreeWidgetItem* row = lstUserID->currentItem();
+    if (!row || !row->isSelected())
+        return;
+    const TvlHistoryEntry& e = RowEntry(row);
+    txtUserID->setText(e.UserID);
+    txtServer->setText(e.Server);
+    SetPortText(e.Port);
+    txtDatabase->setText(e.Database);
+    txtComment->setText(e.Comment);
+    txtPassword->setText(e.Password);
+    FSSHSetting = e.SSHSetting;
+    FCommandConfirmed = e.CommandConfirmed;
+    SelectCharSet(e.CharSet, true);
+    SetSelectedColor(e.BackgroundColor);
+}
+
+void TfrmLogon::actOkExecute()
+{
+    // Not the password: blanks around it are part of it.
+    for (TvlStrEdit* e : {txtUserID, txtServer, txtDatabase})
+        e->setText(e->text().trimmed());
+    const auto missing = [](const char* Name) {
+        MsgBoxFmt(QStringLiteral("%sを入力して下さい。"), {QString::fromUtf8(Name)}, MB_ICONWARNING | MB_OK);
+    };
+    if (txtUserID->text().isEmpty())
+        return missing("ユーザー名");
+    if (txtServer->text().isEmpty())
+        return missing("サーバー");
+    if (txtPort->text().isEmpty())
+        return missing("ポート");
+    bool ok = false;
+    const int port = txtPort->text().toInt(&ok);
+    if (!ok || port < 1 || port > 65535) {
+        MsgBox(QStringLiteral("ポート番号は 0 ～ 65535 の範囲で指定してください。"), MB_ICONWARNING | MB_OK);
+        return;
+    }
+    if (txtDatabase->text().isEmpty())
+        return missing("データベース");
+    accept();
+}
+
+void TfrmLogon::MoveRow(int Delta)
+{
+    QTreeWidgetItem* row = lstUserID->currentItem();
+    if (!row || !row->isSelected())
+        return;
+    const int from = lstUserID->indexOfTopLevelItem(row);
+    const int to = from + Delta;
+    if (to < 0 || to >= lstUserID->topLevelItemCount())
+        return;
+    const QSignalBlocker block(lstUserID);
+    lstUserID->takeTopLevelItem(from);
+    lstUserID->insertTopLevelItem(to, row);
+    lstUserID->setCurrentItem(row);
+    row->setSelected(true);
+    UpdateActions();
+}
+
+void TfrmLogon::actUpExecute()
+{
+    MoveRow(-1);
+}
+
+void TfrmLogon::actDownExecute()
+{
+    MoveRow(1);
+}
+
+void TfrmLogon::actDelExecute()
+{
+    QTreeWidgetItem* row = lstUserID->currentItem();
+    if (!row || !row->isSelected())
+        return;
+    DeleteHistoryEntry(RowEntry(row).KeyName);
+    delete row;
+    UpdateActions();
+}
+
+void TfrmLogon::actSSHExecute()
+{
+    const QString before = FSSHSetting.Command;
+    TfrmLogonSSH::ShowWindow(this, FSSHSetting);
+    // A command edited here is the user's own.
+    if (FSSHSetting.Command != before)
+        FCommandConfirmed = !FSSHSetting.Command.isEmpty();
+}
+
+bool TfrmLogon::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == lstUserID && Event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(Event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            actOkExecute();
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            actDelExecute();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TfrmLogon::reject()
+{
+    SaveWindowLayout();
+    QDialog::reject();
+}
+
+bool TfrmLogon::ConfirmSSHCommand()
+{
+    if (!FSSHSetting.UseSSH || FSSHSetting.Mode != smDirect || FCommandConfirmed)
+        return true;
+    const int answer =
+        MsgBox(QStringLiteral("次のSSHコマンドを実行します。よろしいですか?\n\n") + SSHDirectCommand(FSSHSetting),
+               MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2);
+    FCommandConfirmed = answer == IDYES;
+    return FCommandConfirmed;
+}
+
+bool TfrmLogon::ShowWindow(IvlObjectHost* Host, const QString& DBName, const QString& UserID,
+                           const QString& Password, const QString& Server, int Port,
+                           const QString& CharSet, bool AutoPass, const TvlSSHSetting& SSHSetting)
+{
+    TvlLogonValues v;
+    v.DBName = DBName;
+    v.UserID = UserID;
+    v.Password = Password;
+    v.Server = Server;
+    v.Port = Port;
+    v.CharSet = CharSet;
+    v.SSHSetting = SSHSetting;
+    return ShowWindow(Host, v, AutoPass);
+}
+
+bool TfrmLogon::ShowWindow(IvlObjectHost* Host, const TvlLogonValues& Values, bool AutoPass)
+{
+    InstallSSHTunnelStarter();
+    QWidget* owner = Host ? Host->MdiArea()->window() : nullptr;
+    TvlLogonValues values = Values;
+    bool autoPass = AutoPass;
+    // A failed connection opens the dialog again with what was typed, until OK succeeds or
+    // the user cancels.
+    for (;;) {
+        TfrmLogon dlg(owner);
+        dlg.Prepare(values);
+        if (!autoPass) {
+            if (dlg.exec() != QDialog::Accepted)
+                return false;
+            dlg.SaveWindowLayout();
+        }
+        autoPass = false;
+        if (!dlg.ConfirmSSHCommand()) {
+            values = dlg.CurrentValues();
+            continue;
+        }
+        try {
+            TfrmObject::Create(Host, dlg.txtUserID->text(), dlg.txtPassword->text(), dlg.txtServer->text(),
+                               dlg.txtPort->ValueInt(), dlg.txtDatabase->text(),
+                               dlg.cmbCharacterSet->currentText(), dlg.SelectedColor(), dlg.FSSHSetting);
+        } catch (const db::DatabaseError& e) {
+            MsgBox(e.message(), MB_ICONERROR | MB_OK);
+            values = dlg.CurrentValues();
+            continue;
+        } catch (const std::exception& e) {
+            MsgBox(QString::fromUtf8(e.what()), MB_ICONERROR | MB_OK);
+            values = dlg.CurrentValues();
+            continue;
+        }
+        // The window is open whatever happens to the history now.
+        try {
+            dlg.SaveConnectionHistory(true);
+        } catch (const std::exception& e) {
+            MsgBox(QString::fromUtf8(e.what()), MB_ICONERROR | MB_OK);
+        }
+        return true;
+    }
+}
