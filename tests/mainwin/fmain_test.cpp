@@ -87,6 +87,8 @@ TEST_F(MainWindowLayout, ToolBarsTaskBarAndStatusBarRoundTrip)
 
 TEST_F(MainWindowLayout, SavedStatesComeBackAsTheWindowCanShowThem)
 {
+    // Options load when the window is created, the layout at its first activation.
+    TfrmMain main;
     G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\MAIN"), true);
     G_Registry->WriteInteger(QStringLiteral("WindowState"), 1);
     G_Registry->WriteInteger(QStringLiteral("Left"), -30000);
@@ -94,7 +96,6 @@ TEST_F(MainWindowLayout, SavedStatesComeBackAsTheWindowCanShowThem)
     G_Registry->WriteInteger(QStringLiteral("Width"), 600);
     G_Registry->WriteInteger(QStringLiteral("Height"), 450);
     G_Registry->CloseKey();
-    TfrmMain main;
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     main.LoadWindowLayout();
