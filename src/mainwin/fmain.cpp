@@ -8,6 +8,7 @@
 #include "core/vlstatusbar.h"
 #include "core/editorsettings.h"
 #include "core/vlsub.h"
+#include "connections/flogon.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "mainwin/cmdline.h"
@@ -77,6 +78,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     connect(FcmbDBName, &QComboBox::currentIndexChanged, this, [this] { cmbDBNameChange(); });
     FTaskBar->SetColorLookup([](int formId) {
         return SessionColors(G_ConectionMgr ? G_ConectionMgr->L_fncGetSessionID(formId) : 0);
+    });
+    connect(actDBLogon, &QAction::triggered, this, [this] {
+        TfrmLogon::ShowWindow(this, QString(), QString(), QString(), QString(), 3306, QString(), false,
+                              FSSHSetting);
     });
     connect(FTaskBar, &QTabBar::tabBarClicked, this, &TfrmMain::pagTaskBarChange);
     connect(FTaskBar, &QWidget::customContextMenuRequested, this,
@@ -351,8 +356,9 @@ void TfrmMain::StartFromCommandLine(const QStringList& args)
     if (!cl.User.isEmpty()) {
         QCoreApplication::processEvents();
         LogonFromCommandLine(cl);
+        return;
     }
-    // Without a user the logon dialog opens here once it is part of the program.
+    actDBLogon->trigger();
 }
 
 TfrmObject* TfrmMain::LogonFromCommandLine(const TvlCommandLine& commandLine)

@@ -93,7 +93,7 @@ void TfrmMain::BuildActions()
 
     // The windows and dialogs these commands open are not part of the program yet: they stay
     // disabled whatever the current connection.
-    FUnavailable = {actDBLogon, actEditUndo, actEditCut, actEditCopy, actEditPaste, actViewSQL,
+    FUnavailable = {actEditUndo, actEditCut, actEditCopy, actEditPaste, actViewSQL,
                     actViewScript, actViewField, actViewTemplate, actViewComp, actViewSQLCatch,
                     actViewSQLCRUD, actAdminUser, actAdminStorage, actAdminSession, actAdminLock,
                     actAdminDatabase, actAdminServer, actAdminResourceGroup, actAdminPerform,

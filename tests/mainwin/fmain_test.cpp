@@ -9,12 +9,33 @@
 #include <QAction>
 #include <QLabel>
 #include <QStatusBar>
+#include <QApplication>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
 #include <map>
+
+// Without "/U=" the first activation opens the logon dialog; these tests answer it with Cancel.
+static void CancelLogonDialog()
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* cancel = modal->findChild<QPushButton*>(QStringLiteral("btnCancel"))) {
+            timer->deleteLater();
+            timer->stop();
+            cancel->click();
+        }
+    });
+    timer->start();
+}
 
 class MainWindowLayout : public ::testing::Test {
 protected:
@@ -47,6 +68,7 @@ TEST_F(MainWindowLayout, ToolBarsTaskBarAndStatusBarRoundTrip)
     std::map<std::string, std::string> first;
     {
         TfrmMain main;
+        CancelLogonDialog();
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         main.setGeometry(40, 50, 700, 500);
@@ -68,6 +90,7 @@ TEST_F(MainWindowLayout, ToolBarsTaskBarAndStatusBarRoundTrip)
     EXPECT_EQ(first.at("TaskBar"), "0");
 
     TfrmMain main;
+    CancelLogonDialog();
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     main.LoadWindowLayout();
@@ -96,6 +119,7 @@ TEST_F(MainWindowLayout, SavedStatesComeBackAsTheWindowCanShowThem)
     G_Registry->WriteInteger(QStringLiteral("Width"), 600);
     G_Registry->WriteInteger(QStringLiteral("Height"), 450);
     G_Registry->CloseKey();
+    CancelLogonDialog();
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     main.LoadWindowLayout();
