@@ -1,0 +1,98 @@
+// Fetches a whole result into a db::DataSet and reports time and memory.
+//   db_fetch_bench [benchmark options]      Google Benchmark timing of the fetch
+//   db_fetch_bench --once                   one fetch; prints seconds, rows and memory (KiB)
+// The server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and
+// VLM_TEST_PASSWORD; the statement from VLM_BENCH_DB and VLM_BENCH_SQL.
+#include "db/connection.h"
+#include "db/dataset.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+#include <cstring>
+
+static db::ConnectParams benchParams()
+{
+    db::ConnectParams p;
+    p.socket = qEnvironmentVariable("VLM_TEST_SOCKET");
+    if (p.socket.isEmpty()) {
+        p.host = qEnvironmentVariable("VLM_TEST_HOST", QStringLiteral("127.0.0.1"));
+        p.port = unsigned(qEnvironmentVariableIntValue("VLM_TEST_PORT"));
+    }
+    p.user = qEnvironmentVariable("VLM_TEST_USER");
+    p.password = qEnvironmentVariable("VLM_TEST_PASSWORD");
+    p.database = qEnvironmentVariable("VLM_BENCH_DB");
+    return p;
+}
+
+static QString benchSql()
+{
+    return qEnvironmentVariable("VLM_BENCH_SQL", QStringLiteral("select * from b"));
+}
+
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
+static long statusKiB(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+static void BM_FetchIntoDataSet(benchmark::State& state)
+{
+    qsizetype rows = 0;
+    try {
+        db::Connection connection;
+        connection.open(benchParams());
+        for (auto _ : state) {
+            std::unique_ptr<db::DataSet> ds = connection.openDataSet(benchSql());
+            rows = ds->recordCount();
+            benchmark::DoNotOptimize(rows);
+        }
+    } catch (const db::DatabaseError& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_FetchIntoDataSet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+static int runOnce()
+{
+    db::Connection connection;
+    connection.open(benchParams());
+    const long before = statusKiB("VmRSS");
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<db::DataSet> ds = connection.openDataSet(benchSql());
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    std::printf("seconds=%.3f rows=%lld fields=%d rss_before_kib=%ld peak_rss_kib=%ld store_kib=%lld\n",
+                seconds, static_cast<long long>(ds->recordCount()), ds->fieldCount(), before,
+                statusKiB("VmHWM"), static_cast<long long>(ds->memoryBytes() / 1024));
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--once") == 0) {
+        try {
+            return runOnce();
+        } catch (const db::DatabaseError& e) {
+            std::fprintf(stderr, "db_fetch_bench: %s\n", e.what());
+            return 1;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

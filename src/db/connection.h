@@ -1,0 +1,137 @@
+#pragma once
+
+#include "db/connectparams.h"
+#include "db/databaseerror.h"
+#include "db/execresult.h"
+#include "db/textcodec.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+struct st_mysql;
+struct st_mysql_res;
+
+namespace db {
+
+class DataSet;
+struct FetchOptions;
+
+/// One session with a MySQL-family server over the client library.
+///
+/// Rules: one Connection per thread, never shared. The only call meant for another thread's
+/// session is killQuery()/cancelQuery(), made on a second connection. There is no automatic
+/// reconnect: when the server is gone (errors 2006, 2013, a killed session) the connection
+/// closes itself, raises DatabaseError, and open() can be called again.
+///
+/// Statements go out with CLIENT_MULTI_RESULTS (procedures may return several result sets)
+/// and without CLIENT_MULTI_STATEMENTS (a text holding two statements is refused), and with
+/// CLIENT_FOUND_ROWS, so an UPDATE reports the rows it matched, changed or not.
+///
+/// A DataSet that still streams its rows keeps the session busy; any other statement on the
+/// connection first reads that data set's remaining rows into memory.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    /// Connects; throws DatabaseError (wrong password 1045, unknown database 1049, …) and then
+    /// stays closed and usable. Opening an open connection closes it first.
+    void open(const ConnectParams& params);
+    void close();
+    bool isOpen() const { return m_mysql != nullptr; }
+    const ConnectParams& params() const { return m_params; }
+
+    /// The server's id of this session (CONNECTION_ID()), 0 when closed.
+    quint64 threadId() const { return m_threadId; }
+    /// The server's version text ("10.11.19-MariaDB-0+deb12u1").
+    QString serverVersion() const { return m_serverVersion; }
+    /// major * 10000 + minor * 100 + patch.
+    unsigned long serverVersionNumber() const;
+
+    void setAutocommit(bool on);
+    bool autocommit() const;
+    void startTransaction();
+    void commit();
+    void rollback();
+    /// The server reports an open transaction on this session.
+    bool inTransaction() const;
+    /// Checks the session is alive; throws (and closes) when it is not.
+    void ping();
+
+    /// Runs KILL QUERY for the session `threadId` (another connection's threadId()), which stops
+    /// that session's running statement with error 1317 and leaves the session open.
+    void killQuery(quint64 threadId);
+    /// Opens a short connection with `params` and runs killQuery(threadId) on it. Safe to call
+    /// from any thread.
+    static void cancelQuery(const ConnectParams& params, quint64 threadId);
+
+    /// Runs a statement that is sent as it stands (no parameters) and discards any rows.
+    ExecResult execute(const QString& sql);
+    /// The same for a statement already in the session's character set.
+    ExecResult executeRaw(const QByteArray& sql);
+    /// Runs a statement that is sent as it stands and returns its first result set.
+    std::unique_ptr<DataSet> openDataSet(const QString& sql, const FetchOptions& options);
+    std::unique_ptr<DataSet> openDataSet(const QString& sql);
+    /// The same for a statement already in the session's character set.
+    std::unique_ptr<DataSet> openDataSetRaw(const QByteArray& sql, const FetchOptions& options);
+    /// Runs a statement and returns every result set it produces, each read completely.
+    std::vector<std::unique_ptr<DataSet>> openAllRaw(const QByteArray& sql);
+
+    /// The client library's escaping for the session's character set and sql_mode (no quotes).
+    QByteArray escape(const QByteArray& bytes) const;
+    /// `text` as a quoted, escaped string literal in the session's character set.
+    QByteArray quoteText(const QString& text) const;
+    /// A name in backticks, inner backticks doubled.
+    QByteArray quoteName(const QString& name) const;
+    QByteArray encode(QStringView text) const { return m_codec.encode(text); }
+    QString decode(const char* data, qsizetype size) const { return m_codec.decode(data, size); }
+    QString decode(const QByteArray& bytes) const { return m_codec.decode(bytes); }
+    const detail::TextCodec& codec() const { return m_codec; }
+    /// False under the server's NO_BACKSLASH_ESCAPES mode.
+    bool backslashEscapes() const;
+
+    // For Query and DataSet.
+    st_mysql* handle() const { return m_mysql; }
+    /// Sends one statement; afterwards the caller reads its results with nextResult().
+    void send(const QByteArray& sql);
+    /// The next result of the statement sent: a result set (streamed), or nullptr with `exec`
+    /// filled for a statement without rows. False when the statement has no more results.
+    bool nextResult(st_mysql_res** result, ExecResult* exec);
+    /// Reads and discards every result still pending of the statement sent.
+    void drainResults();
+    /// The session's last error.
+    DatabaseError lastError(const QString& statement = QString()) const;
+    /// Throws `error`; closes the connection first when the error says it is lost.
+    [[noreturn]] void fail(const DatabaseError& error);
+    [[noreturn]] void raiseError(const QString& statement = QString()) { fail(lastError(statement)); }
+    /// Throws when closed.
+    void ensureOpen() const;
+    /// A streaming data set registers itself; the connection finishes it before the next statement.
+    void setStreaming(DataSet* dataSet) { m_streaming = dataSet; }
+    DataSet* streaming() const { return m_streaming; }
+    void attach(DataSet* dataSet) { m_dataSets.insert(dataSet); }
+    void detach(DataSet* dataSet);
+
+private:
+    void finishStreaming();
+    unsigned serverStatus() const;
+    std::unique_ptr<DataSet> makeDataSet(st_mysql_res* result, const FetchOptions& options);
+
+    st_mysql* m_mysql = nullptr;
+    ConnectParams m_params;
+    detail::TextCodec m_codec;
+    quint64 m_threadId = 0;
+    QString m_serverVersion;
+    bool m_resultsPending = false;  // a statement was sent and not all of its results were read
+    bool m_firstResult = false;     // nextResult() has not yet returned the sent statement's first
+    DataSet* m_streaming = nullptr;
+    std::set<DataSet*> m_dataSets;
+};
+
+}  // namespace db

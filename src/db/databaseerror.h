@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+
+#include <exception>
+
+namespace db {
+
+/// The one exception of the data-access layer: a server or client-library error, or a
+/// failure of the layer itself (then errorNumber() is one of the layer's own numbers below).
+/// The message is kept as the server sent it, Japanese included.
+class DatabaseError : public std::exception {
+public:
+    /// Numbers the layer raises itself; they stay below the server's (1000+) and the client
+    /// library's (2000+) ranges.
+    enum LayerError : unsigned {
+        IdentifierTooLong = 323,  ///< a parameter name of more than 255 characters
+        NotConnected = 400,       ///< an operation needs an open connection
+        InvalidState = 401,       ///< a data-set operation in the wrong state
+        RecordNotFound = 402,     ///< post/delete found no record (changed by another user)
+        InvalidValue = 403,       ///< a value that cannot be written as SQL
+        UnknownName = 404,        ///< an unknown field or parameter name
+        ReadOnly = 405,           ///< the data set or the field cannot be changed
+    };
+
+    DatabaseError() = default;
+    DatabaseError(unsigned errorNumber, const QString& sqlState, const QString& message,
+                  const QString& statement = QString());
+
+    unsigned errorNumber() const { return m_errorNumber; }
+    QString sqlState() const { return m_sqlState; }
+    QString message() const { return m_message; }
+    /// The statement that failed, where the layer built it (post, delete); otherwise empty.
+    QString statement() const { return m_statement; }
+    void setStatement(const QString& statement) { m_statement = statement; }
+
+    /// A privilege failure: the server's "Access denied " text or one of its access errors.
+    bool isAccessDenied() const;
+    /// The connection is gone (server gone away, lost during a query, killed).
+    bool isConnectionLost() const;
+    static bool isConnectionLostNumber(unsigned errorNumber);
+
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    unsigned m_errorNumber = 0;
+    QString m_sqlState;
+    QString m_message;
+    QString m_statement;
+    QByteArray m_what;
+};
+
+}  // namespace db
+
+Q_DECLARE_METATYPE(db::DatabaseError)

@@ -1,0 +1,723 @@
+#include "db/dataset.h"
+
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "db/sqlvalue.h"
+
+#include <mysql.h>
+
+#include <QtEndian>
+
+namespace db {
+
+static Field::Kind kindOf(const MYSQL_FIELD& f)
+{
+    switch (f.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONGLONG:
+        return Field::Kind::Integer;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return Field::Kind::Decimal;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+        return Field::Kind::Float;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        return Field::Kind::Date;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_DATETIME2:
+    case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_TIMESTAMP2:
+        return Field::Kind::DateTime;
+    case MYSQL_TYPE_TIME:
+    case MYSQL_TYPE_TIME2:
+        return Field::Kind::Time;
+    case MYSQL_TYPE_YEAR:
+        return Field::Kind::Year;
+    case MYSQL_TYPE_BIT:
+    case MYSQL_TYPE_GEOMETRY:
+        return Field::Kind::Bytes;
+    case MYSQL_TYPE_JSON:
+    case MYSQL_TYPE_NULL:
+        return Field::Kind::Text;
+    default:
+        return f.charsetnr == 63 ? Field::Kind::Bytes : Field::Kind::Text;
+    }
+}
+
+static QString text(const detail::TextCodec& codec, const char* s, unsigned len)
+{
+    return s ? codec.decode(s, qsizetype(len)) : QString();
+}
+
+[[noreturn]] static void readOnlyError(const QString& what)
+{
+    throw DatabaseError(DatabaseError::ReadOnly, QStringLiteral("HY000"), what);
+}
+
+DataSet::DataSet(Connection* connection, st_mysql_res* result, const FetchOptions& options)
+    : m_connection(connection), m_codec(connection->params().characterSet),
+      m_rowLimit(options.rowLimit > 0 ? options.rowLimit : 0)
+{
+    m_connection->attach(this);
+    if (!result)
+        return;
+    readFields(result);
+    m_rows.reset(fieldCount());
+    m_result = result;
+    m_connection->setStreaming(this);
+    fetchMore(options.initialRows);
+}
+
+DataSet::~DataSet()
+{
+    if (m_result)
+        endStream();
+    if (m_connection)
+        m_connection->detach(this);
+}
+
+void DataSet::readFields(st_mysql_res* result)
+{
+    const unsigned n = mysql_num_fields(result);
+    const MYSQL_FIELD* fs = mysql_fetch_fields(result);
+    m_fields.reserve(int(n));
+    for (unsigned i = 0; i < n; ++i) {
+        const MYSQL_FIELD& f = fs[i];
+        Field fd;
+        fd.name = text(m_codec, f.name, f.name_length);
+        fd.originName = text(m_codec, f.org_name, f.org_name_length);
+        fd.table = text(m_codec, f.table, f.table_length);
+        fd.originTable = text(m_codec, f.org_table, f.org_table_length);
+        fd.database = text(m_codec, f.db, f.db_length);
+        fd.mysqlType = int(f.type);
+        fd.kind = kindOf(f);
+        fd.characterSet = f.charsetnr;
+        fd.notNull = f.flags & NOT_NULL_FLAG;
+        fd.primaryKey = f.flags & PRI_KEY_FLAG;
+        fd.uniqueKey = f.flags & UNIQUE_KEY_FLAG;
+        fd.autoIncrement = f.flags & AUTO_INCREMENT_FLAG;
+        fd.isUnsigned = f.flags & UNSIGNED_FLAG;
+        fd.binary = f.charsetnr == 63 && fd.kind == Field::Kind::Bytes;
+        fd.length = qint64(f.length);
+        if (fd.kind == Field::Kind::Text) {
+            const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(f.charsetnr);
+            if (cs && cs->char_maxlen > 1)
+                fd.length /= cs->char_maxlen;
+        }
+        switch (fd.kind) {
+        case Field::Kind::Decimal:
+            fd.scale = int(f.decimals);
+            fd.precision = int(f.length) - (fd.scale > 0 ? 1 : 0) - (fd.isUnsigned ? 0 : 1);
+            break;
+        case Field::Kind::Integer:
+            fd.precision = int(f.length);
+            break;
+        case Field::Kind::Float:
+            fd.precision = int(f.length);
+            fd.scale = f.decimals < 31 ? int(f.decimals) : 0;  // 31: no fixed number of decimals
+            break;
+        case Field::Kind::DateTime:
+        case Field::Kind::Time:
+            fd.scale = f.decimals < 31 ? int(f.decimals) : 0;
+            break;
+        default:
+            break;
+        }
+        m_fields.append(fd);
+    }
+    for (const Field& fd : std::as_const(m_fields)) {
+        if (!fd.originTable.isEmpty()) {
+            m_updateDatabase = fd.database;
+            m_updateTable = fd.originTable;
+            break;
+        }
+    }
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_fields[i].readOnly = !isTableField(i);
+}
+
+bool DataSet::isTableField(int index) const
+{
+    const Field& f = m_fields[index];
+    return !m_updateTable.isEmpty() && !f.originName.isEmpty() && f.originTable == m_updateTable
+        && f.database == m_updateDatabase;
+}
+
+int DataSet::fieldIndex(const QString& name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void DataSet::setFieldReadOnly(int index, bool readOnly)
+{
+    m_fields[index].readOnly = readOnly || !isTableField(index);
+}
+
+void DataSet::setUpdateTable(const QString& database, const QString& table)
+{
+    m_updateDatabase = database;
+    m_updateTable = table;
+    m_key = WriteKey();
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_fields[i].readOnly = !isTableField(i);
+}
+
+// --- rows -------------------------------------------------------------------------------------
+
+qsizetype DataSet::fetchMore(qsizetype rows)
+{
+    if (!m_result)
+        return 0;
+    const qsizetype first = m_rows.rowCount();
+    qsizetype added = 0;
+    std::optional<DatabaseError> error;
+    while (rows < 0 || added < rows) {
+        MYSQL_ROW row = mysql_fetch_row(m_result);
+        if (!row) {
+            MYSQL* handle = m_connection ? m_connection->handle() : nullptr;
+            if (handle && mysql_errno(handle))
+                error = m_connection->lastError();
+            endStream();
+            break;
+        }
+        if (m_rowLimit > 0 && m_rows.rowCount() >= m_rowLimit) {
+            m_limited = true;
+            endStream();
+            break;
+        }
+        const unsigned long* lengths = mysql_fetch_lengths(m_result);
+        m_rows.appendRow(row, lengths);
+        ++added;
+    }
+    if (added > 0) {
+        emit rowsAboutToBeInserted(first, first + added - 1);
+        emit rowsInserted(first, first + added - 1);
+        if (m_current < 0) {
+            m_current = 0;
+            m_bof = true;
+            m_eof = false;
+            emit currentChanged(m_current);
+        }
+    }
+    if (error)
+        m_connection->fail(*error);
+    return added;
+}
+
+void DataSet::endStream()
+{
+    if (m_result)
+        mysql_free_result(m_result);
+    m_result = nullptr;
+    if (m_connection && m_connection->streaming() == this)
+        m_connection->setStreaming(nullptr);
+}
+
+void DataSet::abandonStream()
+{
+    endStream();
+}
+
+bool DataSet::isNull(qsizetype row, int field) const
+{
+    if (m_state != State::Browse && row == m_editRow)
+        return !m_buffer[size_t(field)].has_value();
+    return m_rows.cell(row, field).isNull();
+}
+
+QVariant DataSet::value(qsizetype row, int field) const
+{
+    if (m_state != State::Browse && row == m_editRow) {
+        const std::optional<QByteArray>& c = m_buffer[size_t(field)];
+        return c ? detail::cellToVariant(m_fields[field], c->constData(), c->size(), m_codec) : QVariant();
+    }
+    const RowStore::Cell c = m_rows.cell(row, field);
+    if (c.isNull())
+        return QVariant();
+    return detail::cellToVariant(m_fields[field], c.data, c.size, m_codec);
+}
+
+QByteArray DataSet::bytes(qsizetype row, int field) const
+{
+    if (m_state != State::Browse && row == m_editRow)
+        return m_buffer[size_t(field)].value_or(QByteArray());
+    const RowStore::Cell c = m_rows.cell(row, field);
+    return c.isNull() ? QByteArray() : QByteArray(c.data, c.size);
+}
+
+// --- current record ---------------------------------------------------------------------------
+
+void DataSet::setRecNo(qsizetype row)
+{
+    if (m_state != State::Browse)
+        post();
+    const qsizetype count = recordCount();
+    const qsizetype old = m_current;
+    if (count == 0) {
+        m_current = -1;
+        m_bof = m_eof = true;
+    } else {
+        m_current = std::clamp<qsizetype>(row, 0, count - 1);
+        m_bof = row <= 0;
+        m_eof = false;
+    }
+    if (old != m_current)
+        emit currentChanged(m_current);
+}
+
+void DataSet::last()
+{
+    fetchAll();
+    setRecNo(recordCount() - 1);
+    m_eof = recordCount() > 0 ? true : m_eof;
+}
+
+void DataSet::next()
+{
+    if (m_state != State::Browse)
+        post();
+    if (m_current + 1 >= recordCount() && canFetchMore())
+        fetchMore(1000);
+    if (m_current + 1 < recordCount()) {
+        ++m_current;
+        m_bof = false;
+        m_eof = false;
+        emit currentChanged(m_current);
+    } else {
+        m_eof = true;
+    }
+}
+
+void DataSet::prior()
+{
+    if (m_state != State::Browse)
+        post();
+    if (m_current > 0) {
+        --m_current;
+        m_eof = false;
+        m_bof = false;
+        emit currentChanged(m_current);
+    } else {
+        m_bof = true;
+    }
+}
+
+QVariant DataSet::value(int field) const
+{
+    if (m_current < 0 || field < 0 || field >= fieldCount())
+        return QVariant();
+    return value(m_current, field);
+}
+
+QVariant DataSet::value(const QString& fieldName) const
+{
+    const int i = fieldIndex(fieldName);
+    if (i < 0)
+        throw DatabaseError(DatabaseError::UnknownName, QStringLiteral("42S22"),
+                            QStringLiteral("フィールド '%1' が見つかりません。").arg(fieldName));
+    return value(i);
+}
+
+bool DataSet::isNull(int field) const
+{
+    return m_current < 0 || isNull(m_current, field);
+}
+
+// --- bookmarks --------------------------------------------------------------------------------
+
+QByteArray DataSet::bookmark(qsizetype row) const
+{
+    if (row < 0 || row >= recordCount())
+        return QByteArray();
+    QByteArray b(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(m_rows.rowId(row), b.data());
+    return b;
+}
+
+QByteArray DataSet::bookmark() const
+{
+    return bookmark(m_current);
+}
+
+qsizetype DataSet::bookmarkRow(const QByteArray& bookmark) const
+{
+    if (bookmark.size() != 4)
+        return -1;
+    return m_rows.findRowId(qFromBigEndian<quint32>(bookmark.constData()));
+}
+
+bool DataSet::bookmarkValid(const QByteArray& bookmark) const
+{
+    return bookmarkRow(bookmark) >= 0;
+}
+
+bool DataSet::gotoBookmark(const QByteArray& bookmark)
+{
+    const qsizetype row = bookmarkRow(bookmark);
+    if (row < 0)
+        return false;
+    setRecNo(row);
+    return true;
+}
+
+int DataSet::compareBookmarks(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != 4 || b.size() != 4)
+        return int(a.size() == 4) - int(b.size() == 4);
+    const quint32 x = qFromBigEndian<quint32>(a.constData());
+    const quint32 y = qFromBigEndian<quint32>(b.constData());
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// --- editing ----------------------------------------------------------------------------------
+
+bool DataSet::canModify() const
+{
+    return !m_readOnly && !m_updateTable.isEmpty() && m_connection != nullptr;
+}
+
+void DataSet::checkModify()
+{
+    if (m_readOnly || m_updateTable.isEmpty())
+        readOnlyError(QStringLiteral("このデータセットは更新できません。"));
+    if (!m_connection)
+        throw DatabaseError(DatabaseError::NotConnected, QStringLiteral("08003"),
+                            QStringLiteral("データベースに接続されていません。"));
+}
+
+Connection& DataSet::writableConnection()
+{
+    checkModify();
+    m_connection->ensureOpen();
+    return *m_connection;
+}
+
+void DataSet::stateError(const char* operation) const
+{
+    throw DatabaseError(DatabaseError::InvalidState, QStringLiteral("HY000"),
+                        QStringLiteral("この状態では %1 を実行できません。").arg(QLatin1String(operation)));
+}
+
+void DataSet::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    if (state == State::Browse) {
+        m_editRow = -1;
+        m_buffer.clear();
+        m_modified.clear();
+    }
+    emit stateChanged(state);
+}
+
+void DataSet::beginEdit(State state, qsizetype row)
+{
+    m_editRow = row;
+    m_buffer = state == State::Edit ? m_rows.rowValues(row) : RowValues(size_t(fieldCount()));
+    m_modified.assign(size_t(fieldCount()), false);
+    setState(state);
+}
+
+void DataSet::edit()
+{
+    if (m_state == State::Edit)
+        return;
+    if (m_state == State::Insert)
+        stateError("edit");
+    checkModify();
+    if (m_current < 0)
+        stateError("edit");
+    beginEdit(State::Edit, m_current);
+}
+
+void DataSet::insert()
+{
+    if (m_state != State::Browse)
+        post();
+    checkModify();
+    const qsizetype pos = m_current < 0 ? recordCount() : m_current;
+    emit rowsAboutToBeInserted(pos, pos);
+    m_rows.insertRow(pos, RowValues(size_t(fieldCount())));
+    emit rowsInserted(pos, pos);
+    m_current = pos;
+    m_bof = m_eof = false;
+    beginEdit(State::Insert, pos);
+    emit currentChanged(m_current);
+}
+
+void DataSet::append()
+{
+    if (m_state != State::Browse)
+        post();
+    checkModify();
+    fetchAll();
+    m_current = -1;
+    insert();
+}
+
+void DataSet::setValue(int field, const QVariant& value)
+{
+    if (m_state == State::Browse)
+        stateError("setValue");
+    if (field < 0 || field >= fieldCount())
+        throw DatabaseError(DatabaseError::UnknownName, QStringLiteral("42S22"),
+                            QStringLiteral("フィールド番号 %1 は範囲外です。").arg(field));
+    if (m_fields[field].readOnly)
+        readOnlyError(QStringLiteral("フィールド '%1' は更新できません。").arg(m_fields[field].name));
+    m_buffer[size_t(field)] = detail::variantToCell(value, m_fields[field], m_codec);
+    m_modified[size_t(field)] = true;
+    emit rowChanged(m_editRow);
+}
+
+void DataSet::setValue(const QString& fieldName, const QVariant& value)
+{
+    const int i = fieldIndex(fieldName);
+    if (i < 0)
+        throw DatabaseError(DatabaseError::UnknownName, QStringLiteral("42S22"),
+                            QStringLiteral("フィールド '%1' が見つかりません。").arg(fieldName));
+    setValue(i, value);
+}
+
+QByteArray DataSet::tableName() const
+{
+    QByteArray name;
+    if (!m_updateDatabase.isEmpty())
+        name = m_connection->quoteName(m_updateDatabase) + '.';
+    return name + m_connection->quoteName(m_updateTable);
+}
+
+void DataSet::resolveKey()
+{
+    if (m_key.resolved)
+        return;
+    Connection& c = *m_connection;
+    const QByteArray schema = m_updateDatabase.isEmpty() ? QByteArrayLiteral("DATABASE()")
+                                                         : c.quoteText(m_updateDatabase);
+    const QByteArray sql =
+        "SELECT index_name, column_name FROM information_schema.statistics WHERE table_schema = "
+        + schema + " AND table_name = " + c.quoteText(m_updateTable)
+        + " AND non_unique = 0 ORDER BY index_name <> 'PRIMARY', index_name, seq_in_index";
+    std::unique_ptr<DataSet> keys = c.openDataSet(c.decode(sql));
+    // Candidate keys in order (PRIMARY first), each as its column names.
+    QList<std::pair<QString, QStringList>> candidates;
+    for (qsizetype r = 0; r < keys->recordCount(); ++r) {
+        const QString index = keys->value(r, 0).toString();
+        if (candidates.isEmpty() || candidates.last().first != index)
+            candidates.append({index, QStringList()});
+        candidates.last().second.append(keys->value(r, 1).toString());
+    }
+    std::vector<int> chosen;
+    for (const auto& [index, columns] : std::as_const(candidates)) {
+        std::vector<int> fields;
+        for (const QString& column : columns) {
+            int found = -1;
+            for (int i = 0; i < fieldCount(); ++i) {
+                if (isTableField(i) && m_fields[i].originName.compare(column, Qt::CaseInsensitive) == 0) {
+                    found = i;
+                    break;
+                }
+            }
+            // A unique key with a nullable column can hold several NULL rows: not a key here.
+            if (found < 0 || (index != QLatin1String("PRIMARY") && !m_fields[found].notNull)) {
+                fields.clear();
+                break;
+            }
+            fields.push_back(found);
+        }
+        if (!fields.empty()) {
+            chosen = fields;
+            break;
+        }
+    }
+    m_key.fields = chosen;
+    m_key.resolved = true;
+}
+
+QByteArray DataSet::whereClause(const RowValues& original, bool* limitOne)
+{
+    resolveKey();
+    const Connection& c = *m_connection;
+    QByteArray where;
+    auto add = [&](int i, const char* op) {
+        if (!where.isEmpty())
+            where += " AND ";
+        where += c.quoteName(m_fields[i].originName);
+        const std::optional<QByteArray>& v = original[size_t(i)];
+        if (!v && qstrcmp(op, "=") == 0)
+            where += " IS NULL";
+        else
+            where += ' ' + QByteArray(op) + ' ' + detail::cellLiteral(m_fields[i], v, c);
+    };
+    if (!m_key.fields.empty()) {
+        for (int i : m_key.fields)
+            add(i, "=");
+        *limitOne = false;
+        return where;
+    }
+    for (int i = 0; i < fieldCount(); ++i) {
+        // FLOAT values do not survive the trip through text exactly; they cannot be matched.
+        if (isTableField(i) && m_fields[i].mysqlType != MYSQL_TYPE_FLOAT)
+            add(i, "<=>");
+    }
+    if (where.isEmpty())
+        readOnlyError(QStringLiteral("レコードを特定できる列がありません。"));
+    *limitOne = true;
+    return where;
+}
+
+ExecResult DataSet::run(const QByteArray& sql)
+{
+    m_lastStatement = m_connection->decode(sql);
+    try {
+        const ExecResult r = m_connection->executeRaw(sql);
+        if (r.affectedRows == 0)
+            throw DatabaseError(DatabaseError::RecordNotFound, QStringLiteral("HY000"),
+                                QStringLiteral("更新対象のレコードが見つかりません。"
+                                               "他のユーザーによって変更または削除された可能性があります。"));
+        return r;
+    } catch (DatabaseError& e) {
+        e.setStatement(m_lastStatement);
+        throw;
+    }
+}
+
+void DataSet::refreshValues(RowValues& values)
+{
+    if (m_key.fields.empty() || !m_connection)
+        return;
+    Connection& c = *m_connection;
+    QByteArray columns;
+    std::vector<int> read;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (!isTableField(i))
+            continue;
+        if (!columns.isEmpty())
+            columns += ", ";
+        columns += c.quoteName(m_fields[i].originName);
+        read.push_back(i);
+    }
+    QByteArray where;
+    for (int i : m_key.fields) {
+        if (!values[size_t(i)])
+            return;  // the key is not known yet (no AUTO_INCREMENT value came back)
+        if (!where.isEmpty())
+            where += " AND ";
+        where += c.quoteName(m_fields[i].originName) + " = " + detail::cellLiteral(m_fields[i], values[size_t(i)], c);
+    }
+    std::unique_ptr<DataSet> fresh =
+        c.openDataSet(c.decode("SELECT " + columns + " FROM " + tableName() + " WHERE " + where));
+    if (fresh->recordCount() != 1)
+        return;
+    for (size_t k = 0; k < read.size(); ++k) {
+        const RowStore::Cell cell = fresh->m_rows.cell(0, int(k));
+        values[size_t(read[k])] = cell.isNull() ? std::nullopt : std::optional<QByteArray>(QByteArray(cell.data, cell.size));
+    }
+}
+
+void DataSet::post()
+{
+    if (m_state == State::Browse)
+        return;
+    Connection& c = writableConnection();
+    const qsizetype row = m_editRow;
+    if (m_state == State::Edit) {
+        QByteArray set;
+        for (int i = 0; i < fieldCount(); ++i) {
+            if (!m_modified[size_t(i)])
+                continue;
+            if (!set.isEmpty())
+                set += ", ";
+            set += c.quoteName(m_fields[i].originName) + " = " + detail::cellLiteral(m_fields[i], m_buffer[size_t(i)], c);
+        }
+        if (set.isEmpty()) {
+            setState(State::Browse);
+            emit rowChanged(row);
+            return;
+        }
+        bool limitOne = false;
+        const QByteArray where = whereClause(m_rows.rowValues(row), &limitOne);
+        run("UPDATE " + tableName() + " SET " + set + " WHERE " + where + (limitOne ? " LIMIT 1" : ""));
+    } else {
+        QByteArray columns, values;
+        for (int i = 0; i < fieldCount(); ++i) {
+            if (!m_modified[size_t(i)])
+                continue;
+            if (!columns.isEmpty()) {
+                columns += ", ";
+                values += ", ";
+            }
+            columns += c.quoteName(m_fields[i].originName);
+            values += detail::cellLiteral(m_fields[i], m_buffer[size_t(i)], c);
+        }
+        const ExecResult r = run("INSERT INTO " + tableName() + " (" + columns + ") VALUES (" + values + ")");
+        if (r.insertId) {
+            for (int i = 0; i < fieldCount(); ++i) {
+                if (m_fields[i].autoIncrement && isTableField(i) && !m_buffer[size_t(i)])
+                    m_buffer[size_t(i)] = QByteArray::number(r.insertId);
+            }
+        }
+        resolveKey();
+    }
+    RowValues values = m_buffer;
+    refreshValues(values);
+    m_rows.setRow(row, values);
+    setState(State::Browse);
+    emit rowChanged(row);
+}
+
+void DataSet::cancel()
+{
+    if (m_state == State::Browse)
+        return;
+    const qsizetype row = m_editRow;
+    if (m_state == State::Edit) {
+        setState(State::Browse);
+        emit rowChanged(row);
+        return;
+    }
+    setState(State::Browse);
+    removeStoredRow(row);
+    m_current = recordCount() == 0 ? -1 : std::min(row, recordCount() - 1);
+    m_bof = m_eof = m_current < 0;
+    emit currentChanged(m_current);
+}
+
+void DataSet::deleteRecord()
+{
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    writableConnection();
+    if (m_current < 0)
+        stateError("deleteRecord");
+    const qsizetype row = m_current;
+    bool limitOne = false;
+    const QByteArray where = whereClause(m_rows.rowValues(row), &limitOne);
+    run("DELETE FROM " + tableName() + " WHERE " + where + (limitOne ? " LIMIT 1" : ""));
+    removeStoredRow(row);
+    m_current = recordCount() == 0 ? -1 : std::min(row, recordCount() - 1);
+    m_bof = m_eof = m_current < 0;
+    emit currentChanged(m_current);
+}
+
+void DataSet::removeStoredRow(qsizetype row)
+{
+    emit rowsAboutToBeRemoved(row, row);
+    m_rows.removeRow(row);
+    emit rowsRemoved(row, row);
+}
+
+}  // namespace db

@@ -1,0 +1,74 @@
+#include "db/sqllexer.h"
+
+#include <QChar>
+#include <QString>
+
+namespace db::detail {
+
+static qsizetype skipQuoted(QStringView sql, qsizetype i, QChar quote, bool backslashEscapes)
+{
+    const qsizetype n = sql.size();
+    ++i;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (backslashEscapes && c == QLatin1Char('\\')) {
+            i += 2;
+            continue;
+        }
+        if (c == quote) {
+            if (i + 1 < n && sql[i + 1] == quote) {  // a doubled quote stands for itself
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return n;
+}
+
+static qsizetype toLineEnd(QStringView sql, qsizetype i)
+{
+    const qsizetype nl = sql.indexOf(QLatin1Char('\n'), i);
+    return nl < 0 ? sql.size() : nl + 1;
+}
+
+qsizetype skipQuotedOrComment(QStringView sql, qsizetype i, const LexOptions& options)
+{
+    const qsizetype n = sql.size();
+    if (i >= n)
+        return i;
+    const QChar c = sql[i];
+    switch (c.unicode()) {
+    case '\'':
+    case '"':
+        return skipQuoted(sql, i, c, options.backslashEscapes);
+    case '`':
+        return skipQuoted(sql, i, c, false);
+    case '#':
+        return toLineEnd(sql, i);
+    case '-':
+        if (i + 1 < n && sql[i + 1] == QLatin1Char('-')
+            && (i + 2 == n || sql[i + 2].unicode() <= ' '))
+            return toLineEnd(sql, i);
+        return i;
+    case '/':
+        if (i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            return end < 0 ? n : end + 2;
+        }
+        return i;
+    default:
+        return i;
+    }
+}
+
+bool isWordChar(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '_' || c == '$';
+    return QChar::isLetterOrNumber(c);
+}
+
+}  // namespace db::detail

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringView>
+
+namespace db::detail {
+
+/// How the server reads quoted text: its sql_mode decides.
+struct LexOptions {
+    bool backslashEscapes = true;  ///< off under NO_BACKSLASH_ESCAPES
+    bool ansiQuotes = false;       ///< "..." is a name under ANSI_QUOTES (skipped either way)
+};
+
+/// When a quoted string ('...', "..."), a backtick name or a comment (-- , #, /* */) starts at
+/// index `i` of `sql`, returns the index just after it (the end of the text when it is not
+/// closed); otherwise returns `i`. A "--" starts a comment only before a blank, a control
+/// character or the end, as on the server.
+qsizetype skipQuotedOrComment(QStringView sql, qsizetype i, const LexOptions& options = {});
+
+/// True for a character that may continue a word of SQL (letters of any script, digits, _ $).
+bool isWordChar(char32_t c);
+
+}  // namespace db::detail

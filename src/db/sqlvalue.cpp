@@ -1,0 +1,197 @@
+#include "db/sqlvalue.h"
+
+#include "db/connection.h"
+#include "db/databaseerror.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QTime>
+
+#include <cmath>
+
+namespace db::detail {
+
+// "HH:mm:ss[.ffffff]" into a QTime when the fraction fits in milliseconds.
+static std::optional<QTime> parseTime(QByteArrayView s)
+{
+    if (s.size() < 8 || s[2] != ':' || s[5] != ':')
+        return std::nullopt;
+    bool ok1, ok2, ok3;
+    const int h = s.sliced(0, 2).toInt(&ok1);
+    const int m = s.sliced(3, 2).toInt(&ok2);
+    const int sec = s.sliced(6, 2).toInt(&ok3);
+    if (!ok1 || !ok2 || !ok3)
+        return std::nullopt;
+    int ms = 0;
+    if (s.size() > 8) {
+        if (s[8] != '.')
+            return std::nullopt;
+        const QByteArrayView frac = s.sliced(9);
+        for (qsizetype i = 0; i < frac.size(); ++i) {
+            const char c = frac[i];
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            if (i < 3)
+                ms += (c - '0') * (i == 0 ? 100 : i == 1 ? 10 : 1);
+            else if (c != '0')
+                return std::nullopt;  // finer than milliseconds: keep the text
+        }
+    }
+    const QTime t(h, m, sec, ms);
+    if (!t.isValid())
+        return std::nullopt;
+    return t;
+}
+
+QVariant cellToVariant(const Field& field, const char* data, qsizetype size, const TextCodec& codec)
+{
+    const QByteArrayView v(data, size);
+    switch (field.kind) {
+    case Field::Kind::Integer: {
+        bool ok = false;
+        if (field.isUnsigned) {
+            const qulonglong u = v.toULongLong(&ok);
+            if (ok)
+                return QVariant(u);
+        } else {
+            const qlonglong i = v.toLongLong(&ok);
+            if (ok)
+                return QVariant(i);
+        }
+        return QString::fromLatin1(data, size);
+    }
+    case Field::Kind::Decimal:
+    case Field::Kind::Time:
+        return QString::fromLatin1(data, size);
+    case Field::Kind::Float: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok ? QVariant(d) : QVariant(QString::fromLatin1(data, size));
+    }
+    case Field::Kind::Year: {
+        bool ok = false;
+        const int y = v.toInt(&ok);
+        return ok ? QVariant(y) : QVariant(QString::fromLatin1(data, size));
+    }
+    case Field::Kind::Date: {
+        const QDate d = QDate::fromString(QString::fromLatin1(data, size), Qt::ISODate);
+        return d.isValid() && size == 10 ? QVariant(d) : QVariant(QString::fromLatin1(data, size));
+    }
+    case Field::Kind::DateTime: {
+        if (size >= 19 && v[10] == ' ') {
+            const QDate d = QDate::fromString(QString::fromLatin1(data, 10), Qt::ISODate);
+            const std::optional<QTime> t = parseTime(v.sliced(11));
+            if (d.isValid() && t)
+                return QDateTime(d, *t, Qt::UTC);
+        }
+        return QString::fromLatin1(data, size);
+    }
+    case Field::Kind::Text:
+        return codec.decode(data, size);
+    case Field::Kind::Bytes:
+        return QByteArray(data, size);
+    }
+    return QVariant();
+}
+
+static QByteArray timeText(const QTime& t)
+{
+    return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")).toLatin1();
+}
+
+static QByteArray dateText(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+}
+
+static QByteArray numberText(double d)
+{
+    if (!std::isfinite(d))
+        throw DatabaseError(DatabaseError::InvalidValue, QStringLiteral("22003"),
+                            QStringLiteral("数値として書き込めない値です (%1)。").arg(d));
+    return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+}
+
+// The text form of a value whose type is not a string; empty optional for strings and bytes.
+static std::optional<QByteArray> plainText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return QByteArray(value.toBool() ? "1" : "0");
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        return QByteArray::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+        return QByteArray::number(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return numberText(value.toDouble());
+    case QMetaType::QDate:
+        return dateText(value.toDate());
+    case QMetaType::QTime:
+        return timeText(value.toTime());
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dateText(dt.date()) + ' ' + timeText(dt.time());
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> variantToCell(const QVariant& value, const Field& field, const TextCodec& codec)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray();
+    if (std::optional<QByteArray> t = plainText(value))
+        return t;
+    Q_UNUSED(field);
+    return codec.encode(value.toString());
+}
+
+static QByteArray hexLiteral(const QByteArray& bytes)
+{
+    return "X'" + bytes.toHex() + '\'';
+}
+
+QByteArray cellLiteral(const Field& field, const std::optional<QByteArray>& cell, const Connection& connection)
+{
+    if (!cell)
+        return QByteArrayLiteral("NULL");
+    if (field.kind == Field::Kind::Bytes)
+        return hexLiteral(*cell);
+    return '\'' + connection.escape(*cell) + '\'';
+}
+
+QByteArray variantLiteral(const QVariant& value, const Connection& connection)
+{
+    if (!value.isValid() || value.isNull())
+        return QByteArrayLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        return hexLiteral(value.toByteArray());
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+        return '\'' + *plainText(value) + '\'';
+    default:
+        break;
+    }
+    if (std::optional<QByteArray> t = plainText(value))
+        return *t;
+    return connection.quoteText(value.toString());
+}
+
+}  // namespace db::detail
+

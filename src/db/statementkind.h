@@ -1,0 +1,28 @@
+#pragma once
+
+#include "db/sqllexer.h"
+
+#include <QStringView>
+
+namespace db {
+
+/// What a statement does, judged by its first words.
+enum class StatementKind {
+    Select,           ///< returns rows: SELECT, WITH … SELECT, TABLE, VALUES, SHOW, DESCRIBE, EXPLAIN, HELP
+    SelectForUpdate,  ///< SELECT … FOR UPDATE / FOR SHARE / LOCK IN SHARE MODE
+    Insert,           ///< INSERT, REPLACE
+    Update,
+    Delete,
+    Create,
+    Alter,
+    Drop,
+    Commit,
+    Rollback,
+    Other,            ///< everything else (CALL, SET, USE, TRUNCATE, GRANT, …)
+};
+
+/// Classifies SQL text by its first words, skipping comments, quoted text, leading '(' and a
+/// WITH clause's common table expressions.
+StatementKind classifyStatement(QStringView sql, const detail::LexOptions& options = {});
+
+}  // namespace db

@@ -1,0 +1,255 @@
+#include "dbfixture.h"
+
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "db/dataset.h"
+
+#include "support/sandbox.h"
+
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <thread>
+
+using db::Connection;
+using db::DatabaseError;
+
+static QString scalar(Connection& c, const QString& sql)
+{
+    auto ds = c.openDataSet(sql);
+    return ds->isEmpty() ? QString() : ds->value(0, 0).toString();
+}
+
+TEST_F(DbTest, Connection_ReportsThreadIdVersionAndCharacterSet)
+{
+    EXPECT_TRUE(m_conn.isOpen());
+    EXPECT_EQ(QString::number(m_conn.threadId()), scalar(m_conn, QStringLiteral("select connection_id()")));
+    EXPECT_TRUE(m_conn.serverVersion().contains(QLatin1String("MariaDB"))) << m_conn.serverVersion().toStdString();
+    EXPECT_GE(m_conn.serverVersionNumber(), 100000ul);
+    EXPECT_EQ(scalar(m_conn, QStringLiteral("select @@character_set_client")), QStringLiteral("utf8mb4"));
+    EXPECT_EQ(scalar(m_conn, QStringLiteral("select @@character_set_results")), QStringLiteral("utf8mb4"));
+    EXPECT_EQ(scalar(m_conn, QStringLiteral("select database()")), m_database);
+    m_conn.ping();
+}
+
+TEST_F(DbTest, Connection_ByHostAndPort_BySocket_ByLocalDefault)
+{
+    const db::ConnectParams tcp = tcpUserParams(QStringLiteral("pässwörd 秘密"));
+    if (tcp.port == 0)
+        GTEST_SKIP() << "the sandbox has no TCP port";
+    Connection byPort;
+    byPort.open(tcp);
+    EXPECT_EQ(scalar(byPort, QStringLiteral("select database()")), m_database);
+    EXPECT_TRUE(scalar(byPort, QStringLiteral("select current_user()")).endsWith(QLatin1String("@127.0.0.1")));
+
+    const testsupport::SandboxServer s = testsupport::sandbox();
+    if (s.socket.isEmpty())
+        GTEST_SKIP() << "the sandbox has no socket";
+    db::ConnectParams p = params();
+    p.host.clear();
+    p.port = 0;
+    p.socket = s.socket;
+    Connection bySocket;
+    bySocket.open(p);
+    EXPECT_EQ(scalar(bySocket, QStringLiteral("select database()")), m_database);
+
+    if (qEnvironmentVariable("MYSQL_UNIX_PORT") != s.socket)
+        GTEST_SKIP() << "MYSQL_UNIX_PORT does not name the sandbox (run under scripts/test)";
+    p.socket.clear();
+    Connection byDefault;
+    byDefault.open(p);
+    EXPECT_EQ(scalar(byDefault, QStringLiteral("select database()")), m_database);
+}
+
+TEST_F(DbTest, Connection_WrongPasswordRaisesAccessDenied)
+{
+    db::ConnectParams p = tcpUserParams(QStringLiteral("right"));
+    if (p.port == 0)
+        p = params();
+    const QString right = p.password;
+    p.password = QStringLiteral("wrong");
+    Connection c;
+    try {
+        c.open(p);
+        FAIL() << "connected with a wrong password";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.errorNumber(), 1045u);
+        EXPECT_EQ(e.sqlState(), QStringLiteral("28000"));
+        EXPECT_TRUE(e.message().startsWith(QLatin1String("Access denied "))) << e.what();
+        EXPECT_TRUE(e.isAccessDenied());
+    }
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_THROW(c.execute(QStringLiteral("select 1")), DatabaseError);
+    p.password = right;
+    c.open(p);  // the same object connects once the login is right
+    EXPECT_EQ(scalar(c, QStringLiteral("select 1")), QStringLiteral("1"));
+}
+
+TEST_F(DbTest, Connection_MissingPrivilegeIsAccessDenied)
+{
+    const db::ConnectParams p = tcpUserParams(QStringLiteral("pw"));
+    if (p.port == 0)
+        GTEST_SKIP() << "the sandbox has no TCP port";
+    m_conn.execute(QStringLiteral("create table t (a int)"));
+    Connection limited;
+    limited.open(p);
+    try {
+        limited.execute(QStringLiteral("delete from t"));
+        FAIL();
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.errorNumber(), 1142u);
+        EXPECT_TRUE(e.isAccessDenied()) << e.what();
+    }
+    EXPECT_TRUE(limited.isOpen());
+}
+
+TEST_F(DbTest, Connection_UnknownDatabase)
+{
+    db::ConnectParams p = params();
+    p.database = QStringLiteral("vlm_db_無い");
+    Connection c;
+    try {
+        c.open(p);
+        FAIL() << "connected to a database that does not exist";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.errorNumber(), 1049u);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("vlm_db_無い"))) << e.what();
+        EXPECT_FALSE(e.isAccessDenied());
+    }
+    EXPECT_FALSE(c.isOpen());
+}
+
+TEST_F(DbTest, Connection_SyntaxErrorKeepsTheSession)
+{
+    try {
+        m_conn.execute(QStringLiteral("selec 1"));
+        FAIL();
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.errorNumber(), 1064u);
+        EXPECT_EQ(e.sqlState(), QStringLiteral("42000"));
+        EXPECT_TRUE(e.message().contains(QLatin1String("selec 1"))) << e.what();
+    }
+    EXPECT_TRUE(m_conn.isOpen());
+    try {
+        m_conn.openDataSet(QStringLiteral("select * from 存在しない表"));
+        FAIL();
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.errorNumber(), 1146u);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("存在しない表"))) << e.what();
+    }
+    EXPECT_EQ(scalar(m_conn, QStringLiteral("select 2")), QStringLiteral("2"));
+}
+
+TEST_F(DbTest, Connection_TwoStatementsInOneTextAreRefused)
+{
+    EXPECT_THROW(m_conn.execute(QStringLiteral("select 1; select 2")), DatabaseError);
+    EXPECT_EQ(scalar(m_conn, QStringLiteral("select 3")), QStringLiteral("3"));
+}
+
+TEST_F(DbTest, Connection_LostWhenItsSessionIsKilled)
+{
+    auto killer = secondConnection();
+    killer->execute(QStringLiteral("KILL %1").arg(m_conn.threadId()));
+    try {
+        m_conn.execute(QStringLiteral("select 1"));
+        FAIL() << "the killed session still answers";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.isConnectionLost()) << e.errorNumber() << " " << e.what();
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    EXPECT_FALSE(m_conn.isOpen());
+    EXPECT_EQ(m_conn.threadId(), 0u);
+    try {
+        m_conn.execute(QStringLiteral("select 1"));
+        FAIL();
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.errorNumber(), unsigned(DatabaseError::NotConnected));
+    }
+    m_conn.open(params());
+    EXPECT_EQ(scalar(m_conn, QStringLiteral("select 4")), QStringLiteral("4"));
+}
+
+TEST_F(DbTest, Connection_KilledWhileStreamingRows)
+{
+    auto ds = m_conn.openDataSet(QStringLiteral("select seq from seq_1_to_10000000"), db::FetchOptions{10, 0});
+    EXPECT_EQ(ds->recordCount(), 10);
+    auto killer = secondConnection();
+    killer->execute(QStringLiteral("KILL %1").arg(m_conn.threadId()));
+    try {
+        ds->fetchAll();
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.isConnectionLost()) << e.errorNumber() << " " << e.what();
+    }
+    // Whatever arrived before stays readable; the session reports itself closed.
+    EXPECT_GE(ds->recordCount(), 10);
+    EXPECT_EQ(ds->value(0, 0).toLongLong(), 1);
+    EXPECT_FALSE(ds->canFetchMore());
+    EXPECT_THROW(m_conn.execute(QStringLiteral("select 1")), DatabaseError);
+    EXPECT_FALSE(m_conn.isOpen());
+}
+
+TEST_F(DbTest, Connection_SleepCancelledFromSecondConnectionWithinASecond)
+{
+    const quint64 id = m_conn.threadId();
+    std::optional<DatabaseError> error;
+    QString result;
+    QElapsedTimer clock;
+    qint64 finishedAt = -1;
+    clock.start();
+    std::thread worker([&] {
+        try {
+            auto ds = m_conn.openDataSet(QStringLiteral("select sleep(30)"));
+            result = ds->value(0, 0).toString();
+        } catch (const DatabaseError& e) {
+            error = e;
+        }
+        finishedAt = clock.elapsed();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const qint64 killedAt = clock.elapsed();
+    Connection::cancelQuery(params(), id);
+    worker.join();
+    ASSERT_GE(finishedAt, 0);
+    EXPECT_LT(finishedAt - killedAt, 1000) << "cancelled after " << (finishedAt - killedAt) << " ms";
+    // MariaDB ends an interrupted SLEEP() with error 1317, MySQL with the value 1.
+    if (error)
+        EXPECT_EQ(error->errorNumber(), 1317u) << error->what();
+    else
+        EXPECT_EQ(result, QStringLiteral("1"));
+    EXPECT_TRUE(m_conn.isOpen());
+    EXPECT_EQ(scalar(m_conn, QStringLiteral("select 5")), QStringLiteral("5"));
+}
+
+TEST_F(DbTest, Connection_TransactionsAndAutocommit)
+{
+    m_conn.execute(QStringLiteral("create table t (a int primary key)"));
+    EXPECT_TRUE(m_conn.autocommit());
+    m_conn.setAutocommit(false);
+    EXPECT_FALSE(m_conn.autocommit());
+    m_conn.execute(QStringLiteral("insert into t values (1)"));
+    EXPECT_TRUE(m_conn.inTransaction());
+    auto other = secondConnection();
+    EXPECT_EQ(scalar(*other, QStringLiteral("select count(*) from t")), QStringLiteral("0"));
+    m_conn.commit();
+    EXPECT_FALSE(m_conn.inTransaction());
+    EXPECT_EQ(scalar(*other, QStringLiteral("select count(*) from t")), QStringLiteral("1"));
+    m_conn.execute(QStringLiteral("insert into t values (2)"));
+    m_conn.rollback();
+    EXPECT_EQ(scalar(m_conn, QStringLiteral("select count(*) from t")), QStringLiteral("1"));
+    m_conn.setAutocommit(true);
+    m_conn.startTransaction();
+    m_conn.execute(QStringLiteral("insert into t values (3)"));
+    EXPECT_TRUE(m_conn.inTransaction());
+    m_conn.rollback();
+    EXPECT_EQ(scalar(*other, QStringLiteral("select count(*) from t")), QStringLiteral("1"));
+}
+
+TEST_F(DbTest, Connection_EscapingFollowsTheSession)
+{
+    const QString nasty = QStringLiteral("x' OR 1=1 -- \\");
+    EXPECT_EQ(scalar(m_conn, QStringLiteral("select ") + m_conn.decode(m_conn.quoteText(nasty))), nasty);
+    m_conn.execute(QStringLiteral("set sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+    EXPECT_FALSE(m_conn.backslashEscapes());
+    EXPECT_EQ(scalar(m_conn, QStringLiteral("select ") + m_conn.decode(m_conn.quoteText(nasty))), nasty);
+    EXPECT_EQ(m_conn.quoteName(QStringLiteral("a`b")), QByteArray("`a``b`"));
+}

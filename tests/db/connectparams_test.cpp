@@ -1,0 +1,54 @@
+#include "db/connectparams.h"
+#include "db/databaseerror.h"
+#include "db/textcodec.h"
+
+#include <gtest/gtest.h>
+
+TEST(ConnectParams, NamesOfTheConnectionDefinition)
+{
+    db::ConnectParams p;
+    p.setValues({QStringLiteral("User_Name=scott"), QStringLiteral("Password=ti=ger"),
+                 QStringLiteral("Database=売上"), QStringLiteral("CharacterSet=cp932"),
+                 QStringLiteral("Server=db.example"), QStringLiteral("Port=3307"),
+                 QStringLiteral("MonitorBy=Custom")});
+    EXPECT_EQ(p.user, QStringLiteral("scott"));
+    EXPECT_EQ(p.password, QStringLiteral("ti=ger"));
+    EXPECT_EQ(p.database, QStringLiteral("売上"));
+    EXPECT_EQ(p.characterSet, QStringLiteral("cp932"));
+    EXPECT_EQ(p.host, QStringLiteral("db.example"));
+    EXPECT_EQ(p.port, 3307u);
+    EXPECT_EQ(p.value(QStringLiteral("user_name")), QStringLiteral("scott"));
+    EXPECT_EQ(p.value(QStringLiteral("Port")), QStringLiteral("3307"));
+    EXPECT_FALSE(p.setValue(QStringLiteral("Port"), QStringLiteral("x")));
+    EXPECT_FALSE(p.setValue(QStringLiteral("Port"), QStringLiteral("70000")));
+}
+
+TEST(ConnectParams, DefaultsToUtf8mb4)
+{
+    EXPECT_EQ(db::ConnectParams().characterSet, QStringLiteral("utf8mb4"));
+}
+
+TEST(DatabaseError, AccessDeniedByNumberOrText)
+{
+    EXPECT_TRUE(db::DatabaseError(1045, "28000", "x").isAccessDenied());
+    EXPECT_TRUE(db::DatabaseError(1142, "42000", "x").isAccessDenied());
+    EXPECT_TRUE(db::DatabaseError(1227, "42000", "x").isAccessDenied());
+    EXPECT_TRUE(db::DatabaseError(9999, "HY000", "Access denied for user").isAccessDenied());
+    EXPECT_FALSE(db::DatabaseError(1064, "42000", "You have an error").isAccessDenied());
+    EXPECT_TRUE(db::DatabaseError(2013, "HY000", "Lost connection").isConnectionLost());
+}
+
+TEST(TextCodec, Utf8AndJapaneseCodePages)
+{
+    const QString text = QStringLiteral("ＭＳ ゴシック 表①");
+    db::detail::TextCodec utf8(QStringLiteral("utf8mb4"));
+    EXPECT_TRUE(utf8.isUtf8());
+    EXPECT_EQ(utf8.encode(text), text.toUtf8());
+    db::detail::TextCodec cp932(QStringLiteral("cp932"));
+    ASSERT_FALSE(cp932.isUtf8()) << "no CP932 converter in this Qt";
+    const QByteArray bytes = cp932.encode(text);
+    EXPECT_EQ(bytes.left(2), QByteArray("\x82\x6c", 2));  // "Ｍ" in CP932
+    EXPECT_EQ(cp932.decode(bytes), text);
+    db::detail::TextCodec ujis(QStringLiteral("ujis"));
+    EXPECT_EQ(ujis.decode(ujis.encode(QStringLiteral("日本語"))), QStringLiteral("日本語"));
+}

@@ -1,0 +1,252 @@
+#include "dbfixture.h"
+
+#include "db/databaseerror.h"
+#include "db/dataset.h"
+#include "db/query.h"
+
+using db::DatabaseError;
+using db::DataSet;
+
+static int count(db::Connection& c, const QString& sql)
+{
+    return c.openDataSet(sql)->value(0, 0).toInt();
+}
+
+TEST_F(DbTest, DataSet_FieldMetadata)
+{
+    m_conn.execute(QStringLiteral(
+        "create table m (id int unsigned auto_increment primary key, code varchar(20) not null unique,"
+        " price decimal(10,2), note text, raw binary(4), b blob, ts datetime(3))"));
+    auto ds = m_conn.openDataSet(QStringLiteral("select id, code, price, note, raw, b, ts, 1 + 1 as expr from m"));
+    ASSERT_EQ(ds->fieldCount(), 8);
+    const db::Field& id = ds->field(0);
+    EXPECT_EQ(id.name, QStringLiteral("id"));
+    EXPECT_EQ(id.originTable, QStringLiteral("m"));
+    EXPECT_EQ(id.database, m_database);
+    EXPECT_TRUE(id.primaryKey);
+    EXPECT_TRUE(id.autoIncrement);
+    EXPECT_TRUE(id.isUnsigned);
+    EXPECT_TRUE(id.notNull);
+    EXPECT_EQ(id.kind, db::Field::Kind::Integer);
+    EXPECT_EQ(id.typeName(), QStringLiteral("INT"));
+    const db::Field& code = ds->field(1);
+    EXPECT_TRUE(code.uniqueKey);
+    EXPECT_TRUE(code.notNull);
+    EXPECT_EQ(code.length, 20);
+    EXPECT_EQ(code.typeName(), QStringLiteral("VARCHAR"));
+    const db::Field& price = ds->field(2);
+    EXPECT_EQ(price.kind, db::Field::Kind::Decimal);
+    EXPECT_EQ(price.precision, 10);
+    EXPECT_EQ(price.scale, 2);
+    EXPECT_FALSE(price.notNull);
+    EXPECT_EQ(ds->field(3).kind, db::Field::Kind::Text);
+    EXPECT_FALSE(ds->field(3).binary);
+    EXPECT_TRUE(ds->field(4).binary);
+    EXPECT_EQ(ds->field(4).typeName(), QStringLiteral("BINARY"));
+    EXPECT_EQ(ds->field(5).typeName(), QStringLiteral("BLOB"));
+    EXPECT_EQ(ds->field(6).scale, 3);
+    EXPECT_TRUE(ds->field(7).readOnly);
+    EXPECT_TRUE(ds->field(7).originTable.isEmpty());
+    EXPECT_FALSE(ds->field(0).readOnly);
+    EXPECT_EQ(ds->updateTable(), QStringLiteral("m"));
+}
+
+TEST_F(DbTest, DataSet_PostIsSeenByOthersOnlyAfterCommit_RollbackDiscards)
+{
+    m_conn.execute(QStringLiteral("create table t (id int primary key, name varchar(50))"));
+    m_conn.execute(QStringLiteral("insert into t values (1, 'one'), (2, 'two')"));
+    m_conn.setAutocommit(false);
+    auto other = secondConnection();
+
+    auto ds = m_conn.openDataSet(QStringLiteral("select id, name from t order by id"));
+    ds->setRecNo(1);
+    ds->edit();
+    EXPECT_EQ(ds->state(), DataSet::State::Edit);
+    ds->setValue(QStringLiteral("name"), QStringLiteral("二"));
+    EXPECT_EQ(ds->value(1).toString(), QStringLiteral("二"));
+    ds->post();
+    EXPECT_EQ(ds->state(), DataSet::State::Browse);
+    EXPECT_EQ(ds->lastStatement(), QStringLiteral("UPDATE `%1`.`t` SET `name` = '二' WHERE `id` = '2'").arg(m_database));
+    EXPECT_EQ(count(*other, QStringLiteral("select count(*) from t where name = '二'")), 0);
+    m_conn.commit();
+    EXPECT_EQ(count(*other, QStringLiteral("select count(*) from t where name = '二'")), 1);
+
+    ds->first();
+    ds->edit();
+    ds->setValue(1, QStringLiteral("changed"));
+    ds->post();
+    EXPECT_EQ(count(m_conn, QStringLiteral("select count(*) from t where name = 'changed'")), 1);
+    m_conn.rollback();
+    EXPECT_EQ(count(m_conn, QStringLiteral("select count(*) from t where name = 'changed'")), 0);
+    EXPECT_EQ(count(*other, QStringLiteral("select count(*) from t where name = 'one'")), 1);
+}
+
+TEST_F(DbTest, DataSet_DeleteByKeyRemovesExactlyOneRow)
+{
+    m_conn.execute(QStringLiteral("create table t (a int, b int, v varchar(10), primary key (a, b))"));
+    m_conn.execute(QStringLiteral("insert into t values (1, 1, 'x'), (1, 2, 'x'), (2, 1, 'x')"));
+    auto ds = m_conn.openDataSet(QStringLiteral("select v, b, a from t order by a, b"));
+    ds->setRecNo(1);
+    ds->deleteRecord();
+    EXPECT_EQ(ds->recordCount(), 2);
+    EXPECT_EQ(ds->recNo(), 1);
+    EXPECT_EQ(count(m_conn, QStringLiteral("select count(*) from t")), 2);
+    EXPECT_EQ(count(m_conn, QStringLiteral("select count(*) from t where a = 1 and b = 2")), 0);
+    EXPECT_FALSE(ds->lastStatement().contains(QLatin1String("LIMIT")));
+}
+
+TEST_F(DbTest, DataSet_TableWithoutKeyUpdatesByAllColumns)
+{
+    m_conn.execute(QStringLiteral("create table t (a int, b varchar(10), c double, n int)"));
+    m_conn.execute(QStringLiteral("insert into t values (1, 'same', 0.5, null), (1, 'same', 0.5, null), (2, 'x', 1, 3)"));
+    auto ds = m_conn.openDataSet(QStringLiteral("select * from t order by a"));
+    ds->first();
+    ds->edit();
+    ds->setValue(QStringLiteral("b"), QStringLiteral("one"));
+    ds->post();
+    EXPECT_TRUE(ds->lastStatement().contains(QLatin1String("`n` <=> NULL"))) << ds->lastStatement().toStdString();
+    EXPECT_TRUE(ds->lastStatement().endsWith(QLatin1String("LIMIT 1")));
+    EXPECT_EQ(count(m_conn, QStringLiteral("select count(*) from t where b = 'one'")), 1);
+    EXPECT_EQ(count(m_conn, QStringLiteral("select count(*) from t where b = 'same'")), 1);
+    ds->last();
+    ds->deleteRecord();
+    EXPECT_EQ(count(m_conn, QStringLiteral("select count(*) from t")), 2);
+}
+
+TEST_F(DbTest, DataSet_UniqueNotNullKeyServesWithoutPrimaryKey)
+{
+    m_conn.execute(QStringLiteral("create table t (u varchar(10) not null, v int, unique key (u))"));
+    m_conn.execute(QStringLiteral("insert into t values ('a', 1), ('b', 1)"));
+    auto ds = m_conn.openDataSet(QStringLiteral("select u, v from t order by u"));
+    ds->edit();
+    ds->setValue(1, 5);
+    ds->post();
+    EXPECT_EQ(ds->lastStatement(), QStringLiteral("UPDATE `%1`.`t` SET `v` = '5' WHERE `u` = 'a'").arg(m_database));
+}
+
+TEST_F(DbTest, DataSet_ChangedElsewhereRaisesRecordNotFoundWithStatement)
+{
+    m_conn.execute(QStringLiteral("create table t (a int, b int)"));
+    m_conn.execute(QStringLiteral("insert into t values (1, 1)"));
+    auto ds = m_conn.openDataSet(QStringLiteral("select a, b from t"));
+    m_conn.execute(QStringLiteral("update t set b = 2"));
+    ds->edit();
+    ds->setValue(0, 9);
+    try {
+        ds->post();
+        FAIL() << "posted over a changed record";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.errorNumber(), unsigned(DatabaseError::RecordNotFound));
+        EXPECT_TRUE(e.statement().startsWith(QLatin1String("UPDATE "))) << e.statement().toStdString();
+    }
+    EXPECT_EQ(ds->state(), DataSet::State::Edit);
+    ds->cancel();
+    EXPECT_EQ(ds->value(0).toInt(), 1);
+}
+
+TEST_F(DbTest, DataSet_ServerErrorOnPostCarriesTheStatement)
+{
+    m_conn.execute(QStringLiteral("create table t (id int primary key, v int not null)"));
+    m_conn.execute(QStringLiteral("insert into t values (1, 1), (2, 2)"));
+    auto ds = m_conn.openDataSet(QStringLiteral("select * from t order by id"));
+    ds->edit();
+    ds->setValue(0, 2);
+    try {
+        ds->post();
+        FAIL();
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.errorNumber(), 1062u);
+        EXPECT_EQ(e.statement(), QStringLiteral("UPDATE `%1`.`t` SET `id` = '2' WHERE `id` = '1'").arg(m_database));
+    }
+}
+
+TEST_F(DbTest, DataSet_InsertTakesAutoIncrementAndDefaults)
+{
+    m_conn.execute(QStringLiteral(
+        "create table t (id int auto_increment primary key, name varchar(20), d varchar(10) default 'def')"));
+    auto ds = m_conn.openDataSet(QStringLiteral("select id, name, d from t"));
+    EXPECT_TRUE(ds->isEmpty());
+    ds->append();
+    EXPECT_EQ(ds->state(), DataSet::State::Insert);
+    EXPECT_EQ(ds->recordCount(), 1);
+    ds->setValue(1, QStringLiteral("新規"));
+    ds->post();
+    EXPECT_EQ(ds->value(0).toInt(), 1);
+    EXPECT_EQ(ds->value(2).toString(), QStringLiteral("def"));
+    ds->insert();
+    ds->cancel();
+    EXPECT_EQ(ds->recordCount(), 1);
+    EXPECT_EQ(count(m_conn, QStringLiteral("select count(*) from t where name = '新規' and d = 'def'")), 1);
+}
+
+TEST_F(DbTest, DataSet_ReadOnlyCases)
+{
+    m_conn.execute(QStringLiteral("create table t (a int primary key)"));
+    m_conn.execute(QStringLiteral("insert into t values (1)"));
+    auto expr = m_conn.openDataSet(QStringLiteral("select 1 + 1"));
+    EXPECT_FALSE(expr->canModify());
+    EXPECT_THROW(expr->edit(), DatabaseError);
+    auto ds = m_conn.openDataSet(QStringLiteral("select a, a * 2 as twice from t"));
+    ds->edit();
+    EXPECT_THROW(ds->setValue(1, 5), DatabaseError);
+    ds->cancel();
+    ds->setReadOnly(true);
+    EXPECT_THROW(ds->edit(), DatabaseError);
+    EXPECT_THROW(ds->setValue(0, 1), DatabaseError);
+}
+
+TEST_F(DbTest, DataSet_FetchesInBlocksWithALimit)
+{
+    auto ds = m_conn.openDataSet(QStringLiteral("select seq, concat('row ', seq) from seq_1_to_10000"),
+                                 db::FetchOptions{100, 0});
+    EXPECT_EQ(ds->recordCount(), 100);
+    EXPECT_TRUE(ds->canFetchMore());
+    EXPECT_EQ(ds->fetchMore(250), 250);
+    EXPECT_EQ(ds->recordCount(), 350);
+    // Another statement on the session reads the rest first.
+    EXPECT_EQ(count(m_conn, QStringLiteral("select 7")), 7);
+    EXPECT_EQ(ds->recordCount(), 10000);
+    EXPECT_FALSE(ds->canFetchMore());
+    EXPECT_EQ(ds->value(9999, 1).toString(), QStringLiteral("row 10000"));
+
+    auto limited = m_conn.openDataSet(QStringLiteral("select seq from seq_1_to_10000"), db::FetchOptions{-1, 500});
+    EXPECT_EQ(limited->recordCount(), 500);
+    EXPECT_TRUE(limited->isLimited());
+    auto exact = m_conn.openDataSet(QStringLiteral("select seq from seq_1_to_500"), db::FetchOptions{-1, 500});
+    EXPECT_FALSE(exact->isLimited());
+
+    // Navigation fetches as it goes.
+    auto walk = m_conn.openDataSet(QStringLiteral("select seq from seq_1_to_2500"), db::FetchOptions{10, 0});
+    int seen = 0;
+    for (walk->first(); !walk->eof(); walk->next())
+        ++seen;
+    EXPECT_EQ(seen, 2500);
+}
+
+TEST_F(DbTest, DataSet_BookmarksSurviveInsertsAndDeletes)
+{
+    m_conn.execute(QStringLiteral("create table t (id int primary key)"));
+    m_conn.execute(QStringLiteral("insert into t select seq from seq_1_to_10"));
+    auto ds = m_conn.openDataSet(QStringLiteral("select id from t order by id"));
+    ds->setRecNo(5);
+    const QByteArray six = ds->bookmark();
+    ds->setRecNo(2);
+    const QByteArray three = ds->bookmark();
+    EXPECT_LT(DataSet::compareBookmarks(three, six), 0);
+    ds->first();
+    ds->insert();
+    ds->setValue(0, 100);
+    ds->post();
+    const QByteArray inserted = ds->bookmark();
+    EXPECT_GT(DataSet::compareBookmarks(inserted, six), 0);
+    ASSERT_TRUE(ds->gotoBookmark(six));
+    EXPECT_EQ(ds->value(0).toInt(), 6);
+    EXPECT_EQ(ds->recNo(), 6);
+    ds->gotoBookmark(three);
+    ds->deleteRecord();
+    EXPECT_FALSE(ds->bookmarkValid(three));
+    EXPECT_FALSE(ds->gotoBookmark(three));
+    EXPECT_TRUE(ds->bookmarkValid(six));
+    EXPECT_TRUE(ds->gotoBookmark(inserted));
+    EXPECT_EQ(ds->value(0).toInt(), 100);
+}

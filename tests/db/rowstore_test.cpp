@@ -1,0 +1,79 @@
+#include "db/rowstore.h"
+
+#include <gtest/gtest.h>
+
+using db::RowStore;
+using db::RowValues;
+
+static void appendRow(RowStore& s, std::initializer_list<const char*> cells)
+{
+    std::vector<const char*> ptrs(cells);
+    std::vector<unsigned long> lengths;
+    for (const char* c : ptrs)
+        lengths.push_back(c ? static_cast<unsigned long>(strlen(c)) : 0);
+    s.appendRow(ptrs.data(), lengths.data());
+}
+
+TEST(RowStore, KeepsCellsNullsAndEmptyValues)
+{
+    RowStore s(3);
+    appendRow(s, {"a", nullptr, ""});
+    appendRow(s, {"longer value", "x", nullptr});
+    ASSERT_EQ(s.rowCount(), 2);
+    EXPECT_EQ(s.cell(0, 0).view(), "a");
+    EXPECT_TRUE(s.cell(0, 1).isNull());
+    EXPECT_FALSE(s.cell(0, 2).isNull());
+    EXPECT_EQ(s.cell(0, 2).size, 0);
+    EXPECT_EQ(s.cell(1, 0).view(), "longer value");
+    EXPECT_EQ(s.cell(1, 1).view(), "x");
+    EXPECT_TRUE(s.cell(1, 2).isNull());
+    // Out of order reads after the cache moved on.
+    EXPECT_EQ(s.cell(0, 0).view(), "a");
+}
+
+TEST(RowStore, KeepsBinaryAndLargeCells)
+{
+    RowStore s(2);
+    const QByteArray nul("a\0b\0", 4);
+    const QByteArray big(3 * 1024 * 1024, 'z');  // bigger than a block
+    const char* cells[] = {nul.constData(), big.constData()};
+    const unsigned long lengths[] = {4, static_cast<unsigned long>(big.size())};
+    s.appendRow(cells, lengths);
+    appendRow(s, {"1", "2"});
+    EXPECT_EQ(s.cell(0, 0).view(), QByteArrayView(nul));
+    EXPECT_EQ(s.cell(0, 1).size, big.size());
+    EXPECT_EQ(s.cell(1, 1).view(), "2");
+}
+
+TEST(RowStore, InsertSetRemoveKeepIds)
+{
+    RowStore s(1);
+    appendRow(s, {"r0"});
+    appendRow(s, {"r1"});
+    const quint32 id1 = s.rowId(1);
+    const quint32 idNew = s.insertRow(1, RowValues{QByteArray("new")});
+    EXPECT_EQ(s.cell(1, 0).view(), "new");
+    EXPECT_EQ(s.findRowId(id1), 2);
+    s.setRow(2, RowValues{QByteArray("r1 changed")});
+    EXPECT_EQ(s.rowId(2), id1);
+    EXPECT_EQ(s.cell(2, 0).view(), "r1 changed");
+    s.removeRow(1);
+    EXPECT_EQ(s.findRowId(idNew), -1);
+    EXPECT_EQ(s.findRowId(id1), 1);
+    EXPECT_EQ(s.rowValues(1), RowValues{QByteArray("r1 changed")});
+}
+
+TEST(RowStore, CellOverheadIsOneBytePerShortValue)
+{
+    RowStore s(10);
+    const char* cells[10];
+    unsigned long lengths[10];
+    for (int c = 0; c < 10; ++c) {
+        cells[c] = "12345";
+        lengths[c] = 5;
+    }
+    for (int r = 0; r < 1000000; ++r)
+        s.appendRow(cells, lengths);
+    const qsizetype text = 1000000LL * 10 * 6;  // cells plus a separator each
+    EXPECT_LT(s.memoryBytes(), text * 13 / 10);
+}
