@@ -447,6 +447,9 @@ void Formatter::ResetBlockFlags()
 QString Formatter::Run()
 {
     len = copy.size();
+    // The layout adds about a fifth to typical scripts; one allocation up front avoids copying
+    // a growing output of many megabytes again and again.
+    out.reserve(len + len / 4 + 64);
     while (pos < len || !word.isEmpty()) {
         if (pos >= len) {
             // The text ended inside a word: a line end after it settles the word.

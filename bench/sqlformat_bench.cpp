@@ -1,0 +1,85 @@
+// Formatter and parser throughput on generated MySQL scripts.
+//   sqlformat_bench [benchmark flags]            run the benchmarks
+//   sqlformat_bench write-script FILE MB         write the script the formatter benchmark uses
+
+#include "sqlformat_script.h"
+
+#include "core/vloption.h"
+#include "sqltext/vlformat.h"
+#include "sqltext/vlsqlparse.h"
+
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr qsizetype kMB = 1024 * 1024;
+
+TFormatOption DefaultFormat()
+{
+    TFormatOption o;
+    o.Indent = 4;
+    o.ItemTrans = 2;
+    return o;
+}
+
+void BM_FormatSQL(benchmark::State& state)
+{
+    const QString script = GenerateMySQLScript(state.range(0) * kMB);
+    const TFormatOption option = DefaultFormat();
+    qsizetype outSize = 0;
+    for (auto _ : state) {
+        const QString formatted = FormatSQL(script, option);
+        outSize = formatted.size();
+        benchmark::DoNotOptimize(outSize);
+    }
+    state.SetBytesProcessed(state.iterations() * script.size());
+    state.counters["out_MB"] = double(outSize) / double(kMB);
+}
+BENCHMARK(BM_FormatSQL)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ParseSQLLenient(benchmark::State& state)
+{
+    int expectedTables = 0;
+    const QString script = GenerateParserStatements(int(state.range(0)), &expectedTables);
+    for (auto _ : state) {
+        TvlParseList columns, tables, orderBy;
+        QStringList where, groupBy, having;
+        QString viewName;
+        try {
+            ParseSQL(script, columns, tables, orderBy, where, groupBy, having, QString(), viewName);
+        } catch (const ESQLParseError&) {
+            state.SkipWithError("the script did not parse to its end");
+            break;
+        }
+        if (tables.Count() != expectedTables) {
+            state.SkipWithError("the parse missed tables");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ParseSQLLenient)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "write-script") == 0) {
+        QFile f(QString::fromLocal8Bit(argv[2]));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            std::fprintf(stderr, "cannot write %s\n", argv[2]);
+            return 1;
+        }
+        f.write(GenerateMySQLScript(std::atoll(argv[3]) * kMB).toUtf8());
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
