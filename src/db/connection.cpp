@@ -7,7 +7,7 @@
 
 namespace db {
 
-static QByteArray orNull(const QString& s)
+static QByteArray utf8(const QString& s)
 {
     return s.toUtf8();
 }
@@ -48,9 +48,9 @@ void Connection::open(const ConnectParams& params)
         unsigned int t = m_params.connectTimeout;
         mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &t);
     }
-    const QByteArray tlsKey = orNull(m_params.tlsKey), tlsCert = orNull(m_params.tlsCert),
-                     tlsCa = orNull(m_params.tlsCa), tlsCaPath = orNull(m_params.tlsCaPath),
-                     tlsCipher = orNull(m_params.tlsCipher), tlsCrl = orNull(m_params.tlsCrl);
+    const QByteArray tlsKey = utf8(m_params.tlsKey), tlsCert = utf8(m_params.tlsCert),
+                     tlsCa = utf8(m_params.tlsCa), tlsCaPath = utf8(m_params.tlsCaPath),
+                     tlsCipher = utf8(m_params.tlsCipher), tlsCrl = utf8(m_params.tlsCrl);
     if (!tlsKey.isEmpty())
         mysql_optionsv(m, MYSQL_OPT_SSL_KEY, tlsKey.constData());
     if (!tlsCert.isEmpty())

@@ -278,7 +278,7 @@ void DataSet::last()
 {
     fetchAll();
     setRecNo(recordCount() - 1);
-    m_eof = recordCount() > 0 ? true : m_eof;
+    m_eof = true;
 }
 
 void DataSet::next()
@@ -318,13 +318,18 @@ QVariant DataSet::value(int field) const
     return value(m_current, field);
 }
 
-QVariant DataSet::value(const QString& fieldName) const
+int DataSet::requireField(const QString& name) const
 {
-    const int i = fieldIndex(fieldName);
+    const int i = fieldIndex(name);
     if (i < 0)
         throw DatabaseError(DatabaseError::UnknownName, QStringLiteral("42S22"),
-                            QStringLiteral("フィールド '%1' が見つかりません。").arg(fieldName));
-    return value(i);
+                            QStringLiteral("フィールド '%1' が見つかりません。").arg(name));
+    return i;
+}
+
+QVariant DataSet::value(const QString& fieldName) const
+{
+    return value(requireField(fieldName));
 }
 
 bool DataSet::isNull(int field) const
@@ -481,11 +486,7 @@ void DataSet::setValue(int field, const QVariant& value)
 
 void DataSet::setValue(const QString& fieldName, const QVariant& value)
 {
-    const int i = fieldIndex(fieldName);
-    if (i < 0)
-        throw DatabaseError(DatabaseError::UnknownName, QStringLiteral("42S22"),
-                            QStringLiteral("フィールド '%1' が見つかりません。").arg(fieldName));
-    setValue(i, value);
+    setValue(requireField(fieldName), value);
 }
 
 QByteArray DataSet::tableName() const
@@ -543,31 +544,36 @@ void DataSet::resolveKey()
     m_key.resolved = true;
 }
 
-QByteArray DataSet::whereClause(const RowValues& original, bool* limitOne)
+QByteArray DataSet::keyCondition(const RowValues& values) const
 {
-    resolveKey();
     const Connection& c = *m_connection;
     QByteArray where;
-    auto add = [&](int i, const char* op) {
+    for (int i : m_key.fields) {
         if (!where.isEmpty())
             where += " AND ";
         where += c.quoteName(m_fields[i].originName);
-        const std::optional<QByteArray>& v = original[size_t(i)];
-        if (!v && qstrcmp(op, "=") == 0)
-            where += " IS NULL";
-        else
-            where += ' ' + QByteArray(op) + ' ' + detail::cellLiteral(m_fields[i], v, c);
-    };
-    if (!m_key.fields.empty()) {
-        for (int i : m_key.fields)
-            add(i, "=");
-        *limitOne = false;
-        return where;
+        const std::optional<QByteArray>& v = values[size_t(i)];
+        where += v ? " = " + detail::cellLiteral(m_fields[i], v, c) : QByteArray(" IS NULL");
     }
+    return where;
+}
+
+QByteArray DataSet::whereClause(const RowValues& original, bool* limitOne)
+{
+    resolveKey();
+    if (!m_key.fields.empty()) {
+        *limitOne = false;
+        return keyCondition(original);
+    }
+    const Connection& c = *m_connection;
+    QByteArray where;
     for (int i = 0; i < fieldCount(); ++i) {
         // FLOAT values do not survive the trip through text exactly; they cannot be matched.
-        if (isTableField(i) && m_fields[i].mysqlType != MYSQL_TYPE_FLOAT)
-            add(i, "<=>");
+        if (!isTableField(i) || m_fields[i].mysqlType == MYSQL_TYPE_FLOAT)
+            continue;
+        if (!where.isEmpty())
+            where += " AND ";
+        where += c.quoteName(m_fields[i].originName) + " <=> " + detail::cellLiteral(m_fields[i], original[size_t(i)], c);
     }
     if (where.isEmpty())
         readOnlyError(QStringLiteral("レコードを特定できる列がありません。"));
@@ -606,16 +612,12 @@ void DataSet::refreshValues(RowValues& values)
         columns += c.quoteName(m_fields[i].originName);
         read.push_back(i);
     }
-    QByteArray where;
     for (int i : m_key.fields) {
         if (!values[size_t(i)])
             return;  // the key is not known yet (no AUTO_INCREMENT value came back)
-        if (!where.isEmpty())
-            where += " AND ";
-        where += c.quoteName(m_fields[i].originName) + " = " + detail::cellLiteral(m_fields[i], values[size_t(i)], c);
     }
     std::unique_ptr<DataSet> fresh =
-        c.openDataSet(c.decode("SELECT " + columns + " FROM " + tableName() + " WHERE " + where));
+        c.openDataSet(c.decode("SELECT " + columns + " FROM " + tableName() + " WHERE " + keyCondition(values)));
     if (fresh->recordCount() != 1)
         return;
     for (size_t k = 0; k < read.size(); ++k) {

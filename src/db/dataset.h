@@ -166,7 +166,9 @@ private:
     void resolveKey();
     bool isTableField(int index) const;
     QByteArray tableName() const;
+    QByteArray keyCondition(const RowValues& values) const;
     QByteArray whereClause(const RowValues& original, bool* limitOne);
+    int requireField(const QString& name) const;
     ExecResult run(const QByteArray& sql);
     void refreshValues(RowValues& values);
     void setState(State state);
