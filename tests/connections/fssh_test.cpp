@@ -1,5 +1,6 @@
 #include "connections/fssh.h"
 
+#include "logonsupport.h"
 #include "ui/modalanswer.h"
 #include "ui/vlctrls.h"
 
@@ -115,6 +116,7 @@ TEST(TfrmLogonSSH, ChecksWarnInOrderAndFocusTheField)
          "SSHコマンドを入力してください。", "txtCommand"},
         {"switched off checks nothing", [](TfrmLogonSSH& d) { d.txtHost->clear(); d.chkUseSSH->click(); }, "", ""},
     };
+    logontest::ModalWatchdog watchdog;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TfrmLogonSSH dlg;

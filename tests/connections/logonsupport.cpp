@@ -2,9 +2,15 @@
 
 #include "support/sandbox.h"
 
+#include <gtest/gtest.h>
+
 #include <mysql.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -51,6 +57,41 @@ QList<qint64> ProcessesWith(const QString& needle)
             found << pid;
     }
     return found;
+}
+
+ModalWatchdog::ModalWatchdog(int LimitMs)
+{
+    auto* timer = new QTimer;
+    m_timer = timer;
+    auto watched = std::make_shared<QPointer<QWidget>>();
+    auto since = std::make_shared<QElapsedTimer>();
+    timer->setInterval(200);
+    QObject::connect(timer, &QTimer::timeout, timer, [watched, since, LimitMs] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible()) {
+            *watched = nullptr;
+            return;
+        }
+        if (*watched != w) {
+            *watched = w;
+            since->start();
+            return;
+        }
+        if (since->elapsed() > LimitMs) {
+            ADD_FAILURE() << "a dialog nobody answered was closed: " << qPrintable(w->windowTitle());
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+            else
+                w->close();
+            *watched = nullptr;
+        }
+    });
+    timer->start();
+}
+
+ModalWatchdog::~ModalWatchdog()
+{
+    delete m_timer;
 }
 
 static bool Run(const QString& program, const QStringList& args, QString* error)

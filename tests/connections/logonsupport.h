@@ -18,6 +18,17 @@ bool PortAccepts(quint16 port);
 /// Ids of the running processes whose command line contains `needle`.
 QList<qint64> ProcessesWith(const QString& needle);
 
+/// Rejects any modal dialog that stays open longer than LimitMs, so that a test whose
+/// expected dialog sequence breaks fails instead of hanging. Lives as long as the object.
+class ModalWatchdog {
+public:
+    explicit ModalWatchdog(int LimitMs = 10000);
+    ~ModalWatchdog();
+
+private:
+    QObject* m_timer;
+};
+
 /// An sshd of the test's own on 127.0.0.1: generated host key, a user key pair whose public
 /// half is the only authorized key, forwarding allowed. The client side gets a private
 /// known_hosts through TvlSSHTunnel's client options. Stopped by the destructor.

@@ -1,0 +1,431 @@
+#include "connections/flogon.h"
+
+#include "connections/dbhistory.h"
+#include "connections/fobject.h"
+#include "connections/sshtunnel.h"
+#include "core/keyringtest.h"
+#include "core/vlregistry.h"
+#include "core/vlsub.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "logonsupport.h"
+#include "mainwin/fmain.h"
+#include "platform/secretstore.h"
+#include "platform/settingsstore.h"
+#include "support/sandbox.h"
+#include "ui/modalanswer.h"
+#include "ui/vlctrls.h"
+#include "ui/vllistview.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QUuid>
+
+using namespace logontest;
+using platform::SecretStore;
+
+static QString MessageOf(QWidget* Box)
+{
+    auto* l = Box->findChild<QLabel*>(QStringLiteral("Message"));
+    return l ? l->text() : QString();
+}
+
+// Answers the next message box with Button and records its text.
+static void AnswerBox(const QString& Button, QString* Seen)
+{
+    AnswerModal([Button, Seen](QWidget* w) {
+        *Seen = MessageOf(w);
+        ClickButton(w, Button);
+    });
+}
+
+// Answers the next logon dialog: Act fills it and presses a button.
+static void AnswerLogon(std::function<void(TfrmLogon*)> Act)
+{
+    AnswerModal([Act](QWidget* w) {
+        if (auto* dlg = qobject_cast<TfrmLogon*>(w))
+            Act(dlg);
+        else if (auto* d = qobject_cast<QDialog*>(w))
+            d->reject();
+    });
+}
+
+// The tests work in the program's own settings store (inside the test's private home) with an
+// empty history, a scratch database and a TCP account whose password has blanks around it.
+class LogonDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VLM_REQUIRE_SERVER();
+        ASSERT_GT(testsupport::sandbox().port, 0);
+        VlSubInitialize();
+        SecretStore::setServiceName(QStringLiteral("VLM24-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        {
+            TvlRegistry reg;
+            reg.DeleteKey(C_HISTORY_KEY);
+        }
+        account = std::make_unique<ScratchAccount>(QStringLiteral("  logon pw  "));
+        ASSERT_TRUE(account->Ok()) << qPrintable(account->Error());
+        database = QStringLiteral("vlm_logon_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+        ASSERT_EQ(AdminSql(QStringLiteral("create database `%1`").arg(database)), QString());
+        G_nVersionOverride = 0;
+        main = std::make_unique<TfrmMain>();
+    }
+    void TearDown() override
+    {
+        if (main) {
+            for (TfrmObject* form : main->ConnectionWindows()) {
+                form->SessionKilledQuery = true;
+                form->SubWindow()->close();
+            }
+            main.reset();
+        }
+        if (!database.isEmpty())
+            AdminSql(QStringLiteral("drop database if exists `%1`").arg(database));
+        SecretStore::setServiceName(QStringLiteral("VLM24"));
+        TvlSSHTunnel::SetClientOptions({});
+        VlSubFinalize();
+    }
+
+    void Fill(TfrmLogon* dlg, const QString& password) const
+    {
+        dlg->txtUserID->setText(account->User());
+        dlg->txtPassword->setText(password);
+        dlg->txtServer->setText(QStringLiteral("127.0.0.1"));
+        dlg->txtPort->setText(QString::number(testsupport::sandbox().port));
+        dlg->txtDatabase->setText(database);
+    }
+    TvlHistoryEntry StoredEntry(const QString& password) const
+    {
+        TvlHistoryEntry e;
+        e.UserID = account->User();
+        e.Password = password;
+        e.Server = QStringLiteral("127.0.0.1");
+        e.Port = QString::number(testsupport::sandbox().port);
+        e.Database = database;
+        return e;
+    }
+    QString WindowValue(const QString& sql) const
+    {
+        const QList<TfrmObject*> forms = main->ConnectionWindows();
+        if (forms.size() != 1)
+            return QStringLiteral("<%1 windows>").arg(forms.size());
+        return forms[0]->OpenSQL(sql).value(0).toString();
+    }
+
+    ModalWatchdog watchdog;
+    std::unique_ptr<ScratchAccount> account;
+    std::unique_ptr<TfrmMain> main;
+    QString database;
+};
+
+TEST_F(LogonDialog, OkConnectsAndRegistersTheEntryWithItsPasswordInTheKeyring)
+{
+    VLM_REQUIRE_KEYRING();
+    AnswerLogon([this](TfrmLogon* dlg) {
+        EXPECT_FALSE(dlg->chkSave->isChecked());
+        Fill(dlg, QStringLiteral("  logon pw  "));
+        dlg->txtComment->setText(QStringLiteral("検証"));
+        dlg->SetSelectedColor(14745599);
+        dlg->chkSave->setChecked(true);
+        dlg->btnOk->click();
+    });
+    ASSERT_TRUE(TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false));
+    EXPECT_EQ(WindowValue(QStringLiteral("select database()")), database);
+
+    const QList<TvlHistoryEntry> rows = LoadConnectionHistory();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].KeyName, QStringLiteral("DB000"));
+    EXPECT_EQ(rows[0].Comment, QStringLiteral("検証"));
+    EXPECT_EQ(rows[0].BackgroundColor, 14745599);
+    QString kept;
+    ASSERT_EQ(SecretStore::read(C_HISTORY_KEY + QStringLiteral("\\DB000"), QStringLiteral("Password"), &kept),
+              SecretStore::Status::Ok);
+    EXPECT_EQ(kept, QStringLiteral("  logon pw  "));
+    QFile file(platform::SettingsStore::global().filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("logon pw"));
+
+    // The next dialog starts from the last logon and takes the password from the entry.
+    AnswerLogon([this](TfrmLogon* dlg) {
+        EXPECT_EQ(dlg->txtUserID->text(), account->User());
+        EXPECT_EQ(dlg->txtPassword->text(), QStringLiteral("  logon pw  "));
+        EXPECT_EQ(dlg->lstUserID->topLevelItemCount(), 1);
+        EXPECT_EQ(dlg->SelectedColor(), 14745599);
+        dlg->btnCancel->click();
+    });
+    EXPECT_FALSE(TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false));
+}
+
+TEST_F(LogonDialog, WrongPasswordShowsServerMessageAndReturnsWithTypedValues)
+{
+    QString error;
+    QStringList second;
+    AnswerLogon([this, &error, &second](TfrmLogon* dlg) {
+        Fill(dlg, QStringLiteral("wrong"));
+        dlg->chkSave->setChecked(true);
+        AnswerBox(QStringLiteral("OK"), &error);
+        AnswerLogon([&second](TfrmLogon* again) {
+            second = {again->txtUserID->text(), again->txtPassword->text(), again->txtServer->text(),
+                      again->txtPort->text(), again->txtDatabase->text()};
+            again->btnCancel->click();
+        });
+        dlg->btnOk->click();
+    });
+    EXPECT_FALSE(TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false));
+    EXPECT_TRUE(error.contains(QLatin1String("Access denied"))) << qPrintable(error);
+    EXPECT_EQ(second, (QStringList{account->User(), QStringLiteral("wrong"), QStringLiteral("127.0.0.1"),
+                                   QString::number(testsupport::sandbox().port), database}));
+    EXPECT_TRUE(main->ConnectionWindows().isEmpty());
+    EXPECT_TRUE(LoadConnectionHistory().isEmpty());
+    TvlHistoryEntry last;
+    EXPECT_FALSE(LoadLastLogon(last)) << "a failed logon stores nothing";
+}
+
+TEST_F(LogonDialog, FieldChecksWarnInOrderAndKeepThePasswordAsTyped)
+{
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* server;
+        const char* port;
+        const char* database;
+        const char* message;  // empty: the dialog closes with OK
+    };
+    const Case cases[] = {
+        {"all empty", "", "", "", "", "ユーザー名を入力して下さい。"},
+        {"user of blanks", "  ", "srv", "3306", "db", "ユーザー名を入力して下さい。"},
+        {"server empty", "u", " ", "", "", "サーバーを入力して下さい。"},
+        {"port empty", "u", "srv", "", "", "ポートを入力して下さい。"},
+        {"port 0", "u", "srv", "0", "", "ポート番号は 0 ～ 65535 の範囲で指定してください。"},
+        {"port too big", "u", "srv", "65536", "db", "ポート番号は 0 ～ 65535 の範囲で指定してください。"},
+        {"database empty", "u", "srv", "3306", " ", "データベースを入力して下さい。"},
+        {"complete", " u ", "srv", "65535", "db", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmLogon dlg;
+        dlg.show();
+        dlg.txtUserID->setText(QString::fromUtf8(c.user));
+        dlg.txtPassword->setText(QStringLiteral(" pw "));
+        dlg.txtServer->setText(QString::fromUtf8(c.server));
+        dlg.txtPort->setText(QString::fromUtf8(c.port));
+        dlg.txtDatabase->setText(QString::fromUtf8(c.database));
+        QString seen;
+        if (*c.message)
+            AnswerBox(QStringLiteral("OK"), &seen);
+        dlg.actOkExecute();
+        EXPECT_EQ(seen, QString::fromUtf8(c.message));
+        EXPECT_EQ(dlg.result(), *c.message ? QDialog::Rejected : QDialog::Accepted);
+        EXPECT_EQ(dlg.txtPassword->text(), QStringLiteral(" pw "));
+    }
+    TfrmLogon dlg;
+    dlg.txtUserID->setText(QStringLiteral("u"));
+    EXPECT_FALSE(dlg.actOk->isEnabled()) << "接続 waits for a password";
+    dlg.txtPassword->setText(QStringLiteral("p"));
+    EXPECT_TRUE(dlg.actOk->isEnabled());
+}
+
+// The server must accept every offered character set as the client's.
+TEST_F(LogonDialog, EveryOfferedCharacterSetConnects)
+{
+    const QStringList sets = LogonCharacterSets();
+    for (const char* refused : {"ucs2", "utf16", "utf16le", "utf32"})
+        EXPECT_FALSE(sets.contains(QLatin1String(refused))) << refused;
+    for (const QString& cs : sets) {
+        SCOPED_TRACE(qPrintable(cs));
+        db::ConnectParams p;
+        p.host = QStringLiteral("127.0.0.1");
+        p.port = unsigned(testsupport::sandbox().port);
+        p.user = account->User();
+        p.password = account->Password();
+        p.characterSet = cs;
+        db::Connection c;
+        try {
+            c.open(p);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    TfrmLogon dlg;
+    EXPECT_EQ(dlg.cmbCharacterSet->currentText(), QStringLiteral("utf8"));
+    TvlLogonValues v;
+    v.UserID = QStringLiteral("u");
+    v.CharSet = QStringLiteral("UTF8MB4");
+    dlg.Prepare(v);
+    EXPECT_EQ(dlg.cmbCharacterSet->currentText(), QStringLiteral("utf8")) << "a differently cased name is no match";
+    v.CharSet = QStringLiteral("utf8mb4");
+    dlg.Prepare(v);
+    EXPECT_EQ(dlg.cmbCharacterSet->currentText(), QStringLiteral("utf8mb4"));
+}
+
+TEST_F(LogonDialog, HistoryRowsFillTheFieldsMoveAndDelete)
+{
+    TvlHistoryEntry a = StoredEntry(QString());
+    a.UserID = QStringLiteral("alice");
+    a.CharSet = QStringLiteral("nosuchset");
+    a.Port = QStringLiteral("not a number");
+    a.SSHSetting.UseSSH = true;
+    a.SSHSetting.Host = QStringLiteral("gate");
+    TvlHistoryEntry b = StoredEntry(QString());
+    b.UserID = QStringLiteral("bob");
+    TvlHistoryEntry c = StoredEntry(QString());
+    c.UserID = QStringLiteral("carol");
+    QList<TvlHistoryEntry> rows;
+    for (TvlHistoryEntry* e : {&a, &b, &c}) {
+        e->KeyName = SaveConnectionHistory(rows, *e, true, true);
+        rows << *e;
+    }
+    SaveConnectionHistory(rows, c, false, false);
+    const QString sort = QStringLiteral("DB000\r\nDB001\r\nDB002\r\n");
+
+    TfrmLogon dlg;
+    dlg.Prepare(TvlLogonValues{});
+    ASSERT_EQ(dlg.lstUserID->topLevelItemCount(), 3);
+    QTreeWidgetItem* first = dlg.lstUserID->topLevelItem(0);
+    EXPECT_EQ(first->text(2), QStringLiteral("not a number"));
+    EXPECT_EQ(first->text(4), QStringLiteral("*"));
+    dlg.lstUserID->setCurrentItem(first);
+    EXPECT_EQ(dlg.txtUserID->text(), QStringLiteral("alice"));
+    EXPECT_EQ(dlg.txtPort->text(), QStringLiteral("3306"));
+    EXPECT_EQ(dlg.cmbCharacterSet->currentText(), QStringLiteral("armscii8"));
+    EXPECT_EQ(dlg.FSSHSetting.Host, QStringLiteral("gate"));
+    EXPECT_FALSE(dlg.actUp->isEnabled());
+
+    dlg.actDownExecute();
+    EXPECT_EQ(dlg.lstUserID->topLevelItem(1)->text(0), QStringLiteral("alice"));
+    dlg.reject();
+    TvlRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(C_HISTORY_KEY));
+    EXPECT_EQ(reg.GetString(QStringLiteral("Sort"), QString()), sort) << "cancel keeps the stored order";
+    reg.CloseKey();
+
+    dlg.lstUserID->setCurrentItem(dlg.lstUserID->topLevelItem(0));
+    QTest::keyClick(dlg.lstUserID, Qt::Key_Delete);
+    EXPECT_EQ(dlg.lstUserID->topLevelItemCount(), 2);
+    QStringList users;
+    for (const TvlHistoryEntry& e : LoadConnectionHistory())
+        users << e.UserID;
+    EXPECT_EQ(users, (QStringList{QStringLiteral("alice"), QStringLiteral("carol")})) << "deleted at once";
+}
+
+TEST_F(LogonDialog, ImportedDirectCommandRunsOnlyAfterConfirmation)
+{
+    VLM_REQUIRE_KEYRING();
+    const QString marker = QDir::tempPath() + QStringLiteral("/vlm-logon-marker-") + QUuid::createUuid().toString(QUuid::Id128);
+    TvlHistoryEntry e = StoredEntry(account->Password());
+    e.SSHSetting.UseSSH = true;
+    e.SSHSetting.Mode = smDirect;
+    e.SSHSetting.Command = QStringLiteral("touch ") + marker;
+    e.CommandConfirmed = false;  // as a connection-list import leaves it
+    SaveConnectionHistory({}, e, true, true);
+
+    QString question, again;
+    AnswerLogon([&question, &again](TfrmLogon* dlg) {
+        dlg->lstUserID->setCurrentItem(dlg->lstUserID->topLevelItem(0));
+        AnswerBox(QStringLiteral("No"), &question);
+        AnswerLogon([&again](TfrmLogon* second) {
+            AnswerBox(QStringLiteral("Yes"), &again);
+            second->btnOk->click();
+        });
+        dlg->btnOk->click();
+    });
+    EXPECT_TRUE(TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false));
+    EXPECT_TRUE(question.contains(QStringLiteral("touch ") + marker)) << qPrintable(question);
+    EXPECT_FALSE(again.isEmpty()) << "No must not count as a confirmation";
+    EXPECT_TRUE(QFile::exists(marker)) << "confirmed, the command ran";
+    EXPECT_EQ(WindowValue(QStringLiteral("select 1")), QStringLiteral("1"));
+    QFile::remove(marker);
+}
+
+// Connections through a private sshd, as the logon dialog opens them.
+class LogonThroughSsh : public LogonDialog {
+protected:
+    void SetUp() override
+    {
+        LogonDialog::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        sshd = std::make_unique<PrivateSshd>();
+        ASSERT_TRUE(sshd->Ok()) << qPrintable(sshd->Error());
+        TvlSSHTunnel::SetClientOptions(sshd->ClientOptions());
+        waitPort = FreePort();
+    }
+    TvlSSHSetting Setting() const
+    {
+        TvlSSHSetting s;
+        s.UseSSH = true;
+        s.User = sshd->User();
+        s.Host = QStringLiteral("127.0.0.1");
+        s.SSHPort = QString::number(sshd->Port());
+        s.PrivateKey = sshd->UserKey();
+        s.WaitPort = QString::number(waitPort);
+        return s;
+    }
+    bool TunnelGone() const
+    {
+        return ProcessesWith(QStringLiteral(":%1:").arg(waitPort)).isEmpty() && !PortAccepts(waitPort);
+    }
+
+    std::unique_ptr<PrivateSshd> sshd;
+    quint16 waitPort = 0;
+};
+
+TEST_F(LogonThroughSsh, LocalForwardCarriesTheSessionUntilTheWindowCloses)
+{
+    AnswerLogon([this](TfrmLogon* dlg) {
+        Fill(dlg, account->Password());
+        dlg->FSSHSetting = Setting();
+        dlg->btnOk->click();
+    });
+    ASSERT_TRUE(TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false));
+    EXPECT_EQ(WindowValue(QStringLiteral("select 1")), QStringLiteral("1"));
+    EXPECT_FALSE(ProcessesWith(QStringLiteral(":%1:").arg(waitPort)).isEmpty());
+
+    TfrmObject* form = main->ConnectionWindows().value(0);
+    ASSERT_NE(form, nullptr);
+    form->SessionKilledQuery = true;
+    form->SubWindow()->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(main->ConnectionWindows().isEmpty());
+    EXPECT_TRUE(TunnelGone());
+}
+
+TEST_F(LogonThroughSsh, BadKeyOrDeadHostFailsClearlyAndLeavesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TvlSSHSetting&)> change;
+        const char* detail;
+    };
+    const quint16 deadPort = FreePort();
+    const Case cases[] = {
+        {"key not authorized", [this](TvlSSHSetting& s) { s.PrivateKey = sshd->StrangerKey(); }, "Permission denied"},
+        {"host unreachable", [deadPort](TvlSSHSetting& s) { s.SSHPort = QString::number(deadPort); }, "Connection refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TvlSSHSetting s = Setting();
+        c.change(s);
+        QString error;
+        AnswerLogon([this, s, &error](TfrmLogon* dlg) {
+            Fill(dlg, account->Password());
+            dlg->FSSHSetting = s;
+            AnswerBox(QStringLiteral("OK"), &error);
+            AnswerLogon([](TfrmLogon* again) { again->btnCancel->click(); });
+            dlg->btnOk->click();
+        });
+        EXPECT_FALSE(TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("SSHトンネルを開始できませんでした。"))) << qPrintable(error);
+        EXPECT_TRUE(error.contains(QLatin1String(c.detail))) << qPrintable(error);
+        EXPECT_TRUE(main->ConnectionWindows().isEmpty());
+        EXPECT_TRUE(TunnelGone());
+    }
+}
