@@ -398,33 +398,40 @@ TEST_F(LogonThroughSsh, LocalForwardCarriesTheSessionUntilTheWindowCloses)
     EXPECT_TRUE(TunnelGone());
 }
 
-TEST_F(LogonThroughSsh, BadKeyOrDeadHostFailsClearlyAndLeavesNothing)
+TEST_F(LogonThroughSsh, FailedTunnelOrLoginReportsAndLeavesNoSsh)
 {
     struct Case {
         const char* name;
         std::function<void(TvlSSHSetting&)> change;
-        const char* detail;
+        const char* prefix;
+        const char* error;
+        const char* password;
     };
     const quint16 deadPort = FreePort();
     const Case cases[] = {
-        {"key not authorized", [this](TvlSSHSetting& s) { s.PrivateKey = sshd->StrangerKey(); }, "Permission denied"},
-        {"host unreachable", [deadPort](TvlSSHSetting& s) { s.SSHPort = QString::number(deadPort); }, "Connection refused"},
+        {"key not authorized", [this](TvlSSHSetting& s) { s.PrivateKey = sshd->StrangerKey(); },
+         "SSHトンネルを開始できませんでした。", "Permission denied", "  logon pw  "},
+        {"host unreachable", [deadPort](TvlSSHSetting& s) { s.SSHPort = QString::number(deadPort); },
+         "SSHトンネルを開始できませんでした。", "Connection refused", "  logon pw  "},
+        // The tunnel comes up, the server refuses the login: the tunnel must end all the same.
+        {"server refuses login", [](TvlSSHSetting&) {}, "", "Access denied", "wrong"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TvlSSHSetting s = Setting();
         c.change(s);
         QString error;
-        AnswerLogon([this, s, &error](TfrmLogon* dlg) {
-            Fill(dlg, account->Password());
+        const QString password = QString::fromUtf8(c.password);
+        AnswerLogon([this, s, password, &error](TfrmLogon* dlg) {
+            Fill(dlg, password);
             dlg->FSSHSetting = s;
             AnswerBox(QStringLiteral("OK"), &error);
             AnswerLogon([](TfrmLogon* again) { again->btnCancel->click(); });
             dlg->btnOk->click();
         });
         EXPECT_FALSE(TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false));
-        EXPECT_TRUE(error.startsWith(QStringLiteral("SSHトンネルを開始できませんでした。"))) << qPrintable(error);
-        EXPECT_TRUE(error.contains(QLatin1String(c.detail))) << qPrintable(error);
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.prefix))) << qPrintable(error);
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << qPrintable(error);
         EXPECT_TRUE(main->ConnectionWindows().isEmpty());
         EXPECT_TRUE(TunnelGone());
     }
