@@ -3,12 +3,16 @@
 #include "connections/fobject.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <memory>
 #include <sys/types.h>
 #include <unistd.h>
@@ -122,6 +126,25 @@ static bool Accepts(const QString& host, quint16 port, int timeoutMs)
     return ok;
 }
 
+// A process of the group that has not ended yet (zombies do not count).
+static bool GroupAlive(pid_t Group)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& e : entries) {
+        if (e.isEmpty() || !e[0].isDigit())
+            continue;
+        QFile f(QStringLiteral("/proc/") + e + QStringLiteral("/stat"));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = f.readAll();
+        // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toInt() == Group && fields[0] != "Z")
+            return true;
+    }
+    return false;
+}
+
 TvlSSHTunnel::~TvlSSHTunnel()
 {
     Terminate();
@@ -188,8 +211,12 @@ TvlSSHEndpoint TvlSSHTunnel::Start(const TvlSSHSetting& setting, const QString& 
     FProcess->setArguments(args);
     FProcess->setStandardInputFile(QProcess::nullDevice());
     FProcess->setStandardOutputFile(QProcess::nullDevice());
-    // A group of its own, so that ending the tunnel also ends what a user's command started.
-    FProcess->setChildProcessModifier([] { ::setsid(); });
+    // A group of its own, so that ending the tunnel also ends what a user's command started;
+    // and the tunnel ends with the program even when the program cannot close it.
+    FProcess->setChildProcessModifier([] {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
     FProcess->start();
     if (!FProcess->waitForStarted(5000))
         FailAndTerminate(QStringLiteral("SSHトンネルを開始できませんでした。\n%1").arg(FProcess->errorString()));
@@ -254,6 +281,14 @@ void TvlSSHTunnel::Terminate()
                 ::kill(-group, SIGKILL);
                 FProcess->waitForFinished(3000);
             }
+            // What the leader started may outlive it by a moment; the port is free only once
+            // the whole group is gone.
+            QElapsedTimer elapsed;
+            elapsed.start();
+            while (GroupAlive(group) && elapsed.elapsed() < 3000)
+                QThread::msleep(20);
+            if (GroupAlive(group))
+                ::kill(-group, SIGKILL);
         } else {
             FProcess->kill();
             FProcess->waitForFinished(3000);

@@ -18,7 +18,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <csignal>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -149,6 +151,8 @@ PrivateSshd::PrivateSshd()
 
     m_sshd = std::make_unique<QProcess>();
     m_sshd->setProcessChannelMode(QProcess::MergedChannels);
+    // A test killed from outside must not leave its sshd behind.
+    m_sshd->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_sshd->start(QStringLiteral("/usr/sbin/sshd"),
                   {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config.fileName()});
     if (!m_sshd->waitForStarted(5000)) {
