@@ -406,9 +406,7 @@ void TfrmLogon::actOkExecute()
         return missing("サーバー");
     if (txtPort->text().isEmpty())
         return missing("ポート");
-    bool ok = false;
-    const int port = txtPort->text().toInt(&ok);
-    if (!ok || port < 1 || port > 65535) {
+    if (!IsPortText(txtPort->text())) {
         MsgBox(QStringLiteral("ポート番号は 0 ～ 65535 の範囲で指定してください。"), MB_ICONWARNING | MB_OK);
         return;
     }

@@ -1,5 +1,6 @@
 #include "connections/fssh.h"
 
+#include "connections/sshtunnel.h"
 #include "core/vlmsg.h"
 #include "ui/vlctrls.h"
 
@@ -180,13 +181,6 @@ bool TfrmLogonSSH::Warn(QWidget* Field, const QString& Message)
     MsgBox(Message, MB_ICONWARNING | MB_OK);
     Field->setFocus();
     return false;
-}
-
-static bool IsPortText(const QString& Text)
-{
-    bool ok = false;
-    const int n = Text.toInt(&ok);
-    return ok && n >= 1 && n <= 65535;
 }
 
 bool TfrmLogonSSH::CheckInput()

@@ -30,14 +30,14 @@ ESSHTunnelError::ESSHTunnelError(const QString& message)
 {
 }
 
-static bool IsPort(const QString& text)
+bool IsPortText(const QString& Text)
 {
-    if (text.isEmpty() || text.size() > 5)
+    if (Text.isEmpty() || Text.size() > 5)
         return false;
-    for (QChar c : text)
+    for (QChar c : Text)
         if (c < u'0' || c > u'9')
             return false;
-    const int n = text.toInt();
+    const int n = Text.toInt();
     return n >= 1 && n <= 65535;
 }
 
@@ -52,7 +52,7 @@ static bool IsPlainWord(const QString& text)
     return true;
 }
 
-// The host part of a forwarding specification; an IPv6 address needs its brackets there.
+// The host part of a forwarding argument; an IPv6 address needs its brackets there.
 static QString ForwardHost(const QString& host)
 {
     return host.contains(u':') ? u'[' + host + u']' : host;
@@ -75,15 +75,15 @@ QStringList SSHTunnelArguments(const TvlSSHSetting& setting, const QString& dbHo
         throw ESSHTunnelError(QStringLiteral("SSHホストの指定が正しくありません。"));
     if (!setting.User.isEmpty() && !IsPlainWord(setting.User))
         throw ESSHTunnelError(QStringLiteral("SSHユーザーの指定が正しくありません。"));
-    if (!setting.SSHPort.isEmpty() && !IsPort(setting.SSHPort))
+    if (!setting.SSHPort.isEmpty() && !IsPortText(setting.SSHPort))
         throw ESSHTunnelError(QStringLiteral("SSHポートには1～65535の整数を入力してください。"));
-    if (!IsPort(setting.WaitPort))
+    if (!IsPortText(setting.WaitPort))
         throw ESSHTunnelError(QStringLiteral("待受ポートには1～65535の整数を入力してください。"));
     if (setting.ForwardType != ftLocal && !IsPlainWord(setting.WaitHost))
         throw ESSHTunnelError(QStringLiteral("待受ホストの指定が正しくありません。"));
     if (!IsPlainWord(dbHost))
         throw ESSHTunnelError(QStringLiteral("サーバーの指定が正しくありません。"));
-    if (!IsPort(dbPort))
+    if (!IsPortText(dbPort))
         throw ESSHTunnelError(QStringLiteral("ポート番号は 1 ～ 65535 の範囲で指定してください。"));
 
     QStringList args = s_clientOptions;

@@ -16,6 +16,9 @@ public:
     QString Message() const { return QString::fromUtf8(what()); }
 };
 
+/// A TCP port as text: digits only, 1 to 65535.
+bool IsPortText(const QString& Text);
+
 /// Where the database connection goes: the server itself or the near end of the tunnel.
 struct TvlSSHEndpoint {
     QString Server;

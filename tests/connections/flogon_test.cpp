@@ -358,17 +358,7 @@ protected:
         TvlSSHTunnel::SetClientOptions(sshd->ClientOptions());
         waitPort = FreePort();
     }
-    TvlSSHSetting Setting() const
-    {
-        TvlSSHSetting s;
-        s.UseSSH = true;
-        s.User = sshd->User();
-        s.Host = QStringLiteral("127.0.0.1");
-        s.SSHPort = QString::number(sshd->Port());
-        s.PrivateKey = sshd->UserKey();
-        s.WaitPort = QString::number(waitPort);
-        return s;
-    }
+    TvlSSHSetting Setting() const { return sshd->LocalForward(waitPort); }
     bool TunnelGone() const
     {
         return ProcessesWith(QStringLiteral(":%1:").arg(waitPort)).isEmpty() && !PortAccepts(waitPort);

@@ -209,6 +209,18 @@ QStringList PrivateSshd::ClientOptions() const
             QStringLiteral("-o"), QStringLiteral("GlobalKnownHostsFile=/dev/null")};
 }
 
+TvlSSHSetting PrivateSshd::LocalForward(quint16 WaitPort) const
+{
+    TvlSSHSetting s;
+    s.UseSSH = true;
+    s.User = User();
+    s.Host = QStringLiteral("127.0.0.1");
+    s.SSHPort = QString::number(m_port);
+    s.PrivateKey = UserKey();
+    s.WaitPort = QString::number(WaitPort);
+    return s;
+}
+
 static MYSQL* AdminConnect(QString* error)
 {
     const testsupport::SandboxServer s = testsupport::sandbox();

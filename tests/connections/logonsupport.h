@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connections/vlsshsetting.h"
+
 #include <QString>
 #include <QStringList>
 #include <QDir>
@@ -46,6 +48,8 @@ public:
     /// Options for the ssh client: no user config, the private known_hosts file.
     QStringList ClientOptions() const;
     QString Dir() const { return m_dir.path(); }
+    /// A local forwarding through this sshd that listens on WaitPort.
+    TvlSSHSetting LocalForward(quint16 WaitPort) const;
 
 private:
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/vlmsshd-XXXXXX")};

@@ -137,17 +137,7 @@ protected:
     }
     void TearDown() override { TvlSSHTunnel::SetClientOptions({}); }
 
-    TvlSSHSetting Setting() const
-    {
-        TvlSSHSetting s;
-        s.UseSSH = true;
-        s.User = sshd->User();
-        s.Host = QStringLiteral("127.0.0.1");
-        s.SSHPort = QString::number(sshd->Port());
-        s.PrivateKey = sshd->UserKey();
-        s.WaitPort = QString::number(waitPort);
-        return s;
-    }
+    TvlSSHSetting Setting() const { return sshd->LocalForward(waitPort); }
     QString DBPort() const { return QString::number(testsupport::sandbox().port); }
     QString SelectOne(const TvlSSHEndpoint& e) const
     {
