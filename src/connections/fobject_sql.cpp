@@ -2,7 +2,7 @@
 
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "db/paramscanner.h"
+#include "db/query.h"
 
 #include <QApplication>
 
@@ -74,23 +74,12 @@ db::DataSet& TfrmObject::OpenSQL(const QString& SQLText)
 db::DataSet& TfrmObject::OpenSQL(const QString& SQLText, const QStringList& ParamData)
 {
     CloseSQL();
-    // Values go into the text as literals escaped by the client library for this session.
-    const QList<db::ParamMarker> markers = db::ParamScanner::scan(SQLText);
-    const QStringList names = db::ParamScanner::distinctNames(markers);
-    QString sql;
-    qsizetype pos = 0;
-    for (const db::ParamMarker& m : markers) {
-        sql += QStringView(SQLText).mid(pos, m.start - pos);
-        const qsizetype i = names.indexOf(m.name, 0);
-        const QString value = i >= 0 && i < ParamData.size() ? ParamData.at(i) : QString();
-        if (i < 0 || i >= ParamData.size())
-            sql += QStringLiteral("NULL");
-        else
-            sql += FConnection->decode(FConnection->quoteText(value));
-        pos = m.start + m.length;
-    }
-    sql += QStringView(SQLText).mid(pos);
-    FResult = FConnection->openDataSet(sql);
+    db::Query query(*FConnection, SQLText);
+    QVariantList values;
+    for (const QString& v : ParamData)
+        values.append(v);
+    query.setParams(values);
+    FResult = query.open();
     return *FResult;
 }
 
