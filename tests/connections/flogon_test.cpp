@@ -340,7 +340,8 @@ TEST_F(LogonDialog, ImportedDirectCommandRunsOnlyAfterConfirmation)
     EXPECT_TRUE(TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false));
     EXPECT_TRUE(question.contains(QStringLiteral("touch ") + marker)) << qPrintable(question);
     EXPECT_FALSE(again.isEmpty()) << "No must not count as a confirmation";
-    EXPECT_TRUE(QFile::exists(marker)) << "confirmed, the command ran";
+    // The command runs beside the session, so it may finish a moment after the logon.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 10000)) << "confirmed, the command ran";
     EXPECT_EQ(WindowValue(QStringLiteral("select 1")), QStringLiteral("1"));
     QFile::remove(marker);
 }
