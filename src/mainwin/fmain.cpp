@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -339,6 +340,15 @@ bool TfrmMain::event(QEvent* event)
     if (event->type() == QEvent::WindowActivate && FFirstActivation) {
         FFirstActivation = false;
         FormActivate();
+    } else if (event->type() == QEvent::Show && FFirstActivation) {
+        // Without a window manager (or with one that does not focus new windows) the window is
+        // never activated; the first activation's work then runs once the window is shown.
+        QTimer::singleShot(200, this, [this] {
+            if (FFirstActivation) {
+                FFirstActivation = false;
+                FormActivate();
+            }
+        });
     }
     return QMainWindow::event(event);
 }
@@ -355,23 +365,13 @@ void TfrmMain::StartFromCommandLine(const QStringList& args)
     G_nVersionOverride = cl.VersionOverride;
     if (!cl.User.isEmpty()) {
         QCoreApplication::processEvents();
-        LogonFromCommandLine(cl);
+        // The logon dialog connects without showing itself; a failure brings it up with the
+        // command-line values so the user can correct them.
+        TfrmLogon::ShowWindow(this, cl.Database, cl.User, cl.Password, QString(), 3306, cl.CharSet,
+                              true, FSSHSetting);
         return;
     }
     actDBLogon->trigger();
-}
-
-TfrmObject* TfrmMain::LogonFromCommandLine(const TvlCommandLine& commandLine)
-{
-    try {
-        return TfrmObject::Create(this, commandLine.User, commandLine.Password, QString(), 3306,
-                                  commandLine.Database, commandLine.CharSet, clWindow, FSSHSetting);
-    } catch (const db::DatabaseError& e) {
-        ShowErrorMessage(e.message());
-    } catch (const std::exception& e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()));
-    }
-    return nullptr;
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

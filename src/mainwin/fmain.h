@@ -60,9 +60,6 @@ public:
     void SetTaskTabHint(int formId, const QString& hint) override;
     bool IsDispListChecked() const override;
 
-    /// Connects at once with the values of "/U=", without showing a dialog. On failure the
-    /// server's message is shown and no window is left behind; returns the window or nullptr.
-    TfrmObject* LogonFromCommandLine(const TvlCommandLine& commandLine);
     /// Takes the program's arguments (after its name) at the first activation: sets the
     /// version override and connects when a user is given.
     void StartFromCommandLine(const QStringList& args);

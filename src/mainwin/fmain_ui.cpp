@@ -4,6 +4,8 @@
 #include "mainwin/taskbar.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QActionGroup>
 #include <QComboBox>
 #include <QLabel>
@@ -338,5 +340,9 @@ void TfrmMain::BuildUi()
     BuildActions();
     BuildToolBars();
     BuildMenus();
-    resize(852, 995);
+    // The design size, but never larger than the screen it opens on.
+    QSize size(852, 995);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
 }

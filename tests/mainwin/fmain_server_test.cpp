@@ -145,14 +145,15 @@ TEST_F(MainWindowServer, CloseSettlesAnOpenTransactionByTheOption)
 
 TEST_F(MainWindowServer, FailedLogonLeavesNoWindowBehind)
 {
-    QString shown;
-    AnswerNextDialog(QStringLiteral("OK"), &shown);
-    TvlCommandLine cl;
-    cl.User = m_server.user;
-    cl.Password = QStringLiteral("wrong-password");
-    cl.Database = m_database;
-    EXPECT_EQ(m_main->LogonFromCommandLine(cl), nullptr);
-    EXPECT_TRUE(shown.contains(QStringLiteral("Access denied"))) << shown.toStdString();
+    try {
+        TfrmObject::Create(m_main.get(), m_server.user, QStringLiteral("wrong-password"), QString(), 3306,
+                           m_database, QString(), clWindow, {});
+        ADD_FAILURE() << "logged on with a wrong password";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_EQ(e.errorNumber(), 1045u);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Access denied"))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(m_main->mdiMain->subWindowList().isEmpty());
 
     // A server that does not answer: the client library's message reaches the caller.
     try {
