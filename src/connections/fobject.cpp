@@ -9,9 +9,12 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "ui/vlforms.h"
+#include "ui/vllistview.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QToolButton>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -65,13 +68,11 @@ void TfrmObject::BuildUi()
     pnlFind->setObjectName(QStringLiteral("pnlFind"));
     layout->addWidget(pnlFind);
     splMain = new QSplitter(Qt::Horizontal, this);
-    lstTree = new QTreeWidget(splMain);
-    lstTree->setObjectName(QStringLiteral("lstTree"));
-    lstTree->setHeaderHidden(true);
-    lstObject = new QTreeWidget(splMain);
-    lstObject->setObjectName(QStringLiteral("lstObject"));
-    lstObject->setRootIsDecorated(false);
-    lstObject->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    splMain->setObjectName(QStringLiteral("splMain"));
+    BuildTreeUi();
+    BuildListUi();
+    BuildActions();
+    splMain->setStretchFactor(0, 0);
     splMain->setStretchFactor(1, 1);
     layout->addWidget(splMain, 1);
     tmrConnect = new QTimer(this);
@@ -250,10 +251,24 @@ void TfrmObject::Register()
     pnlFind->setVisible(G_Option.Find);
     lstObject->setSelectionBehavior(G_Option.RowSelect ? QAbstractItemView::SelectRows
                                                        : QAbstractItemView::SelectItems);
+    {
+        const QSignalBlocker b1(btnTree1), b2(btnTree2), b3(cmbTree);
+        (G_Option.TreeSort == 1 ? btnTree2 : btnTree1)->setChecked(true);
+        FIsTreeDown = btnTree1->isChecked();
+        btnLevel0->setChecked(G_Option.ShowLevel0);
+        btnLevel1->setChecked(G_Option.ShowLevel1);
+        cmbTree->setCurrentIndex(std::clamp(Disp, 0, 2));
+    }
+    try {
+        ShowTree();
+    } catch (const db::DatabaseError&) {
+        // A login without the right to list schemas still gets its window; the tree stays empty.
+    }
 
     if (FHost) {
         FHost->AddTaskTab(FormID(), FUserName + QStringLiteral("@") + SID(), windowTitle(), 95);
         FSubWindow->show();
+        LoadWindowLayout();
         FHost->ShowWorkSpace(nullptr);
     }
     SessionKilledQuery = false;
@@ -285,11 +300,6 @@ QString TfrmObject::DisplayName() const
 void TfrmObject::OpenObject(int, const QString&, const QString&, TOpenMode, bool, int, const QString&)
 {
     // No object window is part of the program yet: nothing opens for any type code.
-}
-
-void TfrmObject::ShowTree()
-{
-    lstTree->clear();
 }
 
 void TfrmObject::SetOptionKeepAlive()
@@ -326,7 +336,11 @@ void TfrmObject::FormActivate()
 bool TfrmObject::event(QEvent* event)
 {
     if (event->type() == WM_RELOAD) {
-        // Reload of the object list; the list itself is filled elsewhere.
+        try {
+            ShowObject(false);
+        } catch (const std::exception& e) {
+            ShowException(e);
+        }
         return true;
     }
     if (event->type() == QEvent::WindowTitleChange && FHost && FRegistered)
@@ -420,6 +434,7 @@ void TfrmObject::FormClose()
     }
     if (G_Registry) {
         try {
+            SaveWindowLayout();
             if (!FViewType.isEmpty() && lstObject->columnCount() > 0 &&
                 G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\OBJECT"), true)) {
                 for (int i = 0; i < lstObject->columnCount(); ++i)

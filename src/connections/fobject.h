@@ -3,15 +3,24 @@
 #include "connections/vlsshsetting.h"
 #include "core/iconnectionwindow.h"
 #include "core/vlcolor.h"
+#include "ui/vllistview.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QLabel;
+class QMenu;
+class QAction;
+class QToolButton;
+class QTreeWidgetItem;
+class TvlComboBox;
 class QMdiArea;
 class QMdiSubWindow;
 class QSplitter;
@@ -36,6 +45,8 @@ public:
     virtual QMdiArea* MdiArea() const = 0;
     virtual void SetStatusPanelText(int panel, const QString& text) = 0;
     virtual void SetDefMessage() = 0;
+    /// The status text of a running loop: nowCount of maxCount (0, 0 before the first step).
+    virtual void SetLoopMessage(int nowCount, int maxCount) = 0;
     /// Adds an item for the window to the connection combo and selects it.
     virtual void AddConnectionItem(const QString& text, TfrmObject* form) = 0;
     /// Deletes the window's item, selects the last remaining one and runs cmbDBNameChange.
@@ -101,8 +112,27 @@ public:
     void OpenObject(int ObjectType, const QString& Database, const QString& ObjectName,
                     TOpenMode OpenMode, bool ShowRefObject, int DefTopRecord,
                     const QString& TableName) override;
-    /// Rebuilds the database tree; the tree is not filled yet.
+    /// Rebuilds the database tree from the server's schemas, the shown-database choice and the
+    /// type options. Does not refill the object list.
     void ShowTree() override;
+    /// Refills the object list for the selected tree node. IsGrep: the name filter is not
+    /// applied and the search history is left alone. Esc stops the fill; the rows read so far
+    /// stay. Catalog errors propagate after the list and status bar are settled.
+    void ShowObject(bool IsGrep);
+    /// Level of the selected tree node (0 server, 1, 2).
+    int TreeLevel() const { return FTreeLevel; }
+    /// True while the tree lists databases first.
+    bool IsTreeDown() const { return FIsTreeDown; }
+    /// The sub-item of a row that holds its parent table in the list on show; -1 for rows
+    /// without one.
+    int ParentTableIndex(const QTreeWidgetItem* Row) const;
+    /// True when the last fill was stopped by Esc.
+    bool ObjectListCancelled() const { return FObjectListCancelled; }
+    /// Window state, size and tree width from GUI\OBJECT; the first window also takes the state.
+    void LoadWindowLayout();
+    void SaveWindowLayout();
+    /// Sets the enabled and visible state of the object actions from the tree and the list.
+    void mnuObjectClick();
     void SetOptionKeepAlive() override;
 
     // SQL services.
@@ -157,13 +187,32 @@ public:
 
     QLabel* pnlObjectPersonalizeHeader = nullptr;
     QSplitter* splMain = nullptr;
-    QTreeWidget* lstTree = nullptr;
-    QTreeWidget* lstObject = nullptr;
+    QWidget* pnlTree = nullptr;
+    QWidget* pnlTool = nullptr;
+    QToolButton* btnTree1 = nullptr;
+    QToolButton* btnTree2 = nullptr;
+    QToolButton* btnLevel0 = nullptr;
+    QToolButton* btnLevel1 = nullptr;
+    QWidget* pnlName = nullptr;
+    QLabel* lblOwner = nullptr;
+    QComboBox* cmbTree = nullptr;
+    TvlTreeView* lstTree = nullptr;
+    TvlListView* lstObject = nullptr;
     QWidget* pnlFind = nullptr;
+    QToolButton* btnWhere = nullptr;
+    TvlComboBox* cmbFind = nullptr;
+    /// The object actions' menu; its submenu is also the list's context menu.
+    QMenu* mnuObject = nullptr;
+    QMenu* mnuNew1 = nullptr;
+    QMenu* mnuReport = nullptr;
+    QMenu* mnuCommand = nullptr;
+    /// An object action by its name (actOpen, actRename, ...); null when there is none.
+    QAction* ObjectAction(const QString& name) const { return FActions.value(name); }
     QTimer* tmrConnect = nullptr;
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TfrmObject(IvlObjectHost* AOwner, TColor color);
@@ -176,6 +225,22 @@ private:
     void FormClose();
     void tmrConnectTimer();
     void SendDBChange();
+    void BuildTreeUi();
+    void BuildActions();
+    void BuildListUi();
+    void lstTreeChange();
+    void btnTreeClick();
+    void btnLevel0Click();
+    void btnLevel1Click();
+    void cmbTreeChange(int index);
+    void lstObjectChange();
+    void lstObjectEdited(QTreeWidgetItem* item, int column);
+    void FindKeyPress();
+    /// The shown-database list of OBJECTTREE\<SID> (empty when none is stored).
+    QStringList ShownDatabases() const;
+    void SaveColumnWidths();
+    /// The application's standard display of an error that reached an event handler.
+    static void ShowException(const std::exception& e);
 
     IvlObjectHost* FHost;
     QMdiSubWindow* FSubWindow = nullptr;
@@ -199,4 +264,10 @@ private:
     bool FIsRDS = false;
     bool FRegistered = false;
     bool FClosing = false;
+    int FTreeLevel = 0;
+    bool FIsTreeDown = true;
+    bool FObjectListCancelled = false;
+    bool FFilling = false;
+    QTimer* FTreeChangeTimer = nullptr;
+    QHash<QString, QAction*> FActions;
 };

@@ -1,0 +1,166 @@
+#include "connections/fobject.h"
+
+#include "core/vloption.h"
+#include "ui/vllistview.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+
+static constexpr int C_TABLE = 46, C_INDEX = 47, C_VIEW = 48, C_PROC = 52, C_FUNC = 53,
+                     C_TRIGGER = 58, C_CONSTRAINT = 67;
+
+void TfrmObject::BuildActions()
+{
+    const auto add = [this](QMenu* menu, const char* name, const QString& caption) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        FActions.insert(QLatin1String(name), a);
+        menu->addAction(a);
+        return a;
+    };
+    mnuObject = new QMenu(QStringLiteral("オブジェクトリスト(&O)"), this);
+    mnuObject->setObjectName(QStringLiteral("mnuObject"));
+    mnuNew1 = mnuObject->addMenu(QStringLiteral("新規作成(&N)"));
+    mnuNew1->setObjectName(QStringLiteral("mnuNew1"));
+    add(mnuNew1, "actNewTable", QStringLiteral("テーブル(&T)"));
+    add(mnuNew1, "actNewIndex", QStringLiteral("インデックス(&I)"));
+    add(mnuNew1, "actNewView", QStringLiteral("ビュー(&V)"));
+    add(mnuNew1, "actNewProc", QStringLiteral("プロシージャ(&P)"));
+    add(mnuNew1, "actNewFunc", QStringLiteral("ファンクション(&F)"));
+    add(mnuNew1, "actNewTrigger", QStringLiteral("トリガー(&G)"));
+    add(mnuNew1, "actNewConst", QStringLiteral("制約(&N)"));
+    add(mnuObject, "actNew", QStringLiteral("新規作成(&N)"));
+    add(mnuObject, "actCopy", QStringLiteral("コピー(&C)"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
+    add(mnuObject, "actPaste", QStringLiteral("貼り付け(&V)"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
+    add(mnuObject, "actDelete", QStringLiteral("削除(&D)"));
+    add(mnuObject, "actRename", QStringLiteral("名前の変更(&M)"));
+    mnuObject->addSeparator();
+    add(mnuObject, "actOpen", QStringLiteral("開く(&O)"))->setVisible(false);
+    add(mnuObject, "actOpenDefine", QStringLiteral("定義情報を開く"));
+    add(mnuObject, "actOpenData", QStringLiteral("データを開く"));
+    add(mnuObject, "actOpenDataTop", QStringLiteral("データを開く(件数指定)"));
+    add(mnuObject, "actOpenSource", QStringLiteral("ソースを開く"));
+    mnuObject->addSeparator();
+    add(mnuObject, "actScript", QStringLiteral("スクリプト出力(&S)"));
+    mnuReport = mnuObject->addMenu(QStringLiteral("レポート出力(&X)"));
+    mnuReport->setObjectName(QStringLiteral("mnuReport"));
+    add(mnuObject, "actPrint", QStringLiteral("印刷(&P)"));
+    add(mnuObject, "actExport", QStringLiteral("エクスポート(&R)"));
+    add(mnuObject, "actLoad", QStringLiteral("ロード(&L)"));
+    mnuObject->addSeparator();
+    add(mnuObject, "actGrant", QStringLiteral("権限(&G)"));
+    add(mnuObject, "actCross", QStringLiteral("相関 - クロスリファレンス(&F)"));
+    add(mnuObject, "actMatrix", QStringLiteral("マトリックス表(&M)"));
+    add(mnuObject, "actAnalyze", QStringLiteral("統計情報(&A)"));
+    add(mnuObject, "actComment", QStringLiteral("コメントチェック(&O)"));
+    mnuCommand = mnuObject->addMenu(QStringLiteral("ユーザー定義コマンド(&U)"));
+    mnuCommand->setObjectName(QStringLiteral("mnuCommand"));
+    mnuObject->addSeparator();
+    add(mnuObject, "actExec", QStringLiteral("実行(&E)"));
+    add(mnuObject, "actConstEnable", QStringLiteral("制約を有効にする"));
+    add(mnuObject, "actConstDisable", QStringLiteral("制約を無効にする"));
+    add(mnuObject, "actGrep", QStringLiteral("全文検索"));
+    add(mnuObject, "actAddWorkSpace", QStringLiteral("ワークスペースに追加(&W)"));
+    for (QAction* a : std::as_const(FActions))
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addActions(mnuObject->actions());
+
+    connect(FActions.value(QStringLiteral("actRename")), &QAction::triggered, this, [this] {
+        QTreeWidgetItem* item = lstObject->currentItem();
+        if (item && (item->flags() & Qt::ItemIsEditable))
+            lstObject->editItem(item, 0);
+    });
+    lstObject->setContextMenuPolicy(Qt::DefaultContextMenu);
+}
+
+void TfrmObject::mnuObjectClick()
+{
+    const QList<QTreeWidgetItem*> selected = lstObject->selectedItems();
+    const bool any = !selected.isEmpty();
+    QSet<int> types;
+    bool clustered = false;
+    for (QTreeWidgetItem* item : selected) {
+        const int image = item->data(0, Qt::UserRole + 1).toInt();
+        types.insert(image);
+        if ((image == C_INDEX || image == C_CONSTRAINT) && item->data(0, Qt::UserRole + 2).toBool())
+            clustered = true;
+    }
+    const auto has = [&](std::initializer_list<int> codes) {
+        for (int c : codes)
+            if (types.contains(c))
+                return true;
+        return false;
+    };
+    const auto set = [this](const char* name, bool enabled) {
+        FActions.value(QLatin1String(name))->setEnabled(enabled);
+    };
+
+    QTreeWidgetItem* node = lstTree->currentItem();
+    const int level = FTreeLevel;
+    const int nodeImage = node ? node->data(0, Qt::UserRole + 1).toInt() : -1;
+    const bool typeNode = node && ((G_Option.TreeSort == 0 && level == 2) || (G_Option.TreeSort == 1 && level >= 1));
+    QAction* actNew = FActions.value(QStringLiteral("actNew"));
+    mnuNew1->menuAction()->setVisible(!typeNode);
+    actNew->setVisible(typeNode);
+    if (typeNode) {
+        actNew->setData(nodeImage);
+        actNew->setEnabled(!(FIsTiDB && (nodeImage == C_PROC || nodeImage == C_FUNC || nodeImage == C_TRIGGER)));
+    }
+    set("actNewProc", !FIsTiDB);
+    set("actNewFunc", !FIsTiDB);
+    set("actNewTrigger", !FIsTiDB);
+    set("actNewConst", any);
+    for (const char* name : {"actOpen", "actOpenDefine", "actOpenSource", "actScript", "actPrint",
+                             "actAnalyze", "actExport", "actAddWorkSpace"})
+        set(name, any);
+    set("actOpenData", has({C_TABLE, C_VIEW}));
+    set("actOpenDataTop", has({C_TABLE, C_VIEW}));
+    set("actExec", has({C_PROC, C_FUNC}));
+    set("actComment", has({C_PROC, C_FUNC, C_TRIGGER}));
+    set("actCross", has({C_TABLE, C_VIEW, C_PROC, C_FUNC, C_TRIGGER}) && FDBVer >= 800 && !FIsTiDB);
+    set("actMatrix", any && FDBVerEx >= 80013);
+    set("actGrant", any && !FIsTiDB);
+    set("actLoad", any && !FIsTiDB && !FIsOCICloud && !FIsAurora && !FIsRDS);
+    set("actCopy", any);
+    // No object has been copied in this program yet: the copy list is empty.
+    set("actPaste", false);
+    set("actDelete", any && !clustered);
+    QTreeWidgetItem* current = lstObject->currentItem();
+    set("actRename", current && current->isSelected() && (current->flags() & Qt::ItemIsEditable));
+    mnuReport->setEnabled(!mnuReport->actions().isEmpty() && any);
+    for (QAction* item : mnuReport->actions())
+        item->setEnabled(item->data().toInt() == 0 || has({C_TABLE, C_VIEW}));
+    mnuCommand->setEnabled(!mnuCommand->actions().isEmpty());
+    const bool constNode = nodeImage == C_CONSTRAINT && FDBVerEx >= 80016;
+    FActions.value(QStringLiteral("actConstEnable"))->setVisible(constNode);
+    FActions.value(QStringLiteral("actConstDisable"))->setVisible(constNode);
+}
+
+bool TfrmObject::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != lstObject)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress && !lstObject->isPersistentEditorOpen(lstObject->currentItem()) && !lstObject->findChild<QLineEdit*>()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        QTreeWidgetItem* item = lstObject->currentItem();
+        if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier) {
+            if (item && item->isSelected() && (item->flags() & Qt::ItemIsEditable))
+                lstObject->editItem(item, 0);
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && item) {
+            OpenObject(item->data(0, Qt::UserRole + 1).toInt(), item->text(1), item->text(0),
+                       omDefine, false, 0, QString());
+            return true;
+        }
+    }
+    if (event->type() == QEvent::ContextMenu) {
+        mnuObjectClick();
+        mnuObject->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,342 @@
+#include "connections/fobject.h"
+
+#include "connections/objectcatalog.h"
+#include "core/imainwindow.h"
+#include "core/vlmsg.h"
+#include "core/vloption.h"
+#include "core/vlregistry.h"
+#include "core/vlsub.h"
+#include "core/vlstrutil.h"
+#include "core/wherehistory.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "ui/vlctrls.h"
+#include "ui/vllistview.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QToolButton>
+
+// Item data of a list row (column 0).
+static constexpr int C_ROLE_IMAGE = Qt::UserRole + 1;
+static constexpr int C_ROLE_CLUSTERED = Qt::UserRole + 2;
+static constexpr int C_ROLE_NAME = Qt::UserRole + 3;  // the caption as the server knows it
+
+// Between two polls of Esc and two repaints while a list fills: often enough to react at once,
+// rarely enough that the fill is not spent in the event loop.
+static constexpr int C_ESC_POLL_MS = 40;
+static constexpr int C_ESC_POLL_ROWS = 256;
+static constexpr int C_REPAINT_MS = 250;
+static constexpr int C_FETCH_BLOCK = 500;
+
+static const QString C_FIND_HISTORY = QStringLiteral("%");
+
+void TfrmObject::ShowException(const std::exception& e)
+{
+    MsgBox(QString::fromUtf8(e.what()), MB_ICONERROR | MB_OK);
+}
+
+void TfrmObject::BuildListUi()
+{
+    auto* find = new QHBoxLayout(pnlFind);
+    find->setContentsMargins(2, 2, 2, 2);
+    btnWhere = new QToolButton(pnlFind);
+    btnWhere->setObjectName(QStringLiteral("btnWhere"));
+    btnWhere->setText(QStringLiteral("検索"));
+    btnWhere->setToolTip(QStringLiteral("オブジェクト名検索"));
+    cmbFind = new TvlComboBox(pnlFind);
+    cmbFind->setObjectName(QStringLiteral("cmbFind"));
+    cmbFind->setEditable(true);
+    cmbFind->setMaxVisibleItems(20);
+    cmbFind->setInsertPolicy(QComboBox::NoInsert);
+    find->addWidget(btnWhere);
+    find->addWidget(cmbFind, 1);
+    QStringList history;
+    LoadWhereHistory(C_FIND_HISTORY, C_FIND_HISTORY, history);
+    cmbFind->addItems(history);
+    cmbFind->setCurrentIndex(-1);
+    connect(btnWhere, &QToolButton::clicked, this, &TfrmObject::FindKeyPress);
+    connect(cmbFind->lineEdit(), &QLineEdit::returnPressed, this, &TfrmObject::FindKeyPress);
+
+    lstObject = new TvlListView(splMain);
+    lstObject->setObjectName(QStringLiteral("lstObject"));
+    lstObject->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstObject->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstObject->setDragEnabled(true);
+    lstObject->setDragDropMode(QAbstractItemView::DragOnly);
+    lstObject->setColumnCount(0);
+    lstObject->installEventFilter(this);
+    connect(lstObject, &QTreeWidget::itemSelectionChanged, this, &TfrmObject::lstObjectChange);
+    connect(lstObject, &QTreeWidget::itemChanged, this, &TfrmObject::lstObjectEdited);
+    connect(lstObject, &QTreeWidget::itemClicked, this, [this] { mnuObjectClick(); });
+    connect(lstObject, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        // Object windows open through the window factory, which OpenObject stands for.
+        OpenObject(item->data(0, C_ROLE_IMAGE).toInt(), item->text(1), item->text(0), omDefine,
+                   false, 0, QString());
+    });
+}
+
+void TfrmObject::FindKeyPress()
+{
+    try {
+        ShowObject(false);
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+}
+
+void TfrmObject::lstObjectChange()
+{
+    if (!FFilling && FHost)
+        FHost->SetDefMessage();
+}
+
+void TfrmObject::SaveColumnWidths()
+{
+    if (!G_Registry || FViewType.isEmpty() || lstObject->columnCount() == 0)
+        return;
+    if (!G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\OBJECT"), true))
+        return;
+    for (int i = 0; i < lstObject->columnCount(); ++i)
+        G_Registry->WriteInteger(FViewType + QString::number(i), lstObject->columnWidth(i));
+    G_Registry->CloseKey();
+}
+
+int TfrmObject::ParentTableIndex(const QTreeWidgetItem* Row) const
+{
+    return Row ? ParentTableSubItem(FViewType, Row->data(0, C_ROLE_IMAGE).toInt()) : -1;
+}
+
+// The catalog columns of one row as text; NULL reads as empty.
+static QStringList RecordTexts(db::Connection& connection, db::DataSet& ds, qsizetype row)
+{
+    QStringList texts;
+    texts.reserve(ds.fieldCount());
+    for (int c = 0; c < ds.fieldCount(); ++c)
+        texts << (ds.isNull(row, c) ? QString() : connection.decode(ds.bytes(row, c)));
+    return texts;
+}
+
+void TfrmObject::ShowObject(bool IsGrep)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    SaveColumnWidths();
+    FObjectListCancelled = false;
+    {
+        const QSignalBlocker block(lstObject);
+        lstObject->clear();
+        lstObject->setColumnCount(0);
+        lstObject->setHeaderLabels({});
+    }
+    QTreeWidgetItem* node = lstTree->currentItem();
+    if (!node)
+        return;
+    FTreeLevel = 0;
+    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+        ++FTreeLevel;
+
+    const QString all = QStringLiteral("%");
+    const QString login = FDatabase;
+    const QString loginOrAll = Disp == 1 ? login : all;
+    QString type;
+    QString schema;
+    switch (FTreeLevel) {
+    case 0:
+        if (!G_Option.ShowLevel0)
+            return;
+        type = all;
+        schema = loginOrAll;
+        break;
+    case 1:
+        if (!G_Option.ShowLevel1)
+            return;
+        if (FIsTreeDown) {
+            type = all;
+            schema = node->text(0);
+        } else {
+            type = node->text(0);
+            schema = loginOrAll;
+        }
+        break;
+    default:
+        if (FIsTreeDown) {
+            type = node->text(0);
+            schema = node->parent()->text(0);
+        } else {
+            type = node->parent()->text(0);
+            schema = node->text(0);
+        }
+        break;
+    }
+
+    const TSqlQuote quote = [this](const QString& s) {
+        return QString::fromUtf8(FConnection->quoteText(s));
+    };
+    const QString schemaClause = BuildSchemaClause(schema, Disp, ShownDatabases(), quote);
+    QString pattern = all;
+    if (!IsGrep && G_Option.Find && !cmbFind->currentText().trimmed().isEmpty()) {
+        const QString text = cmbFind->currentText();
+        pattern = ObjectNamePattern(text, G_Option.FindAuto);
+        QStringList history;
+        for (int i = 0; i < cmbFind->count(); ++i)
+            history << cmbFind->itemText(i);
+        PushFindHistory(history, text);
+        const QSignalBlocker block(cmbFind);
+        cmbFind->clear();
+        cmbFind->addItems(history);
+        cmbFind->setCurrentIndex(0);
+        SaveWhereHistory(C_FIND_HISTORY, C_FIND_HISTORY, history.mid(0, 20));
+    }
+
+    const QString upperType = type.toUpper();
+    static const QStringList detailedTypes{QStringLiteral("TABLE"), QStringLiteral("VIEW"), QStringLiteral("INDEX"),
+                                           QStringLiteral("TRIGGER"), QStringLiteral("PROCEDURE"), QStringLiteral("FUNCTION")};
+    const bool detailed = G_Option.TreeData && detailedTypes.contains(upperType);
+    const QString sql = BuildObjectListSQL(schemaClause, pattern, type, detailed, {FIsTiDB, FDBVerEx}, quote);
+    const TObjectListLayout layout = ObjectListLayout(type, detailed);
+
+    QStringList captions;
+    for (const TObjectListColumn& c : layout.Columns)
+        captions << c.Caption;
+    lstObject->setHeaderLabels(captions);
+    bool keyOpen = G_Registry && G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\OBJECT"), true);
+    for (int i = 0; i < layout.Columns.size(); ++i) {
+        const TObjectListColumn& c = layout.Columns.at(i);
+        const int width = keyOpen ? G_Registry->GetInteger(layout.Prefix + QString::number(i), c.Width) : c.Width;
+        lstObject->setColumnWidth(i, width);
+        if (c.RightAligned)
+            lstObject->headerItem()->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (keyOpen)
+        G_Registry->CloseKey();
+    FViewType = layout.Prefix;
+    QVector<bool> right(layout.Columns.size());
+    for (int i = 0; i < layout.Columns.size(); ++i)
+        right[i] = layout.Columns.at(i).RightAligned;
+
+    FFilling = true;
+    if (FHost)
+        FHost->SetLoopMessage(0, 0);
+    const bool progress = G_Option.Progress;
+    QList<QTreeWidgetItem*> pending;
+    const auto flush = [&] {
+        if (!pending.isEmpty()) {
+            const QSignalBlocker block(lstObject);
+            lstObject->addTopLevelItems(pending);
+            pending.clear();
+        }
+    };
+    const auto finish = qScopeGuard([&] {
+        flush();
+        lstObject->SortItems();
+        FFilling = false;
+        if (FHost) {
+            FHost->SetDefMessage();
+            if (FObjectListCancelled)
+                FHost->SetStatusPanelText(2, QString::number(lstObject->topLevelItemCount()) +
+                                                 QStringLiteral("個のオブジェクトを表示したところで中断しました。"));
+        }
+    });
+
+    QHash<int, QIcon> icons;
+    IMainWindow* main = MainWindow();
+    QElapsedTimer escClock, paintClock;
+    escClock.start();
+    paintClock.start();
+    db::FetchOptions options;
+    options.initialRows = 0;
+    std::unique_ptr<db::DataSet> ds = FConnection->openDataSet(sql, options);
+    qsizetype row = 0;
+    while (true) {
+        if (row >= ds->recordCount()) {
+            if (!ds->canFetchMore() || ds->fetchMore(C_FETCH_BLOCK) == 0)
+                break;
+        }
+        const TObjectRow r = ObjectRowFromRecord(RecordTexts(*FConnection, *ds, row), layout.Prefix);
+        ++row;
+        QStringList texts;
+        texts.reserve(r.SubItems.size() + 1);
+        texts << r.Caption << r.SubItems;
+        auto* item = new QTreeWidgetItem(texts);
+        item->setData(0, C_ROLE_IMAGE, r.ImageIndex);
+        item->setData(0, C_ROLE_NAME, r.Caption);
+        if (r.Clustered)
+            item->setData(0, C_ROLE_CLUSTERED, true);
+        if (main) {
+            auto icon = icons.find(r.ImageIndex);
+            if (icon == icons.end())
+                icon = icons.insert(r.ImageIndex, main->imgMain(r.ImageIndex));
+            item->setIcon(0, *icon);
+        }
+        for (int i = 0; i < right.size(); ++i) {
+            if (right[i])
+                item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        // Tables and indexes of the login database are renamed in place.
+        if ((r.ImageIndex == 46 || r.ImageIndex == 47) && r.SubItems.value(0) == login)
+            item->setFlags(item->flags() | Qt::ItemIsEditable);
+        pending.append(item);
+        if (progress && paintClock.elapsed() >= C_REPAINT_MS) {
+            flush();
+            if (FHost)
+                FHost->SetLoopMessage(int(row), 0);
+            repaint();
+            paintClock.restart();
+        }
+        if (row % C_ESC_POLL_ROWS == 0 || escClock.elapsed() >= C_ESC_POLL_MS) {
+            escClock.restart();
+            if (EscapePressed()) {
+                FObjectListCancelled = true;
+                break;
+            }
+        }
+    }
+}
+
+void TfrmObject::lstObjectEdited(QTreeWidgetItem* item, int column)
+{
+    if (FFilling || column != 0 || !item)
+        return;
+    const QString old = item->data(0, C_ROLE_NAME).toString();
+    QString name = item->text(0);
+    if (!G_Option.UseUpperName)
+        name = QLocale().toLower(name);
+    const QSignalBlocker block(lstObject);
+    if (name == old || name.isEmpty()) {
+        item->setText(0, old);
+        return;
+    }
+    // Qualified with the row's database: another window of this session may have changed the
+    // session's current database.
+    const QString database = QuoteIdentifierIfNeeded(item->text(1)) + QLatin1Char('.');
+    const int image = item->data(0, C_ROLE_IMAGE).toInt();
+    QString sql;
+    if (image == 46) {
+        sql = QStringLiteral("rename table ") + database + QuoteIdentifierIfNeeded(old) +
+              QStringLiteral(" to ") + database + QuoteIdentifierIfNeeded(name);
+    } else if (image == 47) {
+        const int parent = ParentTableIndex(item);
+        sql = QStringLiteral("alter table ") + database + QuoteIdentifierIfNeeded(item->text(parent + 1)) +
+              QStringLiteral(" rename index ") + QuoteIdentifierIfNeeded(old) + QStringLiteral(" to ") +
+              QuoteIdentifierIfNeeded(name);
+    } else {
+        item->setText(0, old);
+        return;
+    }
+    try {
+        ExecuteSQL(sql);
+        item->setText(0, name);
+        item->setData(0, C_ROLE_NAME, name);
+    } catch (const std::exception& e) {
+        item->setText(0, old);
+        ShowException(e);
+    }
+}

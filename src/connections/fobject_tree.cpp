@@ -1,0 +1,313 @@
+#include "connections/fobject.h"
+
+#include "connections/fproject.h"
+#include "core/imainwindow.h"
+#include "core/vloption.h"
+#include "core/vlregistry.h"
+#include "core/vlsub.h"
+#include "core/vlstrutil.h"
+#include "db/connection.h"
+#include "ui/vllistview.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+#include <QButtonGroup>
+#include <QVBoxLayout>
+
+static constexpr int C_TREE_CHANGE_DELAY = 50;
+static constexpr int C_IMAGE_SERVER = 180;
+
+struct TTreeType {
+    int Code;
+    bool TvlOption::*Shown;
+};
+
+static const TTreeType C_TREE_TYPES[] = {
+    {46, &TvlOption::ShowTable},   {47, &TvlOption::ShowIndex}, {48, &TvlOption::ShowView},
+    {52, &TvlOption::ShowProc},    {53, &TvlOption::ShowFunc},  {58, &TvlOption::ShowTrigger},
+    {67, &TvlOption::ShowConst},
+};
+
+static QToolButton* MakeCheckButton(QWidget* parent, const char* name, const QString& text,
+                                    const QString& hint)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setCheckable(true);
+    b->setAutoRaise(true);
+    return b;
+}
+
+void TfrmObject::BuildTreeUi()
+{
+    pnlTree = new QWidget(splMain);
+    pnlTree->setObjectName(QStringLiteral("pnlTree"));
+    auto* layout = new QVBoxLayout(pnlTree);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    pnlTool = new QWidget(pnlTree);
+    pnlTool->setObjectName(QStringLiteral("pnlTool"));
+    auto* tools = new QHBoxLayout(pnlTool);
+    tools->setContentsMargins(2, 2, 2, 2);
+    tools->setSpacing(1);
+    btnTree1 = MakeCheckButton(pnlTool, "btnTree1", QStringLiteral("DB"),
+                               QStringLiteral("データベース→オブジェクト順に表示"));
+    btnTree2 = MakeCheckButton(pnlTool, "btnTree2", QStringLiteral("OBJ"),
+                               QStringLiteral("オブジェクト→データベース順に表示"));
+    auto* group = new QButtonGroup(pnlTool);
+    group->setExclusive(true);
+    group->addButton(btnTree1);
+    group->addButton(btnTree2);
+    btnTree1->setChecked(true);
+    btnLevel0 = MakeCheckButton(pnlTool, "btnLevel0", QStringLiteral("L0"),
+                                QStringLiteral("サーバ選択時にオブジェクト一覧を表示する"));
+    btnLevel1 = MakeCheckButton(pnlTool, "btnLevel1", QStringLiteral("L1"),
+                                QStringLiteral("データベース選択時に従属オブジェクトを表示する"));
+    btnLevel0->setChecked(true);
+    btnLevel1->setChecked(true);
+    for (QToolButton* b : {btnTree1, btnTree2, btnLevel0, btnLevel1})
+        tools->addWidget(b);
+    tools->addStretch(1);
+    layout->addWidget(pnlTool);
+
+    pnlName = new QWidget(pnlTree);
+    pnlName->setObjectName(QStringLiteral("pnlName"));
+    auto* names = new QHBoxLayout(pnlName);
+    names->setContentsMargins(2, 0, 2, 2);
+    lblOwner = new QLabel(QStringLiteral("表示"), pnlName);
+    lblOwner->setObjectName(QStringLiteral("lblOwner"));
+    cmbTree = new QComboBox(pnlName);
+    cmbTree->setObjectName(QStringLiteral("cmbTree"));
+    cmbTree->addItems({QStringLiteral("すべてのデータベース"), QStringLiteral("ログインデータベース"),
+                       QStringLiteral("設定")});
+    names->addWidget(lblOwner);
+    names->addWidget(cmbTree, 1);
+    layout->addWidget(pnlName);
+
+    lstTree = new TvlTreeView(pnlTree);
+    lstTree->setObjectName(QStringLiteral("lstTree"));
+    lstTree->setHeaderHidden(true);
+    lstTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(lstTree, 1);
+
+    FTreeChangeTimer = new QTimer(this);
+    FTreeChangeTimer->setSingleShot(true);
+    FTreeChangeTimer->setInterval(C_TREE_CHANGE_DELAY);
+    connect(FTreeChangeTimer, &QTimer::timeout, this, &TfrmObject::lstTreeChange);
+    connect(lstTree, &QTreeWidget::currentItemChanged, this, [this] { FTreeChangeTimer->start(); });
+    connect(btnTree1, &QToolButton::clicked, this, &TfrmObject::btnTreeClick);
+    connect(btnTree2, &QToolButton::clicked, this, &TfrmObject::btnTreeClick);
+    connect(btnLevel0, &QToolButton::clicked, this, &TfrmObject::btnLevel0Click);
+    connect(btnLevel1, &QToolButton::clicked, this, &TfrmObject::btnLevel1Click);
+    connect(cmbTree, &QComboBox::activated, this, &TfrmObject::cmbTreeChange);
+}
+
+static int NodeLevel(const QTreeWidgetItem* node)
+{
+    int level = 0;
+    for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent())
+        ++level;
+    return level;
+}
+
+static QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, QTreeWidget* tree, const QString& text, int image)
+{
+    auto* node = parent ? new TvlTreeNode(parent) : new TvlTreeNode(tree);
+    node->setText(0, text);
+    node->setData(0, Qt::UserRole + 1, image);
+    if (IMainWindow* main = MainWindow())
+        node->setIcon(0, main->imgMain(image));
+    return node;
+}
+
+QStringList TfrmObject::ShownDatabases() const
+{
+    QStringList shown;
+    if (!G_Registry)
+        return shown;
+    const QString key = C_REG_ROOT + QStringLiteral("\\OBJECTTREE\\") + SID();
+    if (G_Registry->KeyExists(key) && G_Registry->OpenKey(key, false)) {
+        shown = G_Registry->GetString(QStringLiteral("Database"), QString())
+                    .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        G_Registry->CloseKey();
+    }
+    return shown;
+}
+
+void TfrmObject::ShowTree()
+{
+    QStringList databases;
+    GetDatabase(databases);
+    databases.sort(Qt::CaseInsensitive);
+    const QString login = UnquoteIdentifier(FDatabase);
+    if (G_Option.UserFirst) {
+        const qsizetype at = databases.indexOf(login);
+        if (at > 0)
+            databases.move(at, 0);
+    }
+    const QStringList shown = ShownDatabases();
+
+    FTreeChangeTimer->stop();
+    const QSignalBlocker block(lstTree);
+    lstTree->setUpdatesEnabled(false);
+    const auto restore = qScopeGuard([this] {
+        lstTree->setUpdatesEnabled(true);
+        FTreeChangeTimer->stop();
+    });
+    lstTree->clear();
+
+    const auto skipped = [&](const QString& name, Qt::CaseSensitivity shownCase) {
+        if (Disp == 1 && name != login)
+            return true;
+        return Disp == 2 && !shown.isEmpty() && !shown.contains(name, shownCase);
+    };
+    QTreeWidgetItem* server = AddNode(nullptr, lstTree, FConnection->params().host.isEmpty()
+                                                            ? FServer
+                                                            : FConnection->params().host,
+                                      C_IMAGE_SERVER);
+    if (server->text(0).isEmpty())
+        server->setText(0, FServer);
+    QTreeWidgetItem* selected = nullptr;
+    if (btnTree1->isChecked()) {
+        for (const QString& name : databases) {
+            if (skipped(name, Qt::CaseSensitive))
+                continue;
+            const bool isLogin = name == login;
+            QTreeWidgetItem* db = AddNode(server, nullptr, name, isLogin ? 1 : 2);
+            for (const TTreeType& t : C_TREE_TYPES) {
+                if (G_Option.*(t.Shown))
+                    AddNode(db, nullptr, ObjectTypeName(t.Code), t.Code);
+            }
+            if (isLogin && !selected) {
+                server->setExpanded(true);
+                db->setExpanded(true);
+                selected = db;
+            }
+        }
+    } else {
+        for (const TTreeType& t : C_TREE_TYPES) {
+            if (!(G_Option.*(t.Shown)))
+                continue;
+            QTreeWidgetItem* type = AddNode(server, nullptr, ObjectTypeName(t.Code), t.Code);
+            for (const QString& name : databases) {
+                if (!skipped(name, Qt::CaseInsensitive))
+                    AddNode(type, nullptr, name, name == login ? 1 : 2);
+            }
+        }
+        selected = server;
+    }
+    if (!selected)
+        selected = server;
+    server->setExpanded(true);
+    lstTree->setCurrentItem(selected);
+    if (selected != server)
+        lstTree->scrollToItem(selected, QAbstractItemView::PositionAtTop);
+    FTreeLevel = NodeLevel(selected);
+    FIsTreeDown = btnTree1->isChecked();
+}
+
+void TfrmObject::lstTreeChange()
+{
+    // A fill polls the event loop for Esc; the newly selected node is shown after it.
+    if (FFilling) {
+        FTreeChangeTimer->start();
+        return;
+    }
+    FTreeLevel = NodeLevel(lstTree->currentItem());
+    try {
+        mnuObjectClick();
+        ShowObject(false);
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+}
+
+void TfrmObject::btnTreeClick()
+{
+    FIsTreeDown = btnTree1->isChecked();
+    if (FIsTreeDown) {
+        G_Option.TreeSort = 0;
+        btnLevel1->setToolTip(QStringLiteral("ユーザー選択時にオブジェクト一覧を表示する"));
+    } else {
+        G_Option.TreeSort = 1;
+        btnLevel1->setToolTip(QStringLiteral("オブジェクトタイプ選択時にオブジェクト一覧を表示する"));
+    }
+    try {
+        ShowTree();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+}
+
+void TfrmObject::btnLevel0Click()
+{
+    G_Option.ShowLevel0 = btnLevel0->isChecked();
+}
+
+void TfrmObject::btnLevel1Click()
+{
+    G_Option.ShowLevel1 = btnLevel1->isChecked();
+}
+
+void TfrmObject::cmbTreeChange(int index)
+{
+    try {
+        if (index != 2 || TfrmProject::ShowWindow(this, SID())) {
+            Disp = index;
+            ShowTree();
+        } else {
+            const QSignalBlocker block(cmbTree);
+            cmbTree->setCurrentIndex(Disp);
+        }
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+    lstTree->setFocus();
+}
+
+void TfrmObject::LoadWindowLayout()
+{
+    if (!G_Registry || !G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\OBJECT"), true))
+        return;
+    QWidget* frame = FSubWindow ? static_cast<QWidget*>(FSubWindow) : this;
+    Qt::WindowStates state = frame->windowState();
+    if (FHost && FHost->MdiArea()->subWindowList().size() == 1) {
+        const int stored = G_Registry->GetInteger(QStringLiteral("WindowState"), 0);
+        state = stored == 2 ? Qt::WindowMaximized : Qt::WindowNoState;
+        frame->setWindowState(state);
+    }
+    if (!(state & (Qt::WindowMaximized | Qt::WindowMinimized)))
+        frame->resize(G_Registry->GetInteger(QStringLiteral("Width"), frame->width()),
+                      G_Registry->GetInteger(QStringLiteral("Height"), frame->height()));
+    const int treeWidth = std::max(G_Registry->GetInteger(QStringLiteral("TreeWidth"), pnlTree->width()),
+                                   pnlTree->minimumSizeHint().width());
+    const int total = std::max(splMain->width(), treeWidth + 100);
+    splMain->setSizes({treeWidth, total - treeWidth});
+    G_Registry->CloseKey();
+}
+
+void TfrmObject::SaveWindowLayout()
+{
+    if (!G_Registry || !G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\OBJECT"), true))
+        return;
+    QWidget* frame = FSubWindow ? static_cast<QWidget*>(FSubWindow) : this;
+    const Qt::WindowStates state = frame->windowState();
+    const int stored = state & Qt::WindowMaximized ? 2 : state & Qt::WindowMinimized ? 1 : 0;
+    G_Registry->WriteInteger(QStringLiteral("WindowState"), stored);
+    if (stored == 0) {
+        G_Registry->WriteInteger(QStringLiteral("Width"), frame->width());
+        G_Registry->WriteInteger(QStringLiteral("Height"), frame->height());
+    }
+    G_Registry->WriteInteger(QStringLiteral("TreeWidth"), pnlTree->width());
+    G_Registry->CloseKey();
+}

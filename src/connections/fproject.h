@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class TfrmObject;
+
+/// The shown-database picker "表示データベース設定": which databases the tree of a connection
+/// window shows when its filter is set to "設定". Kept as OBJECTTREE\<SID>, value "Database".
+class TfrmProject : public QDialog {
+    Q_OBJECT
+public:
+    /// Modal; true when the user confirmed a choice (then written). ProjectName is not used:
+    /// the key is built from AOwner's SID. Throws the catalog error of GetDatabase.
+    static bool ShowWindow(TfrmObject* AOwner, const QString& ProjectName);
+
+    QLabel* lblUserList = nullptr;
+    QListWidget* chkDatabaseList = nullptr;
+    QPushButton* btnOk = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+private:
+    explicit TfrmProject(QWidget* parent);
+    void btnOkClick();
+    /// The checked names in list order.
+    QStringList CheckedNames() const;
+};

@@ -1,0 +1,444 @@
+#include "connections/fobjectfixture.h"
+
+#include "connections/fproject.h"
+#include "core/vloption.h"
+#include "core/vlregistry.h"
+#include "core/vlsub.h"
+#include "core/wherehistory.h"
+#include "mainwin/fmain.h"
+#include "ui/vlctrls.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <map>
+
+namespace {
+
+/// The version override and the options, restored whatever a test does.
+class WindowStateGuard {
+public:
+    explicit WindowStateGuard(int version) : m_options(G_Option) { G_nVersionOverride = version; }
+    ~WindowStateGuard()
+    {
+        G_nVersionOverride = 0;
+        G_Option = m_options;
+    }
+
+private:
+    TvlOption m_options;
+};
+
+class ObjectListTest : public ObjectWindowTest {
+protected:
+    void SetUp() override
+    {
+        ObjectWindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_second = m_database + QStringLiteral("_b");
+        // Equal to the first scratch name as a LIKE pattern ("_" matches "x"), never listed.
+        m_lookAlike = m_database;
+        m_lookAlike[m_lookAlike.lastIndexOf(QLatin1Char('_'))] = QLatin1Char('x');
+        Admin(QStringLiteral("create database `%1`").arg(m_second));
+        Admin(QStringLiteral("create database `%1`").arg(m_lookAlike));
+        G_Option.ShowTable = G_Option.ShowIndex = G_Option.ShowView = G_Option.ShowProc = true;
+        G_Option.ShowFunc = G_Option.ShowTrigger = G_Option.ShowConst = true;
+        G_Option.ShowLevel0 = G_Option.ShowLevel1 = true;
+        G_Option.TreeSort = 0;
+        G_Option.UserFirst = false;
+        G_Option.Find = true;
+        G_Option.FindAuto = true;
+        G_Option.Progress = false;
+    }
+    void TearDown() override
+    {
+        if (!m_second.isEmpty()) {
+            Admin(QStringLiteral("drop database if exists `%1`").arg(m_second));
+            Admin(QStringLiteral("drop database if exists `%1`").arg(m_lookAlike));
+        }
+        ObjectWindowTest::TearDown();
+    }
+
+    void CreateObjects()
+    {
+        const QString a = QStringLiteral("`%1`.").arg(m_database);
+        const QString b = QStringLiteral("`%1`.").arg(m_second);
+        for (const QString& sql : {
+                 QStringLiteral("create table %1t_parent (id int primary key, code varchar(10), unique key uk_code (code), constraint ck_id check (id > 0)) engine=InnoDB comment 'parent'"),
+                 QStringLiteral("create table %1t_child (id int primary key, parent_id int, key idx_parent (parent_id), constraint fk_parent foreign key (parent_id) references t_parent (id)) engine=InnoDB"),
+                 QStringLiteral("create view %1v_upd as select id, code from t_parent"),
+                 QStringLiteral("create view %1v_sum as select count(*) as n from t_parent"),
+                 QStringLiteral("create trigger %1trg_child before insert on t_child for each row set new.id = new.id"),
+                 QStringLiteral("create procedure %1p_one() comment 'proc' select 1"),
+                 QStringLiteral("create function %1f_one() returns int deterministic return 1"),
+             }) {
+            Admin(QStringLiteral("use `%1`").arg(m_database));
+            Admin(sql.arg(a));
+        }
+        Admin(QStringLiteral("use `%1`").arg(m_second));
+        Admin(QStringLiteral("create table %1other_t (id int primary key) engine=InnoDB").arg(b));
+        Admin(QStringLiteral("create view %1v_other as select 1 as one").arg(b));
+        Admin(QStringLiteral("create procedure %1p_other() select 1").arg(b));
+        Admin(QStringLiteral("create table `%1`.t_parent (id int primary key)").arg(m_lookAlike));
+    }
+
+    void SetShownDatabases(TfrmObject* w, const QStringList& names)
+    {
+        ASSERT_TRUE(G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\OBJECTTREE\\") + w->SID(), true));
+        G_Registry->WriteString(QStringLiteral("Database"), names.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        G_Registry->CloseKey();
+    }
+
+    /// The list's rows as lines of caption, image index and every sub-item, scratch names and
+    /// times replaced by placeholders, in text order (rows of equal name come from either schema).
+    QStringList Rows(TfrmObject* w)
+    {
+        static const QRegularExpression time(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+        QStringList lines;
+        for (int i = 0; i < w->lstObject->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = w->lstObject->topLevelItem(i);
+            QStringList cells{item->text(0), item->data(0, Qt::UserRole + 1).toString()};
+            for (int c = 1; c < item->columnCount(); ++c)
+                cells << item->text(c);
+            QString line = cells.join(QLatin1Char('|'));
+            line.replace(m_second, QStringLiteral("<db2>")).replace(m_database, QStringLiteral("<db1>"));
+            line.replace(time, QStringLiteral("<time>"));
+            lines << line;
+        }
+        lines.sort();
+        return lines;
+    }
+
+    QTreeWidgetItem* FindNode(TfrmObject* w, const QStringList& path)
+    {
+        QTreeWidgetItem* node = w->lstTree->topLevelItem(0);
+        for (const QString& text : path) {
+            QTreeWidgetItem* next = nullptr;
+            for (int i = 0; node && i < node->childCount(); ++i) {
+                if (node->child(i)->text(0) == text)
+                    next = node->child(i);
+            }
+            node = next;
+        }
+        return node;
+    }
+
+    QStringList TreeTexts(TfrmObject* w)
+    {
+        QStringList texts;
+        QTreeWidgetItem* root = w->lstTree->topLevelItem(0);
+        for (int i = 0; root && i < root->childCount(); ++i)
+            texts << root->child(i)->text(0);
+        return texts;
+    }
+
+    void Show(TfrmObject* w, QTreeWidgetItem* node)
+    {
+        ASSERT_NE(node, nullptr);
+        w->lstTree->setCurrentItem(node);
+        w->ShowObject(false);
+    }
+
+    QString m_second;
+    QString m_lookAlike;
+};
+
+QString GoldenPath()
+{
+    return QStringLiteral(VLM_FIXTURES_DIR "/objectlist.golden");
+}
+
+}  // namespace
+
+// Every node kind, with and without the detail columns, listed from the two scratch databases.
+TEST_F(ObjectListTest, ListsMatchTheGoldenFile)
+{
+    WindowStateGuard guard(507);
+    CreateObjects();
+    TfrmObject* w = OpenWindow();
+    SetShownDatabases(w, {m_database, m_second});
+    w->Disp = 2;
+
+    QStringList out;
+    const auto dump = [&](const QString& label, QTreeWidgetItem* node) {
+        Show(w, node);
+        out << QStringLiteral("== ") + label + QStringLiteral(" [") + w->FViewType + QStringLiteral("]");
+        out << Rows(w);
+    };
+    const QStringList types{"TABLE", "INDEX", "VIEW", "PROCEDURE", "FUNCTION", "TRIGGER", "CONSTRAINT"};
+    for (bool detailed : {false, true}) {
+        G_Option.TreeData = detailed;
+        const QString d = detailed ? QStringLiteral("detailed ") : QStringLiteral("plain ");
+        w->btnTree1->click();
+        QTest::qWait(80);
+        EXPECT_EQ(TreeTexts(w), QStringList({m_database, m_second}));
+        dump(d + "server", w->lstTree->topLevelItem(0));
+        dump(d + "database db1", FindNode(w, {m_database}));
+        for (const QString& t : types)
+            dump(d + "db1 / " + t, FindNode(w, {m_database, t}));
+        w->btnTree2->click();
+        QTest::qWait(80);
+        EXPECT_EQ(TreeTexts(w), types);
+        for (const QString& t : types)
+            dump(d + t, FindNode(w, {t}));
+        for (const QString& t : types)
+            dump(d + t + " / db2", FindNode(w, {t, m_second}));
+    }
+    const QString text = out.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    EXPECT_FALSE(text.contains(m_lookAlike)) << "a LIKE-alike schema leaked into a list";
+
+    QFile golden(GoldenPath());
+    if (qEnvironmentVariableIsSet("VLM_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(golden.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        golden.write(text.toUtf8());
+        return;
+    }
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << GoldenPath().toStdString();
+    const QStringList expected = QString::fromUtf8(golden.readAll()).split(QLatin1Char('\n'));
+    const QStringList actual = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < std::max(expected.size(), actual.size()); ++i)
+        ASSERT_EQ(actual.value(i), expected.value(i)) << "line " << i + 1;
+}
+
+TEST_F(ObjectListTest, LevelOptionsAndLoginDatabaseFilter)
+{
+    WindowStateGuard guard(507);
+    CreateObjects();
+    TfrmObject* w = OpenWindow();
+    w->cmbTree->setCurrentIndex(1);
+    w->cmbTree->activated(1);
+    EXPECT_EQ(w->Disp, 1);
+    EXPECT_EQ(TreeTexts(w), QStringList({m_database}));
+    G_Option.ShowLevel0 = false;
+    Show(w, w->lstTree->topLevelItem(0));
+    EXPECT_EQ(w->lstObject->columnCount(), 0);
+    G_Option.ShowLevel0 = true;
+    Show(w, w->lstTree->topLevelItem(0));
+    EXPECT_GT(w->lstObject->topLevelItemCount(), 0);
+    for (const QString& row : Rows(w))
+        EXPECT_TRUE(row.contains(QStringLiteral("|<db1>|"))) << row.toStdString();
+    G_Option.ShowLevel1 = false;
+    Show(w, FindNode(w, {m_database}));
+    EXPECT_EQ(w->lstObject->topLevelItemCount(), 0);
+}
+
+TEST_F(ObjectListTest, NameFilterMatchesAnywhereAndKeepsNewestFirst)
+{
+    WindowStateGuard guard(507);
+    CreateObjects();
+    TfrmObject* w = OpenWindow();
+    QTreeWidgetItem* tables = FindNode(w, {m_database, QStringLiteral("TABLE")});
+    struct Case {
+        const char* text;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"ARE", {"t_parent"}},      // in the middle, any letter case
+        {"t_%", {"t_child", "t_parent"}},
+        {"child", {"t_child"}},
+        {"ARE", {"t_parent"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        w->cmbFind->setEditText(QString::fromUtf8(c.text));
+        Show(w, tables);
+        QStringList names;
+        for (int i = 0; i < w->lstObject->topLevelItemCount(); ++i)
+            names << w->lstObject->topLevelItem(i)->text(0);
+        EXPECT_EQ(names, c.names);
+    }
+    QStringList history;
+    for (int i = 0; i < w->cmbFind->count(); ++i)
+        history << w->cmbFind->itemText(i);
+    EXPECT_EQ(history, QStringList({"ARE", "child", "t_%"}));
+    QStringList stored;
+    LoadWhereHistory(QStringLiteral("%"), QStringLiteral("%"), stored);
+    EXPECT_EQ(stored, history);
+
+    // The full-text search lists everything and leaves the history alone.
+    w->cmbFind->setEditText(QStringLiteral("zzz"));
+    w->lstTree->setCurrentItem(tables);
+    w->ShowObject(true);
+    EXPECT_EQ(w->lstObject->topLevelItemCount(), 2);
+    EXPECT_EQ(w->cmbFind->count(), 3);
+}
+
+TEST_F(ObjectListTest, PickerWritesTheCheckedDatabasesAndTheTreeShowsThem)
+{
+    WindowStateGuard guard(507);
+    TfrmObject* w = OpenWindow();
+    bool refusedEmpty = false;
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+        auto* dlg = qobject_cast<TfrmProject*>(QApplication::activeModalWidget());
+        if (!dlg) {
+            // The warning about an empty choice: answer it, then check two databases.
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                refusedEmpty = true;
+                for (auto* b : box->findChildren<QPushButton*>())
+                    b->click();
+            }
+            return;
+        }
+        if (!refusedEmpty) {
+            // Clicked from the event loop: the warning's own loop must not run inside this tick.
+            QTimer::singleShot(0, dlg->btnOk, &QPushButton::click);
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        for (int i = 0; i < dlg->chkDatabaseList->count(); ++i) {
+            QListWidgetItem* item = dlg->chkDatabaseList->item(i);
+            item->setCheckState(item->text() == m_database || item->text() == m_second ? Qt::Checked : Qt::Unchecked);
+        }
+        dlg->btnOk->click();
+    });
+    timer->start();
+    w->cmbTree->setCurrentIndex(2);
+    w->cmbTree->activated(2);
+    EXPECT_TRUE(refusedEmpty);
+    EXPECT_EQ(w->Disp, 2);
+    ASSERT_TRUE(G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\OBJECTTREE\\") + w->SID(), false));
+    const QString stored = G_Registry->ReadString(QStringLiteral("Database"));
+    G_Registry->CloseKey();
+    QStringList expected{m_database, m_second};
+    expected.sort();
+    EXPECT_EQ(stored, expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    EXPECT_EQ(TreeTexts(w), expected);
+
+    // Cancelling puts the combo back and keeps the tree.
+    w->cmbTree->setCurrentIndex(1);
+    w->cmbTree->activated(1);
+    AnswerNextDialog(QStringLiteral("キャンセル"));
+    w->cmbTree->setCurrentIndex(2);
+    w->cmbTree->activated(2);
+    EXPECT_EQ(w->Disp, 1);
+    EXPECT_EQ(w->cmbTree->currentIndex(), 1);
+    EXPECT_EQ(TreeTexts(w), QStringList({m_database}));
+}
+
+TEST_F(ObjectListTest, RenameInPlaceQualifiesWithTheRowsDatabase)
+{
+    WindowStateGuard guard(507);
+    CreateObjects();
+    G_Option.UseUpperName = false;
+    TfrmObject* w = OpenWindow();
+    // Another window of the session moved the current database.
+    w->ExecuteSQL(QStringLiteral("use `%1`").arg(m_second));
+    Show(w, FindNode(w, {m_database, QStringLiteral("TABLE")}));
+    QTreeWidgetItem* row = w->lstObject->findItems(QStringLiteral("t_child"), Qt::MatchExactly).value(0);
+    ASSERT_NE(row, nullptr);
+    row->setText(0, QStringLiteral("T_Kid"));
+    EXPECT_EQ(row->text(0), QStringLiteral("t_kid"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from information_schema.tables where table_schema = '%1' and table_name = 't_kid'").arg(m_database)), "1");
+
+    Show(w, FindNode(w, {m_database, QStringLiteral("INDEX")}));
+    row = w->lstObject->findItems(QStringLiteral("idx_parent"), Qt::MatchExactly).value(0);
+    ASSERT_NE(row, nullptr);
+    row->setText(0, QStringLiteral("idx_p2"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select table_name from information_schema.statistics where table_schema = '%1' and index_name = 'idx_p2'").arg(m_database)), "t_kid");
+
+    // A failing rename keeps the old caption.
+    AnswerNextDialog(QStringLiteral("OK"));
+    row->setText(0, QStringLiteral("primary"));
+    EXPECT_EQ(row->text(0), QStringLiteral("idx_p2"));
+
+    // Views and rows of other databases are not editable.
+    Show(w, FindNode(w, {m_database, QStringLiteral("VIEW")}));
+    EXPECT_FALSE(w->lstObject->topLevelItem(0)->flags() & Qt::ItemIsEditable);
+    Show(w, FindNode(w, {m_second, QStringLiteral("TABLE")}));
+    EXPECT_FALSE(w->lstObject->topLevelItem(0)->flags() & Qt::ItemIsEditable);
+}
+
+TEST_F(ObjectListTest, ActionsFollowTheSelection)
+{
+    WindowStateGuard guard(507);
+    CreateObjects();
+    TfrmObject* w = OpenWindow();
+    Show(w, FindNode(w, {m_database}));
+    const auto enabled = [w](const char* name) { return w->ObjectAction(QLatin1String(name))->isEnabled(); };
+    w->mnuObjectClick();
+    EXPECT_FALSE(enabled("actOpenDefine"));
+    EXPECT_FALSE(enabled("actCopy"));
+    EXPECT_TRUE(enabled("actNewTable"));
+    EXPECT_FALSE(w->ObjectAction(QStringLiteral("actNew"))->isVisible());
+    struct Case {
+        const char* row;
+        bool openData, exec, comment, rename;
+    };
+    const Case cases[] = {
+        {"t_parent", true, false, false, true},
+        {"v_upd", true, false, false, false},
+        {"p_one", false, true, true, false},
+        {"trg_child", false, false, true, false},
+        {"idx_parent", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        w->lstObject->clearSelection();
+        QTreeWidgetItem* item = w->lstObject->findItems(QLatin1String(c.row), Qt::MatchExactly).value(0);
+        ASSERT_NE(item, nullptr);
+        w->lstObject->setCurrentItem(item);
+        item->setSelected(true);
+        w->mnuObjectClick();
+        EXPECT_TRUE(enabled("actOpenDefine"));
+        EXPECT_EQ(enabled("actOpenData"), c.openData);
+        EXPECT_EQ(enabled("actExec"), c.exec);
+        EXPECT_EQ(enabled("actComment"), c.comment);
+        EXPECT_EQ(enabled("actRename"), c.rename);
+        EXPECT_FALSE(enabled("actCross"));  // needs 8.0; the override says 5.7
+        EXPECT_TRUE(enabled("actDelete"));
+    }
+    // A type node offers the one new-object action of its type.
+    Show(w, FindNode(w, {m_database, QStringLiteral("VIEW")}));
+    w->mnuObjectClick();
+    EXPECT_TRUE(w->ObjectAction(QStringLiteral("actNew"))->isVisible());
+    EXPECT_EQ(w->ObjectAction(QStringLiteral("actNew"))->data().toInt(), 48);
+}
+
+TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
+{
+    WindowStateGuard guard(507);
+    const int tables = 20000;
+    // One statement per 500 tables keeps the set-up short.
+    for (int first = 0; first < tables; first += 500) {
+        QString sql;
+        for (int i = first; i < first + 500; ++i)
+            sql += QStringLiteral("create table `%1`.t%2 (id int) engine=MyISAM;").arg(m_database).arg(i, 5, 10, QLatin1Char('0'));
+        Admin(QStringLiteral("begin not atomic %1 end").arg(sql));
+    }
+    TfrmObject* w = OpenWindow();
+    m_main->show();
+    m_main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+    w->lstTree->setCurrentItem(FindNode(w, {m_database, QStringLiteral("TABLE")}));
+    QTest::qWait(80);
+    QCoreApplication::postEvent(w->lstObject, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    w->ShowObject(false);
+    EXPECT_TRUE(w->ObjectListCancelled());
+    const int shown = w->lstObject->topLevelItemCount();
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, tables);
+    const QString status = m_main->StatusPanelText(2);
+    EXPECT_TRUE(status.contains(QStringLiteral("中断"))) << status.toStdString();
+    // The rows kept are sorted by name.
+    for (int i = 1; i < shown; ++i)
+        EXPECT_LE(w->lstObject->topLevelItem(i - 1)->text(0), w->lstObject->topLevelItem(i)->text(0));
+
+    // Without Esc the whole database is listed.
+    w->ShowObject(false);
+    EXPECT_FALSE(w->ObjectListCancelled());
+    EXPECT_EQ(w->lstObject->topLevelItemCount(), tables);
+}
