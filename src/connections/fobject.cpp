@@ -64,9 +64,6 @@ void TfrmObject::BuildUi()
     pnlObjectPersonalizeHeader->setAutoFillBackground(true);
     pnlObjectPersonalizeHeader->setFixedHeight(6);
     layout->addWidget(pnlObjectPersonalizeHeader);
-    pnlFind = new QWidget(this);
-    pnlFind->setObjectName(QStringLiteral("pnlFind"));
-    layout->addWidget(pnlFind);
     splMain = new QSplitter(Qt::Horizontal, this);
     splMain->setObjectName(QStringLiteral("splMain"));
     BuildTreeUi();

@@ -22,7 +22,9 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 // Item data of a list row (column 0).
 static constexpr int C_ROLE_IMAGE = Qt::UserRole + 1;
@@ -45,6 +47,14 @@ void TfrmObject::ShowException(const std::exception& e)
 
 void TfrmObject::BuildListUi()
 {
+    auto* pnlList = new QWidget(splMain);
+    pnlList->setObjectName(QStringLiteral("pnlList"));
+    auto* list = new QVBoxLayout(pnlList);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    pnlFind = new QWidget(pnlList);
+    pnlFind->setObjectName(QStringLiteral("pnlFind"));
+    list->addWidget(pnlFind);
     auto* find = new QHBoxLayout(pnlFind);
     find->setContentsMargins(2, 2, 2, 2);
     btnWhere = new QToolButton(pnlFind);
@@ -65,7 +75,8 @@ void TfrmObject::BuildListUi()
     connect(btnWhere, &QToolButton::clicked, this, &TfrmObject::FindKeyPress);
     connect(cmbFind->lineEdit(), &QLineEdit::returnPressed, this, &TfrmObject::FindKeyPress);
 
-    lstObject = new TvlListView(splMain);
+    lstObject = new TvlListView(pnlList);
+    list->addWidget(lstObject, 1);
     lstObject->setObjectName(QStringLiteral("lstObject"));
     lstObject->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstObject->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -128,6 +139,8 @@ void TfrmObject::ShowObject(bool IsGrep)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    // A selection change still waiting for its delay is shown by this fill.
+    FTreeChangeTimer->stop();
     SaveColumnWidths();
     FObjectListCancelled = false;
     {

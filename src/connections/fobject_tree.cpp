@@ -171,12 +171,10 @@ void TfrmObject::ShowTree()
             return true;
         return Disp == 2 && !shown.isEmpty() && !shown.contains(name, shownCase);
     };
-    QTreeWidgetItem* server = AddNode(nullptr, lstTree, FConnection->params().host.isEmpty()
-                                                            ? FServer
-                                                            : FConnection->params().host,
+    // A session through the local socket names no server: the client library's default host.
+    QTreeWidgetItem* server = AddNode(nullptr, lstTree,
+                                      FServer.isEmpty() ? QStringLiteral("localhost") : FServer,
                                       C_IMAGE_SERVER);
-    if (server->text(0).isEmpty())
-        server->setText(0, FServer);
     QTreeWidgetItem* selected = nullptr;
     if (btnTree1->isChecked()) {
         for (const QString& name : databases) {

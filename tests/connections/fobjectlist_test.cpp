@@ -412,15 +412,14 @@ TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
 {
     WindowStateGuard guard(507);
     const int tables = 20000;
-    // One statement per 500 tables keeps the set-up short.
-    for (int first = 0; first < tables; first += 500) {
-        QString sql;
-        for (int i = first; i < first + 500; ++i)
-            sql += QStringLiteral("create table `%1`.t%2 (id int) engine=MyISAM;").arg(m_database).arg(i, 5, 10, QLatin1Char('0'));
-        Admin(QStringLiteral("begin not atomic %1 end").arg(sql));
-    }
+    for (int i = 0; i < tables; ++i)
+        Admin(QStringLiteral("create table `%1`.t%2 (id int) engine=MyISAM").arg(m_database).arg(i, 5, 10, QLatin1Char('0')));
     TfrmObject* w = OpenWindow();
+    // Esc counts only in the active window; the main window's first activation offers a logon.
+    QString logonText;
+    AnswerNextDialog(QStringLiteral("キャンセル"), &logonText);
     m_main->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!logonText.isEmpty() && !QApplication::activeModalWidget(), 5000);
     m_main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
     w->lstTree->setCurrentItem(FindNode(w, {m_database, QStringLiteral("TABLE")}));
