@@ -233,6 +233,38 @@ TEST_F(ObjectListTest, LevelOptionsAndLoginDatabaseFilter)
     EXPECT_EQ(w->lstObject->topLevelItemCount(), 0);
 }
 
+TEST_F(ObjectListTest, ColumnWidthsComeBackPerLayout)
+{
+    WindowStateGuard guard(507);
+    CreateObjects();
+    TfrmObject* w = OpenWindow();
+    Show(w, FindNode(w, {m_database, QStringLiteral("CONSTRAINT")}));
+    EXPECT_EQ(w->lstObject->columnWidth(4), 140);  // the layout's default
+    w->lstObject->setColumnWidth(4, 222);
+    Show(w, FindNode(w, {m_database, QStringLiteral("TABLE")}));
+    EXPECT_EQ(w->lstObject->columnWidth(4), 160);
+    Show(w, FindNode(w, {m_database, QStringLiteral("CONSTRAINT")}));
+    EXPECT_EQ(w->lstObject->columnWidth(4), 222);
+}
+
+TEST_F(ObjectListTest, UserFirstPutsTheLoginDatabaseFirst)
+{
+    WindowStateGuard guard(507);
+    G_Option.UserFirst = true;
+    G_Option.TreeSort = 1;
+    TfrmObject* w = OpenWindow();
+    EXPECT_TRUE(w->btnTree2->isChecked());
+    EXPECT_FALSE(w->IsTreeDown());
+    QTreeWidgetItem* tables = FindNode(w, {QStringLiteral("TABLE")});
+    ASSERT_NE(tables, nullptr);
+    ASSERT_GT(tables->childCount(), 2);
+    EXPECT_EQ(tables->child(0)->text(0), m_database);
+    EXPECT_EQ(tables->child(0)->data(0, Qt::UserRole + 1).toInt(), 1);
+    EXPECT_EQ(tables->child(1)->data(0, Qt::UserRole + 1).toInt(), 2);
+    for (int i = 2; i < tables->childCount(); ++i)
+        EXPECT_LE(tables->child(i - 1)->text(0).compare(tables->child(i)->text(0), Qt::CaseInsensitive), 0);
+}
+
 TEST_F(ObjectListTest, NameFilterMatchesAnywhereAndKeepsNewestFirst)
 {
     WindowStateGuard guard(507);
