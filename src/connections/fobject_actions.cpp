@@ -1,6 +1,7 @@
 #include "connections/fobject.h"
 
 #include "core/vloption.h"
+#include "ui/vlctrls.h"
 #include "ui/vllistview.h"
 
 #include <QAction>
@@ -74,6 +75,8 @@ void TfrmObject::BuildActions()
             lstObject->editItem(item, 0);
     });
     lstObject->setContextMenuPolicy(Qt::DefaultContextMenu);
+    cmbFind->installEventFilter(this);
+    cmbFind->lineEdit()->installEventFilter(this);
 }
 
 void TfrmObject::mnuObjectClick()
@@ -141,8 +144,23 @@ void TfrmObject::mnuObjectClick()
 
 bool TfrmObject::eventFilter(QObject* watched, QEvent* event)
 {
+    // The clipboard keys belong to the search field while it has the focus, to the object
+    // actions while the list has it.
+    if (event->type() == QEvent::FocusIn && cmbFind && (watched == cmbFind || watched == cmbFind->lineEdit())) {
+        FActions.value(QStringLiteral("actCopy"))->setShortcut(QKeySequence());
+        FActions.value(QStringLiteral("actPaste"))->setShortcut(QKeySequence());
+        return false;
+    }
     if (watched != lstObject)
         return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn) {
+        QAction* copy = FActions.value(QStringLiteral("actCopy"));
+        QAction* paste = FActions.value(QStringLiteral("actPaste"));
+        if (copy->shortcut().isEmpty() && paste->shortcut().isEmpty()) {
+            copy->setShortcut(QKeySequence(QKeySequence::Copy));
+            paste->setShortcut(QKeySequence(QKeySequence::Paste));
+        }
+    }
     if (event->type() == QEvent::KeyPress && !lstObject->isPersistentEditorOpen(lstObject->currentItem()) && !lstObject->findChild<QLineEdit*>()) {
         auto* key = static_cast<QKeyEvent*>(event);
         QTreeWidgetItem* item = lstObject->currentItem();

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -433,6 +434,14 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
         EXPECT_FALSE(enabled("actCross"));  // needs 8.0; the override says 5.7
         EXPECT_TRUE(enabled("actDelete"));
     }
+    // The search field takes the clipboard keys while it has the focus.
+    QAction* copy = w->ObjectAction(QStringLiteral("actCopy"));
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(w->cmbFind->lineEdit(), &in);
+    EXPECT_TRUE(copy->shortcut().isEmpty());
+    QCoreApplication::sendEvent(w->lstObject, &in);
+    EXPECT_EQ(copy->shortcut(), QKeySequence(QKeySequence::Copy));
+
     // A type node offers the one new-object action of its type.
     Show(w, FindNode(w, {m_database, QStringLiteral("VIEW")}));
     w->mnuObjectClick();
