@@ -453,8 +453,14 @@ TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
 {
     WindowStateGuard guard(507);
     const int tables = 20000;
-    for (int i = 0; i < tables; ++i)
-        Admin(QStringLiteral("create table `%1`.t%2 (id int) engine=MyISAM").arg(m_database).arg(i, 5, 10, QLatin1Char('0')));
+    // Made on the server in one call: 20,000 round trips would dominate the test's time.
+    Admin(QStringLiteral(
+              "create procedure `%1`.make_tables(n int) begin declare i int default 0; "
+              "while i < n do set @s = concat('create table `%1`.t', lpad(i, 5, '0'), ' (id int) engine=MEMORY'); "
+              "prepare st from @s; execute st; deallocate prepare st; set i = i + 1; end while; end")
+              .arg(m_database));
+    Admin(QStringLiteral("call `%1`.make_tables(%2)").arg(m_database).arg(tables));
+    Admin(QStringLiteral("drop procedure `%1`.make_tables").arg(m_database));
     TfrmObject* w = OpenWindow();
     // Esc counts only in the active window; the main window's first activation offers a logon.
     QString logonText;
