@@ -27,13 +27,18 @@ TvlRegistry::~TvlRegistry()
 
 QString TvlRegistry::Resolve(const QString& path) const
 {
-    if (path.startsWith(QLatin1Char('\\')) || !m_current)
+    if (path.startsWith(QLatin1Char('\\')) || !m_open)
         return SettingsStore::splitPath(path).join(QLatin1Char('\\'));
     const QStringList rel = SettingsStore::splitPath(path);
     if (rel.isEmpty())
         return m_currentPath;
     return m_currentPath.isEmpty() ? rel.join(QLatin1Char('\\'))
                                    : m_currentPath + QLatin1Char('\\') + rel.join(QLatin1Char('\\'));
+}
+
+SettingsKey* TvlRegistry::Current() const
+{
+    return m_open ? m_store->key(m_currentPath) : nullptr;
 }
 
 bool TvlRegistry::OpenKey(const QString& path, bool canCreate)
@@ -47,7 +52,7 @@ bool TvlRegistry::OpenKey(const QString& path, bool canCreate)
     }
     if (!key)
         return false;
-    m_current = key;
+    m_open = true;
     m_currentPath = full;
     return true;
 }
@@ -60,7 +65,7 @@ bool TvlRegistry::OpenKeyReadOnly(const QString& path)
     SettingsKey* key = m_store->key(full);
     if (!key)
         return false;
-    m_current = key;
+    m_open = true;
     m_currentPath = full;
     return true;
 }
@@ -68,7 +73,7 @@ bool TvlRegistry::OpenKeyReadOnly(const QString& path)
 void TvlRegistry::CloseKey()
 {
     const bool changed = m_changed;
-    m_current = nullptr;
+    m_open = false;
     m_currentPath.clear();
     m_changed = false;
     if (changed && !m_store->sync())
@@ -82,7 +87,8 @@ bool TvlRegistry::KeyExists(const QString& path) const
 
 bool TvlRegistry::ValueExists(const QString& name) const
 {
-    return m_current && m_current->value(name);
+    const SettingsKey* key = Current();
+    return key && key->value(name);
 }
 
 bool TvlRegistry::DeleteKey(const QString& path)
@@ -91,9 +97,9 @@ bool TvlRegistry::DeleteKey(const QString& path)
     if (Access == KEY_READ)
         return false;
     // Deleting the open key (or one above it) leaves no current key.
-    if (m_current && (m_currentPath.compare(full, Qt::CaseInsensitive) == 0 ||
-                      m_currentPath.startsWith(full + QLatin1Char('\\'), Qt::CaseInsensitive))) {
-        m_current = nullptr;
+    if (m_open && (m_currentPath.compare(full, Qt::CaseInsensitive) == 0 ||
+                   m_currentPath.startsWith(full + QLatin1Char('\\'), Qt::CaseInsensitive))) {
+        m_open = false;
         m_currentPath.clear();
     }
     if (!m_store->deleteKey(full))
@@ -105,9 +111,10 @@ bool TvlRegistry::DeleteKey(const QString& path)
 
 bool TvlRegistry::DeleteValue(const QString& name)
 {
-    if (!m_current || Access == KEY_READ)
+    SettingsKey* key = Current();
+    if (!key || Access == KEY_READ)
         return false;
-    if (!m_current->removeValue(name))
+    if (!key->removeValue(name))
         return false;
     m_store->markDirty();
     m_changed = true;
@@ -117,8 +124,8 @@ bool TvlRegistry::DeleteValue(const QString& name)
 QStringList TvlRegistry::GetKeyNames() const
 {
     QStringList names;
-    if (m_current)
-        for (const auto& k : m_current->subkeys)
+    if (const SettingsKey* key = Current())
+        for (const auto& k : key->subkeys)
             names << k->name;
     return names;
 }
@@ -126,17 +133,18 @@ QStringList TvlRegistry::GetKeyNames() const
 QStringList TvlRegistry::GetValueNames() const
 {
     QStringList names;
-    if (m_current)
-        for (const auto& [name, v] : m_current->values)
+    if (const SettingsKey* key = Current())
+        for (const auto& [name, v] : key->values)
             names << name;
     return names;
 }
 
 const SettingsValue& TvlRegistry::Value(const QString& name, int type) const
 {
-    if (!m_current)
+    const SettingsKey* key = Current();
+    if (!key)
         throw ERegistryException(QStringLiteral("No key is open to read \"%1\"").arg(name));
-    const SettingsValue* v = m_current->value(name);
+    const SettingsValue* v = key->value(name);
     if (!v)
         throw ERegistryException(QStringLiteral("Value \"%1\" does not exist").arg(name));
     if (v->type != type)
@@ -146,11 +154,12 @@ const SettingsValue& TvlRegistry::Value(const QString& name, int type) const
 
 void TvlRegistry::Put(const QString& name, const SettingsValue& value)
 {
-    if (!m_current)
+    SettingsKey* key = Current();
+    if (!key)
         throw ERegistryException(QStringLiteral("No key is open to write \"%1\"").arg(name));
     if (Access == KEY_READ)
         throw ERegistryException(QStringLiteral("The key is open read-only: \"%1\"").arg(name));
-    m_current->setValue(name, value);
+    key->setValue(name, value);
     m_store->markDirty();
     m_changed = true;
 }

@@ -50,7 +50,7 @@ public:
     bool DeleteValue(const QString& name);
     QStringList GetKeyNames() const;
     QStringList GetValueNames() const;
-    bool HasCurrentKey() const { return m_current != nullptr; }
+    bool HasCurrentKey() const { return m_open; }
     QString CurrentPath() const { return m_currentPath; }
     platform::SettingsStore& Store() const { return *m_store; }
 
@@ -97,7 +97,12 @@ private:
     double ReadDouble(const QString& name) const;
 
     platform::SettingsStore* m_store;
-    platform::SettingsKey* m_current = nullptr;
+    /// The open key, looked up again on each use: another TvlRegistry may have deleted it (or
+    /// the store may have been reloaded) since it was opened. nullptr when no key is open or
+    /// the key is gone.
+    platform::SettingsKey* Current() const;
+
+    bool m_open = false;
     QString m_currentPath;
     bool m_changed = false;
 };

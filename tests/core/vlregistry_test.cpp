@@ -96,4 +96,20 @@ TEST_F(TvlRegistryTest, KeysEnumerateDeleteAndResolveRelativePaths)
     EXPECT_TRUE(reg.KeyExists(key));
 }
 
+TEST_F(TvlRegistryTest, AKeyDeletedByAnotherInstanceReadsAsDefaultsAndRefusesWrites)
+{
+    ASSERT_TRUE(reg.OpenKey(key + QStringLiteral("\\GUI\\TABLE"), true));
+    reg.WriteInteger(QStringLiteral("Width"), 640);
+    reg.CloseKey();
+    ASSERT_TRUE(reg.OpenKey(key + QStringLiteral("\\GUI\\TABLE"), false));
+    TvlRegistry other(&store);
+    ASSERT_TRUE(other.DeleteKey(key + QStringLiteral("\\GUI")));
+    EXPECT_EQ(reg.GetInteger(QStringLiteral("Width"), 7), 7);
+    EXPECT_TRUE(reg.GetValueNames().isEmpty());
+    EXPECT_THROW(reg.WriteInteger(QStringLiteral("Width"), 1), ERegistryException);
+    store.reload();
+    EXPECT_EQ(reg.GetInteger(QStringLiteral("Width"), 8), 8);
+    reg.CloseKey();
+}
+
 }  // namespace
