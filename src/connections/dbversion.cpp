@@ -42,3 +42,15 @@ bool VersionTextIsOCICloud(const QString& versionText)
 {
     return versionText.toUpper().contains(QLatin1String("CLOUD"));
 }
+
+bool VersionTextIsMariaDB(const QString& versionText)
+{
+    return versionText.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
+}
+
+TvlDBVersion ComparableDBVersion(const QString& versionText)
+{
+    if (VersionTextIsMariaDB(versionText))
+        return {507, 50799};
+    return ParseDBVersion(versionText);
+}

@@ -183,7 +183,7 @@ void TfrmObject::Probe()
                     FIsRDS = hasRow(QStringLiteral(
                         "select 1 from information_schema.plugins where plugin_name like 'RDS%'"));
             }
-            const TvlDBVersion parsed = ParseDBVersion(v);
+            const TvlDBVersion parsed = ComparableDBVersion(v);
             SetVersion(parsed.DBVer, parsed.DBVerEx);
         }
         CloseSQL();

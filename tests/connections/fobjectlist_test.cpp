@@ -9,9 +9,11 @@
 #include "ui/vlctrls.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -21,15 +23,17 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 
 #include <map>
 
 namespace {
 
-/// The version override and the options, restored whatever a test does.
+/// The version override ("/V="; 0 for the server as it is) and the options, restored whatever a
+/// test does.
 class WindowStateGuard {
 public:
-    explicit WindowStateGuard(int version) : m_options(G_Option) { G_nVersionOverride = version; }
+    explicit WindowStateGuard(int version = 0) : m_options(G_Option) { G_nVersionOverride = version; }
     ~WindowStateGuard()
     {
         G_nVersionOverride = 0;
@@ -165,7 +169,7 @@ QString GoldenPath()
 // Every node kind, with and without the detail columns, listed from the two scratch databases.
 TEST_F(ObjectListTest, ListsMatchTheGoldenFile)
 {
-    WindowStateGuard guard(507);
+    WindowStateGuard guard;
     CreateObjects();
     TfrmObject* w = OpenWindow();
     SetShownDatabases(w, {m_database, m_second});
@@ -214,7 +218,7 @@ TEST_F(ObjectListTest, ListsMatchTheGoldenFile)
 
 TEST_F(ObjectListTest, LevelOptionsAndLoginDatabaseFilter)
 {
-    WindowStateGuard guard(507);
+    WindowStateGuard guard;
     CreateObjects();
     TfrmObject* w = OpenWindow();
     w->cmbTree->setCurrentIndex(1);
@@ -236,7 +240,7 @@ TEST_F(ObjectListTest, LevelOptionsAndLoginDatabaseFilter)
 
 TEST_F(ObjectListTest, ColumnWidthsComeBackPerLayout)
 {
-    WindowStateGuard guard(507);
+    WindowStateGuard guard;
     CreateObjects();
     TfrmObject* w = OpenWindow();
     Show(w, FindNode(w, {m_database, QStringLiteral("CONSTRAINT")}));
@@ -250,7 +254,7 @@ TEST_F(ObjectListTest, ColumnWidthsComeBackPerLayout)
 
 TEST_F(ObjectListTest, UserFirstPutsTheLoginDatabaseFirst)
 {
-    WindowStateGuard guard(507);
+    WindowStateGuard guard;
     G_Option.UserFirst = true;
     G_Option.TreeSort = 1;
     TfrmObject* w = OpenWindow();
@@ -268,7 +272,7 @@ TEST_F(ObjectListTest, UserFirstPutsTheLoginDatabaseFirst)
 
 TEST_F(ObjectListTest, NameFilterMatchesAnywhereAndKeepsNewestFirst)
 {
-    WindowStateGuard guard(507);
+    WindowStateGuard guard;
     CreateObjects();
     TfrmObject* w = OpenWindow();
     QTreeWidgetItem* tables = FindNode(w, {m_database, QStringLiteral("TABLE")});
@@ -309,7 +313,7 @@ TEST_F(ObjectListTest, NameFilterMatchesAnywhereAndKeepsNewestFirst)
 
 TEST_F(ObjectListTest, PickerWritesTheCheckedDatabasesAndTheTreeShowsThem)
 {
-    WindowStateGuard guard(507);
+    WindowStateGuard guard;
     TfrmObject* w = OpenWindow();
     bool refusedEmpty = false;
     auto* timer = new QTimer(qApp);
@@ -364,7 +368,7 @@ TEST_F(ObjectListTest, PickerWritesTheCheckedDatabasesAndTheTreeShowsThem)
 
 TEST_F(ObjectListTest, RenameInPlaceQualifiesWithTheRowsDatabase)
 {
-    WindowStateGuard guard(507);
+    WindowStateGuard guard;
     CreateObjects();
     G_Option.UseUpperName = false;
     TfrmObject* w = OpenWindow();
@@ -397,7 +401,7 @@ TEST_F(ObjectListTest, RenameInPlaceQualifiesWithTheRowsDatabase)
 
 TEST_F(ObjectListTest, ActionsFollowTheSelection)
 {
-    WindowStateGuard guard(507);
+    WindowStateGuard guard;
     CreateObjects();
     TfrmObject* w = OpenWindow();
     Show(w, FindNode(w, {m_database}));
@@ -431,7 +435,7 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
         EXPECT_EQ(enabled("actExec"), c.exec);
         EXPECT_EQ(enabled("actComment"), c.comment);
         EXPECT_EQ(enabled("actRename"), c.rename);
-        EXPECT_FALSE(enabled("actCross"));  // needs 8.0; the override says 5.7
+        EXPECT_FALSE(enabled("actCross"));  // needs 8.0; MariaDB reads as 5.7
         EXPECT_TRUE(enabled("actDelete"));
     }
     // The search field takes the clipboard keys while it has the focus.
@@ -451,7 +455,7 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
 
 TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
 {
-    WindowStateGuard guard(507);
+    WindowStateGuard guard;
     const int tables = 20000;
     // Made on the server in one call: 20,000 round trips would dominate the test's time.
     Admin(QStringLiteral(
@@ -487,4 +491,106 @@ TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
     w->ShowObject(false);
     EXPECT_FALSE(w->ObjectListCancelled());
     EXPECT_EQ(w->lstObject->topLevelItemCount(), tables);
+}
+
+namespace {
+
+/// Notes the text of every modal dialog that opens while it lives and closes the dialog.
+class ModalRecorder {
+public:
+    ModalRecorder()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            QString text;
+            for (QLabel* label : modal->findChildren<QLabel*>())
+                text += label->text();
+            m_texts << text;
+            const QList<QAbstractButton*> buttons = modal->findChildren<QAbstractButton*>();
+            if (buttons.isEmpty())
+                modal->close();
+            else
+                buttons.first()->click();
+        });
+        m_timer.start(20);
+    }
+    QStringList Texts() const { return m_texts; }
+
+private:
+    QTimer m_timer;
+    QStringList m_texts;
+};
+
+}  // namespace
+
+using Issue14 = ObjectListTest;
+
+TEST_F(Issue14, MariaDbReadsAsMysql57UnlessTheCommandLineSaysOtherwise)
+{
+    WindowStateGuard guard;
+    ASSERT_TRUE(AdminValue(QStringLiteral("select version()")).contains(QStringLiteral("MariaDB")))
+        << "the sandbox is expected to be MariaDB";
+    CreateObjects();
+    TfrmObject* w = OpenWindow();
+    EXPECT_EQ(w->DBVer(), 507);
+    EXPECT_EQ(w->DBVerEx(), 50799);
+    // The constraint state actions need MySQL 8.0.16's enforced column.
+    Show(w, FindNode(w, {m_database, QStringLiteral("CONSTRAINT")}));
+    w->mnuObjectClick();
+    EXPECT_FALSE(w->ObjectAction(QStringLiteral("actConstEnable"))->isVisible());
+    EXPECT_EQ(w->lstObject->findItems(QStringLiteral("ck_id"), Qt::MatchExactly).size(), 1);
+
+    G_nVersionOverride = 802;
+    TfrmObject* forced = OpenWindow();
+    EXPECT_EQ(forced->DBVer(), 802);
+    EXPECT_EQ(forced->DBVerEx(), 802);
+}
+
+// Every node of the tree selected with the arrow keys, database-first and type-first, with and
+// without the detail columns, on the sandbox as it is: no list may end in an error message.
+TEST_F(Issue14, EveryNodeListsWithoutAnErrorInBothOrders)
+{
+    WindowStateGuard guard;
+    CreateObjects();
+    TfrmObject* w = OpenWindow();
+    SetShownDatabases(w, {m_database, m_second});
+    w->Disp = 2;
+    // The main window's first activation offers a logon: decline it before recording.
+    QString logonText;
+    AnswerNextDialog(QStringLiteral("キャンセル"), &logonText);
+    m_main->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!logonText.isEmpty() && !QApplication::activeModalWidget(), 5000);
+
+    ModalRecorder errors;
+    int visited = 0;
+    for (bool detailed : {false, true}) {
+        G_Option.TreeData = detailed;
+        for (QToolButton* order : {w->btnTree1, w->btnTree2}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(order->objectName()).arg(detailed).toStdString());
+            QTest::mouseClick(order, Qt::LeftButton);
+            w->lstTree->expandAll();
+            w->lstTree->setFocus();
+            int nodes = 0;
+            for (QTreeWidgetItemIterator it(w->lstTree); *it; ++it)
+                ++nodes;
+            EXPECT_EQ(nodes, order == w->btnTree1 ? 1 + 2 * 8 : 1 + 7 * 3);
+            QTreeWidgetItem* last = nullptr;
+            // From the last node upwards: the tree opens with the first or the login node selected.
+            for (int i = 0; i < nodes; ++i) {
+                // Emptied here so that the fill of the newly selected node can be seen.
+                w->lstObject->clear();
+                w->lstObject->setColumnCount(0);
+                QTest::keyClick(w->lstTree, i == 0 ? Qt::Key_End : Qt::Key_Up);
+                ASSERT_NE(w->lstTree->currentItem(), last);
+                last = w->lstTree->currentItem();
+                // The list follows the selection after a short delay.
+                QTRY_VERIFY_WITH_TIMEOUT(w->lstObject->columnCount() > 0, 20000);
+                ++visited;
+            }
+        }
+    }
+    EXPECT_EQ(visited, 2 * (17 + 22));
+    EXPECT_TRUE(errors.Texts().isEmpty()) << errors.Texts().join(QLatin1Char('\n')).toStdString();
 }
