@@ -1,5 +1,7 @@
 #include "connections/objectcatalog.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 TEST(ObjectCatalog, SchemaClauseComparesExactNamesWithEquals)
@@ -24,30 +26,74 @@ TEST(ObjectCatalog, SchemaClauseComparesExactNamesWithEquals)
     }
 }
 
-TEST(ObjectCatalog, Mysql8StatementsAreExact)
+namespace {
+
+// A statement as written in tests/connections/fixtures/catalog_sql: "--" lines are comments,
+// the other lines are joined with nothing between them.
+QString CatalogFixture(const QString& name)
 {
-    const TObjectListServer mysql8{false, 80030};
-    const TObjectListServer tidb{true, 80011};
-    EXPECT_EQ(BuildObjectListSQL("= 'db'", "%AB%", "CONSTRAINT", false, mysql8),
-              "select 'CONSTRAINT', c.constraint_name, c.constraint_schema, 'CONSTRAINT', case when c.enforced = 'YES' then 'ENABLED' else 'DISABLED' end as enforced, c.constraint_type, c.table_name, c.table_schema, 'nonclustered' from information_schema.table_constraints c left outer join information_schema.tables pt  on c.table_schema = pt.table_schema and c.table_name = pt.table_name where c.constraint_schema = 'db' and upper(c.constraint_name) like '%AB%'");
-    EXPECT_EQ(BuildObjectListSQL("= 'db'", "%", "CONSTRAINT", false, {false, 80015}),
-              "select 'CONSTRAINT', c.constraint_name, c.constraint_schema, 'CONSTRAINT', 'ENABLED' as enforced, c.constraint_type, c.table_name, c.table_schema, 'nonclustered' from information_schema.table_constraints c  left outer join information_schema.tables pt  on c.table_schema = pt.table_schema and c.table_name = pt.table_name where c.constraint_schema = 'db' and upper(c.constraint_name) like '%'");
-    EXPECT_EQ(BuildObjectListSQL("like '%'", "x%", "INDEX", true, tidb),
-              "select 'INDEX', i.index_name, i.index_schema, 'INDEX', i.index_type, i.table_name, i.table_schema, case when i.non_unique = 0 then '不可' else '可能' end non_unique, i.comment, i.index_comment, case when i.index_name = 'PRIMARY' then pt.tidb_pk_type else 'nonclustered' end from information_schema.statistics i left outer join information_schema.tables pt  on i.table_schema = pt.table_schema and i.table_name = pt.table_name  where i.index_schema like '%' and upper(i.index_name) like 'X%' and i.seq_in_index = 1");
-    EXPECT_EQ(BuildObjectListSQL("= 'db'", "%", "VIEW", true, mysql8),
-              "select 'VIEW', t.table_name, t.table_schema, 'VIEW', v.check_option, case when v.is_updatable = 'NO' then '不可' else '可能' end as is_updatable, v.collation_connection from information_schema.tables t inner join information_schema.views v on t.table_schema = v.table_schema and t.table_name = v.table_name and t.table_type = 'VIEW'  where t.table_schema = 'db' and t.table_type = 'VIEW' and upper(t.table_name) like '%'");
-    EXPECT_EQ(BuildObjectListSQL("= 'db'", "%", "procedure", false, mysql8),
-              "select upper(routine_type), routine_name, routine_schema, upper(routine_type), created, last_altered, routine_comment from information_schema.routines where routine_schema = 'db' and upper(routine_name) like '%' and routine_type like 'PROCEDURE'");
+    QFile file(QStringLiteral(VLM_FIXTURES_DIR "/catalog_sql/") + name);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        ADD_FAILURE() << "no fixture " << name.toStdString();
+        return {};
+    }
+    QString sql;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("--")))
+            sql += line;
+    }
+    return sql;
 }
 
-TEST(ObjectCatalog, AllTypesUnionIsTheSameOnEveryVersion)
+}  // namespace
+
+// Every catalog statement of the object list, compared whole with a text written by hand.
+TEST(ObjectCatalog, StatementsMatchTheirFixtures)
 {
-    const QString old = BuildObjectListSQL("= 'db'", "%", "%", false, {false, 50700});
-    EXPECT_EQ(old, BuildObjectListSQL("= 'db'", "%", "%", true, {false, 80030}));
-    EXPECT_EQ(old.count(" union "), 5);
-    const QString tidb = BuildObjectListSQL("= 'db'", "%", "%", false, {true, 80030});
-    EXPECT_TRUE(tidb.contains("i.index_comment,case when i.index_name = 'PRIMARY' then pt.tidb_pk_type else 'nonclustered' end, null from"));
-    EXPECT_TRUE(tidb.contains(", null, null, null, case when c.constraint_type = 'PRIMARY KEY' then pt.tidb_pk_type else 'nonclustered' end, c.constraint_type from"));
+    const TObjectListServer mariaDb{false, 50799};
+    const TObjectListServer mysql8{false, 80016};
+    const TObjectListServer before8016{false, 80015};
+    const TObjectListServer tidb{true, 80011};
+    const QString one = BuildSchemaClause("sales", 0, {});
+    const QString all = BuildSchemaClause("%", 0, {});
+    const QString shown = BuildSchemaClause("%", 2, {"app", "app_log"});
+    struct Case {
+        const char* fixture;
+        QString schema;
+        QString pattern;
+        QString type;
+        bool detailed;
+        TObjectListServer server;
+    };
+    const Case cases[] = {
+        {"table_plain.sql", one, "%ord%", "TABLE", false, mariaDb},
+        {"table_plain_escaped.sql", all, "o'b\\%", "table", false, mariaDb},
+        {"table_detailed.sql", shown, "%", "TABLE", true, mysql8},
+        {"view_plain.sql", one, "%", "VIEW", false, mariaDb},
+        {"view_detailed.sql", one, "%", "VIEW", true, mysql8},
+        {"index_plain.sql", one, "%", "INDEX", false, mariaDb},
+        {"index_plain_tidb.sql", all, "%", "INDEX", false, tidb},
+        {"index_detailed.sql", one, "%ord%", "INDEX", true, mysql8},
+        {"index_detailed_tidb.sql", all, "x%", "INDEX", true, tidb},
+        {"trigger_plain.sql", one, "%", "TRIGGER", false, mariaDb},
+        {"trigger_detailed.sql", shown, "%", "TRIGGER", true, mysql8},
+        {"constraint_mysql8.sql", one, "%", "CONSTRAINT", false, mysql8},
+        {"constraint_mysql8.sql", one, "%", "CONSTRAINT", true, {false, 90001}},
+        {"constraint_older.sql", one, "%", "CONSTRAINT", false, before8016},
+        {"constraint_older.sql", one, "%", "CONSTRAINT", false, mariaDb},
+        {"constraint_tidb.sql", all, "pk%", "CONSTRAINT", false, tidb},
+        {"procedure_plain.sql", one, "%", "procedure", false, mariaDb},
+        {"function_detailed.sql", one, "%ord%", "FUNCTION", true, mysql8},
+        // Constraint rows of the all-types list carry no state: the same text on every version.
+        {"all_types.sql", one, "%", "%", false, mariaDb},
+        {"all_types.sql", one, "%", "%", true, mysql8},
+        {"all_types_tidb.sql", shown, "%", "%", false, {true, 80030}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        EXPECT_EQ(BuildObjectListSQL(c.schema, c.pattern, c.type, c.detailed, c.server),
+                  CatalogFixture(QString::fromLatin1(c.fixture)));
+    }
 }
 
 TEST(ObjectCatalog, RowsCarryTypeSubItemsAndClusteredMarker)
