@@ -2,8 +2,10 @@
 
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
+#include "platform/settingsstore.h"
 
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -77,16 +79,20 @@ TEST(GetUrlHeadInfo, MissingHeaderErrorPageOrNoServerGiveNothing)
     EXPECT_EQ(GetUrlHeadInfo(QStringLiteral("not a url")).ContentLength, 0);
 }
 
+// Each case reads and writes a settings store of its own.
 class AISqlFormatURLTest : public ::testing::Test {
 protected:
-    void SetUp() override { VlSubInitialize(); }
+    void SetUp() override
+    {
+        VlSubInitialize();
+        m_store = std::make_unique<platform::SettingsStore>(m_dir.path() + QStringLiteral("/settings.reg"));
+        m_saved = G_Registry;
+        G_Registry = new TvlRegistry(m_store.get());
+    }
     void TearDown() override
     {
-        G_Registry->Access = KEY_ALL_ACCESS;
-        if (G_Registry->OpenKey(C_REG_ROOT, true)) {
-            G_Registry->DeleteValue(QStringLiteral("VLApiSqlFormatURL"));
-            G_Registry->CloseKey();
-        }
+        delete G_Registry;
+        G_Registry = m_saved;
         VlSubFinalize();
     }
     void SetValue(const QString& value)
@@ -95,6 +101,10 @@ protected:
         G_Registry->WriteString(QStringLiteral("VLApiSqlFormatURL"), value);
         G_Registry->CloseKey();
     }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<platform::SettingsStore> m_store;
+    TvlRegistry* m_saved = nullptr;
 };
 
 TEST_F(AISqlFormatURLTest, SettingOverridesTheBuiltInAddress)
@@ -116,11 +126,14 @@ TEST_F(AISqlFormatURLTest, LeavesTheRegistryAsItFoundIt)
     EXPECT_EQ(G_Registry->Access, KEY_ALL_ACCESS);
     EXPECT_FALSE(G_Registry->HasCurrentKey());
 
+    // The program's key does not exist: the built-in address, and a read creates nothing.
+    ASSERT_TRUE(G_Registry->DeleteKey(C_REG_ROOT));
+    ASSERT_FALSE(G_Registry->KeyExists(C_REG_ROOT));
     G_Registry->Access = KEY_READ;
-    G_Registry->DeleteKey(C_REG_ROOT);
     EXPECT_EQ(GetAISqlFormatURL(), DefaultAISqlFormatURL());
     EXPECT_EQ(G_Registry->Access, KEY_READ);
     EXPECT_FALSE(G_Registry->HasCurrentKey());
+    EXPECT_FALSE(G_Registry->KeyExists(C_REG_ROOT));
 }
 
 }  // namespace

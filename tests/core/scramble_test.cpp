@@ -54,8 +54,27 @@ TEST(UnscramblePassword, EdgeCases)
     EXPECT_EQ(UnscramblePassword(QByteArray()), QByteArray());
     EXPECT_EQ(UnscramblePassword(QByteArray("Gk3Rw")), QByteArray());
     EXPECT_EQ(UnscramblePassword(ScramblePassword(QByteArray(" pw "))), QByteArray("pw"));
-    // A text the scrambler never made gives some bytes, never a failure.
-    EXPECT_NO_FATAL_FAILURE(UnscramblePassword(QByteArray("hand typed value in the store")));
+}
+
+// A value typed into the store by hand is read by the same layout as a scrambled one: the key at
+// the middle, each byte from the symbols either side of it; symbols outside the alphabet count 0.
+TEST(UnscramblePassword, HandTypedTextGivesTheBytesItsLayoutSpells)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        // No symbol of the alphabet: key 0, every half (0 - 0 - i) mod 16.
+        {"no alphabet symbol", "zzzzzzzz", "\xEE\xDD"},
+        // Key G (1); bytes 0x12 from R and w, 0xE2 from k and T; the leading control byte goes.
+        {"alphabet symbols", "zkRGzwTz", "\xE2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UnscramblePassword(c.text), c.expected);
+    }
 }
 
 TEST(ScramblePassword, TextGoesThroughTheJapaneseCodePage)

@@ -2,6 +2,7 @@
 
 #include "core/vloption.h"
 #include "core/vlregistry.h"
+#include "platform/settingsstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -34,17 +37,31 @@ protected:
         qputenv("HOME", QFile::encodeName(home));
         qputenv("XDG_DATA_HOME", QFile::encodeName(data));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        configDir = config;
+    }
+    // Starts up, then gives the registry a store in this case's configuration folder: the
+    // process-wide store keeps the file of the first case that opened it, so later cases in the
+    // same process would otherwise read and write an earlier case's settings.
+    void Initialize()
+    {
+        VlSubInitialize();
+        ASSERT_NE(G_Registry, nullptr);
+        store = std::make_unique<platform::SettingsStore>(configDir + QStringLiteral("/Kestrine/settings.reg"));
+        delete G_Registry;
+        G_Registry = new TvlRegistry(store.get());
     }
 
     QTemporaryDir dir;
     QList<QByteArray> saved;
+    QString configDir;
+    std::unique_ptr<platform::SettingsStore> store;
 };
 
 TEST_F(StartupTest, CreatesTheDocumentsAndPrivateDataFolders)
 {
     PointAt(dir.path() + QStringLiteral("/home"), dir.path() + QStringLiteral("/home/.local/share"),
             dir.path() + QStringLiteral("/home/.config"));
-    VlSubInitialize();
+    Initialize();
 
     EXPECT_EQ(G_sDocumentDir, dir.path() + QStringLiteral("/home/Documents/VLM24/"));
     EXPECT_EQ(G_sDataDir, dir.path() + QStringLiteral("/home/.local/share/VLM24/"));
@@ -79,7 +96,7 @@ TEST_F(StartupTest, UnwritableHomeIsReportedAndTheRunGoesOnWithDefaults)
     f.close();
     PointAt(file + QStringLiteral("/home"), file + QStringLiteral("/data"), file + QStringLiteral("/config"));
 
-    VlSubInitialize();
+    Initialize();
     EXPECT_EQ(G_sDocumentDir, file + QStringLiteral("/home/Documents/VLM24/"));
     EXPECT_EQ(VlSubStartupProblems().size(), 2);
     EXPECT_FALSE(QFileInfo::exists(G_sDataDir));
