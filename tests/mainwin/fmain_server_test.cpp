@@ -71,7 +71,7 @@ TEST_F(MainWindowServer, VersionOverrideReplacesTheVersionProbes)
 
     struct Case {
         const char* versionArg;
-        int expected;  // 0: the server's own numbers
+        int expected;  // 0: the numbers read from the server
         bool probesRun;
     };
     const Case cases[] = {{"/V=80035", 80035, false}, {"/V=abc", 0, true}, {"/v=0", 0, true}};
@@ -85,8 +85,9 @@ TEST_F(MainWindowServer, VersionOverrideReplacesTheVersionProbes)
             EXPECT_EQ(w->DBVer(), c.expected);
             EXPECT_EQ(w->DBVerEx(), c.expected);
         } else {
-            EXPECT_EQ(w->DBVer(), 1011);  // the sandbox's 10.11.x
-            EXPECT_GT(w->DBVerEx(), 101100);
+            // The sandbox is MariaDB: it reads as MySQL 5.7.
+            EXPECT_EQ(w->DBVer(), 507);
+            EXPECT_EQ(w->DBVerEx(), 50799);
         }
         EXPECT_FALSE(w->IsTiDB() || w->IsOCICloud() || w->IsAurora() || w->IsRDS());
         const QString probes = AdminValue(
