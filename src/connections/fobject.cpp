@@ -348,7 +348,15 @@ bool TfrmObject::event(QEvent* event)
             close->accept();
             return true;
         }
-        if (!FormCloseQuery()) {
+        // Qt's event loop cannot carry an exception: whatever the close could not do is told
+        // here and the window stays.
+        try {
+            if (!FormCloseQuery()) {
+                close->ignore();
+                return true;
+            }
+        } catch (const std::exception& e) {
+            ShowException(e);
             close->ignore();
             return true;
         }
@@ -394,11 +402,9 @@ bool TfrmObject::FormCloseQuery()
         return true;
     switch (G_Option.SessionKilledMode) {
     case skmCommit:
-        ExecuteSQL(QStringLiteral("COMMIT"));
-        break;
+        return SettleTransaction(QStringLiteral("COMMIT"));
     case skmRollBack:
-        ExecuteSQL(QStringLiteral("ROLLBACK"));
-        break;
+        return SettleTransaction(QStringLiteral("ROLLBACK"));
     case skmConfirm: {
         QString text = QStringLiteral("COMMIT/ROLLBACKされていない変更があります。どのように処理しますか？");
         if (FHost && FHost->ConnectionItemCount() > 1)
@@ -408,17 +414,40 @@ bool TfrmObject::FormCloseQuery()
         const int answer = MsgBoxWithChecks(text, MB_YESNOCANCEL | MB_ICONQUESTION, {},
                                             {QStringLiteral("COMMIT"), QStringLiteral("ROLLBACK"),
                                              QStringLiteral("キャンセル")});
-        if (answer == IDYES)
-            ExecuteSQL(QStringLiteral("COMMIT"));
-        else if (answer == IDNO)
-            ExecuteSQL(QStringLiteral("ROLLBACK"));
-        else
+        if (answer != IDYES && answer != IDNO)
+            return false;
+        if (!SettleTransaction(answer == IDYES ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")))
             return false;
         SessionKilledQuery = true;
         break;
     }
     }
     return true;
+}
+
+bool TfrmObject::SettleTransaction(const QString& Statement)
+{
+    try {
+        ExecuteSQL(Statement);
+        return true;
+    } catch (const db::DatabaseError& e) {
+        // The session may be gone (killed, network lost): the server then has already undone
+        // the transaction, and closing is all that is left. A live session keeps its
+        // transaction while the window stays, and the next close tries again.
+        const bool alive = FConnection->isOpen();
+        QString text = e.message() + QStringLiteral("\r\n\r\n") + Statement +
+                       QStringLiteral(" を実行できませんでした。");
+        text += alive ? QStringLiteral("確定されていない変更を破棄して接続を閉じますか？"
+                                       "\r\n「キャンセル」を押すとウィンドウは開いたままになり、閉じるときにもう一度実行します。")
+                      : QStringLiteral("接続が切断されているため、確定されていない変更はサーバーで取り消されています。"
+                                       "\r\n接続を閉じますか？");
+        const int answer = MsgBoxWithChecks(text, MB_OKCANCEL | MB_ICONERROR | (alive ? MB_DEFBUTTON2 : MB_DEFBUTTON1),
+                                            {}, {QStringLiteral("閉じる"), QStringLiteral("キャンセル")});
+        if (answer != IDOK)
+            return false;
+        SessionKilledQuery = true;
+        return true;
+    }
 }
 
 void TfrmObject::FormClose()

@@ -223,6 +223,10 @@ private:
     void Register();
     void FormActivate();
     void FormClose();
+    /// Runs COMMIT or ROLLBACK for the close. On an error the user is shown the server's message
+    /// and chooses: true closes without settling, false keeps the window (and a live session's
+    /// transaction) for another try.
+    bool SettleTransaction(const QString& Statement);
     void tmrConnectTimer();
     void SendDBChange();
     void BuildTreeUi();

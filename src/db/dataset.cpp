@@ -63,14 +63,23 @@ DataSet::DataSet(Connection* connection, st_mysql_res* result, const FetchOption
     : m_connection(connection), m_codec(connection->params().characterSet),
       m_rowLimit(options.rowLimit > 0 ? options.rowLimit : 0)
 {
+    m_result = result;
     m_connection->attach(this);
     if (!result)
         return;
-    readFields(result);
-    m_rows.reset(fieldCount());
-    m_result = result;
-    m_connection->setStreaming(this);
-    fetchMore(options.initialRows);
+    // A constructor that throws runs no destructor: the connection must not keep this data set
+    // registered (it would call into freed memory when it closes) nor the result open.
+    try {
+        readFields(result);
+        m_rows.reset(fieldCount());
+        m_connection->setStreaming(this);
+        fetchMore(options.initialRows);
+    } catch (...) {
+        endStream();
+        if (m_connection)
+            m_connection->detach(this);
+        throw;
+    }
 }
 
 DataSet::~DataSet()

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace db {
@@ -16,6 +17,12 @@ using RowValues = std::vector<std::optional<QByteArray>>;
 /// byte blocks, each cell preceded by its length as a variable-length number (0 means NULL),
 /// so a cell costs its bytes plus one byte for values under 127 bytes. Rows are addressed by
 /// position; each row also keeps a stable id that survives inserts and removals.
+///
+/// The row index is a list of chunks of at most kChunkRows rows with a Fenwick tree of their
+/// sizes: finding a position, inserting and removing cost O(log n) plus a move inside one chunk,
+/// and a row's position is found from its id in O(log n) as well. Rows read in (appendRow) get
+/// rising ids and never change order, so their ids can be searched chunk by chunk; the few
+/// inserted rows are found through a map from id to chunk.
 ///
 /// Not thread-safe. Positions are 0-based.
 class RowStore {
@@ -36,7 +43,7 @@ public:
     /// Empties the store and sets the number of columns.
     void reset(int columnCount);
     int columnCount() const { return m_columnCount; }
-    qsizetype rowCount() const { return qsizetype(m_rows.size()); }
+    qsizetype rowCount() const { return m_rowCount; }
 
     /// Appends a row from the client library's arrays (null pointer = NULL), the fetch path.
     void appendRow(const char* const* cells, const unsigned long* lengths);
@@ -49,7 +56,7 @@ public:
     Cell cell(qsizetype row, int column) const;
     RowValues rowValues(qsizetype row) const;
 
-    quint32 rowId(qsizetype row) const { return m_rows[size_t(row)].id; }
+    quint32 rowId(qsizetype row) const;
     /// The position of the row with that id, or -1 when it is gone.
     qsizetype findRowId(quint32 id) const;
 
@@ -57,6 +64,7 @@ public:
     qsizetype memoryBytes() const;
 
     static constexpr quint32 kBlockSize = 1024 * 1024;
+    static constexpr qsizetype kChunkRows = 1024;
 
 private:
     struct Block {
@@ -65,18 +73,45 @@ private:
         quint32 capacity = 0;
     };
     struct RowRef {
-        quint32 block;
+        quint32 block;  // kInserted marks a row made by insertRow
         quint32 offset;
         quint32 id;
+    };
+    static constexpr quint32 kInserted = 0x80000000u;
+    struct Chunk {
+        std::vector<RowRef> rows;
+        qsizetype index = 0;  // place in m_chunks
+    };
+    struct Place {
+        qsizetype chunk;
+        qsizetype offset;
     };
 
     char* reserve(size_t bytes, RowRef* ref);
     RowRef writeRow(const RowValues& values);
+    const char* rowData(const RowRef& ref) const;
+
+    Place locate(qsizetype row) const;
+    const RowRef& rowRef(qsizetype row) const;
+    Chunk& newChunk(qsizetype at);
+    void dropChunk(qsizetype at);
+    void splitChunk(qsizetype at);
+    void chunksChanged(qsizetype from);
+    void treeAdd(qsizetype chunk, qsizetype delta);
+    qsizetype rowsBefore(qsizetype chunk) const;
+    qsizetype findReadRow(quint32 id) const;
 
     int m_columnCount = 0;
     std::vector<Block> m_blocks;
-    std::vector<RowRef> m_rows;
+    std::vector<std::unique_ptr<Chunk>> m_chunks;
+    std::vector<qsizetype> m_tree;  // Fenwick tree of chunk sizes, 1-based
+    std::unordered_map<quint32, Chunk*> m_insertedRows;
+    qsizetype m_rowCount = 0;
     quint32 m_nextId = 0;
+    // The chunk of the last lookup and the position of its first row: reading rows in order
+    // stays within one chunk most of the time.
+    mutable qsizetype m_placeChunk = -1;
+    mutable qsizetype m_placeStart = 0;
     // Where the last cell() read ended, so reading a row's cells left to right stays linear.
     mutable qsizetype m_cacheRow = -1;
     mutable int m_cacheColumn = 0;

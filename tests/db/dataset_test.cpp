@@ -4,6 +4,10 @@
 #include "db/dataset.h"
 #include "db/query.h"
 
+#include <QDeadlineTimer>
+
+#include <thread>
+
 using db::DatabaseError;
 using db::DataSet;
 
@@ -249,4 +253,58 @@ TEST_F(DbTest, DataSet_BookmarksSurviveInsertsAndDeletes)
     EXPECT_TRUE(ds->bookmarkValid(six));
     EXPECT_TRUE(ds->gotoBookmark(inserted));
     EXPECT_EQ(ds->value(0).toInt(), 100);
+}
+
+// A fetch that fails inside openDataSet (query or session killed while the first rows stream)
+// must leave nothing of the data set behind in the connection: closing or destroying the
+// connection afterwards touched the freed data set (seen by AddressSanitizer).
+TEST_F(DbTest, Issue13_DataSetWhoseFirstFetchIsKilledLeavesTheConnectionClean)
+{
+    struct Case {
+        const char* name;
+        const char* kill;
+        bool sessionSurvives;
+    };
+    const Case cases[] = {
+        {"query killed", "KILL QUERY %1", true},
+        {"session killed", "KILL %1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto conn = std::make_unique<db::Connection>();
+        conn->open(params());
+        const quint64 victim = conn->threadId();
+        // Rows of 1 KB go out until the last one sleeps, so the client is inside its fetch when
+        // the kill comes.
+        std::thread killer([&] {
+            db::Connection admin;
+            admin.open(params());
+            const QDeadlineTimer deadline(20000);
+            while (!deadline.hasExpired()) {
+                auto state = admin.openDataSet(QStringLiteral(
+                    "select 1 from information_schema.processlist where id = %1 and state = 'User sleep'").arg(victim));
+                if (!state->isEmpty())
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            admin.execute(QString::fromLatin1(c.kill).arg(victim));
+        });
+        try {
+            conn->openDataSet(QStringLiteral(
+                "select seq, repeat('x', 1000), if(seq = 3000, sleep(30), 0) from seq_1_to_3000"));
+            ADD_FAILURE() << "the fetch was not interrupted";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.isConnectionLost(), !c.sessionSurvives) << e.errorNumber() << " " << e.what();
+        }
+        killer.join();
+        EXPECT_EQ(conn->isOpen(), c.sessionSurvives);
+        if (c.sessionSurvives) {
+            // The session is free again: no data set claims its stream.
+            EXPECT_EQ(count(*conn, QStringLiteral("select 8")), 8);
+            auto next = conn->openDataSet(QStringLiteral("select seq from seq_1_to_5"), db::FetchOptions{2, 0});
+            EXPECT_EQ(next->recordCount(), 2);
+        }
+        conn->close();
+        conn.reset();
+    }
 }

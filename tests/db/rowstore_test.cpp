@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using db::RowStore;
 using db::RowValues;
 
@@ -76,4 +78,71 @@ TEST(RowStore, CellOverheadIsOneBytePerShortValue)
         s.appendRow(cells, lengths);
     const qsizetype text = 1000000LL * 10 * 6;  // cells plus a separator each
     EXPECT_LT(s.memoryBytes(), text * 13 / 10);
+}
+
+// Inserts, removals and edits at random places across many index chunks, checked against a
+// plain list after each step: positions, values and the ids of rows read in and inserted.
+TEST(RowStore, RandomEditsAcrossChunksKeepPositionsAndIds)
+{
+    const qsizetype kInitial = RowStore::kChunkRows * 5 + 17;
+    RowStore s(1);
+    struct Row {
+        quint32 id;
+        QByteArray value;
+    };
+    std::vector<Row> model;
+    std::vector<quint32> gone;
+    const auto append = [&](int n) {
+        const QByteArray v = "read " + QByteArray::number(n);
+        const char* cells[] = {v.constData()};
+        const unsigned long lengths[] = {static_cast<unsigned long>(v.size())};
+        s.appendRow(cells, lengths);
+        model.push_back({s.rowId(s.rowCount() - 1), v});
+    };
+    for (int i = 0; i < kInitial; ++i)
+        append(i);
+    std::mt19937 random(42);
+    const auto pick = [&](qsizetype n) { return qsizetype(random() % quint64(n)); };
+    for (int step = 0; step < 20000; ++step) {
+        const int what = int(random() % 10);
+        if (what < 4 && !model.empty()) {
+            const qsizetype p = pick(qsizetype(model.size()));
+            gone.push_back(model[size_t(p)].id);
+            s.removeRow(p);
+            model.erase(model.begin() + p);
+        } else if (what < 7) {
+            // Runs of inserts at one place fill a chunk and split it.
+            const qsizetype p = pick(qsizetype(model.size()) + 1);
+            const QByteArray v = "ins " + QByteArray::number(step);
+            model.insert(model.begin() + p, Row{s.insertRow(p, RowValues{v}), v});
+        } else if (what < 8 && !model.empty()) {
+            const qsizetype p = pick(qsizetype(model.size()));
+            model[size_t(p)].value = "set " + QByteArray::number(step);
+            s.setRow(p, RowValues{model[size_t(p)].value});
+        } else {
+            append(step);
+        }
+        if (step % 997 == 0 || step == 19999) {
+            SCOPED_TRACE(step);
+            ASSERT_EQ(s.rowCount(), qsizetype(model.size()));
+            for (size_t r = 0; r < model.size(); ++r) {
+                ASSERT_EQ(s.rowId(qsizetype(r)), model[r].id) << r;
+                ASSERT_EQ(s.cell(qsizetype(r), 0).view(), QByteArrayView(model[r].value)) << r;
+            }
+            // Look-ups in no particular order, so no cached place helps.
+            for (size_t k = 0; k < model.size(); k += 7) {
+                const size_t r = (k * 7919) % model.size();
+                ASSERT_EQ(s.findRowId(model[r].id), qsizetype(r));
+            }
+            for (quint32 id : gone)
+                ASSERT_EQ(s.findRowId(id), -1) << id;
+        }
+    }
+    // Emptied completely, the store takes rows again.
+    while (s.rowCount() > 0)
+        s.removeRow(pick(s.rowCount()));
+    EXPECT_EQ(s.findRowId(model.front().id), -1);
+    const quint32 id = s.insertRow(0, RowValues{QByteArray("again")});
+    EXPECT_EQ(s.findRowId(id), 0);
+    EXPECT_EQ(s.cell(0, 0).view(), "again");
 }

@@ -1,0 +1,154 @@
+#include "connections/fobjectfixture.h"
+
+#include "core/vloption.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QTest>
+#include <QTimer>
+
+using FrmObjectClose = ObjectWindowTest;
+
+namespace {
+// Answers the modal dialogs that come up, one button text each, in order; collects their texts.
+class TDialogAnswers : public QObject {
+public:
+    explicit TDialogAnswers(QStringList buttons) : m_buttons(std::move(buttons))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &TDialogAnswers::Poll);
+        m_timer.start(20);
+    }
+    QStringList texts;
+    int Answered() const { return int(texts.size()); }
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal->property("vlmAnswered").toBool())
+            return;
+        modal->setProperty("vlmAnswered", true);
+        QString text;
+        for (QLabel* label : modal->findChildren<QLabel*>())
+            text += label->text();
+        texts << text;
+        const QString wanted = m_buttons.value(texts.size() - 1);
+        for (QAbstractButton* b : modal->findChildren<QAbstractButton*>()) {
+            if (b->text() == wanted) {
+                b->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << wanted.toStdString() << " in: " << text.toStdString();
+        modal->close();
+    }
+
+    QStringList m_buttons;
+    QTimer m_timer;
+};
+}  // namespace
+
+// Clicks the close button of the sub-window's title bar, as the user does.
+static void ClickCloseButton(QMdiSubWindow* sub)
+{
+    QStyleOptionTitleBar opt;
+    opt.initFrom(sub);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = sub->windowFlags();
+    opt.titleBarState = sub->windowState();
+    const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub);
+    opt.rect = QRect(0, 0, sub->width(), height);
+    const QPoint at = sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, sub).center();
+    // The title bar finds the button under the pointer when the pointer moves onto it.
+    QTest::mouseMove(sub, sub->rect().center());
+    QTest::mouseMove(sub, at);
+    QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// The session dies (killed from another connection) while the window holds an uncommitted
+// insert; closing the window must not end the program: the user reads the server's message and
+// may close anyway, or keep the window and close it later.
+TEST_F(FrmObjectClose, Issue13_SessionGoneWithOpenTransactionIsToldAndClosesOnRequest)
+{
+    Admin(QStringLiteral("create table `%1`.t (n int)").arg(m_database));
+    // The main window's first showing brings up the logon dialog: declined.
+    {
+        TDialogAnswers logon({QStringLiteral("キャンセル")});
+        m_main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return logon.Answered() == 1 && !QApplication::activeModalWidget(); }, 5000));
+    }
+    struct Case {
+        const char* name;
+        TSessionKilledMode mode;
+        QStringList answers;  // to the dialogs of the first close, in order
+        bool closesAtOnce;
+    };
+    const Case cases[] = {
+        {"commit, close anyway", skmCommit, {QStringLiteral("閉じる")}, true},
+        {"roll back, keep the window", skmRollBack, {QStringLiteral("キャンセル")}, false},
+        {"ask, COMMIT, close anyway", skmConfirm, {QStringLiteral("COMMIT"), QStringLiteral("閉じる")}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmObject* w = OpenWindow();
+        ASSERT_TRUE(w->SubWindow());
+        QPointer<QMdiSubWindow> sub(w->SubWindow());
+        ASSERT_TRUE(sub->isVisible());
+        w->ExecuteSQL(QStringLiteral("insert into `%1`.t values (1)").arg(m_database));
+        Admin(QStringLiteral("kill %1").arg(w->ServerSessionID()));
+        G_Option.SessionKilledMode = c.mode;
+
+        TDialogAnswers answers(c.answers);
+        ClickCloseButton(sub);
+        ASSERT_EQ(answers.Answered(), c.answers.size());
+        const QString error = answers.texts.last();
+        // The client library's own words for a session that is gone.
+        EXPECT_TRUE(error.contains(QStringLiteral("server"), Qt::CaseInsensitive) && error.contains(QStringLiteral("を実行できませんでした")))
+            << error.toStdString();
+        // A closed sub-window deletes itself once control is back in the event loop.
+        QTest::qWaitFor([&] { return sub.isNull(); }, 500);
+        EXPECT_EQ(sub.isNull(), c.closesAtOnce);
+        if (!c.closesAtOnce) {
+            ASSERT_EQ(m_main->ConnectionWindows().size(), 1);
+            // The next close asks nothing more: the session is gone with its transaction.
+            TDialogAnswers none({});
+            ClickCloseButton(sub);
+            QTest::qWaitFor([&] { return sub.isNull(); }, 500);
+            EXPECT_EQ(none.Answered(), 0);
+            EXPECT_TRUE(sub.isNull());
+        }
+        EXPECT_TRUE(m_main->ConnectionWindows().isEmpty());
+        EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from `%1`.t").arg(m_database)), QStringLiteral("0"));
+    }
+}
+
+// A COMMIT the live session refuses (here: inside an active XA transaction) keeps the window,
+// the session and its transaction when the user says so; the next close tries again.
+TEST_F(FrmObjectClose, Issue13_RefusedCommitKeepsTheWindowForAnotherTry)
+{
+    Admin(QStringLiteral("create table `%1`.t (n int)").arg(m_database));
+    TfrmObject* w = OpenWindow();
+    w->ExecuteSQL(QStringLiteral("xa start 'vlm'"));
+    w->ExecuteSQL(QStringLiteral("insert into `%1`.t values (1)").arg(m_database));
+    G_Option.SessionKilledMode = skmCommit;
+    {
+        TDialogAnswers answers({QStringLiteral("キャンセル")});
+        EXPECT_FALSE(w->SubWindow()->close());
+        ASSERT_EQ(answers.Answered(), 1);
+        EXPECT_TRUE(answers.texts[0].contains(QStringLiteral("XAER_RMFAIL"))) << answers.texts[0].toStdString();
+    }
+    ASSERT_EQ(m_main->ConnectionWindows().size(), 1);
+    EXPECT_TRUE(w->dbsMain().isOpen());
+    w->ExecuteSQL(QStringLiteral("xa end 'vlm'"));
+    w->ExecuteSQL(QStringLiteral("xa prepare 'vlm'"));
+    w->ExecuteSQL(QStringLiteral("xa commit 'vlm'"));
+    EXPECT_TRUE(w->SubWindow()->close());
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from `%1`.t").arg(m_database)), QStringLiteral("1"));
+}
