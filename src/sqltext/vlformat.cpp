@@ -17,8 +17,8 @@ const QString kCrLf = QStringLiteral("\r\n");
 bool IsDelimiter(char16_t c)
 {
     switch (c) {
-    case u'\t': case u'\n': case u'\r': case u' ': case u'"': case u'\'': case u'(': case u')':
-    case u'*': case u',': case u'-': case u'/': case u';': case u'<': case u'=': case u'>':
+    case u'\t': case u'\n': case u'\r': case u' ': case u'"': case u'#': case u'\'': case u'(':
+    case u')': case u'*': case u',': case u'-': case u'/': case u';': case u'<': case u'=': case u'>':
         return true;
     default:
         return false;
@@ -298,7 +298,7 @@ bool Formatter::NextIsComment(qsizetype p) const
 {
     while (p < len && IsWhite(At(p)))
         ++p;
-    return (At(p) == u'-' && At(p + 1) == u'-') || (At(p) == u'/' && At(p + 1) == u'*');
+    return (At(p) == u'-' && At(p + 1) == u'-') || At(p) == u'#' || (At(p) == u'/' && At(p + 1) == u'*');
 }
 
 bool Formatter::RestOfLineBlank(qsizetype p) const
@@ -341,13 +341,14 @@ Formatter::Trail Formatter::CopyTrailingComment(qsizetype p, const QString& w)
     qsizetype q = p;
     while (q < len && (At(q) == u' ' || At(q) == u'\t'))
         ++q;
-    const bool line = At(q) == u'-' && At(q + 1) == u'-';
+    const bool hash = At(q) == u'#';
+    const bool line = hash || (At(q) == u'-' && At(q + 1) == u'-');
     const bool block = At(q) == u'/' && At(q + 1) == u'*';
     if (!line && !block)
         return Trail::None;
     if (q > p && !out.isEmpty() && !out.endsWith(u' ') && !commentLineOpen)
         Out(QStringLiteral(" "));
-    qsizetype e = q + 2;
+    qsizetype e = q + (hash ? 1 : 2);
     if (line) {
         while (e < len && At(e) != u'\r' && At(e) != u'\n')
             ++e;
@@ -488,7 +489,8 @@ QString Formatter::Run()
             ++pos;
             continue;
         }
-        if (c == u'\t') {
+        // A tab inside a literal is data; elsewhere it counts as a blank.
+        if (c == u'\t' && !InLiteral()) {
             c = u' ';
             copy[pos] = u' ';
         }
@@ -898,7 +900,7 @@ bool Formatter::ListClause(char16_t d)
     default:
         if (d == u'/' && AloneOnLine(pos))
             return false;
-        if ((d == u'-' || d == u'/') && CopyTrailingComment(pos, QString()) != Trail::None)
+        if ((d == u'-' || d == u'/' || d == u'#') && CopyTrailingComment(pos, QString()) != Trail::None)
             return true;
         Out(QString(QChar(d)));
         return false;
@@ -1062,7 +1064,8 @@ void Formatter::UpdateStates(char16_t d)
 {
     const char16_t prev = At(pos - 1);
     const bool literal = InLiteral();
-    if (d == u'-' && prev == u'-' && !inBlock && !literal)
+    // The server reads "#" like "--": both comment out the rest of the line.
+    if (((d == u'-' && prev == u'-') || d == u'#') && !inBlock && !literal)
         inLine = true;
     if (d == u'*' && prev == u'/' && !inLine && !literal && !inBlock && At(pos - 2) != u'*') {
         inBlock = true;

@@ -74,6 +74,7 @@ void StripSQLComments(QStringList& Lines, bool FirstStatementOnly)
     // it, so a line holding many comments costs one pass.
     bool inSingle = false;
     bool inDouble = false;
+    bool inBacktick = false;
     bool inBlock = false;
     const qsizetype count = Lines.size();
     for (qsizetype li = 0; li < count; ++li) {
@@ -96,7 +97,7 @@ void StripSQLComments(QStringList& Lines, bool FirstStatementOnly)
                 }
                 continue;
             }
-            const bool outside = !inSingle && !inDouble;
+            const bool outside = !inSingle && !inDouble && !inBacktick;
             // Removing a comment can join a "-" or "/" before it with the character after it.
             if (justClosed && outside && !out.isEmpty()) {
                 const QChar last = out.back();
@@ -113,11 +114,14 @@ void StripSQLComments(QStringList& Lines, bool FirstStatementOnly)
                 }
             }
             justClosed = false;
-            if (ch == u'"' && !inSingle) {
+            if (ch == u'"' && !inSingle && !inBacktick) {
                 inDouble = !inDouble;
-            } else if (ch == u'\'' && !inDouble) {
+            } else if (ch == u'\'' && !inDouble && !inBacktick) {
                 inSingle = !inSingle;
-            } else if (outside && ch == u'-' && hasNext && line[c + 1] == u'-') {
+            } else if (ch == u'`' && !inSingle && !inDouble) {
+                // A backtick name may hold any character, comment markers included.
+                inBacktick = !inBacktick;
+            } else if (outside && ((ch == u'-' && hasNext && line[c + 1] == u'-') || ch == u'#')) {
                 break;
             } else if (outside && ch == u'/' && hasNext && line[c + 1] == u'*') {
                 inBlock = true;
@@ -754,6 +758,49 @@ TvlSQLType StatementScanner::Scan(qsizetype start, qsizetype& nextStart)
     return kind;
 }
 
+// Comments become blanks (their line breaks stay), so a commented-out word is never taken for
+// SQL and every position still points into the caller's text. Quoted literals and backtick names
+// are read as the server reads them, backslash escapes included.
+QString BlankComments(const QString& sql)
+{
+    QString r = sql;  // shares the caller's text until the first comment
+    const qsizetype n = sql.size();
+    auto blank = [&](qsizetype a, qsizetype b) {
+        for (qsizetype k = a; k < b; ++k) {
+            if (sql[k] != u'\r' && sql[k] != u'\n')
+                r[k] = u' ';
+        }
+    };
+    qsizetype p = 0;
+    while (p < n) {
+        const char16_t c = sql[p].unicode();
+        const char16_t next = p + 1 < n ? sql[p + 1].unicode() : 0;
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            qsizetype q = p + 1;
+            while (q < n && sql[q] != c) {
+                if (c != u'`' && sql[q] == u'\\')
+                    ++q;
+                ++q;
+            }
+            p = q + 1;
+        } else if (c == u'#' || (c == u'-' && next == u'-')) {
+            qsizetype q = p;
+            while (q < n && sql[q] != u'\r' && sql[q] != u'\n')
+                ++q;
+            blank(p, q);
+            p = q;
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype close = sql.indexOf(QLatin1String("*/"), p + 2);
+            const qsizetype q = close < 0 ? n : close + 2;
+            blank(p, q);
+            p = q;
+        } else {
+            ++p;
+        }
+    }
+    return r;
+}
+
 }  // namespace
 
 TvlSQLType ParseSQL(const QString& SQL, TvlParseList& Columns, TvlParseList& Tables,
@@ -762,14 +809,15 @@ TvlSQLType ParseSQL(const QString& SQL, TvlParseList& Columns, TvlParseList& Tab
 {
     ViewName.clear();
     ParseOutput out{Columns, Tables, OrderBy, Where, GroupBy, Having, ViewName};
+    const QString text = BlankComments(SQL);
     qsizetype next = -1;
-    const TvlSQLType result = StatementScanner(SQL, out, ErrorMessage).Scan(0, next);
+    const TvlSQLType result = StatementScanner(text, out, ErrorMessage).Scan(0, next);
     // Further statements of unfinished editor text go into the same lists one after another.
     // A loop keeps a script of thousands of statements from nesting thousands of calls deep.
     while (next >= 0) {
         ViewName.clear();
         const qsizetype start = next;
-        StatementScanner(SQL, out, ErrorMessage).Scan(start, next);
+        StatementScanner(text, out, ErrorMessage).Scan(start, next);
     }
     return result;
 }

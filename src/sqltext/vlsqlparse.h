@@ -10,8 +10,9 @@
 // and messages are 1-based character positions of the SQL text, as the editor shows them.
 
 /// Cleans the lines of an editor text in place before it is parsed: drops blank and REM lines
-/// at both ends, trims every line, removes "--" and "/* */" comments outside quoted literals,
-/// and with `FirstStatementOnly` keeps only the text before the first semicolon.
+/// at both ends, trims every line, removes "--", "#" and "/* */" comments outside quoted
+/// literals and backtick names, and with `FirstStatementOnly` keeps only the text before the
+/// first semicolon.
 void StripSQLComments(QStringList& Lines, bool FirstStatementOnly);
 
 /// A column type as the server reports it, split into its parts.
@@ -89,7 +90,9 @@ private:
     QByteArray FUtf8;
 };
 
-/// Splits one SQL statement into its parts; the parser only appends to the lists.
+/// Splits one SQL statement into its parts; the parser only appends to the lists. Comments
+/// ("--" and "#" to the line end, "/* */") count as white space, as `StripSQLComments` would
+/// remove them.
 /// A non-empty `ErrorMessage` selects strict mode: text the scan cannot take raises
 /// ESQLParseError with that message. An empty one selects lenient mode for unfinished editor
 /// text: later statements are parsed into the same lists, open parentheses are accepted, and the

@@ -5,6 +5,7 @@
 #include <QCollator>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -60,6 +61,20 @@ static int CompareNumbers(double a, double b)
     return d < 0 ? -1 : 1;
 }
 
+// Names sort the way a Japanese desktop sorts them, whatever locale the process runs under: the
+// letters alphabetically with lower case before upper case at a tie ("abc", "Abc", "PRIMARY",
+// "zone"), digits before letters, kana and kanji in Japanese order. Under the C locale the
+// platform collator would compare code points and put every upper-case name first.
+static const QCollator& NameCollator()
+{
+    static const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Japanese, QLocale::Japan));
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        return c;
+    }();
+    return collator;
+}
+
 int TvlListView::CompareItems(QTreeWidgetItem* Item1, QTreeWidgetItem* Item2) const
 {
     const int k = std::abs(FSortID);
@@ -72,7 +87,7 @@ int TvlListView::CompareItems(QTreeWidgetItem* Item1, QTreeWidgetItem* Item2) co
     if (IsRightAligned(this, column))
         result = CompareNumbers(NumberOf(a->text(column)), NumberOf(b->text(column)));
     else
-        result = QCollator().compare(a->text(column), b->text(column));
+        result = NameCollator().compare(a->text(column), b->text(column));
     if (OnCompare)
         OnCompare(Item1, Item2, result);
     return result;
@@ -92,8 +107,7 @@ void TvlListView::SortItems()
         double number;
         QCollatorSortKey key;
     };
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseSensitive);
+    const QCollator& collator = NameCollator();
     const QList<QTreeWidgetItem*> selected = selectedItems();
     QTreeWidgetItem* current = currentItem();
     const QList<QTreeWidgetItem*> items = invisibleRootItem()->takeChildren();

@@ -177,3 +177,66 @@ TEST(FormatSQL, NamesLiteralsAndOperatorsSurvive)
          Lines({"SELECT f(a -- c", ", b)", "  FROM t"})},
     });
 }
+
+// "#" comments out the rest of its line just as "--" does.
+TEST(FormatSQL, Issue13_HashComments)
+{
+    RunCases({
+        {"LimitAfterTheCommentStaysCode", "DELETE FROM t WHERE a = 1 # only one\r\nLIMIT 1",
+         Lines({"DELETE ", "  FROM t", " WHERE a = 1 # only one", "       LIMIT 1"})},
+        {"ItemAfterTheCommentSurvives", "SELECT a, # note\r\nb FROM t",
+         Lines({"SELECT a", "      , # note", "       b", "  FROM t"})},
+        {"WordsInTheCommentKeepTheirCase", "select a # select from where\r\nfrom t",
+         Lines({"SELECT A # select from where", "  FROM T"}), With([](TFormatOption& o) { o.ItemTrans = 0; })},
+        {"NoBlankNeeded", "SELECT a#x\r\nFROM t", Lines({"SELECT a#x", "  FROM t"})},
+        {"HashInLiteralsAndNamesIsData", "SELECT '#a', \"#b\", `#c` FROM t WHERE d = '#'",
+         Lines({"SELECT '#a'", "      ,\"#b\"", "      ,`#c`", "  FROM t", " WHERE d = '#'"})},
+        {"HashInBlockCommentEndsNothing", "SELECT a /* # */ FROM t",
+         Lines({"SELECT a /* # */", "  FROM t"})},
+        {"StoredProgram", "BEGIN\r\n# if a then\r\nx := 1;\r\nEND;",
+         Lines({"BEGIN", "    # if a then", "    x := 1;", "END;"})},
+    });
+}
+
+// Every layout that a "--" comment gets, a "#" comment gets too.
+TEST(FormatSQL, Issue13_HashCommentLaidOutLikeDashes)
+{
+    const char* const texts[] = {
+        "SELECT a -- first\r\n, b\r\nFROM t -- tab\r\nWHERE x = 1 AND -- why\r\ny = 2",
+        "SELECT a, -- c\r\nb FROM t",
+        "UPDATE t SET a = 1, -- c\r\nb = 2 -- d\r\nWHERE c = 3 -- e\r\nAND d = 4",
+        "INSERT INTO t (a, -- c\r\nb) VALUES (1, -- d\r\n2)",
+        "SELECT a FROM t\r\n-- c\r\nWHERE b = 1\r\n-- d\r\nORDER BY a",
+        "SELECT a FROM t WHERE b = 1 -- c\r\nGROUP BY a HAVING count(*) > 1 -- d\r\nORDER BY a -- e",
+        "SELECT f(a -- c\r\n, b) FROM t",
+        "BEGIN\r\n-- c\r\nIF a THEN -- d\r\nSELECT x FROM t; -- e\r\nEND IF;\r\nEND;",
+    };
+    const TFormatOption options[] = {
+        Defaults(),
+        With([](TFormatOption& o) { o.CommaPos = 1; o.AndPos = 1; }),
+        With([](TFormatOption& o) { o.ItemReturn = 1; o.ReservePos = 1; }),
+    };
+    for (const char* text : texts) {
+        for (const TFormatOption& o : options) {
+            SCOPED_TRACE(text);
+            const QString dashes = QString::fromUtf8(text);
+            QString hash = dashes;
+            hash.replace(QStringLiteral("--"), QStringLiteral("#"));
+            QString expected = FormatSQL(dashes, o);
+            expected.replace(QStringLiteral("--"), QStringLiteral("#"));
+            EXPECT_EQ(FormatSQL(hash, o).toStdString(), expected.toStdString());
+        }
+    }
+}
+
+TEST(FormatSQL, Issue13_TabInsideLiteralsAndNamesStaysATab)
+{
+    RunCases({
+        {"SelectList", "SELECT 'a\tb', `c\td`\tFROM\tt", Lines({"SELECT 'a\tb'", "      ,`c\td`", "  FROM t"})},
+        {"Conditions", "DELETE FROM t WHERE a = 'x\ty' AND `b\tc` = \"p\tq\"",
+         Lines({"DELETE ", "  FROM t", " WHERE a = 'x\ty'", "   AND `b\tc` = \"p\tq\""})},
+        {"SetList", "UPDATE t SET a = 'x\ty'", Lines({"UPDATE t", "   SET a = 'x\ty'"})},
+        {"StoredProgram", "BEGIN\r\nCALL p('a\tb');\r\nEND;", Lines({"BEGIN", "    CALL p('a\tb');", "END;"})},
+        {"TabInCodeIsABlank", "SELECT\ta\tFROM\tt", Lines({"SELECT a", "  FROM t"})},
+    });
+}

@@ -46,6 +46,35 @@ TEST(StripSQLComments, CleansLinesAsDocumented)
     }
 }
 
+// "#" comments out the rest of its line as "--" does; a backtick name may hold either marker.
+TEST(StripSQLComments, Issue13_HashCommentsAndBacktickNames)
+{
+    struct Case {
+        const char* name;
+        QStringList in;
+        QStringList out;
+    };
+    const Case cases[] = {
+        {"HashToLineEnd", {"delete from t where a = 1 # only one", "limit 1"}, {"delete from t where a = 1 ", "limit 1"}},
+        {"NoBlankNeeded", {"select a,#note", "b from t"}, {"select a,", "b from t"}},
+        {"WholeLine", {"select a", "# from x", "from t"}, {"select a", "", "from t"}},
+        {"HashInLiterals", {"select '#a', \"#b\" # c"}, {"select '#a', \"#b\" "}},
+        {"HashInsideBlockComment", {"select /* # */ a"}, {"select  a"}},
+        {"MarkersInBacktickNames", {"select `a#b`, `c--d`, `e/*f` -- x"}, {"select `a#b`, `c--d`, `e/*f` "}},
+        {"BacktickNameOverTwoLines", {"select `a", "#b` # c"}, {"select `a", "#b` "}},
+        {"QuoteInBacktickNameOpensNoLiteral", {"select `it's` # c"}, {"select `it's` "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines = c.in;
+        StripSQLComments(lines, false);
+        EXPECT_EQ(lines, c.out);
+    }
+    QStringList lines{"select 1 # ; not here", "; select 2"};
+    StripSQLComments(lines, true);
+    EXPECT_EQ(lines, (QStringList{"select 1 ", ""}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // ParseDataType
 
@@ -234,6 +263,30 @@ TEST(ParseSQL, StrictModeTakesStatementsApart)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
         EXPECT_EQ(Describe(c.sql).toStdString(), c.expected.toStdString());
+    }
+}
+
+// Text with comments parses as the same text with the comments stripped.
+TEST(ParseSQL, Issue13_CommentsCountAsWhiteSpace)
+{
+    struct Case {
+        const char* sql;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"SELECT a, # note\r\nb FROM t", Expect(1, "a|,b|", "t|", "", "", "", "")},
+        {"DELETE FROM t WHERE a = 1 # only one\r\nLIMIT 1", Expect(4, "", "t|", "a,=,1,LIMIT,1", "", "", "")},
+        {"SELECT a#x\r\nFROM t", Expect(1, "a|", "t|", "", "", "", "")},
+        {"SELECT a -- from u\r\nFROM t", Expect(1, "a|", "t|", "", "", "", "")},
+        {"SELECT a /* FROM u */ FROM t /* x\r\n y */ WHERE b = 1", Expect(1, "a|", "t|", "b,=,1", "", "", "")},
+        {"SELECT a FROM t # WHERE ( 'open", Expect(1, "a|", "t|", "", "", "", "")},
+        {"SELECT '#a' x, `#b` FROM t WHERE c = '-- no' AND d = \"x # y\"",
+         Expect(1, "'#a'|x,`#b`|", "t|", "c,=,'-- no',AND,d,=,\"x # y\"", "", "", "")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(Describe(c.sql).toStdString(), c.expected.toStdString());
+        EXPECT_EQ(Describe(c.sql, QString()).toStdString(), c.expected.toStdString());
     }
 }
 

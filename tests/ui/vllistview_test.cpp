@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 QStringList Column(const QTreeWidget& list, int column)
@@ -65,6 +67,40 @@ TEST(TvlListView, HeaderClickSortsAndKeepsTheSelection)
     EXPECT_EQ(Column(list, 0), (QStringList{"c", "b", "a"}));
     ASSERT_EQ(list.selectedItems().size(), 1);
     EXPECT_EQ(list.selectedItems().first()->text(0), QStringLiteral("c"));
+}
+
+// The order of names must not depend on the locale the program happens to run under.
+TEST(TvlListView, Issue14_NamesSortTheSameUnderEveryLocale)
+{
+    struct RestoreLocale {
+        QLocale saved;
+        ~RestoreLocale() { QLocale::setDefault(saved); }
+    } restore;
+    const QStringList names{"PRIMARY", "zone", "uk_メール", "123", "orders", "Abc", "abc", "idx_b",
+                            "customer", "アドレス", "_tmp", "顧客"};
+    const QStringList ascending{"_tmp", "123", "abc", "Abc", "customer", "idx_b", "orders", "PRIMARY",
+                                "uk_メール", "zone", "アドレス", "顧客"};
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::Japanese, QLocale::Japan), QLocale::system()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        TvlListView list;
+        QList<QStringList> rows;
+        for (const QString& n : names)
+            rows << QStringList{n};
+        Fill(list, rows);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        QHeaderView* header = list.header();
+        const QPoint title(header->sectionViewportPosition(0) + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+        EXPECT_EQ(Column(list, 0), descending);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+        EXPECT_EQ(Column(list, 0), ascending);
+        EXPECT_LT(list.CompareItems(list.topLevelItem(2), list.topLevelItem(3)), 0);  // abc before Abc
+    }
 }
 
 TEST(TvlListView, NearlyEqualNumbersAndMissingTextsCompareAsExpected)

@@ -1,0 +1,120 @@
+// A formatted statement must do on the server exactly what the statement did.
+
+#include "sqltext/vlformat.h"
+
+#include "core/vloption.h"
+#include "support/sandbox.h"
+
+#include <mysql.h>
+
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kError = QStringLiteral("error: ");
+
+class FormatServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VLM_REQUIRE_SERVER();
+        const testsupport::SandboxServer s = testsupport::sandbox();
+        m_db = mysql_init(nullptr);
+        ASSERT_NE(m_db, nullptr);
+        const QByteArray host = s.host.toUtf8(), user = s.user.toUtf8(), password = s.password.toUtf8(),
+                         socket = s.socket.toUtf8();
+        ASSERT_NE(mysql_real_connect(m_db, s.socket.isEmpty() ? host.constData() : nullptr,
+                                     user.constData(), password.constData(), nullptr, unsigned(s.port),
+                                     s.socket.isEmpty() ? nullptr : socket.constData(), 0),
+                  nullptr)
+            << mysql_error(m_db);
+        mysql_set_character_set(m_db, "utf8mb4");
+        m_schema = QStringLiteral("vlm_format_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        ASSERT_FALSE(Run("CREATE DATABASE `" + m_schema + "`").startsWith(kError));
+        m_created = true;
+        ASSERT_FALSE(Run("USE `" + m_schema + "`").startsWith(kError));
+    }
+
+    void TearDown() override
+    {
+        if (m_created)
+            Run("DROP DATABASE `" + m_schema + "`");
+        if (m_db)
+            mysql_close(m_db);
+    }
+
+    // The result rows, or the number of rows changed, or the server's error.
+    QString Run(const QString& sql)
+    {
+        const QByteArray q = sql.toUtf8();
+        if (mysql_real_query(m_db, q.constData(), q.size()) != 0)
+            return kError + QString::fromUtf8(mysql_error(m_db));
+        MYSQL_RES* res = mysql_store_result(m_db);
+        if (!res) {
+            const my_ulonglong n = mysql_affected_rows(m_db);
+            return n == 0 ? QString() : QStringLiteral("%1 rows").arg(n);
+        }
+        QStringList rows;
+        const unsigned fields = mysql_num_fields(res);
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            QStringList values;
+            for (unsigned i = 0; i < fields; ++i)
+                values << (row[i] ? QString::fromUtf8(row[i]) : QStringLiteral("NULL"));
+            rows << values.join(u',');
+        }
+        mysql_free_result(res);
+        return rows.join(u';');
+    }
+
+    // What the statement answers and the rows it leaves, on a fresh table.
+    QString Outcome(const QString& sql)
+    {
+        for (const char* setup : {"DROP TABLE IF EXISTS t", "CREATE TABLE t (a INT, b INT, s VARCHAR(20))",
+                                  "INSERT INTO t VALUES (1, 10, 'x\ty'), (1, 20, 'p'), (1, 30, 'q')"}) {
+            const QString r = Run(QString::fromUtf8(setup));
+            if (r.startsWith(kError))
+                return r;
+        }
+        const QString answer = Run(sql);
+        return answer + QStringLiteral(" | left: ") + Run(QStringLiteral("SELECT a, b, s FROM t ORDER BY b"));
+    }
+
+    MYSQL* m_db = nullptr;
+    QString m_schema;
+    bool m_created = false;
+};
+
+}  // namespace
+
+TEST_F(FormatServerTest, Issue13_FormattedStatementChangesTheSameRows)
+{
+    struct Case {
+        const char* sql;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"DELETE FROM t WHERE a = 1 # only one\r\nLIMIT 1", "1 rows | left: 1,20,p;1,30,q"},
+        {"SELECT a, # note\r\nb FROM t ORDER BY b", "1,10;1,20;1,30 | left: 1,10,x\ty;1,20,p;1,30,q"},
+        {"UPDATE t SET b = b + 1 # every row but one\r\nWHERE s <> 'x\ty'",
+         "2 rows | left: 1,10,x\ty;1,21,p;1,31,q"},
+        {"DELETE FROM t WHERE b > 10 -- keep the first\r\nAND a = 1", "2 rows | left: 1,10,x\ty"},
+    };
+    TFormatOption o;
+    o.Indent = 4;
+    o.ItemReturn = 0;
+    o.ReservePos = 0;
+    o.CommaPos = 0;
+    o.AndPos = 0;
+    o.ReserveTrans = 0;
+    o.ItemTrans = 2;
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        const QString formatted = FormatSQL(sql, o);
+        SCOPED_TRACE(formatted.toStdString());
+        EXPECT_EQ(Outcome(sql).toStdString(), c.outcome);
+        EXPECT_EQ(Outcome(formatted).toStdString(), c.outcome);
+    }
+}
