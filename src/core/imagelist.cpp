@@ -1,7 +1,15 @@
 #include "core/imagelist.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <algorithm>
 
 namespace {
 
@@ -112,18 +120,103 @@ QList<int> ImageIndexes()
     return list;
 }
 
+// Pictures are read when first drawn, not when an icon is made: the main window alone makes
+// icons for some forty commands at start-up, and reading every size of each up front cost tens
+// of milliseconds. Drawn pixmaps, per size and mode, stay in QPixmapCache.
+class TvlImageEngine : public QIconEngine {
+public:
+    TvlImageEngine(const QString& Name, const QList<int>& Sizes) : FName(Name), FSizes(Sizes) {}
+
+    QIconEngine* clone() const override { return new TvlImageEngine(FName, FSizes); }
+    QString key() const override { return QStringLiteral("vlimage"); }
+    bool isNull() override { return FSizes.isEmpty(); }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int s : FSizes)
+            sizes.append(QSize(s, s));
+        return sizes;
+    }
+
+    QSize actualSize(const QSize& Size, QIcon::Mode, QIcon::State) override
+    {
+        const int held = FileSize(Size);
+        return held == 0 ? QSize() : QSize(held, held).boundedTo(Size);
+    }
+
+    QPixmap pixmap(const QSize& Size, QIcon::Mode Mode, QIcon::State) override
+    {
+        const int held = FileSize(Size);
+        if (held == 0 || Size.isEmpty())
+            return QPixmap();
+        const QSize target = QSize(held, held).boundedTo(Size);
+        const QString cacheKey = QStringLiteral("vlimage:%1:%2x%3:%4")
+                                     .arg(FName)
+                                     .arg(target.width())
+                                     .arg(target.height())
+                                     .arg(int(Mode));
+        QPixmap pm;
+        if (QPixmapCache::find(cacheKey, &pm))
+            return pm;
+        pm.load(FileName(held));
+        if (pm.size() != target)
+            pm = pm.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (Mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            const QPixmap generated = QApplication::style()->generatedIconPixmap(Mode, pm, &option);
+            if (!generated.isNull())
+                pm = generated;
+        }
+        QPixmapCache::insert(cacheKey, pm);
+        return pm;
+    }
+
+    void paint(QPainter* Painter, const QRect& Rect, QIcon::Mode Mode, QIcon::State State) override
+    {
+        const qreal ratio = Painter->device() ? Painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap pm = pixmap(Rect.size() * ratio, Mode, State);
+        if (pm.isNull())
+            return;
+        pm.setDevicePixelRatio(ratio);
+        const QSize shown = pm.size() / ratio;
+        Painter->drawPixmap(QRect(Rect.center() - QPoint(shown.width() / 2, shown.height() / 2), shown), pm);
+    }
+
+    static QString FileName(const QString& Name, int Size)
+    {
+        return QStringLiteral(":/icons/%1/%2.png").arg(Size).arg(Name);
+    }
+
+private:
+    QString FileName(int Size) const { return FileName(FName, Size); }
+
+    // The smallest size held that covers the request, else the largest; 0 when none is held.
+    int FileSize(const QSize& Size) const
+    {
+        const int wanted = std::max(Size.width(), Size.height());
+        for (int s : FSizes)
+            if (s >= wanted)
+                return s;
+        return FSizes.isEmpty() ? 0 : FSizes.last();
+    }
+
+    QString FName;
+    QList<int> FSizes;
+};
+
 static QIcon NamedIcon(const QString& Name)
 {
     InitIconResources();
-    QIcon icon;
-    if (Name.isEmpty())
-        return icon;
-    for (int size : C_SIZES) {
-        const QString path = QStringLiteral(":/icons/%1/%2.png").arg(size).arg(Name);
-        if (QFile::exists(path))
-            icon.addFile(path, QSize(size, size));
-    }
-    return icon;
+    QList<int> sizes;
+    if (!Name.isEmpty())
+        for (int size : C_SIZES)
+            if (QFile::exists(TvlImageEngine::FileName(Name, size)))
+                sizes.append(size);
+    if (sizes.isEmpty())
+        return QIcon();
+    return QIcon(new TvlImageEngine(Name, sizes));
 }
 
 QIcon ImageIcon(int Index)
