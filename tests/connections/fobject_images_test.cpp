@@ -136,6 +136,14 @@ TEST_F(ObjectWindowImages, Issue14_TreeNodesButtonsTabAndCommandsCarryTheirImage
         EXPECT_EQ(Picture(row->icon(0)), Picture(ImageIcon(ImageOf(row))));
     }
 
+    // "新規作成" on a type node takes that type's picture.
+    auto* actNew = w->findChild<QAction*>(QStringLiteral("actNew"));
+    ASSERT_NE(actNew, nullptr);
+    w->lstTree->setCurrentItem(w->lstTree->topLevelItem(0)->child(3));
+    QTRY_COMPARE(actNew->data().toInt(), 52);
+    EXPECT_TRUE(actNew->isVisible());
+    EXPECT_EQ(Picture(actNew->icon()), Picture(ImageIcon(52)));
+
     // Object commands with an image number show it in the menu.
     for (const auto& [name, image] : {std::pair{"actNewTable", 46}, {"actNewTrigger", 58}, {"actDelete", 42},
                                       {"actScript", 19}, {"actCopy", 22}, {"actPaste", 23}}) {
