@@ -11,8 +11,6 @@
 
 #include <algorithm>
 
-namespace {
-
 struct TImageEntry {
     int Index;
     const char* Name;
@@ -21,7 +19,7 @@ struct TImageEntry {
 // Image number -> picture. The numbers are fixed by the windows and by the object type codes
 // (46 table, 47 index and primary-key column, 48 view, 52 procedure, 53 function, 58 trigger,
 // 67 constraint, 139 column); the pictures are free to change.
-constexpr TImageEntry C_IMAGES[] = {
+static constexpr TImageEntry C_IMAGES[] = {
     {0, "network-server-database"},     // program
     {1, "server-database-login"},       // login database
     {2, "server-database"},             // database
@@ -84,14 +82,12 @@ constexpr TImageEntry C_IMAGES[] = {
     {139, "view-file-columns"},         // column
     {143, "accessories-text-editor"},   // editor options
     {151, "configure"},                 // options
-    {158, "document-new-from-template"},// template window
+    {158, "document-new-from-template"}, // template window
     {180, "network-server"},            // server
     {181, "folder-sync"},               // replication
 };
 
-constexpr int C_SIZES[] = {16, 22, 32, 48};
-
-}  // namespace
+static constexpr int C_SIZES[] = {16, 22, 32, 48};
 
 // The pictures are compiled into the static library; referencing the initialiser keeps them in
 // every program that links it.
