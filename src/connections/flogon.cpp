@@ -5,6 +5,7 @@
 #include "connections/sshtunnel.h"
 #include "core/conmgr.h"
 #include "core/fcolor.h"
+#include "core/imagelist.h"
 #include "core/vlmsg.h"
 #include "core/vlregistry.h"
 #include "db/databaseerror.h"
@@ -107,6 +108,9 @@ void TfrmLogon::BuildUi()
     tolMove->addActions({actUp, actDown, actDel});
     for (QAction* a : {actUp, actDown, actDel})
         a->setToolTip(a->text());
+    actUp->setIcon(ImageIcon(36));
+    actDown->setIcon(ImageIcon(37));
+    actDel->setIcon(ImageIcon(42));
     top->addWidget(tolMove);
     root->addLayout(top, 1);
 

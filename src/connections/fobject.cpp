@@ -69,6 +69,7 @@ void TfrmObject::BuildUi()
     BuildTreeUi();
     BuildListUi();
     BuildActions();
+    SetImages();
     splMain->setStretchFactor(0, 0);
     splMain->setStretchFactor(1, 1);
     layout->addWidget(splMain, 1);

@@ -232,6 +232,8 @@ private:
     void BuildTreeUi();
     void BuildActions();
     void BuildListUi();
+    /// Window icon, command and button images from the main image list.
+    void SetImages();
     void lstTreeChange();
     void btnTreeClick();
     void btnLevel0Click();

@@ -1,5 +1,6 @@
 #include "connections/fobject.h"
 
+#include "core/imagelist.h"
 #include "core/vloption.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
@@ -110,6 +111,7 @@ void TfrmObject::mnuObjectClick()
     actNew->setVisible(typeNode);
     if (typeNode) {
         actNew->setData(nodeImage);
+        actNew->setIcon(ImageIcon(nodeImage));
         actNew->setEnabled(!(FIsTiDB && (nodeImage == C_PROC || nodeImage == C_FUNC || nodeImage == C_TRIGGER)));
     }
     set("actNewProc", !FIsTiDB);

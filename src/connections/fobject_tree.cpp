@@ -1,6 +1,7 @@
 #include "connections/fobject.h"
 
 #include "connections/fproject.h"
+#include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
@@ -35,12 +36,12 @@ static const TTreeType C_TREE_TYPES[] = {
     {67, &TvlOption::ShowConst},
 };
 
-static QToolButton* MakeCheckButton(QWidget* parent, const char* name, const QString& text,
-                                    const QString& hint)
+static QToolButton* MakeCheckButton(QWidget* parent, const char* name, int image, const QString& hint)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
-    b->setText(text);
+    b->setIcon(ImageIcon(image));
+    b->setProperty("ImageIndex", image);
     b->setToolTip(hint);
     b->setCheckable(true);
     b->setAutoRaise(true);
@@ -60,19 +61,15 @@ void TfrmObject::BuildTreeUi()
     auto* tools = new QHBoxLayout(pnlTool);
     tools->setContentsMargins(2, 2, 2, 2);
     tools->setSpacing(1);
-    btnTree1 = MakeCheckButton(pnlTool, "btnTree1", QStringLiteral("DB"),
-                               QStringLiteral("データベース→オブジェクト順に表示"));
-    btnTree2 = MakeCheckButton(pnlTool, "btnTree2", QStringLiteral("OBJ"),
-                               QStringLiteral("オブジェクト→データベース順に表示"));
+    btnTree1 = MakeCheckButton(pnlTool, "btnTree1", 76, QStringLiteral("データベース→オブジェクト順に表示"));
+    btnTree2 = MakeCheckButton(pnlTool, "btnTree2", 77, QStringLiteral("オブジェクト→データベース順に表示"));
     auto* group = new QButtonGroup(pnlTool);
     group->setExclusive(true);
     group->addButton(btnTree1);
     group->addButton(btnTree2);
     btnTree1->setChecked(true);
-    btnLevel0 = MakeCheckButton(pnlTool, "btnLevel0", QStringLiteral("L0"),
-                                QStringLiteral("サーバ選択時にオブジェクト一覧を表示する"));
-    btnLevel1 = MakeCheckButton(pnlTool, "btnLevel1", QStringLiteral("L1"),
-                                QStringLiteral("データベース選択時に従属オブジェクトを表示する"));
+    btnLevel0 = MakeCheckButton(pnlTool, "btnLevel0", 95, QStringLiteral("サーバ選択時にオブジェクト一覧を表示する"));
+    btnLevel1 = MakeCheckButton(pnlTool, "btnLevel1", 96, QStringLiteral("データベース選択時に従属オブジェクトを表示する"));
     btnLevel0->setChecked(true);
     btnLevel1->setChecked(true);
     for (QToolButton* b : {btnTree1, btnTree2, btnLevel0, btnLevel1})

@@ -1,6 +1,7 @@
 #include "connections/fssh.h"
 
 #include "connections/sshtunnel.h"
+#include "core/imagelist.h"
 #include "core/vlmsg.h"
 #include "ui/vlctrls.h"
 
@@ -78,6 +79,7 @@ void TfrmLogonSSH::BuildUi()
     auto* keyRow = new QHBoxLayout;
     txtPrivateKey = Named(new QLineEdit, "txtPrivateKey");
     actSelectFile = Named(new QAction(QStringLiteral("ファイル選択"), this), "actSelectFile");
+    actSelectFile->setIcon(ImageIcon(18));
     btnSelectFile = Named(new QToolButton, "btnSelectFile");
     btnSelectFile->setDefaultAction(actSelectFile);
     keyRow->addWidget(txtPrivateKey, 1);

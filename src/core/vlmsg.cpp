@@ -1,5 +1,6 @@
 #include "core/vlmsg.h"
 
+#include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/vloption.h"
 
@@ -65,19 +66,14 @@ public:
         setWindowModality(Qt::ApplicationModal);
         auto* top = new QHBoxLayout;
         if (Icon != TDlgIcon::None) {
-            QStyle::StandardPixmap sp = QStyle::SP_MessageBoxInformation;
-            if (Icon == TDlgIcon::Question)
-                sp = QStyle::SP_MessageBoxQuestion;
-            else if (Icon == TDlgIcon::Warning)
-                sp = QStyle::SP_MessageBoxWarning;
-            else if (Icon == TDlgIcon::Error)
-                sp = QStyle::SP_MessageBoxCritical;
+            static const char* const kinds[] = {"", "information", "question", "warning", "error"};
             auto* image = new QLabel(this);
             image->setObjectName(QStringLiteral("Image"));
             const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-            image->setPixmap(style()->standardIcon(sp, nullptr, this).pixmap(size, size));
+            // The program's own pictures, not the style's, so every desktop shows the same.
+            image->setPixmap(MessageBoxIcon(QString::fromLatin1(kinds[int(Icon)]))
+                                 .pixmap(QSize(size, size), devicePixelRatioF()));
             image->setAlignment(Qt::AlignTop);
-            static const char* const kinds[] = {"", "information", "question", "warning", "error"};
             image->setProperty("vlIcon", QString::fromLatin1(kinds[int(Icon)]));
             top->addWidget(image);
         }

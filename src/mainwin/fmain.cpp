@@ -7,6 +7,7 @@
 #include "core/vlregistry.h"
 #include "core/vlstatusbar.h"
 #include "core/editorsettings.h"
+#include "core/imagelist.h"
 #include "core/vlsub.h"
 #include "connections/flogon.h"
 #include "db/connection.h"
@@ -74,6 +75,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     frmMain = this;
     SetMainWindow(this);
     setWindowTitle(QApplication::applicationName());
+    setWindowIcon(imgMain(0));
     BuildUi();
     FcmbDBName->setItemDelegate(new TvlConnectionItemDelegate(FcmbDBName));
     connect(FcmbDBName, &QComboBox::currentIndexChanged, this, [this] { cmbDBNameChange(); });
@@ -431,9 +433,9 @@ QTabBar* TfrmMain::pagTaskBar()
     return FClosing ? nullptr : FTaskBar;
 }
 
-QIcon TfrmMain::imgMain(int)
+QIcon TfrmMain::imgMain(int Index)
 {
-    return QIcon();
+    return ImageIcon(Index);
 }
 
 QFont TfrmMain::EditorFont()
@@ -607,9 +609,9 @@ void TfrmMain::ShowWorkSpace(TfrmObject*)
     // The workspace list is not part of the program yet; there is nothing to refill.
 }
 
-void TfrmMain::AddTaskTab(int formId, const QString& caption, const QString& hint, int)
+void TfrmMain::AddTaskTab(int formId, const QString& caption, const QString& hint, int image)
 {
-    FTaskBar->AddTab(formId, caption, hint);
+    FTaskBar->AddTab(formId, caption, hint, imgMain(image));
 }
 
 void TfrmMain::RemoveTaskTab(int formId)

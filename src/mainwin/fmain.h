@@ -32,7 +32,8 @@ public:
     QTabBar* pagTaskBar() override;
     QComboBox* cmbDBName() override { return FcmbDBName; }
     TfrmObject* CurrentForm() override;
-    /// The icon of an object type code; the program has no icon set yet, so every one is empty.
+    /// The picture of an image number (an object type code or a command's image); null when
+    /// the image list has none for it.
     QIcon imgMain(int Index) override;
     QFont EditorFont() override;
 

@@ -1,5 +1,6 @@
 #include "mainwin/fmain.h"
 
+#include "core/vlcolor.h"
 #include "core/vlstatusbar.h"
 #include "mainwin/taskbar.h"
 
@@ -16,6 +17,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+// The colour of the tool-bar area and the task bar, a TColor: blue E7, green E2, red C9.
+static constexpr TColor C_TOP_COLOR = 0xE7E2C9;
+
 QAction* TfrmMain::NewAction(QAction*& member, const char* name, const QString& caption,
                              const QString& hint, int image)
 {
@@ -30,6 +34,8 @@ QAction* TfrmMain::NewAction(QAction*& member, const char* name, const QString& 
         member->setToolTip(hint);
     }
     member->setProperty("ImageIndex", image);
+    if (image >= 0)
+        member->setIcon(imgMain(image));
     return member;
 }
 
@@ -40,10 +46,10 @@ void TfrmMain::BuildActions()
     NewAction(actDBLogon, "actDBLogon", QStringLiteral("データベース接続(&L)"), {}, 14);
     NewAction(actDBLogoff, "actDBLogoff", QStringLiteral("データベース切断(&D)"), {}, 15);
     NewAction(actFileExit, "actFileExit", QStringLiteral("終了(&X)"));
-    NewAction(actEditUndo, "actEditUndo", QStringLiteral("元に戻す(&U)"));
-    NewAction(actEditCut, "actEditCut", QStringLiteral("切り取り(&T)"));
-    NewAction(actEditCopy, "actEditCopy", QStringLiteral("コピー(&C)"));
-    NewAction(actEditPaste, "actEditPaste", QStringLiteral("貼り付け(&P)"));
+    NewAction(actEditUndo, "actEditUndo", QStringLiteral("元に戻す(&U)"), {}, 20);
+    NewAction(actEditCut, "actEditCut", QStringLiteral("切り取り(&T)"), {}, 21);
+    NewAction(actEditCopy, "actEditCopy", QStringLiteral("コピー(&C)"), {}, 22);
+    NewAction(actEditPaste, "actEditPaste", QStringLiteral("貼り付け(&P)"), {}, 23);
     NewAction(actViewSQL, "actViewSQL", QStringLiteral("SQL実行(&S)"), {}, 11);
     NewAction(actViewScript, "actViewScript", QStringLiteral("スクリプト実行"), {}, 12);
     NewAction(actViewField, "actViewField", QStringLiteral("表・列"), {}, 13);
@@ -258,7 +264,7 @@ void TfrmMain::BuildToolBars()
         bar = new QToolBar(title, this);
         bar->setObjectName(QString::fromLatin1(name));
         bar->setIconSize(QSize(20, 20));
-        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
         bar->setFixedHeight(24);
     };
     makeBar(pnlDB, "pnlDB", QStringLiteral("データベース"));
@@ -287,7 +293,8 @@ void TfrmMain::BuildToolBars()
     pnlNewObj->addActions({btnNewTable, btnNewIndex, btnNewView, btnNewProc, btnNewFunc, btnNewTrigger,
                            btnNewConst});
 
-    const QString barStyle = QStringLiteral("QToolBar { background: #E7E2C9; }");
+    const QString barStyle = QStringLiteral("QToolBar { background: %1; }")
+                                 .arg(ColorToQColor(C_TOP_COLOR).name());
     for (QToolBar* tb : ToolBars())
         tb->setStyleSheet(barStyle);
     ArrangeToolBars(DefaultToolBarRows());
@@ -318,7 +325,7 @@ void TfrmMain::BuildUi()
     pnlTaskBar->setFixedHeight(24);
     pnlTaskBar->setAutoFillBackground(true);
     QPalette pal = pnlTaskBar->palette();
-    pal.setColor(QPalette::Window, QColor(0xC9, 0xE2, 0xE7));
+    pal.setColor(QPalette::Window, ColorToQColor(C_TOP_COLOR));
     pnlTaskBar->setPalette(pal);
     auto* taskLayout = new QVBoxLayout(pnlTaskBar);
     taskLayout->setContentsMargins(0, 0, 0, 0);

@@ -48,8 +48,9 @@ int main(int argc, char** argv)
                                                QStringLiteral("velmora_sample"), QStringLiteral("utf8mb4"),
                                                0x00C0FFC0, {});
             w->SubWindow()->showMaximized();
-            w->cmbTree->setCurrentIndex(1);
-            w->cmbTree->activated(1);
+            // Every database, so the login database's picture stands beside the others'.
+            w->cmbTree->setCurrentIndex(0);
+            w->cmbTree->activated(0);
             QTreeWidgetItem* server = w->lstTree->topLevelItem(0);
             for (int i = 0; i < server->childCount(); ++i) {
                 if (server->child(i)->text(0) == QStringLiteral("velmora_sample"))

@@ -1,5 +1,6 @@
 #include "core/vlmsg.h"
 
+#include "core/imagelist.h"
 #include "core/vloption.h"
 #include "../ui/fakes.h"
 #include "../ui/modalanswer.h"
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 
@@ -40,14 +42,26 @@ TEST(MsgBoxWithChecks, IconFollowsTheFlagsAndTheCaptionIsTheProgramTitle)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.icon);
         QString icon, caption;
+        QImage shown;
+        int size = 0;
         AnswerModal([&](QWidget* box) {
             caption = box->windowTitle();
-            if (auto* image = box->findChild<QLabel*>(QStringLiteral("Image")))
+            if (auto* image = box->findChild<QLabel*>(QStringLiteral("Image"))) {
                 icon = image->property("vlIcon").toString();
+                shown = image->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+                size = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+            }
             ClickButton(box, QStringLiteral("OK"));
         });
         EXPECT_EQ(MsgBoxWithChecks(QStringLiteral("本文"), c.flags, {}), IDOK);
         EXPECT_EQ(icon, QString::fromLatin1(c.icon));
+        // The program's own symbol, whatever the style would draw.
+        const QImage own = MessageBoxIcon(QString::fromLatin1(c.icon))
+                               .pixmap(QSize(size, size))
+                               .toImage()
+                               .convertToFormat(QImage::Format_ARGB32);
+        EXPECT_FALSE(own.isNull());
+        EXPECT_EQ(shown, own);
         EXPECT_EQ(caption, QStringLiteral("Velmora for MySQL"));
     }
 }

@@ -1,0 +1,235 @@
+#include "core/imagelist.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <algorithm>
+
+struct TImageEntry {
+    int Index;
+    const char* Name;
+};
+
+// Image number -> picture. The numbers are fixed by the windows and by the object type codes
+// (46 table, 47 index and primary-key column, 48 view, 52 procedure, 53 function, 58 trigger,
+// 67 constraint, 139 column); the pictures are free to change.
+static constexpr TImageEntry C_IMAGES[] = {
+    {0, "network-server-database"},     // program
+    {1, "server-database-login"},       // login database
+    {2, "server-database"},             // database
+    {3, "im-user"},                     // account
+    {4, "system-users"},                // accounts
+    {6, "view-process-users"},          // sessions
+    {7, "object-locked"},               // locks
+    {8, "document-export"},             // export
+    {9, "document-import"},             // import
+    {10, "document-open-data"},         // load
+    {11, "text-x-sql"},                 // SQL, keyword
+    {12, "text-x-script"},              // script
+    {13, "view-form"},                  // tables and columns
+    {14, "network-connect"},            // log on
+    {15, "network-disconnect"},         // log off
+    {16, "dialog-ok-apply"},            // commit, compile
+    {17, "document-revert"},            // roll back
+    {18, "document-open"},              // open
+    {19, "document-save-as"},           // save as, script output
+    {20, "edit-undo"},
+    {21, "edit-cut"},
+    {22, "edit-copy"},
+    {23, "edit-paste"},
+    {24, "edit-find"},                  // name search
+    {25, "system-search"},              // full-text search
+    {26, "window-duplicate"},           // cascade
+    {27, "view-split-top-bottom"},      // tile one above the other
+    {28, "view-split-left-right"},      // tile side by side
+    {29, "system-run"},                 // execute
+    {36, "arrow-up"},
+    {37, "arrow-down"},
+    {42, "edit-delete"},
+    {46, "view-form-table"},            // table
+    {47, "dialog-password"},            // index, primary-key column
+    {48, "document-preview"},           // view
+    {52, "code-context"},               // procedure
+    {53, "code-function"},              // function
+    {58, "quickopen-function"},         // trigger
+    {67, "security-medium"},            // constraint
+    {70, "drive-harddisk"},             // tablespace
+    {73, "folder"},                     // template category
+    {76, "view-list-tree"},             // databases, then object types
+    {77, "view-sidetree"},              // object types, then databases
+    {88, "view-pim-notes"},             // comment check
+    {89, "view-pim-notes"},
+    {92, "user-properties"},            // privileges
+    {93, "code-class"},                 // cross reference
+    {94, "text-plain"},                 // template
+    {95, "view-list-details"},          // object list, its connection window
+    {96, "view-multiple-objects"},      // dependent objects
+    {99, "document-print"},
+    {100, "document-print-preview"},
+    {106, "view-process-all"},          // statement capture
+    {107, "view-grid"},                 // table access matrix
+    {108, "utilities-system-monitor"},  // performance
+    {119, "emblem-new"},
+    {120, "document-swap"},             // object comparison
+    {121, "help-hint"},                 // index adviser
+    {131, "resource-group"},
+    {139, "view-file-columns"},         // column
+    {143, "accessories-text-editor"},   // editor options
+    {151, "configure"},                 // options
+    {158, "document-new-from-template"}, // template window
+    {180, "network-server"},            // server
+    {181, "folder-sync"},               // replication
+};
+
+static constexpr int C_SIZES[] = {16, 22, 32, 48};
+
+// The pictures are compiled into the static library; referencing the initialiser keeps them in
+// every program that links it.
+static void InitIconResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    (void)done;
+}
+
+QString ImageName(int Index)
+{
+    for (const TImageEntry& e : C_IMAGES)
+        if (e.Index == Index)
+            return QString::fromLatin1(e.Name);
+    return QString();
+}
+
+QList<int> ImageIndexes()
+{
+    QList<int> list;
+    for (const TImageEntry& e : C_IMAGES)
+        list.append(e.Index);
+    return list;
+}
+
+// Pictures are read when first drawn, not when an icon is made: the main window alone makes
+// icons for some forty commands at start-up, and reading every size of each up front cost tens
+// of milliseconds. Drawn pixmaps, per size and mode, stay in QPixmapCache.
+class TvlImageEngine : public QIconEngine {
+public:
+    TvlImageEngine(const QString& Name, const QList<int>& Sizes) : FName(Name), FSizes(Sizes) {}
+
+    QIconEngine* clone() const override { return new TvlImageEngine(FName, FSizes); }
+    QString key() const override { return QStringLiteral("vlimage"); }
+    bool isNull() override { return FSizes.isEmpty(); }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int s : FSizes)
+            sizes.append(QSize(s, s));
+        return sizes;
+    }
+
+    QSize actualSize(const QSize& Size, QIcon::Mode, QIcon::State) override
+    {
+        const int held = FileSize(Size);
+        return held == 0 ? QSize() : QSize(held, held).boundedTo(Size);
+    }
+
+    QPixmap pixmap(const QSize& Size, QIcon::Mode Mode, QIcon::State) override
+    {
+        const int held = FileSize(Size);
+        if (held == 0 || Size.isEmpty())
+            return QPixmap();
+        const QSize target = QSize(held, held).boundedTo(Size);
+        const QString cacheKey = QStringLiteral("vlimage:%1:%2x%3:%4")
+                                     .arg(FName)
+                                     .arg(target.width())
+                                     .arg(target.height())
+                                     .arg(int(Mode));
+        QPixmap pm;
+        if (QPixmapCache::find(cacheKey, &pm))
+            return pm;
+        pm.load(FileName(held));
+        if (pm.size() != target)
+            pm = pm.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (Mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            const QPixmap generated = QApplication::style()->generatedIconPixmap(Mode, pm, &option);
+            if (!generated.isNull())
+                pm = generated;
+        }
+        QPixmapCache::insert(cacheKey, pm);
+        return pm;
+    }
+
+    void paint(QPainter* Painter, const QRect& Rect, QIcon::Mode Mode, QIcon::State State) override
+    {
+        const qreal ratio = Painter->device() ? Painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap pm = pixmap(Rect.size() * ratio, Mode, State);
+        if (pm.isNull())
+            return;
+        pm.setDevicePixelRatio(ratio);
+        const QSize shown = pm.size() / ratio;
+        Painter->drawPixmap(QRect(Rect.center() - QPoint(shown.width() / 2, shown.height() / 2), shown), pm);
+    }
+
+    static QString FileName(const QString& Name, int Size)
+    {
+        return QStringLiteral(":/icons/%1/%2.png").arg(Size).arg(Name);
+    }
+
+private:
+    QString FileName(int Size) const { return FileName(FName, Size); }
+
+    // The smallest size held that covers the request, else the largest; 0 when none is held.
+    int FileSize(const QSize& Size) const
+    {
+        const int wanted = std::max(Size.width(), Size.height());
+        for (int s : FSizes)
+            if (s >= wanted)
+                return s;
+        return FSizes.isEmpty() ? 0 : FSizes.last();
+    }
+
+    QString FName;
+    QList<int> FSizes;
+};
+
+static QIcon NamedIcon(const QString& Name)
+{
+    InitIconResources();
+    QList<int> sizes;
+    if (!Name.isEmpty())
+        for (int size : C_SIZES)
+            if (QFile::exists(TvlImageEngine::FileName(Name, size)))
+                sizes.append(size);
+    if (sizes.isEmpty())
+        return QIcon();
+    return QIcon(new TvlImageEngine(Name, sizes));
+}
+
+QIcon ImageIcon(int Index)
+{
+    // One QIcon per number, so every list row and node of a kind shares the same pixmaps.
+    static QHash<int, QIcon> cache;
+    const auto it = cache.constFind(Index);
+    if (it != cache.constEnd())
+        return *it;
+    return *cache.insert(Index, NamedIcon(ImageName(Index)));
+}
+
+QIcon MessageBoxIcon(const QString& Kind)
+{
+    static const QStringList kinds = {QStringLiteral("information"), QStringLiteral("question"),
+                                      QStringLiteral("warning"), QStringLiteral("error")};
+    if (!kinds.contains(Kind))
+        return QIcon();
+    return NamedIcon(QStringLiteral("dialog-") + Kind);
+}
