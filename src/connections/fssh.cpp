@@ -1,6 +1,7 @@
 #include "connections/fssh.h"
 
 #include "connections/sshtunnel.h"
+#include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "ui/vlctrls.h"
 
@@ -41,6 +42,7 @@ bool TfrmLogonSSH::ShowWindow(QWidget* Owner, TvlSSHSetting& SSHSetting)
 TfrmLogonSSH::TfrmLogonSSH(QWidget* Owner) : QDialog(Owner)
 {
     setWindowTitle(QStringLiteral("SSHポートフォワーディング設定"));
+    SetHelpContext(this, 201);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     BuildUi();
     LoadSettings(FSSHSetting);
