@@ -6,6 +6,7 @@
 #include "core/conmgr.h"
 #include "core/fcolor.h"
 #include "core/imagelist.h"
+#include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "core/vlregistry.h"
 #include "db/databaseerror.h"
@@ -79,6 +80,7 @@ static TvlStrEdit* NewEdit(const char* Name)
 TfrmLogon::TfrmLogon(QWidget* Owner) : QDialog(Owner)
 {
     setWindowTitle(QStringLiteral("ログオン"));
+    SetHelpContext(this, 200);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setMinimumHeight(480);
     BuildUi();

@@ -2,6 +2,7 @@
 
 #include "connections/dbversion.h"
 #include "core/conmgr.h"
+#include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
@@ -43,6 +44,7 @@ TfrmObject::TfrmObject(IvlObjectHost* AOwner, TColor color)
       FFormID(++s_lastFormID)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    SetHelpContext(this, 10100);
     BuildUi();
 }
 
@@ -76,7 +78,7 @@ void TfrmObject::BuildUi()
     tmrConnect = new QTimer(this);
     tmrConnect->setObjectName(QStringLiteral("tmrConnect"));
     connect(tmrConnect, &QTimer::timeout, this, &TfrmObject::tmrConnectTimer);
-    resize(640, 480);
+    resize(C_DESIGN_WIDTH, C_DESIGN_HEIGHT);
 }
 
 TfrmObject* TfrmObject::Create(IvlObjectHost* AOwner, const QString& UserID, const QString& Password,
@@ -101,10 +103,16 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (FHost)
         FHost->SetStatusPanelText(2, C_CONNECTING);
-    const auto guard = qScopeGuard([this] {
+    bool connected = false;
+    const auto guard = qScopeGuard([this, &connected] {
         QApplication::restoreOverrideCursor();
-        if (FHost)
-            FHost->SetDefMessage();
+        if (!FHost)
+            return;
+        // The default message only speaks of a connection window that exists; a failed attempt
+        // must not leave "connecting" behind when there is none.
+        if (!connected)
+            FHost->SetStatusPanelText(2, QString());
+        FHost->SetDefMessage();
     });
 
     FUserName = UserID;
@@ -149,6 +157,7 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
     pal.setColor(QPalette::Window, ColorToQColor(FColor));
     pnlObjectPersonalizeHeader->setPalette(pal);
     Register();
+    connected = true;
 }
 
 void TfrmObject::Probe()
@@ -268,6 +277,10 @@ void TfrmObject::Register()
         FSubWindow->show();
         LoadWindowLayout();
         FHost->ShowWorkSpace(nullptr);
+        // The tree was filled with its change signal blocked: the selected login database's list
+        // is filled here, before the logon returns, rather than by a timer that could fire in
+        // the middle of whatever the caller does next.
+        lstTreeChange();
     }
     SessionKilledQuery = false;
 }

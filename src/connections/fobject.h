@@ -89,6 +89,10 @@ extern TvlSSHTunnelStarter G_StartSSHTunnel;
 class TfrmObject : public QWidget, public IConnectionWindow {
     Q_OBJECT
 public:
+    /// The client area at design time, used until the user gives the window a size.
+    static constexpr int C_DESIGN_WIDTH = 640;
+    static constexpr int C_DESIGN_HEIGHT = 480;
+
     /// Connects and shows the window. Throws db::DatabaseError (or the tunnel's error) when the
     /// connection cannot be opened; nothing of the window is then left behind.
     static TfrmObject* Create(IvlObjectHost* AOwner, const QString& UserID, const QString& Password,
@@ -118,6 +122,8 @@ public:
     /// Refills the object list for the selected tree node. IsGrep: the name filter is not
     /// applied and the search history is left alone. Esc stops the fill; the rows read so far
     /// stay. Catalog errors propagate after the list and status bar are settled.
+    /// Fills the object list for the tree's current node. Asked while a fill runs (from an event
+    /// handled during its Esc polls), it stops that fill and then fills once anew.
     void ShowObject(bool IsGrep);
     /// Level of the selected tree node (0 server, 1, 2).
     int TreeLevel() const { return FTreeLevel; }
@@ -242,6 +248,7 @@ private:
     void lstObjectChange();
     void lstObjectEdited(QTreeWidgetItem* item, int column);
     void FindKeyPress();
+    void FillObjectList(bool IsGrep);
     /// The shown-database list of OBJECTTREE\<SID> (empty when none is stored).
     QStringList ShownDatabases() const;
     void SaveColumnWidths();
@@ -274,6 +281,9 @@ private:
     bool FIsTreeDown = true;
     bool FObjectListCancelled = false;
     bool FFilling = false;
+    /// A fill was asked for while one ran: the running fill stops, then one new fill runs.
+    bool FRefillRequested = false;
+    bool FRefillIsGrep = false;
     QTimer* FTreeChangeTimer = nullptr;
     QHash<QString, QAction*> FActions;
 };

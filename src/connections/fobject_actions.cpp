@@ -11,8 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 
-static constexpr int C_TABLE = 46, C_INDEX = 47, C_VIEW = 48, C_PROC = 52, C_FUNC = 53,
-                     C_TRIGGER = 58, C_CONSTRAINT = 67;
+static constexpr int C_CONSTRAINT = 67;
 
 void TfrmObject::BuildActions()
 {
@@ -82,25 +81,10 @@ void TfrmObject::BuildActions()
 
 void TfrmObject::mnuObjectClick()
 {
-    const QList<QTreeWidgetItem*> selected = lstObject->selectedItems();
-    const bool any = !selected.isEmpty();
-    QSet<int> types;
-    bool clustered = false;
-    for (QTreeWidgetItem* item : selected) {
-        const int image = item->data(0, Qt::UserRole + 1).toInt();
-        types.insert(image);
-        if ((image == C_INDEX || image == C_CONSTRAINT) && item->data(0, Qt::UserRole + 2).toBool())
-            clustered = true;
-    }
-    const auto has = [&](std::initializer_list<int> codes) {
-        for (int c : codes)
-            if (types.contains(c))
-                return true;
-        return false;
-    };
-    const auto set = [this](const char* name, bool enabled) {
-        FActions.value(QLatin1String(name))->setEnabled(enabled);
-    };
+    // Only commands that act are ever enabled; each of the others gets its enabling rule back
+    // together with the window or dialog it opens.
+    for (QAction* a : std::as_const(FActions))
+        a->setEnabled(false);
 
     QTreeWidgetItem* node = lstTree->currentItem();
     const int level = FTreeLevel;
@@ -109,36 +93,13 @@ void TfrmObject::mnuObjectClick()
     QAction* actNew = FActions.value(QStringLiteral("actNew"));
     mnuNew1->menuAction()->setVisible(!typeNode);
     actNew->setVisible(typeNode);
-    if (typeNode) {
+    if (typeNode)
         actNew->setData(nodeImage);
-        actNew->setIcon(ImageIcon(nodeImage));
-        actNew->setEnabled(!(FIsTiDB && (nodeImage == C_PROC || nodeImage == C_FUNC || nodeImage == C_TRIGGER)));
-    }
-    set("actNewProc", !FIsTiDB);
-    set("actNewFunc", !FIsTiDB);
-    set("actNewTrigger", !FIsTiDB);
-    set("actNewConst", any);
-    for (const char* name : {"actOpen", "actOpenDefine", "actOpenSource", "actScript", "actPrint",
-                             "actAnalyze", "actExport", "actAddWorkSpace"})
-        set(name, any);
-    set("actOpenData", has({C_TABLE, C_VIEW}));
-    set("actOpenDataTop", has({C_TABLE, C_VIEW}));
-    set("actExec", has({C_PROC, C_FUNC}));
-    set("actComment", has({C_PROC, C_FUNC, C_TRIGGER}));
-    set("actCross", has({C_TABLE, C_VIEW, C_PROC, C_FUNC, C_TRIGGER}) && FDBVer >= 800 && !FIsTiDB);
-    set("actMatrix", any && FDBVerEx >= 80013);
-    set("actGrant", any && !FIsTiDB);
-    set("actLoad", any && !FIsTiDB && !FIsOCICloud && !FIsAurora && !FIsRDS);
-    set("actCopy", any);
-    // No object has been copied in this program yet: the copy list is empty.
-    set("actPaste", false);
-    set("actDelete", any && !clustered);
     QTreeWidgetItem* current = lstObject->currentItem();
-    set("actRename", current && current->isSelected() && (current->flags() & Qt::ItemIsEditable));
-    mnuReport->setEnabled(!mnuReport->actions().isEmpty() && any);
-    for (QAction* item : mnuReport->actions())
-        item->setEnabled(item->data().toInt() == 0 || has({C_TABLE, C_VIEW}));
-    mnuCommand->setEnabled(!mnuCommand->actions().isEmpty());
+    FActions.value(QStringLiteral("actRename"))
+        ->setEnabled(current && current->isSelected() && (current->flags() & Qt::ItemIsEditable));
+    mnuReport->setEnabled(false);
+    mnuCommand->setEnabled(false);
     const bool constNode = nodeImage == C_CONSTRAINT && FDBVerEx >= 80016;
     FActions.value(QStringLiteral("actConstEnable"))->setVisible(constNode);
     FActions.value(QStringLiteral("actConstDisable"))->setVisible(constNode);
@@ -148,6 +109,16 @@ bool TfrmObject::eventFilter(QObject* watched, QEvent* event)
 {
     // The clipboard keys belong to the search field while it has the focus, to the object
     // actions while the list has it.
+    // Enter in the search field searches, as the search button does; the combo box itself would
+    // take it as a move to the next control.
+    if (event->type() == QEvent::KeyPress && cmbFind && watched == cmbFind->lineEdit()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            FindKeyPress();
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusIn && cmbFind && (watched == cmbFind || watched == cmbFind->lineEdit())) {
         FActions.value(QStringLiteral("actCopy"))->setShortcut(QKeySequence());
         FActions.value(QStringLiteral("actPaste"))->setShortcut(QKeySequence());

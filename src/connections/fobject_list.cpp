@@ -73,7 +73,6 @@ void TfrmObject::BuildListUi()
     cmbFind->addItems(history);
     cmbFind->setCurrentIndex(-1);
     connect(btnWhere, &QToolButton::clicked, this, &TfrmObject::FindKeyPress);
-    connect(cmbFind->lineEdit(), &QLineEdit::returnPressed, this, &TfrmObject::FindKeyPress);
 
     lstObject = new TvlListView(pnlList);
     list->addWidget(lstObject, 1);
@@ -136,6 +135,21 @@ static QStringList RecordTexts(db::Connection& connection, db::DataSet& ds, qsiz
 }
 
 void TfrmObject::ShowObject(bool IsGrep)
+{
+    if (FFilling) {
+        FRefillRequested = true;
+        FRefillIsGrep = IsGrep;
+        return;
+    }
+    FRefillRequested = false;
+    FillObjectList(IsGrep);
+    while (FRefillRequested) {
+        FRefillRequested = false;
+        FillObjectList(FRefillIsGrep);
+    }
+}
+
+void TfrmObject::FillObjectList(bool IsGrep)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
@@ -253,7 +267,7 @@ void TfrmObject::ShowObject(bool IsGrep)
         FFilling = false;
         if (FHost) {
             FHost->SetDefMessage();
-            if (FObjectListCancelled)
+            if (FObjectListCancelled && !FRefillRequested)
                 FHost->SetStatusPanelText(2, QString::number(lstObject->topLevelItemCount()) +
                                                  QStringLiteral("個のオブジェクトを表示したところで中断しました。"));
         }
@@ -310,6 +324,8 @@ void TfrmObject::ShowObject(bool IsGrep)
                 FObjectListCancelled = true;
                 break;
             }
+            if (FRefillRequested)
+                break;
         }
     }
 }

@@ -281,9 +281,14 @@ void TfrmObject::LoadWindowLayout()
         state = stored == 2 ? Qt::WindowMaximized : Qt::WindowNoState;
         frame->setWindowState(state);
     }
-    if (!(state & (Qt::WindowMaximized | Qt::WindowMinimized)))
-        frame->resize(G_Registry->GetInteger(QStringLiteral("Width"), frame->width()),
-                      G_Registry->GetInteger(QStringLiteral("Height"), frame->height()));
+    if (!(state & (Qt::WindowMaximized | Qt::WindowMinimized))) {
+        // Without a stored size the client area gets its design size; the frame around it
+        // adds the sub-window's title bar and borders.
+        const QSize decoration = frame != this ? frame->sizeHint() - sizeHint() : QSize(0, 0);
+        const QSize design = QSize(C_DESIGN_WIDTH, C_DESIGN_HEIGHT) + decoration;
+        frame->resize(G_Registry->GetInteger(QStringLiteral("Width"), design.width()),
+                      G_Registry->GetInteger(QStringLiteral("Height"), design.height()));
+    }
     const int treeWidth = std::max(G_Registry->GetInteger(QStringLiteral("TreeWidth"), pnlTree->width()),
                                    pnlTree->minimumSizeHint().width());
     const int total = std::max(splMain->width(), treeWidth + 100);

@@ -2,6 +2,7 @@
 
 #include "connections/sshtunnel.h"
 #include "core/imagelist.h"
+#include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "ui/vlctrls.h"
 
@@ -42,6 +43,7 @@ bool TfrmLogonSSH::ShowWindow(QWidget* Owner, TvlSSHSetting& SSHSetting)
 TfrmLogonSSH::TfrmLogonSSH(QWidget* Owner) : QDialog(Owner)
 {
     setWindowTitle(QStringLiteral("SSHポートフォワーディング設定"));
+    SetHelpContext(this, 201);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     BuildUi();
     LoadSettings(FSSHSetting);

@@ -1,5 +1,6 @@
 #include "core/fcolor.h"
 
+#include "core/vlhelp.h"
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
 
@@ -39,6 +40,7 @@ bool ExecuteColorDialog(QWidget* Owner, TColor& Color)
 
     QColorDialog dlg(Owner);
     dlg.setOption(QColorDialog::DontUseNativeDialog);
+    SetHelpContext(&dlg, 1100);
     if (reg->OpenKey(C_COLORS_KEY, true)) {
         for (int i = 0; i < 16; ++i) {
             const QChar x(QLatin1Char(char('A' + i)));

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QToolTip>
@@ -35,15 +36,55 @@ static QString ReadUtf8(const QString& path)
     return QString::fromUtf8(f.readAll());
 }
 
+static const char* const C_HELP_CONTEXT_PROPERTY = "vlHelpContext";
+
 THTMLHelp::THTMLHelp(QObject* Owner) : QObject(Owner)
 {
     s_help = this;
+    qApp->installEventFilter(this);
 }
 
 THTMLHelp::~THTMLHelp()
 {
     if (s_help == this)
         s_help = nullptr;
+}
+
+void SetHelpContext(QWidget* Window, int Context)
+{
+    Window->setProperty(C_HELP_CONTEXT_PROPERTY, Context);
+}
+
+int HelpContextOf(const QWidget* Widget)
+{
+    for (const QWidget* w = Widget; w; w = w->parentWidget()) {
+        const int context = w->property(C_HELP_CONTEXT_PROPERTY).toInt();
+        if (context > 0)
+            return context;
+    }
+    return 0;
+}
+
+// F1 reaches whichever widget has the focus, so the request is taken here, before any control
+// can swallow it; the context is that of the window around the focus (a modal dialog's own).
+bool THTMLHelp::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() != QEvent::KeyPress || !Watched->isWidgetType())
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(Event);
+    if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier || s_help != this)
+        return false;
+    QWidget* target = QApplication::focusWidget();
+    if (!target)
+        target = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    if (!target)
+        target = static_cast<QWidget*>(Watched);
+    const int context = HelpContextOf(target);
+    if (context > 0)
+        HelpContext(context);
+    else
+        HelpCommand(HELP_CONTENTS, 0);
+    return true;
 }
 
 THTMLHelp* ApplicationHelp()

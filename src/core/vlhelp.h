@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QString>
 
+class QWidget;
+
 // Help commands of the application's help request.
 constexpr int HELP_CONTEXT = 1;
 constexpr int HELP_CONTENTS = 3;
@@ -20,11 +22,15 @@ extern QString G_sHelpFile;
 /// Routes the application's help requests to HTML pages, opened in the desktop's browser.
 /// Creating it makes it the application's help handler; destroying it ends that.
 /// Interface thread only.
+/// While it exists, F1 in any window of the application opens the page of that window's help
+/// context (`SetHelpContext`).
 class THTMLHelp : public QObject {
     Q_OBJECT
 public:
     explicit THTMLHelp(QObject* Owner = nullptr);
     ~THTMLHelp() override;
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
     /// Handles one help request. Sets CallHelp to false. Always returns false.
     /// A context without a page, or a missing help location, is reported in an error box.
@@ -55,3 +61,8 @@ void SetApplicationHelp(THTMLHelp* Handler);
 bool HelpCommand(int Command, qintptr Data);
 /// The help page of a context (a window's help button).
 bool HelpContext(int Context);
+
+/// Gives a window its help context; widgets inside it inherit it unless they have their own.
+void SetHelpContext(QWidget* Window, int Context);
+/// The help context of a widget or of its nearest parent that has one; 0 when none has.
+int HelpContextOf(const QWidget* Widget);

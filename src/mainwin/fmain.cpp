@@ -1,15 +1,16 @@
 #include "mainwin/fmain.h"
 
+#include "connections/flogon.h"
 #include "core/conmgr.h"
-#include "core/shortcut.h"
-#include "core/vloption.h"
-#include "core/vlmsg.h"
-#include "core/vlregistry.h"
-#include "core/vlstatusbar.h"
 #include "core/editorsettings.h"
 #include "core/imagelist.h"
+#include "core/shortcut.h"
+#include "core/vlhelp.h"
+#include "core/vlmsg.h"
+#include "core/vloption.h"
+#include "core/vlregistry.h"
+#include "core/vlstatusbar.h"
 #include "core/vlsub.h"
-#include "connections/flogon.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "mainwin/cmdline.h"
@@ -76,6 +77,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     SetMainWindow(this);
     setWindowTitle(QApplication::applicationName());
     setWindowIcon(imgMain(0));
+    hlpMain = new THTMLHelp(this);
+    SetHelpContext(this, 100);
     BuildUi();
     FcmbDBName->setItemDelegate(new TvlConnectionItemDelegate(FcmbDBName));
     connect(FcmbDBName, &QComboBox::currentIndexChanged, this, [this] { cmbDBNameChange(); });

@@ -14,6 +14,7 @@ class QMdiArea;
 class QMenu;
 class QToolBar;
 class QWidget;
+class THTMLHelp;
 class TvlStatusBar;
 class TvlTaskBar;
 struct TvlCommandLine;
@@ -192,6 +193,7 @@ private:
 
     QComboBox* FcmbDBName = nullptr;
     TvlTaskBar* FTaskBar = nullptr;
+    THTMLHelp* hlpMain = nullptr;
     bool FClosing = false;
 
     TvlSSHSetting FSSHSetting;

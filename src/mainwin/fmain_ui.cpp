@@ -1,6 +1,7 @@
 #include "mainwin/fmain.h"
 
 #include "core/vlcolor.h"
+#include "core/vlhelp.h"
 #include "core/vlstatusbar.h"
 #include "mainwin/taskbar.h"
 
@@ -108,7 +109,7 @@ void TfrmMain::BuildActions()
                     actAdminReplication, actAdminExport, actAdminImport, actAdminLoad,
                     actToolCommandSetup, actToolReportSetup, actToolIndexAdviser, actToolDBTest,
                     actToolOption, actToolEditorOption, actToolScriptOption, actToolOptionMigration,
-                    actHelp, actHelpHomePageTop, actHelpHomePageFAQ, actHelpSupport, btnNewTable,
+                    actHelpHomePageTop, actHelpHomePageFAQ, actHelpSupport, btnNewTable,
                     btnNewIndex, btnNewView, btnNewProc, btnNewFunc, btnNewTrigger, btnNewConst};
     for (QAction* a : std::as_const(FUnavailable))
         a->setEnabled(false);
@@ -117,6 +118,7 @@ void TfrmMain::BuildActions()
     connect(actDBRollback, &QAction::triggered, this, &TfrmMain::actDBRollbackExecute);
     connect(actDBLogoff, &QAction::triggered, this, &TfrmMain::actDBLogoffExecute);
     connect(actFileExit, &QAction::triggered, this, &QWidget::close);
+    connect(actHelp, &QAction::triggered, this, [] { HelpCommand(HELP_CONTENTS, 0); });
     connect(actWindowCascade, &QAction::triggered, mdiMain, &QMdiArea::cascadeSubWindows);
     connect(actWindowTileH, &QAction::triggered, this, [this] { TileWindows(Qt::Vertical); });
     connect(actWindowTileV, &QAction::triggered, this, [this] { TileWindows(Qt::Horizontal); });
@@ -244,6 +246,9 @@ void TfrmMain::BuildMenus()
     help->addSeparator();
     QMenu* home = help->addMenu(QStringLiteral("ホームページを開く"));
     home->setObjectName(QStringLiteral("mnuHelpHomePage"));
+    // Its items come from the home-page addresses, which this program does not have yet; an
+    // empty submenu would only look broken.
+    home->menuAction()->setVisible(false);
     help->addSeparator();
     help->addAction(actHelpSupport);
 
@@ -347,9 +352,15 @@ void TfrmMain::BuildUi()
     BuildActions();
     BuildToolBars();
     BuildMenus();
-    // The design size, but never larger than the screen it opens on.
+    // Until a layout is stored: the design size, widened to most of the screen (the design
+    // size alone is a narrow strip on today's screens), never larger than the screen, centred.
     QSize size(852, 995);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    resize(size);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect desk = screen->availableGeometry();
+        size = size.expandedTo(desk.size() * 0.8).boundedTo(desk.size());
+        resize(size);
+        move(desk.center() - QPoint(size.width() / 2, size.height() / 2));
+    } else {
+        resize(size);
+    }
 }

@@ -16,9 +16,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -303,12 +305,22 @@ TEST_F(ObjectListTest, NameFilterMatchesAnywhereAndKeepsNewestFirst)
     LoadWhereHistory(QStringLiteral("%"), QStringLiteral("%"), stored);
     EXPECT_EQ(stored, history);
 
+    // Typed and confirmed with Enter in the search field, as the user does.
+    w->lstTree->setCurrentItem(tables);
+    w->cmbFind->lineEdit()->clear();
+    w->cmbFind->lineEdit()->setFocus();
+    QTest::keyClicks(w->cmbFind->lineEdit(), QStringLiteral("chi"));
+    QTest::keyClick(w->cmbFind->lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(w->lstObject->topLevelItemCount(), 1);
+    EXPECT_EQ(w->lstObject->topLevelItem(0)->text(0), QStringLiteral("t_child"));
+    EXPECT_EQ(w->cmbFind->itemText(0), QStringLiteral("chi"));
+
     // The full-text search lists everything and leaves the history alone.
     w->cmbFind->setEditText(QStringLiteral("zzz"));
     w->lstTree->setCurrentItem(tables);
     w->ShowObject(true);
     EXPECT_EQ(w->lstObject->topLevelItemCount(), 2);
-    EXPECT_EQ(w->cmbFind->count(), 3);
+    EXPECT_EQ(w->cmbFind->count(), 4);
 }
 
 TEST_F(ObjectListTest, PickerWritesTheCheckedDatabasesAndTheTreeShowsThem)
@@ -406,21 +418,27 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
     TfrmObject* w = OpenWindow();
     Show(w, FindNode(w, {m_database}));
     const auto enabled = [w](const char* name) { return w->ObjectAction(QLatin1String(name))->isEnabled(); };
+    // Rename is the one object command that acts so far; the others stay disabled whatever the
+    // selection, so that none is enabled and does nothing.
+    const auto othersDisabled = [w] {
+        for (QAction* a : w->findChildren<QAction*>()) {
+            if (a->objectName().startsWith(QLatin1String("act")) && a->objectName() != QLatin1String("actRename")
+                && w->ObjectAction(a->objectName()) == a)
+                EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        }
+        EXPECT_FALSE(w->mnuReport->isEnabled());
+        EXPECT_FALSE(w->mnuCommand->isEnabled());
+    };
     w->mnuObjectClick();
-    EXPECT_FALSE(enabled("actOpenDefine"));
-    EXPECT_FALSE(enabled("actCopy"));
-    EXPECT_TRUE(enabled("actNewTable"));
+    othersDisabled();
+    EXPECT_FALSE(enabled("actRename"));
     EXPECT_FALSE(w->ObjectAction(QStringLiteral("actNew"))->isVisible());
     struct Case {
         const char* row;
-        bool openData, exec, comment, rename;
+        bool rename;
     };
     const Case cases[] = {
-        {"t_parent", true, false, false, true},
-        {"v_upd", true, false, false, false},
-        {"p_one", false, true, true, false},
-        {"trg_child", false, false, true, false},
-        {"idx_parent", false, false, false, true},
+        {"t_parent", true}, {"v_upd", false}, {"p_one", false}, {"trg_child", false}, {"idx_parent", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
@@ -430,13 +448,8 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
         w->lstObject->setCurrentItem(item);
         item->setSelected(true);
         w->mnuObjectClick();
-        EXPECT_TRUE(enabled("actOpenDefine"));
-        EXPECT_EQ(enabled("actOpenData"), c.openData);
-        EXPECT_EQ(enabled("actExec"), c.exec);
-        EXPECT_EQ(enabled("actComment"), c.comment);
         EXPECT_EQ(enabled("actRename"), c.rename);
-        EXPECT_FALSE(enabled("actCross"));  // needs 8.0; MariaDB reads as 5.7
-        EXPECT_TRUE(enabled("actDelete"));
+        othersDisabled();
     }
     // The search field takes the clipboard keys while it has the focus.
     QAction* copy = w->ObjectAction(QStringLiteral("actCopy"));
@@ -491,6 +504,45 @@ TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
     w->ShowObject(false);
     EXPECT_FALSE(w->ObjectListCancelled());
     EXPECT_EQ(w->lstObject->topLevelItemCount(), tables);
+
+    // F5 and Enter in the search field while the list fills stop that fill and start one new
+    // fill: every table is listed once.
+    w->cmbFind->setEditText(QString());
+    int pressed = 0;
+    QTimer::singleShot(30, w, [&] {
+        QTest::keyClick(w->lstObject, Qt::Key_F5);
+        ++pressed;
+        QTimer::singleShot(30, w, [&] {
+            QTest::keyClick(w->cmbFind->lineEdit(), Qt::Key_Return);
+            ++pressed;
+        });
+    });
+    w->lstObject->setFocus();
+    w->ShowObject(false);
+    EXPECT_EQ(pressed, 2);
+    EXPECT_FALSE(w->ObjectListCancelled());
+    QSet<QString> names;
+    for (int i = 0; i < w->lstObject->topLevelItemCount(); ++i)
+        names.insert(w->lstObject->topLevelItem(i)->text(0));
+    EXPECT_EQ(w->lstObject->topLevelItemCount(), tables);
+    EXPECT_EQ(names.size(), tables);
+    const QString after = m_main->StatusPanelText(2);
+    EXPECT_EQ(after, QString::number(tables) + QStringLiteral("個のオブジェクトがあります。"));
+}
+
+// After logon the login database is selected and its objects are listed without a click.
+TEST_F(ObjectListTest, LoginDatabaseIsListedAfterLogon)
+{
+    CreateObjects();
+    TfrmObject* w = OpenWindow();
+    ASSERT_NE(w->lstTree->currentItem(), nullptr);
+    EXPECT_EQ(w->lstTree->currentItem()->text(0), m_database);
+    ASSERT_GT(w->lstObject->topLevelItemCount(), 0);
+    QStringList names;
+    for (int i = 0; i < w->lstObject->topLevelItemCount(); ++i)
+        names << w->lstObject->topLevelItem(i)->text(0);
+    EXPECT_TRUE(names.contains(QStringLiteral("t_parent"))) << names.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("v_upd"))) << names.join(QLatin1Char(' ')).toStdString();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "core/vlmsg.h"
 #include "../ui/modalanswer.h"
+#include "support/helppages.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -16,24 +17,10 @@
 
 namespace {
 
-// Stands in for the desktop's browser: records the pages the help asks it to open.
-class Browser : public QObject {
-    Q_OBJECT
-public:
-    Browser()
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
-    }
-    ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> Opened;
-public slots:
-    void open(const QUrl& url) { Opened << url; }
-};
-
 class HelpTest : public ::testing::Test {
 protected:
     void TearDown() override { G_sHelpFile.clear(); }
-    Browser Pages;
+    HelpPages Pages;
 };
 
 TEST_F(HelpTest, ContextOpensItsPageAndContentsTheIndex)
@@ -124,5 +111,3 @@ TEST_F(HelpTest, WithoutAHandlerNothingHappens)
 }
 
 }  // namespace
-
-#include "vlhelp_test.moc"

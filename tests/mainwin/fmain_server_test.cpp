@@ -5,6 +5,7 @@
 #include "mainwin/fmain.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/taskbar.h"
+#include "support/helppages.h"
 #include "ui/vlforms.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTest>
 
 using MainWindowServer = ObjectWindowTest;
 
@@ -28,6 +30,9 @@ TEST_F(MainWindowServer, CommandLineUserOpensOneConnectionWindowWithoutDialog)
     ASSERT_EQ(forms.size(), 1);
     TfrmObject* w = forms.first();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // Without a stored size the window opens at its design size, not as a strip.
+    EXPECT_GE(w->SubWindow()->width(), TfrmObject::C_DESIGN_WIDTH);
+    EXPECT_GE(w->SubWindow()->height(), TfrmObject::C_DESIGN_HEIGHT);
 
     const QString sid = m_database + QStringLiteral("/:3306");
     EXPECT_EQ(w->SID(), sid);
@@ -47,6 +52,14 @@ TEST_F(MainWindowServer, CommandLineUserOpensOneConnectionWindowWithoutDialog)
                              .arg(m_database)));
     EXPECT_TRUE(m_main->actDBCommit->isEnabled());
     EXPECT_TRUE(m_main->actDBLogoff->isEnabled());
+
+    // F1 in the object list opens the connection window's page.
+    {
+        HelpPages pages;
+        w->lstObject->setFocus();
+        QTest::keyClick(w->lstObject, Qt::Key_F1);
+        EXPECT_EQ(pages.Names(), QStringList{QStringLiteral("object.html")});
+    }
 
     m_main->actDBLogoff->trigger();
     EXPECT_TRUE(m_main->ConnectionWindows().isEmpty());
@@ -168,6 +181,7 @@ TEST_F(MainWindowServer, FailedLogonLeavesNoWindowBehind)
     }
     EXPECT_TRUE(m_main->mdiMain->subWindowList().isEmpty());
     EXPECT_EQ(m_main->cmbDBName()->count(), 0);
+    EXPECT_FALSE(m_main->StatusPanelText(2).contains(QStringLiteral("接続中"))) << m_main->StatusPanelText(2).toStdString();
     EXPECT_EQ(m_main->TaskBar()->count(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -1,16 +1,23 @@
 #include "mainwin/fmain.h"
 
+#include "connections/fssh.h"
+#include "core/fcolor.h"
 #include "core/vlregistry.h"
 #include "core/vlstatusbar.h"
 #include "core/vlsub.h"
 #include "mainwin/taskbar.h"
 #include "platform/settingsstore.h"
+#include "support/helppages.h"
+#include "../ui/modalanswer.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
 #include <QStatusBar>
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -158,4 +165,66 @@ TEST(MainWindow, StatusTextsAndEnablingWithoutConnection)
             EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     }
     VlSubFinalize();
+}
+
+// F1 opens the page of the window that has the focus, as the user meets them: the logon dialog
+// over the main window at start, the main window, the SSH settings and the colour dialog; the
+// help menu opens the contents.
+TEST(MainWindow, F1OpensThePageOfTheWindowWithTheFocus)
+{
+    VlSubInitialize();
+    {
+        HelpPages pages;
+        TfrmMain main;
+        AnswerModal([](QWidget* logon) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : logon, Qt::Key_F1);
+            ClickButton(logon, QStringLiteral("btnCancel"));
+        });
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        QTRY_COMPARE(pages.Names(), QStringList{QStringLiteral("logon.html")});
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+
+        main.activateWindow();
+        main.mdiMain->setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &main, Qt::Key_F1);
+        EXPECT_EQ(pages.Names().value(1), QStringLiteral("main.html"));
+
+        ASSERT_TRUE(main.actHelp->isEnabled());
+        main.actHelp->trigger();
+        EXPECT_EQ(pages.Names().value(2), QStringLiteral("index.html"));
+        auto* home = main.findChild<QMenu*>(QStringLiteral("mnuHelpHomePage"));
+        ASSERT_TRUE(home);
+        EXPECT_FALSE(home->menuAction()->isVisible());
+
+        TvlSSHSetting ssh;
+        AnswerModal([](QWidget* dialog) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_F1);
+            ClickButton(dialog, QStringLiteral("btnCancel"));
+        });
+        TfrmLogonSSH::ShowWindow(&main, ssh);
+        EXPECT_EQ(pages.Names().value(3), QStringLiteral("ssh.html"));
+
+        TColor color = 0;
+        AnswerModal([](QWidget* dialog) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_F1);
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        ExecuteColorDialog(&main, color);
+        EXPECT_EQ(pages.Names().value(4), QStringLiteral("color.html"));
+        EXPECT_EQ(pages.Names().size(), 5);
+    }
+    VlSubFinalize();
+}
+
+TEST_F(MainWindowLayout, WithoutAStoredLayoutTheWindowTakesMostOfTheScreen)
+{
+    TfrmMain main;
+    CancelLogonDialog();
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_GE(main.width(), desk.width() * 8 / 10);
+    EXPECT_GE(main.height(), desk.height() * 8 / 10);
+    EXPECT_TRUE(desk.contains(main.geometry().topLeft()));
 }
