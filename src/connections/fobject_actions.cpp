@@ -93,8 +93,11 @@ void TfrmObject::mnuObjectClick()
     QAction* actNew = FActions.value(QStringLiteral("actNew"));
     mnuNew1->menuAction()->setVisible(!typeNode);
     actNew->setVisible(typeNode);
-    if (typeNode)
+    if (typeNode) {
         actNew->setData(nodeImage);
+        actNew->setIcon(ImageIcon(nodeImage));
+    }
+
     QTreeWidgetItem* current = lstObject->currentItem();
     FActions.value(QStringLiteral("actRename"))
         ->setEnabled(current && current->isSelected() && (current->flags() & Qt::ItemIsEditable));
@@ -107,8 +110,6 @@ void TfrmObject::mnuObjectClick()
 
 bool TfrmObject::eventFilter(QObject* watched, QEvent* event)
 {
-    // The clipboard keys belong to the search field while it has the focus, to the object
-    // actions while the list has it.
     // Enter in the search field searches, as the search button does; the combo box itself would
     // take it as a move to the next control.
     if (event->type() == QEvent::KeyPress && cmbFind && watched == cmbFind->lineEdit()) {
@@ -119,6 +120,8 @@ bool TfrmObject::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // The clipboard keys belong to the search field while it has the focus, to the object
+    // actions while the list has it.
     if (event->type() == QEvent::FocusIn && cmbFind && (watched == cmbFind || watched == cmbFind->lineEdit())) {
         FActions.value(QStringLiteral("actCopy"))->setShortcut(QKeySequence());
         FActions.value(QStringLiteral("actPaste"))->setShortcut(QKeySequence());
