@@ -151,7 +151,7 @@ TEST_F(QuotingServerTest, Issue13_EveryKeywordOfTheServerWorksAsTableAndColumnNa
             continue;
         const QString q = QuoteIdentifierIfNeeded(word);
         const QByteArray create = (QStringLiteral("CREATE TABLE ") + q + QStringLiteral(" (") + q +
-                                   QStringLiteral(" int)")).toUtf8();
+                                   QStringLiteral(" int) ENGINE=MEMORY")).toUtf8();
         if (mysql_real_query(m_mysql, create.constData(), create.size()) != 0) {
             failed << word;
             continue;
