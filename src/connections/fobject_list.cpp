@@ -10,6 +10,7 @@
 #include "core/wherehistory.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "db/query.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
 
@@ -204,8 +205,14 @@ void TfrmObject::FillObjectList(bool IsGrep)
         break;
     }
 
-    const TSqlQuote quote = [this](const QString& s) {
-        return QString::fromUtf8(FConnection->quoteText(s));
+    // Values become parameters of one query, which escapes them as bytes of the session's
+    // character set and joins them to the statement's bytes. Escaped bytes are never turned back
+    // into text: under cp932 a character ending in 0x5C read as UTF-8 leaves a bare backslash
+    // that swallows the closing quote.
+    QVariantList values;
+    const TSqlQuote quote = [&values](const QString& s) {
+        values.append(s);
+        return QStringLiteral(":V%1").arg(values.size());
     };
     const QString schemaClause = BuildSchemaClause(schema, Disp, ShownDatabases(), quote);
     QString pattern = all;
@@ -280,7 +287,15 @@ void TfrmObject::FillObjectList(bool IsGrep)
     paintClock.start();
     db::FetchOptions options;
     options.initialRows = 0;
-    std::unique_ptr<db::DataSet> ds = FConnection->openDataSet(sql, options);
+    db::Query query(*FConnection, sql);
+    // Not every statement uses every value (the type goes only into the routine lists).
+    const QStringList used = query.paramNames();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QString name = QStringLiteral("V%1").arg(i + 1);
+        if (used.contains(name, Qt::CaseInsensitive))
+            query.setParam(name, values.at(i));
+    }
+    std::unique_ptr<db::DataSet> ds = query.open(options);
     qsizetype row = 0;
     while (true) {
         if (row >= ds->recordCount()) {

@@ -36,6 +36,10 @@ QString BuildObjectListSQL(const QString& S, const QString& NamePattern, const Q
         ? QStringLiteral("case when i.index_name = 'PRIMARY' then pt.tidb_pk_type else 'nonclustered' end")
         : QStringLiteral("'nonclustered'");
     const QString type = TypeName.toUpper();
+    // Texts of the list, passed as values so that a session whose character set has no kanji
+    // still gets a statement it can send.
+    const QString No = Q(Quote, QStringLiteral("不可"));
+    const QString Yes = Q(Quote, QStringLiteral("可能"));
 
     if (type == QLatin1String("TABLE")) {
         const QString head = Detailed
@@ -47,7 +51,7 @@ QString BuildObjectListSQL(const QString& S, const QString& NamePattern, const Q
     if (type == QLatin1String("VIEW")) {
         if (Detailed)
             // views.is_updatable holds 'YES' or 'NO'.
-            return QStringLiteral("select 'VIEW', t.table_name, t.table_schema, 'VIEW', v.check_option, case when v.is_updatable = 'NO' then '不可' else '可能' end as is_updatable, v.collation_connection from information_schema.tables t inner join information_schema.views v on t.table_schema = v.table_schema and t.table_name = v.table_name and t.table_type = 'VIEW'  where t.table_schema ") +
+            return QStringLiteral("select 'VIEW', t.table_name, t.table_schema, 'VIEW', v.check_option, case when v.is_updatable = 'NO' then ") + No + QStringLiteral(" else ") + Yes + QStringLiteral(" end as is_updatable, v.collation_connection from information_schema.tables t inner join information_schema.views v on t.table_schema = v.table_schema and t.table_name = v.table_name and t.table_type = 'VIEW'  where t.table_schema ") +
                    S + QStringLiteral(" and t.table_type = 'VIEW'") +
                    QStringLiteral(" and upper(t.table_name) like ") + N;
         return QStringLiteral("select 'VIEW', table_name, table_schema, 'VIEW', create_time, update_time from information_schema.tables where table_schema ") +
@@ -55,7 +59,7 @@ QString BuildObjectListSQL(const QString& S, const QString& NamePattern, const Q
     }
     if (type == QLatin1String("INDEX")) {
         if (Detailed)
-            return QStringLiteral("select 'INDEX', i.index_name, i.index_schema, 'INDEX', i.index_type, i.table_name, i.table_schema, case when i.non_unique = 0 then '不可' else '可能' end non_unique, i.comment, i.index_comment, ") +
+            return QStringLiteral("select 'INDEX', i.index_name, i.index_schema, 'INDEX', i.index_type, i.table_name, i.table_schema, case when i.non_unique = 0 then ") + No + QStringLiteral(" else ") + Yes + QStringLiteral(" end non_unique, i.comment, i.index_comment, ") +
                    IX + QStringLiteral(" from information_schema.statistics i") +
                    QStringLiteral(" left outer join information_schema.tables pt ") +
                    QStringLiteral(" on i.table_schema = pt.table_schema and i.table_name = pt.table_name ") +

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <array>
 
@@ -108,15 +109,30 @@ QString QuoteIdentifier(const QString& Name)
     return u'`' + r + u'`';
 }
 
-// Characters the server accepts in an unquoted name: ASCII letters, digits, _ and $, and
-// letters beyond ASCII (the server allows U+0080..U+FFFF; marks and symbols are quoted anyway).
+// Characters an unquoted name may hold under every connection character set: ASCII letters,
+// digits, _ and $. The server also takes letters beyond ASCII bare, but reads them byte by byte
+// in the session's character set: under cp932, sjis, gbk and big5 many characters end in a byte
+// of the ASCII range (表 is 0x95 0x5C, 本 0x96 0x7B), and the server then stops the name there
+// ("Invalid cp932 character string"). Inside backticks it reads them as whole characters.
 static bool IsPlainIdentifierChar(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u < 0x80)
-        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
-               || u == u'_' || u == u'$';
-    return c.isLetter();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'
+           || u == u'$';
+}
+
+// Words MariaDB reserves that MySQL does not (as of MariaDB 10.11 and 11.x); MySQL's reserved
+// words are in the editor's keyword list.
+static bool IsMariaDBReservedWord(const QString& Name)
+{
+    static const QSet<QString> words{
+        QStringLiteral("current_role"),     QStringLiteral("delete_domain_id"),
+        QStringLiteral("do_domain_ids"),    QStringLiteral("ignore_domain_ids"),
+        QStringLiteral("master_demote_to_replica"), QStringLiteral("master_demote_to_slave"),
+        QStringLiteral("page_checksum"),    QStringLiteral("parse_vcol_expr"),
+        QStringLiteral("portion"),          QStringLiteral("ref_system_id"),
+    };
+    return words.contains(Name.toLower());
 }
 
 // A name the lexer would read as a number: digits only, an exponent form (1e5) or a hex or
@@ -148,7 +164,7 @@ static bool IdentifierNeedsQuotes(const QString& Name)
         if (!IsPlainIdentifierChar(c))
             return true;
     }
-    return LooksNumeric(Name) || IsMySQLKeyword(Name);
+    return LooksNumeric(Name) || IsMySQLKeyword(Name) || IsMariaDBReservedWord(Name);
 }
 
 QString QuoteIdentifierIfNeeded(const QString& Name)

@@ -27,9 +27,10 @@ bool IsInStringArrayEx(const QString& S, const QStringList& Items, bool Exact);
 /// so the literal reads back as S under the server's default sql_mode. Text sent through a live
 /// connection should rather be bound or escaped by the client library.
 QString QuoteString(const QString& S);
-/// Name between backticks (inner backticks doubled) when it is not a plain lower-case
-/// identifier that the server reads back as the same name; otherwise Name unchanged. Always
-/// quotes with the option UseUpperName on. Name is taken as a bare name: a leading backtick is
+/// Name between backticks (inner backticks doubled) unless it is a plain lower-case ASCII
+/// identifier that the server reads back as the same name under every connection character
+/// set and that no MySQL or MariaDB version reserves; otherwise Name unchanged. Always quotes
+/// with the option UseUpperName on. Name is taken as a bare name: a leading backtick is
 /// part of it.
 QString QuoteIdentifierIfNeeded(const QString& Name);
 /// Name between backticks with inner backticks doubled, whatever it holds.

@@ -67,11 +67,20 @@ void Connection::open(const ConnectParams& params)
         mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
     mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, m_params.tlsVerifyServer ? &on : &off);
 
+    // The server reads the account and database names of the handshake in the session's
+    // character set.
+    detail::TextCodec codec(m_params.characterSet);
+    QByteArray user, database;
+    try {
+        user = codec.encode(m_params.user);
+        database = codec.encode(m_params.database);
+    } catch (...) {
+        mysql_close(m);
+        throw;
+    }
     const QByteArray host = m_params.host.trimmed().toUtf8();
     const QByteArray socket = m_params.socket.toLocal8Bit();
-    const QByteArray user = m_params.user.toUtf8();
     const QByteArray password = m_params.password.toUtf8();
-    const QByteArray database = m_params.database.toUtf8();
     if (!mysql_real_connect(m, cstr(host), user.constData(), password.constData(), cstr(database),
                             m_params.port, cstr(socket), CLIENT_MULTI_RESULTS | CLIENT_FOUND_ROWS)) {
         // The session's character set is not in force yet: messages come as UTF-8.
@@ -80,8 +89,18 @@ void Connection::open(const ConnectParams& params)
         mysql_close(m);
         throw error;
     }
+    // A server that does not know the set (MariaDB has no gb18030) answers the handshake in its
+    // own default set, while this side would go on encoding and escaping in the one asked for:
+    // a character ending in 0x5C would then leave a bare backslash. Asking again by name makes
+    // the server refuse the set instead.
+    if (mysql_set_character_set(m, cs.constData()) != 0) {
+        const DatabaseError error(mysql_errno(m), QString::fromLatin1(mysql_sqlstate(m)),
+                                  QString::fromUtf8(mysql_error(m)));
+        mysql_close(m);
+        throw error;
+    }
     m_mysql = m;
-    m_codec = detail::TextCodec(m_params.characterSet);
+    m_codec = std::move(codec);
     m_threadId = mysql_thread_id(m);
     m_serverVersion = QString::fromUtf8(mysql_get_server_info(m));
 }
@@ -339,7 +358,11 @@ QByteArray Connection::escape(const QByteArray& bytes) const
 
 QByteArray Connection::quoteText(const QString& text) const
 {
-    return '\'' + escape(encode(text)) + '\'';
+    if (m_codec.canEncode(text))
+        return '\'' + escape(encode(text)) + '\'';
+    // A value the session's character set cannot hold goes as UTF-8 bytes with an introducer;
+    // the server converts it where it is compared or stored.
+    return "_utf8mb4 X'" + text.toUtf8().toHex() + '\'';
 }
 
 QByteArray Connection::quoteName(const QString& name) const

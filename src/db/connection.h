@@ -85,10 +85,15 @@ public:
 
     /// The client library's escaping for the session's character set and sql_mode (no quotes).
     QByteArray escape(const QByteArray& bytes) const;
-    /// `text` as a quoted, escaped string literal in the session's character set.
+    /// `text` as a quoted, escaped string literal in the session's character set; text that
+    /// set cannot hold comes as a UTF-8 hex literal with an introducer. The bytes are meant to be
+    /// spliced into a statement already in the session's set (Query does that), never decoded
+    /// back into a QString: the escaping is only valid for those exact bytes.
     QByteArray quoteText(const QString& text) const;
     /// A name in backticks, inner backticks doubled.
     QByteArray quoteName(const QString& name) const;
+    /// Statement text in the session's character set; throws DatabaseError naming a character
+    /// the set cannot hold.
     QByteArray encode(QStringView text) const { return m_codec.encode(text); }
     QString decode(const char* data, qsizetype size) const { return m_codec.decode(data, size); }
     QString decode(const QByteArray& bytes) const { return m_codec.decode(bytes); }

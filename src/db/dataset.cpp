@@ -517,7 +517,7 @@ void DataSet::resolveKey()
         "SELECT index_name, column_name FROM information_schema.statistics WHERE table_schema = "
         + schema + " AND table_name = " + c.quoteText(m_updateTable)
         + " AND non_unique = 0 ORDER BY index_name <> 'PRIMARY', index_name, seq_in_index";
-    std::unique_ptr<DataSet> keys = c.openDataSet(c.decode(sql));
+    std::unique_ptr<DataSet> keys = c.openDataSetRaw(sql, FetchOptions());
     // Candidate keys in order (PRIMARY first), each as its column names.
     QList<std::pair<QString, QStringList>> candidates;
     for (qsizetype r = 0; r < keys->recordCount(); ++r) {
@@ -626,7 +626,7 @@ void DataSet::refreshValues(RowValues& values)
             return;  // the key is not known yet (no AUTO_INCREMENT value came back)
     }
     std::unique_ptr<DataSet> fresh =
-        c.openDataSet(c.decode("SELECT " + columns + " FROM " + tableName() + " WHERE " + keyCondition(values)));
+        c.openDataSetRaw("SELECT " + columns + " FROM " + tableName() + " WHERE " + keyCondition(values), FetchOptions());
     if (fresh->recordCount() != 1)
         return;
     for (size_t k = 0; k < read.size(); ++k) {

@@ -3,26 +3,45 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace db::detail {
 
 /// Converts between QString and the bytes of a connection character set (the server's name
-/// for it). utf8mb4, utf8, utf8mb3, ascii and binary take the UTF-8 path; other sets go
-/// through Qt's converters (ICU) under their usual names, and fall back to UTF-8 when Qt
-/// does not know them. Not thread-safe.
+/// for it). utf8mb4 and binary take the UTF-8 path; utf8 and utf8mb3 too, without characters
+/// beyond the Basic Multilingual Plane; other sets go through Qt's converters (ICU) under their
+/// usual names, checked against the client library's reading of multibyte sets. A set Qt does
+/// not know, and ascii, hold ASCII only. Not thread-safe.
 class TextCodec {
 public:
     explicit TextCodec(const QString& characterSet = QStringLiteral("utf8mb4"));
 
+    /// `text` in the set's bytes. Throws DatabaseError (InvalidValue) naming the first
+    /// character the set cannot hold: a character sent as a substitute byte would name another
+    /// object or compare equal to other values.
     QByteArray encode(QStringView text) const;
+    /// Whether encode() takes `text` without throwing.
+    bool canEncode(QStringView text) const;
     QString decode(const char* data, qsizetype size) const;
     QString decode(const QByteArray& bytes) const { return decode(bytes.constData(), bytes.size()); }
-    bool isUtf8() const { return m_utf8; }
+    bool isUtf8() const { return m_kind == Kind::Utf8 || m_kind == Kind::Utf8Bmp; }
+    /// The set's name as given, lower case.
+    QString name() const { return m_name; }
 
 private:
-    bool m_utf8 = true;
-    mutable QStringEncoder m_encoder;
+    enum class Kind { Utf8, Utf8Bmp, Ascii, Converter };
+    // The bytes and, in *bad, the index of the first character (a surrogate pair counts at its
+    // first half) the set cannot hold, -1 when there is none.
+    QByteArray encodeChecked(QStringView text, qsizetype* bad) const;
+    // Encodes with a fresh converter, whose error flag then speaks for this text alone.
+    QByteArray convert(QStringView text, bool* ok) const;
+    qsizetype firstMisread(QStringView text, const QByteArray& bytes) const;
+
+    Kind m_kind = Kind::Utf8;
+    QString m_name = QStringLiteral("utf8mb4");
+    QByteArray m_converterName;
+    // The client library's reading of a multibyte set: the length of the character at start,
+    // 0 when the bytes there are no multibyte character. Null for single-byte sets.
+    unsigned (*m_multibyteLength)(const char* start, const char* end) = nullptr;
     mutable QStringDecoder m_decoder;
 };
 

@@ -233,7 +233,8 @@ TEST_F(LogonDialog, FieldChecksWarnInOrderAndKeepThePasswordAsTyped)
     EXPECT_TRUE(dlg.actOk->isEnabled());
 }
 
-// The server must accept every offered character set as the client's.
+// The server must accept every offered character set it knows as the client's, and refuse the
+// others (MariaDB has no gb18030) rather than answer in a set of its own.
 TEST_F(LogonDialog, EveryOfferedCharacterSetConnects)
 {
     const QStringList sets = LogonCharacterSets();
@@ -250,8 +251,16 @@ TEST_F(LogonDialog, EveryOfferedCharacterSetConnects)
         db::Connection c;
         try {
             c.open(p);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
+            // utf8 is the server's utf8mb3.
+            EXPECT_TRUE(c.openDataSet(QStringLiteral("select @@character_set_client"))->value(0, 0).toString().startsWith(cs));
+        } catch (const db::DatabaseError& e) {
+            EXPECT_EQ(e.errorNumber(), 1115u) << e.what();
+            p.characterSet = QStringLiteral("utf8mb4");
+            c.open(p);
+            EXPECT_EQ(c.openDataSet(QStringLiteral("select count(*) from information_schema.character_sets "
+                                                   "where character_set_name = '") + cs + u'\'')
+                          ->value(0, 0).toString(),
+                      QStringLiteral("0"));
         }
     }
     TfrmLogon dlg;

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,40 @@ TEST_F(QuotingServerTest, QuotedIdentifiersNameExactlyThatTableAndColumn)
         Exec(QStringLiteral("SELECT ") + q + QStringLiteral(" FROM ") + QuoteIdentifierIfNeeded(m_db) + u'.' + q);
         Exec(QStringLiteral("DROP TABLE ") + q);
     }
+}
+
+// Every word the server lists as a keyword, as the program would write it for a table and a
+// column: reserved words must come back quoted, the others may stay bare.
+TEST_F(QuotingServerTest, Issue13_EveryKeywordOfTheServerWorksAsTableAndColumnName)
+{
+    QStringList words;
+    const bool listed = !Rows(QStringLiteral("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                                             "'information_schema' AND TABLE_NAME = 'KEYWORDS'"))
+                             .empty();
+    if (listed) {
+        for (const auto& row : Rows(QStringLiteral("SELECT LOWER(WORD) FROM information_schema.KEYWORDS")))
+            words << *row[0];
+    } else {
+        // Servers without the table: the words MariaDB reserves beyond MySQL's.
+        words = {"current_role", "page_checksum", "parse_vcol_expr", "ref_system_id", "delete_domain_id",
+                 "do_domain_ids", "ignore_domain_ids", "portion", "select", "order"};
+    }
+    ASSERT_GT(words.size(), 100) << "the server lists too few keywords to be the whole list";
+    QStringList failed;
+    for (const QString& word : words) {
+        // Operators such as "<=>" are listed too; they are no names.
+        if (word.contains(QRegularExpression(QStringLiteral("[^a-z0-9_]"))))
+            continue;
+        const QString q = QuoteIdentifierIfNeeded(word);
+        const QByteArray create = (QStringLiteral("CREATE TABLE ") + q + QStringLiteral(" (") + q +
+                                   QStringLiteral(" int) ENGINE=MEMORY")).toUtf8();
+        if (mysql_real_query(m_mysql, create.constData(), create.size()) != 0) {
+            failed << word;
+            continue;
+        }
+        Exec(QStringLiteral("DROP TABLE ") + q);
+    }
+    EXPECT_EQ(failed, QStringList());
 }
 
 TEST_F(QuotingServerTest, QuotedStringsReadBackAsTheSameValue)

@@ -32,8 +32,10 @@ TEST(QuoteIdentifierIfNeeded, QuotesOnlyWhatTheServerWouldNotReadBackBare)
         {"plain_name", "plain_name"},
         {"t1", "t1"},
         {"$cost", "$cost"},
-        {"日本語テーブル", "日本語テーブル"},
-        {"ｶﾞｷﾞ", "ｶﾞｷﾞ"},
+        // Bare, the server splits them under cp932, sjis, gbk or big5.
+        {"日本語テーブル", "`日本語テーブル`"},
+        {"ｶﾞｷﾞ", "`ｶﾞｷﾞ`"},
+        {"café", "`café`"},
         {"", ""},
         {"Mixed", "`Mixed`"},
         {"ａｂＣ", "`ａｂＣ`"},
@@ -59,6 +61,10 @@ TEST(QuoteIdentifierIfNeeded, QuotesOnlyWhatTheServerWouldNotReadBackBare)
         {"123abc", "123abc"},
         {"order", "`order`"},
         {"select", "`select`"},
+        // Reserved by MariaDB only.
+        {"current_role", "`current_role`"},
+        {"page_checksum", "`page_checksum`"},
+        {"portion", "`portion`"},
         {"tab\there", "`tab\there`"},
     };
     for (const auto& c : cases) {

@@ -52,3 +52,44 @@ TEST(TextCodec, Utf8AndJapaneseCodePages)
     db::detail::TextCodec ujis(QStringLiteral("ujis"));
     EXPECT_EQ(ujis.decode(ujis.encode(QStringLiteral("日本語"))), QStringLiteral("日本語"));
 }
+
+// A character the set cannot hold is refused by name, never sent as a substitute byte ('?'
+// or 0x1A would name another table or match other rows).
+TEST(TextCodec, Issue13_RefusesWhatTheSetCannotHold)
+{
+    const struct {
+        const char* set;
+        const char* text;
+        const char* refused;  // nullptr: encodes and reads back
+    } cases[] = {
+        {"utf8mb4", "表😀", nullptr}, {"utf8", "表乗", nullptr},   {"utf8mb3", "a😀", "😀"},
+        {"latin1", "café", nullptr},  {"latin1", "ab日本", "日"}, {"cp932", "ﾐ表ソ", nullptr},
+        {"cp932", "表😀", "😀"},      {"ascii", "abc", nullptr},  {"ascii", "aé", "é"},
+        {"dec8", "a'\\b", nullptr},   {"dec8", "é", "é"},        {"gbk", "乗功", nullptr},
+        {"big5", "功", nullptr},      {"big5", "ソ", "ソ"},      {"binary", "表", nullptr},
+        // Qt writes these as 0xFA 0x5C and 0xFA 0x60; the server reads 0xFA alone.
+        {"big5", "a\xee\x80\x9c'", "\xee\x80\x9c"}, {"big5", "\xee\x80\xa0`", "\xee\x80\xa0"},
+        {"big5", "\xee\x80\x80", "\xee\x80\x80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.set) + " " + c.text);
+        const db::detail::TextCodec codec{QString::fromLatin1(c.set)};
+        const QString text = QString::fromUtf8(c.text);
+        if (!c.refused) {
+            EXPECT_TRUE(codec.canEncode(text));
+            EXPECT_EQ(codec.decode(codec.encode(text)), text);
+            continue;
+        }
+        EXPECT_FALSE(codec.canEncode(text));
+        try {
+            codec.encode(text);
+            ADD_FAILURE() << "encoded";
+        } catch (const db::DatabaseError& e) {
+            EXPECT_EQ(e.errorNumber(), unsigned(db::DatabaseError::InvalidValue));
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refused))) << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.set))) << e.what();
+        }
+        // The ASCII part alone still goes through.
+        EXPECT_EQ(codec.encode(QStringLiteral("select 1")), QByteArray("select 1"));
+    }
+}

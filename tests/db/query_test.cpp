@@ -196,3 +196,38 @@ TEST_F(DbTest, Query_JapaneseThroughACp932Session)
     EXPECT_EQ(sjis.openDataSet(QStringLiteral("select s from j"))->value(0, 0).toString(), QStringLiteral("ＭＳ ゴシック①"));
     EXPECT_EQ(m_conn.openDataSet(QStringLiteral("select s from j"))->value(0, 0).toString(), QStringLiteral("ＭＳ ゴシック①"));
 }
+
+// Values the session's set cannot hold reach the server whole, and a name it cannot hold is
+// refused before anything is sent; the database given at logon is read in the session's set.
+TEST_F(DbTest, Issue13_ValuesAndNamesUnderASingleByteSession)
+{
+    m_conn.execute(QStringLiteral("create table `日本` (s varchar(20)) character set utf8mb4"));
+    db::ConnectParams p = params();
+    p.characterSet = QStringLiteral("latin1");
+    db::Connection latin1;
+    latin1.open(p);
+    Query ins(latin1, QStringLiteral("insert into j2 values (:s), (:t)"));
+    latin1.execute(QStringLiteral("create table j2 (s varchar(20)) character set utf8mb4"));
+    ins.setParam(QStringLiteral("s"), QStringLiteral("日本'\\x"));
+    ins.setParam(QStringLiteral("t"), QStringLiteral("café"));
+    ins.execute();
+    EXPECT_EQ(m_conn.openDataSet(QStringLiteral("select group_concat(s order by s) from j2"))->value(0, 0).toString(),
+              QStringLiteral("café,日本'\\x"));
+    try {
+        latin1.execute(QStringLiteral("drop table `日本`"));
+        ADD_FAILURE() << "a name latin1 cannot hold was sent";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_EQ(e.errorNumber(), unsigned(db::DatabaseError::InvalidValue)) << e.what();
+    }
+    EXPECT_EQ(m_conn.openDataSet(QStringLiteral("select count(*) from `日本`"))->value(0, 0).toString(), QStringLiteral("0"));
+
+    // A database name with characters whose last byte is 0x5C under cp932.
+    m_conn.execute(QStringLiteral("create database `vlm_表ソ_%1`").arg(m_database.right(8)));
+    p.characterSet = QStringLiteral("cp932");
+    p.database = QStringLiteral("vlm_表ソ_%1").arg(m_database.right(8));
+    db::Connection cp932;
+    EXPECT_NO_THROW(cp932.open(p));
+    if (cp932.isOpen())
+        EXPECT_EQ(cp932.openDataSet(QStringLiteral("select database()"))->value(0, 0).toString(), p.database);
+    m_conn.execute(QStringLiteral("drop database `vlm_表ソ_%1`").arg(m_database.right(8)));
+}
