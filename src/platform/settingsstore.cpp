@@ -784,7 +784,9 @@ bool SettingsStore::sync()
 
     QSaveFile file(m_filePath);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a buffered write that fails only when commit() flushes it (a full disk)
+    // still has the half-written file renamed over the good one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         m_lastError = QStringLiteral("cannot write %1: %2").arg(m_filePath, file.errorString());
         return false;
     }
