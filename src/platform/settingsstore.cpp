@@ -393,7 +393,15 @@ public:
 
     void setValue(SettingsKey& key, const QString& name, const SettingsValue& v)
     {
+        // Most keys hold a few values: a scan costs less than a hash per key.
+        if (key.values.size() < kScanLimit) {
+            key.setValue(name, v);
+            return;
+        }
         Entry& e = entry(key);
+        if (e.values.isEmpty())
+            for (std::size_t i = 0; i < key.values.size(); ++i)
+                e.values.insert(key.values[i].first.toCaseFolded(), i);
         const QString folded = name.toCaseFolded();
         const auto it = e.values.constFind(folded);
         if (it != e.values.constEnd()) {
@@ -429,15 +437,16 @@ private:
         bool appended = false;
     };
 
+    static constexpr std::size_t kScanLimit = 16;
+
+    // Only keys that get subkeys or many values have an entry (a hash each would cost more
+    // memory than the tree).
     Entry& entry(SettingsKey& key)
     {
         auto [it, inserted] = m_entries.try_emplace(&key);
-        if (inserted) {
+        if (inserted)
             for (const auto& sub : key.subkeys)
                 it->second.subkeys.insert(sub->name.toCaseFolded(), sub.get());
-            for (std::size_t i = 0; i < key.values.size(); ++i)
-                it->second.values.insert(key.values[i].first.toCaseFolded(), i);
-        }
         return it->second;
     }
 
