@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 class TvlRegistry;
@@ -50,7 +51,8 @@ std::vector<TOptionKey> OptionKeys();
 
 /// Reads the items of the open key into their fields (`keyPath` names it for secrets).
 void LoadOptionItems(TvlRegistry& reg, const QString& keyPath, const std::vector<TOptionItem>& items);
-/// Writes the items into the open key; throws ERegistryException when a write fails.
+/// Writes the items into the open key; throws ERegistryException when no key is open for writing.
+/// An empty password whose keyring read failed in this run is left as it is in the keyring.
 void SaveOptionItems(TvlRegistry& reg, const QString& keyPath, const std::vector<TOptionItem>& items);
 
 /// Lines of a stored list text; an empty text is an empty list.
@@ -69,8 +71,16 @@ TOptionItem OptionItem(const char* value, TOptionKind kind, T& field, const QVar
     item.Default = def;
     item.Flags = flags;
     if constexpr (std::is_enum_v<T>) {
+        // A stored number outside the enumeration (a hand-edited or newer file) reads as the
+        // default: it is never converted, as the enumeration cannot hold it. Each stored
+        // enumeration declares its last value with OptionEnumLast beside its definition.
+        constexpr int last = OptionEnumLast(T{});
+        const T fallback = static_cast<T>(def.toInt());
         item.Get = [&field] { return QVariant(static_cast<int>(field)); };
-        item.Set = [&field](const QVariant& v) { field = static_cast<T>(v.toInt()); };
+        item.Set = [&field, fallback](const QVariant& v) {
+            const int n = v.toInt();
+            field = n >= 0 && n <= last ? static_cast<T>(n) : fallback;
+        };
     } else {
         item.Get = [&field] { return QVariant::fromValue(field); };
         item.Set = [&field](const QVariant& v) { field = v.value<T>(); };

@@ -473,10 +473,15 @@ void LoadOptionItems(TvlRegistry& reg, const QString& keyPath, const std::vector
             break;
         }
         case TOptionKind::Secret: {
+            // A read that failed (refused, locked keyring) leaves the password unknown; the
+            // secret store remembers that and SaveOptionItems leaves the entry alone.
             QString password;
             const auto status = platform::SecretStore::read(keyPath, v, &password);
             if (status != platform::SecretStore::Status::Ok)
                 password = ReadLegacyPassword(reg, item);
+            if (status == platform::SecretStore::Status::Failed)
+                qWarning("password %s could not be read: %s", qPrintable(keyPath + QLatin1Char('\\') + v),
+                         qPrintable(platform::SecretStore::lastError()));
             item.Set(password);
             break;
         }
@@ -512,6 +517,9 @@ void SaveOptionItems(TvlRegistry& reg, const QString& keyPath, const std::vector
             break;
         case TOptionKind::Secret: {
             const QString password = value.toString();
+            // Nothing was read, so nothing was cleared: an empty field is no reason to delete.
+            if (password.isEmpty() && platform::SecretStore::readFailed(keyPath, v))
+                break;
             const Status status = password.isEmpty()
                                       ? platform::SecretStore::remove(keyPath, v)
                                       : platform::SecretStore::store(keyPath, v, password);
@@ -526,22 +534,11 @@ void SaveOptionItems(TvlRegistry& reg, const QString& keyPath, const std::vector
     }
 }
 
-// Loading never fails: a key it had to create stays in memory when the file cannot be
-// written, and reaches the file at the next successful write.
-static void CloseAfterRead(TvlRegistry& reg)
-{
-    try {
-        reg.CloseKey();
-    } catch (const ERegistryException& e) {
-        qWarning("%s", e.what());
-    }
-}
-
 static void LoadReserveWords(TvlRegistry& reg)
 {
     reg.OpenKey(KeyPath(QStringLiteral("RESERVE")), true);
     G_slReserveWord = reg.GetValueNames();
-    CloseAfterRead(reg);
+    reg.CloseKey();
     if (G_slReserveWord.isEmpty())
         LoadMySQLKeywords(G_slReserveWord);
     std::sort(G_slReserveWord.begin(), G_slReserveWord.end(), [](const QString& a, const QString& b) {
@@ -550,6 +547,8 @@ static void LoadReserveWords(TvlRegistry& reg)
     });
 }
 
+// Loading never fails: a key it had to create stays in memory when the file cannot be
+// written (the registry tells the user), and reaches the file at the next successful write.
 void LoadOptions()
 {
     TvlRegistry& reg = *G_Registry;
@@ -570,11 +569,7 @@ void LoadOptions()
         if (key.Key.isEmpty()) {
             reg.OpenKey(path, true);
             if (reg.HasCurrentKey() && reg.GetInteger(QStringLiteral("Version"), 0) < C_SETTINGS_VERSION) {
-                try {
-                    reg.DeleteKey(KeyPath(QStringLiteral("GUI")));
-                } catch (const ERegistryException& e) {
-                    qWarning("%s", e.what());
-                }
+                reg.DeleteKey(KeyPath(QStringLiteral("GUI")));
                 reg.WriteInteger(QStringLiteral("Version"), C_SETTINGS_VERSION);
             }
             const bool keepInternet = G_Option.CheckInternet;
@@ -583,7 +578,7 @@ void LoadOptions()
                 G_Option.CheckInternet = keepInternet;
             G_Option.ShowSqlBuilder = true;
             G_Option.CodeAssist = true;
-            CloseAfterRead(reg);
+            reg.CloseKey();
             continue;
         }
         if (key.Key == QLatin1String("EDITOR")) {
@@ -595,13 +590,13 @@ void LoadOptions()
                 if (!reg.ValueExists(QStringLiteral("CodeAssistCallOfDot")))
                     for (const QString& name : reg.GetValueNames())
                         reg.DeleteValue(name);
-                CloseAfterRead(reg);
+                reg.CloseKey();
             }
             ResetEditorProp();
         }
         reg.OpenKey(path, true);
         LoadOptionItems(reg, path, key.Items);
-        CloseAfterRead(reg);
+        reg.CloseKey();
     }
     EditorLoaded(G_slReserveWord);
 }

@@ -16,6 +16,14 @@ enum TPerformMode { pmSave, pmNone };
 enum TSessionKilledMode { skmCommit, skmRollBack, skmConfirm };
 enum TPrinterOrientation { poPortrait, poLandscape };
 
+// The last value of each stored enumeration: values read from the settings beyond it are
+// refused (see OptionItem).
+constexpr int OptionEnumLast(TOpenMode) { return omGrant; }
+constexpr int OptionEnumLast(TTitleMode) { return tmNone; }
+constexpr int OptionEnumLast(TPerformMode) { return pmNone; }
+constexpr int OptionEnumLast(TSessionKilledMode) { return skmConfirm; }
+constexpr int OptionEnumLast(TPrinterOrientation) { return poLandscape; }
+
 /// The main options record (settings root).
 struct TvlOption {
     int TreeSort = 0;
@@ -405,7 +413,9 @@ extern QStringList G_slReserveWord;
 /// Fills every option record, the editor settings and the shortcut values (core/editorsettings.h)
 /// from the settings root through G_Registry. Never fails: missing values give defaults.
 void LoadOptions();
-/// Writes them all back; throws ERegistryException at the first write that fails.
+/// Writes them all back. A store that cannot be written is reported to the user by the
+/// registry and keeps the values in memory; throws ERegistryException only when a key
+/// cannot be opened for writing.
 void SaveOptions();
 
 /// Puts every option record back to its zero state (finalisation, tests).

@@ -1,6 +1,13 @@
 #include "core/vlregistry.h"
 
+#include "core/vlmsg.h"
 #include "platform/settingsstore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QStorageInfo>
 
 #include <cmath>
 #include <cstring>
@@ -14,15 +21,49 @@ ERegistryException::ERegistryException(const QString& message)
 {
 }
 
+void ReportSettingsProblem(const QString& Kind, const QString& Text)
+{
+    static QSet<QString> shown;
+    qWarning("%s", qPrintable(Text));
+    if (shown.contains(Kind) || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    // Marked before the box runs its own event loop, where another write may fail too.
+    shown.insert(Kind);
+    MsgBox(Text, MB_ICONWARNING | MB_OK);
+}
+
+// The usual causes in the user's words; the system's text follows as detail.
+static QString LikelyCause(const QString& File)
+{
+    QString folder = QFileInfo(File).absolutePath();
+    while (!QFileInfo::exists(folder) && QFileInfo(folder).absolutePath() != folder)
+        folder = QFileInfo(folder).absolutePath();
+    const QStorageInfo volume(folder);
+    if (volume.isValid() && volume.isReadOnly())
+        return QStringLiteral("保存先のドライブが読み取り専用です。");
+    if (volume.isValid() && volume.bytesAvailable() < 64 * 1024)
+        return QStringLiteral("保存先のディスクに空きがありません。");
+    if (!QFileInfo(folder).isWritable() || (QFileInfo::exists(File) && !QFileInfo(File).isWritable()))
+        return QStringLiteral("保存先に書き込む権限がありません。");
+    return QString();
+}
+
+void ReportSettingsNotSaved(const QString& File, const QString& Why)
+{
+    const QString cause = LikelyCause(File);
+    ReportSettingsProblem(QStringLiteral("not saved"),
+                          QStringLiteral("設定を保存できません。\n") + (cause.isEmpty() ? QString() : cause + QLatin1Char('\n')) +
+                              QStringLiteral("\n保存先: %1\n詳細: %2\n\n"
+                                             "このまま作業を続けられます。保存できるようになるまで、変更した設定は"
+                                             "このプログラムの中だけに保たれます。")
+                                  .arg(QDir::toNativeSeparators(File), Why));
+}
+
 TvlRegistry::TvlRegistry(SettingsStore* store) : m_store(store ? store : &SettingsStore::global()) {}
 
 TvlRegistry::~TvlRegistry()
 {
-    try {
-        CloseKey();
-    } catch (const ERegistryException& e) {
-        qWarning("%s", e.what());
-    }
+    CloseKey();
 }
 
 QString TvlRegistry::Resolve(const QString& path) const
@@ -70,14 +111,16 @@ bool TvlRegistry::OpenKeyReadOnly(const QString& path)
     return true;
 }
 
-void TvlRegistry::CloseKey()
+bool TvlRegistry::CloseKey()
 {
     const bool changed = m_changed;
     m_open = false;
     m_currentPath.clear();
     m_changed = false;
-    if (changed && !m_store->sync())
-        throw ERegistryException(QStringLiteral("設定を保存できません: ") + m_store->lastError());
+    if (!changed || m_store->sync())
+        return true;
+    ReportSettingsNotSaved(m_store->filePath(), m_store->lastError());
+    return false;
 }
 
 bool TvlRegistry::KeyExists(const QString& path) const
@@ -105,7 +148,7 @@ bool TvlRegistry::DeleteKey(const QString& path)
     if (!m_store->deleteKey(full))
         return false;
     if (!m_store->sync())
-        throw ERegistryException(QStringLiteral("設定を保存できません: ") + m_store->lastError());
+        ReportSettingsNotSaved(m_store->filePath(), m_store->lastError());
     return true;
 }
 
@@ -211,7 +254,10 @@ double TvlRegistry::ReadCurrency(const QString& name) const
 
 QDateTime TvlRegistry::ReadDateTime(const QString& name) const
 {
-    return DoubleToDateTime(ReadDouble(name));
+    const QDateTime dt = DoubleToDateTime(ReadDouble(name));
+    if (!dt.isValid())
+        throw ERegistryException(QStringLiteral("Invalid date for \"%1\"").arg(name));
+    return dt;
 }
 
 QDate TvlRegistry::ReadDate(const QString& name) const
@@ -289,15 +335,23 @@ void TvlRegistry::WriteTime(const QString& name, const QTime& value)
 }
 
 static const qint64 kEpochJulian = QDate(1899, 12, 30).toJulianDay();
+// Stored date-times are kept within years 1..9999; anything beyond is a damaged value.
+static const double kFirstDay = double(QDate(1, 1, 1).toJulianDay() - kEpochJulian);
+static const double kLastDay = double(QDate(9999, 12, 31).toJulianDay() - kEpochJulian) + 1;
 
 double TvlRegistry::DateTimeToDouble(const QDateTime& dt)
 {
+    // No date at all is stored as the zero day, the value that means "never".
+    if (!dt.date().isValid())
+        return 0;
     const double days = static_cast<double>(dt.date().toJulianDay() - kEpochJulian);
     return days + dt.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
 QDateTime TvlRegistry::DoubleToDateTime(double days)
 {
+    if (!std::isfinite(days) || days < kFirstDay || days >= kLastDay)
+        return QDateTime();
     const double whole = days < 0 ? -std::floor(-days) : std::floor(days);
     const double frac = std::abs(days - whole);
     const QDate date = QDate::fromJulianDay(kEpochJulian + static_cast<qint64>(whole));

@@ -26,11 +26,20 @@ public:
     QString Message() const { return QString::fromUtf8(what()); }
 };
 
+/// Tells the user about a settings problem in a warning box, once per Kind in a run: a later
+/// report of the same Kind only goes to the log. The run goes on either way. Interface
+/// thread; without a widget application it only logs.
+void ReportSettingsProblem(const QString& Kind, const QString& Text);
+/// The report for settings that could not be written to File (Why: the store's reason).
+void ReportSettingsNotSaved(const QString& File, const QString& Why);
+
 /// Access to the settings store with the registry's model: one current key, opened by an
 /// absolute path ("\Software\Kestrine\VLM24\GUI") or a path relative to the current key.
 /// The Read* members throw ERegistryException on a missing or mistyped value; the Get*
 /// readers never throw and return the caller's default instead. A key opened for writing is
-/// written to disk when it is closed.
+/// written to disk when it is closed; a store that cannot be written never stops the caller:
+/// the user is told (ReportSettingsNotSaved), the changes stay in memory for the next write
+/// and the file stays as it was.
 class TvlRegistry {
 public:
     explicit TvlRegistry(platform::SettingsStore* store = nullptr);
@@ -42,10 +51,13 @@ public:
 
     bool OpenKey(const QString& path, bool canCreate);
     bool OpenKeyReadOnly(const QString& path);
-    /// Closes the current key; writes the store when the key was changed (throws when that fails).
-    void CloseKey();
+    /// Closes the current key; writes the store when the key was changed. False when that
+    /// write failed (already reported to the user); never throws.
+    bool CloseKey();
     bool KeyExists(const QString& path) const;
     bool ValueExists(const QString& name) const;
+    /// Removes the key and writes the store (a failed write is reported, the key stays deleted
+    /// in memory). False when there is no such key or the access is read-only.
     bool DeleteKey(const QString& path);
     bool DeleteValue(const QString& name);
     QStringList GetKeyNames() const;
@@ -85,8 +97,10 @@ public:
     double GetFloat(const QString& name, double def) const;
     double GetCurrency(const QString& name, double def) const;
 
-    /// Days since 30 December 1899 with the time of day as fraction (the stored date-time form).
+    /// Days since 30 December 1899 with the time of day as fraction (the stored date-time form);
+    /// a date-time without a valid date gives 0.
     static double DateTimeToDouble(const QDateTime& dt);
+    /// The date-time of a stored number; invalid for a number outside years 1 to 9999.
     static QDateTime DoubleToDateTime(double days);
 
 private:

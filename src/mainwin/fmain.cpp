@@ -15,6 +15,7 @@
 #include "db/databaseerror.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/taskbar.h"
+#include "platform/settingsstore.h"
 #include "ui/vlforms.h"
 
 #include <QAction>
@@ -360,6 +361,12 @@ bool TfrmMain::event(QEvent* event)
 
 void TfrmMain::FormActivate()
 {
+    // What went wrong while starting (folders that could not be made) is told before the
+    // logon dialog asks for anything.
+    const QStringList problems = VlSubStartupProblems();
+    if (!problems.isEmpty())
+        MsgBox(QStringLiteral("起動時に次の問題がありました。\n\n") + problems.join(QLatin1Char('\n')),
+               MB_ICONWARNING | MB_OK);
     LoadWindowLayout();
     StartFromCommandLine(QCoreApplication::arguments().mid(1));
 }
@@ -417,8 +424,9 @@ void TfrmMain::FormClose()
                 G_ShortCuts[i] = a->shortcut();
         }
         SaveOptions();
-    } catch (const std::exception&) {
-        // The program ends all the same.
+    } catch (const std::exception& e) {
+        // The program ends all the same, but the user learns that the settings are lost.
+        ReportSettingsNotSaved(G_Registry ? G_Registry->Store().filePath() : QString(), QString::fromUtf8(e.what()));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -16,6 +17,9 @@ namespace {
 bool s_serviceMissing = false;
 QString s_serviceName = QStringLiteral("VLM24");
 QString s_lastError;
+QString s_readFailureForTesting;
+// Entry keys whose last read failed: their passwords are unknown.
+QSet<QString> s_readFailed;
 
 // A secret service that is registered on the bus but never answers (a locked keyring waiting
 // for a prompt nobody sees) must not freeze the program.
@@ -130,7 +134,10 @@ SecretStore::Status SecretStore::store(const QString& keyPath, const QString& va
     auto* job = new QKeychain::WritePasswordJob(serviceName());
     job->setKey(entryKey(keyPath, valueName));
     job->setTextData(password);
-    return classify(*runJob(job));
+    const Status status = classify(*runJob(job));
+    if (status == Status::Ok)
+        s_readFailed.remove(entryKey(keyPath, valueName));
+    return status;
 }
 
 SecretStore::Status SecretStore::read(const QString& keyPath, const QString& valueName,
@@ -140,12 +147,22 @@ SecretStore::Status SecretStore::read(const QString& keyPath, const QString& val
         password->clear();
     if (!preflight())
         return Status::NoService;
+    const QString key = entryKey(keyPath, valueName);
+    if (!s_readFailureForTesting.isEmpty()) {
+        s_lastError = s_readFailureForTesting;
+        s_readFailed.insert(key);
+        return Status::Failed;
+    }
     auto* job = new QKeychain::ReadPasswordJob(serviceName());
-    job->setKey(entryKey(keyPath, valueName));
+    job->setKey(key);
     const auto result = runJob(job);
     const Status status = classify(*result);
     if (status == Status::Ok && password)
         *password = result->text;
+    if (status == Status::Failed)
+        s_readFailed.insert(key);
+    else if (status != Status::NoService)
+        s_readFailed.remove(key);
     return status;
 }
 
@@ -155,7 +172,20 @@ SecretStore::Status SecretStore::remove(const QString& keyPath, const QString& v
         return Status::NoService;
     auto* job = new QKeychain::DeletePasswordJob(serviceName());
     job->setKey(entryKey(keyPath, valueName));
-    return classify(*runJob(job));
+    const Status status = classify(*runJob(job));
+    if (status == Status::Ok || status == Status::NotFound)
+        s_readFailed.remove(entryKey(keyPath, valueName));
+    return status;
+}
+
+bool SecretStore::readFailed(const QString& keyPath, const QString& valueName)
+{
+    return s_readFailed.contains(entryKey(keyPath, valueName));
+}
+
+void SecretStore::setReadFailureForTesting(const QString& why)
+{
+    s_readFailureForTesting = why;
 }
 
 bool SecretStore::serviceKnownMissing()

@@ -34,6 +34,16 @@ public:
     /// Removes the entry; NotFound when there was none.
     static Status remove(const QString& keyPath, const QString& valueName);
 
+    /// True when the last read of the entry in this run failed with Failed (the service
+    /// refused, or the keyring is locked): the password is then unknown, not absent, and a
+    /// caller must not take its empty field for a cleared password. A later read that
+    /// succeeds or finds nothing, a store or a remove of the entry clears it.
+    static bool readFailed(const QString& keyPath, const QString& valueName);
+
+    /// Makes every read fail with Failed and `why` without asking the service (a non-empty
+    /// `why`), as a refusing or locked keyring does; an empty `why` ends it. For tests.
+    static void setReadFailureForTesting(const QString& why);
+
     /// False once a call found no secret service in this run.
     static bool serviceKnownMissing();
     /// The message of the last failed call, or empty.

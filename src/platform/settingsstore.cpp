@@ -4,11 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -361,6 +369,92 @@ QString SettingsStore::exportText(const QString& path) const
     return out;
 }
 
+namespace detail {
+
+// Name lookups while parsing. Inserting each key into its parent's sorted vector would move
+// the vector's tail every time (quadratic in the number of siblings); instead keys are
+// appended, found through a hash of their folded names and sorted once at the end.
+class ParseIndex {
+public:
+    SettingsKey* subkey(SettingsKey& parent, const QString& name)
+    {
+        Entry& e = entry(parent);
+        const QString folded = name.toCaseFolded();
+        if (SettingsKey* found = e.subkeys.value(folded))
+            return found;
+        auto key = std::make_unique<SettingsKey>();
+        key->name = name;
+        SettingsKey* added = key.get();
+        parent.subkeys.push_back(std::move(key));
+        e.subkeys.insert(folded, added);
+        e.appended = true;
+        return added;
+    }
+
+    void setValue(SettingsKey& key, const QString& name, const SettingsValue& v)
+    {
+        // Most keys hold a few values: a scan costs less than a hash per key.
+        if (key.values.size() < kScanLimit) {
+            key.setValue(name, v);
+            return;
+        }
+        Entry& e = entry(key);
+        if (e.values.isEmpty())
+            for (std::size_t i = 0; i < key.values.size(); ++i)
+                e.values.insert(key.values[i].first.toCaseFolded(), i);
+        const QString folded = name.toCaseFolded();
+        const auto it = e.values.constFind(folded);
+        if (it != e.values.constEnd()) {
+            key.values[*it].second = v;
+            return;
+        }
+        e.values.insert(folded, key.values.size());
+        key.values.emplace_back(name, v);
+    }
+
+    // Restores the sorted order of every key that got new subkeys. Sorting by the folded
+    // names gives the order of lessNoCase without folding again in every comparison.
+    void finish()
+    {
+        for (auto& [key, e] : m_entries) {
+            if (!e.appended)
+                continue;
+            std::vector<std::pair<QString, std::unique_ptr<SettingsKey>>> byName;
+            byName.reserve(key->subkeys.size());
+            for (auto& sub : key->subkeys)
+                byName.emplace_back(sub->name.toCaseFolded(), std::move(sub));
+            std::sort(byName.begin(), byName.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (std::size_t i = 0; i < byName.size(); ++i)
+                key->subkeys[i] = std::move(byName[i].second);
+        }
+    }
+
+private:
+    struct Entry {
+        QHash<QString, SettingsKey*> subkeys;
+        QHash<QString, std::size_t> values;
+        bool appended = false;
+    };
+
+    static constexpr std::size_t kScanLimit = 16;
+
+    // Only keys that get subkeys or many values have an entry (a hash each would cost more
+    // memory than the tree).
+    Entry& entry(SettingsKey& key)
+    {
+        auto [it, inserted] = m_entries.try_emplace(&key);
+        if (inserted)
+            for (const auto& sub : key.subkeys)
+                it->second.subkeys.insert(sub->name.toCaseFolded(), sub.get());
+        return it->second;
+    }
+
+    std::unordered_map<SettingsKey*, Entry> m_entries;
+};
+
+}  // namespace detail
+
 bool SettingsStore::parseText(const QString& text, SettingsKey& root, QString* error)
 {
     auto fail = [&](int line, const QString& why) {
@@ -377,6 +471,12 @@ bool SettingsStore::parseText(const QString& text, SettingsKey& root, QString* e
         first.remove(0, 1);
     if (first != kHeader)
         return fail(i + 1, QStringLiteral("missing header"));
+    ParseIndex index;
+    // Keys read so far keep their sorted order even when the text turns out bad half-way.
+    struct Finish {
+        ParseIndex& index;
+        ~Finish() { index.finish(); }
+    } finish{index};
     SettingsKey* current = nullptr;
     for (++i; i < lines.size(); ++i) {
         const int lineNo = i + 1;
@@ -404,7 +504,7 @@ bool SettingsStore::parseText(const QString& text, SettingsKey& root, QString* e
             parts.removeFirst();
             current = &root;
             for (const QString& part : parts)
-                current = current->addSubkey(part);
+                current = index.subkey(*current, part);
             continue;
         }
         if (!current)
@@ -421,41 +521,222 @@ bool SettingsStore::parseText(const QString& text, SettingsKey& root, QString* e
         SettingsValue v;
         if (!parseValue(t.mid(pos + 1), v))
             return fail(lineNo, QStringLiteral("bad value"));
-        current->setValue(name, v);
+        index.setValue(*current, name, v);
     }
     return true;
+}
+
+namespace detail {
+
+enum class FileState { Missing, Ok, Broken, Unreadable };
+
+// Reads the file into `root` (which must be empty). `why` says what is wrong for Broken and
+// Unreadable.
+FileState readFile(const QString& path, SettingsKey& root, QString* why)
+{
+    QFile file(path);
+    if (!file.exists())
+        return FileState::Missing;
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = file.errorString();
+        return FileState::Unreadable;
+    }
+    const QByteArray raw = file.readAll();
+    file.close();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(raw);
+    if (decoder.hasError()) {
+        *why = QStringLiteral("not UTF-8 text");
+        return FileState::Broken;
+    }
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    const qsizetype lineStart = text.lastIndexOf(QLatin1Char('\n'), end - 1) + 1;
+    if (QStringView(text).mid(lineStart, end - lineStart).trimmed() != kEndMarker) {
+        *why = QStringLiteral("the file is cut off");
+        return FileState::Broken;
+    }
+    if (!SettingsStore::parseText(text, root, why))
+        return FileState::Broken;
+    return FileState::Ok;
+}
+
+std::unique_ptr<SettingsKey> clone(const SettingsKey& key)
+{
+    auto copy = std::make_unique<SettingsKey>();
+    copy->name = key.name;
+    copy->values = key.values;
+    copy->subkeys.reserve(key.subkeys.size());
+    for (const auto& sub : key.subkeys)
+        copy->subkeys.push_back(clone(*sub));
+    return copy;
+}
+
+bool sameValue(const SettingsValue& a, const SettingsValue& b)
+{
+    if (a.type != b.type)
+        return false;
+    switch (a.type) {
+    case SettingsValue::Dword:
+        return a.dword == b.dword;
+    case SettingsValue::String:
+        return a.text == b.text;
+    case SettingsValue::Binary:
+        return a.bytes == b.bytes;
+    }
+    return false;
+}
+
+// Value lookup by name for keys with many values (the reserved-word list has hundreds).
+class ValueNames {
+public:
+    explicit ValueNames(const SettingsKey* key) : m_key(key)
+    {
+        if (key && key->values.size() > 16)
+            for (const auto& [name, v] : key->values)
+                m_index.insert(name.toCaseFolded(), &v);
+    }
+    const SettingsValue* find(const QString& name) const
+    {
+        if (!m_key)
+            return nullptr;
+        if (m_index.isEmpty())
+            return m_key->value(name);
+        return m_index.value(name.toCaseFolded());
+    }
+
+private:
+    const SettingsKey* m_key;
+    QHash<QString, const SettingsValue*> m_index;
+};
+
+// True when `cur` or anything below it differs from `base`.
+bool differs(const SettingsKey& base, const SettingsKey& cur)
+{
+    if (base.values.size() != cur.values.size() || base.subkeys.size() != cur.subkeys.size())
+        return true;
+    const ValueNames baseValues(&base);
+    for (const auto& [name, v] : cur.values) {
+        const SettingsValue* was = baseValues.find(name);
+        if (!was || !sameValue(*was, v))
+            return true;
+    }
+    for (std::size_t i = 0; i < cur.subkeys.size(); ++i)
+        if (!sameName(base.subkeys[i]->name, cur.subkeys[i]->name) ||
+            differs(*base.subkeys[i], *cur.subkeys[i]))
+            return true;
+    return false;
+}
+
+// Applies to `disk` what changed from `base` (the tree as last read or written; nullptr for a
+// key this instance created) to `cur` (the tree in memory). Whatever this instance did not
+// touch stays as another instance left it.
+void merge(SettingsKey& disk, const SettingsKey* base, const SettingsKey& cur)
+{
+    const ValueNames baseValues(base);
+    for (const auto& [name, v] : cur.values) {
+        const SettingsValue* was = baseValues.find(name);
+        if (!was || !sameValue(*was, v))
+            disk.setValue(name, v);
+    }
+    if (base) {
+        const ValueNames curValues(&cur);
+        for (const auto& [name, v] : base->values)
+            if (!curValues.find(name))
+                disk.removeValue(name);
+    }
+    for (const auto& sub : cur.subkeys) {
+        const SettingsKey* was = base ? base->subkey(sub->name) : nullptr;
+        SettingsKey* target = disk.subkey(sub->name);
+        if (!target) {
+            // Another instance deleted the key: it comes back only for what changed here.
+            if (was && !differs(*was, *sub))
+                continue;
+            target = disk.addSubkey(sub->name);
+        }
+        merge(*target, was, *sub);
+    }
+    if (base)
+        for (const auto& sub : base->subkeys)
+            if (!cur.subkey(sub->name))
+                disk.removeSubkey(sub->name);
+}
+
+// An exclusive advisory lock on a file beside the settings, held while it lives. The settings
+// file itself cannot carry the lock: each write replaces it with a new file.
+class WriteLock {
+public:
+    explicit WriteLock(const QString& path)
+    {
+        const QByteArray p = QFile::encodeName(path);
+        m_fd = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            m_fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        int rc;
+        do {
+            rc = ::flock(m_fd, LOCK_EX);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~WriteLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+    bool locked() const { return m_fd >= 0; }
+    QString error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    QString m_error;
+};
+
+QString setAsideName(const QString& path)
+{
+    return path + QStringLiteral(".broken-") +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+}
+
+}  // namespace detail
+
+QString SettingsStore::lockFilePath() const
+{
+    const QFileInfo info(m_filePath);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
 }
 
 void SettingsStore::load()
 {
     m_root = std::make_unique<SettingsKey>();
+    m_base = std::make_unique<SettingsKey>();
     m_dirty = false;
     m_lastError.clear();
-    QFile file(m_filePath);
-    if (!file.exists())
-        return;
     QString why;
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray raw = file.readAll();
-        file.close();
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString text = decoder.decode(raw);
-        QStringList lines = text.split(QLatin1Char('\n'));
-        while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
-            lines.removeLast();
-        if (decoder.hasError())
-            why = QStringLiteral("not UTF-8 text");
-        else if (lines.isEmpty() || lines.last().trimmed() != kEndMarker)
-            why = QStringLiteral("the file is cut off");
-        else if (parseText(text, *m_root, &why))
-            return;
-    } else {
-        why = file.errorString();
+    switch (readFile(m_filePath, *m_root, &why)) {
+    case FileState::Missing:
+        return;
+    case FileState::Ok:
+        m_base = clone(*m_root);
+        return;
+    case FileState::Broken:
+    case FileState::Unreadable:
+        break;
     }
     // Keep the unreadable file for the user to inspect and start from defaults.
     m_root = std::make_unique<SettingsKey>();
-    m_setAside = m_filePath + QStringLiteral(".broken-") +
-                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    m_setAside = setAsideName(m_filePath);
     if (!QFile::rename(m_filePath, m_setAside))
         m_setAside.clear();
     m_lastError = QStringLiteral("Settings file %1 could not be read (%2); defaults are used.")
@@ -479,19 +760,56 @@ bool SettingsStore::sync()
         m_lastError = QStringLiteral("cannot create folder %1").arg(info.absolutePath());
         return false;
     }
-    QSaveFile file(m_filePath);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_lastError = file.errorString();
+    // Another instance may have written since this one read: take the file as it is now and
+    // apply only this instance's own changes to it.
+    const WriteLock lock(lockFilePath());
+    if (!lock.locked()) {
+        m_lastError = QStringLiteral("cannot lock %1: %2").arg(lockFilePath(), lock.error());
         return false;
     }
-    const QByteArray data = (exportText() + kEndMarker + QLatin1Char('\n')).toUtf8();
+    auto disk = std::make_unique<SettingsKey>();
+    QString why;
+    switch (readFile(m_filePath, *disk, &why)) {
+    case FileState::Missing:
+    case FileState::Ok:
+        break;
+    case FileState::Unreadable:
+        m_lastError = QStringLiteral("cannot read %1: %2").arg(m_filePath, why);
+        return false;
+    case FileState::Broken: {
+        disk = std::make_unique<SettingsKey>();
+        const QString aside = setAsideName(m_filePath);
+        if (!QFile::rename(m_filePath, aside)) {
+            m_lastError = QStringLiteral("%1 is damaged (%2) and cannot be moved aside").arg(m_filePath, why);
+            return false;
+        }
+        m_setAside = aside;
+        qWarning("settings file %s was damaged (%s); moved to %s", qPrintable(m_filePath), qPrintable(why),
+                 qPrintable(aside));
+        break;
+    }
+    }
+    merge(*disk, m_base.get(), *m_root);
+
+    QSaveFile file(m_filePath);
+    file.setDirectWriteFallback(false);
+    // Unbuffered: a buffered write that fails only when commit() flushes it (a full disk)
+    // still has the half-written file renamed over the good one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        m_lastError = QStringLiteral("cannot write %1: %2").arg(m_filePath, file.errorString());
+        return false;
+    }
+    QString text = kHeader + QStringLiteral("\n\n");
+    exportKey(*disk, QString(), text);
+    const QByteArray data = (text + kEndMarker + QLatin1Char('\n')).toUtf8();
     if (file.write(data) != data.size() || !file.commit()) {
         m_lastError = QStringLiteral("cannot write %1: %2").arg(m_filePath, file.errorString());
         file.cancelWriting();
         return false;
     }
     QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_root = std::move(disk);
+    m_base = clone(*m_root);
     m_dirty = false;
     m_lastError.clear();
     return true;

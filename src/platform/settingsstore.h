@@ -38,6 +38,11 @@ struct SettingsKey {
 /// leaves either the previous file or the new one. A file that cannot be parsed is renamed
 /// aside (never overwritten) and the store starts empty.
 ///
+/// Several programs may share the file. sync() takes an advisory lock (flock on a hidden
+/// file beside it), reads the file again and applies only the values and keys this store
+/// changed, created or deleted since it last read or wrote the file; the memory then holds
+/// the merged tree. Of two stores changing the same value, the later sync wins.
+///
 /// Paths are backslash-separated from the root (HKEY_CURRENT_USER); names compare without case.
 /// Not thread-safe: used from the interface thread only.
 class SettingsStore {
@@ -66,10 +71,12 @@ public:
 
     void markDirty() { m_dirty = true; }
     bool isDirty() const { return m_dirty; }
-    /// Writes the file when anything changed. False (with lastError()) when it could not be
-    /// written; the previous file is then untouched and the store stays dirty.
+    /// Merges this store's changes into the file when anything changed. False (with
+    /// lastError()) when it could not be written; the file is then untouched and the store
+    /// keeps its changes (still dirty) for the next sync. Keys may be replaced: look them up
+    /// again after a sync.
     bool sync();
-    /// Discards the memory and reads the file again (used after another writer changed it).
+    /// Discards the memory, unsynced changes included, and reads the file again.
     void reload();
 
     /// The registry text-export form of the whole tree (or of the key at `path`).
@@ -81,11 +88,14 @@ public:
 
 private:
     void load();
+    QString lockFilePath() const;
 
     QString m_filePath;
     QString m_setAside;
     QString m_lastError;
     std::unique_ptr<SettingsKey> m_root;
+    /// The tree as last read from or written to the file: what sync() compares against.
+    std::unique_ptr<SettingsKey> m_base;
     bool m_dirty = false;
 };
 

@@ -853,4 +853,82 @@ TEST_F(OptionsTest, PasswordsGoToTheKeyringNotTheStore)
               SecretStore::Status::NotFound);
 }
 
+using Issue13 = OptionsTest;
+
+// A stored number that names no member of its enumeration never reaches the field.
+TEST_F(Issue13, StoredNumbersOutsideAnEnumerationReadAsTheDefault)
+{
+    struct Case {
+        const char* key;
+        const char* value;
+        int stored;
+        int (*field)();
+        int expected;
+    };
+    const Case cases[] = {
+        {"", "SessionKilledMode", 7, [] { return int(G_Option.SessionKilledMode); }, skmCommit},
+        {"", "SessionKilledMode", -1, [] { return int(G_Option.SessionKilledMode); }, skmCommit},
+        {"", "SessionKilledMode", 2, [] { return int(G_Option.SessionKilledMode); }, skmConfirm},
+        {"", "OpenMode", 5, [] { return int(G_Option.OpenMode); }, omDefine},
+        {"", "OpenMode", 4, [] { return int(G_Option.OpenMode); }, omGrant},
+        {"", "CSVTitle", 3, [] { return int(G_Option.CSVTitle); }, tmColumnName},
+        {"", "PerformMode", 2, [] { return int(G_Option.PerformMode); }, pmNone},
+        {"PRINTOPTION", "Orientation", 1000, [] { return int(G_PrintOption.Orientation); }, poPortrait},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + "=" + std::to_string(c.stored));
+        ClearOptions();
+        PutInt(QString::fromLatin1(c.key), QString::fromLatin1(c.value), c.stored);
+        LoadOptions();
+        EXPECT_EQ(c.field(), c.expected);
+    }
+}
+
+// Cleared options hold no date: the save writes the zero day, which reads back as "never".
+TEST_F(Issue13, ClearedDateIsSavedAsTheZeroDay)
+{
+    ClearOptions();
+    SaveOptions();
+    const auto* stored = Stored(QStringLiteral("PERFORM"), QStringLiteral("LastAutoSave"));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->bytes, QByteArray(8, '\0'));
+    LoadOptions();
+    EXPECT_EQ(G_dtLastAutoSave, TvlRegistry::DoubleToDateTime(0));
+}
+
+// A keyring that refuses the read (locked, access denied) leaves the field empty; that empty
+// field must not delete the password at the save.
+TEST_F(Issue13, PasswordWhoseReadFailedStaysInTheKeyring)
+{
+    VLM_REQUIRE_KEYRING();
+    const QString key = C_REG_ROOT + QStringLiteral("\\EXPORT");
+    ASSERT_EQ(SecretStore::store(key, QStringLiteral("Pass"), QStringLiteral("kept secret")), SecretStore::Status::Ok);
+    struct ReadsFail {
+        ReadsFail() { SecretStore::setReadFailureForTesting(QStringLiteral("The collection is locked.")); }
+        ~ReadsFail() { SecretStore::setReadFailureForTesting(QString()); }
+    };
+    {
+        const ReadsFail locked;
+        LoadOptions();
+    }
+    EXPECT_TRUE(G_ExpOption.Pass.isEmpty());
+    SaveOptions();
+    QString kept;
+    EXPECT_EQ(SecretStore::read(key, QStringLiteral("Pass"), &kept), SecretStore::Status::Ok);
+    EXPECT_EQ(kept, QStringLiteral("kept secret"));
+
+    // A password typed after a failed read replaces it as usual.
+    {
+        const ReadsFail locked;
+        LoadOptions();
+    }
+    G_ExpOption.Pass = QStringLiteral("typed later");
+    SaveOptions();
+    EXPECT_EQ(SecretStore::read(key, QStringLiteral("Pass"), &kept), SecretStore::Status::Ok);
+    EXPECT_EQ(kept, QStringLiteral("typed later"));
+    ClearOptions();
+    SaveOptions();
+    EXPECT_EQ(SecretStore::read(key, QStringLiteral("Pass"), &kept), SecretStore::Status::NotFound);
+}
+
 }  // namespace

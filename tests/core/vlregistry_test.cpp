@@ -1,8 +1,12 @@
 #include "core/vlregistry.h"
 
+#include "core/settingsproblemtest.h"
 #include "platform/settingsstore.h"
 
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +114,88 @@ TEST_F(TvlRegistryTest, AKeyDeletedByAnotherInstanceReadsAsDefaultsAndRefusesWri
     store.reload();
     EXPECT_EQ(reg.GetInteger(QStringLiteral("Width"), 8), 8);
     reg.CloseKey();
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A settings folder that refuses writes used to make OpenKey throw out of whatever window
+// saved (and end the program). Now the user is told once, the work goes on, the file stays
+// as it was, and the changes reach it once the folder takes writes again.
+TEST(Issue13, UnwritableStoreIsToldOnceAndTheFileStays)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/Kestrine");
+    testsupport::UnwritableFolder unwritable(folder);
+    const QString file = folder + QStringLiteral("/settings.reg");
+    const QString key = QStringLiteral("\\Software\\Kestrine\\VLM24\\GUI\\LOGON");
+    platform::SettingsStore store(file);
+    {
+        TvlRegistry reg(&store);
+        ASSERT_TRUE(reg.OpenKey(key, true));
+        reg.WriteInteger(QStringLiteral("Width"), 1);
+        ASSERT_TRUE(reg.CloseKey());
+    }
+    const QByteArray before = FileBytes(file);
+    ASSERT_FALSE(before.isEmpty());
+
+    testsupport::MessageBoxWatcher boxes;
+    int blocked = 0;
+    for (const auto mode : {testsupport::UnwritableFolder::ReadOnly, testsupport::UnwritableFolder::Full}) {
+        SCOPED_TRACE(mode == testsupport::UnwritableFolder::ReadOnly ? "read-only" : "full");
+        if (!unwritable.Block(mode))
+            continue;
+        ++blocked;
+        TvlRegistry reg(&store);
+        ASSERT_TRUE(reg.OpenKey(key, true));
+        reg.WriteInteger(QStringLiteral("Width"), 700 + blocked);
+        // Opening the next key writes the first one: the write that failed here used to throw.
+        ASSERT_TRUE(reg.OpenKey(key + QStringLiteral("\\ColWidth"), true));
+        reg.WriteInteger(QStringLiteral("UserID"), 80);
+        EXPECT_FALSE(reg.CloseKey());
+        EXPECT_EQ(FileBytes(file), before);
+        unwritable.Unblock();
+    }
+    if (blocked == 0)
+        GTEST_SKIP() << "this machine cannot make a folder refuse writes";
+    ASSERT_EQ(boxes.Texts.size(), 1) << boxes.Texts.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("設定を保存できません。"))) << boxes.Texts[0].toStdString();
+    EXPECT_TRUE(boxes.Texts[0].contains(file)) << boxes.Texts[0].toStdString();
+
+    TvlRegistry reg(&store);
+    ASSERT_TRUE(reg.OpenKey(key, true));
+    reg.WriteInteger(QStringLiteral("Height"), 500);
+    EXPECT_TRUE(reg.CloseKey());
+    platform::SettingsStore again(file);
+    TvlRegistry check(&again);
+    ASSERT_TRUE(check.OpenKey(key, false));
+    EXPECT_EQ(check.GetInteger(QStringLiteral("Width"), 0), 700 + blocked);
+    EXPECT_EQ(check.GetInteger(QStringLiteral("Height"), 0), 500);
+    ASSERT_TRUE(check.OpenKey(QStringLiteral("ColWidth"), false));
+    EXPECT_EQ(check.GetInteger(QStringLiteral("UserID"), 0), 80);
+}
+
+// A date-time without a date is stored as the zero day; a stored number no calendar date can
+// have reads as the caller's default.
+TEST(Issue13, DateTimesOutOfRangeAreNeverConverted)
+{
+    EXPECT_EQ(TvlRegistry::DateTimeToDouble(QDateTime()), 0.0);
+    EXPECT_EQ(TvlRegistry::DateTimeToDouble(QDateTime(QDate(), QTime(1, 2))), 0.0);
+    QTemporaryDir dir;
+    platform::SettingsStore store(dir.path() + QStringLiteral("/settings.reg"));
+    TvlRegistry reg(&store);
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\PERFORM"), true));
+    const QDateTime def(QDate(2000, 1, 1), QTime(0, 0));
+    for (const double days : {1e300, -1e300, std::nan(""), 3e6, -7e5}) {
+        SCOPED_TRACE(days);
+        QByteArray bytes(8, '\0');
+        std::memcpy(bytes.data(), &days, 8);
+        reg.WriteBinaryData(QStringLiteral("LastAutoSave"), bytes);
+        EXPECT_EQ(reg.GetDateTime(QStringLiteral("LastAutoSave"), def), def);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/vlsub.h"
 
+#include "core/settingsproblemtest.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "platform/settingsstore.h"
@@ -101,11 +102,15 @@ TEST_F(StartupTest, UnwritableHomeIsReportedAndTheRunGoesOnWithDefaults)
     EXPECT_EQ(VlSubStartupProblems().size(), 2);
     EXPECT_FALSE(QFileInfo::exists(G_sDataDir));
 
+    testsupport::MessageBoxWatcher boxes;
     EXPECT_NO_THROW(LoadOptions());
     EXPECT_EQ(G_Option.Encoding, 2);
     EXPECT_EQ(G_Option.TempDir, G_sDataDir + QStringLiteral("temp/"));
     EXPECT_EQ(G_slReserveWord.size(), 758);
-    EXPECT_THROW(SaveOptions(), ERegistryException);
+    // Settings that cannot be written are told once, and saving goes on.
+    EXPECT_NO_THROW(SaveOptions());
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("設定を保存できません。")));
 }
 
 TEST(ReadOSVersionInfo, KernelAndDistribution)

@@ -2,12 +2,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <random>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::SettingsStore;
 using platform::SettingsValue;
@@ -35,11 +39,41 @@ SettingsValue text(const QString& s)
     return v;
 }
 
+SettingsValue number(quint32 n)
+{
+    SettingsValue v;
+    v.type = SettingsValue::Dword;
+    v.dword = n;
+    return v;
+}
+
+// Every key and value of a tree as "path=value" lines (values as the file writes them).
+QStringList dump(const platform::SettingsKey& key, const QString& path = QString())
+{
+    QStringList out;
+    if (key.values.empty() && key.subkeys.empty() && !path.isEmpty())
+        out << path + QStringLiteral(" (empty key)");
+    for (const auto& [name, v] : key.values)
+        out << path + QLatin1Char('|') + name + QLatin1Char('=') +
+                   (v.type == SettingsValue::Dword ? QString::number(v.dword) : v.text);
+    for (const auto& sub : key.subkeys)
+        out << dump(*sub, path.isEmpty() ? sub->name : path + QLatin1Char('\\') + sub->name);
+    return out;
+}
+
 class SettingsStoreTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString file() const { return dir.path() + QStringLiteral("/Kestrine/settings.reg"); }
+    QStringList onDisk() const
+    {
+        SettingsStore s(file());
+        EXPECT_TRUE(s.lastError().isEmpty()) << s.lastError().toStdString();
+        return dump(*s.key(QString()));
+    }
 };
+
+using Issue13 = SettingsStoreTest;
 
 TEST_F(SettingsStoreTest, RoundTripsEveryValueKindThroughTheFile)
 {
@@ -179,6 +213,146 @@ TEST_F(SettingsStoreTest, ParsesRegistryExportWithContinuationAndTypedHex)
     EXPECT_EQ(x->value(QStringLiteral("Sz"))->text, QStringLiteral("ab"));
     EXPECT_EQ(x->value(QStringLiteral("D"))->dword, 1u);
     EXPECT_FALSE(SettingsStore::parseText(QStringLiteral("[HKEY_LOCAL_MACHINE\\X]\n"), root, &error));
+}
+
+// Two programs on one settings file: each write takes the file as the other left it and
+// applies only its own changes and deletions.
+TEST_F(Issue13, TwoStoresOnOneFileKeepEachOthersChanges)
+{
+    {
+        SettingsStore seed(file());
+        seed.createKey(QStringLiteral("H\\DB000"))->setValue(QStringLiteral("Server"), text(QStringLiteral("a")));
+        seed.createKey(QStringLiteral("H\\DB001"))->setValue(QStringLiteral("Server"), text(QStringLiteral("b")));
+        seed.createKey(QStringLiteral("GUI"))->setValue(QStringLiteral("Width"), number(1));
+        seed.createKey(QStringLiteral("Old"))->setValue(QStringLiteral("X"), number(1));
+        ASSERT_TRUE(seed.sync());
+    }
+    SettingsStore a(file());
+    SettingsStore b(file());
+
+    // Different values and keys, created on both sides.
+    a.createKey(QStringLiteral("H\\DB002"))->setValue(QStringLiteral("Server"), text(QStringLiteral("c")));
+    ASSERT_TRUE(a.sync());
+    b.createKey(QStringLiteral("H\\DB003"))->setValue(QStringLiteral("Server"), text(QStringLiteral("d")));
+    b.key(QStringLiteral("GUI"))->setValue(QStringLiteral("Width"), number(2));
+    b.createKey(QStringLiteral("Empty"));
+    b.markDirty();
+    ASSERT_TRUE(b.sync());
+    // A deleted key and value stay deleted when the other store, which still holds them
+    // unchanged, writes; a value the other store changed inside a deleted key comes back alone.
+    ASSERT_TRUE(a.deleteKey(QStringLiteral("H\\DB001")));
+    ASSERT_TRUE(a.deleteKey(QStringLiteral("Old")));
+    a.key(QStringLiteral("GUI"))->setValue(QStringLiteral("Height"), number(5));
+    ASSERT_TRUE(a.sync());
+    EXPECT_NE(a.key(QStringLiteral("H\\DB003")), nullptr) << "a write brings in the other store's changes";
+    b.key(QStringLiteral("GUI"))->removeValue(QStringLiteral("Width"));
+    b.key(QStringLiteral("Old"))->setValue(QStringLiteral("Y"), number(7));
+    b.markDirty();
+    ASSERT_TRUE(b.sync());
+    // The same value written by both: the later write wins, and stays after the earlier
+    // writer writes something else.
+    a.key(QStringLiteral("H\\DB000"))->setValue(QStringLiteral("Server"), text(QStringLiteral("x")));
+    a.markDirty();
+    b.key(QStringLiteral("H\\DB000"))->setValue(QStringLiteral("Server"), text(QStringLiteral("y")));
+    b.markDirty();
+    ASSERT_TRUE(a.sync());
+    ASSERT_TRUE(b.sync());
+    a.createKey(QStringLiteral("GUI"))->setValue(QStringLiteral("Left"), number(3));
+    a.markDirty();
+    ASSERT_TRUE(a.sync());
+
+    const QStringList expected{
+        "Empty (empty key)",  "GUI|Height=5",       "GUI|Left=3",         "H\\DB000|Server=y",
+        "H\\DB002|Server=c", "H\\DB003|Server=d", "Old|Y=7",
+    };
+    EXPECT_EQ(onDisk(), expected);
+    EXPECT_EQ(dump(*a.key(QString())), expected);
+}
+
+// Writers in separate processes at the same time: without the lock each would write the file
+// it read, dropping what the other wrote in between.
+TEST_F(Issue13, ProcessesWritingAtOnceLoseNothing)
+{
+    constexpr int kWriters = 3;
+    constexpr int kValues = 60;
+    QDir().mkpath(QFileInfo(file()).absolutePath());
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            SettingsStore s(file());
+            bool ok = true;
+            for (int i = 0; i < kValues && ok; ++i) {
+                s.createKey(QStringLiteral("W%1").arg(w))->setValue(QStringLiteral("V%1").arg(i), number(i));
+                s.markDirty();
+                ok = s.sync();
+            }
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    SettingsStore s(file());
+    for (int w = 0; w < kWriters; ++w) {
+        const auto* k = s.key(QStringLiteral("W%1").arg(w));
+        ASSERT_NE(k, nullptr) << w;
+        EXPECT_EQ(k->values.size(), std::size_t(kValues)) << w;
+    }
+}
+
+// A writer killed at any moment (inside the lock, half-way through the new file) leaves a
+// file that reads completely, and never a lock that stops the next writer.
+TEST_F(Issue13, WriterKilledAtAnyMomentLeavesAReadableFile)
+{
+    {
+        SettingsStore seed(file());
+        seed.createKey(QStringLiteral("Keep"))->setValue(QStringLiteral("V"), text(QString(20000, QLatin1Char('k'))));
+        ASSERT_TRUE(seed.sync());
+    }
+    std::mt19937 random(13);
+    for (int round = 0; round < 250; ++round) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            SettingsStore s(file());
+            for (quint32 n = 0;; ++n) {
+                s.createKey(QStringLiteral("Busy"))->setValue(QStringLiteral("N"), number(n));
+                s.markDirty();
+                s.sync();
+            }
+        }
+        usleep(random() % 4000);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        SettingsStore s(file());
+        ASSERT_TRUE(s.lastError().isEmpty()) << "round " << round << ": " << s.lastError().toStdString();
+        ASSERT_NE(s.key(QStringLiteral("Keep")), nullptr) << "round " << round;
+        ASSERT_EQ(s.key(QStringLiteral("Keep"))->value(QStringLiteral("V"))->text.size(), 20000);
+    }
+    SettingsStore last(file());
+    last.createKey(QStringLiteral("After"));
+    EXPECT_TRUE(last.sync()) << last.lastError().toStdString();
+}
+
+// Keys may come in any order and spelling of case: they read as one sorted tree.
+TEST_F(Issue13, KeysInAnyOrderReadAsOneSortedTree)
+{
+    const QString t = QStringLiteral(
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_CURRENT_USER\\S\\b]\n\"V\"=dword:00000001\n\n"
+        "[HKEY_CURRENT_USER\\S\\C\\x]\n\n"
+        "[HKEY_CURRENT_USER\\S\\a]\n\"V\"=dword:00000002\n\n"
+        "[HKEY_CURRENT_USER\\S\\B]\n\"v\"=dword:00000003\n\"W\"=dword:00000004\n\n");
+    platform::SettingsKey root;
+    QString error;
+    ASSERT_TRUE(SettingsStore::parseText(t, root, &error)) << error.toStdString();
+    EXPECT_EQ(dump(root), (QStringList{"S\\a|V=2", "S\\b|V=3", "S\\b|W=4", "S\\C\\x (empty key)"}));
+    EXPECT_NE(root.subkey(QStringLiteral("S"))->subkey(QStringLiteral("c")), nullptr);
 }
 
 }  // namespace
