@@ -187,6 +187,10 @@ QString NewHistoryKeyName(platform::SettingsStore* Store)
 
 bool StoreHistoryPassword(const QString& KeyName, const QString& Password)
 {
+    // An empty field whose stored password could not be read (a locked or refusing keyring)
+    // is not a cleared password: the stored one stays.
+    if (Password.isEmpty() && SecretStore::readFailed(EntryPath(KeyName), C_PASSWORD))
+        return true;
     const auto status = Password.isEmpty() ? SecretStore::remove(EntryPath(KeyName), C_PASSWORD)
                                            : SecretStore::store(EntryPath(KeyName), C_PASSWORD, Password);
     if (status == SecretStore::Status::Ok || (Password.isEmpty() && status == SecretStore::Status::NotFound))

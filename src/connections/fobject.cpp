@@ -93,7 +93,24 @@ TfrmObject* TfrmObject::Create(IvlObjectHost* AOwner, const QString& UserID, con
         delete form;
         throw;
     }
+    form->ShowLoginDatabaseList();
     return form;
+}
+
+// The tree was filled with its change signal blocked, so the selected login database's list is
+// filled here, before the logon returns, rather than by a timer that could fire in the middle
+// of whatever the caller does next. A list that cannot be read does not hold up the logon with
+// a box: the status bar says why, and F5 tries again.
+void TfrmObject::ShowLoginDatabaseList()
+{
+    if (!FHost || !lstTree->currentItem())
+        return;
+    try {
+        mnuObjectClick();
+        ShowObject(false);
+    } catch (const std::exception& e) {
+        FHost->SetStatusPanelText(2, QStringLiteral("オブジェクト一覧を表示できませんでした: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 void TfrmObject::Connect(const QString& UserID, const QString& Password, const QString& Server,
@@ -277,10 +294,6 @@ void TfrmObject::Register()
         FSubWindow->show();
         LoadWindowLayout();
         FHost->ShowWorkSpace(nullptr);
-        // The tree was filled with its change signal blocked: the selected login database's list
-        // is filled here, before the logon returns, rather than by a timer that could fire in
-        // the middle of whatever the caller does next.
-        lstTreeChange();
     }
     SessionKilledQuery = false;
 }

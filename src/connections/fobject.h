@@ -249,6 +249,7 @@ private:
     void lstObjectEdited(QTreeWidgetItem* item, int column);
     void FindKeyPress();
     void FillObjectList(bool IsGrep);
+    void ShowLoginDatabaseList();
     /// The shown-database list of OBJECTTREE\<SID> (empty when none is stored).
     QStringList ShownDatabases() const;
     void SaveColumnWidths();

@@ -3,6 +3,7 @@
 #include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "core/workspace.h"
+#include "platform/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -118,6 +119,9 @@ void VlSubInitialize()
     G_slSQLLogFIdx.clear();
     ClearOptions();
     G_Registry = new TvlRegistry();
+    const QString settings = SettingsLoadProblem(G_Registry->Store());
+    if (!settings.isEmpty())
+        s_problems << settings;
 
     G_sProgramDir = WithSlash(QCoreApplication::applicationDirPath());
 
@@ -153,4 +157,16 @@ void VlSubFinalize()
 QStringList VlSubStartupProblems()
 {
     return s_problems;
+}
+
+QString SettingsLoadProblem(const platform::SettingsStore& Store)
+{
+    if (!Store.setAsidePath().isEmpty())
+        return QStringLiteral("設定ファイルが壊れていたため読み込めませんでした。初期設定で起動します。\n"
+                              "元のファイルは次の場所に移しました: %1")
+            .arg(QDir::toNativeSeparators(Store.setAsidePath()));
+    if (!Store.lastError().isEmpty())
+        return QStringLiteral("設定ファイルを読み込めませんでした。初期設定で起動します。\n詳細: %1")
+            .arg(Store.lastError());
+    return QString();
 }

@@ -4,6 +4,9 @@
 #include <QStringList>
 
 class TvlRegistry;
+namespace platform {
+class SettingsStore;
+}
 
 /// The operating system as found at start-up (/etc/os-release and the kernel).
 struct TOSVersionInfo {
@@ -37,6 +40,9 @@ void VlSubInitialize();
 void VlSubFinalize();
 /// What went wrong during the last VlSubInitialize, one line per problem (empty when nothing).
 QStringList VlSubStartupProblems();
+/// The user's words for a settings file that could not be read when Store loaded it: where
+/// the damaged file was moved, or why it stayed; empty when it loaded.
+QString SettingsLoadProblem(const platform::SettingsStore& Store);
 
 /// The record of /etc/os-release text and a kernel release text (the parts VlSubInitialize uses).
 TOSVersionInfo ReadOSVersionInfo(const QString& osReleaseText, const QString& kernelName,

@@ -148,6 +148,29 @@ TEST_F(ConnectionHistory, RegisteredLogonKeepsPasswordInSecretServiceOnly)
     EXPECT_EQ(SecretStore::read(key, QStringLiteral("Password"), &kept), SecretStore::Status::NotFound);
 }
 
+// A password that could not be read (locked keyring) leaves the field empty; saving the entry
+// again must not take that for a cleared password and delete the stored one.
+TEST_F(ConnectionHistory, Issue13_UnreadablePasswordIsNotDeletedBySavingTheEntry)
+{
+    VLM_REQUIRE_KEYRING();
+    const TvlHistoryEntry f = Fields(QStringLiteral("alice"), QStringLiteral("Db.Example"));
+    EXPECT_EQ(SaveConnectionHistory({}, f, true, true, store.get()), QStringLiteral("DB000"));
+    const QString key = C_HISTORY_KEY + QStringLiteral("\\DB000");
+
+    SecretStore::setReadFailureForTesting(QStringLiteral("The collection is locked."));
+    QList<TvlHistoryEntry> rows = LoadConnectionHistory(store.get());
+    SecretStore::setReadFailureForTesting(QString());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].Password.isEmpty());
+    TvlHistoryEntry again = f;
+    again.Password.clear();
+    SaveConnectionHistory(rows, again, true, true, store.get());
+
+    QString kept;
+    ASSERT_EQ(SecretStore::read(key, QStringLiteral("Password"), &kept), SecretStore::Status::Ok);
+    EXPECT_EQ(kept, QStringLiteral(" secret pw "));
+}
+
 TEST_F(ConnectionHistory, SameConnectionUpdatesAndCaseOfUserMakesANewEntry)
 {
     VLM_REQUIRE_KEYRING();

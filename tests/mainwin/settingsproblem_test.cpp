@@ -99,4 +99,31 @@ TEST(Issue13, StartupProblemsAreShownWhenTheMainWindowOpens)
     main.close();
 }
 
+// A settings file that cannot be read is moved aside; the window says so, in Japanese, with
+// the place the old file went, instead of a line on stderr nobody sees.
+TEST(Issue14, DamagedSettingsFileIsToldWithWhereItWent)
+{
+    const QString file = platform::SettingsStore::defaultFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\x01\x02 not a settings file\n[HKEY_CURRENT_USER\\Software");
+    }
+    VlSubInitialize();
+    const auto finalize = qScopeGuard([] { VlSubFinalize(); });
+    const QString aside = G_Registry->Store().setAsidePath();
+    ASSERT_FALSE(aside.isEmpty()) << "the damaged file was not set aside";
+    EXPECT_TRUE(QFileInfo::exists(aside));
+
+    testsupport::MessageBoxWatcher boxes;
+    const LogonCanceller cancel;
+    TfrmMain main;
+    main.show();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.Texts.size(), qsizetype(1), 5000);
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("設定ファイルが壊れていた"))) << boxes.Texts[0].toStdString();
+    EXPECT_TRUE(boxes.Texts[0].contains(aside)) << boxes.Texts[0].toStdString();
+    main.close();
+}
+
 }  // namespace
