@@ -356,7 +356,7 @@ bool TfrmMain::event(QEvent* event)
 void TfrmMain::FormActivate()
 {
     LoadWindowLayout();
-    StartFromCommandLine(QCoreApplication::arguments().mid(1));
+    StartFromCommandLine(CommandLineArguments());
 }
 
 void TfrmMain::StartFromCommandLine(const QStringList& args)
