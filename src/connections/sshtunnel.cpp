@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -271,15 +272,20 @@ static TListener ListenerOf(quint16 port, const QByteArray& mark)
     return TListener::Ours;
 }
 
-// An address of this machine, where who holds the port can be looked up.
+// A host that is (or whose name leads to) this machine, where who holds the port can be
+// looked up.
 static bool IsLocalAddress(const QString& host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress address(host);
-    if (address.isNull())
-        return false;
-    return address.isLoopback() || QNetworkInterface::allAddresses().contains(address);
+    QList<QHostAddress> addresses{QHostAddress(host)};
+    if (addresses[0].isNull())
+        addresses = QHostInfo::fromName(host).addresses();
+    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+    for (const QHostAddress& a : addresses)
+        if (a.isLoopback() || own.contains(a))
+            return true;
+    return false;
 }
 
 TvlSSHTunnel::~TvlSSHTunnel()
