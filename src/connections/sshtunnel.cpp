@@ -6,14 +6,22 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkInterface>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
-#include <sys/prctl.h>
+#include <dirent.h>
 #include <memory>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -24,6 +32,8 @@ static int s_waitTimeoutMs = 20000;
 static const int C_SSH_CONNECT_TIMEOUT_S = 15;
 // Only the tail of ssh's messages goes into the error: the first lines are its warnings.
 static const int C_ERROR_TEXT_LIMIT = 4096;
+// Inherited by everything a tunnel starts; its value tells one tunnel's processes from another's.
+static const char C_MARK_NAME[] = "VELMORA_SSH_TUNNEL";
 
 ESSHTunnelError::ESSHTunnelError(const QString& message)
     : std::runtime_error(message.toStdString())
@@ -145,6 +155,139 @@ static bool GroupAlive(pid_t Group)
     return false;
 }
 
+static bool HasMark(const QString& pid, const QByteArray& mark)
+{
+    QFile f(QStringLiteral("/proc/") + pid + QStringLiteral("/environ"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return ('\0' + f.readAll() + '\0').contains('\0' + mark + '\0');
+}
+
+// The processes that carry the mark in the environment they started with: the tunnel's
+// process and whatever it started, also what left the process group (setsid, `ssh -f`).
+// A process that has ended shows no environment, even before its parent collects it.
+static QList<pid_t> MarkedProcesses(const QByteArray& mark)
+{
+    QList<pid_t> found;
+    if (mark.isEmpty())
+        return found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& e : entries) {
+        bool ok = false;
+        const pid_t pid = e.toInt(&ok);
+        if (ok && pid != ::getpid() && HasMark(e, mark))
+            found << pid;
+    }
+    return found;
+}
+
+static void SignalMarked(const QByteArray& mark, int sig)
+{
+    for (pid_t pid : MarkedProcesses(mark)) {
+        const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+        if (fd < 0) {
+            if (errno == ENOSYS)
+                ::kill(pid, sig);
+            continue;
+        }
+        // The id may have passed to another process since the scan; the descriptor holds on
+        // to whichever process has it now, so look again before signalling.
+        if (HasMark(QString::number(pid), mark))
+            ::syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0);
+        ::close(fd);
+    }
+}
+
+static bool WaitMarkedGone(const QByteArray& mark, int timeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!MarkedProcesses(mark).isEmpty()) {
+        if (elapsed.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// Inodes of this machine's TCP sockets that listen on `port`, on any address.
+static QList<quint64> ListeningSockets(quint16 port)
+{
+    QList<quint64> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        // "sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode"
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines[i].simplified().split(' ');
+            if (fields.size() < 10 || fields[3] != "0A")
+                continue;
+            bool ok = false;
+            const QByteArray& local = fields[1];
+            if (local.mid(local.lastIndexOf(':') + 1).toUShort(&ok, 16) == port && ok)
+                inodes << fields[9].toULongLong();
+        }
+    }
+    return inodes;
+}
+
+static QSet<quint64> SocketsOf(pid_t pid)
+{
+    QSet<quint64> inodes;
+    const QByteArray dir = "/proc/" + QByteArray::number(pid) + "/fd";
+    DIR* d = ::opendir(dir.constData());
+    if (!d)
+        return inodes;
+    while (const dirent* e = ::readdir(d)) {
+        char target[64];
+        const QByteArray link = dir + '/' + e->d_name;
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+        if (n <= 0)
+            continue;
+        const QByteArray t(target, n);
+        if (t.startsWith("socket:[") && t.endsWith(']'))
+            inodes << t.mid(8, t.size() - 9).toULongLong();
+    }
+    ::closedir(d);
+    return inodes;
+}
+
+enum class TListener { None, Ours, Foreign };
+
+// Who listens on a port of this machine: nobody, only processes carrying the mark, or also
+// someone else, who would then receive (some of) the connections.
+static TListener ListenerOf(quint16 port, const QByteArray& mark)
+{
+    const QList<quint64> listening = ListeningSockets(port);
+    if (listening.isEmpty())
+        return TListener::None;
+    QSet<quint64> held;
+    for (pid_t pid : MarkedProcesses(mark))
+        held.unite(SocketsOf(pid));
+    for (quint64 inode : listening)
+        if (!held.contains(inode))
+            return TListener::Foreign;
+    return TListener::Ours;
+}
+
+// A host that is (or whose name leads to) this machine, where who holds the port can be
+// looked up.
+static bool IsLocalAddress(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QList<QHostAddress> addresses{QHostAddress(host)};
+    if (addresses[0].isNull())
+        addresses = QHostInfo::fromName(host).addresses();
+    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+    for (const QHostAddress& a : addresses)
+        if (a.isLoopback() || own.contains(a))
+            return true;
+    return false;
+}
+
 TvlSSHTunnel::~TvlSSHTunnel()
 {
     Terminate();
@@ -172,12 +315,12 @@ int TvlSSHTunnel::WaitTimeoutMs()
 
 bool TvlSSHTunnel::IsRunning() const
 {
-    return FProcess && FProcess->state() != QProcess::NotRunning;
+    return (FProcess && FProcess->state() != QProcess::NotRunning) || !MarkedProcesses(FMark).isEmpty();
 }
 
 qint64 TvlSSHTunnel::ProcessId() const
 {
-    return IsRunning() ? FProcess->processId() : 0;
+    return FProcess && FProcess->state() != QProcess::NotRunning ? FProcess->processId() : 0;
 }
 
 TvlSSHEndpoint TvlSSHTunnel::Start(const TvlSSHSetting& setting, const QString& dbHost,
@@ -188,6 +331,9 @@ TvlSSHEndpoint TvlSSHTunnel::Start(const TvlSSHSetting& setting, const QString& 
     if (!setting.UseSSH)
         return endpoint;
 
+    // With remote forwarding the listener belongs to the ssh server's side, not to us.
+    const bool local = (setting.Mode == smDirect || setting.ForwardType == ftLocal) &&
+                       IsLocalAddress(endpoint.Server);
     QString program;
     QStringList args;
     if (setting.Mode == smDirect) {
@@ -202,17 +348,25 @@ TvlSSHEndpoint TvlSSHTunnel::Start(const TvlSSHSetting& setting, const QString& 
         if (program.isEmpty())
             throw ESSHTunnelError(QStringLiteral("ssh コマンドが見つかりません。"));
         // Something already answering there would take the connection in place of the tunnel.
-        if (Accepts(endpoint.Server, endpoint.Port.toUShort(), 1000))
+        const quint16 port = endpoint.Port.toUShort();
+        if (local ? !ListeningSockets(port).isEmpty() : Accepts(endpoint.Server, port, 1000))
             throw ESSHTunnelError(QStringLiteral("待受ポート %1 は既に使用されています。").arg(endpoint.Port));
     }
 
+    QRandomGenerator* random = QRandomGenerator::system();
+    const QString token = QString::number(random->generate64(), 16) + QString::number(random->generate64(), 16);
+    FMark = QByteArray(C_MARK_NAME) + '=' + token.toLatin1();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(C_MARK_NAME), token);
     FProcess = new QProcess;
+    FProcess->setProcessEnvironment(environment);
     FProcess->setProgram(program);
     FProcess->setArguments(args);
     FProcess->setStandardInputFile(QProcess::nullDevice());
     FProcess->setStandardOutputFile(QProcess::nullDevice());
     // A group of its own, so that ending the tunnel also ends what a user's command started;
-    // and the tunnel ends with the program even when the program cannot close it.
+    // and the tunnel ends with the program even when the program cannot close it (except
+    // what detached itself: the death signal is not inherited).
     FProcess->setChildProcessModifier([] {
         ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -227,12 +381,12 @@ TvlSSHEndpoint TvlSSHTunnel::Start(const TvlSSHSetting& setting, const QString& 
         const int port = endpoint.Port.toInt();
         if (port < 1 || port > 65535)
             FailAndTerminate(QStringLiteral("ポート番号は 1 ～ 65535 の範囲で指定してください。"));
-        WaitForEndpoint(endpoint.Server, quint16(port));
+        WaitForEndpoint(endpoint.Server, quint16(port), local);
     }
     return endpoint;
 }
 
-void TvlSSHTunnel::WaitForEndpoint(const QString& host, quint16 port)
+void TvlSSHTunnel::WaitForEndpoint(const QString& host, quint16 port, bool local)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -249,10 +403,24 @@ void TvlSSHTunnel::WaitForEndpoint(const QString& host, quint16 port)
                                                  : u'\n' + text.right(C_ERROR_TEXT_LIMIT)));
             }
         }
-        if (Accepts(host, port, 250))
+        if (local) {
+            // No probe connection: the forward is up once its socket listens, and a probe
+            // would also reach whoever else took the port.
+            switch (ListenerOf(port, FMark)) {
+            case TListener::Ours:
+                return;
+            case TListener::Foreign:
+                FailAndTerminate(QStringLiteral("待受ポート %1 は既に使用されています。").arg(port));
+            case TListener::None:
+                break;
+            }
+        } else if (Accepts(host, port, 250)) {
             return;
+        }
         if (!processEnded)
             FProcess->waitForFinished(100);
+        else
+            QThread::msleep(50);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     FailAndTerminate(QStringLiteral("SSHトンネルの待受先 %1:%2 に %3 秒以内に接続できませんでした。")
@@ -269,9 +437,7 @@ void TvlSSHTunnel::FailAndTerminate(const QString& message)
 
 void TvlSSHTunnel::Terminate()
 {
-    if (!FProcess)
-        return;
-    if (FProcess->state() != QProcess::NotRunning) {
+    if (FProcess && FProcess->state() != QProcess::NotRunning) {
         const pid_t group = pid_t(FProcess->processId());
         // The leader's id is the group's id (setsid in the child); signal only while the
         // leader lives, so a long-gone id that was reused is never hit.
@@ -296,6 +462,15 @@ void TvlSSHTunnel::Terminate()
     }
     delete FProcess;
     FProcess = nullptr;
+    // What detached itself from the group (a daemonising `ssh -f`) still carries the mark.
+    if (!FMark.isEmpty()) {
+        SignalMarked(FMark, SIGTERM);
+        if (!WaitMarkedGone(FMark, 3000)) {
+            SignalMarked(FMark, SIGKILL);
+            WaitMarkedGone(FMark, 3000);
+        }
+        FMark.clear();
+    }
 }
 
 // A connection window's view of its tunnel.

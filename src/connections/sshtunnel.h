@@ -43,8 +43,12 @@ QString SSHDirectCommand(const TvlSSHSetting& setting);
 /// One running tunnel of a connection window. Interface thread only.
 ///
 /// Start runs ssh (detail mode) or the user's command through /bin/sh (direct mode) in a
-/// process group of its own, and returns once the endpoint accepts TCP connections. Terminate
-/// (and the destructor) ends that whole process group, so no ssh is left holding the port.
+/// process group of its own, with a mark of this tunnel in its environment. An endpoint on this
+/// machine counts as up only once every socket listening on its port is held by a marked
+/// process: something else that took the port would otherwise receive the database login.
+/// An endpoint elsewhere (remote forwarding) is up once it accepts TCP connections. Terminate
+/// (and the destructor) ends the process group and then every marked process, so neither ssh
+/// nor what a command left running detached (`ssh -f`) keeps the port.
 class TvlSSHTunnel {
 public:
     TvlSSHTunnel() = default;
@@ -53,13 +57,15 @@ public:
     TvlSSHTunnel& operator=(const TvlSSHTunnel&) = delete;
 
     /// Without UseSSH returns the logon's server and port and starts nothing. Otherwise starts
-    /// the tunnel and waits (bounded by WaitTimeoutMs) until the endpoint accepts. Throws
+    /// the tunnel and waits (bounded by WaitTimeoutMs) until the endpoint is up. Throws
     /// ESSHTunnelError when the fields are invalid, the process cannot start, ends before the
-    /// endpoint is up (with ssh's own message) or the wait runs out; nothing is left running then.
+    /// endpoint is up (with ssh's own message), another process listens on a local endpoint's
+    /// port or the wait runs out; nothing is left running then.
     TvlSSHEndpoint Start(const TvlSSHSetting& setting, const QString& dbHost, const QString& dbPort);
     /// Ends the tunnel's processes. Does nothing when none runs.
     void Terminate();
 
+    /// True while the tunnel's process or anything it started still runs.
     bool IsRunning() const;
     /// The process id of the tunnel's process, 0 when none runs.
     qint64 ProcessId() const;
@@ -73,10 +79,13 @@ public:
     static int WaitTimeoutMs();
 
 private:
-    void WaitForEndpoint(const QString& host, quint16 port);
+    void WaitForEndpoint(const QString& host, quint16 port, bool local);
     [[noreturn]] void FailAndTerminate(const QString& message);
 
     QProcess* FProcess = nullptr;
+    // The environment entry ("name=value") that the tunnel's processes inherit; empty when
+    // none was started.
+    QByteArray FMark;
 };
 
 /// Lets connection windows start their tunnels through TvlSSHTunnel (G_StartSSHTunnel). Safe

@@ -66,6 +66,12 @@ void Connection::open(const ConnectParams& params)
     if (m_params.tlsRequired)
         mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
     mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, m_params.tlsVerifyServer ? &on : &off);
+    // Whoever answers on the port (a stranger that took a tunnel's port, say) may ask to switch
+    // to a plugin that sends the password as it is: allow those only on an enforced TLS link.
+    if (!m_params.tlsRequired)
+        mysql_optionsv(m, MARIADB_OPT_RESTRICTED_AUTH,
+                       "mysql_native_password,mysql_old_password,client_ed25519,caching_sha2_password,"
+                       "sha256_password,auth_gssapi_client,parsec");
 
     // The server reads the account and database names of the handshake in the session's
     // character set.

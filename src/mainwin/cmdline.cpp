@@ -1,5 +1,12 @@
 #include "mainwin/cmdline.h"
 
+#include <QCoreApplication>
+
+#include <cstring>
+#include <optional>
+
+static std::optional<QStringList> s_arguments;
+
 TvlCommandLine ParseCommandLine(const QStringList& args)
 {
     TvlCommandLine cl;
@@ -31,4 +38,44 @@ TvlCommandLine ParseCommandLine(const QStringList& args)
         }
     }
     return cl;
+}
+
+// "/U=" in any letter case: the same test ParseCommandLine makes, on the raw bytes.
+static bool IsUserArgument(const char* arg)
+{
+    return arg[0] == '/' && (arg[1] == 'U' || arg[1] == 'u') && arg[2] == '=';
+}
+
+void TakeCommandLine(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    s_arguments = args;
+    for (int i = 1; i < argc; ++i) {
+        char* arg = argv[i];
+        if (!IsUserArgument(arg))
+            continue;
+        // Split as ParseCommandLine does: the password runs from the first "/" after the
+        // prefix to the next "@". Both are ASCII, so no multibyte character is cut.
+        const size_t length = std::strlen(arg);
+        char* slash = std::strchr(arg + 3, '/');
+        if (!slash)
+            continue;
+        char* begin = slash + 1;
+        char* end = std::strchr(begin, '@');
+        if (!end)
+            end = arg + length;
+        if (end == begin)
+            continue;
+        *begin = 'x';
+        std::memmove(begin + 1, end, size_t(arg + length - end));
+        char* tail = begin + 1 + (arg + length - end);
+        std::memset(tail, 0, size_t(arg + length - tail));
+    }
+}
+
+QStringList CommandLineArguments()
+{
+    return s_arguments ? *s_arguments : QCoreApplication::arguments().mid(1);
 }

@@ -16,3 +16,11 @@ struct TvlCommandLine {
 
 /// Parses the arguments after the program name.
 TvlCommandLine ParseCommandLine(const QStringList& args);
+
+/// Keeps the arguments after the program name for CommandLineArguments(), then overwrites
+/// the password of every "/U=" in the process's own argument memory, where ps and
+/// /proc/<pid>/cmdline read it: "/U=user/secret@db" shows as "/U=user/x@db". Call once,
+/// right after QApplication took its own options out of argv (Qt reads argv again later).
+void TakeCommandLine(int argc, char** argv);
+/// The arguments TakeCommandLine kept; without it, QCoreApplication's.
+QStringList CommandLineArguments();

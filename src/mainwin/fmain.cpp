@@ -368,7 +368,7 @@ void TfrmMain::FormActivate()
         MsgBox(QStringLiteral("起動時に次の問題がありました。\n\n") + problems.join(QLatin1Char('\n')),
                MB_ICONWARNING | MB_OK);
     LoadWindowLayout();
-    StartFromCommandLine(QCoreApplication::arguments().mid(1));
+    StartFromCommandLine(CommandLineArguments());
 }
 
 void TfrmMain::StartFromCommandLine(const QStringList& args)

@@ -332,7 +332,16 @@ TEST_F(LogonDialog, ImportedDirectCommandRunsOnlyAfterConfirmation)
     TvlHistoryEntry e = StoredEntry(account->Password());
     e.SSHSetting.UseSSH = true;
     e.SSHSetting.Mode = smDirect;
-    e.SSHSetting.Command = QStringLiteral("touch ") + marker;
+    // The command must hold the endpoint itself: a tunnel through an sshd of the test's own.
+    PrivateSshd sshd;
+    ASSERT_TRUE(sshd.Ok()) << qPrintable(sshd.Error());
+    e.Port = QString::number(FreePort());
+    e.SSHSetting.Command = QStringLiteral("touch %1 && exec ssh %2 -o BatchMode=yes -o StrictHostKeyChecking=accept-new "
+                                          "-i %3 -N -L 127.0.0.1:%4:127.0.0.1:%5 -p %6 -l %7 127.0.0.1")
+                               .arg(marker, sshd.ClientOptions().join(u' '), sshd.UserKey(), e.Port)
+                               .arg(testsupport::sandbox().port)
+                               .arg(sshd.Port())
+                               .arg(sshd.User());
     e.CommandConfirmed = false;  // as a connection-list import leaves it
     SaveConnectionHistory({}, e, true, true);
 

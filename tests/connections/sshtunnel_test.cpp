@@ -7,9 +7,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
 #include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace logontest;
 
@@ -135,7 +143,13 @@ protected:
         TvlSSHTunnel::SetWaitTimeoutMs(15000);
         waitPort = FreePort();
     }
-    void TearDown() override { TvlSSHTunnel::SetClientOptions({}); }
+    void TearDown() override
+    {
+        TvlSSHTunnel::SetClientOptions({});
+        // A failed test must not leave a detached ssh holding the port.
+        for (qint64 pid : ProcessesWith(QStringLiteral(":%1:").arg(waitPort)))
+            ::kill(pid_t(pid), SIGKILL);
+    }
 
     TvlSSHSetting Setting() const { return sshd->LocalForward(waitPort); }
     QString DBPort() const { return QString::number(testsupport::sandbox().port); }
@@ -150,9 +164,72 @@ protected:
         EXPECT_FALSE(PortAccepts(waitPort));
     }
 
+    // A direct-mode setting whose command runs ssh with `options` and a local forwarding.
+    TvlSSHSetting DirectSetting(const QString& options) const
+    {
+        TvlSSHSetting s = Setting();
+        s.Mode = smDirect;
+        QStringList parts{QStringLiteral("ssh")};
+        for (const QString& o : sshd->ClientOptions())
+            parts << o;
+        parts << QStringLiteral("-o StrictHostKeyChecking=accept-new -o BatchMode=yes -i") << sshd->UserKey()
+              << options << QStringLiteral("-N -L 127.0.0.1:%1:127.0.0.1:%2").arg(waitPort).arg(DBPort())
+              << QStringLiteral("-p %1 -l %2 127.0.0.1").arg(sshd->Port()).arg(sshd->User());
+        s.Command = parts.join(u' ');
+        return s;
+    }
+
     std::unique_ptr<PrivateSshd> sshd;
     std::unique_ptr<ScratchAccount> account;
     quint16 waitPort = 0;
+};
+
+// A stranger on the tunnel's waiting port: listens on 127.0.0.1:port at once, or as soon as a
+// process whose command line holds `after` appears (an ssh still authenticating), and counts
+// the connections it receives.
+class Impostor {
+public:
+    Impostor(quint16 port, const QString& after)
+        : m_thread([this, port, after] { Run(port, after); })
+    {
+    }
+    ~Impostor()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool Listened() const { return m_listened; }
+    int Connections() const { return m_connections; }
+
+private:
+    void Run(quint16 port, const QString& after)
+    {
+        while (!m_stop && !after.isEmpty() && ProcessesWith(after).isEmpty())
+            ::usleep(500);
+        // Another program's socket: the tunnel's processes must not inherit it from the test.
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_listened = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 8) == 0;
+        while (m_listened && !m_stop) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) == 1) {
+                const int c = ::accept(fd, nullptr, nullptr);
+                if (c >= 0) {
+                    ++m_connections;
+                    ::close(c);
+                }
+            }
+        }
+        ::close(fd);
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_listened{false};
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
 };
 
 TEST_F(TunnelThroughSshd, LocalForwardCarriesQueriesAndTerminateEndsSsh)
@@ -227,15 +304,8 @@ TEST_F(TunnelThroughSshd, RefusesWaitPortThatSomethingElseHolds)
 // A user's command may start ssh as a child of the shell; ending the tunnel must end it too.
 TEST_F(TunnelThroughSshd, DirectCommandIsEndedWithEverythingItStarted)
 {
-    TvlSSHSetting s = Setting();
-    s.Mode = smDirect;
-    QStringList parts{QStringLiteral("ssh")};
-    for (const QString& o : sshd->ClientOptions())
-        parts << o;
-    parts << QStringLiteral("-o StrictHostKeyChecking=accept-new -o BatchMode=yes -i") << sshd->UserKey()
-          << QStringLiteral("-N -L 127.0.0.1:%1:127.0.0.1:%2").arg(waitPort).arg(DBPort())
-          << QStringLiteral("-p %1 -l %2 127.0.0.1 &\r\nwait").arg(sshd->Port()).arg(sshd->User());
-    s.Command = parts.join(u' ');
+    TvlSSHSetting s = DirectSetting(QString());
+    s.Command += QStringLiteral(" &\r\nwait");
     TvlSSHTunnel tunnel;
     const TvlSSHEndpoint e = tunnel.Start(s, QStringLiteral("127.0.0.1"), QString::number(waitPort));
     const qint64 pid = tunnel.ProcessId();
@@ -243,4 +313,56 @@ TEST_F(TunnelThroughSshd, DirectCommandIsEndedWithEverythingItStarted)
     ASSERT_FALSE(ProcessesWith(QStringLiteral(":%1:").arg(waitPort)).isEmpty());
     tunnel.Terminate();
     ExpectGone(pid);
+}
+
+// `ssh -f` leaves the process group (it calls setsid) and its parent ends at once.
+TEST_F(TunnelThroughSshd, Issue13_DetachedDirectCommandIsEndedWithTheTunnel)
+{
+    const TvlSSHSetting s = DirectSetting(QStringLiteral("-o ExitOnForwardFailure=yes -f"));
+    TvlSSHTunnel tunnel;
+    const TvlSSHEndpoint e = tunnel.Start(s, QStringLiteral("127.0.0.1"), QString::number(waitPort));
+    EXPECT_EQ(SelectOne(e), QStringLiteral("1"));
+    EXPECT_TRUE(tunnel.IsRunning());
+    ASSERT_FALSE(ProcessesWith(QStringLiteral(":%1:").arg(waitPort)).isEmpty());
+    tunnel.Terminate();
+    EXPECT_FALSE(tunnel.IsRunning());
+    EXPECT_TRUE(ProcessesWith(QStringLiteral(":%1:").arg(waitPort)).isEmpty());
+    EXPECT_FALSE(PortAccepts(waitPort));
+}
+
+// Whoever holds the waiting port when the program connects receives the database login.
+TEST_F(TunnelThroughSshd, Issue13_StrangerOnTheWaitPortIsRefused)
+{
+    struct Case {
+        const char* name;
+        bool direct;
+        // Listen once an ssh forwarding the port runs (it is still authenticating), or at once.
+        bool race;
+    };
+    const Case cases[] = {
+        {"binds while ssh authenticates", false, true},
+        {"holds the port a direct command forwards", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        waitPort = FreePort();
+        const QString forwarding = QStringLiteral(":%1:").arg(waitPort);
+        Impostor impostor(waitPort, c.race ? forwarding : QString());
+        while (!c.race && !impostor.Listened())
+            QThread::msleep(5);
+        TvlSSHTunnel tunnel;
+        try {
+            if (c.direct)
+                tunnel.Start(DirectSetting(QString()), QStringLiteral("127.0.0.1"), QString::number(waitPort));
+            else
+                tunnel.Start(Setting(), QStringLiteral("127.0.0.1"), DBPort());
+            ADD_FAILURE() << "the tunnel counted as up";
+        } catch (const ESSHTunnelError& e) {
+            SUCCEED() << qPrintable(e.Message());
+        }
+        ASSERT_TRUE(impostor.Listened()) << "ssh took the port first; the race proves nothing";
+        EXPECT_EQ(impostor.Connections(), 0);
+        EXPECT_FALSE(tunnel.IsRunning());
+        EXPECT_TRUE(ProcessesWith(forwarding).isEmpty());
+    }
 }
