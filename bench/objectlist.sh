@@ -2,14 +2,16 @@
 # Object-list fill against the mysql command-line client running the same catalog statement.
 #   bench/objectlist.sh [path to objectlist_bench]
 # Needs the sandbox server and a build with -DVELMORA_BENCH=ON. Creates a scratch database of
-# 20,000 tables (VLM_BENCH_TABLES), then times (best of 3 each)
-#   mysql -B -e '<catalog statement>' > /dev/null
-#   objectlist_bench --once        (statement, rows into the list, sort)
-# and reports the ratio (goal <= 1.5).
+# 20,000 tables (VLM_BENCH_TABLES), then runs in turn, VLM_BENCH_RUNS (5) times each,
+#   mysql -B -e '<catalog statement>' > /dev/null   timed as a whole process (wall and CPU)
+#   objectlist_bench --once      statement, rows into the shown list with progress repaints, sort
+# and reports medians of the wall time (mostly the server's) and of the CPU time each client spent
+# itself, and the wall ratio (goal <= 1.5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BENCH=${1:-build/bench/objectlist_bench}
 TABLES=${VLM_BENCH_TABLES:-20000}
+RUNS=${VLM_BENCH_RUNS:-5}
 [ -x "$BENCH" ] || { echo "objectlist.sh: $BENCH not built (configure with -DVELMORA_BENCH=ON)" >&2; exit 2; }
 eval "$(scripts/sandbox env)"
 CNF=$VLM_SANDBOX_DIR/client.cnf
@@ -27,21 +29,24 @@ PY
 
 export VLM_BENCH_DB=$DB
 QUERY=$("$BENCH" --sql)
-best() { sort -n | head -1; }
-cli=""
-for _ in 1 2 3; do
-  cli+="$( { /usr/bin/time -f "%e" mariadb --defaults-extra-file="$CNF" -B "$DB" -e "$QUERY" >/dev/null; } 2>&1 | tail -1)"$'\n'
-done
-CLI_S=$(printf '%s' "$cli" | best)
-ours=""
-for _ in 1 2 3; do
+cli=""; ours=""
+for _ in $(seq "$RUNS"); do
+  cli+="$( { /usr/bin/time -f "%e %U %S" mariadb --defaults-extra-file="$CNF" -B "$DB" -e "$QUERY" >/dev/null; } 2>&1 | tail -1)"$'\n'
   ours+="$("$BENCH" --once)"$'\n'
 done
-OUR_S=$(printf '%s' "$ours" | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' | best)
-ROWS=$(printf '%s' "$ours" | sed -n 's/.*rows=\([0-9]*\).*/\1/p' | head -1)
-python3 - "$TABLES" "$ROWS" "$CLI_S" "$OUR_S" <<'PY'
-import sys
-tables, rows, cli, ours = sys.argv[1], sys.argv[2], float(sys.argv[3]), float(sys.argv[4])
-print(f"{int(tables):,} tables, {int(rows):,} rows listed")
-print(f"time: mysql -B {cli:.2f} s, object list {ours:.2f} s, ratio {ours / max(cli, 0.01):.2f} (goal <= 1.5)")
+python3 - "$TABLES" "$cli" "$ours" <<'PY'
+import re, statistics as st, sys
+tables, cli, ours = int(sys.argv[1]), sys.argv[2].split("\n"), sys.argv[3].split("\n")
+cli = [list(map(float, l.split())) for l in cli if l.strip()]
+ours = [dict((k, float(v)) for k, v in re.findall(r"(\w+)=([0-9.]+)", l)) for l in ours if "seconds=" in l]
+med, rng = st.median, lambda xs: f"{min(xs):.2f}–{max(xs):.2f}"
+cw, cc = [c[0] for c in cli], [c[1] + c[2] for c in cli]
+ow, oc = [o["seconds"] for o in ours], [o["cpu"] for o in ours]
+print(f"{tables:,} tables, {int(ours[0]['rows']):,} rows listed; {len(ours)} runs, medians (range);"
+      f" window shown, progress {'on' if ours[0]['progress'] else 'off'}")
+print(f"mysql -B (whole process): wall {med(cw):.2f} s ({rng(cw)}), its own CPU {med(cc):.2f} s ({rng(cc)})")
+print(f"object list fill:         wall {med(ow):.2f} s ({rng(ow)}), its own CPU {med(oc):.2f} s ({rng(oc)})")
+ratio = [o / max(c, 0.01) for o, c in zip(ow, cw)]
+print(f"wall ratio {med(ratio):.2f} ({rng(ratio)}) (goal <= 1.5); the fill's CPU is "
+      f"{100 * med(oc) / med(ow):.0f} % of its wall time, the rest waits for the server")
 PY

@@ -1,5 +1,7 @@
 // Fills a connection window's object list with the tables of one database and reports the time.
-//   objectlist_bench --once     one fill of the TABLE node of VLM_BENCH_DB; prints seconds and rows
+//   objectlist_bench --once     one fill of the TABLE node of VLM_BENCH_DB, the window shown and the
+//                               options at their defaults (progress repaints on); prints the wall
+//                               seconds, the process's own CPU seconds during the fill, and rows
 //   objectlist_bench --sql      prints the catalog statement of that fill (for mysql -B)
 // The server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and
 // VLM_TEST_PASSWORD. Runs on the offscreen platform with settings in a scratch folder.
@@ -10,10 +12,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 int main(int argc, char** argv)
 {
@@ -29,11 +33,7 @@ int main(int argc, char** argv)
         return 0;
     }
     VlSubInitialize();
-    G_Option.ShowTable = true;
-    G_Option.TreeData = false;
-    G_Option.Progress = false;
-    G_Option.Find = false;
-    G_nVersionOverride = 507;
+    LoadOptions();  // the scratch settings folder is empty: every option at its default
     const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
     if (!socket.isEmpty())
         qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
@@ -52,12 +52,26 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "objectlist_bench: database %s not in the tree\n", qPrintable(database));
         return 2;
     }
-    w->lstTree->setCurrentItem(tables);
+    w->show();
+    QApplication::processEvents();  // the first paint
+    {
+        // Selected without the tree's delayed change handler, so the one fill is the timed one.
+        const QSignalBlocker quiet(w->lstTree);
+        w->lstTree->setCurrentItem(tables);
+    }
+    const auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + t.tv_nsec / 1e9;
+    };
+    const double cpuStart = cpuNow();
     QElapsedTimer clock;
     clock.start();
     w->ShowObject(false);
     const double seconds = clock.nsecsElapsed() / 1e9;
-    std::printf("seconds=%.3f rows=%d\n", seconds, w->lstObject->topLevelItemCount());
+    const double cpu = cpuNow() - cpuStart;
+    std::printf("seconds=%.3f cpu=%.3f rows=%d progress=%d\n", seconds, cpu, w->lstObject->topLevelItemCount(),
+                int(G_Option.Progress));
     delete w;
     VlSubFinalize();
     return 0;

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace db {
 
 static inline size_t varintSize(quint64 v)
@@ -38,6 +41,22 @@ static inline const char* readVarint(const char* p, quint64* v)
     return p;
 }
 
+// Maps a new block's pages in one call instead of one page fault per 4 KiB as the rows are
+// written; only once a result has outgrown its first block, so small results stay lazily mapped.
+static void populateBlock(char* data, size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);  // a hint: failure is harmless
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 RowStore::RowStore(int columnCount) : m_columnCount(columnCount) {}
 RowStore::RowStore(RowStore&&) noexcept = default;
 RowStore& RowStore::operator=(RowStore&&) noexcept = default;
@@ -64,6 +83,8 @@ char* RowStore::reserve(size_t bytes, RowRef* ref)
         Block block;
         block.capacity = quint32(std::max<size_t>(bytes, kBlockSize));
         block.data.reset(new char[block.capacity]);
+        if (!m_blocks.empty())
+            populateBlock(block.data.get(), block.capacity);
         m_blocks.push_back(std::move(block));
     }
     Block& b = m_blocks.back();

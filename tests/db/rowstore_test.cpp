@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <random>
+#include <string>
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using db::RowStore;
 using db::RowValues;
@@ -145,4 +153,61 @@ TEST(RowStore, RandomEditsAcrossChunksKeepPositionsAndIds)
     const quint32 id = s.insertRow(0, RowValues{QByteArray("again")});
     EXPECT_EQ(s.findRowId(id), 0);
     EXPECT_EQ(s.cell(0, 0).view(), "again");
+}
+
+// A large result's blocks after the first are mapped in one call, not page by page as rows are
+// written (a quarter of a large fetch went to page faults); small results stay lazily mapped, so
+// many small data sets do not each take a whole block.
+TEST(RowStore, LargeResultsMapBlocksAtOnceSmallOnesStayLazy)
+{
+#ifndef MADV_POPULATE_WRITE
+    GTEST_SKIP() << "no MADV_POPULATE_WRITE on this system";
+#endif
+    const auto rssKiB = [] {
+        std::ifstream f("/proc/self/statm");
+        long pages = 0, resident = 0;
+        f >> pages >> resident;
+        return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    };
+    RowStore big(2);
+    std::string value(200, ' ');
+    const auto append = [&](int r) {
+        const std::string key = std::to_string(r);
+        value.replace(0, key.size(), key);
+        const char* cells[] = {key.c_str(), value.c_str()};
+        const unsigned long lengths[] = {static_cast<unsigned long>(key.size()), 200};
+        big.appendRow(cells, lengths);
+    };
+    // Blocks from fresh mappings, whatever earlier tests left in the heap.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    int rows = 0;
+    const qsizetype oneBlock = RowStore::kBlockSize;
+    while (big.memoryBytes() < oneBlock + RowStore::kBlockSize / 2)
+        append(rows++);
+    // The row that opened the second block wrote a few hundred bytes at its start.
+    const long page = sysconf(_SC_PAGESIZE);
+    const auto start = reinterpret_cast<uintptr_t>(big.cell(rows - 1, 0).data) & ~uintptr_t(page - 1);
+    std::vector<unsigned char> resident(size_t(RowStore::kBlockSize / 2 / page));
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(start), resident.size() * size_t(page), resident.data()), 0);
+    EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char c) { return c & 1; }),
+              qsizetype(resident.size()))
+        << "the second block is mapped page by page";
+    while (rows < 20000)
+        append(rows++);
+    for (int r : {0, rows / 4, rows / 2, rows - 1}) {
+        const std::string key = std::to_string(r);
+        const QByteArrayView k(key.data(), qsizetype(key.size()));
+        ASSERT_EQ(big.cell(r, 0).view(), k);
+        EXPECT_EQ(big.cell(r, 1).size, 200);
+        EXPECT_EQ(big.cell(r, 1).view().first(k.size()), k);
+    }
+
+    const long rssBefore = rssKiB();
+    std::vector<RowStore> small;
+    for (int i = 0; i < 200; ++i) {
+        small.emplace_back(1);
+        RowStore& s = small.back();
+        appendRow(s, {"one row"});
+    }
+    EXPECT_LT(rssKiB() - rssBefore, 50 * 1024) << "each small store mapped a whole block";
 }
