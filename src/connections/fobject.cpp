@@ -272,6 +272,8 @@ void TfrmObject::Register()
         Disp = G_Registry->GetInteger(QStringLiteral("Disp"), 0);
         G_Registry->CloseKey();
     }
+    if (FHost)
+        lstObject->SetViewStyle(FHost->IsDispListChecked() ? vsList : vsReport);
     pnlFind->setVisible(G_Option.Find);
     lstObject->setSelectionBehavior(G_Option.RowSelect ? QAbstractItemView::SelectRows
                                                        : QAbstractItemView::SelectItems);
@@ -488,7 +490,8 @@ void TfrmObject::FormClose()
     if (G_Registry) {
         try {
             SaveWindowLayout();
-            if (!FViewType.isEmpty() && lstObject->columnCount() > 0 &&
+            // The list style hides the detail columns: their widths are not the user's.
+            if (!FViewType.isEmpty() && lstObject->columnCount() > 0 && lstObject->ViewStyle() == vsReport &&
                 G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\OBJECT"), true)) {
                 for (int i = 0; i < lstObject->columnCount(); ++i)
                     G_Registry->WriteInteger(FViewType + QString::number(i), lstObject->columnWidth(i));

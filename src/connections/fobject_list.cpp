@@ -111,7 +111,8 @@ void TfrmObject::lstObjectChange()
 
 void TfrmObject::SaveColumnWidths()
 {
-    if (!G_Registry || FViewType.isEmpty() || lstObject->columnCount() == 0)
+    // The list style hides the detail columns: their widths are not the user's.
+    if (!G_Registry || FViewType.isEmpty() || lstObject->columnCount() == 0 || lstObject->ViewStyle() != vsReport)
         return;
     if (!G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\OBJECT"), true))
         return;

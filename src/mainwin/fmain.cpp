@@ -17,6 +17,7 @@
 #include "mainwin/taskbar.h"
 #include "platform/settingsstore.h"
 #include "ui/vlforms.h"
+#include "ui/vllistview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -675,6 +676,25 @@ void TfrmMain::mnuStsbarClick(bool checked)
 void TfrmMain::mnuTaskBarClick(bool checked)
 {
     pnlTaskBar->setVisible(checked);
+}
+
+void TfrmMain::mnuDispListClick()
+{
+    mnuDispList->setChecked(true);
+    SetObjectListStyle(vsList);
+}
+
+void TfrmMain::mnuDispReportClick()
+{
+    mnuDispReport->setChecked(true);
+    SetObjectListStyle(vsReport);
+}
+
+void TfrmMain::SetObjectListStyle(TViewStyle style)
+{
+    const QList<TfrmObject*> forms = ConnectionWindows();
+    for (auto it = forms.crbegin(); it != forms.crend(); ++it)
+        (*it)->lstObject->SetViewStyle(style);
 }
 
 void TfrmMain::mnuReloadClick()

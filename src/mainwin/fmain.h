@@ -179,6 +179,9 @@ private:
     void mnuStsbarClick(bool checked);
     void mnuTaskBarClick(bool checked);
     void mnuReloadClick();
+    void mnuDispListClick();
+    void mnuDispReportClick();
+    void SetObjectListStyle(TViewStyle style);
     void actDBCommitExecute();
     void actDBRollbackExecute();
     void actDBLogoffExecute();

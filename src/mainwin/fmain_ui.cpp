@@ -195,6 +195,8 @@ void TfrmMain::BuildMenus()
         style->addAction(a);
     }
     mnuDispReport->setChecked(true);
+    connect(mnuDispList, &QAction::triggered, this, &TfrmMain::mnuDispListClick);
+    connect(mnuDispReport, &QAction::triggered, this, &TfrmMain::mnuDispReportClick);
     mnuDisplay->addSeparator();
     mnuReload = mnuDisplay->addAction(QStringLiteral("最新の情報に更新(&R)"));
     mnuReload->setObjectName(QStringLiteral("mnuReload"));

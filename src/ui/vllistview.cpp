@@ -8,16 +8,42 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
+// --- row height ---
+
+// A row is as tall as a line that mixes ASCII and Japanese. Such a line is laid out in the
+// primary face and the CJK fallback face together, and the fallback's line is taller; rows sized
+// by the primary face alone (all rows take the first row's height) cut off what hangs below the
+// baseline, the underscore of "uk_メール" first.
+class TvlRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem tall = option;
+        initStyleOption(&tall, index);
+        tall.text = QStringLiteral("Ag_漢字かな");
+        const QWidget* widget = tall.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        const QSize tallSize = style->sizeFromContents(QStyle::CT_ItemViewItem, &tall, QSize(), widget);
+        size.setHeight(std::max(size.height(), tallSize.height()));
+        return size;
+    }
+};
+
 // --- TvlListView ---
 
 TvlListView::TvlListView(QWidget* parent) : QTreeWidget(parent)
 {
+    setItemDelegate(new TvlRowDelegate(this));
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setItemsExpandable(false);
@@ -25,6 +51,29 @@ TvlListView::TvlListView(QWidget* parent) : QTreeWidget(parent)
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
     connect(header(), &QHeaderView::sectionClicked, this, &TvlListView::ColumnClick);
+    // A list refilled with other columns keeps its style.
+    connect(header(), &QHeaderView::sectionCountChanged, this, [this] {
+        if (FViewStyle == vsList)
+            ApplyViewStyle();
+    });
+}
+
+void TvlListView::SetViewStyle(TViewStyle Value)
+{
+    if (FViewStyle == Value)
+        return;
+    FViewStyle = Value;
+    ApplyViewStyle();
+}
+
+// A tree view cannot flow its rows into columns; the list style is the captions alone. A hidden
+// section keeps its size, so the details come back as wide as they were.
+void TvlListView::ApplyViewStyle()
+{
+    const bool list = FViewStyle == vsList;
+    setHeaderHidden(list);
+    for (int c = 1; c < columnCount(); ++c)
+        setColumnHidden(c, list);
 }
 
 void TvlListView::ColumnClick(int Column)
@@ -234,6 +283,7 @@ TvlTreeNode* TvlTreeNode::FindData(const QVariant& P, bool ARecurse) const
 
 TvlTreeView::TvlTreeView(QWidget* parent) : QTreeWidget(parent)
 {
+    setItemDelegate(new TvlRowDelegate(this));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TvlTreeView::OnScroll);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TvlTreeView::OnScroll);
 }

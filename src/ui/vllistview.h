@@ -7,6 +7,9 @@
 
 // The program's report-style list and its tree with column texts. Interface thread only.
 
+/// How a TvlListView shows its rows; the numbers are those the settings and menus use.
+enum TViewStyle { vsList = 2, vsReport = 3 };
+
 /// Report list: a click on a column header sorts by that column (numerically for a
 /// right-aligned column, by the locale otherwise), a second click reverses the order; Copy puts
 /// the captions of the selected rows on the clipboard.
@@ -29,6 +32,11 @@ public:
     /// alone when that text is empty or a caption is being edited.
     void CopyToClipboard();
 
+    /// vsReport: every column under a header. vsList: only the captions with their images, no
+    /// header; columns added later stay hidden too, and their widths are kept for vsReport.
+    TViewStyle ViewStyle() const { return FViewStyle; }
+    void SetViewStyle(TViewStyle Value);
+
     /// Raised after the list's own comparison, which it may change.
     std::function<void(QTreeWidgetItem* Item1, QTreeWidgetItem* Item2, int& Compare)> OnCompare;
 
@@ -40,7 +48,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    void ApplyViewStyle();
+
     int FSortID = 1;
+    TViewStyle FViewStyle = vsReport;
 };
 
 /// A tree node with two more data slots and the texts of its further columns.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -151,6 +152,53 @@ TEST(TvlListView, CopyPutsTheSelectedCaptionsOnTheClipboard)
     list.setFocus();
     QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("t3"));
+}
+
+// How far the pixels of Rect in Image stand off the list's background.
+qint64 InkIn(const QImage& image, const QRect& rect, QRgb background)
+{
+    qint64 ink = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            ink += std::abs(qGray(image.pixel(x, y)) - qGray(background));
+    return ink;
+}
+
+// Under an ASCII first row the rows share that row's height; a name with Japanese in it is laid
+// out in the taller CJK fallback face, and its underscore fell below the row and was cut away.
+TEST(TvlListView, Issue14_UnderscoreOfAMixedNameIsDrawnInsideItsRow)
+{
+    TvlListView list;
+    list.setColumnCount(1);
+    list.setHeaderLabels({QStringLiteral("名前")});
+    for (const QString& name : {QStringLiteral("abc"), QStringLiteral("uk_メール"), QStringLiteral("ukメール")})
+        new QTreeWidgetItem(&list, {name});
+    list.resize(300, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+
+    // The underscore's own ink, drawn alone with room all round.
+    QImage alone(100, 100, QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    {
+        QPainter p(&alone);
+        p.setFont(list.font());
+        p.setPen(Qt::black);
+        p.drawText(QPoint(20, 50), QStringLiteral("_"));
+    }
+    const qint64 underscore = InkIn(alone, alone.rect(), qRgb(255, 255, 255));
+    ASSERT_GT(underscore, 0);
+
+    const QImage shot = list.viewport()->grab().toImage();
+    const QRgb background = list.palette().color(QPalette::Base).rgb();
+    const QRect withRect = list.visualItemRect(list.topLevelItem(1));
+    const QRect withoutRect = list.visualItemRect(list.topLevelItem(2));
+    ASSERT_EQ(withRect.height(), withoutRect.height());
+    const qint64 with = InkIn(shot, withRect, background);
+    const qint64 without = InkIn(shot, withoutRect, background);
+    EXPECT_GT(with - without, underscore / 2)
+        << "row height " << withRect.height() << ", ink with " << with << ", without " << without
+        << ", underscore " << underscore;
 }
 
 TEST(TvlTreeNode, FindNameAndFindDataSearchChildrenThenTheirDescendants)
