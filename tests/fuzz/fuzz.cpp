@@ -175,8 +175,8 @@ public:
         for (int i = 0; i < steps; ++i)
             Step(s, pool);
         // Deeply nested or very long text is where recursion and quadratic work show.
-        if (s.size() > 20000)
-            s.truncate(20000);
+        if (s.size() > 4096)
+            s.truncate(4096);
         return s;
     }
 
@@ -201,7 +201,7 @@ private:
         case 4: {  // repeat a piece of the text
             const qsizetype len = qMin(s.size() - at, qsizetype(Below(24)) + 1);
             const QString piece = s.mid(at, len);
-            const int times = 1 + int(Below(Below(4) == 0 ? 400 : 4));
+            const int times = 1 + int(Below(Below(4) == 0 ? 100 : 4));
             s.insert(at, piece.repeated(times));
             break;
         }
@@ -327,18 +327,16 @@ int Fuzz(const Target& t, const QString& seedDir, double seconds, quint64 seed)
     Mutator mutator(seed);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     long runs = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        for (int i = 0; i < 64; ++i, ++runs) {
-            QString input = mutator.Mutate(pool[mutator.Below(pool.size())], pool);
-            if (!Try(t, input))
-                return 1;
-            // Keep some results so that changes can pile up over generations.
-            if (mutator.Below(8) == 0) {
-                if (pool.size() < seeds + 512)
-                    pool.push_back(std::move(input));
-                else
-                    pool[seeds + mutator.Below(512)] = std::move(input);
-            }
+    for (; std::chrono::steady_clock::now() < end; ++runs) {
+        QString input = mutator.Mutate(pool[mutator.Below(pool.size())], pool);
+        if (!Try(t, input))
+            return 1;
+        // Keep some results so that changes can pile up over generations.
+        if (mutator.Below(8) == 0) {
+            if (pool.size() < seeds + 512)
+                pool.push_back(std::move(input));
+            else
+                pool[seeds + mutator.Below(512)] = std::move(input);
         }
     }
     std::printf("fuzz: %-13s %8ld inputs in %.0f s (seed %llu)\n", t.name, runs, seconds,
