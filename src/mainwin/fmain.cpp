@@ -113,6 +113,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 
 TfrmMain::~TfrmMain()
 {
+    // A window destroyed without being closed still owns the connection manager it made.
+    if (!FClosing) {
+        delete G_ConectionMgr;
+        G_ConectionMgr = nullptr;
+    }
     if (frmMain == this)
         frmMain = nullptr;
     if (MainWindow() == this)
