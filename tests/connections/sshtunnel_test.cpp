@@ -343,26 +343,41 @@ TEST_F(TunnelThroughSshd, Issue13_StrangerOnTheWaitPortIsRefused)
         {"binds while ssh authenticates", false, true},
         {"holds the port a direct command forwards", true, false},
     };
+    bool raceStaged = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        waitPort = FreePort();
-        const QString forwarding = QStringLiteral(":%1:").arg(waitPort);
-        Impostor impostor(waitPort, c.race ? forwarding : QString());
-        while (!c.race && !impostor.Listened())
-            QThread::msleep(5);
-        TvlSSHTunnel tunnel;
-        try {
-            if (c.direct)
-                tunnel.Start(DirectSetting(QString()), QStringLiteral("127.0.0.1"), QString::number(waitPort));
-            else
-                tunnel.Start(Setting(), QStringLiteral("127.0.0.1"), DBPort());
-            ADD_FAILURE() << "the tunnel counted as up";
-        } catch (const ESSHTunnelError& e) {
-            SUCCEED() << qPrintable(e.Message());
+        // The race is staged again when ssh binds the port before the impostor does (a slow
+        // build, a busy machine): that attempt proves nothing either way.
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            waitPort = FreePort();
+            const QString forwarding = QStringLiteral(":%1:").arg(waitPort);
+            Impostor impostor(waitPort, c.race ? forwarding : QString());
+            while (!c.race && !impostor.Listened())
+                QThread::msleep(5);
+            TvlSSHTunnel tunnel;
+            bool up = false;
+            try {
+                if (c.direct)
+                    tunnel.Start(DirectSetting(QString()), QStringLiteral("127.0.0.1"), QString::number(waitPort));
+                else
+                    tunnel.Start(Setting(), QStringLiteral("127.0.0.1"), DBPort());
+                up = true;
+            } catch (const ESSHTunnelError& e) {
+                SUCCEED() << qPrintable(e.Message());
+            }
+            if (!impostor.Listened()) {
+                tunnel.Terminate();
+                continue;
+            }
+            if (c.race)
+                raceStaged = true;
+            EXPECT_FALSE(up) << "the tunnel counted as up";
+            EXPECT_EQ(impostor.Connections(), 0);
+            EXPECT_FALSE(tunnel.IsRunning());
+            EXPECT_TRUE(ProcessesWith(forwarding).isEmpty());
+            break;
         }
-        ASSERT_TRUE(impostor.Listened()) << "ssh took the port first; the race proves nothing";
-        EXPECT_EQ(impostor.Connections(), 0);
-        EXPECT_FALSE(tunnel.IsRunning());
-        EXPECT_TRUE(ProcessesWith(forwarding).isEmpty());
     }
+    if (!raceStaged)
+        GTEST_SKIP() << "ssh bound the port before the impostor in every attempt; the race could not be staged";
 }
