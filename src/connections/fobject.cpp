@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+int G_nVersionOverride = 0;
 TvlSSHTunnelStarter G_StartSSHTunnel;
 
 // Connection windows number themselves apart from the object windows' own counter.

@@ -646,3 +646,8 @@ void ClearOptions()
     ResetEditorProp();
     G_ShortCuts.fill(QKeySequence());
 }
+
+QString FormatSQL(const QString& Text)
+{
+    return FormatSQL(Text, G_FormatOption);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sqltext/vlformat.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -370,17 +372,6 @@ struct TCompOption {
     bool Only2 = false;
 };
 
-/// The SQL formatter's settings (key FORMAT).
-struct TFormatOption {
-    int Indent = 0;
-    int ItemReturn = 0;
-    int ReservePos = 0;
-    int CommaPos = 0;
-    int AndPos = 0;
-    int ReserveTrans = 0;   // 0 upper case, 1 lower case, other: unchanged
-    int ItemTrans = 0;
-};
-
 /// Load-test settings (key DBTEST).
 struct TDBTestOption {
     int Session = 0;
@@ -401,6 +392,7 @@ extern TLoadOption G_LoadOption;
 extern TStatsOption G_StatsOption;
 extern TTrcOption G_TrcOption;
 extern TCompOption G_CompOption;
+/// The SQL formatter's settings (key FORMAT).
 extern TFormatOption G_FormatOption;
 extern TDBTestOption G_DBTestOption;
 /// Time of the last automatic statistics snapshot (key PERFORM).
@@ -409,6 +401,9 @@ extern QDateTime G_dtLastAutoSave;
 extern QStringList G_slLockAlertPath;
 /// Words the SQL editors highlight as keywords (key RESERVE), sorted.
 extern QStringList G_slReserveWord;
+
+/// FormatSQL with the user's settings in G_FormatOption.
+QString FormatSQL(const QString& Text);
 
 /// Fills every option record, the editor settings and the shortcut values (core/editorsettings.h)
 /// from the settings root through G_Registry. Never fails: missing values give defaults.

@@ -36,7 +36,6 @@
 #include <QtEndian>
 
 TfrmMain* frmMain = nullptr;
-int G_nVersionOverride = 0;
 QString G_sExcelFilter;
 QString G_sExcelMacroFilter;
 

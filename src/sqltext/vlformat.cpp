@@ -1,6 +1,5 @@
 #include "sqltext/vlformat.h"
 
-#include "core/vloption.h"
 #include "sqltext/vlkeyword.h"
 
 #include <algorithm>
@@ -1117,9 +1116,4 @@ void Formatter::UpdateStates(char16_t d)
 QString FormatSQL(const QString& Text, const TFormatOption& Option)
 {
     return Formatter(Text, Option).Run();
-}
-
-QString FormatSQL(const QString& Text)
-{
-    return FormatSQL(Text, G_FormatOption);
 }

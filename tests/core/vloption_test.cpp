@@ -932,3 +932,16 @@ TEST_F(Issue13, PasswordWhoseReadFailedStaysInTheKeyring)
 }
 
 }  // namespace
+
+TEST(FormatSQL, OverloadWithoutSettingsReadsTheUserSettings)
+{
+    struct Restore {
+        TFormatOption saved = G_FormatOption;
+        ~Restore() { G_FormatOption = saved; }
+    } restore;
+    G_FormatOption = TFormatOption();
+    G_FormatOption.Indent = 4;
+    G_FormatOption.ItemTrans = 2;
+    G_FormatOption.ReservePos = 1;
+    EXPECT_EQ(FormatSQL(QStringLiteral("SELECT a FROM t")).toStdString(), "SELECT a\r\nFROM   t");
+}

@@ -2,7 +2,6 @@
 
 #include "sqltext/vlformat.h"
 
-#include "core/vloption.h"
 #include "support/sandbox.h"
 
 #include <mysql.h>

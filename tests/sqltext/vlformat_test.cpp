@@ -1,8 +1,8 @@
 #include "sqltext/vlformat.h"
 
-#include "core/vloption.h"
-
 #include <gtest/gtest.h>
+
+#include <QStringList>
 
 namespace {
 
@@ -145,17 +145,6 @@ TEST(FormatSQL, EachSettingChangesItsPart)
              o.ItemTrans = 1;
          })},
     });
-}
-
-TEST(FormatSQL, GlobalOverloadReadsTheUserSettings)
-{
-    struct Restore {
-        TFormatOption saved = G_FormatOption;
-        ~Restore() { G_FormatOption = saved; }
-    } restore;
-    G_FormatOption = Defaults();
-    G_FormatOption.ReservePos = 1;
-    EXPECT_EQ(FormatSQL(QStringLiteral("SELECT a FROM t")).toStdString(), Lines({"SELECT a", "FROM   t"}).toStdString());
 }
 
 // The layout must never change what the statement means or the data it carries.

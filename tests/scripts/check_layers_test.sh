@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# scripts/check-layers passes the tree as it is and refuses an include that runs up or sideways.
+#   check_layers_test.sh <source dir>
+set -uo pipefail
+SRC=$1
+WORK=$(mktemp -d /tmp/vlmlayers.XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$SRC/scripts/check-layers" "$SRC" || fail "the project's own tree is refused"
+
+# Each case: a file and the include added to it, in a fresh copy of src/.
+while read -r file include; do
+  rm -rf "$WORK/src" && cp -r "$SRC/src" "$WORK/src"
+  printf '#include "%s"\n' "$include" >>"$WORK/src/$file"
+  if out=$("$SRC/scripts/check-layers" "$WORK" 2>&1); then
+    fail "$file including $include passed"
+  elif ! grep -q "src/$file:[0-9]*: includes $include" <<<"$out"; then
+    fail "$file including $include: the report does not name the line: $out"
+  fi
+done <<'CASES'
+sqltext/vlformat.cpp core/vloption.h
+db/connection.h sqltext/vlkeyword.h
+core/vlmsg.cpp ui/vlforms.h
+connections/fobject.h mainwin/fmain.h
+CASES
+
+# A folder with sources but no layer of its own cannot hide from the check.
+rm -rf "$WORK/src" && cp -r "$SRC/src" "$WORK/src"
+printf '#include "mainwin/fmain.h"\n' >"$WORK/src/sqlexec/fsql.cpp"
+"$SRC/scripts/check-layers" "$WORK" 2>/dev/null && fail "a source in a folder without a layer passed"
+
+[ $failures = 0 ] && echo "all cases passed"
+exit $((failures > 0))
