@@ -33,6 +33,9 @@ static const QString C_REG_OLD_ROOT = QStringLiteral("\\Software\\Kestrine\\DE13
 // Settings written before this version carry window layouts that no longer fit.
 static constexpr int C_SETTINGS_VERSION = 80004;
 
+// LoadOptions(WhenNeeded) ran and LoadOptionSecrets has not yet.
+static bool s_secretsPending = false;
+
 static QString KeyPath(const QString& key)
 {
     return key.isEmpty() ? C_REG_ROOT : C_REG_ROOT + QLatin1Char('\\') + key;
@@ -437,7 +440,18 @@ static QString ReadLegacyPassword(TvlRegistry& reg, const TOptionItem& item)
     return (item.Flags & ofPlainLegacy) ? stored : UnscramblePassword(stored);
 }
 
-void LoadOptionItems(TvlRegistry& reg, const QString& keyPath, const std::vector<TOptionItem>& items)
+// The secret service first; what older settings kept in the open key (hasKey) otherwise.
+static void LoadSecretItem(TvlRegistry& reg, bool hasKey, const QString& keyPath, const TOptionItem& item)
+{
+    QString password;
+    const auto status = platform::SecretStore::read(keyPath, item.Value, &password);
+    if (status != platform::SecretStore::Status::Ok && hasKey)
+        password = ReadLegacyPassword(reg, item);
+    item.Set(password);
+}
+
+static void LoadItems(TvlRegistry& reg, const QString& keyPath, const std::vector<TOptionItem>& items,
+                      TOptionSecrets secrets)
 {
     for (const TOptionItem& item : items) {
         const QString& v = item.Value;
@@ -472,16 +486,17 @@ void LoadOptionItems(TvlRegistry& reg, const QString& keyPath, const std::vector
             item.Set(text);
             break;
         }
-        case TOptionKind::Secret: {
-            QString password;
-            const auto status = platform::SecretStore::read(keyPath, v, &password);
-            if (status != platform::SecretStore::Status::Ok)
-                password = ReadLegacyPassword(reg, item);
-            item.Set(password);
+        case TOptionKind::Secret:
+            if (secrets == TOptionSecrets::Now)
+                LoadSecretItem(reg, true, keyPath, item);
             break;
         }
-        }
     }
+}
+
+void LoadOptionItems(TvlRegistry& reg, const QString& keyPath, const std::vector<TOptionItem>& items)
+{
+    LoadItems(reg, keyPath, items, TOptionSecrets::Now);
 }
 
 void SaveOptionItems(TvlRegistry& reg, const QString& keyPath, const std::vector<TOptionItem>& items)
@@ -550,9 +565,10 @@ static void LoadReserveWords(TvlRegistry& reg)
     });
 }
 
-void LoadOptions()
+void LoadOptions(TOptionSecrets secrets)
 {
     TvlRegistry& reg = *G_Registry;
+    s_secretsPending = secrets == TOptionSecrets::WhenNeeded;
 
     bool internetDecided = false;
     if (!reg.KeyExists(C_REG_ROOT)) {
@@ -578,7 +594,7 @@ void LoadOptions()
                 reg.WriteInteger(QStringLiteral("Version"), C_SETTINGS_VERSION);
             }
             const bool keepInternet = G_Option.CheckInternet;
-            LoadOptionItems(reg, path, key.Items);
+            LoadItems(reg, path, key.Items, secrets);
             if (internetDecided)
                 G_Option.CheckInternet = keepInternet;
             G_Option.ShowSqlBuilder = true;
@@ -600,10 +616,31 @@ void LoadOptions()
             ResetEditorProp();
         }
         reg.OpenKey(path, true);
-        LoadOptionItems(reg, path, key.Items);
+        LoadItems(reg, path, key.Items, secrets);
         CloseAfterRead(reg);
     }
     EditorLoaded(G_slReserveWord);
+}
+
+void LoadOptionSecrets()
+{
+    if (!s_secretsPending)
+        return;
+    s_secretsPending = false;
+    TvlRegistry& reg = *G_Registry;
+    for (const TOptionKey& key : OptionKeys()) {
+        const QString path = KeyPath(key.Key);
+        bool hasKey = false;
+        for (const TOptionItem& item : key.Items) {
+            if (item.Kind != TOptionKind::Secret)
+                continue;
+            if (!hasKey)
+                hasKey = reg.OpenKey(path, false);
+            LoadSecretItem(reg, hasKey, path, item);
+        }
+        if (hasKey)
+            CloseAfterRead(reg);
+    }
 }
 
 void SaveOptions()
@@ -615,7 +652,14 @@ void SaveOptions()
         const QString path = KeyPath(key.Key);
         if (!reg.OpenKey(path, true))
             throw ERegistryException(QStringLiteral("設定を保存できません: ") + path);
-        SaveOptionItems(reg, path, key.Items);
+        if (s_secretsPending) {
+            std::vector<TOptionItem> items;
+            std::copy_if(key.Items.begin(), key.Items.end(), std::back_inserter(items),
+                         [](const TOptionItem& item) { return item.Kind != TOptionKind::Secret; });
+            SaveOptionItems(reg, path, items);
+        } else {
+            SaveOptionItems(reg, path, key.Items);
+        }
         if (key.Key.isEmpty())
             reg.WriteBool(QStringLiteral("CodeAssist"), true);
         reg.CloseKey();
@@ -632,6 +676,7 @@ void SaveOptions()
 
 void ClearOptions()
 {
+    s_secretsPending = false;
     G_Option = TvlOption();
     G_PrintOption = TvlPrintOption();
     G_ScriptOption = TScriptOption();

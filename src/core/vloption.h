@@ -402,10 +402,23 @@ extern QStringList G_slLockAlertPath;
 /// Words the SQL editors highlight as keywords (key RESERVE), sorted.
 extern QStringList G_slReserveWord;
 
+/// When LoadOptions asks the secret service for the option records' passwords.
+enum class TOptionSecrets {
+    Now,
+    /// Left to LoadOptionSecrets. The first question to the secret service can wait for a bus
+    /// or a keyring to start (or for the user to unlock one), and nothing shown at start-up
+    /// needs these passwords.
+    WhenNeeded,
+};
+
 /// Fills every option record, the editor settings and the shortcut values (core/editorsettings.h)
 /// from the settings root through G_Registry. Never fails: missing values give defaults.
-void LoadOptions();
-/// Writes them all back; throws ERegistryException at the first write that fails.
+void LoadOptions(TOptionSecrets secrets = TOptionSecrets::Now);
+/// Reads the passwords LoadOptions left for later; does nothing when none are left. Whatever
+/// reads or changes an option password calls it first.
+void LoadOptionSecrets();
+/// Writes them all back; throws ERegistryException at the first write that fails. Passwords
+/// not read yet stay in the secret service as they are.
 void SaveOptions();
 
 /// Puts every option record back to its zero state (finalisation, tests).
