@@ -50,11 +50,13 @@ run() {
   echo "$(( at - t0 / 1000000 )) $idle $before $(( (t1 - t0) / 1000000 ))"
 }
 
-run "$OURS" >/dev/null
-run "$BARE" >/dev/null
+run "$OURS" >/dev/null || exit 1
+run "$BARE" >/dev/null || exit 1
 for _ in $(seq "$RUNS"); do
-  echo "ours $(run "$OURS")" >>"$SCRATCH/runs"
-  echo "bare $(run "$BARE")" >>"$SCRATCH/runs"
+  r=$(run "$OURS") || exit 1
+  echo "ours $r" >>"$SCRATCH/runs"
+  r=$(run "$BARE") || exit 1
+  echo "bare $r" >>"$SCRATCH/runs"
 done
 
 python3 - "$SCRATCH/runs" "$RUNS" <<'PY'
