@@ -10,6 +10,7 @@
 #include "sqltext/vlkeyword.h"
 
 #include <algorithm>
+#include <iterator>
 
 TvlOption G_Option;
 TvlPrintOption G_PrintOption;
@@ -32,6 +33,9 @@ QStringList G_slReserveWord;
 static const QString C_REG_OLD_ROOT = QStringLiteral("\\Software\\Kestrine\\DE13");
 // Settings written before this version carry window layouts that no longer fit.
 static constexpr int C_SETTINGS_VERSION = 80004;
+
+// LoadOptions(WhenNeeded) ran and LoadOptionSecrets has not yet.
+static bool s_secretsPending = false;
 
 static QString KeyPath(const QString& key)
 {
@@ -437,7 +441,23 @@ static QString ReadLegacyPassword(TvlRegistry& reg, const TOptionItem& item)
     return (item.Flags & ofPlainLegacy) ? stored : UnscramblePassword(stored);
 }
 
-void LoadOptionItems(TvlRegistry& reg, const QString& keyPath, const std::vector<TOptionItem>& items)
+// The secret service first; what older settings kept in the open key (hasKey) otherwise. A
+// read that failed (refused, locked keyring) leaves the password unknown; the secret store
+// remembers that and SaveOptionItems leaves the entry alone.
+static void LoadSecretItem(TvlRegistry& reg, bool hasKey, const QString& keyPath, const TOptionItem& item)
+{
+    QString password;
+    const auto status = platform::SecretStore::read(keyPath, item.Value, &password);
+    if (status != platform::SecretStore::Status::Ok && hasKey)
+        password = ReadLegacyPassword(reg, item);
+    if (status == platform::SecretStore::Status::Failed)
+        qWarning("password %s could not be read: %s", qPrintable(keyPath + QLatin1Char('\\') + item.Value),
+                 qPrintable(platform::SecretStore::lastError()));
+    item.Set(password);
+}
+
+static void LoadItems(TvlRegistry& reg, const QString& keyPath, const std::vector<TOptionItem>& items,
+                      TOptionSecrets secrets)
 {
     for (const TOptionItem& item : items) {
         const QString& v = item.Value;
@@ -472,21 +492,17 @@ void LoadOptionItems(TvlRegistry& reg, const QString& keyPath, const std::vector
             item.Set(text);
             break;
         }
-        case TOptionKind::Secret: {
-            // A read that failed (refused, locked keyring) leaves the password unknown; the
-            // secret store remembers that and SaveOptionItems leaves the entry alone.
-            QString password;
-            const auto status = platform::SecretStore::read(keyPath, v, &password);
-            if (status != platform::SecretStore::Status::Ok)
-                password = ReadLegacyPassword(reg, item);
-            if (status == platform::SecretStore::Status::Failed)
-                qWarning("password %s could not be read: %s", qPrintable(keyPath + QLatin1Char('\\') + v),
-                         qPrintable(platform::SecretStore::lastError()));
-            item.Set(password);
+        case TOptionKind::Secret:
+            if (secrets == TOptionSecrets::Now)
+                LoadSecretItem(reg, true, keyPath, item);
             break;
         }
-        }
     }
+}
+
+void LoadOptionItems(TvlRegistry& reg, const QString& keyPath, const std::vector<TOptionItem>& items)
+{
+    LoadItems(reg, keyPath, items, TOptionSecrets::Now);
 }
 
 void SaveOptionItems(TvlRegistry& reg, const QString& keyPath, const std::vector<TOptionItem>& items)
@@ -549,9 +565,10 @@ static void LoadReserveWords(TvlRegistry& reg)
 
 // Loading never fails: a key it had to create stays in memory when the file cannot be
 // written (the registry tells the user), and reaches the file at the next successful write.
-void LoadOptions()
+void LoadOptions(TOptionSecrets secrets)
 {
     TvlRegistry& reg = *G_Registry;
+    s_secretsPending = secrets == TOptionSecrets::WhenNeeded;
 
     bool internetDecided = false;
     if (!reg.KeyExists(C_REG_ROOT)) {
@@ -573,7 +590,7 @@ void LoadOptions()
                 reg.WriteInteger(QStringLiteral("Version"), C_SETTINGS_VERSION);
             }
             const bool keepInternet = G_Option.CheckInternet;
-            LoadOptionItems(reg, path, key.Items);
+            LoadItems(reg, path, key.Items, secrets);
             if (internetDecided)
                 G_Option.CheckInternet = keepInternet;
             G_Option.ShowSqlBuilder = true;
@@ -595,10 +612,31 @@ void LoadOptions()
             ResetEditorProp();
         }
         reg.OpenKey(path, true);
-        LoadOptionItems(reg, path, key.Items);
+        LoadItems(reg, path, key.Items, secrets);
         reg.CloseKey();
     }
     EditorLoaded(G_slReserveWord);
+}
+
+void LoadOptionSecrets()
+{
+    if (!s_secretsPending)
+        return;
+    s_secretsPending = false;
+    TvlRegistry& reg = *G_Registry;
+    for (const TOptionKey& key : OptionKeys()) {
+        const QString path = KeyPath(key.Key);
+        bool hasKey = false;
+        for (const TOptionItem& item : key.Items) {
+            if (item.Kind != TOptionKind::Secret)
+                continue;
+            if (!hasKey)
+                hasKey = reg.OpenKey(path, false);
+            LoadSecretItem(reg, hasKey, path, item);
+        }
+        if (hasKey)
+            reg.CloseKey();
+    }
 }
 
 void SaveOptions()
@@ -610,7 +648,15 @@ void SaveOptions()
         const QString path = KeyPath(key.Key);
         if (!reg.OpenKey(path, true))
             throw ERegistryException(QStringLiteral("設定を保存できません: ") + path);
-        SaveOptionItems(reg, path, key.Items);
+        if (s_secretsPending) {
+            // Passwords not read yet stay in the secret service as they are.
+            std::vector<TOptionItem> items;
+            std::copy_if(key.Items.begin(), key.Items.end(), std::back_inserter(items),
+                         [](const TOptionItem& item) { return item.Kind != TOptionKind::Secret; });
+            SaveOptionItems(reg, path, items);
+        } else {
+            SaveOptionItems(reg, path, key.Items);
+        }
         if (key.Key.isEmpty())
             reg.WriteBool(QStringLiteral("CodeAssist"), true);
         reg.CloseKey();
@@ -627,6 +673,7 @@ void SaveOptions()
 
 void ClearOptions()
 {
+    s_secretsPending = false;
     G_Option = TvlOption();
     G_PrintOption = TvlPrintOption();
     G_ScriptOption = TScriptOption();

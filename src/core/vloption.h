@@ -405,12 +405,24 @@ extern QStringList G_slReserveWord;
 /// FormatSQL with the user's settings in G_FormatOption.
 QString FormatSQL(const QString& Text);
 
+/// When LoadOptions asks the secret service for the option records' passwords.
+enum class TOptionSecrets {
+    Now,
+    /// Left to LoadOptionSecrets. The first question to the secret service can wait for a bus
+    /// or a keyring to start (or for the user to unlock one), and nothing shown at start-up
+    /// needs these passwords.
+    WhenNeeded,
+};
+
 /// Fills every option record, the editor settings and the shortcut values (core/editorsettings.h)
 /// from the settings root through G_Registry. Never fails: missing values give defaults.
-void LoadOptions();
+void LoadOptions(TOptionSecrets secrets = TOptionSecrets::Now);
+/// Reads the passwords LoadOptions left for later; does nothing when none are left. Whatever
+/// reads or changes an option password calls it first.
+void LoadOptionSecrets();
 /// Writes them all back. A store that cannot be written is reported to the user by the
 /// registry and keeps the values in memory; throws ERegistryException only when a key
-/// cannot be opened for writing.
+/// cannot be opened for writing. Passwords not read yet stay in the secret service as they are.
 void SaveOptions();
 
 /// Puts every option record back to its zero state (finalisation, tests).

@@ -95,7 +95,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
             [this](const QPoint& pos) { popTask->popup(FTaskBar->mapToGlobal(pos)); });
 
     G_ConectionMgr = new TvlConectionMgr();
-    LoadOptions();
+    LoadOptions(TOptionSecrets::WhenNeeded);
     for (int i = 0; i < C_SHORTCUT_COUNT; ++i) {
         if (auto* a = findChild<QAction*>(QString::fromLatin1(ShortCutDefs()[i].Action)))
             a->setShortcut(G_ShortCuts[i]);

@@ -300,10 +300,14 @@ void TfrmMain::BuildToolBars()
     pnlNewObj->addActions({btnNewTable, btnNewIndex, btnNewView, btnNewProc, btnNewFunc, btnNewTrigger,
                            btnNewConst});
 
-    const QString barStyle = QStringLiteral("QToolBar { background: %1; }")
-                                 .arg(ColorToQColor(C_TOP_COLOR).name());
-    for (QToolBar* tb : ToolBars())
-        tb->setStyleSheet(barStyle);
+    // A palette, not a style sheet: a style sheet on each bar costs its buttons a style-sheet
+    // polish, a good part of building the window.
+    for (QToolBar* tb : ToolBars()) {
+        QPalette pal = tb->palette();
+        pal.setColor(QPalette::Window, ColorToQColor(C_TOP_COLOR));
+        tb->setPalette(pal);
+        tb->setAutoFillBackground(true);
+    }
     ArrangeToolBars(DefaultToolBarRows());
 
     // The top area's context menu: the View menu's state first, then the tool-bar submenu.

@@ -929,6 +929,40 @@ TEST_F(Issue13, PasswordWhoseReadFailedStaysInTheKeyring)
     ClearOptions();
     SaveOptions();
     EXPECT_EQ(SecretStore::read(key, QStringLiteral("Pass"), &kept), SecretStore::Status::NotFound);
+
+TEST_F(OptionsTest, Issue14_PasswordsLeftForLaterStayWhereTheyAreUntilRead)
+{
+    VLM_REQUIRE_KEYRING();
+    ASSERT_EQ(SecretStore::store(Path(QStringLiteral("EXPORT")), QStringLiteral("Pass"), QStringLiteral("dump-pw")),
+              SecretStore::Status::Ok);
+    // One password from older settings: it is read from the key when the passwords are.
+    PutText(QStringLiteral("DBTEST"), QStringLiteral("Password"), QStringLiteral("load-pw"));
+
+    LoadOptions(TOptionSecrets::WhenNeeded);
+    EXPECT_TRUE(G_ExpOption.Pass.isEmpty());
+    EXPECT_TRUE(G_DBTestOption.Password.isEmpty());
+    // Saving before they were read must neither remove nor move them.
+    SaveOptions();
+    QString kept;
+    EXPECT_EQ(SecretStore::read(Path(QStringLiteral("EXPORT")), QStringLiteral("Pass"), &kept),
+              SecretStore::Status::Ok);
+    EXPECT_EQ(kept, QStringLiteral("dump-pw"));
+    EXPECT_EQ(StoredText(QStringLiteral("DBTEST"), QStringLiteral("Password")), QStringLiteral("load-pw"));
+
+    LoadOptionSecrets();
+    EXPECT_EQ(G_ExpOption.Pass, QStringLiteral("dump-pw"));
+    EXPECT_EQ(G_DBTestOption.Password, QStringLiteral("load-pw"));
+    G_ExpOption.Pass = QStringLiteral("changed-pw");
+    LoadOptionSecrets();  // once read, a second call keeps what was changed since
+    EXPECT_EQ(G_ExpOption.Pass, QStringLiteral("changed-pw"));
+    SaveOptions();
+    EXPECT_EQ(SecretStore::read(Path(QStringLiteral("EXPORT")), QStringLiteral("Pass"), &kept),
+              SecretStore::Status::Ok);
+    EXPECT_EQ(kept, QStringLiteral("changed-pw"));
+    EXPECT_EQ(Stored(QStringLiteral("DBTEST"), QStringLiteral("Password")), nullptr);
+
+    ClearOptions();
+    SaveOptions();
 }
 
 }  // namespace

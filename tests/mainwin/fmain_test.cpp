@@ -2,6 +2,8 @@
 
 #include "connections/fssh.h"
 #include "core/fcolor.h"
+#include "core/keyringtest.h"
+#include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "core/vlstatusbar.h"
 #include "core/vlsub.h"
@@ -21,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QScopeGuard>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +138,36 @@ TEST_F(MainWindowLayout, SavedStatesComeBackAsTheWindowCanShowThem)
     EXPECT_FALSE(main.isMinimized());
     EXPECT_EQ(main.size(), QSize(600, 450));
     EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(main.pos()));
+}
+
+TEST_F(MainWindowLayout, Issue14_StartingAndClosingLeaveOptionPasswordsInTheKeyring)
+{
+    using platform::SecretStore;
+    VLM_REQUIRE_KEYRING();
+    SecretStore::setServiceName(QStringLiteral("VLM24-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const auto restore = qScopeGuard([] {
+        SecretStore::remove(C_REG_ROOT + QStringLiteral("\\EXPORT"), QStringLiteral("Pass"));
+        SecretStore::setServiceName(QStringLiteral("VLM24"));
+    });
+    ASSERT_EQ(SecretStore::store(C_REG_ROOT + QStringLiteral("\\EXPORT"), QStringLiteral("Pass"),
+                                 QStringLiteral("dump-pw")),
+              SecretStore::Status::Ok);
+    {
+        TfrmMain main;
+        CancelLogonDialog();
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        // Nothing on the window needs the password, so start-up does not ask the keyring for it.
+        EXPECT_TRUE(G_ExpOption.Pass.isEmpty());
+        QTest::qWait(400);  // the logon dialog of the first activation comes and is cancelled
+        EXPECT_TRUE(main.close());
+    }
+    QString kept;
+    EXPECT_EQ(SecretStore::read(C_REG_ROOT + QStringLiteral("\\EXPORT"), QStringLiteral("Pass"), &kept),
+              SecretStore::Status::Ok);
+    EXPECT_EQ(kept, QStringLiteral("dump-pw"));
+    LoadOptionSecrets();
+    EXPECT_EQ(G_ExpOption.Pass, QStringLiteral("dump-pw"));
 }
 
 TEST(MainWindow, StatusTextsAndEnablingWithoutConnection)
