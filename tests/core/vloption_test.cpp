@@ -929,6 +929,7 @@ TEST_F(Issue13, PasswordWhoseReadFailedStaysInTheKeyring)
     ClearOptions();
     SaveOptions();
     EXPECT_EQ(SecretStore::read(key, QStringLiteral("Pass"), &kept), SecretStore::Status::NotFound);
+}
 
 TEST_F(OptionsTest, Issue14_PasswordsLeftForLaterStayWhereTheyAreUntilRead)
 {
