@@ -111,8 +111,9 @@ void TfrmObject::mnuObjectClick()
 bool TfrmObject::eventFilter(QObject* watched, QEvent* event)
 {
     // Enter in the search field searches, as the search button does; the combo box itself would
-    // take it as a move to the next control.
-    if (event->type() == QEvent::KeyPress && cmbFind && watched == cmbFind->lineEdit()) {
+    // take it as a move to the next control. Keys reach the combo box (its line edit hands the
+    // focus to it), or the line edit when sent there directly.
+    if (event->type() == QEvent::KeyPress && cmbFind && (watched == cmbFind || watched == cmbFind->lineEdit())) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {

@@ -308,9 +308,10 @@ TEST_F(ObjectListTest, NameFilterMatchesAnywhereAndKeepsNewestFirst)
     // Typed and confirmed with Enter in the search field, as the user does.
     w->lstTree->setCurrentItem(tables);
     w->cmbFind->lineEdit()->clear();
-    w->cmbFind->lineEdit()->setFocus();
-    QTest::keyClicks(w->cmbFind->lineEdit(), QStringLiteral("chi"));
-    QTest::keyClick(w->cmbFind->lineEdit(), Qt::Key_Return);
+    // The combo box holds the focus for its line edit, so the window system delivers keys to it.
+    ASSERT_EQ(w->cmbFind->lineEdit()->focusProxy(), w->cmbFind);
+    QTest::keyClicks(w->cmbFind, QStringLiteral("chi"));
+    QTest::keyClick(w->cmbFind, Qt::Key_Return);
     ASSERT_EQ(w->lstObject->topLevelItemCount(), 1);
     EXPECT_EQ(w->lstObject->topLevelItem(0)->text(0), QStringLiteral("t_child"));
     EXPECT_EQ(w->cmbFind->itemText(0), QStringLiteral("chi"));
@@ -513,7 +514,7 @@ TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
         QTest::keyClick(w->lstObject, Qt::Key_F5);
         ++pressed;
         QTimer::singleShot(30, w, [&] {
-            QTest::keyClick(w->cmbFind->lineEdit(), Qt::Key_Return);
+            QTest::keyClick(w->cmbFind, Qt::Key_Return);
             ++pressed;
         });
     });

@@ -5,7 +5,7 @@
 set -uo pipefail
 SRC=$1 BUILD=$2
 WORK=$(mktemp -d /tmp/vlmrun.XXXXXX)
-export VLM_SANDBOX_DIR=$WORK/sb VLM_BUILD_DIR=$BUILD QT_QPA_PLATFORM=offscreen
+export VLM_SANDBOX_DIR=$WORK/sb VLM_BUILD_DIR=$BUILD QT_QPA_PLATFORM=offscreen VLM_RUN_NO_BUILD=1
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_DATA_HOME=$WORK/home/.local/share
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 unset MYSQL_UNIX_PORT MYSQL_TCP_PORT
