@@ -590,7 +590,8 @@ bool TvlStringGrid::FocusInside() const
 
 void TvlStringGrid::ShowEditor()
 {
-    if (FEditing && currentIndex().isValid() && !InplaceEditor())
+    if (FEditing && currentIndex().isValid() && !InplaceEditor()
+        && !IsCheckStyle(EditStyles(currentColumn() + FFixedCols)))
         QTableWidget::edit(currentIndex());
 }
 

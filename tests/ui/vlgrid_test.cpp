@@ -1,0 +1,339 @@
+#include "ui/vlgrid.h"
+
+#include "core/vlmsg.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A shown, active window with one grid of 4 data columns (1..4) and 5 data rows (1..5);
+// column 0 and row 0 are the fixed ones. Keys go to whatever has the focus, as a user's do.
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto* layout = new QVBoxLayout(&Window);
+        Grid = new TvlStringGrid(&Window);
+        layout->addWidget(Grid);
+        Grid->SetColCount(5);
+        Grid->SetRowCount(6);
+        Grid->SetHeader({QString(), QStringLiteral("名前"), QStringLiteral("型"), QStringLiteral("必須"),
+                         QStringLiteral("表示")});
+        Grid->OnBeforeSetEditText = [this](TvlStringGrid*, int c, int r, const QString& v) {
+            Stored << QStringLiteral("%1,%2=%3").arg(c).arg(r).arg(v);
+        };
+        Window.resize(500, 300);
+        Window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+    }
+
+    void Focus(TvlGridEditorMode Mode, int Col, int Row)
+    {
+        Grid->SetGridMode(Mode);
+        Grid->FocusCell(Col, Row);
+        Grid->setFocus();
+        QApplication::processEvents();
+    }
+    static QWidget* Focused() { return QApplication::focusWidget(); }
+    static void Key(Qt::Key K, Qt::KeyboardModifiers M = Qt::NoModifier) { QTest::keyClick(Focused(), K, M); }
+    // One key event per character; Japanese arrives as the text of a key event.
+    static void Type(const QString& Text)
+    {
+        for (QChar c : Text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(Focused(), c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, Focused(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+    void ClickCell(int Col, int Row, Qt::MouseButton Button = Qt::LeftButton)
+    {
+        const QRect r = Grid->visualRect(Grid->model()->index(Row - Grid->FixedRows(), Col - Grid->FixedCols()));
+        QTest::mouseClick(Grid->viewport(), Button, Qt::NoModifier, r.center());
+    }
+
+    QWidget Window;
+    TvlStringGrid* Grid = nullptr;
+    QStringList Stored;
+};
+
+TEST_F(GridTest, EnterInAccessModeStoresAndMovesRightButNotPastTheLastColumn)
+{
+    Focus(geAccess, 1, 1);
+    ASSERT_NE(Grid->InplaceEditor(), nullptr) << "geAccess keeps an editor on the current cell";
+    Type(QStringLiteral("abc"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Grid->Cells(1, 1), QStringLiteral("abc"));
+    EXPECT_EQ(Grid->Col(), 2);
+    EXPECT_EQ(Grid->Row(), 1);
+    EXPECT_NE(Grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(Stored, QStringList{QStringLiteral("1,1=abc")});
+
+    Grid->SetEditStyles(4, geSimple);
+    Grid->SetEditStyles(3, geSimple);
+    Grid->FocusCell(4, 1);
+    Type(QStringLiteral("end"));
+    Key(Qt::Key_Enter);
+    EXPECT_EQ(Grid->Cells(4, 1), QStringLiteral("end"));
+    EXPECT_EQ(Grid->Col(), 4) << "no wrap to the next row";
+    EXPECT_EQ(Grid->Row(), 1);
+}
+
+TEST_F(GridTest, EnterInExcelModeStoresAndMovesDownShiftEnterStopsAtTheFirstRow)
+{
+    Focus(geExcel, 1, 1);
+    EXPECT_EQ(Grid->InplaceEditor(), nullptr);
+    Type(QStringLiteral("x"));  // typing opens the editor
+    ASSERT_NE(Grid->InplaceEditor(), nullptr);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Grid->Cells(1, 1), QStringLiteral("x"));
+    EXPECT_EQ(Grid->Row(), 2);
+    EXPECT_EQ(Grid->InplaceEditor(), nullptr);
+
+    Key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(Grid->Row(), 1);
+    Key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(Grid->Row(), 1) << "the fixed row is never reached";
+
+    Grid->FocusCell(1, 5);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Grid->Row(), 5) << "the last row stays";
+}
+
+TEST_F(GridTest, EnterInNormalModeOpensAndClosesTheEditorInPlace)
+{
+    Focus(geNormal, 2, 3);
+    Key(Qt::Key_Return);
+    ASSERT_NE(Grid->InplaceEditor(), nullptr);
+    Type(QStringLiteral("n"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Grid->Cells(2, 3), QStringLiteral("n"));
+    EXPECT_EQ(Grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(Grid->Row(), 3);
+    EXPECT_EQ(Grid->Col(), 2);
+}
+
+TEST_F(GridTest, EscKeepsTheTypedTextInAccessModeOnly)
+{
+    Focus(geAccess, 1, 2);
+    Type(QStringLiteral("残す"));
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Grid->Cells(1, 2), QStringLiteral("残す"));
+    EXPECT_EQ(Stored, QStringList{QStringLiteral("1,2=残す")});
+    EXPECT_NE(Grid->InplaceEditor(), nullptr) << "the editor comes back on the same cell";
+    EXPECT_EQ(Grid->Row(), 2);
+
+    Focus(geNormal, 1, 3);
+    Key(Qt::Key_F2);
+    Type(QStringLiteral("捨てる"));
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Grid->Cells(1, 3), QString());
+}
+
+TEST_F(GridTest, ArrowsLeaveTheCellInAccessModeOnlyWithTheWholeTextSelected)
+{
+    Grid->SetCells(1, 1, QStringLiteral("abc"));
+    Focus(geAccess, 1, 1);
+    Key(Qt::Key_Right);  // the editor opened with its text selected
+    EXPECT_EQ(Grid->Col(), 2);
+    Type(QStringLiteral("xy"));
+    Key(Qt::Key_Left);  // caret inside typed text: stays
+    EXPECT_EQ(Grid->Col(), 2);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Grid->Cells(2, 1), QStringLiteral("xy"));
+    EXPECT_EQ(Grid->Row(), 2);
+}
+
+TEST_F(GridTest, PickListCompletesTheTypedPrefixFromTheList)
+{
+    Grid->SetEditStyles(2, gePickList);
+    Grid->OnGetPickListitems = [](int, int, QStringList& Items) {
+        Items << QStringLiteral("VARCHAR") << QStringLiteral("VARBINARY");
+    };
+    Focus(geAccess, 2, 1);
+    Type(QStringLiteral("varc"));
+    TvlInplaceEditor* editor = Grid->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("VARCHAR"));
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("HAR"));
+    EXPECT_EQ(editor->cursorPosition(), 4) << "caret after the prefix";
+
+    Grid->FocusCell(2, 2);
+    Type(QStringLiteral("vb"));
+    editor = Grid->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("Vb")) << "no item begins with \"vb\"";
+    EXPECT_FALSE(editor->hasSelectedText());
+}
+
+TEST_F(GridTest, PickListDropsDownAndReportsTheAcceptedItem)
+{
+    Grid->SetEditStyles(2, gePickList);
+    Grid->OnGetPickListitems = [](int, int, QStringList& Items) {
+        Items << QStringLiteral("INT") << QStringLiteral("DATE") << QStringLiteral("TEXT");
+    };
+    int selected = -1;
+    Grid->OnSelectListItems = [&](TvlStringGrid*, int c, int r, int Index) {
+        selected = Index;
+        EXPECT_EQ(c, 2);
+        EXPECT_EQ(r, 1);
+    };
+    Grid->SetCells(2, 1, QStringLiteral("INT"));
+    Focus(geAccess, 2, 1);
+    Key(Qt::Key_Down, Qt::AltModifier);
+    QListWidget* list = Grid->InplaceEditor()->PickList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->currentRow(), 0) << "the list opens on the cell's item";
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(Grid->Cells(2, 1), QStringLiteral("DATE"));
+    EXPECT_FALSE(list->isVisible());
+}
+
+TEST_F(GridTest, TypingAndClickingToggleCheckBoxCellsButNeverViewCheckBoxCells)
+{
+    Grid->SetEditStyles(3, geCheckBox);
+    Grid->SetEditStyles(4, geViewCheckBox);
+    Grid->SetCells(3, 2, QStringLiteral("2"));
+    Grid->SetCells(4, 2, QStringLiteral("1"));
+    EXPECT_FALSE(Grid->Checked(3, 2)) << "grayed reads as not checked";
+    EXPECT_TRUE(Grid->Checked(4, 2));
+    Grid->SetCells(2, 2, QStringLiteral("1"));
+    EXPECT_FALSE(Grid->Checked(2, 2)) << "not a check-box column";
+
+    Focus(geAccess, 3, 1);
+    EXPECT_EQ(Grid->InplaceEditor(), nullptr) << "check-box cells get no text editor";
+    Type(QStringLiteral("a"));
+    EXPECT_EQ(Grid->Cells(3, 1), QStringLiteral("1"));
+    Key(Qt::Key_Space);
+    EXPECT_EQ(Grid->Cells(3, 1), QString());
+
+    Grid->FocusCell(3, 2);
+    Key(Qt::Key_Space);
+    EXPECT_EQ(Grid->Cells(3, 2), QStringLiteral("1")) << "toggling grayed checks";
+
+    Grid->FocusCell(4, 1);
+    Type(QStringLiteral("a "));
+    EXPECT_EQ(Grid->Cells(4, 1), QString());
+
+    ClickCell(3, 4);
+    EXPECT_EQ(Grid->Cells(3, 4), QStringLiteral("1"));
+    ClickCell(3, 4, Qt::RightButton);
+    EXPECT_EQ(Grid->Cells(3, 4), QString()) << "any button toggles";
+    ClickCell(4, 4);
+    EXPECT_EQ(Grid->Cells(4, 4), QString());
+    EXPECT_EQ(Stored, (QStringList{QStringLiteral("3,1=1"), QStringLiteral("3,1="), QStringLiteral("3,2=1"),
+                                   QStringLiteral("3,4=1"), QStringLiteral("3,4=")}));
+}
+
+TEST_F(GridTest, ChangeTrackingAgainstTheSnapshot)
+{
+    Grid->SetCells(1, 1, QStringLiteral("id"));
+    Grid->SetCells(1, 2, QStringLiteral("name"));
+    Grid->Save();
+    EXPECT_FALSE(Grid->IsChanged());
+    EXPECT_EQ(Grid->SaveRowCount(), 6);
+    EXPECT_EQ(Grid->SaveCols(1).mid(0, 3), (QStringList{QStringLiteral("名前"), QStringLiteral("id"), QStringLiteral("name")}));
+
+    Grid->InsertRow(2);
+    EXPECT_TRUE(Grid->IsChanged()) << "an added row alone";
+    EXPECT_EQ(Grid->Cells(1, 3), QStringLiteral("name"));
+    Grid->DeleteRow(2);
+    EXPECT_FALSE(Grid->IsChanged()) << "added and deleted again";
+
+    Grid->SetCells(1, 2, QStringLiteral("Name"));
+    EXPECT_TRUE(Grid->IsChanged()) << "comparisons are case-sensitive";
+    EXPECT_TRUE(Grid->IsChangedRow(2));
+    EXPECT_FALSE(Grid->IsChangedRow(1));
+    EXPECT_TRUE(Grid->IsChangedCell(1, 2));
+    EXPECT_FALSE(Grid->IsChangedCell(2, 2));
+    EXPECT_TRUE(Grid->IsChangedCol(1));
+    EXPECT_FALSE(Grid->IsChangedCol(2));
+    EXPECT_TRUE(Grid->IsChangedCol(9)) << "beyond the columns";
+    EXPECT_TRUE(Grid->IsChangedRow(-1));
+    EXPECT_EQ(Grid->SaveCells(1, 2), QStringLiteral("name"));
+}
+
+TEST_F(GridTest, RowsAndColumnsMoveWithTheirCellsAndStyles)
+{
+    for (int r = 1; r <= 5; ++r)
+        Grid->SetCells(1, r, QString::number(r));
+    Grid->SetEditStyles(2, gePickList);
+    Grid->FocusCell(1, 2);
+    Grid->InsertRow(1);
+    EXPECT_EQ(Grid->RowCount(), 7);
+    EXPECT_EQ(Grid->Cells(1, 1), QString());
+    EXPECT_EQ(Grid->Cells(1, Grid->Row()), QStringLiteral("2")) << "the current cell stays on its row";
+
+    Grid->MoveRow(2, 6);
+    EXPECT_EQ(Grid->Cells(1, 6), QStringLiteral("1"));
+    EXPECT_EQ(Grid->Cells(1, 2), QStringLiteral("2"));
+
+    Grid->InsertCol(2);
+    EXPECT_EQ(Grid->ColCount(), 6);
+    EXPECT_EQ(Grid->Col(), 2);
+    EXPECT_EQ(Grid->EditStyles(2), gePickList) << "styles stay with the positions";
+    EXPECT_EQ(Grid->EditStyles(5), geSimple);
+    EXPECT_EQ(Grid->EditStyles(9), geSimple);
+    Grid->SetEditStyles(9, geCheckBox);
+    EXPECT_EQ(Grid->EditStyles(9), geSimple);
+
+    EXPECT_TRUE(Grid->IsNull(3, 1));
+    Grid->SetCells(3, 1, QStringLiteral(" \t"));
+    EXPECT_TRUE(Grid->IsNull(3, 1));
+    Grid->SetCells(3, 1, QStringLiteral("\u3000"));
+    EXPECT_FALSE(Grid->IsNull(3, 1)) << "a full-width blank is text";
+
+    Grid->SetObjects(1, 2, 42);
+    Grid->Clear();
+    EXPECT_EQ(Grid->RowCount(), 2);
+    EXPECT_EQ(Grid->Cells(1, 1), QString());
+    EXPECT_EQ(Grid->Cells(1, 0), QStringLiteral("名前")) << "fixed cells are kept";
+    EXPECT_EQ(Grid->Row(), 1);
+    EXPECT_EQ(Grid->Col(), 1);
+}
+
+TEST_F(GridTest, PageDownOnTheScrollBarMovesHalfTheVisibleRows)
+{
+    Grid->SetRowCount(61);
+    Grid->verticalHeader()->setDefaultSectionSize(20);
+    const int frame = Grid->height() - Grid->viewport()->height();
+    Grid->setMinimumHeight(0);
+    Window.resize(Window.width(), 400);
+    QApplication::processEvents();
+    // Exactly ten rows fit in the viewport.
+    Grid->setFixedHeight(frame + 200 + 1);
+    QApplication::processEvents();
+    ASSERT_EQ(Grid->VisibleRowCount(), 10);
+    ASSERT_EQ(Grid->TopRow(), 1);
+
+    QScrollBar* bar = Grid->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    // A click in the trough below the slider, as the user pages down.
+    const QPoint below(bar->width() / 2, bar->height() - bar->width() - 4);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, below);
+    EXPECT_EQ(Grid->TopRow(), 6);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, below);
+    EXPECT_EQ(Grid->TopRow(), 11);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, bar->width() + 4));
+    EXPECT_EQ(Grid->TopRow(), 6) << "page up likewise";
+}
+
+TEST_F(GridTest, ControlOptionsPutTheGridIntoAccessMode)
+{
+    EXPECT_EQ(Grid->GridMode(), geNormal);
+    ApplyControlOptions(Grid);
+    EXPECT_EQ(Grid->GridMode(), geAccess);
+}
+
+}  // namespace
