@@ -177,9 +177,8 @@ void TvlInplaceEditor::DropDown()
     }
     FList->clear();
     FList->addItems(FillList());
-    const int current = FList->findItems(text(), Qt::MatchExactly).isEmpty()
-        ? -1 : FList->row(FList->findItems(text(), Qt::MatchExactly).first());
-    FList->setCurrentRow(current);
+    const QList<QListWidgetItem*> same = FList->findItems(text(), Qt::MatchExactly);
+    FList->setCurrentRow(same.isEmpty() ? -1 : FList->row(same.first()));
     const int rows = std::clamp(FList->count(), 1, std::max(1, FDropDownRows));
     const int rowHeight = std::max(FList->sizeHintForRow(0), fontMetrics().height());
     FList->resize(width(), rows * rowHeight + 2 * FList->frameWidth());
@@ -618,11 +617,6 @@ void TvlStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditH
     QTableWidget::closeEditor(editor, hint);
     if (FGridMode == geAccess && hasFocus() && !InplaceEditor())
         ShowEditor();
-}
-
-void TvlStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
-{
-    QTableWidget::currentChanged(current, previous);
 }
 
 void TvlStringGrid::focusInEvent(QFocusEvent* e)

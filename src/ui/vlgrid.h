@@ -188,7 +188,6 @@ protected:
     void keyboardSearch(const QString&) override {}
     void focusInEvent(QFocusEvent* e) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
@@ -198,7 +197,6 @@ private:
     QStringList RowCells(int ARow) const;
     void ToggleChecked(int ACol, int ARow);
     void ApplyEditTriggers();
-    void ReopenEditorLater();
     void ColumnsChanged();
     void OnScrollAction(Qt::Orientation Orientation, int Action);
     void CopyCell();
@@ -213,5 +211,4 @@ private:
     int FFixedRows = 1;
     int FFixedCols = 1;
     bool FEditing = true;
-    bool FReopenQueued = false;
 };

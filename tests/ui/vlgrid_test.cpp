@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -198,6 +199,40 @@ TEST_F(GridTest, PickListDropsDownAndReportsTheAcceptedItem)
     EXPECT_EQ(selected, 1);
     EXPECT_EQ(Grid->Cells(2, 1), QStringLiteral("DATE"));
     EXPECT_FALSE(list->isVisible());
+}
+
+TEST_F(GridTest, ShowEditorEventAdjustsEachEditorButNotADropListsLength)
+{
+    Grid->SetEditStyles(1, geEllipsis);
+    Grid->SetEditStyles(2, geDropList);
+    QStringList shown;
+    Grid->OnShowEditor = [&](TvlStringGrid*, int c, int r, TvlInplaceEditor* Editor) {
+        shown << QStringLiteral("%1,%2").arg(c).arg(r);
+        Editor->setMaxLength(3);
+    };
+    int buttons = 0;
+    Grid->OnEditButtonClick = [&](TvlStringGrid* Sender) {
+        EXPECT_EQ(Sender, Grid);
+        ++buttons;
+    };
+    Focus(geAccess, 1, 1);
+    TvlInplaceEditor* editor = Grid->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->maxLength(), 3);
+    ASSERT_NE(editor->EditButton(), nullptr);
+    QTest::mouseClick(editor->EditButton(), Qt::LeftButton);
+    EXPECT_EQ(buttons, 1);
+    Type(QStringLiteral("abcdef"));
+    EXPECT_EQ(editor->text(), QStringLiteral("abc"));
+    EXPECT_EQ(shown.value(0), QStringLiteral("1,1"));
+
+    shown.clear();
+    Key(Qt::Key_Return);
+    editor = Grid->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->EditStyle(), geDropList);
+    EXPECT_EQ(editor->maxLength(), 32767) << "a drop list has no length limit";
+    EXPECT_EQ(shown, QStringList{QStringLiteral("2,1")}) << "once per cell taken up";
 }
 
 TEST_F(GridTest, TypingAndClickingToggleCheckBoxCellsButNeverViewCheckBoxCells)
