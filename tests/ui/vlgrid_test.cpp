@@ -61,9 +61,9 @@ protected:
         QTest::mouseClick(Grid->viewport(), Button, Qt::NoModifier, r.center());
     }
 
+    QStringList Stored;  // outlives the window, whose grid may still report into it
     QWidget Window;
     TvlStringGrid* Grid = nullptr;
-    QStringList Stored;
 };
 
 TEST_F(GridTest, EnterInAccessModeStoresAndMovesRightButNotPastTheLastColumn)
