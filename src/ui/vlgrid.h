@@ -112,7 +112,7 @@ public:
     int VisibleRowCount() const;
     int LeftCol() const;
     int VisibleColCount() const;
-    /// Editing allowed at all (the platform's goEditing); off, no editor opens.
+    /// Editing allowed at all; off, no editor opens and the keys only move the current cell.
     bool Editing() const { return FEditing; }
     void SetEditing(bool Value);
 
