@@ -8,6 +8,7 @@
 #include "core/vlregistry.h"
 #include "core/vlstrutil.h"
 #include "core/vlsub.h"
+#include "ui/vlui.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -403,7 +404,7 @@ bool TvlForm::CloseQuery()
             try {
                 Compile(this);
             } catch (const std::exception& e) {
-                MsgBox(QString::fromUtf8(e.what()), MB_ICONERROR);
+                ShowException(e);
             }
             if (FModified)
                 canClose = false;
