@@ -6,6 +6,8 @@
 #include "core/conmgr.h"
 #include "core/fcolor.h"
 #include "core/imagelist.h"
+#include "core/imainwindow.h"
+#include "core/vlconst.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "core/vlregistry.h"
@@ -27,7 +29,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-static const QString C_LOGON_KEY = C_REG_ROOT + QStringLiteral("\\GUI\\LOGON");
+static const QString C_LOGON_KEY = GuiKey(QStringLiteral("LOGON"));
 static const QString C_COLWIDTH_KEY = C_LOGON_KEY + QStringLiteral("\\LISTCOLWIDTH");
 static const char* const C_COLUMN_NAMES[] = {"UserID", "Server", "Port", "Database", "SSH", "Comment"};
 static const int C_COLUMN_WIDTHS[] = {80, 120, 60, 100, 35, 65};
@@ -500,7 +502,7 @@ bool TfrmLogon::ConfirmSSHCommand()
     return FCommandConfirmed;
 }
 
-bool TfrmLogon::ShowWindow(IvlObjectHost* Host, const QString& DBName, const QString& UserID,
+bool TfrmLogon::ShowWindow(IMainWindow* Host, const QString& DBName, const QString& UserID,
                            const QString& Password, const QString& Server, int Port,
                            const QString& CharSet, bool AutoPass, const TvlSSHSetting& SSHSetting)
 {
@@ -515,10 +517,10 @@ bool TfrmLogon::ShowWindow(IvlObjectHost* Host, const QString& DBName, const QSt
     return ShowWindow(Host, v, AutoPass);
 }
 
-bool TfrmLogon::ShowWindow(IvlObjectHost* Host, const TvlLogonValues& Values, bool AutoPass)
+bool TfrmLogon::ShowWindow(IMainWindow* Host, const TvlLogonValues& Values, bool AutoPass)
 {
     InstallSSHTunnelStarter();
-    QWidget* owner = Host ? Host->MdiArea()->window() : nullptr;
+    QWidget* owner = Host ? Host->Widget() : nullptr;
     TvlLogonValues values = Values;
     bool autoPass = AutoPass;
     // A failed connection opens the dialog again with what was typed, until OK succeeds or
@@ -532,21 +534,18 @@ bool TfrmLogon::ShowWindow(IvlObjectHost* Host, const TvlLogonValues& Values, bo
             dlg.SaveWindowLayout();
         }
         autoPass = false;
-        if (!dlg.ConfirmSSHCommand()) {
-            values = dlg.CurrentValues();
+        const bool confirmed = dlg.ConfirmSSHCommand();
+        values = dlg.CurrentValues();
+        if (!confirmed)
             continue;
-        }
         try {
-            TfrmObject::Create(Host, dlg.txtUserID->text(), dlg.txtPassword->text(), dlg.txtServer->text(),
-                               dlg.txtPort->ValueInt(), dlg.txtDatabase->text(),
-                               dlg.cmbCharacterSet->currentText(), dlg.SelectedColor(), dlg.FSSHSetting);
+            TfrmObject::Create(Host, values.UserID, values.Password, values.Server, values.Port,
+                               values.DBName, values.CharSet, dlg.SelectedColor(), values.SSHSetting);
         } catch (const db::DatabaseError& e) {
             MsgBox(e.message(), MB_ICONERROR | MB_OK);
-            values = dlg.CurrentValues();
             continue;
         } catch (const std::exception& e) {
             MsgBox(QString::fromUtf8(e.what()), MB_ICONERROR | MB_OK);
-            values = dlg.CurrentValues();
             continue;
         }
         // The window is open whatever happens to the history now.

@@ -1,6 +1,8 @@
 #include "connections/fobject.h"
 
+#include "connections/objectcommands.h"
 #include "core/imagelist.h"
+#include "core/vlconst.h"
 #include "core/vloption.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
@@ -10,8 +12,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-
-static constexpr int C_CONSTRAINT = 67;
 
 void TfrmObject::BuildActions()
 {
@@ -103,7 +103,7 @@ void TfrmObject::mnuObjectClick()
         ->setEnabled(current && current->isSelected() && (current->flags() & Qt::ItemIsEditable));
     mnuReport->setEnabled(false);
     mnuCommand->setEnabled(false);
-    const bool constNode = nodeImage == C_CONSTRAINT && FDBVerEx >= 80016;
+    const bool constNode = nodeImage == otConstraint && FDBVerEx >= 80016;
     FActions.value(QStringLiteral("actConstEnable"))->setVisible(constNode);
     FActions.value(QStringLiteral("actConstDisable"))->setVisible(constNode);
 }
@@ -147,8 +147,7 @@ bool TfrmObject::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && item) {
-            OpenObject(item->data(0, Qt::UserRole + 1).toInt(), item->text(1), item->text(0),
-                       omDefine, false, 0, QString());
+            OpenObjects(*this, {ObjectItem(item)}, omDefine);
             return true;
         }
     }

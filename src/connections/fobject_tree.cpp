@@ -3,6 +3,7 @@
 #include "connections/fproject.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/vlconst.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
@@ -26,14 +27,15 @@ static constexpr int C_TREE_CHANGE_DELAY = 50;
 static constexpr int C_IMAGE_SERVER = 180;
 
 struct TTreeType {
-    int Code;
+    TObjectType Code;
     bool TvlOption::*Shown;
 };
 
 static const TTreeType C_TREE_TYPES[] = {
-    {46, &TvlOption::ShowTable},   {47, &TvlOption::ShowIndex}, {48, &TvlOption::ShowView},
-    {52, &TvlOption::ShowProc},    {53, &TvlOption::ShowFunc},  {58, &TvlOption::ShowTrigger},
-    {67, &TvlOption::ShowConst},
+    {otTable, &TvlOption::ShowTable},         {otIndex, &TvlOption::ShowIndex},
+    {otView, &TvlOption::ShowView},           {otProcedure, &TvlOption::ShowProc},
+    {otFunction, &TvlOption::ShowFunc},       {otTrigger, &TvlOption::ShowTrigger},
+    {otConstraint, &TvlOption::ShowConst},
 };
 
 static QToolButton* MakeCheckButton(QWidget* parent, const char* name, int image, const QString& hint)
@@ -122,8 +124,7 @@ static QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, QTreeWidget* tree, cons
     auto* node = parent ? new TvlTreeNode(parent) : new TvlTreeNode(tree);
     node->setText(0, text);
     node->setData(0, Qt::UserRole + 1, image);
-    if (IMainWindow* main = MainWindow())
-        node->setIcon(0, main->imgMain(image));
+    node->setIcon(0, ImageIcon(image));
     return node;
 }
 
@@ -132,7 +133,7 @@ QStringList TfrmObject::ShownDatabases() const
     QStringList shown;
     if (!G_Registry)
         return shown;
-    const QString key = C_REG_ROOT + QStringLiteral("\\OBJECTTREE\\") + SID();
+    const QString key = ObjectTreeKey(SID());
     if (G_Registry->KeyExists(key) && G_Registry->OpenKey(key, false)) {
         shown = G_Registry->GetString(QStringLiteral("Database"), QString())
                     .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -178,7 +179,7 @@ void TfrmObject::ShowTree()
             if (skipped(name, Qt::CaseSensitive))
                 continue;
             const bool isLogin = name == login;
-            QTreeWidgetItem* db = AddNode(server, nullptr, name, isLogin ? 1 : 2);
+            QTreeWidgetItem* db = AddNode(server, nullptr, name, isLogin ? otLoginDatabase : otDatabase);
             for (const TTreeType& t : C_TREE_TYPES) {
                 if (G_Option.*(t.Shown))
                     AddNode(db, nullptr, ObjectTypeName(t.Code), t.Code);
@@ -196,7 +197,7 @@ void TfrmObject::ShowTree()
             QTreeWidgetItem* type = AddNode(server, nullptr, ObjectTypeName(t.Code), t.Code);
             for (const QString& name : databases) {
                 if (!skipped(name, Qt::CaseInsensitive))
-                    AddNode(type, nullptr, name, name == login ? 1 : 2);
+                    AddNode(type, nullptr, name, name == login ? otLoginDatabase : otDatabase);
             }
         }
         selected = server;
@@ -272,11 +273,11 @@ void TfrmObject::cmbTreeChange(int index)
 
 void TfrmObject::LoadWindowLayout()
 {
-    if (!G_Registry || !G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\OBJECT"), true))
+    if (!G_Registry || !G_Registry->OpenKey(C_GUI_OBJECT_KEY, true))
         return;
     QWidget* frame = FSubWindow ? static_cast<QWidget*>(FSubWindow) : this;
     Qt::WindowStates state = frame->windowState();
-    if (FHost && FHost->MdiArea()->subWindowList().size() == 1) {
+    if (FHost && FHost->Windows().size() == 1) {
         const int stored = G_Registry->GetInteger(QStringLiteral("WindowState"), 0);
         state = stored == 2 ? Qt::WindowMaximized : Qt::WindowNoState;
         frame->setWindowState(state);
@@ -298,7 +299,7 @@ void TfrmObject::LoadWindowLayout()
 
 void TfrmObject::SaveWindowLayout()
 {
-    if (!G_Registry || !G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\OBJECT"), true))
+    if (!G_Registry || !G_Registry->OpenKey(C_GUI_OBJECT_KEY, true))
         return;
     QWidget* frame = FSubWindow ? static_cast<QWidget*>(FSubWindow) : this;
     const Qt::WindowStates state = frame->windowState();

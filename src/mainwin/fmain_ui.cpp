@@ -1,6 +1,7 @@
 #include "mainwin/fmain.h"
 
 #include "core/vlcolor.h"
+#include "core/vlconst.h"
 #include "core/vlhelp.h"
 #include "core/vlstatusbar.h"
 #include "mainwin/taskbar.h"
@@ -59,12 +60,12 @@ void TfrmMain::BuildActions()
     NewAction(actViewSQLCatch, "actViewSQLCatch", QStringLiteral("SQLキャッチ(&T)"), {}, 106);
     NewAction(actViewSQLCRUD, "actViewSQLCRUD", QStringLiteral("テーブルアクセス表(&A)"), {}, 107);
     NewAction(actAdminUser, "actAdminUser", QStringLiteral("ユーザー情報(&U)"), {}, 4);
-    NewAction(actAdminStorage, "actAdminStorage", QStringLiteral("テーブルスペース情報(&T)"), {}, 70);
+    NewAction(actAdminStorage, "actAdminStorage", QStringLiteral("テーブルスペース情報(&T)"), {}, otTablespace);
     NewAction(actAdminSession, "actAdminSession", QStringLiteral("セッション情報(&S)"), {}, 6);
     NewAction(actAdminLock, "actAdminLock", QStringLiteral("ロック情報(&L)"), {}, 7);
     NewAction(actAdminDatabase, "actAdminDatabase", QStringLiteral("データベース情報(&D)"), {}, 1);
     NewAction(actAdminServer, "actAdminServer", QStringLiteral("サーバ情報(&S)"), {}, 180);
-    NewAction(actAdminResourceGroup, "actAdminResourceGroup", QStringLiteral("リソースグループ情報(&R)"), {}, 131);
+    NewAction(actAdminResourceGroup, "actAdminResourceGroup", QStringLiteral("リソースグループ情報(&R)"), {}, otResourceGroups);
     NewAction(actAdminPerform, "actAdminPerform", QStringLiteral("パフォーマンス情報(&Q)"), {}, 108);
     NewAction(actAdminReplication, "actAdminReplication", QStringLiteral("レプリケーション情報(&M)"), {}, 181);
     NewAction(actAdminExport, "actAdminExport", QStringLiteral("エクスポート(&E)"), {}, 8);
@@ -88,13 +89,13 @@ void TfrmMain::BuildActions()
     NewAction(actHelpHomePageTop, "actHelpHomePageTop", QStringLiteral("Velmora ホームページ(&P)"));
     NewAction(actHelpHomePageFAQ, "actHelpHomePageFAQ", QStringLiteral("Velmora FAQ(&F)"));
     NewAction(actHelpSupport, "actHelpSupport", QStringLiteral("サポート情報(&S)..."));
-    NewAction(btnNewTable, "btnNewTable", QStringLiteral("新規テーブル"), QStringLiteral("新規テーブル"), 46);
-    NewAction(btnNewIndex, "btnNewIndex", QStringLiteral("新規インデックス"), QStringLiteral("新規インデックス"), 47);
-    NewAction(btnNewView, "btnNewView", QStringLiteral("新規ビュー"), QStringLiteral("新規ビュー"), 48);
-    NewAction(btnNewProc, "btnNewProc", QStringLiteral("新規プロシージャ"), QStringLiteral("新規プロシージャ"), 52);
-    NewAction(btnNewFunc, "btnNewFunc", QStringLiteral("新規ファンクション"), QStringLiteral("新規ファンクション"), 53);
-    NewAction(btnNewTrigger, "btnNewTrigger", QStringLiteral("新規トリガー"), QStringLiteral("新規トリガー"), 58);
-    NewAction(btnNewConst, "btnNewConst", QStringLiteral("新規制約"), QStringLiteral("新規制約"), 67);
+    NewAction(btnNewTable, "btnNewTable", QStringLiteral("新規テーブル"), QStringLiteral("新規テーブル"), otTable);
+    NewAction(btnNewIndex, "btnNewIndex", QStringLiteral("新規インデックス"), QStringLiteral("新規インデックス"), otIndex);
+    NewAction(btnNewView, "btnNewView", QStringLiteral("新規ビュー"), QStringLiteral("新規ビュー"), otView);
+    NewAction(btnNewProc, "btnNewProc", QStringLiteral("新規プロシージャ"), QStringLiteral("新規プロシージャ"), otProcedure);
+    NewAction(btnNewFunc, "btnNewFunc", QStringLiteral("新規ファンクション"), QStringLiteral("新規ファンクション"), otFunction);
+    NewAction(btnNewTrigger, "btnNewTrigger", QStringLiteral("新規トリガー"), QStringLiteral("新規トリガー"), otTrigger);
+    NewAction(btnNewConst, "btnNewConst", QStringLiteral("新規制約"), QStringLiteral("新規制約"), otConstraint);
 
     actViewSQL->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     actViewField->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
