@@ -1,5 +1,6 @@
 #include "connections/dbhistory.h"
 
+#include "core/optionitem.h"
 #include "core/scramble.h"
 #include "core/vlregistry.h"
 #include "platform/secretstore.h"
@@ -9,6 +10,7 @@
 using platform::SecretStore;
 
 static const QString C_PASSWORD = QStringLiteral("Password");
+static const QString C_SORT = QStringLiteral("Sort");
 // Where the fingerprint of a command the user typed or confirmed is kept, beside SSH_COMMAND.
 static const QString C_COMMAND_CONFIRMED = QStringLiteral("SSH_COMMAND_CONFIRMED");
 
@@ -53,47 +55,98 @@ QString SSHCommandFingerprint(const QString& Command)
     return QString::fromLatin1(QCryptographicHash::hash(Command.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-// The SSH values and colours shared by the last-used values and the entries.
-static void ReadSSH(const TvlRegistry& Reg, TvlHistoryEntry& E)
+// A two-valued setting stored as a number: Match reads as Match, any other number as Other.
+template <class T>
+static TOptionItem ChoiceItem(const char* Value, T& Field, T Match, T Other)
 {
-    TvlSSHSetting& s = E.SSHSetting;
-    s.UseSSH = Reg.GetBool(QStringLiteral("UseSSH"), false);
-    s.Mode = Reg.GetInteger(QStringLiteral("SSH_MODE"), 0) == smDirect ? smDirect : smDetail;
-    s.ForwardType = Reg.GetInteger(QStringLiteral("SSH_FORWARD"), 0) == ftLocal ? ftLocal : ftRemote;
-    s.User = Reg.GetString(QStringLiteral("SSH_USER"), QString());
-    s.Host = Reg.GetString(QStringLiteral("SSH_HOST"), QString());
-    s.SSHPort = Reg.GetString(QStringLiteral("SSH_PORT"), QStringLiteral("22"));
-    s.PrivateKey = Reg.GetString(QStringLiteral("SSH_PRIVATE_KEY"), QString());
-    s.WaitHost = Reg.GetString(QStringLiteral("SSH_WAIT_HOST"), QString());
-    s.WaitPort = Reg.GetString(QStringLiteral("SSH_WAIT_PORT"), QString());
-    s.Command = Reg.GetString(QStringLiteral("SSH_COMMAND"), QString());
-    E.CommandConfirmed = !s.Command.isEmpty() &&
-                         Reg.GetString(C_COMMAND_CONFIRMED, QString()) == SSHCommandFingerprint(s.Command);
+    TOptionItem item;
+    item.Value = QString::fromLatin1(Value);
+    item.Kind = TOptionKind::Integer;
+    item.Default = 0;
+    item.Get = [&Field] { return QVariant(int(Field)); };
+    item.Set = [&Field, Match, Other](const QVariant& v) { Field = v.toInt() == int(Match) ? Match : Other; };
+    return item;
 }
 
-static void WriteSSH(TvlRegistry& Reg, const TvlHistoryEntry& E)
+// Every value of the history, each with its name and default once; the last-used values and
+// the entries take their lists from here, in the order they are written.
+struct THistoryItems {
+    TOptionItem UserID, Server, Port, Database, Comment, CharSet;
+    std::vector<TOptionItem> Colours, SSH;
+};
+
+static THistoryItems HistoryItems(TvlHistoryEntry& E)
 {
-    const TvlSSHSetting& s = E.SSHSetting;
-    Reg.WriteBool(QStringLiteral("UseSSH"), s.UseSSH);
-    Reg.WriteInteger(QStringLiteral("SSH_MODE"), s.Mode);
-    Reg.WriteInteger(QStringLiteral("SSH_FORWARD"), s.ForwardType);
-    Reg.WriteString(QStringLiteral("SSH_USER"), s.User);
-    Reg.WriteString(QStringLiteral("SSH_HOST"), s.Host);
-    Reg.WriteString(QStringLiteral("SSH_PORT"), s.SSHPort);
-    Reg.WriteString(QStringLiteral("SSH_PRIVATE_KEY"), s.PrivateKey);
-    Reg.WriteString(QStringLiteral("SSH_WAIT_HOST"), s.WaitHost);
-    Reg.WriteString(QStringLiteral("SSH_WAIT_PORT"), s.WaitPort);
-    Reg.WriteString(QStringLiteral("SSH_COMMAND"), s.Command);
-    if (E.CommandConfirmed && !s.Command.isEmpty())
-        Reg.WriteString(C_COMMAND_CONFIRMED, SSHCommandFingerprint(s.Command));
+    using K = TOptionKind;
+    TvlSSHSetting& s = E.SSHSetting;
+    return {OptionItem("UserID", K::String, E.UserID, QString()),
+            OptionItem("Server", K::String, E.Server, QString()),
+            OptionItem("Port", K::String, E.Port, QStringLiteral("3306")),
+            OptionItem("Database", K::String, E.Database, QString()),
+            OptionItem("Comment", K::String, E.Comment, QString()),
+            OptionItem("CharSet", K::String, E.CharSet, QStringLiteral("utf8")),
+            {OptionItem("ForegroundColor", K::Integer, E.ForegroundColor, 0),
+             OptionItem("BackgroundColor", K::Integer, E.BackgroundColor, clBtnFace)},
+            {OptionItem("UseSSH", K::Bool, s.UseSSH, false),
+             ChoiceItem("SSH_MODE", s.Mode, smDirect, smDetail),
+             ChoiceItem("SSH_FORWARD", s.ForwardType, ftLocal, ftRemote),
+             OptionItem("SSH_USER", K::String, s.User, QString()),
+             OptionItem("SSH_HOST", K::String, s.Host, QString()),
+             OptionItem("SSH_PORT", K::String, s.SSHPort, QStringLiteral("22")),
+             OptionItem("SSH_PRIVATE_KEY", K::String, s.PrivateKey, QString()),
+             OptionItem("SSH_WAIT_HOST", K::String, s.WaitHost, QString()),
+             OptionItem("SSH_WAIT_PORT", K::String, s.WaitPort, QString()),
+             OptionItem("SSH_COMMAND", K::String, s.Command, QString())}};
+}
+
+static void Append(std::vector<TOptionItem>& Items, const std::vector<TOptionItem>& More)
+{
+    Items.insert(Items.end(), More.begin(), More.end());
+}
+
+// The last-used values at the history key. Their colours are written but not read back, and
+// a comment there (an import may write one) is read but not written.
+static std::vector<TOptionItem> LastLogonItems(TvlHistoryEntry& E, bool Writing)
+{
+    THistoryItems h = HistoryItems(E);
+    std::vector<TOptionItem> items{h.UserID, h.Server, h.Port, h.Database, h.CharSet};
+    if (Writing)
+        Append(items, h.Colours);
+    else
+        items.push_back(h.Comment);
+    Append(items, h.SSH);
+    return items;
+}
+
+// An entry: what it takes from the dialog whether new or updated, after the user and the
+// database it is created with (WithIdentity).
+static std::vector<TOptionItem> EntryItems(TvlHistoryEntry& E, bool WithIdentity)
+{
+    THistoryItems h = HistoryItems(E);
+    std::vector<TOptionItem> items;
+    if (WithIdentity)
+        items = {h.UserID, h.Database};
+    Append(items, {h.Server, h.Port, h.Comment, h.CharSet});
+    Append(items, h.Colours);
+    Append(items, h.SSH);
+    return items;
+}
+
+// The fingerprint of a confirmed direct-mode command, beside SSH_COMMAND.
+static void ReadCommandConfirmed(const TvlRegistry& Reg, TvlHistoryEntry& E)
+{
+    const QString& command = E.SSHSetting.Command;
+    E.CommandConfirmed = !command.isEmpty() &&
+                         Reg.GetString(C_COMMAND_CONFIRMED, QString()) == SSHCommandFingerprint(command);
+}
+
+static void WriteCommandConfirmed(TvlRegistry& Reg, const TvlHistoryEntry& E)
+{
+    const QString& command = E.SSHSetting.Command;
+    if (E.CommandConfirmed && !command.isEmpty())
+        Reg.WriteString(C_COMMAND_CONFIRMED, SSHCommandFingerprint(command));
     else
         Reg.DeleteValue(C_COMMAND_CONFIRMED);
-}
-
-static void WriteColours(TvlRegistry& Reg, const TvlHistoryEntry& E)
-{
-    Reg.WriteInteger(QStringLiteral("ForegroundColor"), E.ForegroundColor);
-    Reg.WriteInteger(QStringLiteral("BackgroundColor"), E.BackgroundColor);
 }
 
 QStringList LoadHistoryOrder(platform::SettingsStore* Store)
@@ -102,7 +155,7 @@ QStringList LoadHistoryOrder(platform::SettingsStore* Store)
     if (!reg.OpenKeyReadOnly(C_HISTORY_KEY))
         return {};
     QStringList keys = reg.GetKeyNames();
-    QStringList order = reg.GetString(QStringLiteral("Sort"), QString()).split(QStringLiteral("\r\n"));
+    QStringList order = reg.GetString(C_SORT, QString()).split(QStringLiteral("\r\n"));
     order.removeAll(QString());
     if (order.isEmpty())
         order = keys;
@@ -141,16 +194,9 @@ QList<TvlHistoryEntry> LoadConnectionHistory(platform::SettingsStore* Store)
             continue;
         TvlHistoryEntry e;
         e.KeyName = name;
-        e.UserID = reg.GetString(QStringLiteral("UserID"), QString());
-        e.Server = reg.GetString(QStringLiteral("Server"), QString());
-        e.Port = reg.GetString(QStringLiteral("Port"), QStringLiteral("3306"));
-        e.Database = reg.GetString(QStringLiteral("DataBase"), QString());
-        e.Comment = reg.GetString(QStringLiteral("Comment"), QString());
+        LoadOptionItems(reg, EntryPath(name), EntryItems(e, true));
         e.Password = ReadPassword(reg, name);
-        e.CharSet = reg.GetString(QStringLiteral("CharSet"), QStringLiteral("utf8"));
-        e.ForegroundColor = reg.GetInteger(QStringLiteral("ForegroundColor"), 0);
-        e.BackgroundColor = reg.GetInteger(QStringLiteral("BackgroundColor"), clBtnFace);
-        ReadSSH(reg, e);
+        ReadCommandConfirmed(reg, e);
         reg.CloseKey();
         rows << e;
     }
@@ -162,13 +208,8 @@ bool LoadLastLogon(TvlHistoryEntry& Values, platform::SettingsStore* Store)
     TvlRegistry reg(Store);
     if (!reg.OpenKeyReadOnly(C_HISTORY_KEY))
         return false;
-    Values.UserID = reg.GetString(QStringLiteral("UserID"), QString());
-    Values.Database = reg.GetString(QStringLiteral("Database"), QString());
-    Values.Comment = reg.GetString(QStringLiteral("Comment"), QString());
-    Values.Server = reg.GetString(QStringLiteral("Server"), QString());
-    Values.Port = reg.GetString(QStringLiteral("Port"), QStringLiteral("3306"));
-    Values.CharSet = reg.GetString(QStringLiteral("CharSet"), QStringLiteral("utf8"));
-    ReadSSH(reg, Values);
+    LoadOptionItems(reg, C_HISTORY_KEY, LastLogonItems(Values, false));
+    ReadCommandConfirmed(reg, Values);
     return true;
 }
 
@@ -201,19 +242,16 @@ bool StoreHistoryPassword(const QString& KeyName, const QString& Password)
     return false;
 }
 
-// The values an entry takes from the dialog, whether it is new or updated.
-static void WriteEntryValues(TvlRegistry& Reg, const QString& KeyName, const TvlHistoryEntry& Fields)
+// Writes an entry from the dialog's values; the password goes to the secret service, and
+// whatever the store held for it is dropped, so that neither a stale nor a scrambled copy
+// stays behind.
+static void WriteEntry(TvlRegistry& Reg, const QString& KeyName, const TvlHistoryEntry& Fields, bool WithIdentity)
 {
-    Reg.WriteString(QStringLiteral("Server"), Fields.Server);
-    Reg.WriteString(QStringLiteral("Port"), Fields.Port);
-    // The password goes to the secret service; whatever the store held for it is dropped, so
-    // that neither a stale nor a scrambled copy stays behind.
+    TvlHistoryEntry values = Fields;
+    SaveOptionItems(Reg, EntryPath(KeyName), EntryItems(values, WithIdentity));
+    WriteCommandConfirmed(Reg, Fields);
     StoreHistoryPassword(KeyName, Fields.Password);
     Reg.DeleteValue(C_PASSWORD);
-    Reg.WriteString(QStringLiteral("Comment"), Fields.Comment);
-    Reg.WriteString(QStringLiteral("CharSet"), Fields.CharSet);
-    WriteColours(Reg, Fields);
-    WriteSSH(Reg, Fields);
 }
 
 QString SaveConnectionHistory(const QList<TvlHistoryEntry>& Rows, const TvlHistoryEntry& Fields,
@@ -222,18 +260,14 @@ QString SaveConnectionHistory(const QList<TvlHistoryEntry>& Rows, const TvlHisto
     TvlRegistry reg(Store);
     reg.OpenKey(C_HISTORY_KEY, true);
     if (AfterLogon) {
-        reg.WriteString(QStringLiteral("UserID"), Fields.UserID);
-        reg.WriteString(QStringLiteral("Server"), Fields.Server);
-        reg.WriteString(QStringLiteral("Port"), Fields.Port);
-        reg.WriteString(QStringLiteral("Database"), Fields.Database);
-        reg.WriteString(QStringLiteral("CharSet"), Fields.CharSet);
-        WriteColours(reg, Fields);
-        WriteSSH(reg, Fields);
+        TvlHistoryEntry values = Fields;
+        SaveOptionItems(reg, C_HISTORY_KEY, LastLogonItems(values, true));
+        WriteCommandConfirmed(reg, Fields);
     }
     QString sort;
     for (const TvlHistoryEntry& row : Rows)
         sort += row.KeyName + QStringLiteral("\r\n");
-    reg.WriteString(QStringLiteral("Sort"), sort);
+    reg.WriteString(C_SORT, sort);
     reg.CloseKey();
 
     if (!Save)
@@ -242,7 +276,7 @@ QString SaveConnectionHistory(const QList<TvlHistoryEntry>& Rows, const TvlHisto
         if (!SameConnection(row, Fields))
             continue;
         reg.OpenKey(EntryPath(row.KeyName), true);
-        WriteEntryValues(reg, row.KeyName, Fields);
+        WriteEntry(reg, row.KeyName, Fields, false);
         reg.CloseKey();
         return row.KeyName;
     }
@@ -250,9 +284,7 @@ QString SaveConnectionHistory(const QList<TvlHistoryEntry>& Rows, const TvlHisto
         return {};
     const QString name = NewHistoryKeyName(Store);
     reg.OpenKey(EntryPath(name), true);
-    reg.WriteString(QStringLiteral("UserID"), Fields.UserID);
-    reg.WriteString(QStringLiteral("Database"), Fields.Database);
-    WriteEntryValues(reg, name, Fields);
+    WriteEntry(reg, name, Fields, true);
     reg.CloseKey();
     return name;
 }

@@ -5,15 +5,14 @@
 #include "connections/sshtunnel.h"
 #include "core/conmgr.h"
 #include "core/fcolor.h"
-#include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/vlconst.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "core/vlregistry.h"
-#include "db/databaseerror.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
+#include "ui/vlui.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -56,13 +55,6 @@ QStringList LogonCharacterSets()
             "swe7",     "tis620", "ujis",    "utf8",    "utf8mb4"};
 }
 
-template <class T>
-static T* Named(T* Object, const char* Name)
-{
-    Object->setObjectName(QString::fromLatin1(Name));
-    return Object;
-}
-
 static QIcon Swatch(TColor Color)
 {
     QPixmap pm(14, 14);
@@ -72,9 +64,9 @@ static QIcon Swatch(TColor Color)
     return QIcon(pm);
 }
 
-static TvlStrEdit* NewEdit(const char* Name)
+static TvlStrEdit* NewEdit()
 {
-    auto* e = Named(new TvlStrEdit, Name);
+    auto* e = new TvlStrEdit;
     e->setMaxLength(255);
     return e;
 }
@@ -93,7 +85,7 @@ void TfrmLogon::BuildUi()
 {
     auto* root = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    lstUserID = Named(new TvlListView, "lstUserID");
+    VL_NAMED(lstUserID, new TvlListView);
     lstUserID->setRootIsDecorated(false);
     lstUserID->setSelectionMode(QAbstractItemView::SingleSelection);
     lstUserID->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -104,43 +96,38 @@ void TfrmLogon::BuildUi()
     lstUserID->installEventFilter(this);
     top->addWidget(lstUserID, 1);
 
-    actUp = Named(new QAction(QStringLiteral("上へ移動"), this), "actUp");
-    actDown = Named(new QAction(QStringLiteral("下へ移動"), this), "actDown");
-    actDel = Named(new QAction(QStringLiteral("削除"), this), "actDel");
+    VL_ACTION(this, actUp, QStringLiteral("上へ移動"), QStringLiteral("上へ移動"), 36);
+    VL_ACTION(this, actDown, QStringLiteral("下へ移動"), QStringLiteral("下へ移動"), 37);
+    VL_ACTION(this, actDel, QStringLiteral("削除"), QStringLiteral("削除"), 42);
     auto* tolMove = Named(new QToolBar, "tolMove");
     tolMove->setOrientation(Qt::Vertical);
     tolMove->addActions({actUp, actDown, actDel});
-    for (QAction* a : {actUp, actDown, actDel})
-        a->setToolTip(a->text());
-    actUp->setIcon(ImageIcon(36));
-    actDown->setIcon(ImageIcon(37));
-    actDel->setIcon(ImageIcon(42));
     top->addWidget(tolMove);
     root->addLayout(top, 1);
 
     auto* form = new QFormLayout;
-    txtUserID = NewEdit("txtUserID");
+    VL_NAMED(txtUserID, NewEdit());
     form->addRow(QStringLiteral("ユーザー"), txtUserID);
-    txtPassword = NewEdit("txtPassword");
+    VL_NAMED(txtPassword, NewEdit());
     txtPassword->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("パスワード"), txtPassword);
-    txtServer = NewEdit("txtServer");
+    VL_NAMED(txtServer, NewEdit());
     form->addRow(QStringLiteral("サーバー"), txtServer);
-    txtPort = Named(new TvlNumEdit, "txtPort");
+    VL_NAMED(txtPort, new TvlNumEdit);
     txtPort->setAlignment(Qt::AlignRight);
     txtPort->setText(QStringLiteral("3306"));
     form->addRow(QStringLiteral("ポート"), txtPort);
-    txtDatabase = NewEdit("txtDatabase");
+    VL_NAMED(txtDatabase, NewEdit());
     form->addRow(QStringLiteral("データベース"), txtDatabase);
-    cmbCharacterSet = Named(new TvlComboBox, "cmbCharacterSet");
+    VL_NAMED(cmbCharacterSet, new TvlComboBox);
     cmbCharacterSet->setEditable(false);
     cmbCharacterSet->setMaxVisibleItems(20);
     cmbCharacterSet->addItems(LogonCharacterSets());
     cmbCharacterSet->setCurrentText(QStringLiteral("utf8"));
     form->addRow(QStringLiteral("文字コード"), cmbCharacterSet);
-    txtComment = NewEdit("txtComment");
+    VL_NAMED(txtComment, NewEdit());
     form->addRow(QStringLiteral("コメント"), txtComment);
-    cbxPersonalColor = Named(new QComboBox, "cbxPersonalColor");
+    VL_NAMED(cbxPersonalColor, new QComboBox);
     cbxPersonalColor->addItem(QStringLiteral("カスタム..."), QVariant());
     for (const TvlNamedColor& c : C_COLORS)
         cbxPersonalColor->addItem(Swatch(c.Color), QString::fromUtf8(c.Caption), c.Color);
@@ -148,16 +135,16 @@ void TfrmLogon::BuildUi()
     form->addRow(QStringLiteral("識別色"), cbxPersonalColor);
     root->addLayout(form);
 
-    chkSave = Named(new TvlCheckBox(QStringLiteral("接続先リストに登録する")), "chkSave");
+    VL_NAMED(chkSave, new TvlCheckBox(QStringLiteral("接続先リストに登録する")));
     root->addWidget(chkSave);
 
-    actOk = Named(new QAction(QStringLiteral("接続"), this), "actOk");
-    actCancel = Named(new QAction(QStringLiteral("キャンセル"), this), "actCancel");
-    actSSH = Named(new QAction(QStringLiteral("SSH"), this), "actSSH");
+    VL_ACTION(this, actOk, QStringLiteral("接続"));
+    VL_ACTION(this, actCancel, QStringLiteral("キャンセル"));
+    VL_ACTION(this, actSSH, QStringLiteral("SSH"));
     auto* buttons = new QHBoxLayout;
-    btnSSH = Named(new QPushButton(actSSH->text()), "btnSSH");
-    btnOk = Named(new QPushButton(actOk->text()), "btnOk");
-    btnCancel = Named(new QPushButton(actCancel->text()), "btnCancel");
+    VL_NAMED(btnSSH, new QPushButton(actSSH->text()));
+    VL_NAMED(btnOk, new QPushButton(actOk->text()));
+    VL_NAMED(btnCancel, new QPushButton(actCancel->text()));
     btnOk->setDefault(true);
     buttons->addWidget(btnSSH);
     buttons->addStretch();
@@ -538,22 +525,14 @@ bool TfrmLogon::ShowWindow(IMainWindow* Host, const TvlLogonValues& Values, bool
         values = dlg.CurrentValues();
         if (!confirmed)
             continue;
-        try {
+        const bool opened = CatchAndShow([&] {
             TfrmObject::Create(Host, values.UserID, values.Password, values.Server, values.Port,
                                values.DBName, values.CharSet, dlg.SelectedColor(), values.SSHSetting);
-        } catch (const db::DatabaseError& e) {
-            MsgBox(e.message(), MB_ICONERROR | MB_OK);
+        });
+        if (!opened)
             continue;
-        } catch (const std::exception& e) {
-            MsgBox(QString::fromUtf8(e.what()), MB_ICONERROR | MB_OK);
-            continue;
-        }
         // The window is open whatever happens to the history now.
-        try {
-            dlg.SaveConnectionHistory(true);
-        } catch (const std::exception& e) {
-            MsgBox(QString::fromUtf8(e.what()), MB_ICONERROR | MB_OK);
-        }
+        CatchAndShow([&] { dlg.SaveConnectionHistory(true); });
         return true;
     }
 }

@@ -5,6 +5,7 @@
 #include "core/vlmsg.h"
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
+#include "ui/vlui.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,16 +19,12 @@ TfrmProject::TfrmProject(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("表示データベース設定"));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
     auto* layout = new QVBoxLayout(this);
-    lblUserList = new QLabel(QStringLiteral("表示するデータベース"), this);
-    lblUserList->setObjectName(QStringLiteral("lblUserList"));
-    chkDatabaseList = new QListWidget(this);
-    chkDatabaseList->setObjectName(QStringLiteral("chkDatabaseList"));
+    VL_NAMED(lblUserList, new QLabel(QStringLiteral("表示するデータベース"), this));
+    VL_NAMED(chkDatabaseList, new QListWidget(this));
     chkDatabaseList->setSortingEnabled(true);
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
+    VL_NAMED(btnOk, new QPushButton(QStringLiteral("OK"), this));
     btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    VL_NAMED(btnCancel, new QPushButton(QStringLiteral("キャンセル"), this));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnOk);

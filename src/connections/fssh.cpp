@@ -1,10 +1,10 @@
 #include "connections/fssh.h"
 
 #include "connections/sshtunnel.h"
-#include "core/imagelist.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "ui/vlctrls.h"
+#include "ui/vlui.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,13 +21,6 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-template <class T>
-static T* Named(T* Widget, const char* Name)
-{
-    Widget->setObjectName(QString::fromLatin1(Name));
-    return Widget;
-}
 
 bool TfrmLogonSSH::ShowWindow(QWidget* Owner, TvlSSHSetting& SSHSetting)
 {
@@ -52,44 +45,43 @@ TfrmLogonSSH::TfrmLogonSSH(QWidget* Owner) : QDialog(Owner)
 void TfrmLogonSSH::BuildUi()
 {
     auto* root = new QVBoxLayout(this);
-    chkUseSSH = Named(new QCheckBox(QStringLiteral("SSHポートフォワーディングを使用して接続する")), "chkUseSSH");
+    VL_NAMED(chkUseSSH, new QCheckBox(QStringLiteral("SSHポートフォワーディングを使用して接続する")));
     root->addWidget(chkUseSSH);
 
     // The two mode buttons sit in different panels; ModeChange keeps them exclusive.
     auto* pnlDetail = new QGroupBox;
     auto* detail = new QFormLayout(pnlDetail);
-    rdoDetail = Named(new QRadioButton(QStringLiteral("項目ごとに指定する")), "rdoDetail");
+    VL_NAMED(rdoDetail, new QRadioButton(QStringLiteral("項目ごとに指定する")));
     rdoDetail->setAutoExclusive(false);
     detail->addRow(rdoDetail);
     auto* types = new QWidget;
     auto* typeRow = new QHBoxLayout(types);
     typeRow->setContentsMargins(0, 0, 0, 0);
-    rdoLocal = Named(new QRadioButton(QStringLiteral("ローカル")), "rdoLocal");
-    rdoRemote = Named(new QRadioButton(QStringLiteral("リモート")), "rdoRemote");
+    VL_NAMED(rdoLocal, new QRadioButton(QStringLiteral("ローカル")));
+    VL_NAMED(rdoRemote, new QRadioButton(QStringLiteral("リモート")));
     typeRow->addWidget(rdoLocal);
     typeRow->addWidget(rdoRemote);
     typeRow->addStretch();
     detail->addRow(QStringLiteral("種別"), types);
-    txtUser = Named(new QLineEdit, "txtUser");
+    VL_NAMED(txtUser, new QLineEdit);
     detail->addRow(QStringLiteral("ユーザー"), txtUser);
-    txtHost = Named(new QLineEdit, "txtHost");
+    VL_NAMED(txtHost, new QLineEdit);
     detail->addRow(QStringLiteral("SSHホスト"), txtHost);
-    txtSSHPort = Named(new TvlNumEdit, "txtSSHPort");
+    VL_NAMED(txtSSHPort, new TvlNumEdit);
     txtSSHPort->setMaxLength(5);
     txtSSHPort->setAlignment(Qt::AlignRight);
     detail->addRow(QStringLiteral("SSHポート"), txtSSHPort);
     auto* keyRow = new QHBoxLayout;
-    txtPrivateKey = Named(new QLineEdit, "txtPrivateKey");
-    actSelectFile = Named(new QAction(QStringLiteral("ファイル選択"), this), "actSelectFile");
-    actSelectFile->setIcon(ImageIcon(18));
-    btnSelectFile = Named(new QToolButton, "btnSelectFile");
+    VL_NAMED(txtPrivateKey, new QLineEdit);
+    VL_ACTION(this, actSelectFile, QStringLiteral("ファイル選択"), {}, 18);
+    VL_NAMED(btnSelectFile, new QToolButton);
     btnSelectFile->setDefaultAction(actSelectFile);
     keyRow->addWidget(txtPrivateKey, 1);
     keyRow->addWidget(btnSelectFile);
     detail->addRow(QStringLiteral("秘密鍵ファイル"), keyRow);
-    txtWaitHost = Named(new QLineEdit, "txtWaitHost");
+    VL_NAMED(txtWaitHost, new QLineEdit);
     detail->addRow(QStringLiteral("待受ホスト"), txtWaitHost);
-    txtWaitPort = Named(new TvlNumEdit, "txtWaitPort");
+    VL_NAMED(txtWaitPort, new TvlNumEdit);
     txtWaitPort->setMaxLength(5);
     txtWaitPort->setAlignment(Qt::AlignRight);
     detail->addRow(QStringLiteral("待受ポート"), txtWaitPort);
@@ -97,21 +89,20 @@ void TfrmLogonSSH::BuildUi()
 
     auto* pnlDirect = new QGroupBox;
     auto* direct = new QVBoxLayout(pnlDirect);
-    rdoDirect = Named(new QRadioButton(QStringLiteral("SSHコマンドを直接記述する (改行はスペース文字に置換されます)")),
-                      "rdoDirect");
+    VL_NAMED(rdoDirect, new QRadioButton(QStringLiteral("SSHコマンドを直接記述する (改行はスペース文字に置換されます)")));
     rdoDirect->setAutoExclusive(false);
     direct->addWidget(rdoDirect);
-    txtCommand = Named(new QPlainTextEdit, "txtCommand");
+    VL_NAMED(txtCommand, new QPlainTextEdit);
     txtCommand->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ApplyControlOptions(txtCommand);
     direct->addWidget(txtCommand);
     root->addWidget(pnlDirect, 1);
 
-    actOK = Named(new QAction(QStringLiteral("保存"), this), "actOK");
-    actCancel = Named(new QAction(QStringLiteral("キャンセル"), this), "actCancel");
+    VL_ACTION(this, actOK, QStringLiteral("保存"));
+    VL_ACTION(this, actCancel, QStringLiteral("キャンセル"));
     auto* buttons = new QDialogButtonBox;
-    btnOk = Named(buttons->addButton(actOK->text(), QDialogButtonBox::AcceptRole), "btnOk");
-    btnCancel = Named(buttons->addButton(actCancel->text(), QDialogButtonBox::RejectRole), "btnCancel");
+    VL_NAMED(btnOk, buttons->addButton(actOK->text(), QDialogButtonBox::AcceptRole));
+    VL_NAMED(btnCancel, buttons->addButton(actCancel->text(), QDialogButtonBox::RejectRole));
     btnOk->setDefault(true);
     root->addWidget(buttons);
 

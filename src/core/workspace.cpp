@@ -1,9 +1,22 @@
 #include "core/workspace.h"
 
+#include "core/optionitem.h"
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
 
 std::vector<TvlWorkSpace> G_WorkSpace;
+
+// The values of an entry, each with its name and default once for reading and writing.
+static std::vector<TOptionItem> EntryItems(TvlWorkSpace& W)
+{
+    using K = TOptionKind;
+    return {OptionItem("ObjectType", K::Integer, W.ObjectType, C_WORKSPACE_DEFAULT_TYPE),
+            OptionItem("Title", K::String, W.Title, QString()),
+            OptionItem("Schema", K::String, W.Schema, QString()),
+            OptionItem("ObjectName", K::String, W.ObjectName, QString()),
+            OptionItem("Connect", K::String, W.Connect, QString()),
+            OptionItem("ParentName", K::String, W.ParentName, QString())};
+}
 
 static QString WorkspacePath()
 {
@@ -23,15 +36,10 @@ void LoadWorkspace()
 
     G_WorkSpace.assign(names.size(), TvlWorkSpace());
     for (qsizetype i = 0; i < names.size(); ++i) {
-        if (!reg.OpenKey(WorkspacePath() + QLatin1Char('\\') + names[i], false))
+        const QString path = WorkspacePath() + QLatin1Char('\\') + names[i];
+        if (!reg.OpenKey(path, false))
             continue;
-        TvlWorkSpace& w = G_WorkSpace[i];
-        w.ObjectType = reg.GetInteger(QStringLiteral("ObjectType"), C_WORKSPACE_DEFAULT_TYPE);
-        w.Title = reg.GetString(QStringLiteral("Title"), QString());
-        w.Schema = reg.GetString(QStringLiteral("Schema"), QString());
-        w.ObjectName = reg.GetString(QStringLiteral("ObjectName"), QString());
-        w.Connect = reg.GetString(QStringLiteral("Connect"), QString());
-        w.ParentName = reg.GetString(QStringLiteral("ParentName"), QString());
+        LoadOptionItems(reg, path, EntryItems(G_WorkSpace[i]));
         reg.CloseKey();
     }
 }
@@ -43,16 +51,10 @@ void SaveWorkspace()
     reg.DeleteKey(WorkspacePath());
     reg.CloseKey();
     for (size_t i = 0; i < G_WorkSpace.size(); ++i) {
-        const TvlWorkSpace& w = G_WorkSpace[i];
         const QString path = WorkspacePath() + QLatin1Char('\\') + QString::number(i);
         if (!reg.OpenKey(path, true))
             throw ERegistryException(QStringLiteral("設定を保存できません: ") + path);
-        reg.WriteInteger(QStringLiteral("ObjectType"), w.ObjectType);
-        reg.WriteString(QStringLiteral("Title"), w.Title);
-        reg.WriteString(QStringLiteral("Schema"), w.Schema);
-        reg.WriteString(QStringLiteral("ObjectName"), w.ObjectName);
-        reg.WriteString(QStringLiteral("Connect"), w.Connect);
-        reg.WriteString(QStringLiteral("ParentName"), w.ParentName);
+        SaveOptionItems(reg, path, EntryItems(G_WorkSpace[i]));
         reg.CloseKey();
     }
 }

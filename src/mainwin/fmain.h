@@ -172,8 +172,6 @@ private:
     void BuildActions();
     void BuildMenus();
     void BuildToolBars();
-    QAction* NewAction(QAction*& member, const char* name, const QString& caption,
-                       const QString& hint = {}, int image = -1);
     void FormActivate();
     bool FormCloseQuery();
     void FormClose();

@@ -5,6 +5,7 @@
 #include "core/vlhelp.h"
 #include "core/vlstatusbar.h"
 #include "mainwin/taskbar.h"
+#include "ui/vlui.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -22,84 +23,61 @@
 // The colour of the tool-bar area and the task bar, a TColor: blue E7, green E2, red C9.
 static constexpr TColor C_TOP_COLOR = 0xE7E2C9;
 
-QAction* TfrmMain::NewAction(QAction*& member, const char* name, const QString& caption,
-                             const QString& hint, int image)
-{
-    member = new QAction(caption, this);
-    member->setObjectName(QString::fromLatin1(name));
-    // "short|long": the short part is the tool tip, the long part goes to the status bar.
-    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
-    if (bar >= 0) {
-        member->setToolTip(hint.left(bar));
-        member->setStatusTip(hint.mid(bar + 1));
-    } else if (!hint.isEmpty()) {
-        member->setToolTip(hint);
-    }
-    member->setProperty("ImageIndex", image);
-    if (image >= 0)
-        member->setIcon(imgMain(image));
-    return member;
-}
-
 void TfrmMain::BuildActions()
 {
-    NewAction(actDBCommit, "actDBCommit", QStringLiteral("コミット(&C)"), {}, 16);
-    NewAction(actDBRollback, "actDBRollback", QStringLiteral("ロールバック(&R)"), {}, 17);
-    NewAction(actDBLogon, "actDBLogon", QStringLiteral("データベース接続(&L)"), {}, 14);
-    NewAction(actDBLogoff, "actDBLogoff", QStringLiteral("データベース切断(&D)"), {}, 15);
-    NewAction(actFileExit, "actFileExit", QStringLiteral("終了(&X)"));
-    NewAction(actEditUndo, "actEditUndo", QStringLiteral("元に戻す(&U)"), {}, 20);
-    NewAction(actEditCut, "actEditCut", QStringLiteral("切り取り(&T)"), {}, 21);
-    NewAction(actEditCopy, "actEditCopy", QStringLiteral("コピー(&C)"), {}, 22);
-    NewAction(actEditPaste, "actEditPaste", QStringLiteral("貼り付け(&P)"), {}, 23);
-    NewAction(actViewSQL, "actViewSQL", QStringLiteral("SQL実行(&S)"), {}, 11);
-    NewAction(actViewScript, "actViewScript", QStringLiteral("スクリプト実行"), {}, 12);
-    NewAction(actViewField, "actViewField", QStringLiteral("表・列"), {}, 13);
-    NewAction(actViewTemplate, "actViewTemplate", QStringLiteral("SQLテンプレート"), {}, 158);
-    NewAction(actViewComp, "actViewComp", QStringLiteral("オブジェクト比較(&C)"), {}, 120);
-    NewAction(actViewSQLCatch, "actViewSQLCatch", QStringLiteral("SQLキャッチ(&T)"), {}, 106);
-    NewAction(actViewSQLCRUD, "actViewSQLCRUD", QStringLiteral("テーブルアクセス表(&A)"), {}, 107);
-    NewAction(actAdminUser, "actAdminUser", QStringLiteral("ユーザー情報(&U)"), {}, 4);
-    NewAction(actAdminStorage, "actAdminStorage", QStringLiteral("テーブルスペース情報(&T)"), {}, otTablespace);
-    NewAction(actAdminSession, "actAdminSession", QStringLiteral("セッション情報(&S)"), {}, 6);
-    NewAction(actAdminLock, "actAdminLock", QStringLiteral("ロック情報(&L)"), {}, 7);
-    NewAction(actAdminDatabase, "actAdminDatabase", QStringLiteral("データベース情報(&D)"), {}, 1);
-    NewAction(actAdminServer, "actAdminServer", QStringLiteral("サーバ情報(&S)"), {}, 180);
-    NewAction(actAdminResourceGroup, "actAdminResourceGroup", QStringLiteral("リソースグループ情報(&R)"), {}, otResourceGroups);
-    NewAction(actAdminPerform, "actAdminPerform", QStringLiteral("パフォーマンス情報(&Q)"), {}, 108);
-    NewAction(actAdminReplication, "actAdminReplication", QStringLiteral("レプリケーション情報(&M)"), {}, 181);
-    NewAction(actAdminExport, "actAdminExport", QStringLiteral("エクスポート(&E)"), {}, 8);
-    NewAction(actAdminImport, "actAdminImport", QStringLiteral("インポート(&I)"), {}, 9);
-    NewAction(actAdminLoad, "actAdminLoad", QStringLiteral("ロード(&O)"), {}, 10);
-    NewAction(actToolCommandSetup, "actToolCommandSetup", QStringLiteral("ユーザー定義コマンドの登録(&M)"));
-    NewAction(actToolReportSetup, "actToolReportSetup", QStringLiteral("レポート定義の登録(&R)"));
-    NewAction(actToolIndexAdviser, "actToolIndexAdviser", QStringLiteral("インデックスアドバイザ(&I)"),
+    VL_ACTION(this, actDBCommit, QStringLiteral("コミット(&C)"), {}, 16);
+    VL_ACTION(this, actDBRollback, QStringLiteral("ロールバック(&R)"), {}, 17);
+    VL_ACTION(this, actDBLogon, QStringLiteral("データベース接続(&L)"), {}, 14);
+    VL_ACTION(this, actDBLogoff, QStringLiteral("データベース切断(&D)"), {}, 15);
+    VL_ACTION(this, actFileExit, QStringLiteral("終了(&X)"));
+    VL_ACTION(this, actEditUndo, QStringLiteral("元に戻す(&U)"), {}, 20);
+    VL_ACTION(this, actEditCut, QStringLiteral("切り取り(&T)"), {}, 21);
+    VL_ACTION(this, actEditCopy, QStringLiteral("コピー(&C)"), {}, 22);
+    VL_ACTION(this, actEditPaste, QStringLiteral("貼り付け(&P)"), {}, 23);
+    VL_ACTION(this, actViewSQL, QStringLiteral("SQL実行(&S)"), {}, 11);
+    VL_ACTION(this, actViewScript, QStringLiteral("スクリプト実行"), {}, 12);
+    VL_ACTION(this, actViewField, QStringLiteral("表・列"), {}, 13);
+    VL_ACTION(this, actViewTemplate, QStringLiteral("SQLテンプレート"), {}, 158);
+    VL_ACTION(this, actViewComp, QStringLiteral("オブジェクト比較(&C)"), {}, 120);
+    VL_ACTION(this, actViewSQLCatch, QStringLiteral("SQLキャッチ(&T)"), {}, 106);
+    VL_ACTION(this, actViewSQLCRUD, QStringLiteral("テーブルアクセス表(&A)"), {}, 107);
+    VL_ACTION(this, actAdminUser, QStringLiteral("ユーザー情報(&U)"), {}, 4);
+    VL_ACTION(this, actAdminStorage, QStringLiteral("テーブルスペース情報(&T)"), {}, otTablespace);
+    VL_ACTION(this, actAdminSession, QStringLiteral("セッション情報(&S)"), {}, 6);
+    VL_ACTION(this, actAdminLock, QStringLiteral("ロック情報(&L)"), {}, 7);
+    VL_ACTION(this, actAdminDatabase, QStringLiteral("データベース情報(&D)"), {}, 1);
+    VL_ACTION(this, actAdminServer, QStringLiteral("サーバ情報(&S)"), {}, 180);
+    VL_ACTION(this, actAdminResourceGroup, QStringLiteral("リソースグループ情報(&R)"), {}, otResourceGroups);
+    VL_ACTION(this, actAdminPerform, QStringLiteral("パフォーマンス情報(&Q)"), {}, 108);
+    VL_ACTION(this, actAdminReplication, QStringLiteral("レプリケーション情報(&M)"), {}, 181);
+    VL_ACTION(this, actAdminExport, QStringLiteral("エクスポート(&E)"), {}, 8);
+    VL_ACTION(this, actAdminImport, QStringLiteral("インポート(&I)"), {}, 9);
+    VL_ACTION(this, actAdminLoad, QStringLiteral("ロード(&O)"), {}, 10);
+    VL_ACTION(this, actToolCommandSetup, QStringLiteral("ユーザー定義コマンドの登録(&M)"));
+    VL_ACTION(this, actToolReportSetup, QStringLiteral("レポート定義の登録(&R)"));
+    VL_ACTION(this, actToolIndexAdviser, QStringLiteral("インデックスアドバイザ(&I)"),
               QStringLiteral("インデックスアドバイザ|インデックスアドバイザ画面を開きます。"), 121);
-    NewAction(actToolDBTest, "actToolDBTest", QStringLiteral("DB負荷テスト(&D)"));
-    NewAction(actToolOption, "actToolOption", QStringLiteral("オプション(&P)..."), {}, 151);
-    NewAction(actToolEditorOption, "actToolEditorOption", QStringLiteral("エディタオプション(&E)..."), {}, 143);
-    NewAction(actToolScriptOption, "actToolScriptOption", QStringLiteral("スクリプト出力オプション(&S)..."));
-    NewAction(actToolOptionMigration, "actToolOptionMigration", QStringLiteral("設定移行(&O)"));
-    NewAction(actWindowCascade, "actWindowCascade", QStringLiteral("重ねて表示(&C)"), {}, 26);
-    NewAction(actWindowTileH, "actWindowTileH", QStringLiteral("上下に並べて表示(&H)"), {}, 27);
-    NewAction(actWindowTileV, "actWindowTileV", QStringLiteral("左右に並べて表示(&V)"), {}, 28);
-    NewAction(actWindowMinimizeAll, "actWindowMinimizeAll", QStringLiteral("全てを最小化(&M)"));
-    NewAction(actWindowClose, "actWindowClose", QStringLiteral("閉じる(&L)"));
-    NewAction(actHelp, "actHelp", QStringLiteral("Velmora ヘルプ(&C)"));
-    NewAction(actHelpHomePageTop, "actHelpHomePageTop", QStringLiteral("Velmora ホームページ(&P)"));
-    NewAction(actHelpHomePageFAQ, "actHelpHomePageFAQ", QStringLiteral("Velmora FAQ(&F)"));
-    NewAction(actHelpSupport, "actHelpSupport", QStringLiteral("サポート情報(&S)..."));
-    NewAction(btnNewTable, "btnNewTable", QStringLiteral("新規テーブル"), QStringLiteral("新規テーブル"), otTable);
-    NewAction(btnNewIndex, "btnNewIndex", QStringLiteral("新規インデックス"), QStringLiteral("新規インデックス"), otIndex);
-    NewAction(btnNewView, "btnNewView", QStringLiteral("新規ビュー"), QStringLiteral("新規ビュー"), otView);
-    NewAction(btnNewProc, "btnNewProc", QStringLiteral("新規プロシージャ"), QStringLiteral("新規プロシージャ"), otProcedure);
-    NewAction(btnNewFunc, "btnNewFunc", QStringLiteral("新規ファンクション"), QStringLiteral("新規ファンクション"), otFunction);
-    NewAction(btnNewTrigger, "btnNewTrigger", QStringLiteral("新規トリガー"), QStringLiteral("新規トリガー"), otTrigger);
-    NewAction(btnNewConst, "btnNewConst", QStringLiteral("新規制約"), QStringLiteral("新規制約"), otConstraint);
-
-    actViewSQL->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    actViewField->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
-    actViewTemplate->setShortcut(QKeySequence(QStringLiteral("Ctrl+J")));
+    VL_ACTION(this, actToolDBTest, QStringLiteral("DB負荷テスト(&D)"));
+    VL_ACTION(this, actToolOption, QStringLiteral("オプション(&P)..."), {}, 151);
+    VL_ACTION(this, actToolEditorOption, QStringLiteral("エディタオプション(&E)..."), {}, 143);
+    VL_ACTION(this, actToolScriptOption, QStringLiteral("スクリプト出力オプション(&S)..."));
+    VL_ACTION(this, actToolOptionMigration, QStringLiteral("設定移行(&O)"));
+    VL_ACTION(this, actWindowCascade, QStringLiteral("重ねて表示(&C)"), {}, 26);
+    VL_ACTION(this, actWindowTileH, QStringLiteral("上下に並べて表示(&H)"), {}, 27);
+    VL_ACTION(this, actWindowTileV, QStringLiteral("左右に並べて表示(&V)"), {}, 28);
+    VL_ACTION(this, actWindowMinimizeAll, QStringLiteral("全てを最小化(&M)"));
+    VL_ACTION(this, actWindowClose, QStringLiteral("閉じる(&L)"));
+    VL_ACTION(this, actHelp, QStringLiteral("Velmora ヘルプ(&C)"));
+    VL_ACTION(this, actHelpHomePageTop, QStringLiteral("Velmora ホームページ(&P)"));
+    VL_ACTION(this, actHelpHomePageFAQ, QStringLiteral("Velmora FAQ(&F)"));
+    VL_ACTION(this, actHelpSupport, QStringLiteral("サポート情報(&S)..."));
+    VL_ACTION(this, btnNewTable, QStringLiteral("新規テーブル"), QStringLiteral("新規テーブル"), otTable);
+    VL_ACTION(this, btnNewIndex, QStringLiteral("新規インデックス"), QStringLiteral("新規インデックス"), otIndex);
+    VL_ACTION(this, btnNewView, QStringLiteral("新規ビュー"), QStringLiteral("新規ビュー"), otView);
+    VL_ACTION(this, btnNewProc, QStringLiteral("新規プロシージャ"), QStringLiteral("新規プロシージャ"), otProcedure);
+    VL_ACTION(this, btnNewFunc, QStringLiteral("新規ファンクション"), QStringLiteral("新規ファンクション"), otFunction);
+    VL_ACTION(this, btnNewTrigger, QStringLiteral("新規トリガー"), QStringLiteral("新規トリガー"), otTrigger);
+    VL_ACTION(this, btnNewConst, QStringLiteral("新規制約"), QStringLiteral("新規制約"), otConstraint);
 
     // The windows and dialogs these commands open are not part of the program yet: they stay
     // disabled whatever the current connection.
@@ -136,8 +114,7 @@ void TfrmMain::BuildActions()
 
 void TfrmMain::BuildMenus()
 {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("mnuMain"));
+    QMenuBar* bar = Named(menuBar(), "mnuMain");
 
     QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
     file->addActions({actDBCommit, actDBRollback, actDBLogon, actDBLogoff});
@@ -147,50 +124,40 @@ void TfrmMain::BuildMenus()
     QMenu* edit = bar->addMenu(QStringLiteral("編集(&E)"));
     edit->addActions({actEditUndo, actEditCut, actEditCopy, actEditPaste});
 
-    mnuDisplay = bar->addMenu(QStringLiteral("表示(&V)"));
-    mnuDisplay->setObjectName(QStringLiteral("mnuDisplay"));
+    VL_NAMED(mnuDisplay, bar->addMenu(QStringLiteral("表示(&V)")));
     mnuDisplay->addActions({actViewSQL, actViewScript, actViewField, actViewTemplate});
     mnuDisplay->addSeparator();
-    mnuToolBar = mnuDisplay->addMenu(QStringLiteral("ツールバー"));
-    mnuToolBar->setObjectName(QStringLiteral("mnuToolBar"));
-    const auto barItem = [this](QAction*& item, const char* name, const QString& caption, QToolBar* tb) {
-        item = mnuToolBar->addAction(caption);
-        item->setObjectName(QString::fromLatin1(name));
+    VL_NAMED(mnuToolBar, mnuDisplay->addMenu(QStringLiteral("ツールバー")));
+    const auto barItem = [this](QAction* item, QToolBar* tb) {
         item->setCheckable(true);
         item->setChecked(true);
         connect(item, &QAction::triggered, this, [this, tb](bool checked) { mnuToolClick(tb, checked); });
     };
-    barItem(mnuToolDB, "mnuToolDB", QStringLiteral("標準"), pnlDB);
-    barItem(mnuToolEdit, "mnuToolEdit", QStringLiteral("編集"), pnlEdit);
-    barItem(mnuToolTool, "mnuToolTool", QStringLiteral("表示"), pnlTool);
-    barItem(mnuToolTool2, "mnuToolTool2", QStringLiteral("ツール"), pnlTool2);
-    barItem(mnuToolAdmin, "mnuToolAdmin", QStringLiteral("管理"), pnlAdmin);
-    barItem(mnuToolNewObj, "mnuToolNewObj", QStringLiteral("新規作成"), pnlNewObj);
+    barItem(VL_NAMED(mnuToolDB, mnuToolBar->addAction(QStringLiteral("標準"))), pnlDB);
+    barItem(VL_NAMED(mnuToolEdit, mnuToolBar->addAction(QStringLiteral("編集"))), pnlEdit);
+    barItem(VL_NAMED(mnuToolTool, mnuToolBar->addAction(QStringLiteral("表示"))), pnlTool);
+    barItem(VL_NAMED(mnuToolTool2, mnuToolBar->addAction(QStringLiteral("ツール"))), pnlTool2);
+    barItem(VL_NAMED(mnuToolAdmin, mnuToolBar->addAction(QStringLiteral("管理"))), pnlAdmin);
+    barItem(VL_NAMED(mnuToolNewObj, mnuToolBar->addAction(QStringLiteral("新規作成"))), pnlNewObj);
     mnuToolBar->addSeparator();
-    mnuToolReset = mnuToolBar->addAction(QStringLiteral("位置の初期化"));
-    mnuToolReset->setObjectName(QStringLiteral("mnuToolReset"));
+    VL_NAMED(mnuToolReset, mnuToolBar->addAction(QStringLiteral("位置の初期化")));
     connect(mnuToolReset, &QAction::triggered, this, &TfrmMain::ResetToolBarLayout);
 
-    mnuWorkSpace = mnuDisplay->addAction(QStringLiteral("ワークスペース"));
-    mnuWorkSpace->setObjectName(QStringLiteral("mnuWorkSpace"));
+    VL_NAMED(mnuWorkSpace, mnuDisplay->addAction(QStringLiteral("ワークスペース")));
     mnuWorkSpace->setCheckable(true);
     mnuWorkSpace->setEnabled(false);
-    mnuTaskBar = mnuDisplay->addAction(QStringLiteral("タスクバー"));
-    mnuTaskBar->setObjectName(QStringLiteral("mnuTaskBar"));
+    VL_NAMED(mnuTaskBar, mnuDisplay->addAction(QStringLiteral("タスクバー")));
     mnuTaskBar->setCheckable(true);
     mnuTaskBar->setChecked(true);
     connect(mnuTaskBar, &QAction::triggered, this, &TfrmMain::mnuTaskBarClick);
-    mnuStsbar = mnuDisplay->addAction(QStringLiteral("ステータスバー"));
-    mnuStsbar->setObjectName(QStringLiteral("mnuStsbar"));
+    VL_NAMED(mnuStsbar, mnuDisplay->addAction(QStringLiteral("ステータスバー")));
     mnuStsbar->setCheckable(true);
     mnuStsbar->setChecked(true);
     connect(mnuStsbar, &QAction::triggered, this, &TfrmMain::mnuStsbarClick);
     mnuDisplay->addSeparator();
     auto* style = new QActionGroup(this);
-    mnuDispList = mnuDisplay->addAction(QStringLiteral("一覧(&L)"));
-    mnuDispList->setObjectName(QStringLiteral("mnuDispList"));
-    mnuDispReport = mnuDisplay->addAction(QStringLiteral("詳細(&D)"));
-    mnuDispReport->setObjectName(QStringLiteral("mnuDispReport"));
+    VL_NAMED(mnuDispList, mnuDisplay->addAction(QStringLiteral("一覧(&L)")));
+    VL_NAMED(mnuDispReport, mnuDisplay->addAction(QStringLiteral("詳細(&D)")));
     for (QAction* a : {mnuDispList, mnuDispReport}) {
         a->setCheckable(true);
         style->addAction(a);
@@ -199,8 +166,7 @@ void TfrmMain::BuildMenus()
     connect(mnuDispList, &QAction::triggered, this, &TfrmMain::mnuDispListClick);
     connect(mnuDispReport, &QAction::triggered, this, &TfrmMain::mnuDispReportClick);
     mnuDisplay->addSeparator();
-    mnuReload = mnuDisplay->addAction(QStringLiteral("最新の情報に更新(&R)"));
-    mnuReload->setObjectName(QStringLiteral("mnuReload"));
+    VL_NAMED(mnuReload, mnuDisplay->addAction(QStringLiteral("最新の情報に更新(&R)")));
     mnuReload->setShortcut(QKeySequence(Qt::Key_F5));
     connect(mnuReload, &QAction::triggered, this, &TfrmMain::mnuReloadClick);
     connect(mnuDisplay, &QMenu::aboutToShow, this, &TfrmMain::mnuDisplayClick);
@@ -212,18 +178,15 @@ void TfrmMain::BuildMenus()
     admin->addActions({actAdminExport, actAdminImport, actAdminLoad});
 
     QMenu* tool = bar->addMenu(QStringLiteral("ツール(&T)"));
-    QMenu* commands = tool->addMenu(QStringLiteral("ユーザー定義コマンド"));
-    commands->setObjectName(QStringLiteral("mnuCommandMenu"));
+    QMenu* commands = Named(tool->addMenu(QStringLiteral("ユーザー定義コマンド")), "mnuCommandMenu");
     commands->addAction(actToolCommandSetup);
-    QMenu* reports = tool->addMenu(QStringLiteral("レポート出力"));
-    reports->setObjectName(QStringLiteral("mnuReportMenu"));
+    QMenu* reports = Named(tool->addMenu(QStringLiteral("レポート出力")), "mnuReportMenu");
     reports->addAction(actToolReportSetup);
     tool->addActions({actViewComp, actToolIndexAdviser, actViewSQLCatch, actViewSQLCRUD, actToolDBTest});
     tool->addSeparator();
     tool->addActions({actToolOption, actToolEditorOption, actToolScriptOption, actToolOptionMigration});
 
-    QMenu* window = bar->addMenu(QStringLiteral("ウィンドウ(&W)"));
-    window->setObjectName(QStringLiteral("mnuWindow"));
+    QMenu* window = Named(bar->addMenu(QStringLiteral("ウィンドウ(&W)")), "mnuWindow");
     window->addActions({actWindowCascade, actWindowTileH, actWindowTileV, actWindowMinimizeAll});
     window->addSeparator();
     window->addAction(actWindowClose);
@@ -247,8 +210,7 @@ void TfrmMain::BuildMenus()
     QMenu* help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
     help->addAction(actHelp);
     help->addSeparator();
-    QMenu* home = help->addMenu(QStringLiteral("ホームページを開く"));
-    home->setObjectName(QStringLiteral("mnuHelpHomePage"));
+    QMenu* home = Named(help->addMenu(QStringLiteral("ホームページを開く")), "mnuHelpHomePage");
     // Its items come from the home-page addresses, which this program does not have yet; an
     // empty submenu would only look broken.
     home->menuAction()->setVisible(false);
@@ -258,9 +220,8 @@ void TfrmMain::BuildMenus()
     QAction* news = bar->addAction(QStringLiteral("新機能(&N)"));
     news->setEnabled(false);
 
-    popTask = new QMenu(this);
-    popTask->setObjectName(QStringLiteral("popTask"));
-    NewAction(mnuCloseWindow, "mnuCloseWindow", QStringLiteral("閉じる"),
+    VL_NAMED(popTask, new QMenu(this));
+    VL_ACTION(this, mnuCloseWindow, QStringLiteral("閉じる"),
               QStringLiteral("閉じる|選択中のウィンドウを閉じます。"));
     popTask->addAction(mnuCloseWindow);
     connect(mnuCloseWindow, &QAction::triggered, this, &TfrmMain::mnuCloseWindowClick);
@@ -268,22 +229,21 @@ void TfrmMain::BuildMenus()
 
 void TfrmMain::BuildToolBars()
 {
-    const auto makeBar = [this](QToolBar*& bar, const char* name, const QString& title) {
-        bar = new QToolBar(title, this);
-        bar->setObjectName(QString::fromLatin1(name));
+    const auto makeBar = [this](const QString& title) {
+        auto* bar = new QToolBar(title, this);
         bar->setIconSize(QSize(20, 20));
         bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
         bar->setFixedHeight(24);
+        return bar;
     };
-    makeBar(pnlDB, "pnlDB", QStringLiteral("データベース"));
-    makeBar(pnlEdit, "pnlEdit", QStringLiteral("編集"));
-    makeBar(pnlTool, "pnlTool", QStringLiteral("ツール"));
-    makeBar(pnlAdmin, "pnlAdmin", QStringLiteral("管理"));
-    makeBar(pnlTool2, "pnlTool2", QStringLiteral("ツール"));
-    makeBar(pnlNewObj, "pnlNewObj", QStringLiteral("新規オブジェクト"));
+    VL_NAMED(pnlDB, makeBar(QStringLiteral("データベース")));
+    VL_NAMED(pnlEdit, makeBar(QStringLiteral("編集")));
+    VL_NAMED(pnlTool, makeBar(QStringLiteral("ツール")));
+    VL_NAMED(pnlAdmin, makeBar(QStringLiteral("管理")));
+    VL_NAMED(pnlTool2, makeBar(QStringLiteral("ツール")));
+    VL_NAMED(pnlNewObj, makeBar(QStringLiteral("新規オブジェクト")));
 
-    FcmbDBName = new QComboBox(this);
-    FcmbDBName->setObjectName(QStringLiteral("cmbDBName"));
+    FcmbDBName = Named(new QComboBox(this), "cmbDBName");
     FcmbDBName->setFixedWidth(181);
     FcmbDBName->setFocusPolicy(Qt::ClickFocus);
     FcmbDBName->setToolTip(QStringLiteral("現行データベース"));
@@ -329,11 +289,9 @@ void TfrmMain::BuildUi()
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    mdiMain = new QMdiArea(central);
-    mdiMain->setObjectName(QStringLiteral("mdiMain"));
+    VL_NAMED(mdiMain, new QMdiArea(central));
     layout->addWidget(mdiMain, 1);
-    pnlTaskBar = new QWidget(central);
-    pnlTaskBar->setObjectName(QStringLiteral("pnlTaskBar"));
+    VL_NAMED(pnlTaskBar, new QWidget(central));
     pnlTaskBar->setFixedHeight(24);
     pnlTaskBar->setAutoFillBackground(true);
     QPalette pal = pnlTaskBar->palette();
@@ -347,8 +305,7 @@ void TfrmMain::BuildUi()
     layout->addWidget(pnlTaskBar);
     setCentralWidget(central);
 
-    stsMain = new TvlStatusBar(this);
-    stsMain->setObjectName(QStringLiteral("stsMain"));
+    VL_NAMED(stsMain, new TvlStatusBar(this));
     stsMain->setSizeGripEnabled(false);
     stsMain->AddPanel(100);
     stsMain->AddPanel(20);

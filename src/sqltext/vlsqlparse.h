@@ -26,6 +26,8 @@ struct TDataType {
     bool IsZeroFill = false;
     /// SET and ENUM only: the parenthesised value list, exactly as reported.
     QString Collection;
+
+    bool operator==(const TDataType&) const = default;
 };
 
 /// Splits a column type such as "decimal(10,2) unsigned zerofill" or "enum('a','b')".

@@ -11,9 +11,9 @@
 #include <cmath>
 
 // Trimmed of everything up to and including the blank at both ends.
-static bool IsBlankText(const QString& s)
+bool IsBlankText(const QString& Text)
 {
-    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() <= 0x20; });
+    return std::all_of(Text.begin(), Text.end(), [](QChar c) { return c.unicode() <= 0x20; });
 }
 
 // A disabled text control shows the button face, as the classic forms do.
@@ -38,51 +38,20 @@ TvlStrEdit::TvlStrEdit(QWidget* parent) : TvlTracking<QLineEdit>(parent)
     SetDisabledFace(this);
 }
 
-bool TvlStrEdit::IsNull() const
+int ArrowFocusStep(const QLineEdit& Control, int Key)
 {
-    return IsBlankText(text());
-}
-
-void TvlStrEdit::keyPressEvent(QKeyEvent* e)
-{
-    if (HandleReturn(e))
-        return;
-    if (WantArrow() && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
-        bool moved = true;
-        switch (e->key()) {
-        case Qt::Key_Up:
-            MoveFocus(false);
-            break;
-        case Qt::Key_Down:
-            MoveFocus(true);
-            break;
-        case Qt::Key_Left:
-            if (cursorPosition() == 0 && !hasSelectedText())
-                MoveFocus(false);
-            else
-                moved = false;
-            break;
-        case Qt::Key_Right:
-            if (cursorPosition() == text().size())
-                MoveFocus(true);
-            else
-                moved = false;
-            break;
-        default:
-            moved = false;
-        }
-        // The key belonged to the move: it must not act on the control that was left.
-        if (moved)
-            return;
+    switch (Key) {
+    case Qt::Key_Up:
+        return -1;
+    case Qt::Key_Down:
+        return 1;
+    case Qt::Key_Left:
+        return Control.cursorPosition() == 0 && !Control.hasSelectedText() ? -1 : 0;
+    case Qt::Key_Right:
+        return Control.cursorPosition() == Control.text().size() ? 1 : 0;
+    default:
+        return 0;
     }
-    QLineEdit::keyPressEvent(e);
-}
-
-void TvlStrEdit::focusInEvent(QFocusEvent* e)
-{
-    QLineEdit::focusInEvent(e);
-    if (AutoSave())
-        Save();
 }
 
 // --- TvlNumEdit ---
@@ -172,37 +141,15 @@ TvlComboBox::TvlComboBox(QWidget* parent) : TvlTracking<QComboBox>(parent)
     SetDisabledFace(this);
 }
 
-bool TvlComboBox::IsNull() const
+int ArrowFocusStep(const QComboBox& Control, int Key)
 {
-    return IsBlankText(currentText());
-}
-
-void TvlComboBox::keyPressEvent(QKeyEvent* e)
-{
-    if (HandleReturn(e))
-        return;
-    if (WantArrow() && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
-        const bool list = !isEditable();
-        QLineEdit* edit = lineEdit();
-        if (e->key() == Qt::Key_Left
-            && (list || (edit && edit->cursorPosition() == 0 && !edit->hasSelectedText()))) {
-            MoveFocus(false);
-            return;
-        }
-        if (e->key() == Qt::Key_Right
-            && (list || (edit && edit->cursorPosition() == edit->text().size()))) {
-            MoveFocus(true);
-            return;
-        }
-    }
-    QComboBox::keyPressEvent(e);
-}
-
-void TvlComboBox::focusInEvent(QFocusEvent* e)
-{
-    QComboBox::focusInEvent(e);
-    if (AutoSave())
-        Save();
+    const bool list = !Control.isEditable();
+    const QLineEdit* edit = Control.lineEdit();
+    if (Key == Qt::Key_Left && (list || (edit && edit->cursorPosition() == 0 && !edit->hasSelectedText())))
+        return -1;
+    if (Key == Qt::Key_Right && (list || (edit && edit->cursorPosition() == edit->text().size())))
+        return 1;
+    return 0;
 }
 
 // --- TvlCheckBox, TvlRadioButton ---
@@ -211,19 +158,6 @@ TvlCheckBox::TvlCheckBox(QWidget* parent) : TvlTracking<QCheckBox>(parent) {}
 
 TvlCheckBox::TvlCheckBox(const QString& Text, QWidget* parent) : TvlTracking<QCheckBox>(Text, parent) {}
 
-void TvlCheckBox::keyPressEvent(QKeyEvent* e)
-{
-    if (!HandleReturn(e))
-        QCheckBox::keyPressEvent(e);
-}
-
-void TvlCheckBox::focusInEvent(QFocusEvent* e)
-{
-    QCheckBox::focusInEvent(e);
-    if (AutoSave())
-        Save();
-}
-
 TvlRadioButton::TvlRadioButton(QWidget* parent) : TvlTracking<QRadioButton>(parent) {}
 
 TvlRadioButton::TvlRadioButton(const QString& Text, QWidget* parent)
@@ -231,15 +165,3 @@ TvlRadioButton::TvlRadioButton(const QString& Text, QWidget* parent)
 {
 }
 
-void TvlRadioButton::keyPressEvent(QKeyEvent* e)
-{
-    if (!HandleReturn(e))
-        QRadioButton::keyPressEvent(e);
-}
-
-void TvlRadioButton::focusInEvent(QFocusEvent* e)
-{
-    QRadioButton::focusInEvent(e);
-    if (AutoSave())
-        Save();
-}

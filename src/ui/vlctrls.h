@@ -7,6 +7,9 @@
 #include <QListWidget>
 #include <QRadioButton>
 
+#include <concepts>
+#include <utility>
+
 // Input controls that remember a saved value (Save after a window filled them) and tell
 // whether the user changed it (IsChanged) and, for the text controls, whether they are empty
 // (IsNull). Up, Down, Left, Right and Enter move the focus along the tab order, so a
@@ -16,12 +19,44 @@
 /// when it is not a number.
 double TextToFloatDef(const QString& Text, double Default);
 
-/// The focus-moving and saving rules the value-tracking controls share.
+/// Whether a text is empty once blanks and control characters are trimmed at both ends; a
+/// full-width blank counts as text.
+bool IsBlankText(const QString& Text);
+
+// The value each tracking control saves: its text, its check state, whether it is checked.
+inline QString SavedValueOf(const QLineEdit& Control) { return Control.text(); }
+inline QString SavedValueOf(const QComboBox& Control) { return Control.currentText(); }
+inline Qt::CheckState SavedValueOf(const QCheckBox& Control) { return Control.checkState(); }
+inline bool SavedValueOf(const QRadioButton& Control) { return Control.isChecked(); }
+
+// Where an arrow key (no Shift, Ctrl or Alt) moves the focus from a control: -1 back, 1 on,
+// 0 nowhere (the control takes the key). An edit leaves at the ends of its text (Left only
+// without a selection), a combo box likewise or at once in the drop-down-list style; Up and
+// Down leave an edit but choose items in a combo box.
+int ArrowFocusStep(const QLineEdit& Control, int Key);
+int ArrowFocusStep(const QComboBox& Control, int Key);
+inline int ArrowFocusStep(const QAbstractButton& /*Control*/, int /*Key*/) { return 0; }
+
+/// The focus-moving and saving rules the value-tracking controls share. Save keeps the
+/// control's value (SavedValueOf); IsChanged compares exactly (case and blanks count).
 template <class TBase>
 class TvlTracking : public TBase {
 public:
+    using TValue = decltype(SavedValueOf(std::declval<const TBase&>()));
     using TBase::TBase;
 
+    void Save() { FSaveValue = SavedValueOf(*this); }
+    TValue SaveValue() const { return FSaveValue; }
+    void SetSaveValue(const TValue& Value) { FSaveValue = Value; }
+    bool IsChanged() const { return SavedValueOf(*this) != FSaveValue; }
+    /// Text controls only: see IsBlankText.
+    bool IsNull() const
+        requires std::same_as<TValue, QString>
+    {
+        return IsBlankText(SavedValueOf(*this));
+    }
+
+    /// Save each time the control takes the focus.
     bool AutoSave() const { return FAutoSave; }
     void SetAutoSave(bool Value) { FAutoSave = Value; }
     bool WantArrow() const { return FWantArrow; }
@@ -33,16 +68,28 @@ public:
     void SetWantTabs(bool Value) { FWantTabs = Value; }
 
 protected:
-    void MoveFocus(bool Next) { this->focusNextPrevChild(Next); }
-    /// Enter moves to the next control and goes no further.
-    bool HandleReturn(QKeyEvent* e)
+    /// Enter moves to the next control; arrows move as ArrowFocusStep says. A key that moved
+    /// the focus goes no further, so it never acts on the control just left.
+    void keyPressEvent(QKeyEvent* e) override
     {
         if (FWantReturns && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
             && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            MoveFocus(true);
-            return true;
+            this->focusNextPrevChild(true);
+            return;
         }
-        return false;
+        if (FWantArrow && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+            if (const int step = ArrowFocusStep(*this, e->key())) {
+                this->focusNextPrevChild(step > 0);
+                return;
+            }
+        }
+        TBase::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        TBase::focusInEvent(e);
+        if (FAutoSave)
+            Save();
     }
     bool event(QEvent* e) override
     {
@@ -59,6 +106,7 @@ protected:
     }
 
 private:
+    TValue FSaveValue{};
     bool FAutoSave = false;
     bool FWantArrow = true;
     bool FWantReturns = true;
@@ -70,22 +118,6 @@ class TvlStrEdit : public TvlTracking<QLineEdit> {
     Q_OBJECT
 public:
     explicit TvlStrEdit(QWidget* parent = nullptr);
-
-    void Save() { FSaveValue = text(); }
-    QString SaveValue() const { return FSaveValue; }
-    void SetSaveValue(const QString& Value) { FSaveValue = Value; }
-    /// The text differs from the saved one (exactly: case and blanks count).
-    bool IsChanged() const { return text() != FSaveValue; }
-    /// The text is empty once blanks and control characters are trimmed at both ends;
-    /// a full-width blank counts as text.
-    bool IsNull() const;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-
-private:
-    QString FSaveValue;
 };
 
 /// Edit for numbers: every change keeps only the digits and the rightmost "."; with
@@ -120,19 +152,6 @@ class TvlComboBox : public TvlTracking<QComboBox> {
     Q_OBJECT
 public:
     explicit TvlComboBox(QWidget* parent = nullptr);
-
-    void Save() { FSaveValue = currentText(); }
-    QString SaveValue() const { return FSaveValue; }
-    void SetSaveValue(const QString& Value) { FSaveValue = Value; }
-    bool IsChanged() const { return currentText() != FSaveValue; }
-    bool IsNull() const;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-
-private:
-    QString FSaveValue;
 };
 
 /// Check box that saves its state (unchecked, checked or partially checked).
@@ -141,18 +160,6 @@ class TvlCheckBox : public TvlTracking<QCheckBox> {
 public:
     explicit TvlCheckBox(QWidget* parent = nullptr);
     TvlCheckBox(const QString& Text, QWidget* parent = nullptr);
-
-    void Save() { FSaveValue = checkState(); }
-    Qt::CheckState SaveValue() const { return FSaveValue; }
-    void SetSaveValue(Qt::CheckState Value) { FSaveValue = Value; }
-    bool IsChanged() const { return checkState() != FSaveValue; }
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-
-private:
-    Qt::CheckState FSaveValue = Qt::Unchecked;
 };
 
 /// Radio button that saves whether it is checked.
@@ -161,18 +168,6 @@ class TvlRadioButton : public TvlTracking<QRadioButton> {
 public:
     explicit TvlRadioButton(QWidget* parent = nullptr);
     TvlRadioButton(const QString& Text, QWidget* parent = nullptr);
-
-    void Save() { FSaveValue = isChecked(); }
-    bool SaveValue() const { return FSaveValue; }
-    void SetSaveValue(bool Value) { FSaveValue = Value; }
-    bool IsChanged() const { return isChecked() != FSaveValue; }
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-
-private:
-    bool FSaveValue = false;
 };
 
 /// List box. The program's Select All reaches it as selectAll(), which selects every item in

@@ -10,6 +10,7 @@
 #include "core/vlregistry.h"
 #include "core/vlstrutil.h"
 #include "core/vlsub.h"
+#include "ui/vlui.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -361,7 +362,7 @@ bool TvlForm::CloseQuery()
             try {
                 Compile(this);
             } catch (const std::exception& e) {
-                MsgBox(QString::fromUtf8(e.what()), MB_ICONERROR);
+                ShowException(e);
             }
             if (FModified)
                 canClose = false;

@@ -237,6 +237,73 @@ TEST_F(ConnectionHistory, DirectCommandStaysConfirmedOnlyWhileUnchanged)
     EXPECT_FALSE(LoadConnectionHistory(store.get())[0].CommandConfirmed);
 }
 
+// Older files and connection-list imports depend on the value names; the order is the order the
+// values were first written. Every value reads back as written, an out-of-range SSH mode or
+// forwarding number as the choice it always read as.
+TEST_F(ConnectionHistory, ValuesKeepTheirNamesOrderAndReadBackAsWritten)
+{
+    TvlHistoryEntry f = Fields(QStringLiteral("alice"), QStringLiteral("srv"));
+    f.Password.clear();
+    f.Port = QStringLiteral("3307");
+    f.CharSet = QStringLiteral("cp932");
+    f.ForegroundColor = 255;
+    f.SSHSetting = {true, smDirect, ftRemote, QStringLiteral("u"), QStringLiteral("gate"), QStringLiteral("2222"),
+                    QStringLiteral("/k/id"), QStringLiteral("13306"), QStringLiteral("wait"), QStringLiteral("ssh gate")};
+    f.CommandConfirmed = true;
+    ASSERT_EQ(SaveConnectionHistory({}, f, true, true, store.get()), QStringLiteral("DB000"));
+
+    const QStringList ssh{"UseSSH", "SSH_MODE", "SSH_FORWARD", "SSH_USER", "SSH_HOST", "SSH_PORT",
+                          "SSH_PRIVATE_KEY", "SSH_WAIT_HOST", "SSH_WAIT_PORT", "SSH_COMMAND", "SSH_COMMAND_CONFIRMED"};
+    const QString entryKey = C_HISTORY_KEY + QStringLiteral("\\DB000");
+    {
+        TvlRegistry reg(store.get());
+        ASSERT_TRUE(reg.OpenKeyReadOnly(C_HISTORY_KEY));
+        EXPECT_EQ(reg.GetValueNames(), QStringList({"UserID", "Server", "Port", "Database", "CharSet",
+                                                    "ForegroundColor", "BackgroundColor"})
+                                           + ssh + QStringList{"Sort"});
+        ASSERT_TRUE(reg.OpenKeyReadOnly(entryKey));
+        EXPECT_EQ(reg.GetValueNames(), QStringList({"UserID", "Database", "Server", "Port", "Comment", "CharSet",
+                                                    "ForegroundColor", "BackgroundColor"})
+                                           + ssh);
+    }
+
+    const QList<TvlHistoryEntry> rows = LoadConnectionHistory(store.get());
+    ASSERT_EQ(rows.size(), 1);
+    const TvlHistoryEntry& e = rows[0];
+    EXPECT_EQ(e.KeyName, QStringLiteral("DB000"));
+    EXPECT_EQ(QStringList({e.UserID, e.Server, e.Port, e.Database, e.Comment, e.CharSet}),
+              QStringList({f.UserID, f.Server, f.Port, f.Database, f.Comment, f.CharSet}));
+    EXPECT_EQ(e.ForegroundColor, f.ForegroundColor);
+    EXPECT_EQ(e.BackgroundColor, f.BackgroundColor);
+    EXPECT_EQ(e.SSHSetting, f.SSHSetting);
+    EXPECT_TRUE(e.CommandConfirmed);
+
+    // The last-used values: the comment is read but never written there, the colours the reverse.
+    PutValue(C_HISTORY_KEY, QStringLiteral("Comment"), QStringLiteral("取込み"));
+    TvlHistoryEntry last;
+    ASSERT_TRUE(LoadLastLogon(last, store.get()));
+    EXPECT_EQ(QStringList({last.UserID, last.Server, last.Port, last.Database, last.Comment, last.CharSet}),
+              QStringList({f.UserID, f.Server, f.Port, f.Database, QStringLiteral("取込み"), f.CharSet}));
+    EXPECT_EQ(last.ForegroundColor, TvlHistoryEntry().ForegroundColor);
+    EXPECT_EQ(last.BackgroundColor, TvlHistoryEntry().BackgroundColor);
+    EXPECT_EQ(last.SSHSetting, f.SSHSetting);
+    EXPECT_TRUE(last.CommandConfirmed);
+
+    {
+        TvlRegistry reg(store.get());
+        ASSERT_TRUE(reg.OpenKey(entryKey, false));
+        reg.WriteInteger(QStringLiteral("SSH_MODE"), 5);
+        reg.WriteInteger(QStringLiteral("SSH_FORWARD"), 5);
+        reg.DeleteValue(QStringLiteral("SSH_PORT"));
+        reg.DeleteValue(QStringLiteral("CharSet"));
+    }
+    const TvlHistoryEntry odd = LoadConnectionHistory(store.get())[0];
+    EXPECT_EQ(odd.SSHSetting.Mode, smDetail);
+    EXPECT_EQ(odd.SSHSetting.ForwardType, ftRemote);
+    EXPECT_EQ(odd.SSHSetting.SSHPort, QStringLiteral("22"));
+    EXPECT_EQ(odd.CharSet, QStringLiteral("utf8"));
+}
+
 TEST(SameConnection, UserExactOtherValuesIgnoreAsciiCase)
 {
     TvlHistoryEntry a;

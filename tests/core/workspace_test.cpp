@@ -54,6 +54,11 @@ TEST_F(WorkspaceTest, ElevenEntriesComeBackInTheStoreOrder)
     SaveWorkspace();
     ASSERT_NE(Workspace(), nullptr);
     EXPECT_EQ(Workspace()->subkeys.size(), 11u);
+    QStringList names;
+    for (const auto& [name, value] : Workspace()->subkeys.front()->values)
+        names << name;
+    EXPECT_EQ(names, QStringList({"ObjectType", "Title", "Schema", "ObjectName", "Connect", "ParentName"}))
+        << "the names older files hold, in the order they were written";
 
     G_WorkSpace.clear();
     LoadWorkspace();

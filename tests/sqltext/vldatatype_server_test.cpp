@@ -4,6 +4,8 @@
 
 #include "support/sandbox.h"
 
+#include "datatypeprint.h"
+
 #include <mysql.h>
 
 #include <QMap>
@@ -76,50 +78,47 @@ TEST_F(DataTypeServerTest, SplitsEveryColumnTypeTheServerReports)
     struct Expected {
         const char* column;
         const char* definition;
-        const char* name;
-        int precision, scale;
-        bool hasLength, hasScale, isUnsigned, isZeroFill;
-        const char* collection;
+        TDataType want;  // name, precision, scale, has length, has scale, unsigned, zerofill, list
     };
     const Expected columns[] = {
-        {"c_tinyint", "tinyint", "tinyint", 4, 0, true, false, false, false, ""},
-        {"c_bool", "bool", "tinyint", 1, 0, true, false, false, false, ""},
-        {"c_smallint", "smallint unsigned", "smallint", 5, 0, true, false, true, false, ""},
-        {"c_mediumint", "mediumint zerofill", "mediumint", 8, 0, true, false, true, true, ""},
-        {"c_int", "int", "int", 11, 0, true, false, false, false, ""},
-        {"c_bigint", "bigint unsigned zerofill", "bigint", 20, 0, true, false, true, true, ""},
-        {"c_decimal", "decimal(10,2) unsigned zerofill", "decimal", 10, 2, true, true, true, true, ""},
-        {"c_numeric", "numeric(5)", "decimal", 5, 0, true, true, false, false, ""},
-        {"c_float", "float", "float", 0, 0, false, false, false, false, ""},
-        {"c_float_ms", "float(7,3)", "float", 7, 3, true, true, false, false, ""},
-        {"c_double", "double", "double", 0, 0, false, false, false, false, ""},
-        {"c_double_ms", "double(22,4) unsigned", "double", 22, 4, true, true, true, false, ""},
-        {"c_bit", "bit(5)", "bit", 5, 0, true, false, false, false, ""},
-        {"c_char", "char(3)", "char", 3, 0, true, false, false, false, ""},
-        {"c_varchar", "varchar(255)", "varchar", 255, 0, true, false, false, false, ""},
-        {"c_binary", "binary(4)", "binary", 4, 0, true, false, false, false, ""},
-        {"c_varbinary", "varbinary(10)", "varbinary", 10, 0, true, false, false, false, ""},
-        {"c_tinytext", "tinytext", "tinytext", 0, 0, false, false, false, false, ""},
-        {"c_text", "text", "text", 0, 0, false, false, false, false, ""},
-        {"c_mediumtext", "mediumtext", "mediumtext", 0, 0, false, false, false, false, ""},
-        {"c_longtext", "longtext", "longtext", 0, 0, false, false, false, false, ""},
-        {"c_tinyblob", "tinyblob", "tinyblob", 0, 0, false, false, false, false, ""},
-        {"c_blob", "blob", "blob", 0, 0, false, false, false, false, ""},
-        {"c_mediumblob", "mediumblob", "mediumblob", 0, 0, false, false, false, false, ""},
-        {"c_longblob", "longblob", "longblob", 0, 0, false, false, false, false, ""},
-        {"c_enum", "enum('reset','enumerate','a,b')", "enum", 0, 0, false, false, false, false, "('reset','enumerate','a,b')"},
-        {"c_set", "set('set','it''s','Set x')", "set", 0, 0, false, false, false, false, "('set','it''s','Set x')"},
-        {"c_date", "date", "date", 0, 0, false, false, false, false, ""},
-        {"c_datetime", "datetime(3)", "datetime", 3, 0, true, false, false, false, ""},
-        {"c_timestamp", "timestamp(6) NULL", "timestamp", 6, 0, true, false, false, false, ""},
-        {"c_time", "time", "time", 0, 0, false, false, false, false, ""},
-        {"c_year", "year", "year", 4, 0, true, false, false, false, ""},
-        {"c_json", "json", "longtext", 0, 0, false, false, false, false, ""},
-        {"c_geometry", "geometry", "geometry", 0, 0, false, false, false, false, ""},
-        {"c_point", "point", "point", 0, 0, false, false, false, false, ""},
-        {"c_polygon", "polygon", "polygon", 0, 0, false, false, false, false, ""},
-        {"c_inet6", "inet6", "inet6", 0, 0, false, false, false, false, ""},
-        {"c_uuid", "uuid", "uuid", 0, 0, false, false, false, false, ""},
+        {"c_tinyint", "tinyint", {"tinyint", 4, 0, true, false, false, false, ""}},
+        {"c_bool", "bool", {"tinyint", 1, 0, true, false, false, false, ""}},
+        {"c_smallint", "smallint unsigned", {"smallint", 5, 0, true, false, true, false, ""}},
+        {"c_mediumint", "mediumint zerofill", {"mediumint", 8, 0, true, false, true, true, ""}},
+        {"c_int", "int", {"int", 11, 0, true, false, false, false, ""}},
+        {"c_bigint", "bigint unsigned zerofill", {"bigint", 20, 0, true, false, true, true, ""}},
+        {"c_decimal", "decimal(10,2) unsigned zerofill", {"decimal", 10, 2, true, true, true, true, ""}},
+        {"c_numeric", "numeric(5)", {"decimal", 5, 0, true, true, false, false, ""}},
+        {"c_float", "float", {"float", 0, 0, false, false, false, false, ""}},
+        {"c_float_ms", "float(7,3)", {"float", 7, 3, true, true, false, false, ""}},
+        {"c_double", "double", {"double", 0, 0, false, false, false, false, ""}},
+        {"c_double_ms", "double(22,4) unsigned", {"double", 22, 4, true, true, true, false, ""}},
+        {"c_bit", "bit(5)", {"bit", 5, 0, true, false, false, false, ""}},
+        {"c_char", "char(3)", {"char", 3, 0, true, false, false, false, ""}},
+        {"c_varchar", "varchar(255)", {"varchar", 255, 0, true, false, false, false, ""}},
+        {"c_binary", "binary(4)", {"binary", 4, 0, true, false, false, false, ""}},
+        {"c_varbinary", "varbinary(10)", {"varbinary", 10, 0, true, false, false, false, ""}},
+        {"c_tinytext", "tinytext", {"tinytext", 0, 0, false, false, false, false, ""}},
+        {"c_text", "text", {"text", 0, 0, false, false, false, false, ""}},
+        {"c_mediumtext", "mediumtext", {"mediumtext", 0, 0, false, false, false, false, ""}},
+        {"c_longtext", "longtext", {"longtext", 0, 0, false, false, false, false, ""}},
+        {"c_tinyblob", "tinyblob", {"tinyblob", 0, 0, false, false, false, false, ""}},
+        {"c_blob", "blob", {"blob", 0, 0, false, false, false, false, ""}},
+        {"c_mediumblob", "mediumblob", {"mediumblob", 0, 0, false, false, false, false, ""}},
+        {"c_longblob", "longblob", {"longblob", 0, 0, false, false, false, false, ""}},
+        {"c_enum", "enum('reset','enumerate','a,b')", {"enum", 0, 0, false, false, false, false, "('reset','enumerate','a,b')"}},
+        {"c_set", "set('set','it''s','Set x')", {"set", 0, 0, false, false, false, false, "('set','it''s','Set x')"}},
+        {"c_date", "date", {"date", 0, 0, false, false, false, false, ""}},
+        {"c_datetime", "datetime(3)", {"datetime", 3, 0, true, false, false, false, ""}},
+        {"c_timestamp", "timestamp(6) NULL", {"timestamp", 6, 0, true, false, false, false, ""}},
+        {"c_time", "time", {"time", 0, 0, false, false, false, false, ""}},
+        {"c_year", "year", {"year", 4, 0, true, false, false, false, ""}},
+        {"c_json", "json", {"longtext", 0, 0, false, false, false, false, ""}},
+        {"c_geometry", "geometry", {"geometry", 0, 0, false, false, false, false, ""}},
+        {"c_point", "point", {"point", 0, 0, false, false, false, false, ""}},
+        {"c_polygon", "polygon", {"polygon", 0, 0, false, false, false, false, ""}},
+        {"c_inet6", "inet6", {"inet6", 0, 0, false, false, false, false, ""}},
+        {"c_uuid", "uuid", {"uuid", 0, 0, false, false, false, false, ""}},
     };
     QByteArray ddl = "CREATE TABLE `" + m_schema.toUtf8() + "`.all_types (";
     for (const Expected& c : columns)
@@ -133,15 +132,7 @@ TEST_F(DataTypeServerTest, SplitsEveryColumnTypeTheServerReports)
     for (const Expected& c : columns) {
         const QString reported = types.value(QString::fromUtf8(c.column));
         SCOPED_TRACE(std::string(c.column) + " reported as " + reported.toStdString());
-        const TDataType t = ParseDataType(reported);
-        EXPECT_EQ(t.DataTypeName, QString::fromUtf8(c.name));
-        EXPECT_EQ(t.Precision, c.precision);
-        EXPECT_EQ(t.Scale, c.scale);
-        EXPECT_EQ(t.HasLength, c.hasLength);
-        EXPECT_EQ(t.HasScale, c.hasScale);
-        EXPECT_EQ(t.IsUnsigned, c.isUnsigned);
-        EXPECT_EQ(t.IsZeroFill, c.isZeroFill);
-        EXPECT_EQ(t.Collection, QString::fromUtf8(c.collection));
+        EXPECT_EQ(ParseDataType(reported), c.want);
     }
 
     // A value list rebuilt from the parts defines the same column again.

@@ -1,5 +1,7 @@
 #include "sqltext/vlsqlparse.h"
 
+#include "datatypeprint.h"
+
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -82,37 +84,26 @@ TEST(ParseDataType, SplitsColumnTypes)
 {
     struct Case {
         const char* text;
-        const char* name;
-        int precision, scale;
-        bool hasLength, hasScale, isUnsigned, isZeroFill;
-        const char* collection;
+        TDataType want;  // name, precision, scale, has length, has scale, unsigned, zerofill, list
     };
     const Case cases[] = {
-        {"decimal(10,2) unsigned zerofill", "decimal", 10, 2, true, true, true, true, ""},
-        {"varchar(255)", "varchar", 255, 0, true, false, false, false, ""},
-        {"datetime", "datetime", 0, 0, false, false, false, false, ""},
-        {"enum('a','b')", "enum", 0, 0, false, false, false, false, "('a','b')"},
-        {"float(7,abc)", "float", 7, 0, true, true, false, false, ""},
-        {"int unsigned", "int unsigned", 0, 0, false, false, false, false, ""},
-        {"INT(11) UNSIGNED", "INT", 11, 0, true, false, true, false, ""},
-        {"double(22, 4)", "double", 22, 4, true, true, false, false, ""},
-        {" bit(5) ", "bit", 5, 0, true, false, false, false, ""},
-        {"char()", "char", 0, 0, true, false, false, false, ""},
+        {"decimal(10,2) unsigned zerofill", {"decimal", 10, 2, true, true, true, true, ""}},
+        {"varchar(255)", {"varchar", 255, 0, true, false, false, false, ""}},
+        {"datetime", {"datetime", 0, 0, false, false, false, false, ""}},
+        {"enum('a','b')", {"enum", 0, 0, false, false, false, false, "('a','b')"}},
+        {"float(7,abc)", {"float", 7, 0, true, true, false, false, ""}},
+        {"int unsigned", {"int unsigned", 0, 0, false, false, false, false, ""}},
+        {"INT(11) UNSIGNED", {"INT", 11, 0, true, false, true, false, ""}},
+        {"double(22, 4)", {"double", 22, 4, true, true, false, false, ""}},
+        {" bit(5) ", {"bit", 5, 0, true, false, false, false, ""}},
+        {"char()", {"char", 0, 0, true, false, false, false, ""}},
         // The value list keeps words that contain the type name.
-        {"enum('reset','enumerate')", "enum", 0, 0, false, false, false, false, "('reset','enumerate')"},
-        {"set('a','set','b,c')", "set", 0, 0, false, false, false, false, "('a','set','b,c')"},
+        {"enum('reset','enumerate')", {"enum", 0, 0, false, false, false, false, "('reset','enumerate')"}},
+        {"set('a','set','b,c')", {"set", 0, 0, false, false, false, false, "('a','set','b,c')"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const TDataType t = ParseDataType(QString::fromUtf8(c.text));
-        EXPECT_EQ(t.DataTypeName, QString::fromUtf8(c.name));
-        EXPECT_EQ(t.Precision, c.precision);
-        EXPECT_EQ(t.Scale, c.scale);
-        EXPECT_EQ(t.HasLength, c.hasLength);
-        EXPECT_EQ(t.HasScale, c.hasScale);
-        EXPECT_EQ(t.IsUnsigned, c.isUnsigned);
-        EXPECT_EQ(t.IsZeroFill, c.isZeroFill);
-        EXPECT_EQ(t.Collection, QString::fromUtf8(c.collection));
+        EXPECT_EQ(ParseDataType(QString::fromUtf8(c.text)), c.want);
     }
 }
 

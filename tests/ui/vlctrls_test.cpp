@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 namespace {
 
@@ -227,6 +228,73 @@ TEST_F(FocusMoves, AutoSaveTakesTheValueOnEntry)
     Last->setFocus();
     EXPECT_FALSE(Last->IsChanged());
     EXPECT_EQ(Last->SaveValue(), QStringLiteral("before"));
+}
+
+// Every tracking control saves its own kind of value the same way: on Save, on SetSaveValue,
+// and with AutoSave when the focus comes to it (by the user's Tab, not a call).
+template <class TControl, class TValue>
+void CheckSavedValue(TControl* Control, QWidget* Before, const TValue& First, const TValue& Second,
+                     const std::function<void(TControl*, const TValue&)>& Put)
+{
+    Put(Control, First);
+    Control->Save();
+    EXPECT_EQ(Control->SaveValue(), First);
+    EXPECT_FALSE(Control->IsChanged());
+    Put(Control, Second);
+    EXPECT_TRUE(Control->IsChanged());
+    Control->SetSaveValue(Second);
+    EXPECT_FALSE(Control->IsChanged());
+
+    Put(Control, First);
+    Before->setFocus();
+    Control->SetAutoSave(false);
+    QTest::keyClick(Before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Control);
+    EXPECT_TRUE(Control->IsChanged()) << "no AutoSave: entering keeps the saved value";
+    Control->SetAutoSave(true);
+    Before->setFocus();
+    QTest::keyClick(Before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Control);
+    EXPECT_FALSE(Control->IsChanged());
+    EXPECT_EQ(Control->SaveValue(), First);
+}
+
+TEST(TvlTracking, EveryControlSavesItsValueOnRequestAndOnEntry)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    auto* edit = new TvlStrEdit(&window);
+    auto* combo = new TvlComboBox(&window);
+    auto* check = new TvlCheckBox(QStringLiteral("c"), &window);
+    auto* radio = new TvlRadioButton(QStringLiteral("r"), &window);
+    for (QWidget* w : std::initializer_list<QWidget*>{before, edit, combo, check, radio})
+        layout->addWidget(w);
+    check->setTristate(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    {
+        SCOPED_TRACE("TvlStrEdit");
+        CheckSavedValue<TvlStrEdit, QString>(edit, before, QStringLiteral("abc"), QStringLiteral("abc "),
+                                             [](TvlStrEdit* c, const QString& v) { c->setText(v); });
+    }
+    {
+        SCOPED_TRACE("TvlComboBox");
+        CheckSavedValue<TvlComboBox, QString>(combo, edit, QStringLiteral("x"), QStringLiteral("X"),
+                                              [](TvlComboBox* c, const QString& v) { c->setEditText(v); });
+    }
+    {
+        SCOPED_TRACE("TvlCheckBox");
+        CheckSavedValue<TvlCheckBox, Qt::CheckState>(
+            check, combo, Qt::PartiallyChecked, Qt::Checked,
+            [](TvlCheckBox* c, const Qt::CheckState& v) { c->setCheckState(v); });
+    }
+    {
+        SCOPED_TRACE("TvlRadioButton");
+        CheckSavedValue<TvlRadioButton, bool>(radio, check, true, false,
+                                              [](TvlRadioButton* c, const bool& v) { c->setChecked(v); });
+    }
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#include "ui/vlui.h"
+
+#include "core/imagelist.h"
+#include "core/shortcut.h"
+#include "core/vlmsg.h"
+
+#include <QAction>
+
+QAction* NewAction(QObject* Owner, const char* Name, const QString& Caption, const QString& Hint, int ImageIndex)
+{
+    auto* action = Named(new QAction(Caption, Owner), Name);
+    const qsizetype bar = Hint.indexOf(QLatin1Char('|'));
+    if (bar >= 0) {
+        action->setToolTip(Hint.left(bar));
+        action->setStatusTip(Hint.mid(bar + 1));
+    } else if (!Hint.isEmpty()) {
+        action->setToolTip(Hint);
+    }
+    action->setProperty("ImageIndex", ImageIndex);
+    if (ImageIndex >= 0)
+        action->setIcon(ImageIcon(ImageIndex));
+    // By the action's name only: a value name of the table ("EditUndo") names no action.
+    const int key = ShortCutIndex(action->objectName());
+    if (key >= 0 && action->objectName() == QLatin1String(ShortCutDefs()[key].Action))
+        action->setShortcut(G_ShortCuts[key]);
+    return action;
+}
+
+void ShowException(const std::exception& E)
+{
+    MsgBox(QString::fromUtf8(E.what()), MB_ICONERROR | MB_OK);
+}
