@@ -13,6 +13,7 @@
 #include "db/dataset.h"
 #include "ui/vlforms.h"
 #include "ui/vllistview.h"
+#include "ui/vlui.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -57,13 +58,11 @@ void TfrmObject::BuildUi()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    pnlObjectPersonalizeHeader = new QLabel(this);
-    pnlObjectPersonalizeHeader->setObjectName(QStringLiteral("pnlObjectPersonalizeHeader"));
+    VL_NAMED(pnlObjectPersonalizeHeader, new QLabel(this));
     pnlObjectPersonalizeHeader->setAutoFillBackground(true);
     pnlObjectPersonalizeHeader->setFixedHeight(6);
     layout->addWidget(pnlObjectPersonalizeHeader);
-    splMain = new QSplitter(Qt::Horizontal, this);
-    splMain->setObjectName(QStringLiteral("splMain"));
+    VL_NAMED(splMain, new QSplitter(Qt::Horizontal, this));
     BuildTreeUi();
     BuildListUi();
     BuildActions();
@@ -71,8 +70,7 @@ void TfrmObject::BuildUi()
     splMain->setStretchFactor(0, 0);
     splMain->setStretchFactor(1, 1);
     layout->addWidget(splMain, 1);
-    tmrConnect = new QTimer(this);
-    tmrConnect->setObjectName(QStringLiteral("tmrConnect"));
+    VL_NAMED(tmrConnect, new QTimer(this));
     connect(tmrConnect, &QTimer::timeout, this, &TfrmObject::tmrConnectTimer);
     resize(C_DESIGN_WIDTH, C_DESIGN_HEIGHT);
 }
@@ -305,11 +303,7 @@ void TfrmObject::FormActivate()
 bool TfrmObject::event(QEvent* event)
 {
     if (event->type() == WM_RELOAD) {
-        try {
-            ShowObject(false);
-        } catch (const std::exception& e) {
-            ShowException(e);
-        }
+        CatchAndShow([this] { ShowObject(false); });
         return true;
     }
     if (event->type() == QEvent::WindowTitleChange && FHost && FRegistered)
@@ -322,13 +316,8 @@ bool TfrmObject::event(QEvent* event)
         }
         // Qt's event loop cannot carry an exception: whatever the close could not do is told
         // here and the window stays.
-        try {
-            if (!FormCloseQuery()) {
-                close->ignore();
-                return true;
-            }
-        } catch (const std::exception& e) {
-            ShowException(e);
+        bool canClose = false;
+        if (!CatchAndShow([&] { canClose = FormCloseQuery(); }) || !canClose) {
             close->ignore();
             return true;
         }

@@ -233,8 +233,6 @@ private:
     /// The shown-database list of OBJECTTREE\<SID> (empty when none is stored).
     QStringList ShownDatabases() const;
     void SaveColumnWidths();
-    /// The application's standard display of an error that reached an event handler.
-    static void ShowException(const std::exception& e);
 
     IMainWindow* FHost;
     QMdiSubWindow* FSubWindow = nullptr;

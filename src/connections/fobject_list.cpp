@@ -16,6 +16,7 @@
 #include "db/query.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
+#include "ui/vlui.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,29 +45,20 @@ static constexpr int C_FETCH_BLOCK = 500;
 
 static const QString C_FIND_HISTORY = QStringLiteral("%");
 
-void TfrmObject::ShowException(const std::exception& e)
-{
-    MsgBox(QString::fromUtf8(e.what()), MB_ICONERROR | MB_OK);
-}
-
 void TfrmObject::BuildListUi()
 {
-    auto* pnlList = new QWidget(splMain);
-    pnlList->setObjectName(QStringLiteral("pnlList"));
+    auto* pnlList = Named(new QWidget(splMain), "pnlList");
     auto* list = new QVBoxLayout(pnlList);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
-    pnlFind = new QWidget(pnlList);
-    pnlFind->setObjectName(QStringLiteral("pnlFind"));
+    VL_NAMED(pnlFind, new QWidget(pnlList));
     list->addWidget(pnlFind);
     auto* find = new QHBoxLayout(pnlFind);
     find->setContentsMargins(2, 2, 2, 2);
-    btnWhere = new QToolButton(pnlFind);
-    btnWhere->setObjectName(QStringLiteral("btnWhere"));
+    VL_NAMED(btnWhere, new QToolButton(pnlFind));
     btnWhere->setText(QStringLiteral("検索"));
     btnWhere->setToolTip(QStringLiteral("オブジェクト名検索"));
-    cmbFind = new TvlComboBox(pnlFind);
-    cmbFind->setObjectName(QStringLiteral("cmbFind"));
+    VL_NAMED(cmbFind, new TvlComboBox(pnlFind));
     cmbFind->setEditable(true);
     cmbFind->setMaxVisibleItems(20);
     cmbFind->setInsertPolicy(QComboBox::NoInsert);
@@ -78,9 +70,8 @@ void TfrmObject::BuildListUi()
     cmbFind->setCurrentIndex(-1);
     connect(btnWhere, &QToolButton::clicked, this, &TfrmObject::FindKeyPress);
 
-    lstObject = new TvlListView(pnlList);
+    VL_NAMED(lstObject, new TvlListView(pnlList));
     list->addWidget(lstObject, 1);
-    lstObject->setObjectName(QStringLiteral("lstObject"));
     lstObject->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstObject->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstObject->setDragEnabled(true);
@@ -96,11 +87,7 @@ void TfrmObject::BuildListUi()
 
 void TfrmObject::FindKeyPress()
 {
-    try {
-        ShowObject(false);
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
+    CatchAndShow([this] { ShowObject(false); });
 }
 
 void TfrmObject::lstObjectChange()

@@ -10,6 +10,7 @@
 #include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "ui/vllistview.h"
+#include "ui/vlui.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -40,8 +41,7 @@ static const TTreeType C_TREE_TYPES[] = {
 
 static QToolButton* MakeCheckButton(QWidget* parent, const char* name, int image, const QString& hint)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
+    auto* b = Named(new QToolButton(parent), name);
     b->setIcon(ImageIcon(image));
     b->setProperty("ImageIndex", image);
     b->setToolTip(hint);
@@ -52,14 +52,12 @@ static QToolButton* MakeCheckButton(QWidget* parent, const char* name, int image
 
 void TfrmObject::BuildTreeUi()
 {
-    pnlTree = new QWidget(splMain);
-    pnlTree->setObjectName(QStringLiteral("pnlTree"));
+    VL_NAMED(pnlTree, new QWidget(splMain));
     auto* layout = new QVBoxLayout(pnlTree);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    pnlTool = new QWidget(pnlTree);
-    pnlTool->setObjectName(QStringLiteral("pnlTool"));
+    VL_NAMED(pnlTool, new QWidget(pnlTree));
     auto* tools = new QHBoxLayout(pnlTool);
     tools->setContentsMargins(2, 2, 2, 2);
     tools->setSpacing(1);
@@ -79,22 +77,18 @@ void TfrmObject::BuildTreeUi()
     tools->addStretch(1);
     layout->addWidget(pnlTool);
 
-    pnlName = new QWidget(pnlTree);
-    pnlName->setObjectName(QStringLiteral("pnlName"));
+    VL_NAMED(pnlName, new QWidget(pnlTree));
     auto* names = new QHBoxLayout(pnlName);
     names->setContentsMargins(2, 0, 2, 2);
-    lblOwner = new QLabel(QStringLiteral("表示"), pnlName);
-    lblOwner->setObjectName(QStringLiteral("lblOwner"));
-    cmbTree = new QComboBox(pnlName);
-    cmbTree->setObjectName(QStringLiteral("cmbTree"));
+    VL_NAMED(lblOwner, new QLabel(QStringLiteral("表示"), pnlName));
+    VL_NAMED(cmbTree, new QComboBox(pnlName));
     cmbTree->addItems({QStringLiteral("すべてのデータベース"), QStringLiteral("ログインデータベース"),
                        QStringLiteral("設定")});
     names->addWidget(lblOwner);
     names->addWidget(cmbTree, 1);
     layout->addWidget(pnlName);
 
-    lstTree = new TvlTreeView(pnlTree);
-    lstTree->setObjectName(QStringLiteral("lstTree"));
+    VL_NAMED(lstTree, new TvlTreeView(pnlTree));
     lstTree->setHeaderHidden(true);
     lstTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(lstTree, 1);
@@ -220,12 +214,10 @@ void TfrmObject::lstTreeChange()
         return;
     }
     FTreeLevel = NodeLevel(lstTree->currentItem());
-    try {
+    CatchAndShow([this] {
         mnuObjectClick();
         ShowObject(false);
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
+    });
 }
 
 void TfrmObject::btnTreeClick()
@@ -238,11 +230,7 @@ void TfrmObject::btnTreeClick()
         G_Option.TreeSort = 1;
         btnLevel1->setToolTip(QStringLiteral("オブジェクトタイプ選択時にオブジェクト一覧を表示する"));
     }
-    try {
-        ShowTree();
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
+    CatchAndShow([this] { ShowTree(); });
 }
 
 void TfrmObject::btnLevel0Click()
@@ -257,7 +245,7 @@ void TfrmObject::btnLevel1Click()
 
 void TfrmObject::cmbTreeChange(int index)
 {
-    try {
+    CatchAndShow([this, index] {
         if (index != 2 || TfrmProject::ShowWindow(this, SID())) {
             Disp = index;
             ShowTree();
@@ -265,9 +253,7 @@ void TfrmObject::cmbTreeChange(int index)
             const QSignalBlocker block(cmbTree);
             cmbTree->setCurrentIndex(Disp);
         }
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
+    });
     lstTree->setFocus();
 }
 
