@@ -5,6 +5,8 @@
 #include "connections/sshtunnel.h"
 #include "core/conmgr.h"
 #include "core/fcolor.h"
+#include "core/imainwindow.h"
+#include "core/vlconst.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "core/vlregistry.h"
@@ -26,7 +28,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-static const QString C_LOGON_KEY = C_REG_ROOT + QStringLiteral("\\GUI\\LOGON");
+static const QString C_LOGON_KEY = GuiKey(QStringLiteral("LOGON"));
 static const QString C_COLWIDTH_KEY = C_LOGON_KEY + QStringLiteral("\\LISTCOLWIDTH");
 static const char* const C_COLUMN_NAMES[] = {"UserID", "Server", "Port", "Database", "SSH", "Comment"};
 static const int C_COLUMN_WIDTHS[] = {80, 120, 60, 100, 35, 65};
@@ -487,7 +489,7 @@ bool TfrmLogon::ConfirmSSHCommand()
     return FCommandConfirmed;
 }
 
-bool TfrmLogon::ShowWindow(IvlObjectHost* Host, const QString& DBName, const QString& UserID,
+bool TfrmLogon::ShowWindow(IMainWindow* Host, const QString& DBName, const QString& UserID,
                            const QString& Password, const QString& Server, int Port,
                            const QString& CharSet, bool AutoPass, const TvlSSHSetting& SSHSetting)
 {
@@ -502,10 +504,10 @@ bool TfrmLogon::ShowWindow(IvlObjectHost* Host, const QString& DBName, const QSt
     return ShowWindow(Host, v, AutoPass);
 }
 
-bool TfrmLogon::ShowWindow(IvlObjectHost* Host, const TvlLogonValues& Values, bool AutoPass)
+bool TfrmLogon::ShowWindow(IMainWindow* Host, const TvlLogonValues& Values, bool AutoPass)
 {
     InstallSSHTunnelStarter();
-    QWidget* owner = Host ? Host->MdiArea()->window() : nullptr;
+    QWidget* owner = Host ? Host->Widget() : nullptr;
     TvlLogonValues values = Values;
     bool autoPass = AutoPass;
     // A failed connection opens the dialog again with what was typed, until OK succeeds or
@@ -519,19 +521,16 @@ bool TfrmLogon::ShowWindow(IvlObjectHost* Host, const TvlLogonValues& Values, bo
             dlg.SaveWindowLayout();
         }
         autoPass = false;
-        if (!dlg.ConfirmSSHCommand()) {
-            values = dlg.CurrentValues();
+        const bool confirmed = dlg.ConfirmSSHCommand();
+        values = dlg.CurrentValues();
+        if (!confirmed)
             continue;
-        }
         const bool opened = CatchAndShow([&] {
-            TfrmObject::Create(Host, dlg.txtUserID->text(), dlg.txtPassword->text(), dlg.txtServer->text(),
-                               dlg.txtPort->ValueInt(), dlg.txtDatabase->text(),
-                               dlg.cmbCharacterSet->currentText(), dlg.SelectedColor(), dlg.FSSHSetting);
+            TfrmObject::Create(Host, values.UserID, values.Password, values.Server, values.Port,
+                               values.DBName, values.CharSet, dlg.SelectedColor(), values.SSHSetting);
         });
-        if (!opened) {
-            values = dlg.CurrentValues();
+        if (!opened)
             continue;
-        }
         // The window is open whatever happens to the history now.
         CatchAndShow([&] { dlg.SaveConnectionHistory(true); });
         return true;

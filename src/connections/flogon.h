@@ -8,7 +8,7 @@
 #include <QList>
 #include <QStringList>
 
-class IvlObjectHost;
+class IMainWindow;
 class QAction;
 class QComboBox;
 class QPushButton;
@@ -44,8 +44,8 @@ public:
     /// Runs the dialog (with AutoPass: connects at once without it) and opens a connection
     /// window in Host on OK. A failed connection shows its message and the dialog again with
     /// the typed values. True when a connection window was opened.
-    static bool ShowWindow(IvlObjectHost* Host, const TvlLogonValues& Values, bool AutoPass);
-    static bool ShowWindow(IvlObjectHost* Host, const QString& DBName, const QString& UserID,
+    static bool ShowWindow(IMainWindow* Host, const TvlLogonValues& Values, bool AutoPass);
+    static bool ShowWindow(IMainWindow* Host, const QString& DBName, const QString& UserID,
                            const QString& Password, const QString& Server, int Port,
                            const QString& CharSet, bool AutoPass, const TvlSSHSetting& SSHSetting);
 

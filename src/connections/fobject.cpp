@@ -1,7 +1,9 @@
 #include "connections/fobject.h"
 
-#include "connections/dbversion.h"
+#include "connections/catalogreaders.h"
 #include "core/conmgr.h"
+#include "core/imainwindow.h"
+#include "core/vlconst.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -11,6 +13,7 @@
 #include "db/dataset.h"
 #include "ui/vlforms.h"
 #include "ui/vllistview.h"
+#include "ui/vlui.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -33,14 +36,7 @@ static int s_lastFormID = 0x40000000;
 
 static const QString C_CONNECTING = QStringLiteral("データベースに接続中です．．．");
 
-static QString FirstValue(db::DataSet& ds)
-{
-    if (ds.isEmpty())
-        return QString();
-    return ds.value(0, 0).toString();
-}
-
-TfrmObject::TfrmObject(IvlObjectHost* AOwner, TColor color)
+TfrmObject::TfrmObject(IMainWindow* AOwner, TColor color)
     : FHost(AOwner), FConnection(std::make_unique<db::Connection>()), FColor(color),
       FFormID(++s_lastFormID)
 {
@@ -62,13 +58,11 @@ void TfrmObject::BuildUi()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    pnlObjectPersonalizeHeader = new QLabel(this);
-    pnlObjectPersonalizeHeader->setObjectName(QStringLiteral("pnlObjectPersonalizeHeader"));
+    VL_NAMED(pnlObjectPersonalizeHeader, new QLabel(this));
     pnlObjectPersonalizeHeader->setAutoFillBackground(true);
     pnlObjectPersonalizeHeader->setFixedHeight(6);
     layout->addWidget(pnlObjectPersonalizeHeader);
-    splMain = new QSplitter(Qt::Horizontal, this);
-    splMain->setObjectName(QStringLiteral("splMain"));
+    VL_NAMED(splMain, new QSplitter(Qt::Horizontal, this));
     BuildTreeUi();
     BuildListUi();
     BuildActions();
@@ -76,13 +70,12 @@ void TfrmObject::BuildUi()
     splMain->setStretchFactor(0, 0);
     splMain->setStretchFactor(1, 1);
     layout->addWidget(splMain, 1);
-    tmrConnect = new QTimer(this);
-    tmrConnect->setObjectName(QStringLiteral("tmrConnect"));
+    VL_NAMED(tmrConnect, new QTimer(this));
     connect(tmrConnect, &QTimer::timeout, this, &TfrmObject::tmrConnectTimer);
     resize(C_DESIGN_WIDTH, C_DESIGN_HEIGHT);
 }
 
-TfrmObject* TfrmObject::Create(IvlObjectHost* AOwner, const QString& UserID, const QString& Password,
+TfrmObject* TfrmObject::Create(IMainWindow* AOwner, const QString& UserID, const QString& Password,
                                const QString& Server, int Port, const QString& Database,
                                const QString& CharSet, TColor i_colorIndex,
                                const TvlSSHSetting& SSHSetting)
@@ -180,68 +173,17 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
 
 void TfrmObject::Probe()
 {
-    FDBVer = 0;
-    FDBVerEx = 0;
-    FIsTiDB = FIsOCICloud = FIsAurora = FIsRDS = false;
-    if (G_nVersionOverride > 0) {
-        SetVersion(G_nVersionOverride, G_nVersionOverride);
-    } else {
-        bool versionRead = false;
-        QString v;
-        try {
-            v = FirstValue(OpenSQL(QStringLiteral("select version() as version")));
-            versionRead = true;
-        } catch (const db::DatabaseError&) {
-        }
-        if (versionRead) {
-            FIsTiDB = VersionTextIsTiDB(v);
-            FIsOCICloud = VersionTextIsOCICloud(v);
-            const auto hasRow = [this](const QString& sql) {
-                try {
-                    const bool found = !OpenSQL(sql).isEmpty();
-                    CloseSQL();
-                    return found;
-                } catch (const db::DatabaseError&) {
-                    return false;
-                }
-            };
-            if (!FIsTiDB && !FIsOCICloud) {
-                FIsAurora = hasRow(QStringLiteral("show global variables like 'aurora%'"));
-                if (!FIsAurora)
-                    FIsRDS = hasRow(QStringLiteral(
-                        "select 1 from information_schema.plugins where plugin_name like 'RDS%'"));
-            }
-            const TvlDBVersion parsed = ComparableDBVersion(v);
-            SetVersion(parsed.DBVer, parsed.DBVerEx);
-        }
-        CloseSQL();
-    }
-
-    // information_schema.user_privileges.grantee is written 'user'@'host' with quotes, while
-    // current_user() gives user@host: compare in the grantee's form.
-    try {
-        FDBAMODE = !OpenSQL(QStringLiteral(
-                               "select grantee, privilege_type from information_schema.user_privileges"
-                               " where grantee = concat('''', substring_index(current_user(), '@', 1),"
-                               " '''@''', substring_index(current_user(), '@', -1), '''')"
-                               " and privilege_type = 'SUPER' and is_grantable = 'YES'"))
-                       .isEmpty();
-    } catch (const db::DatabaseError&) {
-        FDBAMODE = false;
-    }
-    try {
-        FServerSessionID = FirstValue(OpenSQL(QStringLiteral("select connection_id() as mysid"))).toInt();
-    } catch (const db::DatabaseError&) {
-        FServerSessionID = 0;
-    }
     CloseSQL();
-
-    try {
-        const QString current = GetMyUserName();
-        if (!current.isEmpty() && current != FUserName)
-            FUserName = current;
-    } catch (const db::DatabaseError&) {
-    }
+    const TServerProbe probe = ProbeServer(*FConnection, G_nVersionOverride);
+    SetVersion(probe.DBVer, probe.DBVerEx);
+    FIsTiDB = probe.IsTiDB;
+    FIsOCICloud = probe.IsOCICloud;
+    FIsAurora = probe.IsAurora;
+    FIsRDS = probe.IsRDS;
+    FDBAMODE = probe.DBAMODE;
+    FServerSessionID = probe.ServerSessionID;
+    if (!probe.UserName.isEmpty())
+        FUserName = probe.UserName;
 }
 
 void TfrmObject::Register()
@@ -254,21 +196,20 @@ void TfrmObject::Register()
     FRegistered = true;
 
     if (FHost) {
-        QMdiArea* area = FHost->MdiArea();
-        FSubWindow = area->addSubWindow(this);
+        FSubWindow = FHost->AddWindow(this);
         FSubWindow->setAttribute(Qt::WA_DeleteOnClose);
-        connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+        // Activation as the MDI area reports it, once this window is the area's active one.
+        connect(FSubWindow->mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
             if (w && w == FSubWindow && !FClosing)
                 FormActivate();
         });
         FHost->AddConnectionItem(DisplayName(), this);
-        FHost->cmbDBNameChange();
         SendDBChange();
     }
 
     // The tree's shown-database choice of this login database, when one was stored.
     Disp = 0;
-    const QString treeKey = C_REG_ROOT + QStringLiteral("\\OBJECTTREE\\") + FDatabase;
+    const QString treeKey = ObjectTreeKey(FDatabase);
     if (G_Registry && G_Registry->KeyExists(treeKey) && G_Registry->OpenKey(treeKey, false)) {
         Disp = G_Registry->GetInteger(QStringLiteral("Disp"), 0);
         G_Registry->CloseKey();
@@ -305,9 +246,9 @@ void TfrmObject::SendDBChange()
 {
     if (!FHost)
         return;
-    const auto windows = FHost->MdiArea()->subWindowList();
-    for (QMdiSubWindow* sub : windows) {
-        if (QWidget* w = sub->widget()) {
+    const auto windows = FHost->Windows();
+    for (QWidget* w : windows) {
+        if (w) {
             QEvent e(WM_DBCHANGE);
             QCoreApplication::sendEvent(w, &e);
         }
@@ -355,19 +296,14 @@ void TfrmObject::FormActivate()
 {
     if (!FHost)
         return;
-    FHost->SelectConnectionItem(this);
-    FHost->prcfObjectFrontShow(this);
+    FHost->ConnectionActivated(this);
     FHost->SelectTaskTab(FormID());
 }
 
 bool TfrmObject::event(QEvent* event)
 {
     if (event->type() == WM_RELOAD) {
-        try {
-            ShowObject(false);
-        } catch (const std::exception& e) {
-            ShowException(e);
-        }
+        CatchAndShow([this] { ShowObject(false); });
         return true;
     }
     if (event->type() == QEvent::WindowTitleChange && FHost && FRegistered)
@@ -380,13 +316,8 @@ bool TfrmObject::event(QEvent* event)
         }
         // Qt's event loop cannot carry an exception: whatever the close could not do is told
         // here and the window stays.
-        try {
-            if (!FormCloseQuery()) {
-                close->ignore();
-                return true;
-            }
-        } catch (const std::exception& e) {
-            ShowException(e);
+        bool canClose = false;
+        if (!CatchAndShow([&] { canClose = FormCloseQuery(); }) || !canClose) {
             close->ignore();
             return true;
         }
@@ -398,16 +329,16 @@ bool TfrmObject::event(QEvent* event)
 }
 
 // The object and tool windows of this connection, last opened first.
-static QList<QMdiSubWindow*> OwnedWindows(IvlObjectHost* host, const TfrmObject* owner)
+static QList<TvlForm*> OwnedWindows(IMainWindow* host, const TfrmObject* owner)
 {
-    QList<QMdiSubWindow*> owned;
+    QList<TvlForm*> owned;
     if (!host)
         return owned;
-    const auto windows = host->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    const auto windows = host->Windows();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        auto* form = qobject_cast<TvlForm*>((*it)->widget());
+        auto* form = qobject_cast<TvlForm*>(*it);
         if (form && form->OwnerForm() == owner)
-            owned.append(*it);
+            owned.append(form);
     }
     return owned;
 }
@@ -416,8 +347,8 @@ bool TfrmObject::FormCloseQuery()
 {
     // The SSH tunnel stays up until the close is accepted: a refused close keeps the session
     // and its open transaction.
-    for (QMdiSubWindow* sub : OwnedWindows(FHost, this)) {
-        if (!qobject_cast<TvlForm*>(sub->widget())->CloseQuery())
+    for (TvlForm* form : OwnedWindows(FHost, this)) {
+        if (!form->CloseQuery())
             return false;
     }
     if (!FConnection->isOpen() || SessionKilledQuery)
@@ -493,12 +424,12 @@ void TfrmObject::FormClose()
             SaveWindowLayout();
             // The list style hides the detail columns: their widths are not the user's.
             if (!FViewType.isEmpty() && lstObject->columnCount() > 0 && lstObject->ViewStyle() == vsReport &&
-                G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\OBJECT"), true)) {
+                G_Registry->OpenKey(C_GUI_OBJECT_KEY, true)) {
                 for (int i = 0; i < lstObject->columnCount(); ++i)
                     G_Registry->WriteInteger(FViewType + QString::number(i), lstObject->columnWidth(i));
                 G_Registry->CloseKey();
             }
-            if (G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\OBJECTTREE\\") + FDatabase, true)) {
+            if (G_Registry->OpenKey(ObjectTreeKey(FDatabase), true)) {
                 G_Registry->WriteInteger(QStringLiteral("Disp"), Disp);
                 G_Registry->CloseKey();
             }
@@ -507,8 +438,12 @@ void TfrmObject::FormClose()
         }
     }
     // The windows of this connection go with it; each has already agreed to close.
-    for (QMdiSubWindow* sub : OwnedWindows(FHost, this))
-        delete sub;
+    for (TvlForm* form : OwnedWindows(FHost, this)) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
+            delete sub;
+        else
+            delete form;
+    }
     FResult.reset();
     FConnection->close();
     if (FTunnel) {

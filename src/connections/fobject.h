@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class IMainWindow;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -21,12 +22,12 @@ class QAction;
 class QToolButton;
 class QTreeWidgetItem;
 class TvlComboBox;
-class QMdiArea;
 class QMdiSubWindow;
 class QSplitter;
 class QTimer;
 class QTreeWidget;
 class TfrmObject;
+struct TObjectItem;
 
 namespace db {
 class Connection;
@@ -36,34 +37,6 @@ class DataSet;
 /// The "/V=" number of the command line; 0 when none. Set by the main window, read by every
 /// connection window when it connects.
 extern int G_nVersionOverride;
-
-/// What a connection window needs of the main window it lives in. The main window implements
-/// it; tests may give a small host of their own.
-class IvlObjectHost {
-public:
-    virtual ~IvlObjectHost() = default;
-    virtual QMdiArea* MdiArea() const = 0;
-    virtual void SetStatusPanelText(int panel, const QString& text) = 0;
-    virtual void SetDefMessage() = 0;
-    /// The status text of a running loop: nowCount of maxCount (0, 0 before the first step).
-    virtual void SetLoopMessage(int nowCount, int maxCount) = 0;
-    /// Adds an item for the window to the connection combo and selects it.
-    virtual void AddConnectionItem(const QString& text, TfrmObject* form) = 0;
-    /// Deletes the window's item, selects the last remaining one and runs cmbDBNameChange.
-    virtual void RemoveConnectionItem(TfrmObject* form) = 0;
-    virtual void SelectConnectionItem(TfrmObject* form) = 0;
-    virtual int ConnectionItemCount() const = 0;
-    virtual void cmbDBNameChange() = 0;
-    virtual void prcfObjectFrontShow(TfrmObject* currentForm) = 0;
-    /// Refills the workspace list, treating `closing` (may be null) as closed.
-    virtual void ShowWorkSpace(TfrmObject* closing) = 0;
-    virtual void AddTaskTab(int formId, const QString& caption, const QString& hint, int image) = 0;
-    virtual void RemoveTaskTab(int formId) = 0;
-    virtual void SelectTaskTab(int formId) = 0;
-    virtual void SetTaskTabHint(int formId, const QString& hint) = 0;
-    /// The View menu's "一覧" item is checked (object lists in list style).
-    virtual bool IsDispListChecked() const = 0;
-};
 
 /// A running SSH port forwarding that a connection window owns.
 class IvlSSHTunnel {
@@ -95,7 +68,7 @@ public:
 
     /// Connects and shows the window. Throws db::DatabaseError (or the tunnel's error) when the
     /// connection cannot be opened; nothing of the window is then left behind.
-    static TfrmObject* Create(IvlObjectHost* AOwner, const QString& UserID, const QString& Password,
+    static TfrmObject* Create(IMainWindow* AOwner, const QString& UserID, const QString& Password,
                               const QString& Server, int Port, const QString& Database,
                               const QString& CharSet, TColor i_colorIndex,
                               const TvlSSHSetting& SSHSetting);
@@ -132,11 +105,18 @@ public:
     /// The sub-item of a row that holds its parent table in the list on show; -1 for rows
     /// without one.
     int ParentTableIndex(const QTreeWidgetItem* Row) const;
+    /// A row of the list as the object commands take it.
+    TObjectItem ObjectItem(const QTreeWidgetItem* Row) const;
     /// True when the last fill was stopped by Esc.
     bool ObjectListCancelled() const { return FObjectListCancelled; }
     /// Window state, size and tree width from GUI\OBJECT; the first window also takes the state.
     void LoadWindowLayout();
     void SaveWindowLayout();
+    /// The object list's rows and its selected rows.
+    int ObjectCount() const;
+    int SelectedObjectCount() const;
+    /// The object list in list style (captions only) or report style (with its columns).
+    void SetObjectListStyle(TViewStyle Style);
     /// Sets the enabled and visible state of the object actions from the tree and the list.
     void mnuObjectClick();
     void SetOptionKeepAlive() override;
@@ -221,7 +201,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TfrmObject(IvlObjectHost* AOwner, TColor color);
+    TfrmObject(IMainWindow* AOwner, TColor color);
     void BuildUi();
     void Connect(const QString& UserID, const QString& Password, const QString& Server, int Port,
                  const QString& Database, const QString& CharSet, const TvlSSHSetting& SSHSetting);
@@ -253,10 +233,8 @@ private:
     /// The shown-database list of OBJECTTREE\<SID> (empty when none is stored).
     QStringList ShownDatabases() const;
     void SaveColumnWidths();
-    /// The application's standard display of an error that reached an event handler.
-    static void ShowException(const std::exception& e);
 
-    IvlObjectHost* FHost;
+    IMainWindow* FHost;
     QMdiSubWindow* FSubWindow = nullptr;
     std::unique_ptr<db::Connection> FConnection;
     std::unique_ptr<db::DataSet> FResult;

@@ -1,9 +1,12 @@
 #include "connections/fobject.h"
 
+#include "connections/objectcommands.h"
 #include "core/imagelist.h"
+#include "core/vlconst.h"
 #include "core/vloption.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
+#include "ui/vlui.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -11,21 +14,16 @@
 #include <QLineEdit>
 #include <QMenu>
 
-static constexpr int C_CONSTRAINT = 67;
-
 void TfrmObject::BuildActions()
 {
     const auto add = [this](QMenu* menu, const char* name, const QString& caption) {
-        auto* a = new QAction(caption, this);
-        a->setObjectName(QLatin1String(name));
+        QAction* a = NewAction(this, name, caption);
         FActions.insert(QLatin1String(name), a);
         menu->addAction(a);
         return a;
     };
-    mnuObject = new QMenu(QStringLiteral("オブジェクトリスト(&O)"), this);
-    mnuObject->setObjectName(QStringLiteral("mnuObject"));
-    mnuNew1 = mnuObject->addMenu(QStringLiteral("新規作成(&N)"));
-    mnuNew1->setObjectName(QStringLiteral("mnuNew1"));
+    VL_NAMED(mnuObject, new QMenu(QStringLiteral("オブジェクトリスト(&O)"), this));
+    VL_NAMED(mnuNew1, mnuObject->addMenu(QStringLiteral("新規作成(&N)")));
     add(mnuNew1, "actNewTable", QStringLiteral("テーブル(&T)"));
     add(mnuNew1, "actNewIndex", QStringLiteral("インデックス(&I)"));
     add(mnuNew1, "actNewView", QStringLiteral("ビュー(&V)"));
@@ -46,8 +44,7 @@ void TfrmObject::BuildActions()
     add(mnuObject, "actOpenSource", QStringLiteral("ソースを開く"));
     mnuObject->addSeparator();
     add(mnuObject, "actScript", QStringLiteral("スクリプト出力(&S)"));
-    mnuReport = mnuObject->addMenu(QStringLiteral("レポート出力(&X)"));
-    mnuReport->setObjectName(QStringLiteral("mnuReport"));
+    VL_NAMED(mnuReport, mnuObject->addMenu(QStringLiteral("レポート出力(&X)")));
     add(mnuObject, "actPrint", QStringLiteral("印刷(&P)"));
     add(mnuObject, "actExport", QStringLiteral("エクスポート(&R)"));
     add(mnuObject, "actLoad", QStringLiteral("ロード(&L)"));
@@ -57,8 +54,7 @@ void TfrmObject::BuildActions()
     add(mnuObject, "actMatrix", QStringLiteral("マトリックス表(&M)"));
     add(mnuObject, "actAnalyze", QStringLiteral("統計情報(&A)"));
     add(mnuObject, "actComment", QStringLiteral("コメントチェック(&O)"));
-    mnuCommand = mnuObject->addMenu(QStringLiteral("ユーザー定義コマンド(&U)"));
-    mnuCommand->setObjectName(QStringLiteral("mnuCommand"));
+    VL_NAMED(mnuCommand, mnuObject->addMenu(QStringLiteral("ユーザー定義コマンド(&U)")));
     mnuObject->addSeparator();
     add(mnuObject, "actExec", QStringLiteral("実行(&E)"));
     add(mnuObject, "actConstEnable", QStringLiteral("制約を有効にする"));
@@ -103,7 +99,7 @@ void TfrmObject::mnuObjectClick()
         ->setEnabled(current && current->isSelected() && (current->flags() & Qt::ItemIsEditable));
     mnuReport->setEnabled(false);
     mnuCommand->setEnabled(false);
-    const bool constNode = nodeImage == C_CONSTRAINT && FDBVerEx >= 80016;
+    const bool constNode = nodeImage == otConstraint && FDBVerEx >= 80016;
     FActions.value(QStringLiteral("actConstEnable"))->setVisible(constNode);
     FActions.value(QStringLiteral("actConstDisable"))->setVisible(constNode);
 }
@@ -147,8 +143,7 @@ bool TfrmObject::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && item) {
-            OpenObject(item->data(0, Qt::UserRole + 1).toInt(), item->text(1), item->text(0),
-                       omDefine, false, 0, QString());
+            OpenObjects(*this, {ObjectItem(item)}, omDefine);
             return true;
         }
     }

@@ -1,6 +1,7 @@
 #include "connections/fobject.h"
 
 #include "core/imagelist.h"
+#include "core/vlconst.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -11,13 +12,14 @@ static const struct {
     const char* Name;
     int Image;
 } C_ACTION_IMAGES[] = {
-    {"actNewTable", 46}, {"actNewIndex", 47},   {"actNewView", 48},    {"actNewProc", 52},
-    {"actNewFunc", 53},  {"actNewTrigger", 58}, {"actNewConst", 67},   {"actOpen", 18},
-    {"actOpenDefine", 18}, {"actExec", 29},     {"actScript", 19},     {"actPrint", 99},
-    {"actGrant", 92},    {"actComment", 89},    {"actDelete", 42},     {"actGrep", 25},
-    {"actExport", 8},    {"actLoad", 10},       {"actCopy", 22},       {"actPaste", 23},
-    {"actLogon", 14},    {"actUser", 4},        {"actStorage", 70},    {"actSession", 6},
-    {"actLock", 7},      {"actDatabase", 1},    {"actDBExport", 8},
+    {"actNewTable", otTable},     {"actNewIndex", otIndex},     {"actNewView", otView},
+    {"actNewProc", otProcedure},  {"actNewFunc", otFunction},   {"actNewTrigger", otTrigger},
+    {"actNewConst", otConstraint}, {"actOpen", 18},             {"actOpenDefine", 18},
+    {"actExec", 29},    {"actScript", 19},  {"actPrint", 99},   {"actGrant", 92},
+    {"actComment", 89}, {"actDelete", 42},  {"actGrep", 25},    {"actExport", 8},
+    {"actLoad", 10},    {"actCopy", 22},    {"actPaste", 23},   {"actLogon", 14},
+    {"actUser", otUserAccount}, {"actStorage", otTablespace}, {"actSession", 6}, {"actLock", 7},
+    {"actDatabase", otLoginDatabase}, {"actDBExport", 8},
 };
 
 void TfrmObject::SetImages()

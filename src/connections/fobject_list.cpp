@@ -1,7 +1,10 @@
 #include "connections/fobject.h"
 
 #include "connections/objectcatalog.h"
+#include "connections/objectcommands.h"
+#include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
@@ -13,6 +16,7 @@
 #include "db/query.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
+#include "ui/vlui.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,29 +45,20 @@ static constexpr int C_FETCH_BLOCK = 500;
 
 static const QString C_FIND_HISTORY = QStringLiteral("%");
 
-void TfrmObject::ShowException(const std::exception& e)
-{
-    MsgBox(QString::fromUtf8(e.what()), MB_ICONERROR | MB_OK);
-}
-
 void TfrmObject::BuildListUi()
 {
-    auto* pnlList = new QWidget(splMain);
-    pnlList->setObjectName(QStringLiteral("pnlList"));
+    auto* pnlList = Named(new QWidget(splMain), "pnlList");
     auto* list = new QVBoxLayout(pnlList);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
-    pnlFind = new QWidget(pnlList);
-    pnlFind->setObjectName(QStringLiteral("pnlFind"));
+    VL_NAMED(pnlFind, new QWidget(pnlList));
     list->addWidget(pnlFind);
     auto* find = new QHBoxLayout(pnlFind);
     find->setContentsMargins(2, 2, 2, 2);
-    btnWhere = new QToolButton(pnlFind);
-    btnWhere->setObjectName(QStringLiteral("btnWhere"));
+    VL_NAMED(btnWhere, new QToolButton(pnlFind));
     btnWhere->setText(QStringLiteral("検索"));
     btnWhere->setToolTip(QStringLiteral("オブジェクト名検索"));
-    cmbFind = new TvlComboBox(pnlFind);
-    cmbFind->setObjectName(QStringLiteral("cmbFind"));
+    VL_NAMED(cmbFind, new TvlComboBox(pnlFind));
     cmbFind->setEditable(true);
     cmbFind->setMaxVisibleItems(20);
     cmbFind->setInsertPolicy(QComboBox::NoInsert);
@@ -75,9 +70,8 @@ void TfrmObject::BuildListUi()
     cmbFind->setCurrentIndex(-1);
     connect(btnWhere, &QToolButton::clicked, this, &TfrmObject::FindKeyPress);
 
-    lstObject = new TvlListView(pnlList);
+    VL_NAMED(lstObject, new TvlListView(pnlList));
     list->addWidget(lstObject, 1);
-    lstObject->setObjectName(QStringLiteral("lstObject"));
     lstObject->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstObject->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstObject->setDragEnabled(true);
@@ -87,20 +81,13 @@ void TfrmObject::BuildListUi()
     connect(lstObject, &QTreeWidget::itemSelectionChanged, this, &TfrmObject::lstObjectChange);
     connect(lstObject, &QTreeWidget::itemChanged, this, &TfrmObject::lstObjectEdited);
     connect(lstObject, &QTreeWidget::itemClicked, this, [this] { mnuObjectClick(); });
-    connect(lstObject, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        // Object windows open through the window factory, which OpenObject stands for.
-        OpenObject(item->data(0, C_ROLE_IMAGE).toInt(), item->text(1), item->text(0), omDefine,
-                   false, 0, QString());
-    });
+    connect(lstObject, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { OpenObjects(*this, {ObjectItem(item)}, omDefine); });
 }
 
 void TfrmObject::FindKeyPress()
 {
-    try {
-        ShowObject(false);
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
+    CatchAndShow([this] { ShowObject(false); });
 }
 
 void TfrmObject::lstObjectChange()
@@ -114,11 +101,38 @@ void TfrmObject::SaveColumnWidths()
     // The list style hides the detail columns: their widths are not the user's.
     if (!G_Registry || FViewType.isEmpty() || lstObject->columnCount() == 0 || lstObject->ViewStyle() != vsReport)
         return;
-    if (!G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\OBJECT"), true))
+    if (!G_Registry->OpenKey(C_GUI_OBJECT_KEY, true))
         return;
     for (int i = 0; i < lstObject->columnCount(); ++i)
         G_Registry->WriteInteger(FViewType + QString::number(i), lstObject->columnWidth(i));
     G_Registry->CloseKey();
+}
+
+int TfrmObject::ObjectCount() const
+{
+    return lstObject->topLevelItemCount();
+}
+
+int TfrmObject::SelectedObjectCount() const
+{
+    return int(lstObject->selectedItems().size());
+}
+
+void TfrmObject::SetObjectListStyle(TViewStyle Style)
+{
+    lstObject->SetViewStyle(Style);
+}
+
+TObjectItem TfrmObject::ObjectItem(const QTreeWidgetItem* Row) const
+{
+    TObjectItem object;
+    object.ObjectType = Row->data(0, C_ROLE_IMAGE).toInt();
+    object.Database = Row->text(1);
+    object.Name = Row->data(0, C_ROLE_NAME).toString();
+    const int parent = ParentTableIndex(Row);
+    if (parent >= 0)
+        object.ParentTable = Row->text(parent + 1);
+    return object;
 }
 
 int TfrmObject::ParentTableIndex(const QTreeWidgetItem* Row) const
@@ -242,7 +256,7 @@ void TfrmObject::FillObjectList(bool IsGrep)
     for (const TObjectListColumn& c : layout.Columns)
         captions << c.Caption;
     lstObject->setHeaderLabels(captions);
-    bool keyOpen = G_Registry && G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\OBJECT"), true);
+    bool keyOpen = G_Registry && G_Registry->OpenKey(C_GUI_OBJECT_KEY, true);
     for (int i = 0; i < layout.Columns.size(); ++i) {
         const TObjectListColumn& c = layout.Columns.at(i);
         const int width = keyOpen ? G_Registry->GetInteger(layout.Prefix + QString::number(i), c.Width) : c.Width;
@@ -282,7 +296,6 @@ void TfrmObject::FillObjectList(bool IsGrep)
     });
 
     QHash<int, QIcon> icons;
-    IMainWindow* main = MainWindow();
     QElapsedTimer escClock, paintClock;
     escClock.start();
     paintClock.start();
@@ -313,18 +326,16 @@ void TfrmObject::FillObjectList(bool IsGrep)
         item->setData(0, C_ROLE_NAME, r.Caption);
         if (r.Clustered)
             item->setData(0, C_ROLE_CLUSTERED, true);
-        if (main) {
-            auto icon = icons.find(r.ImageIndex);
-            if (icon == icons.end())
-                icon = icons.insert(r.ImageIndex, main->imgMain(r.ImageIndex));
-            item->setIcon(0, *icon);
-        }
+        auto icon = icons.find(r.ImageIndex);
+        if (icon == icons.end())
+            icon = icons.insert(r.ImageIndex, ImageIcon(r.ImageIndex));
+        item->setIcon(0, *icon);
         for (int i = 0; i < right.size(); ++i) {
             if (right[i])
                 item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
         }
         // Tables and indexes of the login database are renamed in place.
-        if ((r.ImageIndex == 46 || r.ImageIndex == 47) && r.SubItems.value(0) == login)
+        if ((r.ImageIndex == otTable || r.ImageIndex == otIndex) && r.SubItems.value(0) == login)
             item->setFlags(item->flags() | Qt::ItemIsEditable);
         pending.append(item);
         if (progress && paintClock.elapsed() >= C_REPAINT_MS) {
@@ -359,25 +370,11 @@ void TfrmObject::lstObjectEdited(QTreeWidgetItem* item, int column)
         item->setText(0, old);
         return;
     }
-    // Qualified with the row's database: another window of this session may have changed the
-    // session's current database.
-    const QString database = QuoteIdentifierIfNeeded(item->text(1)) + QLatin1Char('.');
-    const int image = item->data(0, C_ROLE_IMAGE).toInt();
-    QString sql;
-    if (image == 46) {
-        sql = QStringLiteral("rename table ") + database + QuoteIdentifierIfNeeded(old) +
-              QStringLiteral(" to ") + database + QuoteIdentifierIfNeeded(name);
-    } else if (image == 47) {
-        const int parent = ParentTableIndex(item);
-        sql = QStringLiteral("alter table ") + database + QuoteIdentifierIfNeeded(item->text(parent + 1)) +
-              QStringLiteral(" rename index ") + QuoteIdentifierIfNeeded(old) + QStringLiteral(" to ") +
-              QuoteIdentifierIfNeeded(name);
-    } else {
-        item->setText(0, old);
-        return;
-    }
     try {
-        ExecuteSQL(sql);
+        if (!RenameObject(*this, ObjectItem(item), name)) {
+            item->setText(0, old);
+            return;
+        }
         item->setText(0, name);
         item->setData(0, C_ROLE_NAME, name);
     } catch (const std::exception& e) {

@@ -3,12 +3,14 @@
 #include "connections/fproject.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/vlconst.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
 #include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "ui/vllistview.h"
+#include "ui/vlui.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -26,20 +28,20 @@ static constexpr int C_TREE_CHANGE_DELAY = 50;
 static constexpr int C_IMAGE_SERVER = 180;
 
 struct TTreeType {
-    int Code;
+    TObjectType Code;
     bool TvlOption::*Shown;
 };
 
 static const TTreeType C_TREE_TYPES[] = {
-    {46, &TvlOption::ShowTable},   {47, &TvlOption::ShowIndex}, {48, &TvlOption::ShowView},
-    {52, &TvlOption::ShowProc},    {53, &TvlOption::ShowFunc},  {58, &TvlOption::ShowTrigger},
-    {67, &TvlOption::ShowConst},
+    {otTable, &TvlOption::ShowTable},         {otIndex, &TvlOption::ShowIndex},
+    {otView, &TvlOption::ShowView},           {otProcedure, &TvlOption::ShowProc},
+    {otFunction, &TvlOption::ShowFunc},       {otTrigger, &TvlOption::ShowTrigger},
+    {otConstraint, &TvlOption::ShowConst},
 };
 
 static QToolButton* MakeCheckButton(QWidget* parent, const char* name, int image, const QString& hint)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
+    auto* b = Named(new QToolButton(parent), name);
     b->setIcon(ImageIcon(image));
     b->setProperty("ImageIndex", image);
     b->setToolTip(hint);
@@ -50,14 +52,12 @@ static QToolButton* MakeCheckButton(QWidget* parent, const char* name, int image
 
 void TfrmObject::BuildTreeUi()
 {
-    pnlTree = new QWidget(splMain);
-    pnlTree->setObjectName(QStringLiteral("pnlTree"));
+    VL_NAMED(pnlTree, new QWidget(splMain));
     auto* layout = new QVBoxLayout(pnlTree);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    pnlTool = new QWidget(pnlTree);
-    pnlTool->setObjectName(QStringLiteral("pnlTool"));
+    VL_NAMED(pnlTool, new QWidget(pnlTree));
     auto* tools = new QHBoxLayout(pnlTool);
     tools->setContentsMargins(2, 2, 2, 2);
     tools->setSpacing(1);
@@ -77,22 +77,18 @@ void TfrmObject::BuildTreeUi()
     tools->addStretch(1);
     layout->addWidget(pnlTool);
 
-    pnlName = new QWidget(pnlTree);
-    pnlName->setObjectName(QStringLiteral("pnlName"));
+    VL_NAMED(pnlName, new QWidget(pnlTree));
     auto* names = new QHBoxLayout(pnlName);
     names->setContentsMargins(2, 0, 2, 2);
-    lblOwner = new QLabel(QStringLiteral("表示"), pnlName);
-    lblOwner->setObjectName(QStringLiteral("lblOwner"));
-    cmbTree = new QComboBox(pnlName);
-    cmbTree->setObjectName(QStringLiteral("cmbTree"));
+    VL_NAMED(lblOwner, new QLabel(QStringLiteral("表示"), pnlName));
+    VL_NAMED(cmbTree, new QComboBox(pnlName));
     cmbTree->addItems({QStringLiteral("すべてのデータベース"), QStringLiteral("ログインデータベース"),
                        QStringLiteral("設定")});
     names->addWidget(lblOwner);
     names->addWidget(cmbTree, 1);
     layout->addWidget(pnlName);
 
-    lstTree = new TvlTreeView(pnlTree);
-    lstTree->setObjectName(QStringLiteral("lstTree"));
+    VL_NAMED(lstTree, new TvlTreeView(pnlTree));
     lstTree->setHeaderHidden(true);
     lstTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(lstTree, 1);
@@ -122,8 +118,7 @@ static QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, QTreeWidget* tree, cons
     auto* node = parent ? new TvlTreeNode(parent) : new TvlTreeNode(tree);
     node->setText(0, text);
     node->setData(0, Qt::UserRole + 1, image);
-    if (IMainWindow* main = MainWindow())
-        node->setIcon(0, main->imgMain(image));
+    node->setIcon(0, ImageIcon(image));
     return node;
 }
 
@@ -132,7 +127,7 @@ QStringList TfrmObject::ShownDatabases() const
     QStringList shown;
     if (!G_Registry)
         return shown;
-    const QString key = C_REG_ROOT + QStringLiteral("\\OBJECTTREE\\") + SID();
+    const QString key = ObjectTreeKey(SID());
     if (G_Registry->KeyExists(key) && G_Registry->OpenKey(key, false)) {
         shown = G_Registry->GetString(QStringLiteral("Database"), QString())
                     .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -178,7 +173,7 @@ void TfrmObject::ShowTree()
             if (skipped(name, Qt::CaseSensitive))
                 continue;
             const bool isLogin = name == login;
-            QTreeWidgetItem* db = AddNode(server, nullptr, name, isLogin ? 1 : 2);
+            QTreeWidgetItem* db = AddNode(server, nullptr, name, isLogin ? otLoginDatabase : otDatabase);
             for (const TTreeType& t : C_TREE_TYPES) {
                 if (G_Option.*(t.Shown))
                     AddNode(db, nullptr, ObjectTypeName(t.Code), t.Code);
@@ -196,7 +191,7 @@ void TfrmObject::ShowTree()
             QTreeWidgetItem* type = AddNode(server, nullptr, ObjectTypeName(t.Code), t.Code);
             for (const QString& name : databases) {
                 if (!skipped(name, Qt::CaseInsensitive))
-                    AddNode(type, nullptr, name, name == login ? 1 : 2);
+                    AddNode(type, nullptr, name, name == login ? otLoginDatabase : otDatabase);
             }
         }
         selected = server;
@@ -219,12 +214,10 @@ void TfrmObject::lstTreeChange()
         return;
     }
     FTreeLevel = NodeLevel(lstTree->currentItem());
-    try {
+    CatchAndShow([this] {
         mnuObjectClick();
         ShowObject(false);
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
+    });
 }
 
 void TfrmObject::btnTreeClick()
@@ -237,11 +230,7 @@ void TfrmObject::btnTreeClick()
         G_Option.TreeSort = 1;
         btnLevel1->setToolTip(QStringLiteral("オブジェクトタイプ選択時にオブジェクト一覧を表示する"));
     }
-    try {
-        ShowTree();
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
+    CatchAndShow([this] { ShowTree(); });
 }
 
 void TfrmObject::btnLevel0Click()
@@ -256,7 +245,7 @@ void TfrmObject::btnLevel1Click()
 
 void TfrmObject::cmbTreeChange(int index)
 {
-    try {
+    CatchAndShow([this, index] {
         if (index != 2 || TfrmProject::ShowWindow(this, SID())) {
             Disp = index;
             ShowTree();
@@ -264,19 +253,17 @@ void TfrmObject::cmbTreeChange(int index)
             const QSignalBlocker block(cmbTree);
             cmbTree->setCurrentIndex(Disp);
         }
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
+    });
     lstTree->setFocus();
 }
 
 void TfrmObject::LoadWindowLayout()
 {
-    if (!G_Registry || !G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\OBJECT"), true))
+    if (!G_Registry || !G_Registry->OpenKey(C_GUI_OBJECT_KEY, true))
         return;
     QWidget* frame = FSubWindow ? static_cast<QWidget*>(FSubWindow) : this;
     Qt::WindowStates state = frame->windowState();
-    if (FHost && FHost->MdiArea()->subWindowList().size() == 1) {
+    if (FHost && FHost->Windows().size() == 1) {
         const int stored = G_Registry->GetInteger(QStringLiteral("WindowState"), 0);
         state = stored == 2 ? Qt::WindowMaximized : Qt::WindowNoState;
         frame->setWindowState(state);
@@ -298,7 +285,7 @@ void TfrmObject::LoadWindowLayout()
 
 void TfrmObject::SaveWindowLayout()
 {
-    if (!G_Registry || !G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\OBJECT"), true))
+    if (!G_Registry || !G_Registry->OpenKey(C_GUI_OBJECT_KEY, true))
         return;
     QWidget* frame = FSubWindow ? static_cast<QWidget*>(FSubWindow) : this;
     const Qt::WindowStates state = frame->windowState();

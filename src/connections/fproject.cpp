@@ -1,6 +1,7 @@
 #include "connections/fproject.h"
 
 #include "connections/fobject.h"
+#include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
@@ -67,7 +68,7 @@ bool TfrmProject::ShowWindow(TfrmObject* AOwner, const QString&)
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    const QString key = C_REG_ROOT + QStringLiteral("\\OBJECTTREE\\") + AOwner->SID();
+    const QString key = ObjectTreeKey(AOwner->SID());
     if (G_Registry && G_Registry->KeyExists(key) && G_Registry->OpenKey(key, false)) {
         const QStringList lines = G_Registry->GetString(QStringLiteral("Database"), QString())
                                       .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);

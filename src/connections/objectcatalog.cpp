@@ -1,5 +1,6 @@
 #include "connections/objectcatalog.h"
 
+#include "core/vlconst.h"
 #include "core/vlstrutil.h"
 
 #include <QLocale>
@@ -213,13 +214,13 @@ TObjectRow ObjectRowFromRecord(const QStringList& Record, const QString& Layout)
 
 int ParentTableSubItem(const QString& Layout, int ImageIndex)
 {
-    if (ImageIndex != 47 && ImageIndex != 58 && ImageIndex != 67)
+    if (ImageIndex != otIndex && ImageIndex != otTrigger && ImageIndex != otConstraint)
         return -1;
     if (Layout == QLatin1String("SOURCE"))
         return 2;
-    if (ImageIndex == 47)
+    if (ImageIndex == otIndex)
         return 3;
-    if (ImageIndex == 67)
+    if (ImageIndex == otConstraint)
         return 4;
     return Layout.startsWith(QLatin1Char('D')) ? 4 : 3;
 }

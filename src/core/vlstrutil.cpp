@@ -1,5 +1,6 @@
 #include "core/vlstrutil.h"
 
+#include "core/vlconst.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "sqltext/vlkeyword.h"
@@ -469,18 +470,22 @@ void StripRemarkLines(QStringList& Lines)
 
 struct ObjectTypeEntry {
     const char* name;
-    int code;
+    TObjectType code;
 };
 
 static constexpr ObjectTypeEntry kObjectTypes[] = {
-    {"USER", 3}, {"TABLE", 46}, {"INDEX", 47}, {"VIEW", 48}, {"JAVA SOURCE", 49},
-    {"JAVA CLASS", 50}, {"JAVA RESOURCE", 51}, {"PROCEDURE", 52}, {"FUNCTION", 53},
-    {"PACKAGE", 54}, {"PACKAGE BODY", 55}, {"TYPE", 56}, {"TYPE BODY", 57}, {"TRIGGER", 58},
-    {"SEQUENCE", 59}, {"CLUSTER", 60}, {"SYNONYM", 61}, {"MATERIALIZED VIEW", 62},
-    {"MATERIALIZED VIEW LOG", 63}, {"REFRESH GROUP", 64}, {"DATABASE LINK", 65},
-    {"LIBRARY", 66}, {"CONSTRAINT", 67}, {"PROFILE", 68}, {"ROLE", 69}, {"TABLESPACE", 70},
-    {"ROLLBACK SEGMENT", 71}, {"DIRECTORY", 73}, {"TABLE PARTITION", 74},
-    {"INDEX PARTITION", 75}, {"TABLE SUBPARTITION", 130}, {"COLUMN", 139}};
+    {"USER", otUser}, {"TABLE", otTable}, {"INDEX", otIndex}, {"VIEW", otView},
+    {"JAVA SOURCE", otJavaSource}, {"JAVA CLASS", otJavaClass}, {"JAVA RESOURCE", otJavaResource},
+    {"PROCEDURE", otProcedure}, {"FUNCTION", otFunction}, {"PACKAGE", otPackage},
+    {"PACKAGE BODY", otPackageBody}, {"TYPE", otType}, {"TYPE BODY", otTypeBody},
+    {"TRIGGER", otTrigger}, {"SEQUENCE", otSequence}, {"CLUSTER", otCluster},
+    {"SYNONYM", otSynonym}, {"MATERIALIZED VIEW", otMaterializedView},
+    {"MATERIALIZED VIEW LOG", otMaterializedViewLog}, {"REFRESH GROUP", otRefreshGroup},
+    {"DATABASE LINK", otDatabaseLink}, {"LIBRARY", otLibrary}, {"CONSTRAINT", otConstraint},
+    {"PROFILE", otProfile}, {"ROLE", otRole}, {"TABLESPACE", otTablespace},
+    {"ROLLBACK SEGMENT", otRollbackSegment}, {"DIRECTORY", otDirectory},
+    {"TABLE PARTITION", otTablePartition}, {"INDEX PARTITION", otIndexPartition},
+    {"TABLE SUBPARTITION", otTableSubpartition}, {"COLUMN", otColumn}};
 
 int ObjectTypeCode(const QString& TypeName)
 {
@@ -494,7 +499,7 @@ int ObjectTypeCode(const QString& TypeName)
 
 QString ObjectTypeName(int Code)
 {
-    if (Code == 4)
+    if (Code == otUserAccount)
         return QStringLiteral("USER");
     for (const auto& e : kObjectTypes) {
         if (e.code == Code)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/vlconst.h"
+
 #include <QString>
 
 #include <vector>
@@ -15,7 +17,7 @@ struct TvlWorkSpace {
 };
 
 /// Object type code of a table, the default of a stored entry.
-constexpr int C_WORKSPACE_DEFAULT_TYPE = 46;
+constexpr int C_WORKSPACE_DEFAULT_TYPE = otTable;
 
 /// The workspace entries; windows change it directly and then call SaveWorkspace.
 extern std::vector<TvlWorkSpace> G_WorkSpace;

@@ -5,6 +5,7 @@
 #include "core/editorsettings.h"
 #include "core/imagelist.h"
 #include "core/shortcut.h"
+#include "core/vlconst.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -39,7 +40,7 @@ TfrmMain* frmMain = nullptr;
 QString G_sExcelFilter;
 QString G_sExcelMacroFilter;
 
-static const QString C_GUI_MAIN = QStringLiteral("\\GUI\\MAIN");
+static const QString C_GUI_MAIN_KEY = GuiKey(QStringLiteral("MAIN"));
 
 // The FormID of an MDI child: the key of its task tab. 0 for other widgets.
 static int FormIdOf(QWidget* w)
@@ -56,11 +57,16 @@ static void ShowErrorMessage(const QString& text)
     MsgBox(text, MB_ICONERROR);
 }
 
-static TfrmObject* FormOfItem(const QComboBox* combo, int index)
+static IConnectionWindow* ConnectionOfItem(const QComboBox* combo, int index)
 {
     if (index < 0 || index >= combo->count())
         return nullptr;
-    IConnectionWindow* c = combo->itemData(index, Qt::UserRole).value<IConnectionWindow*>();
+    return combo->itemData(index, Qt::UserRole).value<IConnectionWindow*>();
+}
+
+static TfrmObject* FormOfItem(const QComboBox* combo, int index)
+{
+    IConnectionWindow* c = ConnectionOfItem(combo, index);
     return c ? qobject_cast<TfrmObject*>(c->Widget()) : nullptr;
 }
 
@@ -189,7 +195,7 @@ void TfrmMain::LoadWindowLayout()
 {
     if (!G_Registry)
         return;
-    const QString key = C_REG_ROOT + C_GUI_MAIN;
+    const QString key = C_GUI_MAIN_KEY;
     if (!G_Registry->KeyExists(key) || !G_Registry->OpenKey(key, false))
         return;
     const auto closeKey = qScopeGuard([] { G_Registry->CloseKey(); });
@@ -276,7 +282,7 @@ void TfrmMain::LoadWindowLayout()
 
 void TfrmMain::SaveWindowLayout()
 {
-    if (!G_Registry || !G_Registry->OpenKey(C_REG_ROOT + C_GUI_MAIN, true))
+    if (!G_Registry || !G_Registry->OpenKey(C_GUI_MAIN_KEY, true))
         return;
     const auto closeKey = qScopeGuard([] { G_Registry->CloseKey(); });
     TvlRegistry& reg = *G_Registry;
@@ -444,9 +450,17 @@ QList<TfrmObject*> TfrmMain::ConnectionWindows() const
     return forms;
 }
 
-QTabBar* TfrmMain::pagTaskBar()
+QMdiSubWindow* TfrmMain::AddWindow(QWidget* Window)
 {
-    return FClosing ? nullptr : FTaskBar;
+    return mdiMain->addSubWindow(Window);
+}
+
+QList<QWidget*> TfrmMain::Windows() const
+{
+    QList<QWidget*> windows;
+    for (QMdiSubWindow* sub : mdiMain->subWindowList(QMdiArea::CreationOrder))
+        windows.append(sub->widget());
+    return windows;
 }
 
 QIcon TfrmMain::imgMain(int Index)
@@ -510,8 +524,8 @@ void TfrmMain::SetDefMessage()
     TfrmObject* form = CurrentForm();
     if (!form)
         return;
-    const int n = form->lstObject->topLevelItemCount();
-    const int m = int(form->lstObject->selectedItems().size());
+    const int n = form->ObjectCount();
+    const int m = form->SelectedObjectCount();
     if (m == 0)
         SetStatusPanelText(2, QString::number(n) + QStringLiteral("個のオブジェクトがあります。"));
     else
@@ -533,19 +547,22 @@ void TfrmMain::SetLoopMessage(int nowCount, int maxCount)
     stsMain->repaint();
 }
 
-void TfrmMain::AddConnectionItem(const QString& text, TfrmObject* form)
+void TfrmMain::AddConnectionItem(const QString& text, IConnectionWindow* form)
 {
-    const QSignalBlocker block(FcmbDBName);
-    FcmbDBName->addItem(text, QVariant::fromValue<IConnectionWindow*>(form));
-    FcmbDBName->setCurrentIndex(FcmbDBName->count() - 1);
+    {
+        const QSignalBlocker block(FcmbDBName);
+        FcmbDBName->addItem(text, QVariant::fromValue<IConnectionWindow*>(form));
+        FcmbDBName->setCurrentIndex(FcmbDBName->count() - 1);
+    }
+    cmbDBNameChange();
 }
 
-void TfrmMain::RemoveConnectionItem(TfrmObject* form)
+void TfrmMain::RemoveConnectionItem(IConnectionWindow* form)
 {
     {
         const QSignalBlocker block(FcmbDBName);
         for (int i = FcmbDBName->count() - 1; i >= 0; --i) {
-            if (FormOfItem(FcmbDBName, i) == form) {
+            if (ConnectionOfItem(FcmbDBName, i) == form) {
                 FcmbDBName->removeItem(i);
                 if (FcmbDBName->count() == 0)
                     FcmbDBName->clear();
@@ -559,16 +576,21 @@ void TfrmMain::RemoveConnectionItem(TfrmObject* form)
     FcmbDBName->update();
 }
 
-void TfrmMain::SelectConnectionItem(TfrmObject* form)
+void TfrmMain::SelectConnectionItem(IConnectionWindow* form)
 {
     const QSignalBlocker block(FcmbDBName);
     for (int i = 0; i < FcmbDBName->count(); ++i) {
-        TfrmObject* f = FormOfItem(FcmbDBName, i);
-        if (f && f->FormID() == form->FormID()) {
+        if (ConnectionOfItem(FcmbDBName, i) == form) {
             FcmbDBName->setCurrentIndex(i);
             return;
         }
     }
+}
+
+void TfrmMain::ConnectionActivated(IConnectionWindow* form)
+{
+    SelectConnectionItem(form);
+    prcfObjectFrontShow(qobject_cast<TfrmObject*>(form->Widget()));
 }
 
 int TfrmMain::ConnectionItemCount() const
@@ -620,29 +642,52 @@ void TfrmMain::prcfObjectFrontShow(TfrmObject* c)
     set(actAdminResourceGroup, c && c->DBVer() >= 800 && !cloudLike);
 }
 
-void TfrmMain::ShowWorkSpace(TfrmObject*)
+void TfrmMain::ShowWorkSpace(IConnectionWindow*)
 {
     // The workspace list is not part of the program yet; there is nothing to refill.
 }
 
 void TfrmMain::AddTaskTab(int formId, const QString& caption, const QString& hint, int image)
 {
-    FTaskBar->AddTab(formId, caption, hint, imgMain(image));
+    if (!FClosing)
+        FTaskBar->AddTab(formId, caption, hint, image >= 0 ? imgMain(image) : QIcon());
 }
 
 void TfrmMain::RemoveTaskTab(int formId)
 {
-    FTaskBar->RemoveTab(formId);
+    if (!FClosing)
+        FTaskBar->RemoveTab(formId);
 }
 
 void TfrmMain::SelectTaskTab(int formId)
 {
-    FTaskBar->SelectForm(formId);
+    if (!FClosing)
+        FTaskBar->SelectForm(formId);
+}
+
+void TfrmMain::SetTaskTabCaption(int formId, const QString& caption)
+{
+    if (!FClosing)
+        FTaskBar->SetTabTextFor(formId, caption);
 }
 
 void TfrmMain::SetTaskTabHint(int formId, const QString& hint)
 {
-    FTaskBar->SetTabHintFor(formId, hint);
+    if (!FClosing)
+        FTaskBar->SetTabHintFor(formId, hint);
+}
+
+void TfrmMain::SetTaskTabImage(int formId, int image)
+{
+    if (!FClosing)
+        FTaskBar->SetTabIconFor(formId, imgMain(image));
+}
+
+void TfrmMain::RecolourTaskTab(int formId)
+{
+    const int i = FClosing ? -1 : FTaskBar->IndexOfForm(formId);
+    if (i >= 0)
+        FTaskBar->update(FTaskBar->tabRect(i));
 }
 
 bool TfrmMain::IsDispListChecked() const
@@ -698,7 +743,7 @@ void TfrmMain::SetObjectListStyle(TViewStyle style)
 {
     const QList<TfrmObject*> forms = ConnectionWindows();
     for (auto it = forms.crbegin(); it != forms.crend(); ++it)
-        (*it)->lstObject->SetViewStyle(style);
+        (*it)->SetObjectListStyle(style);
 }
 
 void TfrmMain::mnuReloadClick()

@@ -11,6 +11,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 class QWidget;
@@ -22,45 +23,48 @@ struct TvlCommandLine;
 /// The program's MDI frame. It holds no server connection itself: connection windows add
 /// themselves to the connection combo, and the selected item is the current connection of
 /// every command. One instance, created by main() and reachable through frmMain.
-class TfrmMain : public QMainWindow, public IMainWindow, public IvlObjectHost {
+class TfrmMain : public QMainWindow, public IMainWindow {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // What the window base uses of the main window.
+    // What the other windows ask of the main window.
     QWidget* Widget() override { return this; }
-    QTabBar* pagTaskBar() override;
-    QComboBox* cmbDBName() override { return FcmbDBName; }
-    TfrmObject* CurrentForm() override;
-    /// The picture of an image number (an object type code or a command's image); null when
-    /// the image list has none for it.
-    QIcon imgMain(int Index) override;
     QFont EditorFont() override;
-
-    // Services other windows call.
-    TfrmObject* GetDBForm(const QString& serverName) const;
-    QWidget* FindWindow(const QMetaObject& aClass, const QString& caption, bool showWindow) const;
-    void SetLoopMessage(int nowCount, int maxCount);
-    QList<TfrmObject*> ConnectionWindows() const;
-
-    // What connection windows need of the main window.
-    QMdiArea* MdiArea() const override { return mdiMain; }
-    void SetStatusPanelText(int panel, const QString& text) override;
-    QString StatusPanelText(int panel) const;
-    void SetDefMessage() override;
-    void AddConnectionItem(const QString& text, TfrmObject* form) override;
-    void RemoveConnectionItem(TfrmObject* form) override;
-    void SelectConnectionItem(TfrmObject* form) override;
-    int ConnectionItemCount() const override;
-    void cmbDBNameChange() override;
-    void prcfObjectFrontShow(TfrmObject* currentForm) override;
-    void ShowWorkSpace(TfrmObject* closing) override;
+    QMdiSubWindow* AddWindow(QWidget* Window) override;
+    QList<QWidget*> Windows() const override;
+    QWidget* FindWindow(const QMetaObject& aClass, const QString& caption, bool showWindow) const override;
+    // Task-tab requests do nothing once the main window has begun to close.
     void AddTaskTab(int formId, const QString& caption, const QString& hint, int image) override;
     void RemoveTaskTab(int formId) override;
     void SelectTaskTab(int formId) override;
+    void SetTaskTabCaption(int formId, const QString& caption) override;
     void SetTaskTabHint(int formId, const QString& hint) override;
+    void SetTaskTabImage(int formId, int image) override;
+    void RecolourTaskTab(int formId) override;
+    TfrmObject* CurrentForm() override;
+    int ConnectionItemCount() const override;
+    void AddConnectionItem(const QString& text, IConnectionWindow* form) override;
+    void RemoveConnectionItem(IConnectionWindow* form) override;
+    void SelectConnectionItem(IConnectionWindow* form) override;
+    void ConnectionActivated(IConnectionWindow* form) override;
+    void SetStatusPanelText(int panel, const QString& text) override;
+    void SetDefMessage() override;
+    void SetLoopMessage(int nowCount, int maxCount) override;
+    void ShowWorkSpace(IConnectionWindow* closing) override;
     bool IsDispListChecked() const override;
+
+    // The main window's own services and parts.
+    QComboBox* cmbDBName() const { return FcmbDBName; }
+    /// The picture of an image number (an object type code or a command's image); null when
+    /// the image list has none for it.
+    QIcon imgMain(int Index);
+    TfrmObject* GetDBForm(const QString& serverName) const;
+    QList<TfrmObject*> ConnectionWindows() const;
+    QString StatusPanelText(int panel) const;
+    void cmbDBNameChange();
+    void prcfObjectFrontShow(TfrmObject* currentForm);
 
     /// Takes the program's arguments (after its name) at the first activation: sets the
     /// version override and connects when a user is given.

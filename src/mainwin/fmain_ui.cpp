@@ -1,6 +1,7 @@
 #include "mainwin/fmain.h"
 
 #include "core/vlcolor.h"
+#include "core/vlconst.h"
 #include "core/vlhelp.h"
 #include "core/vlstatusbar.h"
 #include "mainwin/taskbar.h"
@@ -41,12 +42,12 @@ void TfrmMain::BuildActions()
     VL_ACTION(this, actViewSQLCatch, QStringLiteral("SQLキャッチ(&T)"), {}, 106);
     VL_ACTION(this, actViewSQLCRUD, QStringLiteral("テーブルアクセス表(&A)"), {}, 107);
     VL_ACTION(this, actAdminUser, QStringLiteral("ユーザー情報(&U)"), {}, 4);
-    VL_ACTION(this, actAdminStorage, QStringLiteral("テーブルスペース情報(&T)"), {}, 70);
+    VL_ACTION(this, actAdminStorage, QStringLiteral("テーブルスペース情報(&T)"), {}, otTablespace);
     VL_ACTION(this, actAdminSession, QStringLiteral("セッション情報(&S)"), {}, 6);
     VL_ACTION(this, actAdminLock, QStringLiteral("ロック情報(&L)"), {}, 7);
     VL_ACTION(this, actAdminDatabase, QStringLiteral("データベース情報(&D)"), {}, 1);
     VL_ACTION(this, actAdminServer, QStringLiteral("サーバ情報(&S)"), {}, 180);
-    VL_ACTION(this, actAdminResourceGroup, QStringLiteral("リソースグループ情報(&R)"), {}, 131);
+    VL_ACTION(this, actAdminResourceGroup, QStringLiteral("リソースグループ情報(&R)"), {}, otResourceGroups);
     VL_ACTION(this, actAdminPerform, QStringLiteral("パフォーマンス情報(&Q)"), {}, 108);
     VL_ACTION(this, actAdminReplication, QStringLiteral("レプリケーション情報(&M)"), {}, 181);
     VL_ACTION(this, actAdminExport, QStringLiteral("エクスポート(&E)"), {}, 8);
@@ -70,13 +71,13 @@ void TfrmMain::BuildActions()
     VL_ACTION(this, actHelpHomePageTop, QStringLiteral("Velmora ホームページ(&P)"));
     VL_ACTION(this, actHelpHomePageFAQ, QStringLiteral("Velmora FAQ(&F)"));
     VL_ACTION(this, actHelpSupport, QStringLiteral("サポート情報(&S)..."));
-    VL_ACTION(this, btnNewTable, QStringLiteral("新規テーブル"), QStringLiteral("新規テーブル"), 46);
-    VL_ACTION(this, btnNewIndex, QStringLiteral("新規インデックス"), QStringLiteral("新規インデックス"), 47);
-    VL_ACTION(this, btnNewView, QStringLiteral("新規ビュー"), QStringLiteral("新規ビュー"), 48);
-    VL_ACTION(this, btnNewProc, QStringLiteral("新規プロシージャ"), QStringLiteral("新規プロシージャ"), 52);
-    VL_ACTION(this, btnNewFunc, QStringLiteral("新規ファンクション"), QStringLiteral("新規ファンクション"), 53);
-    VL_ACTION(this, btnNewTrigger, QStringLiteral("新規トリガー"), QStringLiteral("新規トリガー"), 58);
-    VL_ACTION(this, btnNewConst, QStringLiteral("新規制約"), QStringLiteral("新規制約"), 67);
+    VL_ACTION(this, btnNewTable, QStringLiteral("新規テーブル"), QStringLiteral("新規テーブル"), otTable);
+    VL_ACTION(this, btnNewIndex, QStringLiteral("新規インデックス"), QStringLiteral("新規インデックス"), otIndex);
+    VL_ACTION(this, btnNewView, QStringLiteral("新規ビュー"), QStringLiteral("新規ビュー"), otView);
+    VL_ACTION(this, btnNewProc, QStringLiteral("新規プロシージャ"), QStringLiteral("新規プロシージャ"), otProcedure);
+    VL_ACTION(this, btnNewFunc, QStringLiteral("新規ファンクション"), QStringLiteral("新規ファンクション"), otFunction);
+    VL_ACTION(this, btnNewTrigger, QStringLiteral("新規トリガー"), QStringLiteral("新規トリガー"), otTrigger);
+    VL_ACTION(this, btnNewConst, QStringLiteral("新規制約"), QStringLiteral("新規制約"), otConstraint);
 
     // The windows and dialogs these commands open are not part of the program yet: they stay
     // disabled whatever the current connection.

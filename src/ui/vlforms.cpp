@@ -2,7 +2,9 @@
 
 #include "core/conmgr.h"
 #include "core/iconnectionwindow.h"
+#include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
@@ -19,7 +21,6 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QShortcut>
-#include <QTabBar>
 #include <QTabWidget>
 
 #include <exception>
@@ -31,11 +32,6 @@ static QList<TvlForm*>& FormList()
 }
 
 static int s_lastFormID = 0;
-
-static QTabBar* TaskBar()
-{
-    return MainWindow() ? MainWindow()->pagTaskBar() : nullptr;
-}
 
 static IConnectionWindow* ConnectionOfItem(const QComboBox* combo, int index)
 {
@@ -130,49 +126,28 @@ void TvlForm::SetIsNew(bool Value)
     ChangedIsNew();
 }
 
-int TvlForm::TaskTabIndex(bool FromLast) const
-{
-    QTabBar* bar = TaskBar();
-    if (!bar)
-        return -1;
-    const int n = bar->count();
-    for (int k = 0; k < n; ++k) {
-        const int i = FromLast ? n - 1 - k : k;
-        if (bar->tabData(i).toInt() == FFormID)
-            return i;
-    }
-    return -1;
-}
-
 QString TvlForm::TaskCaption() const
 {
-    if (!FHasTaskTab)
-        return QString();
-    const int i = TaskTabIndex(true);
-    return i >= 0 ? TaskBar()->tabText(i) : QString();
+    return FHasTaskTab ? FTaskCaption : QString();
 }
 
 void TvlForm::SetTaskCaption(const QString& Value)
 {
-    if (!FHasTaskTab)
+    if (!FHasTaskTab || !MainWindow())
         return;
-    const int i = TaskTabIndex(true);
-    if (i < 0)
-        return;
-    TaskBar()->setTabText(i, Value.size() <= 16 ? Value : Value.left(14) + QChar(0x2026));
+    FTaskCaption = Value.size() <= 16 ? Value : Value.left(14) + QChar(0x2026);
+    MainWindow()->SetTaskTabCaption(FFormID, FTaskCaption);
 }
 
 void TvlForm::CreateTaskButton()
 {
     if (OwnerForm() && G_ConectionMgr)
         G_ConectionMgr->L_prcAddHandle(FFormID, OwnerForm()->MYSID());
-    QTabBar* bar = TaskBar();
-    if (!bar || FHasTaskTab)
+    if (!MainWindow() || FHasTaskTab)
         return;
-    const int i = bar->addTab(QString());
-    bar->setTabData(i, FFormID);
-    bar->setTabToolTip(i, windowTitle());
-    bar->setCurrentIndex(i);
+    // The tab starts without a picture; SetObjType gives it one.
+    MainWindow()->AddTaskTab(FFormID, QString(), windowTitle(), -1);
+    FTaskCaption.clear();
     FHasTaskTab = true;
 }
 
@@ -181,39 +156,27 @@ void TvlForm::RemoveTaskTab()
     if (!FHasTaskTab)
         return;
     FHasTaskTab = false;
-    const int i = TaskTabIndex(true);
-    if (i >= 0)
-        TaskBar()->removeTab(i);
+    if (MainWindow())
+        MainWindow()->RemoveTaskTab(FFormID);
 }
 
 void TvlForm::UpdateTaskIcon(int Index)
 {
     if (!MainWindow())
         return;
-    const QIcon icon = MainWindow()->imgMain(Index);
-    setWindowIcon(icon);
-    const int i = TaskTabIndex(true);
-    if (i >= 0)
-        TaskBar()->setTabIcon(i, icon);
+    setWindowIcon(ImageIcon(Index));
+    if (FHasTaskTab)
+        MainWindow()->SetTaskTabImage(FFormID, Index);
 }
 
 void TvlForm::Activate()
 {
     if (!MainWindow())
         return;
-    if (IConnectionWindow* owner = OwnerForm()) {
-        if (QComboBox* combo = MainWindow()->cmbDBName()) {
-            for (int i = 0; i < combo->count(); ++i) {
-                if (ConnectionOfItem(combo, i) == owner) {
-                    combo->setCurrentIndex(i);
-                    break;
-                }
-            }
-        }
-    }
-    const int tab = TaskTabIndex(false);
-    if (tab >= 0)
-        TaskBar()->setCurrentIndex(tab);
+    if (IConnectionWindow* owner = OwnerForm())
+        MainWindow()->SelectConnectionItem(owner);
+    if (FHasTaskTab)
+        MainWindow()->SelectTaskTab(FFormID);
 }
 
 void TvlForm::SyncConnection()
@@ -224,16 +187,11 @@ void TvlForm::SyncConnection()
     try {
         if (G_ConectionMgr)
             G_ConectionMgr->ChangeSessionID(FFormID, owner->MYSID());
-        QComboBox* combo = MainWindow() ? MainWindow()->cmbDBName() : nullptr;
-        if (!combo)
+        if (!MainWindow())
             return;
-        for (int i = 0; i < combo->count(); ++i) {
-            IConnectionWindow* item = ConnectionOfItem(combo, i);
-            if (item && item->MYSID() == owner->MYSID()) {
-                combo->setCurrentIndex(i);
-                break;
-            }
-        }
+        MainWindow()->SelectConnectionItem(owner);
+        if (FHasTaskTab)
+            MainWindow()->RecolourTaskTab(FFormID);
     } catch (const std::exception&) {
         MsgBox(QStringLiteral("Databaseコネクション表示の切り替えに失敗しました。"), MB_ICONWARNING);
     }
@@ -320,7 +278,7 @@ void TvlForm::RestoreWindowLayout(const QString& Key, const std::function<void(T
 {
     try {
         TvlRegistry reg;
-        if (!reg.OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\") + Key, true))
+        if (!reg.OpenKey(GuiKey(Key), true))
             return;
         QWidget* frame = FrameWidget();
         if (IsNormalState(frame))
@@ -338,7 +296,7 @@ void TvlForm::SaveWindowLayout(const QString& Key, const std::function<void(TvlR
 {
     try {
         TvlRegistry reg;
-        if (!reg.OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\") + Key, true))
+        if (!reg.OpenKey(GuiKey(Key), true))
             return;
         QWidget* frame = FrameWidget();
         if (IsNormalState(frame)) {
@@ -463,11 +421,8 @@ bool TvlForm::event(QEvent* e)
         Reload(this);
         return true;
     case QEvent::WindowTitleChange:
-        if (FHasTaskTab) {
-            const int i = TaskTabIndex(true);
-            if (i >= 0)
-                TaskBar()->setTabToolTip(i, windowTitle());
-        }
+        if (FHasTaskTab && MainWindow())
+            MainWindow()->SetTaskTabHint(FFormID, windowTitle());
         break;
     case QEvent::Polish: {
         const bool result = QWidget::event(e);

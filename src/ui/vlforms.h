@@ -9,7 +9,6 @@
 class IConnectionWindow;
 class QComboBox;
 class QMdiSubWindow;
-class QTabBar;
 class QTabWidget;
 class TvlRegistry;
 
@@ -104,7 +103,6 @@ protected:
 private:
     void SetupControls();
     void DoClose(TCloseAction& Action);
-    int TaskTabIndex(bool FromLast) const;
     void RemoveTaskTab();
     void SwitchPage(int Step);
     void ShowAsActive();
@@ -116,6 +114,7 @@ private:
     bool FModified = false;
     bool FUseUpperName = false;
     bool FHasTaskTab = false;
+    QString FTaskCaption;
     bool FPolished = false;
     QTabWidget* FPageControl = nullptr;
     QPointer<QMdiSubWindow> FSubWindow;

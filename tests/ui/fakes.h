@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -42,7 +43,8 @@ private:
     QString FLogin;
 };
 
-// A main window with the task bar, the connection combo and an MDI area.
+// A main window with the task bar, the connection combo and an MDI area, which it changes as
+// the program's main window does on each request.
 class FakeMainWindow : public QMainWindow, public IMainWindow {
 public:
     FakeMainWindow()
@@ -71,14 +73,12 @@ public:
     }
 
     QWidget* Widget() override { return this; }
-    QTabBar* pagTaskBar() override { return Bar; }
-    QComboBox* cmbDBName() override { return Combo; }
     IConnectionWindow* CurrentForm() override
     {
         const int i = Combo->currentIndex();
         return i < 0 ? nullptr : Combo->itemData(i).value<IConnectionWindow*>();
     }
-    QIcon imgMain(int Index) override
+    QIcon imgMain(int Index)
     {
         QPixmap p(16, 16);
         p.fill(QColor::fromHsv((Index * 37) % 360, 200, 200));
@@ -86,7 +86,95 @@ public:
     }
     QFont EditorFont() override { return QFont(QStringLiteral("Noto Sans Mono CJK JP"), 11); }
 
+    QMdiSubWindow* AddWindow(QWidget* Window) override { return Mdi->addSubWindow(Window); }
+    QList<QWidget*> Windows() const override
+    {
+        QList<QWidget*> list;
+        for (QMdiSubWindow* sub : Mdi->subWindowList())
+            list << sub->widget();
+        return list;
+    }
+    QWidget* FindWindow(const QMetaObject& Class, const QString& Caption, bool) const override
+    {
+        for (QWidget* w : Windows())
+            if (Class.cast(w) && w->windowTitle() == Caption)
+                return w;
+        return nullptr;
+    }
+
+    int TabOf(int FormID) const
+    {
+        for (int i = Bar->count() - 1; i >= 0; --i)
+            if (Bar->tabData(i).toInt() == FormID)
+                return i;
+        return -1;
+    }
+    void AddTaskTab(int FormID, const QString& Caption, const QString& Hint, int Image) override
+    {
+        const int i = Bar->addTab(Caption);
+        Bar->setTabData(i, FormID);
+        Bar->setTabToolTip(i, Hint);
+        if (Image >= 0)
+            Bar->setTabIcon(i, imgMain(Image));
+        Bar->setCurrentIndex(i);
+    }
+    void RemoveTaskTab(int FormID) override
+    {
+        if (TabOf(FormID) >= 0)
+            Bar->removeTab(TabOf(FormID));
+    }
+    void SelectTaskTab(int FormID) override
+    {
+        if (TabOf(FormID) >= 0)
+            Bar->setCurrentIndex(TabOf(FormID));
+    }
+    void SetTaskTabCaption(int FormID, const QString& Caption) override
+    {
+        if (TabOf(FormID) >= 0)
+            Bar->setTabText(TabOf(FormID), Caption);
+    }
+    void SetTaskTabHint(int FormID, const QString& Hint) override
+    {
+        if (TabOf(FormID) >= 0)
+            Bar->setTabToolTip(TabOf(FormID), Hint);
+    }
+    void SetTaskTabImage(int FormID, int Image) override
+    {
+        if (TabOf(FormID) >= 0)
+            Bar->setTabIcon(TabOf(FormID), imgMain(Image));
+    }
+    void RecolourTaskTab(int FormID) override { Recoloured << FormID; }
+
+    int ConnectionItemCount() const override { return Combo->count(); }
+    void AddConnectionItem(const QString& Text, IConnectionWindow* Connection) override
+    {
+        AddConnection(Connection, Text);
+        Combo->setCurrentIndex(Combo->count() - 1);
+    }
+    void RemoveConnectionItem(IConnectionWindow* Connection) override
+    {
+        Combo->removeItem(Combo->findData(QVariant::fromValue(Connection)));
+    }
+    void SelectConnectionItem(IConnectionWindow* Connection) override
+    {
+        const int i = Combo->findData(QVariant::fromValue(Connection));
+        if (i >= 0)
+            Combo->setCurrentIndex(i);
+    }
+    void ConnectionActivated(IConnectionWindow* Connection) override { SelectConnectionItem(Connection); }
+
+    void SetStatusPanelText(int, const QString& Text) override { Status = Text; }
+    void SetDefMessage() override {}
+    void SetLoopMessage(int NowCount, int MaxCount) override
+    {
+        Status = QString::number(NowCount) + QLatin1Char('/') + QString::number(MaxCount);
+    }
+    void ShowWorkSpace(IConnectionWindow*) override {}
+    bool IsDispListChecked() const override { return false; }
+
     QComboBox* Combo;
     QMdiArea* Mdi;
     QTabBar* Bar;
+    QList<int> Recoloured;
+    QString Status;
 };

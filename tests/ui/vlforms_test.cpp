@@ -316,6 +316,7 @@ TEST_F(TvlFormTest, SyncConnectionMovesTheWindowToItsNewOwner)
     f->SyncConnection();
     EXPECT_EQ(G_ConectionMgr->L_fncGetSessionID(f->FormID()), Db2->MYSID());
     EXPECT_EQ(Main->Combo->currentIndex(), 1);
+    EXPECT_EQ(Main->Recoloured, QList<int>{f->FormID()});
 }
 
 TEST_F(TvlFormTest, CtrlPageKeysSwitchPagesWithoutWrapAndNeverReachTheControl)

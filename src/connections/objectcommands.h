@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/vloption.h"
+
+#include <QList>
+#include <QString>
+
+class IConnectionWindow;
+
+// The commands of the connection window's object list, apart from the window: each works on a
+// connection window through its interface and on the selected objects as values. The window
+// reads its selection into these values and keeps one-line handlers.
+
+/// One object of the list as the commands see it.
+struct TObjectItem {
+    int ObjectType = -1;  ///< TObjectType code, the row's image index
+    QString Database;     ///< the schema
+    QString Name;         ///< the name as the server knows it
+    QString ParentTable;  ///< the table of an index, trigger or constraint row; else empty
+};
+
+/// The statement that renames Item to NewName, both names qualified with Item's database (a
+/// window of the same session may have changed its current database): RENAME TABLE for a
+/// table, ALTER TABLE … RENAME INDEX for an index. Empty for every other type.
+QString RenameObjectSQL(const TObjectItem& Item, const QString& NewName);
+
+/// Runs RenameObjectSQL on Connection. False, and nothing run, when Item's type cannot be
+/// renamed; server errors leave as db::DatabaseError.
+bool RenameObject(IConnectionWindow& Connection, const TObjectItem& Item, const QString& NewName);
+
+/// Opens the window of each item through the connection window's factory, on the tab of Mode.
+void OpenObjects(IConnectionWindow& Connection, const QList<TObjectItem>& Items, TOpenMode Mode);
