@@ -1,7 +1,9 @@
-// The SQL editor with a Japanese sample, for the screenshot in docs/. Not a test: run it under
-// xvfb-run with the output file as argument.
+// The SQL editor with a Japanese sample and the dialog "文字列の編集", for the screenshots in
+// docs/. Not a test: run it under xvfb-run with the two output files as arguments.
 #include "core/editorsettings.h"
 #include "sqltext/vlkeyword.h"
+#include "core/vlmsg.h"
+#include "ui/fmemo.h"
 #include "ui/vlmemo.h"
 
 #include <QApplication>
@@ -11,9 +13,10 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc < 2)
+    if (argc < 3)
         return 2;
     const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString outDialog = QString::fromLocal8Bit(argv[2]);
     QWidget window;
     window.setWindowTitle(QStringLiteral("SQL - sales"));
     auto* layout = new QVBoxLayout(&window);
@@ -48,8 +51,18 @@ int main(int argc, char** argv)
     window.show();
     memo->setFocus();
     memo->setCursorPosition(4, 6);
+
+    TfrmMemo dialog;
+    ApplyControlOptions(dialog.txtComment);
+    dialog.txtComment->setText(QStringLiteral(
+        "受注ごとの明細行。\n"
+        "数量は０以上、単価は税抜き（円）。\n"
+        "\t旧システムの値は　2025年3月に移行済み"));
+    dialog.move(760, 40);
+    dialog.show();
     QTimer::singleShot(500, &app, [&] {
         window.grab().save(out);
+        dialog.grab().save(outDialog);
         app.quit();
     });
     return app.exec();
