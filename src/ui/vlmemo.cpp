@@ -137,6 +137,7 @@ TvlMemo::TvlMemo(QWidget* parent) : QsciScintilla(parent)
         if (FProp.UnderlineVisible)
             viewport()->update();
     });
+    connect(this, &QsciScintilla::linesChanged, this, &TvlMemo::UpdateBarWidth);
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if (FLockScrollCaret) {
             // Scintilla scrolls to the caret on its own: a caret move puts the view back,
@@ -248,11 +249,10 @@ void TvlMemo::ApplyLeftbar()
         setMarginWidth(C_MARGIN_MARKS, 0);
         FTextNumbers = false;
     } else {
-        const int digits = std::max(FProp.LeftbarColumn > 0 ? FProp.LeftbarColumn : C_BAR_DIGITS,
-                                    int(QString::number(std::max(1, lines())).size()));
         const int digitWidth = int(SendScintilla(SCI_TEXTWIDTH, STYLE_LINENUMBER, "0"));
         setMarginType(C_MARGIN_NUMBER, FTextNumbers ? TextMarginRightJustified : NumberMargin);
-        setMarginWidth(C_MARGIN_NUMBER, FProp.LeftbarLeftMargin + digits * digitWidth + FProp.LeftbarRightMargin);
+        FBarDigits = 0;
+        UpdateBarWidth();
         setMarginMarkerMask(C_MARGIN_NUMBER, 0);
         setMarginType(C_MARGIN_MARKS, SymbolMarginColor);
         setMarginBackgroundColor(C_MARGIN_MARKS, numBack);
@@ -265,6 +265,22 @@ void TvlMemo::ApplyLeftbar()
         UpdateLineNumbers(0);
     else
         clearMarginText();
+}
+
+// The bar is as wide as the settings' digits, and wider once the text has more lines than
+// those digits can number.
+void TvlMemo::UpdateBarWidth()
+{
+    if (!FProp.LeftbarVisible)
+        return;
+    const int digits = std::max(FProp.LeftbarColumn > 0 ? FProp.LeftbarColumn : C_BAR_DIGITS,
+                                int(QString::number(std::max(1, lines())).size()));
+    if (digits == FBarDigits)
+        return;
+    FBarDigits = digits;
+    const int digitWidth = int(SendScintilla(SCI_TEXTWIDTH, STYLE_LINENUMBER, "0"));
+    setMarginWidth(C_MARGIN_NUMBER, FProp.LeftbarLeftMargin + digits * digitWidth + FProp.LeftbarRightMargin);
+    FRuler->update();
 }
 
 QString TvlMemo::LineNumberText(int Row) const

@@ -160,6 +160,7 @@ private:
     friend class TvlMemoRuler;
     void ApplyLeftbar();
     void UpdateLineNumbers(int FromRow);
+    void UpdateBarWidth();
     void LayoutRuler();
     void PaintMarks(QPainter& p);
     void ResetSelectState();
@@ -184,7 +185,7 @@ private:
     bool FKeyDownAltKey = false;
     int FUpdateCount = 0;
     int FWheelRest = 0;
-    int FNumberedRows = 0;
+    int FBarDigits = 0;
     bool FTextNumbers = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "ui/vlsqllexer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -12,6 +13,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -365,6 +368,130 @@ TEST_F(MemoTest, Lexer_FollowsEditsAcrossLines)
     memo->setCursorPosition(1, 0);
     QTest::keyClicks(memo, QStringLiteral("*/"));
     EXPECT_EQ(styleOfLast(), TvlSQLLexer::stReserve);
+}
+
+TEST_F(MemoTest, LineNumberBarWidensPastFourDigits)
+{
+    SetLines(10);
+    const long fourDigits = memo->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0);
+    SetLines(9999);
+    EXPECT_EQ(memo->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0), fourDigits);
+    SetLines(12000);
+    EXPECT_GT(memo->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0), fourDigits);
+}
+
+// Without NextLine (and without free caret) Right stops at the line end.
+TEST_F(MemoTest, RightAtLineEndFollowsNextLine)
+{
+    for (bool nextLine : {true, false}) {
+        SCOPED_TRACE(nextLine ? "NextLine" : "no NextLine");
+        TvlMemoProp prop;
+        prop.CaretNextLine = nextLine;
+        memo->AssignEditorProp(prop);
+        memo->setText(QStringLiteral("ab\ncd"));
+        memo->setCursorPosition(0, 2);
+        QTest::keyClick(memo, Qt::Key_Right);
+        EXPECT_EQ(CaretRow(), nextLine ? 1 : 0);
+    }
+}
+
+// The main window's editing commands that do nothing yet are disabled actions holding the
+// editor's keys; the keys must still reach the editor.
+TEST_F(MemoTest, DisabledWindowCommandLeavesItsKeyToTheEditor)
+{
+    auto* undo = new QAction(&window);
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undo->setEnabled(false);
+    window.addAction(undo);
+    QTest::keyClicks(memo, QStringLiteral("abc"));
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo->text(), QString());
+}
+
+TEST_F(MemoTest, CompletionPopupClosesOnClickScrollResizeAndFocusLoss)
+{
+    SetLines(100);
+    auto open = [this] {
+        auto* popup = new QListWidget(&window);
+        popup->show();
+        memo->CodeAssist = popup;
+        return QPointer<QWidget>(popup);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"click", [this] { QTest::mouseClick(memo->viewport(), Qt::LeftButton, Qt::NoModifier, PointOf(2, 1)); }},
+        {"right button release", [this] { QTest::mouseRelease(memo->viewport(), Qt::RightButton, Qt::NoModifier, PointOf(2, 1)); }},
+        {"scroll", [this] { memo->verticalScrollBar()->setValue(20); }},
+        {"resize", [this] { window.resize(window.width() - 40, window.height()); }},
+        {"focus to another control", [this] { other->setFocus(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memo->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const QPointer<QWidget> popup = open();
+        c.act();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(memo->CodeAssist.isNull());
+        EXPECT_TRUE(popup.isNull());
+    }
+    // Focus that moves into the popup itself keeps it open.
+    memo->setFocus();
+    const QPointer<QWidget> popup = open();
+    popup->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(popup.isNull());
+    EXPECT_EQ(memo->CodeAssist.data(), popup.data());
+    memo->CloseCodeAssist();
+}
+
+TEST_F(MemoTest, AltKeyFlagAndSelectModeResetOnEnteringAndLeaving)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    memo->setFocus();
+    QTest::keyPress(memo, Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_TRUE(memo->KeyDownAltKey());
+    QTest::keyRelease(memo, Qt::Key_Alt);
+    EXPECT_FALSE(memo->KeyDownAltKey());
+
+    memo->DefaultSelectMode = TvlSelectMode::Line;
+    memo->DefaultCaretFreeCaret = false;
+    memo->SetSelectMode(TvlSelectMode::Box);
+    memo->SetFreeCaret(true);
+    QTest::keyPress(memo, Qt::Key_Alt, Qt::AltModifier);
+    other->setFocus();
+    EXPECT_EQ(memo->SelectMode(), TvlSelectMode::Line);
+    EXPECT_FALSE(memo->FreeCaret());
+    EXPECT_FALSE(memo->KeyDownAltKey());
+
+    memo->DefaultSelectMode = TvlSelectMode::Box;
+    memo->DefaultCaretFreeCaret = true;
+    memo->setFocus();
+    EXPECT_EQ(memo->SelectMode(), TvlSelectMode::Box);
+    EXPECT_TRUE(memo->FreeCaret());
+}
+
+TEST_F(MemoTest, LockScrollCaretKeepsTheView)
+{
+    SetLines(300);
+    memo->setCursorPosition(5, 0);
+    memo->SetLockScrollCaret(true);
+    memo->setCursorPosition(250, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TopRow(), 0);
+    EXPECT_EQ(CaretRow(), 250);
+    WheelNotch(memo, -120);   // the user may still scroll
+    EXPECT_EQ(TopRow(), 1);
+    memo->setCursorPosition(200, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TopRow(), 1);
+    memo->SetLockScrollCaret(false);
+    memo->setCursorPosition(280, 0);
+    QCoreApplication::processEvents();
+    EXPECT_GT(TopRow(), 200);
 }
 
 }  // namespace
