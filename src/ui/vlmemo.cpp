@@ -554,6 +554,23 @@ void TvlMemo::SelectWordFromPos(const QPoint& Pos)
     setSelection(row, int(first), row, int(last));
 }
 
+void TvlMemo::MarkSearchHit(int Position, int Length)
+{
+    for (int indicator : {C_INDIC_HIT, C_INDIC_HIT_TEXT}) {
+        SendScintilla(SCI_SETINDICATORCURRENT, indicator);
+        SendScintilla(SCI_INDICATORFILLRANGE, Position, Length);
+    }
+}
+
+void TvlMemo::ClearSearchHits()
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    for (int indicator : {C_INDIC_HIT, C_INDIC_HIT_TEXT}) {
+        SendScintilla(SCI_SETINDICATORCURRENT, indicator);
+        SendScintilla(SCI_INDICATORCLEARRANGE, 0, length);
+    }
+}
+
 void TvlMemo::CloseCodeAssist()
 {
     if (CodeAssist) {
