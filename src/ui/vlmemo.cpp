@@ -97,8 +97,6 @@ void TvlMemoRuler::paintEvent(QPaintEvent*)
             p.drawText(x + 2, fm.ascent() + 1, QString::number(col));
     }
     // The caret's column, as a box one column wide under the numbers.
-    int line = 0, index = 0;
-    FMemo->getCursorPosition(&line, &index);
     const long pos = FMemo->SendScintilla(Sci::SCI_GETCURRENTPOS);
     const int virt = int(FMemo->SendScintilla(Sci::SCI_GETSELECTIONNCARETVIRTUALSPACE, 0));
     const int cx = int(FMemo->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0, pos)) + virt * cw;
