@@ -19,6 +19,7 @@
 #include "platform/settingsstore.h"
 #include "ui/vlforms.h"
 #include "ui/vllistview.h"
+#include "ui/vlshortcut.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,10 +103,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 
     G_ConectionMgr = new TvlConectionMgr();
     LoadOptions(TOptionSecrets::WhenNeeded);
-    for (int i = 0; i < C_SHORTCUT_COUNT; ++i) {
-        if (auto* a = findChild<QAction*>(QString::fromLatin1(ShortCutDefs()[i].Action)))
-            a->setShortcut(G_ShortCuts[i]);
-    }
+    AddMissingEditActions(this);
+    ApplyShortCuts(this);
     // No spreadsheet program is driven here: workbooks are always written as .xlsx.
     if (G_Option.ExcelExt.isEmpty())
         G_Option.ExcelExt = QStringLiteral(".xlsx");

@@ -1,0 +1,42 @@
+#include "mainwin/fmain.h"
+
+#include "core/vloption.h"
+#include "core/vlregistry.h"
+#include "core/vlsub.h"
+
+#include <QAction>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindowShortCuts : public ::testing::Test {
+protected:
+    void SetUp() override { VlSubInitialize(); }
+    void TearDown() override
+    {
+        G_Registry->DeleteKey(C_REG_ROOT + QStringLiteral("\\SHORTCUT"));
+        VlSubFinalize();
+    }
+};
+
+// The stored keys reach the main window's actions when it is made, the editing commands that
+// do nothing yet included (they stay disabled but keep their key for the options dialog).
+TEST_F(MainWindowShortCuts, StoredKeysLandOnTheActions)
+{
+    ASSERT_TRUE(G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\SHORTCUT"), true));
+    G_Registry->WriteString(QStringLiteral("EditIndentF"), QStringLiteral("Shift+Ctrl+I"));
+    G_Registry->WriteString(QStringLiteral("DBCommit"), QStringLiteral("Shift+Ctrl+F9"));
+    G_Registry->CloseKey();
+    TfrmMain main;
+    auto* indent = main.findChild<QAction*>(QStringLiteral("actEditIndentF"));
+    ASSERT_NE(indent, nullptr);
+    EXPECT_EQ(indent->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I));
+    EXPECT_FALSE(indent->isEnabled());
+    EXPECT_EQ(main.actDBCommit->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F9));
+    auto* redo = main.findChild<QAction*>(QStringLiteral("actEditRedo"));
+    ASSERT_NE(redo, nullptr);
+    EXPECT_EQ(redo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+}
+
+}  // namespace
