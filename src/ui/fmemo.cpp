@@ -1,5 +1,6 @@
 #include "ui/fmemo.h"
 
+#include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/vlmsg.h"
 #include "core/vlregistry.h"
@@ -137,8 +138,7 @@ int TfrmMemo::ShowWindow(QString& AComment, bool i_bReadOnly)
 {
     IMainWindow* main = MainWindow();
     TfrmMemo dialog(main ? main->Widget() : nullptr);
-    if (main)
-        dialog.setWindowIcon(main->imgMain(C_IMAGE_MEMO));
+    dialog.setWindowIcon(ImageIcon(C_IMAGE_MEMO));
     // Without a saved layout the dialog opens at its design size, centred on the main window.
     if (main && main->Widget())
         PlaceFormOnDesktop(&dialog, -1, -1);
