@@ -222,6 +222,7 @@ TEST_F(AIFormatTest, TheTextGoesOnlyToAVerifiedHttpsAddress)
     const QByteArray ok = Reply("200 OK", "application/json", R"({"MessageID":"OK","Message":"x"})");
     {
         SCOPED_TRACE("http override");
+        SQLFormatAITransport().TimeoutMs = 3000;   // bounds the wait should a request go out
         QTcpServer plain;
         ASSERT_TRUE(plain.listen(QHostAddress::LocalHost));
         SetUrl(QStringLiteral("http://127.0.0.1:%1/api/sqlformat").arg(plain.serverPort()));
