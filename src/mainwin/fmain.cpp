@@ -4,6 +4,7 @@
 #include "core/conmgr.h"
 #include "core/editorsettings.h"
 #include "core/imagelist.h"
+#include "core/settingsmigration.h"
 #include "core/shortcut.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
@@ -14,6 +15,7 @@
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "mainwin/cmdline.h"
+#include "mainwin/foptionmigration.h"
 #include "mainwin/taskbar.h"
 #include "platform/settingsstore.h"
 #include "ui/vlforms.h"
@@ -96,10 +98,17 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 
     G_ConectionMgr = new TvlConectionMgr();
     LoadOptions(TOptionSecrets::WhenNeeded);
-    for (int i = 0; i < C_SHORTCUT_COUNT; ++i) {
-        if (auto* a = findChild<QAction*>(QString::fromLatin1(ShortCutDefs()[i].Action)))
-            a->setShortcut(G_ShortCuts[i]);
-    }
+    const auto applyShortCuts = [this] {
+        for (int i = 0; i < C_SHORTCUT_COUNT; ++i) {
+            if (auto* a = findChild<QAction*>(QString::fromLatin1(ShortCutDefs()[i].Action)))
+                a->setShortcut(G_ShortCuts[i]);
+        }
+    };
+    applyShortCuts();
+    // A settings import loads the options again: the actions take its keys, or the exit would
+    // write the old ones back. The editor settings belong here too once editors exist.
+    SetImportedSettingsApplier(applyShortCuts);
+    connect(actToolOptionMigration, &QAction::triggered, this, [] { TfrmOptionMigration::ShowWindow(); });
     // No spreadsheet program is driven here: workbooks are always written as .xlsx.
     if (G_Option.ExcelExt.isEmpty())
         G_Option.ExcelExt = QStringLiteral(".xlsx");
@@ -117,8 +126,10 @@ TfrmMain::~TfrmMain()
         delete G_ConectionMgr;
         G_ConectionMgr = nullptr;
     }
-    if (frmMain == this)
+    if (frmMain == this) {
         frmMain = nullptr;
+        SetImportedSettingsApplier({});
+    }
     if (MainWindow() == this)
         SetMainWindow(nullptr);
 }

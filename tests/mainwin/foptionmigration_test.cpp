@@ -6,6 +6,7 @@
 #include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
+#include "mainwin/fmain.h"
 #include "platform/settingsstore.h"
 #include "ui/vlctrls.h"
 
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -356,6 +358,44 @@ TEST_F(OptionMigrationTest, TickedBoxesAskTheWarningAndNoWritesNothing)
     // No still loads the options again, as after an import.
     EXPECT_EQ(G_Option.TempDir, QStringLiteral("/home/b/temp/"));
     EXPECT_EQ(applied, 1);
+}
+
+// The tools command opens the window, and the keys of an import reach the main window's
+// actions, so that the exit's save keeps them instead of writing the old ones back.
+TEST(Issue26, ImportFromTheToolsMenuGivesTheActionsTheirNewKeys)
+{
+    VlSubInitialize();
+    const auto finalize = qScopeGuard([] { VlSubFinalize(); });
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/keys.vldat");
+    WriteFile(file, EncodeSettingsFile({QStringLiteral("Windows Registry Editor Version 5.00"), QString(),
+                                        QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine\\VLM24\\SHORTCUT]"),
+                                        QStringLiteral("\"DBCommit\"=\"Shift+Ctrl+K\"")}));
+    TfrmMain main;
+    ASSERT_TRUE(main.actToolOptionMigration->isEnabled());
+    ASSERT_NE(main.actDBCommit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+K")));
+
+    User user;
+    user.Then(IsMigration, [file](QWidget* w) {
+        TfrmOptionMigration* f = Migration(w);
+        ClickTab(f, 1);
+        QTest::keyClicks(f->txtInputFile, file);
+        QTest::mouseClick(f->btnExecute, Qt::LeftButton);
+    });
+    user.Answers(QStringLiteral("Yes"));
+    user.Answers(QStringLiteral("OK"));
+    user.Then(IsMigration, [](QWidget* w) { QTest::mouseClick(Migration(w)->btnExit, Qt::LeftButton); });
+    user.Start();
+    main.actToolOptionMigration->trigger();
+    ASSERT_TRUE(user.AllDone());
+    EXPECT_EQ(user.Boxes.value(1), QStringLiteral("設定を取り込みました。"));
+    EXPECT_EQ(main.actDBCommit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+K")));
+
+    EXPECT_TRUE(main.close());
+    platform::SettingsStore reread(G_Registry->Store().filePath());
+    TvlRegistry reg(&reread);
+    ASSERT_TRUE(reg.OpenKey(C_REG_ROOT + QStringLiteral("\\SHORTCUT"), false));
+    EXPECT_EQ(reg.GetString(QStringLiteral("DBCommit"), QString()), QStringLiteral("Shift+Ctrl+K"));
 }
 
 }  // namespace
