@@ -8,6 +8,8 @@
 #include <QSslConfiguration>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QNetworkAccessManager;
 class QNetworkReply;
