@@ -269,7 +269,10 @@ bool ReadSettingsImport(const QStringList& Lines, bool ContainsPath, bool Contai
         return false;
     };
     Tree = platform::SettingsKey();
-    if (Lines.isEmpty() || Lines.first().trimmed() != kExportHeader)
+    QString head = Lines.value(0).trimmed();
+    if (head.startsWith(QChar(0xfeff)))
+        head.remove(0, 1);
+    if (head != kExportHeader)
         return fail(0, QStringLiteral("not a settings export"));
     // The version key and below it: "VLM" and two digits, then the end or a subkey.
     static const QRegularExpression versionKey(QStringLiteral("^VLM[0-9][0-9](\\\\|$)"),
@@ -280,7 +283,8 @@ bool ReadSettingsImport(const QStringList& Lines, bool ContainsPath, bool Contai
         const qsizetype first = i;
         QString line = Lines[i].trimmed();
         // A long binary value continues on the next lines after a trailing backslash.
-        while (line.endsWith(QLatin1Char('\\')) && !line.startsWith(QLatin1Char('[')) && i + 1 < Lines.size()) {
+        while (line.endsWith(QLatin1Char('\\')) && line.contains(QLatin1String("=hex"), Qt::CaseInsensitive) &&
+               !line.startsWith(QLatin1Char('[')) && i + 1 < Lines.size()) {
             line.chop(1);
             line += Lines[++i].trimmed();
         }
@@ -312,6 +316,18 @@ bool ReadSettingsImport(const QStringList& Lines, bool ContainsPath, bool Contai
         qsizetype end = 0;
         if (!valueName(line, name, end) || end >= line.size() || line[end] != QLatin1Char('='))
             return fail(first, QStringLiteral("not a value"));
+        // The registry's own export writes a text holding line breaks as it is, across
+        // several lines: the text goes on until its closing quotation mark.
+        if (line.size() > end + 1 && line[end + 1] == QLatin1Char('"')) {
+            QString text = Lines[first].trimmed();
+            QString ignored;
+            qsizetype pos = end + 1;
+            while (!readQuoted(text, pos, ignored) && i + 1 < Lines.size()) {
+                text += QStringLiteral("\r\n") + Lines[++i];
+                pos = end + 1;
+            }
+            line = text.trimmed();
+        }
         if (!current)
             return fail(first, QStringLiteral("value before any key"));
         platform::SettingsValue value;

@@ -24,6 +24,12 @@
 #include <memory>
 #include <optional>
 
+// Texts in failure messages as text rather than bytes.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 const QString kError = QStringLiteral("APIの実行中にエラーが発生しました。");

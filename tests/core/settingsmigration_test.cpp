@@ -14,6 +14,12 @@ using platform::SettingsKey;
 using platform::SettingsStore;
 using platform::SettingsValue;
 
+// Texts in failure messages as text rather than bytes.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 const QString kRoot = QStringLiteral("\\Software\\Kestrine\\VLM24");
@@ -222,6 +228,7 @@ TEST_F(SettingsMigrationTest, ImportRefusesKeysOutsideTheProgramDeletionsAndUnkn
         {"64-bit number", {kHead, ok, QStringLiteral("\"A\"=hex(b):01,00,00,00,00,00,00,00")}},
         {"short number", {kHead, ok, QStringLiteral("\"A\"=dword:1")}},
         {"text with trailing junk", {kHead, ok, QStringLiteral("\"A\"=\"x\"y")}},
+        {"text never closed", {kHead, ok, QStringLiteral("\"A\"=\"x"), QStringLiteral("y")}},
         {"value before any key", {kHead, QStringLiteral("\"A\"=\"x\"")}},
         {"a stray line", {kHead, ok, QStringLiteral("del /s C:\\")}},
     };
@@ -246,6 +253,10 @@ TEST_F(SettingsMigrationTest, SectionsOfAnyNumberedVersionLandInTheCurrentKey)
         QStringLiteral("\"Lines\"=hex(1):61,00,0d,00,0a,00,62,00,00,00"),
         QStringLiteral("; a comment"),
         QStringLiteral("@=\"default\""),
+        // The registry's own export leaves the line breaks of a text as they are.
+        QStringLiteral("\"Paths\"=\"C:\\\\a"),
+        QStringLiteral("  [HKEY_CURRENT_USER\\\\Software\\\\Other]"),
+        QStringLiteral("\""),
     };
     SettingsKey tree;
     QString why;
@@ -256,6 +267,8 @@ TEST_F(SettingsMigrationTest, SectionsOfAnyNumberedVersionLandInTheCurrentKey)
     EXPECT_EQ(editor->value(QStringLiteral("Colors"))->bytes, QByteArray::fromHex("01020304"));
     EXPECT_EQ(editor->value(QStringLiteral("Lines"))->text, QStringLiteral("a\r\nb"));
     EXPECT_EQ(editor->value(QString())->text, QStringLiteral("default"));
+    EXPECT_EQ(editor->value(QStringLiteral("Paths"))->text,
+              QStringLiteral("C:\\a\r\n  [HKEY_CURRENT_USER\\Software\\Other]\r\n"));
     EXPECT_TRUE(tree.subkeys.size() == 1);
 }
 

@@ -30,6 +30,12 @@
 
 #include <memory>
 
+// Texts in failure messages as text rather than bytes.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 QByteArray FileBytes(const QString& path)
