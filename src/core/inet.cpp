@@ -10,8 +10,11 @@
 #include <QNetworkReply>
 #include <QTimer>
 
-// The service's host is a deployment setting; a site overrides it with VLApiSqlFormatURL.
-static const char* const kAISqlFormatURL = "https://sqlformat.kestrine.example/api/sqlformat";
+// The service's host is a build setting (VELMORA_AI_FORMAT_HOST), empty unless a deployment
+// names one; a site overrides the whole address with VLApiSqlFormatURL.
+#ifndef VLM_AI_FORMAT_HOST
+#define VLM_AI_FORMAT_HOST ""
+#endif
 
 bool IsInternetConnected()
 {
@@ -76,7 +79,10 @@ TUrlHeadInfo GetUrlHeadInfo(const QString& URL, int TimeoutMs)
 
 QString DefaultAISqlFormatURL()
 {
-    return QString::fromLatin1(kAISqlFormatURL);
+    const QString host = QString::fromUtf8(VLM_AI_FORMAT_HOST).trimmed();
+    if (host.isEmpty())
+        return QString();
+    return QStringLiteral("https://") + host + QStringLiteral("/api/sqlformat");
 }
 
 QString GetAISqlFormatURL()

@@ -20,5 +20,6 @@ TUrlHeadInfo GetUrlHeadInfo(const QString& URL, int TimeoutMs = 30000);
 /// root when present and not empty, else the built-in address. Leaves G_Registry as it found
 /// it (access mode; the current key is closed).
 QString GetAISqlFormatURL();
-/// The built-in address of the SQL formatting service.
+/// The built-in address of the SQL formatting service: "https://" + the build setting
+/// VELMORA_AI_FORMAT_HOST + "/api/sqlformat"; empty when the build names no host.
 QString DefaultAISqlFormatURL();

@@ -4,6 +4,7 @@
 #include "core/conmgr.h"
 #include "core/editorsettings.h"
 #include "core/imagelist.h"
+#include "core/settingsmigration.h"
 #include "core/shortcut.h"
 #include "core/vlconst.h"
 #include "core/vlhelp.h"
@@ -15,10 +16,12 @@
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "mainwin/cmdline.h"
+#include "mainwin/foptionmigration.h"
 #include "mainwin/taskbar.h"
 #include "platform/settingsstore.h"
 #include "ui/vlforms.h"
 #include "ui/vllistview.h"
+#include "ui/vlmemo.h"
 #include "ui/vlshortcut.h"
 
 #include <QAction>
@@ -105,6 +108,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     LoadOptions(TOptionSecrets::WhenNeeded);
     AddMissingEditActions(this);
     ApplyShortCuts(this);
+    // A settings import loads the options again: the actions take its keys (or the exit would
+    // write the old ones back) and every open editor its editor settings.
+    SetImportedSettingsApplier([this] {
+        ApplyShortCuts(this);
+        ApplyEditorOptionsToAll();
+    });
+    connect(actToolOptionMigration, &QAction::triggered, this, [] { TfrmOptionMigration::ShowWindow(); });
     // No spreadsheet program is driven here: workbooks are always written as .xlsx.
     if (G_Option.ExcelExt.isEmpty())
         G_Option.ExcelExt = QStringLiteral(".xlsx");
@@ -122,8 +132,10 @@ TfrmMain::~TfrmMain()
         delete G_ConectionMgr;
         G_ConectionMgr = nullptr;
     }
-    if (frmMain == this)
+    if (frmMain == this) {
         frmMain = nullptr;
+        SetImportedSettingsApplier({});
+    }
     if (MainWindow() == this)
         SetMainWindow(nullptr);
 }

@@ -109,8 +109,11 @@ protected:
 
 TEST_F(AISqlFormatURLTest, SettingOverridesTheBuiltInAddress)
 {
-    EXPECT_TRUE(DefaultAISqlFormatURL().endsWith(QStringLiteral("/api/sqlformat")));
-    EXPECT_TRUE(DefaultAISqlFormatURL().startsWith(QStringLiteral("https://")));
+    // The host is a build setting, empty unless the build names one.
+    if (!DefaultAISqlFormatURL().isEmpty()) {
+        EXPECT_TRUE(DefaultAISqlFormatURL().endsWith(QStringLiteral("/api/sqlformat")));
+        EXPECT_TRUE(DefaultAISqlFormatURL().startsWith(QStringLiteral("https://")));
+    }
     EXPECT_EQ(GetAISqlFormatURL(), DefaultAISqlFormatURL());
     SetValue(QString());
     EXPECT_EQ(GetAISqlFormatURL(), DefaultAISqlFormatURL());

@@ -1,0 +1,372 @@
+#include "core/settingsmigration.h"
+
+#include "platform/settingsstore.h"
+
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace {
+
+const QString kExportHeader = QStringLiteral("Windows Registry Editor Version 5.00");
+const QString kProgramRoot = QStringLiteral("HKEY_CURRENT_USER\\Software\\Kestrine\\VLM");
+constexpr int kBase64Run = 76;
+
+bool sameName(const QString& a, const QString& b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+bool listed(const QStringList& names, const QString& name)
+{
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
+QByteArray utf16le(const QString& s)
+{
+    QByteArray out;
+    out.reserve(s.size() * 2);
+    for (QChar c : s) {
+        out += char(c.unicode() & 0xff);
+        out += char(c.unicode() >> 8);
+    }
+    return out;
+}
+
+// The text of UTF-16LE bytes; false for an odd count.
+bool fromUtf16le(const QByteArray& bytes, QString& out)
+{
+    if (bytes.size() % 2)
+        return false;
+    out.clear();
+    out.reserve(bytes.size() / 2);
+    for (qsizetype i = 0; i < bytes.size(); i += 2)
+        out += QChar(ushort(uchar(bytes[i]) | (uchar(bytes[i + 1]) << 8)));
+    return true;
+}
+
+// The value name at the start of an export line ("Name"=… or @=…); false for other lines.
+// `end` is the position after the name.
+bool readQuoted(const QString& s, qsizetype& pos, QString& out)
+{
+    if (pos >= s.size() || s[pos] != QLatin1Char('"'))
+        return false;
+    ++pos;
+    out.clear();
+    while (pos < s.size()) {
+        const QChar c = s[pos++];
+        if (c == QLatin1Char('\\')) {
+            if (pos >= s.size())
+                return false;
+            out += s[pos++];
+        } else if (c == QLatin1Char('"')) {
+            return true;
+        } else {
+            out += c;
+        }
+    }
+    return false;
+}
+
+bool valueName(const QString& line, QString& name, qsizetype& end)
+{
+    end = 0;
+    if (line.startsWith(QLatin1Char('@'))) {
+        name.clear();
+        end = 1;
+        return true;
+    }
+    return readQuoted(line, end, name);
+}
+
+bool readHex(const QString& text, QByteArray& out)
+{
+    out.clear();
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return true;
+    for (const QString& part : t.split(QLatin1Char(','))) {
+        const QString p = part.trimmed();
+        bool ok = false;
+        const uint b = p.toUInt(&ok, 16);
+        if (p.size() != 2 || !ok)
+            return false;
+        out += char(b);
+    }
+    return true;
+}
+
+// The value forms a settings file may carry: text, number, binary, and text as typed hex
+// (the form for texts holding line breaks). Anything else (deletions "=-", expandable or
+// multi-line texts, 64-bit numbers) has no place in this program's settings.
+bool parseValue(const QString& text, platform::SettingsValue& v)
+{
+    using platform::SettingsValue;
+    if (text.startsWith(QLatin1Char('"'))) {
+        qsizetype pos = 0;
+        v.type = SettingsValue::String;
+        return readQuoted(text, pos, v.text) && pos == text.size();
+    }
+    if (text.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
+        const QString h = text.mid(6);
+        bool ok = false;
+        v.type = SettingsValue::Dword;
+        v.dword = h.toUInt(&ok, 16);
+        return ok && h.size() == 8;
+    }
+    if (text.startsWith(QLatin1String("hex:"), Qt::CaseInsensitive)) {
+        v.type = SettingsValue::Binary;
+        return readHex(text.mid(4), v.bytes);
+    }
+    if (text.startsWith(QLatin1String("hex(1):"), Qt::CaseInsensitive)) {
+        QByteArray bytes;
+        QString s;
+        if (!readHex(text.mid(7), bytes) || !fromUtf16le(bytes, s))
+            return false;
+        while (s.endsWith(QChar(0)))
+            s.chop(1);
+        v.type = SettingsValue::String;
+        v.text = s;
+        return true;
+    }
+    return false;
+}
+
+std::unique_ptr<platform::SettingsKey> clone(const platform::SettingsKey& key)
+{
+    auto copy = std::make_unique<platform::SettingsKey>();
+    copy->name = key.name;
+    copy->values = key.values;
+    for (const auto& sub : key.subkeys)
+        copy->subkeys.push_back(clone(*sub));
+    return copy;
+}
+
+void mergeInto(platform::SettingsKey& target, const platform::SettingsKey& source)
+{
+    for (const auto& [name, value] : source.values)
+        target.setValue(name, value);
+    for (const auto& sub : source.subkeys)
+        mergeInto(*target.addSubkey(sub->name), *sub);
+}
+
+TImportedSettingsApplier& applier()
+{
+    static TImportedSettingsApplier a;
+    return a;
+}
+
+}  // namespace
+
+QByteArray EncodeSettingsFile(const QStringList& Lines)
+{
+    QByteArray out("\xff\xfe", 2);
+    for (const QString& line : Lines) {
+        const QByteArray b64 = utf16le(line).toBase64();
+        for (qsizetype i = 0; i < b64.size(); i += kBase64Run) {
+            if (i)
+                out += "\r\n";
+            out += b64.mid(i, kBase64Run);
+        }
+        out += QByteArray("\r\0\n\0", 4);
+    }
+    return out;
+}
+
+bool DecodeSettingsFile(const QByteArray& Data, QStringList& Lines)
+{
+    Lines.clear();
+    if (!Data.startsWith("\xff\xfe") || Data.size() % 2)
+        return false;
+    // Lines end at the UTF-16 CR LF; the Base64 text's own CR LF bytes form one code unit
+    // (0x0a0d) and so never end a line.
+    const QByteArray lineEnd("\r\0\n\0", 4);
+    qsizetype pos = 2;
+    while (pos < Data.size()) {
+        qsizetype end = pos;
+        while (end < Data.size() && Data.mid(end, 4) != lineEnd)
+            end += 2;
+        QByteArray b64 = Data.mid(pos, end - pos);
+        b64.replace("\r\n", "");
+        const auto decoded = QByteArray::fromBase64Encoding(b64, QByteArray::AbortOnBase64DecodingErrors);
+        QString line;
+        if (!decoded || !fromUtf16le(decoded.decoded, line) || line.contains(QLatin1Char('\r')) ||
+            line.contains(QLatin1Char('\n')) || line.contains(QChar(0)))
+            return false;
+        Lines << line;
+        pos = end + 4;
+    }
+    return !Lines.isEmpty();
+}
+
+const QStringList& SettingsPathValueNames()
+{
+    static const QStringList names{
+        QStringLiteral("SaveBeforeSrcDir"), QStringLiteral("SaveAfterSrcDir"), QStringLiteral("FileDir"),
+        QStringLiteral("ExcelDir"),         QStringLiteral("ScrExecDir"),      QStringLiteral("ExcelFormMatrix"),
+        QStringLiteral("CSVDir"),           QStringLiteral("AlertLogPas"),     QStringLiteral("TempDir"),
+    };
+    return names;
+}
+
+const QStringList& SettingsFontValueNames()
+{
+    static const QStringList names{QStringLiteral("DataFontName"), QStringLiteral("DiagramFontName"),
+                                   QStringLiteral("GridFontName"), QStringLiteral("FontName")};
+    return names;
+}
+
+// RESERVE holds one value per reserved word: its names are words, never settings, so the
+// name lists above do not apply to it ("VERSION" may well be a word there).
+static bool isWordList(const QString& relativePath)
+{
+    return sameName(relativePath, QStringLiteral("RESERVE"));
+}
+
+QStringList SettingsExportLines(const platform::SettingsStore& Store, const QString& VersionKeyPath)
+{
+    static const QStringList kept{QStringLiteral("EDITOR"), QStringLiteral("RESERVE"), QStringLiteral("SHORTCUT")};
+    static const QStringList neverExported{QStringLiteral("Version"), QStringLiteral("NewVlInfoTime")};
+    QString full = QStringLiteral("HKEY_CURRENT_USER");
+    for (const QString& part : platform::SettingsStore::splitPath(VersionKeyPath))
+        full += QLatin1Char('\\') + part;
+
+    QStringList out;
+    bool keep = true;
+    QString section;
+    for (const QString& line : Store.exportText(VersionKeyPath).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('['))) {
+            const QString path = line.mid(1, line.size() - 2);
+            QString relative;
+            if (sameName(path, full))
+                keep = true;
+            else if (path.startsWith(full + QLatin1Char('\\'), Qt::CaseInsensitive))
+                keep = listed(kept, relative = path.mid(full.size() + 1));
+            else
+                keep = false;
+            section = relative;
+        } else if (keep && !isWordList(section)) {
+            QString name;
+            qsizetype end = 0;
+            if (valueName(line, name, end) && listed(neverExported, name))
+                continue;
+        }
+        if (keep)
+            out << line;
+    }
+    // The export text ends with a line break: its last piece is no line.
+    if (!out.isEmpty() && out.last().isEmpty() && out.size() > 1 && out[out.size() - 2].isEmpty())
+        out.removeLast();
+    return out;
+}
+
+bool ReadSettingsImport(const QStringList& Lines, bool ContainsPath, bool ContainsFont,
+                        platform::SettingsKey& Tree, QString* Why)
+{
+    auto fail = [&](qsizetype line, const QString& why) {
+        if (Why)
+            *Why = QStringLiteral("line %1: %2").arg(line + 1).arg(why);
+        return false;
+    };
+    Tree = platform::SettingsKey();
+    QString head = Lines.value(0).trimmed();
+    if (head.startsWith(QChar(0xfeff)))
+        head.remove(0, 1);
+    if (head != kExportHeader)
+        return fail(0, QStringLiteral("not a settings export"));
+    // The version key and below it: "VLM" and two digits, then the end or a subkey.
+    static const QRegularExpression versionKey(QStringLiteral("^VLM[0-9][0-9](\\\\|$)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    platform::SettingsKey* current = nullptr;
+    QString section;
+    for (qsizetype i = 1; i < Lines.size(); ++i) {
+        const qsizetype first = i;
+        QString line = Lines[i].trimmed();
+        // A long binary value continues on the next lines after a trailing backslash.
+        while (line.endsWith(QLatin1Char('\\')) && line.contains(QLatin1String("=hex"), Qt::CaseInsensitive) &&
+               !line.startsWith(QLatin1Char('[')) && i + 1 < Lines.size()) {
+            line.chop(1);
+            line += Lines[++i].trimmed();
+        }
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            if (!line.endsWith(QLatin1Char(']')))
+                return fail(first, QStringLiteral("bad section line"));
+            if (line.startsWith(QLatin1String("[-")))
+                return fail(first, QStringLiteral("deletion of a key"));
+            const QString path = line.mid(1, line.size() - 2);
+            if (!path.startsWith(kProgramRoot, Qt::CaseInsensitive))
+                return fail(first, QStringLiteral("key outside the program's settings"));
+            const QString rest = path.mid(kProgramRoot.size() - 3);
+            if (!versionKey.match(rest).hasMatch())
+                return fail(first, QStringLiteral("key outside the program's settings"));
+            current = &Tree;
+            section = rest.mid(6);
+            if (rest.size() > 5) {
+                for (const QString& part : section.split(QLatin1Char('\\'))) {
+                    if (part.isEmpty())
+                        return fail(first, QStringLiteral("empty key name"));
+                    current = current->addSubkey(part);
+                }
+            }
+            continue;
+        }
+        QString name;
+        qsizetype end = 0;
+        if (!valueName(line, name, end) || end >= line.size() || line[end] != QLatin1Char('='))
+            return fail(first, QStringLiteral("not a value"));
+        // The registry's own export writes a text holding line breaks as it is, across
+        // several lines: the text goes on until its closing quotation mark.
+        if (line.size() > end + 1 && line[end + 1] == QLatin1Char('"')) {
+            QString text = Lines[first].trimmed();
+            QString ignored;
+            qsizetype pos = end + 1;
+            while (!readQuoted(text, pos, ignored) && i + 1 < Lines.size()) {
+                text += QStringLiteral("\r\n") + Lines[++i];
+                pos = end + 1;
+            }
+            line = text.trimmed();
+        }
+        if (!current)
+            return fail(first, QStringLiteral("value before any key"));
+        platform::SettingsValue value;
+        if (!parseValue(line.mid(end + 1), value))
+            return fail(first, QStringLiteral("value of an unknown type"));
+        if (!isWordList(section)) {
+            if (!ContainsPath && listed(SettingsPathValueNames(), name))
+                continue;
+            if (!ContainsFont && listed(SettingsFontValueNames(), name))
+                continue;
+        }
+        current->setValue(name, value);
+    }
+    return true;
+}
+
+bool WriteSettingsImport(platform::SettingsStore& Store, const QString& TargetKeyPath,
+                         const platform::SettingsKey& Tree, QString* Why)
+{
+    platform::SettingsKey* root = Store.key(QString());
+    const std::unique_ptr<platform::SettingsKey> before = clone(*root);
+    mergeInto(*Store.createKey(TargetKeyPath), Tree);
+    Store.markDirty();
+    if (Store.sync())
+        return true;
+    if (Why)
+        *Why = Store.lastError();
+    // sync() left the file alone and kept the memory; the memory goes back too.
+    *Store.key(QString()) = std::move(*before);
+    return false;
+}
+
+void SetImportedSettingsApplier(TImportedSettingsApplier Applier)
+{
+    applier() = std::move(Applier);
+}
+
+void ApplyImportedSettings()
+{
+    if (applier())
+        applier()();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace platform {
+class SettingsStore;
+struct SettingsKey;
+}
+
+// Moving the user's settings to another computer: a settings file (".vldat") that holds the
+// registry text export of the version key, filtered to the settings worth moving, each line
+// Base64-encoded. No widgets here, so the whole round trip can be tested on files.
+
+/// The settings file form: UTF-16LE with a byte-order mark; each line the Base64 of the
+/// UTF-16LE bytes of one export line (CR LF after every full run of 76 Base64 characters
+/// followed by more), its ASCII bytes taken pairwise as the file line's code units, and a
+/// UTF-16 CR LF after every line.
+QByteArray EncodeSettingsFile(const QStringList& Lines);
+/// The export lines of a settings file; false for a file without the byte-order mark, an
+/// odd length, a line that is not Base64 of UTF-16LE text or holds a line break, and for a
+/// file without any line.
+bool DecodeSettingsFile(const QByteArray& Data, QStringList& Lines);
+
+/// The export lines of the version key at VersionKeyPath ("\Software\Kestrine\VLM24"): the
+/// export header, the key's own values without "Version" and "NewVlInfoTime", and the
+/// subkeys EDITOR, RESERVE and SHORTCUT (their own values; nothing below them). Every other
+/// subkey (window layouts, connection history, workspace, colours, tool settings) stays home.
+QStringList SettingsExportLines(const platform::SettingsStore& Store, const QString& VersionKeyPath);
+
+/// Values that name folders or files of this computer, and fonts it may lack: imported only
+/// when the user asks for them.
+const QStringList& SettingsPathValueNames();
+const QStringList& SettingsFontValueNames();
+
+/// Reads the export lines of a settings file into Tree, which then holds the settings of the
+/// version key (its values and subkeys, relative to it). Refused as a whole (false, Why set):
+/// a first line that is not the export header; a section that is a deletion ("[-…]"), or
+/// whose key does not start with HKEY_CURRENT_USER\Software\Kestrine\VLM and two digits
+/// ending there or at "\"; a value that deletes, has a type other than text, number and
+/// binary, or appears before any section; any other line. Sections of any numbered version
+/// land in Tree alike. Folder and font values are left out unless ContainsPath or
+/// ContainsFont is set.
+bool ReadSettingsImport(const QStringList& Lines, bool ContainsPath, bool ContainsFont,
+                        platform::SettingsKey& Tree, QString* Why);
+
+/// Writes Tree below TargetKeyPath in Store and writes the store's file. When the file cannot
+/// be written, the store in memory is put back as it was before the call (the file was not
+/// touched) and Why says what failed.
+bool WriteSettingsImport(platform::SettingsStore& Store, const QString& TargetKeyPath,
+                         const platform::SettingsKey& Tree, QString* Why);
+
+/// Runs after an import was written and the option records were loaded again: puts the
+/// shortcut keys and editor settings that LoadOptions read into the program's actions and
+/// open editors. The main window registers it; without one, nothing more happens.
+using TImportedSettingsApplier = std::function<void()>;
+void SetImportedSettingsApplier(TImportedSettingsApplier Applier);
+void ApplyImportedSettings();

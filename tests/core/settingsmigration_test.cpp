@@ -1,0 +1,308 @@
+#include "core/settingsmigration.h"
+
+#include "core/settingsproblemtest.h"
+#include "platform/settingsstore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using platform::SettingsKey;
+using platform::SettingsStore;
+using platform::SettingsValue;
+
+// Texts in failure messages as text rather than bytes.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+const QString kRoot = QStringLiteral("\\Software\\Kestrine\\VLM24");
+const QString kHead = QStringLiteral("Windows Registry Editor Version 5.00");
+
+SettingsValue Text(const QString& s)
+{
+    SettingsValue v;
+    v.type = SettingsValue::String;
+    v.text = s;
+    return v;
+}
+
+SettingsValue Number(quint32 n)
+{
+    SettingsValue v;
+    v.type = SettingsValue::Dword;
+    v.dword = n;
+    return v;
+}
+
+SettingsValue Bytes(const QByteArray& b)
+{
+    SettingsValue v;
+    v.type = SettingsValue::Binary;
+    v.bytes = b;
+    return v;
+}
+
+void Put(SettingsStore& store, const QString& key, const QString& name, const SettingsValue& v)
+{
+    store.createKey(kRoot + key)->setValue(name, v);
+    store.markDirty();
+}
+
+QString TextOf(const SettingsStore& store, const QString& key, const QString& name)
+{
+    const SettingsKey* k = store.key(kRoot + key);
+    const SettingsValue* v = k ? k->value(name) : nullptr;
+    return v ? v->text : QStringLiteral("<missing>");
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A source computer's settings: something of every kind the export keeps or leaves.
+void FillSource(SettingsStore& s)
+{
+    Put(s, QString(), QStringLiteral("Version"), Number(80004));
+    Put(s, QString(), QStringLiteral("NewVlInfoTime"), Text(QStringLiteral("2026/01/01 00:00:00")));
+    Put(s, QString(), QStringLiteral("UseUpperName"), Number(1));
+    Put(s, QString(), QStringLiteral("TempDir"), Text(QStringLiteral("C:\\Users\\a\\temp\\")));
+    Put(s, QString(), QStringLiteral("DataFontName"), Text(QStringLiteral("ＭＳ ゴシック")));
+    Put(s, QString(), QStringLiteral("AlertLogPas"), Text(QStringLiteral("/var/log/a\r\n/var/log/b")));
+    Put(s, QString(), QStringLiteral("Quote \"and\" \\"), Text(QStringLiteral("say \"hi\" C:\\")));
+    Put(s, QString(), QStringLiteral("DateFormat"), Text(QStringLiteral("yyyy/MM/dd\r\nHH:mm")));
+    Put(s, QString(), QStringLiteral("LastAutoSave"), Bytes(QByteArray::fromHex("0000000000c0e640")));
+    Put(s, QStringLiteral("\\EDITOR"), QStringLiteral("FontName"), Text(QStringLiteral("ＭＳ ゴシック")));
+    Put(s, QStringLiteral("\\EDITOR"), QStringLiteral("TabSize"), Number(8));
+    Put(s, QStringLiteral("\\EDITOR\\USER_RULE0"), QStringLiteral("Name"), Text(QStringLiteral("rule")));
+    Put(s, QStringLiteral("\\RESERVE"), QStringLiteral("VERSION"), Text(QString()));
+    Put(s, QStringLiteral("\\RESERVE"), QStringLiteral("select"), Text(QString()));
+    Put(s, QStringLiteral("\\SHORTCUT"), QStringLiteral("actSQLExecute"), Text(QStringLiteral("Ctrl+Enter")));
+    Put(s, QStringLiteral("\\GUI\\MAIN"), QStringLiteral("Width"), Number(900));
+    Put(s, QStringLiteral("\\DATABASE\\DB001"), QStringLiteral("UserName"), Text(QStringLiteral("root")));
+    Put(s, QStringLiteral("\\WORKSPACE"), QStringLiteral("Count"), Number(3));
+    Put(s, QStringLiteral("\\FORMAT"), QStringLiteral("Indent"), Number(2));
+    ASSERT_TRUE(s.sync());
+}
+
+class SettingsMigrationTest : public ::testing::Test {
+protected:
+    QString Path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
+    QTemporaryDir dir;
+};
+
+TEST_F(SettingsMigrationTest, ExportThenImportIntoAnotherStoreKeepsTheTargetsFoldersFontsAndWindowKeys)
+{
+    SettingsStore source(Path(QStringLiteral("a/settings.reg")));
+    FillSource(source);
+    const QStringList exported = SettingsExportLines(source, kRoot);
+    const QByteArray file = EncodeSettingsFile(exported);
+    ASSERT_TRUE(file.startsWith("\xff\xfe"));
+    QStringList lines;
+    ASSERT_TRUE(DecodeSettingsFile(file, lines));
+    EXPECT_EQ(lines, exported);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), kHead);
+    const QString all = lines.join(QLatin1Char('\n'));
+    for (const char* absent : {"\\GUI", "\\DATABASE", "\\WORKSPACE", "\\FORMAT", "USER_RULE", "\"Version\"",
+                               "NewVlInfoTime"})
+        EXPECT_FALSE(all.contains(QLatin1String(absent))) << absent;
+    // A reserved word is a word, not a setting, even when it reads "VERSION".
+    EXPECT_TRUE(all.contains(QStringLiteral("\"VERSION\"=\"\""))) << qPrintable(all);
+
+    SettingsStore target(Path(QStringLiteral("b/settings.reg")));
+    Put(target, QString(), QStringLiteral("TempDir"), Text(QStringLiteral("/home/b/temp/")));
+    Put(target, QStringLiteral("\\EDITOR"), QStringLiteral("FontName"), Text(QStringLiteral("Noto Sans Mono")));
+    Put(target, QStringLiteral("\\GUI\\MAIN"), QStringLiteral("Width"), Number(1200));
+    ASSERT_TRUE(target.sync());
+
+    SettingsKey tree;
+    QString why;
+    ASSERT_TRUE(ReadSettingsImport(lines, false, false, tree, &why)) << qPrintable(why);
+    ASSERT_TRUE(WriteSettingsImport(target, kRoot, tree, &why)) << qPrintable(why);
+
+    // Read back from the file, as the next start would.
+    SettingsStore reread(target.filePath());
+    for (const auto& [key, name] : std::initializer_list<std::pair<QString, QString>>{
+             {QString(), QStringLiteral("UseUpperName")},
+             {QString(), QStringLiteral("Quote \"and\" \\")},
+             {QString(), QStringLiteral("DateFormat")},
+             {QString(), QStringLiteral("LastAutoSave")},
+             {QStringLiteral("\\EDITOR"), QStringLiteral("TabSize")},
+             {QStringLiteral("\\RESERVE"), QStringLiteral("VERSION")},
+             {QStringLiteral("\\RESERVE"), QStringLiteral("select")},
+             {QStringLiteral("\\SHORTCUT"), QStringLiteral("actSQLExecute")}}) {
+        SCOPED_TRACE(qPrintable(key + QLatin1Char('\\') + name));
+        const SettingsValue* was = source.key(kRoot + key)->value(name);
+        const SettingsKey* k = reread.key(kRoot + key);
+        const SettingsValue* now = k ? k->value(name) : nullptr;
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->type, was->type);
+        EXPECT_EQ(now->text, was->text);
+        EXPECT_EQ(now->dword, was->dword);
+        EXPECT_EQ(now->bytes, was->bytes);
+    }
+    EXPECT_EQ(TextOf(reread, QString(), QStringLiteral("TempDir")), QStringLiteral("/home/b/temp/"));
+    EXPECT_EQ(TextOf(reread, QStringLiteral("\\EDITOR"), QStringLiteral("FontName")), QStringLiteral("Noto Sans Mono"));
+    EXPECT_EQ(TextOf(reread, QString(), QStringLiteral("DataFontName")), QStringLiteral("<missing>"));
+    EXPECT_EQ(TextOf(reread, QString(), QStringLiteral("AlertLogPas")), QStringLiteral("<missing>"));
+    EXPECT_EQ(reread.key(kRoot + QStringLiteral("\\GUI\\MAIN"))->value(QStringLiteral("Width"))->dword, 1200u);
+    EXPECT_FALSE(reread.key(kRoot + QStringLiteral("\\DATABASE")));
+    EXPECT_FALSE(reread.key(kRoot + QStringLiteral("\\WORKSPACE")));
+    EXPECT_FALSE(reread.key(kRoot)->value(QStringLiteral("Version")));
+
+    // Ticked boxes bring the folders and fonts along.
+    ASSERT_TRUE(ReadSettingsImport(lines, true, true, tree, &why)) << qPrintable(why);
+    EXPECT_EQ(tree.value(QStringLiteral("TempDir"))->text, QStringLiteral("C:\\Users\\a\\temp\\"));
+    EXPECT_EQ(tree.value(QStringLiteral("AlertLogPas"))->text, QStringLiteral("/var/log/a\r\n/var/log/b"));
+    EXPECT_EQ(tree.subkey(QStringLiteral("EDITOR"))->value(QStringLiteral("FontName"))->text,
+              QStringLiteral("ＭＳ ゴシック"));
+}
+
+TEST_F(SettingsMigrationTest, FileLinesAreBase64OfUtf16WrappedAt76WithUtf16LineEnds)
+{
+    // 36 characters: 72 bytes, 96 Base64 characters, so one break inside the line.
+    const QByteArray file = EncodeSettingsFile({kHead, QString(), QStringLiteral("é")});
+    QByteArray b64 = QByteArray(reinterpret_cast<const char*>(kHead.utf16()), kHead.size() * 2).toBase64();
+    ASSERT_EQ(b64.size(), 96);
+    const QByteArray expected = QByteArray("\xff\xfe", 2) + b64.left(76) + "\r\n" + b64.mid(76) +
+                                QByteArray("\r\0\n\0", 4) + QByteArray("\r\0\n\0", 4) + "6QA=" +
+                                QByteArray("\r\0\n\0", 4);
+    EXPECT_EQ(file.toHex(' '), expected.toHex(' '));
+
+    QStringList lines;
+    ASSERT_TRUE(DecodeSettingsFile(file, lines));
+    EXPECT_EQ(lines, (QStringList{kHead, QString(), QStringLiteral("é")}));
+}
+
+TEST_F(SettingsMigrationTest, BrokenFilesAreRefused)
+{
+    QStringList lines;
+    const QByteArray good = EncodeSettingsFile({kHead});
+    const struct {
+        const char* what;
+        QByteArray data;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"only the byte-order mark", QByteArray("\xff\xfe", 2)},
+        {"no byte-order mark", good.mid(2)},
+        {"odd length", good + 'A'},
+        {"not Base64", QByteArray("\xff\xfe", 2) + "!!!!" + QByteArray("\r\0\n\0", 4)},
+        {"odd byte count decoded", QByteArray("\xff\xfe", 2) + "QUJD" + QByteArray("\r\0\n\0", 4)},
+        {"a line break inside a line", EncodeSettingsFile({kHead + QStringLiteral("\n[-HKEY_CURRENT_USER\\X]")})},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(DecodeSettingsFile(c.data, lines)) << c.what;
+}
+
+TEST_F(SettingsMigrationTest, ImportRefusesKeysOutsideTheProgramDeletionsAndUnknownTypes)
+{
+    const QString ok = QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine\\VLM24]");
+    const struct {
+        const char* what;
+        QStringList lines;
+    } cases[] = {
+        {"bad first line", {QStringLiteral("REGEDIT4"), ok}},
+        {"first line merely mentions the header", {QStringLiteral("x Windows Registry Editor Version 5.00"), ok}},
+        {"deletion header", {kHead, QStringLiteral("[-HKEY_CURRENT_USER\\Software\\Kestrine\\VLM24\\GUI]")}},
+        {"another key", {kHead, QStringLiteral("[HKEY_CURRENT_USER\\Software\\Other\\VLM24]")}},
+        {"root only contained",
+         {kHead, QStringLiteral("[HKEY_LOCAL_MACHINE\\X\\HKEY_CURRENT_USER\\Software\\Kestrine\\VLM24]")}},
+        {"root followed by more name", {kHead, QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine\\VLM24X]")}},
+        {"one digit", {kHead, QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine\\VLM2]")}},
+        {"no version", {kHead, QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine\\VLM]")}},
+        {"parent of the root", {kHead, QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine]")}},
+        {"empty subkey name", {kHead, QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine\\VLM24\\\\GUI]")}},
+        {"unclosed header", {kHead, QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine\\VLM24")}},
+        {"value deletion", {kHead, ok, QStringLiteral("\"TempDir\"=-")}},
+        {"expandable text", {kHead, ok, QStringLiteral("\"A\"=hex(2):41,00,00,00")}},
+        {"multi-line text", {kHead, ok, QStringLiteral("\"A\"=hex(7):41,00,00,00,00,00")}},
+        {"64-bit number", {kHead, ok, QStringLiteral("\"A\"=hex(b):01,00,00,00,00,00,00,00")}},
+        {"short number", {kHead, ok, QStringLiteral("\"A\"=dword:1")}},
+        {"text with trailing junk", {kHead, ok, QStringLiteral("\"A\"=\"x\"y")}},
+        {"text never closed", {kHead, ok, QStringLiteral("\"A\"=\"x"), QStringLiteral("y")}},
+        {"value before any key", {kHead, QStringLiteral("\"A\"=\"x\"")}},
+        {"a stray line", {kHead, ok, QStringLiteral("del /s C:\\")}},
+    };
+    for (const auto& c : cases) {
+        SettingsKey tree;
+        QString why;
+        EXPECT_FALSE(ReadSettingsImport(c.lines, true, true, tree, &why)) << c.what;
+        EXPECT_FALSE(why.isEmpty()) << c.what;
+    }
+}
+
+TEST_F(SettingsMigrationTest, SectionsOfAnyNumberedVersionLandInTheCurrentKey)
+{
+    const QStringList lines{
+        kHead,
+        QString(),
+        QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine\\VLM23]"),
+        QStringLiteral("\"UseUpperName\"=dword:00000001"),
+        QStringLiteral("[hkey_current_user\\software\\kestrine\\vlm22\\EDITOR]"),
+        QStringLiteral("\"Colors\"=hex:01,02,\\"),
+        QStringLiteral("  03,04"),
+        QStringLiteral("\"Lines\"=hex(1):61,00,0d,00,0a,00,62,00,00,00"),
+        QStringLiteral("; a comment"),
+        QStringLiteral("@=\"default\""),
+        // The registry's own export leaves the line breaks of a text as they are.
+        QStringLiteral("\"Paths\"=\"C:\\\\a"),
+        QStringLiteral("  [HKEY_CURRENT_USER\\\\Software\\\\Other]"),
+        QStringLiteral("\""),
+    };
+    SettingsKey tree;
+    QString why;
+    ASSERT_TRUE(ReadSettingsImport(lines, false, false, tree, &why)) << qPrintable(why);
+    EXPECT_EQ(tree.value(QStringLiteral("UseUpperName"))->dword, 1u);
+    const SettingsKey* editor = tree.subkey(QStringLiteral("EDITOR"));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->value(QStringLiteral("Colors"))->bytes, QByteArray::fromHex("01020304"));
+    EXPECT_EQ(editor->value(QStringLiteral("Lines"))->text, QStringLiteral("a\r\nb"));
+    EXPECT_EQ(editor->value(QString())->text, QStringLiteral("default"));
+    EXPECT_EQ(editor->value(QStringLiteral("Paths"))->text,
+              QStringLiteral("C:\\a\r\n  [HKEY_CURRENT_USER\\Software\\Other]\r\n"));
+    EXPECT_TRUE(tree.subkeys.size() == 1);
+}
+
+TEST_F(SettingsMigrationTest, AFailedWriteLeavesMemoryAndFileAsTheyWere)
+{
+    const QString folder = Path(QStringLiteral("store"));
+    testsupport::UnwritableFolder unwritable(folder);
+    SettingsStore store(folder + QStringLiteral("/settings.reg"));
+    Put(store, QString(), QStringLiteral("UseUpperName"), Number(0));
+    Put(store, QStringLiteral("\\GUI"), QStringLiteral("Width"), Number(10));
+    ASSERT_TRUE(store.sync());
+    const QByteArray before = ReadAll(store.filePath());
+
+    SettingsKey tree;
+    QString why;
+    ASSERT_TRUE(ReadSettingsImport({kHead, QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine\\VLM24]"),
+                                    QStringLiteral("\"UseUpperName\"=dword:00000001"),
+                                    QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine\\VLM24\\SHORTCUT]"),
+                                    QStringLiteral("\"actA\"=\"Ctrl+A\"")},
+                                   false, false, tree, &why));
+    if (!unwritable.Block(testsupport::UnwritableFolder::Full))
+        GTEST_SKIP() << "this machine cannot refuse a write";
+    EXPECT_FALSE(WriteSettingsImport(store, kRoot, tree, &why));
+    EXPECT_FALSE(why.isEmpty());
+    unwritable.Unblock();
+    EXPECT_EQ(store.key(kRoot)->value(QStringLiteral("UseUpperName"))->dword, 0u);
+    EXPECT_FALSE(store.key(kRoot + QStringLiteral("\\SHORTCUT")));
+    EXPECT_EQ(ReadAll(store.filePath()), before);
+    // Nothing of the refused import waits for the next write either.
+    Put(store, QStringLiteral("\\GUI"), QStringLiteral("Width"), Number(11));
+    ASSERT_TRUE(store.sync());
+    SettingsStore reread(store.filePath());
+    EXPECT_EQ(reread.key(kRoot)->value(QStringLiteral("UseUpperName"))->dword, 0u);
+    EXPECT_FALSE(reread.key(kRoot + QStringLiteral("\\SHORTCUT")));
+}
+
+}  // namespace
