@@ -13,7 +13,7 @@
 #include "platform/secretstore.h"
 #include "platform/settingsstore.h"
 #include "support/sandbox.h"
-#include "ui/modalanswer.h"
+#include "support/modalanswer.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
 
@@ -31,25 +31,19 @@
 using namespace logontest;
 using platform::SecretStore;
 
-static QString MessageOf(QWidget* Box)
-{
-    auto* l = Box->findChild<QLabel*>(QStringLiteral("Message"));
-    return l ? l->text() : QString();
-}
-
 // Answers the next message box with Button and records its text.
 static void AnswerBox(const QString& Button, QString* Seen)
 {
-    AnswerModal([Button, Seen](QWidget* w) {
-        *Seen = MessageOf(w);
-        ClickButton(w, Button);
+    testsupport::AnswerModal([Button, Seen](QWidget* w) {
+        *Seen = testsupport::MessageText(w);
+        testsupport::ClickButton(w, Button);
     });
 }
 
 // Answers the next logon dialog: Act fills it and presses a button.
 static void AnswerLogon(std::function<void(TfrmLogon*)> Act)
 {
-    AnswerModal([Act](QWidget* w) {
+    testsupport::AnswerModal([Act](QWidget* w) {
         if (auto* dlg = qobject_cast<TfrmLogon*>(w))
             Act(dlg);
         else if (auto* d = qobject_cast<QDialog*>(w))

@@ -4,12 +4,8 @@
 #include "core/vlsub.h"
 #include "mainwin/fmain.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QMdiSubWindow>
-#include <QLabel>
 #include <QRandomGenerator>
-#include <QTimer>
 
 void ObjectWindowTest::SetUp()
 {
@@ -61,29 +57,4 @@ QString ObjectWindowTest::AdminValue(const QString& sql)
 {
     auto ds = m_admin.openDataSet(sql);
     return ds->isEmpty() ? QString() : ds->value(0, 0).toString();
-}
-
-void AnswerNextDialog(const QString& buttonText, QString* seenText)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, buttonText, seenText] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        if (seenText) {
-            seenText->clear();
-            for (QLabel* label : modal->findChildren<QLabel*>())
-                *seenText += label->text();
-        }
-        for (QAbstractButton* b : modal->findChildren<QAbstractButton*>()) {
-            if (b->text() == buttonText) {
-                timer->stop();
-                timer->deleteLater();
-                b->click();
-                return;
-            }
-        }
-    });
-    timer->start();
 }

@@ -3,6 +3,7 @@
 #include "connections/fobject.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "support/modalanswer.h"
 #include "support/sandbox.h"
 
 #include <QString>
@@ -32,7 +33,3 @@ protected:
     QString m_database;
     testsupport::SandboxServer m_server;
 };
-
-/// Answers the next modal dialog by clicking the button with this text; the dialog's text is
-/// written to *seenText when given.
-void AnswerNextDialog(const QString& buttonText, QString* seenText = nullptr);

@@ -371,7 +371,7 @@ TEST_F(ObjectListTest, PickerWritesTheCheckedDatabasesAndTheTreeShowsThem)
     // Cancelling puts the combo back and keeps the tree.
     w->cmbTree->setCurrentIndex(1);
     w->cmbTree->activated(1);
-    AnswerNextDialog(QStringLiteral("キャンセル"));
+    testsupport::AnswerWith(QStringLiteral("キャンセル"));
     w->cmbTree->setCurrentIndex(2);
     w->cmbTree->activated(2);
     EXPECT_EQ(w->Disp, 1);
@@ -401,7 +401,7 @@ TEST_F(ObjectListTest, RenameInPlaceQualifiesWithTheRowsDatabase)
     EXPECT_EQ(AdminValue(QStringLiteral("select table_name from information_schema.statistics where table_schema = '%1' and index_name = 'idx_p2'").arg(m_database)), "t_kid");
 
     // A failing rename keeps the old caption.
-    AnswerNextDialog(QStringLiteral("OK"));
+    testsupport::AnswerWith(QStringLiteral("OK"));
     row->setText(0, QStringLiteral("primary"));
     EXPECT_EQ(row->text(0), QStringLiteral("idx_p2"));
 
@@ -482,7 +482,7 @@ TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
     TfrmObject* w = OpenWindow();
     // Esc counts only in the active window; the main window's first activation offers a logon.
     QString logonText;
-    AnswerNextDialog(QStringLiteral("キャンセル"), &logonText);
+    testsupport::AnswerWith(QStringLiteral("キャンセル"), &logonText);
     m_main->show();
     QTRY_VERIFY_WITH_TIMEOUT(!logonText.isEmpty() && !QApplication::activeModalWidget(), 5000);
     m_main->activateWindow();
@@ -612,7 +612,7 @@ TEST_F(Issue14, EveryNodeListsWithoutAnErrorInBothOrders)
     w->Disp = 2;
     // The main window's first activation offers a logon: decline it before recording.
     QString logonText;
-    AnswerNextDialog(QStringLiteral("キャンセル"), &logonText);
+    testsupport::AnswerWith(QStringLiteral("キャンセル"), &logonText);
     m_main->show();
     QTRY_VERIFY_WITH_TIMEOUT(!logonText.isEmpty() && !QApplication::activeModalWidget(), 5000);
 

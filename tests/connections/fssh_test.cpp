@@ -1,7 +1,7 @@
 #include "connections/fssh.h"
 
 #include "logonsupport.h"
-#include "ui/modalanswer.h"
+#include "support/modalanswer.h"
 #include "ui/vlctrls.h"
 
 #include <gtest/gtest.h>
@@ -127,10 +127,9 @@ TEST(TfrmLogonSSH, ChecksWarnInOrderAndFocusTheField)
         c.change(dlg);
         QString seen;
         if (*c.message)
-            AnswerModal([&seen](QWidget* w) {
-                if (auto* l = w->findChild<QLabel*>(QStringLiteral("Message")))
-                    seen = l->text();
-                ClickButton(w, QStringLiteral("OK"));
+            testsupport::AnswerModal([&seen](QWidget* w) {
+                seen = testsupport::MessageText(w);
+                testsupport::ClickButton(w, QStringLiteral("OK"));
             });
         dlg.btnOk->click();
         if (*c.message) {

@@ -6,7 +6,7 @@
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
 #include "fakes.h"
-#include "modalanswer.h"
+#include "support/modalanswer.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -231,11 +231,10 @@ TEST_F(TvlFormTest, ModifiedWindowAsksBeforeClosing)
         f->RefuseClose = c.refuse;
         f->Extra = 11;
         QString caption, text;
-        AnswerModal([&](QWidget* box) {
+        testsupport::AnswerModal([&](QWidget* box) {
             caption = box->windowTitle();
-            if (auto* l = box->findChild<QLabel*>(QStringLiteral("Message")))
-                text = l->text();
-            ClickButton(box, c.answer);
+            text = testsupport::MessageText(box);
+            testsupport::ClickButton(box, c.answer);
         });
         const bool closed = f->close();
         EXPECT_EQ(closed, c.closes);
