@@ -5,11 +5,12 @@
 #include "mainwin/fmain.h"
 
 #include <QMdiSubWindow>
-#include <QRandomGenerator>
 
 void ObjectWindowTest::SetUp()
 {
-    VLM_REQUIRE_SERVER();
+    ScratchDatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     VlSubInitialize();
     m_server = testsupport::sandbox();
     db::ConnectParams p;
@@ -20,8 +21,6 @@ void ObjectWindowTest::SetUp()
     p.user = m_server.user;
     p.password = m_server.password;
     m_admin.open(p);
-    m_database = QStringLiteral("vlm_obj_%1").arg(QRandomGenerator::global()->bounded(1u << 30));
-    m_admin.execute(QStringLiteral("create database `%1`").arg(m_database));
     G_nVersionOverride = 0;
     m_main = std::make_unique<TfrmMain>();
     G_Option.SessionKilledMode = skmRollBack;
@@ -37,8 +36,8 @@ void ObjectWindowTest::TearDown()
         m_main.reset();
     }
     G_nVersionOverride = 0;
-    if (m_admin.isOpen() && !m_database.isEmpty())
-        m_admin.execute(QStringLiteral("drop database if exists `%1`").arg(m_database));
+    m_admin.close();
+    ScratchDatabaseTest::TearDown();
     VlSubFinalize();
 }
 

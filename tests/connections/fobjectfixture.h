@@ -5,6 +5,7 @@
 #include "db/dataset.h"
 #include "support/modalanswer.h"
 #include "support/sandbox.h"
+#include "support/server.h"
 
 #include <QString>
 
@@ -16,8 +17,9 @@
 
 /// A main window with the options loaded, a second session on the sandbox and a scratch
 /// database (vlm_obj_<random>) created for each test and dropped after it.
-class ObjectWindowTest : public ::testing::Test {
+class ObjectWindowTest : public testsupport::ScratchDatabaseTest {
 protected:
+    ObjectWindowTest() : ScratchDatabaseTest("vlm_obj") {}
     void SetUp() override;
     void TearDown() override;
 
@@ -30,6 +32,5 @@ protected:
 
     std::unique_ptr<TfrmMain> m_main;
     db::Connection m_admin;
-    QString m_database;
     testsupport::SandboxServer m_server;
 };

@@ -38,6 +38,7 @@ QString AdminSession::Exec(const QString& Sql)
 {
     if (!m_mysql)
         return m_error;
+    m_error.clear();
     const QByteArray q = Sql.toUtf8();
     if (mysql_real_query(m_mysql, q.constData(), q.size()) != 0) {
         m_error = QString::fromUtf8(mysql_error(m_mysql));
@@ -53,6 +54,7 @@ Rows AdminSession::Query(const QString& Sql)
     Rows rows;
     if (!m_mysql)
         return rows;
+    m_error.clear();
     const QByteArray q = Sql.toUtf8();
     if (mysql_real_query(m_mysql, q.constData(), q.size()) != 0) {
         m_error = QString::fromUtf8(mysql_error(m_mysql));
@@ -81,6 +83,15 @@ QString AdminSession::Value(const QString& Sql)
 {
     const Rows rows = Query(Sql);
     return rows.empty() || rows[0].empty() ? QString() : rows[0][0].value_or(QString());
+}
+
+QString AdminSession::Literal(const QString& Value) const
+{
+    const QByteArray in = Value.toUtf8();
+    QByteArray out(in.size() * 2 + 1, '\0');
+    const unsigned long n = m_mysql ? mysql_real_escape_string(m_mysql, out.data(), in.constData(), in.size())
+                                    : mysql_escape_string(out.data(), in.constData(), in.size());
+    return u'\'' + QString::fromUtf8(out.constData(), qsizetype(n)) + u'\'';
 }
 
 ScratchDatabase::ScratchDatabase(const QString& Prefix)
@@ -114,7 +125,17 @@ void ScratchDatabaseTest::SetUp()
 
 void ScratchDatabaseTest::TearDown()
 {
+    m_server.reset();
     m_scratch.reset();
+}
+
+AdminSession& ScratchDatabaseTest::Server()
+{
+    if (!m_server) {
+        m_server = std::make_unique<AdminSession>(m_database);
+        EXPECT_TRUE(m_server->IsOpen()) << m_server->Error().toStdString();
+    }
+    return *m_server;
 }
 
 }  // namespace testsupport

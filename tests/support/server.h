@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace testsupport {
 using Rows = std::vector<std::vector<std::optional<QString>>>;
 
 /// A session on the sandbox server as its administrator (over the socket when there is one),
-/// in utf8mb4. Error() is empty while all went well.
+/// in utf8mb4. Error() tells why the connection or the last statement failed.
 class AdminSession {
 public:
     explicit AdminSession(const QString& Database = QString());
@@ -33,6 +34,8 @@ public:
     Rows Query(const QString& Sql);
     /// The first column of the first row; empty when there is none or on an error.
     QString Value(const QString& Sql);
+    /// Value as a quoted string literal, escaped by the client library.
+    QString Literal(const QString& Value) const;
     /// The client library's handle, for what the methods above do not cover.
     st_mysql* Handle() const { return m_mysql; }
 
@@ -69,12 +72,17 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    /// A session of the administrator on the scratch database, opened on first use (a failed
+    /// open fails the test; its statements then answer with the error).
+    AdminSession& Server();
+
     /// The scratch database's name.
     QString m_database;
 
 private:
     QString m_prefix;
     std::optional<ScratchDatabase> m_scratch;
+    std::unique_ptr<AdminSession> m_server;
 };
 
 }  // namespace testsupport
