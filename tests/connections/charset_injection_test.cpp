@@ -80,7 +80,6 @@ protected:
     {
         for (const QString& schema : m_schemas)
             Admin(QStringLiteral("drop database if exists ") + Quoted(schema));
-        G_Option = m_options;
         ObjectWindowTest::TearDown();
     }
 
@@ -140,7 +139,6 @@ protected:
     }
 
     QStringList m_schemas;
-    TvlOption m_options = G_Option;
 };
 
 TEST_F(CharsetTest, Issue13_ObjectListShowsOddNamesExactlyAndNeverRunsThem)

@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "support/modalanswer.h"
+#include "support/optionguard.h"
 #include "support/sandbox.h"
 #include "support/server.h"
 
@@ -30,6 +31,8 @@ protected:
     /// The first column of the first row of a query on the second session ("" when none).
     QString AdminValue(const QString& sql);
 
+    // Restores every option after TearDown, whatever a test or the windows changed.
+    testsupport::OptionGuard m_options;
     std::unique_ptr<TfrmMain> m_main;
     db::Connection m_admin;
     testsupport::SandboxServer m_server;

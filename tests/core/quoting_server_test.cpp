@@ -2,6 +2,7 @@
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
 
+#include "support/optionguard.h"
 #include "support/server.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,6 @@ protected:
     {
         for (const QString& account : m_accounts)
             Server().Exec(QStringLiteral("DROP USER IF EXISTS ") + account);
-        G_Option = m_saved;
         ScratchDatabaseTest::TearDown();
     }
 
@@ -47,7 +47,7 @@ protected:
     QString Escaped(const QString& value) { return Server().Literal(value); }
 
     QStringList m_accounts;
-    TvlOption m_saved = G_Option;
+    testsupport::OptionGuard m_options;
 };
 
 TEST_F(QuotingServerTest, QuotedIdentifiersNameExactlyThatTableAndColumn)

@@ -4,6 +4,7 @@
 #include "core/vloption.h"
 #include "../ui/fakes.h"
 #include "support/modalanswer.h"
+#include "support/optionguard.h"
 
 #include <QCheckBox>
 #include <QEventLoop>
@@ -304,8 +305,7 @@ TEST(PlaceFormOnDesktop, KeepsAPositionOnTheDesktopAndCentresOtherwise)
 TEST(ApplyControlOptions, RegisteredAppliersComeFirstThenThePlainRules)
 {
     FakeMainWindow main;
-    const QString savedName = G_Option.DataFontName;
-    const int savedSize = G_Option.DataFontSize;
+    testsupport::OptionGuard options;
     G_Option.DataFontName = QStringLiteral("ＭＳ ゴシック");
     G_Option.DataFontSize = 13;
 
@@ -324,8 +324,6 @@ TEST(ApplyControlOptions, RegisteredAppliersComeFirstThenThePlainRules)
     ApplyControlOptions(&special);
     EXPECT_EQ(special.font(), before);
 
-    G_Option.DataFontName = savedName;
-    G_Option.DataFontSize = savedSize;
 }
 
 TEST(DoExitActiveControl, LetsTheFocusedEditFinish)
