@@ -2,6 +2,7 @@
 
 #include "logonsupport.h"
 #include "support/modalanswer.h"
+#include "support/sshsetting.h"
 #include "ui/vlctrls.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +17,10 @@
 
 static TvlSSHSetting Remote()
 {
-    TvlSSHSetting s;
-    s.UseSSH = true;
-    s.ForwardType = ftRemote;
-    s.User = QStringLiteral("tunnel");
-    s.Host = QStringLiteral("gate");
-    s.SSHPort = QStringLiteral("2222");
-    s.PrivateKey = QStringLiteral("/keys/id");
-    s.WaitHost = QStringLiteral("10.0.0.5");
-    s.WaitPort = QStringLiteral("13306");
-    s.Command = QStringLiteral("ssh -N gate\r\n-L 1:h:2");
-    return s;
+    return testsupport::SshSetting()
+        .Host(QStringLiteral("gate"))
+        .Remote(QStringLiteral("10.0.0.5"))
+        .Command(QStringLiteral("ssh -N gate\r\n-L 1:h:2"));
 }
 
 TEST(TfrmLogonSSH, EnablingFollowsSwitchModeAndForwarding)

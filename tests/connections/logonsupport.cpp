@@ -2,6 +2,7 @@
 
 #include "support/sandbox.h"
 #include "support/server.h"
+#include "support/sshsetting.h"
 
 #include <gtest/gtest.h>
 
@@ -212,14 +213,12 @@ QStringList PrivateSshd::ClientOptions() const
 
 TvlSSHSetting PrivateSshd::LocalForward(quint16 WaitPort) const
 {
-    TvlSSHSetting s;
-    s.UseSSH = true;
-    s.User = User();
-    s.Host = QStringLiteral("127.0.0.1");
-    s.SSHPort = QString::number(m_port);
-    s.PrivateKey = UserKey();
-    s.WaitPort = QString::number(WaitPort);
-    return s;
+    return testsupport::SshSetting()
+        .User(User())
+        .Host(QStringLiteral("127.0.0.1"))
+        .Port(QString::number(m_port))
+        .Key(UserKey())
+        .WaitPort(QString::number(WaitPort));
 }
 
 ScratchAccount::ScratchAccount(const QString& password)
