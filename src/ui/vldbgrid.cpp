@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -373,8 +374,12 @@ void TColumn::Changed()
     const int dataCol = Index();
     if (dataCol >= 0 && dataCol < g->model()->columnCount()) {
         const int w = Width();
+        // Not a user's resize: the width must not flow back into the field's display width.
+        const bool inLayout = g->FInLayout;
+        g->FInLayout = true;
         if (w >= 0)
             g->setColumnWidth(dataCol, w);
+        g->FInLayout = inLayout;
     }
     g->viewport()->update();
     g->horizontalHeader()->viewport()->update();
@@ -816,6 +821,14 @@ static void MakeIndicators(QPixmap* Images)
     }
 }
 
+// The view submits its model whenever its current row changes; the grid posts through the data
+// set when it moves the record instead, so an appended record nobody typed into is never sent.
+class TvlDBGridModel : public db::DataSetModel {
+public:
+    using db::DataSetModel::DataSetModel;
+    bool submit() override { return true; }
+};
+
 // --- TvlDBGridV -------------------------------------------------------------------------------
 
 TvlDBGridV::TvlDBGridV(QWidget* parent)
@@ -837,7 +850,7 @@ TvlDBGridV::TvlDBGridV(QWidget* parent)
     (void)registered;
 
     MakeIndicators(FIndicators);
-    FModel = new db::DataSetModel(this);
+    FModel = new TvlDBGridModel(this);
     setModel(FModel);
     FIndicatorHeader = new TvlIndicatorHeader(this);
     setVerticalHeader(FIndicatorHeader);
@@ -847,7 +860,7 @@ TvlDBGridV::TvlDBGridV(QWidget* parent)
     setTabKeyNavigation(false);
     setVerticalScrollMode(ScrollPerItem);
     setHorizontalScrollMode(ScrollPerPixel);
-    setEditTriggers(NoEditTriggers);
+    setEditTriggers(AnyKeyPressed | EditKeyPressed);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
