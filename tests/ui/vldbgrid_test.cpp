@@ -433,3 +433,50 @@ TEST_F(DbGridTest, Issue19_FieldMapAndColumnWriteThrough)
     EXPECT_EQ(m_grid->columnWidth(3), 77);
     EXPECT_EQ(n->AssignedValues(), unsigned(cvTitleCaption | cvWidth));
 }
+
+TEST_F(DbGridTest, Issue19_TabWrapsInsertEscapeAndLeavingTheGrid)
+{
+    Click(2, 3);
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(CurrentId(), 4);
+    EXPECT_EQ(m_grid->SelectedIndex(), 0);
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(CurrentId(), 3);
+    EXPECT_EQ(m_grid->SelectedIndex(), 3);
+    EXPECT_TRUE(m_grid->hasFocus());
+
+    // Insert, then Esc: the new record goes again.
+    Key(Qt::Key_Insert);
+    EXPECT_EQ(m_ds->state(), db::DataSet::State::Insert);
+    EXPECT_EQ(m_ds->recordCount(), 21);
+    EXPECT_EQ(m_grid->IndicatorImage(m_ds->recNo()), 2);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(m_ds->recordCount(), 20);
+
+    // An untouched inserted record is dropped when the focus leaves the grid.
+    QLineEdit outside;
+    outside.show();
+    Key(Qt::Key_Insert);
+    ASSERT_EQ(m_ds->recordCount(), 21);
+    outside.setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(m_ds->state(), db::DataSet::State::Browse);
+    EXPECT_EQ(m_ds->recordCount(), 20);
+}
+
+TEST_F(DbGridTest, Issue19_TitleAndCellClicksNameTheirColumn)
+{
+    QString title, cell;
+    m_grid->OnTitleClick = [&](TColumn* c) { title = c->FieldName(); };
+    m_grid->OnCellClick = [&](TColumn* c) { cell = c->FieldName(); };
+    QHeaderView* header = m_grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+    EXPECT_EQ(title, QStringLiteral("d"));
+    EXPECT_EQ(cell, QString());
+    Click(3, 1);
+    EXPECT_EQ(cell, QStringLiteral("name"));
+    // Row heights follow the font: "Wg" plus 3 pixels and the line.
+    const QFontMetrics fm(m_grid->font());
+    EXPECT_EQ(m_grid->rowHeight(0), fm.boundingRect(QStringLiteral("Wg")).height() + 4);
+}
