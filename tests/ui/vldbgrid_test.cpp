@@ -1,5 +1,6 @@
 #include "ui/vldbgrid.h"
 
+#include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "db/connection.h"
 #include "db/dataset.h"
@@ -479,4 +480,16 @@ TEST_F(DbGridTest, Issue19_TitleAndCellClicksNameTheirColumn)
     // Row heights follow the font: "Wg" plus 3 pixels and the line.
     const QFontMetrics fm(m_grid->font());
     EXPECT_EQ(m_grid->rowHeight(0), fm.boundingRect(QStringLiteral("Wg")).height() + 4);
+}
+
+TEST_F(DbGridTest, Issue19_ControlOptionsSetTheDataFont)
+{
+    G_Option.DataFontName = QStringLiteral("ＭＳ ゴシック");
+    G_Option.DataFontSize = 14;
+    ApplyControlOptions(m_grid.get());
+    const QFont expected = StoredFont(G_Option.DataFontName, 14, true);
+    EXPECT_EQ(m_grid->font().family(), expected.family());
+    EXPECT_EQ(m_grid->font().pointSize(), 14);
+    // The rows follow the new font.
+    EXPECT_EQ(m_grid->rowHeight(0), QFontMetrics(m_grid->font()).boundingRect(QStringLiteral("Wg")).height() + 4);
 }
