@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QWheelEvent>
 

@@ -349,7 +349,7 @@ public:
 
     /// The steps every change of the current column goes through. RawCol in grid numbering.
     void MoveCol(int RawCol, int Direction);
-    /// The key map. Returns whether the key was the grid's.
+    /// The key map, with Shift as the key event gave it (Ctrl forms); selection reads the keys.
     void KeyDown(int Key, Qt::KeyboardModifiers Shift);
     /// A press at (X, Y) in the grid's own coordinates (the indicator column starts at 0).
     void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
