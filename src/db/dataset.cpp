@@ -8,6 +8,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace db {
 
 static Field::Kind kindOf(const MYSQL_FIELD& f)
@@ -599,6 +601,7 @@ ExecResult DataSet::run(const QByteArray& sql)
             throw DatabaseError(DatabaseError::RecordNotFound, QStringLiteral("HY000"),
                                 QStringLiteral("更新対象のレコードが見つかりません。"
                                                "他のユーザーによって変更または削除された可能性があります。"));
+        ++m_writeCount;
         return r;
     } catch (DatabaseError& e) {
         e.setStatement(m_lastStatement);
@@ -633,6 +636,11 @@ void DataSet::refreshValues(RowValues& values)
         const RowStore::Cell cell = fresh->m_rows.cell(0, int(k));
         values[size_t(read[k])] = cell.isNull() ? std::nullopt : std::optional<QByteArray>(QByteArray(cell.data, cell.size));
     }
+}
+
+bool DataSet::isModified() const
+{
+    return std::find(m_modified.begin(), m_modified.end(), true) != m_modified.end();
 }
 
 void DataSet::post()

@@ -122,6 +122,13 @@ public:
     void deleteRecord();
     /// The last statement that post() or deleteRecord() sent (or tried to).
     QString lastStatement() const { return m_lastStatement; }
+    /// True while editing or inserting after a value was set.
+    bool isModified() const;
+    /// Counts the UPDATE, INSERT and DELETE statements this data set ran successfully, so a
+    /// caller can tell whether its own action wrote anything (and needs a commit).
+    quint64 writeCount() const { return m_writeCount; }
+    /// The connection the data set reads from and writes to; null once it is gone.
+    Connection* connection() const { return m_connection; }
 
     // Bookmarks: an opaque byte string per record that survives inserts, deletes and fetches.
     QByteArray bookmark() const;
@@ -197,6 +204,7 @@ private:
     RowValues m_buffer;
     std::vector<bool> m_modified;
     QString m_lastStatement;
+    quint64 m_writeCount = 0;
 };
 
 }  // namespace db

@@ -57,29 +57,6 @@ const std::map<QString, CharsetCase>& Cases()
     return cases;
 }
 
-/// Closes every modal box that opens while it lives and keeps their texts.
-class ModalCloser {
-public:
-    ModalCloser()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || !w->isVisible())
-                return;
-            QString text;
-            for (QLabel* label : w->findChildren<QLabel*>())
-                text += label->text();
-            m_texts << text;
-            w->close();
-        });
-        m_timer.start(10);
-    }
-    QStringList m_texts;
-
-private:
-    QTimer m_timer;
-};
-
 class CharsetTest : public ObjectWindowTest {
 protected:
     void SetUp() override
@@ -103,7 +80,6 @@ protected:
     {
         for (const QString& schema : m_schemas)
             Admin(QStringLiteral("drop database if exists ") + Quoted(schema));
-        G_Option = m_options;
         ObjectWindowTest::TearDown();
     }
 
@@ -163,7 +139,6 @@ protected:
     }
 
     QStringList m_schemas;
-    TvlOption m_options = G_Option;
 };
 
 TEST_F(CharsetTest, Issue13_ObjectListShowsOddNamesExactlyAndNeverRunsThem)
@@ -246,7 +221,7 @@ TEST_F(CharsetTest, Issue13_RenameInPlaceKeepsTheNameUnderEverySet)
         ASSERT_NO_THROW(w->ShowObject(false));
         ASSERT_EQ(Names(w), QStringList({old}));
 
-        ModalCloser closer;
+        testsupport::DialogAnswers closer([](QWidget* box) { box->close(); });
         QTreeWidgetItem* item = w->lstObject->topLevelItem(0);
         w->lstObject->editItem(item, 0);
         auto* editor = w->lstObject->findChild<QLineEdit*>();
@@ -255,7 +230,7 @@ TEST_F(CharsetTest, Issue13_RenameInPlaceKeepsTheNameUnderEverySet)
         editor->setText(name);
         QTest::keyClick(editor, Qt::Key_Return);
         QTest::qWait(20);
-        EXPECT_EQ(closer.m_texts, QStringList());
+        EXPECT_EQ(closer.Texts, QStringList());
         EXPECT_EQ(item->text(0), name);
         EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from information_schema.tables where table_schema = '%1' "
                                             "and table_name = _utf8mb4 X'%2'")
@@ -277,12 +252,12 @@ TEST_F(CharsetTest, Issue13_NameOutsideTheSetIsRefusedClearly)
     w->lstTree->setCurrentItem(Child(Child(w->lstTree->topLevelItem(0), m_database), QStringLiteral("TABLE")));
     w->ShowObject(false);
     ASSERT_EQ(Names(w), QStringList({QStringLiteral("t_old")}));
-    ModalCloser closer;
+    testsupport::DialogAnswers closer([](QWidget* box) { box->close(); });
     w->lstObject->topLevelItem(0)->setText(0, QStringLiteral("日本語"));
     QTest::qWait(50);
-    ASSERT_EQ(closer.m_texts.size(), 1) << closer.m_texts.join(u'|').toStdString();
-    EXPECT_TRUE(closer.m_texts[0].contains(QStringLiteral("日"))) << closer.m_texts[0].toStdString();
-    EXPECT_TRUE(closer.m_texts[0].contains(QStringLiteral("latin1"))) << closer.m_texts[0].toStdString();
+    ASSERT_EQ(closer.Texts.size(), 1) << closer.Texts.join(u'|').toStdString();
+    EXPECT_TRUE(closer.Texts[0].contains(QStringLiteral("日"))) << closer.Texts[0].toStdString();
+    EXPECT_TRUE(closer.Texts[0].contains(QStringLiteral("latin1"))) << closer.Texts[0].toStdString();
     EXPECT_EQ(w->lstObject->topLevelItem(0)->text(0), QStringLiteral("t_old"));
     EXPECT_EQ(AdminValue(QStringLiteral("select group_concat(table_name order by table_name) from "
                                         "information_schema.tables where table_schema = '%1'")

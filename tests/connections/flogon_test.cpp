@@ -13,7 +13,8 @@
 #include "platform/secretstore.h"
 #include "platform/settingsstore.h"
 #include "support/sandbox.h"
-#include "ui/modalanswer.h"
+#include "support/modalanswer.h"
+#include "support/server.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
 
@@ -31,25 +32,19 @@
 using namespace logontest;
 using platform::SecretStore;
 
-static QString MessageOf(QWidget* Box)
-{
-    auto* l = Box->findChild<QLabel*>(QStringLiteral("Message"));
-    return l ? l->text() : QString();
-}
-
 // Answers the next message box with Button and records its text.
 static void AnswerBox(const QString& Button, QString* Seen)
 {
-    AnswerModal([Button, Seen](QWidget* w) {
-        *Seen = MessageOf(w);
-        ClickButton(w, Button);
+    testsupport::AnswerModal([Button, Seen](QWidget* w) {
+        *Seen = testsupport::MessageText(w);
+        testsupport::ClickButton(w, Button);
     });
 }
 
 // Answers the next logon dialog: Act fills it and presses a button.
 static void AnswerLogon(std::function<void(TfrmLogon*)> Act)
 {
-    AnswerModal([Act](QWidget* w) {
+    testsupport::AnswerModal([Act](QWidget* w) {
         if (auto* dlg = qobject_cast<TfrmLogon*>(w))
             Act(dlg);
         else if (auto* d = qobject_cast<QDialog*>(w))
@@ -59,11 +54,14 @@ static void AnswerLogon(std::function<void(TfrmLogon*)> Act)
 
 // The tests work in the program's own settings store (inside the test's private home) with an
 // empty history, a scratch database and a TCP account whose password has blanks around it.
-class LogonDialog : public ::testing::Test {
+class LogonDialog : public testsupport::ScratchDatabaseTest {
 protected:
+    LogonDialog() : ScratchDatabaseTest("vlm_logon") {}
     void SetUp() override
     {
-        VLM_REQUIRE_SERVER();
+        ScratchDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_GT(testsupport::sandbox().port, 0);
         VlSubInitialize();
         SecretStore::setServiceName(QStringLiteral("VLM24-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
@@ -73,8 +71,6 @@ protected:
         }
         account = std::make_unique<ScratchAccount>(QStringLiteral("  logon pw  "));
         ASSERT_TRUE(account->Ok()) << qPrintable(account->Error());
-        database = QStringLiteral("vlm_logon_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
-        ASSERT_EQ(AdminSql(QStringLiteral("create database `%1`").arg(database)), QString());
         G_nVersionOverride = 0;
         main = std::make_unique<TfrmMain>();
     }
@@ -87,8 +83,7 @@ protected:
             }
             main.reset();
         }
-        if (!database.isEmpty())
-            AdminSql(QStringLiteral("drop database if exists `%1`").arg(database));
+        ScratchDatabaseTest::TearDown();
         SecretStore::setServiceName(QStringLiteral("VLM24"));
         TvlSSHTunnel::SetClientOptions({});
         VlSubFinalize();
@@ -100,7 +95,7 @@ protected:
         dlg->txtPassword->setText(password);
         dlg->txtServer->setText(QStringLiteral("127.0.0.1"));
         dlg->txtPort->setText(QString::number(testsupport::sandbox().port));
-        dlg->txtDatabase->setText(database);
+        dlg->txtDatabase->setText(m_database);
     }
     TvlHistoryEntry StoredEntry(const QString& password) const
     {
@@ -109,7 +104,7 @@ protected:
         e.Password = password;
         e.Server = QStringLiteral("127.0.0.1");
         e.Port = QString::number(testsupport::sandbox().port);
-        e.Database = database;
+        e.Database = m_database;
         return e;
     }
     QString WindowValue(const QString& sql) const
@@ -123,7 +118,6 @@ protected:
     ModalWatchdog watchdog;
     std::unique_ptr<ScratchAccount> account;
     std::unique_ptr<TfrmMain> main;
-    QString database;
 };
 
 TEST_F(LogonDialog, OkConnectsAndRegistersTheEntryWithItsPasswordInTheKeyring)
@@ -138,7 +132,7 @@ TEST_F(LogonDialog, OkConnectsAndRegistersTheEntryWithItsPasswordInTheKeyring)
         dlg->btnOk->click();
     });
     ASSERT_TRUE(TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false));
-    EXPECT_EQ(WindowValue(QStringLiteral("select database()")), database);
+    EXPECT_EQ(WindowValue(QStringLiteral("select database()")), m_database);
 
     const QList<TvlHistoryEntry> rows = LoadConnectionHistory();
     ASSERT_EQ(rows.size(), 1);
@@ -182,7 +176,7 @@ TEST_F(LogonDialog, WrongPasswordShowsServerMessageAndReturnsWithTypedValues)
     EXPECT_FALSE(TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false));
     EXPECT_TRUE(error.contains(QLatin1String("Access denied"))) << qPrintable(error);
     EXPECT_EQ(second, (QStringList{account->User(), QStringLiteral("wrong"), QStringLiteral("127.0.0.1"),
-                                   QString::number(testsupport::sandbox().port), database}));
+                                   QString::number(testsupport::sandbox().port), m_database}));
     EXPECT_TRUE(main->ConnectionWindows().isEmpty());
     EXPECT_TRUE(LoadConnectionHistory().isEmpty());
     TvlHistoryEntry last;

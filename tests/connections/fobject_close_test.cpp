@@ -15,44 +15,6 @@
 
 using FrmObjectClose = ObjectWindowTest;
 
-namespace {
-// Answers the modal dialogs that come up, one button text each, in order; collects their texts.
-class TDialogAnswers : public QObject {
-public:
-    explicit TDialogAnswers(QStringList buttons) : m_buttons(std::move(buttons))
-    {
-        connect(&m_timer, &QTimer::timeout, this, &TDialogAnswers::Poll);
-        m_timer.start(20);
-    }
-    QStringList texts;
-    int Answered() const { return int(texts.size()); }
-
-private:
-    void Poll()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal->property("vlmAnswered").toBool())
-            return;
-        modal->setProperty("vlmAnswered", true);
-        QString text;
-        for (QLabel* label : modal->findChildren<QLabel*>())
-            text += label->text();
-        texts << text;
-        const QString wanted = m_buttons.value(texts.size() - 1);
-        for (QAbstractButton* b : modal->findChildren<QAbstractButton*>()) {
-            if (b->text() == wanted) {
-                b->click();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no button " << wanted.toStdString() << " in: " << text.toStdString();
-        modal->close();
-    }
-
-    QStringList m_buttons;
-    QTimer m_timer;
-};
-}  // namespace
 
 // Clicks the close button of the sub-window's title bar, as the user does.
 static void ClickCloseButton(QMdiSubWindow* sub)
@@ -79,7 +41,7 @@ TEST_F(FrmObjectClose, Issue13_SessionGoneWithOpenTransactionIsToldAndClosesOnRe
     Admin(QStringLiteral("create table `%1`.t (n int)").arg(m_database));
     // The main window's first showing brings up the logon dialog: declined.
     {
-        TDialogAnswers logon({QStringLiteral("キャンセル")});
+        testsupport::DialogAnswers logon({QStringLiteral("キャンセル")});
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return logon.Answered() == 1 && !QApplication::activeModalWidget(); }, 5000));
@@ -105,10 +67,10 @@ TEST_F(FrmObjectClose, Issue13_SessionGoneWithOpenTransactionIsToldAndClosesOnRe
         Admin(QStringLiteral("kill %1").arg(w->ServerSessionID()));
         G_Option.SessionKilledMode = c.mode;
 
-        TDialogAnswers answers(c.answers);
+        testsupport::DialogAnswers answers(c.answers);
         ClickCloseButton(sub);
         ASSERT_EQ(answers.Answered(), c.answers.size());
-        const QString error = answers.texts.last();
+        const QString error = answers.Texts.last();
         // The client library's own words for a session that is gone.
         EXPECT_TRUE(error.contains(QStringLiteral("server"), Qt::CaseInsensitive) && error.contains(QStringLiteral("を実行できませんでした")))
             << error.toStdString();
@@ -118,7 +80,7 @@ TEST_F(FrmObjectClose, Issue13_SessionGoneWithOpenTransactionIsToldAndClosesOnRe
         if (!c.closesAtOnce) {
             ASSERT_EQ(m_main->ConnectionWindows().size(), 1);
             // The next close asks nothing more: the session is gone with its transaction.
-            TDialogAnswers none({});
+            testsupport::DialogAnswers none(QStringList{});
             ClickCloseButton(sub);
             QTest::qWaitFor([&] { return sub.isNull(); }, 500);
             EXPECT_EQ(none.Answered(), 0);
@@ -139,10 +101,10 @@ TEST_F(FrmObjectClose, Issue13_RefusedCommitKeepsTheWindowForAnotherTry)
     w->ExecuteSQL(QStringLiteral("insert into `%1`.t values (1)").arg(m_database));
     G_Option.SessionKilledMode = skmCommit;
     {
-        TDialogAnswers answers({QStringLiteral("キャンセル")});
+        testsupport::DialogAnswers answers({QStringLiteral("キャンセル")});
         EXPECT_FALSE(w->SubWindow()->close());
         ASSERT_EQ(answers.Answered(), 1);
-        EXPECT_TRUE(answers.texts[0].contains(QStringLiteral("XAER_RMFAIL"))) << answers.texts[0].toStdString();
+        EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("XAER_RMFAIL"))) << answers.Texts[0].toStdString();
     }
     ASSERT_EQ(m_main->ConnectionWindows().size(), 1);
     EXPECT_TRUE(w->dbsMain().isOpen());

@@ -30,7 +30,6 @@ protected:
         ObjectWindowTest::SetUp();
         if (IsSkipped())
             return;
-        m_saved = G_Option;
         m_other = m_database + QStringLiteral("_b");
         Admin(QStringLiteral("create database `%1`").arg(m_other));
         Admin(QStringLiteral("create table `%1`.t_one (id int primary key)").arg(m_database));
@@ -41,10 +40,8 @@ protected:
     }
     void TearDown() override
     {
-        if (!m_other.isEmpty()) {
+        if (!m_other.isEmpty())
             Admin(QStringLiteral("drop database if exists `%1`").arg(m_other));
-            G_Option = m_saved;
-        }
         ObjectWindowTest::TearDown();
     }
 
@@ -67,7 +64,6 @@ protected:
         return databases;
     }
 
-    TvlOption m_saved;
     QString m_other;
 };
 

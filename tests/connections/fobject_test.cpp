@@ -135,5 +135,4 @@ TEST_F(FrmObjectSql, KeepAliveStopsOnceTheSessionIsGone)
     for (int i = 0; i < 40 && w->tmrConnect->isActive(); ++i)
         QTest::qWait(100);
     EXPECT_FALSE(w->tmrConnect->isActive());
-    G_Option.KeepAliveEnabled = false;
 }

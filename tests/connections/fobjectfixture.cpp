@@ -4,16 +4,13 @@
 #include "core/vlsub.h"
 #include "mainwin/fmain.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QMdiSubWindow>
-#include <QLabel>
-#include <QRandomGenerator>
-#include <QTimer>
 
 void ObjectWindowTest::SetUp()
 {
-    VLM_REQUIRE_SERVER();
+    ScratchDatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     VlSubInitialize();
     m_server = testsupport::sandbox();
     db::ConnectParams p;
@@ -24,8 +21,6 @@ void ObjectWindowTest::SetUp()
     p.user = m_server.user;
     p.password = m_server.password;
     m_admin.open(p);
-    m_database = QStringLiteral("vlm_obj_%1").arg(QRandomGenerator::global()->bounded(1u << 30));
-    m_admin.execute(QStringLiteral("create database `%1`").arg(m_database));
     G_nVersionOverride = 0;
     m_main = std::make_unique<TfrmMain>();
     G_Option.SessionKilledMode = skmRollBack;
@@ -41,8 +36,8 @@ void ObjectWindowTest::TearDown()
         m_main.reset();
     }
     G_nVersionOverride = 0;
-    if (m_admin.isOpen() && !m_database.isEmpty())
-        m_admin.execute(QStringLiteral("drop database if exists `%1`").arg(m_database));
+    m_admin.close();
+    ScratchDatabaseTest::TearDown();
     VlSubFinalize();
 }
 
@@ -61,29 +56,4 @@ QString ObjectWindowTest::AdminValue(const QString& sql)
 {
     auto ds = m_admin.openDataSet(sql);
     return ds->isEmpty() ? QString() : ds->value(0, 0).toString();
-}
-
-void AnswerNextDialog(const QString& buttonText, QString* seenText)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, buttonText, seenText] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        if (seenText) {
-            seenText->clear();
-            for (QLabel* label : modal->findChildren<QLabel*>())
-                *seenText += label->text();
-        }
-        for (QAbstractButton* b : modal->findChildren<QAbstractButton*>()) {
-            if (b->text() == buttonText) {
-                timer->stop();
-                timer->deleteLater();
-                b->click();
-                return;
-            }
-        }
-    });
-    timer->start();
 }

@@ -3,7 +3,10 @@
 #include "connections/fobject.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "support/modalanswer.h"
+#include "support/optionguard.h"
 #include "support/sandbox.h"
+#include "support/server.h"
 
 #include <QString>
 
@@ -15,8 +18,9 @@
 
 /// A main window with the options loaded, a second session on the sandbox and a scratch
 /// database (vlm_obj_<random>) created for each test and dropped after it.
-class ObjectWindowTest : public ::testing::Test {
+class ObjectWindowTest : public testsupport::ScratchDatabaseTest {
 protected:
+    ObjectWindowTest() : ScratchDatabaseTest("vlm_obj") {}
     void SetUp() override;
     void TearDown() override;
 
@@ -27,12 +31,9 @@ protected:
     /// The first column of the first row of a query on the second session ("" when none).
     QString AdminValue(const QString& sql);
 
+    // Restores every option after TearDown, whatever a test or the windows changed.
+    testsupport::OptionGuard m_options;
     std::unique_ptr<TfrmMain> m_main;
     db::Connection m_admin;
-    QString m_database;
     testsupport::SandboxServer m_server;
 };
-
-/// Answers the next modal dialog by clicking the button with this text; the dialog's text is
-/// written to *seenText when given.
-void AnswerNextDialog(const QString& buttonText, QString* seenText = nullptr);

@@ -31,21 +31,6 @@
 
 namespace {
 
-/// The version override ("/V="; 0 for the server as it is) and the options, restored whatever a
-/// test does.
-class WindowStateGuard {
-public:
-    explicit WindowStateGuard(int version = 0) : m_options(G_Option) { G_nVersionOverride = version; }
-    ~WindowStateGuard()
-    {
-        G_nVersionOverride = 0;
-        G_Option = m_options;
-    }
-
-private:
-    TvlOption m_options;
-};
-
 class ObjectListTest : public ObjectWindowTest {
 protected:
     void SetUp() override
@@ -171,7 +156,6 @@ QString GoldenPath()
 // Every node kind, with and without the detail columns, listed from the two scratch databases.
 TEST_F(ObjectListTest, ListsMatchTheGoldenFile)
 {
-    WindowStateGuard guard;
     CreateObjects();
     TfrmObject* w = OpenWindow();
     SetShownDatabases(w, {m_database, m_second});
@@ -220,7 +204,6 @@ TEST_F(ObjectListTest, ListsMatchTheGoldenFile)
 
 TEST_F(ObjectListTest, LevelOptionsAndLoginDatabaseFilter)
 {
-    WindowStateGuard guard;
     CreateObjects();
     TfrmObject* w = OpenWindow();
     w->cmbTree->setCurrentIndex(1);
@@ -242,7 +225,6 @@ TEST_F(ObjectListTest, LevelOptionsAndLoginDatabaseFilter)
 
 TEST_F(ObjectListTest, ColumnWidthsComeBackPerLayout)
 {
-    WindowStateGuard guard;
     CreateObjects();
     TfrmObject* w = OpenWindow();
     Show(w, FindNode(w, {m_database, QStringLiteral("CONSTRAINT")}));
@@ -256,7 +238,6 @@ TEST_F(ObjectListTest, ColumnWidthsComeBackPerLayout)
 
 TEST_F(ObjectListTest, UserFirstPutsTheLoginDatabaseFirst)
 {
-    WindowStateGuard guard;
     G_Option.UserFirst = true;
     G_Option.TreeSort = 1;
     TfrmObject* w = OpenWindow();
@@ -274,7 +255,6 @@ TEST_F(ObjectListTest, UserFirstPutsTheLoginDatabaseFirst)
 
 TEST_F(ObjectListTest, NameFilterMatchesAnywhereAndKeepsNewestFirst)
 {
-    WindowStateGuard guard;
     CreateObjects();
     TfrmObject* w = OpenWindow();
     QTreeWidgetItem* tables = FindNode(w, {m_database, QStringLiteral("TABLE")});
@@ -326,7 +306,6 @@ TEST_F(ObjectListTest, NameFilterMatchesAnywhereAndKeepsNewestFirst)
 
 TEST_F(ObjectListTest, PickerWritesTheCheckedDatabasesAndTheTreeShowsThem)
 {
-    WindowStateGuard guard;
     TfrmObject* w = OpenWindow();
     bool refusedEmpty = false;
     auto* timer = new QTimer(qApp);
@@ -371,7 +350,7 @@ TEST_F(ObjectListTest, PickerWritesTheCheckedDatabasesAndTheTreeShowsThem)
     // Cancelling puts the combo back and keeps the tree.
     w->cmbTree->setCurrentIndex(1);
     w->cmbTree->activated(1);
-    AnswerNextDialog(QStringLiteral("キャンセル"));
+    testsupport::AnswerWith(QStringLiteral("キャンセル"));
     w->cmbTree->setCurrentIndex(2);
     w->cmbTree->activated(2);
     EXPECT_EQ(w->Disp, 1);
@@ -381,7 +360,6 @@ TEST_F(ObjectListTest, PickerWritesTheCheckedDatabasesAndTheTreeShowsThem)
 
 TEST_F(ObjectListTest, RenameInPlaceQualifiesWithTheRowsDatabase)
 {
-    WindowStateGuard guard;
     CreateObjects();
     G_Option.UseUpperName = false;
     TfrmObject* w = OpenWindow();
@@ -401,7 +379,7 @@ TEST_F(ObjectListTest, RenameInPlaceQualifiesWithTheRowsDatabase)
     EXPECT_EQ(AdminValue(QStringLiteral("select table_name from information_schema.statistics where table_schema = '%1' and index_name = 'idx_p2'").arg(m_database)), "t_kid");
 
     // A failing rename keeps the old caption.
-    AnswerNextDialog(QStringLiteral("OK"));
+    testsupport::AnswerWith(QStringLiteral("OK"));
     row->setText(0, QStringLiteral("primary"));
     EXPECT_EQ(row->text(0), QStringLiteral("idx_p2"));
 
@@ -414,7 +392,6 @@ TEST_F(ObjectListTest, RenameInPlaceQualifiesWithTheRowsDatabase)
 
 TEST_F(ObjectListTest, ActionsFollowTheSelection)
 {
-    WindowStateGuard guard;
     CreateObjects();
     TfrmObject* w = OpenWindow();
     Show(w, FindNode(w, {m_database}));
@@ -469,7 +446,6 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
 
 TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
 {
-    WindowStateGuard guard;
     const int tables = 20000;
     // Made on the server in one call: 20,000 round trips would dominate the test's time.
     Admin(QStringLiteral(
@@ -482,7 +458,7 @@ TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
     TfrmObject* w = OpenWindow();
     // Esc counts only in the active window; the main window's first activation offers a logon.
     QString logonText;
-    AnswerNextDialog(QStringLiteral("キャンセル"), &logonText);
+    testsupport::AnswerWith(QStringLiteral("キャンセル"), &logonText);
     m_main->show();
     QTRY_VERIFY_WITH_TIMEOUT(!logonText.isEmpty() && !QApplication::activeModalWidget(), 5000);
     m_main->activateWindow();
@@ -546,43 +522,10 @@ TEST_F(ObjectListTest, LoginDatabaseIsListedAfterLogon)
     EXPECT_TRUE(names.contains(QStringLiteral("v_upd"))) << names.join(QLatin1Char(' ')).toStdString();
 }
 
-namespace {
-
-/// Notes the text of every modal dialog that opens while it lives and closes the dialog.
-class ModalRecorder {
-public:
-    ModalRecorder()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            QString text;
-            for (QLabel* label : modal->findChildren<QLabel*>())
-                text += label->text();
-            m_texts << text;
-            const QList<QAbstractButton*> buttons = modal->findChildren<QAbstractButton*>();
-            if (buttons.isEmpty())
-                modal->close();
-            else
-                buttons.first()->click();
-        });
-        m_timer.start(20);
-    }
-    QStringList Texts() const { return m_texts; }
-
-private:
-    QTimer m_timer;
-    QStringList m_texts;
-};
-
-}  // namespace
-
 using Issue14 = ObjectListTest;
 
 TEST_F(Issue14, MariaDbReadsAsMysql57UnlessTheCommandLineSaysOtherwise)
 {
-    WindowStateGuard guard;
     ASSERT_TRUE(AdminValue(QStringLiteral("select version()")).contains(QStringLiteral("MariaDB")))
         << "the sandbox is expected to be MariaDB";
     CreateObjects();
@@ -605,18 +548,24 @@ TEST_F(Issue14, MariaDbReadsAsMysql57UnlessTheCommandLineSaysOtherwise)
 // without the detail columns, on the sandbox as it is: no list may end in an error message.
 TEST_F(Issue14, EveryNodeListsWithoutAnErrorInBothOrders)
 {
-    WindowStateGuard guard;
     CreateObjects();
     TfrmObject* w = OpenWindow();
     SetShownDatabases(w, {m_database, m_second});
     w->Disp = 2;
     // The main window's first activation offers a logon: decline it before recording.
     QString logonText;
-    AnswerNextDialog(QStringLiteral("キャンセル"), &logonText);
+    testsupport::AnswerWith(QStringLiteral("キャンセル"), &logonText);
     m_main->show();
     QTRY_VERIFY_WITH_TIMEOUT(!logonText.isEmpty() && !QApplication::activeModalWidget(), 5000);
 
-    ModalRecorder errors;
+    // Notes the text of every dialog that opens and closes it.
+    testsupport::DialogAnswers errors([](QWidget* modal) {
+        const QList<QAbstractButton*> buttons = modal->findChildren<QAbstractButton*>();
+        if (buttons.isEmpty())
+            modal->close();
+        else
+            buttons.first()->click();
+    });
     int visited = 0;
     for (bool detailed : {false, true}) {
         G_Option.TreeData = detailed;
@@ -645,5 +594,5 @@ TEST_F(Issue14, EveryNodeListsWithoutAnErrorInBothOrders)
         }
     }
     EXPECT_EQ(visited, 2 * (17 + 22));
-    EXPECT_TRUE(errors.Texts().isEmpty()) << errors.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join(QLatin1Char('\n')).toStdString();
 }

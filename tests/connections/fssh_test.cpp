@@ -1,7 +1,8 @@
 #include "connections/fssh.h"
 
 #include "logonsupport.h"
-#include "ui/modalanswer.h"
+#include "support/modalanswer.h"
+#include "support/sshsetting.h"
 #include "ui/vlctrls.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +17,10 @@
 
 static TvlSSHSetting Remote()
 {
-    TvlSSHSetting s;
-    s.UseSSH = true;
-    s.ForwardType = ftRemote;
-    s.User = QStringLiteral("tunnel");
-    s.Host = QStringLiteral("gate");
-    s.SSHPort = QStringLiteral("2222");
-    s.PrivateKey = QStringLiteral("/keys/id");
-    s.WaitHost = QStringLiteral("10.0.0.5");
-    s.WaitPort = QStringLiteral("13306");
-    s.Command = QStringLiteral("ssh -N gate\r\n-L 1:h:2");
-    return s;
+    return testsupport::SshSetting()
+        .Host(QStringLiteral("gate"))
+        .Remote(QStringLiteral("10.0.0.5"))
+        .Command(QStringLiteral("ssh -N gate\r\n-L 1:h:2"));
 }
 
 TEST(TfrmLogonSSH, EnablingFollowsSwitchModeAndForwarding)
@@ -127,10 +121,9 @@ TEST(TfrmLogonSSH, ChecksWarnInOrderAndFocusTheField)
         c.change(dlg);
         QString seen;
         if (*c.message)
-            AnswerModal([&seen](QWidget* w) {
-                if (auto* l = w->findChild<QLabel*>(QStringLiteral("Message")))
-                    seen = l->text();
-                ClickButton(w, QStringLiteral("OK"));
+            testsupport::AnswerModal([&seen](QWidget* w) {
+                seen = testsupport::MessageText(w);
+                testsupport::ClickButton(w, QStringLiteral("OK"));
             });
         dlg.btnOk->click();
         if (*c.message) {

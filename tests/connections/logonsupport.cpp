@@ -1,6 +1,8 @@
 #include "logonsupport.h"
 
 #include "support/sandbox.h"
+#include "support/server.h"
+#include "support/sshsetting.h"
 
 #include <gtest/gtest.h>
 
@@ -211,63 +213,26 @@ QStringList PrivateSshd::ClientOptions() const
 
 TvlSSHSetting PrivateSshd::LocalForward(quint16 WaitPort) const
 {
-    TvlSSHSetting s;
-    s.UseSSH = true;
-    s.User = User();
-    s.Host = QStringLiteral("127.0.0.1");
-    s.SSHPort = QString::number(m_port);
-    s.PrivateKey = UserKey();
-    s.WaitPort = QString::number(WaitPort);
-    return s;
-}
-
-static MYSQL* AdminConnect(QString* error)
-{
-    const testsupport::SandboxServer s = testsupport::sandbox();
-    MYSQL* m = mysql_init(nullptr);
-    const QByteArray user = s.user.toUtf8(), pw = s.password.toUtf8(), sock = s.socket.toLocal8Bit();
-    if (!mysql_real_connect(m, "localhost", user.constData(), pw.constData(), nullptr, 0,
-                            sock.isEmpty() ? nullptr : sock.constData(), 0)) {
-        *error = QString::fromUtf8(mysql_error(m));
-        mysql_close(m);
-        return nullptr;
-    }
-    mysql_set_character_set(m, "utf8mb4");
-    return m;
-}
-
-QString AdminSql(const QString& sql)
-{
-    QString error;
-    MYSQL* m = AdminConnect(&error);
-    if (!m)
-        return error;
-    const QByteArray q = sql.toUtf8();
-    if (mysql_real_query(m, q.constData(), q.size()) != 0)
-        error = QString::fromUtf8(mysql_error(m));
-    mysql_close(m);
-    return error;
-}
-
-static QString Literal(const QString& s)
-{
-    QString r = s;
-    r.replace(u'\\', QLatin1String("\\\\"));
-    r.replace(u'\'', QLatin1String("''"));
-    return u'\'' + r + u'\'';
+    return testsupport::SshSetting()
+        .User(User())
+        .Host(QStringLiteral("127.0.0.1"))
+        .Port(QString::number(m_port))
+        .Key(UserKey())
+        .WaitPort(QString::number(WaitPort));
 }
 
 ScratchAccount::ScratchAccount(const QString& password)
     : m_user(QStringLiteral("vlm_logon_%1_%2").arg(getpid()).arg(quintptr(this) % 100000)), m_password(password)
 {
-    m_error = AdminSql(QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY %2").arg(m_user, Literal(password)));
+    testsupport::AdminSession admin;
+    m_error = admin.Exec(QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY %2").arg(m_user, admin.Literal(password)));
     if (m_error.isEmpty())
-        m_error = AdminSql(QStringLiteral("GRANT SELECT ON *.* TO '%1'@'127.0.0.1'").arg(m_user));
+        m_error = admin.Exec(QStringLiteral("GRANT SELECT ON *.* TO '%1'@'127.0.0.1'").arg(m_user));
 }
 
 ScratchAccount::~ScratchAccount()
 {
-    AdminSql(QStringLiteral("DROP USER IF EXISTS '%1'@'127.0.0.1'").arg(m_user));
+    testsupport::AdminSession().Exec(QStringLiteral("DROP USER IF EXISTS '%1'@'127.0.0.1'").arg(m_user));
 }
 
 QString QueryOne(const QString& host, quint16 port, const QString& user, const QString& password,

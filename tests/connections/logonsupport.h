@@ -76,8 +76,6 @@ private:
     QString m_error;
 };
 
-/// Runs one statement as the sandbox's administrator over the socket; the error text or empty.
-QString AdminSql(const QString& sql);
 /// Connects over TCP and returns the first column of the first row of `sql`, or throws
 /// std::runtime_error with the client library's message.
 QString QueryOne(const QString& host, quint16 port, const QString& user, const QString& password,

@@ -2,6 +2,7 @@
 
 #include "logonsupport.h"
 #include "support/sandbox.h"
+#include "support/sshsetting.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +22,9 @@
 
 using namespace logontest;
 
-static TvlSSHSetting LocalSetting()
-{
-    TvlSSHSetting s;
-    s.UseSSH = true;
-    s.User = QStringLiteral("tunnel");
-    s.Host = QStringLiteral("gate.example");
-    s.SSHPort = QStringLiteral("2222");
-    s.PrivateKey = QStringLiteral("/keys/id");
-    s.WaitPort = QStringLiteral("13306");
-    return s;
-}
-
 TEST(SSHTunnelArguments, LocalForwardingListensOnLoopbackAndEndsOptionsBeforeHost)
 {
-    const QStringList args = SSHTunnelArguments(LocalSetting(), QStringLiteral("db.internal"), QStringLiteral("3306"));
+    const QStringList args = SSHTunnelArguments(testsupport::SshSetting(), QStringLiteral("db.internal"), QStringLiteral("3306"));
     const QString line = args.join(u' ');
     EXPECT_TRUE(line.contains(QLatin1String("-o StrictHostKeyChecking=accept-new")));
     EXPECT_TRUE(line.contains(QLatin1String("-o ExitOnForwardFailure=yes")));
@@ -46,7 +35,7 @@ TEST(SSHTunnelArguments, LocalForwardingListensOnLoopbackAndEndsOptionsBeforeHos
 
 TEST(SSHTunnelArguments, RemoteForwardingNamesWaitHostAndOptionalPiecesAreLeftOut)
 {
-    TvlSSHSetting s = LocalSetting();
+    TvlSSHSetting s = testsupport::SshSetting();
     s.ForwardType = ftRemote;
     s.WaitHost = QStringLiteral("10.0.0.5");
     s.User.clear();
@@ -82,7 +71,7 @@ TEST(SSHTunnelArguments, RefusesFieldsThatCouldChangeTheCommand)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TvlSSHSetting s = LocalSetting();
+        TvlSSHSetting s = testsupport::SshSetting();
         QString host = QStringLiteral("db.internal"), port = QStringLiteral("3306");
         c.change(s, host, port);
         try {
@@ -96,7 +85,7 @@ TEST(SSHTunnelArguments, RefusesFieldsThatCouldChangeTheCommand)
 
 TEST(SSHConnectEndpoint, FollowsModeAndForwarding)
 {
-    TvlSSHSetting s = LocalSetting();
+    TvlSSHSetting s = testsupport::SshSetting();
     s.WaitHost = QStringLiteral("10.0.0.5");
     const QString h = QStringLiteral("db"), p = QStringLiteral("3306");
     EXPECT_EQ(SSHConnectEndpoint(s, h, p).Server, QStringLiteral("127.0.0.1"));
@@ -106,7 +95,7 @@ TEST(SSHConnectEndpoint, FollowsModeAndForwarding)
     s.Mode = smDirect;
     EXPECT_EQ(SSHConnectEndpoint(s, h, p).Server, h);
     EXPECT_EQ(SSHConnectEndpoint(s, h, p).Port, p);
-    s = LocalSetting();
+    s = testsupport::SshSetting();
     s.UseSSH = false;
     EXPECT_EQ(SSHConnectEndpoint(s, h, p).Server, h);
 }

@@ -2,7 +2,7 @@
 
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
-#include "../ui/modalanswer.h"
+#include "support/modalanswer.h"
 
 #include <QColorDialog>
 
@@ -24,7 +24,7 @@ TEST(ExecuteColorDialog, FreshSettingsGiveSixteenBlackColoursAllWrittenBack)
 {
     TvlRegistry().DeleteKey(C_KEY);
     QList<QColor> shown;
-    AnswerModal([&](QWidget* dlg) {
+    testsupport::AnswerModal([&](QWidget* dlg) {
         for (int i = 0; i < 16; ++i)
             shown << QColorDialog::customColor(i);
         qobject_cast<QDialog*>(dlg)->reject();
@@ -51,7 +51,7 @@ TEST(ExecuteColorDialog, StoredColoursAreBlueGreenRedAndOkReturnsTheChoice)
         reg.CloseKey();
     }
     QColor third, fourth;
-    AnswerModal([&](QWidget* dlg) {
+    testsupport::AnswerModal([&](QWidget* dlg) {
         third = QColorDialog::customColor(2);
         fourth = QColorDialog::customColor(3);
         QColorDialog::setCustomColor(5, QColor(0x12, 0x34, 0x56));

@@ -2,107 +2,52 @@
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
 
-#include "support/sandbox.h"
-
-#include <mysql.h>
+#include "support/optionguard.h"
+#include "support/server.h"
 
 #include <QCoreApplication>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
-
-#include <optional>
-#include <vector>
 
 // The quoted forms sent to the sandbox server: each must name exactly the object or value it
 // was made from. The test talks to the server through the client library directly.
 namespace {
 
-class QuotingServerTest : public ::testing::Test {
+class QuotingServerTest : public testsupport::ScratchDatabaseTest {
 protected:
+    QuotingServerTest() : ScratchDatabaseTest("vlm_quote") {}
     void SetUp() override
     {
-        VLM_REQUIRE_SERVER();
-        const auto s = testsupport::sandbox();
-        m_mysql = mysql_init(nullptr);
-        mysql_options(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-        const QByteArray host = s.host.toUtf8(), user = s.user.toUtf8(),
-                         password = s.password.toUtf8(), socket = s.socket.toUtf8();
-        ASSERT_TRUE(mysql_real_connect(m_mysql, s.socket.isEmpty() ? host.constData() : nullptr,
-                                       user.constData(), password.constData(), nullptr,
-                                       unsigned(s.port), s.socket.isEmpty() ? nullptr : socket.constData(), 0))
-            << mysql_error(m_mysql);
-        m_db = QStringLiteral("vlm_quote_%1_%2")
-                   .arg(QCoreApplication::applicationPid())
-                   .arg(QRandomGenerator::global()->bounded(1000000));
-        Exec(QStringLiteral("CREATE DATABASE ") + m_db);
-        Exec(QStringLiteral("USE ") + m_db);
+        ScratchDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(Server().IsOpen());
         G_Option.UseUpperName = false;
     }
 
     void TearDown() override
     {
-        if (!m_mysql)
-            return;
         for (const QString& account : m_accounts)
-            mysql_query(m_mysql, ("DROP USER IF EXISTS " + account).toUtf8().constData());
-        if (!m_db.isEmpty())
-            mysql_query(m_mysql, ("DROP DATABASE IF EXISTS " + m_db).toUtf8().constData());
-        mysql_close(m_mysql);
-        G_Option = m_saved;
+            Server().Exec(QStringLiteral("DROP USER IF EXISTS ") + account);
+        ScratchDatabaseTest::TearDown();
     }
 
-    void Exec(const QString& sql)
-    {
-        const QByteArray q = sql.toUtf8();
-        ASSERT_EQ(mysql_real_query(m_mysql, q.constData(), q.size()), 0)
-            << mysql_error(m_mysql) << " in " << q.constData();
-        if (MYSQL_RES* res = mysql_store_result(m_mysql))
-            mysql_free_result(res);
-    }
+    void Exec(const QString& sql) { ASSERT_EQ(Server().Exec(sql), QString()) << " in " << sql.toStdString(); }
 
     // The rows of a query, every cell as text (a NULL as an empty optional).
-    std::vector<std::vector<std::optional<QString>>> Rows(const QString& sql)
+    testsupport::Rows Rows(const QString& sql)
     {
-        std::vector<std::vector<std::optional<QString>>> rows;
-        const QByteArray q = sql.toUtf8();
-        if (mysql_real_query(m_mysql, q.constData(), q.size()) != 0) {
-            ADD_FAILURE() << mysql_error(m_mysql) << " in " << q.constData();
-            return rows;
-        }
-        MYSQL_RES* res = mysql_store_result(m_mysql);
-        if (!res)
-            return rows;
-        const unsigned n = mysql_num_fields(res);
-        while (MYSQL_ROW row = mysql_fetch_row(res)) {
-            const unsigned long* lengths = mysql_fetch_lengths(res);
-            std::vector<std::optional<QString>> cells;
-            for (unsigned i = 0; i < n; ++i) {
-                if (row[i])
-                    cells.emplace_back(QString::fromUtf8(row[i], qsizetype(lengths[i])));
-                else
-                    cells.emplace_back(std::nullopt);
-            }
-            rows.push_back(std::move(cells));
-        }
-        mysql_free_result(res);
+        testsupport::Rows rows = Server().Query(sql);
+        EXPECT_EQ(Server().Error(), QString()) << " in " << sql.toStdString();
         return rows;
     }
 
     // A literal escaped by the client library, independent of the helpers under test.
-    QString Escaped(const QString& value)
-    {
-        const QByteArray in = value.toUtf8();
-        QByteArray out(in.size() * 2 + 1, '\0');
-        const unsigned long n = mysql_real_escape_string(m_mysql, out.data(), in.constData(), in.size());
-        return u'\'' + QString::fromUtf8(out.constData(), qsizetype(n)) + u'\'';
-    }
+    QString Escaped(const QString& value) { return Server().Literal(value); }
 
-    MYSQL* m_mysql = nullptr;
-    QString m_db;
     QStringList m_accounts;
-    TvlOption m_saved = G_Option;
+    testsupport::OptionGuard m_options;
 };
 
 TEST_F(QuotingServerTest, QuotedIdentifiersNameExactlyThatTableAndColumn)
@@ -122,7 +67,7 @@ TEST_F(QuotingServerTest, QuotedIdentifiersNameExactlyThatTableAndColumn)
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0][0], name);
         EXPECT_EQ(rows[0][1], name);
-        Exec(QStringLiteral("SELECT ") + q + QStringLiteral(" FROM ") + QuoteIdentifierIfNeeded(m_db) + u'.' + q);
+        Exec(QStringLiteral("SELECT ") + q + QStringLiteral(" FROM ") + QuoteIdentifierIfNeeded(m_database) + u'.' + q);
         Exec(QStringLiteral("DROP TABLE ") + q);
     }
 }
@@ -150,9 +95,8 @@ TEST_F(QuotingServerTest, Issue13_EveryKeywordOfTheServerWorksAsTableAndColumnNa
         if (word.contains(QRegularExpression(QStringLiteral("[^a-z0-9_]"))))
             continue;
         const QString q = QuoteIdentifierIfNeeded(word);
-        const QByteArray create = (QStringLiteral("CREATE TABLE ") + q + QStringLiteral(" (") + q +
-                                   QStringLiteral(" int) ENGINE=MEMORY")).toUtf8();
-        if (mysql_real_query(m_mysql, create.constData(), create.size()) != 0) {
+        if (!Server().Exec(QStringLiteral("CREATE TABLE ") + q + QStringLiteral(" (") + q +
+                           QStringLiteral(" int) ENGINE=MEMORY")).isEmpty()) {
             failed << word;
             continue;
         }

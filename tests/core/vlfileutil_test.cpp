@@ -1,6 +1,7 @@
 #include "core/vlfileutil.h"
 
 #include "core/vloption.h"
+#include "support/optionguard.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -14,10 +15,7 @@
 
 namespace {
 
-struct OptionGuard {
-    TvlOption saved = G_Option;
-    ~OptionGuard() { G_Option = saved; }
-};
+using testsupport::OptionGuard;
 
 void Touch(const QString& path)
 {

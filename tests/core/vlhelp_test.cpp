@@ -1,7 +1,7 @@
 #include "core/vlhelp.h"
 
 #include "core/vlmsg.h"
-#include "../ui/modalanswer.h"
+#include "support/modalanswer.h"
 #include "support/helppages.h"
 
 #include <QDesktopServices>
@@ -42,10 +42,10 @@ TEST_F(HelpTest, UnknownContextIsReportedInAnErrorBox)
 {
     THTMLHelp help;
     QString text, icon;
-    AnswerModal([&](QWidget* box) {
+    testsupport::AnswerModal([&](QWidget* box) {
         text = box->findChild<QLabel*>(QStringLiteral("Message"))->text();
         icon = box->findChild<QLabel*>(QStringLiteral("Image"))->property("vlIcon").toString();
-        ClickButton(box, QStringLiteral("OK"));
+        testsupport::ClickButton(box, QStringLiteral("OK"));
     });
     bool callHelp = true;
     EXPECT_FALSE(help.OnApplicationHelp(HELP_CONTEXT, 77777, callHelp));
@@ -60,9 +60,9 @@ TEST_F(HelpTest, MissingHelpFolderIsReported)
     G_sHelpFile = QDir::tempPath() + QStringLiteral("/no-such-help");
     THTMLHelp help;
     QString text;
-    AnswerModal([&](QWidget* box) {
+    testsupport::AnswerModal([&](QWidget* box) {
         text = box->findChild<QLabel*>(QStringLiteral("Message"))->text();
-        ClickButton(box, QStringLiteral("OK"));
+        testsupport::ClickButton(box, QStringLiteral("OK"));
     });
     HelpContext(50100);
     EXPECT_TRUE(text.startsWith(QStringLiteral("ヘルプファイルが見つかりません。")));
@@ -80,7 +80,7 @@ TEST_F(HelpTest, PageNamesCannotLeaveTheHelpFolder)
     outside.close();
     G_sHelpFile = dir.path();
     THTMLHelp help;
-    AnswerWith(QStringLiteral("OK"));
+    testsupport::AnswerWith(QStringLiteral("OK"));
     HelpContext(100);
     EXPECT_TRUE(Pages.Opened.isEmpty());
     outside.remove();

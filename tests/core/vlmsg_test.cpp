@@ -3,7 +3,8 @@
 #include "core/imagelist.h"
 #include "core/vloption.h"
 #include "../ui/fakes.h"
-#include "../ui/modalanswer.h"
+#include "support/modalanswer.h"
+#include "support/optionguard.h"
 
 #include <QCheckBox>
 #include <QEventLoop>
@@ -44,14 +45,14 @@ TEST(MsgBoxWithChecks, IconFollowsTheFlagsAndTheCaptionIsTheProgramTitle)
         QString icon, caption;
         QImage shown;
         int size = 0;
-        AnswerModal([&](QWidget* box) {
+        testsupport::AnswerModal([&](QWidget* box) {
             caption = box->windowTitle();
             if (auto* image = box->findChild<QLabel*>(QStringLiteral("Image"))) {
                 icon = image->property("vlIcon").toString();
                 shown = image->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
                 size = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
             }
-            ClickButton(box, QStringLiteral("OK"));
+            testsupport::ClickButton(box, QStringLiteral("OK"));
         });
         EXPECT_EQ(MsgBoxWithChecks(QStringLiteral("本文"), c.flags, {}), IDOK);
         EXPECT_EQ(icon, QString::fromLatin1(c.icon));
@@ -76,9 +77,9 @@ TEST(MsgBoxWithChecks, RenamedButtonsReturnTheirOwnIds)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         QStringList shown;
-        AnswerModal([&](QWidget* box) {
+        testsupport::AnswerModal([&](QWidget* box) {
             shown = ButtonTexts(box);
-            ClickButton(box, QString::fromLatin1(c.button));
+            testsupport::ClickButton(box, QString::fromLatin1(c.button));
         });
         EXPECT_EQ(MsgBoxWithChecks(QStringLiteral("COMMIT/ROLLBACKされていない変更があります。"),
                                    MB_ICONQUESTION | MB_YESNOCANCEL, {}, captions),
@@ -104,10 +105,10 @@ TEST(MsgBoxWithChecks, ButtonSetsFollowTheLowBitsLaterRuleWinning)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
         QStringList names;
-        AnswerModal([&](QWidget* box) {
+        testsupport::AnswerModal([&](QWidget* box) {
             for (QPushButton* b : box->findChildren<QPushButton*>())
                 names << b->objectName();
-            ClickButton(box, names.first());
+            testsupport::ClickButton(box, names.first());
         });
         MsgBoxWithChecks(QStringLiteral("x"), c.flags, {});
         EXPECT_EQ(names, c.names);
@@ -117,7 +118,7 @@ TEST(MsgBoxWithChecks, ButtonSetsFollowTheLowBitsLaterRuleWinning)
 TEST(MsgBoxWithChecks, SecondDefaultButtonGoesFirstInTheTabOrder)
 {
     bool noDefault = false, yesDefault = true, yesAfterNo = false;
-    AnswerModal([&](QWidget* box) {
+    testsupport::AnswerModal([&](QWidget* box) {
         auto* yes = box->findChild<QPushButton*>(QStringLiteral("Yes"));
         auto* no = box->findChild<QPushButton*>(QStringLiteral("No"));
         noDefault = no->isDefault();
@@ -143,13 +144,13 @@ TEST(MsgBoxWithChecks, CheckStatesAreWrittenBackEvenOnCancel)
                               {QStringLiteral("見出しを出力する"), &header},
                               {QStringLiteral("カンマ区切りにする(非チェック時はタブ区切り)"), &comma}};
     QList<int> tops;
-    AnswerModal([&](QWidget* box) {
+    testsupport::AnswerModal([&](QWidget* box) {
         for (int i = 0; i < 3; ++i) {
             auto* c = box->findChild<QCheckBox*>(QStringLiteral("Check%1").arg(i));
             tops << c->mapTo(box, QPoint()).y();
             c->toggle();
         }
-        ClickButton(box, QStringLiteral("Cancel"));
+        testsupport::ClickButton(box, QStringLiteral("Cancel"));
     });
     EXPECT_EQ(MsgBoxWithChecks(QStringLiteral("コピーします。"), MB_OKCANCEL, checks), IDCANCEL);
     EXPECT_TRUE(ignoreErrors);
@@ -163,7 +164,7 @@ TEST(MsgBoxWithChecks, CheckStatesAreWrittenBackEvenOnCancel)
 TEST(MsgBox, ShowsTheTitleAndAnswersEscapeOnlyWhereTheBoxHasACancel)
 {
     QString caption;
-    AnswerModal([&](QWidget* box) {
+    testsupport::AnswerModal([&](QWidget* box) {
         caption = box->windowTitle();
         QTest::keyClick(box, Qt::Key_Escape);
     });
@@ -171,10 +172,10 @@ TEST(MsgBox, ShowsTheTitleAndAnswersEscapeOnlyWhereTheBoxHasACancel)
     EXPECT_EQ(caption, C_APP_TITLE);
 
     bool stillOpen = false;
-    AnswerModal([&](QWidget* box) {
+    testsupport::AnswerModal([&](QWidget* box) {
         QTest::keyClick(box, Qt::Key_Escape);
         stillOpen = box->isVisible();
-        ClickButton(box, QStringLiteral("Yes"));
+        testsupport::ClickButton(box, QStringLiteral("Yes"));
     });
     EXPECT_EQ(MsgBox(QStringLiteral("実行しますか？"), MB_YESNO), IDYES);
     EXPECT_TRUE(stillOpen);
@@ -205,24 +206,24 @@ TEST(InputDialog, NumericModeRefusesATenthCharacterAndAMinusWhenNotAllowed)
 {
     QString value = QStringLiteral("5");
     bool remember = false;
-    AnswerModal([&](QWidget* dlg) {
+    testsupport::AnswerModal([&](QWidget* dlg) {
         auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("Edit"));
         EXPECT_EQ(edit->selectedText(), QStringLiteral("5"));
         QTest::keyClicks(edit, QStringLiteral("-12345678901"));
         dlg->findChild<QCheckBox*>(QStringLiteral("Check0"))->setChecked(true);
-        ClickButton(dlg, QStringLiteral("OK"));
+        testsupport::ClickButton(dlg, QStringLiteral("OK"));
     });
     EXPECT_TRUE(InputDialog(QStringLiteral("行番号"), QStringLiteral("行番号を入力してください"), value,
                             {{QStringLiteral("記憶する"), &remember}}, true, false));
     EXPECT_EQ(value, QStringLiteral("123456789"));
     EXPECT_TRUE(remember);
 
-    AnswerModal([&](QWidget* dlg) {
+    testsupport::AnswerModal([&](QWidget* dlg) {
         auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("Edit"));
         QTest::keyClicks(edit, QStringLiteral("-7"));
         EXPECT_EQ(edit->text(), QStringLiteral("-7"));
         dlg->findChild<QCheckBox*>(QStringLiteral("Check0"))->setChecked(false);
-        ClickButton(dlg, QStringLiteral("Cancel"));
+        testsupport::ClickButton(dlg, QStringLiteral("Cancel"));
     });
     EXPECT_FALSE(InputDialog(QStringLiteral("x"), QStringLiteral("y"), value,
                              {{QStringLiteral("記憶する"), &remember}}, true, true));
@@ -304,8 +305,7 @@ TEST(PlaceFormOnDesktop, KeepsAPositionOnTheDesktopAndCentresOtherwise)
 TEST(ApplyControlOptions, RegisteredAppliersComeFirstThenThePlainRules)
 {
     FakeMainWindow main;
-    const QString savedName = G_Option.DataFontName;
-    const int savedSize = G_Option.DataFontSize;
+    testsupport::OptionGuard options;
     G_Option.DataFontName = QStringLiteral("ＭＳ ゴシック");
     G_Option.DataFontSize = 13;
 
@@ -324,8 +324,6 @@ TEST(ApplyControlOptions, RegisteredAppliersComeFirstThenThePlainRules)
     ApplyControlOptions(&special);
     EXPECT_EQ(special.font(), before);
 
-    G_Option.DataFontName = savedName;
-    G_Option.DataFontSize = savedSize;
 }
 
 TEST(DoExitActiveControl, LetsTheFocusedEditFinish)

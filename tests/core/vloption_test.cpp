@@ -9,6 +9,7 @@
 #include "core/vlsub.h"
 #include "platform/secretstore.h"
 #include "platform/settingsstore.h"
+#include "support/optionguard.h"
 
 #include <QFile>
 #include <QProcess>
@@ -970,10 +971,7 @@ TEST_F(OptionsTest, Issue14_PasswordsLeftForLaterStayWhereTheyAreUntilRead)
 
 TEST(FormatSQL, OverloadWithoutSettingsReadsTheUserSettings)
 {
-    struct Restore {
-        TFormatOption saved = G_FormatOption;
-        ~Restore() { G_FormatOption = saved; }
-    } restore;
+    testsupport::OptionGuard options;
     G_FormatOption = TFormatOption();
     G_FormatOption.Indent = 4;
     G_FormatOption.ItemTrans = 2;

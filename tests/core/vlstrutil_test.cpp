@@ -1,6 +1,7 @@
 #include "core/vlstrutil.h"
 
 #include "core/vloption.h"
+#include "support/optionguard.h"
 
 #include <QLocale>
 
@@ -8,16 +9,7 @@
 
 namespace {
 
-// Restores the options these helpers read.
-struct OptionGuard {
-    TvlOption saved = G_Option;
-    TScriptOption savedScript = G_ScriptOption;
-    ~OptionGuard()
-    {
-        G_Option = saved;
-        G_ScriptOption = savedScript;
-    }
-};
+using testsupport::OptionGuard;
 
 struct TextCase {
     const char* input;

@@ -2,6 +2,7 @@
 #include "core/vlfileutil.h"
 #include "core/vloption.h"
 #include "core/wherehistory.h"
+#include "support/optionguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@ namespace {
 class WhereHistoryTest : public ::testing::Test {
 protected:
     void SetUp() override { G_Option.TempDir = m_dir.path() + QStringLiteral("/temp/"); }
-    void TearDown() override { G_Option = m_saved; }
 
     QString FilePath(const QString& name) const { return G_Option.TempDir + name; }
     QByteArray FileBytes(const QString& name) const
@@ -31,7 +31,7 @@ protected:
         f.write(bytes);
     }
 
-    TvlOption m_saved = G_Option;
+    testsupport::OptionGuard m_options;
     QTemporaryDir m_dir;
 };
 

@@ -2,8 +2,6 @@
 
 #include "support/sandbox.h"
 
-#include <QRandomGenerator>
-
 db::ConnectParams DbTest::serverParams()
 {
     const testsupport::SandboxServer s = testsupport::sandbox();
@@ -30,11 +28,9 @@ db::ConnectParams DbTest::params() const
 
 void DbTest::SetUp()
 {
-    VLM_REQUIRE_SERVER();
-    db::Connection admin;
-    admin.open(serverParams());
-    m_database = QStringLiteral("vlm_db_%1").arg(QRandomGenerator::global()->generate64() % 1000000000000ULL);
-    admin.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(m_database));
+    ScratchDatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     m_conn.open(params());
 }
 
@@ -63,18 +59,12 @@ db::ConnectParams DbTest::tcpUserParams(const QString& password)
 
 void DbTest::TearDown()
 {
-    if (m_database.isEmpty())
-        return;
     m_conn.close();  // its open transaction would hold the tables' metadata locks
-    try {
-        db::Connection admin;
-        admin.open(serverParams());
-        admin.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(m_database));
-        if (!m_tcpUser.isEmpty())
-            admin.execute(QStringLiteral("DROP USER IF EXISTS '%1'@'127.0.0.1'").arg(m_tcpUser));
-    } catch (const db::DatabaseError& e) {
-        ADD_FAILURE() << "dropping the scratch database failed: " << e.what();
+    if (!m_tcpUser.isEmpty()) {
+        testsupport::AdminSession admin;
+        EXPECT_EQ(admin.Exec(QStringLiteral("DROP USER IF EXISTS '%1'@'127.0.0.1'").arg(m_tcpUser)), QString());
     }
+    ScratchDatabaseTest::TearDown();
 }
 
 std::unique_ptr<db::Connection> DbTest::secondConnection() const

@@ -2,13 +2,12 @@
 
 #include "db/connection.h"
 #include "db/connectparams.h"
+#include "support/server.h"
 
-#include <gtest/gtest.h>
-
-/// Connects to the sandbox server and works in a scratch database of its own
-/// (vlm_db_<random>), created in SetUp and dropped in TearDown.
-class DbTest : public ::testing::Test {
+/// Connects to the sandbox server and works in a scratch database of its own (vlm_db_<random>).
+class DbTest : public testsupport::ScratchDatabaseTest {
 protected:
+    DbTest() : ScratchDatabaseTest("vlm_db") {}
     void SetUp() override;
     void TearDown() override;
 
@@ -23,6 +22,5 @@ protected:
     std::unique_ptr<db::Connection> secondConnection() const;
 
     db::Connection m_conn;
-    QString m_database;
     QString m_tcpUser;
 };

@@ -1,8 +1,7 @@
 #include "support/sandbox.h"
+#include "support/server.h"
 
 #include <gtest/gtest.h>
-
-#include <mysql.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,22 +14,7 @@
 // One value from the sandbox as its administrator, over the socket; empty on any error.
 static QString AdminValue(const QString& sql)
 {
-    const testsupport::SandboxServer s = testsupport::sandbox();
-    MYSQL* m = mysql_init(nullptr);
-    const QByteArray user = s.user.toUtf8(), pw = s.password.toUtf8(), sock = s.socket.toLocal8Bit(),
-                     q = sql.toUtf8();
-    QString value;
-    if (mysql_real_connect(m, "localhost", user.constData(), pw.constData(), nullptr, 0,
-                           sock.isEmpty() ? nullptr : sock.constData(), 0) &&
-        mysql_real_query(m, q.constData(), q.size()) == 0) {
-        if (MYSQL_RES* res = mysql_store_result(m)) {
-            if (MYSQL_ROW row = mysql_fetch_row(res))
-                value = QString::fromUtf8(row[0]);
-            mysql_free_result(res);
-        }
-    }
-    mysql_close(m);
-    return value;
+    return testsupport::AdminSession().Value(sql);
 }
 
 // ps shows every user the program's arguments: a password given with /U= may stay there only

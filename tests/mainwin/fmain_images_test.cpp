@@ -2,6 +2,7 @@
 
 #include "core/imagelist.h"
 #include "core/vlsub.h"
+#include "support/modalanswer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,24 +20,6 @@
 #include <cstdlib>
 
 namespace {
-
-// Without "/U=" the first activation opens the logon dialog; answer it with Cancel.
-void CancelLogonDialog()
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        if (auto* cancel = modal->findChild<QPushButton*>(QStringLiteral("btnCancel"))) {
-            timer->deleteLater();
-            timer->stop();
-            cancel->click();
-        }
-    });
-    timer->start();
-}
 
 QImage Picture(const QIcon& icon, int size)
 {
@@ -108,7 +91,7 @@ TEST_F(MainWindowImages, Issue14_ToolBarButtonsAndMenuCommandsShowTheirImages)
 TEST_F(MainWindowImages, Issue14_ToolBarsAndTaskBarShowTheSameLightBlue)
 {
     TfrmMain main;
-    CancelLogonDialog();
+    testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     // The colour value E7E2C9 is blue E7, green E2, red C9. The style shades a tool bar's

@@ -140,7 +140,7 @@ TEST_F(MainWindowServer, CloseSettlesAnOpenTransactionByTheOption)
         G_Option.SessionKilledMode = c.mode;
         QString question;
         if (c.button)
-            AnswerNextDialog(QString::fromUtf8(c.button), &question);
+            testsupport::AnswerWith(QString::fromUtf8(c.button), &question);
         const bool closed = w->SubWindow()->close();
         EXPECT_EQ(closed, c.closes);
         if (c.button) {
@@ -227,7 +227,7 @@ TEST_F(MainWindowServer, RefusedCloseKeepsTheTunnelAndTheSession)
     w->ExecuteSQL(QStringLiteral("insert into `%1`.t values (1)").arg(m_database));
 
     G_Option.SessionKilledMode = skmConfirm;
-    AnswerNextDialog(QStringLiteral("キャンセル"));
+    testsupport::AnswerWith(QStringLiteral("キャンセル"));
     EXPECT_FALSE(m_main->close());
     EXPECT_EQ(terminated, 0);
     ASSERT_EQ(m_main->ConnectionWindows().size(), 1);

@@ -10,7 +10,7 @@
 #include "mainwin/taskbar.h"
 #include "platform/settingsstore.h"
 #include "support/helppages.h"
-#include "../ui/modalanswer.h"
+#include "support/modalanswer.h"
 
 #include <QAction>
 #include <QLabel>
@@ -29,24 +29,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-
-// Without "/U=" the first activation opens the logon dialog; these tests answer it with Cancel.
-static void CancelLogonDialog()
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        if (auto* cancel = modal->findChild<QPushButton*>(QStringLiteral("btnCancel"))) {
-            timer->deleteLater();
-            timer->stop();
-            cancel->click();
-        }
-    });
-    timer->start();
-}
 
 class MainWindowLayout : public ::testing::Test {
 protected:
@@ -79,7 +61,7 @@ TEST_F(MainWindowLayout, ToolBarsTaskBarAndStatusBarRoundTrip)
     std::map<std::string, std::string> first;
     {
         TfrmMain main;
-        CancelLogonDialog();
+        testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         main.setGeometry(40, 50, 700, 500);
@@ -101,7 +83,7 @@ TEST_F(MainWindowLayout, ToolBarsTaskBarAndStatusBarRoundTrip)
     EXPECT_EQ(first.at("TaskBar"), "0");
 
     TfrmMain main;
-    CancelLogonDialog();
+    testsupport::AnswerWith(QStringLiteral("btnCancel"));
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     main.LoadWindowLayout();
@@ -130,7 +112,7 @@ TEST_F(MainWindowLayout, SavedStatesComeBackAsTheWindowCanShowThem)
     G_Registry->WriteInteger(QStringLiteral("Width"), 600);
     G_Registry->WriteInteger(QStringLiteral("Height"), 450);
     G_Registry->CloseKey();
-    CancelLogonDialog();
+    testsupport::AnswerWith(QStringLiteral("btnCancel"));
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     main.LoadWindowLayout();
@@ -154,7 +136,7 @@ TEST_F(MainWindowLayout, Issue14_StartingAndClosingLeaveOptionPasswordsInTheKeyr
               SecretStore::Status::Ok);
     {
         TfrmMain main;
-        CancelLogonDialog();
+        testsupport::AnswerWith(QStringLiteral("btnCancel"));
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         // Nothing on the window needs the password, so start-up does not ask the keyring for it.
@@ -210,9 +192,9 @@ TEST(MainWindow, F1OpensThePageOfTheWindowWithTheFocus)
     {
         HelpPages pages;
         TfrmMain main;
-        AnswerModal([](QWidget* logon) {
+        testsupport::AnswerModal([](QWidget* logon) {
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : logon, Qt::Key_F1);
-            ClickButton(logon, QStringLiteral("btnCancel"));
+            testsupport::ClickButton(logon, QStringLiteral("btnCancel"));
         });
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
@@ -232,15 +214,15 @@ TEST(MainWindow, F1OpensThePageOfTheWindowWithTheFocus)
         EXPECT_FALSE(home->menuAction()->isVisible());
 
         TvlSSHSetting ssh;
-        AnswerModal([](QWidget* dialog) {
+        testsupport::AnswerModal([](QWidget* dialog) {
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_F1);
-            ClickButton(dialog, QStringLiteral("btnCancel"));
+            testsupport::ClickButton(dialog, QStringLiteral("btnCancel"));
         });
         TfrmLogonSSH::ShowWindow(&main, ssh);
         EXPECT_EQ(pages.Names().value(3), QStringLiteral("ssh.html"));
 
         TColor color = 0;
-        AnswerModal([](QWidget* dialog) {
+        testsupport::AnswerModal([](QWidget* dialog) {
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_F1);
             static_cast<QDialog*>(dialog)->reject();
         });
@@ -254,7 +236,7 @@ TEST(MainWindow, F1OpensThePageOfTheWindowWithTheFocus)
 TEST_F(MainWindowLayout, WithoutAStoredLayoutTheWindowTakesMostOfTheScreen)
 {
     TfrmMain main;
-    CancelLogonDialog();
+    testsupport::AnswerWith(QStringLiteral("btnCancel"));
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();

@@ -62,7 +62,7 @@ TEST_F(ObjectListViewStyle, Issue14_ListAndDetailsMenuItemsRestyleEveryObjectLis
     Admin(QStringLiteral("create table `%1`.uk_items (id int primary key)").arg(m_database));
     // The main window's first activation offers a logon: the user declines it.
     QString logonText;
-    AnswerNextDialog(QStringLiteral("キャンセル"), &logonText);
+    testsupport::AnswerWith(QStringLiteral("キャンセル"), &logonText);
     m_main->show();
     QTRY_VERIFY_WITH_TIMEOUT(!logonText.isEmpty() && !QApplication::activeModalWidget(), 5000);
     TfrmObject* first = OpenWindow();

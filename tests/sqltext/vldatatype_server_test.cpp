@@ -2,73 +2,33 @@
 
 #include "sqltext/vlsqlparse.h"
 
-#include "support/sandbox.h"
+#include "support/server.h"
 
 #include "datatypeprint.h"
 
-#include <mysql.h>
-
 #include <QMap>
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class DataTypeServerTest : public ::testing::Test {
+class DataTypeServerTest : public testsupport::ScratchDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        VLM_REQUIRE_SERVER();
-        const testsupport::SandboxServer s = testsupport::sandbox();
-        m_db = mysql_init(nullptr);
-        ASSERT_NE(m_db, nullptr);
-        const QByteArray host = s.host.toUtf8(), user = s.user.toUtf8(), password = s.password.toUtf8(),
-                         socket = s.socket.toUtf8();
-        ASSERT_NE(mysql_real_connect(m_db, s.socket.isEmpty() ? host.constData() : nullptr,
-                                     user.constData(), password.constData(), nullptr, unsigned(s.port),
-                                     s.socket.isEmpty() ? nullptr : socket.constData(), 0),
-                  nullptr)
-            << mysql_error(m_db);
-        mysql_set_character_set(m_db, "utf8mb4");
-        m_schema = QStringLiteral("vlm_sqltext_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        Exec("CREATE DATABASE `" + m_schema.toUtf8() + "`");
-        m_created = true;
-    }
+    DataTypeServerTest() : ScratchDatabaseTest("vlm_sqltext") {}
 
-    void TearDown() override
-    {
-        if (m_created)
-            Exec("DROP DATABASE `" + m_schema.toUtf8() + "`");
-        if (m_db)
-            mysql_close(m_db);
-    }
-
-    void Exec(const QByteArray& sql)
-    {
-        ASSERT_EQ(mysql_real_query(m_db, sql.constData(), sql.size()), 0) << mysql_error(m_db) << "\n" << sql.constData();
-    }
+    void Exec(const QString& sql) { ASSERT_EQ(Server().Exec(sql), QString()) << "\n" << sql.toStdString(); }
 
     // column name -> column_type of the fixture table
     QMap<QString, QString> ColumnTypes()
     {
-        const QByteArray sql = "SELECT column_name, column_type FROM information_schema.columns WHERE table_schema = '"
-            + m_schema.toUtf8() + "' AND table_name = 'all_types'";
         QMap<QString, QString> types;
-        if (mysql_real_query(m_db, sql.constData(), sql.size()) != 0) {
-            ADD_FAILURE() << mysql_error(m_db);
-            return types;
-        }
-        MYSQL_RES* res = mysql_store_result(m_db);
-        while (MYSQL_ROW row = mysql_fetch_row(res))
-            types.insert(QString::fromUtf8(row[0]), QString::fromUtf8(row[1]));
-        mysql_free_result(res);
+        for (const auto& row : Server().Query(QStringLiteral("SELECT column_name, column_type FROM information_schema.columns "
+                                                           "WHERE table_schema = '%1' AND table_name = 'all_types'")
+                                                 .arg(m_database)))
+            types.insert(*row[0], *row[1]);
+        EXPECT_EQ(Server().Error(), QString());
         return types;
     }
-
-    MYSQL* m_db = nullptr;
-    QString m_schema;
-    bool m_created = false;
 };
 
 }  // namespace
@@ -120,12 +80,12 @@ TEST_F(DataTypeServerTest, SplitsEveryColumnTypeTheServerReports)
         {"c_inet6", "inet6", {"inet6", 0, 0, false, false, false, false, ""}},
         {"c_uuid", "uuid", {"uuid", 0, 0, false, false, false, false, ""}},
     };
-    QByteArray ddl = "CREATE TABLE `" + m_schema.toUtf8() + "`.all_types (";
+    QByteArray ddl = "CREATE TABLE `" + m_database.toUtf8() + "`.all_types (";
     for (const Expected& c : columns)
         ddl += QByteArray(c.column) + ' ' + c.definition + ',';
     ddl.chop(1);
     ddl += ") CHARACTER SET utf8mb4";
-    Exec(ddl);
+    Exec(QString::fromUtf8(ddl));
 
     const QMap<QString, QString> types = ColumnTypes();
     ASSERT_EQ(types.size(), int(std::size(columns)));
@@ -137,7 +97,6 @@ TEST_F(DataTypeServerTest, SplitsEveryColumnTypeTheServerReports)
 
     // A value list rebuilt from the parts defines the same column again.
     const TDataType e = ParseDataType(types.value(QStringLiteral("c_enum")));
-    Exec("ALTER TABLE `" + m_schema.toUtf8() + "`.all_types MODIFY c_enum "
-         + (e.DataTypeName + e.Collection).toUtf8());
+    Exec(QStringLiteral("ALTER TABLE `%1`.all_types MODIFY c_enum ").arg(m_database) + e.DataTypeName + e.Collection);
     EXPECT_EQ(ColumnTypes().value(QStringLiteral("c_enum")), QStringLiteral("enum('reset','enumerate','a,b')"));
 }

@@ -2,11 +2,10 @@
 
 #include "sqltext/vlformat.h"
 
-#include "support/sandbox.h"
+#include "support/server.h"
 
 #include <mysql.h>
 
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -15,45 +14,22 @@ namespace {
 
 const QString kError = QStringLiteral("error: ");
 
-class FormatServerTest : public ::testing::Test {
+class FormatServerTest : public testsupport::ScratchDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        VLM_REQUIRE_SERVER();
-        const testsupport::SandboxServer s = testsupport::sandbox();
-        m_db = mysql_init(nullptr);
-        ASSERT_NE(m_db, nullptr);
-        const QByteArray host = s.host.toUtf8(), user = s.user.toUtf8(), password = s.password.toUtf8(),
-                         socket = s.socket.toUtf8();
-        ASSERT_NE(mysql_real_connect(m_db, s.socket.isEmpty() ? host.constData() : nullptr,
-                                     user.constData(), password.constData(), nullptr, unsigned(s.port),
-                                     s.socket.isEmpty() ? nullptr : socket.constData(), 0),
-                  nullptr)
-            << mysql_error(m_db);
-        mysql_set_character_set(m_db, "utf8mb4");
-        m_schema = QStringLiteral("vlm_format_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        ASSERT_FALSE(Run("CREATE DATABASE `" + m_schema + "`").startsWith(kError));
-        m_created = true;
-        ASSERT_FALSE(Run("USE `" + m_schema + "`").startsWith(kError));
-    }
-
-    void TearDown() override
-    {
-        if (m_created)
-            Run("DROP DATABASE `" + m_schema + "`");
-        if (m_db)
-            mysql_close(m_db);
-    }
+    FormatServerTest() : ScratchDatabaseTest("vlm_format") {}
 
     // The result rows, or the number of rows changed, or the server's error.
     QString Run(const QString& sql)
     {
+        MYSQL* db = Server().Handle();
+        if (!db)
+            return kError + Server().Error();
         const QByteArray q = sql.toUtf8();
-        if (mysql_real_query(m_db, q.constData(), q.size()) != 0)
-            return kError + QString::fromUtf8(mysql_error(m_db));
-        MYSQL_RES* res = mysql_store_result(m_db);
+        if (mysql_real_query(db, q.constData(), q.size()) != 0)
+            return kError + QString::fromUtf8(mysql_error(db));
+        MYSQL_RES* res = mysql_store_result(db);
         if (!res) {
-            const my_ulonglong n = mysql_affected_rows(m_db);
+            const my_ulonglong n = mysql_affected_rows(db);
             return n == 0 ? QString() : QStringLiteral("%1 rows").arg(n);
         }
         QStringList rows;
@@ -80,10 +56,6 @@ protected:
         const QString answer = Run(sql);
         return answer + QStringLiteral(" | left: ") + Run(QStringLiteral("SELECT a, b, s FROM t ORDER BY b"));
     }
-
-    MYSQL* m_db = nullptr;
-    QString m_schema;
-    bool m_created = false;
 };
 
 }  // namespace

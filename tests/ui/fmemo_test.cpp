@@ -4,7 +4,7 @@
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
 #include "fakes.h"
-#include "modalanswer.h"
+#include "support/modalanswer.h"
 #include "platform/settingsstore.h"
 #include "ui/vlmemo.h"
 
@@ -15,6 +15,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+using namespace testsupport;
 
 #include <memory>
 

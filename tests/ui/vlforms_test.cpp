@@ -6,7 +6,8 @@
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
 #include "fakes.h"
-#include "modalanswer.h"
+#include "support/modalanswer.h"
+#include "support/optionguard.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -96,11 +97,9 @@ protected:
         G_ConectionMgr->L_fncAddConnection(QStringLiteral("root"), QStringLiteral("stock"), 0x0000FF, Db2->MYSID());
         Main->AddConnection(Db1.get(), QStringLiteral("root @ sales"));
         Main->AddConnection(Db2.get(), QStringLiteral("root @ stock"));
-        SavedScriptOwner = G_ScriptOption.Owner;
     }
     void TearDown() override
     {
-        G_ScriptOption.Owner = SavedScriptOwner;
         Main.reset();
         Db1.reset();
         Db2.reset();
@@ -119,7 +118,7 @@ protected:
 
     std::unique_ptr<FakeMainWindow> Main;
     std::unique_ptr<FakeConnection> Db1, Db2;
-    int SavedScriptOwner = 0;
+    testsupport::OptionGuard Options;
 };
 
 TEST_F(TvlFormTest, RestoresItsSizeFromItsGuiKey)
@@ -231,11 +230,10 @@ TEST_F(TvlFormTest, ModifiedWindowAsksBeforeClosing)
         f->RefuseClose = c.refuse;
         f->Extra = 11;
         QString caption, text;
-        AnswerModal([&](QWidget* box) {
+        testsupport::AnswerModal([&](QWidget* box) {
             caption = box->windowTitle();
-            if (auto* l = box->findChild<QLabel*>(QStringLiteral("Message")))
-                text = l->text();
-            ClickButton(box, c.answer);
+            text = testsupport::MessageText(box);
+            testsupport::ClickButton(box, c.answer);
         });
         const bool closed = f->close();
         EXPECT_EQ(closed, c.closes);

@@ -2,7 +2,7 @@
 
 #include "core/shortcut.h"
 #include "db/databaseerror.h"
-#include "modalanswer.h"
+#include "support/modalanswer.h"
 
 #include <QAction>
 #include <QLabel>
@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+using namespace testsupport;
 
 #include <array>
 #include <functional>

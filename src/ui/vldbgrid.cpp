@@ -1,0 +1,1710 @@
+#include "ui/vldbgrid.h"
+
+#include "core/vlmsg.h"
+#include "core/vloption.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "db/dataset.h"
+#include "db/datasetmodel.h"
+#include "db/field.h"
+
+#include <mysql.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+bool G_bGridVWholeRows = false;
+
+// The short date and time formats every grid shows date-time values in; a date-time field of
+// display width 18 is widened to their joined length.
+static const QString C_ShortDate = QStringLiteral("yyyy/MM/dd");
+static const QString C_ShortTime = QStringLiteral("hh:mm:ss");
+
+void FailGridOperation(const QString& Text)
+{
+    throw EInvalidGridOperation(Text);
+}
+
+int DefaultDisplayWidth(const db::Field& Field)
+{
+    using K = db::Field::Kind;
+    switch (Field.kind) {
+    case K::Integer:
+        return std::max(Field.precision, 1);
+    case K::Decimal:
+        return std::max(Field.precision + 2, 1);
+    case K::Float:
+        return 10;
+    case K::Date:
+        return 10;
+    case K::DateTime:
+        return 18;
+    case K::Time:
+        return 10;
+    case K::Year:
+        return 4;
+    case K::Bytes:
+        return 10;
+    case K::Text:
+        break;
+    }
+    // TEXT and longer strings show as memo fields do, ten characters wide.
+    if (Field.mysqlType == MYSQL_TYPE_BLOB || Field.mysqlType == MYSQL_TYPE_MEDIUM_BLOB
+        || Field.mysqlType == MYSQL_TYPE_LONG_BLOB || Field.mysqlType == MYSQL_TYPE_TINY_BLOB
+        || Field.mysqlType == MYSQL_TYPE_JSON)
+        return 10;
+    return int(std::clamp<qint64>(Field.length, 1, 255));
+}
+
+// --- TGridDataLink ------------------------------------------------------------------------------
+
+void TGridDataLink::SetDataSet(db::DataSet* DataSet)
+{
+    FDataSet = DataSet;
+    FModified = false;
+    ClearMapping();
+    FDisplay.clear();
+    if (!DataSet)
+        return;
+    FDisplay.reserve(size_t(DataSet->fieldCount()));
+    for (const db::Field& f : DataSet->fields()) {
+        TFieldDisplay d;
+        d.DisplayLabel = f.name;
+        using K = db::Field::Kind;
+        if (f.kind == K::Integer || f.kind == K::Decimal || f.kind == K::Float || f.kind == K::Year)
+            d.Alignment = Qt::AlignRight;
+        d.DisplayWidth = DefaultDisplayWidth(f);
+        FDisplay.push_back(d);
+    }
+}
+
+bool TGridDataLink::AddMapping(const QString& FieldName)
+{
+    if (FFieldCount >= MaxMapSize)
+        FailGridOperation(SGridColumnLimit);
+    int field = -1;
+    if (FDataSet) {
+        field = FDataSet->fieldIndex(FieldName);
+        if (field < 0 && !FSparseMap)
+            FDataSet->value(FieldName);  // raises the data set's own field-not-found error
+    }
+    if (size_t(FFieldCount) >= FFieldMap.size()) {
+        size_t grow = FFieldMap.empty() ? 8 : FFieldMap.size() * 2;
+        grow = std::clamp<size_t>(grow, size_t(FFieldCount) + 1, size_t(MaxMapSize));
+        FFieldMap.resize(grow);
+    }
+    FFieldMap[size_t(FFieldCount++)] = field;
+    return true;
+}
+
+void TGridDataLink::ClearMapping()
+{
+    FFieldCount = 0;
+    FFieldMap.clear();
+}
+
+int TGridDataLink::FieldMapEntry(int Index) const
+{
+    return Index >= 0 && Index < FFieldCount ? FFieldMap[size_t(Index)] : -1;
+}
+
+bool TGridDataLink::DefaultFields() const
+{
+    if (!FDataSet)
+        return true;
+    if (FSparseMap) {
+        for (int i = 0; i < FFieldCount; ++i) {
+            if (FFieldMap[size_t(i)] < 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+void TGridDataLink::Reset()
+{
+    FModified = false;
+    if (FDataSet)
+        FDataSet->cancel();
+}
+
+void TGridDataLink::BeginAction()
+{
+    if (FActionDepth++ == 0)
+        FWritesAtBegin = FDataSet ? FDataSet->writeCount() : 0;
+}
+
+bool TGridDataLink::EndAction()
+{
+    if (FActionDepth == 0 || --FActionDepth > 0)
+        return false;
+    // Only what this action wrote is committed: a key or click that changed nothing must not
+    // commit work the user may still mean to roll back.
+    if (!G_Option.UpdateToCommit || !FDataSet || FDataSet->writeCount() == FWritesAtBegin)
+        return false;
+    db::Connection* connection = FDataSet->connection();
+    if (!connection)
+        return false;
+    connection->commit();
+    return true;
+}
+
+// --- TBookmarkList ------------------------------------------------------------------------------
+
+TBookmarkList::TBookmarkList(TGridDataLink* Link, std::function<void(int Row)> Repaint)
+    : FLink(Link), FRepaint(std::move(Repaint))
+{
+}
+
+void TBookmarkList::Changed()
+{
+    FCache = nullptr;
+    FCacheIndex = -1;
+}
+
+void TBookmarkList::Clear()
+{
+    if (FList.empty())
+        return;
+    FList.clear();
+    Changed();
+    FRepaint(-1);
+}
+
+void TBookmarkList::LinkActive(bool Value)
+{
+    Clear();
+    FLinkActive = Value;
+}
+
+bool TBookmarkList::Find(const QByteArray& Item, int& Index)
+{
+    if (FCache == Item.constData() && FCacheIndex >= 0) {
+        Index = FCacheIndex;
+        return FCacheFind;
+    }
+    int l = 0;
+    int h = Count() - 1;
+    bool found = false;
+    while (l <= h) {
+        const int i = (l + h) / 2;
+        const int c = db::DataSet::compareBookmarks(FList[size_t(i)], Item);
+        if (c < 0) {
+            l = i + 1;
+        } else {
+            h = i - 1;
+            if (c == 0) {
+                found = true;
+                l = i;
+            }
+        }
+    }
+    Index = l;
+    FCache = Item.constData();
+    FCacheIndex = l;
+    FCacheFind = found;
+    return found;
+}
+
+int TBookmarkList::IndexOf(const QByteArray& Item)
+{
+    int i = -1;
+    return Find(Item, i) ? i : -1;
+}
+
+bool TBookmarkList::RowSelected(qsizetype Row) const
+{
+    if (FList.empty() || !FLink->DataSet())
+        return false;
+    const QByteArray b = FLink->DataSet()->bookmark(Row);
+    return std::binary_search(FList.begin(), FList.end(), b, [](const QByteArray& x, const QByteArray& y) {
+        return db::DataSet::compareBookmarks(x, y) < 0;
+    });
+}
+
+QByteArray TBookmarkList::CurrentBookmark() const
+{
+    if (!FLinkActive || !FLink->DataSet())
+        FailGridOperation(SDataSetClosed);
+    return FLink->DataSet()->bookmark();
+}
+
+bool TBookmarkList::CurrentRowSelected()
+{
+    const QByteArray b = CurrentBookmark();
+    int index = 0;
+    return !b.isEmpty() && Find(b, index);
+}
+
+void TBookmarkList::SetCurrentRowSelected(bool Value)
+{
+    const QByteArray b = CurrentBookmark();
+    if (b.isEmpty())
+        return;
+    int index = 0;
+    if (Find(b, index) == Value)
+        return;
+    if (Value)
+        FList.insert(FList.begin() + index, b);
+    else
+        FList.erase(FList.begin() + index);
+    Changed();
+    FRepaint(int(FLink->DataSet()->recNo()));
+}
+
+void TBookmarkList::SelectRange(qsizetype From, qsizetype To)
+{
+    db::DataSet* ds = FLink->DataSet();
+    if (!FLinkActive || !ds)
+        FailGridOperation(SDataSetClosed);
+    if (From > To)
+        std::swap(From, To);
+    From = std::max<qsizetype>(From, 0);
+    To = std::min(To, ds->recordCount() - 1);
+    if (From > To)
+        return;
+    const auto less = [](const QByteArray& x, const QByteArray& y) {
+        return db::DataSet::compareBookmarks(x, y) < 0;
+    };
+    std::vector<QByteArray> range;
+    range.reserve(size_t(To - From + 1));
+    for (qsizetype r = From; r <= To; ++r)
+        range.push_back(ds->bookmark(r));
+    // Rows read from the server are already in bookmark order; only records inserted in the
+    // middle break it.
+    if (!std::is_sorted(range.begin(), range.end(), less))
+        std::sort(range.begin(), range.end(), less);
+    std::vector<QByteArray> merged;
+    merged.reserve(FList.size() + range.size());
+    std::set_union(FList.begin(), FList.end(), range.begin(), range.end(), std::back_inserter(merged), less);
+    FList.swap(merged);
+    Changed();
+    FRepaint(-1);
+}
+
+void TBookmarkList::Delete()
+{
+    db::DataSet* ds = FLink->DataSet();
+    if (!ds)
+        FailGridOperation(SDataSetClosed);
+    while (!FList.empty()) {
+        if (ds->gotoBookmark(FList.back()))
+            ds->deleteRecord();
+        FList.pop_back();
+        Changed();
+    }
+    FRepaint(-1);
+}
+
+bool TBookmarkList::Refresh()
+{
+    db::DataSet* ds = FLink->DataSet();
+    if (!ds)
+        FailGridOperation(SDataSetClosed);
+    bool dropped = false;
+    try {
+        ds->post();
+        for (size_t i = FList.size(); i-- > 0;) {
+            if (!ds->bookmarkValid(FList[i])) {
+                FList.erase(FList.begin() + qsizetype(i));
+                dropped = true;
+            }
+        }
+    } catch (...) {
+        if (dropped) {
+            Changed();
+            FRepaint(-1);
+        }
+        throw;
+    }
+    if (dropped) {
+        Changed();
+        FRepaint(-1);
+    }
+    return dropped;
+}
+
+// --- columns ----------------------------------------------------------------------------------
+
+TColumn::TColumn(TDBGridColumns* Collection) : FCollection(Collection) {}
+
+TvlDBGridV* TColumn::Grid() const
+{
+    return FCollection ? FCollection->Grid() : nullptr;
+}
+
+int TColumn::Index() const
+{
+    return FCollection ? FCollection->IndexOf(this) : -1;
+}
+
+int TColumn::Field() const
+{
+    TvlDBGridV* g = Grid();
+    if (!g || !g->DataSet() || FFieldName.isEmpty())
+        return -1;
+    return g->DataSet()->fieldIndex(FFieldName);
+}
+
+bool TColumn::DefaultLinked() const
+{
+    return !FStored && Grid() && Grid()->DataSet() && Field() >= 0;
+}
+
+void TColumn::SetFieldName(const QString& Value)
+{
+    FFieldName = Value;
+    Changed();
+}
+
+void TColumn::Changed()
+{
+    TvlDBGridV* g = Grid();
+    if (!g)
+        return;
+    const int dataCol = Index();
+    if (dataCol >= 0 && dataCol < g->model()->columnCount()) {
+        const int w = Width();
+        // Not a user's resize: the width must not flow back into the field's display width.
+        const bool inLayout = g->FInLayout;
+        g->FInLayout = true;
+        if (w >= 0)
+            g->setColumnWidth(dataCol, w);
+        g->FInLayout = inLayout;
+    }
+    g->viewport()->update();
+    g->horizontalHeader()->viewport()->update();
+}
+
+int TColumn::DefaultWidth() const
+{
+    TvlDBGridV* g = Grid();
+    if (!g)
+        return 64;
+    const int field = Field();
+    if (field < 0)
+        return g->horizontalHeader()->defaultSectionSize();
+    const QFontMetrics fm(g->font());
+    int w = g->DataLink()->FieldDisplay(field).DisplayWidth * fm.horizontalAdvance(QLatin1Char('0')) + 4;
+    if (g->Options() & dgTitles)
+        w = std::max(w, QFontMetrics(g->TitleFont()).horizontalAdvance(FTitle.Caption()) + 4);
+    return w;
+}
+
+int TColumn::Width() const
+{
+    if (!Showing())
+        return -1;
+    return (FAssignedValues & cvWidth) ? FWidth : DefaultWidth();
+}
+
+void TColumn::SetWidth(int Value)
+{
+    TvlDBGridV* g = Grid();
+    if (!FStored && g) {
+        const int field = Field();
+        if (field >= 0 && g->FUpdateFields) {
+            const QFontMetrics fm(g->font());
+            const int avg = std::max(1, fm.averageCharWidth());
+            g->DataLink()->FieldDisplay(field).DisplayWidth = std::max(0, (Value + avg / 2 - 3) / avg);
+        }
+        if (!(FAssignedValues & cvWidth))
+            return;
+    }
+    if (Value == -1)
+        return;
+    if ((FAssignedValues & cvWidth) || Value != DefaultWidth()) {
+        FWidth = Value;
+        FAssignedValues |= cvWidth;
+    }
+    Changed();
+}
+
+Qt::Alignment TColumn::DefaultAlignment() const
+{
+    const int field = Field();
+    return field >= 0 ? Grid()->DataLink()->FieldDisplay(field).Alignment : Qt::AlignLeft;
+}
+
+Qt::Alignment TColumn::Alignment() const
+{
+    return (FAssignedValues & cvAlignment) ? FAlignment : DefaultAlignment();
+}
+
+void TColumn::SetAlignment(Qt::Alignment Value)
+{
+    if (!FStored) {
+        if (DefaultLinked()) {
+            Grid()->DataLink()->FieldDisplay(Field()).Alignment = Value;
+            Changed();
+        }
+        return;
+    }
+    if ((FAssignedValues & cvAlignment) && FAlignment == Value)
+        return;
+    FAlignment = Value;
+    FAssignedValues |= cvAlignment;
+    Changed();
+}
+
+bool TColumn::DefaultReadOnly() const
+{
+    TvlDBGridV* g = Grid();
+    if (g && g->ReadOnly())
+        return true;
+    const int field = Field();
+    return field >= 0 && g->DataSet()->field(field).readOnly;
+}
+
+bool TColumn::ReadOnly() const
+{
+    return (FAssignedValues & cvReadOnly) ? FReadOnly : DefaultReadOnly();
+}
+
+void TColumn::SetReadOnly(bool Value)
+{
+    if (DefaultLinked()) {
+        Grid()->DataSet()->setFieldReadOnly(Field(), Value);
+        Changed();
+        return;
+    }
+    if ((FAssignedValues & cvReadOnly) && FReadOnly == Value)
+        return;
+    FReadOnly = Value;
+    FAssignedValues |= cvReadOnly;
+    Changed();
+}
+
+void TColumn::SetVisible(bool Value)
+{
+    if (FVisible == Value)
+        return;
+    FVisible = Value;
+    if (Grid())
+        Grid()->LayoutChanged();
+}
+
+void TColumn::SetButtonStyle(TColumnButtonStyle Value)
+{
+    if (FButtonStyle == Value)
+        return;
+    FButtonStyle = Value;
+    Changed();
+}
+
+void TColumn::RestoreDefaults()
+{
+    FTitle.RestoreDefaults();
+    FAssignedValues = 0;
+    FButtonStyle = cbsAuto;
+    Changed();
+}
+
+void TColumn::Assign(const TColumn& Source)
+{
+    RestoreDefaults();
+    FFieldName = Source.FFieldName;
+    if (Source.FAssignedValues & cvWidth)
+        FWidth = Source.FWidth;
+    if (Source.FAssignedValues & cvAlignment)
+        FAlignment = Source.FAlignment;
+    if (Source.FAssignedValues & cvReadOnly)
+        FReadOnly = Source.FReadOnly;
+    if (Source.FAssignedValues & cvTitleCaption)
+        FTitle.FCaption = Source.FTitle.FCaption;
+    if (Source.FAssignedValues & cvTitleAlignment)
+        FTitle.FAlignment = Source.FTitle.FAlignment;
+    FAssignedValues = Source.FAssignedValues;
+    FButtonStyle = Source.FButtonStyle;
+    FVisible = Source.FVisible;
+    Changed();
+}
+
+QString TColumnTitle::DefaultCaption() const
+{
+    const int field = FColumn->Field();
+    return field >= 0 ? FColumn->Grid()->DataLink()->FieldDisplay(field).DisplayLabel : FColumn->FieldName();
+}
+
+QString TColumnTitle::Caption() const
+{
+    return (FColumn->FAssignedValues & cvTitleCaption) ? FCaption : DefaultCaption();
+}
+
+void TColumnTitle::SetCaption(const QString& Value)
+{
+    if (!FColumn->FStored) {
+        if (FColumn->DefaultLinked()) {
+            FColumn->Grid()->DataLink()->FieldDisplay(FColumn->Field()).DisplayLabel = Value;
+            FColumn->Changed();
+        }
+        return;
+    }
+    if ((FColumn->FAssignedValues & cvTitleCaption) && FCaption == Value)
+        return;
+    FCaption = Value;
+    FColumn->FAssignedValues |= cvTitleCaption;
+    FColumn->Changed();
+}
+
+Qt::Alignment TColumnTitle::Alignment() const
+{
+    return (FColumn->FAssignedValues & cvTitleAlignment) ? FAlignment : Qt::AlignLeft;
+}
+
+void TColumnTitle::SetAlignment(Qt::Alignment Value)
+{
+    if ((FColumn->FAssignedValues & cvTitleAlignment) && FAlignment == Value)
+        return;
+    FAlignment = Value;
+    FColumn->FAssignedValues |= cvTitleAlignment;
+    FColumn->Changed();
+}
+
+void TColumnTitle::RestoreDefaults()
+{
+    FColumn->FAssignedValues &= ~(cvTitleColor | cvTitleCaption | cvTitleAlignment | cvTitleFont);
+    FCaption.clear();
+}
+
+int TDBGridColumns::IndexOf(const TColumn* Column) const
+{
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        if (FItems[i].get() == Column)
+            return int(i);
+    }
+    return -1;
+}
+
+TColumn* TDBGridColumns::Add()
+{
+    FItems.push_back(std::make_unique<TColumn>(this));
+    return FItems.back().get();
+}
+
+TColumn* TDBGridColumns::AddDefault()
+{
+    TColumn* c = Add();
+    c->FStored = false;
+    return c;
+}
+
+void TDBGridColumns::Clear()
+{
+    FItems.clear();
+}
+
+TDBGridColumnsState TDBGridColumns::State() const
+{
+    return !FItems.empty() && FItems.front()->Stored() ? csCustomized : csDefault;
+}
+
+void TDBGridColumns::SetState(TDBGridColumnsState Value)
+{
+    if (Value == State())
+        return;
+    if (Value == csDefault)
+        Clear();
+    else
+        RebuildColumns();
+    if (FGrid)
+        FGrid->LayoutChanged();
+}
+
+void TDBGridColumns::RebuildColumns()
+{
+    Clear();
+    if (!FGrid || !FGrid->DataSet())
+        return;
+    for (const db::Field& f : FGrid->DataSet()->fields())
+        Add()->FFieldName = f.name;
+}
+
+void TDBGridColumns::RestoreDefaults()
+{
+    for (auto& c : FItems)
+        c->RestoreDefaults();
+}
+
+// --- indicator column and cells ----------------------------------------------------------------
+
+// The indicator column: Qt's vertical header, 11 pixels wide, painted with the images.
+class TvlIndicatorHeader : public QHeaderView {
+public:
+    explicit TvlIndicatorHeader(TvlDBGridV* Grid) : QHeaderView(Qt::Vertical, Grid), FGrid(Grid)
+    {
+        setSectionsClickable(false);
+        setHighlightSections(false);
+        setMinimumSectionSize(1);
+        setSectionResizeMode(QHeaderView::Fixed);
+    }
+    QSize sizeHint() const override { return QSize(TvlDBGridV::IndicatorWidth, QHeaderView::sizeHint().height()); }
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override
+    {
+        p->save();
+        p->fillRect(rect, palette().button());
+        p->setPen(palette().mid().color());
+        p->drawLine(rect.topRight(), rect.bottomRight());
+        p->drawLine(rect.bottomLeft(), rect.bottomRight());
+        const int image = FGrid->IndicatorImage(logicalIndex);
+        if (image >= 0) {
+            const QPixmap& pm = FGrid->Indicator(image);
+            const int margin = 1;
+            p->drawPixmap(rect.right() - pm.width() - margin, rect.top() + (rect.height() - pm.height()) / 2, pm);
+        }
+        p->restore();
+    }
+
+private:
+    TvlDBGridV* FGrid;
+};
+
+// Cell text, highlight colours and the grid's draw event; editors that hand the moving keys back
+// to the grid, so that a record move from the editor is the grid's own move.
+class TvlDBGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TvlDBGridDelegate(TvlDBGridV* Grid) : QStyledItemDelegate(Grid), FGrid(Grid) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        const bool current = index == FGrid->currentIndex();
+        const bool high = FGrid->HighlightCell(index.column(), index.row(), current);
+        const QPalette::ColorGroup cg = FGrid->isEnabled() ? QPalette::Normal : QPalette::Disabled;
+        QColor back = opt.palette.color(cg, QPalette::Base);
+        QColor text = opt.palette.color(cg, QPalette::Text);
+        if (high) {
+            back = opt.palette.color(QPalette::Normal, QPalette::Highlight);
+            text = opt.palette.color(QPalette::Normal, QPalette::HighlightedText);
+        }
+        opt.palette.setColor(QPalette::Base, back);
+        opt.palette.setColor(QPalette::Text, text);
+        p->fillRect(opt.rect, back);
+        TColumn* column = index.column() < FGrid->Columns()->Count() ? FGrid->Columns()->Items(index.column()) : nullptr;
+        const QString s = DisplayText(index);
+        const QRect r = opt.rect.adjusted(2, 0, -2, 0);
+        p->setPen(text);
+        p->setFont(opt.font);
+        const Qt::Alignment align = column ? column->Alignment() : Qt::AlignLeft;
+        p->drawText(r, int(align | Qt::AlignVCenter) | Qt::TextSingleLine,
+                    opt.fontMetrics.elidedText(s, Qt::ElideNone, r.width()));
+        if (FGrid->OnDrawColumnCell)
+            FGrid->OnDrawColumnCell(p, opt.rect, index.column(), column, opt);
+        if (current && FGrid->hasFocus() && !(FGrid->Options() & dgRowSelect)) {
+            p->setPen(QPen(text, 1, Qt::DotLine));
+            p->drawRect(opt.rect.adjusted(0, 0, -1, -1));
+        }
+    }
+
+    QString DisplayText(const QModelIndex& index) const
+    {
+        const QVariant v = index.data(Qt::DisplayRole);
+        if (v.isNull())
+            return QString();
+        switch (v.typeId()) {
+        case QMetaType::QDateTime:
+            return v.toDateTime().toString(C_ShortDate + QLatin1Char(' ') + C_ShortTime);
+        case QMetaType::QDate:
+            return v.toDate().toString(C_ShortDate);
+        case QMetaType::QByteArray:
+            return QStringLiteral("(BLOB)");
+        default:
+            return v.toString();
+        }
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        auto* e = new QLineEdit(parent);
+        e->setFrame(false);
+        const db::DataSet* ds = FGrid->DataSet();
+        if (ds) {
+            const db::Field& f = ds->field(index.column());
+            if (f.kind == db::Field::Kind::Text && f.length > 0 && f.length < 65536)
+                e->setMaxLength(int(f.length));
+        }
+        return e;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        static_cast<QLineEdit*>(editor)->setText(DisplayText(index));
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        const QString s = static_cast<QLineEdit*>(editor)->text();
+        if (s == DisplayText(index))
+            return;
+        model->setData(index, s, Qt::EditRole);
+        FGrid->DataLink()->Modified();
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            switch (ke->key()) {
+            case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_PageUp: case Qt::Key_PageDown:
+            case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Return: case Qt::Key_Enter:
+            case Qt::Key_Escape: {
+                if (ke->key() == Qt::Key_Escape) {
+                    emit closeEditor(editor, NoHint);
+                } else {
+                    emit commitData(editor);
+                    emit closeEditor(editor, NoHint);
+                }
+                QKeyEvent copy(ke->type(), ke->key(), ke->modifiers(), ke->text());
+                QCoreApplication::sendEvent(FGrid, &copy);
+                return true;
+            }
+            default:
+                break;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    TvlDBGridV* FGrid;
+};
+
+// The five indicator images, drawn once: arrow (current), I-beam (edit), star (insert), dot
+// (selected), arrow with dot (selected and current).
+static void MakeIndicators(QPixmap* Images)
+{
+    const QSize size(8, 11);
+    for (int i = 0; i < 5; ++i) {
+        Images[i] = QPixmap(size);
+        Images[i].fill(Qt::transparent);
+        QPainter p(&Images[i]);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(Qt::black);
+        p.setBrush(Qt::black);
+        switch (i) {
+        case 0:
+        case 4: {
+            const QPoint tri[3] = {QPoint(1, 1), QPoint(5, 5), QPoint(1, 9)};
+            p.drawPolygon(tri, 3);
+            if (i == 4)
+                p.drawRect(6, 4, 1, 2);
+            break;
+        }
+        case 1:
+            p.drawLine(2, 1, 6, 1);
+            p.drawLine(4, 1, 4, 9);
+            p.drawLine(2, 9, 6, 9);
+            break;
+        case 2:
+            p.drawLine(4, 2, 4, 8);
+            p.drawLine(1, 5, 7, 5);
+            p.drawLine(2, 3, 6, 7);
+            p.drawLine(2, 7, 6, 3);
+            break;
+        case 3:
+            p.drawEllipse(QRect(2, 3, 4, 4));
+            break;
+        }
+    }
+}
+
+// The view submits its model whenever its current row changes; the grid posts through the data
+// set when it moves the record instead, so an appended record nobody typed into is never sent.
+class TvlDBGridModel : public db::DataSetModel {
+public:
+    using db::DataSetModel::DataSetModel;
+    bool submit() override { return true; }
+};
+
+// --- TvlDBGridV -------------------------------------------------------------------------------
+
+TvlDBGridV::TvlDBGridV(QWidget* parent)
+    : QTableView(parent),
+      FBookmarks(&FDataLink, [this](int Row) {
+          (void)Row;
+          RepaintAll();
+      })
+{
+    static const bool registered = [] {
+        RegisterControlOptionApplier([](QWidget* w) {
+            auto* grid = qobject_cast<TvlDBGridV*>(w);
+            if (grid)
+                grid->setFont(StoredFont(G_Option.DataFontName, G_Option.DataFontSize, true));
+            return grid != nullptr;
+        });
+        return true;
+    }();
+    (void)registered;
+
+    MakeIndicators(FIndicators);
+    FModel = new TvlDBGridModel(this);
+    setModel(FModel);
+    FIndicatorHeader = new TvlIndicatorHeader(this);
+    setVerticalHeader(FIndicatorHeader);
+    FDelegate = new TvlDBGridDelegate(this);
+    setItemDelegate(FDelegate);
+    setSelectionMode(NoSelection);
+    setTabKeyNavigation(false);
+    setVerticalScrollMode(ScrollPerItem);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setEditTriggers(AnyKeyPressed | EditKeyPressed);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setSectionsClickable(true);
+    FTitleFont = font();
+    viewport()->installEventFilter(this);
+    FIndicatorHeader->viewport()->installEventFilter(this);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TvlDBGridV::OnSectionResized);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int Section) {
+        if (OnTitleClick && Section < FColumns.Count())
+            OnTitleClick(FColumns.Items(Section));
+    });
+    connect(FModel, &db::DataSetModel::errorOccurred, this,
+            [this](const db::DatabaseError& e) { ShowError(e.message()); });
+    LayoutChanged();
+}
+
+TvlDBGridV::~TvlDBGridV() = default;
+
+void TvlDBGridV::SetDataSet(db::DataSet* DataSet)
+{
+    if (DataSet == FDataLink.DataSet())
+        return;
+    FBookmarks.Clear();
+    if (FDataLink.DataSet())
+        disconnect(FDataLink.DataSet(), nullptr, this, nullptr);
+    FDataLink.SetDataSet(DataSet);
+    FModel->setDataSet(DataSet);
+    if (DataSet) {
+        connect(DataSet, &db::DataSet::currentChanged, this, [this] { SyncCurrent(); });
+        connect(DataSet, &db::DataSet::stateChanged, this, [this] { FIndicatorHeader->viewport()->update(); });
+        connect(DataSet, &QObject::destroyed, this, [this] { SetDataSet(nullptr); });
+    }
+    LinkActive(DataSet != nullptr);
+}
+
+void TvlDBGridV::LinkActive(bool Value)
+{
+    HideEditor();
+    FBookmarks.LinkActive(Value);
+    FSelecting = false;
+    LayoutChanged();
+    if (Value && DataSet()->recNo() < 0 && !DataSet()->isEmpty())
+        DataSet()->first();
+    SyncCurrent();
+}
+
+void TvlDBGridV::SetOptions(TDBGridOptions Value)
+{
+    if (Value & dgRowSelect)
+        Value &= ~(dgEditing | dgAlwaysShowEditor);
+    const TDBGridOptions old = FOptions;
+    FOptions = Value;
+    if ((old & dgMultiSelect) && !(Value & dgMultiSelect))
+        FBookmarks.Clear();
+    setShowGrid(Value & (dgColLines | dgRowLines));
+    horizontalHeader()->setSectionResizeMode((Value & dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
+    if (old != Value)
+        LayoutChanged();
+}
+
+void TvlDBGridV::SetTitleFont(const QFont& Value)
+{
+    FTitleFont = Value;
+    LayoutChanged();
+}
+
+void TvlDBGridV::changeEvent(QEvent* e)
+{
+    QTableView::changeEvent(e);
+    if (e->type() == QEvent::FontChange && !FInLayout) {
+        FTitleFont = font();
+        LayoutChanged();
+    }
+}
+
+void TvlDBGridV::LayoutChanged()
+{
+    if (FInLayout)
+        return;
+    FInLayout = true;
+    FIndicatorOffset = (FOptions & dgIndicator) ? 1 : 0;
+    FTitleOffset = (FOptions & dgTitles) ? 1 : 0;
+    FDataLink.ClearMapping();
+    db::DataSet* ds = DataSet();
+    if (FColumns.State() == csDefault) {
+        FColumns.Clear();
+        if (ds) {
+            for (const db::Field& f : ds->fields())
+                FColumns.AddDefault()->FFieldName = f.name;
+        } else {
+            FColumns.AddDefault();
+        }
+    }
+    if (ds) {
+        FDataLink.SetSparseMap(FColumns.State() == csCustomized);
+        for (int i = 0; i < FColumns.Count(); ++i)
+            FDataLink.AddMapping(FColumns.Items(i)->FieldName());
+    }
+    FIndicatorHeader->setVisible(FIndicatorOffset > 0);
+    horizontalHeader()->setVisible(FTitleOffset > 0);
+    horizontalHeader()->setFont(FTitleFont);
+    UpdateRowHeights();
+    SetColumnAttributes();
+    FInLayout = false;
+    RepaintAll();
+}
+
+void TvlDBGridV::UpdateRowHeights()
+{
+    const QFontMetrics fm(font());
+    FDefaultRowHeight = fm.boundingRect(QStringLiteral("Wg")).height() + 3 + ((FOptions & dgRowLines) ? 1 : 0);
+    FTitleRowHeight = QFontMetrics(FTitleFont).boundingRect(QStringLiteral("Wg")).height() + 4;
+    FIndicatorHeader->setMinimumSectionSize(1);
+    FIndicatorHeader->setDefaultSectionSize(FDefaultRowHeight);
+    FIndicatorHeader->setFixedWidth(IndicatorWidth);
+    horizontalHeader()->setFixedHeight(FTitleRowHeight);
+}
+
+void TvlDBGridV::SetColumnAttributes()
+{
+    db::DataSet* ds = DataSet();
+    for (int i = 0; i < FColumns.Count(); ++i) {
+        TColumn* c = FColumns.Items(i);
+        const int field = c->Field();
+        if (ds && field >= 0 && ds->field(field).kind == db::Field::Kind::DateTime
+            && FDataLink.FieldDisplay(field).DisplayWidth == 18)
+            FDataLink.FieldDisplay(field).DisplayWidth = int(C_ShortDate.size() + 1 + C_ShortTime.size());
+        if (i < FModel->columnCount()) {
+            setColumnHidden(i, !c->Showing());
+            if (c->Showing())
+                setColumnWidth(i, c->Width());
+        }
+    }
+}
+
+void TvlDBGridV::OnSectionResized(int Section, int, int NewSize)
+{
+    if (FInLayout || Section >= FColumns.Count() || !(DataSet() || FColumns.State() == csCustomized))
+        return;
+    FInLayout = true;
+    FColumns.Items(Section)->SetWidth(NewSize);
+    FInLayout = false;
+}
+
+// --- current cell -----------------------------------------------------------------------------
+
+int TvlDBGridV::Col() const
+{
+    return (currentIndex().isValid() ? currentIndex().column() : FColStart) + FIndicatorOffset;
+}
+
+int TvlDBGridV::Row() const
+{
+    const db::DataSet* ds = DataSet();
+    return int(ds && ds->recNo() >= 0 ? ds->recNo() : 0) + FTitleOffset;
+}
+
+int TvlDBGridV::SelectedIndex() const
+{
+    return RawToDataColumn(Col());
+}
+
+void TvlDBGridV::SetSelectedIndex(int Value)
+{
+    MoveCol(Value + FIndicatorOffset, 0);
+}
+
+int TvlDBGridV::SelectedField() const
+{
+    if (!DataSet())
+        return -1;
+    return FDataLink.Fields(SelectedIndex());
+}
+
+void TvlDBGridV::SetSelectedField(int Field)
+{
+    if (Field < 0)
+        return;
+    for (int i = 0; i < FDataLink.FieldCount(); ++i) {
+        if (FDataLink.Fields(i) == Field)
+            SetSelectedIndex(i);
+    }
+}
+
+QRect TvlDBGridV::GetCellRect(int ACol, int ARow) const
+{
+    const int dataCol = RawToDataColumn(ACol);
+    const int dataRow = ARow - FTitleOffset;
+    if (dataCol < 0 || dataRow < 0 || dataCol >= FModel->columnCount() || dataRow >= FModel->rowCount())
+        return QRect();
+    const QRect r = visualRect(FModel->index(dataRow, dataCol));
+    return r.translated(viewport()->geometry().topLeft());
+}
+
+void TvlDBGridV::SetCurrentCell(qsizetype Row, int DataCol)
+{
+    if (Row < 0 || DataCol < 0 || Row >= FModel->rowCount() || DataCol >= FModel->columnCount())
+        return;
+    const QModelIndex index = FModel->index(int(Row), DataCol);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    scrollTo(index);
+}
+
+void TvlDBGridV::SyncCurrent()
+{
+    const db::DataSet* ds = DataSet();
+    if (ds && ds->state() == db::DataSet::State::Browse)
+        FDataLink.ClearModified();
+    if (!ds || ds->recNo() < 0) {
+        RepaintAll();
+        return;
+    }
+    const int col = currentIndex().isValid() ? currentIndex().column() : std::max(0, FColStart);
+    SetCurrentCell(ds->recNo(), std::min(col, FModel->columnCount() - 1));
+    RepaintAll();
+}
+
+void TvlDBGridV::RepaintAll()
+{
+    viewport()->update();
+    if (FIndicatorHeader)
+        FIndicatorHeader->viewport()->update();
+}
+
+int TvlDBGridV::IndicatorImage(qsizetype DataRow) const
+{
+    const db::DataSet* ds = DataSet();
+    if (!ds)
+        return -1;
+    const bool current = DataRow == ds->recNo();
+    const bool selected = (FOptions & dgMultiSelect) && FBookmarks.RowSelected(DataRow);
+    if (current) {
+        if (ds->state() == db::DataSet::State::Edit)
+            return 1;
+        if (ds->state() == db::DataSet::State::Insert)
+            return 2;
+        return selected ? 4 : 0;
+    }
+    return selected ? 3 : -1;
+}
+
+bool TvlDBGridV::HighlightCell(int DataCol, qsizetype DataRow, bool IsCurrentCell) const
+{
+    const bool marked = ((FOptions & dgMultiSelect) && DataSet() && FBookmarks.RowSelected(DataRow))
+        || (IsCurrentCell && ((FOptions & dgAlwaysShowSelection) || hasFocus()));
+    if (!marked)
+        return false;
+    return G_bGridVWholeRows || (DataCol >= std::min(FColStart, FColEnd) && DataCol <= std::max(FColStart, FColEnd));
+}
+
+// --- editing ----------------------------------------------------------------------------------
+
+bool TvlDBGridV::CanEditModify(const QModelIndex& Index) const
+{
+    const db::DataSet* ds = DataSet();
+    if (FReadOnly || !(FOptions & dgEditing) || !ds || !ds->canModify() || !Index.isValid())
+        return false;
+    if (Index.column() >= FColumns.Count() || FColumns.Items(Index.column())->ReadOnly())
+        return false;
+    const int field = FDataLink.Fields(Index.column());
+    if (field < 0 || ds->field(field).readOnly)
+        return false;
+    // Binary strings and BLOBs are not edited as text in the cell; TEXT is.
+    return ds->field(field).kind != db::Field::Kind::Bytes;
+}
+
+bool TvlDBGridV::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (trigger != AllEditTriggers && trigger != EditKeyPressed && trigger != AnyKeyPressed
+        && trigger != DoubleClicked)
+        return QTableView::edit(index, trigger, event);
+    if (!CanEditModify(index))
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+void TvlDBGridV::ShowEditor()
+{
+    const QModelIndex index = currentIndex();
+    if (state() != EditingState && CanEditModify(index))
+        QTableView::edit(index, AllEditTriggers, nullptr);
+}
+
+void TvlDBGridV::WriteEditText()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex()))
+        FDelegate->setModelData(editor, FModel, currentIndex());
+}
+
+void TvlDBGridV::HideEditor()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    setFocus();
+}
+
+// --- moves ------------------------------------------------------------------------------------
+
+void TvlDBGridV::RunAction(const std::function<void()>& Action)
+{
+    FDataLink.BeginAction();
+    try {
+        Action();
+    } catch (const db::DatabaseError& e) {
+        ShowError(e.message());
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    try {
+        FDataLink.EndAction();
+    } catch (const db::DatabaseError& e) {
+        ShowError(e.message());
+    }
+    RepaintAll();
+}
+
+void TvlDBGridV::ShowError(const QString& Text)
+{
+    if (OnError)
+        OnError(Text);
+    else
+        MsgBox(Text, MB_ICONERROR);
+}
+
+void TvlDBGridV::MoveCol(int RawCol, int Direction)
+{
+    WriteEditText();
+    const int last = FModel->columnCount() - 1 + FIndicatorOffset;
+    RawCol = std::clamp(RawCol, FIndicatorOffset, std::max(FIndicatorOffset, last));
+    if (Direction != 0) {
+        while (RawCol >= FIndicatorOffset && RawCol <= last && isColumnHidden(RawToDataColumn(RawCol)))
+            RawCol += Direction;
+        if (RawCol < FIndicatorOffset || RawCol > last)
+            return;
+    }
+    if (RawCol != Col()) {
+        if (!FInColExit) {
+            FInColExit = true;
+            const int before = Col();
+            try {
+                if (OnColExit)
+                    OnColExit();
+            } catch (...) {
+                FInColExit = false;
+                throw;
+            }
+            FInColExit = false;
+            if (Col() != before)
+                return;
+        }
+        HideEditor();
+        const db::DataSet* ds = DataSet();
+        SetCurrentCell(ds && ds->recNo() >= 0 ? ds->recNo() : 0, RawToDataColumn(RawCol));
+        if (OnColEnter)
+            OnColEnter();
+    }
+    const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+    const int dataCol = RawToDataColumn(Col());
+    if ((mods & Qt::ShiftModifier) && !FTabDown) {
+        FColEnd = dataCol;
+    } else {
+        FColStart = dataCol;
+        FColEnd = dataCol;
+    }
+    G_bGridVWholeRows = mods & Qt::ControlModifier;
+    FBookmarks.SetCurrentRowSelected(!(mods & Qt::ControlModifier));
+    RepaintAll();
+}
+
+bool TvlDBGridV::AtEof() const
+{
+    const db::DataSet* ds = DataSet();
+    return ds && ds->eof();
+}
+
+void TvlDBGridV::MoveToRow(qsizetype Row)
+{
+    db::DataSet* ds = DataSet();
+    if (!ds)
+        return;
+    while (Row >= ds->recordCount() && ds->canFetchMore())
+        ds->fetchMore(std::max<qsizetype>(Row - ds->recordCount() + 1, FModel->fetchBlockSize()));
+    ds->setRecNo(Row);
+    SyncCurrent();
+}
+
+void TvlDBGridV::ClearSelection()
+{
+    FBookmarks.Clear();
+    FSelecting = false;
+}
+
+void TvlDBGridV::MoveRecord(int Distance, bool WithSelection)
+{
+    db::DataSet* ds = DataSet();
+    const auto step = [&] {
+        if (Distance > 0) {
+            for (int i = 0; i < Distance; ++i)
+                ds->next();
+        } else {
+            for (int i = 0; i < -Distance; ++i)
+                ds->prior();
+        }
+        SyncCurrent();
+    };
+    if (WithSelection && (FOptions & dgMultiSelect)
+        && (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)) {
+        if (!FSelecting) {
+            FSelectionAnchor = ds->bookmark();
+            FBookmarks.SetCurrentRowSelected(true);
+            FSelecting = true;
+            step();
+            FBookmarks.SetCurrentRowSelected(true);
+            return;
+        }
+        const int c = db::DataSet::compareBookmarks(ds->bookmark(), FSelectionAnchor);
+        if ((c < 0 && Distance > 0) || (c > 0 && Distance < 0)) {
+            FBookmarks.SetCurrentRowSelected(false);
+            step();
+        } else {
+            step();
+            FBookmarks.SetCurrentRowSelected(true);
+        }
+        return;
+    }
+    ClearSelection();
+    step();
+}
+
+void TvlDBGridV::CancelUntouchedInsert()
+{
+    db::DataSet* ds = DataSet();
+    if (ds && ds->state() == db::DataSet::State::Insert && !ds->isModified() && !FDataLink.IsModified()) {
+        HideEditor();
+        ds->cancel();
+        SyncCurrent();
+    }
+}
+
+bool TvlDBGridV::CanAppend() const
+{
+    const db::DataSet* ds = DataSet();
+    return ds && ds->canModify() && !FReadOnly && (FOptions & dgEditing);
+}
+
+int TvlDBGridV::VisibleRowCount() const
+{
+    return std::max(1, viewport()->height() / std::max(1, rowHeight(0) > 0 ? rowHeight(0) : FDefaultRowHeight));
+}
+
+qsizetype TvlDBGridV::TopRow() const
+{
+    return std::max(0, rowAt(0));
+}
+
+qsizetype TvlDBGridV::BottomRow() const
+{
+    const int r = rowAt(viewport()->height() - 1);
+    return r < 0 ? FModel->rowCount() - 1 : r;
+}
+
+bool TvlDBGridV::IsTabStop(int DataCol) const
+{
+    if (DataCol < 0 || DataCol >= FColumns.Count() || isColumnHidden(DataCol))
+        return false;
+    const TColumn* c = FColumns.Items(DataCol);
+    const int field = FDataLink.Fields(DataCol);
+    return !c->ReadOnly() && DataSet() && field >= 0 && !DataSet()->field(field).readOnly;
+}
+
+bool TvlDBGridV::TabMove(bool Forward)
+{
+    db::DataSet* ds = DataSet();
+    const int columns = FModel->columnCount();
+    if (columns == 0)
+        return false;
+    const int start = SelectedIndex();
+    const qsizetype startRow = ds->recNo();
+    int col = start;
+    for (;;) {
+        col += Forward ? 1 : -1;
+        if (col >= columns) {
+            if (ds->recNo() + 1 >= ds->recordCount() && !ds->canFetchMore())
+                return false;
+            ClearSelection();
+            ds->next();
+            SyncCurrent();
+            col = 0;
+        } else if (col < 0) {
+            if (ds->recNo() <= 0)
+                return false;
+            ClearSelection();
+            ds->prior();
+            SyncCurrent();
+            col = columns - 1;
+        }
+        if (col == start && ds->recNo() == startRow)
+            return false;
+        if (IsTabStop(col)) {
+            MoveCol(col + FIndicatorOffset, 0);
+            return true;
+        }
+    }
+}
+
+void TvlDBGridV::DeleteRecords()
+{
+    db::DataSet* ds = DataSet();
+    if (FReadOnly || !ds || ds->recNo() < 0 || !ds->canModify())
+        return;
+    if (FOptions & dgConfirmDelete) {
+        const QString text = FBookmarks.Count() > 1 ? SDeleteMultipleRecordsQuestion : SDeleteRecordQuestion;
+        if (MsgBox(text, MB_ICONQUESTION | MB_OKCANCEL) == IDCANCEL)
+            return;
+    }
+    HideEditor();
+    if (FBookmarks.Count() > 0)
+        FBookmarks.Delete();
+    else
+        ds->deleteRecord();
+    SyncCurrent();
+}
+
+void TvlDBGridV::KeyDown(int Key, Qt::KeyboardModifiers Shift)
+{
+    db::DataSet* ds = DataSet();
+    if (!ds)
+        return;
+    const bool ctrl = Shift & Qt::ControlModifier;
+    if (layoutDirection() == Qt::RightToLeft) {
+        if (Key == Qt::Key_Left)
+            Key = Qt::Key_Right;
+        else if (Key == Qt::Key_Right)
+            Key = Qt::Key_Left;
+    }
+    const bool rowSelect = FOptions & dgRowSelect;
+    const int lastCol = FModel->columnCount() - 1 + FIndicatorOffset;
+    if (ctrl) {
+        switch (Key) {
+        case Qt::Key_Up: case Qt::Key_PageUp: case Qt::Key_Down: case Qt::Key_PageDown:
+        case Qt::Key_Home: case Qt::Key_End:
+            ClearSelection();
+            break;
+        default:
+            break;
+        }
+        switch (Key) {
+        case Qt::Key_Up:
+        case Qt::Key_PageUp:
+            MoveToRow(TopRow());
+            break;
+        case Qt::Key_Down:
+        case Qt::Key_PageDown:
+            MoveToRow(BottomRow());
+            break;
+        case Qt::Key_Left:
+            MoveCol(FIndicatorOffset, 1);
+            break;
+        case Qt::Key_Right:
+            MoveCol(lastCol, -1);
+            break;
+        case Qt::Key_Home:
+            MoveToRow(0);
+            break;
+        case Qt::Key_End:
+            ds->last();
+            SyncCurrent();
+            break;
+        case Qt::Key_Delete:
+            DeleteRecords();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    switch (Key) {
+    case Qt::Key_Up:
+        if (ds->state() == db::DataSet::State::Insert && !ds->isModified() && !FDataLink.IsModified()
+            && ds->recNo() == ds->recordCount() - 1 && !ds->canFetchMore())
+            CancelUntouchedInsert();
+        else
+            MoveRecord(-1, true);
+        break;
+    case Qt::Key_Down:
+        if (ds->state() == db::DataSet::State::Insert && !ds->isModified() && !FDataLink.IsModified()) {
+            if (!(ds->recNo() == ds->recordCount() - 1 && !ds->canFetchMore()))
+                CancelUntouchedInsert();
+            break;
+        }
+        MoveRecord(1, true);
+        if (ds->eof() && CanAppend()) {
+            ClearSelection();
+            HideEditor();
+            ds->append();
+            FDataLink.ClearModified();
+            SyncCurrent();
+        }
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        ClearSelection();
+        const qsizetype page = VisibleRowCount();
+        MoveToRow(std::max<qsizetype>(0, ds->recNo() + (Key == Qt::Key_PageDown ? page : -page)));
+        break;
+    }
+    case Qt::Key_Left:
+        if (rowSelect)
+            MoveRecord(-1, false);
+        else
+            MoveCol(Col() - 1, -1);
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (rowSelect)
+            MoveRecord(1, false);
+        else
+            MoveCol(Col() + 1, 1);
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        const bool home = Key == Qt::Key_Home;
+        if (FModel->columnCount() <= 1 || rowSelect) {
+            ClearSelection();
+            if (home)
+                MoveToRow(0);
+            else {
+                ds->last();
+                SyncCurrent();
+            }
+        } else {
+            MoveCol(home ? FIndicatorOffset : lastCol, home ? 1 : -1);
+        }
+        break;
+    }
+    case Qt::Key_Insert:
+        if (CanAppend()) {
+            ClearSelection();
+            HideEditor();
+            ds->insert();
+            FDataLink.ClearModified();
+            SyncCurrent();
+        }
+        break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!(Shift & Qt::AltModifier)) {
+            FTabDown = true;
+            try {
+                TabMove(Key == Qt::Key_Tab && !(Shift & Qt::ShiftModifier));
+            } catch (...) {
+                FTabDown = false;
+                throw;
+            }
+            FTabDown = false;
+        }
+        break;
+    case Qt::Key_Escape:
+        HideEditor();
+        FDataLink.Reset();
+        ClearSelection();
+        SyncCurrent();
+        break;
+    case Qt::Key_F2:
+        ShowEditor();
+        break;
+    default:
+        break;
+    }
+}
+
+void TvlDBGridV::keyPressEvent(QKeyEvent* e)
+{
+    if (!DataSet()) {
+        QTableView::keyPressEvent(e);
+        return;
+    }
+    const int key = e->key();
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    // A printable character starts the editor with it, as typing into a cell does.
+    if (!ctrl && !e->text().isEmpty() && e->text().at(0).isPrint() && key != Qt::Key_Escape) {
+        RunAction([&] {
+            if (CanEditModify(currentIndex())) {
+                QTableView::edit(currentIndex(), AnyKeyPressed, e);
+            }
+        });
+        e->accept();
+        return;
+    }
+    RunAction([&] { KeyDown(key, e->modifiers()); });
+    e->accept();
+}
+
+bool TvlDBGridV::focusNextPrevChild(bool)
+{
+    // TAB never leaves the grid.
+    return false;
+}
+
+void TvlDBGridV::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
+{
+    if (Button == Qt::RightButton && FBookmarks.Count() > 0 && X < FIndicatorOffset + 10)
+        return;
+    if (focusPolicy() != Qt::NoFocus)
+        setFocus(Qt::MouseFocusReason);
+    // The cell under the point, in grid numbering.
+    const int indicatorWidth = FIndicatorOffset ? IndicatorWidth : 0;
+    const int titleHeight = FTitleOffset ? horizontalHeader()->height() : 0;
+    const int vx = X - indicatorWidth;
+    const int vy = Y - titleHeight;
+    int cellCol = -1;
+    int cellRow = -1;
+    if (X < indicatorWidth)
+        cellCol = 0;
+    else if (const int c = columnAt(vx); c >= 0)
+        cellCol = c + FIndicatorOffset;
+    if (Y < titleHeight)
+        cellRow = 0;
+    else if (const int r = rowAt(vy); r >= 0)
+        cellRow = r + FTitleOffset;
+    FSelectedCell = {cellCol, cellRow};
+    if (cellCol < 0 && cellRow < 0)
+        return;
+    if (cellRow >= 0 && cellRow < FTitleOffset)
+        return;  // the title row belongs to the header (sizing, title clicks)
+    RunAction([&] {
+        db::DataSet* ds = DataSet();
+        if (!ds)
+            return;
+        WriteEditText();
+        HideEditor();
+        const qsizetype oldRow = ds->recNo();
+        const int oldCol = Col();
+        const bool inIndicator = cellCol >= 0 && cellCol < FIndicatorOffset;
+        if (cellRow >= FTitleOffset && cellRow - FTitleOffset != oldRow)
+            MoveToRow(cellRow - FTitleOffset);
+        if (cellCol >= FIndicatorOffset)
+            MoveCol(cellCol, 0);
+        if ((FOptions & dgMultiSelect) && DataSet()) {
+            const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+            FSelecting = false;
+            if (mods & Qt::ControlModifier) {
+                FBookmarks.SetCurrentRowSelected(!FBookmarks.CurrentRowSelected());
+            } else {
+                FBookmarks.Clear();
+                if (mods & Qt::ShiftModifier) {
+                    FBookmarks.SelectRange(oldRow, ds->recNo());
+                    FColEnd = RawToDataColumn(Col());
+                } else if (inIndicator) {
+                    FBookmarks.SetCurrentRowSelected(true);
+                }
+                G_bGridVWholeRows = inIndicator;
+            }
+        }
+        if (Button == Qt::LeftButton && cellCol >= FIndicatorOffset && oldRow == ds->recNo()
+            && oldCol == Col() && cellRow - FTitleOffset == oldRow)
+            ShowEditor();
+        FPressed = Button == Qt::LeftButton;
+    });
+}
+
+bool TvlDBGridV::eventFilter(QObject* Watched, QEvent* e)
+{
+    const bool onCells = Watched == viewport();
+    const bool onIndicator = FIndicatorHeader && Watched == FIndicatorHeader->viewport();
+    if ((onCells || onIndicator) && e->type() == QEvent::MouseButtonPress) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const QPoint p = static_cast<QWidget*>(Watched)->mapTo(this, me->position().toPoint())
+            - QPoint(frameWidth(), frameWidth());
+        MouseDown(me->button(), me->modifiers(), p.x(), p.y());
+        return true;
+    }
+    if ((onCells || onIndicator) && e->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (FPressed && onCells && me->button() == Qt::LeftButton && OnCellClick && SelectedIndex() >= 0
+            && SelectedIndex() < FColumns.Count())
+            OnCellClick(FColumns.Items(SelectedIndex()));
+        FPressed = false;
+        return true;
+    }
+    if (onIndicator && (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonDblClick))
+        return true;
+    return QTableView::eventFilter(Watched, e);
+}
+
+void TvlDBGridV::mousePressEvent(QMouseEvent* e)
+{
+    e->accept();
+}
+
+void TvlDBGridV::mouseReleaseEvent(QMouseEvent* e)
+{
+    e->accept();
+}
+
+void TvlDBGridV::mouseMoveEvent(QMouseEvent* e)
+{
+    e->accept();
+}
+
+void TvlDBGridV::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        RunAction([&] { ShowEditor(); });
+    e->accept();
+}
+
+void TvlDBGridV::wheelEvent(QWheelEvent* e)
+{
+    const int dy = e->angleDelta().y();
+    if (dy == 0 || !DataSet()) {
+        e->accept();
+        return;
+    }
+    // One notch is one Down or Up key without modifiers.
+    RunAction([&] { KeyDown(dy < 0 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier); });
+    e->accept();
+}
+
+void TvlDBGridV::focusOutEvent(QFocusEvent* e)
+{
+    QTableView::focusOutEvent(e);
+    db::DataSet* ds = DataSet();
+    if (!ds)
+        return;
+    // Focus moving into the grid's own editor is not leaving the grid.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus))
+        return;
+    if ((FOptions & dgCancelOnExit) && ds->state() == db::DataSet::State::Insert && !ds->isModified()
+        && !FDataLink.IsModified()) {
+        ds->cancel();
+        SyncCurrent();
+        return;
+    }
+    try {
+        WriteEditText();
+    } catch (const db::DatabaseError& e) {
+        setFocus();
+        ShowError(e.message());
+    }
+}

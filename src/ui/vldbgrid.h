@@ -1,0 +1,442 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFont>
+#include <QHeaderView>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The data grid that shows one record per row, the data link that maps its columns to fields,
+// the list of selected records and the column collection. Interface thread only.
+//
+// Numbering: grid columns count the indicator column as 0 when it is shown; data columns
+// (DataCol, SelectedIndex, ColStart, ColEnd) count from 0 over the columns after it. Grid rows
+// count the title row as 0; data rows count the records from 0. Qt shows the title row as the
+// horizontal header and the indicator column as the vertical header.
+//
+// The link, the list and the columns know nothing of the row orientation, so the grid that
+// shows records as columns can reuse them over a transposing proxy of the same model.
+
+namespace db {
+class DataSet;
+class DataSetModel;
+struct Field;
+}
+class TvlDBGridV;
+
+/// The message of the grid's own errors.
+class EInvalidGridOperation : public std::exception {
+public:
+    explicit EInvalidGridOperation(const QString& Text) : FText(Text), FBytes(Text.toUtf8()) {}
+    const char* what() const noexcept override { return FBytes.constData(); }
+    QString Text() const { return FText; }
+
+private:
+    QString FText;
+    QByteArray FBytes;
+};
+
+[[noreturn]] void FailGridOperation(const QString& Text);
+
+inline const QString SGridColumnLimit = QStringLiteral("グリッドの 256 カラム数の限界を超えました");
+inline const QString SDataSetClosed = QStringLiteral("データセットは閉じているため, この操作は実行できません");
+inline const QString SDeleteMultipleRecordsQuestion = QStringLiteral("選択されたレコードをすべて削除してよいですか？");
+inline const QString SDeleteRecordQuestion = QStringLiteral("レコードを削除しますか？");
+
+/// How a field is shown: what the column falls back to while it has no value of its own. The
+/// data set carries only what the server said, so these live with the link.
+struct TFieldDisplay {
+    QString DisplayLabel;
+    Qt::Alignment Alignment = Qt::AlignLeft;
+    int DisplayWidth = 10;  // characters
+};
+
+/// The display width a field starts with, in characters (a date-time field 18).
+int DefaultDisplayWidth(const db::Field& Field);
+
+/// Binds a grid to a data set: the map from data columns to fields, the field display settings,
+/// the grid's changed mark and the automatic commit after the grid's own writes.
+class TGridDataLink {
+public:
+    static constexpr int MaxMapSize = 268435455;
+
+    /// The data set is not owned; null makes the link inactive.
+    void SetDataSet(db::DataSet* DataSet);
+    db::DataSet* DataSet() const { return FDataSet; }
+    bool Active() const { return FDataSet != nullptr; }
+
+    int FieldCount() const { return FFieldCount; }
+    bool SparseMap() const { return FSparseMap; }
+    void SetSparseMap(bool Value) { FSparseMap = Value; }
+    /// Appends one map entry for the next data column; returns true. Without SparseMap an
+    /// unknown name raises the data set's field-not-found error.
+    bool AddMapping(const QString& FieldName);
+    void ClearMapping();
+    /// The field index of the map entry, -1 outside 0..FieldCount-1.
+    int FieldMapEntry(int Index) const;
+    /// The field index of entry Index (same as FieldMapEntry: fields are indexes here).
+    int Fields(int Index) const { return FieldMapEntry(Index); }
+    /// True without a data set, false with SparseMap once an entry is -1; else true (every
+    /// data set of ours has its own fields).
+    bool DefaultFields() const;
+
+    /// Marks the current record as changed by the grid.
+    void Modified() { FModified = true; }
+    bool IsModified() const { return FModified; }
+    void ClearModified() { FModified = false; }
+    /// Drops the grid's change: a pending edit is cancelled.
+    void Reset();
+
+    TFieldDisplay& FieldDisplay(int Field) { return FDisplay[size_t(Field)]; }
+    const TFieldDisplay& FieldDisplay(int Field) const { return FDisplay[size_t(Field)]; }
+
+    /// Brackets one user action (key, press, wheel, paste): with UpdateToCommit on, EndAction
+    /// commits the data set's connection when the data set wrote something since BeginAction.
+    /// Returns whether it committed. Errors of the commit propagate.
+    void BeginAction();
+    bool EndAction();
+
+private:
+    db::DataSet* FDataSet = nullptr;
+    int FFieldCount = 0;
+    std::vector<int> FFieldMap;
+    bool FModified = false;
+    bool FSparseMap = false;
+    std::vector<TFieldDisplay> FDisplay;
+    int FActionDepth = 0;
+    quint64 FWritesAtBegin = 0;
+};
+
+/// The selected records as bookmarks, kept in the data set's bookmark order.
+class TBookmarkList {
+public:
+    /// Repaint is called when the list changes what the grid must show (Row -1: everything).
+    TBookmarkList(TGridDataLink* Link, std::function<void(int Row)> Repaint);
+
+    int Count() const { return int(FList.size()); }
+    const QByteArray& Items(int Index) const { return FList[size_t(Index)]; }
+    const std::vector<QByteArray>& List() const { return FList; }
+
+    void Clear();
+    /// Called when the link opens or closes: empties the list.
+    void LinkActive(bool Value);
+    /// Where Item is or would be inserted; returns whether it is there. A repeated search for
+    /// the same bookmark object answers from a cache that every change of the list drops.
+    bool Find(const QByteArray& Item, int& Index);
+    int IndexOf(const QByteArray& Item);
+    /// Whether the record at data row Row is selected (no cache; for painting).
+    bool RowSelected(qsizetype Row) const;
+
+    /// Raises SDataSetClosed while the link is inactive.
+    bool CurrentRowSelected();
+    void SetCurrentRowSelected(bool Value);
+    /// Adds every record of the data rows From..To (either order, both included); linear in
+    /// the size of the range plus the list.
+    void SelectRange(qsizetype From, qsizetype To);
+    /// Deletes every selected record from the data set, last first.
+    void Delete();
+    /// Drops the bookmarks the data set no longer knows; true when any was dropped.
+    bool Refresh();
+
+private:
+    QByteArray CurrentBookmark() const;
+    void Changed();
+
+    TGridDataLink* FLink;
+    std::function<void(int)> FRepaint;
+    std::vector<QByteArray> FList;
+    const char* FCache = nullptr;  // identity of the last searched bookmark's data
+    int FCacheIndex = -1;
+    bool FCacheFind = false;
+    bool FLinkActive = false;
+};
+
+class TDBGridColumns;
+class TColumn;
+
+enum TColumnValue {
+    cvColor = 0x1, cvWidth = 0x2, cvFont = 0x4, cvAlignment = 0x8, cvReadOnly = 0x10,
+    cvTitleColor = 0x20, cvTitleCaption = 0x40, cvTitleAlignment = 0x80, cvTitleFont = 0x100,
+};
+using TColumnValues = unsigned;
+enum TColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone };
+enum TDBGridColumnsState { csDefault, csCustomized };
+
+/// The title cell of a column. Assigned values live in the column's AssignedValues.
+class TColumnTitle {
+public:
+    explicit TColumnTitle(TColumn* Column) : FColumn(Column) {}
+    TColumn* Column() const { return FColumn; }
+    QString Caption() const;
+    /// Default column: writes the field's display label while the link is open; else assigns.
+    void SetCaption(const QString& Value);
+    Qt::Alignment Alignment() const;
+    void SetAlignment(Qt::Alignment Value);
+    QString DefaultCaption() const;
+    void RestoreDefaults();
+
+private:
+    friend class TColumn;
+    TColumn* FColumn;
+    QString FCaption;
+    Qt::Alignment FAlignment = Qt::AlignLeft;
+};
+
+/// One data column: a field and the values it shows it with.
+class TColumn {
+public:
+    explicit TColumn(TDBGridColumns* Collection);
+
+    TDBGridColumns* Collection() const { return FCollection; }
+    TvlDBGridV* Grid() const;
+    int Index() const;
+
+    QString FieldName() const { return FFieldName; }
+    void SetFieldName(const QString& Value);
+    /// The field index in the data set, -1 when there is none.
+    int Field() const;
+    TColumnTitle* Title() { return &FTitle; }
+    const TColumnTitle* Title() const { return &FTitle; }
+    TColumnValues AssignedValues() const { return FAssignedValues; }
+    bool Stored() const { return FStored; }
+
+    /// -1 when not showing; the assigned width; else DefaultWidth.
+    int Width() const;
+    void SetWidth(int Value);
+    int DefaultWidth() const;
+    Qt::Alignment Alignment() const;
+    void SetAlignment(Qt::Alignment Value);
+    Qt::Alignment DefaultAlignment() const;
+    bool ReadOnly() const;
+    void SetReadOnly(bool Value);
+    bool DefaultReadOnly() const;
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    bool Showing() const { return FVisible; }
+    TColumnButtonStyle ButtonStyle() const { return FButtonStyle; }
+    void SetButtonStyle(TColumnButtonStyle Value);
+    void RestoreDefaults();
+    void Assign(const TColumn& Source);
+
+private:
+    friend class TDBGridColumns;
+    friend class TColumnTitle;
+    friend class TvlDBGridV;
+    void Changed();
+    bool DefaultLinked() const;
+
+    TDBGridColumns* FCollection;
+    QString FFieldName;
+    int FWidth = 0;
+    Qt::Alignment FAlignment = Qt::AlignLeft;
+    bool FReadOnly = false;
+    TColumnValues FAssignedValues = 0;
+    bool FVisible = true;
+    TColumnButtonStyle FButtonStyle = cbsAuto;
+    bool FStored = true;
+    TColumnTitle FTitle{this};
+};
+
+/// The grid's columns: default ones the grid makes from the fields, or customised ones.
+class TDBGridColumns {
+public:
+    explicit TDBGridColumns(TvlDBGridV* Grid) : FGrid(Grid) {}
+    TvlDBGridV* Grid() const { return FGrid; }
+    int Count() const { return int(FItems.size()); }
+    TColumn* Items(int Index) const { return FItems[size_t(Index)].get(); }
+    int IndexOf(const TColumn* Column) const;
+    /// A new customised column.
+    TColumn* Add();
+    /// A column the grid makes for a field (not stored).
+    TColumn* AddDefault();
+    void Clear();
+    TDBGridColumnsState State() const;
+    void SetState(TDBGridColumnsState Value);
+    /// Empties the collection and adds one customised column per field of the data set.
+    void RebuildColumns();
+    void RestoreDefaults();
+
+private:
+    friend class TColumn;
+    TvlDBGridV* FGrid;
+    std::vector<std::unique_ptr<TColumn>> FItems;
+};
+
+enum TDBGridOption {
+    dgEditing = 0x1, dgAlwaysShowEditor = 0x2, dgTitles = 0x4, dgIndicator = 0x8,
+    dgColumnResize = 0x10, dgColLines = 0x20, dgRowLines = 0x40, dgTabs = 0x80,
+    dgRowSelect = 0x100, dgAlwaysShowSelection = 0x200, dgConfirmDelete = 0x400,
+    dgCancelOnExit = 0x800, dgMultiSelect = 0x1000,
+};
+using TDBGridOptions = unsigned;
+
+/// Selected records count in all data columns instead of ColStart..ColEnd. One flag for every
+/// TvlDBGridV of the program.
+extern bool G_bGridVWholeRows;
+
+/// The grid column and row of a cell (grid numbering).
+struct TGridCoord {
+    int X = -1;
+    int Y = -1;
+};
+
+class TvlIndicatorHeader;
+class TvlDBGridDelegate;
+
+/// The data grid with one record per row. The data set is not owned.
+class TvlDBGridV : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr int IndicatorWidth = 11;
+    static constexpr TDBGridOptions DefaultOptions = dgEditing | dgAlwaysShowEditor | dgTitles
+        | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs | dgConfirmDelete | dgCancelOnExit;
+
+    explicit TvlDBGridV(QWidget* parent = nullptr);
+    ~TvlDBGridV() override;
+
+    /// Replaces the data set (null closes the link); the selection is emptied.
+    void SetDataSet(db::DataSet* DataSet);
+    db::DataSet* DataSet() const { return FDataLink.DataSet(); }
+    db::DataSetModel* DataModel() const { return FModel; }
+    TGridDataLink* DataLink() { return &FDataLink; }
+    TDBGridColumns* Columns() { return &FColumns; }
+    TBookmarkList* SelectedRows() { return &FBookmarks; }
+
+    TDBGridOptions Options() const { return FOptions; }
+    void SetOptions(TDBGridOptions Value);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value) { FReadOnly = Value; }
+    int ColStart() const { return FColStart; }
+    int ColEnd() const { return FColEnd; }
+    void SetColStart(int Value) { FColStart = Value; }
+    void SetColEnd(int Value) { FColEnd = Value; }
+    int IndicatorOffset() const { return FIndicatorOffset; }
+    int TitleOffset() const { return FTitleOffset; }
+    TGridCoord SelectedCell() const { return FSelectedCell; }
+    QFont TitleFont() const { return FTitleFont; }
+    void SetTitleFont(const QFont& Value);
+
+    int FieldCount() const { return FDataLink.FieldCount(); }
+    /// The field index shown by data column Index, -1 when none.
+    int GetFields(int Index) const { return FDataLink.Fields(Index); }
+    bool ValidFieldIndex(int Index) const { return FDataLink.FieldMapEntry(Index) >= 0; }
+    /// Field index of the current column, -1 when none.
+    int SelectedField() const;
+    /// Moves through every column bound to the field, so the last one ends current; -1 is ignored.
+    void SetSelectedField(int Field);
+    int SelectedIndex() const;
+    void SetSelectedIndex(int Value);
+    int RawToDataColumn(int RawCol) const { return RawCol - FIndicatorOffset; }
+    /// The current grid column and row (grid numbering).
+    int Col() const;
+    int Row() const;
+    /// The cell's rectangle in the grid's own coordinates; empty when it is not shown.
+    QRect GetCellRect(int ACol, int ARow) const;
+    /// The grid row of the title and its height; the height of a data row.
+    int DefaultRowHeight() const { return FDefaultRowHeight; }
+    int TitleRowHeight() const { return FTitleRowHeight; }
+
+    /// Runs the layout again: columns, field map, widths, row heights.
+    void LayoutChanged();
+
+    /// The steps every change of the current column goes through. RawCol in grid numbering.
+    void MoveCol(int RawCol, int Direction);
+    /// The key map, with Shift as the key event gave it (Ctrl forms); selection reads the keys.
+    void KeyDown(int Key, Qt::KeyboardModifiers Shift);
+    /// A press at (X, Y) in the grid's own coordinates (the indicator column starts at 0).
+    void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    /// Whether a data cell is painted in the highlight colours.
+    bool HighlightCell(int DataCol, qsizetype DataRow, bool IsCurrentCell) const;
+    /// The indicator images: arrow, edit, insert, multi dot, multi arrow.
+    const QPixmap& Indicator(int Index) const { return FIndicators[Index]; }
+    /// The indicator image of a data row, -1 for none.
+    int IndicatorImage(qsizetype DataRow) const;
+
+    /// Cell painting: the grid's colours are already in Option.palette (highlight applied).
+    std::function<void(QPainter*, const QRect&, int DataCol, TColumn*, const QStyleOptionViewItem&)> OnDrawColumnCell;
+    std::function<void(TColumn*)> OnTitleClick;
+    std::function<void(TColumn*)> OnCellClick;
+    std::function<void()> OnColEnter;
+    std::function<void()> OnColExit;
+    /// Errors of the data set and of the commit go here; without a handler to MsgBox.
+    std::function<void(const QString&)> OnError;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    bool eventFilter(QObject* Watched, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    friend class TvlIndicatorHeader;
+    friend class TvlDBGridDelegate;
+    friend class TColumn;
+
+    void LinkActive(bool Value);
+    void SetColumnAttributes();
+    void UpdateRowHeights();
+    void OnSectionResized(int Section, int OldSize, int NewSize);
+    /// The grid's own action, bracketed: errors go to the error display, and the automatic
+    /// commit runs at the end when the action wrote.
+    void RunAction(const std::function<void()>& Action);
+    void ShowError(const QString& Text);
+    void WriteEditText();
+    void HideEditor();
+    bool CanEditModify(const QModelIndex& Index) const;
+    void ShowEditor();
+    bool AtEof() const;
+    void MoveToRow(qsizetype Row);
+    void MoveRecord(int Distance, bool WithSelection);
+    void ClearSelection();
+    void CancelUntouchedInsert();
+    bool CanAppend() const;
+    void DeleteRecords();
+    bool TabMove(bool Forward);
+    bool IsTabStop(int DataCol) const;
+    int VisibleRowCount() const;
+    qsizetype TopRow() const;
+    qsizetype BottomRow() const;
+    void SetCurrentCell(qsizetype Row, int DataCol);
+    void SyncCurrent();
+    void RepaintAll();
+
+    TGridDataLink FDataLink;
+    db::DataSetModel* FModel = nullptr;
+    TDBGridColumns FColumns{this};
+    TBookmarkList FBookmarks;
+    TvlIndicatorHeader* FIndicatorHeader = nullptr;
+    TvlDBGridDelegate* FDelegate = nullptr;
+    QPixmap FIndicators[5];
+    QFont FTitleFont;
+    TDBGridOptions FOptions = DefaultOptions;
+    bool FReadOnly = false;
+    int FTitleOffset = 1;
+    int FIndicatorOffset = 1;
+    int FColStart = 0;
+    int FColEnd = 0;
+    bool FSelecting = false;
+    QByteArray FSelectionAnchor;
+    TGridCoord FSelectedCell;
+    bool FInColExit = false;
+    bool FInLayout = false;
+    bool FUpdateFields = true;
+    int FDefaultRowHeight = 0;
+    int FTitleRowHeight = 0;
+    bool FTabDown = false;
+    bool FPressed = false;  // a press the grid handled; its release fires OnCellClick
+};

@@ -1,0 +1,132 @@
+#include "support/modalanswer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <exception>
+
+namespace testsupport {
+
+static void Dismiss(QWidget* Dialog)
+{
+    if (auto* d = qobject_cast<QDialog*>(Dialog))
+        d->reject();
+    else
+        Dialog->close();
+}
+
+QString DialogText(QWidget* Dialog)
+{
+    QString text;
+    for (QLabel* label : Dialog->findChildren<QLabel*>())
+        text += label->text();
+    return text;
+}
+
+QString MessageText(QWidget* Box)
+{
+    auto* label = Box->findChild<QLabel*>(QStringLiteral("Message"));
+    return label ? label->text() : QString();
+}
+
+void ClickButton(QWidget* Dialog, const QString& Button)
+{
+    if (auto* b = Dialog->findChild<QAbstractButton*>(Button)) {
+        b->click();
+        return;
+    }
+    for (QAbstractButton* b : Dialog->findChildren<QAbstractButton*>()) {
+        if (b->text() == Button) {
+            b->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button \"" << Button.toStdString() << "\" in the dialog \""
+                  << Dialog->windowTitle().toStdString() << "\": " << DialogText(Dialog).toStdString();
+    Dismiss(Dialog);
+}
+
+// A dialog the test cannot answer is still closed, so that the modal loop returns.
+static void Act(const std::function<void(QWidget*)>& Act, QWidget* Dialog)
+{
+    QPointer<QWidget> guard(Dialog);
+    try {
+        Act(Dialog);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "answering the dialog \"" << Dialog->windowTitle().toStdString() << "\" failed: " << e.what();
+        if (guard)
+            Dismiss(Dialog);
+    }
+}
+
+void AnswerModal(std::function<void(QWidget*)> Answer, int TimeoutMs)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    const QDeadlineTimer deadline(TimeoutMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, Answer] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            Act(Answer, w);
+            return;
+        }
+        if (deadline.hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+void AnswerWith(const QString& Button, QString* Seen, int TimeoutMs)
+{
+    AnswerModal(
+        [Button, Seen](QWidget* w) {
+            if (Seen)
+                *Seen = DialogText(w);
+            ClickButton(w, Button);
+        },
+        TimeoutMs);
+}
+
+DialogAnswers::DialogAnswers(QStringList Buttons) : m_buttons(std::move(Buttons)), m_byButtons(true)
+{
+    connect(&m_timer, &QTimer::timeout, this, &DialogAnswers::Poll);
+    m_timer.start(10);
+}
+
+DialogAnswers::DialogAnswers(std::function<void(QWidget*)> Act) : m_act(std::move(Act))
+{
+    connect(&m_timer, &QTimer::timeout, this, &DialogAnswers::Poll);
+    m_timer.start(10);
+}
+
+void DialogAnswers::Poll()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    // A dialog that does not close at once from its answer is not answered twice.
+    if (!modal || !modal->isVisible() || modal->property("vlmAnswered").toBool())
+        return;
+    modal->setProperty("vlmAnswered", true);
+    Texts << DialogText(modal);
+    if (!m_byButtons) {
+        Act(m_act, modal);
+        return;
+    }
+    if (Texts.size() > m_buttons.size()) {
+        ADD_FAILURE() << "a dialog nobody expected: " << Texts.last().toStdString();
+        Dismiss(modal);
+        return;
+    }
+    ClickButton(modal, m_buttons.at(Texts.size() - 1));
+}
+
+}  // namespace testsupport
