@@ -2,10 +2,13 @@
 
 #include "core/vloption.h"
 #include "db/databaseerror.h"
+#include "support/control.h"
 
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+
+using testsupport::Control;
 
 using FrmObjectSql = ObjectWindowTest;
 
@@ -128,11 +131,11 @@ TEST_F(FrmObjectSql, KeepAliveStopsOnceTheSessionIsGone)
     G_Option.KeepAliveEnabled = true;
     G_Option.KeepAliveInterval = 1;
     w->SetOptionKeepAlive();
-    EXPECT_TRUE(w->tmrConnect->isActive());
-    EXPECT_EQ(w->tmrConnect->interval(), 1000);
+    EXPECT_TRUE(Control<QTimer>(w, "tmrConnect")->isActive());
+    EXPECT_EQ(Control<QTimer>(w, "tmrConnect")->interval(), 1000);
     Admin(QStringLiteral("kill %1").arg(w->ServerSessionID()));
     // The first tick fails silently and finds the session closed; the next one stops the timer.
-    for (int i = 0; i < 40 && w->tmrConnect->isActive(); ++i)
+    for (int i = 0; i < 40 && Control<QTimer>(w, "tmrConnect")->isActive(); ++i)
         QTest::qWait(100);
-    EXPECT_FALSE(w->tmrConnect->isActive());
+    EXPECT_FALSE(Control<QTimer>(w, "tmrConnect")->isActive());
 }
