@@ -67,9 +67,7 @@ protected:
         ObjectWindowTest::SetUp();
         if (IsSkipped())
             return;
-        G_Option.ShowTable = G_Option.ShowIndex = G_Option.ShowView = G_Option.ShowProc = true;
-        G_Option.ShowFunc = G_Option.ShowTrigger = G_Option.ShowConst = true;
-        G_Option.ShowLevel0 = G_Option.ShowLevel1 = true;
+        ShowEveryNode();
         G_Option.Find = G_Option.FindAuto = true;
         G_Option.Progress = false;
         G_Option.TreeData = false;

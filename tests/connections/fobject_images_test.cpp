@@ -36,10 +36,8 @@ protected:
         m_other = m_database + QStringLiteral("_b");
         Admin(QStringLiteral("create database `%1`").arg(m_other));
         Admin(QStringLiteral("create table `%1`.t_one (id int primary key)").arg(m_database));
-        G_Option.ShowTable = G_Option.ShowIndex = G_Option.ShowView = G_Option.ShowProc = true;
-        G_Option.ShowFunc = G_Option.ShowTrigger = G_Option.ShowConst = true;
+        ShowEveryNode();
         G_Option.TreeSort = 0;
-        G_Option.ShowLevel0 = G_Option.ShowLevel1 = true;
     }
     void TearDown() override
     {

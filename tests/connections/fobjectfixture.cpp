@@ -47,6 +47,13 @@ TfrmObject* ObjectWindowTest::OpenWindow(const QString& user, const QString& pas
                               user.isEmpty() ? m_server.password : password, QString(), 3306, m_database, QStringLiteral("utf8mb4"), 0x00C0FFC0, {});
 }
 
+void ObjectWindowTest::ShowEveryNode()
+{
+    G_Option.ShowTable = G_Option.ShowIndex = G_Option.ShowView = G_Option.ShowProc = true;
+    G_Option.ShowFunc = G_Option.ShowTrigger = G_Option.ShowConst = true;
+    G_Option.ShowLevel0 = G_Option.ShowLevel1 = true;
+}
+
 void ObjectWindowTest::Admin(const QString& sql)
 {
     m_admin.execute(sql);

@@ -26,6 +26,8 @@ protected:
 
     /// Opens a connection window on the scratch database through the local socket; throws like Create.
     TfrmObject* OpenWindow(const QString& user = QString(), const QString& password = QString());
+    /// Options under which the tree shows every kind of node, on both levels.
+    static void ShowEveryNode();
     /// Runs a statement on the second session.
     void Admin(const QString& sql);
     /// The first column of the first row of a query on the second session ("" when none).

@@ -47,9 +47,7 @@ protected:
         m_lookAlike[m_lookAlike.lastIndexOf(QLatin1Char('_'))] = QLatin1Char('x');
         Admin(QStringLiteral("create database `%1`").arg(m_second));
         Admin(QStringLiteral("create database `%1`").arg(m_lookAlike));
-        G_Option.ShowTable = G_Option.ShowIndex = G_Option.ShowView = G_Option.ShowProc = true;
-        G_Option.ShowFunc = G_Option.ShowTrigger = G_Option.ShowConst = true;
-        G_Option.ShowLevel0 = G_Option.ShowLevel1 = true;
+        ShowEveryNode();
         G_Option.TreeSort = 0;
         G_Option.UserFirst = false;
         G_Option.Find = true;

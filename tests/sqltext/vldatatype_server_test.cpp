@@ -2,6 +2,8 @@
 
 #include "sqltext/vlsqlparse.h"
 
+#include "datatypeparts.h"
+
 #include "support/server.h"
 
 #include <QMap>
@@ -36,10 +38,7 @@ TEST_F(DataTypeServerTest, SplitsEveryColumnTypeTheServerReports)
     struct Expected {
         const char* column;
         const char* definition;
-        const char* name;
-        int precision, scale;
-        bool hasLength, hasScale, isUnsigned, isZeroFill;
-        const char* collection;
+        DataTypeParts parts;
     };
     const Expected columns[] = {
         {"c_tinyint", "tinyint", "tinyint", 4, 0, true, false, false, false, ""},
@@ -93,15 +92,7 @@ TEST_F(DataTypeServerTest, SplitsEveryColumnTypeTheServerReports)
     for (const Expected& c : columns) {
         const QString reported = types.value(QString::fromUtf8(c.column));
         SCOPED_TRACE(std::string(c.column) + " reported as " + reported.toStdString());
-        const TDataType t = ParseDataType(reported);
-        EXPECT_EQ(t.DataTypeName, QString::fromUtf8(c.name));
-        EXPECT_EQ(t.Precision, c.precision);
-        EXPECT_EQ(t.Scale, c.scale);
-        EXPECT_EQ(t.HasLength, c.hasLength);
-        EXPECT_EQ(t.HasScale, c.hasScale);
-        EXPECT_EQ(t.IsUnsigned, c.isUnsigned);
-        EXPECT_EQ(t.IsZeroFill, c.isZeroFill);
-        EXPECT_EQ(t.Collection, QString::fromUtf8(c.collection));
+        ExpectParts(ParseDataType(reported), c.parts);
     }
 
     // A value list rebuilt from the parts defines the same column again.

@@ -1,5 +1,7 @@
 #include "sqltext/vlsqlparse.h"
 
+#include "datatypeparts.h"
+
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -82,10 +84,7 @@ TEST(ParseDataType, SplitsColumnTypes)
 {
     struct Case {
         const char* text;
-        const char* name;
-        int precision, scale;
-        bool hasLength, hasScale, isUnsigned, isZeroFill;
-        const char* collection;
+        DataTypeParts parts;
     };
     const Case cases[] = {
         {"decimal(10,2) unsigned zerofill", "decimal", 10, 2, true, true, true, true, ""},
@@ -104,15 +103,7 @@ TEST(ParseDataType, SplitsColumnTypes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const TDataType t = ParseDataType(QString::fromUtf8(c.text));
-        EXPECT_EQ(t.DataTypeName, QString::fromUtf8(c.name));
-        EXPECT_EQ(t.Precision, c.precision);
-        EXPECT_EQ(t.Scale, c.scale);
-        EXPECT_EQ(t.HasLength, c.hasLength);
-        EXPECT_EQ(t.HasScale, c.hasScale);
-        EXPECT_EQ(t.IsUnsigned, c.isUnsigned);
-        EXPECT_EQ(t.IsZeroFill, c.isZeroFill);
-        EXPECT_EQ(t.Collection, QString::fromUtf8(c.collection));
+        ExpectParts(ParseDataType(QString::fromUtf8(c.text)), c.parts);
     }
 }
 
