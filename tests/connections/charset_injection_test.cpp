@@ -77,18 +77,6 @@ protected:
                              "begin insert into `%1`.hits values (1); return 0; end")
                   .arg(m_database));
     }
-    void TearDown() override
-    {
-        for (const QString& schema : m_schemas)
-            Admin(QStringLiteral("drop database if exists ") + Quoted(schema));
-        ObjectWindowTest::TearDown();
-    }
-
-    static QString Quoted(const QString& name)
-    {
-        QString n = name;
-        return u'`' + n.replace(u'`', QStringLiteral("``")) + u'`';
-    }
 
     int Hits() { return AdminValue(QStringLiteral("select count(*) from `%1`.hits").arg(m_database)).toInt(); }
 
@@ -153,7 +141,7 @@ TEST_F(CharsetTest, Issue13_ObjectListShowsOddNamesExactlyAndNeverRunsThem)
         const QString schema = Trap(QString::number(m_schemas.size()) + text + slash);
         const QString table = text + QStringLiteral("'") + slash + QStringLiteral("--t");
         m_schemas << schema;
-        Admin(QStringLiteral("create database ") + Quoted(schema));
+        CreateDatabase(schema);
         Admin(QStringLiteral("create table ") + Quoted(schema) + u'.' + Quoted(table) + QStringLiteral(" (id int)"));
         Admin(QStringLiteral("create table ") + Quoted(schema) + QStringLiteral(".other (id int)"));
 

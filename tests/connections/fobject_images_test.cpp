@@ -34,16 +34,10 @@ protected:
         if (IsSkipped())
             return;
         m_other = m_database + QStringLiteral("_b");
-        Admin(QStringLiteral("create database `%1`").arg(m_other));
+        CreateDatabase(m_other);
         Admin(QStringLiteral("create table `%1`.t_one (id int primary key)").arg(m_database));
         ShowEveryNode();
         G_Option.TreeSort = 0;
-    }
-    void TearDown() override
-    {
-        if (!m_other.isEmpty())
-            Admin(QStringLiteral("drop database if exists `%1`").arg(m_other));
-        ObjectWindowTest::TearDown();
     }
 
     // Every node of the tree carries the picture of its image number; returns the database

@@ -48,12 +48,8 @@ TEST_F(FrmObjectSql, CatalogReadersListTheScratchObjects)
     // A second schema whose name matches the first one only as a LIKE pattern.
     const QString lookAlike = m_database + QStringLiteral("x");
     const QString underscore = m_database + QStringLiteral("_");
-    Admin(QStringLiteral("create database `%1`").arg(lookAlike));
-    Admin(QStringLiteral("create database `%1`").arg(underscore));
-    const auto dropSchemas = qScopeGuard([&] {
-        Admin(QStringLiteral("drop database `%1`").arg(lookAlike));
-        Admin(QStringLiteral("drop database `%1`").arg(underscore));
-    });
+    CreateDatabase(lookAlike);
+    CreateDatabase(underscore);
     Admin(QStringLiteral("create table `%1`.t1 (id int primary key, k int, key idx_k (k))").arg(m_database));
     Admin(QStringLiteral("create table `%1`.t2 (id int)").arg(m_database));
     Admin(QStringLiteral("create view `%1`.v1 as select 1 as one").arg(m_database));

@@ -45,22 +45,14 @@ protected:
         // Equal to the first scratch name as a LIKE pattern ("_" matches "x"), never listed.
         m_lookAlike = m_database;
         m_lookAlike[m_lookAlike.lastIndexOf(QLatin1Char('_'))] = QLatin1Char('x');
-        Admin(QStringLiteral("create database `%1`").arg(m_second));
-        Admin(QStringLiteral("create database `%1`").arg(m_lookAlike));
+        CreateDatabase(m_second);
+        CreateDatabase(m_lookAlike);
         ShowEveryNode();
         G_Option.TreeSort = 0;
         G_Option.UserFirst = false;
         G_Option.Find = true;
         G_Option.FindAuto = true;
         G_Option.Progress = false;
-    }
-    void TearDown() override
-    {
-        if (!m_second.isEmpty()) {
-            Admin(QStringLiteral("drop database if exists `%1`").arg(m_second));
-            Admin(QStringLiteral("drop database if exists `%1`").arg(m_lookAlike));
-        }
-        ObjectWindowTest::TearDown();
     }
 
     void CreateObjects()
