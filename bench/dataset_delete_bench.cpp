@@ -10,8 +10,9 @@
 #include "db/databaseerror.h"
 #include "db/dataset.h"
 
+#include "benchsupport.h"
+
 #include <QElapsedTimer>
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -19,32 +20,6 @@
 #include <cstdlib>
 #include <numeric>
 #include <vector>
-
-static db::ConnectParams benchParams()
-{
-    db::ConnectParams p;
-    p.socket = qEnvironmentVariable("VLM_TEST_SOCKET");
-    if (p.socket.isEmpty()) {
-        p.host = qEnvironmentVariable("VLM_TEST_HOST", QStringLiteral("127.0.0.1"));
-        p.port = unsigned(qEnvironmentVariableIntValue("VLM_TEST_PORT"));
-    }
-    p.user = qEnvironmentVariable("VLM_TEST_USER");
-    p.password = qEnvironmentVariable("VLM_TEST_PASSWORD");
-    return p;
-}
-
-static long statusKiB(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 struct DataSetPass {
     double seconds = 0;
@@ -100,7 +75,7 @@ int main(int argc, char** argv)
     const QString database = QStringLiteral("vlm_del_bench_%1").arg(QRandomGenerator::global()->bounded(1u << 30));
     db::Connection c;
     try {
-        c.open(benchParams());
+        c.open(SandboxParams());
         c.execute(QStringLiteral("create database `%1` character set utf8mb4").arg(database));
         c.execute(QStringLiteral("use `%1`").arg(database));
         c.execute(QStringLiteral(
@@ -118,12 +93,12 @@ int main(int argc, char** argv)
             positions.push_back(qsizetype(random.bounded(quint64(rows - i))));
 
         // Memory of the rows: the process's growth while one data set holds them all.
-        const long rssBefore = statusKiB("VmRSS");
+        const long rssBefore = StatusKiB("VmRSS");
         qsizetype textBytes = 0, storeBytes = 0;
         long rssHeld = 0;
         {
             std::unique_ptr<db::DataSet> ds = c.openDataSet(QStringLiteral("select * from d"));
-            rssHeld = statusKiB("VmRSS");
+            rssHeld = StatusKiB("VmRSS");
             storeBytes = ds->memoryBytes();
             for (qsizetype r = 0; r < ds->recordCount(); ++r) {
                 for (int f = 0; f < ds->fieldCount(); ++f)

@@ -11,17 +11,10 @@
 # and reports medians of wall and CPU time, the median of the per-round ratios, and the memory
 # against the size of the text mysql writes.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 BENCH=${1:-build/bench/db_fetch_bench}
 ROWS=${VLM_BENCH_ROWS:-1000000}
-RUNS=${VLM_BENCH_RUNS:-5}
-[ -x "$BENCH" ] || { echo "db_fetch.sh: $BENCH not built (configure with -DVELMORA_BENCH=ON)" >&2; exit 2; }
-eval "$(scripts/sandbox env)"
-CNF=$VLM_SANDBOX_DIR/client.cnf
-DB=vlm_db_bench_$RANDOM$RANDOM
+. "$(dirname "$0")/benchsetup.sh" vlm_db_bench
 WORK=$(mktemp -d)
-sql() { mariadb --defaults-extra-file="$CNF" "$@"; }
-trap 'sql -e "DROP DATABASE IF EXISTS $DB" || true; rm -rf "$WORK"' EXIT
 
 sql -e "CREATE DATABASE $DB CHARACTER SET utf8mb4"
 sql "$DB" -e "

@@ -6,24 +6,18 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 
+#include "benchsupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <cstdio>
 #include <cstring>
 
 static db::ConnectParams benchParams()
 {
-    db::ConnectParams p;
-    p.socket = qEnvironmentVariable("VLM_TEST_SOCKET");
-    if (p.socket.isEmpty()) {
-        p.host = qEnvironmentVariable("VLM_TEST_HOST", QStringLiteral("127.0.0.1"));
-        p.port = unsigned(qEnvironmentVariableIntValue("VLM_TEST_PORT"));
-    }
-    p.user = qEnvironmentVariable("VLM_TEST_USER");
-    p.password = qEnvironmentVariable("VLM_TEST_PASSWORD");
+    db::ConnectParams p = SandboxParams();
     p.database = qEnvironmentVariable("VLM_BENCH_DB");
     return p;
 }
@@ -31,20 +25,6 @@ static db::ConnectParams benchParams()
 static QString benchSql()
 {
     return qEnvironmentVariable("VLM_BENCH_SQL", QStringLiteral("select * from b"));
-}
-
-// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
-static long statusKiB(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 static void BM_FetchIntoDataSet(benchmark::State& state)
@@ -70,14 +50,14 @@ static int runOnce()
 {
     db::Connection connection;
     connection.open(benchParams());
-    const long before = statusKiB("VmRSS");
+    const long before = StatusKiB("VmRSS");
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<db::DataSet> ds = connection.openDataSet(benchSql());
     const double seconds = clock.nsecsElapsed() / 1e9;
     std::printf("seconds=%.3f rows=%lld fields=%d rss_before_kib=%ld peak_rss_kib=%ld store_kib=%lld\n",
                 seconds, static_cast<long long>(ds->recordCount()), ds->fieldCount(), before,
-                statusKiB("VmHWM"), static_cast<long long>(ds->memoryBytes() / 1024));
+                StatusKiB("VmHWM"), static_cast<long long>(ds->memoryBytes() / 1024));
     return 0;
 }
 

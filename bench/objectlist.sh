@@ -8,16 +8,9 @@
 # and reports medians of the wall time (mostly the server's) and of the CPU time each client spent
 # itself, and the wall ratio (goal <= 1.5).
 set -euo pipefail
-cd "$(dirname "$0")/.."
 BENCH=${1:-build/bench/objectlist_bench}
 TABLES=${VLM_BENCH_TABLES:-20000}
-RUNS=${VLM_BENCH_RUNS:-5}
-[ -x "$BENCH" ] || { echo "objectlist.sh: $BENCH not built (configure with -DVELMORA_BENCH=ON)" >&2; exit 2; }
-eval "$(scripts/sandbox env)"
-CNF=$VLM_SANDBOX_DIR/client.cnf
-DB=vlm_list_bench_$RANDOM$RANDOM
-sql() { mariadb --defaults-extra-file="$CNF" "$@"; }
-trap 'sql -e "DROP DATABASE IF EXISTS $DB" || true' EXIT
+. "$(dirname "$0")/benchsetup.sh" vlm_list_bench
 
 sql -e "CREATE DATABASE $DB"
 python3 - "$DB" "$TABLES" <<'PY' | sql "$DB"

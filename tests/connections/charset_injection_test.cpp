@@ -4,6 +4,7 @@
 #include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
+#include "support/control.h"
 #include "ui/vlctrls.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QToolButton>
 
 #include <map>
+
+using testsupport::Control;
 
 // Names and search texts through the object list and the in-place rename under every character
 // set the logon dialog offers. Each set gets characters of its own; under cp932, sjis, gbk and
@@ -64,9 +67,7 @@ protected:
         ObjectWindowTest::SetUp();
         if (IsSkipped())
             return;
-        G_Option.ShowTable = G_Option.ShowIndex = G_Option.ShowView = G_Option.ShowProc = true;
-        G_Option.ShowFunc = G_Option.ShowTrigger = G_Option.ShowConst = true;
-        G_Option.ShowLevel0 = G_Option.ShowLevel1 = true;
+        ShowEveryNode();
         G_Option.Find = G_Option.FindAuto = true;
         G_Option.Progress = false;
         G_Option.TreeData = false;
@@ -75,18 +76,6 @@ protected:
         Admin(QStringLiteral("create function `%1`.trap() returns int modifies sql data "
                              "begin insert into `%1`.hits values (1); return 0; end")
                   .arg(m_database));
-    }
-    void TearDown() override
-    {
-        for (const QString& schema : m_schemas)
-            Admin(QStringLiteral("drop database if exists ") + Quoted(schema));
-        ObjectWindowTest::TearDown();
-    }
-
-    static QString Quoted(const QString& name)
-    {
-        QString n = name;
-        return u'`' + n.replace(u'`', QStringLiteral("``")) + u'`';
     }
 
     int Hits() { return AdminValue(QStringLiteral("select count(*) from `%1`.hits").arg(m_database)).toInt(); }
@@ -106,8 +95,8 @@ protected:
     QStringList Names(TfrmObject* w, int column = 0)
     {
         QStringList names;
-        for (int i = 0; i < w->lstObject->topLevelItemCount(); ++i)
-            names << w->lstObject->topLevelItem(i)->text(column);
+        for (int i = 0; i < Control<TvlListView>(w, "lstObject")->topLevelItemCount(); ++i)
+            names << Control<TvlListView>(w, "lstObject")->topLevelItem(i)->text(column);
         return names;
     }
 
@@ -152,7 +141,7 @@ TEST_F(CharsetTest, Issue13_ObjectListShowsOddNamesExactlyAndNeverRunsThem)
         const QString schema = Trap(QString::number(m_schemas.size()) + text + slash);
         const QString table = text + QStringLiteral("'") + slash + QStringLiteral("--t");
         m_schemas << schema;
-        Admin(QStringLiteral("create database ") + Quoted(schema));
+        CreateDatabase(schema);
         Admin(QStringLiteral("create table ") + Quoted(schema) + u'.' + Quoted(table) + QStringLiteral(" (id int)"));
         Admin(QStringLiteral("create table ") + Quoted(schema) + QStringLiteral(".other (id int)"));
 
@@ -163,10 +152,10 @@ TEST_F(CharsetTest, Issue13_ObjectListShowsOddNamesExactlyAndNeverRunsThem)
         G_Registry->WriteString(QStringLiteral("Database"), m_database + QStringLiteral("\r\n") + schema + QStringLiteral("\r\n"));
         G_Registry->CloseKey();
         w->Disp = 2;
-        w->btnTree1->click();
+        Control<QToolButton>(w, "btnTree1")->click();
         QTest::qWait(20);
 
-        QTreeWidgetItem* server = w->lstTree->topLevelItem(0);
+        QTreeWidgetItem* server = Control<TvlTreeView>(w, "lstTree")->topLevelItem(0);
         QTreeWidgetItem* node = Child(server, schema);
         ASSERT_NE(node, nullptr) << "the tree lacks the schema: " << [&] {
             QStringList texts;
@@ -175,8 +164,8 @@ TEST_F(CharsetTest, Issue13_ObjectListShowsOddNamesExactlyAndNeverRunsThem)
             return texts.join(u'|').toStdString();
         }();
         const auto show = [&](QTreeWidgetItem* n, const QString& find) {
-            w->cmbFind->setEditText(find);
-            w->lstTree->setCurrentItem(n);
+            Control<TvlComboBox>(w, "cmbFind")->setEditText(find);
+            Control<TvlTreeView>(w, "lstTree")->setCurrentItem(n);
             w->ShowObject(false);
         };
         ASSERT_NO_THROW(show(Child(node, QStringLiteral("TABLE")), QString()));
@@ -216,15 +205,15 @@ TEST_F(CharsetTest, Issue13_RenameInPlaceKeepsTheNameUnderEverySet)
         TfrmObject* w = nullptr;
         if (!OpenOrRefused(set, &w))
             continue;
-        w->cmbFind->setEditText(old);
-        w->lstTree->setCurrentItem(Child(Child(w->lstTree->topLevelItem(0), m_database), QStringLiteral("TABLE")));
+        Control<TvlComboBox>(w, "cmbFind")->setEditText(old);
+        Control<TvlTreeView>(w, "lstTree")->setCurrentItem(Child(Child(Control<TvlTreeView>(w, "lstTree")->topLevelItem(0), m_database), QStringLiteral("TABLE")));
         ASSERT_NO_THROW(w->ShowObject(false));
         ASSERT_EQ(Names(w), QStringList({old}));
 
         testsupport::DialogAnswers closer([](QWidget* box) { box->close(); });
-        QTreeWidgetItem* item = w->lstObject->topLevelItem(0);
-        w->lstObject->editItem(item, 0);
-        auto* editor = w->lstObject->findChild<QLineEdit*>();
+        QTreeWidgetItem* item = Control<TvlListView>(w, "lstObject")->topLevelItem(0);
+        Control<TvlListView>(w, "lstObject")->editItem(item, 0);
+        auto* editor = Control<TvlListView>(w, "lstObject")->findChild<QLineEdit*>();
         ASSERT_NE(editor, nullptr);
         // Typed through an input method: key events carry ASCII only.
         editor->setText(name);
@@ -248,17 +237,17 @@ TEST_F(CharsetTest, Issue13_NameOutsideTheSetIsRefusedClearly)
 {
     Admin(QStringLiteral("create table `%1`.t_old (id int)").arg(m_database));
     TfrmObject* w = Open(QStringLiteral("latin1"));
-    w->cmbFind->setEditText(QStringLiteral("t_old"));
-    w->lstTree->setCurrentItem(Child(Child(w->lstTree->topLevelItem(0), m_database), QStringLiteral("TABLE")));
+    Control<TvlComboBox>(w, "cmbFind")->setEditText(QStringLiteral("t_old"));
+    Control<TvlTreeView>(w, "lstTree")->setCurrentItem(Child(Child(Control<TvlTreeView>(w, "lstTree")->topLevelItem(0), m_database), QStringLiteral("TABLE")));
     w->ShowObject(false);
     ASSERT_EQ(Names(w), QStringList({QStringLiteral("t_old")}));
     testsupport::DialogAnswers closer([](QWidget* box) { box->close(); });
-    w->lstObject->topLevelItem(0)->setText(0, QStringLiteral("日本語"));
+    Control<TvlListView>(w, "lstObject")->topLevelItem(0)->setText(0, QStringLiteral("日本語"));
     QTest::qWait(50);
     ASSERT_EQ(closer.Texts.size(), 1) << closer.Texts.join(u'|').toStdString();
     EXPECT_TRUE(closer.Texts[0].contains(QStringLiteral("日"))) << closer.Texts[0].toStdString();
     EXPECT_TRUE(closer.Texts[0].contains(QStringLiteral("latin1"))) << closer.Texts[0].toStdString();
-    EXPECT_EQ(w->lstObject->topLevelItem(0)->text(0), QStringLiteral("t_old"));
+    EXPECT_EQ(Control<TvlListView>(w, "lstObject")->topLevelItem(0)->text(0), QStringLiteral("t_old"));
     EXPECT_EQ(AdminValue(QStringLiteral("select group_concat(table_name order by table_name) from "
                                         "information_schema.tables where table_schema = '%1'")
                              .arg(m_database)),

@@ -8,15 +8,16 @@
 #include "core/vlsub.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "logonsupport.h"
 #include "mainwin/fmain.h"
 #include "platform/secretstore.h"
 #include "platform/settingsstore.h"
-#include "support/sandbox.h"
+#include "support/control.h"
 #include "support/modalanswer.h"
+#include "support/sandbox.h"
 #include "support/server.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
+#include "logonsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUuid>
+
+using testsupport::Control;
 
 using namespace logontest;
 using platform::SecretStore;
@@ -91,11 +94,11 @@ protected:
 
     void Fill(TfrmLogon* dlg, const QString& password) const
     {
-        dlg->txtUserID->setText(account->User());
-        dlg->txtPassword->setText(password);
-        dlg->txtServer->setText(QStringLiteral("127.0.0.1"));
-        dlg->txtPort->setText(QString::number(testsupport::sandbox().port));
-        dlg->txtDatabase->setText(m_database);
+        Control<TvlStrEdit>(dlg, "txtUserID")->setText(account->User());
+        Control<TvlStrEdit>(dlg, "txtPassword")->setText(password);
+        Control<TvlStrEdit>(dlg, "txtServer")->setText(QStringLiteral("127.0.0.1"));
+        Control<TvlNumEdit>(dlg, "txtPort")->setText(QString::number(testsupport::sandbox().port));
+        Control<TvlStrEdit>(dlg, "txtDatabase")->setText(m_database);
     }
     TvlHistoryEntry StoredEntry(const QString& password) const
     {
@@ -124,12 +127,12 @@ TEST_F(LogonDialog, OkConnectsAndRegistersTheEntryWithItsPasswordInTheKeyring)
 {
     VLM_REQUIRE_KEYRING();
     AnswerLogon([this](TfrmLogon* dlg) {
-        EXPECT_FALSE(dlg->chkSave->isChecked());
+        EXPECT_FALSE(Control<TvlCheckBox>(dlg, "chkSave")->isChecked());
         Fill(dlg, QStringLiteral("  logon pw  "));
-        dlg->txtComment->setText(QStringLiteral("検証"));
+        Control<TvlStrEdit>(dlg, "txtComment")->setText(QStringLiteral("検証"));
         dlg->SetSelectedColor(14745599);
-        dlg->chkSave->setChecked(true);
-        dlg->btnOk->click();
+        Control<TvlCheckBox>(dlg, "chkSave")->setChecked(true);
+        Control<QPushButton>(dlg, "btnOk")->click();
     });
     ASSERT_TRUE(TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false));
     EXPECT_EQ(WindowValue(QStringLiteral("select database()")), m_database);
@@ -149,11 +152,11 @@ TEST_F(LogonDialog, OkConnectsAndRegistersTheEntryWithItsPasswordInTheKeyring)
 
     // The next dialog starts from the last logon and takes the password from the entry.
     AnswerLogon([this](TfrmLogon* dlg) {
-        EXPECT_EQ(dlg->txtUserID->text(), account->User());
-        EXPECT_EQ(dlg->txtPassword->text(), QStringLiteral("  logon pw  "));
-        EXPECT_EQ(dlg->lstUserID->topLevelItemCount(), 1);
+        EXPECT_EQ(Control<TvlStrEdit>(dlg, "txtUserID")->text(), account->User());
+        EXPECT_EQ(Control<TvlStrEdit>(dlg, "txtPassword")->text(), QStringLiteral("  logon pw  "));
+        EXPECT_EQ(Control<TvlListView>(dlg, "lstUserID")->topLevelItemCount(), 1);
         EXPECT_EQ(dlg->SelectedColor(), 14745599);
-        dlg->btnCancel->click();
+        Control<QPushButton>(dlg, "btnCancel")->click();
     });
     EXPECT_FALSE(TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false));
 }
@@ -164,14 +167,14 @@ TEST_F(LogonDialog, WrongPasswordShowsServerMessageAndReturnsWithTypedValues)
     QStringList second;
     AnswerLogon([this, &error, &second](TfrmLogon* dlg) {
         Fill(dlg, QStringLiteral("wrong"));
-        dlg->chkSave->setChecked(true);
+        Control<TvlCheckBox>(dlg, "chkSave")->setChecked(true);
         AnswerBox(QStringLiteral("OK"), &error);
         AnswerLogon([&second](TfrmLogon* again) {
-            second = {again->txtUserID->text(), again->txtPassword->text(), again->txtServer->text(),
-                      again->txtPort->text(), again->txtDatabase->text()};
-            again->btnCancel->click();
+            second = {Control<TvlStrEdit>(again, "txtUserID")->text(), Control<TvlStrEdit>(again, "txtPassword")->text(), Control<TvlStrEdit>(again, "txtServer")->text(),
+                      Control<TvlNumEdit>(again, "txtPort")->text(), Control<TvlStrEdit>(again, "txtDatabase")->text()};
+            Control<QPushButton>(again, "btnCancel")->click();
         });
-        dlg->btnOk->click();
+        Control<QPushButton>(dlg, "btnOk")->click();
     });
     EXPECT_FALSE(TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false));
     EXPECT_TRUE(error.contains(QLatin1String("Access denied"))) << qPrintable(error);
@@ -207,24 +210,24 @@ TEST_F(LogonDialog, FieldChecksWarnInOrderAndKeepThePasswordAsTyped)
         SCOPED_TRACE(c.name);
         TfrmLogon dlg;
         dlg.show();
-        dlg.txtUserID->setText(QString::fromUtf8(c.user));
-        dlg.txtPassword->setText(QStringLiteral(" pw "));
-        dlg.txtServer->setText(QString::fromUtf8(c.server));
-        dlg.txtPort->setText(QString::fromUtf8(c.port));
-        dlg.txtDatabase->setText(QString::fromUtf8(c.database));
+        Control<TvlStrEdit>(&dlg, "txtUserID")->setText(QString::fromUtf8(c.user));
+        Control<TvlStrEdit>(&dlg, "txtPassword")->setText(QStringLiteral(" pw "));
+        Control<TvlStrEdit>(&dlg, "txtServer")->setText(QString::fromUtf8(c.server));
+        Control<TvlNumEdit>(&dlg, "txtPort")->setText(QString::fromUtf8(c.port));
+        Control<TvlStrEdit>(&dlg, "txtDatabase")->setText(QString::fromUtf8(c.database));
         QString seen;
         if (*c.message)
             AnswerBox(QStringLiteral("OK"), &seen);
         dlg.actOkExecute();
         EXPECT_EQ(seen, QString::fromUtf8(c.message));
         EXPECT_EQ(dlg.result(), *c.message ? QDialog::Rejected : QDialog::Accepted);
-        EXPECT_EQ(dlg.txtPassword->text(), QStringLiteral(" pw "));
+        EXPECT_EQ(Control<TvlStrEdit>(&dlg, "txtPassword")->text(), QStringLiteral(" pw "));
     }
     TfrmLogon dlg;
-    dlg.txtUserID->setText(QStringLiteral("u"));
-    EXPECT_FALSE(dlg.actOk->isEnabled()) << "接続 waits for a password";
-    dlg.txtPassword->setText(QStringLiteral("p"));
-    EXPECT_TRUE(dlg.actOk->isEnabled());
+    Control<TvlStrEdit>(&dlg, "txtUserID")->setText(QStringLiteral("u"));
+    EXPECT_FALSE(Control<QAction>(&dlg, "actOk")->isEnabled()) << "接続 waits for a password";
+    Control<TvlStrEdit>(&dlg, "txtPassword")->setText(QStringLiteral("p"));
+    EXPECT_TRUE(Control<QAction>(&dlg, "actOk")->isEnabled());
 }
 
 // The server must accept every offered character set it knows as the client's, and refuse the
@@ -258,15 +261,15 @@ TEST_F(LogonDialog, EveryOfferedCharacterSetConnects)
         }
     }
     TfrmLogon dlg;
-    EXPECT_EQ(dlg.cmbCharacterSet->currentText(), QStringLiteral("utf8"));
+    EXPECT_EQ(Control<TvlComboBox>(&dlg, "cmbCharacterSet")->currentText(), QStringLiteral("utf8"));
     TvlLogonValues v;
     v.UserID = QStringLiteral("u");
     v.CharSet = QStringLiteral("UTF8MB4");
     dlg.Prepare(v);
-    EXPECT_EQ(dlg.cmbCharacterSet->currentText(), QStringLiteral("utf8")) << "a differently cased name is no match";
+    EXPECT_EQ(Control<TvlComboBox>(&dlg, "cmbCharacterSet")->currentText(), QStringLiteral("utf8")) << "a differently cased name is no match";
     v.CharSet = QStringLiteral("utf8mb4");
     dlg.Prepare(v);
-    EXPECT_EQ(dlg.cmbCharacterSet->currentText(), QStringLiteral("utf8mb4"));
+    EXPECT_EQ(Control<TvlComboBox>(&dlg, "cmbCharacterSet")->currentText(), QStringLiteral("utf8mb4"));
 }
 
 TEST_F(LogonDialog, HistoryRowsFillTheFieldsMoveAndDelete)
@@ -291,28 +294,28 @@ TEST_F(LogonDialog, HistoryRowsFillTheFieldsMoveAndDelete)
 
     TfrmLogon dlg;
     dlg.Prepare(TvlLogonValues{});
-    ASSERT_EQ(dlg.lstUserID->topLevelItemCount(), 3);
-    QTreeWidgetItem* first = dlg.lstUserID->topLevelItem(0);
+    ASSERT_EQ(Control<TvlListView>(&dlg, "lstUserID")->topLevelItemCount(), 3);
+    QTreeWidgetItem* first = Control<TvlListView>(&dlg, "lstUserID")->topLevelItem(0);
     EXPECT_EQ(first->text(2), QStringLiteral("not a number"));
     EXPECT_EQ(first->text(4), QStringLiteral("*"));
-    dlg.lstUserID->setCurrentItem(first);
-    EXPECT_EQ(dlg.txtUserID->text(), QStringLiteral("alice"));
-    EXPECT_EQ(dlg.txtPort->text(), QStringLiteral("3306"));
-    EXPECT_EQ(dlg.cmbCharacterSet->currentText(), QStringLiteral("armscii8"));
+    Control<TvlListView>(&dlg, "lstUserID")->setCurrentItem(first);
+    EXPECT_EQ(Control<TvlStrEdit>(&dlg, "txtUserID")->text(), QStringLiteral("alice"));
+    EXPECT_EQ(Control<TvlNumEdit>(&dlg, "txtPort")->text(), QStringLiteral("3306"));
+    EXPECT_EQ(Control<TvlComboBox>(&dlg, "cmbCharacterSet")->currentText(), QStringLiteral("armscii8"));
     EXPECT_EQ(dlg.FSSHSetting.Host, QStringLiteral("gate"));
-    EXPECT_FALSE(dlg.actUp->isEnabled());
+    EXPECT_FALSE(Control<QAction>(&dlg, "actUp")->isEnabled());
 
     dlg.actDownExecute();
-    EXPECT_EQ(dlg.lstUserID->topLevelItem(1)->text(0), QStringLiteral("alice"));
+    EXPECT_EQ(Control<TvlListView>(&dlg, "lstUserID")->topLevelItem(1)->text(0), QStringLiteral("alice"));
     dlg.reject();
     TvlRegistry reg;
     ASSERT_TRUE(reg.OpenKeyReadOnly(C_HISTORY_KEY));
     EXPECT_EQ(reg.GetString(QStringLiteral("Sort"), QString()), sort) << "cancel keeps the stored order";
     reg.CloseKey();
 
-    dlg.lstUserID->setCurrentItem(dlg.lstUserID->topLevelItem(0));
-    QTest::keyClick(dlg.lstUserID, Qt::Key_Delete);
-    EXPECT_EQ(dlg.lstUserID->topLevelItemCount(), 2);
+    Control<TvlListView>(&dlg, "lstUserID")->setCurrentItem(Control<TvlListView>(&dlg, "lstUserID")->topLevelItem(0));
+    QTest::keyClick(Control<TvlListView>(&dlg, "lstUserID"), Qt::Key_Delete);
+    EXPECT_EQ(Control<TvlListView>(&dlg, "lstUserID")->topLevelItemCount(), 2);
     QStringList users;
     for (const TvlHistoryEntry& e : LoadConnectionHistory())
         users << e.UserID;
@@ -341,13 +344,13 @@ TEST_F(LogonDialog, ImportedDirectCommandRunsOnlyAfterConfirmation)
 
     QString question, again;
     AnswerLogon([&question, &again](TfrmLogon* dlg) {
-        dlg->lstUserID->setCurrentItem(dlg->lstUserID->topLevelItem(0));
+        Control<TvlListView>(dlg, "lstUserID")->setCurrentItem(Control<TvlListView>(dlg, "lstUserID")->topLevelItem(0));
         AnswerBox(QStringLiteral("No"), &question);
         AnswerLogon([&again](TfrmLogon* second) {
             AnswerBox(QStringLiteral("Yes"), &again);
-            second->btnOk->click();
+            Control<QPushButton>(second, "btnOk")->click();
         });
-        dlg->btnOk->click();
+        Control<QPushButton>(dlg, "btnOk")->click();
     });
     EXPECT_TRUE(TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false));
     EXPECT_TRUE(question.contains(QStringLiteral("touch ") + marker)) << qPrintable(question);
@@ -386,7 +389,7 @@ TEST_F(LogonThroughSsh, LocalForwardCarriesTheSessionUntilTheWindowCloses)
     AnswerLogon([this](TfrmLogon* dlg) {
         Fill(dlg, account->Password());
         dlg->FSSHSetting = Setting();
-        dlg->btnOk->click();
+        Control<QPushButton>(dlg, "btnOk")->click();
     });
     ASSERT_TRUE(TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false));
     EXPECT_EQ(WindowValue(QStringLiteral("select 1")), QStringLiteral("1"));
@@ -429,8 +432,8 @@ TEST_F(LogonThroughSsh, FailedTunnelOrLoginReportsAndLeavesNoSsh)
             Fill(dlg, password);
             dlg->FSSHSetting = s;
             AnswerBox(QStringLiteral("OK"), &error);
-            AnswerLogon([](TfrmLogon* again) { again->btnCancel->click(); });
-            dlg->btnOk->click();
+            AnswerLogon([](TfrmLogon* again) { Control<QPushButton>(again, "btnCancel")->click(); });
+            Control<QPushButton>(dlg, "btnOk")->click();
         });
         EXPECT_FALSE(TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false));
         EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.prefix))) << qPrintable(error);

@@ -4,12 +4,15 @@
 #include "core/vloption.h"
 #include "mainwin/fmain.h"
 #include "mainwin/taskbar.h"
+#include "support/control.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+
+using testsupport::Control;
 
 namespace {
 
@@ -31,18 +34,10 @@ protected:
         if (IsSkipped())
             return;
         m_other = m_database + QStringLiteral("_b");
-        Admin(QStringLiteral("create database `%1`").arg(m_other));
+        CreateDatabase(m_other);
         Admin(QStringLiteral("create table `%1`.t_one (id int primary key)").arg(m_database));
-        G_Option.ShowTable = G_Option.ShowIndex = G_Option.ShowView = G_Option.ShowProc = true;
-        G_Option.ShowFunc = G_Option.ShowTrigger = G_Option.ShowConst = true;
+        ShowEveryNode();
         G_Option.TreeSort = 0;
-        G_Option.ShowLevel0 = G_Option.ShowLevel1 = true;
-    }
-    void TearDown() override
-    {
-        if (!m_other.isEmpty())
-            Admin(QStringLiteral("drop database if exists `%1`").arg(m_other));
-        ObjectWindowTest::TearDown();
     }
 
     // Every node of the tree carries the picture of its image number; returns the database
@@ -78,10 +73,10 @@ TEST_F(ObjectWindowImages, Issue14_TreeNodesButtonsTabAndCommandsCarryTheirImage
     EXPECT_EQ(Picture(m_main->TaskBar()->tabIcon(tab)), Picture(ImageIcon(95)));
 
     // Databases first: the login database alone has image 1, drawn apart from the others.
-    QTreeWidgetItem* server = w->lstTree->topLevelItem(0);
+    QTreeWidgetItem* server = Control<TvlTreeView>(w, "lstTree")->topLevelItem(0);
     ASSERT_NE(server, nullptr);
     EXPECT_EQ(ImageOf(server), 180);
-    auto databases = CheckNodes(w->lstTree);
+    auto databases = CheckNodes(Control<TvlTreeView>(w, "lstTree"));
     ASSERT_TRUE(databases.contains(m_database));
     ASSERT_TRUE(databases.contains(m_other));
     EXPECT_EQ(ImageOf(databases.value(m_database)), 1);
@@ -94,10 +89,10 @@ TEST_F(ObjectWindowImages, Issue14_TreeNodesButtonsTabAndCommandsCarryTheirImage
         int image;
         const char* hint;
     } buttons[] = {
-        {w->btnTree1, 76, "データベース→オブジェクト順に表示"},
-        {w->btnTree2, 77, "オブジェクト→データベース順に表示"},
-        {w->btnLevel0, 95, "サーバ選択時にオブジェクト一覧を表示する"},
-        {w->btnLevel1, 96, "データベース選択時に従属オブジェクトを表示する"},
+        {Control<QToolButton>(w, "btnTree1"), 76, "データベース→オブジェクト順に表示"},
+        {Control<QToolButton>(w, "btnTree2"), 77, "オブジェクト→データベース順に表示"},
+        {Control<QToolButton>(w, "btnLevel0"), 95, "サーバ選択時にオブジェクト一覧を表示する"},
+        {Control<QToolButton>(w, "btnLevel1"), 96, "データベース選択時に従属オブジェクトを表示する"},
     };
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.hint);
@@ -108,12 +103,12 @@ TEST_F(ObjectWindowImages, Issue14_TreeNodesButtonsTabAndCommandsCarryTheirImage
 
     // Object types first, by the user's click: type nodes and the databases under them.
     m_main->resize(900, 600);
-    QTest::mouseClick(w->btnTree2, Qt::LeftButton);
-    ASSERT_TRUE(w->btnTree2->isChecked());
-    ASSERT_GT(w->lstTree->topLevelItem(0)->childCount(), 0);
-    QTreeWidgetItem* tables = w->lstTree->topLevelItem(0)->child(0);
+    QTest::mouseClick(Control<QToolButton>(w, "btnTree2"), Qt::LeftButton);
+    ASSERT_TRUE(Control<QToolButton>(w, "btnTree2")->isChecked());
+    ASSERT_GT(Control<TvlTreeView>(w, "lstTree")->topLevelItem(0)->childCount(), 0);
+    QTreeWidgetItem* tables = Control<TvlTreeView>(w, "lstTree")->topLevelItem(0)->child(0);
     EXPECT_EQ(ImageOf(tables), 46);
-    databases = CheckNodes(w->lstTree);
+    databases = CheckNodes(Control<TvlTreeView>(w, "lstTree"));
     EXPECT_EQ(ImageOf(databases.value(m_database)), 1);
     EXPECT_EQ(ImageOf(databases.value(m_other)), 2);
 
@@ -123,11 +118,11 @@ TEST_F(ObjectWindowImages, Issue14_TreeNodesButtonsTabAndCommandsCarryTheirImage
         if (tables->child(i)->text(0) == m_database)
             login = tables->child(i);
     ASSERT_NE(login, nullptr);
-    w->lstTree->setCurrentItem(login);
+    Control<TvlTreeView>(w, "lstTree")->setCurrentItem(login);
     w->ShowObject(false);
-    ASSERT_GT(w->lstObject->topLevelItemCount(), 0);
-    for (int i = 0; i < w->lstObject->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = w->lstObject->topLevelItem(i);
+    ASSERT_GT(Control<TvlListView>(w, "lstObject")->topLevelItemCount(), 0);
+    for (int i = 0; i < Control<TvlListView>(w, "lstObject")->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = Control<TvlListView>(w, "lstObject")->topLevelItem(i);
         SCOPED_TRACE(row->text(0).toStdString());
         EXPECT_EQ(Picture(row->icon(0)), Picture(ImageIcon(ImageOf(row))));
     }
@@ -135,7 +130,7 @@ TEST_F(ObjectWindowImages, Issue14_TreeNodesButtonsTabAndCommandsCarryTheirImage
     // "新規作成" on a type node takes that type's picture.
     auto* actNew = w->findChild<QAction*>(QStringLiteral("actNew"));
     ASSERT_NE(actNew, nullptr);
-    w->lstTree->setCurrentItem(w->lstTree->topLevelItem(0)->child(3));
+    Control<TvlTreeView>(w, "lstTree")->setCurrentItem(Control<TvlTreeView>(w, "lstTree")->topLevelItem(0)->child(3));
     QTRY_COMPARE(actNew->data().toInt(), 52);
     EXPECT_TRUE(actNew->isVisible());
     EXPECT_EQ(Picture(actNew->icon()), Picture(ImageIcon(52)));

@@ -2,10 +2,13 @@
 
 #include "core/vloption.h"
 #include "db/databaseerror.h"
+#include "support/control.h"
 
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+
+using testsupport::Control;
 
 using FrmObjectSql = ObjectWindowTest;
 
@@ -45,12 +48,8 @@ TEST_F(FrmObjectSql, CatalogReadersListTheScratchObjects)
     // A second schema whose name matches the first one only as a LIKE pattern.
     const QString lookAlike = m_database + QStringLiteral("x");
     const QString underscore = m_database + QStringLiteral("_");
-    Admin(QStringLiteral("create database `%1`").arg(lookAlike));
-    Admin(QStringLiteral("create database `%1`").arg(underscore));
-    const auto dropSchemas = qScopeGuard([&] {
-        Admin(QStringLiteral("drop database `%1`").arg(lookAlike));
-        Admin(QStringLiteral("drop database `%1`").arg(underscore));
-    });
+    CreateDatabase(lookAlike);
+    CreateDatabase(underscore);
     Admin(QStringLiteral("create table `%1`.t1 (id int primary key, k int, key idx_k (k))").arg(m_database));
     Admin(QStringLiteral("create table `%1`.t2 (id int)").arg(m_database));
     Admin(QStringLiteral("create view `%1`.v1 as select 1 as one").arg(m_database));
@@ -128,11 +127,11 @@ TEST_F(FrmObjectSql, KeepAliveStopsOnceTheSessionIsGone)
     G_Option.KeepAliveEnabled = true;
     G_Option.KeepAliveInterval = 1;
     w->SetOptionKeepAlive();
-    EXPECT_TRUE(w->tmrConnect->isActive());
-    EXPECT_EQ(w->tmrConnect->interval(), 1000);
+    EXPECT_TRUE(Control<QTimer>(w, "tmrConnect")->isActive());
+    EXPECT_EQ(Control<QTimer>(w, "tmrConnect")->interval(), 1000);
     Admin(QStringLiteral("kill %1").arg(w->ServerSessionID()));
     // The first tick fails silently and finds the session closed; the next one stops the timer.
-    for (int i = 0; i < 40 && w->tmrConnect->isActive(); ++i)
+    for (int i = 0; i < 40 && Control<QTimer>(w, "tmrConnect")->isActive(); ++i)
         QTest::qWait(100);
-    EXPECT_FALSE(w->tmrConnect->isActive());
+    EXPECT_FALSE(Control<QTimer>(w, "tmrConnect")->isActive());
 }

@@ -28,6 +28,8 @@ void ObjectWindowTest::SetUp()
 
 void ObjectWindowTest::TearDown()
 {
+    for (const QString& name : m_databases)
+        Admin(QStringLiteral("drop database if exists ") + Quoted(name));
     if (m_main) {
         for (TfrmObject* form : m_main->ConnectionWindows()) {
             form->SessionKilledQuery = true;
@@ -45,6 +47,24 @@ TfrmObject* ObjectWindowTest::OpenWindow(const QString& user, const QString& pas
 {
     return TfrmObject::Create(m_main.get(), user.isEmpty() ? m_server.user : user,
                               user.isEmpty() ? m_server.password : password, QString(), 3306, m_database, QStringLiteral("utf8mb4"), 0x00C0FFC0, {});
+}
+
+void ObjectWindowTest::ShowEveryNode()
+{
+    G_Option.ShowTable = G_Option.ShowIndex = G_Option.ShowView = G_Option.ShowProc = true;
+    G_Option.ShowFunc = G_Option.ShowTrigger = G_Option.ShowConst = true;
+    G_Option.ShowLevel0 = G_Option.ShowLevel1 = true;
+}
+
+QString ObjectWindowTest::Quoted(QString name)
+{
+    return u'`' + name.replace(u'`', QStringLiteral("``")) + u'`';
+}
+
+void ObjectWindowTest::CreateDatabase(const QString& name)
+{
+    Admin(QStringLiteral("create database ") + Quoted(name));
+    m_databases << name;
 }
 
 void ObjectWindowTest::Admin(const QString& sql)

@@ -26,6 +26,13 @@ protected:
 
     /// Opens a connection window on the scratch database through the local socket; throws like Create.
     TfrmObject* OpenWindow(const QString& user = QString(), const QString& password = QString());
+    /// Options under which the tree shows every kind of node, on both levels.
+    static void ShowEveryNode();
+    /// Creates a further database of this name (any characters) on the second session; TearDown
+    /// drops it before anything else.
+    void CreateDatabase(const QString& name);
+    /// The name in backticks, inner backticks doubled, independent of the helpers under test.
+    static QString Quoted(QString name);
     /// Runs a statement on the second session.
     void Admin(const QString& sql);
     /// The first column of the first row of a query on the second session ("" when none).
@@ -35,5 +42,6 @@ protected:
     testsupport::OptionGuard m_options;
     std::unique_ptr<TfrmMain> m_main;
     db::Connection m_admin;
+    QStringList m_databases;
     testsupport::SandboxServer m_server;
 };

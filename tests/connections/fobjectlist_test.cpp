@@ -6,6 +6,7 @@
 #include "core/vlsub.h"
 #include "core/wherehistory.h"
 #include "mainwin/fmain.h"
+#include "support/control.h"
 #include "ui/vlctrls.h"
 
 #include <QApplication>
@@ -29,6 +30,8 @@
 
 #include <map>
 
+using testsupport::Control;
+
 namespace {
 
 class ObjectListTest : public ObjectWindowTest {
@@ -42,24 +45,14 @@ protected:
         // Equal to the first scratch name as a LIKE pattern ("_" matches "x"), never listed.
         m_lookAlike = m_database;
         m_lookAlike[m_lookAlike.lastIndexOf(QLatin1Char('_'))] = QLatin1Char('x');
-        Admin(QStringLiteral("create database `%1`").arg(m_second));
-        Admin(QStringLiteral("create database `%1`").arg(m_lookAlike));
-        G_Option.ShowTable = G_Option.ShowIndex = G_Option.ShowView = G_Option.ShowProc = true;
-        G_Option.ShowFunc = G_Option.ShowTrigger = G_Option.ShowConst = true;
-        G_Option.ShowLevel0 = G_Option.ShowLevel1 = true;
+        CreateDatabase(m_second);
+        CreateDatabase(m_lookAlike);
+        ShowEveryNode();
         G_Option.TreeSort = 0;
         G_Option.UserFirst = false;
         G_Option.Find = true;
         G_Option.FindAuto = true;
         G_Option.Progress = false;
-    }
-    void TearDown() override
-    {
-        if (!m_second.isEmpty()) {
-            Admin(QStringLiteral("drop database if exists `%1`").arg(m_second));
-            Admin(QStringLiteral("drop database if exists `%1`").arg(m_lookAlike));
-        }
-        ObjectWindowTest::TearDown();
     }
 
     void CreateObjects()
@@ -98,8 +91,8 @@ protected:
     {
         static const QRegularExpression time(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"));
         QStringList lines;
-        for (int i = 0; i < w->lstObject->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = w->lstObject->topLevelItem(i);
+        for (int i = 0; i < Control<TvlListView>(w, "lstObject")->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = Control<TvlListView>(w, "lstObject")->topLevelItem(i);
             QStringList cells{item->text(0), item->data(0, Qt::UserRole + 1).toString()};
             for (int c = 1; c < item->columnCount(); ++c)
                 cells << item->text(c);
@@ -114,7 +107,7 @@ protected:
 
     QTreeWidgetItem* FindNode(TfrmObject* w, const QStringList& path)
     {
-        QTreeWidgetItem* node = w->lstTree->topLevelItem(0);
+        QTreeWidgetItem* node = Control<TvlTreeView>(w, "lstTree")->topLevelItem(0);
         for (const QString& text : path) {
             QTreeWidgetItem* next = nullptr;
             for (int i = 0; node && i < node->childCount(); ++i) {
@@ -129,7 +122,7 @@ protected:
     QStringList TreeTexts(TfrmObject* w)
     {
         QStringList texts;
-        QTreeWidgetItem* root = w->lstTree->topLevelItem(0);
+        QTreeWidgetItem* root = Control<TvlTreeView>(w, "lstTree")->topLevelItem(0);
         for (int i = 0; root && i < root->childCount(); ++i)
             texts << root->child(i)->text(0);
         return texts;
@@ -138,7 +131,7 @@ protected:
     void Show(TfrmObject* w, QTreeWidgetItem* node)
     {
         ASSERT_NE(node, nullptr);
-        w->lstTree->setCurrentItem(node);
+        Control<TvlTreeView>(w, "lstTree")->setCurrentItem(node);
         w->ShowObject(false);
     }
 
@@ -171,14 +164,14 @@ TEST_F(ObjectListTest, ListsMatchTheGoldenFile)
     for (bool detailed : {false, true}) {
         G_Option.TreeData = detailed;
         const QString d = detailed ? QStringLiteral("detailed ") : QStringLiteral("plain ");
-        w->btnTree1->click();
+        Control<QToolButton>(w, "btnTree1")->click();
         QTest::qWait(80);
         EXPECT_EQ(TreeTexts(w), QStringList({m_database, m_second}));
-        dump(d + "server", w->lstTree->topLevelItem(0));
+        dump(d + "server", Control<TvlTreeView>(w, "lstTree")->topLevelItem(0));
         dump(d + "database db1", FindNode(w, {m_database}));
         for (const QString& t : types)
             dump(d + "db1 / " + t, FindNode(w, {m_database, t}));
-        w->btnTree2->click();
+        Control<QToolButton>(w, "btnTree2")->click();
         QTest::qWait(80);
         EXPECT_EQ(TreeTexts(w), types);
         for (const QString& t : types)
@@ -206,21 +199,21 @@ TEST_F(ObjectListTest, LevelOptionsAndLoginDatabaseFilter)
 {
     CreateObjects();
     TfrmObject* w = OpenWindow();
-    w->cmbTree->setCurrentIndex(1);
-    w->cmbTree->activated(1);
+    Control<QComboBox>(w, "cmbTree")->setCurrentIndex(1);
+    Control<QComboBox>(w, "cmbTree")->activated(1);
     EXPECT_EQ(w->Disp, 1);
     EXPECT_EQ(TreeTexts(w), QStringList({m_database}));
     G_Option.ShowLevel0 = false;
-    Show(w, w->lstTree->topLevelItem(0));
-    EXPECT_EQ(w->lstObject->columnCount(), 0);
+    Show(w, Control<TvlTreeView>(w, "lstTree")->topLevelItem(0));
+    EXPECT_EQ(Control<TvlListView>(w, "lstObject")->columnCount(), 0);
     G_Option.ShowLevel0 = true;
-    Show(w, w->lstTree->topLevelItem(0));
-    EXPECT_GT(w->lstObject->topLevelItemCount(), 0);
+    Show(w, Control<TvlTreeView>(w, "lstTree")->topLevelItem(0));
+    EXPECT_GT(Control<TvlListView>(w, "lstObject")->topLevelItemCount(), 0);
     for (const QString& row : Rows(w))
         EXPECT_TRUE(row.contains(QStringLiteral("|<db1>|"))) << row.toStdString();
     G_Option.ShowLevel1 = false;
     Show(w, FindNode(w, {m_database}));
-    EXPECT_EQ(w->lstObject->topLevelItemCount(), 0);
+    EXPECT_EQ(Control<TvlListView>(w, "lstObject")->topLevelItemCount(), 0);
 }
 
 TEST_F(ObjectListTest, ColumnWidthsComeBackPerLayout)
@@ -228,12 +221,12 @@ TEST_F(ObjectListTest, ColumnWidthsComeBackPerLayout)
     CreateObjects();
     TfrmObject* w = OpenWindow();
     Show(w, FindNode(w, {m_database, QStringLiteral("CONSTRAINT")}));
-    EXPECT_EQ(w->lstObject->columnWidth(4), 140);  // the layout's default
-    w->lstObject->setColumnWidth(4, 222);
+    EXPECT_EQ(Control<TvlListView>(w, "lstObject")->columnWidth(4), 140);  // the layout's default
+    Control<TvlListView>(w, "lstObject")->setColumnWidth(4, 222);
     Show(w, FindNode(w, {m_database, QStringLiteral("TABLE")}));
-    EXPECT_EQ(w->lstObject->columnWidth(4), 160);
+    EXPECT_EQ(Control<TvlListView>(w, "lstObject")->columnWidth(4), 160);
     Show(w, FindNode(w, {m_database, QStringLiteral("CONSTRAINT")}));
-    EXPECT_EQ(w->lstObject->columnWidth(4), 222);
+    EXPECT_EQ(Control<TvlListView>(w, "lstObject")->columnWidth(4), 222);
 }
 
 TEST_F(ObjectListTest, UserFirstPutsTheLoginDatabaseFirst)
@@ -241,7 +234,7 @@ TEST_F(ObjectListTest, UserFirstPutsTheLoginDatabaseFirst)
     G_Option.UserFirst = true;
     G_Option.TreeSort = 1;
     TfrmObject* w = OpenWindow();
-    EXPECT_TRUE(w->btnTree2->isChecked());
+    EXPECT_TRUE(Control<QToolButton>(w, "btnTree2")->isChecked());
     EXPECT_FALSE(w->IsTreeDown());
     QTreeWidgetItem* tables = FindNode(w, {QStringLiteral("TABLE")});
     ASSERT_NE(tables, nullptr);
@@ -270,38 +263,38 @@ TEST_F(ObjectListTest, NameFilterMatchesAnywhereAndKeepsNewestFirst)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        w->cmbFind->setEditText(QString::fromUtf8(c.text));
+        Control<TvlComboBox>(w, "cmbFind")->setEditText(QString::fromUtf8(c.text));
         Show(w, tables);
         QStringList names;
-        for (int i = 0; i < w->lstObject->topLevelItemCount(); ++i)
-            names << w->lstObject->topLevelItem(i)->text(0);
+        for (int i = 0; i < Control<TvlListView>(w, "lstObject")->topLevelItemCount(); ++i)
+            names << Control<TvlListView>(w, "lstObject")->topLevelItem(i)->text(0);
         EXPECT_EQ(names, c.names);
     }
     QStringList history;
-    for (int i = 0; i < w->cmbFind->count(); ++i)
-        history << w->cmbFind->itemText(i);
+    for (int i = 0; i < Control<TvlComboBox>(w, "cmbFind")->count(); ++i)
+        history << Control<TvlComboBox>(w, "cmbFind")->itemText(i);
     EXPECT_EQ(history, QStringList({"ARE", "child", "t_%"}));
     QStringList stored;
     LoadWhereHistory(QStringLiteral("%"), QStringLiteral("%"), stored);
     EXPECT_EQ(stored, history);
 
     // Typed and confirmed with Enter in the search field, as the user does.
-    w->lstTree->setCurrentItem(tables);
-    w->cmbFind->lineEdit()->clear();
+    Control<TvlTreeView>(w, "lstTree")->setCurrentItem(tables);
+    Control<TvlComboBox>(w, "cmbFind")->lineEdit()->clear();
     // The combo box holds the focus for its line edit, so the window system delivers keys to it.
-    ASSERT_EQ(w->cmbFind->lineEdit()->focusProxy(), w->cmbFind);
-    QTest::keyClicks(w->cmbFind, QStringLiteral("chi"));
-    QTest::keyClick(w->cmbFind, Qt::Key_Return);
-    ASSERT_EQ(w->lstObject->topLevelItemCount(), 1);
-    EXPECT_EQ(w->lstObject->topLevelItem(0)->text(0), QStringLiteral("t_child"));
-    EXPECT_EQ(w->cmbFind->itemText(0), QStringLiteral("chi"));
+    ASSERT_EQ(Control<TvlComboBox>(w, "cmbFind")->lineEdit()->focusProxy(), Control<TvlComboBox>(w, "cmbFind"));
+    QTest::keyClicks(Control<TvlComboBox>(w, "cmbFind"), QStringLiteral("chi"));
+    QTest::keyClick(Control<TvlComboBox>(w, "cmbFind"), Qt::Key_Return);
+    ASSERT_EQ(Control<TvlListView>(w, "lstObject")->topLevelItemCount(), 1);
+    EXPECT_EQ(Control<TvlListView>(w, "lstObject")->topLevelItem(0)->text(0), QStringLiteral("t_child"));
+    EXPECT_EQ(Control<TvlComboBox>(w, "cmbFind")->itemText(0), QStringLiteral("chi"));
 
     // The full-text search lists everything and leaves the history alone.
-    w->cmbFind->setEditText(QStringLiteral("zzz"));
-    w->lstTree->setCurrentItem(tables);
+    Control<TvlComboBox>(w, "cmbFind")->setEditText(QStringLiteral("zzz"));
+    Control<TvlTreeView>(w, "lstTree")->setCurrentItem(tables);
     w->ShowObject(true);
-    EXPECT_EQ(w->lstObject->topLevelItemCount(), 2);
-    EXPECT_EQ(w->cmbFind->count(), 4);
+    EXPECT_EQ(Control<TvlListView>(w, "lstObject")->topLevelItemCount(), 2);
+    EXPECT_EQ(Control<TvlComboBox>(w, "cmbFind")->count(), 4);
 }
 
 TEST_F(ObjectListTest, PickerWritesTheCheckedDatabasesAndTheTreeShowsThem)
@@ -323,20 +316,20 @@ TEST_F(ObjectListTest, PickerWritesTheCheckedDatabasesAndTheTreeShowsThem)
         }
         if (!refusedEmpty) {
             // Clicked from the event loop: the warning's own loop must not run inside this tick.
-            QTimer::singleShot(0, dlg->btnOk, &QPushButton::click);
+            QTimer::singleShot(0, Control<QPushButton>(dlg, "btnOk"), &QPushButton::click);
             return;
         }
         timer->stop();
         timer->deleteLater();
-        for (int i = 0; i < dlg->chkDatabaseList->count(); ++i) {
-            QListWidgetItem* item = dlg->chkDatabaseList->item(i);
+        for (int i = 0; i < Control<QListWidget>(dlg, "chkDatabaseList")->count(); ++i) {
+            QListWidgetItem* item = Control<QListWidget>(dlg, "chkDatabaseList")->item(i);
             item->setCheckState(item->text() == m_database || item->text() == m_second ? Qt::Checked : Qt::Unchecked);
         }
-        dlg->btnOk->click();
+        Control<QPushButton>(dlg, "btnOk")->click();
     });
     timer->start();
-    w->cmbTree->setCurrentIndex(2);
-    w->cmbTree->activated(2);
+    Control<QComboBox>(w, "cmbTree")->setCurrentIndex(2);
+    Control<QComboBox>(w, "cmbTree")->activated(2);
     EXPECT_TRUE(refusedEmpty);
     EXPECT_EQ(w->Disp, 2);
     ASSERT_TRUE(G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\OBJECTTREE\\") + w->SID(), false));
@@ -348,13 +341,13 @@ TEST_F(ObjectListTest, PickerWritesTheCheckedDatabasesAndTheTreeShowsThem)
     EXPECT_EQ(TreeTexts(w), expected);
 
     // Cancelling puts the combo back and keeps the tree.
-    w->cmbTree->setCurrentIndex(1);
-    w->cmbTree->activated(1);
+    Control<QComboBox>(w, "cmbTree")->setCurrentIndex(1);
+    Control<QComboBox>(w, "cmbTree")->activated(1);
     testsupport::AnswerWith(QStringLiteral("キャンセル"));
-    w->cmbTree->setCurrentIndex(2);
-    w->cmbTree->activated(2);
+    Control<QComboBox>(w, "cmbTree")->setCurrentIndex(2);
+    Control<QComboBox>(w, "cmbTree")->activated(2);
     EXPECT_EQ(w->Disp, 1);
-    EXPECT_EQ(w->cmbTree->currentIndex(), 1);
+    EXPECT_EQ(Control<QComboBox>(w, "cmbTree")->currentIndex(), 1);
     EXPECT_EQ(TreeTexts(w), QStringList({m_database}));
 }
 
@@ -366,14 +359,14 @@ TEST_F(ObjectListTest, RenameInPlaceQualifiesWithTheRowsDatabase)
     // Another window of the session moved the current database.
     w->ExecuteSQL(QStringLiteral("use `%1`").arg(m_second));
     Show(w, FindNode(w, {m_database, QStringLiteral("TABLE")}));
-    QTreeWidgetItem* row = w->lstObject->findItems(QStringLiteral("t_child"), Qt::MatchExactly).value(0);
+    QTreeWidgetItem* row = Control<TvlListView>(w, "lstObject")->findItems(QStringLiteral("t_child"), Qt::MatchExactly).value(0);
     ASSERT_NE(row, nullptr);
     row->setText(0, QStringLiteral("T_Kid"));
     EXPECT_EQ(row->text(0), QStringLiteral("t_kid"));
     EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from information_schema.tables where table_schema = '%1' and table_name = 't_kid'").arg(m_database)), "1");
 
     Show(w, FindNode(w, {m_database, QStringLiteral("INDEX")}));
-    row = w->lstObject->findItems(QStringLiteral("idx_parent"), Qt::MatchExactly).value(0);
+    row = Control<TvlListView>(w, "lstObject")->findItems(QStringLiteral("idx_parent"), Qt::MatchExactly).value(0);
     ASSERT_NE(row, nullptr);
     row->setText(0, QStringLiteral("idx_p2"));
     EXPECT_EQ(AdminValue(QStringLiteral("select table_name from information_schema.statistics where table_schema = '%1' and index_name = 'idx_p2'").arg(m_database)), "t_kid");
@@ -385,9 +378,9 @@ TEST_F(ObjectListTest, RenameInPlaceQualifiesWithTheRowsDatabase)
 
     // Views and rows of other databases are not editable.
     Show(w, FindNode(w, {m_database, QStringLiteral("VIEW")}));
-    EXPECT_FALSE(w->lstObject->topLevelItem(0)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(Control<TvlListView>(w, "lstObject")->topLevelItem(0)->flags() & Qt::ItemIsEditable);
     Show(w, FindNode(w, {m_second, QStringLiteral("TABLE")}));
-    EXPECT_FALSE(w->lstObject->topLevelItem(0)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(Control<TvlListView>(w, "lstObject")->topLevelItem(0)->flags() & Qt::ItemIsEditable);
 }
 
 TEST_F(ObjectListTest, ActionsFollowTheSelection)
@@ -404,8 +397,8 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
                 && w->ObjectAction(a->objectName()) == a)
                 EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         }
-        EXPECT_FALSE(w->mnuReport->isEnabled());
-        EXPECT_FALSE(w->mnuCommand->isEnabled());
+        EXPECT_FALSE(Control<QMenu>(w, "mnuReport")->isEnabled());
+        EXPECT_FALSE(Control<QMenu>(w, "mnuCommand")->isEnabled());
     };
     w->mnuObjectClick();
     othersDisabled();
@@ -420,10 +413,10 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        w->lstObject->clearSelection();
-        QTreeWidgetItem* item = w->lstObject->findItems(QLatin1String(c.row), Qt::MatchExactly).value(0);
+        Control<TvlListView>(w, "lstObject")->clearSelection();
+        QTreeWidgetItem* item = Control<TvlListView>(w, "lstObject")->findItems(QLatin1String(c.row), Qt::MatchExactly).value(0);
         ASSERT_NE(item, nullptr);
-        w->lstObject->setCurrentItem(item);
+        Control<TvlListView>(w, "lstObject")->setCurrentItem(item);
         item->setSelected(true);
         w->mnuObjectClick();
         EXPECT_EQ(enabled("actRename"), c.rename);
@@ -432,9 +425,9 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
     // The search field takes the clipboard keys while it has the focus.
     QAction* copy = w->ObjectAction(QStringLiteral("actCopy"));
     QFocusEvent in(QEvent::FocusIn);
-    QCoreApplication::sendEvent(w->cmbFind->lineEdit(), &in);
+    QCoreApplication::sendEvent(Control<TvlComboBox>(w, "cmbFind")->lineEdit(), &in);
     EXPECT_TRUE(copy->shortcut().isEmpty());
-    QCoreApplication::sendEvent(w->lstObject, &in);
+    QCoreApplication::sendEvent(Control<TvlListView>(w, "lstObject"), &in);
     EXPECT_EQ(copy->shortcut(), QKeySequence(QKeySequence::Copy));
 
     // A type node offers the one new-object action of its type.
@@ -463,45 +456,45 @@ TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
     QTRY_VERIFY_WITH_TIMEOUT(!logonText.isEmpty() && !QApplication::activeModalWidget(), 5000);
     m_main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
-    w->lstTree->setCurrentItem(FindNode(w, {m_database, QStringLiteral("TABLE")}));
+    Control<TvlTreeView>(w, "lstTree")->setCurrentItem(FindNode(w, {m_database, QStringLiteral("TABLE")}));
     QTest::qWait(80);
-    QCoreApplication::postEvent(w->lstObject, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(Control<TvlListView>(w, "lstObject"), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     w->ShowObject(false);
     EXPECT_TRUE(w->ObjectListCancelled());
-    const int shown = w->lstObject->topLevelItemCount();
+    const int shown = Control<TvlListView>(w, "lstObject")->topLevelItemCount();
     EXPECT_GT(shown, 0);
     EXPECT_LT(shown, tables);
     const QString status = m_main->StatusPanelText(2);
     EXPECT_TRUE(status.contains(QStringLiteral("中断"))) << status.toStdString();
     // The rows kept are sorted by name.
     for (int i = 1; i < shown; ++i)
-        EXPECT_LE(w->lstObject->topLevelItem(i - 1)->text(0), w->lstObject->topLevelItem(i)->text(0));
+        EXPECT_LE(Control<TvlListView>(w, "lstObject")->topLevelItem(i - 1)->text(0), Control<TvlListView>(w, "lstObject")->topLevelItem(i)->text(0));
 
     // Without Esc the whole database is listed.
     w->ShowObject(false);
     EXPECT_FALSE(w->ObjectListCancelled());
-    EXPECT_EQ(w->lstObject->topLevelItemCount(), tables);
+    EXPECT_EQ(Control<TvlListView>(w, "lstObject")->topLevelItemCount(), tables);
 
     // F5 and Enter in the search field while the list fills stop that fill and start one new
     // fill: every table is listed once.
-    w->cmbFind->setEditText(QString());
+    Control<TvlComboBox>(w, "cmbFind")->setEditText(QString());
     int pressed = 0;
     QTimer::singleShot(30, w, [&] {
-        QTest::keyClick(w->lstObject, Qt::Key_F5);
+        QTest::keyClick(Control<TvlListView>(w, "lstObject"), Qt::Key_F5);
         ++pressed;
         QTimer::singleShot(30, w, [&] {
-            QTest::keyClick(w->cmbFind, Qt::Key_Return);
+            QTest::keyClick(Control<TvlComboBox>(w, "cmbFind"), Qt::Key_Return);
             ++pressed;
         });
     });
-    w->lstObject->setFocus();
+    Control<TvlListView>(w, "lstObject")->setFocus();
     w->ShowObject(false);
     EXPECT_EQ(pressed, 2);
     EXPECT_FALSE(w->ObjectListCancelled());
     QSet<QString> names;
-    for (int i = 0; i < w->lstObject->topLevelItemCount(); ++i)
-        names.insert(w->lstObject->topLevelItem(i)->text(0));
-    EXPECT_EQ(w->lstObject->topLevelItemCount(), tables);
+    for (int i = 0; i < Control<TvlListView>(w, "lstObject")->topLevelItemCount(); ++i)
+        names.insert(Control<TvlListView>(w, "lstObject")->topLevelItem(i)->text(0));
+    EXPECT_EQ(Control<TvlListView>(w, "lstObject")->topLevelItemCount(), tables);
     EXPECT_EQ(names.size(), tables);
     const QString after = m_main->StatusPanelText(2);
     EXPECT_EQ(after, QString::number(tables) + QStringLiteral("個のオブジェクトがあります。"));
@@ -512,12 +505,12 @@ TEST_F(ObjectListTest, LoginDatabaseIsListedAfterLogon)
 {
     CreateObjects();
     TfrmObject* w = OpenWindow();
-    ASSERT_NE(w->lstTree->currentItem(), nullptr);
-    EXPECT_EQ(w->lstTree->currentItem()->text(0), m_database);
-    ASSERT_GT(w->lstObject->topLevelItemCount(), 0);
+    ASSERT_NE(Control<TvlTreeView>(w, "lstTree")->currentItem(), nullptr);
+    EXPECT_EQ(Control<TvlTreeView>(w, "lstTree")->currentItem()->text(0), m_database);
+    ASSERT_GT(Control<TvlListView>(w, "lstObject")->topLevelItemCount(), 0);
     QStringList names;
-    for (int i = 0; i < w->lstObject->topLevelItemCount(); ++i)
-        names << w->lstObject->topLevelItem(i)->text(0);
+    for (int i = 0; i < Control<TvlListView>(w, "lstObject")->topLevelItemCount(); ++i)
+        names << Control<TvlListView>(w, "lstObject")->topLevelItem(i)->text(0);
     EXPECT_TRUE(names.contains(QStringLiteral("t_parent"))) << names.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("v_upd"))) << names.join(QLatin1Char(' ')).toStdString();
 }
@@ -536,7 +529,7 @@ TEST_F(Issue14, MariaDbReadsAsMysql57UnlessTheCommandLineSaysOtherwise)
     Show(w, FindNode(w, {m_database, QStringLiteral("CONSTRAINT")}));
     w->mnuObjectClick();
     EXPECT_FALSE(w->ObjectAction(QStringLiteral("actConstEnable"))->isVisible());
-    EXPECT_EQ(w->lstObject->findItems(QStringLiteral("ck_id"), Qt::MatchExactly).size(), 1);
+    EXPECT_EQ(Control<TvlListView>(w, "lstObject")->findItems(QStringLiteral("ck_id"), Qt::MatchExactly).size(), 1);
 
     G_nVersionOverride = 802;
     TfrmObject* forced = OpenWindow();
@@ -569,26 +562,26 @@ TEST_F(Issue14, EveryNodeListsWithoutAnErrorInBothOrders)
     int visited = 0;
     for (bool detailed : {false, true}) {
         G_Option.TreeData = detailed;
-        for (QToolButton* order : {w->btnTree1, w->btnTree2}) {
+        for (QToolButton* order : {Control<QToolButton>(w, "btnTree1"), Control<QToolButton>(w, "btnTree2")}) {
             SCOPED_TRACE(QStringLiteral("%1, %2").arg(order->objectName()).arg(detailed).toStdString());
             QTest::mouseClick(order, Qt::LeftButton);
-            w->lstTree->expandAll();
-            w->lstTree->setFocus();
+            Control<TvlTreeView>(w, "lstTree")->expandAll();
+            Control<TvlTreeView>(w, "lstTree")->setFocus();
             int nodes = 0;
-            for (QTreeWidgetItemIterator it(w->lstTree); *it; ++it)
+            for (QTreeWidgetItemIterator it(Control<TvlTreeView>(w, "lstTree")); *it; ++it)
                 ++nodes;
-            EXPECT_EQ(nodes, order == w->btnTree1 ? 1 + 2 * 8 : 1 + 7 * 3);
+            EXPECT_EQ(nodes, order == Control<QToolButton>(w, "btnTree1") ? 1 + 2 * 8 : 1 + 7 * 3);
             QTreeWidgetItem* last = nullptr;
             // From the last node upwards: the tree opens with the first or the login node selected.
             for (int i = 0; i < nodes; ++i) {
                 // Emptied here so that the fill of the newly selected node can be seen.
-                w->lstObject->clear();
-                w->lstObject->setColumnCount(0);
-                QTest::keyClick(w->lstTree, i == 0 ? Qt::Key_End : Qt::Key_Up);
-                ASSERT_NE(w->lstTree->currentItem(), last);
-                last = w->lstTree->currentItem();
+                Control<TvlListView>(w, "lstObject")->clear();
+                Control<TvlListView>(w, "lstObject")->setColumnCount(0);
+                QTest::keyClick(Control<TvlTreeView>(w, "lstTree"), i == 0 ? Qt::Key_End : Qt::Key_Up);
+                ASSERT_NE(Control<TvlTreeView>(w, "lstTree")->currentItem(), last);
+                last = Control<TvlTreeView>(w, "lstTree")->currentItem();
                 // The list follows the selection after a short delay.
-                QTRY_VERIFY_WITH_TIMEOUT(w->lstObject->columnCount() > 0, 20000);
+                QTRY_VERIFY_WITH_TIMEOUT(Control<TvlListView>(w, "lstObject")->columnCount() > 0, 20000);
                 ++visited;
             }
         }

@@ -5,12 +5,15 @@
 #include "core/vloption.h"
 #include "core/vlsub.h"
 #include "mainwin/fmain.h"
+#include "support/control.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QMdiSubWindow>
 #include <QTimer>
+
+using testsupport::Control;
 
 int main(int argc, char** argv)
 {
@@ -49,12 +52,12 @@ int main(int argc, char** argv)
                                                0x00C0FFC0, {});
             w->SubWindow()->showMaximized();
             // Every database, so the login database's picture stands beside the others'.
-            w->cmbTree->setCurrentIndex(0);
-            w->cmbTree->activated(0);
-            QTreeWidgetItem* server = w->lstTree->topLevelItem(0);
+            Control<QComboBox>(w, "cmbTree")->setCurrentIndex(0);
+            Control<QComboBox>(w, "cmbTree")->activated(0);
+            QTreeWidgetItem* server = Control<TvlTreeView>(w, "lstTree")->topLevelItem(0);
             for (int i = 0; i < server->childCount(); ++i) {
                 if (server->child(i)->text(0) == QStringLiteral("velmora_sample"))
-                    w->lstTree->setCurrentItem(server->child(i)->child(0));
+                    Control<TvlTreeView>(w, "lstTree")->setCurrentItem(server->child(i)->child(0));
             }
             w->ShowObject(false);
         } catch (const std::exception& e) {

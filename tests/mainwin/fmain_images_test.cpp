@@ -2,6 +2,7 @@
 
 #include "core/imagelist.h"
 #include "core/vlsub.h"
+#include "support/control.h"
 #include "support/modalanswer.h"
 
 #include <QAction>
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+using testsupport::Control;
 
 namespace {
 
@@ -101,11 +104,11 @@ TEST_F(MainWindowImages, Issue14_ToolBarsAndTaskBarShowTheSameLightBlue)
         return std::abs(c.red() - expected.red()) <= 3 && std::abs(c.green() - expected.green()) <= 3
                && std::abs(c.blue() - expected.blue()) <= 3;
     };
-    for (QToolBar* bar : {main.pnlDB, main.pnlEdit, main.pnlTool, main.pnlAdmin, main.pnlTool2, main.pnlNewObj}) {
+    for (QToolBar* bar : {Control<QToolBar>(&main, "pnlDB"), Control<QToolBar>(&main, "pnlEdit"), Control<QToolBar>(&main, "pnlTool"), Control<QToolBar>(&main, "pnlAdmin"), Control<QToolBar>(&main, "pnlTool2"), Control<QToolBar>(&main, "pnlNewObj")}) {
         const QColor c = BackgroundOf(bar);
         EXPECT_TRUE(near(c)) << bar->objectName().toStdString() << " " << c.name().toStdString();
     }
-    const QColor task = BackgroundOf(main.pnlTaskBar);
+    const QColor task = BackgroundOf(Control<QWidget>(&main, "pnlTaskBar"));
     EXPECT_TRUE(near(task)) << task.name().toStdString();
 }
 

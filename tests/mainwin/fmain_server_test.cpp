@@ -2,9 +2,10 @@
 
 #include "core/vloption.h"
 #include "db/databaseerror.h"
-#include "mainwin/fmain.h"
 #include "mainwin/cmdline.h"
+#include "mainwin/fmain.h"
 #include "mainwin/taskbar.h"
+#include "support/control.h"
 #include "support/helppages.h"
 #include "ui/vlforms.h"
 
@@ -15,6 +16,8 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
+
+using testsupport::Control;
 
 using MainWindowServer = ObjectWindowTest;
 
@@ -50,22 +53,22 @@ TEST_F(MainWindowServer, CommandLineUserOpensOneConnectionWindowWithoutDialog)
     EXPECT_EQ(QString::number(w->ServerSessionID()),
               AdminValue(QStringLiteral("select id from information_schema.processlist where db = '%1'")
                              .arg(m_database)));
-    EXPECT_TRUE(m_main->actDBCommit->isEnabled());
-    EXPECT_TRUE(m_main->actDBLogoff->isEnabled());
+    EXPECT_TRUE(Control<QAction>(m_main.get(), "actDBCommit")->isEnabled());
+    EXPECT_TRUE(Control<QAction>(m_main.get(), "actDBLogoff")->isEnabled());
 
     // F1 in the object list opens the connection window's page.
     {
         HelpPages pages;
-        w->lstObject->setFocus();
-        QTest::keyClick(w->lstObject, Qt::Key_F1);
+        Control<TvlListView>(w, "lstObject")->setFocus();
+        QTest::keyClick(Control<TvlListView>(w, "lstObject"), Qt::Key_F1);
         EXPECT_EQ(pages.Names(), QStringList{QStringLiteral("object.html")});
     }
 
-    m_main->actDBLogoff->trigger();
+    Control<QAction>(m_main.get(), "actDBLogoff")->trigger();
     EXPECT_TRUE(m_main->ConnectionWindows().isEmpty());
     EXPECT_EQ(m_main->cmbDBName()->count(), 0);
     EXPECT_EQ(m_main->TaskBar()->count(), 0);
-    EXPECT_FALSE(m_main->actDBCommit->isEnabled());
+    EXPECT_FALSE(Control<QAction>(m_main.get(), "actDBCommit")->isEnabled());
 }
 
 // The flavour probes run only without "/V="; the session's statement history tells.
@@ -167,7 +170,7 @@ TEST_F(MainWindowServer, FailedLogonLeavesNoWindowBehind)
         EXPECT_EQ(e.errorNumber(), 1045u);
         EXPECT_TRUE(e.message().contains(QStringLiteral("Access denied"))) << e.message().toStdString();
     }
-    EXPECT_TRUE(m_main->mdiMain->subWindowList().isEmpty());
+    EXPECT_TRUE(Control<QMdiArea>(m_main.get(), "mdiMain")->subWindowList().isEmpty());
 
     // A server that does not answer: the client library's message reaches the caller.
     try {
@@ -179,7 +182,7 @@ TEST_F(MainWindowServer, FailedLogonLeavesNoWindowBehind)
         EXPECT_TRUE(e.errorNumber() == 2002u || e.errorNumber() == 2003u) << e.errorNumber();
         EXPECT_FALSE(e.message().isEmpty());
     }
-    EXPECT_TRUE(m_main->mdiMain->subWindowList().isEmpty());
+    EXPECT_TRUE(Control<QMdiArea>(m_main.get(), "mdiMain")->subWindowList().isEmpty());
     EXPECT_EQ(m_main->cmbDBName()->count(), 0);
     EXPECT_FALSE(m_main->StatusPanelText(2).contains(QStringLiteral("接続中"))) << m_main->StatusPanelText(2).toStdString();
     EXPECT_EQ(m_main->TaskBar()->count(), 0);
@@ -236,7 +239,7 @@ TEST_F(MainWindowServer, RefusedCloseKeepsTheTunnelAndTheSession)
 
     // A window of this connection that refuses keeps the connection window open too.
     auto* child = new TRefusingForm(w);
-    QMdiSubWindow* sub = m_main->mdiMain->addSubWindow(child);
+    QMdiSubWindow* sub = Control<QMdiArea>(m_main.get(), "mdiMain")->addSubWindow(child);
     sub->show();
     EXPECT_FALSE(w->SubWindow()->close());
     EXPECT_EQ(terminated, 0);
@@ -245,5 +248,5 @@ TEST_F(MainWindowServer, RefusedCloseKeepsTheTunnelAndTheSession)
     EXPECT_TRUE(w->SubWindow()->close());
     EXPECT_EQ(terminated, 1);
     EXPECT_TRUE(childWindow.isNull());
-    EXPECT_TRUE(m_main->mdiMain->subWindowList().isEmpty());
+    EXPECT_TRUE(Control<QMdiArea>(m_main.get(), "mdiMain")->subWindowList().isEmpty());
 }

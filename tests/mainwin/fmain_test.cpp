@@ -9,6 +9,7 @@
 #include "core/vlsub.h"
 #include "mainwin/taskbar.h"
 #include "platform/settingsstore.h"
+#include "support/control.h"
 #include "support/helppages.h"
 #include "support/modalanswer.h"
 
@@ -29,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+
+using testsupport::Control;
 
 class MainWindowLayout : public ::testing::Test {
 protected:
@@ -65,12 +68,12 @@ TEST_F(MainWindowLayout, ToolBarsTaskBarAndStatusBarRoundTrip)
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         main.setGeometry(40, 50, 700, 500);
-        main.pnlAdmin->hide();
-        main.stsMain->hide();
-        main.pnlTaskBar->hide();
+        Control<QToolBar>(&main, "pnlAdmin")->hide();
+        Control<TvlStatusBar>(&main, "stsMain")->hide();
+        Control<QWidget>(&main, "pnlTaskBar")->hide();
         // Reverse the order of the first row and move the new-object bar up to it.
-        main.ArrangeToolBars({{main.pnlEdit, main.pnlDB, main.pnlNewObj}, {main.pnlTool, main.pnlAdmin}});
-        main.SetToolBarFloating(main.pnlTool2, true, QRect(300, 200, 0, 0));
+        main.ArrangeToolBars({{Control<QToolBar>(&main, "pnlEdit"), Control<QToolBar>(&main, "pnlDB"), Control<QToolBar>(&main, "pnlNewObj")}, {Control<QToolBar>(&main, "pnlTool"), Control<QToolBar>(&main, "pnlAdmin")}});
+        main.SetToolBarFloating(Control<QToolBar>(&main, "pnlTool2"), true, QRect(300, 200, 0, 0));
         QCoreApplication::processEvents();
         main.SaveWindowLayout();
         first = Stored();
@@ -88,15 +91,15 @@ TEST_F(MainWindowLayout, ToolBarsTaskBarAndStatusBarRoundTrip)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     main.LoadWindowLayout();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(main.pnlAdmin->isHidden());
-    EXPECT_TRUE(main.stsMain->isHidden());
-    EXPECT_TRUE(main.pnlTaskBar->isHidden());
-    EXPECT_TRUE(main.pnlTool2->isFloating());
-    EXPECT_EQ(main.pnlTool2->pos(), QPoint(300, 200));
-    EXPECT_FALSE(main.pnlDB->isFloating());
-    EXPECT_LT(main.pnlEdit->x(), main.pnlDB->x());
-    EXPECT_EQ(main.pnlNewObj->y(), main.pnlDB->y());
-    EXPECT_GT(main.pnlTool->y(), main.pnlDB->y());
+    EXPECT_TRUE(Control<QToolBar>(&main, "pnlAdmin")->isHidden());
+    EXPECT_TRUE(Control<TvlStatusBar>(&main, "stsMain")->isHidden());
+    EXPECT_TRUE(Control<QWidget>(&main, "pnlTaskBar")->isHidden());
+    EXPECT_TRUE(Control<QToolBar>(&main, "pnlTool2")->isFloating());
+    EXPECT_EQ(Control<QToolBar>(&main, "pnlTool2")->pos(), QPoint(300, 200));
+    EXPECT_FALSE(Control<QToolBar>(&main, "pnlDB")->isFloating());
+    EXPECT_LT(Control<QToolBar>(&main, "pnlEdit")->x(), Control<QToolBar>(&main, "pnlDB")->x());
+    EXPECT_EQ(Control<QToolBar>(&main, "pnlNewObj")->y(), Control<QToolBar>(&main, "pnlDB")->y());
+    EXPECT_GT(Control<QToolBar>(&main, "pnlTool")->y(), Control<QToolBar>(&main, "pnlDB")->y());
     main.SaveWindowLayout();
     EXPECT_EQ(Stored(), first);
 }
@@ -174,10 +177,10 @@ TEST(MainWindow, StatusTextsAndEnablingWithoutConnection)
         main.SetDefMessage();
         EXPECT_EQ(main.StatusPanelText(2), QString::fromUtf8(cases[2].text));
 
-        for (QAction* a : {main.actDBCommit, main.actDBRollback, main.actDBLogoff, main.actViewSQL,
-                           main.actAdminUser, main.actAdminResourceGroup, main.btnNewTable})
+        for (QAction* a : {Control<QAction>(&main, "actDBCommit"), Control<QAction>(&main, "actDBRollback"), Control<QAction>(&main, "actDBLogoff"), Control<QAction>(&main, "actViewSQL"),
+                           Control<QAction>(&main, "actAdminUser"), Control<QAction>(&main, "actAdminResourceGroup"), Control<QAction>(&main, "btnNewTable")})
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-        for (QAction* a : {main.actFileExit, main.actWindowCascade, main.actWindowClose})
+        for (QAction* a : {Control<QAction>(&main, "actFileExit"), Control<QAction>(&main, "actWindowCascade"), Control<QAction>(&main, "actWindowClose")})
             EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     }
     VlSubFinalize();
@@ -202,12 +205,12 @@ TEST(MainWindow, F1OpensThePageOfTheWindowWithTheFocus)
         QTRY_VERIFY(!QApplication::activeModalWidget());
 
         main.activateWindow();
-        main.mdiMain->setFocus();
+        Control<QMdiArea>(&main, "mdiMain")->setFocus();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &main, Qt::Key_F1);
         EXPECT_EQ(pages.Names().value(1), QStringLiteral("main.html"));
 
-        ASSERT_TRUE(main.actHelp->isEnabled());
-        main.actHelp->trigger();
+        ASSERT_TRUE(Control<QAction>(&main, "actHelp")->isEnabled());
+        Control<QAction>(&main, "actHelp")->trigger();
         EXPECT_EQ(pages.Names().value(2), QStringLiteral("index.html"));
         auto* home = main.findChild<QMenu*>(QStringLiteral("mnuHelpHomePage"));
         ASSERT_TRUE(home);

@@ -1,6 +1,7 @@
 #include "connections/fobjectfixture.h"
 
 #include "mainwin/fmain.h"
+#include "support/control.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -8,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+
+using testsupport::Control;
 
 using ObjectListViewStyle = ObjectWindowTest;
 
@@ -68,37 +71,37 @@ TEST_F(ObjectListViewStyle, Issue14_ListAndDetailsMenuItemsRestyleEveryObjectLis
     TfrmObject* first = OpenWindow();
     TfrmObject* second = OpenWindow();
     for (TfrmObject* w : {first, second}) {
-        ASSERT_GT(w->lstObject->columnCount(), 1);
-        ASSERT_GT(w->lstObject->topLevelItemCount(), 0);
-        EXPECT_TRUE(ShowsReportStyle(w->lstObject));
+        ASSERT_GT(Control<TvlListView>(w, "lstObject")->columnCount(), 1);
+        ASSERT_GT(Control<TvlListView>(w, "lstObject")->topLevelItemCount(), 0);
+        EXPECT_TRUE(ShowsReportStyle(Control<TvlListView>(w, "lstObject")));
     }
-    EXPECT_TRUE(m_main->mnuDispReport->isChecked());
-    const QList<int> widths = Widths(first->lstObject);
+    EXPECT_TRUE(Control<QAction>(m_main.get(), "mnuDispReport")->isChecked());
+    const QList<int> widths = Widths(Control<TvlListView>(first, "lstObject"));
 
-    ClickMenuItem(*m_main, m_main->mnuDispList);
-    EXPECT_TRUE(m_main->mnuDispList->isChecked());
-    EXPECT_FALSE(m_main->mnuDispReport->isChecked());
+    ClickMenuItem(*m_main, Control<QAction>(m_main.get(), "mnuDispList"));
+    EXPECT_TRUE(Control<QAction>(m_main.get(), "mnuDispList")->isChecked());
+    EXPECT_FALSE(Control<QAction>(m_main.get(), "mnuDispReport")->isChecked());
     for (TfrmObject* w : {first, second}) {
-        EXPECT_TRUE(ShowsListStyle(w->lstObject));
-        EXPECT_GT(w->lstObject->topLevelItemCount(), 0);
+        EXPECT_TRUE(ShowsListStyle(Control<TvlListView>(w, "lstObject")));
+        EXPECT_GT(Control<TvlListView>(w, "lstObject")->topLevelItemCount(), 0);
     }
 
     // A refill brings its columns back hidden, and the hidden widths are not stored as the user's.
-    m_main->mdiMain->setActiveSubWindow(first->SubWindow());
-    ClickMenuItem(*m_main, m_main->mnuReload);
-    EXPECT_TRUE(ShowsListStyle(first->lstObject));
-    EXPECT_GT(first->lstObject->topLevelItemCount(), 0);
+    Control<QMdiArea>(m_main.get(), "mdiMain")->setActiveSubWindow(first->SubWindow());
+    ClickMenuItem(*m_main, Control<QAction>(m_main.get(), "mnuReload"));
+    EXPECT_TRUE(ShowsListStyle(Control<TvlListView>(first, "lstObject")));
+    EXPECT_GT(Control<TvlListView>(first, "lstObject")->topLevelItemCount(), 0);
 
     // A window opened now starts in the chosen style.
     TfrmObject* third = OpenWindow();
-    EXPECT_TRUE(ShowsListStyle(third->lstObject));
+    EXPECT_TRUE(ShowsListStyle(Control<TvlListView>(third, "lstObject")));
 
-    ClickMenuItem(*m_main, m_main->mnuDispReport);
-    EXPECT_TRUE(m_main->mnuDispReport->isChecked());
-    EXPECT_FALSE(m_main->mnuDispList->isChecked());
+    ClickMenuItem(*m_main, Control<QAction>(m_main.get(), "mnuDispReport"));
+    EXPECT_TRUE(Control<QAction>(m_main.get(), "mnuDispReport")->isChecked());
+    EXPECT_FALSE(Control<QAction>(m_main.get(), "mnuDispList")->isChecked());
     for (TfrmObject* w : {first, second, third})
-        EXPECT_TRUE(ShowsReportStyle(w->lstObject));
-    EXPECT_EQ(Widths(first->lstObject), widths);
-    ClickMenuItem(*m_main, m_main->mnuReload);
-    EXPECT_EQ(Widths(first->lstObject), widths);
+        EXPECT_TRUE(ShowsReportStyle(Control<TvlListView>(w, "lstObject")));
+    EXPECT_EQ(Widths(Control<TvlListView>(first, "lstObject")), widths);
+    ClickMenuItem(*m_main, Control<QAction>(m_main.get(), "mnuReload"));
+    EXPECT_EQ(Widths(Control<TvlListView>(first, "lstObject")), widths);
 }

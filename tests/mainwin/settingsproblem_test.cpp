@@ -4,6 +4,7 @@
 #include "core/vlsub.h"
 #include "mainwin/fmain.h"
 #include "platform/settingsstore.h"
+#include "support/control.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+
+using testsupport::Control;
 
 namespace {
 
@@ -28,7 +31,7 @@ public:
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [] {
             if (auto* dlg = qobject_cast<TfrmLogon*>(QApplication::activeModalWidget()); dlg && dlg->isVisible())
-                QTest::mouseClick(dlg->btnCancel, Qt::LeftButton);
+                QTest::mouseClick(Control<QPushButton>(dlg, "btnCancel"), Qt::LeftButton);
         });
         m_timer.start();
     }
@@ -58,7 +61,7 @@ TEST(Issue13, LogonCancelAndExitOnAReadOnlyStoreTellTheUserOnce)
     dlg.Prepare(TvlLogonValues{});
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(&dlg, "btnCancel"), Qt::LeftButton);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     ASSERT_EQ(boxes.Texts.size(), 1);

@@ -4,6 +4,8 @@
 
 #include "support/server.h"
 
+#include "formatoption.h"
+
 #include <mysql.h>
 
 #include <QStringList>
@@ -73,14 +75,7 @@ TEST_F(FormatServerTest, Issue13_FormattedStatementChangesTheSameRows)
          "2 rows | left: 1,10,x\ty;1,21,p;1,31,q"},
         {"DELETE FROM t WHERE b > 10 -- keep the first\r\nAND a = 1", "2 rows | left: 1,10,x\ty"},
     };
-    TFormatOption o;
-    o.Indent = 4;
-    o.ItemReturn = 0;
-    o.ReservePos = 0;
-    o.CommaPos = 0;
-    o.AndPos = 0;
-    o.ReserveTrans = 0;
-    o.ItemTrans = 2;
+    const TFormatOption o = TestFormatOption();
     for (const Case& c : cases) {
         const QString sql = QString::fromUtf8(c.sql);
         const QString formatted = FormatSQL(sql, o);

@@ -1,23 +1,12 @@
 #include "sqltext/vlformat.h"
 
+#include "formatoption.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 namespace {
-
-TFormatOption Defaults()
-{
-    TFormatOption o;
-    o.Indent = 4;
-    o.ItemReturn = 0;
-    o.ReservePos = 0;
-    o.CommaPos = 0;
-    o.AndPos = 0;
-    o.ReserveTrans = 0;
-    o.ItemTrans = 2;
-    return o;
-}
 
 QString Lines(std::initializer_list<const char*> lines)
 {
@@ -27,7 +16,7 @@ QString Lines(std::initializer_list<const char*> lines)
     return l.join(QStringLiteral("\r\n"));
 }
 
-std::string Format(const char* text, const TFormatOption& o = Defaults())
+std::string Format(const char* text, const TFormatOption& o = TestFormatOption())
 {
     return FormatSQL(QString::fromUtf8(text), o).toStdString();
 }
@@ -36,7 +25,7 @@ struct FormatCase {
     const char* name;
     const char* text;
     QString expected;
-    TFormatOption option = Defaults();
+    TFormatOption option = TestFormatOption();
 };
 
 void RunCases(const std::vector<FormatCase>& cases)
@@ -49,7 +38,7 @@ void RunCases(const std::vector<FormatCase>& cases)
 
 TFormatOption With(void (*change)(TFormatOption&))
 {
-    TFormatOption o = Defaults();
+    TFormatOption o = TestFormatOption();
     change(o);
     return o;
 }
@@ -78,7 +67,7 @@ TEST(FormatSQL, SampleTextWithDefaultSettings)
         "             ,col2 DESC; ",
         "END;",
     });
-    EXPECT_EQ(FormatSQL(sample, Defaults()).toStdString(), expected.toStdString());
+    EXPECT_EQ(FormatSQL(sample, TestFormatOption()).toStdString(), expected.toStdString());
 }
 
 TEST(FormatSQL, StatementLayout)
@@ -201,7 +190,7 @@ TEST(FormatSQL, Issue13_HashCommentLaidOutLikeDashes)
         "BEGIN\r\n-- c\r\nIF a THEN -- d\r\nSELECT x FROM t; -- e\r\nEND IF;\r\nEND;",
     };
     const TFormatOption options[] = {
-        Defaults(),
+        TestFormatOption(),
         With([](TFormatOption& o) { o.CommaPos = 1; o.AndPos = 1; }),
         With([](TFormatOption& o) { o.ItemReturn = 1; o.ReservePos = 1; }),
     };

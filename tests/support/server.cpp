@@ -34,16 +34,22 @@ AdminSession::~AdminSession()
         mysql_close(m_mysql);
 }
 
-QString AdminSession::Exec(const QString& Sql)
+bool AdminSession::Run(const QString& Sql)
 {
     if (!m_mysql)
-        return m_error;
+        return false;
     m_error.clear();
     const QByteArray q = Sql.toUtf8();
-    if (mysql_real_query(m_mysql, q.constData(), q.size()) != 0) {
-        m_error = QString::fromUtf8(mysql_error(m_mysql));
+    if (mysql_real_query(m_mysql, q.constData(), q.size()) == 0)
+        return true;
+    m_error = QString::fromUtf8(mysql_error(m_mysql));
+    return false;
+}
+
+QString AdminSession::Exec(const QString& Sql)
+{
+    if (!Run(Sql))
         return m_error;
-    }
     if (MYSQL_RES* res = mysql_store_result(m_mysql))
         mysql_free_result(res);
     return QString();
@@ -52,15 +58,7 @@ QString AdminSession::Exec(const QString& Sql)
 Rows AdminSession::Query(const QString& Sql)
 {
     Rows rows;
-    if (!m_mysql)
-        return rows;
-    m_error.clear();
-    const QByteArray q = Sql.toUtf8();
-    if (mysql_real_query(m_mysql, q.constData(), q.size()) != 0) {
-        m_error = QString::fromUtf8(mysql_error(m_mysql));
-        return rows;
-    }
-    MYSQL_RES* res = mysql_store_result(m_mysql);
+    MYSQL_RES* res = Run(Sql) ? mysql_store_result(m_mysql) : nullptr;
     if (!res)
         return rows;
     const unsigned n = mysql_num_fields(res);

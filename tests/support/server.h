@@ -40,6 +40,9 @@ public:
     st_mysql* Handle() const { return m_mysql; }
 
 private:
+    /// Sends Sql; false with Error() set when the session or the statement failed.
+    bool Run(const QString& Sql);
+
     st_mysql* m_mysql = nullptr;
     QString m_error;
 };
