@@ -13,8 +13,6 @@
 #include <QPainterPath>
 #include <QWheelEvent>
 
-TvlMacroList* G_MacroList = nullptr;
-
 using Sci = QsciScintillaBase;
 
 // Margins: line numbers, then the row marks beside them; both make up the line-number bar.
@@ -161,7 +159,6 @@ TvlMemo::TvlMemo(QWidget* parent) : QsciScintilla(parent)
     AssignEditorProp(TvlMemoProp());
 }
 
-TvlMemo::~TvlMemo() = default;
 
 void TvlMemo::AssignEditorProp(const TvlMemoProp& Prop)
 {
@@ -566,6 +563,7 @@ void TvlMemo::CloseCodeAssist()
 
 void TvlMemo::keyPressEvent(QKeyEvent* e)
 {
+    RecordKey(e);
     if (e->key() == Qt::Key_Alt) {
         FKeyDownAltKey = true;
         QsciScintilla::keyPressEvent(e);
