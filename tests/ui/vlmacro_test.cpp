@@ -276,6 +276,18 @@ TEST_F(MacroTest, CommandClosingTheEditorDuringReplayEndsTheReplay)
     EXPECT_EQ(first->text(), QStringLiteral("xy"));
 }
 
+TEST_F(MacroTest, WrapAroundSearchKeepsARecordingGoing)
+{
+    // The wrap-around tries the search on a hidden editor that is destroyed right after.
+    first->setText(QStringLiteral("emp x"));
+    first->setCursorPosition(0, 5);
+    first->SetSearchValue(QStringLiteral("emp"));
+    first->SetResearch(true);
+    first->BeginMacroRec();
+    EXPECT_EQ(first->NextSearch(), 6);
+    EXPECT_EQ(G_MacroList->Status(), msRecording);
+}
+
 TEST(VirtualKeys, EveryCodeComesBackFromItsQtKey)
 {
     int known = 0;
