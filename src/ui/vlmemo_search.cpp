@@ -184,12 +184,20 @@ void TvlMemo::ReplaceSelection()
 }
 
 // Every occurrence from the start of the text, in one pass over the text and one undo step.
+// QScintilla's handling of each change notification costs time in proportion to the change's
+// distance from the start of the text (it counts the characters before it), which would make
+// the run quadratic: the notifications are held back during the run, and the editor's own
+// listeners hear of the change once at its end.
 void TvlMemo::ReplaceAll()
 {
     BeginUpdate();
+    const long eventMask = SendScintilla(SCI_GETMODEVENTMASK);
+    const int linesBefore = lines();
     try {
         TWaitCursor wait;
+        SetHitText(QString());
         SendScintilla(SCI_SETEMPTYSELECTION, 0);
+        SendScintilla(SCI_SETMODEVENTMASK, 0L);
         const QString text = QString::fromUtf8(Document(this));
         const QByteArray replacement = FReplaceValue.toUtf8();
         const QRegularExpression pattern = SearchPattern(FSearchValue, FSearchOptions | sfrDown);
@@ -212,14 +220,21 @@ void TvlMemo::ReplaceAll()
             lastEnd = byte + shift;
             after = m.capturedEnd();
         }
+        SendScintilla(SCI_SETMODEVENTMASK, eventMask);
         if (count > 0) {
             SendScintilla(SCI_ENDUNDOACTION);
             SendScintilla(SCI_SETEMPTYSELECTION, lastEnd);
+            if (FTextNumbers)
+                UpdateLineNumbers(0);
+            if (lines() != linesBefore)
+                emit linesChanged();
+            emit textChanged();
         } else {
             NotFoundMessage();
         }
         ClearSearch(false);
     } catch (...) {
+        SendScintilla(SCI_SETMODEVENTMASK, eventMask);
         EndUpdate();
         throw;
     }
