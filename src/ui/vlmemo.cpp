@@ -95,8 +95,6 @@ void TvlMemoRuler::paintEvent(QPaintEvent*)
             p.drawText(x + 2, fm.ascent() + 1, QString::number(col));
     }
     // The caret's column, as a box one column wide under the numbers.
-    int line = 0, index = 0;
-    FMemo->getCursorPosition(&line, &index);
     const long pos = FMemo->SendScintilla(Sci::SCI_GETCURRENTPOS);
     const int virt = int(FMemo->SendScintilla(Sci::SCI_GETSELECTIONNCARETVIRTUALSPACE, 0));
     const int cx = int(FMemo->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0, pos)) + virt * cw;
@@ -549,6 +547,23 @@ void TvlMemo::SelectWordFromPos(const QPoint& Pos)
     while (last < length && !delimiter(last))
         ++last;
     setSelection(row, int(first), row, int(last));
+}
+
+void TvlMemo::MarkSearchHit(int Position, int Length)
+{
+    for (int indicator : {C_INDIC_HIT, C_INDIC_HIT_TEXT}) {
+        SendScintilla(SCI_SETINDICATORCURRENT, indicator);
+        SendScintilla(SCI_INDICATORFILLRANGE, Position, Length);
+    }
+}
+
+void TvlMemo::ClearSearchHits()
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    for (int indicator : {C_INDIC_HIT, C_INDIC_HIT_TEXT}) {
+        SendScintilla(SCI_SETINDICATORCURRENT, indicator);
+        SendScintilla(SCI_INDICATORCLEARRANGE, 0, length);
+    }
 }
 
 void TvlMemo::CloseCodeAssist()

@@ -121,6 +121,11 @@ public:
     void SelectWordFromPos(const QPoint& Pos);
     static bool IsWordDelimiter(QChar C);
 
+    /// Shows a search hit (UTF-8 byte positions of Scintilla) in the hit colours; the find
+    /// commands mark and clear them.
+    void MarkSearchHit(int Position, int Length);
+    void ClearSearchHits();
+
     /// The pop-up menu shown on a right click; null gives Scintilla's own.
     void SetPopupMenu(QMenu* Menu) { FPopupMenu = Menu; }
     QMenu* PopupMenu() const { return FPopupMenu; }

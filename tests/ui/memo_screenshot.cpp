@@ -43,6 +43,11 @@ int main(int argc, char** argv)
         "HAVING SUM(明細.数量) > 100\n"
         "ORDER BY 合計金額 DESC\n"
         "LIMIT 20;"));
+    // Search hits, as the find commands show them.
+    const QByteArray utf8 = memo->text().toUtf8();
+    const QByteArray hit = QStringLiteral("合計金額").toUtf8();
+    for (qsizetype at = utf8.indexOf(hit); at >= 0; at = utf8.indexOf(hit, at + 1))
+        memo->MarkSearchHit(int(at), int(hit.size()));
     for (int row : {2, 8, 12}) {
         memo->setCursorPosition(row, 0);
         memo->SetRowMark();

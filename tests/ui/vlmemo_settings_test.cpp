@@ -91,7 +91,7 @@ protected:
         parts << QStringLiteral("ruler %1 %2").arg(memo->Ruler()->height()).arg(memo->Ruler()->isHidden());
         parts << QStringLiteral("viewport %1").arg(memo->viewport()->geometry().top());
         parts << QStringLiteral("tab %1 %2").arg(memo->tabWidth()).arg(memo->indentationsUseTabs());
-        parts << QStringLiteral("selection %1 %2")
+        parts << QStringLiteral("spacing %1 %2")
                      .arg(memo->SendScintilla(Sci::SCI_GETEXTRADESCENT))
                      .arg(memo->SendScintilla(Sci::SCI_GETMARGINLEFT));
         parts << QStringLiteral("keywords %1").arg(memo->SQLLexer()->IsReserveWord("SELECT"));
