@@ -199,7 +199,7 @@ TEST_F(SearchTest, EnterInTheFindDialogSearchesDown)
     memo->setCursorPosition(0, 2);
     ModalScript script({On<TfrmEditSearch>([](TfrmEditSearch* d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("検索"));
-        EXPECT_TRUE(d->cmbSearch->lineEdit()->hasFocus());
+        EXPECT_TRUE(QTest::qWaitFor([d] { return d->cmbSearch->hasFocus(); }, 2000));
         TypeInto(d->cmbSearch, QStringLiteral("emp"));
         QTest::keyClick(d->cmbSearch->lineEdit(), Qt::Key_Return);
     })});
@@ -210,6 +210,9 @@ TEST_F(SearchTest, EnterInTheFindDialogSearchesDown)
     EXPECT_EQ(Caret(), std::make_pair(0, 9));   // the second one: the search went down
     EXPECT_EQ(Selected(), QStringLiteral("emp"));
     EXPECT_EQ(memo->HitText(), QStringLiteral("emp"));
+    for (const long pos : {0L, 6L})   // every occurrence is highlighted, the text between is not
+        EXPECT_EQ(memo->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, 8UL, pos), 1L) << pos;
+    EXPECT_EQ(memo->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, 8UL, 4L), 0L);
     EXPECT_EQ(memo->PrevSearch(), 6);
     EXPECT_EQ(Caret(), std::make_pair(0, 3));
 }
