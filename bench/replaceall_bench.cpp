@@ -2,9 +2,9 @@
 // "すべて置換" and the editor replaces every occurrence.
 //   replaceall_bench <hits> [megabytes] [text file to write]     (defaults 100000 and 10)
 // The text holds exactly <hits> occurrences of "emp_id" in about <megabytes> MB of SQL lines;
-// each is replaced by "employee_id". Prints the milliseconds of the replacement (median of three
-// runs) and checks the result. With a file name the text is also written there, so that the
-// script can run `sed` over the very same text.
+// each is replaced by "employee_id". Prints the milliseconds of the replacement and of undoing it
+// in one step (medians of three runs), and checks both results. With a file name the text is also
+// written there, so that the script can run `sed` over the very same text.
 #include "ui/fsearch.h"
 #include "ui/vlmemo.h"
 
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     TvlMemo memo;
     memo.resize(800, 600);
     memo.show();
-    std::vector<qint64> times;
+    std::vector<qint64> times, undoTimes;
     for (int run = 0; run < 3; ++run) {
         memo.setText(text);
         QTimer answer;
@@ -79,9 +79,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "replaceall_bench: wrong result\n");
             return 1;
         }
+        clock.restart();
+        memo.WMUndo(0);   // Ctrl+Z: the whole run in one step
+        undoTimes.push_back(clock.elapsed());
+        if (memo.text() != text) {
+            std::fprintf(stderr, "replaceall_bench: undo did not restore the text\n");
+            return 1;
+        }
     }
     std::sort(times.begin(), times.end());
-    std::printf("hits=%d bytes=%lld replace_all_ms=%lld\n", hits, static_cast<long long>(text.toUtf8().size()),
-                static_cast<long long>(times[1]));
+    std::sort(undoTimes.begin(), undoTimes.end());
+    std::printf("hits=%d bytes=%lld replace_all_ms=%lld undo_ms=%lld\n", hits, static_cast<long long>(text.toUtf8().size()),
+                static_cast<long long>(times[1]), static_cast<long long>(undoTimes[1]));
     return 0;
 }

@@ -507,10 +507,13 @@ void TvlMemo::WMUndo(int WParam)
 {
     if (isReadOnly())
         return;
-    if (WParam == 1)
-        redo();
-    else
-        undo();
+    // Undoing a replace-all replays every replacement: unheard, as when it was made.
+    QuietEdit([this, WParam] {
+        if (WParam == 1)
+            redo();
+        else
+            undo();
+    });
 }
 
 bool TvlMemo::IsWordDelimiter(QChar C)

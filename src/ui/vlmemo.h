@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class QMenu;
@@ -201,6 +202,7 @@ private:
     int TextLeft() const;
     int ColumnWidth() const;
     void RecordKey(QKeyEvent* e);
+    void QuietEdit(const std::function<void()>& Edit);
     bool WrapSearch(bool Down);
     void ReplaceSelection();
     void ReplaceAll();

@@ -183,58 +183,71 @@ void TvlMemo::ReplaceSelection()
     SendScintilla(SCI_SETSEL, start, start + long(bytes.size()));
 }
 
-// Every occurrence from the start of the text, in one pass over the text and one undo step.
 // QScintilla's handling of each change notification costs time in proportion to the change's
-// distance from the start of the text (it counts the characters before it), which would make
-// the run quadratic: the notifications are held back during the run, and the editor's own
+// distance from the start of the text (it counts the characters before it), which makes many
+// changes in one go quadratic: Edit runs with the notifications held back, and the editor's own
 // listeners hear of the change once at its end.
+void TvlMemo::QuietEdit(const std::function<void()>& Edit)
+{
+    const long eventMask = SendScintilla(SCI_GETMODEVENTMASK);
+    const int linesBefore = lines();
+    SendScintilla(SCI_SETMODEVENTMASK, 0L);
+    try {
+        Edit();
+    } catch (...) {
+        SendScintilla(SCI_SETMODEVENTMASK, eventMask);
+        throw;
+    }
+    SendScintilla(SCI_SETMODEVENTMASK, eventMask);
+    if (FTextNumbers)
+        UpdateLineNumbers(0);
+    if (lines() != linesBefore)
+        emit linesChanged();
+    emit textChanged();
+}
+
+// Every occurrence from the start of the text, in one pass over the text and one undo step.
 void TvlMemo::ReplaceAll()
 {
     BeginUpdate();
-    const long eventMask = SendScintilla(SCI_GETMODEVENTMASK);
-    const int linesBefore = lines();
     try {
         TWaitCursor wait;
         SetHitText(QString());
         SendScintilla(SCI_SETEMPTYSELECTION, 0);
-        SendScintilla(SCI_SETMODEVENTMASK, 0L);
         const QString text = QString::fromUtf8(Document(this));
         const QByteArray replacement = FReplaceValue.toUtf8();
         const QRegularExpression pattern = SearchPattern(FSearchValue, FSearchOptions | sfrDown);
-        long byte = 0;    // the start of the text after the last match, in the text as it was
-        long shift = 0;   // how much longer the text has grown since
-        qsizetype after = 0;
-        int count = 0;
         long lastEnd = 0;
+        int count = 0;
         QRegularExpressionMatchIterator it = pattern.globalMatch(text);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            if (count++ == 0)
+        if (it.hasNext()) {
+            QuietEdit([&] {
+                long byte = 0;    // the start of the text after the last match, in the text as it was
+                long shift = 0;   // how much longer the text has grown since
+                qsizetype after = 0;
                 SendScintilla(SCI_BEGINUNDOACTION);
-            byte += long(Utf8Length(QStringView(text).sliced(after, m.capturedStart() - after)));
-            const long length = long(Utf8Length(QStringView(text).sliced(m.capturedStart(), m.capturedLength())));
-            SendScintilla(SCI_SETTARGETRANGE, byte + shift, byte + shift + length);
-            SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(replacement.size()), replacement.constData());
-            byte += length;
-            shift += long(replacement.size()) - length;
-            lastEnd = byte + shift;
-            after = m.capturedEnd();
+                while (it.hasNext()) {
+                    const QRegularExpressionMatch m = it.next();
+                    ++count;
+                    byte += long(Utf8Length(QStringView(text).sliced(after, m.capturedStart() - after)));
+                    const long length = long(Utf8Length(QStringView(text).sliced(m.capturedStart(), m.capturedLength())));
+                    SendScintilla(SCI_SETTARGETRANGE, byte + shift, byte + shift + length);
+                    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(replacement.size()),
+                                  replacement.constData());
+                    byte += length;
+                    shift += long(replacement.size()) - length;
+                    lastEnd = byte + shift;
+                    after = m.capturedEnd();
+                }
+                SendScintilla(SCI_ENDUNDOACTION);
+            });
         }
-        SendScintilla(SCI_SETMODEVENTMASK, eventMask);
-        if (count > 0) {
-            SendScintilla(SCI_ENDUNDOACTION);
+        if (count > 0)
             SendScintilla(SCI_SETEMPTYSELECTION, lastEnd);
-            if (FTextNumbers)
-                UpdateLineNumbers(0);
-            if (lines() != linesBefore)
-                emit linesChanged();
-            emit textChanged();
-        } else {
+        else
             NotFoundMessage();
-        }
         ClearSearch(false);
     } catch (...) {
-        SendScintilla(SCI_SETMODEVENTMASK, eventMask);
         EndUpdate();
         throw;
     }
