@@ -132,11 +132,15 @@ TEST_F(MacroTest, InputMethodTextIsOneRecordPerCharacterWithoutCharacterRecords)
     QInputMethodEvent ev;
     ev.setCommitString(QStringLiteral("日本"));
     QCoreApplication::sendEvent(first, &ev);
+    QTest::keyClick(first, Qt::Key_C);   // a key typed after it keeps its character record
     first->EndMacroRec();
-    const std::vector<TKeyMacroData> expected{{WM_IME_CHAR, 0x65E5, 1, 0, 0, 0}, {WM_IME_CHAR, 0x672C, 1, 0, 0, 0}};
+    const std::vector<TKeyMacroData> expected{{WM_IME_CHAR, 0x65E5, 1, 0, 0, 0},
+                                              {WM_IME_CHAR, 0x672C, 1, 0, 0, 0},
+                                              {CN_KEYDOWN, 67, 0x2E0001, 0, 0, 0},
+                                              {CN_CHAR, 99, 0x2E0001, 0, 0, 0}};
     EXPECT_EQ(Records(), expected);
     second->ExecMacro();
-    EXPECT_EQ(second->text(), QStringLiteral("日本"));
+    EXPECT_EQ(second->text(), QStringLiteral("日本c"));
 }
 
 TEST_F(MacroTest, FileLineLoadsAsKeyDownAndSavesBackByteForByte)
