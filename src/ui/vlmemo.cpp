@@ -157,7 +157,6 @@ TvlMemo::TvlMemo(QWidget* parent) : QsciScintilla(parent)
     AssignEditorProp(TvlMemoProp());
 }
 
-
 void TvlMemo::AssignEditorProp(const TvlMemoProp& Prop)
 {
     FProp = Prop;
