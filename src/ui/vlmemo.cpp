@@ -13,8 +13,6 @@
 #include <QPainterPath>
 #include <QWheelEvent>
 
-TvlMacroList* G_MacroList = nullptr;
-
 using Sci = QsciScintillaBase;
 
 // Margins: line numbers, then the row marks beside them; both make up the line-number bar.
@@ -158,8 +156,6 @@ TvlMemo::TvlMemo(QWidget* parent) : QsciScintilla(parent)
             });
     AssignEditorProp(TvlMemoProp());
 }
-
-TvlMemo::~TvlMemo() = default;
 
 void TvlMemo::AssignEditorProp(const TvlMemoProp& Prop)
 {
@@ -510,10 +506,13 @@ void TvlMemo::WMUndo(int WParam)
 {
     if (isReadOnly())
         return;
-    if (WParam == 1)
-        redo();
-    else
-        undo();
+    // Undoing a replace-all replays every replacement: unheard, as when it was made.
+    QuietEdit([this, WParam] {
+        if (WParam == 1)
+            redo();
+        else
+            undo();
+    });
 }
 
 bool TvlMemo::IsWordDelimiter(QChar C)
@@ -581,6 +580,7 @@ void TvlMemo::CloseCodeAssist()
 
 void TvlMemo::keyPressEvent(QKeyEvent* e)
 {
+    RecordKey(e);
     if (e->key() == Qt::Key_Alt) {
         FKeyDownAltKey = true;
         QsciScintilla::keyPressEvent(e);

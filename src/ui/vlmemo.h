@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class QMenu;
@@ -25,8 +26,8 @@ struct TvlCodeAssistSize {
 
 enum class TvlSelectMode { Line, Box };
 
-/// The one key-macro list every editor records into and replays from. Null until key macros
-/// exist; an editor keeps whatever list it was given.
+/// The one key-macro list every editor records into and replays from (ui/vlmacro.*); it lives
+/// for the whole run. A new editor takes it; an editor keeps whatever list it is given.
 extern TvlMacroList* G_MacroList;
 
 /// The SQL editor every window writes SQL in: QScintilla with the program's own behaviour
@@ -136,13 +137,41 @@ public:
     /// The text of the line-number bar for Row ("" without one).
     QString LineNumberText(int Row) const;
 
-    // Completion and key macros, built on this control elsewhere.
+    // Completion, built on this control elsewhere.
     virtual void CloseCodeAssist();
-    virtual void BeginMacroRec() {}
-    virtual void EndMacroRec() {}
-    virtual void CancelMacroRec() {}
-    virtual void ExecMacro() {}
-    virtual void CancelMacroExec() {}
+
+    // Key macros (ui/vlmemo_macro.cpp): every editor records into MacroList while it is
+    // recording, whichever editor started it; a replay types the records into this editor.
+    virtual void BeginMacroRec();
+    virtual void EndMacroRec();
+    virtual void CancelMacroRec();
+    virtual void ExecMacro();
+    virtual void CancelMacroExec();
+    /// Writes the records to a key-macro file (CR LF lines); with no records no file is made.
+    /// Ends a recording first. Throws EFileError when the file cannot be written.
+    void SaveMacroFile(const QString& i_sFilePath);
+    /// Replaces the records by the file's (appends them while recording); false for an empty
+    /// or malformed file, which leaves no records. Throws EFileError when it cannot be read.
+    bool LoadMacroFile(const QString& i_sFilePath);
+
+    // Find and replace (ui/vlmemo_search.cpp). Options are TSearchOptions bits.
+    /// Searches SearchValue from the selection (downward from its end, upward before its start)
+    /// and selects the occurrence found. Every occurrence of HitText is highlighted.
+    bool Search(const QString& SearchValue, int SearchOptions);
+    QString HitText() const { return FHitText; }
+    void SetHitText(const QString& Value);
+    void ShowSearchDialog();
+    void ShowReplaceDialog();
+    /// 6 when the remembered search text was found and selected, 7 otherwise.
+    int NextSearch();
+    int PrevSearch();
+    /// Removes the highlighting and the selection; with True also the remembered search text.
+    void ClearSearch(bool i_bSearchValCrear);
+    QString SearchValue() const { return FSearchValue; }
+    QString ReplaceValue() const { return FReplaceValue; }
+    int SearchOptions() const { return FSearchOptions; }
+    bool NotFindMsg() const { return FbNotFindMsg; }
+    bool Research() const { return FbResearch; }
 
 signals:
     void DblClick();
@@ -150,6 +179,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -171,12 +201,19 @@ private:
     void ResetSelectState();
     int TextLeft() const;
     int ColumnWidth() const;
+    void RecordKey(QKeyEvent* e);
+    void QuietEdit(const std::function<void()>& Edit);
+    bool WrapSearch(bool Down);
+    void ReplaceSelection();
+    void ReplaceAll();
+    void NotFoundMessage() const;
 
     TvlMemoProp FProp;
     TvlSQLLexer* FLexer = nullptr;
     TvlMemoRuler* FRuler = nullptr;
     QPointer<QMenu> FPopupMenu;
-    TvlMacroList* FMacroList = nullptr;
+    TvlMacroList* FMacroList = G_MacroList;
+    QString FHitText;
     QString FSaveValue;
     QString FReplaceValue;
     int FSearchOptions = 0;
