@@ -73,7 +73,7 @@ void TDBGridInplaceEdit::SetPickList(const QStringList& Items, int DropDownRows)
 void TDBGridInplaceEdit::resizeEvent(QResizeEvent* e)
 {
     QLineEdit::resizeEvent(e);
-    if (FButton && FButton->isVisible()) {
+    if (FButton && !FPickList.isEmpty()) {
         const int w = std::min(height(), 16);
         FButton->setGeometry(width() - w, 0, w, height());
         setTextMargins(0, 0, w, 0);
