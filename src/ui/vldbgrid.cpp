@@ -1067,6 +1067,8 @@ void TvlDBGridV::SetCurrentCell(qsizetype Row, int DataCol)
 
 void TvlDBGridV::SyncCurrent()
 {
+    if (FControlsDisabled)
+        return;
     const db::DataSet* ds = DataSet();
     if (ds && ds->state() == db::DataSet::State::Browse)
         FDataLink.ClearModified();
@@ -1770,4 +1772,22 @@ void TvlDBGridV::WMCopy()
         ShowError(e.message());
     }
     QApplication::restoreOverrideCursor();
+}
+
+void TvlDBGridV::GridDisableControls()
+{
+    if (FControlsDisabled)
+        return;
+    FControlsDisabled = true;
+    FModel->setDataSet(nullptr);
+}
+
+void TvlDBGridV::GridEnableControls()
+{
+    if (!FControlsDisabled)
+        return;
+    FControlsDisabled = false;
+    FModel->setDataSet(DataSet());
+    LayoutChanged();
+    SyncCurrent();
 }

@@ -386,6 +386,8 @@ public:
     void GridHandOver(const QString& Text, int Key, Qt::KeyboardModifiers Shift) override;
     void GridHideEditor() override { HideEditor(); }
     void GridShowError(const QString& Text) override { ShowError(Text); }
+    void GridDisableControls() override;
+    void GridEnableControls() override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -456,5 +458,6 @@ private:
     int FDefaultRowHeight = 0;
     int FTitleRowHeight = 0;
     bool FTabDown = false;
+    bool FControlsDisabled = false;
     bool FPressed = false;  // a press the grid handled; its release fires OnCellClick
 };

@@ -636,6 +636,8 @@ void TvlDBGridH::SetCurrentCell(qsizetype Record, int DataRow)
 
 void TvlDBGridH::SyncCurrent()
 {
+    if (FControlsDisabled)
+        return;
     const db::DataSet* ds = DataSet();
     if (ds && ds->state() == db::DataSet::State::Browse)
         FDataLink.ClearModified();
@@ -1221,4 +1223,22 @@ void TvlDBGridH::WMCopy()
         ShowError(e.message());
     }
     QApplication::restoreOverrideCursor();
+}
+
+void TvlDBGridH::GridDisableControls()
+{
+    if (FControlsDisabled)
+        return;
+    FControlsDisabled = true;
+    FModel->setDataSet(nullptr);
+}
+
+void TvlDBGridH::GridEnableControls()
+{
+    if (!FControlsDisabled)
+        return;
+    FControlsDisabled = false;
+    FModel->setDataSet(DataSet());
+    LayoutChanged();
+    SyncCurrent();
 }

@@ -203,6 +203,8 @@ public:
     void GridHandOver(const QString& Text, int Key, Qt::KeyboardModifiers Shift) override;
     void GridHideEditor() override { HideEditor(); }
     void GridShowError(const QString& Text) override { ShowError(Text); }
+    void GridDisableControls() override;
+    void GridEnableControls() override;
 
     std::function<void(const QString&)> OnError;
     std::function<void(QPainter*, const QRect&, int DataRow, TRow*, const QStyleOptionViewItem&)> OnDrawRowCell;
@@ -266,5 +268,6 @@ private:
     QByteArray FSelectionAnchor;
     bool FInLayout = false;
     bool FTabDown = false;
+    bool FControlsDisabled = false;
     int FDefaultRowHeight = 0;
 };

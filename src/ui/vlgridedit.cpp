@@ -28,11 +28,14 @@ void PasteGridText(IDBGridEditHost* Host, const QString& Text)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TGridDataLink* link = Host->GridDataLink();
     link->BeginAction();
+    Host->GridDisableControls();
     try {
         PasteGridRecords(*ds, Text);
     } catch (const db::DatabaseError& e) {
+        Host->GridEnableControls();
         Host->GridShowError(e.message());
     }
+    Host->GridEnableControls();
     try {
         link->EndAction();
     } catch (const db::DatabaseError& e) {
@@ -220,11 +223,14 @@ void TDBGridInplaceEdit::WMClear()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TGridDataLink* link = host->GridDataLink();
     link->BeginAction();
+    host->GridDisableControls();
     try {
         selected->Delete();
     } catch (const db::DatabaseError& e) {
+        host->GridEnableControls();
         host->GridShowError(e.message());
     }
+    host->GridEnableControls();
     try {
         link->EndAction();
     } catch (const db::DatabaseError& e) {

@@ -36,6 +36,10 @@ public:
     virtual void GridHideEditor() = 0;
     /// Errors of the data set and of the commit.
     virtual void GridShowError(const QString& Text) = 0;
+    /// Stops and restarts the grid following the data set while a long walk changes it, so
+    /// that the view is rebuilt once at the end instead of at every record.
+    virtual void GridDisableControls() = 0;
+    virtual void GridEnableControls() = 0;
 };
 
 /// The question Ctrl+Delete and the Edit menu's delete ask with dgConfirmDelete; true to go on.
