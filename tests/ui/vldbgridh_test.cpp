@@ -437,16 +437,15 @@ TEST_F(DbGridPasteTest, Issue20_PasteWithCommitOffStaysInTheTransaction)
 
 TEST_F(DbGridHTest, Issue20_EditMenuDeleteAsksFirstAndCancelKeepsTheRows)
 {
-    ClickIndicator(1);
-    ClickIndicator(3, Qt::ControlModifier);
-    ASSERT_EQ(Selected(), (std::vector<int>{2, 4}));
-    Click(1, 3);
     ClickIndicator(1, Qt::ControlModifier);
     ClickIndicator(3, Qt::ControlModifier);
     Key(Qt::Key_F2);
     TDBGridInplaceEdit* editor = m_grid->InplaceEditor();
     ASSERT_NE(editor, nullptr);
     ASSERT_EQ(Selected(), (std::vector<int>{2, 4}));
+    // The editor passes a copy to the grid while records are selected.
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clip(), QStringLiteral("2\tr2\t\"b\tc\"\t20\r\n4\tr4\t\"x\"\"y\"\t40\r\n"));
 
     QString seen;
     testsupport::AnswerWith(QStringLiteral("Cancel"), &seen);
