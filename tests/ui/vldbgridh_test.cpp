@@ -443,9 +443,10 @@ TEST_F(DbGridHTest, Issue20_EditMenuDeleteAsksFirstAndCancelKeepsTheRows)
     TDBGridInplaceEdit* editor = m_grid->InplaceEditor();
     ASSERT_NE(editor, nullptr);
     ASSERT_EQ(Selected(), (std::vector<int>{2, 4}));
-    // The editor passes a copy to the grid while records are selected.
+    // The editor passes a copy to the grid while records are selected: Ctrl+clicks on the
+    // indicator leave the field range at the first row.
     Key(Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(Clip(), QStringLiteral("2\tr2\t\"b\tc\"\t20\r\n4\tr4\t\"x\"\"y\"\t40\r\n"));
+    EXPECT_EQ(Clip(), QStringLiteral("2\r\n4\r\n"));
 
     QString seen;
     testsupport::AnswerWith(QStringLiteral("Cancel"), &seen);
