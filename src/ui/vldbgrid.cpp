@@ -7,10 +7,12 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/field.h"
+#include "ui/vlgridcopy.h"
 
 #include <mysql.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -725,8 +727,7 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        auto* e = new QLineEdit(parent);
-        e->setFrame(false);
+        auto* e = new TDBGridInplaceEdit(FGrid, parent);
         const db::DataSet* ds = FGrid->DataSet();
         if (ds) {
             const db::Field& f = ds->field(index.column());
@@ -1066,6 +1067,8 @@ void TvlDBGridV::SetCurrentCell(qsizetype Row, int DataCol)
 
 void TvlDBGridV::SyncCurrent()
 {
+    if (FControlsDisabled)
+        return;
     const db::DataSet* ds = DataSet();
     if (ds && ds->state() == db::DataSet::State::Browse)
         FDataLink.ClearModified();
@@ -1375,11 +1378,8 @@ void TvlDBGridV::DeleteRecords()
     db::DataSet* ds = DataSet();
     if (FReadOnly || !ds || ds->recNo() < 0 || !ds->canModify())
         return;
-    if (FOptions & dgConfirmDelete) {
-        const QString text = FBookmarks.Count() > 1 ? SDeleteMultipleRecordsQuestion : SDeleteRecordQuestion;
-        if (MsgBox(text, MB_ICONQUESTION | MB_OKCANCEL) == IDCANCEL)
-            return;
-    }
+    if (!ConfirmDeleteRecords(FOptions, FBookmarks.Count()))
+        return;
     HideEditor();
     if (FBookmarks.Count() > 0)
         FBookmarks.Delete();
@@ -1541,6 +1541,21 @@ void TvlDBGridV::keyPressEvent(QKeyEvent* e)
 {
     if (!DataSet()) {
         QTableView::keyPressEvent(e);
+        return;
+    }
+    if (e == QKeySequence::Copy) {
+        WMCopy();
+        e->accept();
+        return;
+    }
+    if (e == QKeySequence::Paste) {
+        // As the frame's paste command: the cell editor opens and takes the paste.
+        ShowEditor();
+        if (TDBGridInplaceEdit* editor = InplaceEditor())
+            editor->WMPaste();
+        else if (DataSet()->isEmpty() && CanAppend() && IsTabularPaste(QGuiApplication::clipboard()->text()))
+            PasteGridText(this, QGuiApplication::clipboard()->text());  // no cell to edit yet
+        e->accept();
         return;
     }
     const int key = e->key();
@@ -1707,4 +1722,72 @@ void TvlDBGridV::focusOutEvent(QFocusEvent* e)
         setFocus();
         ShowError(e.message());
     }
+}
+
+// --- clipboard --------------------------------------------------------------------------------
+
+TDBGridInplaceEdit* TvlDBGridV::InplaceEditor() const
+{
+    if (state() != EditingState)
+        return nullptr;
+    return qobject_cast<TDBGridInplaceEdit*>(indexWidget(currentIndex()));
+}
+
+void TvlDBGridV::GridHandOver(const QString& Text, int Key, Qt::KeyboardModifiers Shift)
+{
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        static_cast<QLineEdit*>(editor)->setText(Text);
+        WriteEditText();
+    }
+    HideEditor();
+    QKeyEvent key(QEvent::KeyPress, Key, Shift);
+    QCoreApplication::sendEvent(this, &key);
+}
+
+void TvlDBGridV::WMCopy()
+{
+    db::DataSet* ds = DataSet();
+    if (!ds)
+        return;
+    if (FBookmarks.Count() == 0) {
+        const int field = SelectedField();
+        if (field >= 0 && ds->recNo() >= 0)
+            QGuiApplication::clipboard()->setText(GridFieldText(*ds, ds->recNo(), field));
+        return;
+    }
+    TGridCopyRange range;
+    range.Start = FColStart;
+    range.End = FColEnd;
+    range.Whole = G_bGridVWholeRows;
+    range.Visible.assign(size_t(ds->fieldCount()), true);
+    for (int i = 0; i < FColumns.Count(); ++i) {
+        const int field = FColumns.Items(i)->Field();
+        if (field >= 0 && !FColumns.Items(i)->Showing())
+            range.Visible[size_t(field)] = false;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        QGuiApplication::clipboard()->setText(GridCopyText(*ds, FBookmarks.List(), range));
+    } catch (const db::DatabaseError& e) {
+        ShowError(e.message());
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TvlDBGridV::GridDisableControls()
+{
+    if (FControlsDisabled)
+        return;
+    FControlsDisabled = true;
+    FModel->setDataSet(nullptr);
+}
+
+void TvlDBGridV::GridEnableControls()
+{
+    if (!FControlsDisabled)
+        return;
+    FControlsDisabled = false;
+    FModel->setDataSet(DataSet());
+    LayoutChanged();
+    SyncCurrent();
 }

@@ -10,6 +10,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include "ui/vlgridedit.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -292,7 +294,7 @@ class TvlIndicatorHeader;
 class TvlDBGridDelegate;
 
 /// The data grid with one record per row. The data set is not owned.
-class TvlDBGridV : public QTableView {
+class TvlDBGridV : public QTableView, public IDBGridEditHost {
     Q_OBJECT
 public:
     static constexpr int IndicatorWidth = 11;
@@ -369,6 +371,24 @@ public:
     /// Errors of the data set and of the commit go here; without a handler to MsgBox.
     std::function<void(const QString&)> OnError;
 
+    /// Puts the selected block on the clipboard as tab-separated lines (or, with no record
+    /// selected, the current cell's raw value). Ctrl+C and the frame's copy command.
+    void WMCopy() override;
+    /// The open cell editor, null when none.
+    TDBGridInplaceEdit* InplaceEditor() const;
+
+    QWidget* GridWidget() override { return this; }
+    db::DataSet* GridDataSet() const override { return DataSet(); }
+    TGridDataLink* GridDataLink() override { return &FDataLink; }
+    TBookmarkList* GridSelectedRecords() override { return &FBookmarks; }
+    unsigned GridOptions() const override { return FOptions; }
+    bool GridCanEditModify() const override { return CanEditModify(currentIndex()); }
+    void GridHandOver(const QString& Text, int Key, Qt::KeyboardModifiers Shift) override;
+    void GridHideEditor() override { HideEditor(); }
+    void GridShowError(const QString& Text) override { ShowError(Text); }
+    void GridDisableControls() override;
+    void GridEnableControls() override;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -438,5 +458,6 @@ private:
     int FDefaultRowHeight = 0;
     int FTitleRowHeight = 0;
     bool FTabDown = false;
+    bool FControlsDisabled = false;
     bool FPressed = false;  // a press the grid handled; its release fires OnCellClick
 };

@@ -1,0 +1,273 @@
+#pragma once
+
+#include "ui/vldbgrid.h"
+#include "ui/vlgridedit.h"
+
+#include <QColor>
+#include <QFont>
+#include <QStringList>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The data grid that shows one record per grid column and one field per grid row, over a
+// transposing proxy of the same data-set model the row grid uses; the data link and the list
+// of selected records are the row grid's. Interface thread only.
+//
+// Numbering: grid rows count the indicator row as 0; data rows (DataRow, SelectedIndex,
+// RowStart, RowEnd) count the fields' rows from 0 after it. Grid columns count the title column
+// as 0; record columns count the records from 0. Qt shows the indicator row as the horizontal
+// header and the title column as the vertical header.
+
+class QTransposeProxyModel;
+class TvlDBGridH;
+class TDBGridRows;
+class TRow;
+
+/// Selected records count in all field rows instead of RowStart..RowEnd. One flag for every
+/// TvlDBGridH of the program, apart from the row grid's.
+extern bool G_bGridHWholeColumns;
+
+/// The title cell of a row (its caption in the title column).
+class TRowTitle {
+public:
+    explicit TRowTitle(TRow* Row) : FRow(Row) {}
+    TRow* Row() const { return FRow; }
+    QString Caption() const;
+    void SetCaption(const QString& Value);
+    QString DefaultCaption() const;
+    Qt::Alignment Alignment() const { return FAlignment; }
+    void SetAlignment(Qt::Alignment Value);
+
+private:
+    friend class TRow;
+    TRow* FRow;
+    QString FCaption;
+    bool FCaptionAssigned = false;
+    Qt::Alignment FAlignment = Qt::AlignLeft;
+};
+
+/// One field row: a field and how it is shown. Rows have no width of their own: every record
+/// column has the grid's DefaultColWidth.
+class TRow {
+public:
+    explicit TRow(TDBGridRows* Collection) : FCollection(Collection) {}
+
+    TDBGridRows* Collection() const { return FCollection; }
+    TvlDBGridH* Grid() const;
+    int Index() const;
+    QString FieldName() const { return FFieldName; }
+    void SetFieldName(const QString& Value);
+    /// The field index in the data set, -1 when there is none.
+    int Field() const;
+    TRowTitle* Title() { return &FTitle; }
+    const TRowTitle* Title() const { return &FTitle; }
+    TColumnValues AssignedValues() const { return FAssignedValues; }
+    bool Stored() const { return FStored; }
+
+    QColor Color() const;
+    void SetColor(const QColor& Value);
+    QFont Font() const;
+    void SetFont(const QFont& Value);
+    Qt::Alignment Alignment() const;
+    void SetAlignment(Qt::Alignment Value);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value);
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    bool Showing() const { return FVisible; }
+    bool Expanded() const { return FExpanded; }
+    void SetExpanded(bool Value) { FExpanded = Value; }
+    TColumnButtonStyle ButtonStyle() const { return FButtonStyle; }
+    void SetButtonStyle(TColumnButtonStyle Value) { FButtonStyle = Value; }
+    QStringList PickList() const { return FPickList; }
+    void SetPickList(const QStringList& Value) { FPickList = Value; }
+    int DropDownRows() const { return FDropDownRows; }
+    void SetDropDownRows(int Value) { FDropDownRows = Value; }
+
+private:
+    friend class TDBGridRows;
+    friend class TRowTitle;
+    friend class TvlDBGridH;
+    /// The grid repaints this row only: rows carry no size.
+    void Changed();
+
+    TDBGridRows* FCollection;
+    QString FFieldName;
+    QColor FColor;
+    QFont FFont;
+    TRowTitle FTitle{this};
+    QStringList FPickList;
+    int FDropDownRows = 7;
+    TColumnButtonStyle FButtonStyle = cbsAuto;
+    Qt::Alignment FAlignment = Qt::AlignLeft;
+    bool FReadOnly = false;
+    TColumnValues FAssignedValues = 0;
+    bool FVisible = true;
+    bool FExpanded = true;
+    bool FStored = true;
+};
+
+/// The grid's rows: default ones made from the fields, or customised ones.
+class TDBGridRows {
+public:
+    explicit TDBGridRows(TvlDBGridH* Grid) : FGrid(Grid) {}
+    TvlDBGridH* Grid() const { return FGrid; }
+    int Count() const { return int(FItems.size()); }
+    TRow* Items(int Index) const { return FItems[size_t(Index)].get(); }
+    int IndexOf(const TRow* Row) const;
+    TRow* Add();
+    TRow* AddDefault();
+    void Clear();
+    /// csCustomized only when the first row is a stored one.
+    TDBGridColumnsState State() const;
+    void SetState(TDBGridColumnsState Value);
+    void RebuildRows();
+    void RestoreDefaults();
+
+private:
+    TvlDBGridH* FGrid;
+    std::vector<std::unique_ptr<TRow>> FItems;
+};
+
+class TvlIndicatorRow;
+class TvlDBGridHDelegate;
+
+/// The data grid with one record per grid column. The data set is not owned.
+class TvlDBGridH : public QTableView, public IDBGridEditHost {
+    Q_OBJECT
+public:
+    static constexpr int MinTitleWidth = 64;
+    /// The indicator row's pixels (below IndicatorOffset) where a right-button press keeps the
+    /// selection: the frame shows its record menu there.
+    static constexpr int RecordMenuZone = 17;
+
+    explicit TvlDBGridH(QWidget* parent = nullptr);
+    ~TvlDBGridH() override;
+
+    void SetDataSet(db::DataSet* DataSet);
+    db::DataSet* DataSet() const { return FDataLink.DataSet(); }
+    TGridDataLink* DataLink() { return &FDataLink; }
+    TDBGridRows* Rows() { return &FRows; }
+    TBookmarkList* SelectedCols() { return &FBookmarks; }
+
+    TDBGridOptions Options() const { return FOptions; }
+    void SetOptions(TDBGridOptions Value);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value) { FReadOnly = Value; }
+    int RowStart() const { return FRowStart; }
+    int RowEnd() const { return FRowEnd; }
+    void SetRowStart(int Value) { FRowStart = Value; }
+    void SetRowEnd(int Value) { FRowEnd = Value; }
+    int IndicatorOffset() const { return FIndicatorOffset; }
+    int TitleOffset() const { return FTitleOffset; }
+    int DefaultColWidth() const { return FDefaultColWidth; }
+    void SetDefaultColWidth(int Value);
+    /// The width of grid column ACol (0 is the title column).
+    int GetColWidth(int ACol) const;
+    QFont TitleFont() const { return FTitleFont; }
+    void SetTitleFont(const QFont& Value);
+
+    /// The field of the current data row, -1 when none.
+    int SelectedField() const;
+    int SelectedIndex() const;
+    void SetSelectedIndex(int Value);
+    int RawToDataRow(int RawRow) const { return RawRow - FIndicatorOffset; }
+    /// The current grid column and row (grid numbering).
+    int Col() const;
+    int Row() const;
+    /// The cell's rectangle in the grid's own coordinates; empty when not shown.
+    QRect GetCellRect(int ACol, int ARow) const;
+
+    void LayoutChanged();
+    /// The steps every change of the current field row goes through. RawRow in grid numbering.
+    void MoveRow(int RawRow, int Direction);
+    void KeyDown(int Key, Qt::KeyboardModifiers Shift);
+    /// A press at (X, Y) in the grid's own coordinates (the title column starts at 0).
+    void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    bool HighlightCell(int DataRow, qsizetype Record, bool IsCurrentCell) const;
+    int IndicatorImage(qsizetype Record) const;
+    const QPixmap& Indicator(int Index) const { return FIndicators[Index]; }
+
+    void WMCopy() override;
+    TDBGridInplaceEdit* InplaceEditor() const;
+
+    QWidget* GridWidget() override { return this; }
+    db::DataSet* GridDataSet() const override { return DataSet(); }
+    TGridDataLink* GridDataLink() override { return &FDataLink; }
+    TBookmarkList* GridSelectedRecords() override { return &FBookmarks; }
+    unsigned GridOptions() const override { return FOptions; }
+    bool GridCanEditModify() const override { return CanEditModify(currentIndex()); }
+    void GridHandOver(const QString& Text, int Key, Qt::KeyboardModifiers Shift) override;
+    void GridHideEditor() override { HideEditor(); }
+    void GridShowError(const QString& Text) override { ShowError(Text); }
+    void GridDisableControls() override;
+    void GridEnableControls() override;
+
+    std::function<void(const QString&)> OnError;
+    std::function<void(QPainter*, const QRect&, int DataRow, TRow*, const QStyleOptionViewItem&)> OnDrawRowCell;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    bool eventFilter(QObject* Watched, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    friend class TRow;
+    friend class TvlIndicatorRow;
+    friend class TvlDBGridHDelegate;
+
+    void LinkActive(bool Value);
+    void UpdateTitleWidth();
+    void OnSectionResized(int Section, int OldSize, int NewSize);
+    void RepaintRow(int DataRow);
+    void RepaintAll();
+    void RunAction(const std::function<void()>& Action);
+    void ShowError(const QString& Text);
+    bool CanEditModify(const QModelIndex& Index) const;
+    void ShowEditor();
+    void WriteEditText();
+    void HideEditor();
+    void SyncCurrent();
+    void SetCurrentCell(qsizetype Record, int DataRow);
+    void MoveToRecord(qsizetype Record);
+    void MoveRecord(int Distance, bool WithSelection);
+    void ClearSelection();
+    bool CanAppend() const;
+    void DeleteRecords();
+    bool TabMove(bool Forward);
+    int VisibleColCount() const;
+    qsizetype LeftCol() const;
+    qsizetype RightCol() const;
+    int RecordCount() const;
+
+    TGridDataLink FDataLink;
+    db::DataSetModel* FModel = nullptr;
+    QTransposeProxyModel* FProxy = nullptr;
+    TDBGridRows FRows{this};
+    TBookmarkList FBookmarks;
+    TvlIndicatorRow* FIndicatorRow = nullptr;
+    TvlDBGridHDelegate* FDelegate = nullptr;
+    QPixmap FIndicators[5];
+    QFont FTitleFont;
+    TDBGridOptions FOptions = TvlDBGridV::DefaultOptions;
+    bool FReadOnly = false;
+    int FTitleOffset = 1;
+    int FIndicatorOffset = 1;
+    int FRowStart = 0;
+    int FRowEnd = 0;
+    int FDefaultColWidth = 64;
+    bool FSelecting = false;
+    QByteArray FSelectionAnchor;
+    bool FInLayout = false;
+    bool FTabDown = false;
+    bool FControlsDisabled = false;
+    int FDefaultRowHeight = 0;
+};

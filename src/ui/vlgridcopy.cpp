@@ -1,0 +1,146 @@
+#include "ui/vlgridcopy.h"
+
+#include "db/dataset.h"
+
+QString GridFieldText(const db::DataSet& DataSet, qsizetype Row, int Field)
+{
+    if (DataSet.isNull(Row, Field))
+        return QString();
+    const db::Field& f = DataSet.field(Field);
+    switch (f.kind) {
+    case db::Field::Kind::Text:
+        return DataSet.value(Row, Field).toString();
+    case db::Field::Kind::Bytes:
+        return QString::fromUtf8(DataSet.bytes(Row, Field));
+    default:
+        // Numbers and temporal values as the server wrote them: no locale, no date format.
+        return QString::fromLatin1(DataSet.bytes(Row, Field));
+    }
+}
+
+static bool NeedsQuotes(const QString& Value)
+{
+    for (const QChar c : Value) {
+        const char16_t u = c.unicode();
+        if (u == u'\t' || u == u'\n' || u == u'\r' || u == u'"')
+            return true;
+    }
+    return false;
+}
+
+QString QuoteGridValue(const QString& Value)
+{
+    if (!NeedsQuotes(Value))
+        return Value;
+    QString s = Value;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    s.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+// One walk over the records; Emit gets each piece in order. Measuring and writing share it,
+// so the size of the first pass is the size the second pass writes.
+template <class Emit>
+static void WalkCopy(const db::DataSet& DataSet, const std::vector<QByteArray>& Bookmarks,
+                     const TGridCopyRange& Range, Emit&& Out)
+{
+    const int lo = std::min(Range.Start, Range.End);
+    const int hi = std::max(Range.Start, Range.End);
+    const bool lineEnds = Bookmarks.size() > 1;
+    for (const QByteArray& b : Bookmarks) {
+        const qsizetype row = DataSet.bookmarkRow(b);
+        if (row < 0)
+            continue;
+        for (int i = 0; i < DataSet.fieldCount(); ++i) {
+            if (size_t(i) < Range.Visible.size() && !Range.Visible[size_t(i)])
+                continue;
+            if (!Range.Whole && (i < lo || i > hi))
+                continue;
+            if ((Range.Whole && i > 0) || (!Range.Whole && i > lo))
+                Out(QStringLiteral("\t"));
+            Out(QuoteGridValue(GridFieldText(DataSet, row, i)));
+        }
+        if (lineEnds)
+            Out(QStringLiteral("\r\n"));
+    }
+}
+
+QString GridCopyText(const db::DataSet& DataSet, const std::vector<QByteArray>& Bookmarks,
+                     const TGridCopyRange& Range)
+{
+    qsizetype size = 0;
+    WalkCopy(DataSet, Bookmarks, Range, [&](const QString& s) { size += s.size(); });
+    QString text;
+    text.reserve(size);
+    WalkCopy(DataSet, Bookmarks, Range, [&](const QString& s) { text += s; });
+    return text;
+}
+
+bool IsTabularPaste(const QString& Text)
+{
+    return Text.contains(QStringLiteral("\r\n")) || Text.contains(QLatin1Char('\t'));
+}
+
+std::vector<QStringList> ParseGridPaste(const QString& Text)
+{
+    std::vector<QStringList> records;
+    QStringList record;
+    QString value;
+    bool quoted = false;     // inside a value that started with a double quote
+    bool afterClose = false; // the quoted part closed; the rest up to the separator is dropped
+    const qsizetype n = Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = Text.at(i);
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < n && Text.at(i + 1) == u'"') {
+                    value += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                    afterClose = true;
+                }
+            } else {
+                value += c;
+            }
+            continue;
+        }
+        if (c == u'\t') {
+            record << value;
+            value.clear();
+            afterClose = false;
+        } else if (c == u'\n') {
+            if (!afterClose && value.endsWith(QLatin1Char('\r')))
+                value.chop(1);
+            record << value;
+            records.push_back(record);
+            record.clear();
+            value.clear();
+            afterClose = false;
+        } else if (c == u'"' && value.isEmpty() && !afterClose) {
+            quoted = true;
+        } else if (!afterClose) {
+            value += c;
+        }
+    }
+    if (!value.isEmpty() || !record.isEmpty() || quoted || afterClose) {
+        record << value;
+        records.push_back(record);
+    }
+    return records;
+}
+
+void PasteGridRecords(db::DataSet& DataSet, const QString& Text)
+{
+    const std::vector<QStringList> records = ParseGridPaste(Text);
+    DataSet.insert();
+    for (const QStringList& record : records) {
+        for (int i = 0; i < record.size() && i < DataSet.fieldCount(); ++i) {
+            // As a field's text conversion does: empty text is no value for a non-text field.
+            const bool text = DataSet.field(i).kind == db::Field::Kind::Text || DataSet.field(i).kind == db::Field::Kind::Bytes;
+            DataSet.setValue(i, record[i].isEmpty() && !text ? QVariant() : QVariant(record[i]));
+        }
+        DataSet.insert();
+    }
+}

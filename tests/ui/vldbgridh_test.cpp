@@ -1,0 +1,479 @@
+#include "ui/vldbgridh.h"
+
+#include "core/vloption.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "db/datasetmodel.h"
+#include "support/modalanswer.h"
+#include "support/optionguard.h"
+#include "support/sandbox.h"
+#include "support/server.h"
+#include "ui/vldbgrid.h"
+#include "ui/vlgridcopy.h"
+#include "ui/vlgridedit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPaintEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The transposed grid and the clipboard of both grids, on real tables of the sandbox, driven by
+// the clicks and keys a user gives.
+class DbGridHTest : public testsupport::ScratchDatabaseTest {
+protected:
+    DbGridHTest() : ScratchDatabaseTest("vlm_dbgridh") {}
+
+    void SetUp() override
+    {
+        ScratchDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(Server().Exec(QStringLiteral(
+                      "CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(40), note TEXT, n INT) CHARACTER SET utf8mb4")),
+                  QString());
+        ASSERT_EQ(Server().Exec(QStringLiteral(
+                      "INSERT INTO t VALUES (1, 'r1', 'a', 10), (2, 'r2', 'b\\tc', 20), (3, 'r3', NULL, 30),"
+                      " (4, 'r4', 'x\"y', 40), (5, 'r5', 'e', 50)")),
+                  QString());
+        m_guard = std::make_unique<testsupport::OptionGuard>();
+        G_Option.UpdateToCommit = true;
+        G_bGridHWholeColumns = false;
+        G_bGridVWholeRows = false;
+        m_conn = Open();
+        m_ds = m_conn->openDataSet(QStringLiteral("SELECT id, name, note, n FROM t ORDER BY id"));
+        m_grid = std::make_unique<TvlDBGridH>();
+        m_grid->SetOptions(m_grid->Options() | dgMultiSelect);
+        m_grid->OnError = [](const QString& Text) { ADD_FAILURE() << Text.toStdString(); };
+        m_grid->resize(600, 300);
+        m_grid->SetDataSet(m_ds.get());
+        Show(m_grid.get());
+    }
+
+    void TearDown() override
+    {
+        m_gridV.reset();
+        m_grid.reset();
+        m_dsV.reset();
+        m_ds.reset();
+        if (m_conn)
+            m_conn->rollback();
+        m_conn.reset();
+        m_guard.reset();
+        ScratchDatabaseTest::TearDown();
+    }
+
+    std::unique_ptr<db::Connection> Open()
+    {
+        const testsupport::SandboxServer s = testsupport::sandbox();
+        db::ConnectParams p;
+        p.host = s.host;
+        p.port = unsigned(s.port);
+        p.socket = s.socket;
+        p.user = s.user;
+        p.password = s.password;
+        p.database = m_database;
+        auto c = std::make_unique<db::Connection>();
+        c->open(p);
+        c->setAutocommit(false);
+        return c;
+    }
+
+    static void Show(QWidget* w)
+    {
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        w->activateWindow();
+        w->setFocus();
+    }
+
+    // Record columns and field rows of the transposed grid.
+    QWidget* Cells() const { return m_grid->viewport(); }
+    QWidget* IndicatorRow() const { return m_grid->horizontalHeader()->viewport(); }
+    QPoint CellPos(int Field, int Record) const
+    {
+        return m_grid->visualRect(m_grid->model()->index(Field, Record)).center();
+    }
+    void Click(int Field, int Record, Qt::KeyboardModifiers Mods = {}, Qt::MouseButton Button = Qt::LeftButton)
+    {
+        QTest::mouseClick(Cells(), Button, Mods, CellPos(Field, Record));
+    }
+    void ClickIndicator(int Record, Qt::KeyboardModifiers Mods = {}, Qt::MouseButton Button = Qt::LeftButton, int Y = -1)
+    {
+        const int x = m_grid->columnViewportPosition(Record) + m_grid->columnWidth(Record) / 2;
+        QTest::mouseClick(IndicatorRow(), Button, Mods, QPoint(x, Y < 0 ? IndicatorRow()->height() / 2 : Y));
+    }
+    static void Key(int Key, Qt::KeyboardModifiers Mods = {})
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(Key), Mods);
+    }
+    std::vector<int> Selected() const
+    {
+        std::vector<int> ids;
+        for (const QByteArray& b : m_grid->SelectedCols()->List())
+            ids.push_back(m_ds->value(m_ds->bookmarkRow(b), 0).toInt());
+        return ids;
+    }
+    static QString Clip() { return QGuiApplication::clipboard()->text(); }
+
+    std::unique_ptr<testsupport::OptionGuard> m_guard;
+    std::unique_ptr<db::Connection> m_conn;
+    std::unique_ptr<db::DataSet> m_ds;
+    std::unique_ptr<TvlDBGridH> m_grid;
+    std::unique_ptr<db::DataSet> m_dsV;
+    std::unique_ptr<TvlDBGridV> m_gridV;
+};
+
+// --- the transposed grid ----------------------------------------------------------------------
+
+TEST_F(DbGridHTest, Issue20_CtrlClickOnDataCellDeselectsOnIndicatorToggles)
+{
+    ClickIndicator(1);
+    ASSERT_EQ(Selected(), (std::vector<int>{2}));
+    // On a data cell the move selects the record and the toggle takes it away again, whether
+    // it was selected before or not.
+    Click(1, 1, Qt::ControlModifier);
+    EXPECT_EQ(Selected(), std::vector<int>{});
+    Click(1, 3, Qt::ControlModifier);
+    EXPECT_EQ(Selected(), std::vector<int>{});
+    EXPECT_EQ(m_ds->value(0).toInt(), 4);
+    ClickIndicator(2, Qt::ControlModifier);
+    ClickIndicator(0, Qt::ControlModifier);
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 3}));
+    ClickIndicator(2, Qt::ControlModifier);
+    EXPECT_EQ(Selected(), (std::vector<int>{1}));
+}
+
+TEST_F(DbGridHTest, Issue20_ShiftClickSelectsRecordsWholeOrLimitedToRows)
+{
+    ClickIndicator(0);
+    ClickIndicator(2, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(G_bGridHWholeColumns);
+    Click(1, 3);
+    Click(3, 4, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), (std::vector<int>{4, 5}));
+    EXPECT_FALSE(G_bGridHWholeColumns);
+    EXPECT_EQ(m_grid->RowStart(), 1);
+    EXPECT_EQ(m_grid->RowEnd(), 3);
+    EXPECT_FALSE(G_bGridVWholeRows);  // the row grid's flag is its own
+}
+
+TEST_F(DbGridHTest, Issue20_WideningOneRecordColumnWidensAll)
+{
+    QHeaderView* h = m_grid->horizontalHeader();
+    // The header's own resize, as dragging the edge of the indicator cell does it.
+    h->resizeSection(2, 131);
+    EXPECT_EQ(m_grid->DefaultColWidth(), 131);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(m_grid->columnWidth(i), 131) << i;
+    EXPECT_EQ(m_grid->GetColWidth(1), 131);
+}
+
+TEST_F(DbGridHTest, Issue20_TitleColumnAtLeast64AndGrowsWithLongestCaption)
+{
+    EXPECT_EQ(m_grid->GetColWidth(0), TvlDBGridH::MinTitleWidth);
+    auto ds = m_conn->openDataSet(QStringLiteral("SELECT id, name AS `a rather long caption for the title column` FROM t"));
+    m_grid->SetDataSet(ds.get());
+    const int want = QFontMetrics(m_grid->TitleFont()).horizontalAdvance(
+                         QStringLiteral("a rather long caption for the title column")) + 4;
+    EXPECT_GT(want, TvlDBGridH::MinTitleWidth);
+    EXPECT_EQ(m_grid->GetColWidth(0), want);
+    m_grid->SetDataSet(m_ds.get());
+}
+
+TEST_F(DbGridHTest, Issue20_RightButtonInRecordMenuZoneKeepsSelection)
+{
+    ClickIndicator(1);
+    ClickIndicator(3, Qt::ControlModifier);
+    ASSERT_EQ(Selected(), (std::vector<int>{2, 4}));
+    ClickIndicator(0, {}, Qt::RightButton, 3);
+    EXPECT_EQ(Selected(), (std::vector<int>{2, 4}));
+    EXPECT_EQ(m_ds->value(0).toInt(), 4);
+    // Below the zone the press is an ordinary one.
+    Click(2, 0, {}, Qt::RightButton);
+    EXPECT_EQ(Selected(), std::vector<int>{});
+    EXPECT_EQ(m_ds->value(0).toInt(), 1);
+}
+
+TEST_F(DbGridHTest, Issue20_KeysMoveRecordsSidewaysAndFieldsDown)
+{
+    Click(0, 0);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(m_ds->value(0).toInt(), 2);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(m_grid->SelectedIndex(), 2);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), (std::vector<int>{2, 3, 4}));
+    Key(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(Selected(), std::vector<int>{});
+    EXPECT_EQ(m_ds->value(0).toInt(), 4);
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(m_ds->value(0).toInt(), 1);
+    Key(Qt::Key_End);
+    EXPECT_EQ(m_grid->SelectedIndex(), 3);
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(m_ds->value(0).toInt(), 2);
+    EXPECT_EQ(m_grid->SelectedIndex(), 0);
+}
+
+TEST_F(DbGridHTest, Issue20_RowColourChangeRepaintsOnlyThatRow)
+{
+    QCoreApplication::processEvents();
+    QRegion painted;
+    struct Spy : QObject {
+        QRegion* Out;
+        explicit Spy(QRegion* o) : Out(o) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                *Out += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } spy(&painted);
+    Cells()->installEventFilter(&spy);
+    m_grid->Rows()->Items(2)->SetColor(Qt::yellow);
+    QTest::qWait(50);
+    Cells()->removeEventFilter(&spy);
+    const QRect row(0, m_grid->rowViewportPosition(2), Cells()->width(), m_grid->rowHeight(2));
+    ASSERT_FALSE(painted.isEmpty());
+    EXPECT_EQ(painted.boundingRect(), row);
+}
+
+TEST_F(DbGridHTest, Issue20_PickListDropsDownAndSetsTheCellText)
+{
+    m_grid->Rows()->RebuildRows();
+    m_grid->Rows()->Items(1)->SetPickList({QStringLiteral("apple"), QStringLiteral("banana")});
+    Click(1, 0);
+    Key(Qt::Key_F2);
+    TDBGridInplaceEdit* editor = m_grid->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(editor->ListVisible());
+    QListWidget* list = editor->PickListBox();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_FALSE(editor->ListVisible());
+    EXPECT_EQ(editor->text(), QStringLiteral("banana"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(m_grid->SelectedIndex(), 2);  // Enter moves down a field row
+    Key(Qt::Key_Right);                     // and the record posts when the grid leaves it
+    EXPECT_EQ(Server().Value("SELECT name FROM t WHERE id = 1"), QStringLiteral("banana"));
+}
+
+// --- copy -------------------------------------------------------------------------------------
+
+TEST_F(DbGridHTest, Issue20_CopyLinesAndLineEnds)
+{
+    ClickIndicator(0);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clip(), QStringLiteral("1\tr1\ta\t10"));  // one record: no line end
+
+    ClickIndicator(3, Qt::ControlModifier);
+    ClickIndicator(1, Qt::ControlModifier);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    // Data-set order, quoted values with TAB or quote, NULL empty.
+    EXPECT_EQ(Clip(), QStringLiteral("1\tr1\ta\t10\r\n2\tr2\t\"b\tc\"\t20\r\n4\tr4\t\"x\"\"y\"\t40\r\n"));
+    EXPECT_EQ(m_ds->value(0).toInt(), 2);  // the current record stays
+}
+
+TEST_F(DbGridHTest, Issue20_CopyRangeAndInvisibleFields)
+{
+    ClickIndicator(2);
+    ClickIndicator(4, Qt::ControlModifier);
+    G_bGridHWholeColumns = false;
+    m_grid->SetRowStart(3);
+    m_grid->SetRowEnd(1);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clip(), QStringLiteral("r3\t\t30\r\nr5\te\t50\r\n"));
+
+    m_grid->Rows()->RebuildRows();
+    m_grid->Rows()->Items(1)->SetVisible(false);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clip(), QStringLiteral("\t\t30\r\n\te\t50\r\n"));  // a TAB before position 2
+
+    m_grid->Rows()->Items(0)->SetVisible(false);
+    m_grid->Rows()->Items(1)->SetVisible(true);
+    G_bGridHWholeColumns = true;
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clip(), QStringLiteral("\tr3\t\t30\r\n\tr5\te\t50\r\n"));  // leading TAB
+}
+
+TEST_F(DbGridHTest, Issue20_CopyWithoutSelectionTakesTheCellRawValue)
+{
+    Click(2, 1);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clip(), QStringLiteral("b\tc"));
+    EXPECT_EQ(m_ds->value(0).toInt(), 2);
+}
+
+TEST_F(DbGridHTest, Issue20_BothGridsCopyTheSameText)
+{
+    m_dsV = m_conn->openDataSet(QStringLiteral("SELECT id, name, note, n FROM t ORDER BY id"));
+    m_gridV = std::make_unique<TvlDBGridV>();
+    m_gridV->SetOptions(m_gridV->Options() | dgMultiSelect);
+    m_gridV->resize(500, 300);
+    m_gridV->SetDataSet(m_dsV.get());
+    Show(m_gridV.get());
+    QWidget* ind = m_gridV->verticalHeader()->viewport();
+    const auto rowPos = [&](int r) { return QPoint(5, m_gridV->rowViewportPosition(r) + m_gridV->rowHeight(r) / 2); };
+    QTest::mouseClick(ind, Qt::LeftButton, {}, rowPos(1));
+    QTest::mouseClick(ind, Qt::LeftButton, Qt::ShiftModifier, rowPos(3));
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clip(), QStringLiteral("2\tr2\t\"b\tc\"\t20\r\n3\tr3\t\t30\r\n4\tr4\t\"x\"\"y\"\t40\r\n"));
+}
+
+// --- paste and clear --------------------------------------------------------------------------
+
+class DbGridPasteTest : public DbGridHTest {
+protected:
+    // The V grid on an empty copy of a table, with its cell editor open.
+    void OpenEmptyCopy(const QString& Create)
+    {
+        ASSERT_EQ(Server().Exec(Create), QString());
+        m_conn->commit();  // a table made after the snapshot cannot be read in it
+        m_dsV = m_conn->openDataSet(QStringLiteral("SELECT * FROM dst"));
+        m_gridV = std::make_unique<TvlDBGridV>();
+        m_gridV->SetOptions(m_gridV->Options() | dgMultiSelect);
+        m_gridV->OnError = [](const QString& Text) { ADD_FAILURE() << Text.toStdString(); };
+        m_gridV->resize(500, 300);
+        m_gridV->SetDataSet(m_dsV.get());
+        Show(m_gridV.get());
+    }
+};
+
+TEST_F(DbGridPasteTest, Issue20_RoundTripThroughTheClipboard)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE src (id INT PRIMARY KEY, v VARCHAR(100), w TEXT) CHARACTER SET utf8mb4")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral(
+                  "INSERT INTO src VALUES (1, 'tab\\there', 'lf\\nhere'), (2, 'crlf\\r\\nhere', 'cr\\rhere'),"
+                  " (3, 'doubled \"\"q\"\" ', '\"'), (4, '\"\\t\"', 'x\"\\r\\ny'), (5, '  blanks  ', ' '),"
+                  " (6, '日本語のテキスト', '😀 four bytes 𠮷'), (7, 'plain', 'a,b')")),
+              QString());
+    m_conn->commit();
+    auto srcDs = m_conn->openDataSet(QStringLiteral("SELECT id, v, w FROM src ORDER BY id"));
+    m_grid->SetDataSet(srcDs.get());
+    ClickIndicator(0);
+    ClickIndicator(6, Qt::ShiftModifier);
+    ASSERT_EQ(m_grid->SelectedCols()->Count(), 7);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    m_grid->SetDataSet(nullptr);
+
+    OpenEmptyCopy(QStringLiteral("CREATE TABLE dst LIKE src"));
+    m_gridV->setFocus();
+    Key(Qt::Key_V, Qt::ControlModifier);
+    // The copy writes every line break as LF; apart from that the rows are the same.
+    const QString compare = QStringLiteral(
+        "SELECT COUNT(*) FROM src s LEFT JOIN dst d ON d.id = s.id AND BINARY d.v = BINARY REPLACE(REPLACE(s.v, '\\r\\n', '\\n'), '\\r', '\\n')"
+        " AND BINARY d.w = BINARY REPLACE(REPLACE(s.w, '\\r\\n', '\\n'), '\\r', '\\n') WHERE d.id IS NULL");
+    EXPECT_EQ(Server().Value(QStringLiteral("SELECT COUNT(*) FROM dst")), QStringLiteral("7"));
+    EXPECT_EQ(Server().Value(compare), QStringLiteral("0"))
+        << Server().Value(QStringLiteral("SELECT GROUP_CONCAT(HEX(v), ':', HEX(w)) FROM dst")).toStdString();
+    // One more empty record stands inserted, and nothing of it reached the server.
+    EXPECT_EQ(m_dsV->state(), db::DataSet::State::Insert);
+}
+
+TEST_F(DbGridPasteTest, Issue20_PasteFieldsAndLinesWithoutQuotes)
+{
+    OpenEmptyCopy(QStringLiteral("CREATE TABLE dst (a VARCHAR(20), b VARCHAR(20))"));
+    const struct {
+        const char* name;
+        QString text;
+        QString rows;
+    } cases[] = {
+        {"no line end", QStringLiteral("a\tb"), QStringLiteral("a|b")},
+        {"third value dropped, one value fills the first field",
+         QStringLiteral("1\t2\t3\r\n4\r\n"), QStringLiteral("1|2,4|NULL")},
+        {"LF and CR LF end records, lone CR stays", QStringLiteral("x\ty\nz\rw\tv\r\n"), QStringLiteral("x|y,z\\rw|v")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Server().Exec(QStringLiteral("DELETE FROM dst")), QString());
+        m_dsV->cancel();
+        QGuiApplication::clipboard()->setText(c.text);
+        m_gridV->setFocus();
+        Key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Server().Value(QStringLiteral(
+                      "SELECT GROUP_CONCAT(REPLACE(CONCAT(a, '|', IFNULL(b, 'NULL')), '\\r', '\\\\r') ORDER BY a) FROM dst")),
+                  c.rows);
+    }
+}
+
+TEST_F(DbGridPasteTest, Issue20_PlainTextGoesIntoTheCellEditor)
+{
+    OpenEmptyCopy(QStringLiteral("CREATE TABLE dst (a VARCHAR(20) PRIMARY KEY, b VARCHAR(20))"));
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO dst VALUES ('k', 'old')")), QString());
+    m_conn->commit();
+    m_dsV = m_conn->openDataSet(QStringLiteral("SELECT * FROM dst"));
+    m_gridV->SetDataSet(m_dsV.get());
+    QGuiApplication::clipboard()->setText(QStringLiteral("new"));
+    Key(Qt::Key_F2);
+    TDBGridInplaceEdit* editor = m_gridV->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), QStringLiteral("new"));
+    EXPECT_EQ(m_dsV->recordCount(), 1);
+}
+
+TEST_F(DbGridPasteTest, Issue20_PasteWithCommitOffStaysInTheTransaction)
+{
+    G_Option.UpdateToCommit = false;
+    OpenEmptyCopy(QStringLiteral("CREATE TABLE dst (a VARCHAR(20), b VARCHAR(20))"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("p\tq\r\n"));
+    m_gridV->setFocus();
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Server().Value(QStringLiteral("SELECT COUNT(*) FROM dst")), QStringLiteral("0"));
+    m_dsV->cancel();
+    m_conn->commit();
+    EXPECT_EQ(Server().Value(QStringLiteral("SELECT COUNT(*) FROM dst")), QStringLiteral("1"));
+}
+
+TEST_F(DbGridHTest, Issue20_EditMenuDeleteAsksFirstAndCancelKeepsTheRows)
+{
+    ClickIndicator(1, Qt::ControlModifier);
+    ClickIndicator(3, Qt::ControlModifier);
+    Key(Qt::Key_F2);
+    TDBGridInplaceEdit* editor = m_grid->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(Selected(), (std::vector<int>{2, 4}));
+    // The editor passes a copy to the grid while records are selected: Ctrl+clicks on the
+    // indicator leave the field range at the first row.
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clip(), QStringLiteral("2\r\n4\r\n"));
+
+    QString seen;
+    testsupport::AnswerWith(QStringLiteral("Cancel"), &seen);
+    QMetaObject::invokeMethod(editor, "WMClear");  // the Edit menu's "削除"
+    EXPECT_TRUE(seen.contains(SDeleteMultipleRecordsQuestion)) << seen.toStdString();
+    EXPECT_EQ(Server().Value(QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("5"));
+    EXPECT_EQ(Selected(), (std::vector<int>{2, 4}));
+
+    testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+    QMetaObject::invokeMethod(editor, "WMClear");
+    EXPECT_EQ(Server().Value(QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM t")), QStringLiteral("1,3,5"));
+    EXPECT_EQ(Selected(), std::vector<int>{});
+}
+
+TEST_F(DbGridHTest, Issue20_ArrowsAtTheTextEdgeMoveToTheNextCell)
+{
+    Click(1, 0);
+    Key(Qt::Key_F2);
+    TDBGridInplaceEdit* editor = m_grid->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->setCursorPosition(1);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(m_ds->value(0).toInt(), 1);  // the caret moved inside the text
+    EXPECT_EQ(editor->cursorPosition(), 2);
+    editor->setText(QStringLiteral("renamed"));
+    editor->selectAll();
+    Key(Qt::Key_Right);
+    EXPECT_EQ(m_ds->value(0).toInt(), 2);
+    EXPECT_EQ(Server().Value(QStringLiteral("SELECT name FROM t WHERE id = 1")), QStringLiteral("renamed"));
+}
