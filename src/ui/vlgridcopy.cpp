@@ -32,9 +32,9 @@ QString QuoteGridValue(const QString& Value)
 {
     if (!NeedsQuotes(Value))
         return Value;
+    // Line breaks stay as they are inside the quotes: the paste reads them back, so a value
+    // holding CR LF or a lone CR survives a copy and paste unchanged.
     QString s = Value;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     s.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     return QLatin1Char('"') + s + QLatin1Char('"');
 }

@@ -27,8 +27,8 @@ struct TGridCopyRange {
 /// The value of a field as the copy writes it, before quoting: the server's text, NULL empty.
 QString GridFieldText(const db::DataSet& DataSet, qsizetype Row, int Field);
 
-/// Quotes a value that holds a TAB, LF, CR or double quote: CR LF and lone CR become LF, inner
-/// quotes are doubled. Other values are returned unchanged (blanks kept).
+/// Quotes a value that holds a TAB, LF, CR or double quote, inner quotes doubled and line breaks
+/// kept as they are. Other values are returned unchanged (blanks kept).
 QString QuoteGridValue(const QString& Value);
 
 /// The text of the records named by Bookmarks (data-set order), one line per record; lines end

@@ -368,10 +368,10 @@ TEST_F(DbGridPasteTest, Issue20_RoundTripThroughTheClipboard)
     OpenEmptyCopy(QStringLiteral("CREATE TABLE dst LIKE src"));
     m_gridV->setFocus();
     Key(Qt::Key_V, Qt::ControlModifier);
-    // The copy writes every line break as LF; apart from that the rows are the same.
+    // Every value comes back byte for byte, line breaks of all three kinds included.
     const QString compare = QStringLiteral(
-        "SELECT COUNT(*) FROM src s LEFT JOIN dst d ON d.id = s.id AND BINARY d.v = BINARY REPLACE(REPLACE(s.v, '\\r\\n', '\\n'), '\\r', '\\n')"
-        " AND BINARY d.w = BINARY REPLACE(REPLACE(s.w, '\\r\\n', '\\n'), '\\r', '\\n') WHERE d.id IS NULL");
+        "SELECT COUNT(*) FROM src s LEFT JOIN dst d ON d.id = s.id AND BINARY d.v = BINARY s.v"
+        " AND BINARY d.w = BINARY s.w WHERE d.id IS NULL");
     EXPECT_EQ(Server().Value(QStringLiteral("SELECT COUNT(*) FROM dst")), QStringLiteral("7"));
     EXPECT_EQ(Server().Value(compare), QStringLiteral("0"))
         << Server().Value(QStringLiteral("SELECT GROUP_CONCAT(HEX(v), ':', HEX(w)) FROM dst")).toStdString();

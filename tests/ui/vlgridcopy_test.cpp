@@ -15,7 +15,7 @@ TEST(QuoteGridValue, QuotesOnlyValuesWithTabLineBreakOrQuote)
         {"blanks and commas stay bare", QStringLiteral("  a, b  "), QStringLiteral("  a, b  ")},
         {"empty", QString(), QString()},
         {"tab", QStringLiteral("a\tb"), QStringLiteral("\"a\tb\"")},
-        {"line breaks become LF", QStringLiteral("a\r\nb\rc\nd"), QStringLiteral("\"a\nb\nc\nd\"")},
+        {"line breaks kept inside the quotes", QStringLiteral("a\r\nb\rc\nd"), QStringLiteral("\"a\r\nb\rc\nd\"")},
         {"quote doubled", QStringLiteral("say \"hi\""), QStringLiteral("\"say \"\"hi\"\"\"")},
     };
     for (const auto& c : cases) {
@@ -67,10 +67,8 @@ TEST(ParseGridPaste, Issue20_ReadsBackEveryValueTheCopyQuotes)
     const QString line = quoted.join(QLatin1Char('\t'));
     const std::vector<QStringList> back = ParseGridPaste(line + QStringLiteral("\r\n") + line);
     ASSERT_EQ(back.size(), 2u);
-    QStringList expected = values;
-    expected[4] = QStringLiteral("a\"\nb");  // the copy writes line breaks as LF
-    EXPECT_EQ(back[0], expected);
-    EXPECT_EQ(back[1], expected);
+    EXPECT_EQ(back[0], values);
+    EXPECT_EQ(back[1], values);
 }
 
 TEST(IsTabularPaste, NeedsTabOrCrLf)
