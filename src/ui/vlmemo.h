@@ -12,6 +12,7 @@
 #include <vector>
 
 class QMenu;
+class QTimer;
 class TvlMacroList;
 class TvlMemoRuler;
 class TvlSQLLexer;
@@ -138,6 +139,9 @@ public:
 
     // Completion and key macros, built on this control elsewhere.
     virtual void CloseCodeAssist();
+    /// The dotted name that ends just before the caret on its line ("emp.na", "db.emp.", "."),
+    /// or empty when the caret follows a delimiter or starts its line.
+    QString GetCodeAssistToken() const;
     virtual void BeginMacroRec() {}
     virtual void EndMacroRec() {}
     virtual void CancelMacroRec() {}
@@ -171,6 +175,10 @@ private:
     void ResetSelectState();
     int TextLeft() const;
     int ColumnWidth() const;
+    /// Asks the nearest ICodeAssistOwner above the editor for completion at the caret.
+    void RequestCodeAssist();
+    /// After a typed full stop: asks at once, or after the delay unless the caret moves first.
+    void WaitCodeAssistDelay();
 
     TvlMemoProp FProp;
     TvlSQLLexer* FLexer = nullptr;
@@ -192,6 +200,8 @@ private:
     int FWheelRest = 0;
     int FBarDigits = 0;
     bool FTextNumbers = false;
+    QTimer* FCodeAssistTimer = nullptr;   // the pending delayed request
+    long FCodeAssistPos = -1;             // the caret it was made for
 };
 
 /// Applies the editor settings (G_EditorProp, G_CodeAssistOption), the main window's editor
