@@ -80,6 +80,8 @@ TvlCodeAssist::TvlCodeAssist(TvlMemo* AEdit, QWidget* AOwner, int X, int Y)
 
     // Every step the user scrolls brings a few more candidates, so the list's end is reachable.
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int) {
+        if (FInWheel)
+            return;
         for (int i = 0; i < 6; ++i)
             AddItems();
     });
@@ -145,6 +147,8 @@ void TvlCodeAssist::AddItems()
 void TvlCodeAssist::Close()
 {
     TvlMemo* editor = FOwner;
+    if (!editor)
+        return;
     editor->CloseCodeAssist();
     editor->setFocus();
 }
@@ -152,6 +156,8 @@ void TvlCodeAssist::Close()
 void TvlCodeAssist::Accept(QChar Key)
 {
     TvlMemo* editor = FOwner;
+    if (!editor)
+        return;
     if (QTreeWidgetItem* item = currentItem(); item && item->isSelected()) {
         const QString name = item->text(0);
         int row = 0, index = 0;
@@ -181,12 +187,14 @@ void TvlCodeAssist::Accept(QChar Key)
 
 void TvlCodeAssist::ForwardToEditor(QKeyEvent* e)
 {
-    if (FOwner->CodeAssist == this)
+    if (FOwner && FOwner->CodeAssist == this)
         SendKey(FOwner, e->key(), e->text(), e->modifiers());
 }
 
 void TvlCodeAssist::keyPressEvent(QKeyEvent* e)
 {
+    if (!FOwner)
+        return QTreeWidget::keyPressEvent(e);
     const int key = e->key();
     const QString text = e->text();
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
@@ -281,7 +289,7 @@ void TvlCodeAssist::focusOutEvent(QFocusEvent* e)
     QTreeWidget::focusOutEvent(e);
     // Losing the focus to anything but the editor ends the popup; the editor's own focus loss
     // (to anything but the popup) closes it from the other side.
-    if (isEnabled() && FOwner->CodeAssist == this && QApplication::focusWidget() != FOwner
+    if (FOwner && isEnabled() && FOwner->CodeAssist == this && QApplication::focusWidget() != FOwner
         && e->reason() != Qt::PopupFocusReason)
         FOwner->CloseCodeAssist();
 }
@@ -289,6 +297,8 @@ void TvlCodeAssist::focusOutEvent(QFocusEvent* e)
 void TvlCodeAssist::closeEvent(QCloseEvent* e)
 {
     // The next popup of this editor opens the way the user left this one.
+    if (!FOwner)
+        return QTreeWidget::closeEvent(e);
     FOwner->CASize.Width = width();
     FOwner->CASize.Height = height();
     FOwner->CASize.ColumnWidth = {columnWidth(0), columnWidth(1)};
@@ -300,7 +310,10 @@ void TvlCodeAssist::wheelEvent(QWheelEvent* e)
 {
     for (int i = 0; i < 8; ++i)
         AddItems();
+    // The wheel moves the scroll bar too; that move is the wheel's, not a scroll-bar step.
+    FInWheel = true;
     QTreeWidget::wheelEvent(e);
+    FInWheel = false;
 }
 
 void TvlCodeAssist::mouseDoubleClickEvent(QMouseEvent* e)

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "ui/vlmemo.h"
+
+#include <QPointer>
 #include <QStringList>
 #include <QTreeWidget>
 
 #include <vector>
 
 class QLineEdit;
-class TvlMemo;
 
 namespace db {
 class Query;
@@ -68,7 +70,7 @@ private:
     void ForwardToEditor(QKeyEvent* e);
     void AddVisible(int Index);
 
-    TvlMemo* FOwner;
+    QPointer<TvlMemo> FOwner;   // the editor may go first when the window closes
     QLineEdit* Buf;
     QStringList CaptionList;
     QStringList SubItemList;
@@ -76,6 +78,7 @@ private:
     QStringList CaptionListW;
     QStringList SubItemListW;
     std::vector<int> ImageListW;
+    bool FInWheel = false;
 };
 
 /// The name enclosed in backticks (inner backticks doubled) when it would not read back as

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -415,4 +416,48 @@ TEST_F(CodeAssistTest, Issue21_FailedQueryShowsMessageAndNextRequestWorks)
     ASSERT_NE(Popup(), nullptr);
     EXPECT_TRUE(Popup()->isVisible());
     EXPECT_EQ(Visible().size(), 5);
+}
+
+TEST_F(CodeAssistTest, Issue21_PopupPlacementAndSizeKeptByEditor)
+{
+    Memo()->CASize = {300, 180, {120, 90}};
+    SetText(QStringLiteral("emp."));
+    CtrlSpace();
+    ASSERT_NE(Popup(), nullptr);
+    EXPECT_EQ(Popup()->size(), QSize(300, 180));
+    const QPoint caret = Memo()->viewport()->mapTo(m_window.get(), QPoint(0, 0));
+    EXPECT_GT(Popup()->y(), caret.y());   // below the caret's row, not over it
+    Popup()->resize(350, 220);
+    Popup()->setColumnWidth(0, 150);
+    QTest::keyClick(Popup(), Qt::Key_Escape);
+    EXPECT_EQ(Popup(), nullptr);
+    EXPECT_EQ(Memo()->text(), QStringLiteral("emp."));   // Esc types nothing
+    EXPECT_EQ(Memo()->CASize.Width, 350);
+    EXPECT_EQ(Memo()->CASize.Height, 220);
+    EXPECT_EQ(Memo()->CASize.ColumnWidth[0], 150);
+
+    // Near the editor's right edge the popup moves left and is 150 pixels high.
+    SetText(QString(100, u' ') + QStringLiteral("emp."));
+    CtrlSpace();
+    ASSERT_NE(Popup(), nullptr);
+    const QRect memoRect(Memo()->mapTo(m_window.get(), QPoint(0, 0)), Memo()->size());
+    EXPECT_LE(Popup()->geometry().right(), memoRect.right() - 29);
+    EXPECT_EQ(Popup()->height(), 150);
+}
+
+TEST_F(CodeAssistTest, Issue21_WheelLoadsMoreCandidates)
+{
+    QString cols;
+    for (int i = 0; i < 249; ++i)
+        cols += QStringLiteral(", c%1 INT").arg(i, 3, 10, QLatin1Char('0'));
+    ASSERT_EQ(Server().Exec("CREATE TABLE wide (id INT" + cols + ")"), QString());
+    SetText(QStringLiteral("wide."));
+    CtrlSpace();
+    ASSERT_NE(Popup(), nullptr);
+    QWheelEvent wheel(QPointF(10, 10), Popup()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Popup()->viewport(), &wheel);
+    EXPECT_EQ(Popup()->topLevelItemCount(), 108);
+    QTest::keyClick(Popup(), Qt::Key_PageDown);
+    EXPECT_EQ(Popup()->topLevelItemCount(), 116);
 }
