@@ -35,12 +35,28 @@ PY
 )"
 COLUMNS="select table_name from information_schema.tables where table_schema = '$DB' and table_name = 't1' and table_type in ('BASE TABLE', 'SYSTEM VIEW'); select column_name, column_type from information_schema.columns where table_schema = '$DB' and table_name = 't1' order by ordinal_position; select column_name from information_schema.key_column_usage where table_schema = '$DB' and table_name = 't1' and constraint_name = 'PRIMARY' order by ordinal_position"
 export VLM_BENCH_DB=$DB QT_QPA_PLATFORM=offscreen
-mysql_cmd() { printf "sh -c 'exec mariadb --defaults-extra-file=%s -B %s -e \"%s\" > /dev/null'" "$CNF" "$DB" "$1"; }
+WORK=$(mktemp -d)
+printf '%s;\n' "$OBJECTS" > "$WORK/objects.sql"
+printf '%s;\n' "$COLUMNS" > "$WORK/columns.sql"
+mysql_cmd() { printf "sh -c 'exec mariadb --defaults-extra-file=%s -B %s < %s > /dev/null'" "$CNF" "$DB" "$1"; }
+mysql_time() {  # the statements' wall time in one client process, median
+  for _ in $(seq "$RUNS"); do
+    python3 -c 'import subprocess, sys, time
+t = time.monotonic(); subprocess.run(sys.argv[1:], check=True); print(f"{time.monotonic() - t:.4f}")' \
+      sh -c "mariadb --defaults-extra-file=$CNF -B $DB < $1 > /dev/null"
+  done | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
+latency() {
+  for _ in $(seq "$RUNS"); do "$BENCH" "$1" 2>/dev/null | sed -n 's/^latency=//p'; done |
+    sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
 
 echo "== sel + Ctrl+Space: codeassist_bench sel (A) vs mysql -B objects (B); goal A/B <= 1.5"
-farm-bench -n "$RUNS" --timeout 900 --vs "$(mysql_cmd "$OBJECTS")" -- "$BENCH" sel
+farm-bench -n "$RUNS" --timeout 900 --vs "$(mysql_cmd "$WORK/objects.sql")" -- "$BENCH" sel
+echo "   in-process: key to popup $(latency sel) s; mysql -B whole process $(mysql_time "$WORK/objects.sql") s"
 echo "== t1. + Ctrl+Space: codeassist_bench t1. (A) vs mysql -B table test, columns, key (B); goal A/B <= 1.5"
-farm-bench -n "$RUNS" --timeout 300 --vs "$(mysql_cmd "$COLUMNS")" -- "$BENCH" t1.
+farm-bench -n "$RUNS" --timeout 300 --vs "$(mysql_cmd "$WORK/columns.sql")" -- "$BENCH" t1.
+echo "   in-process: key to popup $(latency t1.) s; mysql -B whole process $(mysql_time "$WORK/columns.sql") s"
 echo "== refilter per keystroke (seconds for a, _, o, r, d), median of $RUNS runs"
 for n in 5000 10000 20000; do
   for _ in $(seq "$RUNS"); do "$BENCH" filter "$n" 2>/dev/null; done | sort -t' ' -k1,1n |

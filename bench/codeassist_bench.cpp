@@ -1,6 +1,7 @@
 // Code completion against a large schema, driven by the keys a user presses.
 //   codeassist_bench sel       start, connect, type "sel" and Ctrl+Space; exit once the popup
-//                              shows or the single candidate is inserted
+//                              shows or the single candidate is inserted; prints the seconds
+//                              from the key to that point (latency=)
 //   codeassist_bench t1.       the same for "t1." (the columns of table t1)
 //   codeassist_bench filter N  a popup of N candidates; types five letters into it and prints
 //                              the seconds each keystroke took to refilter
@@ -94,7 +95,11 @@ int main(int argc, char** argv)
     const QString text = QString::fromLatin1(mode);
     w.Memo->setText(text);
     w.Memo->setCursorPosition(0, int(text.size()));
+    QElapsedTimer t;
+    t.start();
     QTest::keyClick(w.Memo, Qt::Key_Space, Qt::ControlModifier);
+    std::printf("latency=%.4f\n", t.nsecsElapsed() / 1e9);
+    std::fflush(stdout);
     const bool shown = w.Memo->CodeAssist && w.Memo->CodeAssist->isVisible();
     const bool inserted = w.Memo->text() != text;
     _exit(shown || inserted ? 0 : 1);
