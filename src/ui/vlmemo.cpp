@@ -3,7 +3,9 @@
 #include "core/imainwindow.h"
 #include "core/vlcolor.h"
 #include "core/vlmsg.h"
+#include "ui/vlcodeassist.h"
 #include "ui/vlsqllexer.h"
+#include "ui/vlui.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -11,7 +13,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 using Sci = QsciScintillaBase;
 
@@ -116,6 +121,18 @@ TvlMemo::TvlMemo(QWidget* parent) : QsciScintilla(parent)
     setUtf8(true);
     setEolMode(EolUnix);
     FRuler = new TvlMemoRuler(this);
+    // The delayed request is a timer, not a wait: the editor stays live, and a request whose
+    // editor is gone dies with its timer.
+    FCodeAssistTimer = new QTimer(this);
+    FCodeAssistTimer->setSingleShot(true);
+    connect(FCodeAssistTimer, &QTimer::timeout, this, [this] {
+        if (SendScintilla(SCI_GETCURRENTPOS) == FCodeAssistPos)
+            RequestCodeAssist();
+    });
+    connect(this, &QsciScintilla::cursorPositionChanged, this, [this] {
+        if (FCodeAssistTimer->isActive() && SendScintilla(SCI_GETCURRENTPOS) != FCodeAssistPos)
+            FCodeAssistTimer->stop();
+    });
     // The row marks are drawn by PaintMarks: Scintilla clips a character marker to a sliver.
     for (int n = 0; n < 10; ++n)
         markerDefine(QsciScintilla::Invisible, n);
@@ -578,9 +595,44 @@ void TvlMemo::CloseCodeAssist()
     }
 }
 
+void TvlMemo::RequestCodeAssist()
+{
+    const long pos = SendScintilla(SCI_GETCURRENTPOS);
+    const int x = int(SendScintilla(SCI_POINTXFROMPOSITION, 0, pos));
+    const int y = int(SendScintilla(SCI_POINTYFROMPOSITION, 0, pos));
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* owner = dynamic_cast<ICodeAssistOwner*>(w)) {
+            CatchAndShow([&] { owner->CodeAssistRequest(this, x, y); });
+            return;
+        }
+    }
+}
+
+void TvlMemo::WaitCodeAssistDelay()
+{
+    if (!CodeAssistDelayShow) {
+        RequestCodeAssist();
+        return;
+    }
+    FCodeAssistPos = SendScintilla(SCI_GETCURRENTPOS);
+    FCodeAssistTimer->start(std::clamp(CodeAssistDelayTime, 0, 10000));
+}
+
 void TvlMemo::keyPressEvent(QKeyEvent* e)
 {
     RecordKey(e);
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (e->key() == Qt::Key_F6 || (e->key() == Qt::Key_Space && ctrl)) {
+        e->accept();
+        if (e->key() == Qt::Key_F6 || !isReadOnly())
+            RequestCodeAssist();
+        return;
+    }
+    if (e->text() == u"." && CodeAssistCallOfDot && !isReadOnly()) {
+        QsciScintilla::keyPressEvent(e);
+        WaitCodeAssistDelay();
+        return;
+    }
     if (e->key() == Qt::Key_Alt) {
         FKeyDownAltKey = true;
         QsciScintilla::keyPressEvent(e);

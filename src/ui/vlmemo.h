@@ -13,6 +13,7 @@
 #include <vector>
 
 class QMenu;
+class QTimer;
 class TvlMacroList;
 class TvlMemoRuler;
 class TvlSQLLexer;
@@ -172,6 +173,9 @@ public:
     int SearchOptions() const { return FSearchOptions; }
     bool NotFindMsg() const { return FbNotFindMsg; }
     bool Research() const { return FbResearch; }
+    /// The dotted name that ends just before the caret on its line ("emp.na", "db.emp.", "."),
+    /// or empty when the caret follows a delimiter or starts its line.
+    QString GetCodeAssistToken() const;
 
 signals:
     void DblClick();
@@ -207,6 +211,10 @@ private:
     void ReplaceSelection();
     void ReplaceAll();
     void NotFoundMessage() const;
+    /// Asks the nearest ICodeAssistOwner above the editor for completion at the caret.
+    void RequestCodeAssist();
+    /// After a typed full stop: asks at once, or after the delay unless the caret moves first.
+    void WaitCodeAssistDelay();
 
     TvlMemoProp FProp;
     TvlSQLLexer* FLexer = nullptr;
@@ -229,6 +237,8 @@ private:
     int FWheelRest = 0;
     int FBarDigits = 0;
     bool FTextNumbers = false;
+    QTimer* FCodeAssistTimer = nullptr;   // the pending delayed request
+    long FCodeAssistPos = -1;             // the caret it was made for
 };
 
 /// Applies the editor settings (G_EditorProp, G_CodeAssistOption), the main window's editor
