@@ -162,8 +162,14 @@ TfrmTemplate::TfrmTemplate(QWidget* Parent) : QWidget(Parent, Qt::Window)
             FChangeTimer.start();
     });
     connect(cmbVersion, &QComboBox::currentIndexChanged, this, [this] {
-        if (FHandleChange)
+        if (!FHandleChange)
+            return;
+        // A file removed or damaged while the window is open must not escape the event loop.
+        try {
             LoadVersion();
+        } catch (const EFileError& e) {
+            MsgBox(e.Message(), MB_ICONERROR);
+        }
     });
     connect(txtFind, &QLineEdit::editingFinished, this, &TfrmTemplate::txtFindExit);
 }

@@ -5,6 +5,7 @@
 #include "core/vlsub.h"
 #include "fakes.h"
 #include "platform/settingsstore.h"
+#include "support/modalanswer.h"
 #include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
 
@@ -124,7 +125,16 @@ TEST_F(Issue22Template, VersionsAreOrderedByNumberAndBadNamesRefused)
     // Changing the version reloads the tree.
     form->cmbVersion->setCurrentIndex(0);
     EXPECT_EQ(Captions(form->lstTemplate), QStringList({QStringLiteral("a"), QStringLiteral("five")}));
+    // A file gone since the window opened is reported, not thrown through the event loop.
+    ASSERT_TRUE(QFile::remove(prog.path() + QStringLiteral("/100000.tpl")));
+    {
+        testsupport::DialogAnswers answers({QStringLiteral("OK")});
+        form->cmbVersion->setCurrentIndex(1);
+        ASSERT_EQ(answers.Answered(), 1);
+        EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("100000.tpl")));
+    }
     delete form;
+    write(QStringLiteral("100000.tpl"), "%%%a\n");
 
     write(QStringLiteral("latest.tpl"), "%%%a\n");
     const int before = int(QApplication::topLevelWidgets().size());
