@@ -74,25 +74,6 @@ public:
     void actDelExecute();
     void actSSHExecute();
 
-    TvlListView* lstUserID = nullptr;
-    TvlStrEdit* txtUserID = nullptr;
-    TvlStrEdit* txtPassword = nullptr;
-    TvlStrEdit* txtServer = nullptr;
-    TvlNumEdit* txtPort = nullptr;
-    TvlStrEdit* txtDatabase = nullptr;
-    TvlComboBox* cmbCharacterSet = nullptr;
-    TvlStrEdit* txtComment = nullptr;
-    QComboBox* cbxPersonalColor = nullptr;
-    TvlCheckBox* chkSave = nullptr;
-    QPushButton* btnSSH = nullptr;
-    QPushButton* btnOk = nullptr;
-    QPushButton* btnCancel = nullptr;
-    QAction* actOk = nullptr;
-    QAction* actCancel = nullptr;
-    QAction* actUp = nullptr;
-    QAction* actDown = nullptr;
-    QAction* actDel = nullptr;
-    QAction* actSSH = nullptr;
 
     TvlSSHSetting FSSHSetting;
     bool FCommandConfirmed = false;
@@ -115,6 +96,26 @@ private:
     TvlHistoryEntry FieldValues() const;
     /// A direct-mode command that the user neither typed nor confirmed is shown first.
     bool ConfirmSSHCommand();
+
+    TvlListView* lstUserID = nullptr;
+    TvlStrEdit* txtUserID = nullptr;
+    TvlStrEdit* txtPassword = nullptr;
+    TvlStrEdit* txtServer = nullptr;
+    TvlNumEdit* txtPort = nullptr;
+    TvlStrEdit* txtDatabase = nullptr;
+    TvlComboBox* cmbCharacterSet = nullptr;
+    TvlStrEdit* txtComment = nullptr;
+    QComboBox* cbxPersonalColor = nullptr;
+    TvlCheckBox* chkSave = nullptr;
+    QPushButton* btnSSH = nullptr;
+    QPushButton* btnOk = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QAction* actOk = nullptr;
+    QAction* actCancel = nullptr;
+    QAction* actUp = nullptr;
+    QAction* actDown = nullptr;
+    QAction* actDel = nullptr;
+    QAction* actSSH = nullptr;
 
     QList<TvlHistoryEntry> FEntries;
     int FColorIndex = 1;

@@ -171,30 +171,6 @@ public:
     TvlSSHSetting FSSHSetting;
     QString FViewType;
 
-    QLabel* pnlObjectPersonalizeHeader = nullptr;
-    QSplitter* splMain = nullptr;
-    QWidget* pnlTree = nullptr;
-    QWidget* pnlTool = nullptr;
-    QToolButton* btnTree1 = nullptr;
-    QToolButton* btnTree2 = nullptr;
-    QToolButton* btnLevel0 = nullptr;
-    QToolButton* btnLevel1 = nullptr;
-    QWidget* pnlName = nullptr;
-    QLabel* lblOwner = nullptr;
-    QComboBox* cmbTree = nullptr;
-    TvlTreeView* lstTree = nullptr;
-    TvlListView* lstObject = nullptr;
-    QWidget* pnlFind = nullptr;
-    QToolButton* btnWhere = nullptr;
-    TvlComboBox* cmbFind = nullptr;
-    /// The object actions' menu; its submenu is also the list's context menu.
-    QMenu* mnuObject = nullptr;
-    QMenu* mnuNew1 = nullptr;
-    QMenu* mnuReport = nullptr;
-    QMenu* mnuCommand = nullptr;
-    /// An object action by its name (actOpen, actRename, ...); null when there is none.
-    QAction* ObjectAction(const QString& name) const { return FActions.value(name); }
-    QTimer* tmrConnect = nullptr;
 
 protected:
     bool event(QEvent* event) override;
@@ -233,6 +209,30 @@ private:
     /// The shown-database list of OBJECTTREE\<SID> (empty when none is stored).
     QStringList ShownDatabases() const;
     void SaveColumnWidths();
+
+    // Controls, each named after its member.
+    QLabel* pnlObjectPersonalizeHeader = nullptr;
+    QSplitter* splMain = nullptr;
+    QWidget* pnlTree = nullptr;
+    QWidget* pnlTool = nullptr;
+    QToolButton* btnTree1 = nullptr;
+    QToolButton* btnTree2 = nullptr;
+    QToolButton* btnLevel0 = nullptr;
+    QToolButton* btnLevel1 = nullptr;
+    QWidget* pnlName = nullptr;
+    QLabel* lblOwner = nullptr;
+    QComboBox* cmbTree = nullptr;
+    TvlTreeView* lstTree = nullptr;
+    TvlListView* lstObject = nullptr;
+    QWidget* pnlFind = nullptr;
+    QToolButton* btnWhere = nullptr;
+    TvlComboBox* cmbFind = nullptr;
+    /// The object actions' menu; its submenu is also the list's context menu.
+    QMenu* mnuObject = nullptr;
+    QMenu* mnuNew1 = nullptr;
+    QMenu* mnuReport = nullptr;
+    QMenu* mnuCommand = nullptr;
+    QTimer* tmrConnect = nullptr;
 
     IMainWindow* FHost;
     QMdiSubWindow* FSubWindow = nullptr;

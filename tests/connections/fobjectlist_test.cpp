@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
@@ -388,13 +389,12 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
     CreateObjects();
     TfrmObject* w = OpenWindow();
     Show(w, FindNode(w, {m_database}));
-    const auto enabled = [w](const char* name) { return w->ObjectAction(QLatin1String(name))->isEnabled(); };
+    const auto enabled = [w](const char* name) { return Control<QAction>(w, name)->isEnabled(); };
     // Rename is the one object command that acts so far; the others stay disabled whatever the
     // selection, so that none is enabled and does nothing.
     const auto othersDisabled = [w] {
         for (QAction* a : w->findChildren<QAction*>()) {
-            if (a->objectName().startsWith(QLatin1String("act")) && a->objectName() != QLatin1String("actRename")
-                && w->ObjectAction(a->objectName()) == a)
+            if (a->objectName().startsWith(QLatin1String("act")) && a->objectName() != QLatin1String("actRename"))
                 EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         }
         EXPECT_FALSE(Control<QMenu>(w, "mnuReport")->isEnabled());
@@ -403,7 +403,7 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
     w->mnuObjectClick();
     othersDisabled();
     EXPECT_FALSE(enabled("actRename"));
-    EXPECT_FALSE(w->ObjectAction(QStringLiteral("actNew"))->isVisible());
+    EXPECT_FALSE(Control<QAction>(w, "actNew")->isVisible());
     struct Case {
         const char* row;
         bool rename;
@@ -423,7 +423,7 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
         othersDisabled();
     }
     // The search field takes the clipboard keys while it has the focus.
-    QAction* copy = w->ObjectAction(QStringLiteral("actCopy"));
+    QAction* copy = Control<QAction>(w, "actCopy");
     QFocusEvent in(QEvent::FocusIn);
     QCoreApplication::sendEvent(Control<TvlComboBox>(w, "cmbFind")->lineEdit(), &in);
     EXPECT_TRUE(copy->shortcut().isEmpty());
@@ -433,8 +433,8 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
     // A type node offers the one new-object action of its type.
     Show(w, FindNode(w, {m_database, QStringLiteral("VIEW")}));
     w->mnuObjectClick();
-    EXPECT_TRUE(w->ObjectAction(QStringLiteral("actNew"))->isVisible());
-    EXPECT_EQ(w->ObjectAction(QStringLiteral("actNew"))->data().toInt(), 48);
+    EXPECT_TRUE(Control<QAction>(w, "actNew")->isVisible());
+    EXPECT_EQ(Control<QAction>(w, "actNew")->data().toInt(), 48);
 }
 
 TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
@@ -528,7 +528,7 @@ TEST_F(Issue14, MariaDbReadsAsMysql57UnlessTheCommandLineSaysOtherwise)
     // The constraint state actions need MySQL 8.0.16's enforced column.
     Show(w, FindNode(w, {m_database, QStringLiteral("CONSTRAINT")}));
     w->mnuObjectClick();
-    EXPECT_FALSE(w->ObjectAction(QStringLiteral("actConstEnable"))->isVisible());
+    EXPECT_FALSE(Control<QAction>(w, "actConstEnable")->isVisible());
     EXPECT_EQ(Control<TvlListView>(w, "lstObject")->findItems(QStringLiteral("ck_id"), Qt::MatchExactly).size(), 1);
 
     G_nVersionOverride = 802;
