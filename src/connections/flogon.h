@@ -68,13 +68,6 @@ public:
     /// The history entry a row carries.
     const TvlHistoryEntry& RowEntry(QTreeWidgetItem* Row) const;
 
-    void actOkExecute();
-    void actUpExecute();
-    void actDownExecute();
-    void actDelExecute();
-    void actSSHExecute();
-
-
     TvlSSHSetting FSSHSetting;
     bool FCommandConfirmed = false;
 
@@ -87,6 +80,11 @@ protected:
 private:
     void BuildUi();
     void UpdateActions();
+    void actOkExecute();
+    void actUpExecute();
+    void actDownExecute();
+    void actDelExecute();
+    void actSSHExecute();
     void lstUserIDSelectItem();
     void cbxPersonalColorSelect(int Index);
     void SelectCharSet(const QString& CharSet, bool FallBackToFirst);

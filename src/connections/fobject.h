@@ -117,8 +117,6 @@ public:
     int SelectedObjectCount() const;
     /// The object list in list style (captions only) or report style (with its columns).
     void SetObjectListStyle(TViewStyle Style);
-    /// Sets the enabled and visible state of the object actions from the tree and the list.
-    void mnuObjectClick();
     void SetOptionKeepAlive() override;
 
     // SQL services.
@@ -171,7 +169,6 @@ public:
     TvlSSHSetting FSSHSetting;
     QString FViewType;
 
-
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -202,6 +199,8 @@ private:
     void btnLevel1Click();
     void cmbTreeChange(int index);
     void lstObjectChange();
+    /// Sets the enabled and visible state of the object actions from the tree and the list.
+    void mnuObjectClick();
     void lstObjectEdited(QTreeWidgetItem* item, int column);
     void FindKeyPress();
     void FillObjectList(bool IsGrep);

@@ -31,7 +31,6 @@ public:
     /// Controls to record; fields of the other mode keep their values.
     TvlSSHSetting StoreSettings() const;
 
-
 private:
     void BuildUi();
     void ModeChange(QObject* Sender);

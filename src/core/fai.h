@@ -59,7 +59,6 @@ public:
     QString SQL;
     TSQLFormatAIResult SQLFormatAIResult;
 
-
 protected:
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

@@ -62,8 +62,6 @@ public:
     TfrmObject* GetDBForm(const QString& serverName) const;
     QList<TfrmObject*> ConnectionWindows() const;
     QString StatusPanelText(int panel) const;
-    void cmbDBNameChange();
-    void prcfObjectFrontShow(TfrmObject* currentForm);
 
     /// Takes the program's arguments (after its name) at the first activation: sets the
     /// version override and connects when a user is given.
@@ -76,7 +74,6 @@ public:
     void ArrangeToolBars(const QList<QList<QToolBar*>>& rows);
     /// Floats a bar in a window of its own at rect's corner, or docks it back.
     void SetToolBarFloating(QToolBar* bar, bool floating, const QRect& rect);
-
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -103,6 +100,8 @@ private:
     void actDBRollbackExecute();
     void actDBLogoffExecute();
     void pagTaskBarChange(int index);
+    void cmbDBNameChange();
+    void prcfObjectFrontShow(TfrmObject* currentForm);
     void mnuCloseWindowClick();
     void TileWindows(Qt::Orientation stack);
     /// Tool bars in their stored order (the order the layout is saved in).

@@ -23,7 +23,6 @@ public:
 
     explicit TfrmOptionMigration(QWidget* Owner);
 
-
     /// Lists "Velmora for MySQL nn" for each installed version from this one down to 24.
     void FillVersionList();
     /// Shows the window modally and returns when it was closed.

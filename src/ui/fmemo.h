@@ -19,7 +19,6 @@ public:
 
     explicit TfrmMemo(QWidget* parent = nullptr);
 
-
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -29,6 +28,7 @@ private:
     void FormActivate();
     void RestoreLayout();
     void SaveLayout();
+
     TvlMemo* txtComment = nullptr;
     QWidget* pnlTop = nullptr;
     QWidget* pnlLeft = nullptr;
@@ -37,5 +37,4 @@ private:
     QWidget* pnlButtons = nullptr;
     QPushButton* btnOk = nullptr;
     QPushButton* btnCancel = nullptr;
-
 };

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -134,6 +135,19 @@ protected:
         ASSERT_NE(node, nullptr);
         Control<TvlTreeView>(w, "lstTree")->setCurrentItem(node);
         w->ShowObject(false);
+    }
+
+    /// A right click into the list, as the user opens the object actions' menu: the window
+    /// brings the actions up to date first. The menu is closed again.
+    void OpenListMenu(TfrmObject* w)
+    {
+        QWidget* viewport = Control<TvlListView>(w, "lstObject")->viewport();
+        const QPoint at(2, 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport, &event);
+        QMenu* menu = Control<QMenu>(w, "mnuObject");
+        EXPECT_TRUE(menu->isVisible());
+        menu->hide();
     }
 
     QString m_second;
@@ -400,7 +414,7 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
         EXPECT_FALSE(Control<QMenu>(w, "mnuReport")->isEnabled());
         EXPECT_FALSE(Control<QMenu>(w, "mnuCommand")->isEnabled());
     };
-    w->mnuObjectClick();
+    OpenListMenu(w);
     othersDisabled();
     EXPECT_FALSE(enabled("actRename"));
     EXPECT_FALSE(Control<QAction>(w, "actNew")->isVisible());
@@ -418,7 +432,7 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
         ASSERT_NE(item, nullptr);
         Control<TvlListView>(w, "lstObject")->setCurrentItem(item);
         item->setSelected(true);
-        w->mnuObjectClick();
+        OpenListMenu(w);
         EXPECT_EQ(enabled("actRename"), c.rename);
         othersDisabled();
     }
@@ -432,7 +446,7 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
 
     // A type node offers the one new-object action of its type.
     Show(w, FindNode(w, {m_database, QStringLiteral("VIEW")}));
-    w->mnuObjectClick();
+    OpenListMenu(w);
     EXPECT_TRUE(Control<QAction>(w, "actNew")->isVisible());
     EXPECT_EQ(Control<QAction>(w, "actNew")->data().toInt(), 48);
 }
@@ -527,7 +541,7 @@ TEST_F(Issue14, MariaDbReadsAsMysql57UnlessTheCommandLineSaysOtherwise)
     EXPECT_EQ(w->DBVerEx(), 50799);
     // The constraint state actions need MySQL 8.0.16's enforced column.
     Show(w, FindNode(w, {m_database, QStringLiteral("CONSTRAINT")}));
-    w->mnuObjectClick();
+    OpenListMenu(w);
     EXPECT_FALSE(Control<QAction>(w, "actConstEnable")->isVisible());
     EXPECT_EQ(Control<TvlListView>(w, "lstObject")->findItems(QStringLiteral("ck_id"), Qt::MatchExactly).size(), 1);
 
