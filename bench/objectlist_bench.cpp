@@ -9,6 +9,8 @@
 #include "connections/objectcatalog.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
+#include "support/control.h"
+#include "ui/vllistview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,7 +44,9 @@ int main(int argc, char** argv)
                                        socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
                                        qEnvironmentVariableIntValue("VLM_TEST_PORT"), database,
                                        QStringLiteral("utf8mb4"), 0, {});
-    QTreeWidgetItem* server = w->lstTree->topLevelItem(0);
+    TvlTreeView* lstTree = testsupport::Control<TvlTreeView>(w, "lstTree");
+    TvlListView* lstObject = testsupport::Control<TvlListView>(w, "lstObject");
+    QTreeWidgetItem* server = lstTree->topLevelItem(0);
     QTreeWidgetItem* tables = nullptr;
     for (int i = 0; server && i < server->childCount(); ++i) {
         if (server->child(i)->text(0) == database)
@@ -56,8 +60,8 @@ int main(int argc, char** argv)
     QApplication::processEvents();  // the first paint
     {
         // Selected without the tree's delayed change handler, so the one fill is the timed one.
-        const QSignalBlocker quiet(w->lstTree);
-        w->lstTree->setCurrentItem(tables);
+        const QSignalBlocker quiet(lstTree);
+        lstTree->setCurrentItem(tables);
     }
     const auto cpuNow = [] {
         timespec t{};
@@ -70,7 +74,7 @@ int main(int argc, char** argv)
     w->ShowObject(false);
     const double seconds = clock.nsecsElapsed() / 1e9;
     const double cpu = cpuNow() - cpuStart;
-    std::printf("seconds=%.3f cpu=%.3f rows=%d progress=%d\n", seconds, cpu, w->lstObject->topLevelItemCount(),
+    std::printf("seconds=%.3f cpu=%.3f rows=%d progress=%d\n", seconds, cpu, lstObject->topLevelItemCount(),
                 int(G_Option.Progress));
     delete w;
     VlSubFinalize();

@@ -68,11 +68,32 @@ public:
     /// The history entry a row carries.
     const TvlHistoryEntry& RowEntry(QTreeWidgetItem* Row) const;
 
+    TvlSSHSetting FSSHSetting;
+    bool FCommandConfirmed = false;
+
+public slots:
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void BuildUi();
+    void UpdateActions();
     void actOkExecute();
     void actUpExecute();
     void actDownExecute();
     void actDelExecute();
     void actSSHExecute();
+    void lstUserIDSelectItem();
+    void cbxPersonalColorSelect(int Index);
+    void SelectCharSet(const QString& CharSet, bool FallBackToFirst);
+    void SetPortText(const QString& Port);
+    void MoveRow(int Delta);
+    QList<TvlHistoryEntry> RowsInOrder() const;
+    TvlHistoryEntry FieldValues() const;
+    /// A direct-mode command that the user neither typed nor confirmed is shown first.
+    bool ConfirmSSHCommand();
 
     TvlListView* lstUserID = nullptr;
     TvlStrEdit* txtUserID = nullptr;
@@ -93,28 +114,6 @@ public:
     QAction* actDown = nullptr;
     QAction* actDel = nullptr;
     QAction* actSSH = nullptr;
-
-    TvlSSHSetting FSSHSetting;
-    bool FCommandConfirmed = false;
-
-public slots:
-    void reject() override;
-
-protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
-
-private:
-    void BuildUi();
-    void UpdateActions();
-    void lstUserIDSelectItem();
-    void cbxPersonalColorSelect(int Index);
-    void SelectCharSet(const QString& CharSet, bool FallBackToFirst);
-    void SetPortText(const QString& Port);
-    void MoveRow(int Delta);
-    QList<TvlHistoryEntry> RowsInOrder() const;
-    TvlHistoryEntry FieldValues() const;
-    /// A direct-mode command that the user neither typed nor confirmed is shown first.
-    bool ConfirmSSHCommand();
 
     QList<TvlHistoryEntry> FEntries;
     int FColorIndex = 1;

@@ -117,8 +117,6 @@ public:
     int SelectedObjectCount() const;
     /// The object list in list style (captions only) or report style (with its columns).
     void SetObjectListStyle(TViewStyle Style);
-    /// Sets the enabled and visible state of the object actions from the tree and the list.
-    void mnuObjectClick();
     void SetOptionKeepAlive() override;
 
     // SQL services.
@@ -171,31 +169,6 @@ public:
     TvlSSHSetting FSSHSetting;
     QString FViewType;
 
-    QLabel* pnlObjectPersonalizeHeader = nullptr;
-    QSplitter* splMain = nullptr;
-    QWidget* pnlTree = nullptr;
-    QWidget* pnlTool = nullptr;
-    QToolButton* btnTree1 = nullptr;
-    QToolButton* btnTree2 = nullptr;
-    QToolButton* btnLevel0 = nullptr;
-    QToolButton* btnLevel1 = nullptr;
-    QWidget* pnlName = nullptr;
-    QLabel* lblOwner = nullptr;
-    QComboBox* cmbTree = nullptr;
-    TvlTreeView* lstTree = nullptr;
-    TvlListView* lstObject = nullptr;
-    QWidget* pnlFind = nullptr;
-    QToolButton* btnWhere = nullptr;
-    TvlComboBox* cmbFind = nullptr;
-    /// The object actions' menu; its submenu is also the list's context menu.
-    QMenu* mnuObject = nullptr;
-    QMenu* mnuNew1 = nullptr;
-    QMenu* mnuReport = nullptr;
-    QMenu* mnuCommand = nullptr;
-    /// An object action by its name (actOpen, actRename, ...); null when there is none.
-    QAction* ObjectAction(const QString& name) const { return FActions.value(name); }
-    QTimer* tmrConnect = nullptr;
-
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -226,6 +199,8 @@ private:
     void btnLevel1Click();
     void cmbTreeChange(int index);
     void lstObjectChange();
+    /// Sets the enabled and visible state of the object actions from the tree and the list.
+    void mnuObjectClick();
     void lstObjectEdited(QTreeWidgetItem* item, int column);
     void FindKeyPress();
     void FillObjectList(bool IsGrep);
@@ -233,6 +208,30 @@ private:
     /// The shown-database list of OBJECTTREE\<SID> (empty when none is stored).
     QStringList ShownDatabases() const;
     void SaveColumnWidths();
+
+    // Controls, each named after its member.
+    QLabel* pnlObjectPersonalizeHeader = nullptr;
+    QSplitter* splMain = nullptr;
+    QWidget* pnlTree = nullptr;
+    QWidget* pnlTool = nullptr;
+    QToolButton* btnTree1 = nullptr;
+    QToolButton* btnTree2 = nullptr;
+    QToolButton* btnLevel0 = nullptr;
+    QToolButton* btnLevel1 = nullptr;
+    QWidget* pnlName = nullptr;
+    QLabel* lblOwner = nullptr;
+    QComboBox* cmbTree = nullptr;
+    TvlTreeView* lstTree = nullptr;
+    TvlListView* lstObject = nullptr;
+    QWidget* pnlFind = nullptr;
+    QToolButton* btnWhere = nullptr;
+    TvlComboBox* cmbFind = nullptr;
+    /// The object actions' menu; its submenu is also the list's context menu.
+    QMenu* mnuObject = nullptr;
+    QMenu* mnuNew1 = nullptr;
+    QMenu* mnuReport = nullptr;
+    QMenu* mnuCommand = nullptr;
+    QTimer* tmrConnect = nullptr;
 
     IMainWindow* FHost;
     QMdiSubWindow* FSubWindow = nullptr;

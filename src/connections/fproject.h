@@ -16,14 +16,14 @@ public:
     /// the key is built from AOwner's SID. Throws the catalog error of GetDatabase.
     static bool ShowWindow(TfrmObject* AOwner, const QString& ProjectName);
 
-    QLabel* lblUserList = nullptr;
-    QListWidget* chkDatabaseList = nullptr;
-    QPushButton* btnOk = nullptr;
-    QPushButton* btnCancel = nullptr;
-
 private:
     explicit TfrmProject(QWidget* parent);
     void btnOkClick();
     /// The checked names in list order.
     QStringList CheckedNames() const;
+
+    QLabel* lblUserList = nullptr;
+    QListWidget* chkDatabaseList = nullptr;
+    QPushButton* btnOk = nullptr;
+    QPushButton* btnCancel = nullptr;
 };

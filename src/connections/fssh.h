@@ -31,6 +31,14 @@ public:
     /// Controls to record; fields of the other mode keep their values.
     TvlSSHSetting StoreSettings() const;
 
+private:
+    void BuildUi();
+    void ModeChange(QObject* Sender);
+    void TypeChange();
+    void actOKExecute();
+    void actSelectFileExecute();
+    bool Warn(QWidget* Field, const QString& Message);
+
     QCheckBox* chkUseSSH = nullptr;
     QRadioButton* rdoDetail = nullptr;
     QRadioButton* rdoLocal = nullptr;
@@ -49,14 +57,6 @@ public:
     QAction* actOK = nullptr;
     QAction* actCancel = nullptr;
     QAction* actSelectFile = nullptr;
-
-private:
-    void BuildUi();
-    void ModeChange(QObject* Sender);
-    void TypeChange();
-    void actOKExecute();
-    void actSelectFileExecute();
-    bool Warn(QWidget* Field, const QString& Message);
 
     TvlSSHSetting FSSHSetting;
 };

@@ -59,10 +59,6 @@ public:
     QString SQL;
     TSQLFormatAIResult SQLFormatAIResult;
 
-    QLabel* lblGPT = nullptr;
-    QProgressBar* indExec = nullptr;
-    QTimer* timSQLFormat = nullptr;
-
 protected:
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -73,6 +69,10 @@ private:
     void RequestSQLFormatAI();
     void SQLFormatAIRequestCompleted();
     void Fail(const QString& Message);
+
+    QLabel* lblGPT = nullptr;
+    QProgressBar* indExec = nullptr;
+    QTimer* timSQLFormat = nullptr;
 
     QNetworkAccessManager* Client = nullptr;
     QPointer<QNetworkReply> Request;

@@ -56,15 +56,12 @@ public:
     bool IsDispListChecked() const override;
 
     // The main window's own services and parts.
-    QComboBox* cmbDBName() const { return FcmbDBName; }
     /// The picture of an image number (an object type code or a command's image); null when
     /// the image list has none for it.
     QIcon imgMain(int Index);
     TfrmObject* GetDBForm(const QString& serverName) const;
     QList<TfrmObject*> ConnectionWindows() const;
     QString StatusPanelText(int panel) const;
-    void cmbDBNameChange();
-    void prcfObjectFrontShow(TfrmObject* currentForm);
 
     /// Takes the program's arguments (after its name) at the first activation: sets the
     /// version override and connects when a user is given.
@@ -78,11 +75,43 @@ public:
     /// Floats a bar in a window of its own at rect's corner, or docks it back.
     void SetToolBarFloating(QToolBar* bar, bool floating, const QRect& rect);
 
-    TvlTaskBar* TaskBar() const { return FTaskBar; }
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
-    // Components under the names other windows and the tests look them up by.
+private:
+    void BuildUi();
+    void BuildActions();
+    void BuildMenus();
+    void BuildToolBars();
+    void FormActivate();
+    bool FormCloseQuery();
+    void FormClose();
+
+    void mnuDisplayClick();
+    void mnuToolClick(QToolBar* bar, bool checked);
+    void mnuStsbarClick(bool checked);
+    void mnuTaskBarClick(bool checked);
+    void mnuReloadClick();
+    void mnuDispListClick();
+    void mnuDispReportClick();
+    void SetObjectListStyle(TViewStyle style);
+    void actDBCommitExecute();
+    void actDBRollbackExecute();
+    void actDBLogoffExecute();
+    void pagTaskBarChange(int index);
+    void cmbDBNameChange();
+    void prcfObjectFrontShow(TfrmObject* currentForm);
+    void mnuCloseWindowClick();
+    void TileWindows(Qt::Orientation stack);
+    /// Tool bars in their stored order (the order the layout is saved in).
+    QList<QToolBar*> ToolBars() const;
+    QList<QList<QToolBar*>> DefaultToolBarRows() const;
+    QRect ToolBarRect(QToolBar* bar) const;
+    int ToolAreaTop() const;
+
+    // Controls, each named after its member.
     QMdiArea* mdiMain = nullptr;
-    QWidget* ctlTop = nullptr;
     QToolBar* pnlDB = nullptr;
     QToolBar* pnlEdit = nullptr;
     QToolBar* pnlTool = nullptr;
@@ -162,39 +191,6 @@ public:
     QAction* mnuReload = nullptr;
     QMenu* popTask = nullptr;
     QAction* mnuCloseWindow = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    void BuildUi();
-    void BuildActions();
-    void BuildMenus();
-    void BuildToolBars();
-    void FormActivate();
-    bool FormCloseQuery();
-    void FormClose();
-
-    void mnuDisplayClick();
-    void mnuToolClick(QToolBar* bar, bool checked);
-    void mnuStsbarClick(bool checked);
-    void mnuTaskBarClick(bool checked);
-    void mnuReloadClick();
-    void mnuDispListClick();
-    void mnuDispReportClick();
-    void SetObjectListStyle(TViewStyle style);
-    void actDBCommitExecute();
-    void actDBRollbackExecute();
-    void actDBLogoffExecute();
-    void pagTaskBarChange(int index);
-    void mnuCloseWindowClick();
-    void TileWindows(Qt::Orientation stack);
-    /// Tool bars in their stored order (the order the layout is saved in).
-    QList<QToolBar*> ToolBars() const;
-    QList<QList<QToolBar*>> DefaultToolBarRows() const;
-    QRect ToolBarRect(QToolBar* bar) const;
-    int ToolAreaTop() const;
 
     QComboBox* FcmbDBName = nullptr;
     TvlTaskBar* FTaskBar = nullptr;

@@ -9,6 +9,7 @@
 #include "core/vlsub.h"
 #include "platform/settingsstore.h"
 #include "ui/vlctrls.h"
+#include "ui/vlui.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -58,39 +59,31 @@ TfrmOptionMigration::TfrmOptionMigration(QWidget* Owner) : TvlForm(Owner, Owner)
     setWindowTitle(QStringLiteral("設定移行"));
     SetHelpContext(this, 53200);
 
-    pagOption = new QTabWidget(this);
-    pagOption->setObjectName(QStringLiteral("pagOption"));
+    VL_NAMED(pagOption, new QTabWidget(this));
 
-    tabOutput = new QWidget;
-    tabOutput->setObjectName(QStringLiteral("tabOutput"));
+    VL_NAMED(tabOutput, new QWidget);
     auto* outLayout = new QVBoxLayout(tabOutput);
     outLayout->addWidget(new QLabel(QStringLiteral("設定値情報を出力します。"), tabOutput));
     auto* grpVersion = new QGroupBox(QStringLiteral("対象バージョン一覧"), tabOutput);
     auto* grpVersionLayout = new QVBoxLayout(grpVersion);
-    lstInstalledVl = new QListWidget(grpVersion);
-    lstInstalledVl->setObjectName(QStringLiteral("lstInstalledVl"));
+    VL_NAMED(lstInstalledVl, new QListWidget(grpVersion));
     grpVersionLayout->addWidget(lstInstalledVl);
     outLayout->addWidget(grpVersion, 1);
     pagOption->addTab(tabOutput, QStringLiteral("設定出力"));
 
-    tabInput = new QWidget;
-    tabInput->setObjectName(QStringLiteral("tabInput"));
+    VL_NAMED(tabInput, new QWidget);
     auto* inLayout = new QVBoxLayout(tabInput);
     inLayout->addWidget(new QLabel(QStringLiteral("設定値ファイルを取り込みます。"), tabInput));
-    chkContainsPath = new QCheckBox(QStringLiteral("パス・フォルダの情報を含める"), tabInput);
-    chkContainsPath->setObjectName(QStringLiteral("chkContainsPath"));
-    chkContainsFont = new QCheckBox(QStringLiteral("フォント情報を含める"), tabInput);
-    chkContainsFont->setObjectName(QStringLiteral("chkContainsFont"));
+    VL_NAMED(chkContainsPath, new QCheckBox(QStringLiteral("パス・フォルダの情報を含める"), tabInput));
+    VL_NAMED(chkContainsFont, new QCheckBox(QStringLiteral("フォント情報を含める"), tabInput));
     chkContainsFont->setToolTip(QStringLiteral("フォント情報を含めて取込を行います。取込先の環境にフォントファイルがない"
                                                "場合にエラーとなる可能性がございます。"));
     inLayout->addWidget(chkContainsPath);
     inLayout->addWidget(chkContainsFont);
     auto* grpFile = new QGroupBox(QStringLiteral("取込設定ファイルを選択"), tabInput);
     auto* grpFileLayout = new QHBoxLayout(grpFile);
-    txtInputFile = new TvlStrEdit(grpFile);
-    txtInputFile->setObjectName(QStringLiteral("txtInputFile"));
-    btnOpenFolder = new QPushButton(QStringLiteral("…"), grpFile);
-    btnOpenFolder->setObjectName(QStringLiteral("btnOpenFolder"));
+    VL_NAMED(txtInputFile, new TvlStrEdit(grpFile));
+    VL_NAMED(btnOpenFolder, new QPushButton(QStringLiteral("…"), grpFile));
     btnOpenFolder->setFixedWidth(28);
     grpFileLayout->addWidget(txtInputFile, 1);
     grpFileLayout->addWidget(btnOpenFolder);
@@ -98,14 +91,10 @@ TfrmOptionMigration::TfrmOptionMigration(QWidget* Owner) : TvlForm(Owner, Owner)
     inLayout->addStretch(1);
     pagOption->addTab(tabInput, QStringLiteral("設定取込"));
 
-    actExec = new QAction(this);
-    actExec->setObjectName(QStringLiteral("actExec"));
-    btnHelp = new QPushButton(QStringLiteral("ヘルプ"), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnExecute = new QPushButton(this);
-    btnExecute->setObjectName(QStringLiteral("btnExecute"));
-    btnExit = new QPushButton(QStringLiteral("終了"), this);
-    btnExit->setObjectName(QStringLiteral("btnExit"));
+    VL_NAMED(actExec, new QAction(this));
+    VL_NAMED(btnHelp, new QPushButton(QStringLiteral("ヘルプ"), this));
+    VL_NAMED(btnExecute, new QPushButton(this));
+    VL_NAMED(btnExit, new QPushButton(QStringLiteral("終了"), this));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnHelp);
     buttons->addStretch(1);

@@ -23,19 +23,6 @@ public:
 
     explicit TfrmOptionMigration(QWidget* Owner);
 
-    QTabWidget* pagOption = nullptr;
-    QWidget* tabOutput = nullptr;
-    QWidget* tabInput = nullptr;
-    QListWidget* lstInstalledVl = nullptr;
-    QCheckBox* chkContainsPath = nullptr;
-    QCheckBox* chkContainsFont = nullptr;
-    TvlStrEdit* txtInputFile = nullptr;
-    QPushButton* btnOpenFolder = nullptr;
-    QPushButton* btnHelp = nullptr;
-    QPushButton* btnExit = nullptr;
-    QPushButton* btnExecute = nullptr;
-    QAction* actExec = nullptr;
-
     /// Lists "Velmora for MySQL nn" for each installed version from this one down to 24.
     void FillVersionList();
     /// Shows the window modally and returns when it was closed.
@@ -51,6 +38,19 @@ private:
     void btnOpenFolderClick();
     void ExportSettings();
     void ImportSettings();
+
+    QTabWidget* pagOption = nullptr;
+    QWidget* tabOutput = nullptr;
+    QWidget* tabInput = nullptr;
+    QListWidget* lstInstalledVl = nullptr;
+    QCheckBox* chkContainsPath = nullptr;
+    QCheckBox* chkContainsFont = nullptr;
+    TvlStrEdit* txtInputFile = nullptr;
+    QPushButton* btnOpenFolder = nullptr;
+    QPushButton* btnHelp = nullptr;
+    QPushButton* btnExit = nullptr;
+    QPushButton* btnExecute = nullptr;
+    QAction* actExec = nullptr;
 
     QEventLoop* FModalLoop = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
 #include "ui/vlmemo.h"
+#include "ui/vlui.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,13 +16,6 @@
 
 static const QString C_GUI_COMMENT = QStringLiteral("\\GUI\\COMMENT");
 static constexpr int C_IMAGE_MEMO = 94;
-
-template <typename T>
-static T* Named(T* Object, const char* Name)
-{
-    Object->setObjectName(QString::fromLatin1(Name));
-    return Object;
-}
 
 TfrmMemo::TfrmMemo(QWidget* parent) : QDialog(parent)
 {
@@ -39,17 +33,17 @@ void TfrmMemo::BuildUi()
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    pnlTop = Named(new QWidget(this), "pnlTop");
+    VL_NAMED(pnlTop, new QWidget(this));
     pnlTop->setFixedHeight(5);
     outer->addWidget(pnlTop);
 
     auto* middle = new QHBoxLayout;
     middle->setSpacing(0);
-    pnlLeft = Named(new QWidget(this), "pnlLeft");
+    VL_NAMED(pnlLeft, new QWidget(this));
     pnlLeft->setFixedWidth(5);
-    pnlRight = Named(new QWidget(this), "pnlRight");
+    VL_NAMED(pnlRight, new QWidget(this));
     pnlRight->setFixedWidth(5);
-    txtComment = Named(new TvlMemo(this), "txtComment");
+    VL_NAMED(txtComment, new TvlMemo(this));
     // The designed look; the editor settings applied when the dialog opens take over.
     TvlMemoProp design;
     design.LeftbarVisible = false;
@@ -63,16 +57,16 @@ void TfrmMemo::BuildUi()
     middle->addWidget(pnlRight);
     outer->addLayout(middle, 1);
 
-    pnlButtom = Named(new QWidget(this), "pnlButtom");
+    VL_NAMED(pnlButtom, new QWidget(this));
     pnlButtom->setFixedHeight(37);
     auto* bottom = new QHBoxLayout(pnlButtom);
     bottom->setContentsMargins(0, 0, 5, 0);
-    pnlButtons = Named(new QWidget(pnlButtom), "pnlButtons");
+    VL_NAMED(pnlButtons, new QWidget(pnlButtom));
     auto* buttons = new QHBoxLayout(pnlButtons);
     buttons->setContentsMargins(0, 6, 0, 6);
     buttons->setSpacing(6);
-    btnOk = Named(new QPushButton(QStringLiteral("OK"), pnlButtons), "btnOk");
-    btnCancel = Named(new QPushButton(QStringLiteral("キャンセル"), pnlButtons), "btnCancel");
+    VL_NAMED(btnOk, new QPushButton(QStringLiteral("OK"), pnlButtons));
+    VL_NAMED(btnCancel, new QPushButton(QStringLiteral("キャンセル"), pnlButtons));
     for (QPushButton* b : {btnOk, btnCancel}) {
         b->setFixedSize(75, 25);
         // Enter and Esc must reach the editor, never close the dialog.

@@ -19,15 +19,6 @@ public:
 
     explicit TfrmMemo(QWidget* parent = nullptr);
 
-    TvlMemo* txtComment = nullptr;
-    QWidget* pnlTop = nullptr;
-    QWidget* pnlLeft = nullptr;
-    QWidget* pnlRight = nullptr;
-    QWidget* pnlButtom = nullptr;
-    QWidget* pnlButtons = nullptr;
-    QPushButton* btnOk = nullptr;
-    QPushButton* btnCancel = nullptr;
-
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -37,4 +28,13 @@ private:
     void FormActivate();
     void RestoreLayout();
     void SaveLayout();
+
+    TvlMemo* txtComment = nullptr;
+    QWidget* pnlTop = nullptr;
+    QWidget* pnlLeft = nullptr;
+    QWidget* pnlRight = nullptr;
+    QWidget* pnlButtom = nullptr;
+    QWidget* pnlButtons = nullptr;
+    QPushButton* btnOk = nullptr;
+    QPushButton* btnCancel = nullptr;
 };

@@ -28,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 #include <QUuid>
 
 using testsupport::Control;
@@ -197,7 +198,6 @@ TEST_F(LogonDialog, FieldChecksWarnInOrderAndKeepThePasswordAsTyped)
         const char* message;  // empty: the dialog closes with OK
     };
     const Case cases[] = {
-        {"all empty", "", "", "", "", "ユーザー名を入力して下さい。"},
         {"user of blanks", "  ", "srv", "3306", "db", "ユーザー名を入力して下さい。"},
         {"server empty", "u", " ", "", "", "サーバーを入力して下さい。"},
         {"port empty", "u", "srv", "", "", "ポートを入力して下さい。"},
@@ -218,12 +218,14 @@ TEST_F(LogonDialog, FieldChecksWarnInOrderAndKeepThePasswordAsTyped)
         QString seen;
         if (*c.message)
             AnswerBox(QStringLiteral("OK"), &seen);
-        dlg.actOkExecute();
+        QTest::mouseClick(Control<QPushButton>(&dlg, "btnOk"), Qt::LeftButton);
         EXPECT_EQ(seen, QString::fromUtf8(c.message));
         EXPECT_EQ(dlg.result(), *c.message ? QDialog::Rejected : QDialog::Accepted);
         EXPECT_EQ(Control<TvlStrEdit>(&dlg, "txtPassword")->text(), QStringLiteral(" pw "));
     }
+    // Without a user name 接続 cannot be pressed; a name of blanks reaches the check above.
     TfrmLogon dlg;
+    EXPECT_FALSE(Control<QPushButton>(&dlg, "btnOk")->isEnabled());
     Control<TvlStrEdit>(&dlg, "txtUserID")->setText(QStringLiteral("u"));
     EXPECT_FALSE(Control<QAction>(&dlg, "actOk")->isEnabled()) << "接続 waits for a password";
     Control<TvlStrEdit>(&dlg, "txtPassword")->setText(QStringLiteral("p"));
@@ -305,7 +307,9 @@ TEST_F(LogonDialog, HistoryRowsFillTheFieldsMoveAndDelete)
     EXPECT_EQ(dlg.FSSHSetting.Host, QStringLiteral("gate"));
     EXPECT_FALSE(Control<QAction>(&dlg, "actUp")->isEnabled());
 
-    dlg.actDownExecute();
+    dlg.show();
+    QTest::mouseClick(Control<QToolBar>(&dlg, "tolMove")->widgetForAction(Control<QAction>(&dlg, "actDown")),
+                      Qt::LeftButton);
     EXPECT_EQ(Control<TvlListView>(&dlg, "lstUserID")->topLevelItem(1)->text(0), QStringLiteral("alice"));
     dlg.reject();
     TvlRegistry reg;

@@ -68,9 +68,9 @@ TEST_F(ObjectWindowImages, Issue14_TreeNodesButtonsTabAndCommandsCarryTheirImage
 {
     TfrmObject* w = OpenWindow();
     EXPECT_EQ(Picture(w->windowIcon()), Picture(ImageIcon(95)));
-    const int tab = m_main->TaskBar()->count() - 1;
+    const int tab = Control<TvlTaskBar>(m_main.get(), "pagTaskBar")->count() - 1;
     ASSERT_GE(tab, 0);
-    EXPECT_EQ(Picture(m_main->TaskBar()->tabIcon(tab)), Picture(ImageIcon(95)));
+    EXPECT_EQ(Picture(Control<TvlTaskBar>(m_main.get(), "pagTaskBar")->tabIcon(tab)), Picture(ImageIcon(95)));
 
     // Databases first: the login database alone has image 1, drawn apart from the others.
     QTreeWidgetItem* server = Control<TvlTreeView>(w, "lstTree")->topLevelItem(0);

@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -133,6 +135,19 @@ protected:
         ASSERT_NE(node, nullptr);
         Control<TvlTreeView>(w, "lstTree")->setCurrentItem(node);
         w->ShowObject(false);
+    }
+
+    /// A right click into the list, as the user opens the object actions' menu: the window
+    /// brings the actions up to date first. The menu is closed again.
+    void OpenListMenu(TfrmObject* w)
+    {
+        QWidget* viewport = Control<TvlListView>(w, "lstObject")->viewport();
+        const QPoint at(2, 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport, &event);
+        QMenu* menu = Control<QMenu>(w, "mnuObject");
+        EXPECT_TRUE(menu->isVisible());
+        menu->hide();
     }
 
     QString m_second;
@@ -388,22 +403,21 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
     CreateObjects();
     TfrmObject* w = OpenWindow();
     Show(w, FindNode(w, {m_database}));
-    const auto enabled = [w](const char* name) { return w->ObjectAction(QLatin1String(name))->isEnabled(); };
+    const auto enabled = [w](const char* name) { return Control<QAction>(w, name)->isEnabled(); };
     // Rename is the one object command that acts so far; the others stay disabled whatever the
     // selection, so that none is enabled and does nothing.
     const auto othersDisabled = [w] {
         for (QAction* a : w->findChildren<QAction*>()) {
-            if (a->objectName().startsWith(QLatin1String("act")) && a->objectName() != QLatin1String("actRename")
-                && w->ObjectAction(a->objectName()) == a)
+            if (a->objectName().startsWith(QLatin1String("act")) && a->objectName() != QLatin1String("actRename"))
                 EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         }
         EXPECT_FALSE(Control<QMenu>(w, "mnuReport")->isEnabled());
         EXPECT_FALSE(Control<QMenu>(w, "mnuCommand")->isEnabled());
     };
-    w->mnuObjectClick();
+    OpenListMenu(w);
     othersDisabled();
     EXPECT_FALSE(enabled("actRename"));
-    EXPECT_FALSE(w->ObjectAction(QStringLiteral("actNew"))->isVisible());
+    EXPECT_FALSE(Control<QAction>(w, "actNew")->isVisible());
     struct Case {
         const char* row;
         bool rename;
@@ -418,12 +432,12 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
         ASSERT_NE(item, nullptr);
         Control<TvlListView>(w, "lstObject")->setCurrentItem(item);
         item->setSelected(true);
-        w->mnuObjectClick();
+        OpenListMenu(w);
         EXPECT_EQ(enabled("actRename"), c.rename);
         othersDisabled();
     }
     // The search field takes the clipboard keys while it has the focus.
-    QAction* copy = w->ObjectAction(QStringLiteral("actCopy"));
+    QAction* copy = Control<QAction>(w, "actCopy");
     QFocusEvent in(QEvent::FocusIn);
     QCoreApplication::sendEvent(Control<TvlComboBox>(w, "cmbFind")->lineEdit(), &in);
     EXPECT_TRUE(copy->shortcut().isEmpty());
@@ -432,9 +446,9 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
 
     // A type node offers the one new-object action of its type.
     Show(w, FindNode(w, {m_database, QStringLiteral("VIEW")}));
-    w->mnuObjectClick();
-    EXPECT_TRUE(w->ObjectAction(QStringLiteral("actNew"))->isVisible());
-    EXPECT_EQ(w->ObjectAction(QStringLiteral("actNew"))->data().toInt(), 48);
+    OpenListMenu(w);
+    EXPECT_TRUE(Control<QAction>(w, "actNew")->isVisible());
+    EXPECT_EQ(Control<QAction>(w, "actNew")->data().toInt(), 48);
 }
 
 TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
@@ -527,8 +541,8 @@ TEST_F(Issue14, MariaDbReadsAsMysql57UnlessTheCommandLineSaysOtherwise)
     EXPECT_EQ(w->DBVerEx(), 50799);
     // The constraint state actions need MySQL 8.0.16's enforced column.
     Show(w, FindNode(w, {m_database, QStringLiteral("CONSTRAINT")}));
-    w->mnuObjectClick();
-    EXPECT_FALSE(w->ObjectAction(QStringLiteral("actConstEnable"))->isVisible());
+    OpenListMenu(w);
+    EXPECT_FALSE(Control<QAction>(w, "actConstEnable")->isVisible());
     EXPECT_EQ(Control<TvlListView>(w, "lstObject")->findItems(QStringLiteral("ck_id"), Qt::MatchExactly).size(), 1);
 
     G_nVersionOverride = 802;

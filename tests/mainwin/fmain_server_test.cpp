@@ -40,14 +40,14 @@ TEST_F(MainWindowServer, CommandLineUserOpensOneConnectionWindowWithoutDialog)
     const QString sid = m_database + QStringLiteral("/:3306");
     EXPECT_EQ(w->SID(), sid);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("オブジェクトリスト - ") + m_server.user + QStringLiteral(" @ ") + sid);
-    ASSERT_EQ(m_main->cmbDBName()->count(), 1);
-    EXPECT_EQ(m_main->cmbDBName()->currentText(), m_server.user + QStringLiteral(" @ ") + sid);
+    ASSERT_EQ(Control<QComboBox>(m_main.get(), "cmbDBName")->count(), 1);
+    EXPECT_EQ(Control<QComboBox>(m_main.get(), "cmbDBName")->currentText(), m_server.user + QStringLiteral(" @ ") + sid);
     EXPECT_EQ(m_main->CurrentForm(), w);
-    ASSERT_EQ(m_main->TaskBar()->count(), 1);
+    ASSERT_EQ(Control<TvlTaskBar>(m_main.get(), "pagTaskBar")->count(), 1);
     const QString tab = m_server.user + QStringLiteral("@") + sid;
     ASSERT_GT(tab.size(), 16);
-    EXPECT_EQ(m_main->TaskBar()->tabText(0), tab.left(14) + QStringLiteral("…"));
-    EXPECT_EQ(m_main->TaskBar()->FormIdAt(0), w->FormID());
+    EXPECT_EQ(Control<TvlTaskBar>(m_main.get(), "pagTaskBar")->tabText(0), tab.left(14) + QStringLiteral("…"));
+    EXPECT_EQ(Control<TvlTaskBar>(m_main.get(), "pagTaskBar")->FormIdAt(0), w->FormID());
 
     EXPECT_EQ(w->OpenSQL(QStringLiteral("select @@autocommit")).value(0, 0).toInt(), 0);
     EXPECT_EQ(QString::number(w->ServerSessionID()),
@@ -66,8 +66,8 @@ TEST_F(MainWindowServer, CommandLineUserOpensOneConnectionWindowWithoutDialog)
 
     Control<QAction>(m_main.get(), "actDBLogoff")->trigger();
     EXPECT_TRUE(m_main->ConnectionWindows().isEmpty());
-    EXPECT_EQ(m_main->cmbDBName()->count(), 0);
-    EXPECT_EQ(m_main->TaskBar()->count(), 0);
+    EXPECT_EQ(Control<QComboBox>(m_main.get(), "cmbDBName")->count(), 0);
+    EXPECT_EQ(Control<TvlTaskBar>(m_main.get(), "pagTaskBar")->count(), 0);
     EXPECT_FALSE(Control<QAction>(m_main.get(), "actDBCommit")->isEnabled());
 }
 
@@ -183,9 +183,9 @@ TEST_F(MainWindowServer, FailedLogonLeavesNoWindowBehind)
         EXPECT_FALSE(e.message().isEmpty());
     }
     EXPECT_TRUE(Control<QMdiArea>(m_main.get(), "mdiMain")->subWindowList().isEmpty());
-    EXPECT_EQ(m_main->cmbDBName()->count(), 0);
+    EXPECT_EQ(Control<QComboBox>(m_main.get(), "cmbDBName")->count(), 0);
     EXPECT_FALSE(m_main->StatusPanelText(2).contains(QStringLiteral("接続中"))) << m_main->StatusPanelText(2).toStdString();
-    EXPECT_EQ(m_main->TaskBar()->count(), 0);
+    EXPECT_EQ(Control<TvlTaskBar>(m_main.get(), "pagTaskBar")->count(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

@@ -3,10 +3,13 @@
 #include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
+#include "support/control.h"
 
 #include <QAction>
 
 #include <gtest/gtest.h>
+
+using testsupport::Control;
 
 namespace {
 
@@ -29,14 +32,11 @@ TEST_F(MainWindowShortCuts, StoredKeysLandOnTheActions)
     G_Registry->WriteString(QStringLiteral("DBCommit"), QStringLiteral("Shift+Ctrl+F9"));
     G_Registry->CloseKey();
     TfrmMain main;
-    auto* indent = main.findChild<QAction*>(QStringLiteral("actEditIndentF"));
-    ASSERT_NE(indent, nullptr);
+    auto* indent = Control<QAction>(&main, "actEditIndentF");
     EXPECT_EQ(indent->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I));
     EXPECT_FALSE(indent->isEnabled());
-    EXPECT_EQ(main.actDBCommit->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F9));
-    auto* redo = main.findChild<QAction*>(QStringLiteral("actEditRedo"));
-    ASSERT_NE(redo, nullptr);
-    EXPECT_EQ(redo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    EXPECT_EQ(Control<QAction>(&main, "actDBCommit")->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F9));
+    EXPECT_EQ(Control<QAction>(&main, "actEditRedo")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/vlsub.h"
 #include "mainwin/fmain.h"
 #include "platform/settingsstore.h"
+#include "support/control.h"
 #include "ui/vlctrls.h"
 
 #include <QApplication>
@@ -29,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using testsupport::Control;
 
 // Texts in failure messages as text rather than bytes.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -98,8 +101,16 @@ private:
             const Act act = m_steps[m_next++].act;
             QPointer<QWidget> target(w);
             QTimer::singleShot(0, w, [act, target] {
-                if (target)
+                if (!target)
+                    return;
+                // A control the step looks for and does not find fails the test instead of
+                // leaving the event loop through an exception.
+                try {
                     act(target);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << e.what();
+                    target->close();
+                }
             });
             return;
         }
@@ -133,7 +144,7 @@ bool IsMigration(QWidget* w)
 
 void ClickTab(TfrmOptionMigration* f, int index)
 {
-    QTabBar* bar = f->pagOption->tabBar();
+    QTabBar* bar = Control<QTabWidget>(f, "pagOption")->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
 }
 
@@ -183,13 +194,13 @@ protected:
             TfrmOptionMigration* f = Migration(w);
             ClickTab(f, 1);
             if (ticked)
-                QTest::mouseClick(f->chkContainsPath, Qt::LeftButton, {}, QPoint(5, f->chkContainsPath->height() / 2));
-            QTest::keyClicks(f->txtInputFile, file);
-            QTest::mouseClick(f->btnExecute, Qt::LeftButton);
+                QTest::mouseClick(Control<QCheckBox>(f, "chkContainsPath"), Qt::LeftButton, {}, QPoint(5, Control<QCheckBox>(f, "chkContainsPath")->height() / 2));
+            QTest::keyClicks(Control<TvlStrEdit>(f, "txtInputFile"), file);
+            QTest::mouseClick(Control<QPushButton>(f, "btnExecute"), Qt::LeftButton);
         });
         for (int i = 0; i < expectedBoxes; ++i)
             user.Answers(i == 0 ? answer : QStringLiteral("OK"));
-        user.Then(IsMigration, [](QWidget* w) { QTest::mouseClick(Migration(w)->btnExit, Qt::LeftButton); });
+        user.Then(IsMigration, [](QWidget* w) { QTest::mouseClick(Control<QPushButton>(Migration(w), "btnExit"), Qt::LeftButton); });
         user.Start();
         EXPECT_FALSE(TfrmOptionMigration::ShowWindow());
         EXPECT_TRUE(user.AllDone());
@@ -213,14 +224,14 @@ TEST_F(OptionMigrationTest, ExportOnOneComputerImportOnAnother)
     user.Then(IsMigration, [&](QWidget* w) {
         TfrmOptionMigration* f = Migration(w);
         EXPECT_EQ(f->windowTitle(), QStringLiteral("設定移行"));
-        EXPECT_EQ(f->pagOption->currentWidget(), f->tabOutput);
-        exportCaption = f->btnExecute->text();
-        disabledBeforeChoice = !f->btnExecute->isEnabled();
-        ASSERT_EQ(f->lstInstalledVl->count(), 1);
-        listed = f->lstInstalledVl->item(0)->text();
-        QListWidget* list = f->lstInstalledVl;
+        EXPECT_EQ(Control<QTabWidget>(f, "pagOption")->currentWidget(), Control<QWidget>(f, "tabOutput"));
+        exportCaption = Control<QPushButton>(f, "btnExecute")->text();
+        disabledBeforeChoice = !Control<QPushButton>(f, "btnExecute")->isEnabled();
+        ASSERT_EQ(Control<QListWidget>(f, "lstInstalledVl")->count(), 1);
+        listed = Control<QListWidget>(f, "lstInstalledVl")->item(0)->text();
+        QListWidget* list = Control<QListWidget>(f, "lstInstalledVl");
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-        QTest::mouseClick(f->btnExecute, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(f, "btnExecute"), Qt::LeftButton);
     });
     user.Then([](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; }, [&](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("名前を付けて保存"));
@@ -235,9 +246,9 @@ TEST_F(OptionMigrationTest, ExportOnOneComputerImportOnAnother)
     user.Then(IsMigration, [&](QWidget* w) {
         TfrmOptionMigration* f = Migration(w);
         ClickTab(f, 1);
-        importCaption = f->btnExecute->text();
-        EXPECT_FALSE(f->btnExecute->isEnabled());
-        QTest::mouseClick(f->btnExit, Qt::LeftButton);
+        importCaption = Control<QPushButton>(f, "btnExecute")->text();
+        EXPECT_FALSE(Control<QPushButton>(f, "btnExecute")->isEnabled());
+        QTest::mouseClick(Control<QPushButton>(f, "btnExit"), Qt::LeftButton);
     });
     user.Start();
     EXPECT_FALSE(TfrmOptionMigration::ShowWindow());
@@ -378,24 +389,24 @@ TEST(Issue26, ImportFromTheToolsMenuGivesTheActionsTheirNewKeys)
                                         QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine\\VLM24\\SHORTCUT]"),
                                         QStringLiteral("\"DBCommit\"=\"Shift+Ctrl+K\"")}));
     TfrmMain main;
-    ASSERT_TRUE(main.actToolOptionMigration->isEnabled());
-    ASSERT_NE(main.actDBCommit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+K")));
+    ASSERT_TRUE(Control<QAction>(&main, "actToolOptionMigration")->isEnabled());
+    ASSERT_NE(Control<QAction>(&main, "actDBCommit")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+K")));
 
     User user;
     user.Then(IsMigration, [file](QWidget* w) {
         TfrmOptionMigration* f = Migration(w);
         ClickTab(f, 1);
-        QTest::keyClicks(f->txtInputFile, file);
-        QTest::mouseClick(f->btnExecute, Qt::LeftButton);
+        QTest::keyClicks(Control<TvlStrEdit>(f, "txtInputFile"), file);
+        QTest::mouseClick(Control<QPushButton>(f, "btnExecute"), Qt::LeftButton);
     });
     user.Answers(QStringLiteral("Yes"));
     user.Answers(QStringLiteral("OK"));
-    user.Then(IsMigration, [](QWidget* w) { QTest::mouseClick(Migration(w)->btnExit, Qt::LeftButton); });
+    user.Then(IsMigration, [](QWidget* w) { QTest::mouseClick(Control<QPushButton>(Migration(w), "btnExit"), Qt::LeftButton); });
     user.Start();
-    main.actToolOptionMigration->trigger();
+    Control<QAction>(&main, "actToolOptionMigration")->trigger();
     ASSERT_TRUE(user.AllDone());
     EXPECT_EQ(user.Boxes.value(1), QStringLiteral("設定を取り込みました。"));
-    EXPECT_EQ(main.actDBCommit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+K")));
+    EXPECT_EQ(Control<QAction>(&main, "actDBCommit")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+K")));
 
     EXPECT_TRUE(main.close());
     platform::SettingsStore reread(G_Registry->Store().filePath());

@@ -2,11 +2,14 @@
 // under xvfb-run with a throw-away HOME and the output file as argument.
 #include "core/vlsub.h"
 #include "mainwin/foptionmigration.h"
+#include "support/control.h"
 #include "ui/vlctrls.h"
 
 #include <QApplication>
 #include <QTabWidget>
 #include <QTimer>
+
+using testsupport::Control;
 
 int main(int argc, char** argv)
 {
@@ -17,10 +20,10 @@ int main(int argc, char** argv)
     {
         TfrmOptionMigration frm(nullptr);
         frm.FillVersionList();
-        frm.pagOption->setCurrentWidget(frm.tabInput);
+        Control<QTabWidget>(&frm, "pagOption")->setCurrentWidget(Control<QWidget>(&frm, "tabInput"));
         // A fixed path, so the picture does not show the throw-away home of the run.
-        frm.txtInputFile->setText(QStringLiteral("/home/user/Documents/VLM24/Velmora for MySQL 24.vldat"));
-        frm.txtInputFile->setCursorPosition(0);
+        Control<TvlStrEdit>(&frm, "txtInputFile")->setText(QStringLiteral("/home/user/Documents/VLM24/Velmora for MySQL 24.vldat"));
+        Control<TvlStrEdit>(&frm, "txtInputFile")->setCursorPosition(0);
         frm.show();
         QTimer::singleShot(600, [&] {
             rc = frm.grab().save(out) ? 0 : 1;

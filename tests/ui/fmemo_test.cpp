@@ -4,6 +4,7 @@
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
 #include "fakes.h"
+#include "support/control.h"
 #include "support/modalanswer.h"
 #include "platform/settingsstore.h"
 #include "ui/vlmemo.h"
@@ -79,16 +80,16 @@ TEST_F(MemoDialogTest, EnterAndEscReachTheEditorAndOkTakesTheText)
     const int result = Show(text, false, [&](TfrmMemo* d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("文字列の編集"));
         EXPECT_TRUE(QTest::qWaitForWindowActive(d));
-        EXPECT_TRUE(d->txtComment->hasFocus());
-        QTest::keyClicks(d->txtComment, QStringLiteral("x"));   // the caret starts at the end
-        QTest::keyClick(d->txtComment, Qt::Key_Return);
-        QTest::keyClicks(d->txtComment, QStringLiteral("y"));
-        QTest::keyClick(d->txtComment, Qt::Key_Escape);
-        d->btnCancel->setFocus();
-        QTest::keyClick(d->btnCancel, Qt::Key_Escape);
-        QTest::keyClick(d->btnCancel, Qt::Key_Return);
+        EXPECT_TRUE(Control<TvlMemo>(d, "txtComment")->hasFocus());
+        QTest::keyClicks(Control<TvlMemo>(d, "txtComment"), QStringLiteral("x"));   // the caret starts at the end
+        QTest::keyClick(Control<TvlMemo>(d, "txtComment"), Qt::Key_Return);
+        QTest::keyClicks(Control<TvlMemo>(d, "txtComment"), QStringLiteral("y"));
+        QTest::keyClick(Control<TvlMemo>(d, "txtComment"), Qt::Key_Escape);
+        Control<QPushButton>(d, "btnCancel")->setFocus();
+        QTest::keyClick(Control<QPushButton>(d, "btnCancel"), Qt::Key_Escape);
+        QTest::keyClick(Control<QPushButton>(d, "btnCancel"), Qt::Key_Return);
         openAfterKeys = d->isVisible();
-        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(d, "btnOk"), Qt::LeftButton);
     });
     EXPECT_TRUE(openAfterKeys);
     EXPECT_EQ(result, 1);
@@ -100,13 +101,13 @@ TEST_F(MemoDialogTest, CancelAndTheCloseBoxLeaveTheTextUnchanged)
     const QString original = QStringLiteral("select 1");
     QString text = original;
     EXPECT_EQ(Show(text, false, [](TfrmMemo* d) {
-                  QTest::keyClicks(d->txtComment, QStringLiteral(" from dual"));
-                  QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+                  QTest::keyClicks(Control<TvlMemo>(d, "txtComment"), QStringLiteral(" from dual"));
+                  QTest::mouseClick(Control<QPushButton>(d, "btnCancel"), Qt::LeftButton);
               }),
               2);
     EXPECT_EQ(text, original);
     EXPECT_EQ(Show(text, false, [](TfrmMemo* d) {
-                  QTest::keyClicks(d->txtComment, QStringLiteral(" from dual"));
+                  QTest::keyClicks(Control<TvlMemo>(d, "txtComment"), QStringLiteral(" from dual"));
                   d->close();
               }),
               2);
@@ -119,10 +120,10 @@ TEST_F(MemoDialogTest, ReadOnlyDisablesOkAndEditing)
     bool okEnabled = true;
     QString shown;
     EXPECT_EQ(Show(text, true, [&](TfrmMemo* d) {
-                  okEnabled = d->btnOk->isEnabled();
-                  QTest::keyClicks(d->txtComment, QStringLiteral("zzz"));
-                  shown = d->txtComment->text();
-                  QTest::mouseClick(d->btnOk, Qt::LeftButton);
+                  okEnabled = Control<QPushButton>(d, "btnOk")->isEnabled();
+                  QTest::keyClicks(Control<TvlMemo>(d, "txtComment"), QStringLiteral("zzz"));
+                  shown = Control<TvlMemo>(d, "txtComment")->text();
+                  QTest::mouseClick(Control<QPushButton>(d, "btnOk"), Qt::LeftButton);
                   d->close();
               }),
               2);

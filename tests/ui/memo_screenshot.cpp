@@ -3,12 +3,15 @@
 #include "core/editorsettings.h"
 #include "sqltext/vlkeyword.h"
 #include "core/vlmsg.h"
+#include "support/control.h"
 #include "ui/fmemo.h"
 #include "ui/vlmemo.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <QVBoxLayout>
+
+using testsupport::Control;
 
 int main(int argc, char** argv)
 {
@@ -58,8 +61,8 @@ int main(int argc, char** argv)
     memo->setCursorPosition(4, 6);
 
     TfrmMemo dialog;
-    ApplyControlOptions(dialog.txtComment);
-    dialog.txtComment->setText(QStringLiteral(
+    ApplyControlOptions(Control<TvlMemo>(&dialog, "txtComment"));
+    Control<TvlMemo>(&dialog, "txtComment")->setText(QStringLiteral(
         "受注ごとの明細行。\n"
         "数量は０以上、単価は税抜き（円）。\n"
         "\t旧システムの値は　2025年3月に移行済み"));
