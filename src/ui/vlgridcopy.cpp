@@ -39,11 +39,11 @@ QString QuoteGridValue(const QString& Value)
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
-// One walk over the records; Emit gets each piece in order. Measuring and writing share it,
-// so the size of the first pass is the size the second pass writes.
-template <class Emit>
+// One walk over the records: Sep gets the TABs and line ends, Value each field's place in
+// order. Measuring and writing share it, so the second pass writes what the first measured.
+template <class Sep, class Value>
 static void WalkCopy(const db::DataSet& DataSet, const std::vector<QByteArray>& Bookmarks,
-                     const TGridCopyRange& Range, Emit&& Out)
+                     const TGridCopyRange& Range, Sep&& OutSep, Value&& OutValue)
 {
     const int lo = std::min(Range.Start, Range.End);
     const int hi = std::max(Range.Start, Range.End);
@@ -58,22 +58,36 @@ static void WalkCopy(const db::DataSet& DataSet, const std::vector<QByteArray>& 
             if (!Range.Whole && (i < lo || i > hi))
                 continue;
             if ((Range.Whole && i > 0) || (!Range.Whole && i > lo))
-                Out(QStringLiteral("\t"));
-            Out(QuoteGridValue(GridFieldText(DataSet, row, i)));
+                OutSep(QStringLiteral("\t"));
+            OutValue(row, i);
         }
         if (lineEnds)
-            Out(QStringLiteral("\r\n"));
+            OutSep(QStringLiteral("\r\n"));
     }
 }
 
 QString GridCopyText(const db::DataSet& DataSet, const std::vector<QByteArray>& Bookmarks,
                      const TGridCopyRange& Range)
 {
+    // The first pass converts each value once and keeps it; the second only places the kept
+    // values and the separators into the one buffer the first pass sized.
+    std::vector<QString> values;
     qsizetype size = 0;
-    WalkCopy(DataSet, Bookmarks, Range, [&](const QString& s) { size += s.size(); });
+    WalkCopy(
+        DataSet, Bookmarks, Range, [&](const QString& s) { size += s.size(); },
+        [&](qsizetype Row, int Field) {
+            values.push_back(QuoteGridValue(GridFieldText(DataSet, Row, Field)));
+            size += values.back().size();
+        });
     QString text;
     text.reserve(size);
-    WalkCopy(DataSet, Bookmarks, Range, [&](const QString& s) { text += s; });
+    size_t next = 0;
+    WalkCopy(
+        DataSet, Bookmarks, Range, [&](const QString& s) { text += s; },
+        [&](qsizetype, int) {
+            text += values[next];
+            values[next++] = QString();  // give each value back once it is written
+        });
     return text;
 }
 
@@ -134,13 +148,25 @@ std::vector<QStringList> ParseGridPaste(const QString& Text)
 void PasteGridRecords(db::DataSet& DataSet, const QString& Text)
 {
     const std::vector<QStringList> records = ParseGridPaste(Text);
-    DataSet.insert();
-    for (const QStringList& record : records) {
-        for (int i = 0; i < record.size() && i < DataSet.fieldCount(); ++i) {
-            // As a field's text conversion does: empty text is no value for a non-text field.
-            const bool text = DataSet.field(i).kind == db::Field::Kind::Text || DataSet.field(i).kind == db::Field::Kind::Bytes;
-            DataSet.setValue(i, record[i].isEmpty() && !text ? QVariant() : QVariant(record[i]));
-        }
+    // The records are read back from the server a block at a time once all are written.
+    DataSet.beginBulkPost();
+    try {
         DataSet.insert();
+        for (const QStringList& record : records) {
+            for (int i = 0; i < record.size() && i < DataSet.fieldCount(); ++i) {
+                // As a field's text conversion does: empty text is no value for a non-text field.
+                const bool text = DataSet.field(i).kind == db::Field::Kind::Text || DataSet.field(i).kind == db::Field::Kind::Bytes;
+                DataSet.setValue(i, record[i].isEmpty() && !text ? QVariant() : QVariant(record[i]));
+            }
+            DataSet.insert();
+        }
+    } catch (...) {
+        try {
+            DataSet.endBulkPost();
+        } catch (...) {
+            // the write's own error is the one to show
+        }
+        throw;
     }
+    DataSet.endBulkPost();
 }
