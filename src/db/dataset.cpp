@@ -266,6 +266,16 @@ QByteArray DataSet::bytes(qsizetype row, int field) const
     return c.isNull() ? QByteArray() : QByteArray(c.data, c.size);
 }
 
+QByteArrayView DataSet::bytesView(qsizetype row, int field) const
+{
+    if (m_state != State::Browse && row == m_editRow) {
+        const std::optional<QByteArray>& c = m_buffer[size_t(field)];
+        return c ? QByteArrayView(*c) : QByteArrayView();
+    }
+    const RowStore::Cell c = m_rows.cell(row, field);
+    return c.isNull() ? QByteArrayView() : QByteArrayView(c.data, c.size);
+}
+
 // --- current record ---------------------------------------------------------------------------
 
 void DataSet::setRecNo(qsizetype row)

@@ -76,6 +76,8 @@ public:
     QVariant value(qsizetype row, int field) const;
     /// The cell's bytes as the server sent them (empty for NULL).
     QByteArray bytes(qsizetype row, int field) const;
+    /// The same bytes without a copy; valid until the data set changes.
+    QByteArrayView bytesView(qsizetype row, int field) const;
 
     // Current record
     /// The current record's position, -1 when there is none.

@@ -66,28 +66,40 @@ static void WalkCopy(const db::DataSet& DataSet, const std::vector<QByteArray>& 
     }
 }
 
+// The length a value takes in the copy, from the cell's bytes without converting them: UTF-16
+// units of the UTF-8 text (a 4-byte sequence takes two), and the quotes QuoteGridValue adds.
+// A text in another character set is measured as if it were UTF-8; the size only reserves
+// the buffer, so a wrong guess costs a reallocation, never a wrong text.
+static qsizetype MeasureGridValue(QByteArrayView Bytes)
+{
+    qsizetype units = 0;
+    qsizetype quotes = 0;
+    bool special = false;
+    for (const char ch : Bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        units += (c & 0xC0) != 0x80;
+        units += c >= 0xF0;
+        if (c == '"')
+            ++quotes;
+        special |= c == '\t' || c == '\n' || c == '\r' || c == '"';
+    }
+    return special ? units + quotes + 2 : units;
+}
+
 QString GridCopyText(const db::DataSet& DataSet, const std::vector<QByteArray>& Bookmarks,
                      const TGridCopyRange& Range)
 {
-    // The first pass converts each value once and keeps it; the second only places the kept
-    // values and the separators into the one buffer the first pass sized.
-    std::vector<QString> values;
+    // The first pass sizes the buffer from the stored bytes; the second converts each value,
+    // once, straight into it.
     qsizetype size = 0;
     WalkCopy(
         DataSet, Bookmarks, Range, [&](const QString& s) { size += s.size(); },
-        [&](qsizetype Row, int Field) {
-            values.push_back(QuoteGridValue(GridFieldText(DataSet, Row, Field)));
-            size += values.back().size();
-        });
+        [&](qsizetype Row, int Field) { size += MeasureGridValue(DataSet.bytesView(Row, Field)); });
     QString text;
     text.reserve(size);
-    size_t next = 0;
     WalkCopy(
         DataSet, Bookmarks, Range, [&](const QString& s) { text += s; },
-        [&](qsizetype, int) {
-            text += values[next];
-            values[next++] = QString();  // give each value back once it is written
-        });
+        [&](qsizetype Row, int Field) { text += QuoteGridValue(GridFieldText(DataSet, Row, Field)); });
     return text;
 }
 
