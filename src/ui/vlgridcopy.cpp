@@ -11,10 +11,10 @@ QString GridFieldText(const db::DataSet& DataSet, qsizetype Row, int Field)
     case db::Field::Kind::Text:
         return DataSet.value(Row, Field).toString();
     case db::Field::Kind::Bytes:
-        return QString::fromUtf8(DataSet.bytes(Row, Field));
+        return QString::fromUtf8(DataSet.bytesView(Row, Field));
     default:
         // Numbers and temporal values as the server wrote them: no locale, no date format.
-        return QString::fromLatin1(DataSet.bytes(Row, Field));
+        return QString::fromLatin1(DataSet.bytesView(Row, Field));
     }
 }
 
