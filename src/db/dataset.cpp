@@ -6,6 +6,7 @@
 
 #include <mysql.h>
 
+#include <QHash>
 #include <QtEndian>
 
 #include <algorithm>
@@ -263,6 +264,16 @@ QByteArray DataSet::bytes(qsizetype row, int field) const
         return m_buffer[size_t(field)].value_or(QByteArray());
     const RowStore::Cell c = m_rows.cell(row, field);
     return c.isNull() ? QByteArray() : QByteArray(c.data, c.size);
+}
+
+QByteArrayView DataSet::bytesView(qsizetype row, int field) const
+{
+    if (m_state != State::Browse && row == m_editRow) {
+        const std::optional<QByteArray>& c = m_buffer[size_t(field)];
+        return c ? QByteArrayView(*c) : QByteArrayView();
+    }
+    const RowStore::Cell c = m_rows.cell(row, field);
+    return c.isNull() ? QByteArrayView() : QByteArrayView(c.data, c.size);
 }
 
 // --- current record ---------------------------------------------------------------------------
@@ -638,6 +649,118 @@ void DataSet::refreshValues(RowValues& values)
     }
 }
 
+void DataSet::endBulkPost()
+{
+    if (m_bulkDepth == 0 || --m_bulkDepth > 0)
+        return;
+    refreshPending();
+}
+
+void DataSet::refreshPending()
+{
+    std::vector<quint32> ids;
+    ids.swap(m_pendingRefresh);
+    if (ids.empty() || !m_connection)
+        return;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    // A block per statement keeps each SELECT well under the packet limit.
+    constexpr size_t block = 1000;
+    for (size_t from = 0; from < ids.size(); from += block)
+        refreshBlock(std::vector<quint32>(ids.begin() + qsizetype(from), ids.begin() + qsizetype(std::min(ids.size(), from + block))));
+}
+
+// Reads a block of posted records back by their keys. A record whose key the server stored
+// in another spelling (say '007' into an INT) does not match its returned row by bytes; it is
+// read on its own, as a record outside a bulk post is.
+void DataSet::refreshBlock(const std::vector<quint32>& ids)
+{
+    Connection& c = *m_connection;
+    QByteArray columns;
+    std::vector<int> read;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (!isTableField(i))
+            continue;
+        if (!columns.isEmpty())
+            columns += ", ";
+        columns += c.quoteName(m_fields[i].originName);
+        read.push_back(i);
+    }
+    // The key's position among the columns read (key fields are table fields).
+    std::vector<size_t> keyAt;
+    for (int k : m_key.fields)
+        keyAt.push_back(size_t(std::find(read.begin(), read.end(), k) - read.begin()));
+    auto keyText = [](const std::vector<QByteArray>& parts) {
+        QByteArray t;
+        for (const QByteArray& p : parts)
+            t += QByteArray::number(p.size()) + ':' + p;
+        return t;
+    };
+
+    QHash<QByteArray, qsizetype> rowsByKey;
+    QByteArray list;
+    for (quint32 id : ids) {
+        const qsizetype row = m_rows.findRowId(id);
+        if (row < 0)
+            continue;  // deleted since it was posted
+        const RowValues values = m_rows.rowValues(row);
+        std::vector<QByteArray> parts;
+        QByteArray tuple;
+        bool known = true;
+        for (int k : m_key.fields) {
+            const std::optional<QByteArray>& v = values[size_t(k)];
+            if (!v) {
+                known = false;
+                break;
+            }
+            parts.push_back(*v);
+            if (!tuple.isEmpty())
+                tuple += ", ";
+            tuple += detail::cellLiteral(m_fields[k], v, c);
+        }
+        if (!known)
+            continue;  // the key is not known (no AUTO_INCREMENT value came back)
+        rowsByKey.insert(keyText(parts), row);
+        if (!list.isEmpty())
+            list += ", ";
+        list += m_key.fields.size() > 1 ? "(" + tuple + ")" : tuple;
+    }
+    if (rowsByKey.isEmpty())
+        return;
+    QByteArray keyColumns;
+    for (int k : m_key.fields) {
+        if (!keyColumns.isEmpty())
+            keyColumns += ", ";
+        keyColumns += c.quoteName(m_fields[k].originName);
+    }
+    if (m_key.fields.size() > 1)
+        keyColumns = "(" + keyColumns + ")";
+    std::unique_ptr<DataSet> fresh =
+        c.openDataSetRaw("SELECT " + columns + " FROM " + tableName() + " WHERE " + keyColumns + " IN (" + list + ")", FetchOptions());
+    for (qsizetype r = 0; r < fresh->recordCount(); ++r) {
+        std::vector<QByteArray> parts;
+        for (size_t at : keyAt)
+            parts.push_back(fresh->bytes(r, int(at)));
+        const auto it = rowsByKey.constFind(keyText(parts));
+        if (it == rowsByKey.cend())
+            continue;
+        RowValues values = m_rows.rowValues(*it);
+        for (size_t k = 0; k < read.size(); ++k) {
+            const RowStore::Cell cell = fresh->m_rows.cell(r, int(k));
+            values[size_t(read[k])] = cell.isNull() ? std::nullopt : std::optional<QByteArray>(QByteArray(cell.data, cell.size));
+        }
+        m_rows.setRow(*it, values);
+        emit rowChanged(*it);
+        rowsByKey.erase(it);
+    }
+    for (qsizetype row : std::as_const(rowsByKey)) {
+        RowValues values = m_rows.rowValues(row);
+        refreshValues(values);
+        m_rows.setRow(row, values);
+        emit rowChanged(row);
+    }
+}
+
 bool DataSet::isModified() const
 {
     return std::find(m_modified.begin(), m_modified.end(), true) != m_modified.end();
@@ -688,7 +811,10 @@ void DataSet::post()
         resolveKey();
     }
     RowValues values = m_buffer;
-    refreshValues(values);
+    if (m_bulkDepth > 0 && !m_key.fields.empty())
+        m_pendingRefresh.push_back(m_rows.rowId(row));
+    else
+        refreshValues(values);
     m_rows.setRow(row, values);
     setState(State::Browse);
     emit rowChanged(row);

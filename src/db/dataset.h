@@ -76,6 +76,8 @@ public:
     QVariant value(qsizetype row, int field) const;
     /// The cell's bytes as the server sent them (empty for NULL).
     QByteArray bytes(qsizetype row, int field) const;
+    /// The same bytes without a copy; valid until the data set changes.
+    QByteArrayView bytesView(qsizetype row, int field) const;
 
     // Current record
     /// The current record's position, -1 when there is none.
@@ -124,6 +126,12 @@ public:
     QString lastStatement() const { return m_lastStatement; }
     /// True while editing or inserting after a value was set.
     bool isModified() const;
+    /// Between beginBulkPost() and endBulkPost() post() stores the values it sent and leaves
+    /// the re-read of what the server stored (defaults, triggers, conversions) to
+    /// endBulkPost(), which reads the posted records back a block at a time instead of one
+    /// statement per record. Pairs nest; call endBulkPost() on failure too.
+    void beginBulkPost() { ++m_bulkDepth; }
+    void endBulkPost();
     /// Counts the UPDATE, INSERT and DELETE statements this data set ran successfully, so a
     /// caller can tell whether its own action wrote anything (and needs a commit).
     quint64 writeCount() const { return m_writeCount; }
@@ -178,6 +186,8 @@ private:
     int requireField(const QString& name) const;
     ExecResult run(const QByteArray& sql);
     void refreshValues(RowValues& values);
+    void refreshPending();
+    void refreshBlock(const std::vector<quint32>& ids);
     void setState(State state);
     void removeStoredRow(qsizetype row);
     void beginEdit(State state, qsizetype row);
@@ -205,6 +215,8 @@ private:
     std::vector<bool> m_modified;
     QString m_lastStatement;
     quint64 m_writeCount = 0;
+    int m_bulkDepth = 0;
+    std::vector<quint32> m_pendingRefresh;  // row ids posted in bulk, not re-read yet
 };
 
 }  // namespace db

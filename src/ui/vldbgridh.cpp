@@ -422,6 +422,7 @@ TvlDBGridH::TvlDBGridH(QWidget* parent)
     FTitleFont = font();
     viewport()->installEventFilter(this);
     FIndicatorRow->viewport()->installEventFilter(this);
+    verticalHeader()->viewport()->installEventFilter(this);
     connect(FIndicatorRow, &QHeaderView::sectionResized, this, &TvlDBGridH::OnSectionResized);
     connect(FModel, &db::DataSetModel::errorOccurred, this,
             [this](const db::DatabaseError& e) { ShowError(e.message()); });
@@ -783,9 +784,26 @@ void TvlDBGridH::MoveRow(int RawRow, int Direction)
             return;
     }
     if (RawRow != Row()) {
+        // The handler may move the grid itself; then its move stands and this one is dropped.
+        if (!FInRowExit) {
+            FInRowExit = true;
+            const int before = Row();
+            try {
+                if (OnRowExit)
+                    OnRowExit();
+            } catch (...) {
+                FInRowExit = false;
+                throw;
+            }
+            FInRowExit = false;
+            if (Row() != before)
+                return;
+        }
         HideEditor();
         const db::DataSet* ds = DataSet();
         SetCurrentCell(ds && ds->recNo() >= 0 ? ds->recNo() : 0, RawToDataRow(RawRow));
+        if (OnRowEnter)
+            OnRowEnter();
     }
     const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
     const int dataRow = RawToDataRow(Row());
@@ -1169,10 +1187,35 @@ bool TvlDBGridH::eventFilter(QObject* Watched, QEvent* e)
         const QPoint p = static_cast<QWidget*>(Watched)->mapTo(this, me->position().toPoint())
             - QPoint(frameWidth(), frameWidth());
         MouseDown(me->button(), me->modifiers(), p.x(), p.y());
+        FPressed = onCells && me->button() == Qt::LeftButton;
         return true;
     }
-    if (onCells && e->type() == QEvent::MouseButtonRelease)
+    if (onCells && e->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const int field = SelectedIndex();
+        // A release inside the open cell editor belongs to the editor, not to a cell click.
+        const TDBGridInplaceEdit* editor = InplaceEditor();
+        const bool inEditor = editor && editor->isVisible()
+            && editor->geometry().contains(me->position().toPoint());
+        if (FPressed && !inEditor && me->button() == Qt::LeftButton && OnCellClick && field >= 0 && field < FRows.Count())
+            OnCellClick(FRows.Items(field));
+        FPressed = false;
         return true;
+    }
+    if (Watched == verticalHeader()->viewport()
+        && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease)) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const int section = verticalHeader()->logicalIndexAt(me->position().toPoint());
+        if (me->button() == Qt::LeftButton) {
+            if (e->type() == QEvent::MouseButtonPress) {
+                FTitlePressed = section;
+            } else {
+                if (OnTitleClick && section >= 0 && section == FTitlePressed && section < FRows.Count())
+                    OnTitleClick(FRows.Items(section));
+                FTitlePressed = -1;
+            }
+        }
+    }
     return QTableView::eventFilter(Watched, e);
 }
 

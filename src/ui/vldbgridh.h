@@ -208,6 +208,13 @@ public:
 
     std::function<void(const QString&)> OnError;
     std::function<void(QPainter*, const QRect&, int DataRow, TRow*, const QStyleOptionViewItem&)> OnDrawRowCell;
+    /// A left click released on a field's caption in the title column: that field's row.
+    std::function<void(TRow*)> OnTitleClick;
+    /// A left click released on a data cell the grid took: the current field's row.
+    std::function<void(TRow*)> OnCellClick;
+    /// The current field row is about to be left / was entered (arrows, Tab, clicks).
+    std::function<void()> OnRowEnter;
+    std::function<void()> OnRowExit;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -270,4 +277,7 @@ private:
     bool FTabDown = false;
     bool FControlsDisabled = false;
     int FDefaultRowHeight = 0;
+    bool FInRowExit = false;
+    bool FPressed = false;       // a left press the grid took on a data cell; its release is a cell click
+    int FTitlePressed = -1;      // the title row a left press went down on, -1: none
 };

@@ -11,10 +11,10 @@ QString GridFieldText(const db::DataSet& DataSet, qsizetype Row, int Field)
     case db::Field::Kind::Text:
         return DataSet.value(Row, Field).toString();
     case db::Field::Kind::Bytes:
-        return QString::fromUtf8(DataSet.bytes(Row, Field));
+        return QString::fromUtf8(DataSet.bytesView(Row, Field));
     default:
         // Numbers and temporal values as the server wrote them: no locale, no date format.
-        return QString::fromLatin1(DataSet.bytes(Row, Field));
+        return QString::fromLatin1(DataSet.bytesView(Row, Field));
     }
 }
 
@@ -39,11 +39,11 @@ QString QuoteGridValue(const QString& Value)
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
-// One walk over the records; Emit gets each piece in order. Measuring and writing share it,
-// so the size of the first pass is the size the second pass writes.
-template <class Emit>
+// One walk over the records: Sep gets the TABs and line ends, Value each field's place in
+// order. Measuring and writing share it, so the second pass writes what the first measured.
+template <class Sep, class Value>
 static void WalkCopy(const db::DataSet& DataSet, const std::vector<QByteArray>& Bookmarks,
-                     const TGridCopyRange& Range, Emit&& Out)
+                     const TGridCopyRange& Range, Sep&& OutSep, Value&& OutValue)
 {
     const int lo = std::min(Range.Start, Range.End);
     const int hi = std::max(Range.Start, Range.End);
@@ -58,22 +58,48 @@ static void WalkCopy(const db::DataSet& DataSet, const std::vector<QByteArray>& 
             if (!Range.Whole && (i < lo || i > hi))
                 continue;
             if ((Range.Whole && i > 0) || (!Range.Whole && i > lo))
-                Out(QStringLiteral("\t"));
-            Out(QuoteGridValue(GridFieldText(DataSet, row, i)));
+                OutSep(QStringLiteral("\t"));
+            OutValue(row, i);
         }
         if (lineEnds)
-            Out(QStringLiteral("\r\n"));
+            OutSep(QStringLiteral("\r\n"));
     }
+}
+
+// The length a value takes in the copy, from the cell's bytes without converting them: UTF-16
+// units of the UTF-8 text (a 4-byte sequence takes two), and the quotes QuoteGridValue adds.
+// A text in another character set is measured as if it were UTF-8; the size only reserves
+// the buffer, so a wrong guess costs a reallocation, never a wrong text.
+static qsizetype MeasureGridValue(QByteArrayView Bytes)
+{
+    qsizetype units = 0;
+    qsizetype quotes = 0;
+    bool special = false;
+    for (const char ch : Bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        units += (c & 0xC0) != 0x80;
+        units += c >= 0xF0;
+        if (c == '"')
+            ++quotes;
+        special |= c == '\t' || c == '\n' || c == '\r' || c == '"';
+    }
+    return special ? units + quotes + 2 : units;
 }
 
 QString GridCopyText(const db::DataSet& DataSet, const std::vector<QByteArray>& Bookmarks,
                      const TGridCopyRange& Range)
 {
+    // The first pass sizes the buffer from the stored bytes; the second converts each value,
+    // once, straight into it.
     qsizetype size = 0;
-    WalkCopy(DataSet, Bookmarks, Range, [&](const QString& s) { size += s.size(); });
+    WalkCopy(
+        DataSet, Bookmarks, Range, [&](const QString& s) { size += s.size(); },
+        [&](qsizetype Row, int Field) { size += MeasureGridValue(DataSet.bytesView(Row, Field)); });
     QString text;
     text.reserve(size);
-    WalkCopy(DataSet, Bookmarks, Range, [&](const QString& s) { text += s; });
+    WalkCopy(
+        DataSet, Bookmarks, Range, [&](const QString& s) { text += s; },
+        [&](qsizetype Row, int Field) { text += QuoteGridValue(GridFieldText(DataSet, Row, Field)); });
     return text;
 }
 
@@ -134,13 +160,25 @@ std::vector<QStringList> ParseGridPaste(const QString& Text)
 void PasteGridRecords(db::DataSet& DataSet, const QString& Text)
 {
     const std::vector<QStringList> records = ParseGridPaste(Text);
-    DataSet.insert();
-    for (const QStringList& record : records) {
-        for (int i = 0; i < record.size() && i < DataSet.fieldCount(); ++i) {
-            // As a field's text conversion does: empty text is no value for a non-text field.
-            const bool text = DataSet.field(i).kind == db::Field::Kind::Text || DataSet.field(i).kind == db::Field::Kind::Bytes;
-            DataSet.setValue(i, record[i].isEmpty() && !text ? QVariant() : QVariant(record[i]));
-        }
+    // The records are read back from the server a block at a time once all are written.
+    DataSet.beginBulkPost();
+    try {
         DataSet.insert();
+        for (const QStringList& record : records) {
+            for (int i = 0; i < record.size() && i < DataSet.fieldCount(); ++i) {
+                // As a field's text conversion does: empty text is no value for a non-text field.
+                const bool text = DataSet.field(i).kind == db::Field::Kind::Text || DataSet.field(i).kind == db::Field::Kind::Bytes;
+                DataSet.setValue(i, record[i].isEmpty() && !text ? QVariant() : QVariant(record[i]));
+            }
+            DataSet.insert();
+        }
+    } catch (...) {
+        try {
+            DataSet.endBulkPost();
+        } catch (...) {
+            // the write's own error is the one to show
+        }
+        throw;
     }
+    DataSet.endBulkPost();
 }

@@ -183,6 +183,61 @@ TEST_F(DbTest, DataSet_InsertTakesAutoIncrementAndDefaults)
     EXPECT_EQ(count(m_conn, QStringLiteral("select count(*) from t where name = '新規' and d = 'def'")), 1);
 }
 
+static int selectsRun(db::Connection& c)
+{
+    return c.openDataSet(QStringLiteral("show session status like 'Com_select'"))->value(0, 1).toInt();
+}
+
+// Records posted in bulk show what the server stored (auto-increment, default, a trigger's
+// change, a key in another spelling) after a few SELECTs, not one per record.
+TEST_F(DbTest, Issue20_BulkPostReadsTheRecordsBackInBlocks)
+{
+    m_conn.execute(QStringLiteral(
+        "create table t (id int auto_increment primary key, name varchar(20), d varchar(10) default 'def',"
+        " up varchar(20))"));
+    m_conn.execute(QStringLiteral("create trigger t_up before insert on t for each row set new.up = upper(new.name)"));
+    m_conn.execute(QStringLiteral("create table k (id int primary key, v decimal(6,2))"));
+    auto ds = m_conn.openDataSet(QStringLiteral("select id, name, d, up from t"));
+    auto dk = m_conn.openDataSet(QStringLiteral("select id, v from k"));
+    const int before = selectsRun(m_conn);
+    ds->beginBulkPost();
+    dk->beginBulkPost();
+    for (int i = 0; i < 1500; ++i) {
+        ds->append();
+        ds->setValue(1, QStringLiteral("name%1").arg(i));
+        ds->post();
+    }
+    // '007' is stored as 7: its row does not match by bytes and is read on its own.
+    const char* keys[][2] = {{"007", "1.5"}, {"8", "2"}};
+    for (const auto& [id, v] : keys) {
+        dk->append();
+        dk->setValue(0, QString::fromLatin1(id));
+        dk->setValue(1, QString::fromLatin1(v));
+        dk->post();
+    }
+    EXPECT_EQ(ds->value(1499, 2).toString(), QString()) << "read back before the bulk ended";
+    ds->endBulkPost();
+    dk->endBulkPost();
+    // Each table's key lookup, 1500 records in two blocks, the k records in one block plus the
+    // one that did not match.
+    EXPECT_EQ(selectsRun(m_conn) - before, 6);
+    ASSERT_EQ(ds->recordCount(), 1500);
+    for (qsizetype r : {qsizetype(0), qsizetype(999), qsizetype(1000), qsizetype(1499)}) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(ds->value(r, 0).toInt(), r + 1);
+        EXPECT_EQ(ds->value(r, 2).toString(), QStringLiteral("def"));
+        EXPECT_EQ(ds->value(r, 3).toString(), QStringLiteral("NAME%1").arg(r));
+    }
+    EXPECT_EQ(dk->bytes(0, 0), QByteArray("7"));
+    EXPECT_EQ(dk->bytes(0, 1), QByteArray("1.50"));
+    EXPECT_EQ(dk->bytes(1, 1), QByteArray("2.00"));
+    // Outside a bulk post a record is read back at once.
+    ds->append();
+    ds->setValue(1, QStringLiteral("x"));
+    ds->post();
+    EXPECT_EQ(ds->value(1500, 3).toString(), QStringLiteral("X"));
+}
+
 TEST_F(DbTest, DataSet_ReadOnlyCases)
 {
     m_conn.execute(QStringLiteral("create table t (a int primary key)"));

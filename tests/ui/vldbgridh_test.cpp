@@ -224,6 +224,54 @@ TEST_F(DbGridHTest, Issue20_KeysMoveRecordsSidewaysAndFieldsDown)
     EXPECT_EQ(m_grid->SelectedIndex(), 0);
 }
 
+TEST_F(DbGridHTest, Issue20_TitleAndCellClicksNameTheirFieldRow)
+{
+    QString title, cell;
+    m_grid->OnTitleClick = [&](TRow* r) { title = r->FieldName(); };
+    m_grid->OnCellClick = [&](TRow* r) { cell = r->FieldName(); };
+    QHeaderView* header = m_grid->verticalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->width() / 2, header->sectionViewportPosition(2) + 3));
+    EXPECT_EQ(title, QStringLiteral("note"));
+    EXPECT_EQ(cell, QString());
+    Click(1, 3);
+    EXPECT_EQ(cell, QStringLiteral("name"));
+    EXPECT_EQ(m_ds->value(0).toInt(), 4);
+    // A right click and a click on the indicator row are no cell clicks; a right click on a caption no title click.
+    cell.clear();
+    title.clear();
+    Click(3, 2, {}, Qt::RightButton);
+    ClickIndicator(1);
+    QTest::mouseClick(header->viewport(), Qt::RightButton, {},
+                      QPoint(header->width() / 2, header->sectionViewportPosition(0) + 3));
+    EXPECT_EQ(cell, QString());
+    EXPECT_EQ(title, QString());
+}
+
+TEST_F(DbGridHTest, Issue20_RowExitAndEnterFollowTheCurrentFieldRow)
+{
+    QStringList log;
+    m_grid->OnRowExit = [&] { log << QStringLiteral("exit %1").arg(m_grid->SelectedIndex()); };
+    m_grid->OnRowEnter = [&] { log << QStringLiteral("enter %1").arg(m_grid->SelectedIndex()); };
+    Click(0, 0);
+    log.clear();
+    Key(Qt::Key_Down);
+    Click(3, 2);
+    Key(Qt::Key_Right);  // another record, the same field row: no row change
+    Click(3, 1);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("exit 0"), QStringLiteral("enter 1"), QStringLiteral("exit 1"),
+                                QStringLiteral("enter 3")}));
+    // A row-exit handler that moves the grid itself keeps its own move.
+    log.clear();
+    m_grid->OnRowExit = [&] {
+        log << QStringLiteral("exit %1").arg(m_grid->SelectedIndex());
+        m_grid->SetSelectedIndex(2);
+    };
+    Key(Qt::Key_Up, {});
+    EXPECT_EQ(m_grid->SelectedIndex(), 2);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("exit 3"), QStringLiteral("enter 2")}));
+}
+
 TEST_F(DbGridHTest, Issue20_RowColourChangeRepaintsOnlyThatRow)
 {
     QCoreApplication::processEvents();
