@@ -265,6 +265,20 @@ TEST_F(MemoFrameTest, Issue22_ReverseLookupFindsNamesWithQuotesBackslashesAndKan
     EXPECT_EQ(m_frame->txtSQL->text(), "refs " + C_MYX + ".`x y`");
 }
 
+TEST_F(MemoFrameTest, Issue22_CtrlSpaceInTheEditorCompletesAgainstTheWindowsConnection)
+{
+    m_frame->txtSQL->setText("select * from t1 x where x.");
+    m_frame->txtSQL->setCursorPosition(0, 27);
+    m_frame->txtSQL->setFocus();
+    QTest::keyClick(m_frame->txtSQL, Qt::Key_Space, Qt::ControlModifier);
+    auto* popup = qobject_cast<QTreeWidget*>(m_frame->txtSQL->CodeAssist.data());
+    ASSERT_NE(popup, nullptr);
+    QStringList names;
+    for (int i = 0; i < popup->topLevelItemCount(); ++i)
+        names << popup->topLevelItem(i)->text(0);
+    EXPECT_EQ(names, (QStringList{"*", "c1", "c2", "c3"}));
+}
+
 TEST(MemoFrameSql, Issue22_ReverseLookupStatementFor800)
 {
     EXPECT_EQ(TfraMemo::ReferenceSQL(800, 2),
