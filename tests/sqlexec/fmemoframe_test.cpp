@@ -1,5 +1,6 @@
 #include "sqlexec/fmemoframe.h"
 
+#include "connections/dbversion.h"
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
 #include "db/connection.h"
@@ -7,12 +8,14 @@
 #include "ui/vlforms.h"
 #include "ui/vllistview.h"
 #include "ui/vlmemo.h"
+#include "support/modalanswer.h"
 #include "support/optionguard.h"
 #include "support/sandbox.h"
 #include "support/server.h"
 #include "../ui/fakes.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -32,8 +35,8 @@ namespace {
 // A connection window on a real session: what the frame reads of one.
 class LiveConnection : public FakeConnection {
 public:
-    LiveConnection(const QString& Login, QStringList Databases, int Ver)
-        : FakeConnection(7, Login), FDatabases(std::move(Databases)), FVer(Ver)
+    LiveConnection(const QString& Login, QStringList Databases)
+        : FakeConnection(7, Login), FDatabases(std::move(Databases))
     {
         const testsupport::SandboxServer s = testsupport::sandbox();
         db::ConnectParams p;
@@ -44,6 +47,9 @@ public:
         p.password = s.password;
         p.database = Login;
         FConn.open(p);
+        // The statements are chosen by the server's own version, as a real window does: the
+        // 8.0 catalog tables do not exist on the sandbox's MariaDB.
+        FVer = ComparableDBVersion(FConn.serverVersion()).DBVer;
     }
     db::Connection& dbsMain() override { return FConn; }
     void GetDatabase(QStringList& List) override { List = FDatabases; }
@@ -52,7 +58,7 @@ public:
 private:
     db::Connection FConn;
     QStringList FDatabases;
-    int FVer;
+    int FVer = 0;
 };
 
 // Two databases whose names differ only where "_" stands: a LIKE on the first matches the second.
@@ -78,7 +84,7 @@ protected:
              })
             ASSERT_EQ(m_admin->Exec(sql), QString()) << sql.toStdString();
         m_guard = std::make_unique<testsupport::OptionGuard>();
-        m_conn = std::make_unique<LiveConnection>(C_MY, QStringList{C_MY, C_MYX}, 1011);
+        m_conn = std::make_unique<LiveConnection>(C_MY, QStringList{C_MY, C_MYX});
         m_form = std::make_unique<TvlForm>(m_conn.get());
         m_form->resize(1000, 600);
         auto* lay = new QVBoxLayout(m_form.get());
@@ -229,15 +235,29 @@ TEST_F(MemoFrameTest, Issue22_CaretAndDropWorkInDisplayColumns)
     EXPECT_EQ(m_frame->txtSQL->text(), "ab   t\n\n u");
 }
 
-// Disabled: it passed twice, then hung until the time-out on two later runs (cause not found
-// yet; a modal error box would block this way). To be mended before merge.
-TEST_F(MemoFrameTest, DISABLED_Issue22_ReverseLookupFindsNamesWithQuotesBackslashesAndKanji)
+// Types as a user does: ASCII by keys, other text committed by the input method.
+void TypeText(QWidget* Widget, const QString& Text)
 {
+    for (const QChar c : Text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(Widget, QString(c));
+        } else {
+            QInputMethodEvent e;
+            e.setCommitString(QString(c));
+            QApplication::sendEvent(Widget, &e);
+        }
+    }
+}
+
+TEST_F(MemoFrameTest, Issue22_ReverseLookupFindsNamesWithQuotesBackslashesAndKanji)
+{
+    // No error box may show: one that does fails the test and is closed.
+    testsupport::DialogAnswers errors{QStringList{}};
     m_frame->cmbList->setCurrentIndex(0);
     for (const QString& search : {QStringLiteral("it's"), QStringLiteral("x\\"), QStringLiteral("名前")}) {
         m_frame->txtListSearch->setFocus();
         m_frame->txtListSearch->clear();
-        QTest::keyClicks(m_frame->txtListSearch, search);
+        TypeText(m_frame->txtListSearch, search);
         QTest::keyClick(m_frame->txtListSearch, Qt::Key_Return);
         QStringList found;
         for (int r = 0; r < m_frame->lstObject->topLevelItemCount(); ++r) {
@@ -251,7 +271,7 @@ TEST_F(MemoFrameTest, DISABLED_Issue22_ReverseLookupFindsNamesWithQuotesBackslas
     }
     // The wildcards typed by the user stay wildcards.
     m_frame->txtListSearch->clear();
-    QTest::keyClicks(m_frame->txtListSearch, "p_a%n");
+    TypeText(m_frame->txtListSearch, "p_a%n");
     QTest::keyClick(m_frame->txtListSearch, Qt::Key_Return);
     ASSERT_EQ(m_frame->lstObject->topLevelItemCount(), 1);
     EXPECT_EQ(m_frame->lstObject->topLevelItem(0)->text(1), "plain");
@@ -259,7 +279,7 @@ TEST_F(MemoFrameTest, DISABLED_Issue22_ReverseLookupFindsNamesWithQuotesBackslas
     // Enter on a selected item inserts its object, schema-qualified outside the login database.
     m_frame->lstObject->clearSelection();
     m_frame->txtListSearch->clear();
-    QTest::keyClicks(m_frame->txtListSearch, "it's");
+    TypeText(m_frame->txtListSearch, "it's");
     QTest::keyClick(m_frame->txtListSearch, Qt::Key_Return);
     m_frame->lstObject->topLevelItem(0)->setSelected(true);
     m_frame->lstObject->topLevelItem(1)->setSelected(true);
