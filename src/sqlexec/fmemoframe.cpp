@@ -732,23 +732,23 @@ QString TfraMemo::DefaultScriptFileName() const
     };
     QString schema, name;
     switch (form->ObjType()) {
-    case 4:
+    case otUserAccount:
         name = boxText("txtName");
         break;
     case otTable:
         schema = boxText("cmbDatabase");
         name = boxText("txtName");
         break;
-    case 47:
+    case otIndex:
     case otView:
     case otProcedure:
     case otFunction:
-    case 58:
-    case 67:
+    case otTrigger:
+    case otConstraint:
         schema = boxText("cmbSchema");
         name = boxText("txtName");
         break;
-    case 70:
+    case otTablespace:
         name = boxText("txtName");
         break;
     default:
