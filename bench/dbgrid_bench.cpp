@@ -6,6 +6,7 @@
 // Each mode also prints its own in-process seconds ("seconds=..."). The server comes from
 // VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and VLM_TEST_PASSWORD; the
 // statement from VLM_BENCH_DB and VLM_BENCH_SQL. Runs under QT_QPA_PLATFORM=offscreen.
+#include "benchsupport.h"
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "ui/vldbgrid.h"
@@ -20,16 +21,10 @@
 #include <cstring>
 #include <unistd.h>
 
+// The sandbox login with the benchmark's database.
 static db::ConnectParams benchParams()
 {
-    db::ConnectParams p;
-    p.socket = qEnvironmentVariable("VLM_TEST_SOCKET");
-    if (p.socket.isEmpty()) {
-        p.host = qEnvironmentVariable("VLM_TEST_HOST", QStringLiteral("127.0.0.1"));
-        p.port = unsigned(qEnvironmentVariableIntValue("VLM_TEST_PORT"));
-    }
-    p.user = qEnvironmentVariable("VLM_TEST_USER");
-    p.password = qEnvironmentVariable("VLM_TEST_PASSWORD");
+    db::ConnectParams p = SandboxParams();
     p.database = qEnvironmentVariable("VLM_BENCH_DB");
     return p;
 }

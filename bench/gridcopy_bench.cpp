@@ -7,6 +7,7 @@
 // VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and VLM_TEST_PASSWORD; the
 // statement from VLM_BENCH_DB and VLM_BENCH_SQL. Runs under QT_QPA_PLATFORM=offscreen.
 #include "core/vloption.h"
+#include "benchsupport.h"
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "ui/vldbgrid.h"
@@ -21,16 +22,10 @@
 #include <cstdio>
 #include <unistd.h>
 
+// The sandbox login with the benchmark's database.
 static db::ConnectParams benchParams()
 {
-    db::ConnectParams p;
-    p.socket = qEnvironmentVariable("VLM_TEST_SOCKET");
-    if (p.socket.isEmpty()) {
-        p.host = qEnvironmentVariable("VLM_TEST_HOST", QStringLiteral("127.0.0.1"));
-        p.port = unsigned(qEnvironmentVariableIntValue("VLM_TEST_PORT"));
-    }
-    p.user = qEnvironmentVariable("VLM_TEST_USER");
-    p.password = qEnvironmentVariable("VLM_TEST_PASSWORD");
+    db::ConnectParams p = SandboxParams();
     p.database = qEnvironmentVariable("VLM_BENCH_DB");
     return p;
 }
