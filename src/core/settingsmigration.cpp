@@ -1,6 +1,7 @@
 #include "core/settingsmigration.h"
 
 #include "platform/settingsstore.h"
+#include "platform/settingstext.h"
 
 #include <QRegularExpression>
 
@@ -8,14 +9,14 @@
 
 namespace {
 
+using platform::detail::clone;
+using platform::detail::readHex;
+using platform::detail::readQuoted;
+using platform::detail::sameName;
+
 const QString kExportHeader = QStringLiteral("Windows Registry Editor Version 5.00");
 const QString kProgramRoot = QStringLiteral("HKEY_CURRENT_USER\\Software\\Kestrine\\VLM");
 constexpr int kBase64Run = 76;
-
-bool sameName(const QString& a, const QString& b)
-{
-    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
-}
 
 bool listed(const QStringList& names, const QString& name)
 {
@@ -47,27 +48,6 @@ bool fromUtf16le(const QByteArray& bytes, QString& out)
 
 // The value name at the start of an export line ("Name"=… or @=…); false for other lines.
 // `end` is the position after the name.
-bool readQuoted(const QString& s, qsizetype& pos, QString& out)
-{
-    if (pos >= s.size() || s[pos] != QLatin1Char('"'))
-        return false;
-    ++pos;
-    out.clear();
-    while (pos < s.size()) {
-        const QChar c = s[pos++];
-        if (c == QLatin1Char('\\')) {
-            if (pos >= s.size())
-                return false;
-            out += s[pos++];
-        } else if (c == QLatin1Char('"')) {
-            return true;
-        } else {
-            out += c;
-        }
-    }
-    return false;
-}
-
 bool valueName(const QString& line, QString& name, qsizetype& end)
 {
     end = 0;
@@ -77,23 +57,6 @@ bool valueName(const QString& line, QString& name, qsizetype& end)
         return true;
     }
     return readQuoted(line, end, name);
-}
-
-bool readHex(const QString& text, QByteArray& out)
-{
-    out.clear();
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return true;
-    for (const QString& part : t.split(QLatin1Char(','))) {
-        const QString p = part.trimmed();
-        bool ok = false;
-        const uint b = p.toUInt(&ok, 16);
-        if (p.size() != 2 || !ok)
-            return false;
-        out += char(b);
-    }
-    return true;
 }
 
 // The value forms a settings file may carry: text, number, binary, and text as typed hex
@@ -130,16 +93,6 @@ bool parseValue(const QString& text, platform::SettingsValue& v)
         return true;
     }
     return false;
-}
-
-std::unique_ptr<platform::SettingsKey> clone(const platform::SettingsKey& key)
-{
-    auto copy = std::make_unique<platform::SettingsKey>();
-    copy->name = key.name;
-    copy->values = key.values;
-    for (const auto& sub : key.subkeys)
-        copy->subkeys.push_back(clone(*sub));
-    return copy;
 }
 
 void mergeInto(platform::SettingsKey& target, const platform::SettingsKey& source)

@@ -1,4 +1,5 @@
 #include "platform/settingsstore.h"
+#include "platform/settingstext.h"
 
 #include <QDateTime>
 #include <QDir>
