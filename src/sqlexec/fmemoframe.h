@@ -77,16 +77,7 @@ public:
 
     IConnectionWindow* OwnerForm() const { return L_wOwnerForm; }
 
-    TvlMemo* txtSQL = nullptr;
-    QWidget* pnlToolPalette = nullptr;
-    QWidget* pnlPaletteOpen = nullptr;
-    QComboBox* cmbTree = nullptr;
     QTreeWidget* trvObject = nullptr;
-    QComboBox* cmbList = nullptr;
-    QLineEdit* txtListSearch = nullptr;
-    QToolButton* btnListSearch = nullptr;
-    TvlListView* lstObject = nullptr;
-    QSpinBox* spnFontSize = nullptr;
 
     QAction* actSaveNewFile = nullptr;
     QAction* actInsertNodeText = nullptr;
@@ -104,6 +95,15 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
+    TvlMemo* txtSQL = nullptr;
+    QWidget* pnlToolPalette = nullptr;
+    QWidget* pnlPaletteOpen = nullptr;
+    QComboBox* cmbTree = nullptr;
+    QComboBox* cmbList = nullptr;
+    QLineEdit* txtListSearch = nullptr;
+    QToolButton* btnListSearch = nullptr;
+    TvlListView* lstObject = nullptr;
+    QSpinBox* spnFontSize = nullptr;
     void FillObjectTree();
     void ExpandNode(QTreeWidgetItem* Node);
     QStringList SchemaList(int Index) const;

@@ -30,18 +30,6 @@ public:
 
     explicit TfrmEditSearch(QWidget* parent = nullptr);
 
-    QLabel* lblSearch = nullptr;
-    QComboBox* cmbSearch = nullptr;
-    QGroupBox* grpOption = nullptr;
-    QCheckBox* chkMatchCase = nullptr;
-    QCheckBox* chkWholeWord = nullptr;
-    QCheckBox* chkIncludeCRLF = nullptr;
-    QCheckBox* chkRegExp = nullptr;   // kept hidden: there is no regular-expression search
-    QCheckBox* chkNotFindMsg = nullptr;
-    QCheckBox* chkResearch = nullptr;
-    QPushButton* btnFindNext = nullptr;
-    QPushButton* btnFindPrev = nullptr;
-    QPushButton* btnCancel = nullptr;
 
     QString VL_VER;
     unsigned aVersion = 0;
@@ -57,6 +45,18 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    QLabel* lblSearch = nullptr;
+    QComboBox* cmbSearch = nullptr;
+    QGroupBox* grpOption = nullptr;
+    QCheckBox* chkMatchCase = nullptr;
+    QCheckBox* chkWholeWord = nullptr;
+    QCheckBox* chkIncludeCRLF = nullptr;
+    QCheckBox* chkRegExp = nullptr;   // kept hidden: there is no regular-expression search
+    QCheckBox* chkNotFindMsg = nullptr;
+    QCheckBox* chkResearch = nullptr;
+    QPushButton* btnFindNext = nullptr;
+    QPushButton* btnFindPrev = nullptr;
+    QPushButton* btnCancel = nullptr;
     void BuildUi();
     void FormShow();
     void Commit();
@@ -76,22 +76,6 @@ public:
 
     explicit TfrmEditReplace(QWidget* parent = nullptr);
 
-    QLabel* lblSearch = nullptr;
-    QLabel* lblReplace = nullptr;
-    QComboBox* cmbSearch = nullptr;
-    QComboBox* cmbReplace = nullptr;
-    QGroupBox* grpOption = nullptr;
-    QCheckBox* chkMatchCase = nullptr;
-    QCheckBox* chkWholeWord = nullptr;
-    QCheckBox* chkIncludeCRLF = nullptr;
-    QCheckBox* chkRegExp = nullptr;
-    QCheckBox* chkNotFindMsg = nullptr;
-    QCheckBox* chkResearch = nullptr;
-    QPushButton* btnFindPrev = nullptr;
-    QPushButton* btnFindNext = nullptr;
-    QPushButton* btnReplace = nullptr;
-    QPushButton* btnAllReplace = nullptr;
-    QPushButton* btnCancel = nullptr;
 
     QString VL_VER;
     unsigned aVersion = 0;
@@ -108,6 +92,22 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    QLabel* lblSearch = nullptr;
+    QLabel* lblReplace = nullptr;
+    QComboBox* cmbSearch = nullptr;
+    QComboBox* cmbReplace = nullptr;
+    QGroupBox* grpOption = nullptr;
+    QCheckBox* chkMatchCase = nullptr;
+    QCheckBox* chkWholeWord = nullptr;
+    QCheckBox* chkIncludeCRLF = nullptr;
+    QCheckBox* chkRegExp = nullptr;
+    QCheckBox* chkNotFindMsg = nullptr;
+    QCheckBox* chkResearch = nullptr;
+    QPushButton* btnFindPrev = nullptr;
+    QPushButton* btnFindNext = nullptr;
+    QPushButton* btnReplace = nullptr;
+    QPushButton* btnAllReplace = nullptr;
+    QPushButton* btnCancel = nullptr;
     void BuildUi();
     void FormShow();
     void Commit();

@@ -39,11 +39,6 @@ public:
     /// window is then not shown.
     static TfrmTemplate* ShowWindow(IConnectionWindow* AOwner, const QString& SelectWord);
 
-    QComboBox* cmbVersion = nullptr;
-    TvlStrEdit* txtFind = nullptr;
-    QTreeWidget* lstTemplate = nullptr;
-    TvlMemo* txtSQL = nullptr;
-    QSplitter* splMain = nullptr;
 
     const QStringList& TplData() const { return FTplData; }
 
@@ -51,6 +46,11 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
 
 private:
+    QComboBox* cmbVersion = nullptr;
+    TvlStrEdit* txtFind = nullptr;
+    QTreeWidget* lstTemplate = nullptr;
+    TvlMemo* txtSQL = nullptr;
+    QSplitter* splMain = nullptr;
     explicit TfrmTemplate(QWidget* Parent);
     void LoadVersion();
     void BuildTree();

@@ -8,6 +8,7 @@
 #include "ui/vlforms.h"
 #include "ui/vllistview.h"
 #include "ui/vlmemo.h"
+#include "support/control.h"
 #include "support/modalanswer.h"
 #include "support/optionguard.h"
 #include "support/sandbox.h"
@@ -29,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using testsupport::Control;
 
 namespace {
 
@@ -189,50 +192,50 @@ TEST_F(MemoFrameTest, Issue22_EnterInTheTreeInsertsSelectedNames)
         QTreeWidgetItem* c = Child(t1, name);
         m_frame->trvObject->scrollToItem(c);
         const QRect r = m_frame->trvObject->visualItemRect(c);
-        ASSERT_TRUE(r.isValid()) << m_frame->trvObject->width() << " " << m_frame->pnlToolPalette->width();
+        ASSERT_TRUE(r.isValid()) << m_frame->trvObject->width() << " " << Control<QWidget>(m_frame, "pnlToolPalette")->width();
         QTest::mouseClick(m_frame->trvObject->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
     }
     ASSERT_EQ(m_frame->trvObject->selectedItems().size(), 2);
     PressEnterIn(m_frame->trvObject);
-    EXPECT_EQ(m_frame->txtSQL->text(), "c1, c2");
+    EXPECT_EQ(Control<TvlMemo>(m_frame, "txtSQL")->text(), "c1, c2");
 
     // An Enter pressed elsewhere and released over the tree inserts nothing.
-    m_frame->txtSQL->clear();
+    Control<TvlMemo>(m_frame, "txtSQL")->clear();
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(m_frame->trvObject, &release);
-    EXPECT_EQ(m_frame->txtSQL->text(), "");
+    EXPECT_EQ(Control<TvlMemo>(m_frame, "txtSQL")->text(), "");
 }
 
 TEST_F(MemoFrameTest, Issue22_TableOfAnotherDatabaseIsSchemaQualifiedAndQuoted)
 {
-    m_frame->cmbTree->setCurrentIndex(0);
-    emit m_frame->cmbTree->activated(0);
+    Control<QComboBox>(m_frame, "cmbTree")->setCurrentIndex(0);
+    emit Control<QComboBox>(m_frame, "cmbTree")->activated(0);
     QTreeWidgetItem* tables = Tables(C_MYX);
     ASSERT_NE(tables, nullptr);
     EXPECT_EQ(Texts(tables), (QStringList{"other_t", "x y"}));
     m_frame->trvObject->clearSelection();
     Child(tables, "x y")->setSelected(true);
     m_frame->actInsertNodeText->trigger();
-    EXPECT_EQ(m_frame->txtSQL->text(), QuoteIdentifierIfNeeded(C_MYX) + "." + QuoteIdentifierIfNeeded("x y"));
-    EXPECT_EQ(m_frame->txtSQL->text(), C_MYX + ".`x y`");
+    EXPECT_EQ(Control<TvlMemo>(m_frame, "txtSQL")->text(), QuoteIdentifierIfNeeded(C_MYX) + "." + QuoteIdentifierIfNeeded("x y"));
+    EXPECT_EQ(Control<TvlMemo>(m_frame, "txtSQL")->text(), C_MYX + ".`x y`");
 }
 
 TEST_F(MemoFrameTest, Issue22_CaretAndDropWorkInDisplayColumns)
 {
-    m_frame->txtSQL->setText("ab");
-    m_frame->txtSQL->setCursorPosition(0, 2);
+    Control<TvlMemo>(m_frame, "txtSQL")->setText("ab");
+    Control<TvlMemo>(m_frame, "txtSQL")->setCursorPosition(0, 2);
     const QPoint before = m_frame->CaretCell();
     m_frame->InsertTextAtCaret(QStringLiteral("名a"));
-    EXPECT_EQ(m_frame->txtSQL->text(), QStringLiteral("ab名a"));
+    EXPECT_EQ(Control<TvlMemo>(m_frame, "txtSQL")->text(), QStringLiteral("ab名a"));
     EXPECT_EQ(m_frame->CaretCell().x() - before.x(), 3);
-    EXPECT_EQ(m_frame->StrByteLength(QStringLiteral("ｱ\t")), 2 + m_frame->txtSQL->EditorProp().CaretTabSpaceCount);
+    EXPECT_EQ(m_frame->StrByteLength(QStringLiteral("ｱ\t")), 2 + Control<TvlMemo>(m_frame, "txtSQL")->EditorProp().CaretTabSpaceCount);
 
     // Right of the line's end the row is padded; below the last line rows are appended.
-    m_frame->txtSQL->setText("ab");
+    Control<TvlMemo>(m_frame, "txtSQL")->setText("ab");
     m_frame->DropTextAt("t", 0, 5);
-    EXPECT_EQ(m_frame->txtSQL->text(), "ab   t");
+    EXPECT_EQ(Control<TvlMemo>(m_frame, "txtSQL")->text(), "ab   t");
     m_frame->DropTextAt("u", 2, 1);
-    EXPECT_EQ(m_frame->txtSQL->text(), "ab   t\n\n u");
+    EXPECT_EQ(Control<TvlMemo>(m_frame, "txtSQL")->text(), "ab   t\n\n u");
 }
 
 // Types as a user does: ASCII by keys, other text committed by the input method.
@@ -253,15 +256,15 @@ TEST_F(MemoFrameTest, Issue22_ReverseLookupFindsNamesWithQuotesBackslashesAndKan
 {
     // No error box may show: one that does fails the test and is closed.
     testsupport::DialogAnswers errors{QStringList{}};
-    m_frame->cmbList->setCurrentIndex(0);
+    Control<QComboBox>(m_frame, "cmbList")->setCurrentIndex(0);
     for (const QString& search : {QStringLiteral("it's"), QStringLiteral("x\\"), QStringLiteral("名前")}) {
-        m_frame->txtListSearch->setFocus();
-        m_frame->txtListSearch->clear();
-        TypeText(m_frame->txtListSearch, search);
-        QTest::keyClick(m_frame->txtListSearch, Qt::Key_Return);
+        Control<QLineEdit>(m_frame, "txtListSearch")->setFocus();
+        Control<QLineEdit>(m_frame, "txtListSearch")->clear();
+        TypeText(Control<QLineEdit>(m_frame, "txtListSearch"), search);
+        QTest::keyClick(Control<QLineEdit>(m_frame, "txtListSearch"), Qt::Key_Return);
         QStringList found;
-        for (int r = 0; r < m_frame->lstObject->topLevelItemCount(); ++r) {
-            QTreeWidgetItem* it = m_frame->lstObject->topLevelItem(r);
+        for (int r = 0; r < Control<TvlListView>(m_frame, "lstObject")->topLevelItemCount(); ++r) {
+            QTreeWidgetItem* it = Control<TvlListView>(m_frame, "lstObject")->topLevelItem(r);
             found << it->text(2) + "." + it->text(0) + "." + it->text(1);
         }
         if (search == "it's")
@@ -270,30 +273,30 @@ TEST_F(MemoFrameTest, Issue22_ReverseLookupFindsNamesWithQuotesBackslashesAndKan
             EXPECT_EQ(found, QStringList{C_MY + ".refs." + search}) << search.toStdString();
     }
     // The wildcards typed by the user stay wildcards.
-    m_frame->txtListSearch->clear();
-    TypeText(m_frame->txtListSearch, "p_a%n");
-    QTest::keyClick(m_frame->txtListSearch, Qt::Key_Return);
-    ASSERT_EQ(m_frame->lstObject->topLevelItemCount(), 1);
-    EXPECT_EQ(m_frame->lstObject->topLevelItem(0)->text(1), "plain");
+    Control<QLineEdit>(m_frame, "txtListSearch")->clear();
+    TypeText(Control<QLineEdit>(m_frame, "txtListSearch"), "p_a%n");
+    QTest::keyClick(Control<QLineEdit>(m_frame, "txtListSearch"), Qt::Key_Return);
+    ASSERT_EQ(Control<TvlListView>(m_frame, "lstObject")->topLevelItemCount(), 1);
+    EXPECT_EQ(Control<TvlListView>(m_frame, "lstObject")->topLevelItem(0)->text(1), "plain");
 
     // Enter on a selected item inserts its object, schema-qualified outside the login database.
-    m_frame->lstObject->clearSelection();
-    m_frame->txtListSearch->clear();
-    TypeText(m_frame->txtListSearch, "it's");
-    QTest::keyClick(m_frame->txtListSearch, Qt::Key_Return);
-    m_frame->lstObject->topLevelItem(0)->setSelected(true);
-    m_frame->lstObject->topLevelItem(1)->setSelected(true);
-    PressEnterIn(m_frame->lstObject);
-    EXPECT_EQ(m_frame->txtSQL->text(), "refs " + C_MYX + ".`x y`");
+    Control<TvlListView>(m_frame, "lstObject")->clearSelection();
+    Control<QLineEdit>(m_frame, "txtListSearch")->clear();
+    TypeText(Control<QLineEdit>(m_frame, "txtListSearch"), "it's");
+    QTest::keyClick(Control<QLineEdit>(m_frame, "txtListSearch"), Qt::Key_Return);
+    Control<TvlListView>(m_frame, "lstObject")->topLevelItem(0)->setSelected(true);
+    Control<TvlListView>(m_frame, "lstObject")->topLevelItem(1)->setSelected(true);
+    PressEnterIn(Control<TvlListView>(m_frame, "lstObject"));
+    EXPECT_EQ(Control<TvlMemo>(m_frame, "txtSQL")->text(), "refs " + C_MYX + ".`x y`");
 }
 
 TEST_F(MemoFrameTest, Issue22_CtrlSpaceInTheEditorCompletesAgainstTheWindowsConnection)
 {
-    m_frame->txtSQL->setText("select * from t1 x where x.");
-    m_frame->txtSQL->setCursorPosition(0, 27);
-    m_frame->txtSQL->setFocus();
-    QTest::keyClick(m_frame->txtSQL, Qt::Key_Space, Qt::ControlModifier);
-    auto* popup = qobject_cast<QTreeWidget*>(m_frame->txtSQL->CodeAssist.data());
+    Control<TvlMemo>(m_frame, "txtSQL")->setText("select * from t1 x where x.");
+    Control<TvlMemo>(m_frame, "txtSQL")->setCursorPosition(0, 27);
+    Control<TvlMemo>(m_frame, "txtSQL")->setFocus();
+    QTest::keyClick(Control<TvlMemo>(m_frame, "txtSQL"), Qt::Key_Space, Qt::ControlModifier);
+    auto* popup = qobject_cast<QTreeWidget*>(Control<TvlMemo>(m_frame, "txtSQL")->CodeAssist.data());
     ASSERT_NE(popup, nullptr);
     QStringList names;
     for (int i = 0; i < popup->topLevelItemCount(); ++i)
@@ -329,7 +332,7 @@ TEST_F(MemoFrameTest, Issue22_SaveAsProposesObjectNameAndWritesWithoutByteOrderM
     EXPECT_EQ(m_frame->DefaultScriptFileName(), "d.t.sql");
 
     QTemporaryDir dir;
-    m_frame->txtSQL->setText(QStringLiteral("select '名前'"));
+    Control<TvlMemo>(m_frame, "txtSQL")->setText(QStringLiteral("select '名前'"));
     struct Case {
         int encoding;
         QByteArray bytes;
@@ -338,13 +341,13 @@ TEST_F(MemoFrameTest, Issue22_SaveAsProposesObjectNameAndWritesWithoutByteOrderM
     QByteArray utf16le(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     for (const Case& c : {Case{0, QByteArray("select '\x96\xbc\x91\x4f'")}, Case{3, utf16le}}) {
         G_Option.Encoding = c.encoding;
-        m_frame->txtSQL->setModified(true);
+        Control<TvlMemo>(m_frame, "txtSQL")->setModified(true);
         const QString path = m_frame->SaveToFile(dir.filePath("x"), 1);
         EXPECT_EQ(path, dir.filePath("x.sql"));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), c.bytes) << c.encoding;
-        EXPECT_FALSE(m_frame->txtSQL->isModified());
+        EXPECT_FALSE(Control<TvlMemo>(m_frame, "txtSQL")->isModified());
     }
     EXPECT_EQ(m_frame->SaveToFile(dir.filePath("x.log"), 1), dir.filePath("x.log"));
     EXPECT_EQ(m_frame->SaveToFile(dir.filePath("y"), 2), dir.filePath("y.txt"));
@@ -353,20 +356,20 @@ TEST_F(MemoFrameTest, Issue22_SaveAsProposesObjectNameAndWritesWithoutByteOrderM
 TEST_F(MemoFrameTest, Issue22_PaletteWidthAndCtrlWheelFontSize)
 {
     m_frame->actHidePaletteExecute();
-    EXPECT_TRUE(m_frame->pnlToolPalette->isHidden());
+    EXPECT_TRUE(Control<QWidget>(m_frame, "pnlToolPalette")->isHidden());
     m_frame->actShowPaletteExecute();
-    EXPECT_FALSE(m_frame->pnlToolPalette->isHidden());
-    m_frame->spnFontSize->setValue(50);
+    EXPECT_FALSE(Control<QWidget>(m_frame, "pnlToolPalette")->isHidden());
+    Control<QSpinBox>(m_frame, "spnFontSize")->setValue(50);
     QWheelEvent up(QPointF(10, 10), m_frame->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120), Qt::NoButton,
                    Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(m_frame, &up);
-    EXPECT_EQ(m_frame->spnFontSize->value(), 50);
-    EXPECT_EQ(m_frame->txtSQL->EditorProp().FontSize, 50);
-    m_frame->spnFontSize->setValue(6);
+    EXPECT_EQ(Control<QSpinBox>(m_frame, "spnFontSize")->value(), 50);
+    EXPECT_EQ(Control<TvlMemo>(m_frame, "txtSQL")->EditorProp().FontSize, 50);
+    Control<QSpinBox>(m_frame, "spnFontSize")->setValue(6);
     QWheelEvent down(QPointF(10, 10), m_frame->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
                      Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(m_frame, &down);
-    EXPECT_EQ(m_frame->spnFontSize->value(), 6);
+    EXPECT_EQ(Control<QSpinBox>(m_frame, "spnFontSize")->value(), 6);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/vlsub.h"
 #include "fakes.h"
 #include "platform/settingsstore.h"
+#include "support/control.h"
 #include "support/modalanswer.h"
 #include "ui/vlmemo.h"
 
@@ -147,9 +148,9 @@ TEST_F(SearchTest, ReplaceAllOfAByAaLeavesEveryReplacementWhole)
     memo->setText(QStringLiteral("a a"));
     ModalScript script({On<TfrmEditReplace>([](TfrmEditReplace* d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("置換"));
-        TypeInto(d->cmbSearch, QStringLiteral("a"));
-        TypeInto(d->cmbReplace, QStringLiteral("aa"));
-        d->btnAllReplace->click();
+        TypeInto(Control<QComboBox>(d, "cmbSearch"), QStringLiteral("a"));
+        TypeInto(Control<QComboBox>(d, "cmbReplace"), QStringLiteral("aa"));
+        Control<QPushButton>(d, "btnAllReplace")->click();
     })});
     memo->ShowReplaceDialog();
     EXPECT_TRUE(script.AllAnswered());
@@ -166,9 +167,9 @@ TEST_F(SearchTest, ReplaceAllOfAMissingTextChangesNothingAndTellsWhenAsked)
     memo->setText(QStringLiteral("select 1"));
     QString message;
     ModalScript script({On<TfrmEditReplace>([](TfrmEditReplace* d) {
-                            TypeInto(d->cmbSearch, QStringLiteral("emp"));
-                            TypeInto(d->cmbReplace, QStringLiteral("dept"));
-                            d->btnAllReplace->click();
+                            TypeInto(Control<QComboBox>(d, "cmbSearch"), QStringLiteral("emp"));
+                            TypeInto(Control<QComboBox>(d, "cmbReplace"), QStringLiteral("dept"));
+                            Control<QPushButton>(d, "btnAllReplace")->click();
                         }),
                         Message(message)});
     memo->ShowReplaceDialog();
@@ -183,9 +184,9 @@ TEST_F(SearchTest, EnterInTheFindDialogSearchesDown)
     memo->setCursorPosition(0, 2);
     ModalScript script({On<TfrmEditSearch>([](TfrmEditSearch* d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("検索"));
-        EXPECT_TRUE(QTest::qWaitFor([d] { return d->cmbSearch->hasFocus(); }, 2000));
-        TypeInto(d->cmbSearch, QStringLiteral("emp"));
-        QTest::keyClick(d->cmbSearch->lineEdit(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([d] { return Control<QComboBox>(d, "cmbSearch")->hasFocus(); }, 2000));
+        TypeInto(Control<QComboBox>(d, "cmbSearch"), QStringLiteral("emp"));
+        QTest::keyClick(Control<QComboBox>(d, "cmbSearch")->lineEdit(), Qt::Key_Return);
     })});
     memo->ShowSearchDialog();
     EXPECT_TRUE(script.AllAnswered());
@@ -205,14 +206,14 @@ TEST_F(SearchTest, EnterInTheReplaceDialogReplacesAndSelectsTheNext)
 {
     memo->setText(QStringLiteral("emp emp"));
     ModalScript script({On<TfrmEditReplace>([](TfrmEditReplace* d) {
-                            TypeInto(d->cmbSearch, QStringLiteral("emp"));
-                            TypeInto(d->cmbReplace, QStringLiteral("dept"));
-                            QTest::keyClick(d->cmbReplace->lineEdit(), Qt::Key_Return);
+                            TypeInto(Control<QComboBox>(d, "cmbSearch"), QStringLiteral("emp"));
+                            TypeInto(Control<QComboBox>(d, "cmbReplace"), QStringLiteral("dept"));
+                            QTest::keyClick(Control<QComboBox>(d, "cmbReplace")->lineEdit(), Qt::Key_Return);
                         }),
                         On<TfrmEditReplace>([](TfrmEditReplace* d) {
-                            EXPECT_EQ(d->cmbSearch->currentText(), QStringLiteral("emp"));
-                            EXPECT_EQ(d->cmbReplace->currentText(), QStringLiteral("dept"));
-                            d->btnCancel->click();
+                            EXPECT_EQ(Control<QComboBox>(d, "cmbSearch")->currentText(), QStringLiteral("emp"));
+                            EXPECT_EQ(Control<QComboBox>(d, "cmbReplace")->currentText(), QStringLiteral("dept"));
+                            Control<QPushButton>(d, "btnCancel")->click();
                         })});
     memo->ShowReplaceDialog();
     EXPECT_TRUE(script.AllAnswered());
@@ -226,11 +227,11 @@ TEST_F(SearchTest, ReplaceTakesTheSelectionMadeBeforeTheDialog)
     memo->setText(QStringLiteral("emp emp emp"));
     memo->setSelection(0, 4, 0, 7);
     ModalScript script({On<TfrmEditReplace>([](TfrmEditReplace* d) {
-                            EXPECT_EQ(d->cmbSearch->currentText(), QStringLiteral("emp"));
-                            TypeInto(d->cmbReplace, QStringLiteral("E"));
-                            d->btnReplace->click();
+                            EXPECT_EQ(Control<QComboBox>(d, "cmbSearch")->currentText(), QStringLiteral("emp"));
+                            TypeInto(Control<QComboBox>(d, "cmbReplace"), QStringLiteral("E"));
+                            Control<QPushButton>(d, "btnReplace")->click();
                         }),
-                        On<TfrmEditReplace>([](TfrmEditReplace* d) { d->btnCancel->click(); })});
+                        On<TfrmEditReplace>([](TfrmEditReplace* d) { Control<QPushButton>(d, "btnCancel")->click(); })});
     memo->ShowReplaceDialog();
     EXPECT_EQ(memo->text(), QStringLiteral("emp E emp"));
 }
@@ -241,8 +242,8 @@ TEST_F(SearchTest, CancelKeepsTheSearchTextForFindNext)
     memo->SetSearchValue(QStringLiteral("emp"));
     memo->setSelection(0, 0, 0, 4);
     ModalScript script({On<TfrmEditSearch>([](TfrmEditSearch* d) {
-        EXPECT_EQ(d->cmbSearch->currentText(), QStringLiteral("dept"));
-        d->btnCancel->click();
+        EXPECT_EQ(Control<QComboBox>(d, "cmbSearch")->currentText(), QStringLiteral("dept"));
+        Control<QPushButton>(d, "btnCancel")->click();
     })});
     memo->ShowSearchDialog();
     EXPECT_EQ(memo->SearchValue(), QStringLiteral("emp"));
@@ -259,9 +260,9 @@ TEST_F(SearchTest, FindNextWithResearchFindsTheOnlyOccurrenceAboveTheCaret)
     memo->setText(text);
     memo->setCursorPosition(150, 0);
     ModalScript script({On<TfrmEditSearch>([](TfrmEditSearch* d) {
-        EXPECT_TRUE(d->chkResearch->isChecked());
-        TypeInto(d->cmbSearch, QStringLiteral("emp"));
-        d->btnFindNext->click();
+        EXPECT_TRUE(Control<QCheckBox>(d, "chkResearch")->isChecked());
+        TypeInto(Control<QComboBox>(d, "cmbSearch"), QStringLiteral("emp"));
+        Control<QPushButton>(d, "btnFindNext")->click();
     })});
     memo->ShowSearchDialog();
     EXPECT_TRUE(script.AllAnswered());
@@ -319,9 +320,9 @@ TEST_F(SearchTest, IgnoringLineBreaksAndBlanksMatchesAcrossThem)
         SCOPED_TRACE(ignore);
         memo->setCursorPosition(0, 0);
         ModalScript script({On<TfrmEditSearch>([ignore](TfrmEditSearch* d) {
-            d->chkIncludeCRLF->setChecked(ignore);
-            TypeInto(d->cmbSearch, QStringLiteral("select *"));
-            d->btnFindNext->click();
+            Control<QCheckBox>(d, "chkIncludeCRLF")->setChecked(ignore);
+            TypeInto(Control<QComboBox>(d, "cmbSearch"), QStringLiteral("select *"));
+            Control<QPushButton>(d, "btnFindNext")->click();
         })});
         memo->ShowSearchDialog();
         EXPECT_TRUE(script.AllAnswered());
@@ -378,10 +379,10 @@ TEST_F(SearchTest, HistoryKeepsThirtyTwoNewestFirst)
     Write(C_SEARCH_KEY + QStringLiteral("\\SearchItems"), QStringLiteral("Text"), stored);
     memo->setText(QStringLiteral("new"));
     ModalScript script({On<TfrmEditSearch>([](TfrmEditSearch* d) {
-        EXPECT_EQ(d->cmbSearch->count(), 32);
-        EXPECT_EQ(d->cmbSearch->currentIndex(), -1);
-        TypeInto(d->cmbSearch, QStringLiteral("new"));
-        d->btnFindNext->click();
+        EXPECT_EQ(Control<QComboBox>(d, "cmbSearch")->count(), 32);
+        EXPECT_EQ(Control<QComboBox>(d, "cmbSearch")->currentIndex(), -1);
+        TypeInto(Control<QComboBox>(d, "cmbSearch"), QStringLiteral("new"));
+        Control<QPushButton>(d, "btnFindNext")->click();
     })});
     memo->ShowSearchDialog();
     QString expected;
@@ -406,7 +407,7 @@ TEST_F(SearchTest, StoredPositionIsKeptOnTheDesktopAndCentredOffIt)
         ModalScript script({On<TfrmEditSearch>([&](TfrmEditSearch* d) {
             at = d->pos();
             size = d->size();   // placed before it had a frame
-            d->btnCancel->click();
+            Control<QPushButton>(d, "btnCancel")->click();
         })});
         TSearchOptions options = 0;
         QString text;
@@ -427,15 +428,15 @@ TEST_F(SearchTest, ReplaceDialogKeepsItsOwnBoxesAndSharesTheFlags)
     Write(C_SEARCH_KEY + QStringLiteral("\\Options"), QStringLiteral("MatchCase"), QStringLiteral("1"));
     SetFlags(true, false);
     ModalScript script({On<TfrmEditReplace>([](TfrmEditReplace* d) {
-        EXPECT_FALSE(d->chkMatchCase->isChecked());   // the find dialog's box is not the replace dialog's
-        EXPECT_TRUE(d->chkNotFindMsg->isChecked());
-        EXPECT_FALSE(d->chkRegExp->isVisible());
-        EXPECT_EQ(d->btnReplace->text(), QStringLiteral("\u3000\u3000置換(&R)\u3000\u3000\u3000"));
-        d->chkWholeWord->setChecked(true);
-        d->chkResearch->setChecked(true);
-        TypeInto(d->cmbSearch, QStringLiteral("a"));
-        TypeInto(d->cmbReplace, QStringLiteral("b"));
-        d->btnFindNext->click();
+        EXPECT_FALSE(Control<QCheckBox>(d, "chkMatchCase")->isChecked());   // the find dialog's box is not the replace dialog's
+        EXPECT_TRUE(Control<QCheckBox>(d, "chkNotFindMsg")->isChecked());
+        EXPECT_FALSE(Control<QCheckBox>(d, "chkRegExp")->isVisible());
+        EXPECT_EQ(Control<QPushButton>(d, "btnReplace")->text(), QStringLiteral("\u3000\u3000置換(&R)\u3000\u3000\u3000"));
+        Control<QCheckBox>(d, "chkWholeWord")->setChecked(true);
+        Control<QCheckBox>(d, "chkResearch")->setChecked(true);
+        TypeInto(Control<QComboBox>(d, "cmbSearch"), QStringLiteral("a"));
+        TypeInto(Control<QComboBox>(d, "cmbReplace"), QStringLiteral("b"));
+        Control<QPushButton>(d, "btnFindNext")->click();
     })});
     QString search, replace;
     TSearchOptions options = sfrReplace;

@@ -5,6 +5,7 @@
 #include "core/vlsub.h"
 #include "fakes.h"
 #include "platform/settingsstore.h"
+#include "support/control.h"
 #include "support/modalanswer.h"
 #include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using testsupport::Control;
 
 namespace {
 
@@ -94,14 +97,14 @@ TEST_F(Issue22Template, TheServerVersionChoosesTheTemplateFile)
     for (const auto& [server, expected] : cases) {
         VersionedConnection conn(server);
         TfrmTemplate* form = TfrmTemplate::ShowWindow(&conn, QString());
-        EXPECT_EQ(form->cmbVersion->currentText(), expected) << server;
+        EXPECT_EQ(Control<QComboBox>(form, "cmbVersion")->currentText(), expected) << server;
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(form->windowTitle(), QStringLiteral("SQL テンプレート"));
         // Every category of the file is a root node.
         int categories = 0;
         for (const QString& line : form->TplData())
             categories += line.startsWith(QStringLiteral("%%%"));
-        EXPECT_EQ(form->lstTemplate->topLevelItemCount(), categories);
+        EXPECT_EQ(Control<QTreeWidget>(form, "lstTemplate")->topLevelItemCount(), categories);
         delete form;
     }
 }
@@ -119,17 +122,17 @@ TEST_F(Issue22Template, VersionsAreOrderedByNumberAndBadNamesRefused)
     G_sProgramDir = prog.path() + QLatin1Char('/');
     VersionedConnection conn(100003);
     TfrmTemplate* form = TfrmTemplate::ShowWindow(&conn, QString());
-    ASSERT_EQ(form->cmbVersion->count(), 2);
-    EXPECT_EQ(form->cmbVersion->itemText(0), QStringLiteral("50700"));
-    EXPECT_EQ(form->cmbVersion->currentText(), QStringLiteral("100000"));
+    ASSERT_EQ(Control<QComboBox>(form, "cmbVersion")->count(), 2);
+    EXPECT_EQ(Control<QComboBox>(form, "cmbVersion")->itemText(0), QStringLiteral("50700"));
+    EXPECT_EQ(Control<QComboBox>(form, "cmbVersion")->currentText(), QStringLiteral("100000"));
     // Changing the version reloads the tree.
-    form->cmbVersion->setCurrentIndex(0);
-    EXPECT_EQ(Captions(form->lstTemplate), QStringList({QStringLiteral("a"), QStringLiteral("five")}));
+    Control<QComboBox>(form, "cmbVersion")->setCurrentIndex(0);
+    EXPECT_EQ(Captions(Control<QTreeWidget>(form, "lstTemplate")), QStringList({QStringLiteral("a"), QStringLiteral("five")}));
     // A file gone since the window opened is reported, not thrown through the event loop.
     ASSERT_TRUE(QFile::remove(prog.path() + QStringLiteral("/100000.tpl")));
     {
         testsupport::DialogAnswers answers({QStringLiteral("OK")});
-        form->cmbVersion->setCurrentIndex(1);
+        Control<QComboBox>(form, "cmbVersion")->setCurrentIndex(1);
         ASSERT_EQ(answers.Answered(), 1);
         EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("100000.tpl")));
     }
@@ -146,9 +149,9 @@ TEST_F(Issue22Template, SelectedTextFiltersAndShowsTheFirstMatchingTitle)
 {
     VersionedConnection conn(80032);
     TfrmTemplate* form = TfrmTemplate::ShowWindow(&conn, QStringLiteral(" join "));
-    EXPECT_EQ(form->txtFind->text(), QStringLiteral("JOIN"));
+    EXPECT_EQ(Control<TvlStrEdit>(form, "txtFind")->text(), QStringLiteral("JOIN"));
     QStringList templates;
-    for (QTreeWidgetItemIterator it(form->lstTemplate); *it; ++it) {
+    for (QTreeWidgetItemIterator it(Control<QTreeWidget>(form, "lstTemplate")); *it; ++it) {
         if ((*it)->parent()) {
             templates << (*it)->text(0);
         }
@@ -156,20 +159,20 @@ TEST_F(Issue22Template, SelectedTextFiltersAndShowsTheFirstMatchingTitle)
     EXPECT_EQ(templates, QStringList({QStringLiteral("INNER JOIN で結合"), QStringLiteral("LEFT JOIN で結合"),
                                       QStringLiteral("UPDATE と JOIN")}));
     // Categories stay even when emptied.
-    EXPECT_NE(Find(form->lstTemplate, QStringLiteral("ユーザーと権限")), nullptr);
-    EXPECT_EQ(form->lstTemplate->currentItem()->text(0), QStringLiteral("INNER JOIN で結合"));
-    EXPECT_EQ(Headings(form->txtSQL), QStringList{QStringLiteral("INNER JOIN で結合")});
-    EXPECT_TRUE(form->txtSQL->text().contains(QStringLiteral(" INNER JOIN { table_b } b")));
+    EXPECT_NE(Find(Control<QTreeWidget>(form, "lstTemplate"), QStringLiteral("ユーザーと権限")), nullptr);
+    EXPECT_EQ(Control<QTreeWidget>(form, "lstTemplate")->currentItem()->text(0), QStringLiteral("INNER JOIN で結合"));
+    EXPECT_EQ(Headings(Control<TvlMemo>(form, "txtSQL")), QStringList{QStringLiteral("INNER JOIN で結合")});
+    EXPECT_TRUE(Control<TvlMemo>(form, "txtSQL")->text().contains(QStringLiteral(" INNER JOIN { table_b } b")));
 
     // A new search text applies when the user leaves the box.
     form->activateWindow();
-    form->txtFind->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->txtFind->hasFocus(); }));
-    form->txtFind->selectAll();
-    QTest::keyClicks(form->txtFind, QStringLiteral("grant"));
-    QTest::keyClick(form->txtFind, Qt::Key_Tab);
+    Control<TvlStrEdit>(form, "txtFind")->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Control<TvlStrEdit>(form, "txtFind")->hasFocus(); }));
+    Control<TvlStrEdit>(form, "txtFind")->selectAll();
+    QTest::keyClicks(Control<TvlStrEdit>(form, "txtFind"), QStringLiteral("grant"));
+    QTest::keyClick(Control<TvlStrEdit>(form, "txtFind"), Qt::Key_Tab);
     QStringList left;
-    for (QTreeWidgetItemIterator it(form->lstTemplate); *it; ++it) {
+    for (QTreeWidgetItemIterator it(Control<QTreeWidget>(form, "lstTemplate")); *it; ++it) {
         if ((*it)->parent())
             left << (*it)->text(0);
     }
@@ -181,18 +184,18 @@ TEST_F(Issue22Template, ReferencesInACycleShowEachTemplateOnce)
 {
     VersionedConnection conn(80032);
     TfrmTemplate* form = TfrmTemplate::ShowWindow(&conn, QString());
-    QTreeWidget* tree = form->lstTemplate;
+    QTreeWidget* tree = Control<QTreeWidget>(form, "lstTemplate");
     Click(tree, Find(tree, QStringLiteral("ユーザーの作成")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Headings(form->txtSQL).isEmpty()
-                                              && Headings(form->txtSQL).first() == QStringLiteral("ユーザーの作成"); }));
-    EXPECT_EQ(Headings(form->txtSQL), QStringList({QStringLiteral("ユーザーの作成"), QStringLiteral("権限の付与")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Headings(Control<TvlMemo>(form, "txtSQL")).isEmpty()
+                                              && Headings(Control<TvlMemo>(form, "txtSQL")).first() == QStringLiteral("ユーザーの作成"); }));
+    EXPECT_EQ(Headings(Control<TvlMemo>(form, "txtSQL")), QStringList({QStringLiteral("ユーザーの作成"), QStringLiteral("権限の付与")}));
     Click(tree, Find(tree, QStringLiteral("権限の付与")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Headings(form->txtSQL).value(0) == QStringLiteral("権限の付与"); }));
-    EXPECT_EQ(Headings(form->txtSQL), QStringList({QStringLiteral("権限の付与"), QStringLiteral("ユーザーの作成")}));
-    EXPECT_TRUE(form->txtSQL->isReadOnly());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Headings(Control<TvlMemo>(form, "txtSQL")).value(0) == QStringLiteral("権限の付与"); }));
+    EXPECT_EQ(Headings(Control<TvlMemo>(form, "txtSQL")), QStringList({QStringLiteral("権限の付与"), QStringLiteral("ユーザーの作成")}));
+    EXPECT_TRUE(Control<TvlMemo>(form, "txtSQL")->isReadOnly());
     // A category shows nothing.
     Click(tree, Find(tree, QStringLiteral("テーブル")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->txtSQL->text().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Control<TvlMemo>(form, "txtSQL")->text().isEmpty(); }));
 }
 
 TEST(Issue22TemplateText, SelfReferenceAndUnknownTitlesAreIgnored)

@@ -9,10 +9,14 @@
 #include "ui/ftmplate.h"
 #include "ui/vlmemo.h"
 
+#include "support/control.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+
+using testsupport::Control;
 
 class Server80 : public FakeConnection {
 public:
@@ -33,10 +37,10 @@ int main(int argc, char** argv)
     LoadMySQLKeywords(G_EditorProp.ReserveWordList);
     Server80 conn;
     TfrmTemplate* form = TfrmTemplate::ShowWindow(&conn, QString());
-    form->txtSQL->AssignEditorProp(G_EditorProp);
+    Control<TvlMemo>(form, "txtSQL")->AssignEditorProp(G_EditorProp);
     form->resize(820, 480);
     form->move(20, 20);
-    QTreeWidget* tree = form->lstTemplate;
+    QTreeWidget* tree = Control<QTreeWidget>(form, "lstTemplate");
     QTreeWidgetItem* item = tree->findItems(QStringLiteral("ユーザーの作成"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
     tree->setCurrentItem(item);
     QTimer::singleShot(600, &app, [&] {
