@@ -30,7 +30,6 @@ public:
 
     explicit TfrmEditSearch(QWidget* parent = nullptr);
 
-
     QString VL_VER;
     unsigned aVersion = 0;
     unsigned MajorVersion = 0;
@@ -75,7 +74,6 @@ public:
                         bool& io_bNotFindMsg, bool& io_bResearch);
 
     explicit TfrmEditReplace(QWidget* parent = nullptr);
-
 
     QString VL_VER;
     unsigned aVersion = 0;

@@ -39,7 +39,6 @@ public:
     /// window is then not shown.
     static TfrmTemplate* ShowWindow(IConnectionWindow* AOwner, const QString& SelectWord);
 
-
     const QStringList& TplData() const { return FTplData; }
 
 protected:
