@@ -2,6 +2,8 @@
 
 #include "core/optionitem.h"
 
+#include <algorithm>
+
 TvlMemoProp G_EditorProp;
 TCodeAssistOption G_CodeAssistOption;
 
@@ -96,4 +98,12 @@ void EditorLoaded(const QStringList& reserveWords)
     // The block-comment bracket follows the comment colours just read.
     p.BracketColor = p.ColorComment.Color;
     p.BracketBkColor = p.ColorComment.BkColor;
+}
+
+void SortReserveWords(QStringList& Words)
+{
+    std::sort(Words.begin(), Words.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
 }

@@ -106,3 +106,5 @@ std::vector<TOptionItem> EditorOptionItems();
 /// then, after the values are read, EditorLoaded fixes the values every load sets.
 void ResetEditorProp();
 void EditorLoaded(const QStringList& reserveWords);
+/// The order G_slReserveWord is kept in: without regard to case, then by code point.
+void SortReserveWords(QStringList& Words);

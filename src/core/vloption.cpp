@@ -557,10 +557,7 @@ static void LoadReserveWords(TvlRegistry& reg)
     reg.CloseKey();
     if (G_slReserveWord.isEmpty())
         LoadMySQLKeywords(G_slReserveWord);
-    std::sort(G_slReserveWord.begin(), G_slReserveWord.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
+    SortReserveWords(G_slReserveWord);
 }
 
 // Loading never fails: a key it had to create stays in memory when the file cannot be

@@ -19,6 +19,7 @@
 #include "mainwin/foptionmigration.h"
 #include "mainwin/taskbar.h"
 #include "platform/settingsstore.h"
+#include "ui/feoption.h"
 #include "ui/vlforms.h"
 #include "ui/vllistview.h"
 #include "ui/vlmemo.h"
@@ -115,6 +116,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
         ApplyEditorOptionsToAll();
     });
     connect(actToolOptionMigration, &QAction::triggered, this, [] { TfrmOptionMigration::ShowWindow(); });
+    connect(actToolEditorOption, &QAction::triggered, this, &TfrmMain::actToolEditorOptionExecute);
     // No spreadsheet program is driven here: workbooks are always written as .xlsx.
     if (G_Option.ExcelExt.isEmpty())
         G_Option.ExcelExt = QStringLiteral(".xlsx");
@@ -651,6 +653,14 @@ void TfrmMain::prcfObjectFrontShow(TfrmObject* c)
     for (QAction* a : {actAdminPerform, actAdminReplication})
         set(a, c && !tidb);
     set(actAdminResourceGroup, c && c->DBVer() >= 800 && !cloudLike);
+}
+
+// Every editor of every window takes the edited set; an editor frame's font-size box follows
+// its editor (TvlMemo::EditorPropAssigned), so the frame that opened the dialog shows the size.
+void TfrmMain::actToolEditorOptionExecute()
+{
+    if (TfrmEditorOption::ShowWindow(G_EditorProp))
+        ApplyEditorOptionsToAll();
 }
 
 void TfrmMain::ShowWorkSpace(IConnectionWindow*)

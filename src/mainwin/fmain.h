@@ -99,6 +99,7 @@ private:
     void actDBCommitExecute();
     void actDBRollbackExecute();
     void actDBLogoffExecute();
+    void actToolEditorOptionExecute();
     void pagTaskBarChange(int index);
     void cmbDBNameChange();
     void prcfObjectFrontShow(TfrmObject* currentForm);

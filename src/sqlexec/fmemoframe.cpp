@@ -247,6 +247,9 @@ TfraMemo::TfraMemo(QWidget* parent) : QWidget(parent)
             [this](int i) { CatchAndShow([&] { cmbTreeChange(i); }); });
     connect(btnListSearch, &QToolButton::clicked, this, [this] { CatchAndShow([this] { SearchReferences(); }); });
     connect(txtListSearch, &QLineEdit::returnPressed, this, [this] { CatchAndShow([this] { SearchReferences(); }); });
+    // The editor options apply a new set to every editor: the box shows the size it brought.
+    connect(txtSQL, &TvlMemo::EditorPropAssigned, this,
+            [this] { spnFontSize->setValue(txtSQL->EditorProp().FontSize); });
     connect(spnFontSize, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) {
         TvlMemoProp prop = txtSQL->EditorProp();
         if (prop.FontSize != v) {

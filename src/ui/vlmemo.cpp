@@ -242,6 +242,7 @@ void TvlMemo::AssignEditorProp(const TvlMemoProp& Prop)
     LayoutRuler();
     FRuler->update();
     viewport()->update();
+    emit EditorPropAssigned();
 }
 
 void TvlMemo::ApplyLeftbar()

@@ -179,6 +179,9 @@ public:
 
 signals:
     void DblClick();
+    /// An editor property set was taken (AssignEditorProp): what shows the editor's settings
+    /// beside it follows.
+    void EditorPropAssigned();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
