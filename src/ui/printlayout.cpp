@@ -13,7 +13,9 @@ TPrintTextLayout::TPrintTextLayout(const QFont& Font, int Width, int Height, int
     const QFontMetrics metrics(Font);
     FLineHeight = std::max(1, metrics.lineSpacing());
     FAscent = metrics.ascent();
-    FTabWidth = std::max(1.0, (TabLength > 0 ? TabLength : 8) * FMetrics.averageCharWidth());
+    // A tab length counts characters of the width of "x", as the classic text drawing did; a
+    // CJK font's own average width is that of its full-width characters, twice as wide.
+    FTabWidth = std::max(1.0, (TabLength > 0 ? TabLength : 8) * FMetrics.horizontalAdvance(QLatin1Char('x')));
 }
 
 double TPrintTextLayout::Advance(const QString& Text, qsizetype At, int Units) const

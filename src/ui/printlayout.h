@@ -20,7 +20,7 @@ struct TPrintPage {
 /// Lays source lines out into pages of a text area, as the print procedures print them: lines
 /// joined one after another, wrapped at line-break opportunities (anywhere inside a word wider
 /// than the area), blanks and tabs allowed past the right edge, tab stops every TabLength
-/// average character widths. A page is cut where the text reaches the bottom: after each source
+/// widths of "x". A page is cut where the text reaches the bottom: after each source
 /// line, when the text reaches or passes the height, the longest shorter beginning that does not
 /// pass it is printed and the rest carried to the next page, without one leading CR and then one
 /// leading LF. A source line added to an empty page starts it (so blank lines at the top of a

@@ -262,7 +262,7 @@ TEST_F(Issue23_Layout, TextTallerThanPagesIsSplitBetweenCharactersOntoFullPages)
 
 TEST_F(Issue23_Layout, TabsAdvanceToTheNextStop)
 {
-    const double stop = 4 * QFontMetricsF(Font).averageCharWidth();
+    const double stop = 4 * X;
     // Two tabs reach the second stop, so the word after them fits a line two stops and 3 x wide.
     const int width = int(2 * stop + 3.5 * X);
     EXPECT_EQ(Pages({"\t\txxx"}, width, 5 * Line)[0].Lines.size(), 1);
