@@ -23,6 +23,7 @@
 #include "ui/vlforms.h"
 #include "ui/vllistview.h"
 #include "ui/vlmemo.h"
+#include "ui/vlprinter.h"
 #include "ui/vlshortcut.h"
 
 #include <QAction>
@@ -90,6 +91,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QApplication::applicationName());
     setWindowIcon(imgMain(0));
     hlpMain = new THTMLHelp(this);
+    prtData = new TvlPrintdata(this);
+    SetPrintData(prtData);
     SetHelpContext(this, 100);
     BuildUi();
     FcmbDBName->setItemDelegate(new TvlConnectionItemDelegate(FcmbDBName));

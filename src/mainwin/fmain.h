@@ -16,6 +16,7 @@ class QMenu;
 class QToolBar;
 class QWidget;
 class THTMLHelp;
+class TvlPrintdata;
 class TvlStatusBar;
 class TvlTaskBar;
 struct TvlCommandLine;
@@ -196,6 +197,8 @@ private:
     QComboBox* FcmbDBName = nullptr;
     TvlTaskBar* FTaskBar = nullptr;
     THTMLHelp* hlpMain = nullptr;
+    /// The print document every print dialog lays pages out into; unregisters itself when deleted.
+    TvlPrintdata* prtData = nullptr;
     bool FClosing = false;
 
     TvlSSHSetting FSSHSetting;
