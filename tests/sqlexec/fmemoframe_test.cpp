@@ -2,7 +2,10 @@
 
 #include "connections/dbversion.h"
 #include "core/vloption.h"
+#include "core/vlregistry.h"
 #include "core/vlstrutil.h"
+#include "core/vlsub.h"
+#include "platform/settingsstore.h"
 #include "db/connection.h"
 #include "db/connectparams.h"
 #include "ui/vlforms.h"
@@ -74,6 +77,10 @@ class MemoFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A store of the test's own: the frame reads and writes its rules and database sets.
+        m_store = std::make_unique<platform::SettingsStore>(m_storeDir.path() + QStringLiteral("/settings.reg"));
+        m_savedRegistry = G_Registry;
+        G_Registry = new TvlRegistry(m_store.get());
         m_admin = std::make_unique<testsupport::AdminSession>();
         for (const QString& sql : {
                  QStringLiteral("DROP DATABASE IF EXISTS %1").arg(C_MY),
@@ -104,6 +111,8 @@ protected:
         m_form.reset();
         m_conn.reset();
         m_guard.reset();
+        delete G_Registry;
+        G_Registry = m_savedRegistry;
         if (m_admin) {
             m_admin->Exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(C_MY));
             m_admin->Exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(C_MYX));
@@ -154,6 +163,9 @@ protected:
         QTest::keyClick(w, Qt::Key_Return);
     }
 
+    QTemporaryDir m_storeDir;
+    std::unique_ptr<platform::SettingsStore> m_store;
+    TvlRegistry* m_savedRegistry = nullptr;
     std::unique_ptr<testsupport::AdminSession> m_admin;
     std::unique_ptr<testsupport::OptionGuard> m_guard;
     std::unique_ptr<LiveConnection> m_conn;
