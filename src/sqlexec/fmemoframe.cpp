@@ -933,6 +933,13 @@ void TfraMemo::UpdateActions()
 
 void TfraMemo::ShowTreeMenu(const QPoint& Pos)
 {
+    // The menu acts on the node under the mouse: a right click selects it first, added to the
+    // selection with Ctrl as a left click would.
+    if (QTreeWidgetItem* node = trvObject->itemAt(Pos); node && !node->isSelected()) {
+        if (!(QApplication::keyboardModifiers() & Qt::ControlModifier))
+            trvObject->clearSelection();
+        trvObject->setCurrentItem(node, 0, QItemSelectionModel::Select);
+    }
     UpdateActions();
     popObjTree->popup(trvObject->viewport()->mapToGlobal(Pos));
 }
