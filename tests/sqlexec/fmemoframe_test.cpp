@@ -37,6 +37,7 @@
 #include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -654,6 +655,54 @@ TEST_F(MemoFrameTest, Issue22_UserRuleAddedFromThePanelIsStoredAndReadBack)
     EXPECT_EQ(rule->currentIndex(), 11);
     EXPECT_EQ(Control<QLineEdit>(m_frame, "txtRowSt")->text(), "q += ");
     EXPECT_EQ(Control<QLineEdit>(m_frame, "txtStrChar")->text(), "`");
+}
+
+
+// A drag from the tree to the editor as the mouse makes it: press on a node, move past the
+// drag distance (the tree starts a QDrag), move over the editor and release there. Only a
+// platform that carries a drag can run it: the offscreen one ends every drag at once, so the
+// program's ctest list runs this test a second time on X (Xvfb).
+TEST_F(MemoFrameTest, Issue22_RealDragFromTheTreeDropsAtTheCellUnderTheMouse)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "the offscreen platform carries no drag; run under X (ctest runs it under Xvfb)";
+    auto* memo = Control<TvlMemo>(m_frame, "txtSQL");
+    memo->setText("ab\ncd");
+    QTreeWidgetItem* tables = Tables(C_MY);
+    QTreeWidgetItem* t1 = Child(tables, "t1");
+    ASSERT_NE(t1, nullptr);
+    m_frame->trvObject->clearSelection();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    const QPoint from = ItemCentre(m_frame->trvObject, t1);
+    QTest::mouseClick(m_frame->trvObject->viewport(), Qt::LeftButton, {}, from);
+    ASSERT_EQ(m_frame->trvObject->selectedItems().size(), 1);
+
+    // Row 1, six cells in: right of "cd", so the row is padded up to there.
+    QWidget* target = memo->viewport();
+    const int pos1 = int(memo->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 1L));
+    const int charWidth = int(memo->SendScintilla(QsciScintilla::SCI_TEXTWIDTH, 0UL, "x"));
+    const QPoint to(int(memo->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, long(pos1))) + 6 * charWidth,
+                    int(memo->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, long(pos1))) +
+                        memo->textHeight(1) / 2);
+    bool dropped = false;
+    QTimer::singleShot(200, [&] {
+        // Inside the drag's own loop now.
+        const QPoint mid = target->mapFromGlobal(m_frame->trvObject->viewport()->mapToGlobal(from)) / 2 + to / 2;
+        for (const QPoint& p : {mid, to - QPoint(3, 0), to}) {
+            QTest::mouseMove(target, p);
+            QTest::qWait(50);
+        }
+        QTest::mouseRelease(target, Qt::LeftButton, {}, to);
+        dropped = true;
+    });
+    QTest::mousePress(m_frame->trvObject->viewport(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4 && !dropped; ++step)
+        QTest::mouseMove(m_frame->trvObject->viewport(), from + QPoint(0, 10 * step));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dropped; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(memo->text(), "ab\ncd    t1");
+    EXPECT_EQ(m_frame->CaretCell(), QPoint(8, 1));
+    EXPECT_TRUE(m_frame->trvObject->selectedItems().isEmpty());   // a drop from the tree clears it
 }
 
 }  // namespace
