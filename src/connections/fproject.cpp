@@ -1,6 +1,6 @@
 #include "connections/fproject.h"
 
-#include "connections/fobject.h"
+#include "core/iconnectionwindow.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vlregistry.h"
@@ -58,9 +58,9 @@ void TfrmProject::btnOkClick()
     accept();
 }
 
-bool TfrmProject::ShowWindow(TfrmObject* AOwner, const QString&)
+bool TfrmProject::ShowWindow(IConnectionWindow* AOwner, const QString&)
 {
-    TfrmProject dlg(AOwner);
+    TfrmProject dlg(AOwner->Widget());
     QStringList names;
     AOwner->GetDatabase(names);
     for (const QString& name : names) {

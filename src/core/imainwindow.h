@@ -5,6 +5,7 @@
 #include <QString>
 
 class IConnectionWindow;
+class QAction;
 class QMdiSubWindow;
 class QWidget;
 struct QMetaObject;
@@ -70,6 +71,15 @@ public:
     virtual void ShowWorkSpace(IConnectionWindow* Closing) = 0;
     /// The View menu's "一覧" item is checked (object lists in list style).
     virtual bool IsDispListChecked() const = 0;
+
+    /// The main window's command named Name ("actEditUndo"), for a window that offers it on a
+    /// bar of its own and follows its enabled state; null while the main window has no such
+    /// command. Not pure: a main window without commands (a test's) has none to give.
+    virtual QAction* FindAction(const QString& Name) const
+    {
+        (void)Name;
+        return nullptr;
+    }
 };
 
 /// The main window while it exists; null before it registers and after it unregisters.

@@ -4,6 +4,7 @@
 #include "connections/vlsshsetting.h"
 #include "core/imainwindow.h"
 
+#include <QAction>
 #include <QMainWindow>
 #include <QSet>
 
@@ -55,6 +56,10 @@ public:
     void SetLoopMessage(int nowCount, int maxCount) override;
     void ShowWorkSpace(IConnectionWindow* closing) override;
     bool IsDispListChecked() const override;
+    QAction* FindAction(const QString& name) const override
+    {
+        return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+    }
 
     // The main window's own services and parts.
     /// The picture of an image number (an object type code or a command's image); null when

@@ -2,6 +2,7 @@
 
 #include "core/editorsettings.h"
 #include "core/iconnectionwindow.h"
+#include "core/imainwindow.h"
 #include "core/vlconst.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
@@ -9,6 +10,7 @@
 #include "core/vlregistry.h"
 #include "core/vlstrutil.h"
 #include "core/vlsub.h"
+#include "connections/fproject.h"
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
@@ -18,6 +20,11 @@
 #include "ui/vlui.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QScrollArea>
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QDragEnterEvent>
@@ -42,11 +49,14 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace {
 
 const QString C_DUMMY = QStringLiteral("dummy");
+// The image of the tree's root: the server icon of the main image list (no object type).
+constexpr int C_SERVER_IMAGE = 180;
 const QString C_PLACEHOLDER = QStringLiteral("(検索)");
 const QString C_EDITOR_KEY = C_REG_ROOT + QStringLiteral("\\EDITOR");
 
@@ -92,6 +102,48 @@ bool OnlyDummy(const QTreeWidgetItem* Node)
     return Node->childCount() == 1 && Node->child(0)->text(0) == C_DUMMY;
 }
 
+// The header bar's buttons bound to the main window's commands, left to right; a null button
+// is a separator.
+struct HeaderDef {
+    const char* Button;
+    const char* Action;
+    const char* Caption;
+};
+const HeaderDef kHeader[] = {
+    {nullptr, nullptr, nullptr},
+    {"btnUndo", "actEditUndo", "元に戻す(&U)"},
+    {"btnRedo", "actEditRedo", "やり直し(&R)"},
+    {"btnFind", "actEditFind", "検索(&F)"},
+    {nullptr, nullptr, nullptr},
+    {"btnFindNext", "actEditFindNext", "次を検索(&S)"},
+    {"btnFindPrev", "actEditFindPrev", "前を検索(&P)"},
+    {"btnReplace", "actEditReplace", "置換(&E)..."},
+    {"btnFindClear", "actEditFindClear", "検索クリア"},
+    {"btnRowJump", "actEditJump", "行ジャンプ(&J)..."},
+    {nullptr, nullptr, nullptr},
+    {"btnUpperCase", "actEditUpperCase", "大文字に変更"},
+    {"btnLowerCase", "actEditLowerCase", "小文字に変更"},
+    {"btnHanToZen", "actEditHanToZen", "全角に変換"},
+    {"btnZenToHan", "actEditZenToHan", "半角に変換"},
+    {nullptr, nullptr, nullptr},
+    {"btnIndent", "actEditIndentF", "インデント"},
+    {"btnUnIndent", "actEditIndentR", "逆インデント"},
+    {"btnEditComment", "actEditComment", "コメント挿入/削除"},
+    {"btnSqlFormat", "actEditFormat", "SQL整形(&O)"},
+    {nullptr, nullptr, nullptr},
+    {"btnMacroRec", "actEditMacroRec", "キーマクロ記録開始"},
+    {"btnMacroExec", "actEditMacroExec", "キーマクロ実行"},
+    {"btnMacroSave", "actEditMacroSave", "キーマクロの保存"},
+    {"btnMacroLoad", "actEditMacroLoad", "キーマクロを開く"},
+    {nullptr, nullptr, nullptr},
+    {"btnOpenObjDefine", "actEditJumpDefine", "定義情報ジャンプ"},
+    {"btnOpenField", "actViewField", "表・列"},
+    {"btnOpenSqlTemplate", "actViewTemplate", "SQLテンプレート"},
+};
+
+// The main window's command behind the frame's "エディタオプション".
+const QString C_EDITOR_OPTION_ACTION = QStringLiteral("actToolEditorOption");
+
 // The tree's text for a drag: names the source so that the drop builds its own insertion text.
 const char* const C_MIME_TREE = "application/x-velmora-frame-tree";
 const char* const C_MIME_LIST = "application/x-velmora-frame-list";
@@ -107,10 +159,35 @@ TfraMemo::TfraMemo(QWidget* parent) : QWidget(parent)
 
     auto* tlbHeader = new QToolBar(this);
     tlbHeader->setObjectName(QStringLiteral("tlbHeader"));
+    tlbHeader->setToolButtonStyle(Qt::ToolButtonIconOnly);
     outer->addWidget(tlbHeader);
-    VL_ACTION(this, actSaveNewFile, QStringLiteral("名前を付けて保存"));
-    tlbHeader->addAction(actSaveNewFile);
+    VL_ACTION(this, actSaveNewFile, QStringLiteral("名前を付けて保存"), QStringLiteral("名前を付けて保存"), 19);
+    VL_ACTION(this, actOpenEditOption, QStringLiteral("エディタオプション"), QStringLiteral("エディタオプション"), 143);
     connect(actSaveNewFile, &QAction::triggered, this, [this] { CatchAndShow([this] { SaveNewFile(); }); });
+    connect(actOpenEditOption, &QAction::triggered, this, [this] { CatchAndShow([this] { OpenEditOption(); }); });
+    auto addOwn = [tlbHeader](const char* Name, QAction* Action) {
+        auto* b = new QToolButton(tlbHeader);
+        b->setObjectName(QString::fromLatin1(Name));
+        b->setDefaultAction(Action);
+        tlbHeader->addWidget(b);
+    };
+    addOwn("btnSaveNewFile", actSaveNewFile);
+    for (const HeaderDef& d : kHeader) {
+        if (!d.Button) {
+            tlbHeader->addSeparator();
+            continue;
+        }
+        auto* b = new QToolButton(tlbHeader);
+        b->setObjectName(QString::fromLatin1(d.Button));
+        // Until the main window offers the command, the button shows its caption, disabled.
+        auto* placeholder = new QAction(QString::fromUtf8(d.Caption), b);
+        placeholder->setEnabled(false);
+        b->setDefaultAction(placeholder);
+        tlbHeader->addWidget(b);
+        FHeaderButtons.append({b, QString::fromLatin1(d.Action), placeholder});
+    }
+    tlbHeader->addSeparator();
+    addOwn("btnOpenEditOption", actOpenEditOption);
 
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
@@ -153,7 +230,7 @@ TfraMemo::TfraMemo(QWidget* parent) : QWidget(parent)
     trvObject->setEditTriggers(QAbstractItemView::NoEditTriggers);
     trvObject->setDragEnabled(true);
     trvObject->setDragDropMode(QAbstractItemView::DragOnly);
-    trvObject->setContextMenuPolicy(Qt::ActionsContextMenu);
+    trvObject->setContextMenuPolicy(Qt::CustomContextMenu);
     trvObject->installEventFilter(this);
     treeLay->addWidget(trvObject, 1);
     ctgToolPalette->addTab(cpnlObjTree, QStringLiteral("オブジェクトツリー"));
@@ -190,15 +267,14 @@ TfraMemo::TfraMemo(QWidget* parent) : QWidget(parent)
     lstObject->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstObject->setDragEnabled(true);
     lstObject->setDragDropMode(QAbstractItemView::DragOnly);
-    lstObject->setContextMenuPolicy(Qt::ActionsContextMenu);
+    lstObject->setContextMenuPolicy(Qt::CustomContextMenu);
     lstObject->installEventFilter(this);
     refLay->addWidget(lstObject, 1);
     ctgToolPalette->addTab(cpnlRefSearch, QStringLiteral("逆引き検索"));
 
-    // The conversion panel belongs to the conversion rules; it stays inert until they are built.
     auto* cpnlConvert = new QWidget;
     cpnlConvert->setObjectName(QStringLiteral("cpnlConvert"));
-    cpnlConvert->setEnabled(false);
+    BuildConvertPanel(cpnlConvert);
     ctgToolPalette->addTab(cpnlConvert, QStringLiteral("SQLのプログラムソース化"));
 
     auto* footer = new QHBoxLayout;
@@ -226,8 +302,32 @@ TfraMemo::TfraMemo(QWidget* parent) : QWidget(parent)
     VL_ACTION(this, actRefreshObjectTree, QStringLiteral("ツリーを最新の状態にする(&R)"));
     VL_ACTION(this, actHidePalette, QStringLiteral("パレットを閉じる"));
     VL_ACTION(this, actShowPalette, QStringLiteral("<<"));
-    trvObject->addActions({actInsertNodeText, actTreeSelectAllCol, actRefreshObjectTree});
-    lstObject->addAction(actInsertListText);
+    VL_ACTION(this, actOpenDefineForTree, QStringLiteral("定義情報を開く(&O)"));
+    VL_ACTION(this, actOpenDefineforList, QStringLiteral("定義情報を開く(&O)"));
+    VL_ACTION(this, actTreeExpandAllNode, QStringLiteral("ノードをすべて開く"));
+    VL_ACTION(this, actTreeCollapseAllNode, QStringLiteral("ノードをすべて閉じる"));
+    popObjTree = new QMenu(this);
+    popObjTree->setObjectName(QStringLiteral("popObjTree"));
+    popObjTree->addAction(actInsertNodeText);
+    popObjTree->addSeparator();
+    popObjTree->addActions({actTreeSelectAllCol, actTreeExpandAllNode, actTreeCollapseAllNode, actRefreshObjectTree});
+    popObjTree->addSeparator();
+    popObjTree->addAction(actOpenDefineForTree);
+    popObjList = new QMenu(this);
+    popObjList->setObjectName(QStringLiteral("popObjList"));
+    popObjList->addAction(actInsertListText);
+    popObjList->addSeparator();
+    popObjList->addAction(actOpenDefineforList);
+    connect(trvObject, &QWidget::customContextMenuRequested, this, &TfraMemo::ShowTreeMenu);
+    connect(lstObject, &QWidget::customContextMenuRequested, this, &TfraMemo::ShowListMenu);
+    connect(lstObject, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (actOpenDefineforList->isEnabled())
+            actOpenDefineforList->trigger();
+    });
+    connect(actOpenDefineForTree, &QAction::triggered, this, [this] { CatchAndShow([this] { OpenDefineForTree(); }); });
+    connect(actOpenDefineforList, &QAction::triggered, this, [this] { CatchAndShow([this] { OpenDefineForList(); }); });
+    connect(actTreeExpandAllNode, &QAction::triggered, this, [this] { CatchAndShow([this] { TreeExpandAll(); }); });
+    connect(actTreeCollapseAllNode, &QAction::triggered, this, [this] { TreeCollapseAll(); });
     connect(actInsertNodeText, &QAction::triggered, this, [this] { InsertTextAtCaret(BuildTreeInsertText()); });
     connect(actInsertListText, &QAction::triggered, this, [this] { InsertTextAtCaret(BuildListInsertText()); });
     connect(actTreeSelectAllCol, &QAction::triggered, this, [this] { CatchAndShow([this] { TreeSelectAllCol(); }); });
@@ -245,6 +345,10 @@ TfraMemo::TfraMemo(QWidget* parent) : QWidget(parent)
     connect(txtSQL, &QsciScintilla::textChanged, this, &TfraMemo::UpdateActions);
     connect(cmbTree, qOverload<int>(&QComboBox::activated), this,
             [this](int i) { CatchAndShow([&] { cmbTreeChange(i); }); });
+    connect(cmbList, qOverload<int>(&QComboBox::activated), this,
+            [this](int i) { CatchAndShow([&] { cmbListChange(i); }); });
+    connect(trvObject, &QTreeWidget::itemExpanded, this, &TfraMemo::UpdateActions);
+    connect(trvObject, &QTreeWidget::itemCollapsed, this, &TfraMemo::UpdateActions);
     connect(btnListSearch, &QToolButton::clicked, this, [this] { CatchAndShow([this] { SearchReferences(); }); });
     connect(txtListSearch, &QLineEdit::returnPressed, this, [this] { CatchAndShow([this] { SearchReferences(); }); });
     // The editor options apply a new set to every editor: the box shows the size it brought.
@@ -286,6 +390,14 @@ void TfraMemo::ShowData()
     }
     cmbTree->setCurrentIndex(L_nSchemaDisp);
     cmbList->setCurrentIndex(1);
+    L_wRuleInf.Load();
+    {
+        const QSignalBlocker block(cmbRule);
+        cmbRule->clear();
+        cmbRule->addItems(L_wRuleInf.Entries());
+    }
+    cmbRuleChange(L_wRuleInf.ItemIndex() < L_wRuleInf.Entries().size() ? L_wRuleInf.ItemIndex() : -1);
+    BindHeader();
     if (G_CodeAssistOption.ShowToolPalette)
         actShowPaletteExecute();
     else
@@ -363,7 +475,7 @@ void TfraMemo::FillObjectTree()
         return;
     }
     auto* root = new QTreeWidgetItem(trvObject, QStringList{L_wOwnerForm->SID()});
-    root->setData(0, ImageRole, 180);
+    root->setData(0, ImageRole, C_SERVER_IMAGE);
     QStringList list = SchemaList(cmbTree->currentIndex());
     const QString login = L_wOwnerForm->LoginDatabase();
     if (G_Option.UserFirst && list.size() >= 2 && list.contains(login)) {
@@ -413,7 +525,7 @@ void TfraMemo::ExpandNode(QTreeWidgetItem* Node)
                 AddDummy(Node->child(i));
         return;
     }
-    if (image < 46 || image > 67 || !OnlyDummy(Node) || !L_wOwnerForm)
+    if (image < otTable || image > otConstraint || !OnlyDummy(Node) || !L_wOwnerForm)
         return;
     QTreeWidgetItem* dbNode = DatabaseNode(Node);
     if (!dbNode)
@@ -477,8 +589,11 @@ void TfraMemo::TreeSelectAllCol()
 
 void TfraMemo::cmbTreeChange(int Index)
 {
-    // "設定" needs the database-selection dialog of the connection window; until it offers it
-    // here, the stored set is used as it stands.
+    if (Index == 2 && (!L_wOwnerForm || !TfrmProject::ShowWindow(L_wOwnerForm, QString()))) {
+        const QSignalBlocker block(cmbTree);
+        cmbTree->setCurrentIndex(L_nSchemaDisp);
+        return;
+    }
     FillObjectTree();
     L_nSchemaDisp = Index;
     if (G_Registry && G_Registry->OpenKey(C_EDITOR_KEY, true)) {
@@ -615,6 +730,20 @@ void TfraMemo::InsertTextAtCaret(const QString& Text)
     txtSQL->setCursorPosition(row, CharIndexOfColumn(LineText(row), target));
 }
 
+QPoint TfraMemo::CellAt(const QPoint& ViewportPos) const
+{
+    // Cells, not character positions: below the last line and right of a line's end the
+    // point still names a row and a column, which the drop fills with empty lines and blanks.
+    const int lineHeight = std::max(1, txtSQL->textHeight(0));
+    const int first = int(txtSQL->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE));
+    const int row = first + std::max(0, ViewportPos.y()) / lineHeight;
+    const int charWidth = std::max(1, int(txtSQL->SendScintilla(QsciScintilla::SCI_TEXTWIDTH, 0UL, "x")));
+    // The x of column 0: the first line's start, scrolled and past the margins like any other.
+    const int left = int(txtSQL->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, 0L));
+    const int col = std::max(0, (ViewportPos.x() - left + charWidth / 2) / charWidth);
+    return {col, row};
+}
+
 void TfraMemo::DropTextAt(const QString& Text, int Row, int Col)
 {
     if (Text.isEmpty())
@@ -710,11 +839,10 @@ void TfraMemo::SearchReferences()
     lstObject->setUpdatesEnabled(true);
 }
 
-QString TfraMemo::DefaultScriptFileName(int ObjType, const QString& Schema, const QString& Name)
+QString TfraMemo::ScriptFileName(const QString& Schema, const QString& Name)
 {
     if (Name.isEmpty())
         return QStringLiteral("Script.sql");
-    Q_UNUSED(ObjType);
     return Schema.isEmpty() ? Name + QStringLiteral(".sql") : Schema + QLatin1Char('.') + Name + QStringLiteral(".sql");
 }
 
@@ -724,7 +852,7 @@ QString TfraMemo::DefaultScriptFileName() const
     for (QWidget* w = parentWidget(); w && !form; w = w->parentWidget())
         form = qobject_cast<TvlForm*>(w);
     if (!form)
-        return DefaultScriptFileName(0, QString(), QString());
+        return ScriptFileName(QString(), QString());
     auto boxText = [form](const char* Name) {
         QWidget* w = form->findChild<QWidget*>(QString::fromLatin1(Name));
         if (auto* c = qobject_cast<QComboBox*>(w))
@@ -757,7 +885,7 @@ QString TfraMemo::DefaultScriptFileName() const
     default:
         break;
     }
-    return DefaultScriptFileName(form->ObjType(), schema, name);
+    return ScriptFileName(schema, name);
 }
 
 QString TfraMemo::SaveToFile(const QString& FileName, int FilterIndex)
@@ -799,6 +927,352 @@ void TfraMemo::UpdateActions()
     actTreeSelectAllCol->setEnabled(sel.size() == 1 && NodeLevel(sel.first()) >= 3 &&
                                     (NodeImage(sel.first()) == otTable || NodeImage(sel.first()) == otView ||
                                      NodeImage(sel.first()) == otColumn));
+    const bool one = sel.size() == 1;
+    actOpenDefineForTree->setEnabled(one && (NodeLevel(sel.first()) == 3 || NodeLevel(sel.first()) == 4));
+    actTreeExpandAllNode->setEnabled(one && sel.first()->childCount() > 0);
+    actTreeCollapseAllNode->setEnabled(one && sel.first()->isExpanded());
+    actOpenDefineforList->setEnabled(lstObject->selectedItems().size() == 1);
+}
+
+void TfraMemo::ShowTreeMenu(const QPoint& Pos)
+{
+    // The menu acts on the node under the mouse: a right click selects it first, added to the
+    // selection with Ctrl as a left click would.
+    if (QTreeWidgetItem* node = trvObject->itemAt(Pos); node && !node->isSelected()) {
+        if (!(QApplication::keyboardModifiers() & Qt::ControlModifier))
+            trvObject->clearSelection();
+        trvObject->setCurrentItem(node, 0, QItemSelectionModel::Select);
+    }
+    UpdateActions();
+    popObjTree->popup(trvObject->viewport()->mapToGlobal(Pos));
+}
+
+void TfraMemo::ShowListMenu(const QPoint& Pos)
+{
+    UpdateActions();
+    popObjList->popup(lstObject->viewport()->mapToGlobal(Pos));
+}
+
+void TfraMemo::OpenDefineForTree()
+{
+    const QList<QTreeWidgetItem*> sel = trvObject->selectedItems();
+    if (sel.size() != 1 || !L_wOwnerForm)
+        return;
+    QTreeWidgetItem* node = sel.first();
+    if (NodeLevel(node) == 4)
+        node = node->parent();
+    if (NodeLevel(node) != 3)
+        return;
+    QTreeWidgetItem* db = DatabaseNode(node);
+    const int type = NodeImage(node);
+    if (!db || node->text(0).isEmpty() || type < 0)
+        return;
+    L_wOwnerForm->OpenObject(type, db->text(0), node->text(0), omDefine, false, 0, QString());
+}
+
+void TfraMemo::OpenDefineForList()
+{
+    const QList<QTreeWidgetItem*> sel = lstObject->selectedItems();
+    if (sel.size() != 1 || !L_wOwnerForm)
+        return;
+    QTreeWidgetItem* item = sel.first();
+    const int type = item->data(0, ImageRole).toInt();
+    if (item->text(0).isEmpty() || type < 0)
+        return;
+    L_wOwnerForm->OpenObject(type, item->text(2), item->text(0), omDefine, false, 0, QString());
+}
+
+void TfraMemo::TreeExpandAll()
+{
+    const QList<QTreeWidgetItem*> sel = trvObject->selectedItems();
+    if (sel.size() != 1)
+        return;
+    // Each first expansion reads the catalog: below a database node that is every table's
+    // columns.
+    if (MsgBox(QStringLiteral("すべてのノードを開くとカタログの読み込みに時間がかかることがあります。\n"
+                              "よろしいですか？"),
+               MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    // Expanding a node replaces its "dummy" by the real children, so each child is taken only
+    // after its parent has been expanded. A failed read leaves the rest unexpanded.
+    std::function<void(QTreeWidgetItem*)> expand = [&](QTreeWidgetItem* Node) {
+        if (Node->childCount() == 0 || Node->text(0) == C_DUMMY)
+            return;
+        Node->setExpanded(true);
+        for (int i = 0; i < Node->childCount(); ++i)
+            expand(Node->child(i));
+    };
+    expand(sel.first());
+    UpdateActions();
+}
+
+void TfraMemo::TreeCollapseAll()
+{
+    const QList<QTreeWidgetItem*> sel = trvObject->selectedItems();
+    if (sel.size() != 1)
+        return;
+    std::function<void(QTreeWidgetItem*)> collapse = [&](QTreeWidgetItem* Node) {
+        for (int i = 0; i < Node->childCount(); ++i)
+            collapse(Node->child(i));
+        Node->setExpanded(false);
+    };
+    collapse(sel.first());
+    UpdateActions();
+}
+
+void TfraMemo::cmbListChange(int Index)
+{
+    // The chosen set is read at the next search; the dialog's answer changes nothing here.
+    if (Index == 2 && L_wOwnerForm)
+        TfrmProject::ShowWindow(L_wOwnerForm, QString());
+}
+
+void TfraMemo::BindHeader()
+{
+    IMainWindow* main = MainWindow();
+    for (const HeaderButton& h : std::as_const(FHeaderButtons)) {
+        QAction* a = main ? main->FindAction(h.ActionName) : nullptr;
+        QAction* want = a ? a : h.Placeholder;
+        if (h.Button->defaultAction() == want)
+            continue;
+        if (h.Button->defaultAction())
+            h.Button->removeAction(h.Button->defaultAction());
+        h.Button->setDefaultAction(want);
+    }
+    QAction* option = main ? main->FindAction(C_EDITOR_OPTION_ACTION) : nullptr;
+    if (FEditOption != option) {
+        if (FEditOption)
+            disconnect(FEditOption, nullptr, this, nullptr);
+        FEditOption = option;
+        if (option)
+            connect(option, &QAction::changed, this, [this] { actOpenEditOption->setEnabled(FEditOption->isEnabled()); });
+    }
+    actOpenEditOption->setEnabled(FEditOption && FEditOption->isEnabled());
+}
+
+void TfraMemo::OpenEditOption()
+{
+    if (!FEditOption || !FEditOption->isEnabled())
+        return;
+    FEditOption->trigger();
+    // The options dialog gives every editor the new settings; this frame's size box follows.
+    spnFontSize->setValue(txtSQL->EditorProp().FontSize);
+}
+
+void TfraMemo::BuildConvertPanel(QWidget* Panel)
+{
+    auto* outer = new QVBoxLayout(Panel);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scbConvert = new QScrollArea(Panel);
+    scbConvert->setObjectName(QStringLiteral("scbConvert"));
+    scbConvert->setWidgetResizable(true);
+    outer->addWidget(scbConvert);
+    auto* body = new QWidget;
+    scbConvert->setWidget(body);
+    auto* lay = new QVBoxLayout(body);
+
+    auto* top = new QHBoxLayout;
+    auto* lblRule = new QLabel(QStringLiteral("ルール"), body);
+    lblRule->setObjectName(QStringLiteral("lblRule"));
+    top->addWidget(lblRule);
+    cmbRule = new QComboBox(body);
+    cmbRule->setObjectName(QStringLiteral("cmbRule"));
+    top->addWidget(cmbRule, 1);
+    lay->addLayout(top);
+    auto* convert = new QHBoxLayout;
+    btnSource = new QPushButton(QStringLiteral("ソースの出力"), body);
+    btnSource->setObjectName(QStringLiteral("btnSource"));
+    btnSQL = new QPushButton(QStringLiteral("SQLに戻す"), body);
+    btnSQL->setObjectName(QStringLiteral("btnSQL"));
+    convert->addWidget(btnSource);
+    convert->addWidget(btnSQL);
+    lay->addLayout(convert);
+
+    auto* grpRule = new QGroupBox(QStringLiteral("ルール指定"), body);
+    grpRule->setObjectName(QStringLiteral("grpRule"));
+    auto* grid = new QGridLayout(grpRule);
+    auto box = [grpRule](const char* Name) {
+        auto* e = new QLineEdit(grpRule);
+        e->setObjectName(QString::fromLatin1(Name));
+        return e;
+    };
+    auto label = [grpRule](const char* Name, const QString& Text) {
+        auto* l = new QLabel(Text, grpRule);
+        l->setObjectName(QString::fromLatin1(Name));
+        return l;
+    };
+    txtRowSt = box("txtRowSt");
+    txtRowEd = box("txtRowEd");
+    txtStrChar = box("txtStrChar");
+    grid->addWidget(label("lblRowSt", QStringLiteral("行頭テキスト")), 0, 0);
+    grid->addWidget(txtRowSt, 0, 1);
+    grid->addWidget(label("lblRowEd", QStringLiteral("行末テキスト")), 1, 0);
+    grid->addWidget(txtRowEd, 1, 1);
+    grid->addWidget(label("lblStrChar", QStringLiteral("文字列記号")), 2, 0);
+    grid->addWidget(txtStrChar, 2, 1);
+    chkHdSpaceOn = new QCheckBox(QStringLiteral("ソース出力時に先頭空白を付加する"), grpRule);
+    chkHdSpaceOn->setObjectName(QStringLiteral("chkHdSpaceOn"));
+    grid->addWidget(chkHdSpaceOn, 3, 0, 1, 2);
+
+    auto* grpEscape = new QGroupBox(QStringLiteral("文字列のエスケープ"), grpRule);
+    grpEscape->setObjectName(QStringLiteral("grpEscape"));
+    auto* esc = new QGridLayout(grpEscape);
+    for (int i = 0; i < 3; ++i) {
+        txtBefore[i] = new QLineEdit(grpEscape);
+        txtBefore[i]->setObjectName(QStringLiteral("txtBefore%1").arg(i + 1));
+        txtAfter[i] = new QLineEdit(grpEscape);
+        txtAfter[i]->setObjectName(QStringLiteral("txtAfter%1").arg(i + 1));
+        esc->addWidget(new QLabel(QStringLiteral("変換前"), grpEscape), i, 0);
+        esc->addWidget(txtBefore[i], i, 1);
+        esc->addWidget(new QLabel(QStringLiteral("→"), grpEscape), i, 2);
+        esc->addWidget(new QLabel(QStringLiteral("変換後"), grpEscape), i, 3);
+        esc->addWidget(txtAfter[i], i, 4);
+    }
+    grid->addWidget(grpEscape, 4, 0, 1, 2);
+    lay->addWidget(grpRule);
+
+    auto* tlbRuleBtn = new QToolBar(body);
+    tlbRuleBtn->setObjectName(QStringLiteral("tlbRuleBtn"));
+    tlbRuleBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto ruleButton = [tlbRuleBtn](const char* Name, const QString& Text) {
+        auto* b = new QToolButton(tlbRuleBtn);
+        b->setObjectName(QString::fromLatin1(Name));
+        b->setText(Text);
+        b->setToolTip(Text);
+        tlbRuleBtn->addWidget(b);
+        return b;
+    };
+    btnRuleAdd = ruleButton("btnRuleAdd", QStringLiteral("ルールの追加"));
+    btnRuleDel = ruleButton("btnRuleDel", QStringLiteral("ルールの削除"));
+    btnRuleUpd = ruleButton("btnRuleUpd", QStringLiteral("ルールの更新"));
+    lay->addWidget(tlbRuleBtn);
+    lay->addStretch(1);
+
+    {
+        const QSignalBlocker block(cmbRule);
+        cmbRule->addItems(BuiltInRuleNames());
+        cmbRule->setCurrentIndex(-1);
+    }
+    UpdateRuleButtons();
+    connect(cmbRule, qOverload<int>(&QComboBox::activated), this,
+            [this](int i) { CatchAndShow([&] { cmbRuleChange(i); }); });
+    connect(btnSource, &QPushButton::clicked, this,
+            [this] { CatchAndShow([this] { btnConvertClick(btnSource->objectName()); }); });
+    connect(btnSQL, &QPushButton::clicked, this,
+            [this] { CatchAndShow([this] { btnConvertClick(btnSQL->objectName()); }); });
+    connect(btnRuleAdd, &QToolButton::clicked, this, [this] {
+        CatchAndShow([this] {
+            const int index = L_wRuleInf.AddRule(RuleBoxes());
+            if (index < 0)
+                return;
+            const QSignalBlocker block(cmbRule);
+            cmbRule->addItem(L_wRuleInf.Entries().at(index));
+            cmbRule->setCurrentIndex(index);
+            UpdateRuleButtons();
+        });
+    });
+    connect(btnRuleDel, &QToolButton::clicked, this, [this] {
+        CatchAndShow([this] {
+            const int index = cmbRule->currentIndex();
+            TRuleDetails boxes = RuleBoxes();
+            if (!L_wRuleInf.DeleteRule(boxes))
+                return;
+            const QSignalBlocker block(cmbRule);
+            cmbRule->removeItem(index);
+            cmbRule->setCurrentIndex(0);
+            SetRuleBoxes(boxes);
+            UpdateRuleButtons();
+        });
+    });
+    connect(btnRuleUpd, &QToolButton::clicked, this, [this] { CatchAndShow([this] { L_wRuleInf.UpdateRule(RuleBoxes()); }); });
+}
+
+TRuleDetails TfraMemo::RuleBoxes() const
+{
+    TRuleDetails r;
+    r.sRuleNm = cmbRule->currentText();
+    r.sRowSt = txtRowSt->text();
+    r.sRowEd = txtRowEd->text();
+    r.sStrChar = txtStrChar->text();
+    r.bHdSpaceOn = chkHdSpaceOn->isChecked();
+    r.sBefore1 = txtBefore[0]->text();
+    r.sAfter1 = txtAfter[0]->text();
+    r.sBefore2 = txtBefore[1]->text();
+    r.sAfter2 = txtAfter[1]->text();
+    r.sBefore3 = txtBefore[2]->text();
+    r.sAfter3 = txtAfter[2]->text();
+    return r;
+}
+
+void TfraMemo::SetRuleBoxes(const TRuleDetails& Rule)
+{
+    txtRowSt->setText(Rule.sRowSt);
+    txtRowEd->setText(Rule.sRowEd);
+    txtStrChar->setText(Rule.sStrChar);
+    chkHdSpaceOn->setChecked(Rule.bHdSpaceOn);
+    txtBefore[0]->setText(Rule.sBefore1);
+    txtAfter[0]->setText(Rule.sAfter1);
+    txtBefore[1]->setText(Rule.sBefore2);
+    txtAfter[1]->setText(Rule.sAfter2);
+    txtBefore[2]->setText(Rule.sBefore3);
+    txtAfter[2]->setText(Rule.sAfter3);
+}
+
+void TfraMemo::UpdateRuleButtons()
+{
+    const bool user = cmbRule->currentIndex() >= C_BUILTIN_RULE_COUNT;
+    btnRuleUpd->setEnabled(user);
+    btnRuleDel->setEnabled(user);
+}
+
+void TfraMemo::cmbRuleChange(int Index)
+{
+    {
+        const QSignalBlocker block(cmbRule);
+        cmbRule->setCurrentIndex(Index);
+    }
+    SetRuleBoxes(L_wRuleInf.Select(Index, RuleBoxes()));
+    UpdateRuleButtons();
+}
+
+QString TfraMemo::ExtendSelectionToLines()
+{
+    if (!txtSQL->hasSelectedText())
+        return txtSQL->text();
+    int sr, si, er, ei;
+    txtSQL->getSelection(&sr, &si, &er, &ei);
+    // A selection that ends at the start of a line already holds its last line's break.
+    if (!(ei == 0 && er > sr))
+        ei = int(LineText(er).size());
+    txtSQL->setSelection(sr, 0, er, ei);
+    return txtSQL->selectedText();
+}
+
+void TfraMemo::btnConvertClick(const QString& Button)
+{
+    const QString text = ExtendSelectionToLines();
+    const TRuleDetails rule = L_wRuleInf.WorkingRule(RuleBoxes());
+    if (Button == QLatin1String("btnSource")) {
+        QApplication::clipboard()->setText(ConvertToSource(text, rule));
+        MsgBox(QStringLiteral("エディタの文字列をソース化してクリップボードへ転送しました。"), MB_ICONINFORMATION);
+        return;
+    }
+    // The editor keeps its text with LF line ends; the conversion's CR LF would mix them.
+    QString sql = ConvertToSQL(text, rule);
+    sql.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    txtSQL->beginUndoAction();
+    if (txtSQL->hasSelectedText()) {
+        txtSQL->replaceSelectedText(sql);
+    } else {
+        txtSQL->selectAll(true);
+        txtSQL->replaceSelectedText(sql);
+        txtSQL->selectAll(true);
+    }
+    txtSQL->endUndoAction();
 }
 
 void TfraMemo::CodeAssistRequest(TvlMemo* Editor, int X, int Y)
@@ -875,16 +1349,8 @@ bool TfraMemo::eventFilter(QObject* Watched, QEvent* Event)
             if (d->source() == trvObject || d->source() == lstObject) {
                 try {
                     const QString text = d->source() == trvObject ? BuildTreeInsertText() : BuildListInsertText();
-                    const QPoint p = d->position().toPoint();
-                    const int lineHeight = std::max(1, txtSQL->textHeight(0));
-                    const int first = int(txtSQL->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE));
-                    const int row = first + p.y() / lineHeight;
-                    const int charWidth = std::max(1, int(txtSQL->SendScintilla(
-                                                       QsciScintilla::SCI_TEXTWIDTH, 0UL, "x")));
-                    const int left = int(txtSQL->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL,
-                                                               txtSQL->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, row)));
-                    const int col = std::max(0, (p.x() - left + charWidth / 2) / charWidth);
-                    DropTextAt(text, row, col);
+                    const QPoint cell = CellAt(d->position().toPoint());
+                    DropTextAt(text, cell.y(), cell.x());
                     if (d->source() == trvObject)
                         trvObject->clearSelection();
                     d->acceptProposedAction();

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/convrule.h"
 #include "ui/vlcodeassist.h"
 
 #include <QPointer>
@@ -10,8 +11,11 @@
 
 class IConnectionWindow;
 class QAction;
+class QCheckBox;
 class QComboBox;
+class QMenu;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 class QToolButton;
 class QTreeWidget;
@@ -66,7 +70,9 @@ public:
     static QString ReferenceSQL(int DBVer, int SchemaCount);
 
     /// The proposed file name of save as: "<schema>.<name>.sql", "<name>.sql" or "Script.sql".
-    static QString DefaultScriptFileName(int ObjType, const QString& Schema, const QString& Name);
+    static QString ScriptFileName(const QString& Schema, const QString& Name);
+    /// The name proposed for the holding window: its object type says which of its boxes hold
+    /// the schema and the name.
     QString DefaultScriptFileName() const;
     /// Writes the editor text to FileName in the encoding of the option Encoding, without a
     /// byte-order mark; a name without a known extension gets ".txt" for filter 2, else ".sql".
@@ -86,6 +92,19 @@ public:
     QAction* actRefreshObjectTree = nullptr;
     QAction* actHidePalette = nullptr;
     QAction* actShowPalette = nullptr;
+    QAction* actOpenEditOption = nullptr;
+    QAction* actOpenDefineForTree = nullptr;
+    QAction* actOpenDefineforList = nullptr;
+    QAction* actTreeExpandAllNode = nullptr;
+    QAction* actTreeCollapseAllNode = nullptr;
+
+    /// Binds the header bar's buttons to the main window's commands of the same names; a
+    /// command the main window does not have yet leaves its button disabled. ShowData does it
+    /// again, so commands that came later are picked up.
+    void BindHeader();
+
+    /// The cell (row, column in StrByteLength units) under a point of the editor's viewport.
+    QPoint CellAt(const QPoint& ViewportPos) const;
 
     /// Tree node roles: the image (object type code) of a node.
     static constexpr int ImageRole = Qt::UserRole + 1;
@@ -104,18 +123,57 @@ private:
     QToolButton* btnListSearch = nullptr;
     TvlListView* lstObject = nullptr;
     QSpinBox* spnFontSize = nullptr;
+    QMenu* popObjTree = nullptr;
+    QMenu* popObjList = nullptr;
+    QComboBox* cmbRule = nullptr;
+    QPushButton* btnSource = nullptr;
+    QPushButton* btnSQL = nullptr;
+    QLineEdit* txtRowSt = nullptr;
+    QLineEdit* txtRowEd = nullptr;
+    QLineEdit* txtStrChar = nullptr;
+    QCheckBox* chkHdSpaceOn = nullptr;
+    QLineEdit* txtBefore[3] = {};
+    QLineEdit* txtAfter[3] = {};
+    QToolButton* btnRuleAdd = nullptr;
+    QToolButton* btnRuleDel = nullptr;
+    QToolButton* btnRuleUpd = nullptr;
+    struct HeaderButton {
+        QToolButton* Button;
+        QString ActionName;
+        QAction* Placeholder;
+    };
+    QList<HeaderButton> FHeaderButtons;
+    QPointer<QAction> FEditOption;
     void FillObjectTree();
     void ExpandNode(QTreeWidgetItem* Node);
     QStringList SchemaList(int Index) const;
     void AddChildren(QTreeWidgetItem* Node, const QString& SQL, const QString& Owner, const QString& Table,
                      int Image, bool Dummy);
     void TreeSelectAllCol();
+    void TreeExpandAll();
+    void TreeCollapseAll();
+    void OpenDefineForTree();
+    void OpenDefineForList();
+    void OpenEditOption();
+    void ShowTreeMenu(const QPoint& Pos);
+    void ShowListMenu(const QPoint& Pos);
     void cmbTreeChange(int Index);
+    void cmbListChange(int Index);
+    void BuildConvertPanel(QWidget* Panel);
+    void cmbRuleChange(int Index);
+    TRuleDetails RuleBoxes() const;
+    void SetRuleBoxes(const TRuleDetails& Rule);
+    void UpdateRuleButtons();
+    /// Moves a selection's ends to whole lines and returns the text converted (the selection's,
+    /// or the editor's whole text without one).
+    QString ExtendSelectionToLines();
+    void btnConvertClick(const QString& Button);
     void SaveNewFile();
     void UpdateActions();
     int CharIndexOfColumn(const QString& Line, int Col) const;
     QString LineText(int Row) const;
 
+    TConvertRules L_wRuleInf;
     IConnectionWindow* L_wOwnerForm = nullptr;
     int L_wPaletteWidth = 0;
     int L_nSchemaDisp = 1;

@@ -1,8 +1,12 @@
 #include "sqlexec/fmemoframe.h"
 
 #include "connections/dbversion.h"
+#include "core/vlconst.h"
 #include "core/vloption.h"
+#include "core/vlregistry.h"
 #include "core/vlstrutil.h"
+#include "core/vlsub.h"
+#include "platform/settingsstore.h"
 #include "db/connection.h"
 #include "db/connectparams.h"
 #include "ui/vlforms.h"
@@ -16,6 +20,15 @@
 #include "../ui/fakes.h"
 
 #include <QApplication>
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QListWidget>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTabWidget>
+#include <QPushButton>
+#include <QToolButton>
 #include <QInputMethodEvent>
 #include <QComboBox>
 #include <QFile>
@@ -24,6 +37,7 @@
 #include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -57,6 +71,18 @@ public:
     db::Connection& dbsMain() override { return FConn; }
     void GetDatabase(QStringList& List) override { List = FDatabases; }
     int DBVer() const override { return FVer; }
+    void OpenObject(int Type, const QString& Database, const QString& Name, TOpenMode Mode, bool ShowRef, int Top,
+                    const QString& Table) override
+    {
+        Opened << QStringLiteral("%1 %2 %3 %4 %5 %6 [%7]")
+                      .arg(Type)
+                      .arg(Database, Name)
+                      .arg(int(Mode))
+                      .arg(ShowRef)
+                      .arg(Top)
+                      .arg(Table);
+    }
+    QStringList Opened;
 
 private:
     db::Connection FConn;
@@ -74,6 +100,10 @@ class MemoFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A store of the test's own: the frame reads and writes its rules and database sets.
+        m_store = std::make_unique<platform::SettingsStore>(m_storeDir.path() + QStringLiteral("/settings.reg"));
+        m_savedRegistry = G_Registry;
+        G_Registry = new TvlRegistry(m_store.get());
         m_admin = std::make_unique<testsupport::AdminSession>();
         for (const QString& sql : {
                  QStringLiteral("DROP DATABASE IF EXISTS %1").arg(C_MY),
@@ -104,6 +134,8 @@ protected:
         m_form.reset();
         m_conn.reset();
         m_guard.reset();
+        delete G_Registry;
+        G_Registry = m_savedRegistry;
         if (m_admin) {
             m_admin->Exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(C_MY));
             m_admin->Exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(C_MYX));
@@ -154,6 +186,9 @@ protected:
         QTest::keyClick(w, Qt::Key_Return);
     }
 
+    QTemporaryDir m_storeDir;
+    std::unique_ptr<platform::SettingsStore> m_store;
+    TvlRegistry* m_savedRegistry = nullptr;
     std::unique_ptr<testsupport::AdminSession> m_admin;
     std::unique_ptr<testsupport::OptionGuard> m_guard;
     std::unique_ptr<LiveConnection> m_conn;
@@ -323,7 +358,7 @@ TEST(MemoFrameSql, Issue22_ReverseLookupStatementFor800)
 TEST_F(MemoFrameTest, Issue22_SaveAsProposesObjectNameAndWritesWithoutByteOrderMark)
 {
     EXPECT_EQ(m_frame->DefaultScriptFileName(), "Script.sql");
-    m_form->SetObjType(46);
+    m_form->SetObjType(otTable);
     auto* db = new QComboBox(m_form.get());
     db->setObjectName("cmbDatabase");
     db->addItem("d");
@@ -370,6 +405,304 @@ TEST_F(MemoFrameTest, Issue22_PaletteWidthAndCtrlWheelFontSize)
                      Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(m_frame, &down);
     EXPECT_EQ(Control<QSpinBox>(m_frame, "spnFontSize")->value(), 6);
+}
+
+
+// The item of a tree or list under the mouse: clicked, right-clicked or double-clicked by the
+// mouse as a user does.
+QPoint ItemCentre(QTreeWidget* Tree, QTreeWidgetItem* Item)
+{
+    Tree->scrollToItem(Item);
+    return Tree->visualItemRect(Item).center();
+}
+
+// A right click as the window system gives it: the press (which selects), then the request
+// for the context menu at the same point.
+void RightClick(QTreeWidget* Tree, const QPoint& At, Qt::KeyboardModifiers Keys = {})
+{
+    QTest::mouseClick(Tree->viewport(), Qt::RightButton, Keys, At);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, At, Tree->viewport()->mapToGlobal(At), Keys);
+    QApplication::sendEvent(Tree->viewport(), &e);
+}
+
+QMenu* ShownPopup()
+{
+    EXPECT_TRUE(QTest::qWaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// Picks the entry Text of the pop-up menu showing now.
+void ChooseFromPopup(const QString& Text)
+{
+    QMenu* menu = ShownPopup();
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions()) {
+        if (a->text() == Text) {
+            ASSERT_TRUE(a->isEnabled()) << Text.toStdString();
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            return;
+        }
+    }
+    ADD_FAILURE() << "no menu entry " << Text.toStdString();
+    menu->close();
+}
+
+TEST_F(MemoFrameTest, Issue22_OpenDefinitionFromTheTreeMenuAndByDoubleClickInTheList)
+{
+    QTreeWidgetItem* t1 = Child(Tables(C_MY), "t1");
+    t1->setExpanded(true);
+    // A column opens its table; right click selects the node it lands on.
+    RightClick(m_frame->trvObject, ItemCentre(m_frame->trvObject, Child(t1, "c2")));
+    ChooseFromPopup(QStringLiteral("定義情報を開く(&O)"));
+    ASSERT_EQ(m_conn->Opened, QStringList{QStringLiteral("46 %1 t1 0 0 0 []").arg(C_MY)});
+
+    // Two nodes selected: the menu offers no definition to open.
+    Child(t1, "c1")->setSelected(true);
+    RightClick(m_frame->trvObject, ItemCentre(m_frame->trvObject, Child(t1, "c3")), Qt::ControlModifier);
+    QMenu* menu = ShownPopup();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(m_frame->actOpenDefineForTree->isEnabled());
+    EXPECT_TRUE(m_frame->actInsertNodeText->isEnabled());
+    menu->close();
+
+    // A double click on a found column opens the table that holds it, in its own database.
+    Control<QTabWidget>(m_frame, "ctgToolPalette")->setCurrentIndex(1);
+    Control<QComboBox>(m_frame, "cmbList")->setCurrentIndex(0);
+    Control<QLineEdit>(m_frame, "txtListSearch")->setFocus();
+    Control<QLineEdit>(m_frame, "txtListSearch")->clear();
+    QTest::keyClicks(Control<QLineEdit>(m_frame, "txtListSearch"), "it's");
+    QTest::keyClick(Control<QLineEdit>(m_frame, "txtListSearch"), Qt::Key_Return);
+    auto* list = Control<TvlListView>(m_frame, "lstObject");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    QApplication::processEvents();   // the page just shown gets its size
+    const QPoint at = ItemCentre(list, list->topLevelItem(1));
+    ASSERT_TRUE(list->viewport()->rect().contains(at));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(m_conn->Opened.value(1), QStringLiteral("46 %1 x y 0 0 0 []").arg(C_MYX));
+}
+
+TEST_F(MemoFrameTest, Issue22_ExpandAllReadsEveryLevelAfterAskingAndCollapseAllClosesThem)
+{
+    QTreeWidgetItem* db = DbNode(C_MY);
+    m_frame->trvObject->clearSelection();
+    db->setSelected(true);
+    {
+        // Declined: nothing is read.
+        testsupport::DialogAnswers answers{QStringList{"No"}};
+        m_frame->actTreeExpandAllNode->trigger();
+        EXPECT_EQ(answers.Answered(), 1);
+    }
+    EXPECT_EQ(db->child(0)->child(0)->text(0), "dummy");
+    {
+        testsupport::DialogAnswers answers{QStringList{"Yes"}};
+        m_frame->actTreeExpandAllNode->trigger();
+    }
+    QTreeWidgetItem* t1 = Child(db->child(0), "t1");
+    ASSERT_NE(t1, nullptr);
+    EXPECT_TRUE(t1->isExpanded());
+    EXPECT_EQ(Texts(t1), (QStringList{"c1", "c2", "c3"}));
+    EXPECT_EQ(Texts(Child(db->child(0), "refs")).size(), 4);
+    EXPECT_TRUE(db->child(3)->isExpanded());   // an empty FUNCTION folder: read, nothing under it
+
+    m_frame->actTreeCollapseAllNode->trigger();
+    EXPECT_FALSE(db->isExpanded());
+    EXPECT_FALSE(db->child(0)->isExpanded());
+    EXPECT_FALSE(t1->isExpanded());
+}
+
+TEST_F(MemoFrameTest, Issue22_ChoosingTheConfiguredSetAsksForItsDatabases)
+{
+    auto* cmb = Control<QComboBox>(m_frame, "cmbTree");
+    ASSERT_EQ(cmb->currentIndex(), 1);
+    auto choose = [&](bool Ok) {
+        testsupport::AnswerModal([Ok](QWidget* dlg) {
+            auto* names = dlg->findChild<QListWidget*>(QStringLiteral("chkDatabaseList"));
+            ASSERT_NE(names, nullptr);
+            for (int i = 0; i < names->count(); ++i)
+                if (names->item(i)->text() == C_MYX)
+                    names->item(i)->setCheckState(Qt::Checked);
+            testsupport::ClickButton(dlg, Ok ? QStringLiteral("btnOk") : QStringLiteral("btnCancel"));
+        });
+        cmb->setFocus();
+        QTest::keyClick(cmb, Qt::Key_Down);   // from "ログインデータベース" to "設定"
+    };
+    // Cancelled: the combo goes back and the tree stays.
+    choose(false);
+    EXPECT_EQ(cmb->currentIndex(), 1);
+    EXPECT_EQ(Texts(m_frame->trvObject->topLevelItem(0)), QStringList{C_MY});
+
+    choose(true);
+    EXPECT_EQ(cmb->currentIndex(), 2);
+    EXPECT_EQ(Texts(m_frame->trvObject->topLevelItem(0)), QStringList{C_MYX});
+    ASSERT_TRUE(G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\EDITOR"), false));
+    EXPECT_EQ(G_Registry->ReadInteger(QStringLiteral("SchemaDisp")), 2);
+    G_Registry->CloseKey();
+
+    // The reverse lookup's "設定" searches the same set.
+    QApplication::setActiveWindow(m_form.get());
+    Control<QComboBox>(m_frame, "cmbList")->setCurrentIndex(2);
+    Control<QLineEdit>(m_frame, "txtListSearch")->setFocus();
+    QTest::keyClicks(Control<QLineEdit>(m_frame, "txtListSearch"), "it's");
+    QTest::keyClick(Control<QLineEdit>(m_frame, "txtListSearch"), Qt::Key_Return);
+    ASSERT_EQ(Control<TvlListView>(m_frame, "lstObject")->topLevelItemCount(), 1);
+    EXPECT_EQ(Control<TvlListView>(m_frame, "lstObject")->topLevelItem(0)->text(2), C_MYX);
+}
+
+TEST_F(MemoFrameTest, Issue22_HeaderButtonsRunTheMainWindowsCommandsAndStayDisabledWithoutThem)
+{
+    FakeMainWindow main;
+    int undone = 0;
+    auto* undo = new QAction(QStringLiteral("元に戻す(&U)"), &main);
+    undo->setObjectName(QStringLiteral("actEditUndo"));
+    QObject::connect(undo, &QAction::triggered, [&] { ++undone; });
+    m_frame->ShowData();
+
+    QTest::mouseClick(Control<QToolButton>(m_frame, "btnUndo"), Qt::LeftButton);
+    EXPECT_EQ(undone, 1);
+    undo->setEnabled(false);
+    EXPECT_FALSE(Control<QToolButton>(m_frame, "btnUndo")->isEnabled());
+    // Commands the main window does not have yet.
+    EXPECT_FALSE(Control<QToolButton>(m_frame, "btnRedo")->isEnabled());
+    EXPECT_FALSE(Control<QToolButton>(m_frame, "btnOpenEditOption")->isEnabled());
+
+    // The editor options command, once the main window has it, opens from the frame; the
+    // frame's size box then shows what the options gave its editor.
+    auto* option = new QAction(QStringLiteral("エディタオプション(&E)..."), &main);
+    option->setObjectName(QStringLiteral("actToolEditorOption"));
+    option->setEnabled(false);
+    QObject::connect(option, &QAction::triggered, [&] {
+        TvlMemoProp prop = Control<TvlMemo>(m_frame, "txtSQL")->EditorProp();
+        prop.FontSize = 17;
+        Control<TvlMemo>(m_frame, "txtSQL")->AssignEditorProp(prop);
+    });
+    m_frame->ShowData();
+    EXPECT_FALSE(Control<QToolButton>(m_frame, "btnOpenEditOption")->isEnabled());
+    option->setEnabled(true);
+    ASSERT_TRUE(Control<QToolButton>(m_frame, "btnOpenEditOption")->isEnabled());
+    QTest::mouseClick(Control<QToolButton>(m_frame, "btnOpenEditOption"), Qt::LeftButton);
+    EXPECT_EQ(Control<QSpinBox>(m_frame, "spnFontSize")->value(), 17);
+}
+
+TEST_F(MemoFrameTest, Issue22_ConversionPanelCopiesSourceAndRestoresSql)
+{
+    auto* memo = Control<TvlMemo>(m_frame, "txtSQL");
+    auto* rule = Control<QComboBox>(m_frame, "cmbRule");
+    ASSERT_EQ(rule->count(), 11);
+    rule->setCurrentIndex(2);
+    emit rule->activated(2);   // "VB.net"
+    EXPECT_EQ(Control<QLineEdit>(m_frame, "txtRowSt")->text(), "sql = sql & ");
+
+    // A selection over part of two lines converts both whole lines and shows them selected.
+    memo->setText("select \"a\"\nfrom t\nwhere 1");
+    memo->setSelection(0, 3, 1, 2);
+    {
+        testsupport::DialogAnswers answers{QStringList{"OK"}};
+        QTest::mouseClick(Control<QPushButton>(m_frame, "btnSource"), Qt::LeftButton);
+        EXPECT_EQ(answers.Texts.value(0),
+                  QStringLiteral("エディタの文字列をソース化してクリップボードへ転送しました。"));
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), "sql = sql & \" select \"\"a\"\"\"\r\nsql = sql & \" from t\"");
+    EXPECT_EQ(memo->selectedText(), "select \"a\"\nfrom t");
+
+    // Back to SQL, the whole text: the escapes undone, the added blank kept.
+    memo->setText(QApplication::clipboard()->text().replace("\r\n", "\n"));
+    QTest::mouseClick(Control<QPushButton>(m_frame, "btnSQL"), Qt::LeftButton);
+    EXPECT_EQ(memo->text(), " select \"a\"\n from t");
+    EXPECT_EQ(memo->selectedText(), memo->text());
+
+    // Perl: what Perl would interpolate is escaped, and undone on the way back.
+    rule->setCurrentIndex(9);
+    emit rule->activated(9);
+    memo->setText("select '@v', '$x'");
+    {
+        testsupport::DialogAnswers answers{QStringList{"OK"}};
+        QTest::mouseClick(Control<QPushButton>(m_frame, "btnSource"), Qt::LeftButton);
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), "$sql = $sql . \" select '\\@v', '\\$x'\";");
+    memo->setText(QApplication::clipboard()->text());
+    QTest::mouseClick(Control<QPushButton>(m_frame, "btnSQL"), Qt::LeftButton);
+    EXPECT_EQ(memo->text(), " select '@v', '$x'");
+}
+
+TEST_F(MemoFrameTest, Issue22_UserRuleAddedFromThePanelIsStoredAndReadBack)
+{
+    auto* rule = Control<QComboBox>(m_frame, "cmbRule");
+    EXPECT_FALSE(Control<QToolButton>(m_frame, "btnRuleDel")->isEnabled());
+    Control<QLineEdit>(m_frame, "txtRowSt")->setText("q += ");
+    Control<QLineEdit>(m_frame, "txtStrChar")->setText("`");
+    {
+        testsupport::DialogAnswers answers([](QWidget* dlg) {
+            if (auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("Edit")))
+                edit->setText(QStringLiteral("自作"));
+            testsupport::ClickButton(dlg, QStringLiteral("OK"));
+        });
+        QTest::mouseClick(Control<QToolButton>(m_frame, "btnRuleAdd"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers.Answered() == 2; }));   // the name, then "ルールを追加しました。"
+    }
+    EXPECT_EQ(rule->count(), 12);
+    EXPECT_EQ(rule->currentText(), QStringLiteral("自作"));
+    EXPECT_TRUE(Control<QToolButton>(m_frame, "btnRuleDel")->isEnabled());
+
+    // Another frame's loading reads the slot and the selection from the store.
+    rule->setCurrentIndex(0);
+    emit rule->activated(0);
+    rule->setCurrentIndex(11);
+    emit rule->activated(11);
+    Control<QLineEdit>(m_frame, "txtRowSt")->clear();
+    m_frame->ShowData();
+    EXPECT_EQ(rule->count(), 12);
+    EXPECT_EQ(rule->currentIndex(), 11);
+    EXPECT_EQ(Control<QLineEdit>(m_frame, "txtRowSt")->text(), "q += ");
+    EXPECT_EQ(Control<QLineEdit>(m_frame, "txtStrChar")->text(), "`");
+}
+
+
+// A drag from the tree to the editor as the mouse makes it: press on a node, move past the
+// drag distance (the tree starts a QDrag), move over the editor and release there. Only a
+// platform that carries a drag can run it: the offscreen one ends every drag at once, so the
+// program's ctest list runs this test a second time on X (Xvfb).
+TEST_F(MemoFrameTest, Issue22_RealDragFromTheTreeDropsAtTheCellUnderTheMouse)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "the offscreen platform carries no drag; run under X (ctest runs it under Xvfb)";
+    auto* memo = Control<TvlMemo>(m_frame, "txtSQL");
+    memo->setText("ab\ncd");
+    QTreeWidgetItem* tables = Tables(C_MY);
+    QTreeWidgetItem* t1 = Child(tables, "t1");
+    ASSERT_NE(t1, nullptr);
+    m_frame->trvObject->clearSelection();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    const QPoint from = ItemCentre(m_frame->trvObject, t1);
+    QTest::mouseClick(m_frame->trvObject->viewport(), Qt::LeftButton, {}, from);
+    ASSERT_EQ(m_frame->trvObject->selectedItems().size(), 1);
+
+    // Row 1, six cells in: right of "cd", so the row is padded up to there.
+    QWidget* target = memo->viewport();
+    const int pos1 = int(memo->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 1L));
+    const int charWidth = int(memo->SendScintilla(QsciScintilla::SCI_TEXTWIDTH, 0UL, "x"));
+    const QPoint to(int(memo->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, long(pos1))) + 6 * charWidth,
+                    int(memo->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, long(pos1))) +
+                        memo->textHeight(1) / 2);
+    bool dropped = false;
+    QTimer::singleShot(200, [&] {
+        // Inside the drag's own loop now.
+        const QPoint mid = target->mapFromGlobal(m_frame->trvObject->viewport()->mapToGlobal(from)) / 2 + to / 2;
+        for (const QPoint& p : {mid, to - QPoint(3, 0), to}) {
+            QTest::mouseMove(target, p);
+            QTest::qWait(50);
+        }
+        QTest::mouseRelease(target, Qt::LeftButton, {}, to);
+        dropped = true;
+    });
+    QTest::mousePress(m_frame->trvObject->viewport(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4 && !dropped; ++step)
+        QTest::mouseMove(m_frame->trvObject->viewport(), from + QPoint(0, 10 * step));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dropped; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(memo->text(), "ab\ncd    t1");
+    EXPECT_EQ(m_frame->CaretCell(), QPoint(8, 1));
+    EXPECT_TRUE(m_frame->trvObject->selectedItems().isEmpty());   // a drop from the tree clears it
 }
 
 }  // namespace

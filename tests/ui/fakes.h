@@ -3,6 +3,7 @@
 #include "core/iconnectionwindow.h"
 #include "core/imainwindow.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -171,6 +172,8 @@ public:
     }
     void ShowWorkSpace(IConnectionWindow*) override {}
     bool IsDispListChecked() const override { return false; }
+    // The commands a test gives the main window: actions named as the main window's own.
+    QAction* FindAction(const QString& Name) const override { return findChild<QAction*>(Name); }
 
     QComboBox* Combo;
     QMdiArea* Mdi;
