@@ -110,6 +110,9 @@ public:
     /// the SaveBeforeSrc… and SaveAfterSrc… options. TableName counts for indexes and
     /// constraints. Folders or files that cannot be made leave as EFileError; a cancelled
     /// save dialog writes nothing.
+    /// Opens the window of a new object of the sender's type (an action's or a tool button's
+    /// image index) in the login database. The main window's new-object buttons call it too.
+    void actNewExecute(QObject* Sender);
     void SaveBeforeSource(const QString& Database, const QString& ObjectName, int ObjectType,
                           const QString& TableName);
     void SaveAfterSource(const QString& Database, const QString& ObjectName, int ObjectType,
@@ -233,6 +236,15 @@ private:
     /// The shown-database list of OBJECTTREE\<SID> (empty when none is stored).
     QStringList ShownDatabases() const;
     void SaveColumnWidths();
+    /// Opens every selected object on the tab of Mode; ListTypesOnly: rows of other types are
+    /// only deselected.
+    void OpenSelected(TOpenMode Mode, bool ListTypesOnly);
+    void OpenSelectedData(int DefTopRecord);
+    void actOpenExecute();
+    void actOpenDataTopExecute();
+    void actExecExecute();
+    void ConnectOpenActions();
+    void UpdateOpenActions(int NodeImage, bool TypeNode);
     void SaveSource(bool After, const QString& Database, const QString& ObjectName, int ObjectType,
                     const QString& TableName);
 

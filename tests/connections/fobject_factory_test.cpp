@@ -12,15 +12,21 @@
 #include "db/dataset.h"
 #include "support/control.h"
 #include "ui/vlforms.h"
+#include "ui/vllistview.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <set>
 #include <stdexcept>
@@ -428,4 +434,179 @@ TEST_F(SourceHistory, Issue28_NamesFromTheServerAndTheNameTableStayUnderTheBaseF
     w->SaveAfterSource(m_database, m_database, otDatabase, QString());
     EXPECT_EQ(Read(m_base + m_database + QStringLiteral("/") + m_database + QStringLiteral(".sql")),
               QByteArray("create database x;\r\n"));
+}
+
+// Opening objects from the list: rows chosen and commands given with the keys and clicks of a
+// user, windows from a test class registered for tables.
+class OpenFromList : public ObjectWindowTest {
+protected:
+    void SetUp() override
+    {
+        ObjectWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char* name : {"a1", "a2", "a3", "a4", "a5"})
+            Admin(QStringLiteral("create table `%1`.%2 (n int)").arg(m_database, QLatin1String(name)));
+    }
+    TfrmObject* Open()
+    {
+        TfrmObject* w = OpenWindow();
+        // Esc counts only in the active window; the main window's first activation offers a logon.
+        QString logonText;
+        testsupport::AnswerWith(QStringLiteral("キャンセル"), &logonText);
+        m_main->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !logonText.isEmpty() && !QApplication::activeModalWidget(); }, 5000));
+        m_main->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+        m_list = Control<TvlListView>(w, "lstObject");
+        return w;
+    }
+    QTreeWidgetItem* Row(const QString& name) const
+    {
+        for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+            if (m_list->topLevelItem(i)->text(0) == name)
+                return m_list->topLevelItem(i);
+        ADD_FAILURE() << "no row " << name.toStdString();
+        return nullptr;
+    }
+    // A point on the row's caption (the row is wider than the list).
+    QPoint At(QTreeWidgetItem* row) const { return m_list->visualItemRect(row).topLeft() + QPoint(12, 8); }
+    // Clicks the rows, the first plainly and the others with Ctrl held.
+    void Select(const QStringList& names)
+    {
+        Qt::KeyboardModifiers modifiers;
+        for (const QString& name : names) {
+            QTreeWidgetItem* row = Row(name);
+            m_list->scrollToItem(row);
+            QTest::mouseClick(m_list->viewport(), Qt::LeftButton, modifiers, At(row));
+            modifiers = Qt::ControlModifier;
+        }
+    }
+    QStringList SelectedNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+            if (m_list->topLevelItem(i)->isSelected())
+                names << m_list->topLevelItem(i)->text(0);
+        return names;
+    }
+    TvlListView* m_list = nullptr;
+};
+
+TEST_F(OpenFromList, Issue28_EscAfterTwoRowsLeavesTheRestSelectedAndTheStatusAtTheSelection)
+{
+    QStringList opened;
+    ClassRegistration table(QStringLiteral("TfrmTable"), {[&](TfrmObject&, const TObjectWindowArgs& a) -> QWidget* {
+                                                              opened << a.ObjectName;
+                                                              if (opened.size() == 2)
+                                                                  QTest::keyClick(m_list, Qt::Key_Escape);
+                                                              return nullptr;
+                                                          }, {}});
+    Open();
+    Select({"a1", "a2", "a3", "a4", "a5"});
+    ASSERT_EQ(SelectedNames().size(), 5);
+    QTest::keyClick(m_list, Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList({"a1", "a2"}));
+    EXPECT_EQ(SelectedNames(), QStringList({"a3", "a4", "a5"}));
+    EXPECT_EQ(m_main->StatusPanelText(2), QStringLiteral("5個中 3個のオブジェクトを選択中。"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(OpenFromList, Issue28_AFailingWindowDoesNotStopTheOthersAndADoubleClickOpensOne)
+{
+    Admin(QStringLiteral("create table `%1`.broken (n int)").arg(m_database));
+    ClassRegistration table(QStringLiteral("TfrmTable"), {OpenTestWindow, {}});
+    TfrmObject* w = Open();
+    auto* area = Control<QMdiArea>(m_main.get(), "mdiMain");
+    Select({"a1", "broken", "a3"});
+    QAction* openDefine = w->findChild<QAction*>(QStringLiteral("actOpenDefine"));
+    ASSERT_TRUE(openDefine->isEnabled());
+    openDefine->trigger();
+    EXPECT_TRUE(SelectedNames().isEmpty());
+    EXPECT_EQ(OpenTestWindows(area), 2);
+
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, At(Row("a5")));
+    QTest::mouseDClick(m_list->viewport(), Qt::LeftButton, {}, At(Row("a5")));
+    EXPECT_EQ(OpenTestWindows(area), 3);
+    EXPECT_NE(m_main->FindWindow(TvlForm::staticMetaObject,
+                                 QStringLiteral("TABLE - ") + m_database + QStringLiteral(".a5 @ ") + w->SID(), false),
+              nullptr);
+}
+
+TEST_F(OpenFromList, Issue28_DataWithARowLimitAsksForTheNumberAndMayKeepItAsDefault)
+{
+    QList<TObjectWindowArgs> opened;
+    ClassRegistration table(QStringLiteral("TfrmTable"), {[&](TfrmObject&, const TObjectWindowArgs& a) -> QWidget* {
+                                                              opened << a;
+                                                              return nullptr;
+                                                          }, {}});
+    G_Option.DefTopRecord = 1000;
+    TfrmObject* w = Open();
+    QAction* dataTop = w->findChild<QAction*>(QStringLiteral("actOpenDataTop"));
+    struct Case {
+        const char* name;
+        QString typed;
+        bool makeDefault;
+        int top;
+        int defaultAfter;
+    };
+    const Case cases[] = {
+        {"empty answer opens with 0", "", true, 0, 1000},
+        {"250 kept as the default", "250", true, 250, 250},
+        {"120 for this time only", "120", false, 120, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        Select({"a2", "a4"});
+        ASSERT_TRUE(dataTop->isEnabled());
+        QString prompt;
+        testsupport::AnswerModal([&](QWidget* dialog) {
+            prompt = testsupport::DialogText(dialog);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("Edit"));
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, c.typed);
+            if (c.makeDefault)
+                QTest::keyClick(dialog->findChild<QCheckBox*>(QStringLiteral("Check0")), Qt::Key_Space);
+            testsupport::ClickButton(dialog, QStringLiteral("OK"));
+        });
+        dataTop->trigger();
+        EXPECT_TRUE(prompt.contains(QStringLiteral("レコード件数")));
+        ASSERT_EQ(opened.size(), 2);
+        for (const TObjectWindowArgs& a : opened) {
+            EXPECT_EQ(a.OpenMode, omData);
+            EXPECT_EQ(a.DefTopRecord, c.top);
+        }
+        EXPECT_EQ(G_Option.DefTopRecord, c.defaultAfter);
+    }
+    // Cancel opens nothing.
+    opened.clear();
+    Select({"a1"});
+    testsupport::AnswerWith(QStringLiteral("Cancel"));
+    dataTop->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(OpenFromList, Issue28_NewObjectOpensAnEmptyWindowInTheLoginDatabase)
+{
+    QList<TObjectWindowArgs> opened;
+    ClassRegistration view(QStringLiteral("TfrmView"), {[&](TfrmObject&, const TObjectWindowArgs& a) -> QWidget* {
+                                                            opened << a;
+                                                            return nullptr;
+                                                        }, {}});
+    TfrmObject* w = Open();
+    Select({"a1"});
+    QAction* newView = w->findChild<QAction*>(QStringLiteral("actNewView"));
+    ASSERT_TRUE(newView->isEnabled());
+    EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("actNewTable"))->isEnabled());
+    newView->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].ObjectType, otView);
+    EXPECT_EQ(opened[0].Database, m_database);
+    EXPECT_TRUE(opened[0].ObjectName.isEmpty());
+    EXPECT_EQ(opened[0].OpenMode, omDefine);
+    // The selection is not the new command's business.
+    EXPECT_EQ(SelectedNames(), QStringList({"a1"}));
 }
