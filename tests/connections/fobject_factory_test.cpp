@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -609,4 +611,44 @@ TEST_F(OpenFromList, Issue28_NewObjectOpensAnEmptyWindowInTheLoginDatabase)
     EXPECT_EQ(opened[0].OpenMode, omDefine);
     // The selection is not the new command's business.
     EXPECT_EQ(SelectedNames(), QStringList({"a1"}));
+}
+
+TEST_F(SourceHistory, Issue28_SaveDialogAddsTheExtensionOfTheChosenFilter)
+{
+    G_Option.SaveBeforeSrcDialog = true;
+    TfrmObject* w = OpenWindow();
+    const QString folder = m_base + m_database + QStringLiteral("/TABLE/");
+    struct Case {
+        const char* name;
+        QString typed;
+        int filter;
+        QString written;
+    };
+    const Case cases[] = {
+        {"SQL filter", "abc", 0, "abc.sql"},
+        {"text filter", "abc", 1, "abc.txt"},
+        {"all files", "abd", 2, "abd.sql"},
+        {"known extension stays", "abc.csv", 1, "abc.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString proposed;
+        testsupport::AnswerModal([&](QWidget* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            proposed = name->text();
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            types->setCurrentIndex(c.filter);
+            types->activated(c.filter);
+            name->selectAll();
+            QTest::keyClicks(name, c.typed);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        w->SaveBeforeSource(m_database, QStringLiteral("t"), otTable, QString());
+        EXPECT_EQ(proposed, QStringLiteral("t.sql"));
+        EXPECT_TRUE(QFile::exists(folder + c.written)) << QDir(folder).entryList(QDir::Files).join(u' ').toStdString();
+    }
+    const int files = int(QDir(folder).entryList(QDir::Files).size());
+    testsupport::AnswerModal([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    w->SaveBeforeSource(m_database, QStringLiteral("t"), otTable, QString());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), files);
 }
