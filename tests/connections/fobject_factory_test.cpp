@@ -201,9 +201,6 @@ protected:
         ObjectWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        DropAccounts();
-        Admin(QStringLiteral("create user 'o''neil'@'10.0.0.%'"));
-        Admin(QStringLiteral("create user 'b`q'@'localhost'"));
         m_copy = m_database + QStringLiteral("_copy");
         CreateDatabase(m_copy);
         for (const QString& db : {m_database, m_copy}) {
@@ -220,11 +217,21 @@ protected:
             DropAccounts();
         ObjectWindowTest::TearDown();
     }
+    // Accounts are server-wide and the tests of this program run side by side: each test uses
+    // accounts no other test touches.
+    void CreateAccounts(const QStringList& accounts)
+    {
+        m_accounts = accounts;
+        DropAccounts();
+        for (const QString& account : accounts)
+            Admin(QStringLiteral("create user ") + account);
+    }
     void DropAccounts()
     {
-        Admin(QStringLiteral("drop user if exists 'o''neil'@'10.0.0.%'"));
-        Admin(QStringLiteral("drop user if exists 'b`q'@'localhost'"));
+        for (const QString& account : std::as_const(m_accounts))
+            Admin(QStringLiteral("drop user if exists ") + account);
     }
+    QStringList m_accounts;
     // The privileges held on an object, as the catalog lists them, without the schema.
     PrivilegeRows Privileges(const QString& db, const QString& name, int type)
     {
@@ -272,6 +279,7 @@ protected:
 
 TEST_F(ObjectGrant, Issue28_StatementsRecreateThePrivilegesOfAwkwardAccounts)
 {
+    CreateAccounts({QStringLiteral("'o''neil'@'10.0.0.%'"), QStringLiteral("'b`q'@'localhost'")});
     for (const QString& db : {m_database}) {
         Admin(QStringLiteral("grant select, insert on `%1`.t to 'o''neil'@'10.0.0.%' with grant option").arg(db));
         Admin(QStringLiteral("grant update on `%1`.t to 'b`q'@'localhost'").arg(db));
@@ -316,8 +324,9 @@ TEST_F(ObjectGrant, Issue28_StatementsRecreateThePrivilegesOfAwkwardAccounts)
 
 TEST_F(ObjectGrant, Issue28_OwnerOptionDecidesTheSchemaQualifier)
 {
-    Admin(QStringLiteral("grant select on `%1`.t to 'b`q'@'localhost'").arg(m_copy));
-    Admin(QStringLiteral("grant select on `%1`.t to 'b`q'@'localhost'").arg(m_database));
+    CreateAccounts({QStringLiteral("'owner`test'@'localhost'")});
+    Admin(QStringLiteral("grant select on `%1`.t to 'owner`test'@'localhost'").arg(m_copy));
+    Admin(QStringLiteral("grant select on `%1`.t to 'owner`test'@'localhost'").arg(m_database));
     TfrmObject* w = OpenWindow();
     struct Case {
         int owner;
@@ -334,7 +343,7 @@ TEST_F(ObjectGrant, Issue28_OwnerOptionDecidesTheSchemaQualifier)
         w->OutputGrant(c.database, QStringLiteral("t"), out, otTable);
         const QString expected = QStringLiteral("grant SELECT on ") +
                                  (c.qualified ? QuoteIdentifierIfNeeded(c.database) + QStringLiteral(".") : QString()) +
-                                 QuoteIdentifierIfNeeded(QStringLiteral("t")) + QStringLiteral(" to `b``q`@`localhost`\r\n;\r\n");
+                                 QuoteIdentifierIfNeeded(QStringLiteral("t")) + QStringLiteral(" to `owner``test`@`localhost`\r\n;\r\n");
         EXPECT_EQ(QString::fromUtf8(out.data()), expected);
     }
 }
