@@ -661,3 +661,43 @@ TEST_F(SourceHistory, Issue28_SaveDialogAddsTheExtensionOfTheChosenFilter)
     w->SaveBeforeSource(m_database, QStringLiteral("t"), otTable, QString());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), files);
 }
+
+TEST_F(OpenFromList, Issue28_ExecuteOpensRoutinesOnlyAndAnErrorStopsTheWalk)
+{
+    Admin(QStringLiteral("create procedure `%1`.b_proc() begin end").arg(m_database));
+    Admin(QStringLiteral("create function `%1`.b_func() returns int return 1").arg(m_database));
+    QList<TObjectWindowArgs> started;
+    bool fail = false;
+    ClassRegistration exec(QStringLiteral("TfrmExecProc"), {[&](TfrmObject&, const TObjectWindowArgs& a) -> QWidget* {
+                                                               if (fail)
+                                                                   throw std::runtime_error("no such routine");
+                                                               started << a;
+                                                               return nullptr;
+                                                           }, {}});
+    TfrmObject* w = Open();
+    QAction* run = w->findChild<QAction*>(QStringLiteral("actExec"));
+    Select({"a1"});
+    EXPECT_FALSE(run->isEnabled());
+    Select({"a1", "b_func", "b_proc"});
+    ASSERT_TRUE(run->isEnabled());
+    run->trigger();
+    ASSERT_EQ(started.size(), 2);
+    // In list order.
+    EXPECT_EQ(started[0].ObjectName, m_list->indexOfTopLevelItem(Row("b_func")) < m_list->indexOfTopLevelItem(Row("b_proc"))
+                                         ? QStringLiteral("b_func") : QStringLiteral("b_proc"));
+    for (const TObjectWindowArgs& a : started) {
+        EXPECT_EQ(a.Database, m_database);
+        EXPECT_EQ(a.ObjectType, a.ObjectName == QLatin1String("b_func") ? otFunction : otProcedure);
+    }
+    EXPECT_TRUE(SelectedNames().isEmpty());
+
+    // The error is shown and the rows after it stay selected.
+    fail = true;
+    Select({"b_func", "b_proc"});
+    QString shown;
+    testsupport::AnswerWith(QStringLiteral("OK"), &shown);
+    run->trigger();
+    EXPECT_TRUE(shown.contains(QStringLiteral("no such routine")));
+    EXPECT_EQ(SelectedNames().size(), 2);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
