@@ -265,11 +265,6 @@ QString TfrmObject::DisplayName() const
     return FUserName + QStringLiteral(" @ ") + SID();
 }
 
-void TfrmObject::OpenObject(int, const QString&, const QString&, TOpenMode, bool, int, const QString&)
-{
-    // No object window is part of the program yet: nothing opens for any type code.
-}
-
 void TfrmObject::SetOptionKeepAlive()
 {
     if (!G_Option.KeepAliveEnabled) {

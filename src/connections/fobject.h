@@ -19,6 +19,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QAction;
+class QIODevice;
 class QToolButton;
 class QTreeWidgetItem;
 class TvlComboBox;
@@ -85,10 +86,37 @@ public:
     bool IsTiDB() const override { return FIsTiDB; }
     QString LoginDatabase() const override { return FDatabase; }
     db::Connection& dbsMain() override { return *FConnection; }
-    /// Opens the window of an object by its type code; no object window exists yet.
-    void OpenObject(int ObjectType, const QString& Database, const QString& ObjectName,
-                    TOpenMode OpenMode, bool ShowRefObject, int DefTopRecord,
-                    const QString& TableName) override;
+    /// Opens the window of an object (ObjectName empty: of a new one) through the window class
+    /// registered for its type code (connections/objectwindows.h). Null when nothing opened:
+    /// no class for the code, a failure of the window (which reports its own errors), or the
+    /// object's window already open (then brought to the front). ShowRefObject has no effect;
+    /// DefTopRecord above 0 replaces the data tab's row limit of tables and views.
+    QWidget* OpenObject(int ObjectType, const QString& Database, const QString& ObjectName,
+                        TOpenMode OpenMode, bool ShowRefObject, int DefTopRecord,
+                        const QString& TableName) override;
+    /// Appends the object's DDL to Stream through its class's script writer; NewDatabase and
+    /// NewObjectName (tables and views) rename the script's object, empty keeps the name.
+    /// Failures are absorbed: the stream keeps what was written before.
+    void OutputScript(int ObjectType, const QString& Database, const QString& ObjectName,
+                      QIODevice& Stream, const QString& NewDatabase, const QString& NewObjectName,
+                      const QString& TableName);
+    /// OutputScript for a row of the object list; index and constraint rows pass their table.
+    void OutputScriptByType(const QTreeWidgetItem* CItem, QIODevice& Src);
+    /// The GRANT statements (each followed by a ";" line, CR LF, option encoding) that recreate
+    /// the privileges held on a table or view, a routine or a database; other codes write
+    /// nothing. Server errors leave as db::DatabaseError.
+    void OutputGrant(const QString& Database, const QString& ObjectName, QIODevice& Stream, int ObjectType);
+    /// The source history: the object's script before and after a change from its window, by
+    /// the SaveBeforeSrc… and SaveAfterSrc… options. TableName counts for indexes and
+    /// constraints. Folders or files that cannot be made leave as EFileError; a cancelled
+    /// save dialog writes nothing.
+    /// Opens the window of a new object of the sender's type (an action's or a tool button's
+    /// image index) in the login database. The main window's new-object buttons call it too.
+    void actNewExecute(QObject* Sender);
+    void SaveBeforeSource(const QString& Database, const QString& ObjectName, int ObjectType,
+                          const QString& TableName);
+    void SaveAfterSource(const QString& Database, const QString& ObjectName, int ObjectType,
+                         const QString& TableName);
     /// Rebuilds the database tree from the server's schemas, the shown-database choice and the
     /// type options. Does not refill the object list.
     void ShowTree() override;
@@ -208,6 +236,17 @@ private:
     /// The shown-database list of OBJECTTREE\<SID> (empty when none is stored).
     QStringList ShownDatabases() const;
     void SaveColumnWidths();
+    /// Opens every selected object on the tab of Mode; ListTypesOnly: rows of other types are
+    /// only deselected.
+    void OpenSelected(TOpenMode Mode, bool ListTypesOnly);
+    void OpenSelectedData(int DefTopRecord);
+    void actOpenExecute();
+    void actOpenDataTopExecute();
+    void actExecExecute();
+    void ConnectOpenActions();
+    void UpdateOpenActions(int NodeImage, bool TypeNode);
+    void SaveSource(bool After, const QString& Database, const QString& ObjectName, int ObjectType,
+                    const QString& TableName);
 
     // Controls, each named after its member.
     QLabel* pnlObjectPersonalizeHeader = nullptr;

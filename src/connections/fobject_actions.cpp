@@ -70,6 +70,7 @@ void TfrmObject::BuildActions()
         if (item && (item->flags() & Qt::ItemIsEditable))
             lstObject->editItem(item, 0);
     });
+    ConnectOpenActions();
     lstObject->setContextMenuPolicy(Qt::DefaultContextMenu);
     cmbFind->installEventFilter(this);
     cmbFind->lineEdit()->installEventFilter(this);
@@ -91,8 +92,10 @@ void TfrmObject::mnuObjectClick()
     actNew->setVisible(typeNode);
     if (typeNode) {
         actNew->setData(nodeImage);
+        actNew->setProperty("ImageIndex", nodeImage);
         actNew->setIcon(ImageIcon(nodeImage));
     }
+    UpdateOpenActions(nodeImage, typeNode);
 
     QTreeWidgetItem* current = lstObject->currentItem();
     FActions.value(QStringLiteral("actRename"))
@@ -143,7 +146,7 @@ bool TfrmObject::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && item) {
-            OpenObjects(*this, {ObjectItem(item)}, omDefine);
+            CatchAndShow([this] { actOpenExecute(); });
             return true;
         }
     }

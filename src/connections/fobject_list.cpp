@@ -81,8 +81,7 @@ void TfrmObject::BuildListUi()
     connect(lstObject, &QTreeWidget::itemSelectionChanged, this, &TfrmObject::lstObjectChange);
     connect(lstObject, &QTreeWidget::itemChanged, this, &TfrmObject::lstObjectEdited);
     connect(lstObject, &QTreeWidget::itemClicked, this, [this] { mnuObjectClick(); });
-    connect(lstObject, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* item) { OpenObjects(*this, {ObjectItem(item)}, omDefine); });
+    connect(lstObject, &QTreeWidget::itemDoubleClicked, this, [this] { CatchAndShow([this] { actOpenExecute(); }); });
 }
 
 void TfrmObject::FindKeyPress()

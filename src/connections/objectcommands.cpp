@@ -28,9 +28,3 @@ bool RenameObject(IConnectionWindow& Connection, const TObjectItem& Item, const 
     Connection.ExecuteSQL(sql);
     return true;
 }
-
-void OpenObjects(IConnectionWindow& Connection, const QList<TObjectItem>& Items, TOpenMode Mode)
-{
-    for (const TObjectItem& item : Items)
-        Connection.OpenObject(item.ObjectType, item.Database, item.Name, Mode, false, 0, item.ParentTable);
-}

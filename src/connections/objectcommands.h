@@ -27,6 +27,3 @@ QString RenameObjectSQL(const TObjectItem& Item, const QString& NewName);
 /// Runs RenameObjectSQL on Connection. False, and nothing run, when Item's type cannot be
 /// renamed; server errors leave as db::DatabaseError.
 bool RenameObject(IConnectionWindow& Connection, const TObjectItem& Item, const QString& NewName);
-
-/// Opens the window of each item through the connection window's factory, on the tab of Mode.
-void OpenObjects(IConnectionWindow& Connection, const QList<TObjectItem>& Items, TOpenMode Mode);

@@ -54,10 +54,11 @@ public:
     virtual void GetDatabase(QStringList& ListData) = 0;
     virtual void GetObject(QStringList& ListData, const QString& Database,
                            const QString& ObjectType, const QString& ParentObjectName) = 0;
-    /// Opens the window of an object by its type code, or activates the one already open.
-    virtual void OpenObject(int ObjectType, const QString& Database, const QString& ObjectName,
-                            TOpenMode OpenMode, bool ShowRefObject, int DefTopRecord,
-                            const QString& TableName) = 0;
+    /// Opens the window of an object by its type code; null when none opened (also when the
+    /// object's window was already open and is brought to the front instead).
+    virtual QWidget* OpenObject(int ObjectType, const QString& Database, const QString& ObjectName,
+                                TOpenMode OpenMode, bool ShowRefObject, int DefTopRecord,
+                                const QString& TableName) = 0;
     virtual void ShowTree() = 0;
     virtual void SetOptionKeepAlive() = 0;
 };

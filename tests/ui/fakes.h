@@ -35,7 +35,7 @@ public:
     db::DataSet& OpenSQL(const QString&, const QStringList&) override { throw std::logic_error("fake connection window"); }
     void GetDatabase(QStringList&) override {}
     void GetObject(QStringList&, const QString&, const QString&, const QString&) override {}
-    void OpenObject(int, const QString&, const QString&, TOpenMode, bool, int, const QString&) override {}
+    QWidget* OpenObject(int, const QString&, const QString&, TOpenMode, bool, int, const QString&) override { return nullptr; }
     void ShowTree() override {}
     void SetOptionKeepAlive() override {}
 

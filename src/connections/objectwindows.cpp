@@ -1,0 +1,81 @@
+#include "connections/objectwindows.h"
+
+#include "core/vlconst.h"
+#include "core/vlfileutil.h"
+
+#include <QBuffer>
+#include <QHash>
+
+static QHash<QString, TObjectWindowClass>& Classes()
+{
+    static QHash<QString, TObjectWindowClass> classes;
+    return classes;
+}
+
+void RegisterObjectWindowClass(const QString& ClassName, const TObjectWindowClass& Class)
+{
+    Classes().insert(ClassName, Class);
+}
+
+void UnregisterObjectWindowClass(const QString& ClassName)
+{
+    Classes().remove(ClassName);
+}
+
+const TObjectWindowClass* FindObjectWindowClass(const QString& ClassName)
+{
+    const auto it = Classes().constFind(ClassName);
+    return it == Classes().constEnd() ? nullptr : &it.value();
+}
+
+QString ObjectWindowClassName(int ObjectType)
+{
+    switch (ObjectType) {
+    case otLoginDatabase:
+    case otDatabase:
+        return QStringLiteral("TfrmDatabase");
+    case otTable:
+        return QStringLiteral("TfrmTable");
+    case otIndex:
+        return QStringLiteral("TfrmIndex");
+    case otView:
+        return QStringLiteral("TfrmView");
+    case otProcedure:
+    case otFunction:
+        return QStringLiteral("TfrmSource");
+    case otTrigger:
+        return QStringLiteral("TfrmTrigger");
+    case otConstraint:
+        return QStringLiteral("TfrmConst");
+    case otTablespace:
+        return QStringLiteral("TfrmTBS");
+    default:
+        return QString();
+    }
+}
+
+QString ObjectScriptClassName(int ObjectType)
+{
+    switch (ObjectType) {
+    case otUser:
+    case otUserAccount:
+        return QStringLiteral("TfrmUser");
+    // The table window's invisible indexes are scripted as any other index.
+    case otInvisibleIndex:
+        return QStringLiteral("TfrmIndex");
+    case otResourceGroups:
+    case otResourceGroup:
+        return QStringLiteral("TfrmResourceGroup");
+    default:
+        return ObjectWindowClassName(ObjectType);
+    }
+}
+
+void WriteScriptText(QIODevice& Stream, const QString& Text)
+{
+    if (qobject_cast<QBuffer*>(&Stream)) {
+        Stream.write(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+        return;
+    }
+    Stream.write(GetTextEncoding().Encode(Text));
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/vloption.h"
+
+#include <QString>
+
+#include <functional>
+
+class QIODevice;
+class QWidget;
+class TfrmObject;
+
+// The object windows plug into the connection window's factory here: each window class
+// registers, under its class name, how it is created and how it writes an object's script.
+// The factory maps type codes to class names and hands every class only the arguments that
+// class takes. A code whose class has not registered opens nothing and writes nothing.
+
+/// What the factory passes a window class's constructor; fields the class does not take stay
+/// empty (a trigger never gets its table, only tables and views get DefTopRecord).
+struct TObjectWindowArgs {
+    int ObjectType = 0;
+    QString Database;
+    /// Empty for the window of a new object.
+    QString ObjectName;
+    TOpenMode OpenMode = omDefine;
+    int DefTopRecord = 0;
+    QString TableName;
+};
+
+/// What the factory passes a class's script writer, filled in the same way.
+struct TObjectScriptArgs {
+    int ObjectType = 0;
+    QString Database;
+    QString ObjectName;
+    /// Tables and views only: the script's schema and name instead of the object's; empty keeps them.
+    QString NewDatabase;
+    QString NewObjectName;
+    QString TableName;
+    /// Tables only: the script option Index (the table's indexes go with it).
+    bool Index = false;
+};
+
+struct TObjectWindowClass {
+    /// Creates and shows the window, owned by Owner. Throws to refuse; a window whose caption
+    /// is already open is brought to the front and the constructor throws as well, so a
+    /// second call returns no window.
+    std::function<QWidget*(TfrmObject& Owner, const TObjectWindowArgs& Args)> Create;
+    /// Appends the object's DDL to Stream through WriteScriptText. May throw; what was written
+    /// before stays in the stream.
+    std::function<void(TfrmObject& Owner, const TObjectScriptArgs& Args, QIODevice& Stream)> GetScript;
+};
+
+/// Registers (or replaces) the entries of a class ("TfrmTable"). Interface thread only.
+void RegisterObjectWindowClass(const QString& ClassName, const TObjectWindowClass& Class);
+void UnregisterObjectWindowClass(const QString& ClassName);
+/// Null when the class has not registered.
+const TObjectWindowClass* FindObjectWindowClass(const QString& ClassName);
+
+/// The class whose window OpenObject creates for a type code; empty for codes without one.
+QString ObjectWindowClassName(int ObjectType);
+/// The class whose script writer OutputScript calls for a type code; empty for codes without one.
+QString ObjectScriptClassName(int ObjectType);
+
+/// Writes Text as script writers do: into a memory stream (QBuffer) as UTF-16LE, into any
+/// other stream in the encoding of the option Encoding; never a byte-order mark. Line ends are
+/// the caller's (CR LF).
+void WriteScriptText(QIODevice& Stream, const QString& Text);
