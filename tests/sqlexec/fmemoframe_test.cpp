@@ -71,8 +71,8 @@ public:
     db::Connection& dbsMain() override { return FConn; }
     void GetDatabase(QStringList& List) override { List = FDatabases; }
     int DBVer() const override { return FVer; }
-    void OpenObject(int Type, const QString& Database, const QString& Name, TOpenMode Mode, bool ShowRef, int Top,
-                    const QString& Table) override
+    QWidget* OpenObject(int Type, const QString& Database, const QString& Name, TOpenMode Mode, bool ShowRef, int Top,
+                        const QString& Table) override
     {
         Opened << QStringLiteral("%1 %2 %3 %4 %5 %6 [%7]")
                       .arg(Type)
@@ -81,6 +81,7 @@ public:
                       .arg(ShowRef)
                       .arg(Top)
                       .arg(Table);
+        return nullptr;
     }
     QStringList Opened;
 
