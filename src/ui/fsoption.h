@@ -43,12 +43,13 @@ public:
 
     TfrmScriptOption(QWidget* Parent, IConnectionWindow* OwnerForm);
 
+    /// Fills the controls from G_ScriptOption (ShowWindow does it before showing).
+    void LoadControls();
     QString Path() const;
     QString NameTableText() const;
 
 private:
     void BuildUi();
-    void LoadControls();
     void StoreControls();
     void UpdateActions();
     void chkOneScriptClick();
