@@ -55,13 +55,21 @@ void AnswerMessageOver(QWidget* Over, QString* Seen)
     });
 }
 
-QStringList TreeTexts(TfrmObject* form)
+// How deep the tree holds a database's node: 1 under the server when databases come first,
+// 2 under a type node when types come first; 0 when it has none. The other databases on the
+// server (other tests') may come and go, so only this one is looked at.
+int DepthOf(TfrmObject* form, const QString& database)
 {
-    QStringList texts;
     auto* tree = Control<TvlTreeView>(form, "lstTree");
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        texts << QString::number((*it)->parent() ? 1 : 0) + (*it)->text(0);
-    return texts;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if ((*it)->text(0) != database)
+            continue;
+        int depth = 0;
+        for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+            ++depth;
+        return depth;
+    }
+    return 0;
 }
 
 TEST_F(OptionsWithWindows, Issue24_OkResortsTheTreesAndSetsTheListsOfEveryConnectionWindow)
@@ -71,8 +79,8 @@ TEST_F(OptionsWithWindows, Issue24_OkResortsTheTreesAndSetsTheListsOfEveryConnec
     G_Option.RowSelect = false;
     TfrmObject* first = OpenWindow();
     TfrmObject* second = OpenWindow();
-    const QStringList before = TreeTexts(first);
-    ASSERT_EQ(TreeTexts(second), before);
+    ASSERT_EQ(DepthOf(first, m_database), 1);
+    ASSERT_EQ(DepthOf(second, m_database), 1);
     testsupport::AnswerModal([](QWidget* dialog) {
         Control<TvlRadioGroup>(dialog, "rdoSort")->Button(1)->click();
         Control<QCheckBox>(dialog, "chkFind")->click();
@@ -84,11 +92,10 @@ TEST_F(OptionsWithWindows, Issue24_OkResortsTheTreesAndSetsTheListsOfEveryConnec
     for (TfrmObject* form : {first, second}) {
         EXPECT_TRUE(Control<QToolButton>(form, "btnTree2")->isChecked());
         EXPECT_FALSE(form->IsTreeDown());
-        EXPECT_NE(TreeTexts(form), before);
+        EXPECT_EQ(DepthOf(form, m_database), 2);
         EXPECT_FALSE(Control<QWidget>(form, "pnlFind")->isVisibleTo(form));
         EXPECT_EQ(Control<TvlListView>(form, "lstObject")->selectionBehavior(), QAbstractItemView::SelectRows);
     }
-    EXPECT_EQ(TreeTexts(first), TreeTexts(second));
 }
 
 class ScriptOptions : public ObjectWindowTest {
@@ -104,18 +111,21 @@ protected:
     void StartGeneralLog()
     {
         Admin(QStringLiteral("set global log_output = 'TABLE'"));
+        m_since = AdminValue(QStringLiteral("select now(6)"));
         Admin(QStringLiteral("set global general_log = 1"));
         m_logging = true;
     }
-    // Statements the server logged whose text holds both parts (split, so that this query's
+    // Statements the server logged since StartGeneralLog whose text holds both parts (split, so that this query's
     // own logged text never matches).
     int Logged(const QString& a, const QString& b)
     {
-        return AdminValue(QStringLiteral("select count(*) from mysql.general_log where argument like concat('%%', '%1', '%2', '%%')")
-                              .arg(a, b))
+        return AdminValue(QStringLiteral("select count(*) from mysql.general_log where event_time >= '%3' "
+                                           "and argument like concat('%%', '%1', '%2', '%%')")
+                              .arg(a, b, m_since))
             .toInt();
     }
     bool m_logging = false;
+    QString m_since;
 };
 
 TEST_F(ScriptOptions, Issue24_OneScriptUnchecksAndDisablesSubFoldersAndNameTable)
