@@ -146,6 +146,10 @@ public:
     /// The object list in list style (captions only) or report style (with its columns).
     void SetObjectListStyle(TViewStyle Style);
     void SetOptionKeepAlive() override;
+    /// After the options changed: the filter panel follows Find and the list's whole-row
+    /// selection RowSelect; with TreeSortChanged the tree button of TreeSort is pressed and
+    /// the tree rebuilt in that order.
+    void ApplyViewOptions(bool TreeSortChanged);
 
     // SQL services.
     void ExecuteSQL(const QString& SQLText) override;

@@ -233,6 +233,20 @@ void TfrmObject::btnTreeClick()
     CatchAndShow([this] { ShowTree(); });
 }
 
+void TfrmObject::ApplyViewOptions(bool TreeSortChanged)
+{
+    if (TreeSortChanged) {
+        {
+            const QSignalBlocker b1(btnTree1), b2(btnTree2);
+            (G_Option.TreeSort == 1 ? btnTree2 : btnTree1)->setChecked(true);
+        }
+        btnTreeClick();
+    }
+    pnlFind->setVisible(G_Option.Find);
+    lstObject->setSelectionBehavior(G_Option.RowSelect ? QAbstractItemView::SelectRows
+                                                       : QAbstractItemView::SelectItems);
+}
+
 void TfrmObject::btnLevel0Click()
 {
     G_Option.ShowLevel0 = btnLevel0->isChecked();

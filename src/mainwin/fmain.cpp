@@ -16,10 +16,12 @@
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "mainwin/cmdline.h"
+#include "mainwin/foption.h"
 #include "mainwin/foptionmigration.h"
 #include "mainwin/taskbar.h"
 #include "platform/settingsstore.h"
 #include "ui/feoption.h"
+#include "ui/fsoption.h"
 #include "ui/vlforms.h"
 #include "ui/vllistview.h"
 #include "ui/vlmemo.h"
@@ -120,6 +122,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     });
     connect(actToolOptionMigration, &QAction::triggered, this, [] { TfrmOptionMigration::ShowWindow(); });
     connect(actToolEditorOption, &QAction::triggered, this, &TfrmMain::actToolEditorOptionExecute);
+    connect(actToolOption, &QAction::triggered, this, [] { TfrmOption::ShowWindow(); });
+    connect(actToolScriptOption, &QAction::triggered, this, [] { TfrmScriptOption::ShowWindow(); });
     // No spreadsheet program is driven here: workbooks are always written as .xlsx.
     if (G_Option.ExcelExt.isEmpty())
         G_Option.ExcelExt = QStringLiteral(".xlsx");
@@ -455,6 +459,11 @@ void TfrmMain::FormClose()
         // The program ends all the same, but the user learns that the settings are lost.
         ReportSettingsNotSaved(G_Registry ? G_Registry->Store().filePath() : QString(), QString::fromUtf8(e.what()));
     }
+}
+
+void TfrmMain::SetShortCut()
+{
+    ApplyShortCuts(this);
 }
 
 QList<TfrmObject*> TfrmMain::ConnectionWindows() const

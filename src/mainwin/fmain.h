@@ -68,6 +68,9 @@ public:
     TfrmObject* GetDBForm(const QString& serverName) const;
     QList<TfrmObject*> ConnectionWindows() const;
     QString StatusPanelText(int panel) const;
+    /// Gives the actions of the main window and of every open connection window the keys of
+    /// G_ShortCuts (after the options dialog changed them).
+    void SetShortCut();
 
     /// Takes the program's arguments (after its name) at the first activation: sets the
     /// version override and connects when a user is given.

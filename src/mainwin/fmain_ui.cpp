@@ -87,7 +87,6 @@ void TfrmMain::BuildActions()
                     actAdminDatabase, actAdminServer, actAdminResourceGroup, actAdminPerform,
                     actAdminReplication, actAdminExport, actAdminImport, actAdminLoad,
                     actToolCommandSetup, actToolReportSetup, actToolIndexAdviser, actToolDBTest,
-                    actToolOption, actToolScriptOption,
                     actHelpHomePageTop, actHelpHomePageFAQ, actHelpSupport, btnNewTable,
                     btnNewIndex, btnNewView, btnNewProc, btnNewFunc, btnNewTrigger, btnNewConst};
     for (QAction* a : std::as_const(FUnavailable))
