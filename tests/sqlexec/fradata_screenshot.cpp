@@ -5,6 +5,7 @@
 #include "db/connection.h"
 #include "sqlexec/fradata.h"
 #include "support/control.h"
+#include "ui/vldbgridh.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,7 +33,7 @@ int main(int argc, char** argv)
         return 2;
     G_Option.AddStripe = true;
     G_Option.ShowNull = true;
-    G_Option.DataColWidthV = 30;
+    G_Option.DataColWidthV = 12;
     G_Option.TempDir = QDir::tempPath() + QStringLiteral("/fradata-shot/");
     db::ConnectParams p;
     p.socket = qEnvironmentVariable("VLM_TEST_SOCKET");
@@ -42,13 +43,15 @@ int main(int argc, char** argv)
     }
     p.user = qEnvironmentVariable("VLM_TEST_USER");
     p.password = qEnvironmentVariable("VLM_TEST_PASSWORD");
+    // The sequence tables need a current database; any one will do.
+    p.database = QStringLiteral("mysql");
     db::Connection conn;
     conn.open(p);
     ShotOwner owner(conn);
     const QString sql = QStringLiteral(
         "REM 受注の一覧\n"
         "select seq as 受注番号, -- key\n"
-        "  concat('得意先 ', char(64 + seq)) as 得意先, seq * 1250.5 as 金額,\n"
+        "  concat('得意先 ', char(64 + seq using utf8mb4)) as 得意先, seq * 1250.5 as 金額,\n"
         "  if(seq % 3 = 0, null, seq * 7) as 数量, '2024-04-01' + interval seq day as 受注日\n"
         "from seq_1_to_12 order by seq");
 
@@ -66,6 +69,7 @@ int main(int argc, char** argv)
         layout->addWidget(f, 1);
     }
     QTest::mouseClick(testsupport::Control<QToolButton>(&columns, "btnGridType"), Qt::LeftButton);
+    testsupport::Control<TvlDBGridH>(&columns, "grdData2")->SetDefaultColWidth(84);
     rows.btnNextClick();
     rows.btnNextClick();
     window.resize(1300, 420);
