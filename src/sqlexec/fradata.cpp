@@ -792,6 +792,8 @@ void TfraData::DrawCell(QPainter* Painter, const QRect& Cell, bool Transposed)
     if (!index.isValid())
         return;
     const qsizetype record = Transposed ? index.column() : index.row();
+    if ((Transposed ? index.row() >= grdData2->Rows()->Count() : index.column() >= grdData1->Columns()->Count()))
+        return;
     const int field = Transposed ? grdData2->Rows()->Items(index.row())->Field()
                                  : grdData1->Columns()->Items(index.column())->Field();
     if (field < 0 || record >= FData->recordCount())

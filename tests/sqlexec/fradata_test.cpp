@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using testsupport::Control;
@@ -182,6 +184,9 @@ protected:
 
     testsupport::OptionGuard m_options;
     QTemporaryDir m_temp;
+    // A message box nobody expects (a statement the server refused) fails the test instead of
+    // waiting for a click; tests that expect one drop this first.
+    std::optional<testsupport::DialogAnswers> m_noDialogs{std::in_place, QStringList()};
 };
 
 TEST_F(Issue30Frame, TitleClicksSortTheStatementsOwnRows)
@@ -259,6 +264,7 @@ TEST_F(Issue30Frame, RowLimitWrapsAndARejectedLimitRunsNothing)
     EXPECT_EQ(Column(frame, 0).size(), 40u);
 
     owner.Limit = QStringLiteral("5; drop table t");
+    m_noDialogs.reset();
     QString seen;
     testsupport::AnswerWith(QStringLiteral("OK"), &seen);
     EXPECT_FALSE(frame.Open());
@@ -274,6 +280,7 @@ TEST_F(Issue30Frame, ServerErrorIsShownAndTheFrameStaysClosed)
     TfraData frame(&owner);
     frame.SetSQL(QStringLiteral("select nope from t"));
     frame.Prepare();
+    m_noDialogs.reset();
     QString seen;
     testsupport::AnswerWith(QStringLiteral("OK"), &seen);
     EXPECT_FALSE(frame.Open());
