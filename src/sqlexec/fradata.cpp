@@ -1,0 +1,866 @@
+#include "sqlexec/fradata.h"
+
+#include "core/imagelist.h"
+#include "core/vlfileutil.h"
+#include "core/vlinifile.h"
+#include "core/vlmsg.h"
+#include "core/vloption.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "db/dataset.h"
+#include "db/query.h"
+#include "db/sqllexer.h"
+#include "ui/vldbgrid.h"
+#include "ui/vldbgridh.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <mysql.h>
+
+#include <algorithm>
+
+// --- field kinds --------------------------------------------------------------------------------
+
+TDataFieldType DataFieldType(const db::Field& Field)
+{
+    const bool binary = Field.characterSet == 63;
+    switch (Field.mysqlType) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_YEAR:
+        return TDataFieldType::ftSmallint;
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+        return TDataFieldType::ftInteger;
+    case MYSQL_TYPE_LONGLONG:
+        return TDataFieldType::ftLargeint;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+        return TDataFieldType::ftFloat;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return TDataFieldType::ftFMTBcd;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        return TDataFieldType::ftDate;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_DATETIME2:
+        return TDataFieldType::ftDateTime;
+    case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_TIMESTAMP2:
+        return TDataFieldType::ftTimeStamp;
+    case MYSQL_TYPE_TIME:
+    case MYSQL_TYPE_TIME2:
+        return TDataFieldType::ftTime;
+    case MYSQL_TYPE_BIT:
+        return TDataFieldType::ftVarBytes;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_GEOMETRY:
+        return binary ? TDataFieldType::ftBlob : TDataFieldType::ftWideMemo;
+    case MYSQL_TYPE_JSON:
+        return TDataFieldType::ftWideMemo;
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_VAR_STRING:
+        return binary ? TDataFieldType::ftVarBytes : TDataFieldType::ftWideString;
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_ENUM:
+    case MYSQL_TYPE_SET:
+        return binary ? TDataFieldType::ftBytes : TDataFieldType::ftFixedWideChar;
+    default:
+        return TDataFieldType::ftUnknown;
+    }
+}
+
+bool IsNumberFieldType(TDataFieldType Type)
+{
+    switch (Type) {
+    case TDataFieldType::ftSmallint:
+    case TDataFieldType::ftInteger:
+    case TDataFieldType::ftLargeint:
+    case TDataFieldType::ftFloat:
+    case TDataFieldType::ftFMTBcd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// --- statement text -----------------------------------------------------------------------------
+
+static bool IsLineWhite(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+static QString TrimLine(const QString& S)
+{
+    qsizetype b = 0;
+    qsizetype e = S.size();
+    while (b < e && IsLineWhite(S[b]))
+        ++b;
+    while (e > b && IsLineWhite(S[e - 1]))
+        --e;
+    return S.mid(b, e - b);
+}
+
+static bool IsBlankOrRemLine(const QString& Line)
+{
+    QString t = TrimLine(Line);
+    for (QChar& c : t) {
+        if (c.unicode() < 128)
+            c = c.toUpper();
+    }
+    if (t.isEmpty())
+        return true;
+    for (const QLatin1String word : {QLatin1String("REMARK"), QLatin1String("REM")}) {
+        if (t == word)
+            return true;
+        if (t.startsWith(word) && t.size() > word.size() && IsLineWhite(t[word.size()]))
+            return true;
+    }
+    return false;
+}
+
+TPreparedSQL PrepareSQLText(const QString& SQL)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = SQL.split(breaks);
+    while (!lines.isEmpty() && IsBlankOrRemLine(lines.first()))
+        lines.removeFirst();
+    while (!lines.isEmpty() && IsBlankOrRemLine(lines.last()))
+        lines.removeLast();
+
+    // One walk over the characters: quoted literals and names hide every comment marker and
+    // ";", a block comment may span lines, and the quote state carries over a line break
+    // because a literal may too. A line holding "--" is trimmed, its "--" ends the line and its
+    // ";" the statement; a line without one keeps its blanks and its ";".
+    TPreparedSQL out;
+    bool inBlock = false;
+    QChar quote;  // the open quote character, null outside
+    for (const QString& raw : lines) {
+        const bool dashed = raw.contains(QLatin1String("--"));
+        const QString line = dashed ? TrimLine(raw) : raw;
+        const bool startsInBlock = inBlock;
+        bool closedBlock = false;
+        QString piece;
+        const qsizetype n = line.size();
+        qsizetype i = 0;
+        bool endStatement = false;
+        bool endLine = false;
+        while (i < n) {
+            if (inBlock) {
+                const qsizetype close = line.indexOf(QLatin1String("*/"), i);
+                if (close < 0) {
+                    i = n;
+                    break;
+                }
+                inBlock = false;
+                closedBlock = true;
+                i = close + 2;
+                continue;
+            }
+            const QChar c = line[i];
+            if (!quote.isNull()) {
+                piece += c;
+                if (c == u'\\' && quote != u'`' && i + 1 < n) {
+                    piece += line[i + 1];
+                    i += 2;
+                    continue;
+                }
+                if (c == quote)
+                    quote = QChar();
+                ++i;
+                continue;
+            }
+            if (c == u'\'' || c == u'"' || c == u'`') {
+                quote = c;
+                piece += c;
+                ++i;
+                continue;
+            }
+            const QChar next = i + 1 < n ? line[i + 1] : QChar();
+            if (c == u'/' && next == u'*') {
+                if (dashed) {
+                    // An in-line comment: deleted when it closes on the line, else cut off.
+                    const qsizetype close = line.indexOf(QLatin1String("*/"), i + 2);
+                    i = close < 0 ? n : close + 2;
+                    continue;
+                }
+                out.Lines.append(piece);
+                piece.clear();
+                inBlock = true;
+                i += 2;
+                continue;
+            }
+            if (dashed && c == u'-' && next == u'-') {
+                endLine = true;
+                break;
+            }
+            if (dashed && c == u';') {
+                endStatement = true;
+                break;
+            }
+            piece += c;
+            ++i;
+        }
+        if (endLine || endStatement || !inBlock) {
+            // A line that lies wholly inside a block comment gives nothing.
+            if (!(startsInBlock && !closedBlock))
+                out.Lines.append(piece);
+        }
+        if (endStatement)
+            break;
+    }
+    out.Text = out.Lines.join(u' ');
+    return out;
+}
+
+namespace {
+// Where a statement's own ORDER BY and LIMIT are: outside parentheses, literals and comments.
+struct TTopLevelClauses {
+    qsizetype OrderBy = -1;  // the last top-level ORDER BY
+    bool LimitAfterOrder = false;
+    bool Limit = false;
+};
+}  // namespace
+
+static bool WordAt(QStringView Text, qsizetype At, QLatin1String Word)
+{
+    if (At + Word.size() > Text.size())
+        return false;
+    if (At > 0 && db::detail::isWordChar(Text[At - 1].unicode()))
+        return false;
+    if (Text.mid(At, Word.size()).compare(Word, Qt::CaseInsensitive) != 0)
+        return false;
+    const qsizetype end = At + Word.size();
+    return end >= Text.size() || !db::detail::isWordChar(Text[end].unicode());
+}
+
+static TTopLevelClauses FindTopLevelClauses(QStringView Text)
+{
+    TTopLevelClauses found;
+    int depth = 0;
+    qsizetype i = 0;
+    while (i < Text.size()) {
+        const qsizetype skipped = db::detail::skipQuotedOrComment(Text, i);
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        const QChar c = Text[i];
+        if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            depth = std::max(0, depth - 1);
+        } else if (depth == 0 && WordAt(Text, i, QLatin1String("ORDER"))) {
+            qsizetype j = i + 5;
+            while (j < Text.size() && Text[j].isSpace())
+                ++j;
+            if (j > i + 5 && WordAt(Text, j, QLatin1String("BY"))) {
+                found.OrderBy = i;
+                found.LimitAfterOrder = false;
+                i = j + 2;
+                continue;
+            }
+        } else if (depth == 0 && WordAt(Text, i, QLatin1String("LIMIT"))) {
+            found.Limit = true;
+            if (found.OrderBy >= 0)
+                found.LimitAfterOrder = true;
+        }
+        ++i;
+    }
+    return found;
+}
+
+// The text without a final ";" (and the blanks around it).
+static QString WithoutFinalSemicolon(const QString& Text)
+{
+    QString t = Text;
+    while (!t.isEmpty() && t.back().isSpace())
+        t.chop(1);
+    if (t.endsWith(u';'))
+        t.chop(1);
+    return t;
+}
+
+QString SortedSQL(const TPreparedSQL& Prepared, const QString& Sort, bool Desc)
+{
+    const QString order = QStringLiteral(" ORDER BY ") + Sort + (Desc ? QStringLiteral(" DESC") : QString());
+    const QString text = WithoutFinalSemicolon(Prepared.Text);
+    const TTopLevelClauses clauses = FindTopLevelClauses(text);
+    // The rows a LIMIT picks depend on the statement's own order: keep both and reorder them.
+    if (clauses.Limit)
+        return QStringLiteral("select * from (") + text + QStringLiteral("\r\n) t") + order;
+    if (clauses.OrderBy >= 0)
+        return text.left(clauses.OrderBy) + QStringLiteral("\r\n") + order;
+    QString lines = WithoutFinalSemicolon(Prepared.Lines.join(QStringLiteral("\r\n")));
+    return lines + QStringLiteral("\r\n") + order;
+}
+
+qint64 ParseRowLimit(const QString& Text)
+{
+    const QString t = Text.trimmed();
+    if (t.isEmpty())
+        return 0;
+    for (QChar c : t) {
+        if (c < u'0' || c > u'9')
+            return -1;
+    }
+    bool ok = false;
+    const qint64 n = t.toLongLong(&ok);
+    return ok && n > 0 ? n : -1;
+}
+
+QString RowLimitSQL(const QString& SQL, qint64 Limit)
+{
+    const QString text = WithoutFinalSemicolon(SQL);
+    const TTopLevelClauses clauses = FindTopLevelClauses(text);
+    // The server drops the ORDER BY of a derived table without a LIMIT, so an ordered statement
+    // takes the limit itself; one with a LIMIT of its own keeps its order inside the wrap.
+    if (clauses.OrderBy >= 0 && !clauses.Limit)
+        return text + QStringLiteral("\r\n limit ") + QString::number(Limit);
+    return QStringLiteral("select * from (") + text + QStringLiteral("\r\n) t limit ") + QString::number(Limit);
+}
+
+// --- cell look ----------------------------------------------------------------------------------
+
+static QString EditText(const db::DataSet& Data, qsizetype Record, int Field)
+{
+    const QVariant v = Data.value(Record, Field);
+    if (v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+    case QMetaType::QByteArray:
+        return QStringLiteral("(BLOB)");
+    default:
+        return v.toString();
+    }
+}
+
+TDataCellLook DataCellLook(const db::DataSet& Data, qsizetype Record, int Field, bool Selected,
+                           bool Transposed, const QRect& Cell, const QFontMetrics& Metrics,
+                           const QColor& Background, const QColor& TextColor)
+{
+    TDataCellLook look;
+    look.Text = EditText(Data, Record, Field);
+    look.Background = Background;
+    look.TextColor = TextColor;
+    look.X = Cell.left() + 2;
+    look.Y = Cell.top() + 2;
+    // Record numbers count from 1: the first, third, ... records carry the stripe.
+    if (G_Option.AddStripe && !Selected && Record % 2 == 0) {
+        look.Background = C_StripeColor;
+        look.TextColor = Qt::black;
+    }
+    const bool isNull = Data.isNull(Record, Field);
+    const TDataFieldType type = DataFieldType(Data.field(Field));
+    if (IsNumberFieldType(type)) {
+        if (look.Text.startsWith(u'.'))
+            look.Text.prepend(u'0');
+        else if (look.Text.startsWith(QLatin1String("-.")))
+            look.Text.insert(1, u'0');
+        if (!isNull)
+            look.X = Cell.right() - Metrics.horizontalAdvance(look.Text) - 2;
+    }
+    if (G_Option.ShowNull && isNull) {
+        look.Text = QStringLiteral("(NULL)");
+        look.TextColor = QColor(0, 0, 0xFF);
+    }
+    if (Transposed) {
+        if (G_Option.DataShowMode == 1)
+            look.X = Cell.left() + 2;
+        else if (G_Option.DataShowMode == 2)
+            look.X = Cell.right() - Metrics.horizontalAdvance(look.Text) - 2;
+    }
+    return look;
+}
+
+// --- the frame ----------------------------------------------------------------------------------
+
+static const QString kColWidthV = QStringLiteral("COLWIDTH_V");
+static const QString kColWidthH = QStringLiteral("COLWIDTH_H");
+static const QString kAll = QStringLiteral("(ALL)");
+
+namespace {
+// The SQL-wait cursor for the life of a scope, restored on every way out.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+}  // namespace
+
+TfraData::TfraData(IDataFrameOwner* Owner, QWidget* Parent) : QWidget(Parent), FOwner(Owner)
+{
+    setObjectName(QStringLiteral("fraData"));
+    qryData = std::make_unique<db::Query>(FOwner->DataConnection());
+    BuildControls();
+    btnGridTypeClick();
+    AfterOpenClose();
+}
+
+TfraData::~TfraData()
+{
+    // The grids hold the data set without owning it: let go of it before it goes.
+    grdData1->SetDataSet(nullptr);
+    grdData2->SetDataSet(nullptr);
+}
+
+QToolButton* TfraData::AddButton(const char* Name, const QString& Hint, int Image)
+{
+    auto* b = new QToolButton(tolLeft);
+    b->setObjectName(QString::fromLatin1(Name));
+    b->setToolTip(Hint);
+    b->setIcon(ImageIcon(Image));
+    b->setAutoRaise(true);
+    b->setFixedSize(24, 26);
+    tolLeft->addWidget(b);
+    return b;
+}
+
+void TfraData::BuildControls()
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    scrButton = new QScrollArea(this);
+    scrButton->setObjectName(QStringLiteral("scrButton"));
+    scrButton->setFrameShape(QFrame::NoFrame);
+    scrButton->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrButton->setWidgetResizable(true);
+    tolLeft = new QToolBar(scrButton);
+    tolLeft->setObjectName(QStringLiteral("tolLeft"));
+    tolLeft->setOrientation(Qt::Vertical);
+    tolLeft->setIconSize(QSize(16, 16));
+    tolLeft->setContentsMargins(0, 0, 0, 0);
+    scrButton->setWidget(tolLeft);
+    scrButton->setFixedWidth(28);
+
+    btnUpdate = AddButton("btnUpdate", QStringLiteral("結果を編集可能にする"), 89);
+    btnUpdate->setCheckable(true);
+    btnGridType = AddButton("btnGridType", QStringLiteral("出力方向変更"), 88);
+    btnExcel = AddButton("btnExcel", QStringLiteral("結果をExcelファイルに出力する"), 45);
+    btnCopy = AddButton("btnCopy", QStringLiteral("結果をクリップボードに出力する"), 22);
+    btnCSV = AddButton("btnCSV", QStringLiteral("結果をCSVファイルに出力する"), 174);
+    tolLeft->addSeparator()->setObjectName(QStringLiteral("btnS2"));
+    btnIns = AddButton("btnIns", QStringLiteral("レコードの挿入"), 40);
+    btnDel = AddButton("btnDel", QStringLiteral("レコードの削除"), 41);
+    tolLeft->addSeparator()->setObjectName(QStringLiteral("btnS1"));
+    btnFirst = AddButton("btnFirst", QString(), 38);
+    btnPrev = AddButton("btnPrev", QString(), 36);
+    btnNext = AddButton("btnNext", QString(), 37);
+    btnLast = AddButton("btnLast", QString(), 39);
+
+    // Editing the result and the exports come with their own handlers; until then the
+    // editable state only follows the option.
+    btnUpdate->setChecked(G_Option.UpdateMode);
+    btnUpdate->setEnabled(false);
+
+    grdData1 = new TvlDBGridV(this);
+    grdData1->setObjectName(QStringLiteral("grdData1"));
+    grdData2 = new TvlDBGridH(this);
+    grdData2->setObjectName(QStringLiteral("grdData2"));
+    grdData1->SetOptions(TvlDBGridV::DefaultOptions | dgMultiSelect);
+    grdData2->SetOptions(TvlDBGridV::DefaultOptions | dgMultiSelect);
+    layout->addWidget(scrButton);
+    layout->addWidget(grdData1, 1);
+    layout->addWidget(grdData2, 1);
+
+    grdData1->OnDrawColumnCell = [this](QPainter* p, const QRect& r, int, TColumn*, const QStyleOptionViewItem&) {
+        DrawCell(p, r, false);
+    };
+    grdData2->OnDrawRowCell = [this](QPainter* p, const QRect& r, int, TRow*, const QStyleOptionViewItem&) {
+        DrawCell(p, r, true);
+    };
+    grdData1->OnTitleClick = [this](TColumn* c) { TitleClick(c->Index(), false); };
+    grdData2->OnTitleClick = [this](TRow* r) { TitleClick(r->Index(), true); };
+    grdData1->horizontalHeader()->viewport()->installEventFilter(this);
+    grdData2->verticalHeader()->viewport()->installEventFilter(this);
+
+    connect(btnGridType, &QToolButton::clicked, this, [this] { btnGridTypeClick(); });
+    connect(btnFirst, &QToolButton::clicked, this, [this] { btnFirstClick(); });
+    connect(btnPrev, &QToolButton::clicked, this, [this] { btnPrevClick(); });
+    connect(btnNext, &QToolButton::clicked, this, [this] { btnNextClick(); });
+    connect(btnLast, &QToolButton::clicked, this, [this] { btnLastClick(); });
+}
+
+void TfraData::SetSQL(const QString& Value)
+{
+    FSQL = Value;
+    FSort.clear();
+    FDesc = false;
+}
+
+void TfraData::SetPrimary(const QStringList& Value)
+{
+    FPrimary.clear();
+    if (FOwner->IsTableOwner())
+        FPrimary = Value;
+}
+
+bool TfraData::Active() const
+{
+    return FData != nullptr;
+}
+
+void TfraData::Prepare()
+{
+    TWaitCursor wait;
+    Close();
+    FPrepared = PrepareSQLText(FSQL);
+    FQuerySQL = FSort.isEmpty() ? FPrepared.Lines.join(QStringLiteral("\r\n")) : SortedSQL(FPrepared, FSort, FDesc);
+    // Parameter values stay with their names across the new text.
+    qryData->setSql(FQuerySQL);
+    FReadOnly = !btnUpdate->isChecked();
+    const TDBGridOptions editing = dgEditing | dgAlwaysShowEditor;
+    for (IDBGridEditHost* grid : {static_cast<IDBGridEditHost*>(grdData1), static_cast<IDBGridEditHost*>(grdData2)})
+        grid->GridHideEditor();
+    grdData1->SetOptions(FReadOnly ? grdData1->Options() & ~editing : grdData1->Options() | editing);
+    grdData2->SetOptions(FReadOnly ? grdData2->Options() & ~editing : grdData2->Options() | editing);
+}
+
+bool TfraData::Open()
+{
+    TWaitCursor wait;
+    Close();
+    QString sql = FQuerySQL;
+    if (FOwner->HasRowLimit()) {
+        const qint64 limit = ParseRowLimit(FOwner->RowLimitText());
+        if (limit < 0) {
+            MsgBox(QStringLiteral("表示件数には 1 以上の整数を入力してください。"), MB_ICONERROR | MB_OK);
+            return false;
+        }
+        if (limit > 0)
+            sql = RowLimitSQL(sql, limit);
+    }
+    qryData->setSql(sql);
+    db::FetchOptions options;
+    // The first block shows at once; the grids read the rest as they scroll.
+    options.initialRows = 1000;
+    try {
+        FData = qryData->open(options);
+    } catch (const db::DatabaseError& e) {
+        FData.reset();
+        qryData->setSql(FQuerySQL);
+        MsgBox(e.message(), MB_ICONERROR | MB_OK);
+        AfterOpenClose();
+        return false;
+    }
+    FOpenedSQL = sql;
+    qryData->setSql(FQuerySQL);
+    FData->setReadOnly(FReadOnly);
+    grdData1->SetDataSet(FData.get());
+    grdData2->SetDataSet(FData.get());
+    // Columns of their own keep the widths they are given to the pixel; the grid's default
+    // columns would turn a width into characters and back.
+    grdData1->Columns()->SetState(csCustomized);
+    AfterOpenClose();
+    return true;
+}
+
+void TfraData::Close()
+{
+    if (!FData)
+        return;
+    BeforeClose();
+    grdData1->SetDataSet(nullptr);
+    grdData2->SetDataSet(nullptr);
+    grdData1->Columns()->SetState(csDefault);
+    FData.reset();
+    AfterOpenClose();
+}
+
+QString TfraData::ColumnWidthFileName() const
+{
+    return QDir(G_Option.TempDir).filePath(SanitizeFileName(FTableName) + QStringLiteral(".ini"));
+}
+
+void TfraData::AfterOpenClose()
+{
+    const bool open = Active();
+    for (QToolButton* b : {btnFirst, btnPrev, btnNext, btnLast})
+        b->setEnabled(open);
+    // The exports and record editing arrive with their own handlers.
+    for (QToolButton* b : {btnExcel, btnCopy, btnCSV, btnIns, btnDel})
+        b->setEnabled(false);
+    if (!open)
+        return;
+    for (int i = 0; i < FData->fieldCount(); ++i) {
+        const TDataFieldType type = DataFieldType(FData->field(i));
+        if ((type == TDataFieldType::ftBlob && !FOwner->IsTableOwner()) || type == TDataFieldType::ftBytes)
+            FData->setFieldReadOnly(i, true);
+    }
+    RestoreColumnWidths();
+    SetLargeValueButtons();
+    SetTextButtons();
+    SetDateButtons();
+}
+
+void TfraData::RestoreColumnWidths()
+{
+    TDBGridColumns* columns = grdData1->Columns();
+    if (columns->Count() >= 100 && !G_Option.Draw100ColOver)
+        return;
+    const int maxW = QFontMetrics(grdData1->font()).horizontalAdvance(QString(G_Option.DataColWidthV, u'A'));
+    if (FOwner->IsTableOwner() && !FTableName.isEmpty()) {
+        QDir().mkpath(G_Option.TempDir);
+        const TvlIniFile ini(ColumnWidthFileName());
+        for (int i = columns->Count() - 1; i >= 0; --i) {
+            TColumn* c = columns->Items(i);
+            const int w = ini.ReadInteger(kColWidthV, c->Title()->Caption(), 0);
+            c->SetWidth(w >= 1 ? w : std::min(c->Width(), maxW));
+        }
+        const int h = ini.ReadInteger(kColWidthH, kAll, 0);
+        if (h > 0)
+            grdData2->SetDefaultColWidth(h);
+        return;
+    }
+    for (int i = 0; i < columns->Count(); ++i) {
+        TColumn* c = columns->Items(i);
+        c->SetWidth(std::min(c->Width(), maxW));
+    }
+}
+
+void TfraData::BeforeClose()
+{
+    if (!FData || !FOwner->IsTableOwner() || FTableName.isEmpty() || !grdData1->DataSet())
+        return;
+    TDBGridColumns* columns = grdData1->Columns();
+    if (columns->Count() >= 100 && !G_Option.Draw100ColOver)
+        return;
+    QDir().mkpath(G_Option.TempDir);
+    TvlIniFile ini(ColumnWidthFileName());
+    for (int i = 0; i < columns->Count(); ++i)
+        ini.WriteInteger(kColWidthV, columns->Items(i)->Title()->Caption(), columns->Items(i)->Width());
+    ini.WriteInteger(kColWidthH, kAll, grdData2->DefaultColWidth());
+    ini.UpdateFile();
+}
+
+void TfraData::SetFieldButtons(bool (*Rule)(const db::Field&, TDataFieldType))
+{
+    if (!FData)
+        return;
+    for (int i = 0; i < FData->fieldCount(); ++i) {
+        const db::Field& f = FData->field(i);
+        if (!Rule(f, DataFieldType(f)))
+            continue;
+        if (grdData1->DataSet() && i < grdData1->Columns()->Count())
+            grdData1->Columns()->Items(i)->SetButtonStyle(cbsEllipsis);
+        if (grdData2->DataSet() && i < grdData2->Rows()->Count())
+            grdData2->Rows()->Items(i)->SetButtonStyle(cbsEllipsis);
+    }
+}
+
+void TfraData::SetLargeValueButtons()
+{
+    SetFieldButtons([](const db::Field& f, TDataFieldType t) {
+        return !f.readOnly
+            && (t == TDataFieldType::ftVarBytes || t == TDataFieldType::ftBlob || t == TDataFieldType::ftMemo
+                || t == TDataFieldType::ftWideMemo);
+    });
+}
+
+void TfraData::SetTextButtons()
+{
+    SetFieldButtons([](const db::Field&, TDataFieldType t) {
+        return t == TDataFieldType::ftString || t == TDataFieldType::ftFixedChar || t == TDataFieldType::ftWideString
+            || t == TDataFieldType::ftFixedWideChar;
+    });
+}
+
+void TfraData::SetDateButtons()
+{
+    SetFieldButtons([](const db::Field&, TDataFieldType t) {
+        return t == TDataFieldType::ftDate || t == TDataFieldType::ftDateTime || t == TDataFieldType::ftTimeStamp;
+    });
+}
+
+void TfraData::btnGridTypeClick()
+{
+    FGridType = !FGridType;
+    grdData1->setVisible(FGridType);
+    grdData2->setVisible(!FGridType);
+    grdData1->SetDataSet(FData.get());
+    grdData2->SetDataSet(FData.get());
+    SetLargeValueButtons();
+}
+
+void TfraData::TitleClick(int Index, bool Transposed)
+{
+    if (!Active())
+        return;
+    const QString ordinal = QString::number(Index + 1);
+    const QString sort = FSort != ordinal ? ordinal : FSort;
+    const bool desc = FSort != ordinal ? false : !FDesc;
+    if (Transposed)
+        SortByRow(grdData2->Rows()->Items(Index), sort, desc);
+    else
+        SortByColumn(grdData1->Columns()->Items(Index), sort, desc);
+}
+
+void TfraData::SortByColumn(TColumn* Column, const QString& SortText, bool Desc)
+{
+    Sort(Column ? Column->Field() : -1, SortText, Desc);
+}
+
+void TfraData::SortByRow(TRow* Row, const QString& SortText, bool Desc)
+{
+    Sort(Row ? Row->Field() : -1, SortText, Desc);
+}
+
+void TfraData::Sort(int Field, const QString& SortText, bool Desc)
+{
+    if (!Active() || Field < 0 || Field >= FData->fieldCount())
+        return;
+    const TDataFieldType type = DataFieldType(FData->field(Field));
+    if (type == TDataFieldType::ftBlob || type == TDataFieldType::ftMemo)
+        return;
+    FSort = SortText;
+    FDesc = Desc;
+    Prepare();
+    Open();
+}
+
+void TfraData::btnFirstClick()
+{
+    if (!Active())
+        return;
+    if (grdData1->isVisible())
+        grdData1->SelectedRows()->Clear();
+    if (grdData2->isVisible())
+        grdData2->SelectedCols()->Clear();
+    FData->first();
+}
+
+void TfraData::btnPrevClick()
+{
+    if (!Active())
+        return;
+    if (grdData1->isVisible())
+        grdData1->SelectedRows()->Clear();
+    if (grdData2->isVisible())
+        grdData2->SelectedCols()->Clear();
+    FData->prior();
+}
+
+void TfraData::btnNextClick()
+{
+    if (!Active())
+        return;
+    if (grdData1->isVisible())
+        grdData1->SelectedRows()->Clear();
+    if (grdData2->isVisible())
+        grdData2->SelectedCols()->Clear();
+    FData->next();
+}
+
+void TfraData::btnLastClick()
+{
+    if (!Active())
+        return;
+    if (grdData1->isVisible())
+        grdData1->SelectedRows()->Clear();
+    if (grdData2->isVisible())
+        grdData2->SelectedCols()->Clear();
+    FData->last();
+}
+
+void TfraData::DrawCell(QPainter* Painter, const QRect& Cell, bool Transposed)
+{
+    if (!FData || FData->fieldCount() == 0)
+        return;
+    QTableView* grid = Transposed ? static_cast<QTableView*>(grdData2) : static_cast<QTableView*>(grdData1);
+    const QModelIndex index = grid->indexAt(Cell.center());
+    if (!index.isValid())
+        return;
+    const qsizetype record = Transposed ? index.column() : index.row();
+    if ((Transposed ? index.row() >= grdData2->Rows()->Count() : index.column() >= grdData1->Columns()->Count()))
+        return;
+    const int field = Transposed ? grdData2->Rows()->Items(index.row())->Field()
+                                 : grdData1->Columns()->Items(index.column())->Field();
+    if (field < 0 || record >= FData->recordCount())
+        return;
+    const bool selected = Transposed ? grdData2->SelectedCols()->RowSelected(record)
+                                     : grdData1->SelectedRows()->RowSelected(record);
+    const bool high = Transposed ? grdData2->HighlightCell(index.row(), record, index == grid->currentIndex())
+                                 : grdData1->HighlightCell(index.column(), record, index == grid->currentIndex());
+    // The grid painted the cell already, in these colours; the frame paints it again over them.
+    const QColor base = high ? grid->palette().color(QPalette::Highlight) : grid->palette().color(QPalette::Base);
+    const QColor text = high ? grid->palette().color(QPalette::HighlightedText) : grid->palette().color(QPalette::Text);
+    const QFontMetrics fm(Painter->font());
+    const TDataCellLook look = DataCellLook(*FData, record, field, selected || high, Transposed, Cell, fm, base, text);
+    Painter->save();
+    Painter->setClipRect(Cell);
+    Painter->fillRect(Cell, look.Background);
+    Painter->setPen(look.TextColor);
+    Painter->drawText(QRect(look.X, look.Y, Cell.right() - look.X + 1, Cell.height() - 2),
+                      int(Qt::AlignLeft | Qt::AlignTop) | Qt::TextSingleLine, look.Text);
+    Painter->restore();
+}
+
+int TfraData::KeyFieldIndex(const QString& Name) const
+{
+    if (!FData)
+        return -1;
+    for (int i = 0; i < FData->fieldCount(); ++i) {
+        if (FData->field(i).name == Name)
+            return i;
+    }
+    return -1;
+}
+
+void TfraData::PaintKeyTitles(QWidget* Viewport, bool Transposed)
+{
+    if (FPrimary.isEmpty() || !FData)
+        return;
+    auto* header = static_cast<QHeaderView*>(Viewport->parentWidget());
+    QPainter p(Viewport);
+    p.setFont(Transposed ? grdData2->TitleFont() : grdData1->TitleFont());
+    for (const QString& name : FPrimary) {
+        const int i = KeyFieldIndex(name);
+        if (i < 0 || i >= header->count())
+            continue;
+        const int pos = header->sectionViewportPosition(i);
+        const int size = header->sectionSize(i);
+        const QRect r = Transposed ? QRect(0, pos, Viewport->width(), size) : QRect(pos, 0, size, Viewport->height());
+        const QString caption = Transposed ? grdData2->Rows()->Items(i)->Title()->Caption()
+                                           : grdData1->Columns()->Items(i)->Title()->Caption();
+        p.fillRect(r.adjusted(0, 0, -1, -1), C_KeyTitleColor);
+        p.setPen(Qt::black);
+        p.drawText(r.adjusted(2, 0, -2, 0), int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, caption);
+    }
+}
+
+bool TfraData::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // Key titles are painted over the header's own painting: the header comes first.
+    if (Event->type() == QEvent::Paint && !FInHeaderPaint) {
+        const bool transposed = Watched == grdData2->verticalHeader()->viewport();
+        if (transposed || Watched == grdData1->horizontalHeader()->viewport()) {
+            FInHeaderPaint = true;
+            QCoreApplication::sendEvent(Watched, Event);
+            FInHeaderPaint = false;
+            PaintKeyTitles(static_cast<QWidget*>(Watched), transposed);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}

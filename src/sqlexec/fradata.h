@@ -1,0 +1,194 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class IConnectionWindow;
+class QFontMetrics;
+class QScrollArea;
+class QToolBar;
+class QToolButton;
+class TColumn;
+class TRow;
+class TvlDBGridH;
+class TvlDBGridV;
+namespace db {
+class Connection;
+class DataSet;
+class Query;
+struct Field;
+}
+
+/// What the result-data frame asks of the window that holds it. The SQL window, the table and
+/// view windows and the tools answer it; each answer is fixed for the owner's life.
+class IDataFrameOwner {
+public:
+    virtual ~IDataFrameOwner() = default;
+    /// The session the frame's queries run on (the connection window's main connection).
+    virtual db::Connection& DataConnection() = 0;
+    /// The connection window the owner belongs to, null for none.
+    virtual IConnectionWindow* ConnectionWindow() { return nullptr; }
+    /// Table and view windows limit the rows they show by their "表示件数" field.
+    virtual bool HasRowLimit() const { return false; }
+    /// The limit as the user typed it; empty shows every row.
+    virtual QString RowLimitText() const { return QString(); }
+    /// A table window: key titles, editable BLOBs, column widths kept per table.
+    virtual bool IsTableOwner() const { return false; }
+    /// The SQL window: refreshes before an export rerun it, large values open read-only.
+    virtual bool IsSQLWindowOwner() const { return false; }
+};
+
+/// The field kinds the frame's rules are written for, read from the server's description of
+/// a column. TEXT of a character set counts as wide memo and DECIMAL as a number kept exact.
+enum class TDataFieldType {
+    ftUnknown, ftString, ftFixedChar, ftWideString, ftFixedWideChar, ftMemo, ftWideMemo, ftBlob,
+    ftBytes, ftVarBytes, ftDate, ftDateTime, ftTimeStamp, ftSmallint, ftInteger, ftLargeint,
+    ftFloat, ftFMTBcd, ftTime,
+};
+TDataFieldType DataFieldType(const db::Field& Field);
+bool IsNumberFieldType(TDataFieldType Type);
+
+/// The statement the frame runs for a SQL text: REM and blank lines at both ends dropped,
+/// comments stripped outside quoted literals and names, the text up to a ";" that ends a line
+/// holding "--". Lines holds the pieces left between comments, Text the same joined by blanks.
+struct TPreparedSQL {
+    QStringList Lines;
+    QString Text;
+};
+TPreparedSQL PrepareSQLText(const QString& SQL);
+/// The statement ordered by the select-list position Sort: its own top-level ORDER BY is
+/// replaced when no top-level LIMIT follows; a statement with a LIMIT is wrapped in a derived
+/// table and ordered outside, so it keeps its own rows. Only a final ";" is removed.
+QString SortedSQL(const TPreparedSQL& Prepared, const QString& Sort, bool Desc);
+/// The row limit of a text: a positive decimal integer, blanks around it allowed. 0 for an
+/// empty text (no limit), -1 for anything else.
+qint64 ParseRowLimit(const QString& Text);
+/// SQL limited to Limit rows, a final ";" removed: "select * from (" SQL CR LF ") t limit "
+/// Limit, or SQL CR LF " limit " Limit when SQL ends in its own top-level ORDER BY without a
+/// LIMIT (the server would not keep that order inside a derived table).
+QString RowLimitSQL(const QString& SQL, qint64 Limit);
+
+/// How one data cell is drawn: the frame's own look over the grid's default drawing.
+struct TDataCellLook {
+    QString Text;
+    QColor Background;
+    QColor TextColor;
+    int X = 0;  ///< left edge of the text
+    int Y = 0;
+};
+/// The look of field Field of record Record in the cell Cell. Selected: the record is one of
+/// the grid's selected records; Transposed: the grid with records as columns, which follows the
+/// option DataShowMode. Background and TextColor are the grid's colours to start from.
+TDataCellLook DataCellLook(const db::DataSet& Data, qsizetype Record, int Field, bool Selected,
+                           bool Transposed, const QRect& Cell, const QFontMetrics& Metrics,
+                           const QColor& Background, const QColor& TextColor);
+
+/// The colour of the titles of key columns and the stripe of odd records.
+inline const QColor C_KeyTitleColor(0xFF, 0xF5, 0x87);
+inline const QColor C_StripeColor(0xF9, 0xF4, 0xFF);
+
+/// The frame that shows the rows of one query: records as rows (grdData1) or as columns
+/// (grdData2), both on the one data set, with a vertical tool bar to switch, navigate and
+/// (later) edit and export. Interface thread only; the owner must outlive the frame.
+class TfraData : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfraData(IDataFrameOwner* Owner, QWidget* Parent = nullptr);
+    ~TfraData() override;
+
+    IDataFrameOwner* Owner() const { return FOwner; }
+
+    /// Writing the text returns to the statement's own order.
+    QString SQL() const { return FSQL; }
+    void SetSQL(const QString& Value);
+    QString FromSQL() const { return FFromSQL; }
+    void SetFromSQL(const QString& Value) { FFromSQL = Value; }
+    QString TableName() const { return FTableName; }
+    void SetTableName(const QString& Value) { FTableName = Value; }
+    /// True while grdData1 shows; writing stores the flag only.
+    bool GridType() const { return FGridType; }
+    void SetGridType(bool Value) { FGridType = Value; }
+    QStringList Primary() const { return FPrimary; }
+    /// Only a table owner keeps the key names.
+    void SetPrimary(const QStringList& Value);
+    QString SortText() const { return FSort; }
+    bool SortDesc() const { return FDesc; }
+
+    /// Closes the query and builds its statement from SQL and the sort.
+    void Prepare();
+    /// Opens the prepared statement, limited by a table or view owner's row limit. False when
+    /// it failed: the user has seen why, and the caller stops without a further message.
+    bool Open();
+    /// Saves the widths and closes the query.
+    void Close();
+    bool Active() const;
+    /// The open result, null while closed.
+    db::DataSet* Data() const { return FData.get(); }
+    /// The statement the last Open ran (row limit included).
+    QString OpenedSQL() const { return FOpenedSQL; }
+
+    void btnGridTypeClick();
+    void SortByColumn(TColumn* Column, const QString& SortText, bool Desc);
+    void SortByRow(TRow* Row, const QString& SortText, bool Desc);
+    void btnFirstClick();
+    void btnPrevClick();
+    void btnNextClick();
+    void btnLastClick();
+
+    /// The column-width file of the table: TempDir/SanitizeFileName(TableName).ini.
+    QString ColumnWidthFileName() const;
+
+private:
+    void BuildControls();
+    QToolButton* AddButton(const char* Name, const QString& Hint, int Image);
+    void AfterOpenClose();
+    void BeforeClose();
+    void RestoreColumnWidths();
+    void SetLargeValueButtons();
+    void SetTextButtons();
+    void SetDateButtons();
+    void SetFieldButtons(bool (*Rule)(const db::Field&, TDataFieldType));
+    void TitleClick(int Index, bool Transposed);
+    void Sort(int Field, const QString& SortText, bool Desc);
+    void DrawCell(QPainter* Painter, const QRect& Cell, bool Transposed);
+    void PaintKeyTitles(QWidget* Header, bool Transposed);
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    int KeyFieldIndex(const QString& Name) const;
+
+    IDataFrameOwner* FOwner;
+    std::unique_ptr<db::Query> qryData;
+    std::unique_ptr<db::DataSet> FData;
+    QString FSQL;
+    QString FFromSQL;
+    QString FTableName;
+    QString FSort;
+    bool FDesc = false;
+    bool FGridType = false;
+    QStringList FPrimary;
+    TPreparedSQL FPrepared;
+    QString FQuerySQL;   // the prepared statement with its sort
+    QString FOpenedSQL;
+    bool FReadOnly = true;
+    bool FInHeaderPaint = false;
+
+    QScrollArea* scrButton = nullptr;
+    QToolBar* tolLeft = nullptr;
+    QToolButton* btnUpdate = nullptr;
+    QToolButton* btnGridType = nullptr;
+    QToolButton* btnExcel = nullptr;
+    QToolButton* btnCopy = nullptr;
+    QToolButton* btnCSV = nullptr;
+    QToolButton* btnIns = nullptr;
+    QToolButton* btnDel = nullptr;
+    QToolButton* btnFirst = nullptr;
+    QToolButton* btnPrev = nullptr;
+    QToolButton* btnNext = nullptr;
+    QToolButton* btnLast = nullptr;
+    TvlDBGridV* grdData1 = nullptr;
+    TvlDBGridH* grdData2 = nullptr;
+};
