@@ -377,6 +377,45 @@ TEST_F(DbGridHTest, Issue20_BothGridsCopyTheSameText)
     EXPECT_EQ(Clip(), QStringLiteral("2\tr2\t\"b\tc\"\t20\r\n3\tr3\t\t30\r\n4\tr4\t\"x\"\"y\"\t40\r\n"));
 }
 
+// The copy decodes the stored bytes straight into one buffer sized by a first pass. Its text
+// must be each value's own text, quoted, for every kind of value: binary bytes that are not
+// UTF-8 (the first pass under-counts those, so the buffer has to grow), 4-byte characters,
+// quotes, NULL, numbers and date-times as the server wrote them.
+TEST_F(DbGridHTest, Issue20_CopyTextIsEachValueQuotedOnItsOwn)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral(
+                  "CREATE TABLE k (id INT PRIMARY KEY, b VARBINARY(40), v VARCHAR(40), d DATETIME, n DECIMAL(8,2))"
+                  " CHARACTER SET utf8mb4")),
+              QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral(
+                  "INSERT INTO k SELECT seq, IF(seq % 3 = 0, NULL, REPEAT(0x80BF22FE, 8)),"
+                  " CASE seq % 4 WHEN 0 THEN '😀\t\"x\"' WHEN 1 THEN '' WHEN 2 THEN NULL ELSE '値 \r\n' END,"
+                  " IF(seq % 5 = 0, NULL, '2024-01-02 03:04:05'), seq * -1.5 FROM seq_1_to_400")),
+              QString());
+    m_conn->commit();
+    auto ds = m_conn->openDataSet(QStringLiteral("SELECT * FROM k ORDER BY id"));
+    std::vector<QByteArray> bookmarks;
+    QString expected;
+    for (qsizetype row = 0; row < ds->recordCount(); ++row) {
+        ds->setRecNo(row);
+        bookmarks.push_back(ds->bookmark());
+        for (int f = 0; f < ds->fieldCount(); ++f)
+            expected += (f ? QStringLiteral("\t") : QString()) + QuoteGridValue(GridFieldText(*ds, row, f));
+        expected += QStringLiteral("\r\n");
+    }
+    ASSERT_EQ(bookmarks.size(), 400u);
+    TGridCopyRange whole;
+    whole.Whole = true;
+    EXPECT_EQ(GridCopyText(*ds, bookmarks, whole), expected);
+    TGridCopyRange range;  // fields 3 down to 1, the binary field's row left out of view
+    range.Start = 3;
+    range.End = 1;
+    range.Visible = {true, false, true, true, true};
+    const QString part = GridCopyText(*ds, {bookmarks[3]}, range);
+    EXPECT_EQ(part, QStringLiteral("\t") + QuoteGridValue(GridFieldText(*ds, 3, 2)) + QStringLiteral("\t")
+                  + GridFieldText(*ds, 3, 3));
+}
+
 // --- paste and clear --------------------------------------------------------------------------
 
 class DbGridPasteTest : public DbGridHTest {
