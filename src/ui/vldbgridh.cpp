@@ -9,12 +9,18 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTransposeProxyModel>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -139,6 +145,73 @@ void TRowTitle::SetAlignment(Qt::Alignment Value)
     FRow->Changed();
 }
 
+void TRowTitle::RestoreDefaults()
+{
+    FCaption.clear();
+    FCaptionAssigned = false;
+    FAlignment = Qt::AlignLeft;
+    FRow->FAssignedValues &= ~(cvTitleCaption | cvTitleAlignment | cvTitleColor | cvTitleFont);
+}
+
+void TRowTitle::Assign(const TRowTitle& Source)
+{
+    const TColumnValues assigned = Source.FRow->FAssignedValues;
+    if (assigned & cvTitleCaption) {
+        FCaption = Source.FCaption;
+        FCaptionAssigned = true;
+        FRow->FAssignedValues |= cvTitleCaption;
+    }
+    if (assigned & cvTitleAlignment) {
+        FAlignment = Source.FAlignment;
+        FRow->FAssignedValues |= cvTitleAlignment;
+    }
+}
+
+void TRow::RestoreDefaults()
+{
+    FTitle.RestoreDefaults();
+    FAssignedValues = 0;
+    FColor = QColor();
+    FFont = QFont();
+    FAlignment = Qt::AlignLeft;
+    FReadOnly = false;
+    FButtonStyle = cbsAuto;
+    FPickList.clear();
+    Changed();
+}
+
+void TRow::CopyFrom(const TRow& Source)
+{
+    FFieldName = Source.FFieldName;
+    const TColumnValues assigned = Source.FAssignedValues;
+    if (assigned & cvColor)
+        FColor = Source.FColor;
+    if (assigned & cvFont)
+        FFont = Source.FFont;
+    if (assigned & cvAlignment)
+        FAlignment = Source.FAlignment;
+    if (assigned & cvReadOnly)
+        FReadOnly = Source.FReadOnly;
+    FAssignedValues = assigned & (cvColor | cvFont | cvAlignment | cvReadOnly);
+    FTitle.Assign(Source.FTitle);
+    FButtonStyle = Source.FButtonStyle;
+    FVisible = Source.FVisible;
+    FExpanded = Source.FExpanded;
+    FPickList = Source.FPickList;
+    FDropDownRows = Source.FDropDownRows;
+}
+
+void TRow::Assign(const TRow& Source)
+{
+    if (&Source == this)
+        return;
+    RestoreDefaults();
+    CopyFrom(Source);
+    // The field and the caption may change: the map and the title column's width follow.
+    if (TvlDBGridH* g = Grid())
+        g->LayoutChanged();
+}
+
 int TDBGridRows::IndexOf(const TRow* Row) const
 {
     for (size_t i = 0; i < FItems.size(); ++i) {
@@ -197,6 +270,126 @@ void TDBGridRows::RestoreDefaults()
     Clear();
     if (FGrid)
         FGrid->LayoutChanged();
+}
+
+void TDBGridRows::Assign(const TDBGridRows& Source)
+{
+    if (&Source == this)
+        return;
+    std::vector<std::unique_ptr<TRow>> items;
+    // Copies without a repaint per row: the grid lays out once at the end.
+    for (int i = 0; i < Source.Count(); ++i) {
+        items.push_back(std::make_unique<TRow>(this));
+        items.back()->CopyFrom(*Source.Items(i));
+    }
+    FItems = std::move(items);
+    if (FGrid)
+        FGrid->LayoutChanged();
+}
+
+static QJsonObject RowToJson(const TRow& Row)
+{
+    QJsonObject o;
+    const TColumnValues assigned = Row.AssignedValues();
+    if (!Row.FieldName().isEmpty())
+        o[QStringLiteral("FieldName")] = Row.FieldName();
+    if (assigned & cvAlignment)
+        o[QStringLiteral("Alignment")] = int(Row.Alignment());
+    if (Row.ButtonStyle() != cbsAuto)
+        o[QStringLiteral("ButtonStyle")] = int(Row.ButtonStyle());
+    if (assigned & cvColor)
+        o[QStringLiteral("Color")] = Row.Color().name(QColor::HexArgb);
+    if (Row.DropDownRows() != 7)
+        o[QStringLiteral("DropDownRows")] = Row.DropDownRows();
+    if (!Row.Expanded())
+        o[QStringLiteral("Expanded")] = false;
+    if (assigned & cvFont)
+        o[QStringLiteral("Font")] = Row.Font().toString();
+    if (!Row.PickList().isEmpty())
+        o[QStringLiteral("PickList")] = QJsonArray::fromStringList(Row.PickList());
+    if (assigned & cvReadOnly)
+        o[QStringLiteral("ReadOnly")] = Row.ReadOnly();
+    QJsonObject title;
+    if (assigned & cvTitleAlignment)
+        title[QStringLiteral("Alignment")] = int(Row.Title()->Alignment());
+    if (assigned & cvTitleCaption)
+        title[QStringLiteral("Caption")] = Row.Title()->Caption();
+    o[QStringLiteral("Title")] = title;
+    o[QStringLiteral("Visible")] = Row.Visible();
+    return o;
+}
+
+void TDBGridRows::SaveToStream(QIODevice& Device) const
+{
+    QJsonArray rows;
+    for (const auto& r : FItems)
+        rows.append(RowToJson(*r));
+    QJsonObject root;
+    root[QStringLiteral("Rows")] = rows;
+    Device.write(QJsonDocument(root).toJson());
+}
+
+void TDBGridRows::LoadFromStream(QIODevice& Device)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(Device.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.object().value(QStringLiteral("Rows")).isArray())
+        FailGridOperation(QStringLiteral("行の定義として読めません: %1").arg(error.errorString()));
+    TDBGridRows loaded(nullptr);
+    for (const QJsonValue v : doc.object().value(QStringLiteral("Rows")).toArray()) {
+        const QJsonObject o = v.toObject();
+        TRow* r = loaded.Add();
+        r->FFieldName = o.value(QStringLiteral("FieldName")).toString();
+        if (o.contains(QStringLiteral("Alignment"))) {
+            r->FAlignment = Qt::Alignment(o.value(QStringLiteral("Alignment")).toInt());
+            r->FAssignedValues |= cvAlignment;
+        }
+        r->FButtonStyle = TColumnButtonStyle(std::clamp(o.value(QStringLiteral("ButtonStyle")).toInt(cbsAuto), int(cbsAuto), int(cbsNone)));
+        if (o.contains(QStringLiteral("Color"))) {
+            r->FColor = QColor(o.value(QStringLiteral("Color")).toString());
+            r->FAssignedValues |= cvColor;
+        }
+        r->FDropDownRows = o.value(QStringLiteral("DropDownRows")).toInt(7);
+        r->FExpanded = o.value(QStringLiteral("Expanded")).toBool(true);
+        if (o.contains(QStringLiteral("Font"))) {
+            r->FFont.fromString(o.value(QStringLiteral("Font")).toString());
+            r->FAssignedValues |= cvFont;
+        }
+        for (const QJsonValue p : o.value(QStringLiteral("PickList")).toArray())
+            r->FPickList << p.toString();
+        if (o.contains(QStringLiteral("ReadOnly"))) {
+            r->FReadOnly = o.value(QStringLiteral("ReadOnly")).toBool();
+            r->FAssignedValues |= cvReadOnly;
+        }
+        const QJsonObject title = o.value(QStringLiteral("Title")).toObject();
+        if (title.contains(QStringLiteral("Alignment"))) {
+            r->FTitle.FAlignment = Qt::Alignment(title.value(QStringLiteral("Alignment")).toInt());
+            r->FAssignedValues |= cvTitleAlignment;
+        }
+        if (title.contains(QStringLiteral("Caption"))) {
+            r->FTitle.FCaption = title.value(QStringLiteral("Caption")).toString();
+            r->FTitle.FCaptionAssigned = true;
+            r->FAssignedValues |= cvTitleCaption;
+        }
+        r->FVisible = o.value(QStringLiteral("Visible")).toBool(true);
+    }
+    Assign(loaded);
+}
+
+void TDBGridRows::SaveToFile(const QString& FileName) const
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        FailGridOperation(f.errorString());
+    SaveToStream(f);
+}
+
+void TDBGridRows::LoadFromFile(const QString& FileName)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        FailGridOperation(f.errorString());
+    LoadFromStream(f);
 }
 
 // --- painting ---------------------------------------------------------------------------------
@@ -395,6 +588,7 @@ TvlDBGridH::TvlDBGridH(QWidget* parent)
     FIndicatorRow->viewport()->installEventFilter(this);
     verticalHeader()->viewport()->installEventFilter(this);
     connect(FIndicatorRow, &QHeaderView::sectionResized, this, &TvlDBGridH::OnSectionResized);
+    connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, &TvlDBGridH::OnRecordScroll);
     LayoutChanged();
 }
 
@@ -749,6 +943,63 @@ bool TvlDBGridH::eventFilter(QObject* Watched, QEvent* e)
         }
     }
     return QTableView::eventFilter(Watched, e);
+}
+
+// --- scrolling --------------------------------------------------------------------------------
+
+// The horizontal scroll bar moves the current record, as the data link scrolls its records:
+// a line to the record just outside the shown columns, a page by the shown columns, the thumb
+// to the record at its position. The view then scrolls only as far as the record needs.
+void TvlDBGridH::OnRecordScroll(int Action)
+{
+    db::DataSet* ds = DataSet();
+    if (!ds || ds->recNo() < 0)
+        return;
+    QScrollBar* bar = horizontalScrollBar();
+    qsizetype target = ds->recNo();
+    switch (Action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        target = RightCol() + 1;
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        target = LeftCol() - 1;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        target = ds->recNo() + VisibleColCount();
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        target = ds->recNo() - VisibleColCount();
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        target = 0;
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        target = RecordCount() - 1;
+        break;
+    case QAbstractSlider::SliderMove:
+        // The thumb scrolls the view itself; the record at its position becomes current.
+        target = bar->sliderPosition();
+        break;
+    default:
+        return;
+    }
+    if (focusPolicy() != Qt::NoFocus)
+        setFocus(Qt::OtherFocusReason);
+    RunAction([&] { MoveToRecord(std::max<qsizetype>(0, target)); });
+    // The view is where the record put it; the bar must not add its own step afterwards.
+    if (Action != QAbstractSlider::SliderMove)
+        bar->setSliderPosition(bar->value());
+}
+
+void TvlDBGridH::wheelEvent(QWheelEvent* e)
+{
+    const int dy = e->angleDelta().y();
+    e->accept();
+    if (dy == 0 || !DataSet())
+        return;
+    // The wheel moves the current cell within its record column, one field row a notch.
+    const int step = dy < 0 ? 1 : -1;
+    RunAction([&] { MoveRow(Row() + step, step); });
 }
 
 // --- clipboard --------------------------------------------------------------------------------

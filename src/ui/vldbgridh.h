@@ -21,6 +21,7 @@
 // as 0; record columns count the records from 0. Qt shows the indicator row as the horizontal
 // header and the title column as the vertical header.
 
+class QIODevice;
 class QTransposeProxyModel;
 class TvlDBGridH;
 class TDBGridRows;
@@ -40,9 +41,14 @@ public:
     QString DefaultCaption() const;
     Qt::Alignment Alignment() const { return FAlignment; }
     void SetAlignment(Qt::Alignment Value);
+    /// Drops the assigned caption and alignment.
+    void RestoreDefaults();
+    /// Copies only what the source title has assigned.
+    void Assign(const TRowTitle& Source);
 
 private:
     friend class TRow;
+    friend class TDBGridRows;
     TRow* FRow;
     QString FCaption;
     bool FCaptionAssigned = false;
@@ -86,6 +92,11 @@ public:
     void SetPickList(const QStringList& Value) { FPickList = Value; }
     int DropDownRows() const { return FDropDownRows; }
     void SetDropDownRows(int Value) { FDropDownRows = Value; }
+    /// Every value back to its default: nothing assigned, cbsAuto, no pick list.
+    void RestoreDefaults();
+    /// The source's field, its assigned values, button style, visibility, pick list and
+    /// drop-down rows, as a column's Assign without the width.
+    void Assign(const TRow& Source);
 
 private:
     friend class TDBGridRows;
@@ -93,6 +104,8 @@ private:
     friend class TvlDBGridH;
     /// The grid repaints this row only: rows carry no size.
     void Changed();
+    /// Takes Source's values into a row whose values are the defaults.
+    void CopyFrom(const TRow& Source);
 
     TDBGridRows* FCollection;
     QString FFieldName;
@@ -126,6 +139,18 @@ public:
     void SetState(TDBGridColumnsState Value);
     void RebuildRows();
     void RestoreDefaults();
+    /// Replaces the rows with customised copies of Source's rows; the grid lays out once.
+    void Assign(const TDBGridRows& Source);
+
+    /// The rows as a JSON document: per row what the stream rules write (assigned values that
+    /// differ from the default, a pick list with entries, non-default button style, drop-down
+    /// rows and expansion, always the visibility and the title).
+    void SaveToStream(QIODevice& Device) const;
+    /// Reads a document SaveToStream wrote into a fresh collection and assigns it. Throws
+    /// EInvalidGridOperation for a document that is not one.
+    void LoadFromStream(QIODevice& Device);
+    void SaveToFile(const QString& FileName) const;
+    void LoadFromFile(const QString& FileName);
 
 private:
     TvlDBGridH* FGrid;
@@ -187,6 +212,7 @@ public:
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
     QHeaderView* IndicatorView() const override;
     QHeaderView* SizingHeader() const override;
@@ -210,6 +236,7 @@ private:
     friend class TvlDBGridHDelegate;
 
     void UpdateTitleWidth();
+    void OnRecordScroll(int Action);
     void OnSectionResized(int Section, int OldSize, int NewSize);
     void RepaintRow(int DataRow);
     int VisibleColCount() const;
