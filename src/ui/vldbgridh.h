@@ -142,9 +142,9 @@ public:
     /// Replaces the rows with customised copies of Source's rows; the grid lays out once.
     void Assign(const TDBGridRows& Source);
 
-    /// The rows as a JSON document: per row what the stream rules write (assigned values that
-    /// differ from the default, a pick list with entries, non-default button style, drop-down
-    /// rows and expansion, always the visibility and the title).
+    /// The rows as a JSON document: per row the field name, the assigned values, a pick list
+    /// with entries, button style, drop-down rows and expansion when not the defaults, and
+    /// always the visibility and the title.
     void SaveToStream(QIODevice& Device) const;
     /// Reads a document SaveToStream wrote into a fresh collection and assigns it. Throws
     /// EInvalidGridOperation for a document that is not one.
