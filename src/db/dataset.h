@@ -78,6 +78,9 @@ public:
     QByteArray bytes(qsizetype row, int field) const;
     /// The same bytes without a copy; valid until the data set changes.
     QByteArrayView bytesView(qsizetype row, int field) const;
+    /// Whether text fields' bytes are UTF-8 (the connection's character set), so a reader of
+    /// bytesView() may decode them itself.
+    bool textIsUtf8() const { return m_codec.isUtf8(); }
 
     // Current record
     /// The current record's position, -1 when there is none.

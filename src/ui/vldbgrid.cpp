@@ -636,6 +636,23 @@ void TDBGridColumns::RestoreDefaults()
         c->RestoreDefaults();
 }
 
+QString GridDisplayText(const QModelIndex& Index)
+{
+    const QVariant v = Index.data(Qt::DisplayRole);
+    if (v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(C_ShortDate + QLatin1Char(' ') + C_ShortTime);
+    case QMetaType::QDate:
+        return v.toDate().toString(C_ShortDate);
+    case QMetaType::QByteArray:
+        return QStringLiteral("(BLOB)");
+    default:
+        return v.toString();
+    }
+}
+
 // --- indicator column and cells ----------------------------------------------------------------
 
 // The indicator column: Qt's vertical header, 11 pixels wide, painted with the images.
@@ -693,7 +710,7 @@ public:
         opt.palette.setColor(QPalette::Text, text);
         p->fillRect(opt.rect, back);
         TColumn* column = index.column() < FGrid->Columns()->Count() ? FGrid->Columns()->Items(index.column()) : nullptr;
-        const QString s = DisplayText(index);
+        const QString s = GridDisplayText(index);
         const QRect r = opt.rect.adjusted(2, 0, -2, 0);
         p->setPen(text);
         p->setFont(opt.font);
@@ -705,23 +722,6 @@ public:
         if (current && FGrid->hasFocus() && !(FGrid->Options() & dgRowSelect)) {
             p->setPen(QPen(text, 1, Qt::DotLine));
             p->drawRect(opt.rect.adjusted(0, 0, -1, -1));
-        }
-    }
-
-    QString DisplayText(const QModelIndex& index) const
-    {
-        const QVariant v = index.data(Qt::DisplayRole);
-        if (v.isNull())
-            return QString();
-        switch (v.typeId()) {
-        case QMetaType::QDateTime:
-            return v.toDateTime().toString(C_ShortDate + QLatin1Char(' ') + C_ShortTime);
-        case QMetaType::QDate:
-            return v.toDate().toString(C_ShortDate);
-        case QMetaType::QByteArray:
-            return QStringLiteral("(BLOB)");
-        default:
-            return v.toString();
         }
     }
 
@@ -739,13 +739,13 @@ public:
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
-        static_cast<QLineEdit*>(editor)->setText(DisplayText(index));
+        static_cast<QLineEdit*>(editor)->setText(GridDisplayText(index));
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         const QString s = static_cast<QLineEdit*>(editor)->text();
-        if (s == DisplayText(index))
+        if (s == GridDisplayText(index))
             return;
         model->setData(index, s, Qt::EditRole);
         FGrid->DataLink()->Modified();
@@ -829,14 +829,605 @@ public:
     bool submit() override { return true; }
 };
 
+// --- TvlCustomDBGrid --------------------------------------------------------------------------
+
+TvlCustomDBGrid::TvlCustomDBGrid(QWidget* parent)
+    : QTableView(parent),
+      FBookmarks(&FDataLink, [this](int) { RepaintAll(); })
+{
+    FModel = new TvlDBGridModel(this);
+    setSelectionMode(NoSelection);
+    setTabKeyNavigation(false);
+    setEditTriggers(AnyKeyPressed | EditKeyPressed);
+    FTitleFont = font();
+    connect(FModel, &db::DataSetModel::errorOccurred, this,
+            [this](const db::DatabaseError& e) { ShowError(e.message()); });
+}
+
+TvlCustomDBGrid::~TvlCustomDBGrid() = default;
+
+void TvlCustomDBGrid::SetDataSet(db::DataSet* DataSet)
+{
+    if (DataSet == FDataLink.DataSet())
+        return;
+    FBookmarks.Clear();
+    if (FDataLink.DataSet())
+        disconnect(FDataLink.DataSet(), nullptr, this, nullptr);
+    FDataLink.SetDataSet(DataSet);
+    FModel->setDataSet(DataSet);
+    if (DataSet) {
+        connect(DataSet, &db::DataSet::currentChanged, this, [this] { SyncCurrent(); });
+        connect(DataSet, &db::DataSet::stateChanged, this, [this] { IndicatorView()->viewport()->update(); });
+        connect(DataSet, &QObject::destroyed, this, [this] { SetDataSet(nullptr); });
+    }
+    LinkActive(DataSet != nullptr);
+}
+
+void TvlCustomDBGrid::LinkActive(bool Value)
+{
+    HideEditor();
+    FBookmarks.LinkActive(Value);
+    FSelecting = false;
+    LayoutChanged();
+    if (Value && DataSet()->recNo() < 0 && !DataSet()->isEmpty())
+        DataSet()->first();
+    SyncCurrent();
+}
+
+void TvlCustomDBGrid::SetOptions(TDBGridOptions Value)
+{
+    if (Value & dgRowSelect)
+        Value &= ~(dgEditing | dgAlwaysShowEditor);
+    const TDBGridOptions old = FOptions;
+    FOptions = Value;
+    if ((old & dgMultiSelect) && !(Value & dgMultiSelect))
+        FBookmarks.Clear();
+    setShowGrid(Value & (dgColLines | dgRowLines));
+    SizingHeader()->setSectionResizeMode((Value & dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
+    if (old != Value)
+        LayoutChanged();
+}
+
+void TvlCustomDBGrid::SetTitleFont(const QFont& Value)
+{
+    FTitleFont = Value;
+    LayoutChanged();
+}
+
+void TvlCustomDBGrid::changeEvent(QEvent* e)
+{
+    QTableView::changeEvent(e);
+    if (e->type() == QEvent::FontChange && !FInLayout) {
+        FTitleFont = font();
+        LayoutChanged();
+    }
+}
+
+void TvlCustomDBGrid::RepaintAll()
+{
+    viewport()->update();
+    if (QHeaderView* indicator = IndicatorView())
+        indicator->viewport()->update();
+}
+
+int TvlCustomDBGrid::IndicatorImage(qsizetype Record) const
+{
+    const db::DataSet* ds = DataSet();
+    if (!ds)
+        return -1;
+    const bool current = Record == ds->recNo();
+    const bool selected = (FOptions & dgMultiSelect) && FBookmarks.RowSelected(Record);
+    if (current) {
+        if (ds->state() == db::DataSet::State::Edit)
+            return 1;
+        if (ds->state() == db::DataSet::State::Insert)
+            return 2;
+        return selected ? 4 : 0;
+    }
+    return selected ? 3 : -1;
+}
+
+bool TvlCustomDBGrid::HighlightCell(int DataLine, qsizetype Record, bool IsCurrentCell) const
+{
+    const bool marked = ((FOptions & dgMultiSelect) && DataSet() && FBookmarks.RowSelected(Record))
+        || (IsCurrentCell && ((FOptions & dgAlwaysShowSelection) || hasFocus()));
+    if (!marked)
+        return false;
+    return WholeFlag()
+        || (DataLine >= std::min(FLineStart, FLineEnd) && DataLine <= std::max(FLineStart, FLineEnd));
+}
+
+void TvlCustomDBGrid::SetCurrentCell(qsizetype Record, int DataLine)
+{
+    const QModelIndex index = CellIndex(Record, DataLine);
+    if (!index.isValid())
+        return;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    scrollTo(index);
+}
+
+void TvlCustomDBGrid::SyncCurrent()
+{
+    if (FControlsDisabled)
+        return;
+    const db::DataSet* ds = DataSet();
+    if (ds && ds->state() == db::DataSet::State::Browse)
+        FDataLink.ClearModified();
+    if (!ds || ds->recNo() < 0) {
+        RepaintAll();
+        return;
+    }
+    const int line = currentIndex().isValid() ? LineOf(currentIndex()) : std::max(0, FLineStart);
+    SetCurrentCell(ds->recNo(), std::min(line, FieldLineCount() - 1));
+    RepaintAll();
+}
+
+// --- editing ----------------------------------------------------------------------------------
+
+bool TvlCustomDBGrid::CanEditModify(const QModelIndex& Index) const
+{
+    const db::DataSet* ds = DataSet();
+    if (FReadOnly || !(FOptions & dgEditing) || !ds || !ds->canModify() || !Index.isValid())
+        return false;
+    const int line = LineOf(Index);
+    if (line >= FDataLink.FieldCount() || LineReadOnly(line))
+        return false;
+    const int field = FDataLink.Fields(line);
+    if (field < 0 || ds->field(field).readOnly)
+        return false;
+    // Binary strings and BLOBs are not edited as text in the cell; TEXT is.
+    return ds->field(field).kind != db::Field::Kind::Bytes;
+}
+
+bool TvlCustomDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (trigger != AllEditTriggers && trigger != EditKeyPressed && trigger != AnyKeyPressed
+        && trigger != DoubleClicked)
+        return QTableView::edit(index, trigger, event);
+    if (!CanEditModify(index))
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+void TvlCustomDBGrid::ShowEditor()
+{
+    const QModelIndex index = currentIndex();
+    if (state() != EditingState && CanEditModify(index))
+        QTableView::edit(index, AllEditTriggers, nullptr);
+}
+
+void TvlCustomDBGrid::WriteEditText()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex()))
+        itemDelegate()->setModelData(editor, model(), currentIndex());
+}
+
+void TvlCustomDBGrid::HideEditor()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    setFocus();
+}
+
+TDBGridInplaceEdit* TvlCustomDBGrid::InplaceEditor() const
+{
+    if (state() != EditingState)
+        return nullptr;
+    return qobject_cast<TDBGridInplaceEdit*>(indexWidget(currentIndex()));
+}
+
+void TvlCustomDBGrid::GridHandOver(const QString& Text, int Key, Qt::KeyboardModifiers Shift)
+{
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        static_cast<QLineEdit*>(editor)->setText(Text);
+        WriteEditText();
+    }
+    HideEditor();
+    QKeyEvent key(QEvent::KeyPress, Key, Shift);
+    QCoreApplication::sendEvent(this, &key);
+}
+
+void TvlCustomDBGrid::GridDisableControls()
+{
+    if (FControlsDisabled)
+        return;
+    FControlsDisabled = true;
+    FModel->setDataSet(nullptr);
+}
+
+void TvlCustomDBGrid::GridEnableControls()
+{
+    if (!FControlsDisabled)
+        return;
+    FControlsDisabled = false;
+    FModel->setDataSet(DataSet());
+    LayoutChanged();
+    SyncCurrent();
+}
+
+// --- moves ------------------------------------------------------------------------------------
+
+void TvlCustomDBGrid::RunAction(const std::function<void()>& Action)
+{
+    FDataLink.BeginAction();
+    try {
+        Action();
+    } catch (const db::DatabaseError& e) {
+        ShowError(e.message());
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    try {
+        FDataLink.EndAction();
+    } catch (const db::DatabaseError& e) {
+        ShowError(e.message());
+    }
+    RepaintAll();
+}
+
+void TvlCustomDBGrid::ShowError(const QString& Text)
+{
+    if (OnError)
+        OnError(Text);
+    else
+        MsgBox(Text, MB_ICONERROR);
+}
+
+void TvlCustomDBGrid::MoveLine(int RawLine, int Direction)
+{
+    WriteEditText();
+    const int last = FieldLineCount() - 1 + FIndicatorOffset;
+    RawLine = std::clamp(RawLine, FIndicatorOffset, std::max(FIndicatorOffset, last));
+    if (Direction != 0) {
+        while (RawLine >= FIndicatorOffset && RawLine <= last && LineHidden(RawLine - FIndicatorOffset))
+            RawLine += Direction;
+        if (RawLine < FIndicatorOffset || RawLine > last)
+            return;
+    }
+    if (RawLine != CurrentFieldLine()) {
+        // The handler may move the grid itself; then its move stands and this one is dropped.
+        if (!FInLineExit) {
+            FInLineExit = true;
+            const int before = CurrentFieldLine();
+            try {
+                LineExit();
+            } catch (...) {
+                FInLineExit = false;
+                throw;
+            }
+            FInLineExit = false;
+            if (CurrentFieldLine() != before)
+                return;
+        }
+        HideEditor();
+        const db::DataSet* ds = DataSet();
+        SetCurrentCell(ds && ds->recNo() >= 0 ? ds->recNo() : 0, RawLine - FIndicatorOffset);
+        LineEnter();
+    }
+    const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+    const int dataLine = CurrentFieldLine() - FIndicatorOffset;
+    if ((mods & Qt::ShiftModifier) && !FTabDown) {
+        FLineEnd = dataLine;
+    } else {
+        FLineStart = dataLine;
+        FLineEnd = dataLine;
+    }
+    WholeFlag() = mods & Qt::ControlModifier;
+    SelectAfterLineMove(mods & Qt::ControlModifier);
+    RepaintAll();
+}
+
+void TvlCustomDBGrid::MoveToRecord(qsizetype Record)
+{
+    db::DataSet* ds = DataSet();
+    if (!ds)
+        return;
+    while (Record >= ds->recordCount() && ds->canFetchMore())
+        ds->fetchMore(std::max<qsizetype>(Record - ds->recordCount() + 1, FModel->fetchBlockSize()));
+    ds->setRecNo(Record);
+    SyncCurrent();
+}
+
+void TvlCustomDBGrid::ClearSelection()
+{
+    FBookmarks.Clear();
+    FSelecting = false;
+}
+
+void TvlCustomDBGrid::MoveRecord(int Distance, bool WithSelection)
+{
+    db::DataSet* ds = DataSet();
+    const auto step = [&] {
+        for (int i = 0; i < std::abs(Distance); ++i)
+            Distance > 0 ? ds->next() : ds->prior();
+        SyncCurrent();
+    };
+    if (WithSelection && (FOptions & dgMultiSelect)
+        && (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)) {
+        if (!FSelecting) {
+            FSelectionAnchor = ds->bookmark();
+            FBookmarks.SetCurrentRowSelected(true);
+            FSelecting = true;
+            step();
+            FBookmarks.SetCurrentRowSelected(true);
+            return;
+        }
+        const int c = db::DataSet::compareBookmarks(ds->bookmark(), FSelectionAnchor);
+        if ((c < 0 && Distance > 0) || (c > 0 && Distance < 0)) {
+            FBookmarks.SetCurrentRowSelected(false);
+            step();
+        } else {
+            step();
+            FBookmarks.SetCurrentRowSelected(true);
+        }
+        return;
+    }
+    ClearSelection();
+    step();
+}
+
+bool TvlCustomDBGrid::CanAppend() const
+{
+    const db::DataSet* ds = DataSet();
+    return ds && ds->canModify() && !FReadOnly && (FOptions & dgEditing);
+}
+
+void TvlCustomDBGrid::DeleteRecords()
+{
+    db::DataSet* ds = DataSet();
+    if (FReadOnly || !ds || ds->recNo() < 0 || !ds->canModify())
+        return;
+    if (!ConfirmDeleteRecords(FOptions, FBookmarks.Count()))
+        return;
+    HideEditor();
+    if (FBookmarks.Count() > 0)
+        FBookmarks.Delete();
+    else
+        ds->deleteRecord();
+    SyncCurrent();
+}
+
+bool TvlCustomDBGrid::TabMove(bool Forward)
+{
+    db::DataSet* ds = DataSet();
+    const int lines = FieldLineCount();
+    if (lines == 0)
+        return false;
+    const int start = CurrentFieldLine() - FIndicatorOffset;
+    const qsizetype startRecord = ds->recNo();
+    int line = start;
+    for (;;) {
+        line += Forward ? 1 : -1;
+        if (line >= lines) {
+            if (ds->recNo() + 1 >= ds->recordCount() && !ds->canFetchMore())
+                return false;
+            ClearSelection();
+            ds->next();
+            SyncCurrent();
+            line = 0;
+        } else if (line < 0) {
+            if (ds->recNo() <= 0)
+                return false;
+            ClearSelection();
+            ds->prior();
+            SyncCurrent();
+            line = lines - 1;
+        }
+        if (line == start && ds->recNo() == startRecord)
+            return false;
+        if (IsTabStop(line)) {
+            MoveLine(line + FIndicatorOffset, 0);
+            return true;
+        }
+    }
+}
+
+void TvlCustomDBGrid::PressSelection(qsizetype OldRecord, bool InIndicator, int& RangeEnd)
+{
+    db::DataSet* ds = DataSet();
+    if (!(FOptions & dgMultiSelect) || !ds)
+        return;
+    const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+    FSelecting = false;
+    if (mods & Qt::ControlModifier) {
+        FBookmarks.SetCurrentRowSelected(!FBookmarks.CurrentRowSelected());
+        return;
+    }
+    FBookmarks.Clear();
+    if (mods & Qt::ShiftModifier) {
+        FBookmarks.SelectRange(OldRecord, ds->recNo());
+        RangeEnd = CurrentFieldLine() - FIndicatorOffset;
+    } else if (InIndicator) {
+        FBookmarks.SetCurrentRowSelected(true);
+    }
+    WholeFlag() = InIndicator;
+}
+
+void TvlCustomDBGrid::KeyDown(int Key, Qt::KeyboardModifiers Shift)
+{
+    db::DataSet* ds = DataSet();
+    if (!ds)
+        return;
+    const bool ctrl = Shift & Qt::ControlModifier;
+    if (layoutDirection() == Qt::RightToLeft) {
+        if (Key == Qt::Key_Left)
+            Key = Qt::Key_Right;
+        else if (Key == Qt::Key_Right)
+            Key = Qt::Key_Left;
+    }
+    if (ctrl) {
+        switch (Key) {
+        case Qt::Key_Up: case Qt::Key_PageUp: case Qt::Key_Down: case Qt::Key_PageDown:
+        case Qt::Key_Home: case Qt::Key_End:
+            ClearSelection();
+            break;
+        default:
+            break;
+        }
+    }
+    if (OrientedKeyDown(Key, ctrl))
+        return;
+    if (ctrl) {
+        switch (Key) {
+        case Qt::Key_Home:
+            MoveToRecord(0);
+            break;
+        case Qt::Key_End:
+            ds->last();
+            SyncCurrent();
+            break;
+        case Qt::Key_Delete:
+            DeleteRecords();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    switch (Key) {
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        const bool home = Key == Qt::Key_Home;
+        if (FieldLineCount() <= 1 || (FOptions & dgRowSelect)) {
+            ClearSelection();
+            if (home)
+                MoveToRecord(0);
+            else {
+                ds->last();
+                SyncCurrent();
+            }
+        } else {
+            const int lastLine = FieldLineCount() - 1 + FIndicatorOffset;
+            MoveLine(home ? FIndicatorOffset : lastLine, home ? 1 : -1);
+        }
+        break;
+    }
+    case Qt::Key_Insert:
+        if (CanAppend()) {
+            ClearSelection();
+            HideEditor();
+            ds->insert();
+            FDataLink.ClearModified();
+            SyncCurrent();
+        }
+        break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!(Shift & Qt::AltModifier)) {
+            FTabDown = true;
+            try {
+                TabMove(Key == Qt::Key_Tab && !(Shift & Qt::ShiftModifier));
+            } catch (...) {
+                FTabDown = false;
+                throw;
+            }
+            FTabDown = false;
+        }
+        break;
+    case Qt::Key_Escape:
+        HideEditor();
+        FDataLink.Reset();
+        ClearSelection();
+        SyncCurrent();
+        break;
+    case Qt::Key_F2:
+        ShowEditor();
+        break;
+    default:
+        break;
+    }
+}
+
+void TvlCustomDBGrid::keyPressEvent(QKeyEvent* e)
+{
+    if (!DataSet()) {
+        QTableView::keyPressEvent(e);
+        return;
+    }
+    if (e == QKeySequence::Copy) {
+        WMCopy();
+        e->accept();
+        return;
+    }
+    if (e == QKeySequence::Paste) {
+        // As the frame's paste command: the cell editor opens and takes the paste.
+        ShowEditor();
+        if (TDBGridInplaceEdit* editor = InplaceEditor())
+            editor->WMPaste();
+        else if (DataSet()->isEmpty() && CanAppend() && IsTabularPaste(QGuiApplication::clipboard()->text()))
+            PasteGridText(this, QGuiApplication::clipboard()->text());  // no cell to edit yet
+        e->accept();
+        return;
+    }
+    const int key = e->key();
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    // A printable character starts the editor with it, as typing into a cell does.
+    if (!ctrl && !e->text().isEmpty() && e->text().at(0).isPrint() && key != Qt::Key_Escape) {
+        RunAction([&] {
+            if (CanEditModify(currentIndex()))
+                QTableView::edit(currentIndex(), AnyKeyPressed, e);
+        });
+        e->accept();
+        return;
+    }
+    RunAction([&] { KeyDown(key, e->modifiers()); });
+    e->accept();
+}
+
+bool TvlCustomDBGrid::focusNextPrevChild(bool)
+{
+    // TAB never leaves the grid.
+    return false;
+}
+
+void TvlCustomDBGrid::mousePressEvent(QMouseEvent* e)
+{
+    e->accept();
+}
+
+void TvlCustomDBGrid::mouseReleaseEvent(QMouseEvent* e)
+{
+    e->accept();
+}
+
+void TvlCustomDBGrid::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        RunAction([&] { ShowEditor(); });
+    e->accept();
+}
+
+// --- clipboard --------------------------------------------------------------------------------
+
+void TvlCustomDBGrid::WMCopy()
+{
+    db::DataSet* ds = DataSet();
+    if (!ds)
+        return;
+    if (FBookmarks.Count() == 0) {
+        const int field = FDataLink.Fields(CurrentFieldLine() - FIndicatorOffset);
+        if (field >= 0 && ds->recNo() >= 0)
+            QGuiApplication::clipboard()->setText(GridFieldText(*ds, ds->recNo(), field));
+        return;
+    }
+    const TGridCopyRange range = CopyRange();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        QGuiApplication::clipboard()->setText(GridCopyText(*ds, FBookmarks.List(), range));
+    } catch (const db::DatabaseError& e) {
+        ShowError(e.message());
+    }
+    QApplication::restoreOverrideCursor();
+}
+
 // --- TvlDBGridV -------------------------------------------------------------------------------
 
 TvlDBGridV::TvlDBGridV(QWidget* parent)
-    : QTableView(parent),
-      FBookmarks(&FDataLink, [this](int Row) {
-          (void)Row;
-          RepaintAll();
-      })
+    : TvlCustomDBGrid(parent)
 {
     static const bool registered = [] {
         RegisterControlOptionApplier([](QWidget* w) {
@@ -850,22 +1441,17 @@ TvlDBGridV::TvlDBGridV(QWidget* parent)
     (void)registered;
 
     MakeIndicators(FIndicators);
-    FModel = new TvlDBGridModel(this);
     setModel(FModel);
     FIndicatorHeader = new TvlIndicatorHeader(this);
     setVerticalHeader(FIndicatorHeader);
     FDelegate = new TvlDBGridDelegate(this);
     setItemDelegate(FDelegate);
-    setSelectionMode(NoSelection);
-    setTabKeyNavigation(false);
     setVerticalScrollMode(ScrollPerItem);
     setHorizontalScrollMode(ScrollPerPixel);
-    setEditTriggers(AnyKeyPressed | EditKeyPressed);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setSectionsClickable(true);
-    FTitleFont = font();
     viewport()->installEventFilter(this);
     FIndicatorHeader->viewport()->installEventFilter(this);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TvlDBGridV::OnSectionResized);
@@ -873,68 +1459,53 @@ TvlDBGridV::TvlDBGridV(QWidget* parent)
         if (OnTitleClick && Section < FColumns.Count())
             OnTitleClick(FColumns.Items(Section));
     });
-    connect(FModel, &db::DataSetModel::errorOccurred, this,
-            [this](const db::DatabaseError& e) { ShowError(e.message()); });
     LayoutChanged();
 }
 
 TvlDBGridV::~TvlDBGridV() = default;
 
-void TvlDBGridV::SetDataSet(db::DataSet* DataSet)
+QHeaderView* TvlDBGridV::IndicatorView() const
 {
-    if (DataSet == FDataLink.DataSet())
-        return;
-    FBookmarks.Clear();
-    if (FDataLink.DataSet())
-        disconnect(FDataLink.DataSet(), nullptr, this, nullptr);
-    FDataLink.SetDataSet(DataSet);
-    FModel->setDataSet(DataSet);
-    if (DataSet) {
-        connect(DataSet, &db::DataSet::currentChanged, this, [this] { SyncCurrent(); });
-        connect(DataSet, &db::DataSet::stateChanged, this, [this] { FIndicatorHeader->viewport()->update(); });
-        connect(DataSet, &QObject::destroyed, this, [this] { SetDataSet(nullptr); });
-    }
-    LinkActive(DataSet != nullptr);
+    return FIndicatorHeader;
 }
 
-void TvlDBGridV::LinkActive(bool Value)
+bool& TvlDBGridV::WholeFlag() const
 {
-    HideEditor();
-    FBookmarks.LinkActive(Value);
-    FSelecting = false;
-    LayoutChanged();
-    if (Value && DataSet()->recNo() < 0 && !DataSet()->isEmpty())
-        DataSet()->first();
-    SyncCurrent();
+    return G_bGridVWholeRows;
 }
 
-void TvlDBGridV::SetOptions(TDBGridOptions Value)
+int TvlDBGridV::FieldLineCount() const
 {
-    if (Value & dgRowSelect)
-        Value &= ~(dgEditing | dgAlwaysShowEditor);
-    const TDBGridOptions old = FOptions;
-    FOptions = Value;
-    if ((old & dgMultiSelect) && !(Value & dgMultiSelect))
-        FBookmarks.Clear();
-    setShowGrid(Value & (dgColLines | dgRowLines));
-    horizontalHeader()->setSectionResizeMode((Value & dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
-    if (old != Value)
-        LayoutChanged();
+    return FModel->columnCount();
 }
 
-void TvlDBGridV::SetTitleFont(const QFont& Value)
+QModelIndex TvlDBGridV::CellIndex(qsizetype Record, int DataCol) const
 {
-    FTitleFont = Value;
-    LayoutChanged();
+    if (Record < 0 || DataCol < 0 || Record >= FModel->rowCount() || DataCol >= FModel->columnCount())
+        return QModelIndex();
+    return FModel->index(int(Record), DataCol);
 }
 
-void TvlDBGridV::changeEvent(QEvent* e)
+bool TvlDBGridV::LineReadOnly(int DataCol) const
 {
-    QTableView::changeEvent(e);
-    if (e->type() == QEvent::FontChange && !FInLayout) {
-        FTitleFont = font();
-        LayoutChanged();
-    }
+    return DataCol >= 0 && DataCol < FColumns.Count() && FColumns.Items(DataCol)->ReadOnly();
+}
+
+void TvlDBGridV::LineExit()
+{
+    if (OnColExit)
+        OnColExit();
+}
+
+void TvlDBGridV::LineEnter()
+{
+    if (OnColEnter)
+        OnColEnter();
+}
+
+void TvlDBGridV::SelectAfterLineMove(bool Ctrl)
+{
+    FBookmarks.SetCurrentRowSelected(!Ctrl);
 }
 
 void TvlDBGridV::LayoutChanged()
@@ -1010,7 +1581,7 @@ void TvlDBGridV::OnSectionResized(int Section, int, int NewSize)
 
 int TvlDBGridV::Col() const
 {
-    return (currentIndex().isValid() ? currentIndex().column() : FColStart) + FIndicatorOffset;
+    return (currentIndex().isValid() ? currentIndex().column() : FLineStart) + FIndicatorOffset;
 }
 
 int TvlDBGridV::Row() const
@@ -1056,246 +1627,9 @@ QRect TvlDBGridV::GetCellRect(int ACol, int ARow) const
     return r.translated(viewport()->geometry().topLeft());
 }
 
-void TvlDBGridV::SetCurrentCell(qsizetype Row, int DataCol)
-{
-    if (Row < 0 || DataCol < 0 || Row >= FModel->rowCount() || DataCol >= FModel->columnCount())
-        return;
-    const QModelIndex index = FModel->index(int(Row), DataCol);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    scrollTo(index);
-}
-
-void TvlDBGridV::SyncCurrent()
-{
-    if (FControlsDisabled)
-        return;
-    const db::DataSet* ds = DataSet();
-    if (ds && ds->state() == db::DataSet::State::Browse)
-        FDataLink.ClearModified();
-    if (!ds || ds->recNo() < 0) {
-        RepaintAll();
-        return;
-    }
-    const int col = currentIndex().isValid() ? currentIndex().column() : std::max(0, FColStart);
-    SetCurrentCell(ds->recNo(), std::min(col, FModel->columnCount() - 1));
-    RepaintAll();
-}
-
-void TvlDBGridV::RepaintAll()
-{
-    viewport()->update();
-    if (FIndicatorHeader)
-        FIndicatorHeader->viewport()->update();
-}
-
-int TvlDBGridV::IndicatorImage(qsizetype DataRow) const
-{
-    const db::DataSet* ds = DataSet();
-    if (!ds)
-        return -1;
-    const bool current = DataRow == ds->recNo();
-    const bool selected = (FOptions & dgMultiSelect) && FBookmarks.RowSelected(DataRow);
-    if (current) {
-        if (ds->state() == db::DataSet::State::Edit)
-            return 1;
-        if (ds->state() == db::DataSet::State::Insert)
-            return 2;
-        return selected ? 4 : 0;
-    }
-    return selected ? 3 : -1;
-}
-
-bool TvlDBGridV::HighlightCell(int DataCol, qsizetype DataRow, bool IsCurrentCell) const
-{
-    const bool marked = ((FOptions & dgMultiSelect) && DataSet() && FBookmarks.RowSelected(DataRow))
-        || (IsCurrentCell && ((FOptions & dgAlwaysShowSelection) || hasFocus()));
-    if (!marked)
-        return false;
-    return G_bGridVWholeRows || (DataCol >= std::min(FColStart, FColEnd) && DataCol <= std::max(FColStart, FColEnd));
-}
-
 // --- editing ----------------------------------------------------------------------------------
 
-bool TvlDBGridV::CanEditModify(const QModelIndex& Index) const
-{
-    const db::DataSet* ds = DataSet();
-    if (FReadOnly || !(FOptions & dgEditing) || !ds || !ds->canModify() || !Index.isValid())
-        return false;
-    if (Index.column() >= FColumns.Count() || FColumns.Items(Index.column())->ReadOnly())
-        return false;
-    const int field = FDataLink.Fields(Index.column());
-    if (field < 0 || ds->field(field).readOnly)
-        return false;
-    // Binary strings and BLOBs are not edited as text in the cell; TEXT is.
-    return ds->field(field).kind != db::Field::Kind::Bytes;
-}
-
-bool TvlDBGridV::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
-{
-    if (trigger != AllEditTriggers && trigger != EditKeyPressed && trigger != AnyKeyPressed
-        && trigger != DoubleClicked)
-        return QTableView::edit(index, trigger, event);
-    if (!CanEditModify(index))
-        return false;
-    return QTableView::edit(index, trigger, event);
-}
-
-void TvlDBGridV::ShowEditor()
-{
-    const QModelIndex index = currentIndex();
-    if (state() != EditingState && CanEditModify(index))
-        QTableView::edit(index, AllEditTriggers, nullptr);
-}
-
-void TvlDBGridV::WriteEditText()
-{
-    if (state() != EditingState)
-        return;
-    if (QWidget* editor = indexWidget(currentIndex()))
-        FDelegate->setModelData(editor, FModel, currentIndex());
-}
-
-void TvlDBGridV::HideEditor()
-{
-    if (state() != EditingState)
-        return;
-    if (QWidget* editor = indexWidget(currentIndex()))
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
-    setFocus();
-}
-
 // --- moves ------------------------------------------------------------------------------------
-
-void TvlDBGridV::RunAction(const std::function<void()>& Action)
-{
-    FDataLink.BeginAction();
-    try {
-        Action();
-    } catch (const db::DatabaseError& e) {
-        ShowError(e.message());
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
-    try {
-        FDataLink.EndAction();
-    } catch (const db::DatabaseError& e) {
-        ShowError(e.message());
-    }
-    RepaintAll();
-}
-
-void TvlDBGridV::ShowError(const QString& Text)
-{
-    if (OnError)
-        OnError(Text);
-    else
-        MsgBox(Text, MB_ICONERROR);
-}
-
-void TvlDBGridV::MoveCol(int RawCol, int Direction)
-{
-    WriteEditText();
-    const int last = FModel->columnCount() - 1 + FIndicatorOffset;
-    RawCol = std::clamp(RawCol, FIndicatorOffset, std::max(FIndicatorOffset, last));
-    if (Direction != 0) {
-        while (RawCol >= FIndicatorOffset && RawCol <= last && isColumnHidden(RawToDataColumn(RawCol)))
-            RawCol += Direction;
-        if (RawCol < FIndicatorOffset || RawCol > last)
-            return;
-    }
-    if (RawCol != Col()) {
-        if (!FInColExit) {
-            FInColExit = true;
-            const int before = Col();
-            try {
-                if (OnColExit)
-                    OnColExit();
-            } catch (...) {
-                FInColExit = false;
-                throw;
-            }
-            FInColExit = false;
-            if (Col() != before)
-                return;
-        }
-        HideEditor();
-        const db::DataSet* ds = DataSet();
-        SetCurrentCell(ds && ds->recNo() >= 0 ? ds->recNo() : 0, RawToDataColumn(RawCol));
-        if (OnColEnter)
-            OnColEnter();
-    }
-    const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
-    const int dataCol = RawToDataColumn(Col());
-    if ((mods & Qt::ShiftModifier) && !FTabDown) {
-        FColEnd = dataCol;
-    } else {
-        FColStart = dataCol;
-        FColEnd = dataCol;
-    }
-    G_bGridVWholeRows = mods & Qt::ControlModifier;
-    FBookmarks.SetCurrentRowSelected(!(mods & Qt::ControlModifier));
-    RepaintAll();
-}
-
-bool TvlDBGridV::AtEof() const
-{
-    const db::DataSet* ds = DataSet();
-    return ds && ds->eof();
-}
-
-void TvlDBGridV::MoveToRow(qsizetype Row)
-{
-    db::DataSet* ds = DataSet();
-    if (!ds)
-        return;
-    while (Row >= ds->recordCount() && ds->canFetchMore())
-        ds->fetchMore(std::max<qsizetype>(Row - ds->recordCount() + 1, FModel->fetchBlockSize()));
-    ds->setRecNo(Row);
-    SyncCurrent();
-}
-
-void TvlDBGridV::ClearSelection()
-{
-    FBookmarks.Clear();
-    FSelecting = false;
-}
-
-void TvlDBGridV::MoveRecord(int Distance, bool WithSelection)
-{
-    db::DataSet* ds = DataSet();
-    const auto step = [&] {
-        if (Distance > 0) {
-            for (int i = 0; i < Distance; ++i)
-                ds->next();
-        } else {
-            for (int i = 0; i < -Distance; ++i)
-                ds->prior();
-        }
-        SyncCurrent();
-    };
-    if (WithSelection && (FOptions & dgMultiSelect)
-        && (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)) {
-        if (!FSelecting) {
-            FSelectionAnchor = ds->bookmark();
-            FBookmarks.SetCurrentRowSelected(true);
-            FSelecting = true;
-            step();
-            FBookmarks.SetCurrentRowSelected(true);
-            return;
-        }
-        const int c = db::DataSet::compareBookmarks(ds->bookmark(), FSelectionAnchor);
-        if ((c < 0 && Distance > 0) || (c > 0 && Distance < 0)) {
-            FBookmarks.SetCurrentRowSelected(false);
-            step();
-        } else {
-            step();
-            FBookmarks.SetCurrentRowSelected(true);
-        }
-        return;
-    }
-    ClearSelection();
-    step();
-}
 
 void TvlDBGridV::CancelUntouchedInsert()
 {
@@ -1305,12 +1639,6 @@ void TvlDBGridV::CancelUntouchedInsert()
         ds->cancel();
         SyncCurrent();
     }
-}
-
-bool TvlDBGridV::CanAppend() const
-{
-    const db::DataSet* ds = DataSet();
-    return ds && ds->canModify() && !FReadOnly && (FOptions & dgEditing);
 }
 
 int TvlDBGridV::VisibleRowCount() const
@@ -1338,109 +1666,30 @@ bool TvlDBGridV::IsTabStop(int DataCol) const
     return !c->ReadOnly() && DataSet() && field >= 0 && !DataSet()->field(field).readOnly;
 }
 
-bool TvlDBGridV::TabMove(bool Forward)
+bool TvlDBGridV::OrientedKeyDown(int Key, bool Ctrl)
 {
     db::DataSet* ds = DataSet();
-    const int columns = FModel->columnCount();
-    if (columns == 0)
-        return false;
-    const int start = SelectedIndex();
-    const qsizetype startRow = ds->recNo();
-    int col = start;
-    for (;;) {
-        col += Forward ? 1 : -1;
-        if (col >= columns) {
-            if (ds->recNo() + 1 >= ds->recordCount() && !ds->canFetchMore())
-                return false;
-            ClearSelection();
-            ds->next();
-            SyncCurrent();
-            col = 0;
-        } else if (col < 0) {
-            if (ds->recNo() <= 0)
-                return false;
-            ClearSelection();
-            ds->prior();
-            SyncCurrent();
-            col = columns - 1;
-        }
-        if (col == start && ds->recNo() == startRow)
-            return false;
-        if (IsTabStop(col)) {
-            MoveCol(col + FIndicatorOffset, 0);
-            return true;
-        }
-    }
-}
-
-void TvlDBGridV::DeleteRecords()
-{
-    db::DataSet* ds = DataSet();
-    if (FReadOnly || !ds || ds->recNo() < 0 || !ds->canModify())
-        return;
-    if (!ConfirmDeleteRecords(FOptions, FBookmarks.Count()))
-        return;
-    HideEditor();
-    if (FBookmarks.Count() > 0)
-        FBookmarks.Delete();
-    else
-        ds->deleteRecord();
-    SyncCurrent();
-}
-
-void TvlDBGridV::KeyDown(int Key, Qt::KeyboardModifiers Shift)
-{
-    db::DataSet* ds = DataSet();
-    if (!ds)
-        return;
-    const bool ctrl = Shift & Qt::ControlModifier;
-    if (layoutDirection() == Qt::RightToLeft) {
-        if (Key == Qt::Key_Left)
-            Key = Qt::Key_Right;
-        else if (Key == Qt::Key_Right)
-            Key = Qt::Key_Left;
-    }
-    const bool rowSelect = FOptions & dgRowSelect;
-    const int lastCol = FModel->columnCount() - 1 + FIndicatorOffset;
-    if (ctrl) {
-        switch (Key) {
-        case Qt::Key_Up: case Qt::Key_PageUp: case Qt::Key_Down: case Qt::Key_PageDown:
-        case Qt::Key_Home: case Qt::Key_End:
-            ClearSelection();
-            break;
-        default:
-            break;
-        }
+    if (Ctrl) {
         switch (Key) {
         case Qt::Key_Up:
         case Qt::Key_PageUp:
-            MoveToRow(TopRow());
-            break;
+            MoveToRecord(TopRow());
+            return true;
         case Qt::Key_Down:
         case Qt::Key_PageDown:
-            MoveToRow(BottomRow());
-            break;
+            MoveToRecord(BottomRow());
+            return true;
         case Qt::Key_Left:
             MoveCol(FIndicatorOffset, 1);
-            break;
+            return true;
         case Qt::Key_Right:
-            MoveCol(lastCol, -1);
-            break;
-        case Qt::Key_Home:
-            MoveToRow(0);
-            break;
-        case Qt::Key_End:
-            ds->last();
-            SyncCurrent();
-            break;
-        case Qt::Key_Delete:
-            DeleteRecords();
-            break;
+            MoveCol(FModel->columnCount() - 1 + FIndicatorOffset, -1);
+            return true;
         default:
-            break;
+            return false;
         }
-        return;
     }
+    const bool rowSelect = FOptions & dgRowSelect;
     switch (Key) {
     case Qt::Key_Up:
         if (ds->state() == db::DataSet::State::Insert && !ds->isModified() && !FDataLink.IsModified()
@@ -1448,12 +1697,12 @@ void TvlDBGridV::KeyDown(int Key, Qt::KeyboardModifiers Shift)
             CancelUntouchedInsert();
         else
             MoveRecord(-1, true);
-        break;
+        return true;
     case Qt::Key_Down:
         if (ds->state() == db::DataSet::State::Insert && !ds->isModified() && !FDataLink.IsModified()) {
             if (!(ds->recNo() == ds->recordCount() - 1 && !ds->canFetchMore()))
                 CancelUntouchedInsert();
-            break;
+            return true;
         }
         MoveRecord(1, true);
         if (ds->eof() && CanAppend()) {
@@ -1463,20 +1712,20 @@ void TvlDBGridV::KeyDown(int Key, Qt::KeyboardModifiers Shift)
             FDataLink.ClearModified();
             SyncCurrent();
         }
-        break;
+        return true;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
         ClearSelection();
         const qsizetype page = VisibleRowCount();
-        MoveToRow(std::max<qsizetype>(0, ds->recNo() + (Key == Qt::Key_PageDown ? page : -page)));
-        break;
+        MoveToRecord(std::max<qsizetype>(0, ds->recNo() + (Key == Qt::Key_PageDown ? page : -page)));
+        return true;
     }
     case Qt::Key_Left:
         if (rowSelect)
             MoveRecord(-1, false);
         else
             MoveCol(Col() - 1, -1);
-        break;
+        return true;
     case Qt::Key_Right:
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -1484,100 +1733,10 @@ void TvlDBGridV::KeyDown(int Key, Qt::KeyboardModifiers Shift)
             MoveRecord(1, false);
         else
             MoveCol(Col() + 1, 1);
-        break;
-    case Qt::Key_Home:
-    case Qt::Key_End: {
-        const bool home = Key == Qt::Key_Home;
-        if (FModel->columnCount() <= 1 || rowSelect) {
-            ClearSelection();
-            if (home)
-                MoveToRow(0);
-            else {
-                ds->last();
-                SyncCurrent();
-            }
-        } else {
-            MoveCol(home ? FIndicatorOffset : lastCol, home ? 1 : -1);
-        }
-        break;
-    }
-    case Qt::Key_Insert:
-        if (CanAppend()) {
-            ClearSelection();
-            HideEditor();
-            ds->insert();
-            FDataLink.ClearModified();
-            SyncCurrent();
-        }
-        break;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (!(Shift & Qt::AltModifier)) {
-            FTabDown = true;
-            try {
-                TabMove(Key == Qt::Key_Tab && !(Shift & Qt::ShiftModifier));
-            } catch (...) {
-                FTabDown = false;
-                throw;
-            }
-            FTabDown = false;
-        }
-        break;
-    case Qt::Key_Escape:
-        HideEditor();
-        FDataLink.Reset();
-        ClearSelection();
-        SyncCurrent();
-        break;
-    case Qt::Key_F2:
-        ShowEditor();
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
-}
-
-void TvlDBGridV::keyPressEvent(QKeyEvent* e)
-{
-    if (!DataSet()) {
-        QTableView::keyPressEvent(e);
-        return;
-    }
-    if (e == QKeySequence::Copy) {
-        WMCopy();
-        e->accept();
-        return;
-    }
-    if (e == QKeySequence::Paste) {
-        // As the frame's paste command: the cell editor opens and takes the paste.
-        ShowEditor();
-        if (TDBGridInplaceEdit* editor = InplaceEditor())
-            editor->WMPaste();
-        else if (DataSet()->isEmpty() && CanAppend() && IsTabularPaste(QGuiApplication::clipboard()->text()))
-            PasteGridText(this, QGuiApplication::clipboard()->text());  // no cell to edit yet
-        e->accept();
-        return;
-    }
-    const int key = e->key();
-    const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    // A printable character starts the editor with it, as typing into a cell does.
-    if (!ctrl && !e->text().isEmpty() && e->text().at(0).isPrint() && key != Qt::Key_Escape) {
-        RunAction([&] {
-            if (CanEditModify(currentIndex())) {
-                QTableView::edit(currentIndex(), AnyKeyPressed, e);
-            }
-        });
-        e->accept();
-        return;
-    }
-    RunAction([&] { KeyDown(key, e->modifiers()); });
-    e->accept();
-}
-
-bool TvlDBGridV::focusNextPrevChild(bool)
-{
-    // TAB never leaves the grid.
-    return false;
 }
 
 void TvlDBGridV::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
@@ -1616,25 +1775,10 @@ void TvlDBGridV::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X,
         const int oldCol = Col();
         const bool inIndicator = cellCol >= 0 && cellCol < FIndicatorOffset;
         if (cellRow >= FTitleOffset && cellRow - FTitleOffset != oldRow)
-            MoveToRow(cellRow - FTitleOffset);
+            MoveToRecord(cellRow - FTitleOffset);
         if (cellCol >= FIndicatorOffset)
             MoveCol(cellCol, 0);
-        if ((FOptions & dgMultiSelect) && DataSet()) {
-            const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
-            FSelecting = false;
-            if (mods & Qt::ControlModifier) {
-                FBookmarks.SetCurrentRowSelected(!FBookmarks.CurrentRowSelected());
-            } else {
-                FBookmarks.Clear();
-                if (mods & Qt::ShiftModifier) {
-                    FBookmarks.SelectRange(oldRow, ds->recNo());
-                    FColEnd = RawToDataColumn(Col());
-                } else if (inIndicator) {
-                    FBookmarks.SetCurrentRowSelected(true);
-                }
-                G_bGridVWholeRows = inIndicator;
-            }
-        }
+        PressSelection(oldRow, inIndicator, FLineEnd);
         if (Button == Qt::LeftButton && cellCol >= FIndicatorOffset && oldRow == ds->recNo()
             && oldCol == Col() && cellRow - FTitleOffset == oldRow)
             ShowEditor();
@@ -1666,25 +1810,8 @@ bool TvlDBGridV::eventFilter(QObject* Watched, QEvent* e)
     return QTableView::eventFilter(Watched, e);
 }
 
-void TvlDBGridV::mousePressEvent(QMouseEvent* e)
-{
-    e->accept();
-}
-
-void TvlDBGridV::mouseReleaseEvent(QMouseEvent* e)
-{
-    e->accept();
-}
-
 void TvlDBGridV::mouseMoveEvent(QMouseEvent* e)
 {
-    e->accept();
-}
-
-void TvlDBGridV::mouseDoubleClickEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton)
-        RunAction([&] { ShowEditor(); });
     e->accept();
 }
 
@@ -1726,68 +1853,18 @@ void TvlDBGridV::focusOutEvent(QFocusEvent* e)
 
 // --- clipboard --------------------------------------------------------------------------------
 
-TDBGridInplaceEdit* TvlDBGridV::InplaceEditor() const
+TGridCopyRange TvlDBGridV::CopyRange() const
 {
-    if (state() != EditingState)
-        return nullptr;
-    return qobject_cast<TDBGridInplaceEdit*>(indexWidget(currentIndex()));
-}
-
-void TvlDBGridV::GridHandOver(const QString& Text, int Key, Qt::KeyboardModifiers Shift)
-{
-    if (QWidget* editor = indexWidget(currentIndex())) {
-        static_cast<QLineEdit*>(editor)->setText(Text);
-        WriteEditText();
-    }
-    HideEditor();
-    QKeyEvent key(QEvent::KeyPress, Key, Shift);
-    QCoreApplication::sendEvent(this, &key);
-}
-
-void TvlDBGridV::WMCopy()
-{
-    db::DataSet* ds = DataSet();
-    if (!ds)
-        return;
-    if (FBookmarks.Count() == 0) {
-        const int field = SelectedField();
-        if (field >= 0 && ds->recNo() >= 0)
-            QGuiApplication::clipboard()->setText(GridFieldText(*ds, ds->recNo(), field));
-        return;
-    }
     TGridCopyRange range;
-    range.Start = FColStart;
-    range.End = FColEnd;
+    range.Start = FLineStart;
+    range.End = FLineEnd;
     range.Whole = G_bGridVWholeRows;
-    range.Visible.assign(size_t(ds->fieldCount()), true);
+    range.Visible.assign(size_t(DataSet()->fieldCount()), true);
     for (int i = 0; i < FColumns.Count(); ++i) {
         const int field = FColumns.Items(i)->Field();
         if (field >= 0 && !FColumns.Items(i)->Showing())
             range.Visible[size_t(field)] = false;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        QGuiApplication::clipboard()->setText(GridCopyText(*ds, FBookmarks.List(), range));
-    } catch (const db::DatabaseError& e) {
-        ShowError(e.message());
-    }
-    QApplication::restoreOverrideCursor();
+    return range;
 }
 
-void TvlDBGridV::GridDisableControls()
-{
-    if (FControlsDisabled)
-        return;
-    FControlsDisabled = true;
-    FModel->setDataSet(nullptr);
-}
-
-void TvlDBGridV::GridEnableControls()
-{
-    if (!FControlsDisabled)
-        return;
-    FControlsDisabled = false;
-    FModel->setDataSet(DataSet());
-    LayoutChanged();
-    SyncCurrent();
-}

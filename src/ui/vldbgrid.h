@@ -290,41 +290,174 @@ struct TGridCoord {
     int Y = -1;
 };
 
-class TvlIndicatorHeader;
-class TvlDBGridDelegate;
+/// A cell's text as both grids show it: dates in the short formats, binary values as "(BLOB)".
+QString GridDisplayText(const QModelIndex& Index);
 
-/// The data grid with one record per row. The data set is not owned.
-class TvlDBGridV : public QTableView, public IDBGridEditHost {
+struct TGridCopyRange;
+
+/// What both data grids share, whichever way they turn the records: the link, the selected
+/// records, the options, the record moves, the keys that mean the same in both, the cell editor
+/// and the clipboard. A "field line" is a data column of TvlDBGridV and a data row of TvlDBGridH;
+/// the subclass says how it moves between them. The data set is not owned.
+class TvlCustomDBGrid : public QTableView, public IDBGridEditHost {
     Q_OBJECT
 public:
-    static constexpr int IndicatorWidth = 11;
     static constexpr TDBGridOptions DefaultOptions = dgEditing | dgAlwaysShowEditor | dgTitles
         | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs | dgConfirmDelete | dgCancelOnExit;
 
-    explicit TvlDBGridV(QWidget* parent = nullptr);
-    ~TvlDBGridV() override;
+    ~TvlCustomDBGrid() override;
 
     /// Replaces the data set (null closes the link); the selection is emptied.
     void SetDataSet(db::DataSet* DataSet);
     db::DataSet* DataSet() const { return FDataLink.DataSet(); }
-    db::DataSetModel* DataModel() const { return FModel; }
     TGridDataLink* DataLink() { return &FDataLink; }
-    TDBGridColumns* Columns() { return &FColumns; }
-    TBookmarkList* SelectedRows() { return &FBookmarks; }
 
     TDBGridOptions Options() const { return FOptions; }
     void SetOptions(TDBGridOptions Value);
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value) { FReadOnly = Value; }
-    int ColStart() const { return FColStart; }
-    int ColEnd() const { return FColEnd; }
-    void SetColStart(int Value) { FColStart = Value; }
-    void SetColEnd(int Value) { FColEnd = Value; }
     int IndicatorOffset() const { return FIndicatorOffset; }
     int TitleOffset() const { return FTitleOffset; }
-    TGridCoord SelectedCell() const { return FSelectedCell; }
     QFont TitleFont() const { return FTitleFont; }
     void SetTitleFont(const QFont& Value);
+
+    /// Runs the layout again: lines, field map, sizes.
+    virtual void LayoutChanged() = 0;
+    /// The key map, with Shift as the key event gave it (Ctrl forms); selection reads the keys.
+    void KeyDown(int Key, Qt::KeyboardModifiers Shift);
+    /// The indicator images: arrow, edit, insert, multi dot, multi arrow.
+    const QPixmap& Indicator(int Index) const { return FIndicators[Index]; }
+    /// The indicator image of a record, -1 for none.
+    int IndicatorImage(qsizetype Record) const;
+    /// Whether the cell of a field line (data numbering) and a record is painted in the
+    /// highlight colours.
+    bool HighlightCell(int DataLine, qsizetype Record, bool IsCurrentCell) const;
+
+    /// Puts the selected block on the clipboard as tab-separated lines (or, with no record
+    /// selected, the current cell's raw value). Ctrl+C and the frame's copy command.
+    void WMCopy() override;
+    /// The open cell editor, null when none.
+    TDBGridInplaceEdit* InplaceEditor() const;
+
+    QWidget* GridWidget() override { return this; }
+    db::DataSet* GridDataSet() const override { return DataSet(); }
+    TGridDataLink* GridDataLink() override { return &FDataLink; }
+    TBookmarkList* GridSelectedRecords() override { return &FBookmarks; }
+    unsigned GridOptions() const override { return FOptions; }
+    bool GridCanEditModify() const override { return CanEditModify(currentIndex()); }
+    void GridHandOver(const QString& Text, int Key, Qt::KeyboardModifiers Shift) override;
+    void GridHideEditor() override { HideEditor(); }
+    void GridShowError(const QString& Text) override { ShowError(Text); }
+    void GridDisableControls() override;
+    void GridEnableControls() override;
+
+    /// Errors of the data set and of the commit go here; without a handler to MsgBox.
+    std::function<void(const QString&)> OnError;
+
+protected:
+    explicit TvlCustomDBGrid(QWidget* parent);
+
+    // The orientation.
+    /// The header that paints the indicator images; the header whose sections the user sizes.
+    virtual QHeaderView* IndicatorView() const = 0;
+    virtual QHeaderView* SizingHeader() const = 0;
+    /// Number of field lines; the current one in grid numbering.
+    virtual int FieldLineCount() const = 0;
+    virtual int CurrentFieldLine() const = 0;
+    /// The model index of a record's cell in a field line; invalid outside the model.
+    virtual QModelIndex CellIndex(qsizetype Record, int DataLine) const = 0;
+    virtual int LineOf(const QModelIndex& Index) const = 0;
+    virtual bool LineHidden(int DataLine) const = 0;
+    /// The column's or row's own read-only flag; false for a line it does not have.
+    virtual bool LineReadOnly(int DataLine) const = 0;
+    virtual bool IsTabStop(int DataLine) const = 0;
+    /// The handlers of leaving and entering a field line.
+    virtual void LineExit() = 0;
+    virtual void LineEnter() = 0;
+    /// What a field-line move does to the current record's selection.
+    virtual void SelectAfterLineMove(bool Ctrl) = 0;
+    /// The keys whose meaning turns with the grid (arrows, pages, Enter); false for the others.
+    virtual bool OrientedKeyDown(int Key, bool Ctrl) = 0;
+    /// The part of the records the copy takes (range, whole flag, visible fields).
+    virtual TGridCopyRange CopyRange() const = 0;
+    /// Whether the flag "selected records count in every field line" is set.
+    virtual bool& WholeFlag() const = 0;
+
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void changeEvent(QEvent* e) override;
+
+    void LinkActive(bool Value);
+    /// The view's current index follows the data set's current record.
+    void SyncCurrent();
+    void SetCurrentCell(qsizetype Record, int DataLine);
+    bool CanEditModify(const QModelIndex& Index) const;
+    /// The steps every change of the current field line goes through. RawLine in grid numbering.
+    void MoveLine(int RawLine, int Direction);
+    /// The grid's own action, bracketed: errors go to the error display, and the automatic
+    /// commit runs at the end when the action wrote.
+    void RunAction(const std::function<void()>& Action);
+    void ShowError(const QString& Text);
+    void ShowEditor();
+    void WriteEditText();
+    void HideEditor();
+    void MoveToRecord(qsizetype Record);
+    void MoveRecord(int Distance, bool WithSelection);
+    void ClearSelection();
+    bool CanAppend() const;
+    void DeleteRecords();
+    bool TabMove(bool Forward);
+    /// The selection part of a press after the grid moved to the pressed cell: Ctrl toggles the
+    /// current record, Shift selects from OldRecord and ends the field range at RangeEnd, a
+    /// plain press selects the current record only in the indicator.
+    void PressSelection(qsizetype OldRecord, bool InIndicator, int& RangeEnd);
+    void RepaintAll();
+
+    TGridDataLink FDataLink;
+    db::DataSetModel* FModel = nullptr;
+    TBookmarkList FBookmarks;
+    QPixmap FIndicators[5];
+    QFont FTitleFont;
+    TDBGridOptions FOptions = DefaultOptions;
+    bool FReadOnly = false;
+    int FTitleOffset = 1;
+    int FIndicatorOffset = 1;
+    bool FSelecting = false;
+    QByteArray FSelectionAnchor;
+    bool FInLayout = false;
+    bool FTabDown = false;
+    bool FControlsDisabled = false;
+    bool FPressed = false;  // a press the grid handled; its release fires OnCellClick
+    int FLineStart = 0;     // ColStart / RowStart
+    int FLineEnd = 0;       // ColEnd / RowEnd
+    bool FInLineExit = false;
+};
+
+class TvlIndicatorHeader;
+class TvlDBGridDelegate;
+
+/// The data grid with one record per row. The data set is not owned.
+class TvlDBGridV : public TvlCustomDBGrid {
+    Q_OBJECT
+public:
+    static constexpr int IndicatorWidth = 11;
+
+    explicit TvlDBGridV(QWidget* parent = nullptr);
+    ~TvlDBGridV() override;
+
+    db::DataSetModel* DataModel() const { return FModel; }
+    TDBGridColumns* Columns() { return &FColumns; }
+    TBookmarkList* SelectedRows() { return &FBookmarks; }
+
+    int ColStart() const { return FLineStart; }
+    int ColEnd() const { return FLineEnd; }
+    void SetColStart(int Value) { FLineStart = Value; }
+    void SetColEnd(int Value) { FLineEnd = Value; }
+    TGridCoord SelectedCell() const { return FSelectedCell; }
 
     int FieldCount() const { return FDataLink.FieldCount(); }
     /// The field index shown by data column Index, -1 when none.
@@ -346,21 +479,12 @@ public:
     int DefaultRowHeight() const { return FDefaultRowHeight; }
     int TitleRowHeight() const { return FTitleRowHeight; }
 
-    /// Runs the layout again: columns, field map, widths, row heights.
-    void LayoutChanged();
+    void LayoutChanged() override;
 
     /// The steps every change of the current column goes through. RawCol in grid numbering.
-    void MoveCol(int RawCol, int Direction);
-    /// The key map, with Shift as the key event gave it (Ctrl forms); selection reads the keys.
-    void KeyDown(int Key, Qt::KeyboardModifiers Shift);
+    void MoveCol(int RawCol, int Direction) { MoveLine(RawCol, Direction); }
     /// A press at (X, Y) in the grid's own coordinates (the indicator column starts at 0).
     void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    /// Whether a data cell is painted in the highlight colours.
-    bool HighlightCell(int DataCol, qsizetype DataRow, bool IsCurrentCell) const;
-    /// The indicator images: arrow, edit, insert, multi dot, multi arrow.
-    const QPixmap& Indicator(int Index) const { return FIndicators[Index]; }
-    /// The indicator image of a data row, -1 for none.
-    int IndicatorImage(qsizetype DataRow) const;
 
     /// Cell painting: the grid's colours are already in Option.palette (highlight applied).
     std::function<void(QPainter*, const QRect&, int DataCol, TColumn*, const QStyleOptionViewItem&)> OnDrawColumnCell;
@@ -368,96 +492,47 @@ public:
     std::function<void(TColumn*)> OnCellClick;
     std::function<void()> OnColEnter;
     std::function<void()> OnColExit;
-    /// Errors of the data set and of the commit go here; without a handler to MsgBox.
-    std::function<void(const QString&)> OnError;
-
-    /// Puts the selected block on the clipboard as tab-separated lines (or, with no record
-    /// selected, the current cell's raw value). Ctrl+C and the frame's copy command.
-    void WMCopy() override;
-    /// The open cell editor, null when none.
-    TDBGridInplaceEdit* InplaceEditor() const;
-
-    QWidget* GridWidget() override { return this; }
-    db::DataSet* GridDataSet() const override { return DataSet(); }
-    TGridDataLink* GridDataLink() override { return &FDataLink; }
-    TBookmarkList* GridSelectedRecords() override { return &FBookmarks; }
-    unsigned GridOptions() const override { return FOptions; }
-    bool GridCanEditModify() const override { return CanEditModify(currentIndex()); }
-    void GridHandOver(const QString& Text, int Key, Qt::KeyboardModifiers Shift) override;
-    void GridHideEditor() override { HideEditor(); }
-    void GridShowError(const QString& Text) override { ShowError(Text); }
-    void GridDisableControls() override;
-    void GridEnableControls() override;
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
-    bool focusNextPrevChild(bool next) override;
-    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool eventFilter(QObject* Watched, QEvent* e) override;
-    void changeEvent(QEvent* e) override;
+
+    QHeaderView* IndicatorView() const override;
+    QHeaderView* SizingHeader() const override { return horizontalHeader(); }
+    int FieldLineCount() const override;
+    int CurrentFieldLine() const override { return Col(); }
+    QModelIndex CellIndex(qsizetype Record, int DataCol) const override;
+    int LineOf(const QModelIndex& Index) const override { return Index.column(); }
+    bool LineHidden(int DataCol) const override { return isColumnHidden(DataCol); }
+    bool LineReadOnly(int DataCol) const override;
+    bool IsTabStop(int DataCol) const override;
+    void LineExit() override;
+    void LineEnter() override;
+    void SelectAfterLineMove(bool Ctrl) override;
+    bool OrientedKeyDown(int Key, bool Ctrl) override;
+    TGridCopyRange CopyRange() const override;
+    bool& WholeFlag() const override;
 
 private:
     friend class TvlIndicatorHeader;
     friend class TvlDBGridDelegate;
     friend class TColumn;
 
-    void LinkActive(bool Value);
     void SetColumnAttributes();
     void UpdateRowHeights();
     void OnSectionResized(int Section, int OldSize, int NewSize);
-    /// The grid's own action, bracketed: errors go to the error display, and the automatic
-    /// commit runs at the end when the action wrote.
-    void RunAction(const std::function<void()>& Action);
-    void ShowError(const QString& Text);
-    void WriteEditText();
-    void HideEditor();
-    bool CanEditModify(const QModelIndex& Index) const;
-    void ShowEditor();
-    bool AtEof() const;
-    void MoveToRow(qsizetype Row);
-    void MoveRecord(int Distance, bool WithSelection);
-    void ClearSelection();
     void CancelUntouchedInsert();
-    bool CanAppend() const;
-    void DeleteRecords();
-    bool TabMove(bool Forward);
-    bool IsTabStop(int DataCol) const;
     int VisibleRowCount() const;
     qsizetype TopRow() const;
     qsizetype BottomRow() const;
-    void SetCurrentCell(qsizetype Row, int DataCol);
-    void SyncCurrent();
-    void RepaintAll();
 
-    TGridDataLink FDataLink;
-    db::DataSetModel* FModel = nullptr;
     TDBGridColumns FColumns{this};
-    TBookmarkList FBookmarks;
     TvlIndicatorHeader* FIndicatorHeader = nullptr;
     TvlDBGridDelegate* FDelegate = nullptr;
-    QPixmap FIndicators[5];
-    QFont FTitleFont;
-    TDBGridOptions FOptions = DefaultOptions;
-    bool FReadOnly = false;
-    int FTitleOffset = 1;
-    int FIndicatorOffset = 1;
-    int FColStart = 0;
-    int FColEnd = 0;
-    bool FSelecting = false;
-    QByteArray FSelectionAnchor;
     TGridCoord FSelectedCell;
-    bool FInColExit = false;
-    bool FInLayout = false;
     bool FUpdateFields = true;
     int FDefaultRowHeight = 0;
     int FTitleRowHeight = 0;
-    bool FTabDown = false;
-    bool FControlsDisabled = false;
-    bool FPressed = false;  // a press the grid handled; its release fires OnCellClick
 };

@@ -9,12 +9,18 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTransposeProxyModel>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -139,6 +145,73 @@ void TRowTitle::SetAlignment(Qt::Alignment Value)
     FRow->Changed();
 }
 
+void TRowTitle::RestoreDefaults()
+{
+    FCaption.clear();
+    FCaptionAssigned = false;
+    FAlignment = Qt::AlignLeft;
+    FRow->FAssignedValues &= ~(cvTitleCaption | cvTitleAlignment | cvTitleColor | cvTitleFont);
+}
+
+void TRowTitle::Assign(const TRowTitle& Source)
+{
+    const TColumnValues assigned = Source.FRow->FAssignedValues;
+    if (assigned & cvTitleCaption) {
+        FCaption = Source.FCaption;
+        FCaptionAssigned = true;
+        FRow->FAssignedValues |= cvTitleCaption;
+    }
+    if (assigned & cvTitleAlignment) {
+        FAlignment = Source.FAlignment;
+        FRow->FAssignedValues |= cvTitleAlignment;
+    }
+}
+
+void TRow::RestoreDefaults()
+{
+    FTitle.RestoreDefaults();
+    FAssignedValues = 0;
+    FColor = QColor();
+    FFont = QFont();
+    FAlignment = Qt::AlignLeft;
+    FReadOnly = false;
+    FButtonStyle = cbsAuto;
+    FPickList.clear();
+    Changed();
+}
+
+void TRow::CopyFrom(const TRow& Source)
+{
+    FFieldName = Source.FFieldName;
+    const TColumnValues assigned = Source.FAssignedValues;
+    if (assigned & cvColor)
+        FColor = Source.FColor;
+    if (assigned & cvFont)
+        FFont = Source.FFont;
+    if (assigned & cvAlignment)
+        FAlignment = Source.FAlignment;
+    if (assigned & cvReadOnly)
+        FReadOnly = Source.FReadOnly;
+    FAssignedValues = assigned & (cvColor | cvFont | cvAlignment | cvReadOnly);
+    FTitle.Assign(Source.FTitle);
+    FButtonStyle = Source.FButtonStyle;
+    FVisible = Source.FVisible;
+    FExpanded = Source.FExpanded;
+    FPickList = Source.FPickList;
+    FDropDownRows = Source.FDropDownRows;
+}
+
+void TRow::Assign(const TRow& Source)
+{
+    if (&Source == this)
+        return;
+    RestoreDefaults();
+    CopyFrom(Source);
+    // The field and the caption may change: the map and the title column's width follow.
+    if (TvlDBGridH* g = Grid())
+        g->LayoutChanged();
+}
+
 int TDBGridRows::IndexOf(const TRow* Row) const
 {
     for (size_t i = 0; i < FItems.size(); ++i) {
@@ -197,6 +270,126 @@ void TDBGridRows::RestoreDefaults()
     Clear();
     if (FGrid)
         FGrid->LayoutChanged();
+}
+
+void TDBGridRows::Assign(const TDBGridRows& Source)
+{
+    if (&Source == this)
+        return;
+    std::vector<std::unique_ptr<TRow>> items;
+    // Copies without a repaint per row: the grid lays out once at the end.
+    for (int i = 0; i < Source.Count(); ++i) {
+        items.push_back(std::make_unique<TRow>(this));
+        items.back()->CopyFrom(*Source.Items(i));
+    }
+    FItems = std::move(items);
+    if (FGrid)
+        FGrid->LayoutChanged();
+}
+
+static QJsonObject RowToJson(const TRow& Row)
+{
+    QJsonObject o;
+    const TColumnValues assigned = Row.AssignedValues();
+    if (!Row.FieldName().isEmpty())
+        o[QStringLiteral("FieldName")] = Row.FieldName();
+    if (assigned & cvAlignment)
+        o[QStringLiteral("Alignment")] = int(Row.Alignment());
+    if (Row.ButtonStyle() != cbsAuto)
+        o[QStringLiteral("ButtonStyle")] = int(Row.ButtonStyle());
+    if (assigned & cvColor)
+        o[QStringLiteral("Color")] = Row.Color().name(QColor::HexArgb);
+    if (Row.DropDownRows() != 7)
+        o[QStringLiteral("DropDownRows")] = Row.DropDownRows();
+    if (!Row.Expanded())
+        o[QStringLiteral("Expanded")] = false;
+    if (assigned & cvFont)
+        o[QStringLiteral("Font")] = Row.Font().toString();
+    if (!Row.PickList().isEmpty())
+        o[QStringLiteral("PickList")] = QJsonArray::fromStringList(Row.PickList());
+    if (assigned & cvReadOnly)
+        o[QStringLiteral("ReadOnly")] = Row.ReadOnly();
+    QJsonObject title;
+    if (assigned & cvTitleAlignment)
+        title[QStringLiteral("Alignment")] = int(Row.Title()->Alignment());
+    if (assigned & cvTitleCaption)
+        title[QStringLiteral("Caption")] = Row.Title()->Caption();
+    o[QStringLiteral("Title")] = title;
+    o[QStringLiteral("Visible")] = Row.Visible();
+    return o;
+}
+
+void TDBGridRows::SaveToStream(QIODevice& Device) const
+{
+    QJsonArray rows;
+    for (const auto& r : FItems)
+        rows.append(RowToJson(*r));
+    QJsonObject root;
+    root[QStringLiteral("Rows")] = rows;
+    Device.write(QJsonDocument(root).toJson());
+}
+
+void TDBGridRows::LoadFromStream(QIODevice& Device)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(Device.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.object().value(QStringLiteral("Rows")).isArray())
+        FailGridOperation(QStringLiteral("行の定義として読めません: %1").arg(error.errorString()));
+    TDBGridRows loaded(nullptr);
+    for (const QJsonValue v : doc.object().value(QStringLiteral("Rows")).toArray()) {
+        const QJsonObject o = v.toObject();
+        TRow* r = loaded.Add();
+        r->FFieldName = o.value(QStringLiteral("FieldName")).toString();
+        if (o.contains(QStringLiteral("Alignment"))) {
+            r->FAlignment = Qt::Alignment(o.value(QStringLiteral("Alignment")).toInt());
+            r->FAssignedValues |= cvAlignment;
+        }
+        r->FButtonStyle = TColumnButtonStyle(std::clamp(o.value(QStringLiteral("ButtonStyle")).toInt(cbsAuto), int(cbsAuto), int(cbsNone)));
+        if (o.contains(QStringLiteral("Color"))) {
+            r->FColor = QColor(o.value(QStringLiteral("Color")).toString());
+            r->FAssignedValues |= cvColor;
+        }
+        r->FDropDownRows = o.value(QStringLiteral("DropDownRows")).toInt(7);
+        r->FExpanded = o.value(QStringLiteral("Expanded")).toBool(true);
+        if (o.contains(QStringLiteral("Font"))) {
+            r->FFont.fromString(o.value(QStringLiteral("Font")).toString());
+            r->FAssignedValues |= cvFont;
+        }
+        for (const QJsonValue p : o.value(QStringLiteral("PickList")).toArray())
+            r->FPickList << p.toString();
+        if (o.contains(QStringLiteral("ReadOnly"))) {
+            r->FReadOnly = o.value(QStringLiteral("ReadOnly")).toBool();
+            r->FAssignedValues |= cvReadOnly;
+        }
+        const QJsonObject title = o.value(QStringLiteral("Title")).toObject();
+        if (title.contains(QStringLiteral("Alignment"))) {
+            r->FTitle.FAlignment = Qt::Alignment(title.value(QStringLiteral("Alignment")).toInt());
+            r->FAssignedValues |= cvTitleAlignment;
+        }
+        if (title.contains(QStringLiteral("Caption"))) {
+            r->FTitle.FCaption = title.value(QStringLiteral("Caption")).toString();
+            r->FTitle.FCaptionAssigned = true;
+            r->FAssignedValues |= cvTitleCaption;
+        }
+        r->FVisible = o.value(QStringLiteral("Visible")).toBool(true);
+    }
+    Assign(loaded);
+}
+
+void TDBGridRows::SaveToFile(const QString& FileName) const
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        FailGridOperation(f.errorString());
+    SaveToStream(f);
+}
+
+void TDBGridRows::LoadFromFile(const QString& FileName)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        FailGridOperation(f.errorString());
+    LoadFromStream(f);
 }
 
 // --- painting ---------------------------------------------------------------------------------
@@ -267,23 +460,6 @@ static void MakeIndicatorsH(QPixmap* Images)
     }
 }
 
-static QString CellDisplayText(const QModelIndex& index)
-{
-    const QVariant v = index.data(Qt::DisplayRole);
-    if (v.isNull())
-        return QString();
-    switch (v.typeId()) {
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
-    case QMetaType::QByteArray:
-        return QStringLiteral("(BLOB)");
-    default:
-        return v.toString();
-    }
-}
-
 // Model rows are fields and columns records (the proxy's view of the data set).
 class TvlDBGridHDelegate : public QStyledItemDelegate {
 public:
@@ -305,7 +481,7 @@ public:
         p->setPen(text);
         p->setFont(row ? row->Font() : opt.font);
         p->drawText(r, int((row ? row->Alignment() : Qt::AlignLeft) | Qt::AlignVCenter) | Qt::TextSingleLine,
-                    CellDisplayText(index));
+                    GridDisplayText(index));
         if (FGrid->OnDrawRowCell)
             FGrid->OnDrawRowCell(p, opt.rect, index.row(), row, opt);
         if (current && FGrid->hasFocus()) {
@@ -328,13 +504,13 @@ public:
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
-        static_cast<QLineEdit*>(editor)->setText(CellDisplayText(index));
+        static_cast<QLineEdit*>(editor)->setText(GridDisplayText(index));
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         const QString s = static_cast<QLineEdit*>(editor)->text();
-        if (s == CellDisplayText(index))
+        if (s == GridDisplayText(index))
             return;
         model->setData(index, s, Qt::EditRole);
         FGrid->DataLink()->Modified();
@@ -373,17 +549,10 @@ private:
     TvlDBGridH* FGrid;
 };
 
-class TvlDBGridHModel : public db::DataSetModel {
-public:
-    using db::DataSetModel::DataSetModel;
-    bool submit() override { return true; }
-};
-
 // --- grid -------------------------------------------------------------------------------------
 
 TvlDBGridH::TvlDBGridH(QWidget* parent)
-    : QTableView(parent),
-      FBookmarks(&FDataLink, [this](int) { RepaintAll(); })
+    : TvlCustomDBGrid(parent)
 {
     static const bool registered = [] {
         RegisterControlOptionApplier([](QWidget* w) {
@@ -400,7 +569,6 @@ TvlDBGridH::TvlDBGridH(QWidget* parent)
     (void)registered;
 
     MakeIndicatorsH(FIndicators);
-    FModel = new TvlDBGridHModel(this);
     FProxy = new QTransposeProxyModel(this);
     FProxy->setSourceModel(FModel);
     setModel(FProxy);
@@ -408,84 +576,73 @@ TvlDBGridH::TvlDBGridH(QWidget* parent)
     setHorizontalHeader(FIndicatorRow);
     FDelegate = new TvlDBGridHDelegate(this);
     setItemDelegate(FDelegate);
-    setSelectionMode(NoSelection);
-    setTabKeyNavigation(false);
     setHorizontalScrollMode(ScrollPerItem);
     setVerticalScrollMode(ScrollPerPixel);
-    setEditTriggers(AnyKeyPressed | EditKeyPressed);
     verticalHeader()->setSectionsClickable(false);
     verticalHeader()->setHighlightSections(false);
     verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     FIndicatorRow->setSectionResizeMode(QHeaderView::Interactive);
     FIndicatorRow->setDefaultSectionSize(FDefaultColWidth);
-    FTitleFont = font();
     viewport()->installEventFilter(this);
     FIndicatorRow->viewport()->installEventFilter(this);
     verticalHeader()->viewport()->installEventFilter(this);
     connect(FIndicatorRow, &QHeaderView::sectionResized, this, &TvlDBGridH::OnSectionResized);
-    connect(FModel, &db::DataSetModel::errorOccurred, this,
-            [this](const db::DatabaseError& e) { ShowError(e.message()); });
+    connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, &TvlDBGridH::OnRecordScroll);
     LayoutChanged();
 }
 
 TvlDBGridH::~TvlDBGridH() = default;
 
-void TvlDBGridH::SetDataSet(db::DataSet* DataSet)
+QHeaderView* TvlDBGridH::IndicatorView() const
 {
-    if (DataSet == FDataLink.DataSet())
-        return;
-    FBookmarks.Clear();
-    if (FDataLink.DataSet())
-        disconnect(FDataLink.DataSet(), nullptr, this, nullptr);
-    FDataLink.SetDataSet(DataSet);
-    FModel->setDataSet(DataSet);
-    if (DataSet) {
-        connect(DataSet, &db::DataSet::currentChanged, this, [this] { SyncCurrent(); });
-        connect(DataSet, &db::DataSet::stateChanged, this, [this] { FIndicatorRow->viewport()->update(); });
-        connect(DataSet, &QObject::destroyed, this, [this] { SetDataSet(nullptr); });
-    }
-    LinkActive(DataSet != nullptr);
+    return FIndicatorRow;
 }
 
-void TvlDBGridH::LinkActive(bool Value)
+QHeaderView* TvlDBGridH::SizingHeader() const
 {
-    HideEditor();
-    FBookmarks.LinkActive(Value);
-    FSelecting = false;
-    LayoutChanged();
-    if (Value && DataSet()->recNo() < 0 && !DataSet()->isEmpty())
-        DataSet()->first();
-    SyncCurrent();
+    return FIndicatorRow;
 }
 
-void TvlDBGridH::SetOptions(TDBGridOptions Value)
+bool& TvlDBGridH::WholeFlag() const
 {
-    if (Value & dgRowSelect)
-        Value &= ~(dgEditing | dgAlwaysShowEditor);
-    const TDBGridOptions old = FOptions;
-    FOptions = Value;
-    if ((old & dgMultiSelect) && !(Value & dgMultiSelect))
-        FBookmarks.Clear();
-    setShowGrid(Value & (dgColLines | dgRowLines));
-    FIndicatorRow->setSectionResizeMode((Value & dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
-    if (old != Value)
-        LayoutChanged();
+    return G_bGridHWholeColumns;
 }
 
-void TvlDBGridH::SetTitleFont(const QFont& Value)
+int TvlDBGridH::FieldLineCount() const
 {
-    FTitleFont = Value;
-    LayoutChanged();
+    return FProxy->rowCount();
 }
 
-void TvlDBGridH::changeEvent(QEvent* e)
+QModelIndex TvlDBGridH::CellIndex(qsizetype Record, int DataRow) const
 {
-    QTableView::changeEvent(e);
-    if (e->type() == QEvent::FontChange && !FInLayout) {
-        FTitleFont = font();
-        LayoutChanged();
-    }
+    if (Record < 0 || DataRow < 0 || Record >= FProxy->columnCount() || DataRow >= FProxy->rowCount())
+        return QModelIndex();
+    return FProxy->index(DataRow, int(Record));
+}
+
+bool TvlDBGridH::LineReadOnly(int DataRow) const
+{
+    return DataRow >= 0 && DataRow < FRows.Count() && FRows.Items(DataRow)->ReadOnly();
+}
+
+void TvlDBGridH::LineExit()
+{
+    if (OnRowExit)
+        OnRowExit();
+}
+
+void TvlDBGridH::LineEnter()
+{
+    if (OnRowEnter)
+        OnRowEnter();
+}
+
+void TvlDBGridH::SelectAfterLineMove(bool)
+{
+    // Unlike the row grid, the current record is selected whatever Ctrl says.
+    if (DataSet() && DataSet()->recNo() >= 0)
+        FBookmarks.SetCurrentRowSelected(true);
 }
 
 void TvlDBGridH::SetDefaultColWidth(int Value)
@@ -575,13 +732,6 @@ void TvlDBGridH::RepaintRow(int DataRow)
     viewport()->update(QRect(0, y, viewport()->width(), rowHeight(DataRow)));
 }
 
-void TvlDBGridH::RepaintAll()
-{
-    viewport()->update();
-    if (FIndicatorRow)
-        FIndicatorRow->viewport()->update();
-}
-
 // --- current cell -----------------------------------------------------------------------------
 
 int TvlDBGridH::RecordCount() const
@@ -626,254 +776,9 @@ QRect TvlDBGridH::GetCellRect(int ACol, int ARow) const
     return visualRect(FProxy->index(dataRow, record)).translated(viewport()->geometry().topLeft());
 }
 
-void TvlDBGridH::SetCurrentCell(qsizetype Record, int DataRow)
-{
-    if (Record < 0 || DataRow < 0 || Record >= FProxy->columnCount() || DataRow >= FProxy->rowCount())
-        return;
-    const QModelIndex index = FProxy->index(DataRow, int(Record));
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    scrollTo(index);
-}
-
-void TvlDBGridH::SyncCurrent()
-{
-    if (FControlsDisabled)
-        return;
-    const db::DataSet* ds = DataSet();
-    if (ds && ds->state() == db::DataSet::State::Browse)
-        FDataLink.ClearModified();
-    if (!ds || ds->recNo() < 0) {
-        RepaintAll();
-        return;
-    }
-    const int row = currentIndex().isValid() ? currentIndex().row() : std::max(0, FRowStart);
-    SetCurrentCell(ds->recNo(), std::min(row, FProxy->rowCount() - 1));
-    RepaintAll();
-}
-
-int TvlDBGridH::IndicatorImage(qsizetype Record) const
-{
-    const db::DataSet* ds = DataSet();
-    if (!ds)
-        return -1;
-    const bool current = Record == ds->recNo();
-    const bool selected = (FOptions & dgMultiSelect) && FBookmarks.RowSelected(Record);
-    if (current) {
-        if (ds->state() == db::DataSet::State::Edit)
-            return 1;
-        if (ds->state() == db::DataSet::State::Insert)
-            return 2;
-        return selected ? 4 : 0;
-    }
-    return selected ? 3 : -1;
-}
-
-bool TvlDBGridH::HighlightCell(int DataRow, qsizetype Record, bool IsCurrentCell) const
-{
-    const bool marked = ((FOptions & dgMultiSelect) && DataSet() && FBookmarks.RowSelected(Record))
-        || (IsCurrentCell && ((FOptions & dgAlwaysShowSelection) || hasFocus()));
-    if (!marked)
-        return false;
-    return G_bGridHWholeColumns || (DataRow >= std::min(FRowStart, FRowEnd) && DataRow <= std::max(FRowStart, FRowEnd));
-}
-
 // --- editing ----------------------------------------------------------------------------------
 
-bool TvlDBGridH::CanEditModify(const QModelIndex& Index) const
-{
-    const db::DataSet* ds = DataSet();
-    if (FReadOnly || !(FOptions & dgEditing) || !ds || !ds->canModify() || !Index.isValid())
-        return false;
-    if (Index.row() >= FRows.Count() || FRows.Items(Index.row())->ReadOnly())
-        return false;
-    const int field = FDataLink.Fields(Index.row());
-    if (field < 0 || ds->field(field).readOnly)
-        return false;
-    return ds->field(field).kind != db::Field::Kind::Bytes;
-}
-
-bool TvlDBGridH::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
-{
-    if (trigger != AllEditTriggers && trigger != EditKeyPressed && trigger != AnyKeyPressed
-        && trigger != DoubleClicked)
-        return QTableView::edit(index, trigger, event);
-    if (!CanEditModify(index))
-        return false;
-    return QTableView::edit(index, trigger, event);
-}
-
-void TvlDBGridH::ShowEditor()
-{
-    const QModelIndex index = currentIndex();
-    if (state() != EditingState && CanEditModify(index))
-        QTableView::edit(index, AllEditTriggers, nullptr);
-}
-
-void TvlDBGridH::WriteEditText()
-{
-    if (state() != EditingState)
-        return;
-    if (QWidget* editor = indexWidget(currentIndex()))
-        FDelegate->setModelData(editor, FProxy, currentIndex());
-}
-
-void TvlDBGridH::HideEditor()
-{
-    if (state() != EditingState)
-        return;
-    if (QWidget* editor = indexWidget(currentIndex()))
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
-    setFocus();
-}
-
-TDBGridInplaceEdit* TvlDBGridH::InplaceEditor() const
-{
-    if (state() != EditingState)
-        return nullptr;
-    return qobject_cast<TDBGridInplaceEdit*>(indexWidget(currentIndex()));
-}
-
-void TvlDBGridH::GridHandOver(const QString& Text, int Key, Qt::KeyboardModifiers Shift)
-{
-    if (QWidget* editor = indexWidget(currentIndex())) {
-        static_cast<QLineEdit*>(editor)->setText(Text);
-        WriteEditText();
-    }
-    HideEditor();
-    QKeyEvent key(QEvent::KeyPress, Key, Shift);
-    QCoreApplication::sendEvent(this, &key);
-}
-
 // --- moves ------------------------------------------------------------------------------------
-
-void TvlDBGridH::RunAction(const std::function<void()>& Action)
-{
-    FDataLink.BeginAction();
-    try {
-        Action();
-    } catch (const db::DatabaseError& e) {
-        ShowError(e.message());
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
-    try {
-        FDataLink.EndAction();
-    } catch (const db::DatabaseError& e) {
-        ShowError(e.message());
-    }
-    RepaintAll();
-}
-
-void TvlDBGridH::ShowError(const QString& Text)
-{
-    if (OnError)
-        OnError(Text);
-    else
-        MsgBox(Text, MB_ICONERROR);
-}
-
-void TvlDBGridH::MoveRow(int RawRow, int Direction)
-{
-    WriteEditText();
-    const int last = FProxy->rowCount() - 1 + FIndicatorOffset;
-    RawRow = std::clamp(RawRow, FIndicatorOffset, std::max(FIndicatorOffset, last));
-    if (Direction != 0) {
-        while (RawRow >= FIndicatorOffset && RawRow <= last && isRowHidden(RawToDataRow(RawRow)))
-            RawRow += Direction;
-        if (RawRow < FIndicatorOffset || RawRow > last)
-            return;
-    }
-    if (RawRow != Row()) {
-        // The handler may move the grid itself; then its move stands and this one is dropped.
-        if (!FInRowExit) {
-            FInRowExit = true;
-            const int before = Row();
-            try {
-                if (OnRowExit)
-                    OnRowExit();
-            } catch (...) {
-                FInRowExit = false;
-                throw;
-            }
-            FInRowExit = false;
-            if (Row() != before)
-                return;
-        }
-        HideEditor();
-        const db::DataSet* ds = DataSet();
-        SetCurrentCell(ds && ds->recNo() >= 0 ? ds->recNo() : 0, RawToDataRow(RawRow));
-        if (OnRowEnter)
-            OnRowEnter();
-    }
-    const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
-    const int dataRow = RawToDataRow(Row());
-    if ((mods & Qt::ShiftModifier) && !FTabDown) {
-        FRowEnd = dataRow;
-    } else {
-        FRowStart = dataRow;
-        FRowEnd = dataRow;
-    }
-    // Unlike the row grid, the current record is selected whatever Ctrl says.
-    if (DataSet() && DataSet()->recNo() >= 0)
-        FBookmarks.SetCurrentRowSelected(true);
-    G_bGridHWholeColumns = mods & Qt::ControlModifier;
-    RepaintAll();
-}
-
-void TvlDBGridH::MoveToRecord(qsizetype Record)
-{
-    db::DataSet* ds = DataSet();
-    if (!ds)
-        return;
-    while (Record >= ds->recordCount() && ds->canFetchMore())
-        ds->fetchMore(std::max<qsizetype>(Record - ds->recordCount() + 1, FModel->fetchBlockSize()));
-    ds->setRecNo(Record);
-    SyncCurrent();
-}
-
-void TvlDBGridH::ClearSelection()
-{
-    FBookmarks.Clear();
-    FSelecting = false;
-}
-
-void TvlDBGridH::MoveRecord(int Distance, bool WithSelection)
-{
-    db::DataSet* ds = DataSet();
-    const auto step = [&] {
-        for (int i = 0; i < std::abs(Distance); ++i)
-            Distance > 0 ? ds->next() : ds->prior();
-        SyncCurrent();
-    };
-    if (WithSelection && (FOptions & dgMultiSelect)
-        && (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)) {
-        if (!FSelecting) {
-            FSelectionAnchor = ds->bookmark();
-            FBookmarks.SetCurrentRowSelected(true);
-            FSelecting = true;
-            step();
-            FBookmarks.SetCurrentRowSelected(true);
-            return;
-        }
-        const int c = db::DataSet::compareBookmarks(ds->bookmark(), FSelectionAnchor);
-        if ((c < 0 && Distance > 0) || (c > 0 && Distance < 0)) {
-            FBookmarks.SetCurrentRowSelected(false);
-            step();
-        } else {
-            step();
-            FBookmarks.SetCurrentRowSelected(true);
-        }
-        return;
-    }
-    ClearSelection();
-    step();
-}
-
-bool TvlDBGridH::CanAppend() const
-{
-    const db::DataSet* ds = DataSet();
-    return ds && ds->canModify() && !FReadOnly && (FOptions & dgEditing);
-}
 
 int TvlDBGridH::VisibleColCount() const
 {
@@ -891,111 +796,33 @@ qsizetype TvlDBGridH::RightCol() const
     return c < 0 ? RecordCount() - 1 : c;
 }
 
-bool TvlDBGridH::TabMove(bool Forward)
+bool TvlDBGridH::OrientedKeyDown(int Key, bool Ctrl)
 {
     db::DataSet* ds = DataSet();
-    const int rows = FProxy->rowCount();
-    if (rows == 0)
-        return false;
-    const int start = SelectedIndex();
-    const qsizetype startRecord = ds->recNo();
-    int row = start;
-    for (;;) {
-        row += Forward ? 1 : -1;
-        if (row >= rows) {
-            if (ds->recNo() + 1 >= ds->recordCount() && !ds->canFetchMore())
-                return false;
-            ClearSelection();
-            ds->next();
-            SyncCurrent();
-            row = 0;
-        } else if (row < 0) {
-            if (ds->recNo() <= 0)
-                return false;
-            ClearSelection();
-            ds->prior();
-            SyncCurrent();
-            row = rows - 1;
-        }
-        if (row == start && ds->recNo() == startRecord)
-            return false;
-        if (!isRowHidden(row)) {
-            MoveRow(row + FIndicatorOffset, 0);
-            return true;
-        }
-    }
-}
-
-void TvlDBGridH::DeleteRecords()
-{
-    db::DataSet* ds = DataSet();
-    if (FReadOnly || !ds || ds->recNo() < 0 || !ds->canModify())
-        return;
-    if (!ConfirmDeleteRecords(FOptions, FBookmarks.Count()))
-        return;
-    HideEditor();
-    if (FBookmarks.Count() > 0)
-        FBookmarks.Delete();
-    else
-        ds->deleteRecord();
-    SyncCurrent();
-}
-
-void TvlDBGridH::KeyDown(int Key, Qt::KeyboardModifiers Shift)
-{
-    db::DataSet* ds = DataSet();
-    if (!ds)
-        return;
-    const bool ctrl = Shift & Qt::ControlModifier;
-    if (layoutDirection() == Qt::RightToLeft) {
-        if (Key == Qt::Key_Left)
-            Key = Qt::Key_Right;
-        else if (Key == Qt::Key_Right)
-            Key = Qt::Key_Left;
-    }
-    const bool rowSelect = FOptions & dgRowSelect;
     const int lastRow = FProxy->rowCount() - 1 + FIndicatorOffset;
-    if (ctrl) {
-        switch (Key) {
-        case Qt::Key_Up: case Qt::Key_PageUp: case Qt::Key_Down: case Qt::Key_PageDown:
-        case Qt::Key_Home: case Qt::Key_End:
-            ClearSelection();
-            break;
-        default:
-            break;
-        }
+    if (Ctrl) {
         switch (Key) {
         case Qt::Key_Left:
             MoveToRecord(LeftCol());
-            break;
+            return true;
         case Qt::Key_Right:
             MoveToRecord(RightCol());
-            break;
+            return true;
         case Qt::Key_Up:
             MoveRow(FIndicatorOffset, 1);
-            break;
+            return true;
         case Qt::Key_Down:
             MoveRow(lastRow, -1);
-            break;
-        case Qt::Key_Home:
-            MoveToRecord(0);
-            break;
-        case Qt::Key_End:
-            ds->last();
-            SyncCurrent();
-            break;
-        case Qt::Key_Delete:
-            DeleteRecords();
-            break;
+            return true;
         default:
-            break;
+            return false;
         }
-        return;
     }
+    const bool rowSelect = FOptions & dgRowSelect;
     switch (Key) {
     case Qt::Key_Left:
         MoveRecord(-1, true);
-        break;
+        return true;
     case Qt::Key_Right:
         MoveRecord(1, true);
         if (ds->eof() && CanAppend()) {
@@ -1005,13 +832,13 @@ void TvlDBGridH::KeyDown(int Key, Qt::KeyboardModifiers Shift)
             FDataLink.ClearModified();
             SyncCurrent();
         }
-        break;
+        return true;
     case Qt::Key_Up:
         if (rowSelect)
             MoveRecord(-1, false);
         else
             MoveRow(Row() - 1, -1);
-        break;
+        return true;
     case Qt::Key_Down:
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -1019,103 +846,17 @@ void TvlDBGridH::KeyDown(int Key, Qt::KeyboardModifiers Shift)
             MoveRecord(1, false);
         else
             MoveRow(Row() + 1, 1);
-        break;
+        return true;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
         ClearSelection();
         const qsizetype page = VisibleColCount();
         MoveToRecord(std::max<qsizetype>(0, ds->recNo() + (Key == Qt::Key_PageDown ? page : -page)));
-        break;
+        return true;
     }
-    case Qt::Key_Home:
-    case Qt::Key_End: {
-        const bool home = Key == Qt::Key_Home;
-        if (FProxy->rowCount() <= 1 || rowSelect) {
-            ClearSelection();
-            if (home)
-                MoveToRecord(0);
-            else {
-                ds->last();
-                SyncCurrent();
-            }
-        } else {
-            MoveRow(home ? FIndicatorOffset : lastRow, home ? 1 : -1);
-        }
-        break;
-    }
-    case Qt::Key_Insert:
-        if (CanAppend()) {
-            ClearSelection();
-            HideEditor();
-            ds->insert();
-            FDataLink.ClearModified();
-            SyncCurrent();
-        }
-        break;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (!(Shift & Qt::AltModifier)) {
-            FTabDown = true;
-            try {
-                TabMove(Key == Qt::Key_Tab && !(Shift & Qt::ShiftModifier));
-            } catch (...) {
-                FTabDown = false;
-                throw;
-            }
-            FTabDown = false;
-        }
-        break;
-    case Qt::Key_Escape:
-        HideEditor();
-        FDataLink.Reset();
-        ClearSelection();
-        SyncCurrent();
-        break;
-    case Qt::Key_F2:
-        ShowEditor();
-        break;
     default:
-        break;
+        return false;
     }
-}
-
-void TvlDBGridH::keyPressEvent(QKeyEvent* e)
-{
-    if (!DataSet()) {
-        QTableView::keyPressEvent(e);
-        return;
-    }
-    if (e == QKeySequence::Copy) {
-        WMCopy();
-        e->accept();
-        return;
-    }
-    if (e == QKeySequence::Paste) {
-        ShowEditor();
-        if (TDBGridInplaceEdit* editor = InplaceEditor())
-            editor->WMPaste();
-        else if (DataSet()->isEmpty() && CanAppend() && IsTabularPaste(QGuiApplication::clipboard()->text()))
-            PasteGridText(this, QGuiApplication::clipboard()->text());  // no cell to edit yet
-        e->accept();
-        return;
-    }
-    const int key = e->key();
-    const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    if (!ctrl && !e->text().isEmpty() && e->text().at(0).isPrint() && key != Qt::Key_Escape) {
-        RunAction([&] {
-            if (CanEditModify(currentIndex()))
-                QTableView::edit(currentIndex(), AnyKeyPressed, e);
-        });
-        e->accept();
-        return;
-    }
-    RunAction([&] { KeyDown(key, e->modifiers()); });
-    e->accept();
-}
-
-bool TvlDBGridH::focusNextPrevChild(bool)
-{
-    return false;
 }
 
 void TvlDBGridH::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
@@ -1153,22 +894,7 @@ void TvlDBGridH::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X,
             MoveToRecord(cellCol - FTitleOffset);
         if (cellRow >= FIndicatorOffset)
             MoveRow(cellRow, 0);
-        if ((FOptions & dgMultiSelect) && DataSet()) {
-            const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
-            FSelecting = false;
-            if (mods & Qt::ControlModifier) {
-                FBookmarks.SetCurrentRowSelected(!FBookmarks.CurrentRowSelected());
-            } else {
-                FBookmarks.Clear();
-                if (mods & Qt::ShiftModifier) {
-                    FBookmarks.SelectRange(oldRecord, ds->recNo());
-                    FRowEnd = RawToDataRow(Row());
-                } else if (inIndicator) {
-                    FBookmarks.SetCurrentRowSelected(true);
-                }
-                G_bGridHWholeColumns = inIndicator;
-            }
-        }
+        PressSelection(oldRecord, inIndicator, FLineEnd);
         if (Button == Qt::LeftButton && cellRow >= FIndicatorOffset && oldRecord == ds->recNo() && oldRow == Row()
             && cellCol - FTitleOffset == oldRecord)
             ShowEditor();
@@ -1219,69 +945,76 @@ bool TvlDBGridH::eventFilter(QObject* Watched, QEvent* e)
     return QTableView::eventFilter(Watched, e);
 }
 
-void TvlDBGridH::mousePressEvent(QMouseEvent* e)
+// --- scrolling --------------------------------------------------------------------------------
+
+// The horizontal scroll bar moves the current record, as the data link scrolls its records:
+// a line to the record just outside the shown columns, a page by the shown columns, the thumb
+// to the record at its position. The view then scrolls only as far as the record needs.
+void TvlDBGridH::OnRecordScroll(int Action)
 {
-    e->accept();
+    db::DataSet* ds = DataSet();
+    if (!ds || ds->recNo() < 0)
+        return;
+    QScrollBar* bar = horizontalScrollBar();
+    qsizetype target = ds->recNo();
+    switch (Action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        target = RightCol() + 1;
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        target = LeftCol() - 1;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        target = ds->recNo() + VisibleColCount();
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        target = ds->recNo() - VisibleColCount();
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        target = 0;
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        target = RecordCount() - 1;
+        break;
+    case QAbstractSlider::SliderMove:
+        // The thumb scrolls the view itself; the record at its position becomes current.
+        target = bar->sliderPosition();
+        break;
+    default:
+        return;
+    }
+    if (focusPolicy() != Qt::NoFocus)
+        setFocus(Qt::OtherFocusReason);
+    RunAction([&] { MoveToRecord(std::max<qsizetype>(0, target)); });
+    // The view is where the record put it; the bar must not add its own step afterwards.
+    if (Action != QAbstractSlider::SliderMove)
+        bar->setSliderPosition(bar->value());
 }
 
-void TvlDBGridH::mouseReleaseEvent(QMouseEvent* e)
+void TvlDBGridH::wheelEvent(QWheelEvent* e)
 {
+    const int dy = e->angleDelta().y();
     e->accept();
-}
-
-void TvlDBGridH::mouseDoubleClickEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton)
-        RunAction([&] { ShowEditor(); });
-    e->accept();
+    if (dy == 0 || !DataSet())
+        return;
+    // The wheel moves the current cell within its record column, one field row a notch.
+    const int step = dy < 0 ? 1 : -1;
+    RunAction([&] { MoveRow(Row() + step, step); });
 }
 
 // --- clipboard --------------------------------------------------------------------------------
 
-void TvlDBGridH::WMCopy()
+TGridCopyRange TvlDBGridH::CopyRange() const
 {
-    db::DataSet* ds = DataSet();
-    if (!ds)
-        return;
-    if (FBookmarks.Count() == 0) {
-        const int field = SelectedField();
-        if (field >= 0 && ds->recNo() >= 0)
-            QGuiApplication::clipboard()->setText(GridFieldText(*ds, ds->recNo(), field));
-        return;
-    }
     TGridCopyRange range;
-    range.Start = FRowStart;
-    range.End = FRowEnd;
+    range.Start = FLineStart;
+    range.End = FLineEnd;
     range.Whole = G_bGridHWholeColumns;
-    range.Visible.assign(size_t(ds->fieldCount()), true);
+    range.Visible.assign(size_t(DataSet()->fieldCount()), true);
     for (int i = 0; i < FRows.Count(); ++i) {
         const int field = FRows.Items(i)->Field();
         if (field >= 0 && !FRows.Items(i)->Showing())
             range.Visible[size_t(field)] = false;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        QGuiApplication::clipboard()->setText(GridCopyText(*ds, FBookmarks.List(), range));
-    } catch (const db::DatabaseError& e) {
-        ShowError(e.message());
-    }
-    QApplication::restoreOverrideCursor();
-}
-
-void TvlDBGridH::GridDisableControls()
-{
-    if (FControlsDisabled)
-        return;
-    FControlsDisabled = true;
-    FModel->setDataSet(nullptr);
-}
-
-void TvlDBGridH::GridEnableControls()
-{
-    if (!FControlsDisabled)
-        return;
-    FControlsDisabled = false;
-    FModel->setDataSet(DataSet());
-    LayoutChanged();
-    SyncCurrent();
+    return range;
 }

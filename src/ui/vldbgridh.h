@@ -21,6 +21,7 @@
 // as 0; record columns count the records from 0. Qt shows the indicator row as the horizontal
 // header and the title column as the vertical header.
 
+class QIODevice;
 class QTransposeProxyModel;
 class TvlDBGridH;
 class TDBGridRows;
@@ -40,9 +41,14 @@ public:
     QString DefaultCaption() const;
     Qt::Alignment Alignment() const { return FAlignment; }
     void SetAlignment(Qt::Alignment Value);
+    /// Drops the assigned caption and alignment.
+    void RestoreDefaults();
+    /// Copies only what the source title has assigned.
+    void Assign(const TRowTitle& Source);
 
 private:
     friend class TRow;
+    friend class TDBGridRows;
     TRow* FRow;
     QString FCaption;
     bool FCaptionAssigned = false;
@@ -86,6 +92,11 @@ public:
     void SetPickList(const QStringList& Value) { FPickList = Value; }
     int DropDownRows() const { return FDropDownRows; }
     void SetDropDownRows(int Value) { FDropDownRows = Value; }
+    /// Every value back to its default: nothing assigned, cbsAuto, no pick list.
+    void RestoreDefaults();
+    /// The source's field, its assigned values, button style, visibility, pick list and
+    /// drop-down rows, as a column's Assign without the width.
+    void Assign(const TRow& Source);
 
 private:
     friend class TDBGridRows;
@@ -93,6 +104,8 @@ private:
     friend class TvlDBGridH;
     /// The grid repaints this row only: rows carry no size.
     void Changed();
+    /// Takes Source's values into a row whose values are the defaults.
+    void CopyFrom(const TRow& Source);
 
     TDBGridRows* FCollection;
     QString FFieldName;
@@ -126,6 +139,18 @@ public:
     void SetState(TDBGridColumnsState Value);
     void RebuildRows();
     void RestoreDefaults();
+    /// Replaces the rows with customised copies of Source's rows; the grid lays out once.
+    void Assign(const TDBGridRows& Source);
+
+    /// The rows as a JSON document: per row the field name, the assigned values, a pick list
+    /// with entries, button style, drop-down rows and expansion when not the defaults, and
+    /// always the visibility and the title.
+    void SaveToStream(QIODevice& Device) const;
+    /// Reads a document SaveToStream wrote into a fresh collection and assigns it. Throws
+    /// EInvalidGridOperation for a document that is not one.
+    void LoadFromStream(QIODevice& Device);
+    void SaveToFile(const QString& FileName) const;
+    void LoadFromFile(const QString& FileName);
 
 private:
     TvlDBGridH* FGrid;
@@ -136,7 +161,7 @@ class TvlIndicatorRow;
 class TvlDBGridHDelegate;
 
 /// The data grid with one record per grid column. The data set is not owned.
-class TvlDBGridH : public QTableView, public IDBGridEditHost {
+class TvlDBGridH : public TvlCustomDBGrid {
     Q_OBJECT
 public:
     static constexpr int MinTitleWidth = 64;
@@ -147,28 +172,17 @@ public:
     explicit TvlDBGridH(QWidget* parent = nullptr);
     ~TvlDBGridH() override;
 
-    void SetDataSet(db::DataSet* DataSet);
-    db::DataSet* DataSet() const { return FDataLink.DataSet(); }
-    TGridDataLink* DataLink() { return &FDataLink; }
     TDBGridRows* Rows() { return &FRows; }
     TBookmarkList* SelectedCols() { return &FBookmarks; }
 
-    TDBGridOptions Options() const { return FOptions; }
-    void SetOptions(TDBGridOptions Value);
-    bool ReadOnly() const { return FReadOnly; }
-    void SetReadOnly(bool Value) { FReadOnly = Value; }
-    int RowStart() const { return FRowStart; }
-    int RowEnd() const { return FRowEnd; }
-    void SetRowStart(int Value) { FRowStart = Value; }
-    void SetRowEnd(int Value) { FRowEnd = Value; }
-    int IndicatorOffset() const { return FIndicatorOffset; }
-    int TitleOffset() const { return FTitleOffset; }
+    int RowStart() const { return FLineStart; }
+    int RowEnd() const { return FLineEnd; }
+    void SetRowStart(int Value) { FLineStart = Value; }
+    void SetRowEnd(int Value) { FLineEnd = Value; }
     int DefaultColWidth() const { return FDefaultColWidth; }
     void SetDefaultColWidth(int Value);
     /// The width of grid column ACol (0 is the title column).
     int GetColWidth(int ACol) const;
-    QFont TitleFont() const { return FTitleFont; }
-    void SetTitleFont(const QFont& Value);
 
     /// The field of the current data row, -1 when none.
     int SelectedField() const;
@@ -181,32 +195,12 @@ public:
     /// The cell's rectangle in the grid's own coordinates; empty when not shown.
     QRect GetCellRect(int ACol, int ARow) const;
 
-    void LayoutChanged();
+    void LayoutChanged() override;
     /// The steps every change of the current field row goes through. RawRow in grid numbering.
-    void MoveRow(int RawRow, int Direction);
-    void KeyDown(int Key, Qt::KeyboardModifiers Shift);
+    void MoveRow(int RawRow, int Direction) { MoveLine(RawRow, Direction); }
     /// A press at (X, Y) in the grid's own coordinates (the title column starts at 0).
     void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    bool HighlightCell(int DataRow, qsizetype Record, bool IsCurrentCell) const;
-    int IndicatorImage(qsizetype Record) const;
-    const QPixmap& Indicator(int Index) const { return FIndicators[Index]; }
 
-    void WMCopy() override;
-    TDBGridInplaceEdit* InplaceEditor() const;
-
-    QWidget* GridWidget() override { return this; }
-    db::DataSet* GridDataSet() const override { return DataSet(); }
-    TGridDataLink* GridDataLink() override { return &FDataLink; }
-    TBookmarkList* GridSelectedRecords() override { return &FBookmarks; }
-    unsigned GridOptions() const override { return FOptions; }
-    bool GridCanEditModify() const override { return CanEditModify(currentIndex()); }
-    void GridHandOver(const QString& Text, int Key, Qt::KeyboardModifiers Shift) override;
-    void GridHideEditor() override { HideEditor(); }
-    void GridShowError(const QString& Text) override { ShowError(Text); }
-    void GridDisableControls() override;
-    void GridEnableControls() override;
-
-    std::function<void(const QString&)> OnError;
     std::function<void(QPainter*, const QRect&, int DataRow, TRow*, const QStyleOptionViewItem&)> OnDrawRowCell;
     /// A left click released on a field's caption in the title column: that field's row.
     std::function<void(TRow*)> OnTitleClick;
@@ -217,67 +211,44 @@ public:
     std::function<void()> OnRowExit;
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    bool focusNextPrevChild(bool next) override;
-    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool eventFilter(QObject* Watched, QEvent* e) override;
-    void changeEvent(QEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+
+    QHeaderView* IndicatorView() const override;
+    QHeaderView* SizingHeader() const override;
+    int FieldLineCount() const override;
+    int CurrentFieldLine() const override { return Row(); }
+    QModelIndex CellIndex(qsizetype Record, int DataRow) const override;
+    int LineOf(const QModelIndex& Index) const override { return Index.row(); }
+    bool LineHidden(int DataRow) const override { return isRowHidden(DataRow); }
+    bool LineReadOnly(int DataRow) const override;
+    bool IsTabStop(int DataRow) const override { return !isRowHidden(DataRow); }
+    void LineExit() override;
+    void LineEnter() override;
+    void SelectAfterLineMove(bool Ctrl) override;
+    bool OrientedKeyDown(int Key, bool Ctrl) override;
+    TGridCopyRange CopyRange() const override;
+    bool& WholeFlag() const override;
 
 private:
     friend class TRow;
     friend class TvlIndicatorRow;
     friend class TvlDBGridHDelegate;
 
-    void LinkActive(bool Value);
     void UpdateTitleWidth();
+    void OnRecordScroll(int Action);
     void OnSectionResized(int Section, int OldSize, int NewSize);
     void RepaintRow(int DataRow);
-    void RepaintAll();
-    void RunAction(const std::function<void()>& Action);
-    void ShowError(const QString& Text);
-    bool CanEditModify(const QModelIndex& Index) const;
-    void ShowEditor();
-    void WriteEditText();
-    void HideEditor();
-    void SyncCurrent();
-    void SetCurrentCell(qsizetype Record, int DataRow);
-    void MoveToRecord(qsizetype Record);
-    void MoveRecord(int Distance, bool WithSelection);
-    void ClearSelection();
-    bool CanAppend() const;
-    void DeleteRecords();
-    bool TabMove(bool Forward);
     int VisibleColCount() const;
     qsizetype LeftCol() const;
     qsizetype RightCol() const;
     int RecordCount() const;
 
-    TGridDataLink FDataLink;
-    db::DataSetModel* FModel = nullptr;
     QTransposeProxyModel* FProxy = nullptr;
     TDBGridRows FRows{this};
-    TBookmarkList FBookmarks;
     TvlIndicatorRow* FIndicatorRow = nullptr;
     TvlDBGridHDelegate* FDelegate = nullptr;
-    QPixmap FIndicators[5];
-    QFont FTitleFont;
-    TDBGridOptions FOptions = TvlDBGridV::DefaultOptions;
-    bool FReadOnly = false;
-    int FTitleOffset = 1;
-    int FIndicatorOffset = 1;
-    int FRowStart = 0;
-    int FRowEnd = 0;
     int FDefaultColWidth = 64;
-    bool FSelecting = false;
-    QByteArray FSelectionAnchor;
-    bool FInLayout = false;
-    bool FTabDown = false;
-    bool FControlsDisabled = false;
     int FDefaultRowHeight = 0;
-    bool FInRowExit = false;
-    bool FPressed = false;       // a left press the grid took on a data cell; its release is a cell click
     int FTitlePressed = -1;      // the title row a left press went down on, -1: none
 };

@@ -2,6 +2,12 @@
 
 #include "db/dataset.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
+
+#include <sys/mman.h>
+
 QString GridFieldText(const db::DataSet& DataSet, qsizetype Row, int Field)
 {
     if (DataSet.isNull(Row, Field))
@@ -86,20 +92,113 @@ static qsizetype MeasureGridValue(QByteArrayView Bytes)
     return special ? units + quotes + 2 : units;
 }
 
+// A large clipboard text is written once from start to end into fresh memory: with huge pages
+// the kernel maps it in 2 MiB steps instead of taking a page fault every 4 KiB.
+static void PreferHugePages(void* Data, size_t Bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t huge = 2u << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(Data) + huge - 1) & ~(huge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(huge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)Data;
+    (void)Bytes;
+#endif
+}
+
+// Writes one value's UTF-16 text at Out, quoted as QuoteGridValue quotes, and returns the end.
+// Decode turns Bytes into UTF-16 at its argument and returns the end of what it wrote.
+template <class Decode>
+static char16_t* WriteGridValue(char16_t* Out, QByteArrayView Bytes, Decode&& DecodeTo)
+{
+    qsizetype quotes = 0;
+    bool special = false;
+    for (const char c : Bytes) {
+        quotes += c == '"';
+        special |= c == '\t' || c == '\n' || c == '\r' || c == '"';
+    }
+    if (special)
+        *Out++ = u'"';
+    char16_t* const value = Out;
+    Out = DecodeTo(Out, Bytes);
+    if (quotes > 0) {
+        // Doubles the quotes in place, from the end, so nothing is read after it is overwritten.
+        char16_t* src = Out;
+        char16_t* dst = Out + quotes;
+        Out = dst;
+        while (src > value) {
+            *--dst = *--src;
+            if (*src == u'"')
+                *--dst = u'"';
+        }
+    }
+    if (special)
+        *Out++ = u'"';
+    return Out;
+}
+
 QString GridCopyText(const db::DataSet& DataSet, const std::vector<QByteArray>& Bookmarks,
                      const TGridCopyRange& Range)
 {
-    // The first pass sizes the buffer from the stored bytes; the second converts each value,
-    // once, straight into it.
+    // The first pass sizes the buffer from the stored bytes; the second reads each cell once
+    // and decodes it straight into the buffer, with no string or QVariant per value.
     qsizetype size = 0;
+    qsizetype longest = 0;
     WalkCopy(
         DataSet, Bookmarks, Range, [&](const QString& s) { size += s.size(); },
-        [&](qsizetype Row, int Field) { size += MeasureGridValue(DataSet.bytesView(Row, Field)); });
-    QString text;
-    text.reserve(size);
+        [&](qsizetype Row, int Field) {
+            const QByteArrayView bytes = DataSet.bytesView(Row, Field);
+            longest = std::max(longest, bytes.size());
+            size += MeasureGridValue(bytes);
+        });
+    // The measure is exact for valid UTF-8. Each value first asks for room for its worst case
+    // (invalid bytes, text in another character set); the slack of the longest value's worst
+    // case means valid text never grows the buffer. Slack never written costs no memory.
+    QString text(size + 2 * longest + 2, Qt::Uninitialized);
+    PreferHugePages(text.data(), size_t(text.size()) * sizeof(QChar));
+    qsizetype used = 0;
+    const auto room = [&](qsizetype Need) {
+        if (used + Need > text.size())
+            text.resize(std::max(used + Need, text.size() + text.size() / 2));
+        return reinterpret_cast<char16_t*>(text.data()) + used;
+    };
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const auto decodeUtf8 = [&](char16_t* Out, QByteArrayView Bytes) {
+        return reinterpret_cast<char16_t*>(utf8.appendToBuffer(reinterpret_cast<QChar*>(Out), Bytes));
+    };
+    const auto decodeLatin1 = [](char16_t* Out, QByteArrayView Bytes) {
+        for (const char c : Bytes)
+            *Out++ = char16_t(static_cast<unsigned char>(c));
+        return Out;
+    };
+    const bool utf8Text = DataSet.textIsUtf8();
     WalkCopy(
-        DataSet, Bookmarks, Range, [&](const QString& s) { text += s; },
-        [&](qsizetype Row, int Field) { text += QuoteGridValue(GridFieldText(DataSet, Row, Field)); });
+        DataSet, Bookmarks, Range,
+        [&](const QString& s) {
+            char16_t* out = room(s.size());
+            std::copy(s.constData(), s.constData() + s.size(), reinterpret_cast<QChar*>(out));
+            used += s.size();
+        },
+        [&](qsizetype Row, int Field) {
+            const db::Field::Kind kind = DataSet.field(Field).kind;
+            if (kind == db::Field::Kind::Text && !utf8Text) {
+                const QString v = QuoteGridValue(GridFieldText(DataSet, Row, Field));
+                char16_t* out = room(v.size());
+                std::copy(v.constData(), v.constData() + v.size(), reinterpret_cast<QChar*>(out));
+                used += v.size();
+                return;
+            }
+            const QByteArrayView bytes = DataSet.bytesView(Row, Field);
+            // Every byte gives at most one UTF-16 unit, every quote one more, plus the two quotes.
+            char16_t* out = room(2 * bytes.size() + 2);
+            char16_t* end = kind == db::Field::Kind::Text || kind == db::Field::Kind::Bytes
+                ? WriteGridValue(out, bytes, decodeUtf8)
+                : WriteGridValue(out, bytes, decodeLatin1);
+            used = end - reinterpret_cast<char16_t*>(text.data());
+        });
+    text.resize(used);
     return text;
 }
 

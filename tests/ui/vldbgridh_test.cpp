@@ -14,6 +14,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPaintEvent>
@@ -21,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // The transposed grid and the clipboard of both grids, on real tables of the sandbox, driven by
@@ -122,6 +128,7 @@ protected:
     static QString Clip() { return QGuiApplication::clipboard()->text(); }
 
     std::unique_ptr<testsupport::OptionGuard> m_guard;
+    QTemporaryDir m_temp;
     std::unique_ptr<db::Connection> m_conn;
     std::unique_ptr<db::DataSet> m_ds;
     std::unique_ptr<TvlDBGridH> m_grid;
@@ -272,27 +279,145 @@ TEST_F(DbGridHTest, Issue20_RowExitAndEnterFollowTheCurrentFieldRow)
     EXPECT_EQ(log, (QStringList{QStringLiteral("exit 3"), QStringLiteral("enter 2")}));
 }
 
-TEST_F(DbGridHTest, Issue20_RowColourChangeRepaintsOnlyThatRow)
+TEST_F(DbGridHTest, Issue20_RowColourOrFontChangeRepaintsOnlyThatRow)
 {
-    QCoreApplication::processEvents();
-    QRegion painted;
-    struct Spy : QObject {
-        QRegion* Out;
-        explicit Spy(QRegion* o) : Out(o) {}
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                *Out += static_cast<QPaintEvent*>(e)->region();
-            return false;
-        }
-    } spy(&painted);
-    Cells()->installEventFilter(&spy);
-    m_grid->Rows()->Items(2)->SetColor(Qt::yellow);
+    const std::vector<std::pair<const char*, std::function<void(TRow*)>>> changes = {
+        {"colour", [](TRow* r) { r->SetColor(Qt::yellow); }},
+        {"font", [](TRow* r) { QFont f = r->Font(); f.setBold(true); r->SetFont(f); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        QTest::qWait(50);
+        QRegion painted;
+        struct Spy : QObject {
+            QRegion* Out;
+            explicit Spy(QRegion* o) : Out(o) {}
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    *Out += static_cast<QPaintEvent*>(e)->region();
+                return false;
+            }
+        } spy(&painted);
+        Cells()->installEventFilter(&spy);
+        change(m_grid->Rows()->Items(2));
+        QTest::qWait(50);
+        Cells()->removeEventFilter(&spy);
+        const QRect row(0, m_grid->rowViewportPosition(2), Cells()->width(), m_grid->rowHeight(2));
+        ASSERT_FALSE(painted.isEmpty());
+        EXPECT_EQ(painted.boundingRect(), row);
+    }
+}
+
+// Saved rows come back with exactly their assigned values, into another grid; a customised
+// caption widens the title column and an invisible row stays hidden there.
+TEST_F(DbGridHTest, Issue20_RowsSaveLoadAndAssignKeepTheAssignedValues)
+{
+    m_grid->Rows()->SetState(csCustomized);
+    TRow* name = m_grid->Rows()->Items(1);
+    name->SetColor(QColor(0x12, 0x34, 0x56));
+    QFont bold = m_grid->font();
+    bold.setBold(true);
+    name->SetFont(bold);
+    name->SetAlignment(Qt::AlignRight);
+    name->Title()->SetCaption(QStringLiteral("とても長い品名の見出しです"));
+    name->SetPickList({QStringLiteral("r1"), QStringLiteral("赤")});
+    name->SetDropDownRows(3);
+    name->SetButtonStyle(cbsEllipsis);
+    m_grid->Rows()->Items(2)->SetReadOnly(true);
+    m_grid->Rows()->Items(3)->SetVisible(false);
+    const QString file = QDir(m_temp.path()).filePath(QStringLiteral("rows.json"));
+    m_grid->Rows()->SaveToFile(file);
+
+    TvlDBGridH other;
+    other.resize(600, 300);
+    other.SetDataSet(m_ds.get());
+    const int plainTitle = other.GetColWidth(0);
+    other.Rows()->LoadFromFile(file);
+    ASSERT_EQ(other.Rows()->Count(), 4);
+    EXPECT_EQ(other.Rows()->State(), csCustomized);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const TRow* a = m_grid->Rows()->Items(i);
+        const TRow* b = other.Rows()->Items(i);
+        EXPECT_EQ(b->FieldName(), a->FieldName());
+        EXPECT_EQ(b->AssignedValues(), a->AssignedValues());
+        EXPECT_EQ(b->Visible(), a->Visible());
+        EXPECT_EQ(b->ReadOnly(), a->ReadOnly());
+        EXPECT_EQ(b->Title()->Caption(), a->Title()->Caption());
+    }
+    const TRow* loaded = other.Rows()->Items(1);
+    EXPECT_EQ(loaded->Color(), QColor(0x12, 0x34, 0x56));
+    EXPECT_TRUE(loaded->Font().bold());
+    EXPECT_EQ(loaded->Alignment(), Qt::AlignRight);
+    EXPECT_EQ(loaded->PickList(), name->PickList());
+    EXPECT_EQ(loaded->DropDownRows(), 3);
+    EXPECT_EQ(loaded->ButtonStyle(), cbsEllipsis);
+    EXPECT_EQ(other.Rows()->Items(0)->AssignedValues(), 0u);  // nothing assigned, nothing read back
+    EXPECT_GT(other.GetColWidth(0), plainTitle);
+    EXPECT_TRUE(other.isRowHidden(3));
+
+    // Assign of one row takes only what the source assigned.
+    TRow* target = other.Rows()->Items(0);
+    target->Assign(*m_grid->Rows()->Items(2));
+    EXPECT_EQ(target->FieldName(), QStringLiteral("note"));
+    EXPECT_EQ(target->AssignedValues(), unsigned(cvReadOnly));
+    EXPECT_EQ(target->Color(), other.palette().color(QPalette::Base));
+
+    // A file that is not a row list is refused and the rows stay.
+    QFile bad(file);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    bad.write("not rows");
+    bad.close();
+    EXPECT_THROW(other.Rows()->LoadFromFile(file), EInvalidGridOperation);
+    EXPECT_EQ(other.Rows()->Count(), 4);
+}
+
+// The scroll bar under the record columns moves the current record as the data link would:
+// its arrow to the record just outside the shown columns, a page by the shown columns.
+TEST_F(DbGridHTest, Issue20_ScrollBarArrowAndPageMoveTheCurrentRecord)
+{
+    m_grid->resize(m_grid->GetColWidth(0) + 2 * m_grid->DefaultColWidth() + 40, 300);
     QTest::qWait(50);
-    Cells()->removeEventFilter(&spy);
-    const QRect row(0, m_grid->rowViewportPosition(2), Cells()->width(), m_grid->rowHeight(2));
-    ASSERT_FALSE(painted.isEmpty());
-    EXPECT_EQ(painted.boundingRect(), row);
+    QScrollBar* bar = m_grid->horizontalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_EQ(m_ds->recNo(), 0);
+    const int lastShown = m_grid->columnAt(m_grid->viewport()->width() - 1);
+    ASSERT_GE(lastShown, 1);
+    ASSERT_LT(lastShown, 4);
+    // The right arrow sits at the bar's right end.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 4, bar->height() / 2));
+    EXPECT_EQ(m_ds->recNo(), lastShown + 1);
+    EXPECT_EQ(m_grid->currentIndex().column(), lastShown + 1);
+    EXPECT_GE(m_grid->columnAt(m_grid->viewport()->width() - 1), lastShown + 1);
+    // The left arrow: the record just left of the first shown one.
+    const int firstShown = m_grid->columnAt(0);
+    ASSERT_GT(firstShown, 0);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(3, bar->height() / 2));
+    EXPECT_EQ(m_ds->recNo(), firstShown - 1);
+    EXPECT_EQ(m_grid->columnAt(0), firstShown - 1);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(m_ds->recNo(), 4);
+}
+
+// The wheel keeps to the current record: it moves the current cell down or up its column.
+TEST_F(DbGridHTest, Issue20_WheelMovesTheCellWithinTheRecordColumn)
+{
+    Click(1, 2);
+    ASSERT_EQ(m_grid->SelectedIndex(), 1);
+    const QPoint at = CellPos(1, 2);
+    const auto wheel = [&](int Delta) {
+        QWheelEvent e(at, Cells()->mapToGlobal(at), QPoint(), QPoint(0, Delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Cells(), &e);
+    };
+    wheel(-120);
+    EXPECT_EQ(m_grid->SelectedIndex(), 2);
+    EXPECT_EQ(m_ds->recNo(), 2);
+    wheel(120);
+    wheel(120);
+    EXPECT_EQ(m_grid->SelectedIndex(), 0);
+    EXPECT_EQ(m_ds->recNo(), 2);
 }
 
 TEST_F(DbGridHTest, Issue20_PickListDropsDownAndSetsTheCellText)
@@ -375,6 +500,45 @@ TEST_F(DbGridHTest, Issue20_BothGridsCopyTheSameText)
     QTest::mouseClick(ind, Qt::LeftButton, Qt::ShiftModifier, rowPos(3));
     Key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(Clip(), QStringLiteral("2\tr2\t\"b\tc\"\t20\r\n3\tr3\t\t30\r\n4\tr4\t\"x\"\"y\"\t40\r\n"));
+}
+
+// The copy decodes the stored bytes straight into one buffer sized by a first pass. Its text
+// must be each value's own text, quoted, for every kind of value: binary bytes that are not
+// UTF-8 (the first pass under-counts those, so the buffer has to grow), 4-byte characters,
+// quotes, NULL, numbers and date-times as the server wrote them.
+TEST_F(DbGridHTest, Issue20_CopyTextIsEachValueQuotedOnItsOwn)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral(
+                  "CREATE TABLE k (id INT PRIMARY KEY, b VARBINARY(40), v VARCHAR(40), d DATETIME, n DECIMAL(8,2))"
+                  " CHARACTER SET utf8mb4")),
+              QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral(
+                  "INSERT INTO k SELECT seq, IF(seq % 3 = 0, NULL, REPEAT(0x80BF22FE, 8)),"
+                  " CASE seq % 4 WHEN 0 THEN '😀\t\"x\"' WHEN 1 THEN '' WHEN 2 THEN NULL ELSE '値 \r\n' END,"
+                  " IF(seq % 5 = 0, NULL, '2024-01-02 03:04:05'), seq * -1.5 FROM seq_1_to_400")),
+              QString());
+    m_conn->commit();
+    auto ds = m_conn->openDataSet(QStringLiteral("SELECT * FROM k ORDER BY id"));
+    std::vector<QByteArray> bookmarks;
+    QString expected;
+    for (qsizetype row = 0; row < ds->recordCount(); ++row) {
+        ds->setRecNo(row);
+        bookmarks.push_back(ds->bookmark());
+        for (int f = 0; f < ds->fieldCount(); ++f)
+            expected += (f ? QStringLiteral("\t") : QString()) + QuoteGridValue(GridFieldText(*ds, row, f));
+        expected += QStringLiteral("\r\n");
+    }
+    ASSERT_EQ(bookmarks.size(), 400u);
+    TGridCopyRange whole;
+    whole.Whole = true;
+    EXPECT_EQ(GridCopyText(*ds, bookmarks, whole), expected);
+    TGridCopyRange range;  // fields 3 down to 1, the binary field's row left out of view
+    range.Start = 3;
+    range.End = 1;
+    range.Visible = {true, false, true, true, true};
+    const QString part = GridCopyText(*ds, {bookmarks[3]}, range);
+    EXPECT_EQ(part, QStringLiteral("\t") + QuoteGridValue(GridFieldText(*ds, 3, 2)) + QStringLiteral("\t")
+                  + GridFieldText(*ds, 3, 3));
 }
 
 // --- paste and clear --------------------------------------------------------------------------
