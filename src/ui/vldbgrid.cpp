@@ -414,9 +414,11 @@ void TColumn::SetWidth(int Value)
     if (!FStored && g) {
         const int field = Field();
         if (field >= 0 && g->FUpdateFields) {
+            // The same unit DefaultWidth draws with: the CJK fonts' average width is a full-width
+            // character, and mixing the two grew the column at every resize.
             const QFontMetrics fm(g->font());
-            const int avg = std::max(1, fm.averageCharWidth());
-            g->DataLink()->FieldDisplay(field).DisplayWidth = std::max(0, (Value + avg / 2 - 3) / avg);
+            const int unit = std::max(1, fm.horizontalAdvance(QLatin1Char('0')));
+            g->DataLink()->FieldDisplay(field).DisplayWidth = std::max(0, (Value + unit / 2 - 3) / unit);
         }
         if (!(FAssignedValues & cvWidth))
             return;

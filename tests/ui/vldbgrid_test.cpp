@@ -362,9 +362,20 @@ TEST_F(DbGridTest, Issue19_DateTimeOfWidth18ShowsNineteenCharacters)
     EXPECT_EQ(d->Width(), 19 * fm.horizontalAdvance(QLatin1Char('0')) + 4);
     EXPECT_EQ(m_grid->columnWidth(2), d->Width());
     EXPECT_EQ(m_grid->verticalHeader()->width(), TvlDBGridV::IndicatorWidth);
-    // A user's resize of a default column goes back into the field's display width.
-    m_grid->horizontalHeader()->resizeSection(1, 30 * fm.averageCharWidth() + 3);
+    // A user's resize of a default column goes back into the field's display width, measured
+    // in the same unit the default width is drawn with, so the column keeps the width it was given.
+    const int digit = fm.horizontalAdvance(QLatin1Char('0'));
+    m_grid->horizontalHeader()->resizeSection(1, 30 * digit + 3);
     EXPECT_EQ(m_grid->DataLink()->FieldDisplay(1).DisplayWidth, 30);
+    m_grid->horizontalHeader()->resizeSection(1, 150);
+    m_grid->LayoutChanged();
+    const int settled = m_grid->columnWidth(1);
+    EXPECT_LE(std::abs(settled - 150), digit);
+    for (int i = 0; i < 3; ++i) {
+        m_grid->horizontalHeader()->resizeSection(1, m_grid->columnWidth(1));
+        m_grid->LayoutChanged();
+        EXPECT_EQ(m_grid->columnWidth(1), settled);
+    }
 }
 
 TEST_F(DbGridTest, Issue19_BookmarkListKeepsDataSetOrder)
