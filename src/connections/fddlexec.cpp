@@ -24,6 +24,7 @@
 static const QString C_GUI_LOG = GuiKey(QStringLiteral("LOG"));
 static constexpr int C_IMAGE_DDL = 11;
 static constexpr int C_HELP_DDLEXEC = 50700;
+static constexpr int C_FLUSH_INTERVAL_MS = 50;
 
 // One window runs at a time (the main window is disabled while it is open), so the outcome of
 // the last run can be kept program-wide for the callers that read it after WaitProc.
@@ -114,16 +115,30 @@ void TfrmDDLExec::SaveLayout()
     reg.CloseKey();
 }
 
-void TfrmDDLExec::Log(const QStringList& Lines, bool HandleEvents)
+void TfrmDDLExec::Log(const QStringList& Lines, bool HandleEvents, bool Force)
 {
-    txtLog->setFocus();
-    QString text;
     for (const QString& line : Lines)
-        text += line + QLatin1Char('\n');
-    txtLog->append(text);
+        FPending += line + QLatin1Char('\n');
+    if (!HandleEvents)
+        return;
+    // Each append to the editor costs time in proportion to the log already there, and so
+    // does each repaint: a run of many quick statements shows its log in steps of a few
+    // hundredths of a second, which the eye cannot tell from one line at a time.
+    if (!Force && FFlushClock.isValid() && FFlushClock.elapsed() < C_FLUSH_INTERVAL_MS)
+        return;
+    Flush();
+    QCoreApplication::processEvents();
+    FFlushClock.start();
+}
+
+void TfrmDDLExec::Flush()
+{
+    if (FPending.isEmpty())
+        return;
+    txtLog->setFocus();
+    txtLog->append(FPending);
+    FPending.clear();
     txtLog->setCursorPosition(std::max(0, txtLog->lines() - 1), 0);
-    if (HandleEvents)
-        QCoreApplication::processEvents();
 }
 
 void TfrmDDLExec::RunStatement(const QStringList& Statement)
@@ -148,6 +163,9 @@ bool TfrmDDLExec::Execute()
         if (statement.isEmpty())
             continue;
         Log(statement, false);
+        // A statement that takes long is on screen while it runs.
+        if (!FFlushClock.isValid() || FFlushClock.elapsed() >= C_FLUSH_INTERVAL_MS)
+            Flush();
         try {
             RunStatement(statement);
             Log({QStringLiteral("《正常終了》"), QString()}, true);
@@ -159,7 +177,7 @@ bool TfrmDDLExec::Execute()
             QStringList lines{QStringLiteral("《エラー》")};
             lines << message.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
             lines << QString();
-            Log(lines, true);
+            Log(lines, true, true);
             if (chkErrorStop->isChecked() && !FCloseRequested) {
                 FRunning = false;
                 btnOK->setEnabled(true);
@@ -174,7 +192,7 @@ bool TfrmDDLExec::Execute()
         Finish();
         return false;
     }
-    Log({QStringLiteral("スクリプト実行が完了しました。"), QStringLiteral("エラー: %1 件").arg(L_ErrorCount)}, true);
+    Log({QStringLiteral("スクリプト実行が完了しました。"), QStringLiteral("エラー: %1 件").arg(L_ErrorCount)}, true, true);
     if (FCloseRequested) {
         Finish();
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -52,8 +53,12 @@ private:
     /// Runs statements until the list is done or one fails under the stop box. False on a stop.
     bool Execute();
     void RunStatement(const QStringList& Statement);
-    /// A result line: appended, caret to the last line, events handled (the user may close).
-    void Log(const QStringList& Lines, bool HandleEvents);
+    /// Lines for the log. HandleEvents: a result, after which the log is brought up to date and
+    /// events are handled (the user may close the window) — at most every few hundredths of a
+    /// second unless Force.
+    void Log(const QStringList& Lines, bool HandleEvents, bool Force = false);
+    /// Appends the lines waiting for the log, caret to the start of the last line.
+    void Flush();
     void Finish();
 
     TvlMemo* txtLog = nullptr;
@@ -69,4 +74,6 @@ private:
     bool FRunning = false;
     bool FCloseRequested = false;
     QPointer<QWidget> FMain;
+    QString FPending;
+    QElapsedTimer FFlushClock;
 };
