@@ -234,6 +234,9 @@ private:
     /// Sets the enabled and visible state of the object actions from the tree and the list.
     void mnuObjectClick();
     void lstObjectEdited(QTreeWidgetItem* item, int column);
+    /// Drops the selected objects, one statement each, with further passes for the ones that
+    /// failed while a pass drops anything (when errors are ignored).
+    void actDeleteExecute();
     void FindKeyPress();
     void FillObjectList(bool IsGrep);
     void ShowLoginDatabaseList();

@@ -1,6 +1,10 @@
 #include "connections/fobject.h"
 
 #include "connections/objectcommands.h"
+#include "connections/selectionwalk.h"
+#include "core/imainwindow.h"
+#include "core/vlmsg.h"
+#include "db/databaseerror.h"
 #include "core/imagelist.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
@@ -13,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSet>
 
 void TfrmObject::BuildActions()
 {
@@ -71,6 +76,8 @@ void TfrmObject::BuildActions()
             lstObject->editItem(item, 0);
     });
     ConnectOpenActions();
+    connect(FActions.value(QStringLiteral("actDelete")), &QAction::triggered, this,
+            [this] { CatchAndShow([this] { actDeleteExecute(); }); });
     lstObject->setContextMenuPolicy(Qt::DefaultContextMenu);
     cmbFind->installEventFilter(this);
     cmbFind->lineEdit()->installEventFilter(this);
@@ -100,6 +107,7 @@ void TfrmObject::mnuObjectClick()
     QTreeWidgetItem* current = lstObject->currentItem();
     FActions.value(QStringLiteral("actRename"))
         ->setEnabled(current && current->isSelected() && (current->flags() & Qt::ItemIsEditable));
+    FActions.value(QStringLiteral("actDelete"))->setEnabled(SelectedObjectCount() > 0);
     mnuReport->setEnabled(false);
     mnuCommand->setEnabled(false);
     const bool constNode = nodeImage == otConstraint && FDBVerEx >= 80016;
@@ -156,4 +164,63 @@ bool TfrmObject::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TfrmObject::actDeleteExecute()
+{
+    const int selected = SelectedObjectCount();
+    if (selected == 0)
+        return;
+    TvlCheckList checks;
+    bool ignoreErrors = G_Option.DelErr;
+    if (selected > 1)
+        checks << TvlCheckItem{QStringLiteral("削除時のエラーを無視する"), &ignoreErrors};
+    const int answer = MsgBoxWithChecks(QStringLiteral("オブジェクトを削除しますか？"),
+                                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, checks);
+    if (selected > 1)
+        G_Option.DelErr = ignoreErrors;
+    if (answer != IDYES)
+        return;
+
+    int dropped = 0;
+    QSet<const QTreeWidgetItem*> failed;
+    {
+        TSelectionWalk walk(lstObject, FHost);
+        const auto step = [&](QTreeWidgetItem* row) {
+            const QString sql = DropObjectSQL(ObjectItem(row), FDBVerEx);
+            try {
+                if (!sql.isEmpty())
+                    ExecuteSQL(sql);
+            } catch (const db::DatabaseError&) {
+                // The last row left can never be helped by another pass: its error is shown.
+                if (!G_Option.DelErr || SelectedRowCount(lstObject) <= 1)
+                    throw;
+                failed.insert(row);
+                return TWalkOutcome::KeepSelected;
+            }
+            failed.remove(row);
+            ++dropped;
+            return TWalkOutcome::Remove;
+        };
+        // A pass that drops something may have removed what blocked the failed ones (a
+        // referencing foreign key, a dependent view): they get another pass.
+        int passCount = selected;
+        while (walk.Pass(step, true)) {
+            const int remaining = SelectedRowCount(lstObject);
+            if (remaining == 0 || remaining == passCount)
+                break;
+            passCount = remaining;
+        }
+    }
+    const int failures = int(failed.size());
+    const int untried = SelectedRowCount(lstObject) - failures;
+    if (failures == 0 && untried == 0) {
+        MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
+        return;
+    }
+    MsgBox(QStringLiteral("オブジェクトの削除を終了しました。\n削除: %1 件\nエラー: %2 件\n未処理: %3 件")
+               .arg(dropped)
+               .arg(failures)
+               .arg(untried),
+           MB_ICONINFORMATION);
 }

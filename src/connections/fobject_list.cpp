@@ -131,6 +131,8 @@ TObjectItem TfrmObject::ObjectItem(const QTreeWidgetItem* Row) const
     const int parent = ParentTableIndex(Row);
     if (parent >= 0)
         object.ParentTable = Row->text(parent + 1);
+    if (object.ObjectType == otConstraint)
+        object.ConstraintKind = Row->text((FViewType == QLatin1String("SOURCE") ? 7 : 3) + 1);
     return object;
 }
 

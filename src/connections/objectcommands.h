@@ -17,12 +17,19 @@ struct TObjectItem {
     QString Database;     ///< the schema
     QString Name;         ///< the name as the server knows it
     QString ParentTable;  ///< the table of an index, trigger or constraint row; else empty
+    QString ConstraintKind;  ///< a constraint row's "PRIMARY KEY", "UNIQUE", "FOREIGN KEY" or "CHECK"
 };
 
 /// The statement that renames Item to NewName, both names qualified with Item's database (a
 /// window of the same session may have changed its current database): RENAME TABLE for a
 /// table, ALTER TABLE … RENAME INDEX for an index. Empty for every other type.
 QString RenameObjectSQL(const TObjectItem& Item, const QString& NewName);
+
+/// The statement that drops Item, qualified with its database: DROP for tables, indexes, views,
+/// routines and triggers; for a constraint ALTER TABLE … DROP CONSTRAINT from server version
+/// DBVerEx 80019 on, below it the form of the constraint's kind. Empty for every other type
+/// (or a constraint of unknown kind on an older server).
+QString DropObjectSQL(const TObjectItem& Item, int DBVerEx);
 
 /// Runs RenameObjectSQL on Connection. False, and nothing run, when Item's type cannot be
 /// renamed; server errors leave as db::DatabaseError.

@@ -404,11 +404,12 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
     TfrmObject* w = OpenWindow();
     Show(w, FindNode(w, {m_database}));
     const auto enabled = [w](const char* name) { return Control<QAction>(w, name)->isEnabled(); };
-    // Rename is the one object command that acts so far; the others stay disabled whatever the
-    // selection, so that none is enabled and does nothing.
+    // Rename and delete are the object commands that act so far; the others stay disabled
+    // whatever the selection, so that none is enabled and does nothing.
     const auto othersDisabled = [w] {
         for (QAction* a : w->findChildren<QAction*>()) {
-            if (a->objectName().startsWith(QLatin1String("act")) && a->objectName() != QLatin1String("actRename"))
+            if (a->objectName().startsWith(QLatin1String("act")) && a->objectName() != QLatin1String("actRename")
+                && a->objectName() != QLatin1String("actDelete"))
                 EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         }
         EXPECT_FALSE(Control<QMenu>(w, "mnuReport")->isEnabled());
@@ -417,6 +418,7 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
     OpenListMenu(w);
     othersDisabled();
     EXPECT_FALSE(enabled("actRename"));
+    EXPECT_FALSE(enabled("actDelete"));
     EXPECT_FALSE(Control<QAction>(w, "actNew")->isVisible());
     struct Case {
         const char* row;
@@ -434,6 +436,7 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
         item->setSelected(true);
         OpenListMenu(w);
         EXPECT_EQ(enabled("actRename"), c.rename);
+        EXPECT_TRUE(enabled("actDelete"));
         othersDisabled();
     }
     // The search field takes the clipboard keys while it has the focus.

@@ -1,0 +1,67 @@
+// Runs a statement file through the statement execution window and reports the time.
+//   ddlexec_bench <file>   the file's lines as the window's statement list (a line ";" ends a
+//                          statement), the window shown with its log; prints wall seconds, the
+//                          process's own CPU seconds during the run, statements and failures
+// The server and database come from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT),
+// VLM_TEST_USER, VLM_TEST_PASSWORD and VLM_BENCH_DB. Offscreen, settings in a scratch folder.
+#include "connections/fddlexec.h"
+#include "connections/fobject.h"
+#include "core/vloption.h"
+#include "core/vlsub.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <ctime>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: ddlexec_bench <statement file>\n");
+        return 2;
+    }
+    QFile file(QString::fromLocal8Bit(argv[1]));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "ddlexec_bench: cannot read %s\n", argv[1]);
+        return 2;
+    }
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    VlSubInitialize();
+    LoadOptions();
+    G_Option.CloseDDL = true;
+    const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
+    if (!socket.isEmpty())
+        qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
+    TfrmObject* w = TfrmObject::Create(nullptr, qEnvironmentVariable("VLM_TEST_USER"),
+                                       qEnvironmentVariable("VLM_TEST_PASSWORD"),
+                                       socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
+                                       qEnvironmentVariableIntValue("VLM_TEST_PORT"), qEnvironmentVariable("VLM_BENCH_DB"),
+                                       QStringLiteral("utf8mb4"), 0, {});
+    int statements = 0;
+    for (const QString& line : lines)
+        statements += line == QLatin1String(";") ? 1 : 0;
+    const auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + t.tv_nsec / 1e9;
+    };
+    const double cpuStart = cpuNow();
+    QElapsedTimer clock;
+    clock.start();
+    TfrmDDLExec::ShowWindow(w, lines, false);
+    TfrmDDLExec::WaitProc();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const double cpu = cpuNow() - cpuStart;
+    std::printf("seconds=%.3f cpu=%.3f statements=%d errors=%d\n", seconds, cpu, statements, TfrmDDLExec::ErrorCount());
+    delete w;
+    VlSubFinalize();
+    return 0;
+}

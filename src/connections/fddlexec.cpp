@@ -1,0 +1,293 @@
+#include "connections/fddlexec.h"
+
+#include "core/iconnectionwindow.h"
+#include "core/imagelist.h"
+#include "core/imainwindow.h"
+#include "core/vlconst.h"
+#include "core/vlhelp.h"
+#include "core/vlmsg.h"
+#include "core/vloption.h"
+#include "core/vlregistry.h"
+#include "db/databaseerror.h"
+#include "ui/vlmemo.h"
+#include "ui/vlui.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+static const QString C_GUI_LOG = GuiKey(QStringLiteral("LOG"));
+static constexpr int C_IMAGE_DDL = 11;
+static constexpr int C_HELP_DDLEXEC = 50700;
+static constexpr int C_FLUSH_INTERVAL_MS = 50;
+
+// One window runs at a time (the main window is disabled while it is open), so the outcome of
+// the last run can be kept program-wide for the callers that read it after WaitProc.
+static QPointer<TfrmDDLExec> L_Current;
+static int L_ErrorCount = 0;
+static bool L_Stopped = false;
+
+QStringList TakeStatement(QStringList& Lines)
+{
+    QStringList statement;
+    bool blank = true;
+    while (!Lines.isEmpty()) {
+        QString line = Lines.takeFirst();
+        if (line == QLatin1String(";"))
+            break;
+        blank = blank && line.trimmed().isEmpty();
+        statement << std::move(line);
+    }
+    if (blank)
+        statement.clear();
+    return statement;
+}
+
+TfrmDDLExec::TfrmDDLExec(IConnectionWindow* AOwner, const QStringList& ASQL, bool AOpenOrExecute, QWidget* parent)
+    : QWidget(parent, Qt::Window), FOwner(AOwner), FSQL(ASQL), FOpenOrExecute(AOpenOrExecute), FMain(parent)
+{
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
+    setWindowTitle(QStringLiteral("スクリプト実行"));
+    BuildUi();
+    resize(560, 400);
+    SetHelpContext(this, C_HELP_DDLEXEC);
+    connect(btnOK, &QPushButton::clicked, this, [this] { Execute(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
+}
+
+TfrmDDLExec::~TfrmDDLExec() = default;
+
+void TfrmDDLExec::BuildUi()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 0);
+    VL_NAMED(txtLog, new TvlMemo(this));
+    txtLog->setReadOnly(true);
+    outer->addWidget(txtLog, 1);
+    VL_NAMED(pnlBottom, new QWidget(this));
+    auto* bottom = new QHBoxLayout(pnlBottom);
+    bottom->setContentsMargins(0, 6, 0, 6);
+    VL_NAMED(chkErrorStop, new QCheckBox(QStringLiteral("エラー発生時に処理を中断する"), pnlBottom));
+    chkErrorStop->setChecked(true);
+    VL_NAMED(btnOK, new QPushButton(QStringLiteral("継続(&U)"), pnlBottom));
+    VL_NAMED(btnCancel, new QPushButton(QStringLiteral("中止(&A)"), pnlBottom));
+    bottom->addWidget(chkErrorStop);
+    bottom->addStretch(1);
+    for (QPushButton* b : {btnOK, btnCancel}) {
+        b->setMinimumWidth(90);
+        b->setAutoDefault(false);
+        bottom->addWidget(b);
+    }
+    outer->addWidget(pnlBottom);
+}
+
+void TfrmDDLExec::RestoreLayout()
+{
+    if (!G_Registry || !G_Registry->KeyExists(C_GUI_LOG) || !G_Registry->OpenKey(C_GUI_LOG, false)) {
+        PlaceFormOnDesktop(this, -1, -1);
+        return;
+    }
+    TvlRegistry& reg = *G_Registry;
+    const int left = reg.GetInteger(QStringLiteral("Left"), x());
+    const int top = reg.GetInteger(QStringLiteral("Top"), y());
+    const int width = reg.GetInteger(QStringLiteral("Width"), this->width());
+    const int height = reg.GetInteger(QStringLiteral("Height"), this->height());
+    reg.CloseKey();
+    resize(width, height);
+    PlaceFormOnDesktop(this, top, left);
+}
+
+void TfrmDDLExec::SaveLayout()
+{
+    if (!G_Registry || !G_Registry->OpenKey(C_GUI_LOG, true))
+        return;
+    TvlRegistry& reg = *G_Registry;
+    reg.WriteInteger(QStringLiteral("Left"), x());
+    reg.WriteInteger(QStringLiteral("Top"), y());
+    reg.WriteInteger(QStringLiteral("Width"), width());
+    reg.WriteInteger(QStringLiteral("Height"), height());
+    reg.CloseKey();
+}
+
+void TfrmDDLExec::Log(const QStringList& Lines, bool HandleEvents, bool Force)
+{
+    for (const QString& line : Lines)
+        FPending += line + QLatin1Char('\n');
+    if (!HandleEvents)
+        return;
+    // Each append to the editor costs time in proportion to the log already there, and so
+    // does each repaint: a run of many quick statements shows its log in steps of a few
+    // hundredths of a second, which the eye cannot tell from one line at a time.
+    if (!Force && FFlushClock.isValid() && FFlushClock.elapsed() < C_FLUSH_INTERVAL_MS)
+        return;
+    Flush();
+    QCoreApplication::processEvents();
+    FFlushClock.start();
+}
+
+void TfrmDDLExec::Flush()
+{
+    if (FPending.isEmpty())
+        return;
+    txtLog->setFocus();
+    txtLog->append(FPending);
+    FPending.clear();
+    txtLog->setCursorPosition(std::max(0, txtLog->lines() - 1), 0);
+}
+
+void TfrmDDLExec::RunStatement(const QStringList& Statement)
+{
+    QString text;
+    for (const QString& line : Statement)
+        text += line + QStringLiteral("\r\n");
+    if (FOpenOrExecute
+        && (text.startsWith(QLatin1String("call mysql.rds_stop_replication"))
+            || text.startsWith(QLatin1String("call mysql.rds_start_replication"))))
+        FOwner->OpenSQL(text);
+    else
+        FOwner->ExecuteSQL(text);
+}
+
+bool TfrmDDLExec::Execute()
+{
+    btnOK->setEnabled(false);
+    FRunning = true;
+    while (!FSQL.isEmpty() && !FCloseRequested) {
+        const QStringList statement = TakeStatement(FSQL);
+        if (statement.isEmpty())
+            continue;
+        Log(statement, false);
+        // A statement that takes long is on screen while it runs.
+        if (!FFlushClock.isValid() || FFlushClock.elapsed() >= C_FLUSH_INTERVAL_MS)
+            Flush();
+        try {
+            RunStatement(statement);
+            Log({QStringLiteral("《正常終了》"), QString()}, true);
+        } catch (const std::exception& e) {
+            ++L_ErrorCount;
+            const QString message = dynamic_cast<const db::DatabaseError*>(&e)
+                                        ? static_cast<const db::DatabaseError&>(e).message()
+                                        : QString::fromUtf8(e.what());
+            QStringList lines{QStringLiteral("《エラー》")};
+            lines << message.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+            lines << QString();
+            Log(lines, true, true);
+            if (chkErrorStop->isChecked() && !FCloseRequested) {
+                FRunning = false;
+                btnOK->setEnabled(true);
+                btnOK->setFocus();
+                return false;
+            }
+        }
+    }
+    FRunning = false;
+    if (FCloseRequested) {
+        // The user closed the window while a statement ran: nothing more is run or shown.
+        Finish();
+        return false;
+    }
+    Log({QStringLiteral("スクリプト実行が完了しました。"), QStringLiteral("エラー: %1 件").arg(L_ErrorCount)}, true, true);
+    if (FCloseRequested) {
+        Finish();
+        return true;
+    }
+    btnCancel->setText(QStringLiteral("終了(&X)"));
+    btnCancel->setFocus();
+    FEndProc = true;
+    if (L_ErrorCount == 0 && G_Option.CloseDDL)
+        close();
+    return true;
+}
+
+void TfrmDDLExec::closeEvent(QCloseEvent* event)
+{
+    if (!FEndProc) {
+        if (MsgBox(QStringLiteral("処理を中断しますか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+            event->ignore();
+            return;
+        }
+        FEndProc = true;
+    }
+    event->accept();
+    if (FRunning) {
+        // The run loop is still on the stack: it ends after the current statement and
+        // finishes the window then.
+        FCloseRequested = true;
+        return;
+    }
+    Finish();
+}
+
+void TfrmDDLExec::Finish()
+{
+    L_Stopped = !FSQL.isEmpty();
+    if (FMain) {
+        FMain->unsetCursor();
+        FMain->setEnabled(true);
+    }
+    SaveLayout();
+    hide();
+    if (L_Current == this)
+        L_Current = nullptr;
+    deleteLater();
+}
+
+bool TfrmDDLExec::ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL, bool AOpenOrExecute)
+{
+    IMainWindow* main = MainWindow();
+    QWidget* mainWidget = main ? main->Widget() : nullptr;
+    // The main window is disabled before the window is made: a window made afterwards as its
+    // child stays enabled, while the MDI children and menus take no input.
+    if (mainWidget) {
+        mainWidget->setCursor(Qt::WaitCursor);
+        mainWidget->setEnabled(false);
+    }
+    auto* window = new TfrmDDLExec(AOwner, ASQL, AOpenOrExecute, mainWidget);
+    L_Current = window;
+    L_ErrorCount = 0;
+    L_Stopped = false;
+    window->setWindowIcon(ImageIcon(C_IMAGE_DDL));
+    ApplyControlOptions(window->txtLog);
+    // The log shows in one colour: no category of the SQL colouring stands out.
+    TvlMemoProp prop = window->txtLog->EditorProp();
+    for (TvlColorItem* item : {&prop.ColorComment, &prop.ColorStr, &prop.ColorSymbol, &prop.ColorInt, &prop.ColorReserve})
+        item->Visible = false;
+    prop.ReserveWordList.clear();
+    prop.BracketColor = prop.FontColor;
+    prop.BracketBkColor = clNoColor;
+    window->txtLog->AssignEditorProp(prop);
+    window->RestoreLayout();
+    window->show();
+    window->activateWindow();
+    return window->Execute();
+}
+
+void TfrmDDLExec::WaitProc()
+{
+    while (TfrmDDLExec* window = L_Current.data()) {
+        QEventLoop loop;
+        QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+int TfrmDDLExec::ErrorCount()
+{
+    return L_ErrorCount;
+}
+
+bool TfrmDDLExec::Stopped()
+{
+    return L_Stopped;
+}
+
+TfrmDDLExec* TfrmDDLExec::Current()
+{
+    return L_Current.data();
+}

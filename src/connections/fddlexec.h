@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class IConnectionWindow;
+class QCheckBox;
+class QPushButton;
+class TvlMemo;
+
+/// Takes the next statement off the top of Lines: the lines up to a line that is exactly ";"
+/// (which is removed with them and belongs to no statement), or to the end of the list.
+/// Returns the statement's lines; empty when they were only blanks, so that nothing empty is
+/// ever sent to a server.
+QStringList TakeStatement(QStringList& Lines);
+
+/// "スクリプト実行": runs a statement list through a connection window one statement at a
+/// time and logs each result. While it is open the main window takes no input. A failing
+/// statement with "エラー発生時に処理を中断する" checked stops the run; "継続(&U)" runs the
+/// rest. Position and size are kept under GUI\LOG. Interface thread only; one window at a time.
+class TfrmDDLExec : public QWidget {
+    Q_OBJECT
+public:
+    /// Opens the window and runs ASQL through AOwner. Returns when the list is done (the window
+    /// may close by itself under the option CloseDDL) or a statement stopped it: false then,
+    /// and the window stays open. AOpenOrExecute runs the two replication procedure calls of
+    /// managed servers as queries. AOwner must outlive the window.
+    static bool ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL, bool AOpenOrExecute);
+    /// Returns once no execution window is left, handling events meanwhile.
+    static void WaitProc();
+    /// The statements that failed since the last ShowWindow.
+    static int ErrorCount();
+    /// True when the last window closed with statements not run.
+    static bool Stopped();
+    /// The open window; null when none is.
+    static TfrmDDLExec* Current();
+
+    /// The lines not yet run.
+    QStringList PendingSQL() const { return FSQL; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    TfrmDDLExec(IConnectionWindow* AOwner, const QStringList& ASQL, bool AOpenOrExecute, QWidget* parent);
+    ~TfrmDDLExec() override;
+    void BuildUi();
+    void RestoreLayout();
+    void SaveLayout();
+    /// Runs statements until the list is done or one fails under the stop box. False on a stop.
+    bool Execute();
+    void RunStatement(const QStringList& Statement);
+    /// Lines for the log. HandleEvents: a result, after which the log is brought up to date and
+    /// events are handled (the user may close the window) — at most every few hundredths of a
+    /// second unless Force.
+    void Log(const QStringList& Lines, bool HandleEvents, bool Force = false);
+    /// Appends the lines waiting for the log, caret to the start of the last line.
+    void Flush();
+    void Finish();
+
+    TvlMemo* txtLog = nullptr;
+    QWidget* pnlBottom = nullptr;
+    QCheckBox* chkErrorStop = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+    IConnectionWindow* FOwner;
+    QStringList FSQL;
+    bool FOpenOrExecute;
+    bool FEndProc = false;
+    bool FRunning = false;
+    bool FCloseRequested = false;
+    QPointer<QWidget> FMain;
+    QString FPending;
+    QElapsedTimer FFlushClock;
+};

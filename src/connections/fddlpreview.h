@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class QCheckBox;
+class QPushButton;
+class TvlMemo;
+
+/// "… のコンパイル": the statement list a window is about to run, shown read-only in the
+/// editor's font and colours, for the user to start, save or cancel. Shown only under the
+/// option ShowDDL. Position and size are kept under GUI\SQLPREVIEW. Interface thread only.
+class TfrmDDLPreview : public QDialog {
+    Q_OBJECT
+public:
+    /// True when the caller may go on: the preview is off (nothing is shown), or the user
+    /// pressed "開始(&E)", in which case ASQL receives the lines shown. False on cancel.
+    static bool ShowWindow(QStringList& ASQL, const QString& Schema, const QString& ObjName);
+
+    explicit TfrmDDLPreview(QWidget* parent = nullptr);
+
+private:
+    void BuildUi();
+    void RestoreLayout();
+    void SaveLayout();
+    /// "&SQL出力": the text to a file in the option Encoding.
+    void btnSaveClick();
+
+    TvlMemo* txtLog = nullptr;
+    QWidget* pnlBottom = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QCheckBox* chkModifySource = nullptr;
+    QString FSchema;
+    QString FObjName;
+};
