@@ -3,14 +3,15 @@
 # (20,000, PRIMARY included), against the mysql command-line client running the same catalog
 # statements.
 #   bench/codeassist.sh [path to codeassist_bench]
-# Needs the sandbox server (scripts/sandbox start), a build with -DVELMORA_BENCH=ON and farm-bench.
-# Whole process against whole process (farm-bench, medians, ratio pair by pair):
+# Needs the sandbox server (scripts/sandbox start), a build with -DVELMORA_BENCH=ON.
+# Whole process against whole process (bench/pair.sh: medians, ratio pair by pair):
 #   codeassist_bench sel   start, connect, "sel" + Ctrl+Space until the popup shows
 #                          vs mysql -B with the object statement
 #   codeassist_bench t1.   "t1." + Ctrl+Space until the column popup shows
 #                          vs mysql -B with the table test, column and key statements
 # then the popup's refilter per keystroke at 5,000, 10,000 and 20,000 candidates (in-process).
 set -euo pipefail
+PAIR="$(cd "$(dirname "$0")" && pwd)/pair.sh"
 BENCH=${1:-build/bench/codeassist_bench}
 TABLES=${VLM_BENCH_TABLES:-5000}
 . "$(dirname "$0")/benchsetup.sh" vlm_assist_bench
@@ -52,10 +53,10 @@ latency() {
 }
 
 echo "== sel + Ctrl+Space: codeassist_bench sel (A) vs mysql -B objects (B); goal A/B <= 1.5"
-farm-bench -n "$RUNS" --timeout 900 --vs "$(mysql_cmd "$WORK/objects.sql")" -- "$BENCH" sel
+"$PAIR" -n "$RUNS" --timeout 900 --vs "$(mysql_cmd "$WORK/objects.sql")" -- "$BENCH" sel
 echo "   in-process: key to popup $(latency sel) s; mysql -B whole process $(mysql_time "$WORK/objects.sql") s"
 echo "== t1. + Ctrl+Space: codeassist_bench t1. (A) vs mysql -B table test, columns, key (B); goal A/B <= 1.5"
-farm-bench -n "$RUNS" --timeout 300 --vs "$(mysql_cmd "$WORK/columns.sql")" -- "$BENCH" t1.
+"$PAIR" -n "$RUNS" --timeout 300 --vs "$(mysql_cmd "$WORK/columns.sql")" -- "$BENCH" t1.
 echo "   in-process: key to popup $(latency t1.) s; mysql -B whole process $(mysql_time "$WORK/columns.sql") s"
 echo "== refilter per keystroke (seconds for a, _, o, r, d), median of $RUNS runs"
 for n in 5000 10000 20000; do

@@ -2,13 +2,14 @@
 # The data grid over 1,000,000 rows x 10 columns (VLM_BENCH_ROWS) against the mysql command-line
 # client writing the same rows to /dev/null.
 #   bench/dbgrid.sh [path to dbgrid_bench]
-# Needs the sandbox server (scripts/sandbox start), a build with -DVELMORA_BENCH=ON and farm-bench.
-# Side by side, whole process against whole process (farm-bench, medians, ratio pair by pair):
+# Needs the sandbox server (scripts/sandbox start), a build with -DVELMORA_BENCH=ON.
+# Side by side, whole process against whole process (bench/pair.sh: medians, ratio pair by pair):
 #   dbgrid_bench first   start, connect, show the grid, first rows painted   vs  mysql -B -e
 #   dbgrid_bench end     the same, then Ctrl+End until the last row is painted vs mysql -B -e
 # then the Shift+click from the first to the last record, timed inside the process, at four
 # sizes so that its growth shows (linear: the time per row stays flat).
 set -euo pipefail
+PAIR="$(cd "$(dirname "$0")" && pwd)/pair.sh"
 cd "$(dirname "$0")/.."
 BENCH=${1:-build/bench/dbgrid_bench}
 ROWS=${VLM_BENCH_ROWS:-1000000}
@@ -33,9 +34,9 @@ export VLM_BENCH_DB=$DB VLM_BENCH_SQL=$QUERY QT_QPA_PLATFORM=offscreen
 MYSQL="sh -c 'exec mariadb --defaults-extra-file=$CNF -B $DB -e \"$QUERY\" > /dev/null'"
 
 echo "== first painted rows: dbgrid_bench first (A) vs mysql -B (B); goal A/B <= 0.1"
-farm-bench -n "$RUNS" --timeout 600 --vs "$MYSQL" -- "$BENCH" first
+"$PAIR" -n "$RUNS" --timeout 600 --vs "$MYSQL" -- "$BENCH" first
 echo "== scroll to the last row: dbgrid_bench end (A) vs mysql -B (B); goal A/B <= 1.3"
-farm-bench -n "$RUNS" --timeout 900 --vs "$MYSQL" -- "$BENCH" end
+"$PAIR" -n "$RUNS" --timeout 900 --vs "$MYSQL" -- "$BENCH" end
 echo "== Shift+click from the first to the last record (in-process seconds, median of $RUNS)"
 for n in $((ROWS / 8)) $((ROWS / 4)) $((ROWS / 2)) "$ROWS"; do
   for _ in $(seq "$RUNS"); do "$BENCH" select "$n" 2>/dev/null | sed -n 's/.*select_seconds=//p'; done |

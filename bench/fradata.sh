@@ -3,9 +3,10 @@
 # the frame and press the last-record button, against the mysql command-line client writing the
 # same rows to /dev/null; then the memory the open result takes beside the rows' text size.
 #   bench/fradata.sh [path to fradata_bench]
-# Needs the sandbox server (scripts/sandbox start), a build with -DVELMORA_BENCH=ON and farm-bench.
+# Needs the sandbox server (scripts/sandbox start), a build with -DVELMORA_BENCH=ON.
 # Goals: time A/B <= 1.3; memory growth / text size <= 1.5.
 set -euo pipefail
+PAIR="$(cd "$(dirname "$0")" && pwd)/pair.sh"
 cd "$(dirname "$0")/.."
 BENCH=${1:-build/bench/fradata_bench}
 ROWS=${VLM_BENCH_ROWS:-1000000}
@@ -30,7 +31,7 @@ export VLM_BENCH_DB=$DB VLM_BENCH_SQL=$QUERY QT_QPA_PLATFORM=offscreen
 MYSQL="sh -c 'exec mariadb --defaults-extra-file=$CNF -B $DB -e \"$QUERY\" > /dev/null'"
 
 echo "== open and move to the last record: fradata_bench (A) vs mysql -B (B); goal A/B <= 1.3"
-farm-bench -n "$RUNS" --timeout 900 --vs "$MYSQL" -- "$BENCH"
+"$PAIR" -n "$RUNS" --timeout 900 --vs "$MYSQL" -- "$BENCH"
 echo "== memory of the open result against the text of its rows; goal <= 1.5"
 CLIENT_BYTES=$(sql -B "$DB" -e "$QUERY" | wc -c)
 "$BENCH" | awk -v client="$CLIENT_BYTES" '{

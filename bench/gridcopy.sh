@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Copy and paste of the data grid against the mysql command-line client doing the same work.
 #   bench/gridcopy.sh [path to gridcopy_bench]
-# Needs the sandbox server (scripts/sandbox start), a build with -DVELMORA_BENCH=ON and farm-bench.
-# Side by side, whole process against whole process (farm-bench, medians, ratio pair by pair):
+# Needs the sandbox server (scripts/sandbox start), a build with -DVELMORA_BENCH=ON.
+# Side by side, whole process against whole process (bench/pair.sh: medians, ratio pair by pair):
 #   copy   100,000 records x 20 columns (VLM_BENCH_ROWS) selected and copied as text
 #          vs  mysql -B writing the same rows to /dev/null                      goal A/B <= 1.5
 #   paste  10,000 tab-separated lines (VLM_BENCH_PASTE) pasted into an empty table, committed
 #          vs  mysql running the same 10,000 single-row INSERT statements from a file   goal A/B <= 1.5
 set -euo pipefail
+PAIR="$(cd "$(dirname "$0")" && pwd)/pair.sh"
 cd "$(dirname "$0")/.."
 BENCH=${1:-build/bench/gridcopy_bench}
 ROWS=${VLM_BENCH_ROWS:-100000}
@@ -37,10 +38,10 @@ sql "$DB" -N -B -e "SELECT CONCAT('INSERT INTO p VALUES (', seq, ', ''品名', s
 export VLM_BENCH_DB=$DB QT_QPA_PLATFORM=offscreen
 
 echo "== copy $ROWS records x 20 columns: gridcopy_bench copy (A) vs mysql -B (B); goal A/B <= 1.5"
-VLM_BENCH_SQL="select * from b" farm-bench -n "$RUNS" --timeout 900 \
+VLM_BENCH_SQL="select * from b" "$PAIR" -n "$RUNS" --timeout 900 \
   --vs "sh -c 'exec mariadb --defaults-extra-file=$CNF -B $DB -e \"select * from b\" > /dev/null'" -- "$BENCH" copy
 echo "== paste $PASTE lines: gridcopy_bench paste (A) vs mysql < $PASTE INSERTs (B); goal A/B <= 1.5"
 # Each run starts from the empty table: the pair's own run empties it first.
-VLM_BENCH_SQL="select * from p" farm-bench -n "$RUNS" --timeout 900 \
+VLM_BENCH_SQL="select * from p" "$PAIR" -n "$RUNS" --timeout 900 \
   --vs "sh -c 'mariadb --defaults-extra-file=$CNF $DB -e \"DELETE FROM p\" && exec mariadb --defaults-extra-file=$CNF $DB < $WORK/insert.sql'" \
   -- sh -c "mariadb --defaults-extra-file=$CNF $DB -e 'DELETE FROM p' && exec $BENCH paste $WORK/paste.txt"

@@ -65,9 +65,10 @@ int main(int argc, char** argv)
             if (!d || !d->isVisible())
                 return;
             answer.stop();
-            d->cmbSearch->setEditText(QStringLiteral("emp_id"));
-            d->cmbReplace->setEditText(QStringLiteral("employee_id"));
-            d->btnAllReplace->click();
+            // The dialog's controls are its own; they are found by name as a user finds them by label.
+            d->findChild<QComboBox*>(QStringLiteral("cmbSearch"))->setEditText(QStringLiteral("emp_id"));
+            d->findChild<QComboBox*>(QStringLiteral("cmbReplace"))->setEditText(QStringLiteral("employee_id"));
+            d->findChild<QPushButton*>(QStringLiteral("btnAllReplace"))->click();
         });
         answer.start(1);
         QElapsedTimer clock;

@@ -456,8 +456,10 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
 
 TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
 {
-    const int tables = 20000;
-    // Made on the server in one call: 20,000 round trips would dominate the test's time.
+    // Enough rows for many Esc polls (one every 256 rows); each table costs the server a file, so
+    // a larger count only slows the test on a busy machine.
+    const int tables = 5000;
+    // Made on the server in one call: 5,000 round trips would dominate the test's time.
     Admin(QStringLiteral(
               "create procedure `%1`.make_tables(n int) begin declare i int default 0; "
               "while i < n do set @s = concat('create table `%1`.t', lpad(i, 5, '0'), ' (id int) engine=MEMORY'); "
@@ -496,10 +498,11 @@ TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
     // fill: every table is listed once.
     Control<TvlComboBox>(w, "cmbFind")->setEditText(QString());
     int pressed = 0;
-    QTimer::singleShot(30, w, [&] {
+    // The keys arrive at the fill's first and second event polls, whatever the machine's speed.
+    QTimer::singleShot(0, w, [&] {
         QTest::keyClick(Control<TvlListView>(w, "lstObject"), Qt::Key_F5);
         ++pressed;
-        QTimer::singleShot(30, w, [&] {
+        QTimer::singleShot(0, w, [&] {
             QTest::keyClick(Control<TvlComboBox>(w, "cmbFind"), Qt::Key_Return);
             ++pressed;
         });
