@@ -91,10 +91,10 @@ const char* const s_qryStorage =
     " where table_schema = :OWNER and table_name = :NAME";
 const char* const s_qryPartition =
     "select partition_name, partition_description, sum(table_rows), avg(avg_row_length),"
-    " avg(data_length), sum(max_data_length), sum(data_free), partition_comment,"
+    " avg(data_length), sum(max_data_length), sum(data_free), max(partition_comment),"
     " partition_ordinal_position"
     " from information_schema.partitions where table_schema = :OWNER and table_name = :NAME"
-    " group by partition_name, partition_description, partition_comment, partition_ordinal_position"
+    " group by partition_name, partition_description, partition_ordinal_position"
     " order by partition_ordinal_position";
 const char* const s_qrySubPartition =
     "select partition_name, subpartition_name, table_rows, avg_row_length, data_length,"
@@ -195,8 +195,8 @@ void TfraStorage::BuildUi()
         strip->addWidget(del);
         v->addLayout(strip);
         auto* grid = Named(new TvlStringGrid(panel), sub ? "grdSubPartition" : "grdPartition");
-        grid->SetColCount(8);
         grid->SetFixedCols(0);
+        grid->SetColCount(8);
         grid->SetFixedRows(1);
         grid->SetRowCount(2);
         grid->SetGridMode(geAccess);

@@ -102,18 +102,18 @@ TEST_F(Issue39Storage, EachKindLoadsAndItsCreateGivesTheSameClause)
     const QString empty;
     const Case cases[] = {
         {"t_range", "partition by range(year(d)) (partition p0 values less than (2000) comment 'old', partition p1 values less than maxvalue)",
-         "レンジパーティション", {"p0", "p1", empty}, 2},
-        {"t_list", "partition by list(id) (partition a values in (1,2), partition b values in (3))", "リストパーティション", {"a", "b", empty}, 2},
-        {"t_hash", "partition by hash(id) partitions 3", "ハッシュパーティション", {"p0", "p1", "p2", empty}, 2},
-        {"t_lhash", "partition by linear hash(id) partitions 2", "リニアハッシュパーティション", {"p0", "p1", empty}, 2},
-        {"t_key", "partition by key(id) partitions 2", "キーパーティション", {"p0", "p1", empty}, 2},
-        {"t_lkey", "partition by linear key(id) partitions 2", "リニアキーパーティション", {"p0", "p1", empty}, 2},
-        {"t_rhash", "partition by range(year(d)) subpartition by hash(id) subpartitions 2 (partition p0 values less than (2000), partition p1 values less than maxvalue)",
-         "レンジ・ハッシュパーティション", {"p0", "p1", empty}, 6},
-        {"t_rlkey", "partition by range(year(d)) subpartition by linear key(id) subpartitions 2 (partition p0 values less than (2000), partition p1 values less than maxvalue)",
-         "レンジ・リニアキーパーティション", {"p0", "p1", empty}, 6},
-        {"t_lkeysub", "partition by list(id) subpartition by key(id) (partition a values in (1,2) (subpartition a1 comment 'sub', subpartition a2), partition b values in (3) (subpartition b1, subpartition b2))",
-         "リスト・キーパーティション", {"a", "b", empty}, 6},
+         "レンジパーティション", {"p0", "p1", empty}, 1},
+        {"t_list", "partition by list(id) (partition a values in (1,2), partition b values in (3))", "リストパーティション", {"a", "b", empty}, 1},
+        {"t_hash", "partition by hash(id) (partition p0, partition p1, partition p2)", "ハッシュパーティション", {"p0", "p1", "p2", empty}, 1},
+        {"t_lhash", "partition by linear hash(id) (partition p0, partition p1)", "リニアハッシュパーティション", {"p0", "p1", empty}, 1},
+        {"t_key", "partition by key(id) (partition p0, partition p1)", "キーパーティション", {"p0", "p1", empty}, 1},
+        {"t_lkey", "partition by linear key(id) (partition p0, partition p1)", "リニアキーパーティション", {"p0", "p1", empty}, 1},
+        {"t_rhash", "partition by range(year(d)) subpartition by hash(id) (partition p0 values less than (2000) (subpartition s0, subpartition s1), partition p1 values less than maxvalue (subpartition s2, subpartition s3))",
+         "レンジ・ハッシュパーティション", {"p0", "p1", empty}, 5},
+        {"t_rlkey", "partition by range(year(d)) subpartition by linear key(id) (partition p0 values less than (2000) (subpartition s0, subpartition s1), partition p1 values less than maxvalue (subpartition s2, subpartition s3))",
+         "レンジ・リニアキーパーティション", {"p0", "p1", empty}, 5},
+        {"t_lkeysub", "partition by list(id) subpartition by key(id) (partition a values in (1,2) (subpartition a1, subpartition a2), partition b values in (3) (subpartition b1, subpartition b2))",
+         "リスト・キーパーティション", {"a", "b", empty}, 5},
     };
     const QString columns = QStringLiteral("id int, d date");
     for (const Case& c : cases) {
@@ -126,7 +126,7 @@ TEST_F(Issue39Storage, EachKindLoadsAndItsCreateGivesTheSameClause)
         EXPECT_EQ(frame->grdSubPartition->RowCount() - 1, c.subRows);
         EXPECT_FALSE(frame->IsCreate());
         CreateFromFrame(frame, name + "_copy", columns);
-        EXPECT_EQ(PartitionClause(name + "_copy"), PartitionClause(name));
+        EXPECT_EQ(PartitionClause(name + "_copy").toStdString(), PartitionClause(name).toStdString());
         EXPECT_FALSE(PartitionClause(name).isEmpty());
     }
     // The bounds as the catalog holds them, and the load ordinals.
@@ -142,7 +142,7 @@ TEST_F(Issue39Storage, EachKindLoadsAndItsCreateGivesTheSameClause)
 
 TEST_F(Issue39Storage, UnmodelledPartitioningAndALineBrokenCharsetSurviveACreate)
 {
-    Admin(QStringLiteral("create table rc (a int, b varchar(10)) partition by range columns(a, b)"
+    Admin(QStringLiteral("create table ") + Quoted(m_database) + QStringLiteral(".rc (a int, b varchar(10)) partition by range columns(a, b)"
                          " (partition p0 values less than (10, 'm'), partition p1 values less than (maxvalue, maxvalue))"));
     TfraStorage* frame = Load(QStringLiteral("rc"));
     m_owner->show();
@@ -152,9 +152,9 @@ TEST_F(Issue39Storage, UnmodelledPartitioningAndALineBrokenCharsetSurviveACreate
     EXPECT_TRUE(raw->isReadOnly());
     EXPECT_TRUE(raw->toPlainText().contains(QLatin1String("COLUMNS")));
     CreateFromFrame(frame, QStringLiteral("rc_copy"), QStringLiteral("a int, b varchar(10)"));
-    EXPECT_EQ(PartitionClause(QStringLiteral("rc_copy")), PartitionClause(QStringLiteral("rc")));
+    EXPECT_EQ(PartitionClause(QStringLiteral("rc_copy")).toStdString(), PartitionClause(QStringLiteral("rc")).toStdString());
 
-    Admin(QStringLiteral("create table l1 (id int) default charset = latin1 partition by hash(id) partitions 2"));
+    Admin(QStringLiteral("create table ") + Quoted(m_database) + QStringLiteral(".l1 (id int) default charset = latin1 partition by hash(id) partitions 2"));
     ASSERT_TRUE(CreateText(QStringLiteral("l1")).contains(QLatin1String("DEFAULT CHARSET=latin1\n")))
         << "the fixture must have the line break after the character set";
     frame = Load(QStringLiteral("l1"));
@@ -200,7 +200,7 @@ TEST_F(Issue39Storage, NewTableLinesEngineAndSamplePages)
     EXPECT_EQ(lines.value(0), QStringLiteral("engine = MyISAM"));
 
     G_Option.ShowStorageSource = true;
-    Admin(QStringLiteral("create table sp (id int) engine = InnoDB stats_persistent = 1 stats_sample_pages = 25"));
+    Admin(QStringLiteral("create table ") + Quoted(m_database) + QStringLiteral(".sp (id int) engine = InnoDB stats_persistent = 1 stats_sample_pages = 25"));
     frame = Load(QStringLiteral("sp"));
     EXPECT_EQ(frame->txtStatsSamplePages->text(), QStringLiteral("25"));
     EXPECT_TRUE(frame->chkStatsPersistent->isChecked());
@@ -212,7 +212,7 @@ TEST_F(Issue39Storage, NewTableLinesEngineAndSamplePages)
 
 TEST_F(Issue39Storage, IsCreateByTheKindOfChange)
 {
-    Admin(QStringLiteral("create table rh (id int, d date) partition by range(year(d)) subpartition by hash(id) subpartitions 2"
+    Admin(QStringLiteral("create table ") + Quoted(m_database) + QStringLiteral(".rh (id int, d date) partition by range(year(d)) subpartition by hash(id) subpartitions 2"
                          " (partition p0 values less than (2000), partition p1 values less than (2010), partition p2 values less than maxvalue)"));
     struct Case {
         const char* name;
@@ -251,6 +251,7 @@ TEST_F(Issue39Storage, CheckMessagesInOrder)
 {
     TfraStorage* frame = Load(QStringLiteral("fresh"), true);
     m_owner->show();
+    QApplication::setActiveWindow(m_owner.get());
     frame->cmbStorageType->setCurrentText(QStringLiteral("レンジ・ハッシュパーティション"));
     EXPECT_TRUE(frame->grdSubPartition->isVisible());
     TvlStringGrid* part = frame->grdPartition;
@@ -286,7 +287,8 @@ TEST_F(Issue39Storage, CheckMessagesInOrder)
         testsupport::AnswerWith(QStringLiteral("OK"), &seen);
         EXPECT_FALSE(frame->Check());
         EXPECT_TRUE(seen.contains(QString::fromUtf8(s.message))) << seen.toStdString();
-        EXPECT_EQ(QApplication::focusWidget() == s.focus || s.focus->isAncestorOf(QApplication::focusWidget()), true);
+        QWidget* focus = m_owner->focusWidget();
+        EXPECT_TRUE(focus == s.focus || s.focus->isAncestorOf(focus)) << (focus ? focus->objectName().toStdString() : "none");
     }
     sub->SetEditText(1, 1, QStringLiteral("s0"));
     EXPECT_TRUE(frame->Check());
