@@ -485,8 +485,13 @@ void TfraStorage::ApplyReadOnly(TvlStringGrid* Grid, int Row, int Col)
         Grid->ShowEditor();
 }
 
-void TfraStorage::GridSetEditText(TvlStringGrid* Grid, int /*ACol*/, int ARow, const QString& Value)
+void TfraStorage::GridSetEditText(TvlStringGrid* Grid, int ACol, int ARow, const QString& Value)
 {
+    // Names are kept in lower case unless the user works with upper-case names; the editor's
+    // own hook does not see text that reaches the cell by other paths (paste, completion).
+    const bool nameCol = ACol == 0 || (Grid == grdSubPartition && ACol == 1);
+    if (nameCol && !FOwner->UseUpperName() && Value != Value.toLower())
+        Grid->SetCells(ACol, ARow, Value.toLower());
     if (!Value.isEmpty() && ARow == Grid->RowCount() - 1) {
         if (Grid == grdPartition && Grid->Cells(colBound, ARow).isEmpty() && IsRangeKind(SelectedStorageType()))
             Grid->SetCells(colBound, ARow, QStringLiteral("maxvalue"));
