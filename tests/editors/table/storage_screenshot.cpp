@@ -22,7 +22,8 @@ TEST_F(StorageShot, RangeHashTable)
         " (partition p2023 values less than (2024) comment '前年度', partition p2024 values less than (2025),"
         " partition pmax values less than maxvalue)"));
     Admin(QStringLiteral("insert into ") + Quoted(m_database)
-          + QStringLiteral(".受注 select seq, '2023-01-01' + interval seq day from seq_1_to_900"));
+          + QStringLiteral(".受注 select seq, '2023-01-01' + interval seq day from ") + Quoted(m_database)
+          + QStringLiteral(".seq_1_to_900"));
     Admin(QStringLiteral("analyze table ") + Quoted(m_database) + QStringLiteral(".受注"));
     TfrmObject* con = OpenWindow();
     ASSERT_NE(con, nullptr);
