@@ -51,11 +51,15 @@ T* Named(T* Control, const char* Name)
     return Control;
 }
 
-QToolButton* ToolButton(QWidget* Parent, const char* Name, const QString& Hint, int Image)
+QToolButton* ToolButton(QWidget* Parent, const char* Name, const QString& Hint, int Image, const QString& Text)
 {
     auto* b = Named(new QToolButton(Parent), Name);
     b->setToolTip(Hint);
-    b->setIcon(ImageIcon(Image));
+    // The text stands in while the image list has no picture for the number.
+    const QIcon icon = ImageIcon(Image);
+    if (icon.isNull())
+        b->setText(Text);
+    b->setIcon(icon);
     b->setAutoRaise(true);
     return b;
 }
@@ -187,9 +191,9 @@ void TfraStorage::BuildUi()
         strip->addWidget(new QLabel(QStringLiteral("項目名/式"), panel));
         auto* expr = Named(new TvlStrEdit(panel), sub ? "txtSubPartExpression" : "txtPartExpression");
         strip->addWidget(expr, 1);
-        auto* field = ToolButton(panel, sub ? "btnSubField" : "btnField", QStringLiteral("項目一覧"), 13);
-        auto* ins = ToolButton(panel, sub ? "btnSubPartIns" : "btnPartIns", QStringLiteral("パーティションの追加"), 40);
-        auto* del = ToolButton(panel, sub ? "btnSubPartDel" : "btnPartDel", QStringLiteral("パーティションの削除"), 41);
+        auto* field = ToolButton(panel, sub ? "btnSubField" : "btnField", QStringLiteral("項目一覧"), 13, QStringLiteral("…"));
+        auto* ins = ToolButton(panel, sub ? "btnSubPartIns" : "btnPartIns", QStringLiteral("パーティションの追加"), 40, QStringLiteral("+"));
+        auto* del = ToolButton(panel, sub ? "btnSubPartDel" : "btnPartDel", QStringLiteral("パーティションの削除"), 41, QStringLiteral("−"));
         strip->addWidget(field);
         strip->addWidget(ins);
         strip->addWidget(del);

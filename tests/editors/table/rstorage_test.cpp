@@ -247,6 +247,30 @@ TEST_F(Issue39Storage, IsCreateByTheKindOfChange)
     }
 }
 
+TEST_F(Issue39Storage, KindChangeClearsAndTheStoredKindComesBack)
+{
+    Admin(QStringLiteral("create table ") + Quoted(m_database) + QStringLiteral(".rk (id int, d date) partition by range(year(d))"
+                         " (partition p0 values less than (2000), partition p1 values less than maxvalue)"));
+    TfraStorage* frame = Load(QStringLiteral("rk"));
+    m_owner->show();
+    // The option lists keep the partitions.
+    frame->cmbKeyBlockSize->setCurrentIndex(3);
+    EXPECT_EQ(Column(frame->grdPartition, 0), (QStringList{"p0", "p1", QString()}));
+    EXPECT_EQ(frame->KeyBlockSizeText(), QStringLiteral("4"));
+    EXPECT_TRUE(m_owner->Modified());
+    EXPECT_TRUE(frame->IsCreate());
+    frame->cmbKeyBlockSize->setCurrentIndex(0);
+
+    frame->cmbStorageType->setCurrentText(QStringLiteral("ハッシュパーティション"));
+    EXPECT_EQ(frame->grdPartition->RowCount(), 2);
+    EXPECT_TRUE(frame->txtPartExpression->text().isEmpty());
+    EXPECT_TRUE(frame->IsCreate());
+    frame->cmbStorageType->setCurrentText(QStringLiteral("レンジパーティション"));
+    EXPECT_EQ(Column(frame->grdPartition, 0), (QStringList{"p0", "p1", QString()}));
+    EXPECT_EQ(frame->txtPartExpression->text(), QStringLiteral("year(`d`)"));
+    EXPECT_FALSE(frame->IsCreate());
+}
+
 TEST_F(Issue39Storage, CheckMessagesInOrder)
 {
     TfraStorage* frame = Load(QStringLiteral("fresh"), true);
