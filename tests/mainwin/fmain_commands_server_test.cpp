@@ -53,6 +53,19 @@ protected:
 
     bool Enabled(const char* name) { return Control<QAction>(m_main.get(), name)->isEnabled(); }
 
+    // The keys reach the commands only in the active window.
+    void ShowMain()
+    {
+        if (!m_main->isVisible()) {
+            testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
+            m_main->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+            QTest::qWait(400);
+        }
+        m_main->activateWindow();
+        QApplication::setActiveWindow(m_main.get());
+    }
+
     // A child window with an editor, focused, as the SQL window would give one.
     TvlMemo* ShowEditor(const QString& text)
     {
@@ -64,6 +77,7 @@ protected:
         sub->show();
         memo->setText(text);
         memo->selectAll(true);
+        ShowMain();
         memo->setFocus();
         QTest::qWait(250);
         return memo;
@@ -93,25 +107,29 @@ TEST_F(Issue29Commands, EnablingFollowsTheServerKindOfTheCurrentConnection)
 {
     struct Case {
         const char* name;
-        bool connected;
         int ver;
         bool tidb, oci, aurora, rds;
         std::set<TGroup> on;
     };
     const Case cases[] = {
-        {"no connection", false, 0, false, false, false, false, {gAlways}},
-        {"MySQL 8", true, 800, false, false, false, false,
+        {"MySQL 8", 800, false, false, false, false,
          {gAnyConn, gNotTiDB, gNotTiDBOrCloud, gAlways, gWindow, gWindowPlain, gWindowNotTiDB, gResGroup}},
-        {"5.7", true, 507, false, false, false, false,
+        {"5.7", 507, false, false, false, false,
          {gAnyConn, gNotTiDB, gNotTiDBOrCloud, gAlways, gWindow, gWindowPlain, gWindowNotTiDB}},
-        {"TiDB", true, 800, true, false, false, false, {gAnyConn, gAlways, gWindow}},
-        {"OCI cloud", true, 800, false, true, false, false, {gAnyConn, gNotTiDB, gAlways, gWindow, gWindowNotTiDB}},
-        {"Aurora", true, 800, false, false, true, false,
+        {"TiDB", 800, true, false, false, false, {gAnyConn, gAlways, gWindow}},
+        {"OCI cloud", 800, false, true, false, false, {gAnyConn, gNotTiDB, gAlways, gWindow, gWindowNotTiDB}},
+        {"Aurora", 800, false, false, true, false,
          {gAnyConn, gNotTiDB, gNotTiDBOrCloud, gAlways, gWindow, gWindowNotTiDB}},
-        {"RDS", true, 800, false, false, false, true,
+        {"RDS", 800, false, false, false, true,
          {gAnyConn, gNotTiDB, gNotTiDBOrCloud, gAlways, gWindow, gWindowNotTiDB}},
     };
     // Two connections: the flavour is set on the second, and picking it in the combo applies it.
+    // The first case runs before they open.
+    for (const auto& [name, group] : kCommands)
+        EXPECT_EQ(m_main->RuleEnables(QString::fromStdString(name)), group == gAlways) << name;
+    for (const char* name : {"btnNewTable", "actDBCommit", "actViewTemplate", "actAdminUser"})
+        EXPECT_FALSE(Enabled(name)) << name;
+    EXPECT_TRUE(Enabled("actDBLogon"));
     TfrmObject* plain = OpenWindow();
     plain->SetVersion(800, 80000);
     TfrmObject* other = OpenWindow();
@@ -119,22 +137,12 @@ TEST_F(Issue29Commands, EnablingFollowsTheServerKindOfTheCurrentConnection)
     ASSERT_EQ(combo->count(), 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.connected) {
-            other->SetVersion(c.ver, c.ver * 100);
-            other->SetFlavour(c.tidb, c.oci, c.aurora, c.rds);
-            combo->setCurrentIndex(0);
-            ASSERT_TRUE(m_main->RuleEnables(QStringLiteral("actAdminResourceGroup")));
-            combo->setCurrentIndex(1);  // re-applies at once
-            EXPECT_EQ(m_main->CurrentForm(), other);
-        } else {
-            TfrmMain empty;
-            for (const auto& [name, group] : kCommands)
-                EXPECT_EQ(empty.RuleEnables(QString::fromStdString(name)), c.on.count(group) > 0) << name;
-            for (const char* name : {"btnNewTable", "actDBCommit", "actViewTemplate", "actAdminUser"})
-                EXPECT_FALSE(Control<QAction>(&empty, name)->isEnabled()) << name;
-            EXPECT_TRUE(Control<QAction>(&empty, "actDBLogon")->isEnabled());
-            continue;
-        }
+        other->SetVersion(c.ver, c.ver * 100);
+        other->SetFlavour(c.tidb, c.oci, c.aurora, c.rds);
+        combo->setCurrentIndex(0);
+        ASSERT_TRUE(m_main->RuleEnables(QStringLiteral("actAdminResourceGroup")));
+        combo->setCurrentIndex(1);  // re-applies at once
+        EXPECT_EQ(m_main->CurrentForm(), other);
         for (const auto& [name, group] : kCommands)
             EXPECT_EQ(m_main->RuleEnables(QString::fromStdString(name)), c.on.count(group) > 0) << name;
         // The commands with windows show the rule; the others stay off.
@@ -234,6 +242,7 @@ TEST_F(Issue29Commands, SelectAllInAGridMarksEveryRecordTheSecondTime)
     QMdiSubWindow* sub = m_main->AddWindow(child);
     sub->resize(400, 300);
     sub->show();
+    ShowMain();
     grid->setFocus();
     QTest::qWait(250);
     // Type into the current cell: its editor opens holding the text typed.
