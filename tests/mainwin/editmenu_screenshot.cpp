@@ -42,14 +42,16 @@ int main(int argc, char** argv)
         memo->setText(QStringLiteral("select o.id, o.amount\r\n  from sales.orders o\r\n where o.amount > 100\r\n"));
         memo->setSelection(1, 7, 1, 19);
         QMdiSubWindow* sub = main.AddWindow(child);
-        sub->setGeometry(10, 10, 560, 360);
+        sub->setGeometry(290, 10, 560, 360);
         sub->show();
         QEventLoop loop;
         QTimer::singleShot(1500, [&] {
+            main.activateWindow();
+            QApplication::setActiveWindow(&main);
             memo->setFocus();
             QMenu* edit = Control<QMenu>(&main, "mnuEdit");
             main.menuBar()->setActiveAction(edit->menuAction());
-            QTimer::singleShot(600, [&] {
+            QTimer::singleShot(600, [&, edit] {
                 QPixmap shot = main.grab();
                 QPainter p(&shot);
                 p.drawPixmap(main.mapFromGlobal(edit->mapToGlobal(QPoint(0, 0))), edit->grab());
