@@ -210,6 +210,7 @@ void TfrmMain::BuildEditActions()
                 actEditMacroRec, actEditMacroExec, actEditMacroSave, actEditMacroLoad, actEditJumpDefine});
     connect(qApp, &QApplication::focusChanged, this, &TfrmMain::UpdateEditActions);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmMain::UpdateEditActions);
+    UpdateEditActions();
 }
 
 void TfrmMain::BuildEditMenus(QMenu* edit)
