@@ -194,6 +194,14 @@ public:
         FDBVer = ver;
         FDBVerEx = verEx;
     }
+    /// Sets the server-kind flags the probe found; for a server this program cannot reach.
+    void SetFlavour(bool TiDB, bool OCICloud, bool Aurora, bool RDS)
+    {
+        FIsTiDB = TiDB;
+        FIsOCICloud = OCICloud;
+        FIsAurora = Aurora;
+        FIsRDS = RDS;
+    }
 
     QString G_sCharSet;
     int Disp = 0;

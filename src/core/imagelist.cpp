@@ -79,10 +79,32 @@ static constexpr TImageEntry C_IMAGES[] = {
     {120, "document-swap"},             // object comparison
     {121, "help-hint"},                 // index adviser
     {131, "resource-group"},
+    {134, "edit-find-replace"},         // replace
+    {135, "go-down-search"},            // find next
+    {136, "go-up-search"},              // find previous
+    {137, "edit-clear"},                // clear the search
+    {138, "edit-redo"},
     {139, "view-file-columns"},         // column
+    {140, "format-justify-left"},       // format SQL
+    {142, "code-block"},                // comment lines in or out
     {143, "accessories-text-editor"},   // editor options
+    {144, "edit-select-all"},
+    {145, "select-rectangular"},        // box selection
+    {146, "format-indent-more"},
+    {147, "format-indent-less"},
+    {148, "media-playback-start"},      // run the key macro
+    {149, "media-record"},              // record a key macro
+    {150, "media-playback-stop"},       // end the recording
     {151, "configure"},                 // options
+    {152, "go-jump"},                   // line jump
+    {153, "go-jump-definition"},        // jump to definition
+    {154, "zoom-out"},                  // to half width
+    {155, "format-font-size-less"},     // to lower case
+    {156, "format-font-size-more"},     // to upper case
+    {157, "zoom-in"},                   // to full width
     {158, "document-new-from-template"}, // template window
+    {159, "document-save"},             // save the key macro
+    {160, "document-open"},             // open a key macro file
     {180, "network-server"},            // server
     {181, "folder-sync"},               // replication
 };

@@ -1,6 +1,7 @@
 #include "mainwin/fmain.h"
 
 #include "connections/flogon.h"
+#include "connections/objectwindows.h"
 #include "core/conmgr.h"
 #include "core/editorsettings.h"
 #include "core/imagelist.h"
@@ -21,12 +22,14 @@
 #include "mainwin/taskbar.h"
 #include "platform/settingsstore.h"
 #include "ui/feoption.h"
+#include "ui/ftmplate.h"
 #include "ui/fsoption.h"
 #include "ui/vlforms.h"
 #include "ui/vllistview.h"
 #include "ui/vlmemo.h"
 #include "ui/vlprinter.h"
 #include "ui/vlshortcut.h"
+#include "ui/vlui.h"
 
 #include <QAction>
 #include <QApplication>
@@ -114,10 +117,12 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     LoadOptions(TOptionSecrets::WhenNeeded);
     AddMissingEditActions(this);
     ApplyShortCuts(this);
+    ResolveJumpKey();
     // A settings import loads the options again: the actions take its keys (or the exit would
     // write the old ones back) and every open editor its editor settings.
     SetImportedSettingsApplier([this] {
         ApplyShortCuts(this);
+        ResolveJumpKey();
         ApplyEditorOptionsToAll();
     });
     connect(actToolOptionMigration, &QAction::triggered, this, [] { TfrmOptionMigration::ShowWindow(); });
@@ -464,6 +469,7 @@ void TfrmMain::FormClose()
 void TfrmMain::SetShortCut()
 {
     ApplyShortCuts(this);
+    ResolveJumpKey();
 }
 
 QList<TfrmObject*> TfrmMain::ConnectionWindows() const
@@ -647,13 +653,20 @@ void TfrmMain::prcfObjectFrontShow(TfrmObject* c)
     const bool tidb = c && c->IsTiDB();
     const bool oci = c && c->IsOCICloud();
     const bool cloudLike = c && (c->IsTiDB() || c->IsOCICloud() || c->IsAurora() || c->IsRDS());
-    const auto set = [this](QAction* a, bool on) { a->setEnabled(on && !FUnavailable.contains(a)); };
+    const auto set = [this](QAction* a, bool on) {
+        FRuleEnabled.insert(a->objectName(), on);
+        a->setEnabled(on && !FUnavailable.contains(a));
+    };
+    // A new-object button is offered once the window of its type is part of the program.
+    const auto opens = [](QAction* b) {
+        return FindObjectWindowClass(ObjectWindowClassName(b->property("ImageIndex").toInt())) != nullptr;
+    };
     for (QAction* a : {btnNewTable, btnNewIndex, btnNewView, btnNewConst, actDBCommit, actDBRollback,
                        actDBLogoff, actViewSQL, actViewScript, actViewTemplate, actViewComp, actViewField,
                        actToolDBTest})
-        set(a, n);
+        set(a, n && (!a->objectName().startsWith(QLatin1String("btnNew")) || opens(a)));
     for (QAction* a : {btnNewProc, btnNewFunc, btnNewTrigger, actToolIndexAdviser})
-        set(a, n && !tidb);
+        set(a, n && !tidb && (a == actToolIndexAdviser || opens(a)));
     for (QAction* a : {actViewSQLCatch, actViewSQLCRUD})
         set(a, n && !tidb && !oci);
     set(actToolCommandSetup, true);
@@ -673,6 +686,39 @@ void TfrmMain::actToolEditorOptionExecute()
 {
     if (TfrmEditorOption::ShowWindow(G_EditorProp))
         ApplyEditorOptionsToAll();
+}
+
+void TfrmMain::actViewTemplateExecute()
+{
+    QString word;
+    if (auto* memo = qobject_cast<TvlMemo*>(QApplication::focusWidget()))
+        word = memo->selectedText();
+    else if (QWidget* f = QApplication::focusWidget())
+        if (auto* memo = qobject_cast<TvlMemo*>(f->parentWidget()))
+            word = memo->selectedText();
+    CatchAndShow([&] { TfrmTemplate::ShowWindow(CurrentForm(), word); });
+}
+
+void TfrmMain::btnNewClick(QAction* sender)
+{
+    TfrmObject* form = CurrentForm();
+    if (FcmbDBName->currentIndex() < 0 || !form)
+        return;
+    try {
+        form->actNewExecute(sender);
+    } catch (const std::exception&) {
+    }
+}
+
+// The Edit menu's line-jump item holds Ctrl+J, the template's default key as well: the item
+// wins, as menu items are looked up before actions, and hands the key to the template when no
+// editor is active. Qt would fire neither of two actions with one key, so the template's key
+// is kept (shown and saved) but no longer listened to while it is the item's.
+void TfrmMain::ResolveJumpKey()
+{
+    actViewTemplate->setShortcutContext(actViewTemplate->shortcut() == mnuEditJump->shortcut()
+                                            ? Qt::WidgetShortcut
+                                            : Qt::WindowShortcut);
 }
 
 void TfrmMain::ShowWorkSpace(IConnectionWindow*)

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QMainWindow>
+#include <QHash>
 #include <QSet>
 
 class QAction;
@@ -14,6 +15,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QTimer;
 class QToolBar;
 class QWidget;
 class THTMLHelp;
@@ -84,8 +86,13 @@ public:
     /// Floats a bar in a window of its own at rect's corner, or docks it back.
     void SetToolBarFloating(QToolBar* bar, bool floating, const QRect& rect);
 
+    /// Whether the enabling rule of the current connection grants the command, before the
+    /// commands whose windows the program lacks are held off (FUnavailable).
+    bool RuleEnables(const QString& actionName) const { return FRuleEnabled.value(actionName, false); }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -109,6 +116,30 @@ private:
     void actDBRollbackExecute();
     void actDBLogoffExecute();
     void actToolEditorOptionExecute();
+    void actViewTemplateExecute();
+    void btnNewClick(QAction* sender);
+
+    // Edit commands (fmain_edit.cpp): they act on the focused control of whichever window.
+    void BuildEditActions();
+    void BuildEditMenus(QMenu* edit);
+    /// Runs the enabling rules of the edit commands; the idle timer, focus changes, the
+    /// clipboard and the menus call it, as the platform's action update would.
+    void UpdateEditActions();
+    /// Ctrl+J of the Edit menu's line-jump item: the line jump when an editor is active, else
+    /// the template window whose default key it shares.
+    void mnuEditJumpKey();
+    void ResolveJumpKey();
+    void actEditUndoExecute(int wParam);
+    void SendEditKey(const QKeySequence& key);
+    void actEditSelectAllExecute();
+    void actEditSelectModeExecute();
+    void actEditJumpExecute();
+    void ConvertSelection(QString (*convert)(const QString&));
+    void actEditFormatExecute();
+    void actEditMacroRecExecute();
+    void actEditMacroSaveExecute();
+    void actEditMacroLoadExecute();
+    void actEditJumpDefineExecute();
     void pagTaskBarChange(int index);
     void cmbDBNameChange();
     void prcfObjectFrontShow(TfrmObject* currentForm);
@@ -140,6 +171,33 @@ private:
     QAction* actEditCut = nullptr;
     QAction* actEditCopy = nullptr;
     QAction* actEditPaste = nullptr;
+    QAction* actEditRedo = nullptr;
+    QAction* actEditDelete = nullptr;
+    QAction* actEditSelectAll = nullptr;
+    QAction* actEditSelectMode = nullptr;
+    QAction* actEditFind = nullptr;
+    QAction* actEditFindNext = nullptr;
+    QAction* actEditFindPrev = nullptr;
+    QAction* actEditReplace = nullptr;
+    QAction* actEditFindClear = nullptr;
+    QAction* actEditJump = nullptr;
+    QAction* actEditUpperCase = nullptr;
+    QAction* actEditLowerCase = nullptr;
+    QAction* actEditHanToZen = nullptr;
+    QAction* actEditZenToHan = nullptr;
+    QAction* actEditIndentF = nullptr;
+    QAction* actEditIndentR = nullptr;
+    QAction* actEditComment = nullptr;
+    QAction* actEditFormat = nullptr;
+    QAction* actEditMacroRec = nullptr;
+    QAction* actEditMacroExec = nullptr;
+    QAction* actEditMacroSave = nullptr;
+    QAction* actEditMacroLoad = nullptr;
+    QAction* actEditJumpDefine = nullptr;
+    /// The Edit menu's line-jump item: it carries Ctrl+J besides the action's own key.
+    QAction* mnuEditJump = nullptr;
+    QMenu* popEditor = nullptr;
+    QTimer* FEditUpdateTimer = nullptr;
     QAction* actViewSQL = nullptr;
     QAction* actViewScript = nullptr;
     QAction* actViewField = nullptr;
@@ -213,6 +271,7 @@ private:
     bool FFirstActivation = true;
     /// Actions whose windows this program does not have yet; they stay disabled.
     QSet<QAction*> FUnavailable;
+    QHash<QString, bool> FRuleEnabled;
     // Workspace layout values are kept as read until the workspace list exists.
     bool FWorkSpace = true;
     int FWorkSpaceStyle = 1;

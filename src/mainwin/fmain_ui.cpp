@@ -30,10 +30,6 @@ void TfrmMain::BuildActions()
     VL_ACTION(this, actDBLogon, QStringLiteral("データベース接続(&L)"), {}, 14);
     VL_ACTION(this, actDBLogoff, QStringLiteral("データベース切断(&D)"), {}, 15);
     VL_ACTION(this, actFileExit, QStringLiteral("終了(&X)"));
-    VL_ACTION(this, actEditUndo, QStringLiteral("元に戻す(&U)"), {}, 20);
-    VL_ACTION(this, actEditCut, QStringLiteral("切り取り(&T)"), {}, 21);
-    VL_ACTION(this, actEditCopy, QStringLiteral("コピー(&C)"), {}, 22);
-    VL_ACTION(this, actEditPaste, QStringLiteral("貼り付け(&P)"), {}, 23);
     VL_ACTION(this, actViewSQL, QStringLiteral("SQL実行(&S)"), {}, 11);
     VL_ACTION(this, actViewScript, QStringLiteral("スクリプト実行"), {}, 12);
     VL_ACTION(this, actViewField, QStringLiteral("表・列"), {}, 13);
@@ -78,17 +74,16 @@ void TfrmMain::BuildActions()
     VL_ACTION(this, btnNewFunc, QStringLiteral("新規ファンクション"), QStringLiteral("新規ファンクション"), otFunction);
     VL_ACTION(this, btnNewTrigger, QStringLiteral("新規トリガー"), QStringLiteral("新規トリガー"), otTrigger);
     VL_ACTION(this, btnNewConst, QStringLiteral("新規制約"), QStringLiteral("新規制約"), otConstraint);
+    BuildEditActions();
 
     // The windows and dialogs these commands open are not part of the program yet: they stay
     // disabled whatever the current connection.
-    FUnavailable = {actEditUndo, actEditCut, actEditCopy, actEditPaste, actViewSQL,
-                    actViewScript, actViewField, actViewTemplate, actViewComp, actViewSQLCatch,
+    FUnavailable = {actViewSQL, actViewScript, actViewField, actViewComp, actViewSQLCatch,
                     actViewSQLCRUD, actAdminUser, actAdminStorage, actAdminSession, actAdminLock,
                     actAdminDatabase, actAdminServer, actAdminResourceGroup, actAdminPerform,
                     actAdminReplication, actAdminExport, actAdminImport, actAdminLoad,
                     actToolCommandSetup, actToolReportSetup, actToolIndexAdviser, actToolDBTest,
-                    actHelpHomePageTop, actHelpHomePageFAQ, actHelpSupport, btnNewTable,
-                    btnNewIndex, btnNewView, btnNewProc, btnNewFunc, btnNewTrigger, btnNewConst};
+                    actHelpHomePageTop, actHelpHomePageFAQ, actHelpSupport};
     for (QAction* a : std::as_const(FUnavailable))
         a->setEnabled(false);
 
@@ -96,6 +91,9 @@ void TfrmMain::BuildActions()
     connect(actDBRollback, &QAction::triggered, this, &TfrmMain::actDBRollbackExecute);
     connect(actDBLogoff, &QAction::triggered, this, &TfrmMain::actDBLogoffExecute);
     connect(actFileExit, &QAction::triggered, this, &QWidget::close);
+    connect(actViewTemplate, &QAction::triggered, this, &TfrmMain::actViewTemplateExecute);
+    for (QAction* b : {btnNewTable, btnNewIndex, btnNewView, btnNewProc, btnNewFunc, btnNewTrigger, btnNewConst})
+        connect(b, &QAction::triggered, this, [this, b] { btnNewClick(b); });
     connect(actHelp, &QAction::triggered, this, [] { HelpCommand(HELP_CONTENTS, 0); });
     connect(actWindowCascade, &QAction::triggered, mdiMain, &QMdiArea::cascadeSubWindows);
     connect(actWindowTileH, &QAction::triggered, this, [this] { TileWindows(Qt::Vertical); });
@@ -120,8 +118,7 @@ void TfrmMain::BuildMenus()
     file->addSeparator();
     file->addAction(actFileExit);
 
-    QMenu* edit = bar->addMenu(QStringLiteral("編集(&E)"));
-    edit->addActions({actEditUndo, actEditCut, actEditCopy, actEditPaste});
+    BuildEditMenus(Named(bar->addMenu(QStringLiteral("編集(&E)")), "mnuEdit"));
 
     VL_NAMED(mnuDisplay, bar->addMenu(QStringLiteral("表示(&V)")));
     mnuDisplay->addActions({actViewSQL, actViewScript, actViewField, actViewTemplate});

@@ -23,8 +23,8 @@ protected:
     }
 };
 
-// The stored keys reach the main window's actions when it is made, the editing commands that
-// do nothing yet included (they stay disabled but keep their key for the options dialog).
+// The stored keys reach the main window's actions when it is made, the editing commands
+// included (disabled while no editor has the focus, they keep their key all the same).
 TEST_F(MainWindowShortCuts, StoredKeysLandOnTheActions)
 {
     ASSERT_TRUE(G_Registry->OpenKey(C_REG_ROOT + QStringLiteral("\\SHORTCUT"), true));
