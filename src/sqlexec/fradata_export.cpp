@@ -169,9 +169,13 @@ static void Report(const TExportProgress& Progress, qsizetype Done, qsizetype To
         Progress.Step(Done, Total);
 }
 
-static bool Cancelled(const TExportProgress& Progress)
+// Esc is looked for every 64 records: each look runs the event loop once, which would cost
+// more than the record itself.
+static constexpr qsizetype kCancelPoll = 64;
+
+static bool Cancelled(const TExportProgress& Progress, qsizetype Record)
 {
-    return Progress.Cancelled && Progress.Cancelled();
+    return Record % kCancelPoll == 0 && Progress.Cancelled && Progress.Cancelled();
 }
 
 TExportResult WriteCSV(db::DataSet& Data, const QString& FileName, const TCSVOptions& Options,
@@ -205,14 +209,15 @@ TExportResult WriteCSV(db::DataSet& Data, const QString& FileName, const TCSVOpt
         const QByteArray bytes = encoding.Encode(buffer);
         if (file.write(bytes) != bytes.size())
             throw EFileError(file.errorString());
-        buffer.clear();
+        // Keep the room for the next block.
+        buffer.resize(0);
     };
 
     TExportResult result;
     qsizetype k = 0;
     for (;;) {
         const bool end = k >= total;
-        const bool stop = !end && Cancelled(Progress);
+        const bool stop = !end && Cancelled(Progress, k);
         if (k % 65536 == 0 || end || stop) {
             flush();
             if (end || stop) {
@@ -285,7 +290,7 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
     qsizetype size = titleLine.size();
     qsizetype measured = 0;
     while (measured < total) {
-        if (Cancelled(Progress)) {
+        if (Cancelled(Progress, measured)) {
             result.Interrupted = true;
             break;
         }
@@ -300,7 +305,7 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
     text += titleLine;
     qsizetype n = 0;
     while (n < measured) {
-        if (Cancelled(Progress)) {
+        if (Cancelled(Progress, n)) {
             result.Interrupted = true;
             break;
         }
@@ -392,7 +397,7 @@ TExportResult WriteXlsx(db::DataSet& Data, const QString& FileName, const TXlsxO
     const int first = titles ? 1 : 0;
     qsizetype n = 0;
     for (; n < total; ++n) {
-        if (Cancelled(Progress)) {
+        if (Cancelled(Progress, n)) {
             result.Interrupted = true;
             break;
         }

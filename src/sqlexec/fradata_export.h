@@ -18,7 +18,7 @@ class DataSet;
 struct TExportProgress {
     /// Called with (records done, total) now and then.
     std::function<void(qsizetype, qsizetype)> Step;
-    /// Polled between records; true ends the export with what is done.
+    /// Polled every 64 records; true ends the export with what is done.
     std::function<bool()> Cancelled;
 };
 
