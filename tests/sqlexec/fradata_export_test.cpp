@@ -553,3 +553,48 @@ TEST_F(Issue34Export, XlsxRowRangeIsChecked)
     Click(*frame, "btnExcel");
     EXPECT_EQ(rangeMessage, QStringLiteral("行は 1 ～ 65536 の範囲で指定して下さい。"));
 }
+
+TEST_F(Issue34Export, XlsxRefusesTooManyColumnsAndCutsLongTexts)
+{
+    // Records as columns: 16,384 records and the title column do not fit a sheet's columns.
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE wide (x INT) SELECT seq AS x FROM seq_1_to_16384")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE lt (s MEDIUMTEXT) SELECT REPEAT('あ', 40000) AS s")), QString());
+    struct Case {
+        const char* SQL;
+        int Direction;
+        QString File;
+        QString Message;
+    };
+    const Case cases[] = {
+        {"SELECT x FROM wide", 1, m_temp.filePath(QStringLiteral("wide.xlsx")),
+         QStringLiteral("Excelの最大列数を超えているため、出力できません。")},
+        {"SELECT s FROM lt", 0, m_temp.filePath(QStringLiteral("long.xlsx")),
+         QStringLiteral("ファイルに出力しました。\r\n1 個の値は 32767 文字を超えたため、先頭の 32767 文字だけを出力しました。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.SQL);
+        auto frame = OpenFrame(QString::fromLatin1(c.SQL));
+        testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+            if (Dialog->objectName() == QLatin1String("frmXlsSQL")) {
+                SetText(Control<TvlStrEdit>(Dialog, "txtSaveFile"), c.File);
+                SetText(Control<TvlStrEdit>(Dialog, "txtFormFile"), QString());
+                Control<TvlComboBox>(Dialog, "cmbColumn")->setCurrentIndex(0);
+                SetText(Control<TvlNumEdit>(Dialog, "txtRow"), QStringLiteral("1"));
+                ChooseRadio(Dialog, "rdoExcel", c.Direction);
+                ChooseRadio(Dialog, "rdoExcelTitle", 0);
+                testsupport::ClickButton(Dialog, QStringLiteral("btnOk"));
+            } else {
+                testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+            }
+        });
+        Click(*frame, "btnExcel");
+        ASSERT_EQ(answers.Answered(), 2);
+        EXPECT_EQ(answers.Texts[1], c.Message);
+        if (c.Direction == 1) {
+            EXPECT_FALSE(QFile::exists(c.File));
+        } else {
+            const QJsonArray cell = Cell(ReadWorkbook(c.File), "A2");
+            EXPECT_EQ(cell.at(1).toString(), QString(32767, QChar(0x3042)));
+        }
+    }
+}
