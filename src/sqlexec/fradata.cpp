@@ -500,6 +500,9 @@ void TfraData::BuildControls()
     connect(btnPrev, &QToolButton::clicked, this, [this] { btnPrevClick(); });
     connect(btnNext, &QToolButton::clicked, this, [this] { btnNextClick(); });
     connect(btnLast, &QToolButton::clicked, this, [this] { btnLastClick(); });
+    connect(btnCSV, &QToolButton::clicked, this, [this] { btnCSVClick(); });
+    connect(btnCopy, &QToolButton::clicked, this, [this] { btnCopyClick(); });
+    connect(btnExcel, &QToolButton::clicked, this, [this] { btnExcelClick(); });
 }
 
 void TfraData::SetSQL(const QString& Value)
@@ -598,8 +601,10 @@ void TfraData::AfterOpenClose()
     const bool open = Active();
     for (QToolButton* b : {btnFirst, btnPrev, btnNext, btnLast})
         b->setEnabled(open);
-    // The exports and record editing arrive with their own handlers.
-    for (QToolButton* b : {btnExcel, btnCopy, btnCSV, btnIns, btnDel})
+    for (QToolButton* b : {btnExcel, btnCopy, btnCSV})
+        b->setEnabled(open);
+    // Record editing arrives with its own handlers.
+    for (QToolButton* b : {btnIns, btnDel})
         b->setEnabled(false);
     if (!open)
         return;

@@ -15,6 +15,7 @@ class QToolBar;
 class QToolButton;
 class TColumn;
 class TRow;
+class TfraData;
 class TvlDBGridH;
 class TvlDBGridV;
 namespace db {
@@ -41,6 +42,19 @@ public:
     virtual bool IsTableOwner() const { return false; }
     /// The SQL window: refreshes before an export rerun it, large values open read-only.
     virtual bool IsSQLWindowOwner() const { return false; }
+    /// Reads Frame's data again before an export: the SQL window runs its statements again,
+    /// other owners reload. May delete Frame. False leaves the reload to the frame itself.
+    virtual bool ReloadData(TfraData* Frame)
+    {
+        (void)Frame;
+        return false;
+    }
+    /// The comment of a column in a table window's column grid; empty elsewhere.
+    virtual QString ColumnComment(const QString& Name) const
+    {
+        (void)Name;
+        return QString();
+    }
 };
 
 /// The field kinds the frame's rules are written for, read from the server's description of
@@ -139,6 +153,10 @@ public:
     void btnPrevClick();
     void btnNextClick();
     void btnLastClick();
+    /// The exports of every record of the result (fradata_exporthandlers.cpp).
+    void btnCSVClick();
+    void btnCopyClick();
+    void btnExcelClick();
 
     /// The column-width file of the table: TempDir/SanitizeFileName(TableName).ini.
     QString ColumnWidthFileName() const;
@@ -159,6 +177,10 @@ private:
     void PaintKeyTitles(QWidget* Header, bool Transposed);
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     int KeyFieldIndex(const QString& Name) const;
+    /// The refresh before an export; false when the export must end (the user was told).
+    /// After false the frame may be gone: the caller touches nothing of it.
+    bool RefreshForExport(bool Asked);
+    QStringList ExportTitleTexts(int Mode) const;
 
     IDataFrameOwner* FOwner;
     std::unique_ptr<db::Query> qryData;

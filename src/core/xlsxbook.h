@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+/// A new .xlsx workbook written cell by cell through libxlsxwriter, one sheet. In constant-memory
+/// mode each row goes to disk when a later row is started, so rows must be written in ascending
+/// order (cells within a row in any order) and memory stays flat whatever the size; without it
+/// cells may come in any order and the whole sheet is held until Close().
+/// Cell positions are 0-based. Failures are kept, not thrown: Close() returns the first one.
+class TXlsxBook {
+public:
+    static constexpr int MaxRows = 1048576;
+    static constexpr int MaxColumns = 16384;
+    /// The most characters a cell holds; longer texts are cut to it.
+    static constexpr int MaxCellText = 32767;
+
+    /// Creates FileName (replacing a file of that name when it is saved) with one sheet named
+    /// SheetName, or the default name when it is empty.
+    TXlsxBook(const QString& FileName, const QString& SheetName, bool ConstantMemory = true);
+    ~TXlsxBook();
+    TXlsxBook(const TXlsxBook&) = delete;
+    TXlsxBook& operator=(const TXlsxBook&) = delete;
+
+    bool IsOpen() const;
+    /// A column's width in characters and whether its cells are text ("@").
+    void SetColumn(int Column, double Width, bool Text);
+    /// A row's cells are text ("@"); before any cell of the row is written.
+    void SetTextRow(int Row);
+    /// Writes Text as a text cell; true when it had to be cut to MaxCellText.
+    bool WriteText(int Row, int Column, const QString& Text);
+    void WriteNumber(int Row, int Column, double Value);
+    /// Saves and closes the workbook; the first failure's text, empty on success.
+    QString Close();
+
+private:
+    struct TPrivate;
+    std::unique_ptr<TPrivate> d;
+};
+
+/// The column letters of a 0-based column: 0 "A", 25 "Z", 26 "AA", 255 "IV".
+QString XlsxColumnName(int Column);

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/vloption.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace db {
+class DataSet;
+}
+
+/// The exports of a result set: every record of a data set to a CSV file, to clipboard text or
+/// to a new .xlsx workbook. No widgets here: the frame's handlers ask, refresh and report.
+
+/// How a running export reports and learns that the user wants it to stop. Both may be empty.
+struct TExportProgress {
+    /// Called with (records done, total) now and then.
+    std::function<void(qsizetype, qsizetype)> Step;
+    /// Polled every 64 records; true ends the export with what is done.
+    std::function<bool()> Cancelled;
+};
+
+struct TExportResult {
+    qsizetype Records = 0;  ///< records written
+    bool Interrupted = false;
+    int CutValues = 0;      ///< workbook cells cut to the longest text a cell holds
+};
+
+/// The text a field exports as: BLOB and narrow memo empty, binary as upper-case hexadecimal
+/// digits (two per byte), dates in the program's format, NULL empty, others their text.
+QString ExportValueText(const db::DataSet& Data, qsizetype Row, int Field);
+/// The title of each field: display names, or Comment(name) where it gives a non-empty text;
+/// empty for tmNone.
+QStringList ExportTitles(const db::DataSet& Data, TTitleMode Mode,
+                         const std::function<QString(const QString&)>& Comment);
+/// A value for a tab-separated paste: a value holding TAB, LF, CR or '"' has its line breaks
+/// made LF and is put in double quotes with inner ones doubled; others stay as they are.
+QString ClipboardQuoted(const QString& Value);
+/// True when a CSV value must be quoted under "必要なときのみ囲う": it holds a comma, a double
+/// quote, an ASCII white-space character or the ideographic space.
+bool CSVNeedsQuotes(const QString& Value);
+
+struct TCSVOptions {
+    int Quotation = 0;  ///< 0 every value, 1 character columns, 2 when needed
+    bool CRLF = true;
+    int Encoding = 2;   ///< the option Encoding's numbers
+    QStringList Titles; ///< empty: no title line
+};
+/// Writes every record of Data (all fetched first) to FileName, created or emptied, without a
+/// byte-order mark; the text goes to the file once per 65536 records. Throws EFileError when the
+/// file cannot be created or written (the records so far stay in it).
+TExportResult WriteCSV(db::DataSet& Data, const QString& FileName, const TCSVOptions& Options,
+                       const TExportProgress& Progress);
+
+/// The clipboard text of every record: the titles (when not empty) joined by Separator, not
+/// quoted, then each record's values with ClipboardQuoted; CR LF after each line. Two passes:
+/// the first measures, the text is allocated once and the second fills it; a stop in the first
+/// pass ends the second at the same record.
+QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringList& Titles,
+                            const TExportProgress& Progress, TExportResult* Result);
+
+struct TXlsxOptions {
+    QString SheetName;
+    bool Horizontal = false;  ///< records as columns
+    int StartRow = 0;         ///< 0-based
+    int StartCol = 0;
+    bool NumbersAsText = false;
+    QStringList Titles;       ///< empty: no title cells
+};
+/// The records of a result of Records records and Fields fields fit a sheet from the start cell.
+bool XlsxFits(qsizetype Records, int Fields, const TXlsxOptions& Options);
+/// Writes every record of Data to a new workbook FileName. Returns the failure's text in
+/// *Error (empty on success).
+TExportResult WriteXlsx(db::DataSet& Data, const QString& FileName, const TXlsxOptions& Options,
+                        const TExportProgress& Progress, QString* Error);
+
+/// The text telling that an export was stopped after Records records.
+QString ExportInterruptedText(qsizetype Records);

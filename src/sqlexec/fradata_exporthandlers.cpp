@@ -1,0 +1,241 @@
+// The frame's three export buttons: ask, refresh, export every record, report.
+#include "sqlexec/fradata.h"
+
+#include "core/imainwindow.h"
+#include "core/vlfileutil.h"
+#include "core/vlmsg.h"
+#include "core/vloption.h"
+#include "db/databaseerror.h"
+#include "db/dataset.h"
+#include "db/query.h"
+#include "sqlexec/fcsvsql.h"
+#include "sqlexec/fradata_export.h"
+#include "sqlexec/fxlssql.h"
+#include "ui/vlctrls.h"
+#include "ui/vlradiogroup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+// The wait cursor and the loop status text for the life of an export.
+class TExportScope {
+public:
+    TExportScope() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TExportScope()
+    {
+        QApplication::restoreOverrideCursor();
+        if (RestoreStatus && MainWindow())
+            MainWindow()->SetDefMessage();
+    }
+    bool RestoreStatus = true;
+};
+}  // namespace
+
+static TExportProgress StatusBarProgress()
+{
+    TExportProgress p;
+    p.Step = [](qsizetype Done, qsizetype Total) {
+        if (MainWindow())
+            MainWindow()->SetLoopMessage(int(Done), int(Total));
+    };
+    p.Cancelled = [] { return EscapePressed(); };
+    return p;
+}
+
+static QString SaveFailedText(const QString& FileName)
+{
+    return QFileInfo(FileName).fileName()
+        + QStringLiteral(" の保存に失敗しました。次のいずれかの理由が考えられます。\r\n"
+                         "・ファイル名またはパスが存在しません。\r\n"
+                         "・ファイルが他のプログラムによって使用されています。\r\n"
+                         "・権限が不足しています。");
+}
+
+bool TfraData::RefreshForExport(bool Asked)
+{
+    if (Asked || !Active()) {
+        QPointer<TfraData> self(this);
+        // The SQL window builds its further result frames anew when it runs: the frame that
+        // asked may be gone after the owner's reload.
+        if (!FOwner->ReloadData(this) && self && !FSQL.isEmpty()) {
+            Prepare();
+            Open();
+        }
+        if (!self) {
+            MsgBox(QStringLiteral("結果の表示が閉じられたため、出力を中止しました。"), MB_ICONWARNING | MB_OK);
+            return false;
+        }
+    }
+    if (!Active() || FData->fieldCount() == 0) {
+        MsgBox(QStringLiteral("SQL が結果を返しませんでした。"), MB_ICONWARNING | MB_OK);
+        return false;
+    }
+    return true;
+}
+
+QStringList TfraData::ExportTitleTexts(int Mode) const
+{
+    IDataFrameOwner* owner = FOwner;
+    return ExportTitles(*FData, TTitleMode(Mode), [owner](const QString& Name) {
+        return owner->IsTableOwner() ? owner->ColumnComment(Name) : QString();
+    });
+}
+
+void TfraData::btnCSVClick()
+{
+    if (!Active())
+        return;
+    QString fileName;
+    bool refresh = false;
+    TCSVOptions options;
+    int titleIndex = 0;
+    {
+        TfrmCSVSQL dialog(this);
+        dialog.txtSaveFile->setText(UniqueFileName(G_Option.CSVDir + FTableName + QStringLiteral(".csv")));
+        dialog.chkRefresh->setEnabled(true);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        fileName = dialog.txtSaveFile->text();
+        refresh = dialog.chkRefresh->isChecked();
+        options.CRLF = dialog.cmbLineBreak->currentIndex() == 0;
+        titleIndex = dialog.rdoTitleIndex->ItemIndex();
+        options.Quotation = dialog.rdoQuotation->ItemIndex();
+    }
+    if (!RefreshForExport(refresh))
+        return;
+    options.Encoding = GetTextEncoding().Code();
+    options.Titles = ExportTitleTexts(titleIndex);
+    TExportScope scope;
+    TExportResult result;
+    try {
+        result = WriteCSV(*FData, fileName, options, StatusBarProgress());
+    } catch (const EFileError&) {
+        MsgBox(SaveFailedText(fileName), MB_ICONERROR | MB_OK);
+        return;
+    }
+    if (result.Interrupted)
+        MsgBox(ExportInterruptedText(result.Records), MB_ICONWARNING | MB_OK);
+    else
+        MsgBox(QStringLiteral("CSVを出力しました。"), MB_ICONINFORMATION | MB_OK);
+}
+
+void TfraData::btnCopyClick()
+{
+    if (!Active())
+        return;
+    bool comma = G_Option.PasteColumn == 1;
+    bool titles = G_Option.PasteTitle == tmColumnName || G_Option.PasteTitle == tmComment;
+    if (G_Option.PasteDialog) {
+        const int answer = MsgBoxWithChecks(
+            QStringLiteral("結果をクリップボードにコピーしますか？"), MB_YESNO | MB_ICONQUESTION,
+            {{QStringLiteral("見出しを出力する"), &titles},
+             {QStringLiteral("カンマ区切りにする(非チェック時はタブ区切り)"), &comma}});
+        if (answer != IDYES)
+            return;
+    }
+    TExportScope scope;
+    scope.RestoreStatus = G_Option.PasteCompDialog;
+    G_Option.PasteColumn = comma ? 1 : 0;
+    const QChar separator = comma ? u',' : u'\t';
+    const QStringList titleTexts = titles ? ExportTitleTexts(G_Option.PasteTitle == tmComment ? tmComment : tmColumnName)
+                                          : QStringList();
+    TExportResult result;
+    const QString text = ClipboardExportText(*FData, separator, titleTexts, StatusBarProgress(), &result);
+    QApplication::clipboard()->setText(text);
+    const QString done = result.Interrupted ? ExportInterruptedText(result.Records)
+                                            : QStringLiteral("クリップボードに出力しました。");
+    if (G_Option.PasteCompDialog || result.Interrupted) {
+        scope.RestoreStatus = true;
+        MsgBox(done, (result.Interrupted ? MB_ICONWARNING : MB_ICONINFORMATION) | MB_OK);
+    } else if (MainWindow()) {
+        MainWindow()->SetStatusPanelText(2, done);
+    }
+}
+
+void TfraData::btnExcelClick()
+{
+    if (!Active())
+        return;
+    QString fileName = UniqueFileName(G_Option.ExcelDir + FTableName + QStringLiteral(".xlsx"));
+    TXlsxOptions options;
+    QString formFile;
+    bool refresh = G_Option.ExcelRefresh;
+    int titleMode = int(G_Option.ExcelTitle);
+    if (G_Option.ExcelDialog) {
+        QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"), fileName,
+                                                      QStringLiteral("Excelファイル(*.xlsx);;すべてのファイル(*.*)"));
+        if (chosen.isEmpty())
+            return;
+        if (!HasKnownFileExtension(chosen))
+            chosen += QStringLiteral(".xlsx");
+        if (QFileInfo(chosen).completeBaseName().trimmed().isEmpty()) {
+            MsgBox(QStringLiteral("ファイル名を入力して下さい。"), MB_ICONWARNING | MB_OK);
+            return;
+        }
+        fileName = chosen;
+    } else {
+        TfrmXlsSQL dialog(this);
+        dialog.txtSaveFile->setText(fileName);
+        dialog.chkRefresh->setEnabled(Active());
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        fileName = dialog.txtSaveFile->text();
+        options.SheetName = dialog.txtSheet->text();
+        formFile = dialog.txtFormFile->text();
+        options.StartCol = dialog.cmbColumn->currentIndex();
+        options.StartRow = dialog.txtRow->ValueInt() - 1;
+        refresh = G_Option.ExcelRefresh;
+        titleMode = int(G_Option.ExcelTitle);
+    }
+    options.Horizontal = G_Option.ExcelMode == 1;
+    options.NumbersAsText = G_Option.ExcelExportAsString;
+    if (!formFile.isEmpty()) {
+        // Filling a template workbook keeps its own cells and styles; that engine is not here yet.
+        MsgBox(QStringLiteral("フォームファイルへの出力にはまだ対応していません。フォームファイルを空にして出力して下さい。"),
+               MB_ICONWARNING | MB_OK);
+        return;
+    }
+    if (!RefreshForExport(refresh))
+        return;
+    // The count runs on the frame's session: the result must be read to its end first.
+    FData->fetchAll();
+    qsizetype rows = 0;
+    if (options.Horizontal) {
+        try {
+            db::Query count(FOwner->DataConnection(),
+                            QStringLiteral("SELECT COUNT(*) FROM (") + FSQL.trimmed() + QStringLiteral(") t"));
+            const std::unique_ptr<db::DataSet> d = count.open(db::FetchOptions());
+            if (d && d->recordCount() > 0)
+                rows = d->value(0, 0).toLongLong();
+        } catch (const db::DatabaseError&) {
+            rows = 0;
+        }
+    }
+    options.Titles = ExportTitleTexts(titleMode);
+    TExportScope scope;
+    if (!XlsxFits(rows, FData->fieldCount(), options)) {
+        MsgBox(QStringLiteral("Excelの最大列数を超えているため、出力できません。"), MB_ICONWARNING | MB_OK);
+        return;
+    }
+    if (!XlsxFits(FData->recordCount(), FData->fieldCount(), options)) {
+        MsgBox(QStringLiteral("Excelの最大列数を超えているため、出力できません。"), MB_ICONWARNING | MB_OK);
+        return;
+    }
+    QString error;
+    const TExportResult result = WriteXlsx(*FData, fileName, options, StatusBarProgress(), &error);
+    if (!error.isEmpty()) {
+        MsgBox(SaveFailedText(fileName) + QStringLiteral("\r\n(") + error + u')', MB_ICONERROR | MB_OK);
+        return;
+    }
+    QString text = result.Interrupted ? ExportInterruptedText(result.Records) : QStringLiteral("ファイルに出力しました。");
+    if (result.CutValues > 0)
+        text += QStringLiteral("\r\n%1 個の値は 32767 文字を超えたため、先頭の 32767 文字だけを出力しました。").arg(result.CutValues);
+    MsgBox(text, (result.Interrupted || result.CutValues > 0 ? MB_ICONWARNING : MB_ICONINFORMATION) | MB_OK);
+}

@@ -1,0 +1,600 @@
+// The result frame's exports against the sandbox: CSV files compared byte for byte with golden
+// files, the clipboard text, and .xlsx workbooks read back by openpyxl. Every export is started
+// by a click on the frame's button and its dialogs are answered as a user would.
+#include "sqlexec/fradata.h"
+
+#include "../db/dbfixture.h"
+#include "core/vloption.h"
+#include "db/dataset.h"
+#include "support/control.h"
+#include "support/modalanswer.h"
+#include "support/optionguard.h"
+#include "ui/vlctrls.h"
+#include "ui/vlradiogroup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using testsupport::Control;
+
+namespace {
+
+class TestOwner : public IDataFrameOwner {
+public:
+    explicit TestOwner(db::Connection& Connection) : FConnection(Connection) {}
+    db::Connection& DataConnection() override { return FConnection; }
+    bool IsTableOwner() const override { return Table; }
+    QString ColumnComment(const QString& Name) const override { return Comments.value(Name); }
+    bool ReloadData(TfraData* Frame) override
+    {
+        ++Reloads;
+        if (DeleteOnReload) {
+            delete Frame;
+            return true;
+        }
+        return false;
+    }
+
+    bool Table = false;
+    bool DeleteOnReload = false;
+    int Reloads = 0;
+    QHash<QString, QString> Comments;
+
+private:
+    db::Connection& FConnection;
+};
+
+QByteArray ReadFile(const QString& Name)
+{
+    QFile f(Name);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing ") + Name.toUtf8() + '>';
+    return f.readAll();
+}
+
+// The golden UTF-8 text in another encoding, converted by iconv itself.
+QByteArray Iconv(const QByteArray& Utf8, const QString& To)
+{
+    QProcess p;
+    p.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), To});
+    p.waitForStarted();
+    p.write(Utf8);
+    p.closeWriteChannel();
+    p.waitForFinished();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
+}
+
+QString Golden(const char* Name)
+{
+    return QStringLiteral(VLM_GOLDEN_DIR "/") + QString::fromLatin1(Name);
+}
+
+class Issue34Export : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_temp.isValid());
+        G_Option.TempDir = m_temp.path() + QStringLiteral("/temp/");
+        G_Option.CSVDir = m_temp.path() + u'/';
+        G_Option.ExcelDir = m_temp.path() + u'/';
+        G_Option.UpdateMode = false;
+        ASSERT_EQ(Server().Exec(QStringLiteral(
+                      "CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(40), n DECIMAL(10,2), b BLOB, v VARBINARY(8), "
+                      "tx TEXT) DEFAULT CHARSET=utf8mb4")),
+                  QString());
+        ASSERT_EQ(Server().Exec(QStringLiteral(
+                      "INSERT INTO t VALUES (1, 'abc', 1.5, x'0102', x'00FF', 'memo'), (2, 'a b', NULL, NULL, NULL, NULL),"
+                      "(3, 'x\\ty', -2, NULL, NULL, NULL), (4, 'c,d', NULL, NULL, NULL, NULL),"
+                      "(5, 'say \"hi\"', NULL, NULL, NULL, NULL), (6, '全角　空白', NULL, NULL, NULL, NULL),"
+                      "(7, 'cr\\rx', NULL, NULL, NULL, NULL), (8, 'lf\\ny', NULL, NULL, NULL, NULL),"
+                      "(9, 'crlf\\r\\nz', NULL, NULL, NULL, NULL), (10, '', NULL, NULL, NULL, NULL)")),
+                  QString());
+    }
+
+    std::unique_ptr<TfraData> OpenFrame(const QString& SQL, const QString& Table = QStringLiteral("t"))
+    {
+        auto frame = std::make_unique<TfraData>(&m_owner);
+        frame->resize(600, 300);
+        frame->show();
+        frame->activateWindow();
+        frame->SetTableName(Table);
+        frame->SetSQL(SQL);
+        frame->Prepare();
+        EXPECT_TRUE(frame->Open());
+        return frame;
+    }
+
+    static void Click(TfraData& Frame, const char* Button)
+    {
+        QToolButton* b = Control<QToolButton>(&Frame, Button);
+        EXPECT_TRUE(b->isEnabled()) << Button;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    static void SetText(QLineEdit* Edit, const QString& Text)
+    {
+        Edit->selectAll();
+        QTest::keyClick(Edit, Qt::Key_Delete);
+        QTest::keyClicks(Edit, Text);
+    }
+
+    static void ChooseRadio(QWidget* Dialog, const char* Group, int Index)
+    {
+        QTest::mouseClick(Control<TvlRadioGroup>(Dialog, Group)->Button(Index), Qt::LeftButton);
+    }
+
+    // Python's openpyxl reading a workbook: {"sheet": name, "cells": {"C5": [type, value]}}.
+    static QJsonObject ReadWorkbook(const QString& File)
+    {
+        QProcess p;
+        const QString script = QStringLiteral(
+            "import json,sys,openpyxl\n"
+            "wb=openpyxl.load_workbook(sys.argv[1])\n"
+            "ws=wb.active\n"
+            "cells={}\n"
+            "for row in ws.iter_rows():\n"
+            "  for c in row:\n"
+            "    if c.value is not None: cells[c.coordinate]=[c.data_type,c.value]\n"
+            "print(json.dumps({'sheet':ws.title,'sheets':wb.sheetnames,'cells':cells,"
+            "'widthA':ws.column_dimensions['A'].width}))\n");
+        // The system's interpreter: that is where python3-openpyxl is installed.
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, File});
+        p.waitForFinished(60000);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    }
+
+    testsupport::OptionGuard m_options;
+    QTemporaryDir m_temp;
+    TestOwner m_owner{m_conn};
+};
+
+}  // namespace
+
+// --- CSV ------------------------------------------------------------------------------------------
+
+TEST_F(Issue34Export, CsvBytesEqualGoldenFilesInEveryQuotingModeAndEncoding)
+{
+    auto frame = OpenFrame(QStringLiteral("SELECT * FROM t ORDER BY id"));
+    struct Case {
+        int Quotation;
+        int Encoding;
+        int LineBreak;
+        const char* Golden;
+        const char* IconvName;  // null: the golden file's own UTF-8
+    };
+    const Case cases[] = {
+        {0, 2, 0, "csv_q0.csv", nullptr},       {1, 2, 0, "csv_q1.csv", nullptr},
+        {2, 2, 0, "csv_q2.csv", nullptr},       {2, 2, 1, "csv_q2_lf.csv", nullptr},
+        {0, 0, 0, "csv_q0.csv", "CP932"},       {1, 0, 0, "csv_q1.csv", "CP932"},
+        {2, 0, 0, "csv_q2.csv", "CP932"},       {0, 1, 0, "csv_q0.csv", "UTF-7"},
+        {1, 1, 0, "csv_q1.csv", "UTF-7"},       {2, 1, 0, "csv_q2.csv", "UTF-7"},
+        {0, 3, 0, "csv_q0.csv", "UTF-16LE"},    {1, 3, 0, "csv_q1.csv", "UTF-16LE"},
+        {2, 3, 0, "csv_q2.csv", "UTF-16LE"},    {0, 4, 0, "csv_q0.csv", "UTF-16BE"},
+        {1, 4, 0, "csv_q1.csv", "UTF-16BE"},    {2, 4, 1, "csv_q2_lf.csv", "UTF-16BE"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Golden) + " in " + (c.IconvName ? c.IconvName : "UTF-8"));
+        const QString file = m_temp.filePath(QStringLiteral("out%1.csv").arg(++n));
+        testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+            if (Dialog->objectName() == QLatin1String("frmCSVSQL")) {
+                SetText(Control<TvlStrEdit>(Dialog, "txtSaveFile"), file);
+                ChooseRadio(Dialog, "rdoQuotation", c.Quotation);
+                ChooseRadio(Dialog, "rdoTitleIndex", 0);
+                Control<TvlComboBox>(Dialog, "cmbEncoding")->setCurrentIndex(c.Encoding);
+                Control<TvlComboBox>(Dialog, "cmbLineBreak")->setCurrentIndex(c.LineBreak);
+                testsupport::ClickButton(Dialog, QStringLiteral("btnOk"));
+            } else {
+                testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+            }
+        });
+        Click(*frame, "btnCSV");
+        ASSERT_EQ(answers.Answered(), 2);
+        EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("CSVを出力しました。"))) << answers.Texts[1].toStdString();
+        const QByteArray utf8 = ReadFile(Golden(c.Golden));
+        const QByteArray expected = c.IconvName ? Iconv(utf8, QString::fromLatin1(c.IconvName)) : utf8;
+        const QByteArray actual = ReadFile(file);
+        EXPECT_EQ(actual, expected);
+        // No byte-order mark in any encoding.
+        EXPECT_FALSE(actual.startsWith("\xEF\xBB\xBF") || actual.startsWith("\xFF\xFE") || actual.startsWith("\xFE\xFF"));
+        // The dialog's choices are the options of the next export and of every later text file.
+        EXPECT_EQ(G_Option.Encoding, c.Encoding);
+        EXPECT_EQ(G_Option.CSVQuotation, c.Quotation);
+        EXPECT_EQ(G_Option.CSVDir, m_temp.path() + u'/');
+    }
+}
+
+TEST_F(Issue34Export, CsvProposesANumberedNameAndChecksTheFile)
+{
+    auto frame = OpenFrame(QStringLiteral("SELECT id, s FROM t ORDER BY id"), QStringLiteral("table"));
+    QFile existing(m_temp.filePath(QStringLiteral("table.csv")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("old");
+    existing.close();
+    QString proposed;
+    QString folderMessage;
+    QString firstOverwrite;
+    QString secondOverwrite;
+    // Each message of the dialog's checks comes while the dialog's own answer runs: it is
+    // answered by a one-shot answerer armed just before the click.
+    testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+        if (Dialog->objectName() != QLatin1String("frmCSVSQL")) {
+            testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+            return;
+        }
+        auto* edit = Control<TvlStrEdit>(Dialog, "txtSaveFile");
+        proposed = edit->text();
+        SetText(edit, m_temp.filePath(QStringLiteral("none/x.csv")));
+        testsupport::AnswerWith(QStringLiteral("OK"), &folderMessage);
+        testsupport::ClickButton(Dialog, QStringLiteral("btnOk"));
+        // An existing file is overwritten only on Yes: No keeps the dialog open.
+        SetText(edit, existing.fileName());
+        testsupport::AnswerWith(QStringLiteral("No"), &firstOverwrite);
+        testsupport::ClickButton(Dialog, QStringLiteral("btnOk"));
+        EXPECT_TRUE(Dialog->isVisible());
+        ChooseRadio(Dialog, "rdoTitleIndex", 2);
+        ChooseRadio(Dialog, "rdoQuotation", 2);
+        Control<TvlComboBox>(Dialog, "cmbEncoding")->setCurrentIndex(2);
+        Control<TvlComboBox>(Dialog, "cmbLineBreak")->setCurrentIndex(1);
+        testsupport::AnswerWith(QStringLiteral("Yes"), &secondOverwrite);
+        testsupport::ClickButton(Dialog, QStringLiteral("btnOk"));
+    });
+    Click(*frame, "btnCSV");
+    EXPECT_EQ(proposed, m_temp.filePath(QStringLiteral("table01.csv")));
+    EXPECT_EQ(folderMessage, QStringLiteral("指定されたフォルダは存在しないか、無効です。"));
+    EXPECT_TRUE(firstOverwrite.contains(QStringLiteral("上書きしますか？")));
+    EXPECT_TRUE(secondOverwrite.contains(QStringLiteral("上書きしますか？")));
+    ASSERT_EQ(answers.Answered(), 2) << answers.Texts.join(u'|').toStdString();
+    EXPECT_TRUE(answers.Texts.last().contains(QStringLiteral("CSVを出力しました。")));
+    // Titles off: only the records, LF ends each.
+    EXPECT_TRUE(ReadFile(existing.fileName()).startsWith("1,abc\n2,\"a b\"\n3,\"x\ty\"\n"));
+}
+
+TEST_F(Issue34Export, CsvEscStopsTheExportAndSaysHowManyRecordsItWrote)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE big (x INT) SELECT seq AS x FROM seq_1_to_5000")), QString());
+    auto frame = OpenFrame(QStringLiteral("SELECT x FROM big ORDER BY x"));
+    const QString file = m_temp.filePath(QStringLiteral("partial.csv"));
+    // Esc reaches the frame after a few records: each record polls the event loop once.
+    QTimer esc;
+    int ticks = 0;
+    QObject::connect(&esc, &QTimer::timeout, [&] {
+        // Counted from the export's start: the dialog has gone.
+        if (QApplication::activeModalWidget())
+            return;
+        // The offscreen platform gives no window the activation back after a dialog: a desktop
+        // returns it to the frame's window.
+        if (!QApplication::activeWindow())
+            frame->activateWindow();
+        if (++ticks == 50 && QApplication::activeWindow())
+            QTest::keyClick(QApplication::activeWindow(), Qt::Key_Escape);
+    });
+    testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+        if (Dialog->objectName() == QLatin1String("frmCSVSQL")) {
+            SetText(Control<TvlStrEdit>(Dialog, "txtSaveFile"), file);
+            ChooseRadio(Dialog, "rdoTitleIndex", 2);
+            Control<TvlComboBox>(Dialog, "cmbLineBreak")->setCurrentIndex(1);
+            testsupport::ClickButton(Dialog, QStringLiteral("btnOk"));
+            esc.start(0);
+        } else {
+            testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+        }
+    });
+    Click(*frame, "btnCSV");
+    esc.stop();
+    ASSERT_EQ(answers.Answered(), 2);
+    const QByteArray text = ReadFile(file);
+    const qsizetype lines = text.count('\n');
+    EXPECT_GT(lines, 0);
+    EXPECT_LT(lines, 5000);
+    EXPECT_EQ(answers.Texts[1], QStringLiteral("出力を中断しました。%1 件を出力済みです。").arg(lines));
+    EXPECT_FALSE(answers.Texts[1].contains(QStringLiteral("CSVを出力しました。")));
+}
+
+TEST_F(Issue34Export, RefreshRunsTheOwnersReloadAndAFrameFreedByItEndsTheExport)
+{
+    auto frame = OpenFrame(QStringLiteral("SELECT id FROM t"));
+    m_owner.DeleteOnReload = true;
+    TfraData* raw = frame.release();
+    testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+        if (Dialog->objectName() == QLatin1String("frmCSVSQL")) {
+            SetText(Control<TvlStrEdit>(Dialog, "txtSaveFile"), m_temp.filePath(QStringLiteral("gone.csv")));
+            auto* refresh = Control<QCheckBox>(Dialog, "chkRefresh");
+            if (!refresh->isChecked())
+                QTest::mouseClick(refresh, Qt::LeftButton, {}, QPoint(5, refresh->height() / 2));
+            testsupport::ClickButton(Dialog, QStringLiteral("btnOk"));
+        } else {
+            testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+        }
+    });
+    Click(*raw, "btnCSV");
+    EXPECT_EQ(m_owner.Reloads, 1);
+    ASSERT_EQ(answers.Answered(), 2);
+    EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("出力を中止しました。")));
+    EXPECT_FALSE(QFile::exists(m_temp.filePath(QStringLiteral("gone.csv"))));
+    EXPECT_TRUE(G_Option.CSVRefresh);
+}
+
+// --- clipboard ------------------------------------------------------------------------------------
+
+TEST_F(Issue34Export, ClipboardSeparatorsTitlesAndLineBreaksInsideQuotes)
+{
+    auto frame = OpenFrame(QStringLiteral("SELECT id, s, n FROM t WHERE id IN (1, 4, 5, 9) ORDER BY id"));
+    G_Option.PasteCompDialog = true;
+    struct Case {
+        int PasteColumn;
+        TTitleMode Title;
+        QString Expected;
+    };
+    const QString crlf = QStringLiteral("\r\n");
+    const Case cases[] = {
+        {0, tmColumnName,
+         QStringLiteral("id\ts\tn") + crlf + QStringLiteral("1\tabc\t1.50") + crlf + QStringLiteral("4\tc,d\t") + crlf
+             + QStringLiteral("5\t\"say \"\"hi\"\"\"\t") + crlf + QStringLiteral("9\t\"crlf\nz\"\t") + crlf},
+        {1, tmNone,
+         QStringLiteral("1,abc,1.50") + crlf + QStringLiteral("4,c,d,") + crlf + QStringLiteral("5,\"say \"\"hi\"\"\",")
+             + crlf + QStringLiteral("9,\"crlf\nz\",") + crlf},
+    };
+    for (const Case& c : cases) {
+        G_Option.PasteColumn = c.PasteColumn;
+        G_Option.PasteTitle = c.Title;
+        QApplication::clipboard()->clear();
+        QString seen;
+        testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+        Click(*frame, "btnCopy");
+        EXPECT_EQ(seen, QStringLiteral("クリップボードに出力しました。"));
+        EXPECT_EQ(QApplication::clipboard()->text(), c.Expected);
+    }
+}
+
+TEST_F(Issue34Export, ClipboardDialogChecksAndCommentTitles)
+{
+    m_owner.Table = true;
+    m_owner.Comments.insert(QStringLiteral("s"), QStringLiteral("文字列"));
+    auto frame = OpenFrame(QStringLiteral("SELECT id, s FROM t WHERE id = 1"));
+    G_Option.PasteDialog = true;
+    G_Option.PasteCompDialog = false;
+    G_Option.PasteColumn = 0;
+    G_Option.PasteTitle = tmComment;
+    testsupport::AnswerModal([](QWidget* Box) {
+        // Both boxes ticked: titles and the comma.
+        const auto boxes = Box->findChildren<QCheckBox*>();
+        for (QCheckBox* b : boxes) {
+            if (!b->isChecked())
+                QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, b->height() / 2));
+        }
+        testsupport::ClickButton(Box, QStringLiteral("Yes"));
+    });
+    Click(*frame, "btnCopy");
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("id,文字列\r\n1,abc\r\n"));
+    EXPECT_EQ(G_Option.PasteColumn, 1);
+}
+
+TEST_F(Issue34Export, ClipboardEscInTheFirstPassKeepsTheRecordsSoFar)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE big (x INT) SELECT seq AS x FROM seq_1_to_5000")), QString());
+    auto frame = OpenFrame(QStringLiteral("SELECT x FROM big ORDER BY x"));
+    G_Option.PasteCompDialog = false;
+    G_Option.PasteTitle = tmNone;
+    G_Option.PasteColumn = 0;
+    QTimer esc;
+    int ticks = 0;
+    QObject::connect(&esc, &QTimer::timeout, [&] {
+        if (++ticks == 50 && QApplication::activeWindow())
+            QTest::keyClick(QApplication::activeWindow(), Qt::Key_Escape);
+    });
+    esc.start(0);
+    QString seen;
+    testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+    Click(*frame, "btnCopy");
+    esc.stop();
+    const QString text = QApplication::clipboard()->text();
+    const qsizetype lines = text.count(QStringLiteral("\r\n"));
+    EXPECT_GT(lines, 0);
+    EXPECT_LT(lines, 5000);
+    QString expected;
+    for (int i = 1; i <= lines; ++i)
+        expected += QString::number(i) + QStringLiteral("\r\n");
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(seen, QStringLiteral("出力を中断しました。%1 件を出力済みです。").arg(lines));
+}
+
+// --- .xlsx ----------------------------------------------------------------------------------------
+
+namespace {
+QJsonArray Cell(const QJsonObject& Book, const char* Ref)
+{
+    return Book.value(QStringLiteral("cells")).toObject().value(QString::fromLatin1(Ref)).toArray();
+}
+}  // namespace
+
+TEST_F(Issue34Export, XlsxStartCellTitlesDirectionsSheetAndText)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE k (code CHAR(3), qty INT, d DATE)")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO k VALUES ('007', 12, '2024-03-05'), ('010', 3, NULL)")),
+              QString());
+    auto frame = OpenFrame(QStringLiteral("SELECT code, qty, d FROM k ORDER BY code"), QStringLiteral("k"));
+    struct Case {
+        const char* Name;
+        int Column;
+        QString Row;
+        int Direction;
+        int Title;
+        QString Sheet;
+    };
+    const Case cases[] = {
+        {"C5 with titles", 2, QStringLiteral("5"), 0, 0, QString()},
+        {"no titles from the start row", 1, QStringLiteral("2"), 0, 2, QStringLiteral("データ")},
+        {"horizontal", 0, QStringLiteral("1"), 1, 0, QString()},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = m_temp.filePath(QStringLiteral("book%1.xlsx").arg(++n));
+        testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+            if (Dialog->objectName() == QLatin1String("frmXlsSQL")) {
+                SetText(Control<TvlStrEdit>(Dialog, "txtSaveFile"), file);
+                if (!c.Sheet.isEmpty())
+                    Control<TvlStrEdit>(Dialog, "txtSheet")->setText(c.Sheet);
+                Control<TvlComboBox>(Dialog, "cmbColumn")->setCurrentIndex(c.Column);
+                SetText(Control<TvlNumEdit>(Dialog, "txtRow"), c.Row);
+                ChooseRadio(Dialog, "rdoExcel", c.Direction);
+                ChooseRadio(Dialog, "rdoExcelTitle", c.Title);
+                testsupport::ClickButton(Dialog, QStringLiteral("btnOk"));
+            } else {
+                testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+            }
+        });
+        Click(*frame, "btnExcel");
+        ASSERT_EQ(answers.Answered(), 2);
+        EXPECT_EQ(answers.Texts[1], QStringLiteral("ファイルに出力しました。"));
+        const QJsonObject book = ReadWorkbook(file);
+        const QJsonObject cells = book.value(QStringLiteral("cells")).toObject();
+        auto is = [&](const char* Ref, const char* Type, const QJsonValue& Value) {
+            EXPECT_EQ(Cell(book, Ref), (QJsonArray{QString::fromLatin1(Type), Value})) << Ref;
+        };
+        if (n == 1) {
+            is("C5", "s", QStringLiteral("code"));
+            is("D5", "s", QStringLiteral("qty"));
+            is("C6", "s", QStringLiteral("007"));
+            is("D6", "n", 12);
+            is("E6", "s", QStringLiteral("2024/03/05"));
+            is("C7", "s", QStringLiteral("010"));
+            EXPECT_EQ(cells.size(), 8);
+        } else if (n == 2) {
+            EXPECT_EQ(book.value(QStringLiteral("sheet")).toString(), QStringLiteral("データ"));
+            is("B2", "s", QStringLiteral("007"));
+            is("C3", "n", 3);
+            EXPECT_EQ(cells.size(), 5);
+        } else {
+            is("A1", "s", QStringLiteral("code"));
+            is("A3", "s", QStringLiteral("d"));
+            is("B1", "s", QStringLiteral("007"));
+            is("B2", "n", 12);
+            is("C1", "s", QStringLiteral("010"));
+            EXPECT_DOUBLE_EQ(book.value(QStringLiteral("widthA")).toDouble(), 20.7109375);
+            EXPECT_EQ(cells.size(), 8);
+        }
+    }
+}
+
+TEST_F(Issue34Export, XlsxNumbersAsTextAndATemplateWritesNothing)
+{
+    auto frame = OpenFrame(QStringLiteral("SELECT id, n FROM t WHERE id = 1"));
+    const QString file = m_temp.filePath(QStringLiteral("text.xlsx"));
+    const QString form = m_temp.filePath(QStringLiteral("form.xlsx"));
+    QFile f(form);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    for (bool withForm : {false, true}) {
+        testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+            if (Dialog->objectName() == QLatin1String("frmXlsSQL")) {
+                SetText(Control<TvlStrEdit>(Dialog, "txtSaveFile"), withForm ? file + QStringLiteral("2") : file);
+                SetText(Control<TvlStrEdit>(Dialog, "txtFormFile"), withForm ? form : QString());
+                Control<TvlComboBox>(Dialog, "cmbColumn")->setCurrentIndex(0);
+                SetText(Control<TvlNumEdit>(Dialog, "txtRow"), QStringLiteral("1"));
+                ChooseRadio(Dialog, "rdoExcel", 0);
+                ChooseRadio(Dialog, "rdoExcelTitle", 2);
+                auto* asText = Control<QCheckBox>(Dialog, "chkExportAsString");
+                if (!asText->isChecked())
+                    QTest::mouseClick(asText, Qt::LeftButton, {}, QPoint(5, asText->height() / 2));
+                testsupport::ClickButton(Dialog, QStringLiteral("btnOk"));
+            } else {
+                testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+            }
+        });
+        Click(*frame, "btnExcel");
+        ASSERT_EQ(answers.Answered(), 2);
+        if (withForm) {
+            EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("フォームファイル")));
+            EXPECT_FALSE(QFile::exists(file + QStringLiteral("2")));
+        } else {
+            const QJsonObject book = ReadWorkbook(file);
+            EXPECT_EQ(Cell(book, "A1"), (QJsonArray{QStringLiteral("s"), QStringLiteral("1")}));
+            EXPECT_EQ(Cell(book, "B1"), (QJsonArray{QStringLiteral("s"), QStringLiteral("1.50")}));
+        }
+    }
+}
+
+TEST_F(Issue34Export, XlsxRowRangeIsChecked)
+{
+    auto frame = OpenFrame(QStringLiteral("SELECT id FROM t"));
+    QString rangeMessage;
+    testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+        if (Dialog->objectName() == QLatin1String("frmXlsSQL")) {
+            SetText(Control<TvlNumEdit>(Dialog, "txtRow"), QStringLiteral("65537"));
+            testsupport::AnswerWith(QStringLiteral("OK"), &rangeMessage);
+            testsupport::ClickButton(Dialog, QStringLiteral("btnOk"));
+            testsupport::ClickButton(Dialog, QStringLiteral("btnCancel"));
+        } else {
+            ADD_FAILURE() << testsupport::MessageText(Dialog).toStdString();
+            testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+        }
+    });
+    Click(*frame, "btnExcel");
+    EXPECT_EQ(rangeMessage, QStringLiteral("行は 1 ～ 65536 の範囲で指定して下さい。"));
+}
+
+TEST_F(Issue34Export, XlsxRefusesTooManyColumnsAndCutsLongTexts)
+{
+    // Records as columns: 16,384 records and the title column do not fit a sheet's columns.
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE wide (x INT) SELECT seq AS x FROM seq_1_to_16384")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE lt (s MEDIUMTEXT) SELECT REPEAT('あ', 40000) AS s")), QString());
+    struct Case {
+        const char* SQL;
+        int Direction;
+        QString File;
+        QString Message;
+    };
+    const Case cases[] = {
+        {"SELECT x FROM wide", 1, m_temp.filePath(QStringLiteral("wide.xlsx")),
+         QStringLiteral("Excelの最大列数を超えているため、出力できません。")},
+        {"SELECT s FROM lt", 0, m_temp.filePath(QStringLiteral("long.xlsx")),
+         QStringLiteral("ファイルに出力しました。\r\n1 個の値は 32767 文字を超えたため、先頭の 32767 文字だけを出力しました。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.SQL);
+        auto frame = OpenFrame(QString::fromLatin1(c.SQL));
+        testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+            if (Dialog->objectName() == QLatin1String("frmXlsSQL")) {
+                SetText(Control<TvlStrEdit>(Dialog, "txtSaveFile"), c.File);
+                SetText(Control<TvlStrEdit>(Dialog, "txtFormFile"), QString());
+                Control<TvlComboBox>(Dialog, "cmbColumn")->setCurrentIndex(0);
+                SetText(Control<TvlNumEdit>(Dialog, "txtRow"), QStringLiteral("1"));
+                ChooseRadio(Dialog, "rdoExcel", c.Direction);
+                ChooseRadio(Dialog, "rdoExcelTitle", 0);
+                testsupport::ClickButton(Dialog, QStringLiteral("btnOk"));
+            } else {
+                testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+            }
+        });
+        Click(*frame, "btnExcel");
+        ASSERT_EQ(answers.Answered(), 2);
+        EXPECT_EQ(answers.Texts[1], c.Message);
+        if (c.Direction == 1) {
+            EXPECT_FALSE(QFile::exists(c.File));
+        } else {
+            const QJsonArray cell = Cell(ReadWorkbook(c.File), "A2");
+            EXPECT_EQ(cell.at(1).toString(), QString(32767, QChar(0x3042)));
+        }
+    }
+}
