@@ -64,8 +64,14 @@ protected:
         Admin(QString::fromUtf8("create trigger trg_a after update on `商品` for each row set @x = 1"));
     }
 
-    static QString ReadFixture(const QString& name)
+    // With VLM_WRITE_ACTUAL set, what the window showed is written beside the build for review.
+    static QString ReadFixture(const QString& name, const QString& actual)
     {
+        if (qEnvironmentVariableIsSet("VLM_WRITE_ACTUAL")) {
+            QFile out(QStringLiteral("/tmp/") + name + QStringLiteral(".actual"));
+            if (out.open(QIODevice::WriteOnly))
+                out.write(actual.toUtf8());
+        }
         QFile f(QStringLiteral(VLM_FIXTURES_DIR "/") + name);
         if (!f.open(QIODevice::ReadOnly))
             return QStringLiteral("<missing fixture ") + name + QLatin1Char('>');
@@ -117,11 +123,25 @@ protected:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
+    // Types as a user does: the first key opens the cell's editor, the rest go into it.
     static void TypeInto(TvlStringGrid* grid, const QString& text)
     {
+        const auto target = [grid]() -> QWidget* {
+            if (QWidget* editor = grid->InplaceEditor())
+                return editor;
+            return grid;
+        };
         for (QChar ch : text)
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : grid, ch.toLatin1());
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : grid, Qt::Key_Return);
+            QTest::keyClick(target(), ch.toLatin1());
+        QTest::keyClick(target(), Qt::Key_Return);
+    }
+
+    void TearDown() override
+    {
+        // The fixture's foreign key would keep the other schema from being dropped.
+        if (!m_other.isEmpty())
+            Admin(QStringLiteral("drop table if exists %1.`商品`").arg(Quoted(m_database)));
+        ObjectWindowTest::TearDown();
     }
 
     TfrmObject* m_owner = nullptr;
@@ -134,7 +154,8 @@ TEST_F(TableWindowTest, Issue36_GridEqualsGolden)
     TfrmTable* form = Open(QString::fromUtf8("商品"));
     ASSERT_NE(form, nullptr);
     auto* grid = testsupport::Control<TvlStringGrid>(form, "grdColumn");
-    EXPECT_EQ(DumpGrid(grid), ReadFixture(QStringLiteral("table36_grid.txt")));
+    const QString shown = DumpGrid(grid);
+    EXPECT_EQ(shown, ReadFixture(QStringLiteral("table36_grid.txt"), shown));
     EXPECT_EQ(testsupport::Control<QLineEdit>(form, "txtComment")->text(), QString::fromUtf8("商品マスタ"));
     EXPECT_EQ(form->Primary(), QStringList{QStringLiteral("id")});
     EXPECT_FALSE(form->Modified());
@@ -149,8 +170,8 @@ TEST_F(TableWindowTest, Issue36_DependentsEqualGolden)
     CreateFixture();
     TfrmTable* form = Open(QString::fromUtf8("商品"));
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(DumpTree(testsupport::Control<QTreeWidget>(form, "lstConst")),
-              ReadFixture(QStringLiteral("table36_dependents.txt")));
+    const QString shown = DumpTree(testsupport::Control<QTreeWidget>(form, "lstConst"));
+    EXPECT_EQ(shown, ReadFixture(QStringLiteral("table36_dependents.txt"), shown));
 }
 
 TEST_F(TableWindowTest, Issue36_OneWindowPerTableAndConnection)
@@ -254,10 +275,6 @@ TEST_F(TableWindowTest, Issue36_GridRulesByKeysAndClicks)
     ClickCell(grid, TfrmTable::colLength, 2);
     EXPECT_TRUE(grid->Editing());
     ClickCell(grid, TfrmTable::colType, 2);
-    QTest::keyClick(grid, Qt::Key_F2);
-    auto* editor = grid->InplaceEditor();
-    ASSERT_NE(editor, nullptr);
-    editor->selectAll();
     TypeInto(grid, QStringLiteral("json"));
     EXPECT_EQ(grid->Cells(TfrmTable::colType, 2), QStringLiteral("json"));
     EXPECT_EQ(grid->Cells(TfrmTable::colLength, 2), QString());
@@ -265,6 +282,8 @@ TEST_F(TableWindowTest, Issue36_GridRulesByKeysAndClicks)
     EXPECT_FALSE(grid->Editing());
     QTest::keyClick(grid, Qt::Key_5);
     EXPECT_EQ(grid->Cells(TfrmTable::colLength, 2), QString());
+    // Closing a modified window asks first; the test's edits are not to be kept.
+    form->SetModified(false);
 }
 
 }  // namespace
