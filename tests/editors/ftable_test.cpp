@@ -287,3 +287,84 @@ TEST_F(TableWindowTest, Issue36_GridRulesByKeysAndClicks)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TableWindowTest, Issue36_TabChangeAndReloadAskWhileModified)
+{
+    Admin(QStringLiteral("create table %1.t (a int) comment 'before'").arg(Quoted(m_database)));
+    TfrmTable* form = Open(QStringLiteral("t"));
+    ASSERT_NE(form, nullptr);
+    auto* comment = testsupport::Control<QLineEdit>(form, "txtComment");
+    auto* pages = testsupport::Control<QTabWidget>(form, "pagObject");
+    comment->setFocus();
+    comment->selectAll();
+    QTest::keyClicks(comment, QStringLiteral("after"));
+    EXPECT_TRUE(form->Modified());
+
+    // Cancel stays on the tab with the edit kept.
+    QString seen;
+    testsupport::AnswerWith(QStringLiteral("Cancel"), &seen);
+    pages->setCurrentIndex(1);
+    EXPECT_TRUE(seen.contains(QString::fromUtf8("情報が変更されています。コンパイルしますか？")));
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(comment->text(), QStringLiteral("after"));
+
+    // No discards the edit and the new tab loads the definition again.
+    testsupport::AnswerWith(QStringLiteral("No"));
+    pages->setCurrentIndex(1);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    EXPECT_EQ(comment->text(), QStringLiteral("before"));
+    EXPECT_FALSE(form->Modified());
+
+    // Reload asks only while something is pending; No keeps the edit.
+    pages->setCurrentIndex(0);
+    QTest::keyClicks(comment, QStringLiteral("x"));
+    ASSERT_TRUE(form->Modified());
+    seen.clear();
+    testsupport::AnswerWith(QStringLiteral("No"), &seen);
+    testsupport::Control<QAction>(form, "actRefresh")->trigger();
+    EXPECT_TRUE(seen.contains(QString::fromUtf8("全ての変更を取り消しますか？")));
+    EXPECT_TRUE(form->Modified());
+    testsupport::AnswerWith(QStringLiteral("Yes"));
+    testsupport::Control<QAction>(form, "actRefresh")->trigger();
+    EXPECT_FALSE(form->Modified());
+    EXPECT_EQ(comment->text(), QStringLiteral("before"));
+}
+
+TEST_F(TableWindowTest, Issue36_ColumnInsertDeleteAndMove)
+{
+    Admin(QStringLiteral("create table %1.t (a int, b int, c int)").arg(Quoted(m_database)));
+    TfrmTable* form = Open(QStringLiteral("t"));
+    ASSERT_NE(form, nullptr);
+    auto* grid = testsupport::Control<TvlStringGrid>(form, "grdColumn");
+    auto* down = testsupport::Control<QAction>(form, "actColDown");
+    ClickCell(grid, TfrmTable::colName, 3);
+    EXPECT_FALSE(down->isEnabled());  // the last column
+    ClickCell(grid, TfrmTable::colName, 1);
+    ASSERT_TRUE(down->isEnabled());
+    down->trigger();
+    EXPECT_EQ(grid->Cells(TfrmTable::colName, 1), QStringLiteral("b"));
+    EXPECT_EQ(grid->Cells(TfrmTable::colName, 2), QStringLiteral("a"));
+    // A moved row keeps its ordinal, so the generator sees the changed order.
+    EXPECT_EQ(grid->Objects(TfrmTable::colName, 2).toInt(), 1);
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_TRUE(form->Modified());
+    form->SetModified(false);
+
+    QTest::mouseClick(testsupport::Control<QToolButton>(form, "btnColInsert"), Qt::LeftButton);
+    EXPECT_EQ(grid->RowCount(), 6);
+    EXPECT_EQ(grid->Cells(TfrmTable::colName, 2), QString());
+    EXPECT_EQ(grid->Objects(TfrmTable::colName, 2).toInt(), 0);
+    EXPECT_EQ(grid->Cells(TfrmTable::colName, 3), QStringLiteral("a"));
+    EXPECT_FALSE(form->Modified());
+
+    ClickCell(grid, TfrmTable::colName, 3);
+    QTest::mouseClick(testsupport::Control<QToolButton>(form, "btnColDelete"), Qt::LeftButton);
+    EXPECT_EQ(grid->RowCount(), 5);
+    EXPECT_EQ(grid->Cells(TfrmTable::colName, 3), QStringLiteral("c"));
+    EXPECT_TRUE(form->Modified());
+    form->SetModified(false);
+}
+
+}  // namespace
