@@ -9,6 +9,7 @@
 #include "ui/vllistview.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QListWidget>
 #include <QMdiArea>
@@ -215,6 +216,12 @@ TEST_F(TableWindowTest, Issue36_NewTable)
     EXPECT_EQ(visible, (QStringList{QString::fromUtf8("定義情報"), QString::fromUtf8("領域情報")}));
     auto* grid = testsupport::Control<TvlStringGrid>(form, "grdColumn");
     EXPECT_EQ(grid->RowCount(), 2);
+
+    // Opening the schema list reads the schemas then.
+    auto* schemas = testsupport::Control<QComboBox>(form, "cmbDatabase");
+    QTest::mouseClick(schemas, Qt::LeftButton);
+    EXPECT_GE(schemas->findText(m_database), 0);
+    schemas->hidePopup();
 }
 
 TEST_F(TableWindowTest, Issue36_ExistingTableNamePanelLockedAndMissingTableRefused)

@@ -376,6 +376,8 @@ void TfrmTable::BuildForm()
         grdColumnSelectCell(grdColumn->Col(), grdColumn->Row());
         UpdateActions();
     });
+    // The cell that is current when the grid takes the focus gets the same rules as one moved to.
+    grdColumn->OnSelectCell = [this](TvlStringGrid*, int c, int r, bool&) { grdColumnSelectCell(c, r); };
     grdColumn->viewport()->installEventFilter(this);
     connect(pagObject, &QTabWidget::currentChanged, this, [this](int index) {
         if (FLoading || index == FCurrentTab)
@@ -409,6 +411,7 @@ void TfrmTable::BuildForm()
     connect(btnColDelete, &QToolButton::clicked, this, &TfrmTable::btnColDeleteClick);
     connect(btnFind, &QToolButton::clicked, this, &TfrmTable::btnFindClick);
     txtFind->installEventFilter(this);
+    cmbDatabase->installEventFilter(this);
 }
 
 void TfrmTable::BuildActions()
@@ -963,6 +966,16 @@ void TfrmTable::btnFindClick()
 
 bool TfrmTable::eventFilter(QObject* Watched, QEvent* e)
 {
+    if (Watched == cmbDatabase && e->type() == QEvent::MouseButtonPress && Owner()) {
+        // The schema list is read when the user opens it, so it is current.
+        QStringList names;
+        Owner()->GetDatabase(names);
+        const QString text = cmbDatabase->currentText();
+        const QSignalBlocker block(cmbDatabase);
+        cmbDatabase->clear();
+        cmbDatabase->addItems(names);
+        cmbDatabase->setEditText(text);
+    }
     if (Watched == txtFind) {
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
