@@ -1,4 +1,5 @@
 #include "core/vlsub.h"
+#include "editors/table/ftable.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
 #include "ui/startupprobe.h"
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Velmora for MySQL"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora for MySQL"));
     VlSubInitialize();
+    TfrmTable::Register();
     int rc = 0;
     {
         TfrmMain window;

@@ -1,0 +1,1095 @@
+#include "editors/table/ftable.h"
+
+#include "connections/dbversion.h"
+#include "connections/fobject.h"
+#include "connections/objectwindows.h"
+#include "core/conmgr.h"
+#include "core/imagelist.h"
+#include "core/imainwindow.h"
+#include "core/vlcolor.h"
+#include "core/vlconst.h"
+#include "core/vlmsg.h"
+#include "core/vlregistry.h"
+#include "core/vlstrutil.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "db/query.h"
+#include "sqlexec/fmemoframe.h"
+#include "ui/findnext.h"
+#include "ui/fmemo.h"
+#include "ui/vlctrls.h"
+#include "ui/vlgrid.h"
+#include "ui/vllistview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+const QStringList& LengthTypes()
+{
+    static const QStringList list = {
+        "bit", "tinyint", "tinyint unsigned", "tinyint unsigned zerofill", "smallint", "smallint unsigned",
+        "smallint unsigned zerofill", "mediumint", "mediumint unsigned", "mediumint unsigned zerofill", "int",
+        "int unsigned", "int unsigned zerofill", "bigint", "bigint unsigned", "bigint unsigned zerofill",
+        "decimal", "float", "double", "datetime", "timestamp", "time", "char", "nchar", "binary", "varbinary",
+        "blob", "text", "varchar", "nvarchar", "year", "vector", "set", "enum"};
+    return list;
+}
+
+const QStringList& CollationTypes()
+{
+    static const QStringList list = {"char", "nchar", "varchar", "nvarchar", "binary", "varbinary",
+                                     "blob", "tinyblob", "mediumblob", "longblob", "text", "tinytext",
+                                     "mediumtext", "longtext", "enum", "set", "json"};
+    return list;
+}
+
+const QStringList& AutoIncrementTypes()
+{
+    static const QStringList list = {
+        "int", "int unsigned", "int unsigned zerofill", "smallint", "smallint unsigned",
+        "smallint unsigned zerofill", "tinyint", "tinyint unsigned", "tinyint unsigned zerofill", "mediumint",
+        "mediumint unsigned", "mediumint unsigned zerofill", "bigint", "bigint unsigned",
+        "bigint unsigned zerofill", "decimal", "float", "double", "bit", "bool", "boolean"};
+    return list;
+}
+
+QAction* NewAction(QObject* parent, const QString& name, const QString& caption, const QString& hint, int image)
+{
+    auto* a = new QAction(caption, parent);
+    a->setObjectName(name);
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    a->setToolTip(bar < 0 ? hint : hint.left(bar));
+    a->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
+    if (image >= 0)
+        a->setIcon(ImageIcon(image));
+    return a;
+}
+
+// The rows of a loaded grid keep their ordinal in the name cell's object slot; 0 marks a row the
+// user added.
+constexpr int C_ORDINAL_COL = TfrmTable::colName;
+
+}  // namespace
+
+QString TfrmTable::CaptionFor(const QString& Database, const QString& ObjectName, const QString& SID)
+{
+    return QStringLiteral("TABLE - ") + Database + QLatin1Char('.') + ObjectName + QStringLiteral(" @ ") + SID;
+}
+
+TfrmTable* TfrmTable::Create(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
+                             TOpenMode OpenMode, int DefTopRecord)
+{
+    if (MainWindow()
+        && MainWindow()->FindWindow(TfrmTable::staticMetaObject, CaptionFor(Database, ObjectName, AOwner.SID()), true))
+        throw EAbort();
+    auto* form = new TfrmTable(AOwner, Database, ObjectName, OpenMode, DefTopRecord);
+    try {
+        form->SetIsNew(ObjectName.isEmpty());
+        form->TabChanged();
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    if (MainWindow()) {
+        QMdiSubWindow* sub = MainWindow()->AddWindow(form);
+        form->FMenuHost = sub;
+        connect(sub, &QMdiSubWindow::windowStateChanged, form,
+                [form](Qt::WindowStates, Qt::WindowStates now) { form->MergeMenu(now.testFlag(Qt::WindowActive)); });
+        sub->show();
+    } else {
+        form->show();
+    }
+    if (form->IsNew())
+        form->txtName->setFocus();
+    return form;
+}
+
+void TfrmTable::Register()
+{
+    TObjectWindowClass cls;
+    cls.Create = [](TfrmObject& Owner, const TObjectWindowArgs& Args) -> QWidget* {
+        return TfrmTable::Create(Owner, Args.Database, Args.ObjectName, Args.OpenMode, Args.DefTopRecord);
+    };
+    RegisterObjectWindowClass(QStringLiteral("TfrmTable"), cls);
+}
+
+TfrmTable::TfrmTable(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
+                     TOpenMode OpenMode, int DefTopRecord)
+    : TvlForm(&AOwner)
+{
+    FCanOpenData = G_Option.InitShowDataGrid;
+    CreateTaskButton();
+    SetObjType(otTable);
+    BuildForm();
+    BuildActions();
+    if (DefTopRecord > 0)
+        FCanOpenData = true;
+    PrepareQueries();
+    cmbDatabase->setEditText(Database);
+    txtName->setProperty("lowerInput", ObjectName == ObjectName.toLower());
+    txtName->setText(ObjectName);
+    grdColumn->SetGridMode(geNormal);
+    L_wBeforeColWidths.clear();
+    for (int c = 0; c < grdColumn->ColCount(); ++c)
+        L_wBeforeColWidths.push_back(grdColumn->columnWidth(c));
+    switch (OpenMode) {
+    case omSource: pagObject->setCurrentWidget(tabSource); break;
+    case omData: pagObject->setCurrentWidget(tabData); break;
+    case omCross: pagObject->setCurrentWidget(tabCross); break;
+    case omGrant: pagObject->setCurrentWidget(tabGrant); break;
+    default: pagObject->setCurrentWidget(tabDefine); break;
+    }
+    FCurrentTab = pagObject->currentIndex();
+    if (G_ConectionMgr) {
+        QPalette pal = pnlPersonalColor->palette();
+        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
+        pnlPersonalColor->setPalette(pal);
+    }
+}
+
+TfrmTable::~TfrmTable()
+{
+    MergeMenu(false);
+}
+
+TfrmObject* TfrmTable::Owner() const
+{
+    return dynamic_cast<TfrmObject*>(OwnerForm());
+}
+
+QString TfrmTable::Schema() const
+{
+    return cmbDatabase->currentText();
+}
+
+QString TfrmTable::TableName() const
+{
+    return txtName->text();
+}
+
+QStringList TfrmTable::Params() const
+{
+    return {Schema(), TableName()};
+}
+
+void TfrmTable::BuildForm()
+{
+    setWindowTitle(QStringLiteral("TABLE - 新規"));
+    resize(998, 525);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    pnlPersonalColor = new QWidget(this);
+    pnlPersonalColor->setObjectName(QStringLiteral("pnlPersonalColor"));
+    pnlPersonalColor->setFixedWidth(6);
+    pnlPersonalColor->setAutoFillBackground(true);
+    top->addWidget(pnlPersonalColor);
+    tolCmd = new QToolBar(this);
+    tolCmd->setObjectName(QStringLiteral("tolCmd"));
+    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    top->addWidget(tolCmd, 1);
+    root->addLayout(top);
+
+    pnlName = new QWidget(this);
+    pnlName->setObjectName(QStringLiteral("pnlName"));
+    pnlName->setEnabled(false);
+    auto* nameLay = new QHBoxLayout(pnlName);
+    nameLay->setContentsMargins(4, 0, 4, 0);
+    nameLay->addWidget(new QLabel(QStringLiteral("データベース"), pnlName));
+    cmbDatabase = new TvlComboBox(pnlName);
+    cmbDatabase->setObjectName(QStringLiteral("cmbDatabase"));
+    cmbDatabase->setMinimumWidth(140);
+    nameLay->addWidget(cmbDatabase);
+    nameLay->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
+    txtName = new TvlStrEdit(pnlName);
+    txtName->setObjectName(QStringLiteral("txtName"));
+    txtName->setMinimumWidth(180);
+    nameLay->addWidget(txtName);
+
+    pagObject = new QTabWidget(this);
+    pagObject->setObjectName(QStringLiteral("pagObject"));
+    root->addWidget(pagObject, 1);
+
+    tabDefine = new QWidget;
+    tabDefine->setObjectName(QStringLiteral("tabDefine"));
+    auto* def = new QVBoxLayout(tabDefine);
+    def->setContentsMargins(0, 0, 0, 0);
+    def->setSpacing(0);
+    pnlFieldTop = new QWidget(tabDefine);
+    pnlFieldTop->setObjectName(QStringLiteral("pnlFieldTop"));
+    auto* fieldTop = new QHBoxLayout(pnlFieldTop);
+    fieldTop->setContentsMargins(0, 0, 0, 0);
+    ToolBar1 = new QToolBar(pnlFieldTop);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    auto toolButton = [this](const QString& name, const QString& hint, int image) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->setIcon(ImageIcon(image));
+        ToolBar1->addWidget(b);
+        return b;
+    };
+    btnColInsert = toolButton(QStringLiteral("btnColInsert"), QStringLiteral("列の追加"), 40);
+    btnColDelete = toolButton(QStringLiteral("btnColDelete"), QStringLiteral("列の削除"), 41);
+    btnColUp = new QToolButton(ToolBar1);
+    btnColUp->setObjectName(QStringLiteral("btnColUp"));
+    ToolBar1->addWidget(btnColUp);
+    btnColDown = new QToolButton(ToolBar1);
+    btnColDown->setObjectName(QStringLiteral("btnColDown"));
+    ToolBar1->addWidget(btnColDown);
+    fieldTop->addWidget(ToolBar1);
+    fieldTop->addWidget(new QLabel(QStringLiteral("コメント"), pnlFieldTop));
+    txtComment = new TvlStrEdit(pnlFieldTop);
+    txtComment->setObjectName(QStringLiteral("txtComment"));
+    fieldTop->addWidget(txtComment, 1);
+    pnlFind = new QWidget(pnlFieldTop);
+    pnlFind->setObjectName(QStringLiteral("pnlFind"));
+    auto* findLay = new QHBoxLayout(pnlFind);
+    findLay->setContentsMargins(0, 0, 0, 0);
+    txtFind = new TvlStrEdit(pnlFind);
+    txtFind->setObjectName(QStringLiteral("txtFind"));
+    findLay->addWidget(txtFind, 1);
+    btnFind = new QToolButton(pnlFind);
+    btnFind->setObjectName(QStringLiteral("btnFind"));
+    btnFind->setToolTip(QStringLiteral("項目名を検索"));
+    btnFind->setIcon(ImageIcon(24));
+    findLay->addWidget(btnFind);
+    pnlFind->setMinimumWidth(160);
+    fieldTop->addWidget(pnlFind);
+    def->addWidget(pnlFieldTop);
+
+    spl1 = new QSplitter(Qt::Vertical, tabDefine);
+    spl1->setObjectName(QStringLiteral("spl1"));
+    spl1->setChildrenCollapsible(false);
+    grdColumn = new TvlStringGrid(spl1);
+    grdColumn->setObjectName(QStringLiteral("grdColumn"));
+    grdColumn->SetFixedCols(0);
+    grdColumn->SetFixedRows(1);
+    grdColumn->SetColCount(colCount);
+    grdColumn->SetRowCount(2);
+    grdColumn->SetHeader({QStringLiteral("主キー"), QStringLiteral("項目名"), QStringLiteral("型"),
+                          QStringLiteral("長さ"), QStringLiteral("必須"), QStringLiteral("省略時値"),
+                          QStringLiteral("生成列種別"), QStringLiteral("照合順序"), QStringLiteral("可視"),
+                          QStringLiteral("コメント")});
+    const int widths[colCount] = {46, 140, 130, 60, 40, 120, 80, 130, 40, 200};
+    for (int c = 0; c < colCount; ++c)
+        grdColumn->setColumnWidth(c, widths[c]);
+    const TvlGridEditStyle styles[colCount] = {geCheckBox, geSimple, gePickList, geSimple, geCheckBox,
+                                               gePickList, gePickList, gePickList, geCheckBox, geEllipsis};
+    for (int c = 0; c < colCount; ++c)
+        grdColumn->SetEditStyles(c, styles[c]);
+    pnlConst = new QWidget(spl1);
+    pnlConst->setObjectName(QStringLiteral("pnlConst"));
+    pnlConst->setMinimumHeight(8);
+    auto* constLay = new QVBoxLayout(pnlConst);
+    constLay->setContentsMargins(0, 0, 0, 0);
+    lstConst = new TvlTreeView(pnlConst);
+    lstConst->setObjectName(QStringLiteral("lstConst"));
+    lstConst->setColumnCount(4);
+    lstConst->setHeaderLabels({QStringLiteral("名前"), QStringLiteral("タイプ"), QStringLiteral("パラメータ"),
+                               QStringLiteral("状態")});
+    lstConst->header()->setObjectName(QStringLiteral("hedConst"));
+    lstConst->setColumnWidth(0, 180);
+    lstConst->setColumnWidth(1, 120);
+    lstConst->setColumnWidth(3, 80);
+    lstConst->header()->setStretchLastSection(false);
+    lstConst->header()->setSectionResizeMode(2, QHeaderView::Stretch);
+    lstConst->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    constLay->addWidget(lstConst);
+    spl1->addWidget(grdColumn);
+    spl1->addWidget(pnlConst);
+    spl1->setStretchFactor(0, 1);
+    def->addWidget(spl1, 1);
+
+    tabSource = new QWidget;
+    tabSource->setObjectName(QStringLiteral("tabSource"));
+    auto* src = new QVBoxLayout(tabSource);
+    src->setContentsMargins(0, 0, 0, 0);
+    fraMemo = new TfraMemo(tabSource);
+    fraMemo->setObjectName(QStringLiteral("fraMemo"));
+    src->addWidget(fraMemo);
+    // The data, storage, privilege and cross-reference tabs get their frames with their own work.
+    tabData = new QWidget;
+    tabData->setObjectName(QStringLiteral("tabData"));
+    tabStorage = new QWidget;
+    tabStorage->setObjectName(QStringLiteral("tabStorage"));
+    tabGrant = new QWidget;
+    tabGrant->setObjectName(QStringLiteral("tabGrant"));
+    tabCross = new QWidget;
+    tabCross->setObjectName(QStringLiteral("tabCross"));
+    pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
+    pagObject->addTab(tabSource, QStringLiteral("ソース"));
+    pagObject->addTab(tabData, QStringLiteral("データ"));
+    pagObject->addTab(tabStorage, QStringLiteral("領域情報"));
+    pagObject->addTab(tabGrant, QStringLiteral("権限"));
+    pagObject->addTab(tabCross, QStringLiteral("相関"));
+
+    grdColumn->OnSetEditText = [this](TvlStringGrid*, int c, int r, const QString& v) { grdColumnSetEditText(c, r, v); };
+    grdColumn->OnGetPickListitems = [this](int c, int r, QStringList& items) { grdColumnGetPickListitems(c, r, items); };
+    grdColumn->OnEditButtonClick = [this](TvlStringGrid*) { grdColumnEditButtonClick(); };
+    grdColumn->OnShowEditor = [this](TvlStringGrid*, int c, int, TvlInplaceEditor* editor) {
+        // Names and types are lower case unless the user chose upper-case names.
+        if ((c == colName || c == colType) && !UseUpperName()) {
+            connect(editor, &QLineEdit::textEdited, editor, [editor](const QString& t) {
+                const QString lower = t.toLower();
+                if (lower != t) {
+                    const int pos = editor->cursorPosition();
+                    editor->setText(lower);
+                    editor->setCursorPosition(pos);
+                }
+            });
+        }
+    };
+    connect(grdColumn, &QTableWidget::currentCellChanged, this, [this](int, int, int, int) {
+        grdColumnSelectCell(grdColumn->Col(), grdColumn->Row());
+        UpdateActions();
+    });
+    // The cell that is current when the grid takes the focus gets the same rules as one moved to.
+    grdColumn->OnSelectCell = [this](TvlStringGrid*, int c, int r, bool&) { grdColumnSelectCell(c, r); };
+    grdColumn->viewport()->installEventFilter(this);
+    connect(pagObject, &QTabWidget::currentChanged, this, [this](int index) {
+        if (FLoading || index == FCurrentTab)
+            return;
+        if (!TabChanging(index)) {
+            const QSignalBlocker block(pagObject);
+            pagObject->setCurrentIndex(FCurrentTab);
+            return;
+        }
+        FCurrentTab = index;
+        setUpdatesEnabled(false);
+        try {
+            TabChanged();
+        } catch (...) {
+            setUpdatesEnabled(true);
+            throw;
+        }
+        setUpdatesEnabled(true);
+    });
+    connect(txtComment, &QLineEdit::textEdited, this, &TfrmTable::OnChange);
+    connect(txtName, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (txtName->property("lowerInput").toBool() && t != t.toLower())
+            txtName->setText(t.toLower());
+        OnChange();
+    });
+    connect(cmbDatabase, &QComboBox::editTextChanged, this, [this] {
+        if (!FLoading && IsNew())
+            OnChange();
+    });
+    connect(btnColInsert, &QToolButton::clicked, this, &TfrmTable::btnColInsertClick);
+    connect(btnColDelete, &QToolButton::clicked, this, &TfrmTable::btnColDeleteClick);
+    connect(btnFind, &QToolButton::clicked, this, &TfrmTable::btnFindClick);
+    txtFind->installEventFilter(this);
+    cmbDatabase->installEventFilter(this);
+}
+
+void TfrmTable::BuildActions()
+{
+    actCompile = NewAction(this, QStringLiteral("actCompile"), QStringLiteral("作成(&C)"),
+                           QStringLiteral("現在の設定値を元にオブジェクトを作成・修正します。|現在の設定値を元にオブジェクトを作成・修正します。"), 16);
+    actRefresh = NewAction(this, QStringLiteral("actRefresh"), QStringLiteral("戻す(&R)"),
+                           QStringLiteral("表示中の情報を変更前の状態に戻します。|表示中の情報を変更前の状態に戻します。"), 17);
+    actDelete = NewAction(this, QStringLiteral("actDelete"), QStringLiteral("削除(&D)"),
+                          QStringLiteral("オブジェクトを削除します。|オブジェクトを削除します。"), 42);
+    actDataGenerate = NewAction(this, QStringLiteral("actDataGenerate"), QStringLiteral("生成(&W)"),
+                                QStringLiteral("テーブルデータを自動生成します。|テーブルデータを自動生成します。"), 104);
+    actOutput = NewAction(this, QStringLiteral("actOutput"), QStringLiteral("出力(&P)"),
+                          QStringLiteral("オブジェクトの情報を外部に出力します。|オブジェクトの情報を外部に出力します。"), 37);
+    actPrint = NewAction(this, QStringLiteral("actPrint"), QStringLiteral("印刷(&P)"),
+                         QStringLiteral("印刷|オブジェクトの情報を印刷します。"), 99);
+    actSave = NewAction(this, QStringLiteral("actSave"), QStringLiteral("ファイル保存(&S)"),
+                        QStringLiteral("ファイル保存|オブジェクトの情報をファイルに保存します。"), 19);
+    actExit = NewAction(this, QStringLiteral("actExit"), QStringLiteral("終了(&X)"),
+                        QStringLiteral("画面を閉じます。|画面を閉じます。"), 43);
+    actColUp = NewAction(this, QStringLiteral("actColUp"), QString(), QStringLiteral("上へ移動"), 36);
+    actColDown = NewAction(this, QStringLiteral("actColDown"), QString(), QStringLiteral("下へ移動"), 37);
+    actLink = NewAction(this, QStringLiteral("actLink"), QStringLiteral("連携(&L)"),
+                        QStringLiteral("HeatWaveにデータをロード/アンロードします。"), 8);
+
+    for (QAction* a : {actCompile, actDataGenerate, actLink, actOutput, actDelete, actRefresh, actExit})
+        tolCmd->addAction(a);
+    tolCmd->addSeparator();
+    tolCmd->addWidget(pnlName);
+    btnColUp->setDefaultAction(actColUp);
+    btnColDown->setDefaultAction(actColDown);
+    addActions({actCompile, actRefresh, actDelete, actDataGenerate, actOutput, actPrint, actSave, actExit,
+                actColUp, actColDown});
+
+    mnuObject = new QMenu(QStringLiteral("TABLE(&O)"), this);
+    mnuObject->setObjectName(QStringLiteral("mnuObject"));
+    mnuObject->addAction(actCompile);
+    mnuObject->addAction(actDelete);
+    mnuObject->addAction(actDataGenerate);
+    mnuObject->addSeparator();
+    mnuObject->addAction(actPrint);
+
+    connect(actRefresh, &QAction::triggered, this, [this] { Reload(actRefresh); });
+    connect(actExit, &QAction::triggered, this, [this] {
+        if (QWidget* frame = FrameWidget())
+            frame->close();
+    });
+    connect(actColUp, &QAction::triggered, this, &TfrmTable::actColUpExecute);
+    connect(actColDown, &QAction::triggered, this, &TfrmTable::actColDownExecute);
+}
+
+void TfrmTable::UpdateActions()
+{
+    // The compile, the generators and the server commands come with their own work; until then
+    // their commands stay disabled rather than doing nothing.
+    if (!actCompile)
+        return;
+    actCompile->setEnabled(false);
+    actDelete->setEnabled(false);
+    actDataGenerate->setEnabled(false);
+    actOutput->setEnabled(false);
+    actPrint->setEnabled(false);
+    actSave->setEnabled(false);
+    actLink->setEnabled(false);
+    actRefresh->setEnabled(true);
+    actExit->setEnabled(true);
+    const int r = grdColumn->Row();
+    const int count = grdColumn->RowCount();
+    actColUp->setEnabled(r > 1 && r < count - 1);
+    actColDown->setEnabled(r >= 1 && r < count - 2);
+}
+
+void TfrmTable::PrepareQueries()
+{
+    TfrmObject* owner = Owner();
+    FQueries = TableQueries(owner ? owner->DBVerEx() : 0, owner && owner->IsTiDB());
+}
+
+std::vector<QStringList> TfrmTable::ReadRows(const QString& SQL, const QStringList& Params) const
+{
+    db::Query query(Owner()->dbsMain(), SQL);
+    QVariantList values;
+    for (const QString& p : Params)
+        values.append(p);
+    query.setParams(values);
+    const std::unique_ptr<db::DataSet> ds = query.open();
+    ds->fetchAll();
+    std::vector<QStringList> rows;
+    rows.reserve(size_t(ds->recordCount()));
+    for (qsizetype r = 0; r < ds->recordCount(); ++r) {
+        QStringList row;
+        for (int f = 0; f < ds->fieldCount(); ++f)
+            row.append(ds->isNull(r, f) ? QString() : ds->value(r, f).toString());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Columns in key order, each quoted as needed and followed by " desc" when sorted descending.
+QString TfrmTable::KeyColumnList(const QString& SQL, const QStringList& Params) const
+{
+    QStringList list;
+    for (const QStringList& row : ReadRows(SQL, Params)) {
+        QString col = QuoteIdentifierIfNeeded(row.value(0));
+        if (row.value(1) == QLatin1String("D"))
+            col += QStringLiteral(" desc");
+        list.append(col);
+    }
+    return list.join(QStringLiteral(", "));
+}
+
+void TfrmTable::LoadDefinition()
+{
+    TWaitCursor cursor;
+    TfrmObject* owner = Owner();
+    const int verEx = owner ? owner->DBVerEx() : 0;
+    const bool maria = owner && VersionTextIsMariaDB(owner->dbsMain().serverVersion());
+    FLoading = true;
+    struct Done {
+        TfrmTable* t;
+        ~Done()
+        {
+            t->FLoading = false;
+            t->SetModified(false);
+            t->UpdateActions();
+        }
+    } done{this};
+    grdColumn->setColumnHidden(colVisible, verEx < 80023);
+    if (!IsNew()) {
+        const std::vector<QStringList> table = ReadRows(FQueries.Table, Params());
+        if (table.empty()) {
+            if (SourceMode == smShow)
+                MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), MB_ICONERROR);
+            throw EAbort();
+        }
+        txtComment->setText(table[0].value(0));
+        if (owner->IsTiDB())
+            FTiDBPKClustered = table[0].value(1).toLower() == QLatin1String("clustered");
+
+        grdColumn->Clear();
+        grdColumn->SetRowCount(2);
+        grdColumn->FocusCell(colName, 1);
+        const std::vector<QStringList> columns = ReadRows(FQueries.Column, Params());
+        if (columns.empty()) {
+            grdColumn->SetRowCount(2);
+            if (SourceMode == smShow)
+                MsgBox(QStringLiteral("権限が不足している為、情報を表示する事が出来ません。"), MB_ICONWARNING);
+            throw EAbort();
+        }
+        const auto onEdit = std::exchange(grdColumn->OnSetEditText, nullptr);
+        grdColumn->SetRowCount(int(columns.size()) + 2);
+        int r = 1;
+        for (const QStringList& values : columns) {
+            TColumnRow row;
+            for (int i = 0; i < 9; ++i)
+                row.Values[i] = values.value(i);
+            const QStringList cells = ColumnRowCells(row, verEx, maria);
+            for (int c = 0; c < colCount; ++c)
+                grdColumn->SetCells(c, r, cells[c]);
+            grdColumn->SetObjects(C_ORDINAL_COL, r, r);
+            ++r;
+        }
+        for (int c = 0; c < colCount; ++c)
+            grdColumn->SetCells(c, r, QString());
+        grdColumn->SetObjects(C_ORDINAL_COL, r, 0);
+        grdColumn->OnSetEditText = onEdit;
+    } else {
+        grdColumn->Clear();
+        grdColumn->SetRowCount(2);
+        grdColumn->SetObjects(C_ORDINAL_COL, 1, 0);
+    }
+    FPrimary.clear();
+    LoadDependents();
+    for (int r = 1; r < grdColumn->RowCount(); ++r) {
+        if (FPrimary.contains(grdColumn->Cells(colName, r))) {
+            grdColumn->SetCells(colKey, r, QStringLiteral("1"));
+            grdColumn->SetCells(colNotNull, r, QStringLiteral("1"));
+        }
+    }
+    {
+        const auto onEdit = std::exchange(grdColumn->OnSetEditText, nullptr);
+        grdColumn->SetChecked(colVisible, grdColumn->RowCount() - 1, true);
+        grdColumn->OnSetEditText = onEdit;
+    }
+    txtComment->Save();
+    grdColumn->Save();
+}
+
+void TfrmTable::LoadDependents()
+{
+    lstConst->setUpdatesEnabled(false);
+    struct Unlock {
+        QWidget* w;
+        ~Unlock() { w->setUpdatesEnabled(true); }
+    } unlock{lstConst};
+    lstConst->clear();
+    const auto root = [this](const QString& text, int image) {
+        auto* node = new TvlTreeNode(lstConst);
+        node->setText(0, text);
+        node->setIcon(0, ImageIcon(image));
+        node->SetData(image);
+        return node;
+    };
+    TvlTreeNode* consts = root(QStringLiteral("CONSTRAINT"), otConstraint);
+    TvlTreeNode* indexes = root(QStringLiteral("INDEX"), otIndex);
+    TvlTreeNode* triggers = root(QStringLiteral("TRIGGER"), otTrigger);
+    const auto child = [](TvlTreeNode* parent, const QString& text, int image, const QStringList& sub,
+                          bool first) {
+        auto* node = new TvlTreeNode(static_cast<QTreeWidgetItem*>(nullptr));
+        if (first)
+            parent->insertChild(0, node);
+        else
+            parent->addChild(node);
+        node->setText(0, text);
+        node->setIcon(0, ImageIcon(image));
+        node->SetData(image);
+        node->SetSubItems(sub);
+        return node;
+    };
+    if (!IsNew()) {
+        const QString schema = Schema();
+        const QString table = TableName();
+        for (const QStringList& row : ReadRows(FQueries.Const1, Params())) {
+            const QString name = row.value(0);
+            const QString type = row.value(1);
+            if (type.toUpper() == QLatin1String("CHECK")) {
+                QString clause = row.value(2);
+                clause.replace(QStringLiteral("\\'"), QStringLiteral("'"));
+                child(consts, name, otConstraint,
+                      {QStringLiteral("CHECK"), clause,
+                       row.value(8) == QLatin1String("YES") ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")},
+                      false);
+            } else if (type == QLatin1String("PRIMARY KEY")) {
+                FPrimary.clear();
+                const QString sql = QStringLiteral(
+                    "select column_name, collation from information_schema.statistics where table_schema = :OWNER "
+                    "and table_name = :NAME and index_name = 'PRIMARY' order by seq_in_index");
+                const std::vector<QStringList> cols = ReadRows(sql, {schema, table});
+                QStringList list;
+                for (const QStringList& c : cols) {
+                    FPrimary.append(c.value(0));
+                    list.append(QuoteIdentifierIfNeeded(c.value(0))
+                                + (c.value(1) == QLatin1String("D") ? QStringLiteral(" desc") : QString()));
+                }
+                child(consts, name, otConstraint,
+                      {QStringLiteral("PRIMARY KEY"), QLatin1Char('(') + list.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                       QStringLiteral("ENABLED")},
+                      true);
+            } else if (type == QLatin1String("UNIQUE")) {
+                const QString list = KeyColumnList(
+                    QStringLiteral("select column_name, collation from information_schema.statistics where "
+                                   "table_schema = :OWNER and table_name = :NAME and index_name = :CONST "
+                                   "order by seq_in_index"),
+                    {schema, table, name});
+                child(consts, name, otConstraint,
+                      {QStringLiteral("UNIQUE"), QLatin1Char('(') + list + QLatin1Char(')'), QStringLiteral("ENABLED")},
+                      false);
+            } else if (type == QLatin1String("FOREIGN KEY")) {
+                QStringList from;
+                for (const QStringList& c : ReadRows(
+                         QStringLiteral("select column_name from information_schema.key_column_usage s where "
+                                        "table_schema = :OWNER and table_name = :NAME and constraint_name = :CONST "
+                                        "order by ordinal_position"),
+                         {schema, table, name}))
+                    from.append(QuoteIdentifierIfNeeded(c.value(0)));
+                const std::vector<QStringList> ref = ReadRows(
+                    QStringLiteral("select table_schema, table_name, column_name from information_schema.statistics "
+                                   "where table_schema = :OWNER and table_name = :NAME and index_name = :CONST "
+                                   "order by seq_in_index"),
+                    {row.value(3), row.value(5), row.value(4)});
+                QString text = QLatin1Char('(') + from.join(QStringLiteral(", ")) + QStringLiteral(") references ");
+                if (!ref.empty()) {
+                    text += SchemaPrefixFor(ref[0].value(0)) + QuoteIdentifierIfNeeded(ref[0].value(1));
+                    if (!ref[0].value(0 + 2).isEmpty()) {
+                        QStringList to;
+                        for (const QStringList& c : ref)
+                            to.append(QuoteIdentifierIfNeeded(c.value(2)));
+                        text += QStringLiteral(" (") + to.join(QStringLiteral(", ")) + QLatin1Char(')');
+                    }
+                }
+                text += QStringLiteral(" on update ") + row.value(6).toLower() + QStringLiteral(" on delete ")
+                        + row.value(7).toLower();
+                child(consts, name, otConstraint, {QStringLiteral("FOREIGN KEY"), text, QStringLiteral("ENABLED"), schema},
+                      false);
+            }
+        }
+
+        const int verEx = Owner()->DBVerEx();
+        for (const QStringList& row : ReadRows(FQueries.Const2, Params())) {
+            const QString indexSchema = row.value(0);
+            const QString indexName = row.value(1);
+            const bool invisible = row.value(4) == QLatin1String("NO");
+            QString constList;
+            bool found = false;
+            for (int i = 0; i < consts->childCount() && !found; ++i) {
+                auto* node = static_cast<TvlTreeNode*>(consts->child(i));
+                const QString kind = node->SubItems().value(0);
+                if (node->text(0) == indexName
+                    && (kind == QLatin1String("PRIMARY KEY") || kind == QLatin1String("UNIQUE"))) {
+                    found = true;
+                    const QString p = node->SubItems().value(1);
+                    constList = p.mid(1, p.size() - 2);
+                }
+            }
+            QString list;
+            if (row.value(5).isNull())
+                list = KeyColumnList(
+                    QStringLiteral("select column_name, collation from information_schema.statistics where "
+                                   "table_schema = :TOWNER and table_name = :TNAME and index_schema = :OWNER "
+                                   "and index_name = :NAME order by seq_in_index"),
+                    {schema, table, indexSchema, indexName});
+            else
+                list = QLatin1Char('(') + row.value(5) + QLatin1Char(')');
+            if (found && indexSchema == schema && list == constList)
+                continue;
+            child(indexes, indexName, invisible ? otInvisibleIndex : otIndex,
+                  {row.value(2) == QLatin1String("0") ? QStringLiteral("UNIQUE INDEX") : QStringLiteral("NONUNIQUE INDEX"),
+                   list, verEx >= 80000 && invisible ? QStringLiteral("INVISIBLE") : QStringLiteral("VISIBLE"),
+                   indexSchema},
+                  false);
+        }
+
+        for (const QStringList& row : ReadRows(FQueries.Const3, Params()))
+            child(triggers, row.value(1), otTrigger,
+                  {QStringLiteral("TRIGGER"), QString(), QStringLiteral("ENABLED"), row.value(0)}, false);
+    }
+    consts->setExpanded(true);
+    indexes->setExpanded(true);
+    triggers->setExpanded(true);
+    lstConst->scrollToTop();
+}
+
+void TfrmTable::ChangedIsNew()
+{
+    if (IsNew()) {
+        setWindowTitle(QStringLiteral("TABLE - 新規"));
+        SetTaskCaption(QStringLiteral("新規"));
+    } else {
+        setWindowTitle(CaptionFor(Schema(), TableName(), OwnerForm() ? OwnerForm()->SID() : QString()));
+        SetTaskCaption(TableName());
+    }
+    pnlName->setEnabled(IsNew());
+    const bool tidb = Owner() && Owner()->IsTiDB();
+    const int ver = Owner() ? Owner()->DBVer() : 0;
+    pagObject->setTabVisible(pagObject->indexOf(tabSource), !IsNew());
+    pagObject->setTabVisible(pagObject->indexOf(tabData), !IsNew());
+    pagObject->setTabVisible(pagObject->indexOf(tabGrant), !IsNew() && !tidb);
+    pagObject->setTabVisible(pagObject->indexOf(tabCross), !IsNew() && ver >= 800 && !tidb);
+    if (IsNew())
+        txtName->setFocus();
+}
+
+void TfrmTable::OnChange()
+{
+    if (FLoading)
+        return;
+    SetModified(true);
+    UpdateActions();
+}
+
+bool TfrmTable::TabChanging(int /*NewIndex*/)
+{
+    if (!Modified())
+        return true;
+    const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_ICONQUESTION | MB_YESNOCANCEL);
+    if (answer == IDCANCEL)
+        return false;
+    if (answer == IDYES)
+        Compile(this);
+    else if (answer == IDNO)
+        SetModified(false);
+    return !Modified();
+}
+
+void TfrmTable::TabChanged()
+{
+    LoadDefinition();
+    if (pagObject->currentWidget() == tabSource)
+        fraMemo->ShowData();
+    if (pagObject->currentWidget() != tabData)
+        FCanOpenData = G_Option.InitShowDataGrid;
+}
+
+void TfrmTable::Reload(QObject* /*Sender*/)
+{
+    if (Modified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"), MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    TabChanged();
+}
+
+void TfrmTable::grdColumnSelectCell(int ACol, int ARow)
+{
+    if (ACol < 0 || ARow < 1)
+        return;
+    const QString type = grdColumn->Cells(colType, ARow);
+    bool editing = true;
+    switch (ACol) {
+    case colKey:
+    case colNotNull:
+    case colVisible:
+        editing = false;
+        break;
+    case colType:
+        editing = !grdColumn->Cells(colName, ARow).isEmpty();
+        break;
+    case colLength:
+        editing = IsInStringArray(type, LengthTypes());
+        break;
+    case colCollation:
+        editing = IsInStringArray(type, CollationTypes());
+        break;
+    case colDefault:
+        grdColumn->SetEditStyles(colDefault,
+                                 grdColumn->Checked(colKey, ARow) && grdColumn->Cells(colGenerated, ARow).isEmpty()
+                                         && IsInStringArray(type, AutoIncrementTypes())
+                                     ? gePickList
+                                     : geEllipsis);
+        break;
+    default:
+        break;
+    }
+    if (grdColumn->Editing() != editing)
+        grdColumn->SetEditing(editing);
+    if (ACol == colType || ACol == colLength)
+        QGuiApplication::inputMethod()->reset();
+}
+
+void TfrmTable::grdColumnGetPickListitems(int ACol, int /*ARow*/, QStringList& Items)
+{
+    switch (ACol) {
+    case colType:
+        if (FDataType.isEmpty() && Owner())
+            Owner()->GetDataType(FDataType, otTable);
+        Items = FDataType;
+        break;
+    case colDefault:
+        Items = {QStringLiteral("auto_increment")};
+        break;
+    case colGenerated:
+        Items = {QString(), QStringLiteral("virtual"), QStringLiteral("stored")};
+        break;
+    case colCollation:
+        if (FCollation.isEmpty() && Owner())
+            Owner()->GetCollation(FCollation, QString());
+        Items = FCollation;
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmTable::grdColumnSetEditText(int ACol, int ARow, const QString& Value)
+{
+    if (FLoading)
+        return;
+    if (!Value.isEmpty() && ARow == grdColumn->RowCount() - 1) {
+        grdColumn->InsertRow(grdColumn->RowCount());
+        const int entry = grdColumn->RowCount() - 1;
+        grdColumn->SetObjects(C_ORDINAL_COL, entry, 0);
+        grdColumn->SetObjects(C_ORDINAL_COL, ARow, 0);
+        const auto onEdit = std::exchange(grdColumn->OnSetEditText, nullptr);
+        grdColumn->SetChecked(colVisible, entry, true);
+        grdColumn->OnSetEditText = onEdit;
+    }
+    if (ACol == colType && grdColumn->EditorMode() && !IsInStringArray(Value, LengthTypes()))
+        grdColumn->SetCells(colLength, ARow, QString());
+    if (ACol == colKey && Value == QLatin1String("1")) {
+        grdColumn->SetCells(colNotNull, ARow, QStringLiteral("1"));
+    } else if (ACol == colNotNull && Value.isEmpty() && grdColumn->Checked(colKey, ARow)) {
+        grdColumn->SetCells(colNotNull, ARow, QStringLiteral("1"));
+    }
+    if (ACol == colGenerated && !Value.isEmpty() && Value != QLatin1String("virtual")
+        && Value != QLatin1String("stored"))
+        grdColumn->SetCells(colGenerated, ARow, QString());
+    if (grdColumn->IsChangedCell(ACol, ARow))
+        SetModified(true);
+    UpdateActions();
+}
+
+void TfrmTable::grdColumnEditButtonClick()
+{
+    const int c = grdColumn->Col();
+    const int r = grdColumn->Row();
+    QString text = grdColumn->Cells(c, r);
+    const QString before = text;
+    if (TfrmMemo::ShowWindow(text, false) == 1 && text != before)
+        grdColumn->SetEditText(c, r, text);
+}
+
+void TfrmTable::btnColInsertClick()
+{
+    grdColumn->setFocus();
+    const int r = std::max(1, grdColumn->Row());
+    grdColumn->InsertRow(r);
+    grdColumn->SetObjects(C_ORDINAL_COL, r, 0);
+    const auto onEdit = std::exchange(grdColumn->OnSetEditText, nullptr);
+    grdColumn->SetChecked(colVisible, r, true);
+    grdColumn->OnSetEditText = onEdit;
+    UpdateActions();
+}
+
+void TfrmTable::btnColDeleteClick()
+{
+    const int r = grdColumn->Row();
+    if (r >= 1 && r < grdColumn->RowCount() - 1) {
+        grdColumn->setFocus();
+        grdColumn->DeleteRow(r);
+        grdColumn->viewport()->update();
+        SetModified(true);
+    }
+    if (grdColumn->Row() == grdColumn->RowCount() - 1) {
+        const auto onEdit = std::exchange(grdColumn->OnSetEditText, nullptr);
+        for (int c = 0; c < colCount; ++c)
+            grdColumn->SetCells(c, grdColumn->Row(), QString());
+        grdColumn->SetChecked(colVisible, grdColumn->Row(), true);
+        grdColumn->OnSetEditText = onEdit;
+    }
+    UpdateActions();
+}
+
+void TfrmTable::actColUpExecute()
+{
+    const int r = grdColumn->Row();
+    if (r > 1 && r < grdColumn->RowCount() - 1) {
+        grdColumn->MoveRow(r, r - 1);
+        grdColumn->FocusCell(grdColumn->Col(), r - 1);
+        if (grdColumn->Row() < grdColumn->TopRow())
+            grdColumn->SetTopRow(grdColumn->Row());
+    }
+    SetModified(true);
+    UpdateActions();
+}
+
+void TfrmTable::actColDownExecute()
+{
+    const int r = grdColumn->Row();
+    if (r >= 1 && r < grdColumn->RowCount() - 2) {
+        grdColumn->MoveRow(r, r + 1);
+        grdColumn->FocusCell(grdColumn->Col(), r + 1);
+        const int last = grdColumn->TopRow() + grdColumn->VisibleRowCount() - 1;
+        if (grdColumn->Row() >= last)
+            grdColumn->SetTopRow(std::max(1, grdColumn->Row() - grdColumn->VisibleRowCount() + 1));
+    }
+    SetModified(true);
+    UpdateActions();
+}
+
+void TfrmTable::btnFindClick()
+{
+    FindNextInGrid(txtFind, grdColumn, colName, grdColumn->Row());
+}
+
+bool TfrmTable::eventFilter(QObject* Watched, QEvent* e)
+{
+    if (Watched == cmbDatabase && e->type() == QEvent::MouseButtonPress && Owner()) {
+        // The schema list is read when the user opens it, so it is current.
+        QStringList names;
+        Owner()->GetDatabase(names);
+        const QString text = cmbDatabase->currentText();
+        const QSignalBlocker block(cmbDatabase);
+        cmbDatabase->clear();
+        cmbDatabase->addItems(names);
+        cmbDatabase->setEditText(text);
+    }
+    if (Watched == txtFind) {
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                btnFindClick();
+                return true;
+            }
+        } else if (e->type() == QEvent::FocusOut) {
+            if (!grdColumn->Editing())
+                grdColumn->SetEditing(true);
+        }
+    } else if (Watched == grdColumn->viewport()) {
+        if (e->type() == QEvent::MouseButtonPress) {
+            L_wBeforeColWidths.clear();
+            for (int c = 0; c < grdColumn->ColCount(); ++c)
+                L_wBeforeColWidths.push_back(grdColumn->columnWidth(c));
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            for (int c = 0; c < grdColumn->ColCount() && c < int(L_wBeforeColWidths.size()); ++c) {
+                if (grdColumn->columnWidth(c) != L_wBeforeColWidths[size_t(c)]) {
+                    FormResize();
+                    break;
+                }
+            }
+        }
+    }
+    return TvlForm::eventFilter(Watched, e);
+}
+
+void TfrmTable::SizeNameColumn()
+{
+    int chars = 0;
+    for (int r = 0; r < grdColumn->RowCount(); ++r)
+        chars = std::max(chars, DisplayWidth(grdColumn->Cells(colName, r)));
+    int width = grdColumn->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('M')));
+    if (width < 100)
+        width = 100;
+    else if (width > grdColumn->width() / 3)
+        width = grdColumn->width() / 3;
+    grdColumn->setColumnWidth(colName, width);
+    L_wBeforeColWidths.clear();
+    for (int c = 0; c < grdColumn->ColCount(); ++c)
+        L_wBeforeColWidths.push_back(grdColumn->columnWidth(c));
+}
+
+void TfrmTable::FormResize()
+{
+    if (!grdColumn)
+        return;
+    int rest = grdColumn->viewport()->width();
+    for (int c = 0; c < colComment; ++c)
+        if (!grdColumn->isColumnHidden(c))
+            rest -= grdColumn->columnWidth(c);
+    rest -= 25;
+    grdColumn->setColumnWidth(colComment, rest < 0 ? 120 : rest);
+}
+
+void TfrmTable::showEvent(QShowEvent* e)
+{
+    TvlForm::showEvent(e);
+    if (!FFirstShown) {
+        FFirstShown = true;
+        tolCmd->setIconSize(QSize(16, 16));
+        for (QAction* a : tolCmd->actions())
+            if (QWidget* w = tolCmd->widgetForAction(a); w && qobject_cast<QToolButton*>(w))
+                w->setMinimumWidth(78);
+        FormResize();
+    }
+    if (!FFirstActivated) {
+        FFirstActivated = true;
+        SizeNameColumn();
+        FormResize();
+    }
+}
+
+void TfrmTable::resizeEvent(QResizeEvent* e)
+{
+    TvlForm::resizeEvent(e);
+    FormResize();
+}
+
+void TfrmTable::RestoreWindowSize()
+{
+    RestoreWindowLayout(QStringLiteral("TABLE"), [this](TvlRegistry& reg) {
+        const int total = spl1->height() > 0 ? spl1->height() : height();
+        const int constHeight = reg.GetInteger(QStringLiteral("ConstHeight"), total / 3);
+        spl1->setSizes({std::max(8, total - constHeight), std::max(8, constHeight)});
+    });
+}
+
+void TfrmTable::SaveWindowSize()
+{
+    SaveWindowLayout(QStringLiteral("TABLE"),
+                     [this](TvlRegistry& reg) { reg.WriteInteger(QStringLiteral("ConstHeight"), pnlConst->height()); });
+}
+
+void TfrmTable::FormCloseQuery(bool& /*CanClose*/)
+{
+    // The data tab's query is closed with the data frame, which comes with the data tab's work.
+}
+
+void TfrmTable::MergeMenu(bool Active)
+{
+    auto* main = MainWindow() ? qobject_cast<QMainWindow*>(MainWindow()->Widget()) : nullptr;
+    if (!main || !mnuObject)
+        return;
+    QMenuBar* bar = main->menuBar();
+    QAction* item = mnuObject->menuAction();
+    if (!Active) {
+        bar->removeAction(item);
+        return;
+    }
+    if (bar->actions().contains(item))
+        return;
+    // After the File and Edit menus, where the object menus of every window stand.
+    const QList<QAction*> items = bar->actions();
+    bar->insertAction(items.size() > 2 ? items[2] : nullptr, item);
+}

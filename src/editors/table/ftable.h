@@ -1,0 +1,164 @@
+#pragma once
+
+#include "core/vloption.h"
+#include "editors/table/tabledefinition.h"
+#include "ui/vlforms.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <exception>
+#include <vector>
+
+class QAction;
+class QMdiSubWindow;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class TfraMemo;
+class TfrmObject;
+class TvlComboBox;
+class TvlStrEdit;
+class TvlStringGrid;
+class TvlTreeNode;
+class TvlTreeView;
+
+/// The window of one table: its columns in a grid, its dependents (constraints, indexes,
+/// triggers) in a tree, and the tabs of its source, data, storage, privileges and cross
+/// references. It reads the definition from the owner connection window's catalog; the
+/// generators, the compile and the tabs' frames come with their own work and their commands
+/// stay disabled until then. Interface thread only.
+class TfrmTable : public TvlForm {
+    Q_OBJECT
+public:
+    /// Ends an operation after its own message (or none); the factory swallows it.
+    struct EAbort : std::exception {
+        const char* what() const noexcept override { return "aborted"; }
+    };
+
+    /// The grid's columns.
+    enum { colKey, colName, colType, colLength, colNotNull, colDefault, colGenerated, colCollation,
+           colVisible, colComment, colCount };
+
+    /// Opens the window of Database.ObjectName (ObjectName empty: a new table) and shows it in
+    /// the main window. When a window of the same table on the same connection is open, that one
+    /// comes to the front and EAbort is thrown. A table the catalog does not show throws EAbort
+    /// after its message.
+    static TfrmTable* Create(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
+                             TOpenMode OpenMode, int DefTopRecord);
+    /// Registers the class with the connection window's factory (type code 46).
+    static void Register();
+
+    ~TfrmTable() override;
+
+    /// The caption of the window of an existing table.
+    static QString CaptionFor(const QString& Database, const QString& ObjectName, const QString& SID);
+
+    void PrepareQueries();
+    void LoadDefinition();
+    void LoadDependents();
+    void ChangedIsNew() override;
+    void Reload(QObject* Sender) override;
+    void RestoreWindowSize() override;
+    void SaveWindowSize() override;
+
+    const TTableQueries& Queries() const { return FQueries; }
+    /// The primary key's columns, unquoted, in key order.
+    const QStringList& Primary() const { return FPrimary; }
+    bool TiDBPKClustered() const { return FTiDBPKClustered; }
+    /// The window's "TABLE(&O)" menu, shown in the main window's menu bar while it is active.
+    QMenu* ObjectMenu() const { return mnuObject; }
+    void UpdateActions();
+
+protected:
+    void FormCloseQuery(bool& CanClose) override;
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* Watched, QEvent* e) override;
+
+private:
+    TfrmTable(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
+              TOpenMode OpenMode, int DefTopRecord);
+    void BuildForm();
+    void BuildActions();
+    TfrmObject* Owner() const;
+    QString Schema() const;
+    QString TableName() const;
+    QStringList Params() const;
+    /// Runs one catalog query with the given parameters and reads every row as text (a NULL
+    /// value as a null string).
+    std::vector<QStringList> ReadRows(const QString& SQL, const QStringList& Params) const;
+    QString KeyColumnList(const QString& SQL, const QStringList& Params) const;
+
+    bool TabChanging(int NewIndex);
+    void TabChanged();
+    void OnChange();
+    void grdColumnSelectCell(int ACol, int ARow);
+    void grdColumnSetEditText(int ACol, int ARow, const QString& Value);
+    void grdColumnGetPickListitems(int ACol, int ARow, QStringList& Items);
+    void grdColumnEditButtonClick();
+    void btnColInsertClick();
+    void btnColDeleteClick();
+    void actColUpExecute();
+    void actColDownExecute();
+    void btnFindClick();
+    void SizeNameColumn();
+    void FormResize();
+    void MergeMenu(bool Active);
+
+    QTabWidget* pagObject = nullptr;
+    QWidget* tabDefine = nullptr;
+    QWidget* tabSource = nullptr;
+    QWidget* tabData = nullptr;
+    QWidget* tabStorage = nullptr;
+    QWidget* tabGrant = nullptr;
+    QWidget* tabCross = nullptr;
+    QToolBar* tolCmd = nullptr;
+    QWidget* pnlPersonalColor = nullptr;
+    QWidget* pnlName = nullptr;
+    TvlComboBox* cmbDatabase = nullptr;
+    TvlStrEdit* txtName = nullptr;
+    QWidget* pnlFieldTop = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* btnColInsert = nullptr;
+    QToolButton* btnColDelete = nullptr;
+    QToolButton* btnColUp = nullptr;
+    QToolButton* btnColDown = nullptr;
+    TvlStrEdit* txtComment = nullptr;
+    QWidget* pnlFind = nullptr;
+    TvlStrEdit* txtFind = nullptr;
+    QToolButton* btnFind = nullptr;
+    TvlStringGrid* grdColumn = nullptr;
+    QSplitter* spl1 = nullptr;
+    QWidget* pnlConst = nullptr;
+    TvlTreeView* lstConst = nullptr;
+    TfraMemo* fraMemo = nullptr;
+    QMenu* mnuObject = nullptr;
+
+    QAction* actCompile = nullptr;
+    QAction* actRefresh = nullptr;
+    QAction* actDelete = nullptr;
+    QAction* actDataGenerate = nullptr;
+    QAction* actOutput = nullptr;
+    QAction* actPrint = nullptr;
+    QAction* actSave = nullptr;
+    QAction* actExit = nullptr;
+    QAction* actColUp = nullptr;
+    QAction* actColDown = nullptr;
+    QAction* actLink = nullptr;
+
+    TTableQueries FQueries;
+    QStringList FPrimary;
+    QStringList FDataType;
+    QStringList FCollation;
+    bool FTiDBPKClustered = false;
+    bool FCanOpenData = false;
+    bool FFirstShown = false;
+    bool FFirstActivated = false;
+    bool FLoading = false;
+    int FCurrentTab = 0;
+    std::vector<int> L_wBeforeColWidths;
+    QPointer<QMdiSubWindow> FMenuHost;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the table window reads from the catalog, apart from the window: the catalog queries by
+// server version and the text each column of information_schema.columns becomes in the column
+// grid. Plain functions, so the version gates can be checked without a server of that version.
+
+/// The table window's catalog queries; each takes :OWNER (schema) and :NAME (table).
+struct TTableQueries {
+    QString Table;
+    QString Column;
+    QString Const1;
+    QString Const2;
+    QString Const3;
+    QString ConstRef;
+};
+
+/// The queries for a server of version DBVerEx (major × 10000 + minor × 100 + patch).
+TTableQueries TableQueries(int DBVerEx, bool IsTiDB);
+
+/// One row of the column query as read (0 column_name … 8 generation_expression); a NULL
+/// value is a null QString.
+struct TColumnRow {
+    QString Values[9];
+};
+
+/// The ten cells of the column grid for one catalog row. MariaDB (told by the server's
+/// version text) reports column_default as SQL text ('abc', NULL, current_timestamp()) where
+/// MySQL reports the value; both come out as MySQL's reading:
+/// - a literal as its value, an empty string as '' (so that it stays apart from no default);
+/// - current_timestamp as CURRENT_TIMESTAMP, other expressions as they are;
+/// - with "on update" in extra, the cell is SQL text: the default as SQL (NULL, a quoted
+///   literal or the expression), " on update " and the update expression, so a column written
+///   back keeps both.
+/// Column 8 (visible) is filled only from 8.0.23 on.
+QStringList ColumnRowCells(const TColumnRow& Row, int DBVerEx, bool MariaDB);
+
+/// The default of one column as the grid shows it (see ColumnRowCells); Default is null for
+/// NULL.
+QString ColumnDefaultText(const QString& Default, const QString& Extra, bool MariaDB);
