@@ -3,6 +3,7 @@
 #include "core/vloption.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "db/datasetmodel.h"
 #include "sqlexec/fradata.h"
 #include "support/control.h"
 #include "ui/vldbgrid.h"
@@ -82,6 +83,6 @@ int main(int argc, char** argv)
         }
     });
     auto* grid = testsupport::Control<TvlDBGridV>(&frame, "grdData1");
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->DataModel()->index(0, 1)).center());
     return rc;
 }

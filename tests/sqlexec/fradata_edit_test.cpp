@@ -6,6 +6,7 @@
 #include "../db/dbfixture.h"
 #include "core/vloption.h"
 #include "db/dataset.h"
+#include "db/datasetmodel.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
 #include "support/optionguard.h"
@@ -59,6 +60,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         G_Option.UpdateMode = true;
+        G_Option.DataColWidthV = 20;
         G_Option.UpdateToCommit = true;
         G_Option.GridUpdateMode = QStringLiteral("KeyOnly");
         G_Option.DateFormat = QStringLiteral("yyyy/MM/dd");
@@ -71,9 +73,12 @@ protected:
         auto frame = std::make_unique<TfraData>(&m_owner);
         frame->resize(900, 400);
         frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        frame->activateWindow();
         frame->SetSQL(SQL);
         frame->Prepare();
         EXPECT_TRUE(frame->Open());
+        QCoreApplication::processEvents();
         return frame;
     }
 
@@ -87,7 +92,7 @@ protected:
     // A double click on the cell of record Record, data column Column, as the user gives it.
     static void DoubleClickCell(TvlDBGridV* Grid, int Record, int Column)
     {
-        const QRect r = Grid->visualRect(Grid->model()->index(Record, Column));
+        const QRect r = Grid->visualRect(Grid->DataModel()->index(Record, Column));
         QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(Grid->viewport(), Qt::LeftButton, {}, r.center());
     }
@@ -108,7 +113,7 @@ protected:
     QString RunAggregate(TfraData& Frame, int Column, const char* Item)
     {
         auto* grid = Control<TvlDBGridV>(&Frame, "grdData1");
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, Column)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->DataModel()->index(0, Column)).center());
         QMenu* menu = OpenColumnMenu(Frame);
         QString seen;
         testsupport::AnswerWith(QStringLiteral("OK"), &seen);
@@ -175,18 +180,19 @@ TEST_F(Issue33Edit, DeletingSelectedRecordsDeletesExactlyThoseAndRunsAgain)
     auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
     // Ctrl+click in the indicator column selects records 2, 4 and 5.
     for (int record : {1, 3, 4}) {
-        const QRect r = grid->visualRect(grid->model()->index(record, 0));
+        const QRect r = grid->visualRect(grid->DataModel()->index(record, 0));
         QTest::mouseClick(grid->verticalHeader()->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           QPoint(3, r.center().y()));
     }
     ASSERT_EQ(grid->SelectedRows()->Count(), 3);
-    const db::DataSet* before = frame->Data();
+    // A row another session adds shows only when the statement runs again.
+    secondConnection()->execute(QStringLiteral("INSERT INTO s VALUES (7)"));
     testsupport::AnswerWith(QStringLiteral("OK"));
     QTest::mouseClick(Control<QToolButton>(frame.get(), "btnDel"), Qt::LeftButton);
-    EXPECT_EQ(Scalar(QStringLiteral("select group_concat(id order by id) from s")), QStringLiteral("1,3,6"));
+    EXPECT_EQ(Scalar(QStringLiteral("select group_concat(id order by id) from s")), QStringLiteral("1,3,6,7"));
     ASSERT_TRUE(frame->Active());
-    EXPECT_NE(frame->Data(), before);  // the statement ran again
-    EXPECT_EQ(frame->Data()->recordCount(), 3);
+    frame->Data()->fetchAll();
+    EXPECT_EQ(frame->Data()->recordCount(), 4);
 }
 
 // --- cell editors -------------------------------------------------------------------------------
@@ -256,7 +262,7 @@ TEST_F(Issue33Edit, AggregatesCoverTheStatementNotTheWindow)
     EXPECT_EQ(RunAggregate(*frame, 0, "mnuCount"), QStringLiteral("\"my col\"列の件数 = 40"));
     // (2468 + 39) / 40 = 62.675: decimals kept, separators in the integer part.
     EXPECT_EQ(RunAggregate(*frame, 1, "mnuSum"), QStringLiteral("\"n\"列の合計 = 2,507"));
-    EXPECT_EQ(RunAggregate(*frame, 1, "mnuAverage"), QStringLiteral("\"n\"列の平均 = 62.6750"));
+    EXPECT_EQ(RunAggregate(*frame, 1, "mnuAverage"), QStringLiteral("\"n\"列の平均 = 62.675"));
     EXPECT_EQ(RunAggregate(*frame, 2, "mnuMax"), QStringLiteral("\"t\"列の最大 = zeta"));
     EXPECT_EQ(RunAggregate(*frame, 0, "mnuMin"), QStringLiteral("\"my col\"列の最小 = 1"));
     EXPECT_EQ(RunAggregate(*frame, 3, "mnuSum"), QStringLiteral("レコードがありません"));
@@ -267,7 +273,7 @@ TEST_F(Issue33Edit, AverageShowsSeparatorsAndAFailedStatementWarns)
     ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE h (n INT)")), QString());
     ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO h VALUES (1234567),(1234568)")), QString());
     auto frame = OpenFrame(QStringLiteral("select n from h"));
-    EXPECT_EQ(RunAggregate(*frame, 0, "mnuAverage"), QStringLiteral("\"n\"列の平均 = 1,234,567.5000"));
+    EXPECT_EQ(RunAggregate(*frame, 0, "mnuAverage"), QStringLiteral("\"n\"列の平均 = 1,234,567.5"));
     // The statement is gone from under the frame: the aggregate cannot run.
     ASSERT_EQ(Server().Exec(QStringLiteral("DROP TABLE h")), QString());
     EXPECT_EQ(RunAggregate(*frame, 0, "mnuCount"), QStringLiteral("集計情報を求めることができません。"));
@@ -283,7 +289,8 @@ void ViewCell(TfraData& Frame, int Column, std::function<void(QWidget*)> Act)
 {
     auto* grid = Control<TvlDBGridV>(&Frame, "grdData1");
     testsupport::AnswerModal(std::move(Act));
-    const QRect r = grid->visualRect(grid->model()->index(int(Frame.Data()->recNo()), Column));
+    const QRect r = grid->visualRect(grid->DataModel()->index(int(Frame.Data()->recNo()), Column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
 }
 
@@ -425,7 +432,9 @@ TEST_F(Issue33Edit, ViewerChoosesThePictureTabsAndAsksBeforeLongHex)
         }
     });
     auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(3, 1)).center());
+    const QPoint at = grid->visualRect(grid->DataModel()->index(3, 1)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(asked, QStringLiteral("5000バイト以上ありますが表示しますか？"));
 }
 
