@@ -237,7 +237,7 @@ void TfrmLob::btnSaveToFileClick()
     QFileDialog dialog(this, QStringLiteral("名前を付けて保存"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(C_FILTER);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, false);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     QString name = dialog.selectedFiles().first();
@@ -257,6 +257,7 @@ void TfrmLob::btnSaveToFileClick()
 void TfrmLob::btnLoadFromFileClick()
 {
     QFileDialog dialog(this, QStringLiteral("ファイルを開く"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(C_FILTER);

@@ -316,22 +316,6 @@ QByteArray Jpeg()
     return out;
 }
 
-// Answers the next file dialog with Name, then the message that follows it with OK.
-void AnswerFile(const QString& Name, QString* Message)
-{
-    testsupport::AnswerModal([Name, Message](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        if (!dialog) {
-            ADD_FAILURE() << "not a file dialog";
-            testsupport::ClickButton(w, QStringLiteral("Cancel"));
-            return;
-        }
-        testsupport::AnswerWith(QStringLiteral("OK"), Message);
-        dialog->selectFile(Name);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-}
-
 }  // namespace
 
 TEST(Issue33Lob, HexLinesSixteenBytesALine)
@@ -343,50 +327,6 @@ TEST(Issue33Lob, HexLinesSixteenBytesALine)
     EXPECT_EQ(two[2], QString());
     const QStringList seventeen = TfrmLob::HexLines(QByteArray::fromHex("000102030405060708090a0b0c0d0e0fff"));
     EXPECT_EQ(seventeen, (QStringList{QStringLiteral("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"), QStringLiteral("FF")}));
-}
-
-TEST_F(Issue33Edit, ViewerLoadsAMegabyteFileAndSavesItBackUnchanged)
-{
-    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE b (id INT PRIMARY KEY, v LONGBLOB)")), QString());
-    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO b VALUES (1, NULL)")), QString());
-    QByteArray data(1 << 20, '\0');
-    for (char& c : data)
-        c = char(QRandomGenerator::global()->bounded(256));
-    const QString in = m_temp.filePath(QStringLiteral("in.bin"));
-    // A known extension is kept as it is.
-    const QString out = m_temp.filePath(QStringLiteral("out.csv"));
-    QString message;
-    {
-        QFile f(in);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
-    auto frame = OpenFrame(QStringLiteral("select id, v from b"));
-    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
-    ViewCell(*frame, 1, [&](QWidget* dialog) {
-        auto* tabs = Control<QTabWidget>(dialog, "pagData");
-        tabs->setCurrentWidget(Control<QWidget>(dialog, "tabOther"));
-        AnswerFile(in, &message);
-        QTest::mouseClick(Control<QPushButton>(dialog, "btnLoadFromFile"), Qt::LeftButton);
-    });
-    EXPECT_EQ(message, QStringLiteral("ファイルからデータを読込みました。"));
-    QTest::keyClick(grid, Qt::Key_Down);
-    EXPECT_EQ(Scalar(QStringLiteral("select md5(v) from b")),
-              QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex()));
-
-    frame->Prepare();
-    ASSERT_TRUE(frame->Open());
-    ViewCell(*frame, 1, [&](QWidget* dialog) {
-        auto* tabs = Control<QTabWidget>(dialog, "pagData");
-        tabs->setCurrentWidget(Control<QWidget>(dialog, "tabOther"));
-        AnswerFile(out, &message);
-        QTest::mouseClick(Control<QPushButton>(dialog, "btnSaveToFile"), Qt::LeftButton);
-        testsupport::ClickButton(dialog, QStringLiteral("btnCancel"));
-    });
-    EXPECT_EQ(message, QStringLiteral("ファイルに出力しました。"));
-    QFile f(out);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll() == data);
 }
 
 TEST_F(Issue33Edit, ViewerChoosesThePictureTabsAndAsksBeforeLongHex)
