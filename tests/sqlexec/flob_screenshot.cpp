@@ -55,6 +55,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     G_Option.UpdateMode = true;
+    G_Option.DataColWidthV = 20;
     G_Option.TempDir = QDir::tempPath() + QStringLiteral("/flob-shot/");
     db::ConnectParams p;
     p.socket = qEnvironmentVariable("VLM_TEST_SOCKET");
@@ -83,6 +84,8 @@ int main(int argc, char** argv)
         }
     });
     auto* grid = testsupport::Control<TvlDBGridV>(&frame, "grdData1");
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->DataModel()->index(0, 1)).center());
+    const QPoint at = grid->visualRect(grid->DataModel()->index(0, 1)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     return rc;
 }
