@@ -523,6 +523,10 @@ void DataSet::resolveKey()
 {
     if (m_key.resolved)
         return;
+    if (m_allFields) {
+        m_key.resolved = true;
+        return;
+    }
     Connection& c = *m_connection;
     const QByteArray schema = m_updateDatabase.isEmpty() ? QByteArrayLiteral("DATABASE()")
                                                          : c.quoteText(m_updateDatabase);

@@ -109,6 +109,10 @@ public:
     bool canModify() const;
     QString updateDatabase() const { return m_updateDatabase; }
     QString updateTable() const { return m_updateTable; }
+    /// Locates written records by every column of the table in the result (NULL-safe, with
+    /// LIMIT 1) even when a key is known: the user's choice to see a row changed under them.
+    void setLocateByAllFields(bool on) { m_allFields = on; m_key = WriteKey(); }
+    bool locateByAllFields() const { return m_allFields; }
     /// Chooses the table written back to; fields of other tables become read-only.
     void setUpdateTable(const QString& database, const QString& table);
 
@@ -213,6 +217,7 @@ private:
     QString m_updateDatabase;
     QString m_updateTable;
     WriteKey m_key;
+    bool m_allFields = false;
     qsizetype m_editRow = -1;
     RowValues m_buffer;
     std::vector<bool> m_modified;

@@ -19,6 +19,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -469,10 +470,8 @@ void TfraData::BuildControls()
     btnNext = AddButton("btnNext", QString(), 37);
     btnLast = AddButton("btnLast", QString(), 39);
 
-    // Editing the result and the exports come with their own handlers; until then the
-    // editable state only follows the option.
     btnUpdate->setChecked(G_Option.UpdateMode);
-    btnUpdate->setEnabled(false);
+    FLocateByAllFields = G_Option.GridUpdateMode == QLatin1String("All");
 
     grdData1 = new TvlDBGridV(this);
     grdData1->setObjectName(QStringLiteral("grdData1"));
@@ -503,6 +502,7 @@ void TfraData::BuildControls()
     connect(btnCSV, &QToolButton::clicked, this, [this] { btnCSVClick(); });
     connect(btnCopy, &QToolButton::clicked, this, [this] { btnCopyClick(); });
     connect(btnExcel, &QToolButton::clicked, this, [this] { btnExcelClick(); });
+    BuildEditControls();
 }
 
 void TfraData::SetSQL(const QString& Value)
@@ -570,6 +570,7 @@ bool TfraData::Open()
     FOpenedSQL = sql;
     qryData->setSql(FQuerySQL);
     FData->setReadOnly(FReadOnly);
+    FData->setLocateByAllFields(FLocateByAllFields);
     grdData1->SetDataSet(FData.get());
     grdData2->SetDataSet(FData.get());
     // Columns of their own keep the widths they are given to the pixel; the grid's default
@@ -603,9 +604,15 @@ void TfraData::AfterOpenClose()
         b->setEnabled(open);
     for (QToolButton* b : {btnExcel, btnCopy, btnCSV})
         b->setEnabled(open);
-    // Record editing arrives with its own handlers.
-    for (QToolButton* b : {btnIns, btnDel})
-        b->setEnabled(false);
+    const bool writable = open && FData->canModify();
+    btnIns->setEnabled(writable);
+    btnDel->setEnabled(writable);
+    mnuIns->setEnabled(writable);
+    mnuDel->setEnabled(writable);
+    mnuPaste->setEnabled(writable);
+    mnuCopy->setEnabled(open);
+    for (QAction* a : popColumn->actions())
+        a->setEnabled(open);
     if (!open)
         return;
     for (int i = 0; i < FData->fieldCount(); ++i) {

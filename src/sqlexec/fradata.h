@@ -9,7 +9,10 @@
 #include <memory>
 
 class IConnectionWindow;
+class QAction;
+class QDateTimeEdit;
 class QFontMetrics;
+class QMenu;
 class QScrollArea;
 class QToolBar;
 class QToolButton;
@@ -161,7 +164,36 @@ public:
     /// The column-width file of the table: TempDir/SanitizeFileName(TableName).ini.
     QString ColumnWidthFileName() const;
 
+    // Editing (fradata_edit.cpp).
+    /// The edit switch: re-prepares and reopens with the parameters kept; a result the data
+    /// set cannot write puts the button up again with a warning.
+    void btnUpdateClick();
+    void btnInsClick();
+    /// Asks first; deletes the current record, or the selected ones and then runs the
+    /// statement again.
+    void btnDelClick();
+    /// The cell's edit button and a double click: the text dialog, the date picker or the
+    /// large-value viewer, by the selected field's type.
+    void grdData1EditButtonClick();
+    void dtpInputdateChange();
+    void dtpInputDateCloseUp();
+    void mnuCopyClick();
+    void mnuPasteClick();
+    void popColumnPopup();
+    void mnuEditCopyClick();
+    void mnuSortAscendingClick();
+    void mnuSortDescendingClick();
+    enum class TAggregate { Count, Sum, Average, Max, Min };
+    /// "select f(name) from (SQL) t" over the raw SQL of the frame, shown in a message.
+    void Aggregate(TAggregate Kind);
+
 private:
+    void BuildEditControls();
+    void EditTextValue(int Field);
+    void EditDateValue(int Field);
+    void EditLargeValue(int Field);
+    int VisibleSelectedField() const;
+    void ShowPopup(QWidget* Header, const QPoint& Pos, bool RecordZone);
     void BuildControls();
     QToolButton* AddButton(const char* Name, const QString& Hint, int Image);
     void AfterOpenClose();
@@ -213,4 +245,15 @@ private:
     QToolButton* btnLast = nullptr;
     TvlDBGridV* grdData1 = nullptr;
     TvlDBGridH* grdData2 = nullptr;
+    QDateTimeEdit* dtpInputDate = nullptr;
+    QMenu* popRecord = nullptr;
+    QMenu* popColumn = nullptr;
+    QAction* mnuIns = nullptr;
+    QAction* mnuCopy = nullptr;
+    QAction* mnuPaste = nullptr;
+    QAction* mnuDel = nullptr;
+    int SelectedColumn = 0;
+    int SelectedRow = 0;
+    int FDateField = -1;
+    bool FLocateByAllFields = false;
 };

@@ -736,6 +736,10 @@ public:
             if (f.kind == db::Field::Kind::Text && f.length > 0 && f.length < 65536)
                 e->setMaxLength(int(f.length));
         }
+        const int line = index.column();
+        if (FGrid->OnEditButtonClick && line < FGrid->Columns()->Count()
+            && FGrid->Columns()->Items(line)->ButtonStyle() == cbsEllipsis)
+            e->SetEditButton(FGrid->OnEditButtonClick);
         return e;
     }
 
@@ -1398,8 +1402,11 @@ void TvlCustomDBGrid::mouseReleaseEvent(QMouseEvent* e)
 
 void TvlCustomDBGrid::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton)
+    if (e->button() == Qt::LeftButton) {
         RunAction([&] { ShowEditor(); });
+        if (OnDblClick)
+            OnDblClick();
+    }
     e->accept();
 }
 

@@ -353,6 +353,10 @@ public:
 
     /// Errors of the data set and of the commit go here; without a handler to MsgBox.
     std::function<void(const QString&)> OnError;
+    /// The "..." button of a cell whose column (row) has the ellipsis button style, shown in
+    /// the cell editor; and a double click in a cell, after the editor opened.
+    std::function<void()> OnEditButtonClick;
+    std::function<void()> OnDblClick;
 
 protected:
     explicit TvlCustomDBGrid(QWidget* parent);

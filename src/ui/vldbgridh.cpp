@@ -498,6 +498,8 @@ public:
             e->setFont(row->Font());
             if (row->ButtonStyle() == cbsAuto)
                 e->SetPickList(row->PickList(), row->DropDownRows());
+            else if (row->ButtonStyle() == cbsEllipsis && FGrid->OnEditButtonClick)
+                e->SetEditButton(FGrid->OnEditButtonClick);
         }
         return e;
     }

@@ -73,10 +73,33 @@ void TDBGridInplaceEdit::SetPickList(const QStringList& Items, int DropDownRows)
     resizeEvent(&e);
 }
 
+void TDBGridInplaceEdit::SetEditButton(std::function<void()> Click)
+{
+    if (!FEditButton) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QStringLiteral("EditButton"));
+        b->setText(QStringLiteral("..."));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setCursor(Qt::ArrowCursor);
+        FEditButton = b;
+    }
+    auto* b = static_cast<QToolButton*>(FEditButton);
+    disconnect(b, &QToolButton::clicked, this, nullptr);
+    // Queued: the owner's dialog may close this editor, which must not die under its own click.
+    connect(b, &QToolButton::clicked, this, [Click] { Click(); }, Qt::QueuedConnection);
+    b->show();
+    QResizeEvent e(size(), size());
+    resizeEvent(&e);
+}
+
 void TDBGridInplaceEdit::resizeEvent(QResizeEvent* e)
 {
     QLineEdit::resizeEvent(e);
-    if (FButton && !FPickList.isEmpty()) {
+    if (FEditButton) {
+        const int w = std::min(height(), 18);
+        FEditButton->setGeometry(width() - w, 0, w, height());
+        setTextMargins(0, 0, w, 0);
+    } else if (FButton && !FPickList.isEmpty()) {
         const int w = std::min(height(), 16);
         FButton->setGeometry(width() - w, 0, w, height());
         setTextMargins(0, 0, w, 0);

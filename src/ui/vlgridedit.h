@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 // The cell editor both data grids share: a line edit with an optional drop-down list, which
 // hands Enter and the arrows at its text's edges to its grid, copies the grid's selected
 // records, pastes tab-separated lines as new records and deletes the selected records.
@@ -64,6 +66,9 @@ public:
     void CloseUp(bool Accept);
     bool ListVisible() const;
     QListWidget* PickListBox() const { return FList; }
+    /// Gives the editor a "..." button at its right edge that runs Click (a line whose button
+    /// style is the ellipsis: the owner opens its own editor for the value).
+    void SetEditButton(std::function<void()> Click);
 
 public slots:
     /// The Edit menu's commands, as the window with the focus receives them.
@@ -84,4 +89,5 @@ private:
     int FDropDownRows = 7;
     QListWidget* FList = nullptr;
     QWidget* FButton = nullptr;
+    QWidget* FEditButton = nullptr;
 };

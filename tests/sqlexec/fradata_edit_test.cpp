@@ -1,0 +1,413 @@
+// Editing the rows of the result-data frame against the sandbox: delete (one of equal rows, a
+// selection, Cancel), the cell editors, the column aggregates, and the large-value viewer.
+#include "sqlexec/fradata.h"
+#include "sqlexec/flob.h"
+
+#include "../db/dbfixture.h"
+#include "core/vloption.h"
+#include "db/dataset.h"
+#include "db/datasetmodel.h"
+#include "support/control.h"
+#include "support/modalanswer.h"
+#include "support/optionguard.h"
+#include "ui/vldbgrid.h"
+#include "ui/vlmemo.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QContextMenuEvent>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using testsupport::Control;
+
+namespace {
+
+class EditOwner : public IDataFrameOwner {
+public:
+    explicit EditOwner(db::Connection& Connection) : FConnection(Connection) {}
+    db::Connection& DataConnection() override { return FConnection; }
+    bool HasRowLimit() const override { return RowLimit; }
+    QString RowLimitText() const override { return Limit; }
+    bool IsTableOwner() const override { return Table; }
+    bool RowLimit = false;
+    QString Limit;
+    bool Table = true;
+
+private:
+    db::Connection& FConnection;
+};
+
+class Issue33Edit : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        G_Option.UpdateMode = true;
+        G_Option.DataColWidthV = 20;
+        G_Option.UpdateToCommit = true;
+        G_Option.GridUpdateMode = QStringLiteral("KeyOnly");
+        G_Option.DateFormat = QStringLiteral("yyyy/MM/dd");
+        G_Option.TimeDelphi = QStringLiteral("HH:mm:ss");
+        G_Option.TempDir = m_temp.path() + QStringLiteral("/temp/");
+    }
+
+    std::unique_ptr<TfraData> OpenFrame(const QString& SQL)
+    {
+        auto frame = std::make_unique<TfraData>(&m_owner);
+        frame->resize(900, 400);
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        frame->activateWindow();
+        frame->SetSQL(SQL);
+        frame->Prepare();
+        EXPECT_TRUE(frame->Open());
+        QCoreApplication::processEvents();
+        return frame;
+    }
+
+    QString Scalar(const QString& SQL)
+    {
+        std::unique_ptr<db::Connection> other = secondConnection();
+        std::unique_ptr<db::DataSet> d = other->openDataSet(SQL);
+        return d->isNull(0, 0) ? QStringLiteral("(null)") : d->value(0, 0).toString();
+    }
+
+    // A double click on the cell of record Record, data column Column, as the user gives it.
+    static void DoubleClickCell(TvlDBGridV* Grid, int Record, int Column)
+    {
+        const QRect r = Grid->visualRect(Grid->DataModel()->index(Record, Column));
+        QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(Grid->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    // Right click on a title: the column menu opens on the current cell's column.
+    static QMenu* OpenColumnMenu(TfraData& Frame)
+    {
+        auto* grid = Control<TvlDBGridV>(&Frame, "grdData1");
+        QHeaderView* h = grid->horizontalHeader();
+        const QPoint at(h->sectionViewportPosition(0) + 5, h->height() / 2);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, h->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(h->viewport(), &e);
+        auto* menu = Frame.findChild<QMenu*>(QStringLiteral("popColumn"));
+        EXPECT_TRUE(menu && menu->isVisible());
+        return menu;
+    }
+
+    QString RunAggregate(TfraData& Frame, int Column, const char* Item)
+    {
+        auto* grid = Control<TvlDBGridV>(&Frame, "grdData1");
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->DataModel()->index(0, Column)).center());
+        QMenu* menu = OpenColumnMenu(Frame);
+        QString seen;
+        testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+        Frame.findChild<QAction*>(QString::fromLatin1(Item))->trigger();
+        menu->hide();
+        return seen;
+    }
+
+    testsupport::OptionGuard m_options;
+    QTemporaryDir m_temp;
+    EditOwner m_owner{m_conn};
+};
+
+}  // namespace
+
+// --- delete -------------------------------------------------------------------------------------
+
+TEST_F(Issue33Edit, DeletingOneOfTwoEqualRowsLeavesTheOther)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE u (a INT, b VARCHAR(10))")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO u VALUES (1,'x'),(1,'x'),(2,NULL),(2,NULL)")), QString());
+    auto frame = OpenFrame(QStringLiteral("select a, b from u order by a"));
+    auto* del = Control<QToolButton>(frame.get(), "btnDel");
+    ASSERT_TRUE(del->isEnabled());
+
+    // Cancel deletes nothing.
+    testsupport::AnswerWith(QStringLiteral("Cancel"));
+    QTest::mouseClick(del, Qt::LeftButton);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from u")), QStringLiteral("4"));
+
+    frame->Data()->setRecNo(0);
+    QString seen;
+    testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+    QTest::mouseClick(del, Qt::LeftButton);
+    EXPECT_TRUE(seen.contains(QStringLiteral("レコードを削除しますか？")));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from u where a = 1")), QStringLiteral("1"));
+    // A NULL is matched NULL-safely, and again only one row goes.
+    frame->Data()->setRecNo(1);
+    testsupport::AnswerWith(QStringLiteral("OK"));
+    QTest::mouseClick(del, Qt::LeftButton);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from u where a = 2")), QStringLiteral("1"));
+}
+
+TEST_F(Issue33Edit, LocatingByAllFieldsChangesOneRowEvenWithAKey)
+{
+    G_Option.GridUpdateMode = QStringLiteral("All");
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE k (id INT PRIMARY KEY, v VARCHAR(10))")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO k VALUES (1,'a'),(2,NULL)")), QString());
+    auto frame = OpenFrame(QStringLiteral("select id, v from k order by id"));
+    frame->Data()->setRecNo(1);
+    testsupport::AnswerWith(QStringLiteral("OK"));
+    QTest::mouseClick(Control<QToolButton>(frame.get(), "btnDel"), Qt::LeftButton);
+    const QString sql = frame->Data()->lastStatement();
+    EXPECT_TRUE(sql.contains(QStringLiteral("`v` <=> NULL"))) << qPrintable(sql);
+    EXPECT_TRUE(sql.endsWith(QStringLiteral("LIMIT 1"))) << qPrintable(sql);
+    EXPECT_EQ(Scalar(QStringLiteral("select group_concat(id) from k")), QStringLiteral("1"));
+}
+
+TEST_F(Issue33Edit, DeletingSelectedRecordsDeletesExactlyThoseAndRunsAgain)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE s (id INT PRIMARY KEY)")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO s SELECT seq FROM seq_1_to_6")), QString());
+    auto frame = OpenFrame(QStringLiteral("select id from s order by id"));
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+    // Ctrl+click in the indicator column selects records 2, 4 and 5.
+    for (int record : {1, 3, 4}) {
+        const QRect r = grid->visualRect(grid->DataModel()->index(record, 0));
+        QTest::mouseClick(grid->verticalHeader()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          QPoint(3, r.center().y()));
+    }
+    ASSERT_EQ(grid->SelectedRows()->Count(), 3);
+    // A row another session adds shows only when the statement runs again.
+    secondConnection()->execute(QStringLiteral("INSERT INTO s VALUES (7)"));
+    testsupport::AnswerWith(QStringLiteral("OK"));
+    QTest::mouseClick(Control<QToolButton>(frame.get(), "btnDel"), Qt::LeftButton);
+    EXPECT_EQ(Scalar(QStringLiteral("select group_concat(id order by id) from s")), QStringLiteral("1,3,6,7"));
+    ASSERT_TRUE(frame->Active());
+    frame->Data()->fetchAll();
+    EXPECT_EQ(frame->Data()->recordCount(), 4);
+}
+
+// --- cell editors -------------------------------------------------------------------------------
+
+TEST_F(Issue33Edit, TextDialogPostsAndIsReadOnlyWithTheSwitchUp)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE m (id INT PRIMARY KEY, s VARCHAR(40))")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO m VALUES (1,'old'),(2,'two')")), QString());
+    auto frame = OpenFrame(QStringLiteral("select id, s from m order by id"));
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+    testsupport::AnswerModal([](QWidget* dialog) {
+        auto* memo = Control<TvlMemo>(dialog, "txtComment");
+        EXPECT_EQ(memo->text(), QStringLiteral("old"));
+        memo->setText(QStringLiteral("新しい値"));
+        testsupport::ClickButton(dialog, QStringLiteral("btnOk"));
+    });
+    DoubleClickCell(grid, 0, 1);
+    QTest::keyClick(grid, Qt::Key_Down);  // leaving the record posts it
+    EXPECT_EQ(Scalar(QStringLiteral("select s from m where id = 1")), QStringLiteral("新しい値"));
+
+    QTest::mouseClick(Control<QToolButton>(frame.get(), "btnUpdate"), Qt::LeftButton);
+    ASSERT_TRUE(frame->Active());
+    bool okEnabled = true;
+    testsupport::AnswerModal([&](QWidget* dialog) {
+        okEnabled = Control<QPushButton>(dialog, "btnOk")->isEnabled();
+        testsupport::ClickButton(dialog, QStringLiteral("btnCancel"));
+    });
+    DoubleClickCell(grid, 1, 1);
+    EXPECT_FALSE(okEnabled);
+}
+
+TEST_F(Issue33Edit, DatePickerWritesTheProgramsFormatAndStaysShutWithTheSwitchUp)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE d (id INT PRIMARY KEY, dt DATE)")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO d VALUES (1,NULL),(2,'2020-01-01')")), QString());
+    auto frame = OpenFrame(QStringLiteral("select id, dt from d order by id"));
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+    auto* picker = Control<QDateTimeEdit>(frame.get(), "dtpInputDate");
+    DoubleClickCell(grid, 0, 1);
+    ASSERT_TRUE(picker->isVisible());
+    picker->setDate(QDate(2024, 3, 5));  // the day picked in the calendar
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_TRUE(frame->Data()->lastStatement().contains(QStringLiteral("'2024/03/05'")))
+        << qPrintable(frame->Data()->lastStatement());
+    EXPECT_EQ(Scalar(QStringLiteral("select dt from d where id = 1")), QStringLiteral("2024-03-05"));
+    picker->hide();
+
+    QTest::mouseClick(Control<QToolButton>(frame.get(), "btnUpdate"), Qt::LeftButton);
+    DoubleClickCell(grid, 1, 1);
+    EXPECT_FALSE(picker->isVisible());
+}
+
+// --- aggregates ---------------------------------------------------------------------------------
+
+TEST_F(Issue33Edit, AggregatesCoverTheStatementNotTheWindow)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE g (`my col` INT, n INT, t VARCHAR(10), e INT)")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral(
+                  "INSERT INTO g SELECT seq, IF(seq = 1, 2468, 1), IF(seq = 2, 'zeta', 'alpha'), NULL FROM seq_1_to_40")),
+              QString());
+    m_owner.RowLimit = true;
+    m_owner.Limit = QStringLiteral("3");
+    auto frame = OpenFrame(QStringLiteral("select `my col`, n, t, e from g;"));
+    ASSERT_EQ(frame->Data()->recordCount(), 3);
+    EXPECT_EQ(RunAggregate(*frame, 0, "mnuCount"), QStringLiteral("\"my col\"列の件数 = 40"));
+    // (2468 + 39) / 40 = 62.675: decimals kept, separators in the integer part.
+    EXPECT_EQ(RunAggregate(*frame, 1, "mnuSum"), QStringLiteral("\"n\"列の合計 = 2,507"));
+    EXPECT_EQ(RunAggregate(*frame, 1, "mnuAverage"), QStringLiteral("\"n\"列の平均 = 62.675"));
+    EXPECT_EQ(RunAggregate(*frame, 2, "mnuMax"), QStringLiteral("\"t\"列の最大 = zeta"));
+    EXPECT_EQ(RunAggregate(*frame, 0, "mnuMin"), QStringLiteral("\"my col\"列の最小 = 1"));
+    EXPECT_EQ(RunAggregate(*frame, 3, "mnuSum"), QStringLiteral("レコードがありません"));
+}
+
+TEST_F(Issue33Edit, AverageShowsSeparatorsAndAFailedStatementWarns)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE h (n INT)")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO h VALUES (1234567),(1234568)")), QString());
+    auto frame = OpenFrame(QStringLiteral("select n from h"));
+    EXPECT_EQ(RunAggregate(*frame, 0, "mnuAverage"), QStringLiteral("\"n\"列の平均 = 1,234,567.5"));
+    // The statement is gone from under the frame: the aggregate cannot run.
+    ASSERT_EQ(Server().Exec(QStringLiteral("DROP TABLE h")), QString());
+    EXPECT_EQ(RunAggregate(*frame, 0, "mnuCount"), QStringLiteral("集計情報を求めることができません。"));
+}
+
+// --- large-value viewer -------------------------------------------------------------------------
+
+namespace {
+
+// Opens the viewer on the current record's field through the cell's double click and hands it
+// to Act; Act closes it.
+void ViewCell(TfraData& Frame, int Column, std::function<void(QWidget*)> Act)
+{
+    auto* grid = Control<TvlDBGridV>(&Frame, "grdData1");
+    testsupport::AnswerModal(std::move(Act));
+    const QRect r = grid->visualRect(grid->DataModel()->index(int(Frame.Data()->recNo()), Column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+QByteArray Bmp()
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "BMP");
+    return out;
+}
+
+QByteArray Jpeg()
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "JPEG");
+    return out;
+}
+
+}  // namespace
+
+TEST(Issue33Lob, HexLinesSixteenBytesALine)
+{
+    EXPECT_EQ(TfrmLob::HexLines(QByteArray()), QStringList{QString()});
+    const QStringList two = TfrmLob::HexLines(QByteArray(32, '\xab'));
+    ASSERT_EQ(two.size(), 3);
+    EXPECT_EQ(two[0], QStringLiteral("AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB"));
+    EXPECT_EQ(two[2], QString());
+    const QStringList seventeen = TfrmLob::HexLines(QByteArray::fromHex("000102030405060708090a0b0c0d0e0fff"));
+    EXPECT_EQ(seventeen, (QStringList{QStringLiteral("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"), QStringLiteral("FF")}));
+}
+
+TEST_F(Issue33Edit, ViewerChoosesThePictureTabsAndAsksBeforeLongHex)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE p (id INT PRIMARY KEY, v BLOB)")), QString());
+    const QByteArray values[] = {Bmp(), Jpeg(), QByteArray(4999, 'a'), QByteArray(5000, 'a')};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO p VALUES (%1, 0x%2)").arg(i).arg(QString::fromLatin1(values[i].toHex()))),
+                  QString());
+    }
+    auto frame = OpenFrame(QStringLiteral("select id, v from p order by id"));
+    frame->Data()->setRecNo(0);
+    ViewCell(*frame, 1, [](QWidget* dialog) {
+        auto* tabs = Control<QTabWidget>(dialog, "pagData");
+        EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("tabBMPImage"));
+        EXPECT_FALSE(Control<QLabel>(dialog, "imgBmp")->pixmap().isNull());
+        testsupport::ClickButton(dialog, QStringLiteral("btnCancel"));
+    });
+    frame->Data()->setRecNo(1);
+    ViewCell(*frame, 1, [](QWidget* dialog) {
+        auto* tabs = Control<QTabWidget>(dialog, "pagData");
+        EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("tabJpegImage"));
+        EXPECT_EQ(Control<QLabel>(dialog, "imgJpeg")->pixmap().size(), QSize(40, 30));
+        EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(Control<QWidget>(dialog, "tabBMPImage"))));
+        testsupport::ClickButton(dialog, QStringLiteral("btnCancel"));
+    });
+    // 4999 bytes open on the hex tab at once: 312 full lines and one of 7 bytes.
+    frame->Data()->setRecNo(2);
+    ViewCell(*frame, 1, [](QWidget* dialog) {
+        auto* hex = Control<TvlMemo>(dialog, "txtBinary");
+        EXPECT_EQ(hex->lines(), 313);
+        testsupport::ClickButton(dialog, QStringLiteral("btnCancel"));
+    });
+    frame->Data()->setRecNo(3);
+    QString asked;
+    testsupport::DialogAnswers answers([&](QWidget* w) {
+        if (w->objectName() == QStringLiteral("frmLob")) {
+            EXPECT_TRUE(Control<TvlMemo>(w, "txtBinary")->text().isEmpty());
+            testsupport::ClickButton(w, QStringLiteral("btnCancel"));
+        } else {
+            asked = testsupport::MessageText(w);
+            testsupport::ClickButton(w, QStringLiteral("No"));
+        }
+    });
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+    const QPoint at = grid->visualRect(grid->DataModel()->index(3, 1)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(asked, QStringLiteral("5000バイト以上ありますが表示しますか？"));
+}
+
+TEST_F(Issue33Edit, ViewerClearsToNullAndRoundTripsFourByteText)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE c (id INT PRIMARY KEY, v BLOB)")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO c VALUES (1, 0x0102), (2, NULL)")), QString());
+    auto frame = OpenFrame(QStringLiteral("select id, v from c order by id"));
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+    frame->Data()->setRecNo(0);
+    ViewCell(*frame, 1, [](QWidget* dialog) {
+        Control<QTabWidget>(dialog, "pagData")->setCurrentWidget(Control<QWidget>(dialog, "tabOther"));
+        testsupport::AnswerWith(QStringLiteral("Yes"));
+        QTest::mouseClick(Control<QPushButton>(dialog, "btnDataDelete"), Qt::LeftButton);
+    });
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(Scalar(QStringLiteral("select v from c where id = 1")), QStringLiteral("(null)"));
+
+    const QString text = QStringLiteral("絵文字 \U0001F600 と 𠮷");
+    frame->Data()->setRecNo(1);
+    ViewCell(*frame, 1, [&](QWidget* dialog) {
+        auto* tabs = Control<QTabWidget>(dialog, "pagData");
+        EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("tabText"));  // NULL opens as text
+        Control<TvlMemo>(dialog, "txtData")->setText(text);
+        testsupport::ClickButton(dialog, QStringLiteral("btnOk"));
+    });
+    QTest::keyClick(grid, Qt::Key_Up);
+    frame->Prepare();
+    ASSERT_TRUE(frame->Open());
+    frame->Data()->setRecNo(1);
+    ViewCell(*frame, 1, [&](QWidget* dialog) {
+        Control<QTabWidget>(dialog, "pagData")->setCurrentWidget(Control<QWidget>(dialog, "tabText"));
+        EXPECT_EQ(Control<TvlMemo>(dialog, "txtData")->text(), text);
+        testsupport::ClickButton(dialog, QStringLiteral("btnCancel"));
+    });
+}
