@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 class IConnectionWindow;
@@ -53,6 +54,8 @@ public:
     virtual void AddConnectionItem(const QString& Text, IConnectionWindow* Connection) = 0;
     /// Deletes Connection's item, selects the last remaining one and lets the commands follow.
     virtual void RemoveConnectionItem(IConnectionWindow* Connection) = 0;
+    /// The items of the connection list in their order: text and connection window.
+    virtual QList<QPair<QString, IConnectionWindow*>> ConnectionItems() const { return {}; }
     /// Selects Connection's item; it only moves the selection (an object or tool window coming
     /// to the front, or moving to another connection).
     virtual void SelectConnectionItem(IConnectionWindow* Connection) = 0;
