@@ -186,7 +186,7 @@ void TfrmSQL::BuildControls()
     grdParam->SetColCount(3);
     grdParam->SetFixedCols(0);
     grdParam->SetFixedRows(1);
-    grdParam->SetRowCount(2);
+    grdParam->SetRowCount(1);
     grdParam->SetGridMode(geNormal);
     grdParam->verticalHeader()->setDefaultSectionSize(16);
     grdParam->SetHeader({QStringLiteral("バインド変数名"), QStringLiteral("値"), QStringLiteral("型")});
@@ -451,7 +451,9 @@ void TfrmSQL::actExecExecute()
         RunSemicolon(lines);
     else
         RunPlain(lines);
-    if (!FRunBound && grdParam->isVisible() && FSQLCount > 0)
+    if (FRunBound)
+        DropUnusedParamRows();
+    else if (grdParam->isVisible() && FSQLCount > 0)
         ShowBindGrid(false);
     ShowResultArea(pagData->count() >= 2 || (fraData->Data() && fraData->Data()->fieldCount() > 0));
     memo->SetSelectMode(memo->DefaultSelectMode);
@@ -493,15 +495,6 @@ bool TfrmSQL::BindVariables(db::Query& Query)
     if (names.isEmpty())
         return true;
     FRunBound = true;
-    // One row per name of the whole run: values typed for earlier statements stay.
-    QStringList wanted = FRunNames;
-    for (const QString& n : names)
-        if (!wanted.contains(n))
-            wanted << n;
-    QHash<QString, QPair<QString, QString>> old;
-    for (int r = 1; r < grdParam->RowCount(); ++r)
-        old.insert(grdParam->Cells(0, r), {grdParam->Cells(1, r), grdParam->Cells(2, r)});
-
     bool changed = false;
     if (!grdParam->isVisible()) {
         const int width = pnlSQL->width() / 3;
@@ -510,27 +503,21 @@ bool TfrmSQL::BindVariables(db::Query& Query)
             grdParam->setColumnWidth(c, width / 3 - 2);
         changed = true;
     }
-    if (grdParam->RowCount() != wanted.size() + 1) {
-        grdParam->SetRowCount(int(wanted.size()) + 1);
-        changed = true;
-    }
     grdParam->SetHeader({QStringLiteral("バインド変数名"), QStringLiteral("値"), QStringLiteral("型")});
-    for (int r = 1; r <= wanted.size(); ++r) {
-        const QString& name = wanted[r - 1];
-        if (grdParam->Cells(0, r) != name) {
-            const auto it = old.constFind(name);
-            if (it == old.cend()) {
-                changed = true;
-                grdParam->SetCells(1, r, QString());
-                grdParam->SetCells(2, r, QString());
-            } else {
-                grdParam->SetCells(1, r, it->first);
-                grdParam->SetCells(2, r, it->second);
-            }
-            grdParam->SetCells(0, r, name);
+    // Rows are only added during a run, so that values typed for earlier statements of the
+    // run stay; names the run did not use go when it ends.
+    for (const QString& name : names) {
+        if (!FRunNames.contains(name))
+            FRunNames << name;
+        if (ParamRow(name) < 0) {
+            const int row = grdParam->RowCount();
+            grdParam->SetRowCount(row + 1);
+            grdParam->SetCells(0, row, name);
+            grdParam->SetCells(1, row, QString());
+            grdParam->SetCells(2, row, QString());
+            changed = true;
         }
     }
-    FRunNames = wanted;
     grdParam->SetRow(1);
     grdParam->SetCol(1);
     ShowBindGrid(true);
@@ -539,10 +526,8 @@ bool TfrmSQL::BindVariables(db::Query& Query)
             MainWindow()->SetStatusPanelText(2, QStringLiteral("バインド変数値を入力して下さい。"));
         return false;
     }
-    for (int r = 1; r <= wanted.size(); ++r) {
-        const QString& name = wanted[r - 1];
-        if (!names.contains(name))
-            continue;
+    for (const QString& name : names) {
+        const int r = ParamRow(name);
         const QString value = grdParam->Cells(1, r);
         const QString type = grdParam->Cells(2, r);
         if (type == QLatin1String("CHAR") || type == QLatin1String("VARCHAR2"))
@@ -551,6 +536,27 @@ bool TfrmSQL::BindVariables(db::Query& Query)
             Query.setParam(name, value);
     }
     return true;
+}
+
+int TfrmSQL::ParamRow(const QString& Name) const
+{
+    // A grid without parameters still has its one empty data row.
+    for (int r = 1; r < grdParam->RowCount(); ++r)
+        if (grdParam->Cells(0, r) == Name && !Name.isEmpty())
+            return r;
+    return -1;
+}
+
+void TfrmSQL::DropUnusedParamRows()
+{
+    QList<QStringList> kept;
+    for (int r = 1; r < grdParam->RowCount(); ++r)
+        if (FRunNames.contains(grdParam->Cells(0, r)))
+            kept.append({grdParam->Cells(0, r), grdParam->Cells(1, r), grdParam->Cells(2, r)});
+    grdParam->SetRowCount(int(kept.size()) + 1);
+    for (int r = 1; r < grdParam->RowCount(); ++r)
+        for (int c = 0; c < 3; ++c)
+            grdParam->SetCells(c, r, r - 1 < kept.size() ? kept[r - 1][c] : QString());
 }
 
 bool TfrmSQL::ExecuteStatement(QStringList Lines, int FirstLine, int LastLine)

@@ -78,6 +78,8 @@ private:
     /// Fills the grid with the run's names; false (after the status text) when the user must
     /// enter values first. Otherwise binds every parameter of Query.
     bool BindVariables(db::Query& Query);
+    int ParamRow(const QString& Name) const;
+    void DropUnusedParamRows();
     void SetProcessTime();
     void RecreateOwnFrame();
 
