@@ -1,6 +1,7 @@
 #include "core/vlsub.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
+#include "sqlexec/fsql.h"
 #include "ui/startupprobe.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Velmora for MySQL"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora for MySQL"));
     VlSubInitialize();
+    G_OpenSQLWindow = [] { new TfrmSQL(dynamic_cast<QObject*>(MainWindow())); };
     int rc = 0;
     {
         TfrmMain window;

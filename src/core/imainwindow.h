@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 class IConnectionWindow;
 class QAction;
 class QMdiSubWindow;
@@ -88,3 +90,7 @@ public:
 /// The main window while it exists; null before it registers and after it unregisters.
 IMainWindow* MainWindow();
 void SetMainWindow(IMainWindow* Window);
+
+/// Opens a SQL window on the main window's current connection. The SQL window lies in a layer
+/// above the main window's, so the program sets this at start; unset, the command stays disabled.
+extern std::function<void()> G_OpenSQLWindow;
