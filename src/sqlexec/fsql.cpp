@@ -245,12 +245,15 @@ void TfrmSQL::FillConnectionCombo()
     cmbDBName->clear();
     const int sid = OwnerForm() ? OwnerForm()->MYSID() : -1;
     int selected = -1;
-    if (MainWindow()) {
-        for (const auto& [text, form] : MainWindow()->ConnectionItems()) {
-            cmbDBName->addItem(text, QVariant::fromValue(form));
-            if (selected < 0 && form && form->MYSID() == sid)
-                selected = cmbDBName->count() - 1;
-        }
+    QList<QPair<QString, IConnectionWindow*>> items;
+    if (MainWindow())
+        items = MainWindow()->ConnectionItems();
+    else if (OwnerForm())  // a window on its own (a tool run without the main window)
+        items.append({OwnerForm()->dbsMain().params().user + QStringLiteral(" @ ") + OwnerForm()->SID(), OwnerForm()});
+    for (const auto& [text, form] : std::as_const(items)) {
+        cmbDBName->addItem(text, QVariant::fromValue(form));
+        if (selected < 0 && form && form->MYSID() == sid)
+            selected = cmbDBName->count() - 1;
     }
     cmbDBName->setCurrentIndex(selected);
 }
