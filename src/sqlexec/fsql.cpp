@@ -280,10 +280,12 @@ void TfrmSQL::cmbDBNameSelect()
 void TfrmSQL::RecreateOwnFrame()
 {
     const bool gridType = fraData ? fraData->GridType() : false;
+    const bool hadFrame = fraData != nullptr;
     delete fraData;
     fraData = new TfraData(this, tabData);
     fraData->setObjectName(QStringLiteral("fraData"));
-    fraData->SetGridType(gridType);
+    if (hadFrame && fraData->GridType() != gridType)
+        fraData->btnGridTypeClick();
     tabData->layout()->addWidget(fraData);
     if (!fraDatas.empty())
         fraDatas[0] = fraData;
@@ -580,7 +582,9 @@ bool TfrmSQL::ExecuteStatement(QStringList Lines, int FirstLine, int LastLine)
         while (findChild<TfraData*>(QStringLiteral("fraData%1").arg(n)))
             ++n;
         frame->setObjectName(QStringLiteral("fraData%1").arg(n));
-        frame->SetGridType(fraData->GridType());
+        // The grid type flag alone would not switch the grids: the frame's own button does.
+        if (frame->GridType() != fraData->GridType())
+            frame->btnGridTypeClick();
     }
     if (fraDatas.size() < std::size_t(FSQLCount) + 1)
         fraDatas.resize(std::size_t(FSQLCount) + 1, nullptr);
