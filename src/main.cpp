@@ -2,6 +2,7 @@
 #include "editors/table/ftable.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
+#include "sqlexec/fsql.h"
 #include "ui/startupprobe.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora for MySQL"));
     VlSubInitialize();
     TfrmTable::Register();
+    G_OpenSQLWindow = [] { new TfrmSQL(dynamic_cast<QObject*>(MainWindow())); };
     int rc = 0;
     {
         TfrmMain window;

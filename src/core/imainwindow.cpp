@@ -11,3 +11,5 @@ void SetMainWindow(IMainWindow* Window)
 {
     s_mainWindow = Window;
 }
+
+std::function<void()> G_OpenSQLWindow;

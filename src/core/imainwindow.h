@@ -2,7 +2,10 @@
 
 #include <QFont>
 #include <QList>
+#include <QPair>
 #include <QString>
+
+#include <functional>
 
 class IConnectionWindow;
 class QAction;
@@ -53,6 +56,8 @@ public:
     virtual void AddConnectionItem(const QString& Text, IConnectionWindow* Connection) = 0;
     /// Deletes Connection's item, selects the last remaining one and lets the commands follow.
     virtual void RemoveConnectionItem(IConnectionWindow* Connection) = 0;
+    /// The items of the connection list in their order: text and connection window.
+    virtual QList<QPair<QString, IConnectionWindow*>> ConnectionItems() const { return {}; }
     /// Selects Connection's item; it only moves the selection (an object or tool window coming
     /// to the front, or moving to another connection).
     virtual void SelectConnectionItem(IConnectionWindow* Connection) = 0;
@@ -85,3 +90,7 @@ public:
 /// The main window while it exists; null before it registers and after it unregisters.
 IMainWindow* MainWindow();
 void SetMainWindow(IMainWindow* Window);
+
+/// Opens a SQL window on the main window's current connection. The SQL window lies in a layer
+/// above the main window's, so the program sets this at start; unset, the command stays disabled.
+extern std::function<void()> G_OpenSQLWindow;

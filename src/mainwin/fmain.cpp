@@ -629,6 +629,14 @@ int TfrmMain::ConnectionItemCount() const
     return FcmbDBName->count();
 }
 
+QList<QPair<QString, IConnectionWindow*>> TfrmMain::ConnectionItems() const
+{
+    QList<QPair<QString, IConnectionWindow*>> items;
+    for (int i = 0; i < FcmbDBName->count(); ++i)
+        items.append({FcmbDBName->itemText(i), ConnectionOfItem(FcmbDBName, i)});
+    return items;
+}
+
 void TfrmMain::cmbDBNameChange()
 {
     const QSignalBlocker block(FcmbDBName);

@@ -49,6 +49,7 @@ public:
     void RecolourTaskTab(int formId) override;
     TfrmObject* CurrentForm() override;
     int ConnectionItemCount() const override;
+    QList<QPair<QString, IConnectionWindow*>> ConnectionItems() const override;
     void AddConnectionItem(const QString& text, IConnectionWindow* form) override;
     void RemoveConnectionItem(IConnectionWindow* form) override;
     void SelectConnectionItem(IConnectionWindow* form) override;

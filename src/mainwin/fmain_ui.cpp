@@ -86,6 +86,10 @@ void TfrmMain::BuildActions()
                     actHelpHomePageTop, actHelpHomePageFAQ, actHelpSupport};
     for (QAction* a : std::as_const(FUnavailable))
         a->setEnabled(false);
+    if (G_OpenSQLWindow) {
+        FUnavailable.remove(actViewSQL);
+        connect(actViewSQL, &QAction::triggered, this, [this] { if (CurrentForm()) G_OpenSQLWindow(); });
+    }
 
     connect(actDBCommit, &QAction::triggered, this, &TfrmMain::actDBCommitExecute);
     connect(actDBRollback, &QAction::triggered, this, &TfrmMain::actDBRollbackExecute);

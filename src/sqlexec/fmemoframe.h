@@ -82,6 +82,7 @@ public:
     void CodeAssistRequest(TvlMemo* Editor, int X, int Y) override;
 
     IConnectionWindow* OwnerForm() const { return L_wOwnerForm; }
+    TvlMemo* Editor() const { return txtSQL; }
 
     QTreeWidget* trvObject = nullptr;
 

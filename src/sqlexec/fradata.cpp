@@ -558,17 +558,31 @@ bool TfraData::Open()
     db::FetchOptions options;
     // The first block shows at once; the grids read the rest as they scroll.
     options.initialRows = 1000;
+    std::unique_ptr<db::DataSet> data;
     try {
-        FData = qryData->open(options);
+        data = qryData->open(options);
     } catch (const db::DatabaseError& e) {
-        FData.reset();
         qryData->setSql(FQuerySQL);
         MsgBox(e.message(), MB_ICONERROR | MB_OK);
         AfterOpenClose();
         return false;
     }
-    FOpenedSQL = sql;
     qryData->setSql(FQuerySQL);
+    AttachData(std::move(data));
+    FOpenedSQL = sql;
+    return true;
+}
+
+void TfraData::ShowOpened(std::unique_ptr<db::DataSet> Data)
+{
+    AttachData(std::move(Data));
+    FOpenedSQL = qryData->sql();
+}
+
+void TfraData::AttachData(std::unique_ptr<db::DataSet> Data)
+{
+    Close();
+    FData = std::move(Data);
     FData->setReadOnly(FReadOnly);
     FData->setLocateByAllFields(FLocateByAllFields);
     grdData1->SetDataSet(FData.get());
@@ -577,7 +591,6 @@ bool TfraData::Open()
     // columns would turn a width into characters and back.
     grdData1->Columns()->SetState(csCustomized);
     AfterOpenClose();
-    return true;
 }
 
 void TfraData::Close()

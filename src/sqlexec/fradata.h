@@ -141,6 +141,10 @@ public:
     /// Opens the prepared statement, limited by a table or view owner's row limit. False when
     /// it failed: the user has seen why, and the caller stops without a further message.
     bool Open();
+    /// Shows rows its caller opened with DataQuery() after Prepare (the SQL window binds the
+    /// parameters and reports the errors itself).
+    void ShowOpened(std::unique_ptr<db::DataSet> Data);
+    db::Query& DataQuery() { return *qryData; }
     /// Saves the widths and closes the query.
     void Close();
     bool Active() const;
@@ -195,6 +199,7 @@ private:
     int VisibleSelectedField() const;
     void ShowPopup(QWidget* Header, const QPoint& Pos, bool RecordZone);
     void BuildControls();
+    void AttachData(std::unique_ptr<db::DataSet> Data);
     QToolButton* AddButton(const char* Name, const QString& Hint, int Image);
     void AfterOpenClose();
     void BeforeClose();

@@ -147,6 +147,13 @@ public:
     void RecolourTaskTab(int FormID) override { Recoloured << FormID; }
 
     int ConnectionItemCount() const override { return Combo->count(); }
+    QList<QPair<QString, IConnectionWindow*>> ConnectionItems() const override
+    {
+        QList<QPair<QString, IConnectionWindow*>> items;
+        for (int i = 0; i < Combo->count(); ++i)
+            items.append({Combo->itemText(i), Combo->itemData(i).value<IConnectionWindow*>()});
+        return items;
+    }
     void AddConnectionItem(const QString& Text, IConnectionWindow* Connection) override
     {
         AddConnection(Connection, Text);

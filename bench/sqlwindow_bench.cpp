@@ -1,0 +1,95 @@
+// Runs a script file in the SQL window's semicolon mode, the result messages quieted as a user
+// does (the first message's "以降の結果ダイアログを表示しない" ticked), and reports the time.
+//   sqlwindow_bench FILE            the whole run on VLM_BENCH_DB; prints seconds and statements
+//   sqlwindow_bench --split FILE    the splitter alone over FILE and over FILE four times;
+//                                   prints MB/s of each (linear: the two rates stay close)
+// The server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and
+// VLM_TEST_PASSWORD. Runs on the offscreen platform with settings in a scratch folder.
+#include "connections/fobject.h"
+#include "core/vloption.h"
+#include "core/vlsub.h"
+#include "db/scriptsplitter.h"
+#include "sqlexec/fsql.h"
+#include "support/control.h"
+#include "ui/vlmemo.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdio>
+#include <cstring>
+
+static double SplitRate(const QString& Script, int* Count)
+{
+    QElapsedTimer t;
+    t.start();
+    db::ScriptSplitter splitter(Script);
+    db::ScriptStatement st;
+    int n = 0;
+    while (splitter.next(st))
+        ++n;
+    *Count = n;
+    return Script.size() * 2.0 / 1e6 / (t.nsecsElapsed() / 1e9);
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    const bool splitOnly = argc > 2 && std::strcmp(argv[1], "--split") == 0;
+    QFile file(QString::fromLocal8Bit(argv[argc - 1]));
+    if (argc < 2 || !file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "sqlwindow_bench: no script file\n");
+        return 2;
+    }
+    const QString script = QString::fromUtf8(file.readAll());
+    if (splitOnly) {
+        int n1 = 0, n4 = 0;
+        const double r1 = SplitRate(script, &n1);
+        const double r4 = SplitRate(script.repeated(4), &n4);
+        std::printf("statements=%d rate_MBps=%.1f statements_x4=%d rate_x4_MBps=%.1f\n", n1, r1, n4, r4);
+        return 0;
+    }
+    VlSubInitialize();
+    LoadOptions();
+    G_Option.QueryAnalysisAlertSizeKB = 0;  // no size question: the run is what is measured
+    const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
+    if (!socket.isEmpty())
+        qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
+    TfrmObject* w = TfrmObject::Create(nullptr, qEnvironmentVariable("VLM_TEST_USER"),
+                                       qEnvironmentVariable("VLM_TEST_PASSWORD"),
+                                       socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
+                                       qEnvironmentVariableIntValue("VLM_TEST_PORT"), qEnvironmentVariable("VLM_BENCH_DB"),
+                                       QStringLiteral("utf8mb4"), 0, {});
+    auto* sql = new TfrmSQL(w);
+    testsupport::Control<QCheckBox>(sql, "chkSemikoron")->setChecked(true);
+    sql->Editor()->setText(script);
+    int messages = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        ++messages;
+        for (QCheckBox* c : box->findChildren<QCheckBox*>())
+            c->setChecked(true);
+        for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+            if (b->objectName() == QLatin1String("OK"))
+                b->click();
+    });
+    answer.start(5);
+    QElapsedTimer t;
+    t.start();
+    testsupport::Control<QToolButton>(sql, "btnExec")->click();
+    std::printf("seconds=%.3f messages=%d\n", t.elapsed() / 1000.0, messages);
+    return messages == 1 ? 0 : 1;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "db/sqllexer.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace db {
+
+/// One step of ScriptSplitter: a statement, or a DELIMITER command (empty text).
+struct ScriptStatement {
+    QString text;           ///< the statement without its delimiter and the blanks before it
+    QString delimiter;      ///< what ended it; empty at the end of the script
+    bool delimiterCommand = false;  ///< a "DELIMITER xx" line, not sent to the server
+    int firstLine = 0;      ///< 0-based line of the statement's first character
+    int lastLine = 0;       ///< 0-based line of its last character (delimiter included)
+    int endLine = 0;        ///< where the step stopped: line and 0-based column just after
+    int endColumn = 0;      ///< the delimiter
+};
+
+/// Cuts a script into statements as the mysql client does: a delimiter (";" at first) ends a
+/// statement outside quoted strings, backtick names and comments, and a line "DELIMITER xx"
+/// at the start of a statement changes it. Linear in the script's length; nothing is sent.
+class ScriptSplitter {
+public:
+    explicit ScriptSplitter(QStringView script, const detail::LexOptions& options = {});
+
+    /// The next step; false when only blanks are left.
+    bool next(ScriptStatement& out);
+    QString delimiter() const { return m_delimiter; }
+
+private:
+    void advanceTo(qsizetype to);
+
+    QStringView m_script;
+    detail::LexOptions m_options;
+    QString m_delimiter = QStringLiteral(";");
+    qsizetype m_pos = 0;
+    int m_line = 0;
+    qsizetype m_lineStart = 0;
+};
+
+}  // namespace db

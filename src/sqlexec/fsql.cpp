@@ -1,0 +1,680 @@
+#include "sqlexec/fsql.h"
+
+#include "core/iconnectionwindow.h"
+#include "core/imainwindow.h"
+#include "core/vlconst.h"
+#include "core/vlmsg.h"
+#include "core/vloption.h"
+#include "core/vlregistry.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "db/dataset.h"
+#include "db/query.h"
+#include "db/scriptsplitter.h"
+#include "sqlexec/fmemoframe.h"
+#include "sqltext/vlerrpos.h"
+#include "ui/vlgrid.h"
+#include "ui/vlmemo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QHash>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTime>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+std::function<void(TfrmSQL*, const QString&)> TfrmSQL::OnRecordHistory;
+
+namespace {
+
+const QString C_ExecSQLKey = C_REG_ROOT + QStringLiteral("\\EXECSQL");
+
+class TSQLWaitCursor {
+public:
+    TSQLWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TSQLWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+QString TrimmedUpper(const QString& Line)
+{
+    return Line.trimmed().toUpper();
+}
+
+bool IsRemarkLine(const QString& Line)
+{
+    const QString t = TrimmedUpper(Line);
+    if (t.isEmpty())
+        return true;
+    for (const QString& word : {QStringLiteral("REM"), QStringLiteral("REMARK")}) {
+        if (t == word)
+            return true;
+        // The trimmed text ends in no blank, so a REM followed by one has more after it.
+        if (t.startsWith(word) && t.size() > word.size()) {
+            const QChar c = t[word.size()];
+            if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool IsQueryLine(const QString& Line)
+{
+    QString t = Line;
+    while (!t.isEmpty() && t[0].unicode() <= ' ')
+        t.remove(0, 1);
+    return t.startsWith(QLatin1String("select"), Qt::CaseInsensitive);
+}
+
+QString StripFinalSemicolon(const QString& Text)
+{
+    const QString t = Text.trimmed();
+    return t.endsWith(QLatin1Char(';')) ? t.chopped(1) : Text;
+}
+
+}  // namespace
+
+TfrmSQL::TfrmSQL(QObject* AOwner) : TvlForm(AOwner)
+{
+    setObjectName(QStringLiteral("frmSQL"));
+    setWindowTitle(QStringLiteral("SQL 実行"));
+    BuildControls();
+    if (MainWindow()) {
+        if (QMdiSubWindow* sub = MainWindow()->AddWindow(this)) {
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            sub->resize(900, 650);
+        }
+    }
+    CreateTaskButton();
+    UpdateTaskIcon(11);
+
+    FillConnectionCombo();
+    cmbDBNameSelect();
+    LoadSemicolonMode();
+    fraMemo->ShowData();
+    ShowResultArea(false);
+    if (QWidget* frame = FrameWidget())
+        frame->show();
+    show();
+    Editor()->setFocus();
+}
+
+TfrmSQL::~TfrmSQL()
+{
+    FreeRunFrames();
+}
+
+TvlMemo* TfrmSQL::Editor() const
+{
+    return fraMemo->Editor();
+}
+
+void TfrmSQL::BuildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* bars = new QWidget(this);
+    auto* barLayout = new QHBoxLayout(bars);
+    barLayout->setContentsMargins(2, 2, 2, 2);
+    tolCmd = new QToolBar(bars);
+    tolCmd->setObjectName(QStringLiteral("tolCmd"));
+    tolCmd->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const auto addButton = [](QToolBar* Bar, const char* Name, const QString& Text, bool Checkable) {
+        auto* b = new QToolButton(Bar);
+        b->setObjectName(QLatin1String(Name));
+        b->setText(Text);
+        b->setCheckable(Checkable);
+        Bar->addWidget(b);
+        return b;
+    };
+    btnExec = addButton(tolCmd, "btnExec", QStringLiteral("実行"), false);
+    btnPrev = addButton(tolCmd, "btnPrev", QStringLiteral("前"), false);
+    btnNext = addButton(tolCmd, "btnNext", QStringLiteral("次"), false);
+    btnLog = addButton(tolCmd, "btnLog", QStringLiteral("履歴"), false);
+    btnExit = addButton(tolCmd, "btnExit", QStringLiteral("閉じる"), false);
+    tolOption = new QToolBar(bars);
+    tolOption->setObjectName(QStringLiteral("tolOption"));
+    btnOpen = addButton(tolOption, "btnOpen", QStringLiteral("開く"), false);
+    btnExplan = addButton(tolOption, "btnExplan", QStringLiteral("実行計画"), true);
+    btnHideResult = addButton(tolOption, "btnHideResult", QStringLiteral("結果を隠す"), false);
+    btnShowDesign = addButton(tolOption, "btnShowDesign", QStringLiteral("ビルダー"), true);
+    // History, files, plan mode and the builder come with their own windows and frames.
+    for (QToolButton* b : {btnPrev, btnNext, btnLog, btnOpen, btnExplan, btnShowDesign})
+        b->setEnabled(false);
+
+    pnlName = new QWidget(bars);
+    pnlName->setObjectName(QStringLiteral("pnlName"));
+    auto* nameLayout = new QHBoxLayout(pnlName);
+    nameLayout->setContentsMargins(4, 0, 4, 0);
+    nameLayout->addWidget(new QLabel(QStringLiteral("　データベース"), pnlName));
+    cmbDBName = new QComboBox(pnlName);
+    cmbDBName->setObjectName(QStringLiteral("cmbDBName"));
+    cmbDBName->setMinimumWidth(220);
+    nameLayout->addWidget(cmbDBName);
+    chkSemikoron = new QCheckBox(QStringLiteral("SQL行末のセミコロンを区切り文字として使用可能にする"), bars);
+    chkSemikoron->setObjectName(QStringLiteral("chkSemikoron"));
+
+    barLayout->addWidget(tolCmd);
+    barLayout->addWidget(tolOption);
+    barLayout->addWidget(pnlName);
+    barLayout->addWidget(chkSemikoron);
+    barLayout->addStretch(1);
+    layout->addWidget(bars);
+
+    splResult = new QSplitter(Qt::Vertical, this);
+    splResult->setObjectName(QStringLiteral("splResult"));
+    pnlSQL = new QSplitter(Qt::Horizontal, splResult);
+    pnlSQL->setObjectName(QStringLiteral("pnlSQL"));
+    fraMemo = new TfraMemo(pnlSQL);
+    fraMemo->setObjectName(QStringLiteral("fraMemo"));
+    grdParam = new TvlStringGrid(pnlSQL);
+    grdParam->setObjectName(QStringLiteral("grdParam"));
+    grdParam->SetColCount(3);
+    grdParam->SetFixedCols(0);
+    grdParam->SetFixedRows(1);
+    grdParam->SetRowCount(1);
+    grdParam->SetGridMode(geNormal);
+    grdParam->verticalHeader()->setDefaultSectionSize(16);
+    grdParam->SetHeader({QStringLiteral("バインド変数名"), QStringLiteral("値"), QStringLiteral("型")});
+    grdParam->SetEditStyles(2, gePickList);
+    grdParam->OnGetPickListitems = [](int ACol, int, QStringList& Items) {
+        if (ACol == 2)
+            Items = {QString(), QStringLiteral("char"), QStringLiteral("varchar"), QStringLiteral("nchar"),
+                     QStringLiteral("nvarchar")};
+    };
+    // The name column is the parameter's own: it is never edited.
+    grdParam->OnSelectCell = [this](TvlStringGrid*, int ACol, int, bool&) {
+        if (ACol == 0)
+            grdParam->HideEditor();
+        grdParam->SetEditing(ACol != 0);
+    };
+    grdParam->hide();
+    pnlSQL->setStretchFactor(0, 1);
+
+    pagData = new QTabWidget(splResult);
+    pagData->setObjectName(QStringLiteral("pagData"));
+    tabData = new QWidget(pagData);
+    tabData->setObjectName(QStringLiteral("tabData"));
+    auto* tabLayout = new QVBoxLayout(tabData);
+    tabLayout->setContentsMargins(0, 0, 0, 0);
+    pagData->addTab(tabData, QStringLiteral("結果"));
+    splResult->setStretchFactor(0, 1);
+    splResult->setStretchFactor(1, 1);
+    layout->addWidget(splResult, 1);
+
+    auto* actExec = new QAction(QStringLiteral("実行"), this);
+    actExec->setObjectName(QStringLiteral("actExec"));
+    actExec->setShortcut(QKeySequence(Qt::Key_F5));
+    actExec->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(actExec);
+    connect(actExec, &QAction::triggered, this, &TfrmSQL::actExecExecute);
+    connect(btnExec, &QToolButton::clicked, this, &TfrmSQL::actExecExecute);
+    // The command needs a text: not empty and not only one line break.
+    const auto update = [this, actExec] {
+        const QString t = Editor()->text();
+        const bool on = !t.isEmpty() && t != QLatin1String("\r\n") && t != QLatin1String("\n");
+        actExec->setEnabled(on);
+        btnExec->setEnabled(on);
+    };
+    connect(Editor(), &QsciScintilla::textChanged, this, update);
+    update();
+    connect(btnExit, &QToolButton::clicked, this, [this] { FrameWidget()->close(); });
+    connect(btnHideResult, &QToolButton::clicked, this, [this] { ShowResultArea(false); });
+    connect(chkSemikoron, &QCheckBox::toggled, this, [this](bool On) { FAllowSemikoron = On; });
+    connect(cmbDBName, &QComboBox::activated, this, [this] { cmbDBNameSelect(); });
+    ComboBoxDBNameDrawItem(cmbDBName);
+}
+
+void TfrmSQL::FillConnectionCombo()
+{
+    const QSignalBlocker block(cmbDBName);
+    cmbDBName->clear();
+    const int sid = OwnerForm() ? OwnerForm()->MYSID() : -1;
+    int selected = -1;
+    QList<QPair<QString, IConnectionWindow*>> items;
+    if (MainWindow())
+        items = MainWindow()->ConnectionItems();
+    else if (OwnerForm())  // a window on its own (a tool run without the main window)
+        items.append({OwnerForm()->dbsMain().params().user + QStringLiteral(" @ ") + OwnerForm()->SID(), OwnerForm()});
+    for (const auto& [text, form] : std::as_const(items)) {
+        cmbDBName->addItem(text, QVariant::fromValue(form));
+        if (selected < 0 && form && form->MYSID() == sid)
+            selected = cmbDBName->count() - 1;
+    }
+    cmbDBName->setCurrentIndex(selected);
+}
+
+void TfrmSQL::cmbDBNameSelect()
+{
+    const int i = cmbDBName->currentIndex();
+    if (i < 0)
+        return;
+    auto* form = cmbDBName->itemData(i).value<IConnectionWindow*>();
+    if (!form)
+        return;
+    SetOwnerForm(form);
+    SyncConnection();
+    RecreateOwnFrame();
+    fraMemo->DBChanged();
+    const db::Connection& conn = form->dbsMain();
+    const QString name = conn.params().user + QStringLiteral(" @ ") + form->SID();
+    setWindowTitle(QStringLiteral("SQL 実行 - ") + name);
+    SetTaskCaption(name);
+}
+
+// The frame's query lives on one session, so a frame is made anew for another connection.
+void TfrmSQL::RecreateOwnFrame()
+{
+    const bool gridType = fraData ? fraData->GridType() : false;
+    const bool hadFrame = fraData != nullptr;
+    delete fraData;
+    fraData = new TfraData(this, tabData);
+    fraData->setObjectName(QStringLiteral("fraData"));
+    if (hadFrame && fraData->GridType() != gridType)
+        fraData->btnGridTypeClick();
+    tabData->layout()->addWidget(fraData);
+    if (!fraDatas.empty())
+        fraDatas[0] = fraData;
+}
+
+void TfrmSQL::DBChange(QObject*)
+{
+    FillConnectionCombo();
+    if (cmbDBName->currentIndex() < 0 || !OwnerForm())
+        FrameWidget()->close();
+}
+
+db::Connection& TfrmSQL::DataConnection()
+{
+    if (!OwnerForm())
+        throw db::DatabaseError(db::DatabaseError::NotConnected, QString(),
+                                QStringLiteral("接続がありません。"));
+    return OwnerForm()->dbsMain();
+}
+
+void TfrmSQL::FormClose(TCloseAction& Action)
+{
+    SaveSemicolonMode();
+    Action = caFree;
+}
+
+void TfrmSQL::LoadSemicolonMode()
+{
+    bool on = false;
+    if (G_Registry) {
+        TvlRegistry reg(&G_Registry->Store());
+        if (reg.OpenKey(C_ExecSQLKey, true)) {
+            on = reg.GetBool(QStringLiteral("AllowSemikoron"), false);
+            reg.CloseKey();
+        }
+    }
+    chkSemikoron->setChecked(on);
+    FAllowSemikoron = on;
+}
+
+void TfrmSQL::SaveSemicolonMode()
+{
+    if (!G_Registry)
+        return;
+    TvlRegistry reg(&G_Registry->Store());
+    if (reg.OpenKey(C_ExecSQLKey, true)) {
+        reg.WriteBool(QStringLiteral("AllowSemikoron"), chkSemikoron->isChecked());
+        reg.CloseKey();
+    }
+}
+
+void TfrmSQL::ShowResultArea(bool Visible)
+{
+    pagData->setVisible(Visible);
+    if (Visible) {
+        const QList<int> sizes = splResult->sizes();
+        if (sizes.value(1) <= 30)
+            splResult->setSizes({splResult->height() / 2, splResult->height() / 2});
+    }
+}
+
+void TfrmSQL::ShowBindGrid(bool Visible)
+{
+    if (Visible && fraMemo->PaletteShown())
+        fraMemo->actHidePaletteExecute();
+    grdParam->setVisible(Visible);
+}
+
+void TfrmSQL::FreeRunFrames()
+{
+    for (std::size_t i = 0; i < fraDatas.size(); ++i) {
+        if (fraDatas[i] && fraDatas[i] != fraData)
+            delete fraDatas[i];
+    }
+    fraDatas.clear();
+    FSQLCount = 0;
+    while (pagData && pagData->count() > 1) {
+        QWidget* page = pagData->widget(pagData->count() - 1);
+        pagData->removeTab(pagData->count() - 1);
+        delete page;
+    }
+    FTab = 0;
+}
+
+void TfrmSQL::TrimRemarkLines(QStringList& Lines)
+{
+    bool query = false;
+    while (!Lines.isEmpty() && IsRemarkLine(Lines.first()))
+        Lines.removeFirst();
+    if (!Lines.isEmpty() && IsQueryLine(Lines.first()))
+        query = true;
+    while (!Lines.isEmpty() && IsRemarkLine(Lines.last()))
+        Lines.removeLast();
+    if (!Lines.isEmpty() && IsQueryLine(Lines.last()))
+        query = true;
+    if (query)
+        for (QString& line : Lines)
+            line.replace(QLatin1Char('\t'), QLatin1Char(' '));
+}
+
+bool TfrmSQL::KeepsFinalSemicolon(const QString& Text)
+{
+    static const QRegularExpression routine(
+        QStringLiteral("([ \\t\\f\\r\\n]+)(PROCEDURE|FUNCTION|PACKAGE|TRIGGER|TYPE)([ \\t\\f\\r\\n]+)"));
+    const QString upper = Text.toUpper();
+    return upper.contains(QLatin1String("CREATE ")) && routine.match(upper).hasMatch();
+}
+
+void TfrmSQL::SetProcessTime()
+{
+    if (!MainWindow())
+        return;
+    const QTime t = QTime(0, 0).addMSecs(int(FElapsedMs));
+    MainWindow()->SetStatusPanelText(2, QStringLiteral("処理時間(HH:MM:SS.Ms)：") + t.toString(QStringLiteral("hh:mm:ss.zzz")));
+}
+
+void TfrmSQL::actExecExecute()
+{
+    if (!OwnerForm() || !fraData)
+        return;
+    TSQLWaitCursor wait;
+    TvlMemo* memo = Editor();
+    QStringList lines;
+    if (G_Option.UsePartial && memo->hasSelectedText())
+        lines = memo->selectedText().split(QLatin1Char('\n'));
+    else
+        lines = memo->text().split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+
+    const QString text = lines.join(QLatin1Char('\n'));
+    const bool semicolon = FAllowSemikoron && text.contains(QLatin1Char(';'));
+    const bool explain = btnExplan->isChecked();
+    if (semicolon && !explain && G_Option.QueryAnalysisAlertSizeKB > 0
+        && text.toUtf8().size() / 1024 >= G_Option.QueryAnalysisAlertSizeKB) {
+        const int answer = MsgBox(
+            QStringLiteral("実行に時間がかかる可能性があります。よろしいですか？\n"
+                           "※「SQLの区切り文字に、セミコロンも使用可能にする」をOFFにすると\n"
+                           "　高速に実行できますが区切り文字にセミコロンは使用できません。\n"),
+            MB_ICONQUESTION | MB_OKCANCEL);
+        if (answer == IDCANCEL) {
+            memo->SetSelectMode(memo->DefaultSelectMode);
+            return;
+        }
+    }
+
+    if (memo->isModified()) {
+        if (OnRecordHistory)
+            OnRecordHistory(this, memo->text());
+        FLog = 0;
+    }
+    memo->setModified(false);
+
+    FreeRunFrames();
+
+    FLastTextLine = int(lines.size()) - 1;
+    while (FLastTextLine > 0 && lines[FLastTextLine].trimmed().isEmpty())
+        --FLastTextLine;
+    FIsSelect = false;
+    FContinue = false;
+    FQuiet = false;
+    FElapsedMs = 0;
+    FRunNames.clear();
+    FRunBound = false;
+    fraDatas.clear();
+    if (semicolon)
+        RunSemicolon(lines);
+    else
+        RunPlain(lines);
+    if (FRunBound)
+        DropUnusedParamRows();
+    else if (grdParam->isVisible() && FSQLCount > 0)
+        ShowBindGrid(false);
+    ShowResultArea(pagData->count() >= 2 || (fraData->Data() && fraData->Data()->fieldCount() > 0));
+    memo->SetSelectMode(memo->DefaultSelectMode);
+}
+
+void TfrmSQL::RunPlain(const QStringList& Lines)
+{
+    QStringList statement;
+    int first = 0;
+    for (int i = 0; i < Lines.size(); ++i) {
+        if (Lines[i].trimmed() == QLatin1String(";")) {
+            if (ExecuteStatement(statement, first, i))
+                return;
+            statement.clear();
+            first = i + 1;
+        } else {
+            statement << Lines[i];
+        }
+    }
+    ExecuteStatement(statement, first, int(Lines.size()) - 1);
+}
+
+void TfrmSQL::RunSemicolon(const QStringList& Lines)
+{
+    const QString script = Lines.join(QLatin1Char('\n'));
+    db::ScriptSplitter splitter(script);
+    db::ScriptStatement st;
+    while (splitter.next(st)) {
+        if (st.delimiterCommand)
+            continue;
+        if (ExecuteStatement(st.text.split(QLatin1Char('\n')), st.firstLine, st.lastLine))
+            return;
+    }
+}
+
+bool TfrmSQL::BindVariables(db::Query& Query)
+{
+    const QStringList names = Query.paramNames();
+    if (names.isEmpty())
+        return true;
+    FRunBound = true;
+    bool changed = false;
+    if (!grdParam->isVisible()) {
+        const int width = pnlSQL->width() / 3;
+        pnlSQL->setSizes({pnlSQL->width() - width, width});
+        for (int c = 0; c < 3; ++c)
+            grdParam->setColumnWidth(c, width / 3 - 2);
+        changed = true;
+    }
+    grdParam->SetHeader({QStringLiteral("バインド変数名"), QStringLiteral("値"), QStringLiteral("型")});
+    // Rows are only added during a run, so that values typed for earlier statements of the
+    // run stay; names the run did not use go when it ends.
+    for (const QString& name : names) {
+        if (!FRunNames.contains(name))
+            FRunNames << name;
+        if (ParamRow(name) < 0) {
+            const int row = grdParam->RowCount();
+            grdParam->SetRowCount(row + 1);
+            grdParam->SetCells(0, row, name);
+            grdParam->SetCells(1, row, QString());
+            grdParam->SetCells(2, row, QString());
+            changed = true;
+        }
+    }
+    grdParam->SetRow(1);
+    grdParam->SetCol(1);
+    ShowBindGrid(true);
+    if (changed) {
+        if (MainWindow())
+            MainWindow()->SetStatusPanelText(2, QStringLiteral("バインド変数値を入力して下さい。"));
+        return false;
+    }
+    for (const QString& name : names) {
+        const int r = ParamRow(name);
+        const QString value = grdParam->Cells(1, r);
+        const QString type = grdParam->Cells(2, r);
+        if (type == QLatin1String("CHAR") || type == QLatin1String("VARCHAR2"))
+            Query.setParam(name, value.toLocal8Bit());
+        else
+            Query.setParam(name, value);
+    }
+    return true;
+}
+
+int TfrmSQL::ParamRow(const QString& Name) const
+{
+    // A grid without parameters still has its one empty data row.
+    for (int r = 1; r < grdParam->RowCount(); ++r)
+        if (grdParam->Cells(0, r) == Name && !Name.isEmpty())
+            return r;
+    return -1;
+}
+
+void TfrmSQL::DropUnusedParamRows()
+{
+    QList<QStringList> kept;
+    for (int r = 1; r < grdParam->RowCount(); ++r)
+        if (FRunNames.contains(grdParam->Cells(0, r)))
+            kept.append({grdParam->Cells(0, r), grdParam->Cells(1, r), grdParam->Cells(2, r)});
+    grdParam->SetRowCount(int(kept.size()) + 1);
+    for (int r = 1; r < grdParam->RowCount(); ++r)
+        for (int c = 0; c < 3; ++c)
+            grdParam->SetCells(c, r, r - 1 < kept.size() ? kept[r - 1][c] : QString());
+}
+
+bool TfrmSQL::ExecuteStatement(QStringList Lines, int FirstLine, int LastLine)
+{
+    TrimRemarkLines(Lines);
+    QString text;
+    for (const QString& line : std::as_const(Lines))
+        text += line + QLatin1Char('\n');
+    if (text.trimmed().isEmpty())
+        return false;
+
+    ShowResultArea(false);
+    TfraData* frame = fraData;
+    if (FIsSelect) {
+        frame = new TfraData(this, this);
+        frame->hide();
+        int n = FSQLCount;
+        while (findChild<TfraData*>(QStringLiteral("fraData%1").arg(n)))
+            ++n;
+        frame->setObjectName(QStringLiteral("fraData%1").arg(n));
+        // The grid type flag alone would not switch the grids: the frame's own button does.
+        if (frame->GridType() != fraData->GridType())
+            frame->btnGridTypeClick();
+    }
+    if (fraDatas.size() < std::size_t(FSQLCount) + 1)
+        fraDatas.resize(std::size_t(FSQLCount) + 1, nullptr);
+    fraDatas[std::size_t(FSQLCount)] = frame;
+    frame->SetTableName(QStringLiteral("SQL"));
+
+    bool stop = false;
+    bool isSelect = false;
+    QElapsedTimer timer;
+    try {
+        db::Query query(DataConnection());
+        query.setParamCreation(!text.left(6).toUpper().startsWith(QLatin1String("CREATE")));
+        query.setSql(text);
+        if (!BindVariables(query)) {
+            stop = true;
+        } else {
+            timer.start();
+            const db::StatementKind kind = query.kind();
+            using K = db::StatementKind;
+            switch (kind) {
+            case K::Delete: case K::Insert: case K::Update: case K::Create: case K::Alter:
+            case K::Drop: case K::Commit: case K::Rollback:
+                if (!KeepsFinalSemicolon(text))
+                    query.setSql(StripFinalSemicolon(text));
+                break;
+            case K::Other:
+                if (text.toUpper().contains(QLatin1String("TRUNCATE ")))
+                    query.setSql(StripFinalSemicolon(text));
+                break;
+            default:
+                break;
+            }
+            if (kind == K::Select || kind == K::SelectForUpdate) {
+                isSelect = true;
+                if (FTab > 0) {
+                    auto* page = new QWidget(pagData);
+                    page->setObjectName(QStringLiteral("tabData%1").arg(FTab + 1));
+                    auto* pageLayout = new QVBoxLayout(page);
+                    pageLayout->setContentsMargins(0, 0, 0, 0);
+                    frame->setParent(page);
+                    pageLayout->addWidget(frame);
+                    frame->show();
+                    pagData->addTab(page, QStringLiteral("結果") + QString::number(FTab + 1));
+                }
+                ++FTab;
+                frame->SetSQL(StripFinalSemicolon(text));
+                frame->Prepare();
+                db::Query& data = frame->DataQuery();
+                for (const QString& name : query.paramNames())
+                    data.setParam(name, query.param(name));
+                db::FetchOptions options;
+                options.initialRows = 1000;
+                // Sent once: a failing SELECT opened again would repeat its locks and side effects.
+                frame->ShowOpened(data.open(options));
+            } else {
+                frame->SetSQL(QString());
+                if (frame == fraData)
+                    fraData->Close();
+                const db::ExecResult result = query.execute();
+                FElapsedMs += timer.elapsed();
+                timer.invalidate();
+                SetProcessTime();
+                if (!FQuiet) {
+                    TvlCheckList checks;
+                    if (LastLine < FLastTextLine)
+                        checks.append({QStringLiteral("以降の結果ダイアログを表示しない"), &FQuiet});
+                    MsgBoxWithChecks(QStringLiteral(" SQLを実行しました。\n(対象：") +
+                                         QString::number(result.affectedRows) + QStringLiteral(" レコード )"),
+                                     MB_ICONINFORMATION, checks);
+                }
+            }
+            if (timer.isValid()) {
+                FElapsedMs += timer.elapsed();
+                SetProcessTime();
+            }
+        }
+    } catch (const db::DatabaseError& e) {
+        if (timer.isValid())
+            FElapsedMs += timer.elapsed();
+        SetProcessTime();
+        Editor()->setFocus();
+        LocateSQLErrorToken(*Editor(), FirstLine, LastLine, e.message());
+        TvlCheckList checks;
+        if (LastLine < FLastTextLine)
+            checks.append({QStringLiteral("処理を続行する"), &FContinue});
+        MsgBoxWithChecks(e.message(), MB_ICONWARNING, checks);
+        stop = !FContinue;
+    }
+    if (isSelect)
+        FIsSelect = true;
+    ++FSQLCount;
+    return stop;
+}

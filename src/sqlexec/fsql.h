@@ -1,0 +1,122 @@
+#pragma once
+
+#include "sqlexec/fradata.h"
+#include "ui/vlforms.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class TfraMemo;
+class TvlMemo;
+class TvlStringGrid;
+namespace db {
+class Query;
+}
+
+/// The SQL window "SQL 実行": an editor on one connection whose text runs statement by
+/// statement into result pages, with a grid for the values of ":NAME" parameters. The window
+/// can move to another open connection through its combo and closes with its connection.
+///
+/// Statements are cut at lines holding only ";" or, in semicolon mode, at ";" outside quoted
+/// text and comments (DELIMITER lines honoured). Interface thread only.
+class TfrmSQL : public TvlForm, public IDataFrameOwner {
+    Q_OBJECT
+public:
+    /// AOwner: a connection window, or the main window (its current connection). The window
+    /// goes into the main window's frame and shows at once.
+    explicit TfrmSQL(QObject* AOwner);
+    ~TfrmSQL() override;
+
+    /// The run of the editor text (or its selection under the option UsePartial).
+    void actExecExecute();
+    /// Moves the window to the connection chosen in cmbDBName.
+    void cmbDBNameSelect();
+    void DBChange(QObject* Sender) override;
+
+    TvlMemo* Editor() const;
+    bool AllowSemikoron() const { return FAllowSemikoron; }
+
+    /// Called with the whole editor text before a run of a modified text; the statement
+    /// history sets it.
+    static std::function<void(TfrmSQL*, const QString&)> OnRecordHistory;
+
+    // IDataFrameOwner
+    db::Connection& DataConnection() override;
+    IConnectionWindow* ConnectionWindow() override { return OwnerForm(); }
+    bool IsSQLWindowOwner() const override { return true; }
+
+    /// Drops blank and REM lines at both ends; when either end is a SELECT, TABs become blanks.
+    static void TrimRemarkLines(QStringList& Lines);
+    /// Whether a statement keeps its final ";" when sent: CREATE of a routine or trigger.
+    static bool KeepsFinalSemicolon(const QString& Text);
+
+protected:
+    void FormClose(TCloseAction& Action) override;
+
+private:
+    void BuildControls();
+    void FillConnectionCombo();
+    void ShowResultArea(bool Visible);
+    void ShowBindGrid(bool Visible);
+    void LoadSemicolonMode();
+    void SaveSemicolonMode();
+    void FreeRunFrames();
+    void RunPlain(const QStringList& Lines);
+    void RunSemicolon(const QStringList& Lines);
+    /// One statement; true stops the run.
+    bool ExecuteStatement(QStringList Lines, int FirstLine, int LastLine);
+    /// Fills the grid with the run's names; false (after the status text) when the user must
+    /// enter values first. Otherwise binds every parameter of Query.
+    bool BindVariables(db::Query& Query);
+    int ParamRow(const QString& Name) const;
+    void DropUnusedParamRows();
+    void SetProcessTime();
+    void RecreateOwnFrame();
+
+    QToolBar* tolCmd = nullptr;
+    QToolBar* tolOption = nullptr;
+    QToolButton* btnExec = nullptr;
+    QToolButton* btnPrev = nullptr;
+    QToolButton* btnNext = nullptr;
+    QToolButton* btnLog = nullptr;
+    QToolButton* btnExit = nullptr;
+    QToolButton* btnOpen = nullptr;
+    QToolButton* btnExplan = nullptr;
+    QToolButton* btnHideResult = nullptr;
+    QToolButton* btnShowDesign = nullptr;
+    QWidget* pnlName = nullptr;
+    QComboBox* cmbDBName = nullptr;
+    QCheckBox* chkSemikoron = nullptr;
+    QSplitter* splResult = nullptr;
+    QSplitter* pnlSQL = nullptr;
+    TfraMemo* fraMemo = nullptr;
+    TvlStringGrid* grdParam = nullptr;
+    QTabWidget* pagData = nullptr;
+    QWidget* tabData = nullptr;
+    TfraData* fraData = nullptr;
+
+    std::vector<TfraData*> fraDatas;
+    int FSQLCount = 0;
+    bool FIsSelect = false;
+    int FTab = 0;
+    bool FAllowSemikoron = false;
+    int FLog = -1;
+
+    // Run state.
+    int FLastTextLine = 0;     // last non-blank line of the text being run
+    bool FContinue = false;    // "処理を続行する"
+    bool FQuiet = false;       // "以降の結果ダイアログを表示しない"
+    qint64 FElapsedMs = 0;
+    QStringList FRunNames;     // parameter names bound so far in this run
+    bool FRunBound = false;    // a statement of this run had parameters
+};

@@ -1,0 +1,362 @@
+#include "sqlexec/fsql.h"
+
+#include "connections/dbversion.h"
+#include "core/vlmsg.h"
+#include "core/vlregistry.h"
+#include "core/vlsub.h"
+#include "db/connection.h"
+#include "db/connectparams.h"
+#include "db/dataset.h"
+#include "platform/settingsstore.h"
+#include "sqlexec/fmemoframe.h"
+#include "ui/vlgrid.h"
+#include "ui/vlmemo.h"
+#include "support/control.h"
+#include "support/modalanswer.h"
+#include "support/optionguard.h"
+#include "support/sandbox.h"
+#include "support/server.h"
+#include "../ui/fakes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testsupport::Control;
+
+namespace {
+
+// A connection window on a real session of the sandbox.
+class LiveConnection : public FakeConnection {
+public:
+    LiveConnection(int Handle, const QString& Database) : FakeConnection(Handle, Database)
+    {
+        const testsupport::SandboxServer s = testsupport::sandbox();
+        db::ConnectParams p;
+        p.host = s.host;
+        p.port = unsigned(s.port);
+        p.socket = s.socket;
+        p.user = s.user;
+        p.password = s.password;
+        p.database = Database;
+        FConn.open(p);
+        FVer = ComparableDBVersion(FConn.serverVersion()).DBVer;
+    }
+    db::Connection& dbsMain() override { return FConn; }
+    void GetDatabase(QStringList& List) override { List = {LoginDatabase()}; }
+    int DBVer() const override { return FVer; }
+    QString Text() { return FConn.params().user + QStringLiteral(" @ ") + SID(); }
+
+private:
+    db::Connection FConn;
+    int FVer = 0;
+};
+
+// What one message dialog showed: its text and its check boxes, each with its state.
+struct Shown {
+    QString Text;
+    QStringList Checks;   // caption, then "=1" when it was ticked when the dialog opened
+};
+
+class SQLWindowTest : public testsupport::ScratchDatabaseTest {
+protected:
+    SQLWindowTest() : ScratchDatabaseTest("vlm_sql31") {}
+
+    void SetUp() override
+    {
+        ScratchDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_store = std::make_unique<platform::SettingsStore>(m_dir.path() + QStringLiteral("/settings.reg"));
+        m_savedRegistry = G_Registry;
+        G_Registry = new TvlRegistry(m_store.get());
+        m_guard = std::make_unique<testsupport::OptionGuard>();
+        ASSERT_EQ(Server().Exec(QStringLiteral("create table t (id int primary key, a int)")), QString());
+        ASSERT_EQ(Server().Exec(QStringLiteral("insert into t values (1, 10), (2, 20), (3, 30)")), QString());
+        m_main = std::make_unique<FakeMainWindow>();
+        m_conn = std::make_unique<LiveConnection>(7, m_database);
+        m_main->AddConnection(m_conn.get(), m_conn->Text());
+        m_main->show();
+        m_window = new TfrmSQL(m_conn.get());
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        if (m_window)
+            delete m_window.data();
+        m_main.reset();
+        m_conn.reset();
+        m_other.reset();
+        m_guard.reset();
+        if (m_store) {
+            delete G_Registry;
+            G_Registry = m_savedRegistry;
+        }
+        ScratchDatabaseTest::TearDown();
+    }
+
+    void SetSemicolonMode(bool On)
+    {
+        auto* box = Control<QCheckBox>(m_window, "chkSemikoron");
+        if (box->isChecked() != On)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        ASSERT_EQ(m_window->AllowSemikoron(), On);
+    }
+
+    // Types the text and presses 実行; every message dialog is answered with OK, ticking its
+    // boxes when Tick is set.
+    QList<Shown> Run(const QString& Text, bool Tick = false)
+    {
+        m_window->Editor()->setText(Text);
+        return Execute(Tick);
+    }
+    QList<Shown> Execute(bool Tick = false)
+    {
+        QList<Shown> shown;
+        testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+            Shown s;
+            s.Text = testsupport::MessageText(Dialog);
+            for (QCheckBox* box : Dialog->findChildren<QCheckBox*>()) {
+                s.Checks << box->text() + (box->isChecked() ? QStringLiteral("=1") : QString());
+                if (Tick && !box->isChecked())
+                    box->click();
+            }
+            shown << s;
+            testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+        });
+        QTest::mouseClick(Control<QToolButton>(m_window, "btnExec"), Qt::LeftButton);
+        QApplication::processEvents();
+        return shown;
+    }
+
+    QStringList PageTitles()
+    {
+        auto* pages = Control<QTabWidget>(m_window, "pagData");
+        QStringList out;
+        for (int i = 0; i < pages->count(); ++i)
+            out << pages->tabText(i);
+        return out;
+    }
+    // The first value of the frame on page Index.
+    QString FirstValue(int Index)
+    {
+        auto* pages = Control<QTabWidget>(m_window, "pagData");
+        TfraData* frame = pages->widget(Index)->findChild<TfraData*>();
+        if (!frame || !frame->Data() || frame->Data()->recordCount() == 0)
+            return QStringLiteral("<none>");
+        return frame->Data()->value(0, 0).toString();
+    }
+
+    TvlStringGrid* Grid() { return Control<TvlStringGrid>(m_window, "grdParam"); }
+    // Types Value into the value cell of Row as a user does.
+    void TypeValue(int Row, const QString& Value)
+    {
+        TvlStringGrid* grid = Grid();
+        grid->setFocus();
+        grid->FocusCell(1, Row);
+        QTest::keyClick(grid, Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        QTest::keyClicks(editor, Value);
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_EQ(grid->Cells(1, Row), Value);
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<platform::SettingsStore> m_store;
+    TvlRegistry* m_savedRegistry = nullptr;
+    std::unique_ptr<testsupport::OptionGuard> m_guard;
+    std::unique_ptr<FakeMainWindow> m_main;
+    std::unique_ptr<LiveConnection> m_conn;
+    std::unique_ptr<LiveConnection> m_other;
+    QPointer<TfrmSQL> m_window;
+};
+
+}  // namespace
+
+TEST_F(SQLWindowTest, Issue31_PlainModeSelectSeparatorUpdate)
+{
+    const QList<Shown> shown = Run(QStringLiteral("select a from t order by id\n;\nupdate t set a = a + 1 where id < 3"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Text, QStringLiteral(" SQLを実行しました。\n(対象：2 レコード )"));
+    EXPECT_TRUE(shown[0].Checks.isEmpty());
+    EXPECT_EQ(PageTitles(), QStringList{QStringLiteral("結果")});
+    EXPECT_EQ(FirstValue(0), QStringLiteral("10"));
+    EXPECT_TRUE(Control<QTabWidget>(m_window, "pagData")->isVisible());
+    EXPECT_EQ(Server().Value(QStringLiteral("select sum(a) from t")), QStringLiteral("62"));
+    EXPECT_EQ(m_main->Status.left(21), QStringLiteral("処理時間(HH:MM:SS.Ms)：00:"));
+}
+
+TEST_F(SQLWindowTest, Issue31_SemicolonModeSelectsOnOneLineGetPagesTheUpdateOnlyAFrame)
+{
+    SetSemicolonMode(true);
+    const QList<Shown> shown =
+        Run(QStringLiteral("select 'x;1' as v; update t set a = 0 where id = 1; select 2; select `a` from t where id = 3;"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Text, QStringLiteral(" SQLを実行しました。\n(対象：1 レコード )"));
+    EXPECT_EQ(PageTitles(), (QStringList{QStringLiteral("結果"), QStringLiteral("結果2"), QStringLiteral("結果3")}));
+    EXPECT_EQ(FirstValue(0), QStringLiteral("x;1"));
+    EXPECT_EQ(FirstValue(1), QStringLiteral("2"));
+    EXPECT_EQ(FirstValue(2), QStringLiteral("30"));
+    // The UPDATE ran after a SELECT: a frame of its own, on no page.
+    auto* updateFrame = m_window->findChild<TfraData*>(QStringLiteral("fraData1"));
+    ASSERT_NE(updateFrame, nullptr);
+    EXPECT_EQ(updateFrame->parentWidget(), m_window.data());
+
+    // The next run frees the earlier run's frames and pages.
+    Run(QStringLiteral("select 5;"));
+    EXPECT_EQ(PageTitles(), QStringList{QStringLiteral("結果")});
+    EXPECT_EQ(m_window->findChild<TfraData*>(QStringLiteral("fraData1")), nullptr);
+
+    // A text without ";" runs as one statement and leaves the mode on.
+    Run(QStringLiteral("select 'a'\nunion all select 'b'"));
+    EXPECT_EQ(FirstValue(0), QStringLiteral("a"));
+    EXPECT_TRUE(Control<QCheckBox>(m_window, "chkSemikoron")->isChecked());
+}
+
+TEST_F(SQLWindowTest, Issue31_ProcedureWithDelimiterThenCalled)
+{
+    SetSemicolonMode(true);
+    const QList<Shown> shown = Run(QStringLiteral(
+        "DELIMITER //\n"
+        "create procedure bump(in n int)\nbegin\n  update t set a = a + n; -- one; two\n  update t set a = a + 1;\nend//\n"
+        "DELIMITER ;\n"
+        "call bump(100);"));
+    ASSERT_EQ(shown.size(), 2) << shown.value(0).Text.toStdString();
+    EXPECT_EQ(Server().Value(QStringLiteral("select sum(a) from t")), QStringLiteral("363"));
+    // The create's box offers to keep quiet about the rest; the last statement's does not.
+    EXPECT_EQ(shown[0].Checks, QStringList{QStringLiteral("以降の結果ダイアログを表示しない")});
+    EXPECT_TRUE(shown[1].Checks.isEmpty());
+}
+
+TEST_F(SQLWindowTest, Issue31_ErrorInFirstOfThreeStopsOrContinues)
+{
+    const QString text = QStringLiteral("select * from no_such_t\n;\nselect 1\n;\nselect * from no_such_u\n;\nselect 3");
+    QList<Shown> shown = Run(text);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].Text.contains(QStringLiteral("no_such_t")));
+    EXPECT_EQ(shown[0].Checks, QStringList{QStringLiteral("処理を続行する")});
+    EXPECT_EQ(PageTitles(), QStringList{QStringLiteral("結果")});
+    EXPECT_EQ(FirstValue(0), QStringLiteral("<none>"));
+    // The failed statement's lines are selected, its separator line included.
+    EXPECT_EQ(m_window->Editor()->selectedText().trimmed(), QStringLiteral("select * from no_such_t\n;"));
+
+    // Ticked, the rest runs; the later error's box comes ticked. A failed SELECT keeps its
+    // (empty) page, so the results of the others follow on pages of their own.
+    shown = Execute(/*Tick=*/true);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].Text.contains(QStringLiteral("no_such_u")));
+    EXPECT_EQ(shown[1].Checks, QStringList{QStringLiteral("処理を続行する=1")});
+    EXPECT_EQ(PageTitles(), (QStringList{QStringLiteral("結果"), QStringLiteral("結果2"), QStringLiteral("結果3"),
+                                         QStringLiteral("結果4")}));
+    EXPECT_EQ(FirstValue(1), QStringLiteral("1"));
+    EXPECT_EQ(FirstValue(2), QStringLiteral("<none>"));
+    EXPECT_EQ(FirstValue(3), QStringLiteral("3"));
+}
+
+TEST_F(SQLWindowTest, Issue31_BindGridFlow)
+{
+    QList<Shown> shown = Run(QStringLiteral("select a from t where id = :A"));
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(m_main->Status, QStringLiteral("バインド変数値を入力して下さい。"));
+    ASSERT_TRUE(Grid()->isVisible());
+    EXPECT_EQ(Grid()->RowCount(), 2);
+    EXPECT_EQ(Grid()->Cells(0, 1), QStringLiteral("A"));
+    TypeValue(1, QStringLiteral("2"));
+    Execute();
+    EXPECT_EQ(FirstValue(0), QStringLiteral("20"));
+
+    // A renamed parameter starts empty and stops the run again.
+    m_window->Editor()->setText(QStringLiteral("select a from t where id = :B"));
+    m_main->Status.clear();
+    Execute();
+    EXPECT_EQ(m_main->Status, QStringLiteral("バインド変数値を入力して下さい。"));
+    EXPECT_EQ(Grid()->Cells(0, 1), QStringLiteral("B"));
+    EXPECT_EQ(Grid()->Cells(1, 1), QString());
+
+    // Two statements with different names: each stops once, then both bind in one run.
+    m_window->Editor()->setText(QStringLiteral("select a from t where id = :A\n;\nselect a + :B from t where id = 3"));
+    Execute();
+    TypeValue(1, QStringLiteral("1"));
+    Execute();
+    ASSERT_EQ(Grid()->RowCount(), 3);
+    EXPECT_EQ(Grid()->Cells(0, 2), QStringLiteral("B"));
+    EXPECT_EQ(Grid()->Cells(1, 1), QStringLiteral("1"));
+    TypeValue(2, QStringLiteral("5"));
+    m_main->Status.clear();
+    Execute();
+    EXPECT_EQ(PageTitles(), (QStringList{QStringLiteral("結果"), QStringLiteral("結果2")}));
+    EXPECT_EQ(FirstValue(0), QStringLiteral("10"));
+    EXPECT_EQ(FirstValue(1), QStringLiteral("35"));
+
+    // Without parameters the grid hides and keeps its rows.
+    Run(QStringLiteral("select 1"));
+    EXPECT_FALSE(Grid()->isVisible());
+    EXPECT_EQ(Grid()->RowCount(), 3);
+}
+
+TEST_F(SQLWindowTest, Issue31_FailingSelectReachesTheServerOnce)
+{
+    Server().Exec(QStringLiteral("set global log_output = 'TABLE'"));
+    const QString since = Server().Value(QStringLiteral("select now(6)"));
+    Server().Exec(QStringLiteral("set global general_log = 1"));
+    const QList<Shown> shown = Run(QStringLiteral("select no_such_col_31 from t"));
+    Server().Exec(QStringLiteral("set global general_log = 0"));
+    Server().Exec(QStringLiteral("set global log_output = 'FILE'"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(Server()
+                  .Value(QStringLiteral("select count(*) from mysql.general_log where event_time >= '%1' "
+                                        "and argument like concat('%%no_such', '_col_31%%')")
+                             .arg(since)),
+              QStringLiteral("1"));
+}
+
+TEST_F(SQLWindowTest, Issue31_ComboMovesTheWindowAndItsConnectionClosesIt)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("create table u (x int)")), QString());
+    testsupport::ScratchDatabase other("vlm_sql31o");
+    ASSERT_EQ(other.Error(), QString());
+    m_other = std::make_unique<LiveConnection>(8, other.Name());
+    m_main->AddConnection(m_other.get(), m_other->Text());
+    QEvent change(WM_DBCHANGE);
+    QCoreApplication::sendEvent(m_window, &change);
+    auto* combo = Control<QComboBox>(m_window, "cmbDBName");
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("SQL 実行 - ") + m_conn->Text());
+
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("SQL 実行 - ") + m_other->Text());
+    EXPECT_EQ(m_window->OwnerForm(), m_other.get());
+    EXPECT_EQ(m_main->Bar->tabText(m_main->Bar->count() - 1).left(5), m_other->Text().left(5));
+    EXPECT_EQ(Control<TfraMemo>(m_window, "fraMemo")->OwnerForm(), m_other.get());
+    // Statements now run on the other database.
+    Run(QStringLiteral("select database()"));
+    EXPECT_EQ(FirstValue(0), other.Name());
+
+    // The first connection going leaves the window.
+    m_main->RemoveConnectionItem(m_conn.get());
+    SendToAllForms(WM_DBCHANGE);
+    QApplication::processEvents();
+    ASSERT_FALSE(m_window.isNull());
+    // Its own going closes it.
+    m_main->RemoveConnectionItem(m_other.get());
+    SendToAllForms(WM_DBCHANGE);
+    for (int i = 0; i < 5 && m_window; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(m_window.isNull());
+    m_other.reset();
+}
