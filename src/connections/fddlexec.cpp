@@ -89,30 +89,13 @@ void TfrmDDLExec::BuildUi()
 
 void TfrmDDLExec::RestoreLayout()
 {
-    if (!G_Registry || !G_Registry->KeyExists(C_GUI_LOG) || !G_Registry->OpenKey(C_GUI_LOG, false)) {
+    if (!RestoreFormBounds(this, C_GUI_LOG))
         PlaceFormOnDesktop(this, -1, -1);
-        return;
-    }
-    TvlRegistry& reg = *G_Registry;
-    const int left = reg.GetInteger(QStringLiteral("Left"), x());
-    const int top = reg.GetInteger(QStringLiteral("Top"), y());
-    const int width = reg.GetInteger(QStringLiteral("Width"), this->width());
-    const int height = reg.GetInteger(QStringLiteral("Height"), this->height());
-    reg.CloseKey();
-    resize(width, height);
-    PlaceFormOnDesktop(this, top, left);
 }
 
 void TfrmDDLExec::SaveLayout()
 {
-    if (!G_Registry || !G_Registry->OpenKey(C_GUI_LOG, true))
-        return;
-    TvlRegistry& reg = *G_Registry;
-    reg.WriteInteger(QStringLiteral("Left"), x());
-    reg.WriteInteger(QStringLiteral("Top"), y());
-    reg.WriteInteger(QStringLiteral("Width"), width());
-    reg.WriteInteger(QStringLiteral("Height"), height());
-    reg.CloseKey();
+    SaveFormBounds(this, C_GUI_LOG);
 }
 
 void TfrmDDLExec::Log(const QStringList& Lines, bool HandleEvents, bool Force)

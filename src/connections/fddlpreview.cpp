@@ -63,30 +63,13 @@ void TfrmDDLPreview::BuildUi()
 void TfrmDDLPreview::RestoreLayout()
 {
     // Without the key the dialog keeps its design size, centred on the main window.
-    if (!G_Registry || !G_Registry->KeyExists(C_GUI_SQLPREVIEW) || !G_Registry->OpenKey(C_GUI_SQLPREVIEW, false)) {
+    if (!RestoreFormBounds(this, C_GUI_SQLPREVIEW))
         PlaceFormOnDesktop(this, -1, -1);
-        return;
-    }
-    TvlRegistry& reg = *G_Registry;
-    const int left = reg.GetInteger(QStringLiteral("Left"), x());
-    const int top = reg.GetInteger(QStringLiteral("Top"), y());
-    const int width = reg.GetInteger(QStringLiteral("Width"), this->width());
-    const int height = reg.GetInteger(QStringLiteral("Height"), this->height());
-    reg.CloseKey();
-    resize(width, height);
-    PlaceFormOnDesktop(this, top, left);
 }
 
 void TfrmDDLPreview::SaveLayout()
 {
-    if (!G_Registry || !G_Registry->OpenKey(C_GUI_SQLPREVIEW, true))
-        return;
-    TvlRegistry& reg = *G_Registry;
-    reg.WriteInteger(QStringLiteral("Left"), x());
-    reg.WriteInteger(QStringLiteral("Top"), y());
-    reg.WriteInteger(QStringLiteral("Width"), width());
-    reg.WriteInteger(QStringLiteral("Height"), height());
-    reg.CloseKey();
+    SaveFormBounds(this, C_GUI_SQLPREVIEW);
 }
 
 void TfrmDDLPreview::btnSaveClick()

@@ -3,6 +3,8 @@
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/vloption.h"
+#include "core/vlregistry.h"
+#include "core/vlsub.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -509,6 +511,33 @@ void PlaceFormOnDesktop(QWidget* Form, int Top, int Left)
     const QRect m = main->frameGeometry();
     frame->move(m.left() + int(m.width() / 2.0 - size.width() / 2.0),
                 m.top() + int(m.height() / 2.0 - size.height() / 2.0));
+}
+
+bool RestoreFormBounds(QWidget* Form, const QString& Key)
+{
+    if (!G_Registry || !G_Registry->OpenKey(Key, false))
+        return false;
+    TvlRegistry& reg = *G_Registry;
+    const int left = reg.GetInteger(QStringLiteral("Left"), Form->x());
+    const int top = reg.GetInteger(QStringLiteral("Top"), Form->y());
+    const int width = reg.GetInteger(QStringLiteral("Width"), Form->width());
+    const int height = reg.GetInteger(QStringLiteral("Height"), Form->height());
+    reg.CloseKey();
+    Form->resize(width, height);
+    PlaceFormOnDesktop(Form, top, left);
+    return true;
+}
+
+void SaveFormBounds(QWidget* Form, const QString& Key)
+{
+    if (!G_Registry || !G_Registry->OpenKey(Key, true))
+        return;
+    TvlRegistry& reg = *G_Registry;
+    reg.WriteInteger(QStringLiteral("Left"), Form->x());
+    reg.WriteInteger(QStringLiteral("Top"), Form->y());
+    reg.WriteInteger(QStringLiteral("Width"), Form->width());
+    reg.WriteInteger(QStringLiteral("Height"), Form->height());
+    reg.CloseKey();
 }
 
 void DoExitActiveControl()

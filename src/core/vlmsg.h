@@ -103,6 +103,13 @@ QPoint AverageCharWidth(const QFontMetrics& Metrics);
 /// (-1, -1) always centres.
 void PlaceFormOnDesktop(QWidget* Form, int Top, int Left);
 
+/// Sizes Form from Width and Height under Key of the settings store, then places it at Left and
+/// Top by PlaceFormOnDesktop. False, with Form untouched, when the key does not exist.
+bool RestoreFormBounds(QWidget* Form, const QString& Key);
+
+/// Writes Form's Left, Top, Width and Height under Key of the settings store.
+void SaveFormBounds(QWidget* Form, const QString& Key);
+
 /// Runs the focused control's exit handling, so that an in-place editor or a validating
 /// edit stores its value.
 void DoExitActiveControl();

@@ -764,48 +764,36 @@ void TfraData::Sort(int Field, const QString& SortText, bool Desc)
     Open();
 }
 
-void TfraData::btnFirstClick()
+void TfraData::Navigate(void (db::DataSet::*Move)())
 {
     if (!Active())
         return;
+    // A move by the buttons starts a new selection, as a plain click in the grid does.
     if (grdData1->isVisible())
         grdData1->SelectedRows()->Clear();
     if (grdData2->isVisible())
         grdData2->SelectedCols()->Clear();
-    FData->first();
+    (FData.get()->*Move)();
+}
+
+void TfraData::btnFirstClick()
+{
+    Navigate(&db::DataSet::first);
 }
 
 void TfraData::btnPrevClick()
 {
-    if (!Active())
-        return;
-    if (grdData1->isVisible())
-        grdData1->SelectedRows()->Clear();
-    if (grdData2->isVisible())
-        grdData2->SelectedCols()->Clear();
-    FData->prior();
+    Navigate(&db::DataSet::prior);
 }
 
 void TfraData::btnNextClick()
 {
-    if (!Active())
-        return;
-    if (grdData1->isVisible())
-        grdData1->SelectedRows()->Clear();
-    if (grdData2->isVisible())
-        grdData2->SelectedCols()->Clear();
-    FData->next();
+    Navigate(&db::DataSet::next);
 }
 
 void TfraData::btnLastClick()
 {
-    if (!Active())
-        return;
-    if (grdData1->isVisible())
-        grdData1->SelectedRows()->Clear();
-    if (grdData2->isVisible())
-        grdData2->SelectedCols()->Clear();
-    FData->last();
+    Navigate(&db::DataSet::last);
 }
 
 void TfraData::DrawCell(QPainter* Painter, const QRect& Cell, bool Transposed)

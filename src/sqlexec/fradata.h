@@ -160,6 +160,7 @@ public:
     void btnPrevClick();
     void btnNextClick();
     void btnLastClick();
+    void Navigate(void (db::DataSet::*Move)());
     /// The exports of every record of the result (fradata_exporthandlers.cpp).
     void btnCSVClick();
     void btnCopyClick();

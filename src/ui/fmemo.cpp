@@ -104,28 +104,12 @@ void TfrmMemo::FormActivate()
 
 void TfrmMemo::RestoreLayout()
 {
-    if (!G_Registry || !G_Registry->OpenKey(C_REG_ROOT + C_GUI_COMMENT, false))
-        return;
-    TvlRegistry& reg = *G_Registry;
-    const int left = reg.GetInteger(QStringLiteral("Left"), x());
-    const int top = reg.GetInteger(QStringLiteral("Top"), y());
-    const int width = reg.GetInteger(QStringLiteral("Width"), this->width());
-    const int height = reg.GetInteger(QStringLiteral("Height"), this->height());
-    reg.CloseKey();
-    resize(width, height);
-    PlaceFormOnDesktop(this, top, left);
+    RestoreFormBounds(this, C_REG_ROOT + C_GUI_COMMENT);
 }
 
 void TfrmMemo::SaveLayout()
 {
-    if (!G_Registry || !G_Registry->OpenKey(C_REG_ROOT + C_GUI_COMMENT, true))
-        return;
-    TvlRegistry& reg = *G_Registry;
-    reg.WriteInteger(QStringLiteral("Left"), x());
-    reg.WriteInteger(QStringLiteral("Top"), y());
-    reg.WriteInteger(QStringLiteral("Width"), width());
-    reg.WriteInteger(QStringLiteral("Height"), height());
-    reg.CloseKey();
+    SaveFormBounds(this, C_REG_ROOT + C_GUI_COMMENT);
 }
 
 int TfrmMemo::ShowWindow(QString& AComment, bool i_bReadOnly)
