@@ -293,6 +293,9 @@ TfraMemo::TfraMemo(QWidget* parent) : QWidget(parent)
     pnlPaletteOpen->setObjectName(QStringLiteral("pnlPaletteOpen"));
     static_cast<QToolButton*>(pnlPaletteOpen)->setText(QStringLiteral("<<"));
     pnlPaletteOpen->setFixedWidth(26);
+    // A tool button is fixed in height by default; beside the editor that fixed height would cap
+    // the whole row, and the frame's layout would hand the spare height to the header bar's cell.
+    pnlPaletteOpen->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     pnlPaletteOpen->hide();
     body->addWidget(pnlPaletteOpen);
 

@@ -23,9 +23,11 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -359,4 +361,42 @@ TEST_F(SQLWindowTest, Issue31_ComboMovesTheWindowAndItsConnectionClosesIt)
     }
     EXPECT_TRUE(m_window.isNull());
     m_other.reset();
+}
+
+// The editor frame's header bar keeps its own height and the editor takes the rest, whether the
+// frame's palette is open, closed by its button, or closed by a run that shows the bind grid.
+TEST_F(SQLWindowTest, EditorFillsTheFrameBelowItsHeaderBar)
+{
+    m_main->resize(1200, 800);
+    QWidget* frame = m_window->parentWidget() ? m_window->parentWidget() : m_window.data();
+    frame->resize(900, 650);
+    QApplication::processEvents();
+    auto* memo = Control<TfraMemo>(m_window, "fraMemo");
+    auto* header = Control<QToolBar>(memo, "tlbHeader");
+    auto* editor = Control<TvlMemo>(memo, "txtSQL");
+    const auto expectLaidOut = [&](const char* State) {
+        SCOPED_TRACE(State);
+        QApplication::processEvents();
+        ASSERT_GT(memo->height(), 200);
+        EXPECT_EQ(header->y(), 0);
+        EXPECT_LE(header->height(), header->sizeHint().height());
+        EXPECT_LE(editor->mapTo(memo, QPoint(0, 0)).y(), header->height() + 4);
+        EXPECT_GE(editor->height(), memo->height() - header->sizeHint().height() - 4);
+        EXPECT_GE(editor->mapTo(memo, QPoint(0, editor->height())).y(), memo->height() - 4);
+    };
+    expectLaidOut("as opened");
+    // The window opens with the palette closed; the user opens it and closes it again.
+    if (!memo->PaletteShown())
+        QTest::mouseClick(Control<QToolButton>(memo, "pnlPaletteOpen"), Qt::LeftButton);
+    ASSERT_TRUE(memo->PaletteShown());
+    expectLaidOut("palette open");
+    QTest::mouseClick(Control<QPushButton>(memo, "btnToolPaletteClose"), Qt::LeftButton);
+    ASSERT_FALSE(memo->PaletteShown());
+    expectLaidOut("palette closed by its button");
+    QTest::mouseClick(Control<QToolButton>(memo, "pnlPaletteOpen"), Qt::LeftButton);
+    ASSERT_TRUE(memo->PaletteShown());
+    Run(QStringLiteral("select a from t where id = :A"));
+    ASSERT_TRUE(Grid()->isVisible());
+    ASSERT_FALSE(memo->PaletteShown());
+    expectLaidOut("bind grid shown");
 }
