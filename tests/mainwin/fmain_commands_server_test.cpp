@@ -222,8 +222,10 @@ TEST_F(Issue29Commands, JumpToDefinitionOpensTheNamedObjectsWithTheirTables)
         ASSERT_TRUE(Enabled("actEditJumpDefine"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
         std::set<std::tuple<int, QString, QString, QString>> opened;
+        // Other databases on the server (samples, other tests) may hold an `orders` too.
         for (const TObjectWindowArgs& a : m_opened)
-            opened.insert({a.ObjectType, a.Database, a.ObjectName, a.TableName});
+            if (a.Database == m_database || a.Database == other)
+                opened.insert({a.ObjectType, a.Database, a.ObjectName, a.TableName});
         EXPECT_EQ(opened, c.opened);
         delete memo->parentWidget()->parentWidget();  // the sub-window
     }
