@@ -33,6 +33,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QTimer>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -141,6 +142,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 
 TfrmMain::~TfrmMain()
 {
+    // QWidget's own destructor moves the focus away; by then this is no longer a TfrmMain and the
+    // edit-rule slot must not run.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
     // A window destroyed without being closed still owns the connection manager it made.
     if (!FClosing) {
         delete G_ConectionMgr;
