@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora for MySQL"));
     VlSubInitialize();
     TfrmTable::Register();
-    G_OpenSQLWindow = [] { new TfrmSQL(dynamic_cast<QObject*>(MainWindow())); };
+    TfrmSQL::Register();
     int rc = 0;
     {
         TfrmMain window;

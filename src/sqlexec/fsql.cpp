@@ -86,6 +86,11 @@ QString StripFinalSemicolon(const QString& Text)
 
 }  // namespace
 
+void TfrmSQL::Register()
+{
+    G_OpenSQLWindow = [] { new TfrmSQL(dynamic_cast<QObject*>(MainWindow())); };
+}
+
 TfrmSQL::TfrmSQL(QObject* AOwner) : TvlForm(AOwner)
 {
     setObjectName(QStringLiteral("frmSQL"));

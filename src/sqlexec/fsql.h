@@ -35,6 +35,8 @@ public:
     /// AOwner: a connection window, or the main window (its current connection). The window
     /// goes into the main window's frame and shows at once.
     explicit TfrmSQL(QObject* AOwner);
+    /// Lets the main window's SQL command open this window on the current connection.
+    static void Register();
     ~TfrmSQL() override;
 
     /// The run of the editor text (or its selection under the option UsePartial).

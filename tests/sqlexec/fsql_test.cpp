@@ -400,3 +400,61 @@ TEST_F(SQLWindowTest, EditorFillsTheFrameBelowItsHeaderBar)
     ASSERT_FALSE(memo->PaletteShown());
     expectLaidOut("bind grid shown");
 }
+
+TEST_F(SQLWindowTest, Issue31_UsePartialRunsTheSelectionOnly)
+{
+    SetSemicolonMode(true);
+    const QString text = QStringLiteral("insert into t values (4, 40);\ninsert into t values (5, 50);");
+    struct Case { bool Partial; const char* Ids; };
+    for (const Case& c : {Case{true, "1,2,3,5"}, Case{false, "1,2,3,4,5"}}) {
+        SCOPED_TRACE(c.Partial);
+        ASSERT_EQ(Server().Exec(QStringLiteral("delete from t where id > 3")), QString());
+        G_Option.UsePartial = c.Partial;
+        m_window->Editor()->setText(text);
+        m_window->Editor()->setSelection(1, 0, 1, 29);
+        Execute();
+        EXPECT_EQ(Server().Value(QStringLiteral("select group_concat(id order by id) from t")), QLatin1String(c.Ids));
+    }
+}
+
+// Above the size limit a semicolon-mode run asks first; Cancel runs nothing, OK runs everything.
+TEST_F(SQLWindowTest, Issue31_LargeSemicolonTextAsksBeforeItRuns)
+{
+    SetSemicolonMode(true);
+    G_Option.QueryAnalysisAlertSizeKB = 1;
+    const QString text = QStringLiteral("-- ") + QString(1100, QLatin1Char('x'))
+                         + QStringLiteral("\ninsert into t values (6, 60);\ninsert into t values (7, 70);");
+    m_window->Editor()->setText(text);
+    QString seen;
+    testsupport::AnswerWith(QStringLiteral("Cancel"), &seen);
+    QTest::mouseClick(Control<QToolButton>(m_window, "btnExec"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(seen.startsWith(QStringLiteral("実行に時間がかかる可能性があります。よろしいですか？"))) << seen.toStdString();
+    EXPECT_EQ(Server().Value(QStringLiteral("select count(*) from t where id > 3")), QStringLiteral("0"));
+
+    const QList<Shown> shown = Execute();
+    ASSERT_GE(shown.size(), 1);
+    EXPECT_TRUE(shown[0].Text.startsWith(QStringLiteral("実行に時間がかかる可能性があります。")));
+    EXPECT_EQ(Server().Value(QStringLiteral("select count(*) from t where id > 3")), QStringLiteral("2"));
+
+    // Below the limit, and with the limit off, nobody is asked.
+    G_Option.QueryAnalysisAlertSizeKB = 0;
+    ASSERT_EQ(Server().Exec(QStringLiteral("delete from t where id > 3")), QString());
+    for (const Shown& s : Execute())
+        EXPECT_FALSE(s.Text.startsWith(QStringLiteral("実行に時間がかかる")));
+    EXPECT_EQ(Server().Value(QStringLiteral("select count(*) from t where id > 3")), QStringLiteral("2"));
+}
+
+// A CREATE goes to the server with its colons as written: a block label is no parameter.
+TEST_F(SQLWindowTest, Issue31_CreateTakesNoParameters)
+{
+    Run(QStringLiteral("create procedure p31() lbl:begin end"));
+    EXPECT_FALSE(Grid()->isVisible());
+    EXPECT_EQ(Server().Value(QStringLiteral("select count(*) from information_schema.routines "
+                                            "where routine_schema = database() and routine_name = 'p31'")),
+              QStringLiteral("1"));
+    // The same colon in another statement is a parameter.
+    Run(QStringLiteral("select 1 from dual where :lbl is null"));
+    EXPECT_TRUE(Grid()->isVisible());
+    EXPECT_EQ(Grid()->Cells(0, 1), QStringLiteral("LBL"));
+}

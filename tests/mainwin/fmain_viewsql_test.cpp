@@ -1,0 +1,81 @@
+#include "connections/fobjectfixture.h"
+
+#include "core/imainwindow.h"
+#include "mainwin/fmain.h"
+#include "sqlexec/fsql.h"
+#include "support/control.h"
+#include "support/modalanswer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+using testsupport::Control;
+
+namespace {
+
+// The main window as the program builds it: the SQL window's command hooked before it exists.
+class Issue31ViewSQL : public ObjectWindowTest {
+protected:
+    void SetUp() override
+    {
+        TfrmSQL::Register();
+        ObjectWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ObjectWindowTest::TearDown();
+        G_OpenSQLWindow = nullptr;
+    }
+
+    QList<TfrmSQL*> SQLWindows() const { return m_main->findChildren<TfrmSQL*>(); }
+};
+
+// Ctrl+S on the main window opens an SQL window on the connection picked in the combo.
+TEST_F(Issue31ViewSQL, CtrlSOpensTheSQLWindowOnTheCurrentConnection)
+{
+    auto* action = Control<QAction>(m_main.get(), "actViewSQL");
+    EXPECT_FALSE(action->isEnabled());
+    testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
+    m_main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    QTest::qWait(300);
+
+    TfrmObject* first = OpenWindow();
+    TfrmObject* second = OpenWindow();
+    auto* combo = Control<QComboBox>(m_main.get(), "cmbDBName");
+    ASSERT_EQ(combo->count(), 2);
+    combo->setCurrentIndex(0);
+    QApplication::processEvents();
+    ASSERT_TRUE(action->isEnabled());
+    ASSERT_TRUE(SQLWindows().isEmpty());
+
+    m_main->activateWindow();
+    QApplication::setActiveWindow(m_main.get());
+    QTest::keyClick(m_main.get(), Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(SQLWindows().size(), 1);
+    TfrmSQL* sql = SQLWindows().first();
+    EXPECT_EQ(sql->OwnerForm(), static_cast<IConnectionWindow*>(m_main->CurrentForm()));
+    IConnectionWindow* owner = sql->OwnerForm();
+    EXPECT_TRUE(owner == static_cast<IConnectionWindow*>(first) || owner == static_cast<IConnectionWindow*>(second));
+
+    // The other connection gets a window of its own.
+    combo->setCurrentIndex(combo->currentIndex() == 0 ? 1 : 0);
+    QApplication::processEvents();
+    ASSERT_NE(static_cast<IConnectionWindow*>(m_main->CurrentForm()), owner);
+    m_main->activateWindow();
+    QApplication::setActiveWindow(m_main.get());
+    QTest::keyClick(m_main.get(), Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(SQLWindows().size(), 2);
+    QList<IConnectionWindow*> owners;
+    for (TfrmSQL* w : SQLWindows())
+        owners << w->OwnerForm();
+    EXPECT_TRUE(owners.contains(static_cast<IConnectionWindow*>(first)) && owners.contains(static_cast<IConnectionWindow*>(second)));
+}
+
+}  // namespace
