@@ -24,7 +24,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -410,4 +412,77 @@ TEST_F(Issue33Edit, ViewerClearsToNullAndRoundTripsFourByteText)
         EXPECT_EQ(Control<TvlMemo>(dialog, "txtData")->text(), text);
         testsupport::ClickButton(dialog, QStringLiteral("btnCancel"));
     });
+}
+
+// One megabyte out through "内容をファイルに保存" and another in through "ファイルの内容をセット",
+// both through the viewer's own file dialogs: the file and the stored value equal byte for byte.
+TEST_F(Issue33Edit, ViewerSavesAndLoadsAMegabyteThroughItsFileDialogs)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE m (id INT PRIMARY KEY, v MEDIUMBLOB)")), QString());
+    QByteArray first(1 << 20, '\0'), second(1 << 20, '\0');
+    for (QByteArray* b : {&first, &second})
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(b->data()), b->size() / 4);
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO m VALUES (1, 0x%1), (2, NULL)").arg(QString::fromLatin1(first.toHex()))),
+              QString());
+    const QString saved = m_temp.path() + QStringLiteral("/saved");
+    const QString source = m_temp.path() + QStringLiteral("/source.bin");
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(second), second.size());
+    }
+    auto frame = OpenFrame(QStringLiteral("select id, v from m order by id"));
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+
+    // The viewer's button is clicked from outside the answer, since the file dialog runs a loop
+    // of its own; every later dialog is answered by the same watcher.
+    QStringList messages;
+    QString pick;
+    const char* button = nullptr;
+    QPointer<QWidget> lob;
+    testsupport::DialogAnswers answers([&](QWidget* w) {
+        if (auto* files = qobject_cast<QFileDialog*>(w)) {
+            if (files->acceptMode() == QFileDialog::AcceptSave)
+                files->selectNameFilter(files->nameFilters().value(1));  // JPEG: its suffix is added
+            files->selectFile(pick);
+            static_cast<QDialog*>(files)->accept();
+        } else if (w->objectName() == QStringLiteral("frmLob")) {
+            lob = w;
+            Control<QTabWidget>(w, "pagData")->setCurrentWidget(Control<QWidget>(w, "tabOther"));
+            auto* b = Control<QPushButton>(w, button);
+            QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
+        } else if (testsupport::MessageText(w).startsWith(QStringLiteral("5000バイト以上"))) {
+            testsupport::ClickButton(w, QStringLiteral("No"));  // no hex dump of a megabyte
+        } else {
+            messages << testsupport::MessageText(w);
+            testsupport::ClickButton(w, QStringLiteral("OK"));
+            // After the save the viewer stays open: close it as the user would.
+            if (lob && messages.last() == QStringLiteral("ファイルに出力しました。")) {
+                QWidget* open = lob;
+                QTimer::singleShot(0, open, [open] { testsupport::ClickButton(open, QStringLiteral("btnCancel")); });
+            }
+        }
+    });
+    pick = saved;
+    button = "btnSaveToFile";
+    frame->Data()->setRecNo(0);
+    DoubleClickCell(grid, 0, 1);
+    QTest::qWait(100);
+    ASSERT_EQ(messages, QStringList{QStringLiteral("ファイルに出力しました。")});
+    {
+        QFile f(saved + QStringLiteral(".jpg"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == first);
+    }
+
+    pick = source;
+    button = "btnLoadFromFile";
+    frame->Data()->setRecNo(1);
+    DoubleClickCell(grid, 1, 1);
+    QTest::qWait(100);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1], QStringLiteral("ファイルからデータを読込みました。"));
+    QTest::keyClick(grid, Qt::Key_Up);  // leaves the row: posted
+    EXPECT_EQ(Scalar(QStringLiteral("select md5(v) from m where id = 2")),
+              QString::fromLatin1(QCryptographicHash::hash(second, QCryptographicHash::Md5).toHex()));
 }
