@@ -418,7 +418,7 @@ TEST_F(Issue33Edit, ViewerClearsToNullAndRoundTripsFourByteText)
 // both through the viewer's own file dialogs: the file and the stored value equal byte for byte.
 TEST_F(Issue33Edit, ViewerSavesAndLoadsAMegabyteThroughItsFileDialogs)
 {
-    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE m (id INT PRIMARY KEY, v MEDIUMBLOB)")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE m (id INT PRIMARY KEY, v LONGBLOB)")), QString());
     QByteArray first(1 << 20, '\0'), second(1 << 20, '\0');
     for (QByteArray* b : {&first, &second})
         QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(b->data()), b->size() / 4);
@@ -485,4 +485,17 @@ TEST_F(Issue33Edit, ViewerSavesAndLoadsAMegabyteThroughItsFileDialogs)
     QTest::keyClick(grid, Qt::Key_Up);  // leaves the row: posted
     EXPECT_EQ(Scalar(QStringLiteral("select md5(v) from m where id = 2")),
               QString::fromLatin1(QCryptographicHash::hash(second, QCryptographicHash::Md5).toHex()));
+
+    // What was loaded, read again from the server and saved back, is the file it came from.
+    frame->Prepare();
+    ASSERT_TRUE(frame->Open());
+    pick = m_temp.path() + QStringLiteral("/back.txt");
+    button = "btnSaveToFile";
+    frame->Data()->setRecNo(1);
+    DoubleClickCell(grid, 1, 1);
+    QTest::qWait(100);
+    ASSERT_EQ(messages.size(), 3);
+    QFile back(pick);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(back.readAll() == second);
 }
