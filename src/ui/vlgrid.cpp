@@ -86,6 +86,16 @@ public:
     }
 
 protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (FGrid->OnCellBackground) {
+            const QBrush brush = FGrid->OnCellBackground(index.column() + FGrid->FixedCols(), index.row() + FGrid->FixedRows());
+            if (brush.style() != Qt::NoBrush)
+                option->backgroundBrush = brush;
+        }
+    }
+
     bool eventFilter(QObject* object, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress) {

@@ -7,6 +7,8 @@
 #include <QTableWidget>
 #include <QVariant>
 
+#include <QBrush>
+
 #include <functional>
 #include <vector>
 
@@ -180,6 +182,8 @@ public:
     std::function<void(TvlStringGrid* Sender, int ACol, int ARow, const QString& Value)> OnSetEditText;
     /// Raised with the current cell when the grid receives the focus; the answer is not used.
     std::function<void(TvlStringGrid* Sender, int ACol, int ARow, bool& CanSelect)> OnSelectCell;
+    /// Asked while a cell is painted; a brush other than Qt::NoBrush fills the cell's background.
+    std::function<QBrush(int ACol, int ARow)> OnCellBackground;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -225,6 +225,10 @@ void TfraStorage::BuildUi()
         connect(grid, &QTableWidget::currentCellChanged, this,
                 [this, grid](int row, int col) { ApplyReadOnly(grid, row + grid->FixedRows(), col + grid->FixedCols()); });
         grid->OnSetEditText = [this](TvlStringGrid* g, int c, int r, const QString& v) { GridSetEditText(g, c, r, v); };
+        // A new table has no statistics yet: the columns that only show them are greyed.
+        grid->OnCellBackground = [this, grid](int c, int r) {
+            return r >= grid->FixedRows() && FOwner->IsNew() && IsReadOnlyColumn(grid, c) ? palette().button() : QBrush();
+        };
         grid->OnShowEditor = [this, sub](TvlStringGrid*, int c, int, TvlInplaceEditor* editor) {
             const bool nameCol = c == 0 || (sub && c == 1);
             if (!nameCol || FOwner->UseUpperName() || !editor)
@@ -475,13 +479,18 @@ void TfraStorage::cmbTblEngineChange()
     MarkModified();
 }
 
+bool TfraStorage::IsReadOnlyColumn(TvlStringGrid* Grid, int Col) const
+{
+    if (Col >= colFirstStat && Col <= colLastStat)
+        return true;
+    return Grid == grdPartition && Col == colBound && IsHashKeyKind(SelectedStorageType());
+}
+
 void TfraStorage::ApplyReadOnly(TvlStringGrid* Grid, int Row, int Col)
 {
     if (Row < 1 || Col < 0)
         return;
-    bool readOnly = Col >= colFirstStat && Col <= colLastStat;
-    if (Grid == grdPartition && Col == colBound && IsHashKeyKind(SelectedStorageType()))
-        readOnly = true;
+    const bool readOnly = IsReadOnlyColumn(Grid, Col);
     if (readOnly == !Grid->Editing())
         return;
     Grid->SetEditing(!readOnly);

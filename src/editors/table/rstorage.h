@@ -60,6 +60,8 @@ private:
     void cmbStorageTypeChange(QObject* Sender);
     void cmbTblEngineChange();
     void ClearPartitions();
+    /// Statistics columns, and the bound of a hash or key partition, are never typed into.
+    bool IsReadOnlyColumn(TvlStringGrid* Grid, int Col) const;
     void ApplyReadOnly(TvlStringGrid* Grid, int Row, int Col);
     void GridSetEditText(TvlStringGrid* Grid, int ACol, int ARow, const QString& Value);
     void btnPartInsClick(TvlStringGrid* Grid);

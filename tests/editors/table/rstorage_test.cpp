@@ -358,3 +358,37 @@ TEST_F(Issue39Storage, TypingANameFillsMaxvalueForRangeAndNotForList)
     EXPECT_TRUE(m_owner->Modified());
     EXPECT_FALSE(frame->btnField->isEnabled());
 }
+
+// While the table is new its statistics columns (and a hash partition's bound) are painted in the
+// button colour; an existing table's are not.
+TEST_F(Issue39Storage, NewTableGreysTheColumnsNobodyTypesInto)
+{
+    Admin(QStringLiteral("create table ") + Quoted(m_database) + QStringLiteral(".gr (id int) partition by range(id)"
+                         " (partition p0 values less than (10), partition p1 values less than maxvalue)"));
+    const auto cellColour = [](TvlStringGrid* g, int col) {
+        const QRect r = g->visualRect(g->model()->index(0, col - g->FixedCols()));
+        return g->viewport()->grab().toImage().pixelColor(r.topLeft() + QPoint(3, 3));
+    };
+    struct Case { const char* name; bool isNew; const char* kind; QList<int> grey, plain; };
+    const Case cases[] = {
+        {"new, range", true, "レンジパーティション", {2, 6}, {0, 1}},
+        {"new, hash", true, "ハッシュパーティション", {1, 2, 6}, {0}},
+        {"existing, range", false, nullptr, {}, {0, 1, 2, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfraStorage* frame = Load(c.isNew ? QStringLiteral("fresh") : QStringLiteral("gr"), c.isNew);
+        m_owner->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_owner.get()));
+        if (c.kind)
+            frame->cmbStorageType->setCurrentText(QString::fromUtf8(c.kind));
+        TvlStringGrid* g = frame->grdPartition;
+        g->SetCells(0, 1, QStringLiteral("p0"));
+        QApplication::processEvents();
+        const QColor button = frame->palette().button().color();
+        for (int col : c.grey)
+            EXPECT_EQ(cellColour(g, col), button) << col;
+        for (int col : c.plain)
+            EXPECT_NE(cellColour(g, col), button) << col;
+    }
+}
