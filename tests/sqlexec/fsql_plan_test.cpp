@@ -8,6 +8,7 @@
 #include "db/connection.h"
 #include "db/connectparams.h"
 #include "db/dataset.h"
+#include "db/query.h"
 #include "platform/settingsstore.h"
 #include "sqlexec/fradata_export.h"
 #include "ui/vlgrid.h"
@@ -228,6 +229,30 @@ TEST_F(Issue35Plan, PlanModeShowsTheTreeOfAJoinOnThePlanPage)
     EXPECT_TRUE(dump.contains(QRegularExpression(QStringLiteral("\\n    table \\(ALL scan\\) \\| [co] \\|  \\|  \\[red\\]\\n"))))
         << dump.toStdString();
     EXPECT_TRUE(m_main->Status.startsWith(QStringLiteral("処理時間(HH:MM:SS.Ms)：00:")));
+}
+
+TEST_F(Issue35Plan, SetSQLDropsOneFinalSemicolonAndKeepsCreateFreeOfParameters)
+{
+    const struct {
+        const char* in;
+        const char* sql;
+        bool params;
+    } cases[] = {
+        {"  select * from t where id = :ID;\n", "select * from t where id = :ID\r\n", true},
+        {"select 1 ; ;", "select 1 ; \r\n", true},
+        {"cReAtE procedure p() begin select :x; end;", "cReAtE procedure p() begin select :x; end\r\n", false},
+        {"select a\r\nfrom t", "select a\r\nfrom t\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        Frame()->SetSQL(QString::fromUtf8(c.in));
+        EXPECT_EQ(Frame()->SQL(), QString::fromUtf8(c.sql));
+        ASSERT_NE(Frame()->DataQuery(), nullptr);
+        EXPECT_EQ(Frame()->DataQuery()->paramCreation(), c.params);
+    }
+    EXPECT_EQ(Frame()->DataQuery()->paramCount(), 0);
+    Frame()->SetSQL(QStringLiteral("select :A, :b, :a"));
+    EXPECT_EQ(Frame()->DataQuery()->paramNames(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 }
 
 TEST_F(Issue35Plan, OnlyTheFirstStatementIsExplainedInEitherMode)
