@@ -157,8 +157,8 @@ void TfrmSQL::BuildControls()
     btnExplan = addButton(tolOption, "btnExplan", QStringLiteral("実行計画"), true);
     btnHideResult = addButton(tolOption, "btnHideResult", QStringLiteral("結果を隠す"), false);
     btnShowDesign = addButton(tolOption, "btnShowDesign", QStringLiteral("ビルダー"), true);
-    // History, files, plan mode and the builder come with their own windows and frames.
-    for (QToolButton* b : {btnPrev, btnNext, btnLog, btnOpen, btnExplan, btnShowDesign})
+    // History, files and the builder come with their own windows and frames.
+    for (QToolButton* b : {btnPrev, btnNext, btnLog, btnOpen, btnShowDesign})
         b->setEnabled(false);
 
     pnlName = new QWidget(bars);
@@ -219,6 +219,7 @@ void TfrmSQL::BuildControls()
     pagData->addTab(tabData, QStringLiteral("結果"));
     splResult->setStretchFactor(0, 1);
     splResult->setStretchFactor(1, 1);
+    BuildPlanPage();
     layout->addWidget(splResult, 1);
 
     auto* actExec = new QAction(QStringLiteral("実行"), this);
@@ -238,6 +239,7 @@ void TfrmSQL::BuildControls()
     connect(Editor(), &QsciScintilla::textChanged, this, update);
     update();
     connect(btnExit, &QToolButton::clicked, this, [this] { FrameWidget()->close(); });
+    connect(btnExplan, &QToolButton::clicked, this, [this] { btnExplanClick(); });
     connect(btnHideResult, &QToolButton::clicked, this, [this] { ShowResultArea(false); });
     connect(chkSemikoron, &QCheckBox::toggled, this, [this](bool On) { FAllowSemikoron = On; });
     connect(cmbDBName, &QComboBox::activated, this, [this] { cmbDBNameSelect(); });
@@ -344,11 +346,17 @@ void TfrmSQL::SaveSemicolonMode()
 
 void TfrmSQL::ShowResultArea(bool Visible)
 {
-    pagData->setVisible(Visible);
+    // One result page at a time: the plan in plan mode, the data pages otherwise.
+    const bool plan = btnExplan->isChecked();
+    pagData->setVisible(Visible && !plan);
+    pagExplan->setVisible(Visible && plan);
     if (Visible) {
+        const int shown = plan ? 2 : 1;
         const QList<int> sizes = splResult->sizes();
-        if (sizes.value(1) <= 30)
-            splResult->setSizes({splResult->height() / 2, splResult->height() / 2});
+        if (sizes.value(shown) <= 30) {
+            const int half = splResult->height() / 2;
+            splResult->setSizes({half, plan ? 0 : half, plan ? half : 0});
+        }
     }
 }
 
@@ -457,6 +465,11 @@ void TfrmSQL::actExecExecute()
     FRunNames.clear();
     FRunBound = false;
     fraDatas.clear();
+    if (explain) {
+        RunPlan(lines, semicolon);
+        memo->SetSelectMode(memo->DefaultSelectMode);
+        return;
+    }
     if (semicolon)
         RunSemicolon(lines);
     else

@@ -16,6 +16,7 @@ class QSplitter;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class TfraExplan;
 class TfraMemo;
 class TvlMemo;
 class TvlStringGrid;
@@ -84,6 +85,10 @@ private:
     void DropUnusedParamRows();
     void SetProcessTime();
     void RecreateOwnFrame();
+    // Plan mode (fsql_plan.cpp).
+    void BuildPlanPage();
+    void btnExplanClick();
+    void RunPlan(const QStringList& Lines, bool Semicolon);
 
     QToolBar* tolCmd = nullptr;
     QToolBar* tolOption = nullptr;
@@ -106,6 +111,9 @@ private:
     QTabWidget* pagData = nullptr;
     QWidget* tabData = nullptr;
     TfraData* fraData = nullptr;
+    QTabWidget* pagExplan = nullptr;
+    QWidget* tabExplan = nullptr;
+    TfraExplan* fraExplan = nullptr;
 
     std::vector<TfraData*> fraDatas;
     int FSQLCount = 0;
