@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora for MySQL"));
     VlSubInitialize();
     TfrmTable::Register();
-    G_OpenSQLWindow = [] { new TfrmSQL(dynamic_cast<QObject*>(MainWindow())); };
+    G_OpenSQLWindow = [] { TfrmSQL::Open(dynamic_cast<QObject*>(MainWindow())); };
     int rc = 0;
     {
         TfrmMain window;
