@@ -136,6 +136,7 @@ void TfrmSQLLog::BuildControls()
     findLayout->setContentsMargins(4, 0, 0, 0);
     txtFind = new TvlStrEdit(pnlFind);
     txtFind->setObjectName(QStringLiteral("txtFind"));
+    txtFind->SetWantReturns(false);  // Enter finds instead of moving on
     findLayout->addWidget(txtFind);
     btnFind = addButton(tolOption, "btnFind", QString(), QStringLiteral("検索"), 24);
     barLayout->addWidget(tolCmd);
@@ -239,8 +240,7 @@ QString TfrmSQLLog::Answer() const
 void TfrmSQLLog::pagSQLListChange()
 {
     QWidget* page = pagSQLList->currentWidget();
-    if (lstSQL->parentWidget() != page) {
-        lstSQL->setParent(page);
+    if (page->layout()->indexOf(lstSQL) < 0) {
         page->layout()->addWidget(lstSQL);
         lstSQL->show();
     }
@@ -428,7 +428,8 @@ bool TfrmSQLLog::eventFilter(QObject* Watched, QEvent* e)
 {
     if (Watched == lstSQL && e->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(e);
-        if (QApplication::focusWidget() != lstSQL)  // keys of a caption being edited stay there
+        // Keys of a caption being edited stay with its editor.
+        if (QWidget* f = QApplication::focusWidget(); f && f != lstSQL && lstSQL->isAncestorOf(f))
             return false;
         switch (key->key()) {
         case Qt::Key_F2:

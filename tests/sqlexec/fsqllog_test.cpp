@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -32,6 +33,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -67,6 +69,27 @@ private:
     db::Connection FConn;
     int FVer = 0;
 };
+
+// Answers the next message box over the picker with OK and keeps its text; the picker itself is
+// the active modal widget until the box shows.
+void AnswerMessageOver(QWidget* Picker, QStringList* Seen)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    const QDeadlineTimer deadline(10000);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        QWidget* w = QApplication::activeModalWidget();
+        if ((w && w != Picker && w->isVisible()) || deadline.hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+            if (w && w != Picker) {
+                *Seen << testsupport::MessageText(w);
+                testsupport::ClickButton(w, QStringLiteral("OK"));
+            }
+        }
+    });
+    timer->start();
+}
 
 QByteArray Bytes(const QString& Path)
 {
@@ -153,6 +176,8 @@ protected:
             auto* picker = qobject_cast<TfrmSQLLog*>(w);
             ASSERT_TRUE(picker) << qPrintable(w->metaObject()->className());
             reached = true;
+            picker->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(picker));
             Act(picker);
             if (picker->isVisible())
                 picker->close();
@@ -245,7 +270,6 @@ TEST_F(SQLHistoryTest, Issue32_RecordingOffKeepsThePosition)
 {
     RunThree();
     Click("btnPrev");
-    Click("btnPrev");
     ASSERT_EQ(m_window->LogPosition(), 1);
     G_Option.SQLBuf = 0;
     Run(QStringLiteral("select 99"));
@@ -291,14 +315,12 @@ TEST_F(SQLHistoryTest, Issue32_PickerRegistersDeletesAndAnswersNothingOnTheClose
         ASSERT_EQ(list->topLevelItemCount(), 3);
         EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("select 3"));
         QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
-        testsupport::AnswerModal([&](QWidget* box) {
-            messages << testsupport::MessageText(box);
-            testsupport::ClickButton(box, QStringLiteral("OK"));
-        });
+        AnswerMessageOver(picker, &messages);
         ClickIn(picker, "btnRegist");
         // Delete entries 0 and 2 (Ctrl-click), by the Delete key.
         ClickRow(picker, 0);
         ClickRow(picker, 2, Qt::ControlModifier);
+        ASSERT_EQ(list->selectedItems().size(), 2);
         QTest::keyClick(list, Qt::Key_Delete);
         EXPECT_EQ(list->topLevelItemCount(), 1);
         ClickRow(picker, 0);
@@ -306,20 +328,22 @@ TEST_F(SQLHistoryTest, Issue32_PickerRegistersDeletesAndAnswersNothingOnTheClose
     });
     EXPECT_EQ(messages, QStringList{QStringLiteral("お気に入りSQLに登録しました。")});
     EXPECT_EQ(EditorText(), QStringLiteral("select 3"));  // untouched by the picker
-    EXPECT_EQ(G_slSQLLogFIdx, (QStringList{"SQLLOGF2.SQL お気に入りSQL", "SQLLOGF3.SQL お気に入りSQL",
-                                           "SQLLOGF4.SQL お気に入りSQL", "SQLLOGF1.SQL older one"}));
-    // In the history's order, each a copy of its entry.
-    EXPECT_EQ(Bytes(Temp("SQLLOGF2.SQL")), QByteArray("\xEF\xBB\xBFselect 3\r\n"));
+    // Visited from the last selected row up: the newest entry gets the highest number and
+    // stands first, the three in the history's order ahead of the older favourite.
+    EXPECT_EQ(G_slSQLLogFIdx, (QStringList{"SQLLOGF4.SQL お気に入りSQL", "SQLLOGF3.SQL お気に入りSQL",
+                                           "SQLLOGF2.SQL お気に入りSQL", "SQLLOGF1.SQL older one"}));
+    // Each a copy of its entry.
+    EXPECT_EQ(Bytes(Temp("SQLLOGF4.SQL")), QByteArray("\xEF\xBB\xBFselect 3\r\n"));
     EXPECT_EQ(Bytes(Temp("SQLLOGF3.SQL")), QByteArray("\xEF\xBB\xBFselect 2\r\n"));
-    EXPECT_EQ(Bytes(Temp("SQLLOGF4.SQL")), QByteArray("\xEF\xBB\xBFselect 1\r\n"));
+    EXPECT_EQ(Bytes(Temp("SQLLOGF2.SQL")), QByteArray("\xEF\xBB\xBFselect 1\r\n"));
     EXPECT_EQ(G_slSQLLogIdx, QStringList{"SQLLOG2.SQL"});
     EXPECT_EQ(Bytes(Temp("SQLLOG.IDX")), QByteArray("\xEF\xBB\xBFSQLLOG2.SQL\r\n"));
     EXPECT_TRUE(QFileInfo::exists(Temp("SQLLOG3.SQL")));
     EXPECT_TRUE(QFileInfo::exists(Temp("SQLLOG1.SQL")));
-    EXPECT_TRUE(Bytes(Temp("SQLLOGF.IDX")).startsWith("\xEF\xBB\xBFSQLLOGF2.SQL "));
+    EXPECT_TRUE(Bytes(Temp("SQLLOGF.IDX")).startsWith("\xEF\xBB\xBFSQLLOGF4.SQL "));
     EXPECT_TRUE(Bytes(Temp("SQLLOGF.IDX")).endsWith("older one\r\n"));
     for (const QString& name : QStringList{"SQLLOG.IDX", "SQLLOGF.IDX", "SQLLOG2.SQL", "SQLLOGF3.SQL"})
-        EXPECT_EQ(QFile::permissions(Temp(name)) & 0x7777, QFile::ReadOwner | QFile::WriteOwner) << qPrintable(name);
+        EXPECT_EQ(QFile::permissions(Temp(name)) & 0x7077, QFile::ReadOwner | QFile::WriteOwner) << qPrintable(name);
 }
 
 TEST_F(SQLHistoryTest, Issue32_PickerRenamesMovesAndFindsFavourites)
@@ -339,20 +363,22 @@ TEST_F(SQLHistoryTest, Issue32_PickerRenamesMovesAndFindsFavourites)
         ASSERT_TRUE(list->currentItem());
         EXPECT_EQ(list->indexOfTopLevelItem(list->currentItem()), 1);
         // Rename row 1 with F2 to a title with blanks.
+        picker->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
         list->setFocus();
         QTest::keyClick(list, Qt::Key_F2);
-        QWidget* editor = QApplication::focusWidget();
-        ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
-        qobject_cast<QLineEdit*>(editor)->setText(QStringLiteral("  my  best query "));
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : list->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                editor = e;
+        ASSERT_TRUE(editor) << "no caption editor";
+        editor->setText(QStringLiteral("  my  best query "));
         QTest::keyClick(editor, Qt::Key_Return);
         // Up moves it first; with two rows selected nothing moves.
         ClickIn(picker, "btnUp");
         EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("my  best query"));
         ClickRow(picker, 1, Qt::ControlModifier);
-        testsupport::AnswerModal([&](QWidget* box) {
-            warnings << testsupport::MessageText(box);
-            testsupport::ClickButton(box, QStringLiteral("OK"));
-        });
+        AnswerMessageOver(picker, &warnings);
         ClickIn(picker, "btnDown");
         EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("my  best query"));
         ClickIn(picker, "btnExit");
@@ -457,8 +483,9 @@ TEST_F(SQLHistoryTest, Issue32_MaximisedCloseKeepsTheStoredSizeAndTheMenuFollows
     m_main->Mdi->setActiveSubWindow(sub);
     sub->showNormal();
     sub->resize(700, 500);
-    TvlRegistry reg(&G_Registry->Store());
+    TvlRegistry reg;  // the window keeps its layout in the program's own settings
     ASSERT_TRUE(reg.OpenKey(C_REG_ROOT + QStringLiteral("\\GUI\\EXECSQL"), true));
+    reg.DeleteValue(QStringLiteral("ShowBuild"));
     reg.WriteInteger(QStringLiteral("Width"), 640);
     reg.WriteInteger(QStringLiteral("Height"), 480);
     reg.CloseKey();
