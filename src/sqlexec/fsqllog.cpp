@@ -461,7 +461,7 @@ void TfrmSQLLog::showEvent(QShowEvent* e)
     if (!FShown) {
         FShown = true;
         for (QToolButton* b : {btnSelect, btnRegist, btnDel, btnExit})
-            b->setFixedWidth(78);
+            b->setMinimumWidth(78);  // at least: the captions beside their images need more
     }
     SizeColumns();
 }
