@@ -7,6 +7,7 @@
 #include "core/imagelist.h"
 #include "core/settingsmigration.h"
 #include "core/shortcut.h"
+#include "core/sqllog.h"
 #include "core/vlconst.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
@@ -116,6 +117,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 
     G_ConectionMgr = new TvlConectionMgr();
     LoadOptions(TOptionSecrets::WhenNeeded);
+    LoadSQLLogLists();
     AddMissingEditActions(this);
     ApplyShortCuts(this);
     ResolveJumpKey();

@@ -35,8 +35,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-std::function<void(TfrmSQL*, const QString&)> TfrmSQL::OnRecordHistory;
-
 namespace {
 
 const QString C_ExecSQLKey = C_REG_ROOT + QStringLiteral("\\EXECSQL");
@@ -88,7 +86,7 @@ QString StripFinalSemicolon(const QString& Text)
 
 void TfrmSQL::Register()
 {
-    G_OpenSQLWindow = [] { new TfrmSQL(dynamic_cast<QObject*>(MainWindow())); };
+    G_OpenSQLWindow = [] { TfrmSQL::Open(dynamic_cast<QObject*>(MainWindow())); };
 }
 
 TfrmSQL::TfrmSQL(QObject* AOwner) : TvlForm(AOwner)
@@ -100,6 +98,8 @@ TfrmSQL::TfrmSQL(QObject* AOwner) : TvlForm(AOwner)
         if (QMdiSubWindow* sub = MainWindow()->AddWindow(this)) {
             sub->setAttribute(Qt::WA_DeleteOnClose);
             sub->resize(900, 650);
+            connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                    [this](Qt::WindowStates, Qt::WindowStates Now) { MergeMenu(Now.testFlag(Qt::WindowActive)); });
         }
     }
     CreateTaskButton();
@@ -157,9 +157,8 @@ void TfrmSQL::BuildControls()
     btnExplan = addButton(tolOption, "btnExplan", QStringLiteral("実行計画"), true);
     btnHideResult = addButton(tolOption, "btnHideResult", QStringLiteral("結果を隠す"), false);
     btnShowDesign = addButton(tolOption, "btnShowDesign", QStringLiteral("ビルダー"), true);
-    // History, files and the builder come with their own windows and frames.
-    for (QToolButton* b : {btnPrev, btnNext, btnLog, btnOpen, btnShowDesign})
-        b->setEnabled(false);
+    // The builder comes with its own frame.
+    btnShowDesign->setEnabled(false);
 
     pnlName = new QWidget(bars);
     pnlName->setObjectName(QStringLiteral("pnlName"));
@@ -238,12 +237,11 @@ void TfrmSQL::BuildControls()
     };
     connect(Editor(), &QsciScintilla::textChanged, this, update);
     update();
-    connect(btnExit, &QToolButton::clicked, this, [this] { FrameWidget()->close(); });
     connect(btnExplan, &QToolButton::clicked, this, [this] { btnExplanClick(); });
-    connect(btnHideResult, &QToolButton::clicked, this, [this] { ShowResultArea(false); });
     connect(chkSemikoron, &QCheckBox::toggled, this, [this](bool On) { FAllowSemikoron = On; });
     connect(cmbDBName, &QComboBox::activated, this, [this] { cmbDBNameSelect(); });
     ComboBoxDBNameDrawItem(cmbDBName);
+    BuildCommands();
 }
 
 void TfrmSQL::FillConnectionCombo()
@@ -446,11 +444,8 @@ void TfrmSQL::actExecExecute()
         }
     }
 
-    if (memo->isModified()) {
-        if (OnRecordHistory)
-            OnRecordHistory(this, memo->text());
-        FLog = 0;
-    }
+    if (memo->isModified() && !RecordHistory())
+        return;
     memo->setModified(false);
 
     FreeRunFrames();

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
@@ -49,9 +50,22 @@ public:
     TvlMemo* Editor() const;
     bool AllowSemikoron() const { return FAllowSemikoron; }
 
-    /// Called with the whole editor text before a run of a modified text; the statement
-    /// history sets it.
-    static std::function<void(TfrmSQL*, const QString&)> OnRecordHistory;
+    /// Writes both history indexes (the folder made when missing) and opens the window; on a
+    /// write error the user gets the system's reason and no window opens (nullptr).
+    static TfrmSQL* Open(QObject* AOwner);
+
+    // History, files and layout (fsql_files.cpp).
+    void actPrevExecute();
+    void actNextExecute();
+    void actLogExecute();
+    void actOpenExecute();
+    void actSaveExecute();
+    void actHideResultExecute();
+    /// What a drop of these files does: the editor becomes their texts in name order.
+    void DropFiles(const QStringList& FileNames);
+    int LogPosition() const { return FLog; }
+    void RestoreWindowSize() override;
+    void SaveWindowSize() override;
 
     // IDataFrameOwner
     db::Connection& DataConnection() override;
@@ -64,6 +78,7 @@ public:
     static bool KeepsFinalSemicolon(const QString& Text);
 
 protected:
+    void FormCloseQuery(bool& CanClose) override;
     void FormClose(TCloseAction& Action) override;
 
 private:
@@ -89,6 +104,15 @@ private:
     void BuildPlanPage();
     void btnExplanClick();
     void RunPlan(const QStringList& Lines, bool Semicolon);
+    // fsql_files.cpp
+    void BuildCommands();
+    void MergeMenu(bool Active);
+    /// Records a modified text before a run; false (after the message) stops the run.
+    bool RecordHistory();
+    void ShowLogEntry(const QString& FileName);
+    void SetEditorText(const QString& Text);
+    /// Reads a file in the option encoding; throws EFileError.
+    static QString ReadTextFile(const QString& FileName);
 
     QToolBar* tolCmd = nullptr;
     QToolBar* tolOption = nullptr;
@@ -121,6 +145,9 @@ private:
     int FTab = 0;
     bool FAllowSemikoron = false;
     int FLog = -1;
+    bool FNoByteOrderMark = false;  // after a script save, history files go without one too
+    QMenu* mnuSQL = nullptr;
+    QToolButton* btnSave = nullptr;
 
     // Run state.
     int FLastTextLine = 0;     // last non-blank line of the text being run
