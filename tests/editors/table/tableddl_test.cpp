@@ -346,6 +346,29 @@ TEST_F(TableDdlTest, Issue37_KeyAddedByAlterLeavesNoStaleKeyInLaterCreate)
     EXPECT_EQ(ShowCreate(QStringLiteral("copy")), ShowCreate(QStringLiteral("intended")));
 }
 
+TEST_F(TableDdlTest, Issue37_KeyOfACancelledAlterIsForgottenOnReload)
+{
+    Admin(QStringLiteral("use ") + Quoted(m_database));
+    Admin(QStringLiteral("create table t (a int primary key, b int not null)"));
+    TfrmTable* t = Open(QStringLiteral("t"));
+    ASSERT_NE(t, nullptr);
+    Grid(t)->SetEditText(K, 2, QStringLiteral("1"));
+    G_Option.ShowDDL = true;
+    {
+        DialogAnswers cancel(QStringList{QStringLiteral("btnCancel")});
+        Control<QAction>(t, "actCompile")->trigger();
+    }
+    {
+        DialogAnswers yes(QStringList{QStringLiteral("Yes")});
+        t->Reload(nullptr);
+    }
+    // The key is the server's again, in the CREATE text as in the grid.
+    QStringList lines;
+    t->BuildCreateScript(lines);
+    EXPECT_TRUE(lines.contains(QStringLiteral("    constraint primary key (a)"))) << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("(a, b)"))) << lines.join(u'\n').toStdString();
+}
+
 TEST_F(TableDdlTest, Issue37_RecreationRunsNothingAndUnchangedSaysSo)
 {
     Admin(QStringLiteral("use ") + Quoted(m_database));
