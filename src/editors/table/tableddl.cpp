@@ -422,10 +422,13 @@ void TfrmTable::BuildAlterScript(QStringList& Lines)
     }
 
     if (fraStorage && pagObject->currentWidget() == tabStorage) {
+        // The frame writes no option lines when storage text is switched off: no bare ALTER then.
         QStringList storage;
         fraStorage->GetSourceAlterN(storage);
-        out << QStringLiteral("alter table ") + D << storage;
-        end(out);
+        if (!storage.isEmpty()) {
+            out << QStringLiteral("alter table ") + D << storage;
+            end(out);
+        }
     }
     Lines << out;
 }

@@ -522,3 +522,23 @@ TEST_F(TableDdlTest, Issue37_PrintToPdfAndSaveToFile)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TableDdlTest, Issue37_StorageTabAlterHasNoBareStatementWithoutStorageText)
+{
+    Admin(QStringLiteral("create table %1.t (a int)").arg(Quoted(m_database)));
+    TfrmTable* t = Open(QStringLiteral("t"));
+    ASSERT_NE(t, nullptr);
+    auto* pages = Control<QTabWidget>(t, "pagObject");
+    pages->setCurrentWidget(Control<QWidget>(t, "tabStorage"));
+    ASSERT_EQ(pages->currentWidget()->objectName(), QStringLiteral("tabStorage"));
+    EXPECT_FALSE(t->NeedsCreateScript());
+    EXPECT_EQ(Alter(t), QString());
+    G_Option.ShowStorageSource = true;
+    const QString alter = Alter(t);
+    EXPECT_TRUE(alter.startsWith(QStringLiteral("alter table ") + QuoteIdentifierIfNeeded(m_database) + QStringLiteral(".t\nengine = InnoDB")))
+        << alter.toStdString();
+}
+
+}  // namespace
