@@ -14,12 +14,14 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "editors/table/rstorage.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/findnext.h"
 #include "ui/fmemo.h"
 #include "ui/vlctrls.h"
 #include "ui/vlgrid.h"
 #include "ui/vllistview.h"
+#include "ui/vlmemo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -340,11 +342,15 @@ void TfrmTable::BuildForm()
     fraMemo = new TfraMemo(tabSource);
     fraMemo->setObjectName(QStringLiteral("fraMemo"));
     src->addWidget(fraMemo);
+    connect(fraMemo->Editor(), &QsciScintilla::textChanged, this, &TfrmTable::OnChange);
     // The data, storage, privilege and cross-reference tabs get their frames with their own work.
     tabData = new QWidget;
     tabData->setObjectName(QStringLiteral("tabData"));
     tabStorage = new QWidget;
     tabStorage->setObjectName(QStringLiteral("tabStorage"));
+    fraStorage = new TfraStorage(this, tabStorage);
+    fraStorage->setObjectName(QStringLiteral("fraStorage"));
+    (new QVBoxLayout(tabStorage))->addWidget(fraStorage);
     tabGrant = new QWidget;
     tabGrant->setObjectName(QStringLiteral("tabGrant"));
     tabCross = new QWidget;
@@ -453,6 +459,14 @@ void TfrmTable::BuildActions()
     mnuObject->addAction(actDataGenerate);
     mnuObject->addSeparator();
     mnuObject->addAction(actPrint);
+    popOutput = new QMenu(this);
+    popOutput->setObjectName(QStringLiteral("popOutput"));
+    popOutput->addAction(actPrint);
+    popOutput->addAction(actSave);
+    actOutput->setMenu(popOutput);
+    connect(actCompile, &QAction::triggered, this, [this] { Compile(actCompile); });
+    connect(actPrint, &QAction::triggered, this, &TfrmTable::actPrintExecute);
+    connect(actSave, &QAction::triggered, this, &TfrmTable::actSaveExecute);
 
     connect(actRefresh, &QAction::triggered, this, [this] { Reload(actRefresh); });
     connect(actExit, &QAction::triggered, this, [this] {
@@ -465,16 +479,17 @@ void TfrmTable::BuildActions()
 
 void TfrmTable::UpdateActions()
 {
-    // The compile, the generators and the server commands come with their own work; until then
-    // their commands stay disabled rather than doing nothing.
+    // Delete, data generation and the HeatWave link come with their own work; until then their
+    // commands stay disabled rather than doing nothing.
     if (!actCompile)
         return;
-    actCompile->setEnabled(false);
+    const bool plain = !Modified() && !IsNew();
+    actCompile->setEnabled(Modified() || pagObject->currentWidget() == tabSource);
     actDelete->setEnabled(false);
     actDataGenerate->setEnabled(false);
-    actOutput->setEnabled(false);
-    actPrint->setEnabled(false);
-    actSave->setEnabled(false);
+    actOutput->setEnabled(plain);
+    actPrint->setEnabled(plain);
+    actSave->setEnabled(plain);
     actLink->setEnabled(false);
     actRefresh->setEnabled(true);
     actExit->setEnabled(true);
@@ -540,6 +555,8 @@ void TfrmTable::LoadDefinition()
         }
     } done{this};
     grdColumn->setColumnHidden(colVisible, verEx < 80023);
+    PKCol.clear();
+    fraStorage->Init(Schema(), TableName(), IsNew());
     if (!IsNew()) {
         const std::vector<QStringList> table = ReadRows(FQueries.Table, Params());
         if (table.empty()) {
@@ -548,6 +565,7 @@ void TfrmTable::LoadDefinition()
             throw EAbort();
         }
         txtComment->setText(table[0].value(0));
+        fraStorage->ShowDefine();
         if (owner->IsTiDB())
             FTiDBPKClustered = table[0].value(1).toLower() == QLatin1String("clustered");
 
@@ -597,7 +615,10 @@ void TfrmTable::LoadDefinition()
         grdColumn->OnSetEditText = onEdit;
     }
     txtComment->Save();
+    fraStorage->Save();
     grdColumn->Save();
+    if (pagObject->currentWidget() == tabSource || SourceMode == smText)
+        FillSource();
 }
 
 void TfrmTable::LoadDependents()

@@ -19,6 +19,7 @@ class QToolBar;
 class QToolButton;
 class TfraMemo;
 class TfrmObject;
+class TfraStorage;
 class TvlComboBox;
 class TvlStrEdit;
 class TvlStringGrid;
@@ -72,6 +73,24 @@ public:
     QMenu* ObjectMenu() const { return mnuObject; }
     void UpdateActions();
 
+    // The DDL of the grid, tree, comment and storage tab (tableddl.cpp) and the compile that
+    // runs it (ftable_compile.cpp).
+    void BuildCreateScript(QStringList& Lines);
+    void BuildAlterScript(QStringList& Lines);
+    /// Whether the edits can only be applied by re-creating the table.
+    bool NeedsCreateScript() const;
+    void BuildDropScript(QStringList& Lines);
+    /// The print dialog's page procedure: the CREATE text under the title schema.table.
+    void PrintDefinition();
+    void Compile(QObject* Sender) override;
+    /// Throws EAbort after its message when a row is incomplete.
+    void ValidateColumns();
+    /// Set by the copy and script paths: CREATE writes this schema and name, and the primary
+    /// key only with CopyIndex.
+    QString CopyDatabase;
+    QString CopyTable;
+    bool CopyIndex = false;
+
 protected:
     void FormCloseQuery(bool& CanClose) override;
     void showEvent(QShowEvent* e) override;
@@ -107,6 +126,14 @@ private:
     void SizeNameColumn();
     void FormResize();
     void MergeMenu(bool Active);
+    int VersionEx() const;
+    QStringList RowCells(int Row) const;
+    QString SavedCell(int Col, int Row) const;
+    int Ordinal(int Row) const;
+    void CompileBody();
+    void actPrintExecute();
+    void actSaveExecute();
+    void FillSource();
 
     QTabWidget* pagObject = nullptr;
     QWidget* tabDefine = nullptr;
@@ -135,6 +162,8 @@ private:
     QWidget* pnlConst = nullptr;
     TvlTreeView* lstConst = nullptr;
     TfraMemo* fraMemo = nullptr;
+    TfraStorage* fraStorage = nullptr;
+    QMenu* popOutput = nullptr;
     QMenu* mnuObject = nullptr;
 
     QAction* actCompile = nullptr;
@@ -150,6 +179,9 @@ private:
     QAction* actLink = nullptr;
 
     TTableQueries FQueries;
+    /// The key list "(a, b)" the last new-table CREATE or key-adding ALTER wrote; empty after
+    /// every load, so a later CREATE takes the key from the tree.
+    QString PKCol;
     QStringList FPrimary;
     QStringList FDataType;
     QStringList FCollation;

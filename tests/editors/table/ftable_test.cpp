@@ -230,9 +230,11 @@ TEST_F(TableWindowTest, Issue36_ExistingTableNamePanelLockedAndMissingTableRefus
     TfrmTable* form = Open(QStringLiteral("t"));
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(testsupport::Control<QWidget>(form, "pnlName")->isEnabled());
-    // Disabled until the compile, generators and server commands exist.
-    for (const char* name : {"actCompile", "actDelete", "actOutput", "actPrint", "actSave", "actDataGenerate"})
+    // Nothing to compile yet; delete and data generation are disabled until they exist.
+    for (const char* name : {"actCompile", "actDelete", "actDataGenerate"})
         EXPECT_FALSE(testsupport::Control<QAction>(form, name)->isEnabled()) << name;
+    for (const char* name : {"actOutput", "actPrint", "actSave"})
+        EXPECT_TRUE(testsupport::Control<QAction>(form, name)->isEnabled()) << name;
 
     QString seen;
     testsupport::AnswerWith(QStringLiteral("OK"), &seen);

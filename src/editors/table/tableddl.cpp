@@ -1,0 +1,480 @@
+#include "editors/table/tableddl.h"
+
+#include "core/vlstrutil.h"
+#include "connections/fobject.h"
+#include "core/vlconst.h"
+#include "core/vlmsg.h"
+#include "editors/table/ftable.h"
+#include "editors/table/rstorage.h"
+#include "ui/fprint.h"
+#include "ui/vlctrls.h"
+#include "ui/vlgrid.h"
+#include "ui/vllistview.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+enum { cKey, cName, cType, cLength, cNotNull, cDefault, cGenerated, cCollation, cVisible, cComment };
+
+const QStringList& StringTypes()
+{
+    static const QStringList list = {"char", "nchar", "varchar", "nvarchar", "binary", "varbinary",
+                                     "blob", "tinyblob", "mediumblob", "longblob", "text", "tinytext",
+                                     "mediumtext", "longtext", "enum", "set", "json"};
+    return list;
+}
+
+const QStringList& DateTypes()
+{
+    static const QStringList list = {"date", "datetime", "timestamp", "time", "year"};
+    return list;
+}
+
+bool Empty(const QString& S)
+{
+    return S.trimmed().isEmpty();
+}
+
+// A default that is SQL text rather than a value: it must reach the server unquoted.
+bool IsSqlDefault(const QString& D)
+{
+    const QString t = D.trimmed();
+    return t.contains(QStringLiteral("()")) || (t.startsWith(u'(') && t.endsWith(u')'))
+           || t.compare(QStringLiteral("current_timestamp"), Qt::CaseInsensitive) == 0
+           || t.startsWith(u'\'') || t.contains(QStringLiteral(" on update "), Qt::CaseInsensitive);
+}
+
+QString TypeWithoutAttributes(const QString& Type)
+{
+    QString t = Type;
+    t.remove(QStringLiteral(" unsigned"));
+    t.remove(QStringLiteral(" zerofill"));
+    return t;
+}
+
+QString LengthText(const QString& Length)
+{
+    if (Empty(Length))
+        return QString();
+    const QString t = Length.trimmed();
+    if (t.startsWith(u'(') && t.endsWith(u')'))
+        return Length;
+    return QLatin1Char('(') + Length + QLatin1Char(')');
+}
+
+QString Attributes(const QString& Type)
+{
+    const QString lower = Type.toLower();
+    QString out;
+    if (lower.contains(QStringLiteral("unsigned")))
+        out += QStringLiteral(" unsigned");
+    if (lower.contains(QStringLiteral("zerofill")))
+        out += QStringLiteral(" zerofill");
+    return out;
+}
+
+QString Invisible(const QStringList& Cells, int DBVerEx)
+{
+    return Cells.value(cVisible) != QLatin1String("1") && DBVerEx >= 80023 ? QStringLiteral(" invisible") : QString();
+}
+
+}  // namespace
+
+bool IsAutoIncrementCell(const QString& Default)
+{
+    return Default.compare(QStringLiteral("auto_increment"), Qt::CaseInsensitive) == 0;
+}
+
+QString DefaultClause(const QString& Type, const QString& Default)
+{
+    if (Empty(Default) || IsAutoIncrementCell(Default))
+        return QString();
+    if (IsSqlDefault(Default))
+        return QStringLiteral(" default ") + Default;
+    if (IsInStringArray(Type, StringTypes()) || IsInStringArray(Type, DateTypes()))
+        return QStringLiteral(" default ") + QuoteString(Default);
+    return QStringLiteral(" default ") + Default;
+}
+
+QString ColumnDefinition(const QStringList& Cells, int DBVerEx, TColumnClause Clause, bool KeepAutoIncrement)
+{
+    const QString type = Cells.value(cType);
+    const QString def = Cells.value(cDefault);
+    QString out = TypeWithoutAttributes(type) + LengthText(Cells.value(cLength)) + Attributes(type);
+    const bool generated = Clause != TColumnClause::Change && !Empty(Cells.value(cGenerated));
+    if (!generated) {
+        if (Cells.value(cNotNull) == QLatin1String("1"))
+            out += QStringLiteral(" not null");
+        out += DefaultClause(type, def);
+        out += Invisible(Cells, DBVerEx);
+        const bool autoInc = Clause == TColumnClause::Create || Clause == TColumnClause::Add
+                             || (Clause == TColumnClause::Modify && KeepAutoIncrement);
+        if (autoInc && IsAutoIncrementCell(def))
+            out += QStringLiteral(" auto_increment");
+        if (!Empty(Cells.value(cCollation)))
+            out += QStringLiteral(" collate ") + Cells.value(cCollation);
+    } else {
+        if (!Empty(Cells.value(cCollation)))
+            out += QStringLiteral(" collate ") + Cells.value(cCollation);
+        out += QStringLiteral(" generated always as (") + def
+               + (Cells.value(cGenerated) == QLatin1String("virtual") ? QStringLiteral(") virtual")
+                                                                      : QStringLiteral(") stored"));
+        if (Cells.value(cNotNull) == QLatin1String("1"))
+            out += QStringLiteral(" not null");
+        out += Invisible(Cells, DBVerEx);
+    }
+    if (!Empty(Cells.value(cComment)))
+        out += QStringLiteral(" comment ") + QuoteString(Cells.value(cComment));
+    return out;
+}
+
+QString CreateColumnHead(const QString& QuotedName)
+{
+    QString line = QStringLiteral("    ") + QuotedName;
+    const int pad = 31 - DisplayWidth(QuotedName);
+    if (pad > 0)
+        line += QString(pad, u' ');
+    if (!line.endsWith(u' '))
+        line += u' ';
+    return line;
+}
+
+bool NeedsAutoQuote(const QStringList& Cells)
+{
+    const QString def = Cells.value(cDefault);
+    if (def.isEmpty() || def.startsWith(u'\'') || !Empty(Cells.value(cGenerated)) || IsAutoIncrementCell(def))
+        return false;
+    bool number = false;
+    def.trimmed().toDouble(&number);
+    return !number && !IsSqlDefault(def);
+}
+
+QStringList JoinCreateBody(const QStringList& Lines)
+{
+    QStringList out = Lines;
+    for (qsizetype i = 0; i + 1 < out.size(); ++i)
+        out[i] += u',';
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The table window's generators.
+
+
+namespace {
+
+// The list is built whole and only then handed over, so an error leaves the caller's list as
+// it was; the wait cursor is restored in every case.
+class TBuildGuard {
+public:
+    TBuildGuard() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~TBuildGuard() { QApplication::restoreOverrideCursor(); }
+    TBuildGuard(const TBuildGuard&) = delete;
+    TBuildGuard& operator=(const TBuildGuard&) = delete;
+};
+
+// Every node in tree order with its level (0 for the roots).
+std::vector<std::pair<TvlTreeNode*, int>> TreeNodes(QTreeWidget* Tree)
+{
+    std::vector<std::pair<TvlTreeNode*, int>> out;
+    for (int i = 0; i < Tree->topLevelItemCount(); ++i) {
+        auto* root = static_cast<TvlTreeNode*>(Tree->topLevelItem(i));
+        out.emplace_back(root, 0);
+        for (int j = 0; j < root->childCount(); ++j)
+            out.emplace_back(static_cast<TvlTreeNode*>(root->child(j)), 1);
+    }
+    return out;
+}
+
+bool IsConstraintNode(const std::pair<TvlTreeNode*, int>& N)
+{
+    return N.second == 1 && N.first->Data().toInt() == otConstraint;
+}
+
+const QString C_PrimaryKey = QStringLiteral("PRIMARY KEY");
+
+}  // namespace
+
+int TfrmTable::VersionEx() const
+{
+    return Owner() ? Owner()->DBVerEx() : 0;
+}
+
+QStringList TfrmTable::RowCells(int Row) const
+{
+    QStringList cells;
+    for (int c = 0; c < colCount; ++c)
+        cells << grdColumn->Cells(c, Row);
+    return cells;
+}
+
+QString TfrmTable::SavedCell(int Col, int Row) const
+{
+    return Row >= 0 && Row < grdColumn->SaveRowCount() ? grdColumn->SaveRows(Row).value(Col) : QString();
+}
+
+int TfrmTable::Ordinal(int Row) const
+{
+    return grdColumn->Objects(colName, Row).toInt();
+}
+
+void TfrmTable::BuildCreateScript(QStringList& Lines)
+{
+    TBuildGuard guard;
+    const bool copy = !CopyDatabase.isEmpty() && !CopyTable.isEmpty();
+    const QString schema = copy ? CopyDatabase : Schema();
+    const QString table = copy ? CopyTable : TableName();
+    const QString T = SchemaPrefix(schema) + QuoteIdentifierIfNeeded(table);
+    const int verEx = VersionEx();
+    const int rows = grdColumn->RowCount();
+    const auto keyChecked = [this](int r) { return grdColumn->Cells(colKey, r) == QLatin1String("1"); };
+
+    QStringList out{QStringLiteral("create table ") + T, QStringLiteral("(")};
+    QStringList body;
+    for (int r = 1; r < rows; ++r) {
+        if (grdColumn->IsNull(colName, r))
+            continue;
+        body << CreateColumnHead(QuoteIdentifierIfNeeded(grdColumn->Cells(colName, r)))
+                    + ColumnDefinition(RowCells(r), verEx, TColumnClause::Create);
+    }
+
+    const auto nodes = TreeNodes(lstConst);
+    if (!copy || CopyIndex) {
+        for (const auto& node : nodes) {
+            if (IsNew()) {
+                QStringList keys;
+                for (int r = 1; r <= rows - 2; ++r)
+                    if (keyChecked(r))
+                        keys << QuoteIdentifierIfNeeded(grdColumn->Cells(colName, r));
+                PKCol = keys.isEmpty() ? QString() : QLatin1Char('(') + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
+            } else if (node.first->SubItems().isEmpty()) {
+                continue;
+            }
+            if (IsConstraintNode(node) && node.first->SubItems().value(0) == C_PrimaryKey && PKCol.isEmpty())
+                break;
+            if (!PKCol.isEmpty()) {
+                body << QStringLiteral("    primary key ") + PKCol;
+                break;
+            }
+        }
+    }
+
+    for (const auto& node : nodes) {
+        if (!IsConstraintNode(node))
+            continue;
+        const QStringList sub = node.first->SubItems();
+        if (copy && (!CopyIndex || sub.value(0) != C_PrimaryKey))
+            break;
+        if (sub.value(0) == C_PrimaryKey) {
+            if (!PKCol.isEmpty())
+                continue;
+            QString list = sub.value(1);
+            list.remove(u'(').remove(u')').remove(u'`');
+            const QStringList parts = list.split(QRegularExpression(QStringLiteral("[, ]")), Qt::SkipEmptyParts);
+            bool kept = false;
+            for (int r = 1; r <= rows - 2 && !kept; ++r)
+                kept = keyChecked(r) && parts.contains(grdColumn->Cells(colName, r));
+            if (kept)
+                body << QStringLiteral("    constraint primary key ") + sub.value(1);
+            continue;
+        }
+        QString line = QStringLiteral("    constraint ") + QuoteIdentifierIfNeeded(node.first->text(0)) + u' '
+                       + sub.value(0).toLower() + u' ' + QString(sub.value(1)).replace(QStringLiteral("\\'"), QStringLiteral("'"));
+        if (sub.value(0) == QLatin1String("CHECK") && sub.value(2) == QLatin1String("DISABLED"))
+            line += QStringLiteral(" not enforced");
+        body << line;
+    }
+    out << JoinCreateBody(body);
+    out << QStringLiteral(")");
+    if (fraStorage)
+        fraStorage->GetSourceCreate(out);
+    out << QStringLiteral(";");
+    if (!txtComment->text().isEmpty())
+        out << QStringLiteral("alter table ") + T + QStringLiteral(" comment = ") + QuoteString(txtComment->text())
+            << QStringLiteral(";");
+    Lines << out;
+}
+
+void TfrmTable::BuildAlterScript(QStringList& Lines)
+{
+    TBuildGuard guard;
+    const QString T = SchemaPrefix(Schema()) + QuoteIdentifierIfNeeded(TableName());
+    const QString D = QuoteIdentifierIfNeeded(Schema()) + u'.' + QuoteIdentifierIfNeeded(TableName());
+    const int verEx = VersionEx();
+    const int rows = grdColumn->RowCount();
+    const auto named = [this](int r) { return !grdColumn->IsNull(colName, r); };
+    const auto end = [&](QStringList& out) { out << QStringLiteral(";"); };
+    QStringList out;
+
+    bool keyChanged = false;
+    for (int r = 1; r < rows && !keyChanged; ++r) {
+        if (!named(r))
+            continue;
+        keyChanged = Ordinal(r) > 0 ? grdColumn->IsChangedCell(colKey, r)
+                                    : grdColumn->Cells(colKey, r) == QLatin1String("1");
+    }
+    if (keyChanged) {
+        for (const auto& node : TreeNodes(lstConst)) {
+            if (IsConstraintNode(node) && node.first->SubItems().value(0) == C_PrimaryKey) {
+                out << QStringLiteral("alter table ") + T + QStringLiteral(" drop primary key");
+                end(out);
+            }
+        }
+    }
+
+    for (int r = 1; r < rows; ++r) {
+        if (!named(r))
+            continue;
+        const QStringList cells = RowCells(r);
+        const QString head = QStringLiteral("alter table ") + T + QStringLiteral("\r\n");
+        if (Ordinal(r) == 0) {
+            out << head + QStringLiteral("add ") + QuoteIdentifierIfNeeded(cells[colName]) + u' '
+                       + ColumnDefinition(cells, verEx, TColumnClause::Add);
+            end(out);
+            continue;
+        }
+        const QString oldName = QuoteIdentifierIfNeeded(SavedCell(colName, r));
+        const bool wasAutoInc = IsAutoIncrementCell(SavedCell(colDefault, r));
+        if (grdColumn->IsChangedCell(colDefault, r) && wasAutoInc && !IsAutoIncrementCell(cells[colDefault])) {
+            out << head + QStringLiteral("change ") + oldName + u' ' + oldName + u' '
+                       + ColumnDefinition(cells, verEx, TColumnClause::Change);
+            end(out);
+            continue;
+        }
+        bool changed = false;
+        for (int c = colType; c <= colComment && !changed; ++c)
+            changed = grdColumn->IsChangedCell(c, r);
+        if (changed) {
+            // A column that keeps auto_increment must say so again, or MODIFY takes it away.
+            out << head + QStringLiteral("modify ") + oldName + u' '
+                       + ColumnDefinition(cells, verEx, TColumnClause::Modify,
+                                          wasAutoInc && IsAutoIncrementCell(cells[colDefault]));
+            end(out);
+        }
+    }
+
+    for (int r = 1; r < rows; ++r) {
+        if (!named(r) || Ordinal(r) == 0 || grdColumn->Cells(colName, r) == SavedCell(colName, r))
+            continue;
+        out << QStringLiteral("alter table ") + D + QStringLiteral(" rename column ")
+                   + QuoteIdentifierIfNeeded(SavedCell(colName, r)) + QStringLiteral(" to ")
+                   + QuoteIdentifierIfNeeded(grdColumn->Cells(colName, r));
+        end(out);
+    }
+
+    for (int r = 1; r < grdColumn->SaveRowCount(); ++r) {
+        const QString before = SavedCell(colName, r);
+        if (before.trimmed().isEmpty())
+            continue;
+        if (r < rows) {
+            const QString now = grdColumn->Cells(colName, r);
+            if (now == before || (!now.trimmed().isEmpty() && Ordinal(r) != 0))
+                continue;
+        }
+        out << QStringLiteral("alter table ") + D + QStringLiteral(" drop column ") + QuoteIdentifierIfNeeded(before);
+        end(out);
+    }
+
+    if (keyChanged) {
+        QStringList keys;
+        for (int r = 1; r < rows; ++r)
+            if (named(r) && grdColumn->Cells(colKey, r) == QLatin1String("1"))
+                keys << QuoteIdentifierIfNeeded(grdColumn->Cells(colName, r));
+        if (!keys.isEmpty()) {
+            PKCol = QLatin1Char('(') + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
+            out << QStringLiteral("alter table ") + T + QStringLiteral(" add constraint ")
+                << QStringLiteral("primary key ") + PKCol;
+            end(out);
+        }
+    }
+
+    for (int r = 1; r < rows; ++r) {
+        if (!grdColumn->IsChangedCell(colDefault, r) || !IsAutoIncrementCell(grdColumn->Cells(colDefault, r)))
+            continue;
+        const QStringList cells = RowCells(r);
+        const QString name = QuoteIdentifierIfNeeded(cells[colName]);
+        QString clause = name + u' ' + name + u' ' + QString(cells[colType]).remove(QStringLiteral(" unsigned")).remove(QStringLiteral(" zerofill"));
+        if (!cells[colLength].trimmed().isEmpty())
+            clause += u'(' + cells[colLength] + u')';
+        const QString lower = cells[colType].toLower();
+        if (lower.contains(QStringLiteral("unsigned")))
+            clause += QStringLiteral(" unsigned");
+        if (lower.contains(QStringLiteral("zerofill")))
+            clause += QStringLiteral(" zerofill");
+        if (cells[colVisible] != QLatin1String("1") && verEx >= 80023)
+            clause += QStringLiteral(" invisible");
+        clause += QStringLiteral(" auto_increment");
+        if (!cells[colComment].trimmed().isEmpty())
+            clause += QStringLiteral(" comment ") + QuoteString(cells[colComment]);
+        out << QStringLiteral("alter table ") + T + QStringLiteral(" change ") + clause;
+        end(out);
+        break;
+    }
+
+    if (txtComment->IsChanged()) {
+        out << QStringLiteral("alter table ") + T + QStringLiteral(" comment = ") + QuoteString(txtComment->text());
+        end(out);
+    }
+
+    if (fraStorage && pagObject->currentWidget() == tabStorage) {
+        // The frame writes no option lines when storage text is switched off: no bare ALTER then.
+        QStringList storage;
+        fraStorage->GetSourceAlterN(storage);
+        if (!storage.isEmpty()) {
+            out << QStringLiteral("alter table ") + D << storage;
+            end(out);
+        }
+    }
+    Lines << out;
+}
+
+bool TfrmTable::NeedsCreateScript() const
+{
+    if (IsNew() || SourceMode == smText || pagObject->currentWidget() == tabSource
+        || (fraStorage && fraStorage->IsCreate()))
+        return true;
+    if (!grdColumn->IsChanged())
+        return false;
+    const int last = grdColumn->RowCount() - 2;
+    int expected = 0;
+    for (int r = 1; r <= last; ++r) {
+        const int ordinal = Ordinal(r);
+        if (ordinal > 0) {
+            if (ordinal != ++expected)
+                return true;
+        } else if (r != last) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TfrmTable::BuildDropScript(QStringList& Lines)
+{
+    TBuildGuard guard;
+    Lines << QStringLiteral("drop table ") + QuoteIdentifierIfNeeded(Schema()) + u'.' + QuoteIdentifierIfNeeded(TableName())
+          << QStringLiteral(";");
+}
+
+void TfrmTable::PrintDefinition()
+{
+    TfrmPrint::BeginPrint();
+    const TSourceMode before = SourceMode;
+    SourceMode = smText;
+    try {
+        QStringList lines;
+        BuildCreateScript(lines);
+        TfrmPrint::PrintSource(Schema() + u'.' + TableName(), lines, true);
+    } catch (...) {
+        SourceMode = before;
+        TfrmPrint::EndPrint();
+        throw;
+    }
+    SourceMode = before;
+    TfrmPrint::EndPrint();
+}
