@@ -1,5 +1,6 @@
 #include "core/vlsub.h"
 #include "editors/table/ftable.h"
+#include "editors/trigger/ftrigger.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
 #include "sqlexec/fsql.h"
@@ -24,6 +25,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora for MySQL"));
     VlSubInitialize();
     TfrmTable::Register();
+    TfrmTrigger::Register();
     G_OpenSQLWindow = [] { new TfrmSQL(dynamic_cast<QObject*>(MainWindow())); };
     int rc = 0;
     {
