@@ -230,8 +230,8 @@ TEST_F(TableWindowTest, Issue36_ExistingTableNamePanelLockedAndMissingTableRefus
     TfrmTable* form = Open(QStringLiteral("t"));
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(testsupport::Control<QWidget>(form, "pnlName")->isEnabled());
-    // Disabled until the compile, generators and server commands exist.
-    for (const char* name : {"actCompile", "actDelete", "actOutput", "actPrint", "actSave", "actDataGenerate"})
+    // Disabled until the compile and generators exist.
+    for (const char* name : {"actCompile", "actOutput", "actPrint", "actSave", "actDataGenerate"})
         EXPECT_FALSE(testsupport::Control<QAction>(form, name)->isEnabled()) << name;
 
     QString seen;
