@@ -8,6 +8,7 @@
 #include "db/connectparams.h"
 #include "editors/trigger/ftrigger.h"
 #include "mainwin/fmain.h"
+#include "sqlexec/fmemoframe.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -65,8 +66,12 @@ int main(int argc, char** argv)
                                                0x00C0FFC0, {});
             QWidget* table = w->OpenObject(otTrigger, QStringLiteral("vlm_trigger_shot"), QString::fromUtf8("trg_金額"),
                                            omDefine, false, 0, QString());
-            if (table)
+            if (table) {
                 qobject_cast<QMdiSubWindow*>(table->parentWidget())->showMaximized();
+                // The body with the palette closed, as a user writing a trigger keeps it.
+                if (auto* body = table->findChild<TfraMemo*>(QStringLiteral("fraBodyMemo")); body && body->PaletteShown())
+                    body->actHidePaletteExecute();
+            }
         } catch (const std::exception& e) {
             qWarning("%s", e.what());
         }
