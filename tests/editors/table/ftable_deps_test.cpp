@@ -63,7 +63,9 @@ protected:
         UnregisterObjectWindowClass(QStringLiteral("TfrmConst"));
         if (m_logging)
             Admin(QStringLiteral("set global general_log = 0"));
-        Admin(QStringLiteral("drop table if exists %1.child").arg(Quoted(m_database)));
+        // The foreign key would keep the scratch database's parent table from being dropped first.
+        if (m_owner)
+            Admin(QStringLiteral("drop table if exists %1.child").arg(Quoted(m_database)));
         ObjectWindowTest::TearDown();
     }
 
