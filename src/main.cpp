@@ -1,5 +1,6 @@
 #include "core/vlsub.h"
 #include "editors/table/ftable.h"
+#include "editors/trigger/ftrigger.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
 #include "sqlexec/fsql.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
     VlSubInitialize();
     TfrmTable::Register();
     TfrmSQL::Register();
+    TfrmTrigger::Register();
     int rc = 0;
     {
         TfrmMain window;

@@ -152,6 +152,7 @@ TfrmTable::TfrmTable(TfrmObject& AOwner, const QString& Database, const QString&
     SetObjType(otTable);
     BuildForm();
     BuildActions();
+    BuildServerCommands();
     if (DefTopRecord > 0)
         FCanOpenData = true;
     PrepareQueries();
@@ -497,6 +498,7 @@ void TfrmTable::UpdateActions()
     const int count = grdColumn->RowCount();
     actColUp->setEnabled(r > 1 && r < count - 1);
     actColDown->setEnabled(r >= 1 && r < count - 2);
+    UpdateServerActions();
 }
 
 void TfrmTable::PrepareQueries()

@@ -135,6 +135,31 @@ private:
     void actSaveExecute();
     void FillSource();
 
+    // Commands that act on the server at once (ftable_deps.cpp).
+    void BuildServerCommands();
+    void UpdateServerActions();
+    TvlTreeNode* SelectedDependent() const;
+    void popConstPopup();
+    void mnuConstOpenClick();
+    void mnuConstNewClick();
+    void mnuConstDeleteClick();
+    void mnuConstEnableClick();
+    void mnuConstDisableClick();
+    void ToggleDependent(bool Enable);
+    void actDeleteExecute();
+    void UpdateLinkActions();
+    void actmnuLinkLoadExecute();
+    void actmnuLinkUnloadExecute();
+    QMenu* popConst = nullptr;
+    QAction* mnuConstOpen = nullptr;
+    QAction* mnuConstDelete = nullptr;
+    QAction* mnuConstNew = nullptr;
+    QAction* mnuConstEnable = nullptr;
+    QAction* mnuConstDisable = nullptr;
+    QMenu* popLink = nullptr;
+    QAction* actmnuLinkLoad = nullptr;
+    QAction* actmnuLinkUnload = nullptr;
+
     QTabWidget* pagObject = nullptr;
     QWidget* tabDefine = nullptr;
     QWidget* tabSource = nullptr;

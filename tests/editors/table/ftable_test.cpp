@@ -230,10 +230,10 @@ TEST_F(TableWindowTest, Issue36_ExistingTableNamePanelLockedAndMissingTableRefus
     TfrmTable* form = Open(QStringLiteral("t"));
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(testsupport::Control<QWidget>(form, "pnlName")->isEnabled());
-    // Nothing to compile yet; delete and data generation are disabled until they exist.
-    for (const char* name : {"actCompile", "actDelete", "actDataGenerate"})
+    // Nothing to compile yet; data generation is disabled until it exists.
+    for (const char* name : {"actCompile", "actDataGenerate"})
         EXPECT_FALSE(testsupport::Control<QAction>(form, name)->isEnabled()) << name;
-    for (const char* name : {"actOutput", "actPrint", "actSave"})
+    for (const char* name : {"actOutput", "actPrint", "actSave", "actDelete"})
         EXPECT_TRUE(testsupport::Control<QAction>(form, name)->isEnabled()) << name;
 
     QString seen;

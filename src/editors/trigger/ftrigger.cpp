@@ -1,0 +1,860 @@
+#include "editors/trigger/ftrigger.h"
+
+#include "connections/fddlpreview.h"
+#include "connections/fobject.h"
+#include "connections/objectwindows.h"
+#include "core/conmgr.h"
+#include "core/imagelist.h"
+#include "core/imainwindow.h"
+#include "core/vlcolor.h"
+#include "core/vlconst.h"
+#include "core/vlmsg.h"
+#include "core/vlregistry.h"
+#include "core/vlstrutil.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "db/dataset.h"
+#include "sqlexec/fmemoframe.h"
+#include "ui/vlctrls.h"
+#include "ui/vlmemo.h"
+#include "ui/vlui.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+std::function<void(QWidget*, TfrmObject&, const QString&, const QString&)> TfrmTrigger::ShowCross;
+
+namespace {
+
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+// A combo box that refills its list just before the list opens, however the user opens it.
+class TDropDownCombo : public TvlComboBox {
+public:
+    using TvlComboBox::TvlComboBox;
+    std::function<void()> OnDropDown;
+
+    void showPopup() override
+    {
+        if (OnDropDown && !CatchAndShow(OnDropDown))
+            return;
+        TvlComboBox::showPopup();
+    }
+};
+
+QStringList EditorLines(TfraMemo* Frame)
+{
+    QString text = Frame->Editor()->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text.split(QLatin1Char('\n'));
+}
+
+void SetEditorText(TfraMemo* Frame, const QString& Text)
+{
+    TvlMemo* editor = Frame->Editor();
+    editor->setText(Text);
+    editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    editor->setCursorPosition(0, 0);
+    editor->Save();
+}
+
+}  // namespace
+
+QString TfrmTrigger::CaptionFor(const QString& Schema, const QString& ObjectName, const QString& SID)
+{
+    return QStringLiteral("TRIGGER - ") + Schema + QLatin1Char('.') + ObjectName + QStringLiteral(" @ ") + SID;
+}
+
+TfrmTrigger* TfrmTrigger::Create(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName,
+                                 TOpenMode OpenMode, const QString& TableName)
+{
+    if (MainWindow()
+        && MainWindow()->FindWindow(TfrmTrigger::staticMetaObject, CaptionFor(Schema, ObjectName, AOwner.SID()), true))
+        throw EAbort();
+    auto* form = new TfrmTrigger(AOwner, false);
+    try {
+        // Filling the controls is no change of the user's, and the first tab is loaded below.
+        form->FLoading = true;
+        form->cmbSchema->setEditText(Schema);
+        // A name typed in another case than the option's is shown and kept as it stands.
+        form->txtName->setProperty("caseInput", form->UseUpperName() ? ObjectName == ObjectName.toUpper()
+                                                                     : ObjectName == ObjectName.toLower());
+        form->txtName->setText(ObjectName);
+        switch (OpenMode) {
+        case omSource: form->pagObject->setCurrentWidget(form->tabSource); break;
+        case omCross: form->pagObject->setCurrentWidget(form->tabCross); break;
+        default: form->pagObject->setCurrentWidget(form->tabDefine); break;
+        }
+        form->SetIsNew(ObjectName.isEmpty());
+        if (form->IsNew()) {
+            form->cmbTableOwner->setEditText(Schema);
+            form->cmbTableName->setEditText(TableName);
+            SetEditorText(form->fraBodyMemo, QStringLiteral("begin\r\nend;"));
+        }
+        form->FCurrentTab = form->pagObject->currentIndex();
+        form->FLoading = false;
+        form->TabChanged();
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    if (MainWindow()) {
+        QMdiSubWindow* sub = MainWindow()->AddWindow(form);
+        form->FMenuHost = sub;
+        connect(sub, &QMdiSubWindow::windowStateChanged, form,
+                [form](Qt::WindowStates, Qt::WindowStates now) { form->MergeMenu(now.testFlag(Qt::WindowActive)); });
+        sub->show();
+    } else {
+        form->show();
+    }
+    if (form->IsNew())
+        form->txtName->setFocus();
+    return form;
+}
+
+void TfrmTrigger::GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream)
+{
+    std::unique_ptr<TfrmTrigger> form(new TfrmTrigger(AOwner, true));
+    form->cmbSchema->setEditText(Schema);
+    form->txtName->setText(ObjectName);
+    form->SourceMode = smText;
+    form->pagObject->setCurrentWidget(form->tabDefine);
+    try {
+        form->LoadDefinition();
+    } catch (const EAbort&) {
+        return;
+    }
+    QStringList lines = EditorLines(form->fraSourceMemo);
+    RemoveEmptyLines(lines);
+    WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+void TfrmTrigger::Register()
+{
+    TObjectWindowClass cls;
+    cls.Create = [](TfrmObject& Owner, const TObjectWindowArgs& Args) -> QWidget* {
+        return TfrmTrigger::Create(Owner, Args.Database, Args.ObjectName, Args.OpenMode, Args.TableName);
+    };
+    cls.GetScript = [](TfrmObject& Owner, const TObjectScriptArgs& Args, QIODevice& Stream) {
+        TfrmTrigger::GetScript(Owner, Args.Database, Args.ObjectName, Stream);
+    };
+    RegisterObjectWindowClass(QStringLiteral("TfrmTrigger"), cls);
+}
+
+TfrmTrigger::TfrmTrigger(TfrmObject& AOwner, bool Hidden)
+    : TvlForm(&AOwner)
+{
+    if (!Hidden)
+        CreateTaskButton();
+    SetObjType(otTrigger);
+    BuildForm();
+    BuildActions();
+    PrepareQueries();
+    FOrder = 1;
+    FDefiner.clear();
+    if (G_ConectionMgr) {
+        QPalette pal = pnlPersonalColor->palette();
+        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
+        pnlPersonalColor->setPalette(pal);
+    }
+}
+
+TfrmTrigger::~TfrmTrigger()
+{
+    MergeMenu(false);
+}
+
+TfrmObject* TfrmTrigger::Owner() const
+{
+    return dynamic_cast<TfrmObject*>(OwnerForm());
+}
+
+void TfrmTrigger::BuildForm()
+{
+    setWindowTitle(QStringLiteral("TRIGGER - 新規"));
+    resize(760, 520);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    pnlPersonalColor = new QWidget(this);
+    pnlPersonalColor->setObjectName(QStringLiteral("pnlPersonalColor"));
+    pnlPersonalColor->setFixedWidth(6);
+    pnlPersonalColor->setAutoFillBackground(true);
+    top->addWidget(pnlPersonalColor);
+    tolCmd = new QToolBar(this);
+    tolCmd->setObjectName(QStringLiteral("tolCmd"));
+    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    top->addWidget(tolCmd, 1);
+    root->addLayout(top);
+
+    pnlName = new QWidget(this);
+    pnlName->setObjectName(QStringLiteral("pnlName"));
+    auto* nameLay = new QHBoxLayout(pnlName);
+    nameLay->setContentsMargins(4, 0, 4, 0);
+    nameLay->addWidget(new QLabel(QStringLiteral("データベース"), pnlName));
+    auto* schema = new TDropDownCombo(pnlName);
+    cmbSchema = schema;
+    cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
+    cmbSchema->setMinimumWidth(140);
+    nameLay->addWidget(cmbSchema);
+    nameLay->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
+    txtName = new TvlStrEdit(pnlName);
+    txtName->setObjectName(QStringLiteral("txtName"));
+    txtName->setMinimumWidth(180);
+    nameLay->addWidget(txtName);
+
+    pagObject = new QTabWidget(this);
+    pagObject->setObjectName(QStringLiteral("pagObject"));
+    root->addWidget(pagObject, 1);
+
+    tabDefine = new QWidget;
+    tabDefine->setObjectName(QStringLiteral("tabDefine"));
+    auto* def = new QVBoxLayout(tabDefine);
+    def->setContentsMargins(4, 4, 4, 4);
+    grpHead = new QGroupBox(QStringLiteral("起動条件"), tabDefine);
+    grpHead->setObjectName(QStringLiteral("grpHead"));
+    auto* head = new QGridLayout(grpHead);
+    head->addWidget(new QLabel(QStringLiteral("データベース"), grpHead), 0, 0);
+    auto* tableOwner = new TDropDownCombo(grpHead);
+    cmbTableOwner = tableOwner;
+    cmbTableOwner->setObjectName(QStringLiteral("cmbTableOwner"));
+    cmbTableOwner->setMinimumWidth(160);
+    head->addWidget(cmbTableOwner, 0, 1);
+    head->addWidget(new QLabel(QStringLiteral("テーブル"), grpHead), 0, 2);
+    auto* tableName = new TDropDownCombo(grpHead);
+    cmbTableName = tableName;
+    cmbTableName->setObjectName(QStringLiteral("cmbTableName"));
+    cmbTableName->setMinimumWidth(200);
+    head->addWidget(cmbTableName, 0, 3, 1, 3);
+
+    // Each set of radio buttons sits on its own panel, which makes the set exclusive.
+    const auto radios = [this](const QStringList& names, const QStringList& texts, QWidget*& panel) {
+        panel = new QWidget(grpHead);
+        auto* lay = new QHBoxLayout(panel);
+        lay->setContentsMargins(0, 0, 0, 0);
+        QList<TvlRadioButton*> list;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            auto* r = new TvlRadioButton(texts[i], panel);
+            r->setObjectName(names[i]);
+            lay->addWidget(r);
+            list.append(r);
+        }
+        lay->addStretch();
+        list.first()->setChecked(true);
+        return list;
+    };
+    QWidget* timing = nullptr;
+    QWidget* event = nullptr;
+    QWidget* orderDir = nullptr;
+    const auto t = radios({QStringLiteral("rdoBefore"), QStringLiteral("rdoAfter")},
+                          {QStringLiteral("前"), QStringLiteral("後")}, timing);
+    rdoBefore = t[0];
+    rdoAfter = t[1];
+    const auto e = radios({QStringLiteral("rdoInsert"), QStringLiteral("rdoUpdate"), QStringLiteral("rdoDelete")},
+                          {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")}, event);
+    rdoInsert = e[0];
+    rdoUpdate = e[1];
+    rdoDelete = e[2];
+    const auto o = radios({QStringLiteral("rdoOrderBefore"), QStringLiteral("rdoOrderAfter")},
+                          {QStringLiteral("前"), QStringLiteral("後")}, orderDir);
+    rdoOrderBefore = o[0];
+    rdoOrderAfter = o[1];
+    head->addWidget(new QLabel(QStringLiteral("タイミング"), grpHead), 1, 0);
+    head->addWidget(timing, 1, 1);
+    head->addWidget(new QLabel(QStringLiteral("イベント"), grpHead), 1, 2);
+    head->addWidget(event, 1, 3, 1, 3);
+    head->addWidget(new QLabel(QStringLiteral("優先度"), grpHead), 2, 0);
+    auto* order = new TDropDownCombo(grpHead);
+    cmbOrder = order;
+    cmbOrder->setObjectName(QStringLiteral("cmbOrder"));
+    cmbOrder->setMinimumWidth(160);
+    head->addWidget(cmbOrder, 2, 1);
+    head->addWidget(new QLabel(QStringLiteral("の"), grpHead), 2, 2);
+    head->addWidget(orderDir, 2, 3);
+    head->setColumnStretch(5, 1);
+    def->addWidget(grpHead);
+    fraBodyMemo = new TfraMemo(tabDefine);
+    fraBodyMemo->setObjectName(QStringLiteral("fraBodyMemo"));
+    def->addWidget(fraBodyMemo, 1);
+
+    tabSource = new QWidget;
+    tabSource->setObjectName(QStringLiteral("tabSource"));
+    auto* src = new QVBoxLayout(tabSource);
+    src->setContentsMargins(0, 0, 0, 0);
+    fraSourceMemo = new TfraMemo(tabSource);
+    fraSourceMemo->setObjectName(QStringLiteral("fraSourceMemo"));
+    src->addWidget(fraSourceMemo);
+    // The cross-reference frame is set into this tab through ShowCross.
+    tabCross = new QWidget;
+    tabCross->setObjectName(QStringLiteral("tabCross"));
+    pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
+    pagObject->addTab(tabSource, QStringLiteral("ソース"));
+    pagObject->addTab(tabCross, QStringLiteral("相関"));
+
+    schema->OnDropDown = [this] {
+        QStringList names;
+        if (Owner())
+            Owner()->GetDatabase(names);
+        const QString text = cmbSchema->currentText();
+        const QSignalBlocker block(cmbSchema);
+        cmbSchema->clear();
+        cmbSchema->addItems(names);
+        cmbSchema->setEditText(text);
+    };
+    tableOwner->OnDropDown = [this] {
+        QStringList names;
+        if (Owner())
+            Owner()->GetDatabase(names);
+        names.sort();
+        const QString text = cmbTableOwner->currentText();
+        const QSignalBlocker block(cmbTableOwner);
+        cmbTableOwner->clear();
+        cmbTableOwner->addItems(names);
+        cmbTableOwner->setEditText(text);
+    };
+    tableName->OnDropDown = [this] {
+        QStringList names;
+        if (Owner())
+            Owner()->GetObject(names, cmbTableOwner->currentText(), QStringLiteral("TABLE"), QString());
+        names.sort();
+        const QString text = cmbTableName->currentText();
+        const QSignalBlocker block(cmbTableName);
+        cmbTableName->clear();
+        cmbTableName->addItems(names);
+        cmbTableName->setEditText(text);
+    };
+    order->OnDropDown = [this] { FillOrderList(); };
+
+    connect(pagObject, &QTabWidget::currentChanged, this, [this](int index) {
+        if (FLoading || index == FCurrentTab)
+            return;
+        bool go = false;
+        if (!CatchAndShow([&] { go = TabChanging(); }) || !go) {
+            const QSignalBlocker block(pagObject);
+            pagObject->setCurrentIndex(FCurrentTab);
+            return;
+        }
+        FCurrentTab = index;
+        setUpdatesEnabled(false);
+        CatchAndShow([this] {
+            try {
+                TabChanged();
+            } catch (const EAbort&) {
+            }
+        });
+        setUpdatesEnabled(true);
+    });
+    connect(txtName, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (txtName->property("caseInput").toBool()) {
+            const QString converted = UseUpperName() ? text.toUpper() : text.toLower();
+            if (converted != text) {
+                const int pos = txtName->cursorPosition();
+                txtName->setText(converted);
+                txtName->setCursorPosition(pos);
+            }
+        }
+        OnChange();
+    });
+    for (TvlComboBox* combo : {cmbSchema, cmbTableOwner, cmbTableName, cmbOrder})
+        connect(combo, &QComboBox::editTextChanged, this, &TfrmTrigger::OnChange);
+    for (TvlRadioButton* r : {rdoBefore, rdoAfter, rdoInsert, rdoUpdate, rdoDelete, rdoOrderBefore, rdoOrderAfter})
+        connect(r, &QAbstractButton::toggled, this, &TfrmTrigger::OnChange);
+    connect(fraBodyMemo->Editor(), &QsciScintilla::textChanged, this, &TfrmTrigger::OnChange);
+    connect(fraSourceMemo->Editor(), &QsciScintilla::textChanged, this, &TfrmTrigger::OnChange);
+}
+
+void TfrmTrigger::BuildActions()
+{
+    VL_ACTION(this, actCompile, QStringLiteral("作成(&C)"),
+              QStringLiteral("現在の設定値を元にオブジェクトを作成・修正します。|現在の設定値を元にオブジェクトを作成・修正します。"), 16);
+    VL_ACTION(this, actDelete, QStringLiteral("削除(&D)"), QStringLiteral("オブジェクトを削除します。|オブジェクトを削除します。"),
+              42);
+    VL_ACTION(this, actRefresh, QStringLiteral("戻す(&R)"),
+              QStringLiteral("表示中の情報を変更前の状態に戻します。|表示中の情報を変更前の状態に戻します。"), 17);
+    VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。|画面を閉じます。"), 43);
+    for (QAction* a : {actCompile, actDelete, actRefresh, actExit})
+        tolCmd->addAction(a);
+    tolCmd->addSeparator();
+    tolCmd->addWidget(pnlName);
+    addActions({actCompile, actDelete, actRefresh, actExit});
+
+    mnuObject = new QMenu(QStringLiteral("TRIGGER(&O)"), this);
+    mnuObject->setObjectName(QStringLiteral("mnuObject"));
+    mnuObject->addAction(actCompile);
+    mnuObject->addAction(actDelete);
+
+    connect(actCompile, &QAction::triggered, this, [this] {
+        CatchAndShow([this] {
+            try {
+                Compile(actCompile);
+            } catch (const EAbort&) {
+            }
+        });
+    });
+    connect(actDelete, &QAction::triggered, this, [this] { CatchAndShow([this] { actDeleteExecute(); }); });
+    connect(actRefresh, &QAction::triggered, this, [this] {
+        CatchAndShow([this] {
+            try {
+                Reload(actRefresh);
+            } catch (const EAbort&) {
+            }
+        });
+    });
+    connect(actExit, &QAction::triggered, this, [this] {
+        if (QWidget* frame = FrameWidget())
+            frame->close();
+    });
+}
+
+void TfrmTrigger::UpdateActions()
+{
+    if (!actCompile)
+        return;
+    actCompile->setEnabled(Modified() || pagObject->currentWidget() == tabSource);
+    actDelete->setEnabled(!IsNew());
+    actRefresh->setEnabled(true);
+}
+
+void TfrmTrigger::OnChange()
+{
+    if (FLoading)
+        return;
+    SetModified(true);
+    UpdateActions();
+}
+
+void TfrmTrigger::PrepareQueries()
+{
+    FQueryTrigger = QStringLiteral(
+        "select trigger_schema,trigger_name,action_timing,event_manipulation,event_object_schema,"
+        "event_object_table,action_statement,action_order,definer from information_schema.triggers where "
+        "trigger_schema = :TRIGGER_SCHEMA and trigger_name = :TRIGGER_NAME");
+    FQueryTriggerOrder = QStringLiteral(
+        "select trigger_name,action_order from information_schema.triggers where trigger_schema = :TRIGGER_SCHEMA "
+        "and event_object_table = :EVENT_OBJECT_TABLE and action_timing = :ACTION_TIMING and "
+        "event_manipulation = :EVENT_MANIPULATION order by action_order");
+}
+
+void TfrmTrigger::LoadDefinition()
+{
+    TWaitCursor cursor;
+    FLoading = true;
+    struct Done {
+        TfrmTrigger* t;
+        ~Done()
+        {
+            t->FLoading = false;
+            t->SetModified(false);
+            t->UpdateActions();
+        }
+    } done{this};
+    if (!IsNew()) {
+        db::DataSet& ds = Owner()->OpenSQL(FQueryTrigger, {cmbSchema->currentText(), txtName->text()});
+        ds.fetchAll();
+        if (ds.recordCount() == 0) {
+            if (SourceMode == smShow)
+                MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), MB_ICONERROR);
+            throw EAbort();
+        }
+        const QString timing = ds.value(0, 2).toString().toUpper();
+        const QString event = ds.value(0, 3).toString().toUpper();
+        if (timing.contains(QLatin1String("BEFORE")))
+            rdoBefore->setChecked(true);
+        if (timing.contains(QLatin1String("AFTER")))
+            rdoAfter->setChecked(true);
+        if (event.contains(QLatin1String("INSERT")))
+            rdoInsert->setChecked(true);
+        if (event.contains(QLatin1String("DELETE")))
+            rdoDelete->setChecked(true);
+        if (event.contains(QLatin1String("UPDATE")))
+            rdoUpdate->setChecked(true);
+        cmbTableOwner->setEditText(ds.value(0, 4).toString());
+        cmbTableName->setEditText(ds.value(0, 5).toString());
+        const QString body = ds.value(0, 6).toString();
+        FOrder = ds.value(0, 7).toInt();
+        FDefiner = ds.isNull(0, 8) ? QString() : ds.value(0, 8).toString();
+        Owner()->CloseSQL();
+        SetEditorText(fraBodyMemo, body);
+        FillOrderList();
+    }
+    if (pagObject->currentWidget() == tabSource || SourceMode == smText) {
+        QStringList lines;
+        BuildCreateScript(lines);
+        SetEditorText(fraSourceMemo, lines.join(QStringLiteral("\r\n")));
+    }
+    if (pagObject->currentWidget() == tabCross && ShowCross && Owner())
+        ShowCross(tabCross, *Owner(), cmbSchema->currentText(), txtName->text());
+}
+
+void TfrmTrigger::FillOrderList()
+{
+    const bool loading = FLoading;
+    FLoading = true;
+    struct Restore {
+        TfrmTrigger* t;
+        bool was;
+        ~Restore() { t->FLoading = was; }
+    } restore{this, loading};
+    cmbOrder->clear();
+    cmbOrder->addItem(QString());
+    cmbOrder->setEditText(QString());
+    const QString timing = rdoAfter->isChecked() ? QStringLiteral("AFTER") : QStringLiteral("BEFORE");
+    const QString event = rdoUpdate->isChecked()   ? QStringLiteral("UPDATE")
+                          : rdoDelete->isChecked() ? QStringLiteral("DELETE")
+                                                   : QStringLiteral("INSERT");
+    db::DataSet& ds =
+        Owner()->OpenSQL(FQueryTriggerOrder, {cmbSchema->currentText(), cmbTableName->currentText(), timing, event});
+    ds.fetchAll();
+    QString following;
+    QStringList others;
+    for (qsizetype r = 0; r < ds.recordCount(); ++r) {
+        const QString name = ds.value(r, 0).toString();
+        if (name != txtName->text())
+            others.append(name);
+        if (ds.value(r, 1).toInt() == FOrder + 1)
+            following = name;
+    }
+    Owner()->CloseSQL();
+    cmbOrder->addItems(others);
+    cmbOrder->setEditText(following);
+    if (following.isEmpty() && !others.isEmpty() && !IsNew()) {
+        cmbOrder->setEditText(others.last());
+        rdoOrderAfter->setChecked(true);
+    } else if (!following.isEmpty() && !IsNew()) {
+        // The trigger that follows this one is named with PRECEDES; stated here so that a
+        // choice left from an earlier load cannot turn the order round.
+        rdoOrderBefore->setChecked(true);
+    }
+}
+
+void TfrmTrigger::BuildCreateScript(QStringList& Lines) const
+{
+    const QString prefix = SchemaPrefix(cmbSchema->currentText());
+    Lines.append(QStringLiteral("create"));
+    if (!FDefiner.isEmpty()) {
+        const qsizetype at = FDefiner.lastIndexOf(QLatin1Char('@'));
+        const QString user = at < 0 ? FDefiner : FDefiner.left(at);
+        const QString host = at < 0 ? QString() : FDefiner.mid(at + 1);
+        QString line = QStringLiteral("definer = ") + QuoteIdentifierIfNeeded(user);
+        if (host != QLatin1String("%"))
+            line += QLatin1Char('@') + QuoteIdentifierIfNeeded(host);
+        Lines.append(line);
+    }
+    Lines.append(QStringLiteral("trigger ") + prefix + QuoteIdentifierIfNeeded(txtName->text()));
+    QString when = rdoAfter->isChecked() ? QStringLiteral("after ") : QStringLiteral("before ");
+    if (rdoInsert->isChecked())
+        when += QStringLiteral("insert ");
+    else if (rdoDelete->isChecked())
+        when += QStringLiteral("delete ");
+    else if (rdoUpdate->isChecked())
+        when += QStringLiteral("update ");
+    Lines.append(when);
+    Lines.append(QStringLiteral("on ") + prefix + QuoteIdentifierIfNeeded(cmbTableName->currentText())
+                 + QStringLiteral(" for each row "));
+    if (!cmbOrder->currentText().isEmpty())
+        Lines.append((rdoOrderAfter->isChecked() ? QStringLiteral("follows ") : QStringLiteral("precedes "))
+                     + QuoteIdentifierIfNeeded(cmbOrder->currentText()));
+    Lines.append(EditorLines(fraBodyMemo));
+    Lines.append(QStringLiteral(";"));
+}
+
+bool TfrmTrigger::TriggerExists()
+{
+    db::DataSet& ds = Owner()->OpenSQL(FQueryTrigger, {cmbSchema->currentText(), txtName->text()});
+    ds.fetchAll();
+    const bool found = ds.recordCount() > 0;
+    Owner()->CloseSQL();
+    return found;
+}
+
+QString TfrmTrigger::ServerCreateText()
+{
+    TfrmObject* owner = Owner();
+    const QString schema = cmbSchema->currentText();
+    const QString name = txtName->text();
+    db::DataSet& ds = owner->OpenSQL(QStringLiteral("show create trigger ") + QuoteIdentifierIfNeeded(schema)
+                                     + QLatin1Char('.') + QuoteIdentifierIfNeeded(name));
+    ds.fetchAll();
+    QString text = ds.recordCount() > 0 ? ds.value(0, 2).toString() : QString();
+    owner->CloseSQL();
+    if (text.isEmpty())
+        return text;
+
+    // The text is the statement as it was once written; a trigger created again without an
+    // order clause would go last, so the clause is set to its place among the others now.
+    db::DataSet& row = owner->OpenSQL(FQueryTrigger, {schema, name});
+    row.fetchAll();
+    if (row.recordCount() == 0) {
+        owner->CloseSQL();
+        return text;
+    }
+    const QString table = row.value(0, 5).toString();
+    const QString timing = row.value(0, 2).toString();
+    const QString event = row.value(0, 3).toString();
+    const int order = row.value(0, 7).toInt();
+    owner->CloseSQL();
+    db::DataSet& others = owner->OpenSQL(FQueryTriggerOrder, {schema, table, timing, event});
+    others.fetchAll();
+    QString next, previous;
+    for (qsizetype r = 0; r < others.recordCount(); ++r) {
+        if (others.value(r, 1).toInt() == order + 1)
+            next = others.value(r, 0).toString();
+        if (others.value(r, 1).toInt() == order - 1)
+            previous = others.value(r, 0).toString();
+    }
+    owner->CloseSQL();
+    QString clause = QStringLiteral("for each row");
+    if (!next.isEmpty())
+        clause += QStringLiteral(" precedes ") + QuoteIdentifierIfNeeded(next);
+    else if (!previous.isEmpty())
+        clause += QStringLiteral(" follows ") + QuoteIdentifierIfNeeded(previous);
+    static const QRegularExpression forEachRow(
+        QStringLiteral("\\bfor\\s+each\\s+row(\\s+(follows|precedes)\\s+(`(?:[^`]|``)+`|[\\w$]+))?"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = forEachRow.match(text);
+    if (m.hasMatch())
+        text.replace(m.capturedStart(), m.capturedLength(), clause);
+    return text;
+}
+
+// The server writes the CREATE text without the trigger's schema, so it runs with that schema as
+// the session's default and the session's default is put back afterwards.
+void TfrmTrigger::RunInSchema(const QString& Text)
+{
+    TfrmObject* owner = Owner();
+    db::DataSet& ds = owner->OpenSQL(QStringLiteral("select database()"));
+    ds.fetchAll();
+    const QString before = ds.recordCount() > 0 && !ds.isNull(0, 0) ? ds.value(0, 0).toString() : QString();
+    owner->CloseSQL();
+    owner->ExecuteSQL(QStringLiteral("use ") + QuoteIdentifierIfNeeded(cmbSchema->currentText()));
+    try {
+        owner->ExecuteSQL(Text);
+    } catch (...) {
+        if (!before.isEmpty())
+            owner->ExecuteSQL(QStringLiteral("use ") + QuoteIdentifierIfNeeded(before));
+        throw;
+    }
+    if (!before.isEmpty())
+        owner->ExecuteSQL(QStringLiteral("use ") + QuoteIdentifierIfNeeded(before));
+}
+
+void TfrmTrigger::Compile(QObject* /*Sender*/)
+{
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
+    const auto check = [](bool bad, const QString& message, QWidget* control) {
+        if (!bad)
+            return;
+        MsgBox(message, MB_ICONWARNING);
+        if (control->isVisible())
+            control->setFocus();
+        throw EAbort();
+    };
+    check(TrimWhite(txtName->text()).isEmpty(), QStringLiteral("名前を入力して下さい。"), txtName);
+    check(TrimWhite(cmbSchema->currentText()).isEmpty(), QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
+    const bool onDefine = pagObject->currentWidget() == tabDefine;
+    if (onDefine) {
+        check(TrimWhite(cmbTableName->currentText()).isEmpty(), QStringLiteral("テーブル名を入力して下さい。"),
+              cmbTableName);
+        check(!rdoInsert->isChecked() && !rdoUpdate->isChecked() && !rdoDelete->isChecked(),
+              QStringLiteral("トリガーの起動タイミングを指定して下さい。"), rdoInsert);
+    }
+    QStringList sql;
+    if (onDefine)
+        BuildCreateScript(sql);
+    else
+        sql = EditorLines(fraSourceMemo);
+    if (TrimWhite(sql.join(QStringLiteral("\r\n"))).isEmpty()) {
+        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
+        SetIsNew(false);
+        TabChanged();
+        return;
+    }
+    if (pagObject->currentWidget() != tabSource
+        && !TfrmDDLPreview::ShowWindow(sql, cmbSchema->currentText(), txtName->text()))
+        return;
+
+    TfrmObject* owner = Owner();
+    const QString schema = cmbSchema->currentText();
+    const QString name = txtName->text();
+    const bool wasNew = IsNew();
+    // DDL commits on its own, so the drop cannot be rolled back: the trigger's CREATE text is read
+    // first, to be run again when the new text fails.
+    QString previous;
+    db::Connection& dbs = owner->dbsMain();
+    try {
+        dbs.startTransaction();
+        if (!wasNew) {
+            previous = ServerCreateText();
+            owner->SaveBeforeSource(schema, name, otTrigger, QString());
+            owner->ExecuteSQL(QStringLiteral("drop trigger if exists ") + QuoteIdentifierIfNeeded(schema)
+                              + QLatin1Char('.') + QuoteIdentifierIfNeeded(name));
+        }
+        owner->ExecuteSQL(sql, false);
+        dbs.commit();
+    } catch (const db::DatabaseError& error) {
+        try {
+            dbs.rollback();
+        } catch (const db::DatabaseError&) {
+        }
+        MsgBox(QStringLiteral("コンパイルエラーが発生しました。"), MB_ICONWARNING);
+        QString restored;
+        if (!previous.isEmpty() && !TriggerExists()) {
+            try {
+                RunInSchema(previous);
+                restored = QStringLiteral("\r\n\r\n変更前のトリガーを元に戻しました。");
+            } catch (const db::DatabaseError& again) {
+                restored = QStringLiteral("\r\n\r\n変更前のトリガーを元に戻せませんでした。\r\n") + QString::fromUtf8(again.what());
+            }
+        }
+        if (wasNew && TriggerExists()) {
+            SetIsNew(false);
+            TabChanged();
+        }
+        if (restored.isEmpty())
+            ShowException(error);
+        else
+            MsgBox(QString::fromUtf8(error.what()) + restored, MB_ICONERROR);
+        return;
+    } catch (...) {
+        if (dbs.inTransaction())
+            dbs.rollback();
+        throw;
+    }
+    MsgBox(QStringLiteral("コンパイルは正常に終了しました。"), MB_ICONINFORMATION);
+    owner->SaveAfterSource(schema, name, otTrigger, QString());
+    SetIsNew(false);
+    TabChanged();
+}
+
+void TfrmTrigger::actDeleteExecute()
+{
+    if (!actDelete->isEnabled())
+        return;
+    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
+        return;
+    {
+        TWaitCursor cursor;
+        Owner()->ExecuteSQL(QStringLiteral("drop trigger if exists ") + QuoteIdentifierIfNeeded(cmbSchema->currentText())
+                            + QLatin1Char('.') + QuoteIdentifierIfNeeded(txtName->text()));
+    }
+    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
+    SetModified(false);
+    if (QWidget* frame = FrameWidget())
+        frame->close();
+}
+
+bool TfrmTrigger::TabChanging()
+{
+    if (!Modified())
+        return true;
+    const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_ICONQUESTION | MB_YESNOCANCEL);
+    if (answer == IDCANCEL)
+        return false;
+    if (answer == IDYES) {
+        try {
+            Compile(this);
+        } catch (const EAbort&) {
+        }
+    } else if (answer == IDNO) {
+        SetModified(false);
+    }
+    return !Modified();
+}
+
+void TfrmTrigger::TabChanged()
+{
+    LoadDefinition();
+    if (pagObject->currentWidget() == tabDefine)
+        fraBodyMemo->ShowData();
+    else if (pagObject->currentWidget() == tabSource)
+        fraSourceMemo->ShowData();
+}
+
+void TfrmTrigger::Reload(QObject* /*Sender*/)
+{
+    if (Modified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"), MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    TabChanged();
+}
+
+void TfrmTrigger::ChangedIsNew()
+{
+    const QString sid = OwnerForm() ? OwnerForm()->SID() : QString();
+    if (IsNew()) {
+        setWindowTitle(QStringLiteral("TRIGGER - 新規"));
+        SetTaskCaption(QStringLiteral("新規"));
+    } else {
+        setWindowTitle(CaptionFor(cmbSchema->currentText(), txtName->text(), sid));
+        SetTaskCaption(txtName->text());
+    }
+    pnlName->setEnabled(IsNew());
+    const int ver = Owner() ? Owner()->DBVer() : 0;
+    pagObject->setTabVisible(pagObject->indexOf(tabSource), !IsNew());
+    pagObject->setTabVisible(pagObject->indexOf(tabCross), !IsNew() && ver >= 800);
+    if (IsNew())
+        txtName->setFocus();
+    UpdateActions();
+}
+
+void TfrmTrigger::showEvent(QShowEvent* e)
+{
+    TvlForm::showEvent(e);
+    if (!FFirstShown) {
+        FFirstShown = true;
+        for (QAction* a : tolCmd->actions())
+            if (QWidget* w = tolCmd->widgetForAction(a); w && qobject_cast<QToolButton*>(w))
+                w->setMinimumWidth(78);
+    }
+}
+
+void TfrmTrigger::RestoreWindowSize()
+{
+    RestoreWindowLayout(QStringLiteral("TRIGGER"));
+}
+
+void TfrmTrigger::SaveWindowSize()
+{
+    SaveWindowLayout(QStringLiteral("TRIGGER"));
+}
+
+void TfrmTrigger::MergeMenu(bool Active)
+{
+    auto* main = MainWindow() ? qobject_cast<QMainWindow*>(MainWindow()->Widget()) : nullptr;
+    if (!main || !mnuObject)
+        return;
+    QMenuBar* bar = main->menuBar();
+    QAction* item = mnuObject->menuAction();
+    if (!Active) {
+        bar->removeAction(item);
+        return;
+    }
+    if (bar->actions().contains(item))
+        return;
+    const QList<QAction*> items = bar->actions();
+    bar->insertAction(items.size() > 2 ? items[2] : nullptr, item);
+}

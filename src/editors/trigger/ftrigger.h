@@ -1,0 +1,127 @@
+#pragma once
+
+#include "core/vloption.h"
+#include "ui/vlforms.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+
+class QAction;
+class QGroupBox;
+class QIODevice;
+class QMdiSubWindow;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class TfraMemo;
+class TfrmObject;
+class TvlComboBox;
+class TvlRadioButton;
+class TvlStrEdit;
+
+/// The window of one trigger: when it fires (table, timing, event, its place among the table's
+/// other triggers of that timing and event) and its body, or its whole CREATE TRIGGER text.
+/// Compile replaces the trigger on the owner connection window's main connection; when the new
+/// text fails, the trigger's previous CREATE text runs again so the old trigger stays.
+/// Interface thread only.
+class TfrmTrigger : public TvlForm {
+    Q_OBJECT
+public:
+    /// Ends an operation after its own message (or none); the factory swallows it.
+    struct EAbort : std::exception {
+        const char* what() const noexcept override { return "aborted"; }
+    };
+
+    /// Opens the window of trigger Schema.ObjectName; an empty ObjectName opens a new trigger
+    /// on table TableName. A window of the same trigger and connection comes to the front and
+    /// EAbort is thrown; so is a trigger the catalog does not hold, after its message.
+    static TfrmTrigger* Create(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName,
+                               TOpenMode OpenMode, const QString& TableName);
+    /// Writes the trigger's CREATE TRIGGER text to Stream (nothing for a missing trigger).
+    static void GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream);
+    /// Registers the class with the connection window's factory (type code 58).
+    static void Register();
+    static QString CaptionFor(const QString& Schema, const QString& ObjectName, const QString& SID);
+    ~TfrmTrigger() override;
+
+    /// Fills the cross-reference tab for (schema, trigger); set by whoever provides that frame.
+    /// Until then the tab stays empty.
+    static std::function<void(QWidget* Tab, TfrmObject& Owner, const QString& Schema, const QString& Name)> ShowCross;
+
+    void PrepareQueries();
+    void LoadDefinition();
+    void FillOrderList();
+    /// Appends the CREATE TRIGGER lines and a closing ";" line.
+    void BuildCreateScript(QStringList& Lines) const;
+    bool TriggerExists();
+    void Compile(QObject* Sender) override;
+    void Reload(QObject* Sender) override;
+    void ChangedIsNew() override;
+    void RestoreWindowSize() override;
+    void SaveWindowSize() override;
+
+    int Order() const { return FOrder; }
+    QString Definer() const { return FDefiner; }
+    QMenu* ObjectMenu() const { return mnuObject; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    TfrmTrigger(TfrmObject& AOwner, bool Hidden);
+    void BuildForm();
+    void BuildActions();
+    TfrmObject* Owner() const;
+    bool TabChanging();
+    void TabChanged();
+    void OnChange();
+    void UpdateActions();
+    void actDeleteExecute();
+    void MergeMenu(bool Active);
+    /// The CREATE text the server holds for the trigger now; empty when it has none.
+    QString ServerCreateText();
+    /// Runs a CREATE text read by ServerCreateText in the trigger's schema.
+    void RunInSchema(const QString& Text);
+
+    QString FQueryTrigger;
+    QString FQueryTriggerOrder;
+    int FOrder = 1;
+    QString FDefiner;
+    bool FLoading = false;
+    bool FFirstShown = false;
+    int FCurrentTab = 0;
+    QPointer<QMdiSubWindow> FMenuHost;
+
+    QToolBar* tolCmd = nullptr;
+    QWidget* pnlPersonalColor = nullptr;
+    QWidget* pnlName = nullptr;
+    TvlComboBox* cmbSchema = nullptr;
+    TvlStrEdit* txtName = nullptr;
+    QTabWidget* pagObject = nullptr;
+    QWidget* tabDefine = nullptr;
+    QWidget* tabSource = nullptr;
+    QWidget* tabCross = nullptr;
+    QGroupBox* grpHead = nullptr;
+    TvlComboBox* cmbTableOwner = nullptr;
+    TvlComboBox* cmbTableName = nullptr;
+    TvlRadioButton* rdoBefore = nullptr;
+    TvlRadioButton* rdoAfter = nullptr;
+    TvlRadioButton* rdoInsert = nullptr;
+    TvlRadioButton* rdoUpdate = nullptr;
+    TvlRadioButton* rdoDelete = nullptr;
+    TvlComboBox* cmbOrder = nullptr;
+    TvlRadioButton* rdoOrderBefore = nullptr;
+    TvlRadioButton* rdoOrderAfter = nullptr;
+    TfraMemo* fraBodyMemo = nullptr;
+    TfraMemo* fraSourceMemo = nullptr;
+    QMenu* mnuObject = nullptr;
+
+    QAction* actCompile = nullptr;
+    QAction* actDelete = nullptr;
+    QAction* actRefresh = nullptr;
+    QAction* actExit = nullptr;
+};

@@ -1,0 +1,287 @@
+// The trigger window against the sandbox: the order choice read from the catalog, the CREATE
+// text it writes, compile (also a failing one, which must leave the old trigger in place),
+// delete and the script writer, driven through the window's buttons and editors.
+#include "connections/fobjectfixture.h"
+
+#include "connections/objectwindows.h"
+#include "core/vlconst.h"
+#include "core/vloption.h"
+#include "editors/trigger/ftrigger.h"
+#include "support/control.h"
+#include "ui/vlmemo.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+class TriggerWindowTest : public ObjectWindowTest {
+protected:
+    void SetUp() override
+    {
+        ObjectWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        TfrmTrigger::Register();
+        // Names quoted only where the server needs it, so statements read as written here.
+        G_Option.UseUpperName = false;
+        m_owner = OpenWindow();
+    }
+
+    // Two triggers on one table and event, the second following the first: together they put
+    // 1 + 10 into b, so the value shows that both fire and in which order.
+    void CreateFixture()
+    {
+        Admin(QStringLiteral("use ") + Quoted(m_database));
+        Admin(QStringLiteral("create table t (id int auto_increment primary key, b int)"));
+        Admin(QStringLiteral("create trigger trg1 before insert on t for each row set new.b = 1"));
+        Admin(QStringLiteral("create trigger trg2 before insert on t for each row follows trg1 set new.b = new.b * 10 + 5"));
+    }
+
+    // Inserts a row and reads back what the triggers put into b.
+    QString FiredValue()
+    {
+        Admin(QStringLiteral("insert into %1.t (b) values (null)").arg(Quoted(m_database)));
+        return AdminValue(QStringLiteral("select b from %1.t order by id desc limit 1").arg(Quoted(m_database)));
+    }
+
+    TfrmTrigger* Open(const QString& name, TOpenMode mode = omDefine)
+    {
+        return qobject_cast<TfrmTrigger*>(m_owner->OpenObject(otTrigger, m_database, name, mode, false, 0, QString()));
+    }
+
+    TfrmTrigger* OpenNew(const QString& table)
+    {
+        const TObjectWindowClass* cls = FindObjectWindowClass(QStringLiteral("TfrmTrigger"));
+        TObjectWindowArgs args;
+        args.ObjectType = otTrigger;
+        args.Database = m_database;
+        args.TableName = table;
+        return qobject_cast<TfrmTrigger*>(cls->Create(*m_owner, args));
+    }
+
+    static void Click(TfrmTrigger* form, const char* action)
+    {
+        auto* bar = testsupport::Control<QToolBar>(form, "tolCmd");
+        QWidget* button = bar->widgetForAction(testsupport::Control<QAction>(form, action));
+        ASSERT_NE(button, nullptr) << action;
+        ASSERT_TRUE(button->isEnabled()) << action;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // Replaces the text of an editor as a user does: select all, then type.
+    static void TypeInto(TvlMemo* editor, const QString& text)
+    {
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, text);
+    }
+
+    static TvlMemo* Body(TfrmTrigger* form)
+    {
+        return testsupport::Control<QWidget>(form, "fraBodyMemo")->findChild<TvlMemo*>();
+    }
+
+    static QString SourceText(TfrmTrigger* form)
+    {
+        auto* pages = testsupport::Control<QTabWidget>(form, "pagObject");
+        pages->setCurrentWidget(testsupport::Control<QWidget>(form, "tabSource"));
+        return testsupport::Control<QWidget>(form, "fraSourceMemo")->findChild<TvlMemo*>()->text();
+    }
+
+    TfrmObject* m_owner = nullptr;
+};
+
+TEST_F(TriggerWindowTest, Issue41_LoadShowsOrderChoiceAndCompiledBodyFires)
+{
+    CreateFixture();
+    ASSERT_EQ(FiredValue(), QStringLiteral("15"));
+
+    // The first is followed by the second: PRECEDES that one.
+    TfrmTrigger* first = Open(QStringLiteral("trg1"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(testsupport::Control<QComboBox>(first, "cmbOrder")->currentText(), QStringLiteral("trg2"));
+    EXPECT_TRUE(testsupport::Control<QRadioButton>(first, "rdoOrderBefore")->isChecked());
+    EXPECT_TRUE(testsupport::Control<QRadioButton>(first, "rdoBefore")->isChecked());
+    EXPECT_TRUE(testsupport::Control<QRadioButton>(first, "rdoInsert")->isChecked());
+    EXPECT_EQ(testsupport::Control<QComboBox>(first, "cmbTableName")->currentText(), QStringLiteral("t"));
+    EXPECT_EQ(first->Order(), 1);
+    EXPECT_FALSE(first->Modified());
+    EXPECT_EQ(first->windowTitle(), TfrmTrigger::CaptionFor(m_database, QStringLiteral("trg1"), m_owner->SID()));
+
+    // The second is the last: FOLLOWS the last other one.
+    TfrmTrigger* second = Open(QStringLiteral("trg2"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(testsupport::Control<QComboBox>(second, "cmbOrder")->currentText(), QStringLiteral("trg1"));
+    EXPECT_TRUE(testsupport::Control<QRadioButton>(second, "rdoOrderAfter")->isChecked());
+    EXPECT_EQ(second->Order(), 2);
+    EXPECT_TRUE(SourceText(second).contains(QStringLiteral("\r\nfollows trg1\r\n"))) << SourceText(second).toStdString();
+
+    // A new body for the first, compiled from the definition tab: it fires, still before the second.
+    TypeInto(Body(first), QStringLiteral("set new.b = 3"));
+    EXPECT_TRUE(first->Modified());
+    {
+        testsupport::DialogAnswers answers({QStringLiteral("OK")});
+        Click(first, "actCompile");
+        ASSERT_EQ(answers.Answered(), 1);
+        EXPECT_TRUE(answers.Texts[0].contains(QString::fromUtf8("コンパイルは正常に終了しました。")));
+    }
+    EXPECT_EQ(FiredValue(), QStringLiteral("35"));
+    EXPECT_FALSE(first->Modified());
+    EXPECT_EQ(Body(first)->text(), QStringLiteral("set new.b = 3"));
+}
+
+TEST_F(TriggerWindowTest, Issue41_FailingCompileKeepsTheOldTrigger)
+{
+    CreateFixture();
+    TfrmTrigger* form = Open(QStringLiteral("trg1"));
+    ASSERT_NE(form, nullptr);
+    TypeInto(Body(form), QStringLiteral("set new.b = = 3"));
+    {
+        testsupport::DialogAnswers answers({QStringLiteral("OK"), QStringLiteral("OK")});
+        Click(form, "actCompile");
+        ASSERT_EQ(answers.Answered(), 2);
+        EXPECT_TRUE(answers.Texts[0].contains(QString::fromUtf8("コンパイルエラーが発生しました。")));
+        // The server's own message, and that the previous trigger is back.
+        EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("SQL syntax"))) << answers.Texts[1].toStdString();
+        EXPECT_TRUE(answers.Texts[1].contains(QString::fromUtf8("変更前のトリガーを元に戻しました。")));
+    }
+    // Still there, still first, still firing; the user's text stays for another attempt.
+    EXPECT_EQ(AdminValue(QStringLiteral("select action_order from information_schema.triggers where trigger_schema = '%1' "
+                                        "and trigger_name = 'trg1'")
+                             .arg(m_database)),
+              QStringLiteral("1"));
+    EXPECT_EQ(FiredValue(), QStringLiteral("15"));
+    EXPECT_EQ(Body(form)->text(), QStringLiteral("set new.b = = 3"));
+    EXPECT_TRUE(form->Modified());
+    form->SetModified(false);
+}
+
+TEST_F(TriggerWindowTest, Issue41_NewTriggerCreatedOrLeftNew)
+{
+    CreateFixture();
+    TfrmTrigger* form = OpenNew(QStringLiteral("t"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("TRIGGER - 新規"));
+    EXPECT_EQ(Body(form)->text(), QStringLiteral("begin\r\nend;"));
+    EXPECT_EQ(testsupport::Control<QComboBox>(form, "cmbTableName")->currentText(), QStringLiteral("t"));
+    EXPECT_FALSE(testsupport::Control<QAction>(form, "actDelete")->isEnabled());
+    auto* pages = testsupport::Control<QTabWidget>(form, "pagObject");
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(testsupport::Control<QWidget>(form, "tabSource"))));
+
+    // Without a name nothing runs.
+    TypeInto(Body(form), QStringLiteral("set new.b = = 0"));
+    {
+        testsupport::DialogAnswers answers({QStringLiteral("OK")});
+        Click(form, "actCompile");
+        ASSERT_EQ(answers.Answered(), 1);
+        EXPECT_TRUE(answers.Texts[0].contains(QString::fromUtf8("名前を入力して下さい。")));
+    }
+
+    // A create that fails leaves the window on a new trigger.
+    auto* name = testsupport::Control<QLineEdit>(form, "txtName");
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("trg0"));
+    {
+        testsupport::DialogAnswers answers({QStringLiteral("OK"), QStringLiteral("OK")});
+        Click(form, "actCompile");
+        ASSERT_EQ(answers.Answered(), 2);
+        EXPECT_TRUE(answers.Texts[0].contains(QString::fromUtf8("コンパイルエラーが発生しました。")));
+        EXPECT_FALSE(answers.Texts[1].contains(QString::fromUtf8("元に戻")));
+    }
+    EXPECT_TRUE(form->IsNew());
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("TRIGGER - 新規"));
+
+    // The drop-down puts the trigger with action order 2 into the choice; PRECEDES it.
+    auto* order = testsupport::Control<QComboBox>(form, "cmbOrder");
+    order->showPopup();
+    order->hidePopup();
+    EXPECT_EQ(order->currentText(), QStringLiteral("trg2"));
+    EXPECT_EQ(order->count(), 3);
+    TypeInto(Body(form), QStringLiteral("set new.b = 7"));
+    {
+        testsupport::DialogAnswers answers({QStringLiteral("OK")});
+        Click(form, "actCompile");
+        ASSERT_EQ(answers.Answered(), 1);
+    }
+    EXPECT_FALSE(form->IsNew());
+    EXPECT_EQ(form->windowTitle(), TfrmTrigger::CaptionFor(m_database, QStringLiteral("trg0"), m_owner->SID()));
+    // trg1, trg0, trg2: 1, then 7, then 7 * 10 + 5.
+    EXPECT_EQ(FiredValue(), QStringLiteral("75"));
+}
+
+TEST_F(TriggerWindowTest, Issue41_DefinerWrittenWithoutWildcardHost)
+{
+    Admin(QStringLiteral("use ") + Quoted(m_database));
+    Admin(QStringLiteral("create table t (b int)"));
+    struct Case {
+        const char* definer;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"'vlm_app'@'%'", "definer = vlm_app"},
+        {"'vlm app'@'localhost'", "definer = `vlm app`@localhost"},
+        {"'vlm_app'@'10.0.0.%'", "definer = vlm_app@`10.0.0.%`"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString name = QStringLiteral("trg_d%1").arg(++n);
+        Admin(QStringLiteral("create definer = %1 trigger %2 before delete on t for each row set @x = 1")
+                  .arg(QLatin1String(c.definer), name));
+        TfrmTrigger* form = Open(name, omSource);
+        ASSERT_NE(form, nullptr) << c.definer;
+        const QStringList lines =
+            testsupport::Control<QWidget>(form, "fraSourceMemo")->findChild<TvlMemo*>()->text().split(QStringLiteral("\r\n"));
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[0], QStringLiteral("create"));
+        EXPECT_EQ(lines[1], QLatin1String(c.line)) << c.definer;
+        // Triggers of one timing and event follow each other in the order of creation.
+        if (n > 1) {
+            EXPECT_EQ(lines.value(5), QStringLiteral("follows trg_d%1").arg(n - 1)) << lines.join(u'|').toStdString();
+        }
+    }
+}
+
+TEST_F(TriggerWindowTest, Issue41_DeleteDropsAndClosesAndScriptWritesCreateText)
+{
+    CreateFixture();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    m_owner->OutputScript(otTrigger, m_database, QStringLiteral("trg2"), buffer, QString(), QString(), QString());
+    const QByteArray bytes = buffer.data();
+    const QString script = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    EXPECT_TRUE(script.startsWith(QStringLiteral("create\r\n"))) << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("trigger ")));
+    EXPECT_TRUE(script.contains(QStringLiteral("follows trg1\r\nset new.b = new.b * 10 + 5\r\n;\r\n")))
+        << script.toStdString();
+    QBuffer none;
+    none.open(QIODevice::WriteOnly);
+    m_owner->OutputScript(otTrigger, m_database, QStringLiteral("missing"), none, QString(), QString(), QString());
+    EXPECT_TRUE(none.data().isEmpty());
+
+    TfrmTrigger* form = Open(QStringLiteral("trg2"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Open(QStringLiteral("trg2")), nullptr);
+    QPointer<TfrmTrigger> alive(form);
+    {
+        testsupport::DialogAnswers answers({QStringLiteral("Yes"), QStringLiteral("OK")});
+        Click(form, "actDelete");
+        ASSERT_EQ(answers.Answered(), 2);
+        EXPECT_TRUE(answers.Texts[0].contains(QString::fromUtf8("オブジェクトを削除しますか？")));
+        EXPECT_TRUE(answers.Texts[1].contains(QString::fromUtf8("オブジェクトが削除されました。")));
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from information_schema.triggers where trigger_schema = '%1'")
+                             .arg(m_database)),
+              QStringLiteral("1"));
+    EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+}
+
+}  // namespace
