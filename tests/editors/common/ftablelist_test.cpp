@@ -110,8 +110,11 @@ TEST_F(TablePickerTest, Issue38_WithoutDatabaseNothingIsSelected)
         QTest::keyClicks(db, m_database);
         EXPECT_EQ(db->currentText(), m_database);
         EXPECT_EQ(Items(list), (QStringList{"Abc:46", "v_abc:48", "xabcx:46", "zz:46"}));
-        list->item(0)->setSelected(true);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        ASSERT_GT(list->count(), 0);
+        // A double click picks the item under the mouse.
+        const QPoint at = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     });
     TfrmTableList::ShowWindow(owner, picked);
     EXPECT_EQ(picked, (QStringList{m_database + ".Abc"}));

@@ -24,6 +24,12 @@
 #include <QTest>
 #include <QToolButton>
 
+// Failures show the statements as text.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << s.toStdString();
+}
+
 using testsupport::AnswerModal;
 using testsupport::AnswerWith;
 using testsupport::ClickButton;
@@ -42,6 +48,7 @@ protected:
         G_Option.InitShowDataGrid = true;
         G_Option.ShowWhereGrid = true;
         G_Option.WhereAutoQuote = false;
+        G_Option.UseUpperName = false;  // names then go bare where they can
         Admin(QStringLiteral("use ") + Quoted(m_database));
         Admin(QStringLiteral("create table t (id int primary key, name varchar(20), d datetime, n int, tt tinytext)"));
         Admin(QStringLiteral("insert into t values (1,'abc','2024-01-01',5,'x'),(2,'abd','2024-01-02',5,'y'),"
@@ -149,7 +156,7 @@ TEST_F(DataTabTest, Issue38_ConditionGridBuildsTheSelect)
     TypeCell(m_where, 1, RowOf("n"), QStringLiteral("5"));
     ClickExec();
     EXPECT_EQ(m_frame->SQL(),
-              Head() + QStringLiteral(" where id >= 2 and name <> 'abd' and name like 'ab%' and n = 5 "));
+              Head() + QStringLiteral(" where id >= 2 and `name` <> 'abd' and `name` like 'ab%' and n = 5 "));
     EXPECT_EQ(FrameRows(), QStringList{});
 
     // The clear button asks, then empties every condition cell but the names.
@@ -167,7 +174,7 @@ TEST_F(DataTabTest, Issue38_SortCellsOrderAndRenumber)
     TypeCell(m_where, 6, RowOf("name"), QStringLiteral("1 DESC"));
     TypeCell(m_where, 6, RowOf("d"), QStringLiteral("x"));
     ClickExec();
-    EXPECT_EQ(m_frame->SQL(), Head() + QStringLiteral(" order by name desc,id"));
+    EXPECT_EQ(m_frame->SQL(), Head() + QStringLiteral(" order by `name` desc,id"));
     EXPECT_EQ(m_where->Cells(6, RowOf("id")), QStringLiteral("2"));
     EXPECT_EQ(m_where->Cells(6, RowOf("name")), QStringLiteral("1 desc"));
     EXPECT_EQ(m_where->Cells(6, RowOf("d")), QString());
