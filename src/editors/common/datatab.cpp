@@ -163,9 +163,18 @@ bool TDataTab::eventFilter(QObject* Watched, QEvent* e)
     return QWidget::eventFilter(Watched, e);
 }
 
+void TDataTab::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    // The third of the tab's height needs the tab's size, which a new window has only once shown.
+    if (FSplitPending && height() > 60)
+        btnWhereClick();
+}
+
 void TDataTab::btnWhereClick()
 {
     const bool down = btnWhere->isChecked();
+    FSplitPending = height() <= 60;
     splGrids->setVisible(down);
     btnGrdWhereClear->setVisible(down);
     btnExecSQL->setVisible(down);

@@ -88,6 +88,7 @@ public:
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void BuildControls();
@@ -99,6 +100,7 @@ private:
     TVariant FVariant;
     QStringList FShowFld;
     bool IsClipboardCopy = false;
+    bool FSplitPending = false;
 
     QSplitter* splWhere = nullptr;
     QWidget* pnlWhere = nullptr;

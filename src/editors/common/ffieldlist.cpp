@@ -28,11 +28,15 @@
 static const QString C_FIELD_SQL = QStringLiteral(
     "select column_name from information_schema.columns where table_schema = :OWNER and table_name = :NAME  order by ordinal_position");
 
-static QToolButton* BarButton(QToolBar* Bar, const char* Name, const QString& Hint, int Image)
+static QToolButton* BarButton(QToolBar* Bar, const char* Name, const QString& Hint, int Image, const QString& Arrow)
 {
     auto* b = Named(new QToolButton(Bar), Name);
     b->setToolTip(Hint);
     b->setIcon(ImageIcon(Image));
+    // The icon set has no picture for some of the move images; the arrow keeps the button usable.
+    if (b->icon().isNull())
+        b->setText(Arrow);
+    b->setMinimumSize(24, 24);
     Bar->addWidget(b);
     return b;
 }
@@ -75,10 +79,10 @@ void TfrmFieldList::BuildControls()
     grid->addWidget(lstSelect, 2, 0);
     VL_NAMED(tolInsDel, new QToolBar(this));
     tolInsDel->setOrientation(Qt::Vertical);
-    btnInsAll = BarButton(tolInsDel, "btnInsAll", QStringLiteral("全て追加"), 32);
-    btnIns = BarButton(tolInsDel, "btnIns", QStringLiteral("追加"), 33);
-    btnDel = BarButton(tolInsDel, "btnDel", QStringLiteral("削除"), 34);
-    btnDelAll = BarButton(tolInsDel, "btnDelAll", QStringLiteral("全て削除"), 35);
+    btnInsAll = BarButton(tolInsDel, "btnInsAll", QStringLiteral("全て追加"), 32, QStringLiteral("≪"));
+    btnIns = BarButton(tolInsDel, "btnIns", QStringLiteral("追加"), 33, QStringLiteral("＜"));
+    btnDel = BarButton(tolInsDel, "btnDel", QStringLiteral("削除"), 34, QStringLiteral("＞"));
+    btnDelAll = BarButton(tolInsDel, "btnDelAll", QStringLiteral("全て削除"), 35, QStringLiteral("≫"));
     grid->addWidget(tolInsDel, 2, 1, Qt::AlignCenter);
     grid->addWidget(lstAll, 2, 2);
     grid->setColumnStretch(0, 1);
