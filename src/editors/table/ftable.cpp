@@ -159,6 +159,7 @@ TfrmTable::TfrmTable(TfrmObject& AOwner, const QString& Database, const QString&
     cmbDatabase->setEditText(Database);
     txtName->setProperty("lowerInput", ObjectName == ObjectName.toLower());
     txtName->setText(ObjectName);
+    fraDataTab->LoadHistory();
     grdColumn->SetGridMode(geNormal);
     L_wBeforeColWidths.clear();
     for (int c = 0; c < grdColumn->ColCount(); ++c)
@@ -344,7 +345,7 @@ void TfrmTable::BuildForm()
     fraMemo->setObjectName(QStringLiteral("fraMemo"));
     src->addWidget(fraMemo);
     connect(fraMemo->Editor(), &QsciScintilla::textChanged, this, &TfrmTable::OnChange);
-    // The data, storage, privilege and cross-reference tabs get their frames with their own work.
+    // The storage, privilege and cross-reference tabs get their frames with their own work.
     tabData = new QWidget;
     tabData->setObjectName(QStringLiteral("tabData"));
     tabStorage = new QWidget;
@@ -362,6 +363,7 @@ void TfrmTable::BuildForm()
     pagObject->addTab(tabStorage, QStringLiteral("領域情報"));
     pagObject->addTab(tabGrant, QStringLiteral("権限"));
     pagObject->addTab(tabCross, QStringLiteral("相関"));
+    BuildDataTab();
 
     grdColumn->OnSetEditText = [this](TvlStringGrid*, int c, int r, const QString& v) { grdColumnSetEditText(c, r, v); };
     grdColumn->OnGetPickListitems = [this](int c, int r, QStringList& items) { grdColumnGetPickListitems(c, r, items); };
@@ -621,6 +623,7 @@ void TfrmTable::LoadDefinition()
     grdColumn->Save();
     if (pagObject->currentWidget() == tabSource || SourceMode == smText)
         FillSource();
+    RefreshDataTab();
 }
 
 void TfrmTable::LoadDependents()
@@ -814,6 +817,8 @@ void TfrmTable::TabChanged()
     LoadDefinition();
     if (pagObject->currentWidget() == tabSource)
         fraMemo->ShowData();
+    if (pagObject->currentWidget() == tabData)
+        LoadDataTab();
     if (pagObject->currentWidget() != tabData)
         FCanOpenData = G_Option.InitShowDataGrid;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/vloption.h"
+#include "editors/common/datatab.h"
 #include "editors/table/tabledefinition.h"
 #include "ui/vlforms.h"
 
@@ -31,7 +32,7 @@ class TvlTreeView;
 /// references. It reads the definition from the owner connection window's catalog; the
 /// generators, the compile and the tabs' frames come with their own work and their commands
 /// stay disabled until then. Interface thread only.
-class TfrmTable : public TvlForm {
+class TfrmTable : public TvlForm, public IDataTabHost {
     Q_OBJECT
 public:
     /// Ends an operation after its own message (or none); the factory swallows it.
@@ -159,6 +160,19 @@ private:
     QMenu* popLink = nullptr;
     QAction* actmnuLinkLoad = nullptr;
     QAction* actmnuLinkUnload = nullptr;
+
+    // The data tab (ftable_data.cpp).
+    void BuildDataTab();
+    void RefreshDataTab();
+    void LoadDataTab();
+    IConnectionWindow* DataTabConnection() override;
+    QString DataTabSchema() const override;
+    QString DataTabObjectName() const override;
+    QString DataTabFrom() const override;
+    void DataTabReload() override;
+    void DataTabReloadCurrentTab() override;
+    QString DataTabColumnComment(const QString& Name) const override;
+    TDataTab* fraDataTab = nullptr;
 
     QTabWidget* pagObject = nullptr;
     QWidget* tabDefine = nullptr;
