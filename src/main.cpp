@@ -1,4 +1,6 @@
 #include "core/vlsub.h"
+#include "editors/index/fconst.h"
+#include "editors/index/findex.h"
 #include "editors/table/ftable.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
@@ -24,6 +26,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora for MySQL"));
     VlSubInitialize();
     TfrmTable::Register();
+    TfrmIndex::Register();
+    TfrmConst::Register();
     G_OpenSQLWindow = [] { new TfrmSQL(dynamic_cast<QObject*>(MainWindow())); };
     int rc = 0;
     {
