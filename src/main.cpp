@@ -1,4 +1,6 @@
 #include "core/vlsub.h"
+#include "editors/index/fconst.h"
+#include "editors/index/findex.h"
 #include "editors/table/ftable.h"
 #include "editors/trigger/ftrigger.h"
 #include "mainwin/cmdline.h"
@@ -27,6 +29,8 @@ int main(int argc, char* argv[])
     TfrmTable::Register();
     TfrmSQL::Register();
     TfrmTrigger::Register();
+    TfrmIndex::Register();
+    TfrmConst::Register();
     int rc = 0;
     {
         TfrmMain window;

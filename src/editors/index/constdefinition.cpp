@@ -1,0 +1,228 @@
+#include "editors/index/constdefinition.h"
+
+#include "core/vlstrutil.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "db/query.h"
+
+#include <memory>
+
+namespace {
+
+std::vector<QStringList> ReadRows(db::Connection& Connection, const QString& SQL, const QStringList& Params)
+{
+    db::Query query(Connection, SQL);
+    QVariantList values;
+    for (const QString& p : Params)
+        values.append(p);
+    query.setParams(values);
+    const std::unique_ptr<db::DataSet> ds = query.open();
+    ds->fetchAll();
+    std::vector<QStringList> rows;
+    for (qsizetype r = 0; r < ds->recordCount(); ++r) {
+        QStringList row;
+        for (int f = 0; f < ds->fieldCount(); ++f)
+            row.append(ds->isNull(r, f) ? QString() : ds->value(r, f).toString());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+const char* const C_RULES[] = {"cascade", "no action", "restrict", "set default", "set null"};
+
+QString QuotedList(const QStringList& Names)
+{
+    QStringList out;
+    for (const QString& n : Names)
+        out.append(QuoteIdentifierIfNeeded(n));
+    return out.join(QStringLiteral(", "));
+}
+
+QString KeyColumns(const TConstDef& Def)
+{
+    QStringList out;
+    for (const TConstPart& p : Def.Columns)
+        out.append(QuoteIdentifierIfNeeded(p.Column) + (p.Desc ? QStringLiteral(" desc") : QString()));
+    return QStringLiteral(" (") + out.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// The definition after "add constraint", one clause a line.
+QStringList DefinitionLines(const TConstDef& Def, const QString& RefSchemaPrefix)
+{
+    const QString name = QuoteIdentifierIfNeeded(Def.Name);
+    const QString storage = Def.Hash ? QStringLiteral("using hash") : QStringLiteral("using btree");
+    switch (Def.Kind) {
+    case ckCheck: {
+        QString clause = Def.CheckClause;
+        clause.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        clause.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QStringList lines = {name + QStringLiteral(" check (") + clause + QLatin1Char(')')};
+        if (!Def.Enforced)
+            lines.append(QStringLiteral(" not enforced"));
+        return lines;
+    }
+    case ckUnique:
+        return {QStringLiteral("unique ") + name + QLatin1Char(' ') + storage, KeyColumns(Def)};
+    case ckPrimary:
+        return {QStringLiteral("primary key ") + storage, KeyColumns(Def)};
+    case ckForeign: {
+        QString line = name + QStringLiteral(" foreign key (") + QuotedList(Def.FkColumns) + QStringLiteral(") references ")
+                       + RefSchemaPrefix + QuoteIdentifierIfNeeded(Def.RefTable) + QLatin1Char('(')
+                       + QuotedList(Def.RefColumns) + QLatin1Char(')');
+        if (Def.OnDelete >= 0 && Def.OnDelete <= 4)
+            line += QStringLiteral(" on delete ") + QLatin1String(C_RULES[Def.OnDelete]);
+        if (Def.OnUpdate >= 0 && Def.OnUpdate <= 4)
+            line += QStringLiteral(" on update ") + QLatin1String(C_RULES[Def.OnUpdate]);
+        return {line};
+    }
+    }
+    return {};
+}
+
+QString AlterHead(const TConstDef& Def, const QString& SchemaPrefix)
+{
+    return QStringLiteral("alter table ") + SchemaPrefix + QuoteIdentifierIfNeeded(Def.Table);
+}
+
+}  // namespace
+
+int ConstRuleIndex(const QString& Rule)
+{
+    for (int i = 0; i < 5; ++i)
+        if (Rule.compare(QLatin1String(C_RULES[i]), Qt::CaseInsensitive) == 0)
+            return i;
+    return crNone;
+}
+
+QStringList BuildConstCreateScript(const TConstDef& Def, const QString& SchemaPrefix, const QString& RefSchemaPrefix)
+{
+    QStringList lines = {AlterHead(Def, SchemaPrefix) + QStringLiteral(" add constraint ")};
+    lines += DefinitionLines(Def, RefSchemaPrefix);
+    lines.append(QStringLiteral(";"));
+    return lines;
+}
+
+QString ConstDropClause(const TConstDef& Def, int DBVerEx)
+{
+    if (Def.Kind == ckPrimary || Def.Name == QLatin1String("PRIMARY"))
+        return QStringLiteral("primary key");
+    const QString name = QuoteIdentifierIfNeeded(Def.Name);
+    if (DBVerEx >= 80019)
+        return QStringLiteral("constraint ") + name;
+    switch (Def.Kind) {
+    case ckForeign: return QStringLiteral("foreign key ") + name;
+    case ckCheck: return QStringLiteral("check ") + name;
+    default: return QStringLiteral("index ") + name;
+    }
+}
+
+QStringList BuildConstDropScript(const TConstDef& Def, const QString& SchemaPrefix, int DBVerEx)
+{
+    return {AlterHead(Def, SchemaPrefix) + QStringLiteral(" drop ") + ConstDropClause(Def, DBVerEx), QStringLiteral(";")};
+}
+
+QStringList BuildConstEnforceScript(const TConstDef& Def, const QString& SchemaPrefix, int DBVerEx)
+{
+    if (DBVerEx < 80019)
+        return {};
+    return {AlterHead(Def, SchemaPrefix) + QStringLiteral(" alter constraint ") + QuoteIdentifierIfNeeded(Def.Name),
+            Def.Enforced ? QStringLiteral(" enforced") : QStringLiteral(" not enforced"), QStringLiteral(";")};
+}
+
+TConstChange BuildConstChangeScript(const TConstDef& Old, const TConstDef& Def, const QString& SchemaPrefix,
+                                    const QString& OldRefPrefix, const QString& RefSchemaPrefix, int DBVerEx,
+                                    bool OldIndexExists)
+{
+    TConstChange change;
+    if (Old.Kind == ckForeign && Def.Kind == ckForeign && Old.Name == Def.Name) {
+        change.TwoSteps = true;
+        QString drop = AlterHead(Old, SchemaPrefix) + QStringLiteral(" drop ") + ConstDropClause(Old, DBVerEx);
+        if (OldIndexExists && Old.FkColumns != Def.FkColumns)
+            drop += QStringLiteral(", drop index ") + QuoteIdentifierIfNeeded(Old.Name);
+        change.Script = {drop, QStringLiteral(";")};
+        change.Script += BuildConstCreateScript(Def, SchemaPrefix, RefSchemaPrefix);
+        change.RestoreScript = BuildConstCreateScript(Old, SchemaPrefix, OldRefPrefix);
+        return change;
+    }
+    change.Script = {AlterHead(Def, SchemaPrefix), QStringLiteral("drop ") + ConstDropClause(Old, DBVerEx) + QLatin1Char(','),
+                     QStringLiteral("add constraint ")};
+    const QStringList body = DefinitionLines(Def, RefSchemaPrefix);
+    change.Script.last() += body.value(0);
+    change.Script += body.mid(1);
+    change.Script.append(QStringLiteral(";"));
+    return change;
+}
+
+std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const QString& Schema, const QString& Table,
+                                             const QString& Name, int DBVerEx)
+{
+    const QString join = QStringLiteral(
+        " from information_schema.table_constraints t left outer join information_schema.referential_constraints r"
+        " on t.constraint_schema = r.constraint_schema and t.table_name = r.table_name"
+        " and t.constraint_name = r.constraint_name");
+    const QString sql = DBVerEx >= 80016
+        ? QStringLiteral("select t.constraint_type, c.check_clause, r.unique_constraint_schema, r.unique_constraint_name,"
+                         " r.referenced_table_name, r.update_rule, r.delete_rule, t.enforced")
+              + join
+              + QStringLiteral(" left outer join information_schema.check_constraints c on t.constraint_schema ="
+                               " c.constraint_schema and t.constraint_name = c.constraint_name")
+        : QStringLiteral("select t.constraint_type, null, r.unique_constraint_schema, r.unique_constraint_name,"
+                         " r.referenced_table_name, r.update_rule, r.delete_rule, 'YES'")
+              + join;
+    const QStringList params = {Schema, Table, Name};
+    const std::vector<QStringList> head = ReadRows(
+        Connection,
+        sql + QStringLiteral(" where t.table_schema = :TABLE_SCHEMA and t.table_name = :TABLE_NAME"
+                             " and t.constraint_name = :CONSTRAINT_NAME"),
+        params);
+    if (head.empty())
+        return std::nullopt;
+    TConstDef def;
+    def.Schema = Schema;
+    def.Table = Table;
+    def.Name = Name;
+    const QString type = head[0].value(0);
+    if (type == QLatin1String("CHECK")) {
+        def.Kind = ckCheck;
+        def.CheckClause = head[0].value(1).replace(QStringLiteral("\\'"), QStringLiteral("'"));
+        def.Enforced = head[0].value(7) == QLatin1String("YES");
+    } else if (type == QLatin1String("FOREIGN KEY")) {
+        def.Kind = ckForeign;
+        def.RefIndex = head[0].value(3);
+        def.OnUpdate = ConstRuleIndex(head[0].value(5));
+        def.OnDelete = ConstRuleIndex(head[0].value(6));
+        for (const QStringList& r : ReadRows(
+                 Connection,
+                 QStringLiteral("select column_name, referenced_table_schema, referenced_table_name, referenced_column_name"
+                                " from information_schema.key_column_usage where constraint_schema = :TABLE_SCHEMA"
+                                " and table_name = :TABLE_NAME and constraint_name = :CONSTRAINT_NAME"
+                                " and referenced_table_name is not null order by ordinal_position"),
+                 params)) {
+            def.FkColumns.append(r.value(0));
+            def.RefSchema = r.value(1);
+            def.RefTable = r.value(2);
+            def.RefColumns.append(r.value(3));
+        }
+    } else {
+        def.Kind = type == QLatin1String("UNIQUE") ? ckUnique : ckPrimary;
+        const std::vector<QStringList> cols = ReadRows(
+            Connection,
+            QStringLiteral("select column_name, collation, index_type from information_schema.statistics"
+                           " where table_schema = :TABLE_SCHEMA and table_name = :TABLE_NAME"
+                           " and index_name = :INDEX_NAME order by seq_in_index"),
+            params);
+        for (const QStringList& r : cols)
+            def.Columns.push_back({r.value(0), r.value(1) == QLatin1String("D")});
+        def.Hash = !cols.empty() && cols[0].value(2) != QLatin1String("BTREE");
+    }
+    return def;
+}
+
+bool TableHasIndex(db::Connection& Connection, const QString& Schema, const QString& Table, const QString& Name)
+{
+    return !ReadRows(Connection,
+                     QStringLiteral("select 1 from information_schema.statistics where table_schema = :S"
+                                    " and table_name = :T and index_name = :N limit 1"),
+                     {Schema, Table, Name})
+                .empty();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+// One constraint of a table as a plain value, what the catalog holds for it, and the ALTER TABLE
+// statements that add, drop, replace or enforce it. Names of every kind (constraint, key
+// columns, referenced columns) go through the identifier quoting.
+
+/// Item indexes of the constraint-type list.
+enum TConstKind { ckPrimary = 0, ckUnique = 1, ckForeign = 2, ckCheck = 3 };
+
+/// Rule item indexes ("CASCADE" … "SET NULL"); -1 writes no rule.
+enum TConstRule { crNone = -1, crCascade = 0, crNoAction = 1, crRestrict = 2, crSetDefault = 3, crSetNull = 4 };
+
+struct TConstPart {
+    QString Column;
+    bool Desc = false;
+    bool operator==(const TConstPart&) const = default;
+};
+
+struct TConstDef {
+    QString Schema;
+    QString Table;
+    QString Name;
+    TConstKind Kind = ckPrimary;
+    bool Hash = false;
+    /// Primary and unique keys, in key order.
+    std::vector<TConstPart> Columns;
+    /// Foreign keys: the constrained columns and the referenced ones, pairwise.
+    QStringList FkColumns;
+    QString RefSchema;
+    QString RefTable;
+    QString RefIndex;
+    QStringList RefColumns;
+    int OnUpdate = crNone;
+    int OnDelete = crNone;
+    /// Check constraints.
+    QString CheckClause;
+    bool Enforced = true;
+    bool operator==(const TConstDef&) const = default;
+};
+
+/// The rule texts by item index; crNone and unknown texts give crNone.
+int ConstRuleIndex(const QString& Rule);
+
+/// "alter table T add constraint" and the definition, closed by a ";" line. RefSchemaPrefix
+/// qualifies the referenced table of a foreign key.
+QStringList BuildConstCreateScript(const TConstDef& Def, const QString& SchemaPrefix, const QString& RefSchemaPrefix);
+/// The drop clause without "alter table" ("primary key", "foreign key N", "index N", "check N"
+/// or "constraint N"): servers before 8.0.19 know only the type's own forms.
+QString ConstDropClause(const TConstDef& Def, int DBVerEx);
+/// "alter table T drop …" closed by a ";" line.
+QStringList BuildConstDropScript(const TConstDef& Def, const QString& SchemaPrefix, int DBVerEx);
+/// "alter table T alter constraint N [not] enforced" closed by ";"; empty before 8.0.19, where
+/// the server has no such statement.
+QStringList BuildConstEnforceScript(const TConstDef& Def, const QString& SchemaPrefix, int DBVerEx);
+/// Replaces Old by Def. One ALTER TABLE holding the drop and the add, so that a refused
+/// definition leaves the old one. A foreign key that keeps its name cannot be dropped and added
+/// in one statement (InnoDB reports a duplicate key), so it is two statements; when its columns
+/// change and OldIndexExists, the index the server made under the key's name is dropped with it.
+/// TwoSteps tells the caller that a failed add must be followed by RestoreScript.
+struct TConstChange {
+    QStringList Script;
+    bool TwoSteps = false;
+    /// Adds Old back (the caller runs it when the add of a two-step change failed).
+    QStringList RestoreScript;
+};
+TConstChange BuildConstChangeScript(const TConstDef& Old, const TConstDef& Def, const QString& SchemaPrefix,
+                                    const QString& OldRefPrefix, const QString& RefSchemaPrefix, int DBVerEx,
+                                    bool OldIndexExists);
+
+/// Reads constraint Name of Schema.Table; nullopt when the catalog has none. Throws DatabaseError.
+std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const QString& Schema, const QString& Table,
+                                             const QString& Name, int DBVerEx);
+/// True when Schema.Table has an index called Name.
+bool TableHasIndex(db::Connection& Connection, const QString& Schema, const QString& Table, const QString& Name);

@@ -1,0 +1,788 @@
+#include "editors/index/fconst.h"
+
+#include "connections/fddlexec.h"
+#include "connections/fddlpreview.h"
+#include "connections/fobject.h"
+#include "connections/objectwindows.h"
+#include "core/conmgr.h"
+#include "core/imagelist.h"
+#include "core/imainwindow.h"
+#include "core/vlcolor.h"
+#include "core/vlconst.h"
+#include "core/vlmsg.h"
+#include "core/vlstrutil.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "sqlexec/fmemoframe.h"
+#include "ui/findnext.h"
+#include "ui/vlctrls.h"
+#include "ui/vlmemo.h"
+#include "ui/vlui.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+template <class T>
+T* Tag(T* Widget, const char* Name)
+{
+    Widget->setObjectName(QLatin1String(Name));
+    return Widget;
+}
+
+const QStringList C_RULE_ITEMS = {QStringLiteral("CASCADE"), QStringLiteral("NO ACTION"), QStringLiteral("RESTRICT"),
+                                  QStringLiteral("SET DEFAULT"), QStringLiteral("SET NULL")};
+
+bool ListHas(const QListWidget* List, const QString& Text)
+{
+    for (int i = 0; i < List->count(); ++i)
+        if (List->item(i)->text() == Text)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+QString TfrmConst::CaptionFor(const QString& Database, const QString& TableName, const QString& ObjectName,
+                              const QString& SID)
+{
+    return QStringLiteral("CONSTRAINT - ") + Database + QLatin1Char('.') + TableName + QLatin1Char('.') + ObjectName
+           + QStringLiteral(" @ ") + SID;
+}
+
+TfrmConst* TfrmConst::Create(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
+                             const QString& TableName)
+{
+    if (MainWindow()
+        && MainWindow()->FindWindow(TfrmConst::staticMetaObject,
+                                    CaptionFor(Database, TableName, ObjectName, AOwner.SID()), true))
+        throw EAbort();
+    auto* form = new TfrmConst(AOwner, Database, ObjectName, TableName);
+    try {
+        form->SetIsNew(ObjectName.isEmpty());
+        form->LoadDefinition();
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    if (MainWindow())
+        MainWindow()->AddWindow(form)->show();
+    else
+        form->show();
+    if (form->IsNew())
+        form->txtName->setFocus();
+    return form;
+}
+
+void TfrmConst::GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream,
+                          const QString& TableName)
+{
+    TfrmConst form(AOwner, Schema, ObjectName, TableName);
+    form.SourceMode = smText;
+    form.SetIsNew(false);
+    try {
+        form.LoadDefinition();
+    } catch (const EAbort&) {
+        return;
+    }
+    QStringList lines = form.BuildCreateScript();
+    RemoveEmptyLines(lines);
+    WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+void TfrmConst::Register()
+{
+    TObjectWindowClass cls;
+    cls.Create = [](TfrmObject& Owner, const TObjectWindowArgs& Args) -> QWidget* {
+        return TfrmConst::Create(Owner, Args.Database, Args.ObjectName, Args.TableName);
+    };
+    cls.GetScript = [](TfrmObject& Owner, const TObjectScriptArgs& Args, QIODevice& Stream) {
+        TfrmConst::GetScript(Owner, Args.Database, Args.ObjectName, Stream, Args.TableName);
+    };
+    RegisterObjectWindowClass(QStringLiteral("TfrmConst"), cls);
+}
+
+TfrmConst::TfrmConst(TfrmObject& AOwner, const QString& Database, const QString& ObjectName, const QString& TableName)
+    : TvlForm(&AOwner)
+{
+    CreateTaskButton();
+    SetObjType(otConstraint);
+    FDBVer = AOwner.DBVer();
+    FDBVerEx = AOwner.DBVerEx();
+    FTiDB = AOwner.IsTiDB();
+    BuildForm();
+    BuildActions();
+    FLoading = true;
+    FTableName = TableName;
+    cmbSchema->setEditText(Database);
+    txtName->setProperty("lowerInput", ObjectName == ObjectName.toLower());
+    txtName->setText(ObjectName);
+    if (FDBVerEx < 80016)
+        cmbConstType->removeItem(ckCheck);
+    if (ObjectName.isEmpty()) {
+        cmbRefSchema->setEditText(Database);
+        cmbConstType->setCurrentIndex(ckPrimary);
+        txtName->setText(QStringLiteral("PRIMARY"));
+        txtName->setEnabled(false);
+    }
+    cmbTableName->setEditText(TableName);
+    cmbOnUpdate->setCurrentIndex(crNoAction);
+    cmbOnDelete->setCurrentIndex(crNoAction);
+    if (G_ConectionMgr) {
+        QPalette pal = pnlPersonalColor->palette();
+        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
+        pnlPersonalColor->setPalette(pal);
+    }
+    FLoading = false;
+}
+
+TfrmObject* TfrmConst::Owner() const
+{
+    return dynamic_cast<TfrmObject*>(OwnerForm());
+}
+
+void TfrmConst::BuildForm()
+{
+    setWindowTitle(QStringLiteral("CONSTRAINT - 新規"));
+    resize(640, 500);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    pnlPersonalColor = Tag(new QWidget(this), "pnlPersonalColor");
+    pnlPersonalColor->setFixedWidth(6);
+    pnlPersonalColor->setAutoFillBackground(true);
+    top->addWidget(pnlPersonalColor);
+    tolCmd = Tag(new QToolBar(this), "tolCmd");
+    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    top->addWidget(tolCmd, 1);
+    root->addLayout(top);
+    pnlName = Tag(new QWidget(this), "pnlName");
+    auto* nameLay = new QHBoxLayout(pnlName);
+    nameLay->setContentsMargins(4, 0, 4, 0);
+    nameLay->addWidget(new QLabel(QStringLiteral("データベース"), pnlName));
+    cmbSchema = Tag(new TvlComboBox(pnlName), "cmbSchema");
+    cmbSchema->setEditable(true);
+    cmbSchema->setMinimumWidth(140);
+    nameLay->addWidget(cmbSchema);
+    nameLay->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
+    txtName = Tag(new TvlStrEdit(pnlName), "txtName");
+    txtName->setMinimumWidth(160);
+    nameLay->addWidget(txtName);
+
+    pagObject = Tag(new QTabWidget(this), "pagObject");
+    root->addWidget(pagObject, 1);
+    tabDefine = Tag(new QWidget, "tabDefine");
+    pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
+    auto* def = new QVBoxLayout(tabDefine);
+    auto* head = new QHBoxLayout;
+    pnlObj = Tag(new QWidget(tabDefine), "pnlObj");
+    auto* obj = new QGridLayout(pnlObj);
+    obj->setContentsMargins(0, 0, 0, 0);
+    obj->addWidget(new QLabel(QStringLiteral("テーブル"), pnlObj), 0, 0);
+    cmbTableName = Tag(new TvlComboBox(pnlObj), "cmbTableName");
+    cmbTableName->setEditable(true);
+    cmbTableName->setMinimumWidth(180);
+    obj->addWidget(cmbTableName, 0, 1);
+    obj->addWidget(new QLabel(QStringLiteral("タイプ"), pnlObj), 1, 0);
+    cmbConstType = Tag(new TvlComboBox(pnlObj), "cmbConstType");
+    cmbConstType->addItems({QStringLiteral("PRIMARY KEY"), QStringLiteral("UNIQUE KEY"), QStringLiteral("FOREIGN KEY"),
+                            QStringLiteral("CHECK")});
+    obj->addWidget(cmbConstType, 1, 1);
+    auto* box = new QGroupBox(QStringLiteral("ストレージタイプ"), pnlObj);
+    rdoTreeHash = Tag(static_cast<QWidget*>(box), "rdoTreeHash");
+    auto* boxLay = new QHBoxLayout(box);
+    FTreeHash = new QButtonGroup(box);
+    auto* btree = Tag(new QRadioButton(QStringLiteral("BTREE"), box), "rdoBTREE");
+    auto* hash = Tag(new QRadioButton(QStringLiteral("HASH"), box), "rdoHASH");
+    FTreeHash->addButton(btree, 0);
+    FTreeHash->addButton(hash, 1);
+    btree->setChecked(true);
+    box->setEnabled(false);
+    boxLay->addWidget(btree);
+    boxLay->addWidget(hash);
+    obj->addWidget(box, 0, 2, 2, 1);
+    head->addWidget(pnlObj);
+    chkEnabled = Tag(new QCheckBox(QStringLiteral("有効"), tabDefine), "chkEnabled");
+    chkEnabled->setChecked(true);
+    chkEnabled->setEnabled(false);
+    head->addWidget(chkEnabled);
+    head->addStretch();
+    def->addLayout(head);
+
+    pagType = Tag(new QStackedWidget(tabDefine), "pagType");
+    tabPrimary = Tag(new QWidget, "tabPrimary");
+    tabUnique = Tag(new QWidget, "tabUnique");
+    tabForeign = Tag(new QWidget, "tabForeign");
+    tabCheck = Tag(new QWidget, "tabCheck");
+    for (QWidget* page : {tabPrimary, tabUnique, tabForeign, tabCheck}) {
+        auto* lay = new QVBoxLayout(page);
+        lay->setContentsMargins(0, 0, 0, 0);
+        pagType->addWidget(page);
+    }
+    def->addWidget(pagType, 1);
+
+    pnlIndex = Tag(new QWidget(tabPrimary), "pnlIndex");
+    auto* picker = new QGridLayout(pnlIndex);
+    picker->setContentsMargins(0, 0, 0, 0);
+    auto* findRow = new QHBoxLayout;
+    findRow->addWidget(new QLabel(QStringLiteral("テーブルの列"), pnlIndex));
+    txtTFind = Tag(new TvlStrEdit(pnlIndex), "txtTFind");
+    findRow->addWidget(txtTFind, 1);
+    btnTFind = Tag(new QToolButton(pnlIndex), "btnTFind");
+    btnTFind->setToolTip(QStringLiteral("テーブルの列項目を検索"));
+    btnTFind->setIcon(ImageIcon(24));
+    findRow->addWidget(btnTFind);
+    picker->addLayout(findRow, 0, 0);
+    picker->addWidget(new QLabel(QStringLiteral("インデックスの列(降順指定の場合はチェック)"), pnlIndex), 0, 2);
+    lstTabCol = Tag(new QListWidget(pnlIndex), "lstTabCol");
+    lstTabCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    picker->addWidget(lstTabCol, 1, 0);
+    auto* buttons = new QVBoxLayout;
+    buttons->addStretch();
+    const auto button = [this, buttons](QToolButton*& b, const char* name, const QString& hint, int image) {
+        b = Tag(new QToolButton(pnlIndex), name);
+        b->setToolTip(hint);
+        b->setIcon(ImageIcon(image));
+        buttons->addWidget(b);
+    };
+    button(btnInsAll, "btnInsAll", QStringLiteral("全て追加"), 32);
+    button(btnIns, "btnIns", QStringLiteral("追加"), 33);
+    button(btnDel, "btnDel", QStringLiteral("削除"), 34);
+    button(btnDelAll, "btnDelAll", QStringLiteral("全て削除"), 35);
+    buttons->addStretch();
+    picker->addLayout(buttons, 1, 1);
+    lstIdxCol = Tag(new QListWidget(pnlIndex), "lstIdxCol");
+    lstIdxCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    picker->addWidget(lstIdxCol, 1, 2);
+    tabPrimary->layout()->addWidget(pnlIndex);
+
+    auto* fk = new QGridLayout;
+    fk->addWidget(new QLabel(QStringLiteral("データベース"), tabForeign), 0, 0);
+    cmbRefSchema = Tag(new TvlComboBox(tabForeign), "cmbRefSchema");
+    cmbRefSchema->setEditable(true);
+    fk->addWidget(cmbRefSchema, 0, 1);
+    fk->addWidget(new QLabel(QStringLiteral("テーブル"), tabForeign), 1, 0);
+    cmbRefTable = Tag(new TvlComboBox(tabForeign), "cmbRefTable");
+    cmbRefTable->setEditable(true);
+    fk->addWidget(cmbRefTable, 1, 1);
+    fk->addWidget(new QLabel(QStringLiteral("インデックス"), tabForeign), 2, 0);
+    cmbRefIndex = Tag(new TvlComboBox(tabForeign), "cmbRefIndex");
+    cmbRefIndex->setEditable(true);
+    fk->addWidget(cmbRefIndex, 2, 1);
+    auto* action = new QGroupBox(QStringLiteral("アクション"), tabForeign);
+    auto* act = new QGridLayout(action);
+    act->addWidget(new QLabel(QStringLiteral("親の更新時"), action), 0, 0);
+    cmbOnUpdate = Tag(new QComboBox(action), "cmbOnUpdate");
+    cmbOnUpdate->addItems(C_RULE_ITEMS);
+    act->addWidget(cmbOnUpdate, 0, 1);
+    act->addWidget(new QLabel(QStringLiteral("親の削除時"), action), 1, 0);
+    cmbOnDelete = Tag(new QComboBox(action), "cmbOnDelete");
+    cmbOnDelete->addItems(C_RULE_ITEMS);
+    act->addWidget(cmbOnDelete, 1, 1);
+    fk->addWidget(action, 0, 2, 3, 1);
+    static_cast<QVBoxLayout*>(tabForeign->layout())->addLayout(fk);
+    grdForeign = Tag(new QTableWidget(1, 2, tabForeign), "grdForeign");
+    grdForeign->setHorizontalHeaderLabels({QStringLiteral("参照先項目名"), QStringLiteral("テーブル項目名")});
+    grdForeign->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grdForeign->verticalHeader()->hide();
+    tabForeign->layout()->addWidget(grdForeign);
+    fraMemo = Tag(new TfraMemo(tabCheck), "fraMemo");
+    tabCheck->layout()->addWidget(fraMemo);
+
+    connect(cmbConstType, &QComboBox::activated, this, [this] { CatchAndShow([this] { cmbConstTypeChange(); }); });
+    const auto tableExit = [this] { CatchAndShow([this] { cmbTableNameExit(); }); };
+    connect(cmbTableName, &QComboBox::activated, this, tableExit);
+    connect(cmbTableName->lineEdit(), &QLineEdit::editingFinished, this, tableExit);
+    const auto refExit = [this] { CatchAndShow([this] { cmbRefSchemaExit(); }); };
+    for (TvlComboBox* c : {cmbRefSchema, cmbRefTable, cmbRefIndex})
+        connect(c, &QComboBox::activated, this, refExit);
+    connect(cmbRefIndex->lineEdit(), &QLineEdit::editingFinished, this, refExit);
+    connect(chkEnabled, &QCheckBox::clicked, this, [this] {
+        FModifiedChkEnable = true;
+        UpdateActions();
+    });
+    connect(btnInsAll, &QToolButton::clicked, this, [this] { AddColumns(true); });
+    connect(btnIns, &QToolButton::clicked, this, [this] { AddColumns(false); });
+    connect(btnDel, &QToolButton::clicked, this, [this] { RemoveColumns(false); });
+    connect(btnDelAll, &QToolButton::clicked, this, [this] { RemoveColumns(true); });
+    connect(lstTabCol, &QListWidget::itemDoubleClicked, this, [this] { AddColumns(false); });
+    connect(lstIdxCol, &QListWidget::itemDoubleClicked, this, [this] { RemoveColumns(false); });
+    connect(lstIdxCol, &QListWidget::itemChanged, this, &TfrmConst::OnChange);
+    connect(btnTFind, &QToolButton::clicked, this, [this] { FindNextInListBox(txtTFind, lstTabCol); });
+    connect(txtTFind, &QLineEdit::returnPressed, this, [this] { FindNextInListBox(txtTFind, lstTabCol); });
+    lstTabCol->installEventFilter(this);
+    lstIdxCol->installEventFilter(this);
+    connect(txtName, &QLineEdit::textEdited, this, &TfrmConst::OnChange);
+    for (QComboBox* c : {static_cast<QComboBox*>(cmbRefSchema), static_cast<QComboBox*>(cmbRefTable),
+                         static_cast<QComboBox*>(cmbRefIndex), cmbOnUpdate, cmbOnDelete})
+        connect(c, &QComboBox::currentTextChanged, this, &TfrmConst::OnChange);
+    connect(FTreeHash, &QButtonGroup::idClicked, this, &TfrmConst::OnChange);
+    connect(fraMemo->Editor(), &QsciScintilla::textChanged, this, &TfrmConst::OnChange);
+}
+
+bool TfrmConst::eventFilter(QObject* Watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (Watched == lstTabCol && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            AddColumns(false);
+            return true;
+        }
+        if (Watched == lstIdxCol && key == Qt::Key_Delete) {
+            RemoveColumns(false);
+            return true;
+        }
+    }
+    return TvlForm::eventFilter(Watched, e);
+}
+
+void TfrmConst::BuildActions()
+{
+    VL_ACTION(this, actCompile, QStringLiteral("作成(&C)"),
+              QStringLiteral("現在の設定値を元にオブジェクトを作成・修正します。"), 16);
+    VL_ACTION(this, actDelete, QStringLiteral("削除(&D)"), QStringLiteral("オブジェクトを削除します。"), 42);
+    VL_ACTION(this, actRefresh, QStringLiteral("戻す(&R)"), QStringLiteral("表示中の情報を変更前の状態に戻します。"), 17);
+    VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。"), 43);
+    for (QAction* a : {actCompile, actDelete, actRefresh, actExit})
+        tolCmd->addAction(a);
+    tolCmd->addSeparator();
+    tolCmd->addWidget(pnlName);
+    addActions({actCompile, actDelete, actRefresh, actExit});
+    mnuObject = Tag(new QMenu(QStringLiteral("CONSTRAINT(&O)"), this), "mnuObject");
+    mnuObject->addAction(actCompile);
+    mnuObject->addAction(actDelete);
+    connect(actCompile, &QAction::triggered, this, [this] { CatchAndShow([this] { Compile(actCompile); }); });
+    connect(actRefresh, &QAction::triggered, this, [this] { CatchAndShow([this] { Reload(actRefresh); }); });
+    connect(actDelete, &QAction::triggered, this, [this] { CatchAndShow([this] { actDeleteExecute(); }); });
+    connect(actExit, &QAction::triggered, this, [this] {
+        if (QWidget* frame = FrameWidget())
+            frame->close();
+    });
+    UpdateActions();
+}
+
+void TfrmConst::UpdateActions()
+{
+    if (!actCompile)
+        return;
+    actCompile->setEnabled(Modified() || FModifiedChkEnable);
+    actDelete->setEnabled(!IsNew());
+    actRefresh->setEnabled(true);
+}
+
+bool TfrmConst::EnforceShown() const
+{
+    // 8.0.16 to 8.0.18 know CHECK but not ALTER CONSTRAINT … ENFORCED.
+    return FDBVerEx >= 80019 || FDBVerEx < 80016;
+}
+
+void TfrmConst::OnChange()
+{
+    if (FLoading)
+        return;
+    SetModified(true);
+    UpdateActions();
+}
+
+void TfrmConst::LoadTableColumns()
+{
+    lstTabCol->clear();
+    FColTable = cmbTableName->currentText();
+    TfrmObject* owner = Owner();
+    if (!owner || FColTable.isEmpty())
+        return;
+    db::DataSet& ds = owner->OpenSQL(
+        QStringLiteral("select column_name from information_schema.columns where table_schema = :TABLE_SCHEMA and "
+                       "table_name = :TABLE_NAME order by ordinal_position"),
+        {cmbSchema->currentText(), FColTable});
+    ds.fetchAll();
+    for (qsizetype r = 0; r < ds.recordCount(); ++r)
+        lstTabCol->addItem(ds.value(r, 0).toString());
+}
+
+void TfrmConst::LoadIndexColumns()
+{
+    const QSignalBlocker block(lstIdxCol);
+    lstIdxCol->clear();
+    TfrmObject* owner = Owner();
+    if (!owner || IsNew())
+        return;
+    db::DataSet& ds = owner->OpenSQL(
+        QStringLiteral("select column_name, collation from information_schema.statistics where table_schema = "
+                       ":TABLE_SCHEMA and table_name = :TABLE_NAME and index_name = :INDEX_NAME order by seq_in_index"),
+        {cmbSchema->currentText(), cmbTableName->currentText(), txtName->text()});
+    ds.fetchAll();
+    for (qsizetype r = 0; r < ds.recordCount(); ++r) {
+        auto* item = new QListWidgetItem(ds.value(r, 0).toString(), lstIdxCol);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(ds.value(r, 1).toString() == QLatin1String("D") ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TfrmConst::UpdateStorageTypeChoice()
+{
+    TfrmObject* owner = Owner();
+    if (FTiDB || FDBVer < 800 || !owner) {
+        FTreeHash->button(0)->setChecked(true);
+        rdoTreeHash->setEnabled(false);
+        return;
+    }
+    db::DataSet& ds = owner->OpenSQL(
+        QStringLiteral("select engine from information_schema.tables where table_schema = :table_schema and "
+                       "table_name = :table_name"),
+        {cmbSchema->currentText(), cmbTableName->currentText()});
+    ds.fetchAll();
+    if (ds.recordCount() == 0)
+        return;
+    const QString engine = ds.value(0, 0).toString().toUpper();
+    if (engine == QLatin1String("MEMORY")) {
+        rdoTreeHash->setEnabled(true);
+        return;
+    }
+    FTreeHash->button(engine == QLatin1String("NDB") || engine == QLatin1String("NDBCLUSTER") ? 1 : 0)->setChecked(true);
+    rdoTreeHash->setEnabled(false);
+}
+
+void TfrmConst::cmbConstTypeChange()
+{
+    const int type = cmbConstType->currentIndex();
+    pagType->setCurrentIndex(type);
+    chkEnabled->setEnabled(false);
+    if (type != ckPrimary && txtName->text() == QLatin1String("PRIMARY"))
+        txtName->clear();
+    txtName->setEnabled(type != ckPrimary && IsNew());
+    switch (type) {
+    case ckPrimary:
+    case ckUnique:
+        if (type == ckPrimary)
+            txtName->setText(QStringLiteral("PRIMARY"));
+        (type == ckPrimary ? tabPrimary : tabUnique)->layout()->addWidget(pnlIndex);
+        pnlIndex->show();
+        rdoTreeHash->setEnabled(true);
+        if (!FLoading) {
+            LoadTableColumns();
+            LoadIndexColumns();
+        }
+        break;
+    case ckForeign:
+        rdoTreeHash->setEnabled(false);
+        break;
+    case ckCheck:
+        fraMemo->ShowData();
+        chkEnabled->setEnabled(EnforceShown());
+        rdoTreeHash->setEnabled(false);
+        break;
+    }
+    chkEnabled->setVisible(type == ckCheck && EnforceShown());
+    SetModified(true);
+    UpdateActions();
+}
+
+void TfrmConst::cmbTableNameExit()
+{
+    const QString table = cmbTableName->currentText();
+    if (table == FColTable || cmbSchema->currentText().isEmpty() || table.isEmpty())
+        return;
+    LoadTableColumns();
+    LoadIndexColumns();
+    UpdateStorageTypeChoice();
+}
+
+void TfrmConst::FillForeignGrid(const QStringList& RefColumns, const QStringList& Columns)
+{
+    grdForeign->clearContents();
+    grdForeign->setRowCount(std::max<int>(1, int(RefColumns.size())));
+    QStringList choices = {QString()};
+    for (int i = 0; i < lstTabCol->count(); ++i)
+        choices.append(lstTabCol->item(i)->text());
+    for (int r = 0; r < RefColumns.size(); ++r) {
+        auto* ref = new QTableWidgetItem(RefColumns[r]);
+        ref->setFlags(ref->flags() & ~Qt::ItemIsEditable);
+        ref->setBackground(palette().button());
+        grdForeign->setItem(r, 0, ref);
+        auto* combo = new QComboBox(grdForeign);
+        combo->setObjectName(QStringLiteral("cmbForeignColumn%1").arg(r + 1));
+        combo->addItems(choices);
+        combo->setCurrentText(Columns.value(r));
+        connect(combo, &QComboBox::currentTextChanged, this, &TfrmConst::OnChange);
+        grdForeign->setCellWidget(r, 1, combo);
+    }
+}
+
+void TfrmConst::cmbRefSchemaExit()
+{
+    if (cmbRefSchema->currentText().isEmpty() || cmbRefIndex->currentText().isEmpty())
+        return;
+    TfrmObject* owner = Owner();
+    db::DataSet& ds = owner->OpenSQL(
+        QStringLiteral("select column_name from information_schema.statistics where table_schema = :TABLE_SCHEMA and "
+                       "table_name = :TABLE_NAME and index_name = :INDEX_NAME order by seq_in_index"),
+        {cmbRefSchema->currentText(), cmbRefTable->currentText(), cmbRefIndex->currentText()});
+    ds.fetchAll();
+    QStringList refs;
+    for (qsizetype r = 0; r < ds.recordCount(); ++r)
+        refs.append(ds.value(r, 0).toString());
+    FillForeignGrid(refs, {});
+    OnChange();
+}
+
+void TfrmConst::AddColumns(bool All)
+{
+    for (int i = 0; i < lstTabCol->count(); ++i) {
+        QListWidgetItem* src = lstTabCol->item(i);
+        if ((!All && !src->isSelected()) || ListHas(lstIdxCol, src->text()))
+            continue;
+        auto* item = new QListWidgetItem(src->text());
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        {
+            const QSignalBlocker block(lstIdxCol);
+            lstIdxCol->addItem(item);
+        }
+        OnChange();
+    }
+}
+
+void TfrmConst::RemoveColumns(bool All)
+{
+    for (int i = lstIdxCol->count() - 1; i >= 0; --i) {
+        if (All || lstIdxCol->item(i)->isSelected()) {
+            delete lstIdxCol->takeItem(i);
+            OnChange();
+        }
+    }
+}
+
+void TfrmConst::LoadDefinition()
+{
+    TWaitCursor cursor;
+    FLoading = true;
+    struct Done {
+        TfrmConst* t;
+        ~Done()
+        {
+            t->FLoading = false;
+            t->SetModified(false);
+            t->FModifiedChkEnable = false;
+            t->UpdateActions();
+        }
+    } done{this};
+    TfrmObject* owner = Owner();
+    if (!IsNew()) {
+        std::optional<TConstDef> def;
+        if (owner)
+            def = ReadConstDefinition(owner->dbsMain(), cmbSchema->currentText(), cmbTableName->currentText(),
+                                      txtName->text(), FDBVerEx);
+        if (!def) {
+            if (SourceMode == smShow)
+                MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), MB_ICONERROR);
+            throw EAbort();
+        }
+        FLoaded = *def;
+        LoadTableColumns();
+        cmbConstType->setCurrentIndex(def->Kind);
+        FTreeHash->button(def->Hash ? 1 : 0)->setChecked(true);
+        {
+            const QSignalBlocker block(lstIdxCol);
+            lstIdxCol->clear();
+            for (const TConstPart& p : def->Columns) {
+                auto* item = new QListWidgetItem(p.Column, lstIdxCol);
+                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                item->setCheckState(p.Desc ? Qt::Checked : Qt::Unchecked);
+            }
+        }
+        fraMemo->Editor()->setText(def->CheckClause);
+        chkEnabled->setChecked(def->Enforced);
+        cmbRefSchema->setEditText(def->RefSchema);
+        cmbRefTable->setEditText(def->RefTable);
+        cmbRefIndex->setEditText(def->RefIndex);
+        if (def->OnUpdate >= 0)
+            cmbOnUpdate->setCurrentIndex(def->OnUpdate);
+        if (def->OnDelete >= 0)
+            cmbOnDelete->setCurrentIndex(def->OnDelete);
+        FillForeignGrid(def->RefColumns, def->FkColumns);
+        cmbConstTypeChange();
+    } else {
+        LoadTableColumns();
+        cmbConstTypeChange();
+    }
+    UpdateStorageTypeChoice();
+}
+
+TConstDef TfrmConst::Definition() const
+{
+    TConstDef d;
+    d.Schema = cmbSchema->currentText();
+    d.Table = cmbTableName->currentText();
+    d.Name = txtName->text();
+    d.Kind = TConstKind(cmbConstType->currentIndex());
+    d.Hash = FTreeHash->checkedId() == 1;
+    if (d.Kind == ckPrimary || d.Kind == ckUnique)
+        for (int i = 0; i < lstIdxCol->count(); ++i)
+            d.Columns.push_back({lstIdxCol->item(i)->text(), lstIdxCol->item(i)->checkState() == Qt::Checked});
+    if (d.Kind == ckForeign) {
+        d.RefSchema = cmbRefSchema->currentText();
+        d.RefTable = cmbRefTable->currentText();
+        d.RefIndex = cmbRefIndex->currentText();
+        for (int r = 0; r < grdForeign->rowCount(); ++r) {
+            const QTableWidgetItem* ref = grdForeign->item(r, 0);
+            if (!ref || ref->text().isEmpty())
+                continue;
+            d.RefColumns.append(ref->text());
+            const auto* combo = qobject_cast<QComboBox*>(grdForeign->cellWidget(r, 1));
+            d.FkColumns.append(combo ? combo->currentText() : QString());
+        }
+        d.OnUpdate = cmbOnUpdate->currentIndex();
+        d.OnDelete = cmbOnDelete->currentIndex();
+    }
+    if (d.Kind == ckCheck) {
+        d.CheckClause = fraMemo->Editor()->text();
+        d.Enforced = chkEnabled->isChecked() || !EnforceShown();
+    }
+    return d;
+}
+
+QStringList TfrmConst::BuildCreateScript() const
+{
+    const TConstDef d = Definition();
+    return BuildConstCreateScript(d, SchemaPrefix(d.Schema), SchemaPrefix(d.RefSchema));
+}
+
+void TfrmConst::Compile(QObject* /*Sender*/)
+{
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
+    const auto fail = [](const QString& Text, QWidget* Control) {
+        MsgBox(Text, MB_ICONWARNING);
+        Control->setFocus();
+    };
+    const int type = cmbConstType->currentIndex();
+    if (cmbTableName->currentText().isEmpty())
+        return fail(QStringLiteral("テーブルを設定して下さい。"), cmbTableName);
+    if (type == ckForeign) {
+        if (cmbRefSchema->currentText().isEmpty())
+            return fail(QStringLiteral("データベースを設定して下さい。"), cmbRefSchema);
+        if (cmbRefTable->currentText().isEmpty())
+            return fail(QStringLiteral("親テーブルを設定して下さい。"), cmbRefTable);
+        if (cmbRefIndex->currentText().isEmpty())
+            return fail(QStringLiteral("インデックスを設定して下さい。"), cmbRefIndex);
+    }
+    if (TrimWhite(txtName->text()).isEmpty())
+        return fail(QStringLiteral("名前を入力して下さい。"), txtName);
+    if (TrimWhite(cmbSchema->currentText()).isEmpty())
+        return fail(QStringLiteral("データベース名を入力して下さい。"), cmbSchema);
+    if ((type == ckPrimary || type == ckUnique) && lstIdxCol->count() == 0)
+        return fail(QStringLiteral("列を指定して下さい。"), lstIdxCol);
+
+    const TConstDef def = Definition();
+    const QString prefix = SchemaPrefix(def.Schema);
+    TConstChange change;
+    if (IsNew())
+        change.Script = BuildCreateScript();
+    else if (Modified())
+        change = BuildConstChangeScript(
+            FLoaded, def, prefix, SchemaPrefix(FLoaded.RefSchema), SchemaPrefix(def.RefSchema), FDBVerEx,
+            FLoaded.Kind == ckForeign && TableHasIndex(Owner()->dbsMain(), FLoaded.Schema, FLoaded.Table, FLoaded.Name));
+    else
+        change.Script = BuildConstEnforceScript(def, prefix, FDBVerEx);
+    QStringList sql = change.Script;
+    if (!TfrmDDLPreview::ShowWindow(sql, def.Schema, def.Name))
+        return;
+    TfrmObject* owner = Owner();
+    if (!IsNew())
+        owner->SaveBeforeSource(def.Schema, def.Name, otConstraint, def.Table);
+    TfrmDDLExec::ShowWindow(owner, sql, false);
+    TfrmDDLExec::WaitProc();
+    // A foreign key changed in two statements whose add failed: its old definition goes back.
+    if (change.TwoSteps && TfrmDDLExec::ErrorCount() > 0
+        && !ReadConstDefinition(owner->dbsMain(), def.Schema, def.Table, FLoaded.Name, FDBVerEx))
+        owner->ExecuteSQL(change.RestoreScript, false);
+    owner->SaveAfterSource(def.Schema, def.Name, otConstraint, def.Table);
+    SetIsNew(false);
+    try {
+        LoadDefinition();
+    } catch (const EAbort&) {
+    }
+}
+
+void TfrmConst::actDeleteExecute()
+{
+    if (!actDelete->isEnabled())
+        return;
+    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
+        return;
+    {
+        TWaitCursor cursor;
+        Owner()->ExecuteSQL(BuildConstDropScript(FLoaded, SchemaPrefix(FLoaded.Schema), FDBVerEx).first());
+    }
+    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
+    SetModified(false);
+    FModifiedChkEnable = false;
+    if (QWidget* frame = FrameWidget())
+        frame->close();
+}
+
+void TfrmConst::Reload(QObject* /*Sender*/)
+{
+    if ((Modified() || FModifiedChkEnable)
+        && MsgBox(QStringLiteral("全ての変更を取り消しますか？"), MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    try {
+        LoadDefinition();
+    } catch (const EAbort&) {
+    }
+}
+
+void TfrmConst::ChangedIsNew()
+{
+    TfrmObject* owner = Owner();
+    if (IsNew()) {
+        setWindowTitle(QStringLiteral("CONSTRAINT - 新規"));
+        SetTaskCaption(QStringLiteral("新規"));
+    } else {
+        setWindowTitle(CaptionFor(cmbSchema->currentText(), FTableName, txtName->text(), owner ? owner->SID() : QString()));
+        SetTaskCaption(txtName->text());
+    }
+    pnlName->setEnabled(IsNew());
+    pnlObj->setEnabled(IsNew());
+    UpdateActions();
+}
+
+void TfrmConst::RestoreWindowSize()
+{
+    RestoreWindowLayout(QStringLiteral("CONST"));
+}
+
+void TfrmConst::SaveWindowSize()
+{
+    SaveWindowLayout(QStringLiteral("CONST"));
+}

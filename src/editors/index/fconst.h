@@ -1,0 +1,132 @@
+#pragma once
+
+#include "editors/index/constdefinition.h"
+#include "ui/vlforms.h"
+
+#include <QStringList>
+
+#include <exception>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QIODevice;
+class QListWidget;
+class QMenu;
+class QStackedWidget;
+class QTableWidget;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class TfraMemo;
+class TfrmObject;
+class TvlComboBox;
+class TvlStrEdit;
+
+/// The window of one constraint of a table: PRIMARY KEY, UNIQUE, FOREIGN KEY or (from 8.0.16)
+/// CHECK. A change is one ALTER TABLE holding the drop and the add; a foreign key of the same
+/// name, which the server will not drop and add in one statement, is added back as it was when
+/// its new definition fails. Interface thread only.
+class TfrmConst : public TvlForm {
+    Q_OBJECT
+public:
+    struct EAbort : std::exception {
+        const char* what() const noexcept override { return "aborted"; }
+    };
+
+    static TfrmConst* Create(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
+                             const QString& TableName);
+    /// The constraint's ADD CONSTRAINT statement through WriteScriptText; nothing for a
+    /// constraint the catalog does not hold.
+    static void GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream,
+                          const QString& TableName);
+    /// Registers the class with the connection window's factory (type code 67).
+    static void Register();
+    static QString CaptionFor(const QString& Database, const QString& TableName, const QString& ObjectName,
+                              const QString& SID);
+
+    void ChangedIsNew() override;
+    void Compile(QObject* Sender) override;
+    void Reload(QObject* Sender) override;
+    void RestoreWindowSize() override;
+    void SaveWindowSize() override;
+
+    TConstDef Definition() const;
+    QStringList BuildCreateScript() const;
+    bool ModifiedChkEnable() const { return FModifiedChkEnable; }
+    void UpdateActions();
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* e) override;
+
+private:
+    TfrmConst(TfrmObject& AOwner, const QString& Database, const QString& ObjectName, const QString& TableName);
+    void BuildForm();
+    void BuildActions();
+    TfrmObject* Owner() const;
+    void LoadDefinition();
+    void LoadTableColumns();
+    void LoadIndexColumns();
+    void UpdateStorageTypeChoice();
+    void cmbConstTypeChange();
+    void cmbTableNameExit();
+    void FillForeignGrid(const QStringList& RefColumns, const QStringList& Columns);
+    void cmbRefSchemaExit();
+    void OnChange();
+    void AddColumns(bool All);
+    void RemoveColumns(bool All);
+    void actDeleteExecute();
+    /// Whether the enforced box applies: CHECK constraints on servers with ALTER CONSTRAINT.
+    bool EnforceShown() const;
+
+    QToolBar* tolCmd = nullptr;
+    QWidget* pnlPersonalColor = nullptr;
+    QWidget* pnlName = nullptr;
+    TvlComboBox* cmbSchema = nullptr;
+    TvlStrEdit* txtName = nullptr;
+    QTabWidget* pagObject = nullptr;
+    QWidget* tabDefine = nullptr;
+    QCheckBox* chkEnabled = nullptr;
+    QWidget* pnlObj = nullptr;
+    TvlComboBox* cmbTableName = nullptr;
+    TvlComboBox* cmbConstType = nullptr;
+    QWidget* rdoTreeHash = nullptr;
+    QButtonGroup* FTreeHash = nullptr;
+    QStackedWidget* pagType = nullptr;
+    QWidget* tabPrimary = nullptr;
+    QWidget* tabUnique = nullptr;
+    QWidget* tabForeign = nullptr;
+    QWidget* tabCheck = nullptr;
+    QWidget* pnlIndex = nullptr;
+    QListWidget* lstTabCol = nullptr;
+    QListWidget* lstIdxCol = nullptr;
+    QToolButton* btnInsAll = nullptr;
+    QToolButton* btnIns = nullptr;
+    QToolButton* btnDel = nullptr;
+    QToolButton* btnDelAll = nullptr;
+    TvlStrEdit* txtTFind = nullptr;
+    QToolButton* btnTFind = nullptr;
+    TvlComboBox* cmbRefSchema = nullptr;
+    TvlComboBox* cmbRefTable = nullptr;
+    TvlComboBox* cmbRefIndex = nullptr;
+    QComboBox* cmbOnUpdate = nullptr;
+    QComboBox* cmbOnDelete = nullptr;
+    QTableWidget* grdForeign = nullptr;
+    TfraMemo* fraMemo = nullptr;
+    QMenu* mnuObject = nullptr;
+
+    QAction* actCompile = nullptr;
+    QAction* actDelete = nullptr;
+    QAction* actRefresh = nullptr;
+    QAction* actExit = nullptr;
+
+    QString FTableName;
+    int FDBVerEx = 0;
+    int FDBVer = 0;
+    bool FTiDB = false;
+    TConstDef FLoaded;
+    bool FModifiedChkEnable = false;
+    bool FLoading = false;
+    QString FColTable;
+};

@@ -1,0 +1,945 @@
+#include "editors/index/findex.h"
+
+#include "connections/fddlexec.h"
+#include "connections/fddlpreview.h"
+#include "connections/fobject.h"
+#include "connections/objectwindows.h"
+#include "core/conmgr.h"
+#include "core/imagelist.h"
+#include "core/imainwindow.h"
+#include "core/vlcolor.h"
+#include "core/vlconst.h"
+#include "core/vlfileutil.h"
+#include "core/vlmsg.h"
+#include "core/vlregistry.h"
+#include "core/vlstrutil.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "db/query.h"
+#include "sqlexec/fmemoframe.h"
+#include "ui/findnext.h"
+#include "ui/fprint.h"
+#include "ui/vlctrls.h"
+#include "ui/vlmemo.h"
+#include "ui/vlui.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+constexpr int C_COLUMN_ROLE = Qt::UserRole;
+constexpr int C_SUBPART_ROLE = Qt::UserRole + 1;
+
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+std::vector<QStringList> ReadRows(db::Connection& Connection, const QString& SQL, const QStringList& Params)
+{
+    db::Query query(Connection, SQL);
+    QVariantList values;
+    for (const QString& p : Params)
+        values.append(p);
+    query.setParams(values);
+    const std::unique_ptr<db::DataSet> ds = query.open();
+    ds->fetchAll();
+    std::vector<QStringList> rows;
+    for (qsizetype r = 0; r < ds->recordCount(); ++r) {
+        QStringList row;
+        for (int f = 0; f < ds->fieldCount(); ++f)
+            row.append(ds->isNull(r, f) ? QString() : ds->value(r, f).toString());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QLabel* Label(const QString& Text, QWidget* Parent)
+{
+    return new QLabel(Text, Parent);
+}
+
+template <class T>
+T* Tag(T* Widget, const char* Name)
+{
+    Widget->setObjectName(QLatin1String(Name));
+    return Widget;
+}
+
+bool ContainsColumn(const QListWidget* List, const QString& Column)
+{
+    for (int i = 0; i < List->count(); ++i)
+        if (List->item(i)->data(C_COLUMN_ROLE).toString() == Column)
+            return true;
+    return false;
+}
+
+const QStringList C_TEXT_TYPES = {QStringLiteral("CHAR"), QStringLiteral("VARCHAR"), QStringLiteral("TEXT")};
+const QStringList C_SPATIAL_TYPES = {QStringLiteral("GEOMETRY"),        QStringLiteral("POINT"),
+                                     QStringLiteral("LINESTRING"),      QStringLiteral("POLYGON"),
+                                     QStringLiteral("MULTIPOINT"),      QStringLiteral("MULTILINESTRING"),
+                                     QStringLiteral("MULTIPOLYGON"),    QStringLiteral("GEOMETRYCOLLECTION")};
+
+}  // namespace
+
+QString TfrmIndex::CaptionFor(const QString& Database, const QString& TableName, const QString& ObjectName,
+                              const QString& SID)
+{
+    return QStringLiteral("INDEX - ") + Database + QLatin1Char('.') + TableName + QLatin1Char('.') + ObjectName
+           + QStringLiteral(" @ ") + SID;
+}
+
+TfrmIndex* TfrmIndex::Create(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
+                             TOpenMode OpenMode, const QString& TableName)
+{
+    if (MainWindow()
+        && MainWindow()->FindWindow(TfrmIndex::staticMetaObject,
+                                    CaptionFor(Database, TableName, ObjectName, AOwner.SID()), true))
+        throw EAbort();
+    auto* form = new TfrmIndex(AOwner, Database, ObjectName, OpenMode, TableName);
+    try {
+        form->SetIsNew(ObjectName.isEmpty());
+        form->LoadTab();
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    if (MainWindow())
+        MainWindow()->AddWindow(form)->show();
+    else
+        form->show();
+    if (form->IsNew())
+        form->txtName->setFocus();
+    return form;
+}
+
+void TfrmIndex::GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream,
+                          const QString& TableName)
+{
+    TfrmIndex form(AOwner, Schema, ObjectName, omDefine, TableName);
+    form.SourceMode = smText;
+    form.SetIsNew(false);
+    try {
+        form.LoadDefinition();
+    } catch (const EAbort&) {
+        return;
+    }
+    QStringList lines = form.BuildCreateScript();
+    RemoveEmptyLines(lines);
+    WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+void TfrmIndex::Register()
+{
+    TObjectWindowClass cls;
+    cls.Create = [](TfrmObject& Owner, const TObjectWindowArgs& Args) -> QWidget* {
+        return TfrmIndex::Create(Owner, Args.Database, Args.ObjectName, Args.OpenMode, Args.TableName);
+    };
+    cls.GetScript = [](TfrmObject& Owner, const TObjectScriptArgs& Args, QIODevice& Stream) {
+        TfrmIndex::GetScript(Owner, Args.Database, Args.ObjectName, Stream, Args.TableName);
+    };
+    RegisterObjectWindowClass(QStringLiteral("TfrmIndex"), cls);
+}
+
+TfrmIndex::TfrmIndex(TfrmObject& AOwner, const QString& Database, const QString& ObjectName, TOpenMode OpenMode,
+                     const QString& TableName)
+    : TvlForm(&AOwner)
+{
+    CreateTaskButton();
+    SetObjType(otIndex);
+    BuildForm();
+    BuildActions();
+    FLoading = true;
+    cmbSchema->setEditText(Database);
+    cmbTableName->setEditText(TableName);
+    txtName->setProperty("lowerInput", ObjectName == ObjectName.toLower());
+    txtName->setText(ObjectName);
+    PrepareQueries();
+    pagObject->setCurrentWidget(OpenMode == omSource ? tabSource : tabDefine);
+    FCurrentTab = pagObject->currentIndex();
+    FTableName = TableName;
+    BuildTypeList();
+    chkUnique->setChecked(false);
+    chkVisibility->setChecked(FServer.DBVer >= 800);
+    chkVisibility->setVisible(FServer.DBVer >= 800);
+    cmbTableOwner->setEditText(Database);
+    if (G_ConectionMgr) {
+        QPalette pal = pnlPersonalColor->palette();
+        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
+        pnlPersonalColor->setPalette(pal);
+    }
+    FLoading = false;
+}
+
+TfrmObject* TfrmIndex::Owner() const
+{
+    return dynamic_cast<TfrmObject*>(OwnerForm());
+}
+
+void TfrmIndex::BuildForm()
+{
+    setWindowTitle(QStringLiteral("INDEX - 新規"));
+    resize(640, 480);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    pnlPersonalColor = Tag(new QWidget(this), "pnlPersonalColor");
+    pnlPersonalColor->setFixedWidth(6);
+    pnlPersonalColor->setAutoFillBackground(true);
+    top->addWidget(pnlPersonalColor);
+    tolCmd = Tag(new QToolBar(this), "tolCmd");
+    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    top->addWidget(tolCmd, 1);
+    root->addLayout(top);
+
+    pnlName = Tag(new QWidget(this), "pnlName");
+    pnlName->setEnabled(false);
+    auto* nameLay = new QHBoxLayout(pnlName);
+    nameLay->setContentsMargins(4, 0, 4, 0);
+    nameLay->addWidget(Label(QStringLiteral("名前"), pnlName));
+    txtName = Tag(new TvlStrEdit(pnlName), "txtName");
+    txtName->setMinimumWidth(160);
+    nameLay->addWidget(txtName);
+    pnlDB = Tag(new QWidget(pnlName), "pnlDB");
+    pnlDB->setEnabled(false);
+    auto* dbLay = new QHBoxLayout(pnlDB);
+    dbLay->setContentsMargins(0, 0, 0, 0);
+    dbLay->addWidget(Label(QStringLiteral("データベース"), pnlDB));
+    cmbSchema = Tag(new TvlComboBox(pnlDB), "cmbSchema");
+    cmbSchema->setEditable(true);
+    cmbSchema->setMinimumWidth(140);
+    dbLay->addWidget(cmbSchema);
+    nameLay->addWidget(pnlDB);
+
+    pagObject = Tag(new QTabWidget(this), "pagObject");
+    root->addWidget(pagObject, 1);
+    tabDefine = Tag(new QWidget, "tabDefine");
+    auto* def = new QVBoxLayout(tabDefine);
+    auto* body = Tag(new QWidget(tabDefine), "pnlBody1");
+    auto* grid = new QGridLayout(body);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(Label(QStringLiteral("テーブル"), body), 0, 0);
+    cmbTableOwner = Tag(new TvlComboBox(body), "cmbTableOwner");
+    cmbTableOwner->setEditable(true);
+    grid->addWidget(cmbTableOwner, 0, 1);
+    cmbTableName = Tag(new TvlComboBox(body), "cmbTableName");
+    cmbTableName->setEditable(true);
+    grid->addWidget(cmbTableName, 0, 2);
+    grid->addWidget(Label(QStringLiteral("タイプ"), body), 1, 0);
+    cmbIndexType = Tag(new TvlComboBox(body), "cmbIndexType");
+    grid->addWidget(cmbIndexType, 1, 1);
+    auto* checks = new QHBoxLayout;
+    chkUnique = Tag(new QCheckBox(QStringLiteral("重複不可"), body), "chkUnique");
+    chkVisibility = Tag(new QCheckBox(QStringLiteral("可視"), body), "chkVisibility");
+    chkVisibility->setChecked(true);
+    checks->addWidget(chkUnique);
+    checks->addWidget(chkVisibility);
+    checks->addStretch();
+    grid->addLayout(checks, 1, 2);
+    grid->addWidget(Label(QStringLiteral("コメント"), body), 2, 0);
+    txtComment = Tag(new TvlStrEdit(body), "txtComment");
+    grid->addWidget(txtComment, 2, 1, 1, 2);
+    auto* box = new QGroupBox(QStringLiteral("ストレージタイプ"), body);
+    rdoTreeHash = Tag(static_cast<QWidget*>(box), "rdoTreeHash");
+    auto* boxLay = new QHBoxLayout(box);
+    FTreeHash = new QButtonGroup(box);
+    auto* btree = Tag(new QRadioButton(QStringLiteral("BTREE"), box), "rdoBTREE");
+    auto* hash = Tag(new QRadioButton(QStringLiteral("HASH"), box), "rdoHASH");
+    FTreeHash->addButton(btree, 0);
+    FTreeHash->addButton(hash, 1);
+    btree->setChecked(true);
+    boxLay->addWidget(btree);
+    boxLay->addWidget(hash);
+    grid->addWidget(box, 0, 3, 3, 1);
+    grid->setColumnStretch(2, 1);
+    def->addWidget(body);
+
+    pagIndexType = Tag(new QStackedWidget(tabDefine), "pagIndexType");
+    tabNormal = Tag(new QWidget, "tabNormal");
+    auto* normal = new QGridLayout(tabNormal);
+    normal->setContentsMargins(0, 0, 0, 0);
+    auto* findRow = new QHBoxLayout;
+    findRow->addWidget(Label(QStringLiteral("テーブルの列"), tabNormal));
+    txtTFind = Tag(new TvlStrEdit(tabNormal), "txtTFind");
+    findRow->addWidget(txtTFind, 1);
+    btnTFind = Tag(new QToolButton(tabNormal), "btnTFind");
+    btnTFind->setToolTip(QStringLiteral("テーブルの列項目を検索"));
+    btnTFind->setIcon(ImageIcon(24));
+    findRow->addWidget(btnTFind);
+    normal->addLayout(findRow, 0, 0);
+    lblIdxCol = Tag(new QLabel(QStringLiteral("インデックスの列"), tabNormal), "lblIdxCol");
+    normal->addWidget(lblIdxCol, 0, 2);
+    lstTabCol = Tag(new QListWidget(tabNormal), "lstTabCol");
+    lstTabCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    normal->addWidget(lstTabCol, 1, 0);
+    auto* buttons = new QVBoxLayout;
+    buttons->addStretch();
+    btnIns = Tag(new QToolButton(tabNormal), "btnIns");
+    btnIns->setToolTip(QStringLiteral("追加"));
+    btnIns->setIcon(ImageIcon(33));
+    btnDel = Tag(new QToolButton(tabNormal), "btnDel");
+    btnDel->setToolTip(QStringLiteral("削除"));
+    btnDel->setIcon(ImageIcon(34));
+    buttons->addWidget(btnIns);
+    buttons->addWidget(btnDel);
+    buttons->addStretch();
+    normal->addLayout(buttons, 1, 1);
+    lstIdxColCheck = Tag(new QListWidget(tabNormal), "lstIdxColCheck");
+    lstIdxColCheck->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstIdxCol = Tag(new QListWidget(tabNormal), "lstIdxCol");
+    lstIdxCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstIdxCol->hide();
+    normal->addWidget(lstIdxColCheck, 1, 2);
+    normal->addWidget(lstIdxCol, 1, 2);
+    pagIndexType->addWidget(tabNormal);
+    tabFunc = Tag(new QWidget, "tabFunc");
+    auto* func = new QVBoxLayout(tabFunc);
+    func->setContentsMargins(0, 0, 0, 0);
+    fraFuncMemo = Tag(new TfraMemo(tabFunc), "fraFuncMemo");
+    func->addWidget(fraFuncMemo);
+    pagIndexType->addWidget(tabFunc);
+    tabSpatial = Tag(new QWidget, "tabSpatial");
+    auto* spatial = new QHBoxLayout(tabSpatial);
+    spatial->addWidget(Label(QStringLiteral("カラム"), tabSpatial));
+    cmbSpatialCol = Tag(new TvlComboBox(tabSpatial), "cmbSpatialCol");
+    cmbSpatialCol->setMinimumWidth(200);
+    spatial->addWidget(cmbSpatialCol);
+    spatial->addStretch();
+    pagIndexType->addWidget(tabSpatial);
+    def->addWidget(pagIndexType, 1);
+
+    tabSource = Tag(new QWidget, "tabSource");
+    auto* src = new QVBoxLayout(tabSource);
+    src->setContentsMargins(0, 0, 0, 0);
+    fraSourceMemo = Tag(new TfraMemo(tabSource), "fraSourceMemo");
+    src->addWidget(fraSourceMemo);
+    pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
+    pagObject->addTab(tabSource, QStringLiteral("ソース"));
+
+    connect(pagObject, &QTabWidget::currentChanged, this, [this](int index) {
+        if (FLoading || index == FCurrentTab)
+            return;
+        if (!TabChanging()) {
+            const QSignalBlocker block(pagObject);
+            pagObject->setCurrentIndex(FCurrentTab);
+            return;
+        }
+        FCurrentTab = index;
+        setUpdatesEnabled(false);
+        CatchAndShow([this] {
+            try {
+                LoadTab();
+            } catch (const EAbort&) {
+            }
+        });
+        setUpdatesEnabled(true);
+    });
+    connect(cmbIndexType, &QComboBox::activated, this, [this] { CatchAndShow([this] { cmbIndexTypeSelect(true); }); });
+    connect(FTreeHash, &QButtonGroup::idClicked, this, [this] { CatchAndShow([this] { cmbIndexTypeSelect(false); }); });
+    const auto tableExit = [this] { CatchAndShow([this] { cmbTableNameExit(); }); };
+    connect(cmbTableName, &QComboBox::activated, this, tableExit);
+    connect(cmbTableName->lineEdit(), &QLineEdit::editingFinished, this, tableExit);
+    connect(cmbTableOwner, &QComboBox::activated, this, [this] {
+        CatchAndShow([this] {
+            const QString schema = cmbTableOwner->currentText();
+            if (schema != FColSchema && !schema.isEmpty() && cmbTableName->currentText().isEmpty()) {
+                LoadTableColumns(false);
+                cmbSchema->setEditText(schema);
+            }
+            if (TfrmObject* owner = Owner()) {
+                QStringList tables;
+                owner->GetObject(tables, schema, QStringLiteral("TABLE"), QString());
+                const QString keep = cmbTableName->currentText();
+                cmbTableName->clear();
+                cmbTableName->addItems(tables);
+                cmbTableName->setEditText(keep);
+            }
+        });
+    });
+    connect(btnIns, &QToolButton::clicked, this, &TfrmIndex::btnInsClick);
+    connect(btnDel, &QToolButton::clicked, this, &TfrmIndex::btnDelClick);
+    connect(lstTabCol, &QListWidget::itemDoubleClicked, this, &TfrmIndex::btnInsClick);
+    connect(lstIdxCol, &QListWidget::itemDoubleClicked, this, &TfrmIndex::btnDelClick);
+    connect(lstIdxColCheck, &QListWidget::itemChanged, this, [this] {
+        if (!FLoading)
+            OnChange();
+    });
+    connect(btnTFind, &QToolButton::clicked, this, [this] { FindNextInListBox(txtTFind, lstTabCol); });
+    connect(txtTFind, &QLineEdit::returnPressed, this, [this] { FindNextInListBox(txtTFind, lstTabCol); });
+    for (QListWidget* list : {lstTabCol, lstIdxCol, lstIdxColCheck})
+        list->installEventFilter(this);
+    connect(txtName, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (txtName->property("lowerInput").toBool() && t != t.toLower() && !UseUpperName())
+            txtName->setText(t.toLower());
+        OnChange();
+    });
+    connect(txtComment, &QLineEdit::textEdited, this, &TfrmIndex::OnChange);
+    for (QCheckBox* c : {chkUnique, chkVisibility})
+        connect(c, &QCheckBox::toggled, this, &TfrmIndex::OnChange);
+    connect(cmbSpatialCol, &QComboBox::currentTextChanged, this, &TfrmIndex::OnChange);
+    connect(fraFuncMemo->Editor(), &QsciScintilla::textChanged, this, &TfrmIndex::OnChange);
+    connect(fraSourceMemo->Editor(), &QsciScintilla::textChanged, this, &TfrmIndex::OnChange);
+}
+
+bool TfrmIndex::eventFilter(QObject* Watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (Watched == lstTabCol && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            btnInsClick();
+            return true;
+        }
+        if ((Watched == lstIdxCol || Watched == lstIdxColCheck) && key == Qt::Key_Delete) {
+            btnDelClick();
+            return true;
+        }
+    }
+    return TvlForm::eventFilter(Watched, e);
+}
+
+void TfrmIndex::BuildActions()
+{
+    VL_ACTION(this, actCompile, QStringLiteral("作成(&C)"),
+              QStringLiteral("現在の設定値を元にオブジェクトを作成・修正します。"), 16);
+    VL_ACTION(this, actOutput, QStringLiteral("出力(&P)"), QStringLiteral("オブジェクトの情報を外部に出力します。"), 37);
+    VL_ACTION(this, actPrint, QStringLiteral("印刷(&P)"), QStringLiteral("印刷|オブジェクトの情報を印刷します。"), 99);
+    VL_ACTION(this, actSave, QStringLiteral("ファイル保存(&S)"),
+              QStringLiteral("ファイル保存|オブジェクトの情報をファイルに保存します。"), 19);
+    VL_ACTION(this, actDelete, QStringLiteral("削除(&D)"), QStringLiteral("オブジェクトを削除します。"), 42);
+    VL_ACTION(this, actRefresh, QStringLiteral("戻す(&R)"), QStringLiteral("表示中の情報を変更前の状態に戻します。"), 17);
+    VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。"), 43);
+    popOutput = Tag(new QMenu(this), "popOutput");
+    popOutput->addAction(actPrint);
+    popOutput->addAction(actSave);
+    actOutput->setMenu(popOutput);
+    for (QAction* a : {actCompile, actOutput, actDelete, actRefresh, actExit})
+        tolCmd->addAction(a);
+    if (auto* b = qobject_cast<QToolButton*>(tolCmd->widgetForAction(actOutput)))
+        b->setPopupMode(QToolButton::InstantPopup);
+    tolCmd->addSeparator();
+    tolCmd->addWidget(pnlName);
+    addActions({actCompile, actDelete, actRefresh, actExit, actPrint, actSave});
+    mnuObject = Tag(new QMenu(QStringLiteral("INDEX(&O)"), this), "mnuObject");
+    mnuObject->addAction(actCompile);
+    mnuObject->addAction(actDelete);
+    mnuObject->addSeparator();
+    mnuObject->addAction(actPrint);
+    mnuObject->addAction(actSave);
+
+    connect(actCompile, &QAction::triggered, this, [this] { CatchAndShow([this] { Compile(actCompile); }); });
+    connect(actRefresh, &QAction::triggered, this, [this] { CatchAndShow([this] { Reload(actRefresh); }); });
+    connect(actDelete, &QAction::triggered, this, [this] { CatchAndShow([this] { actDeleteExecute(); }); });
+    connect(actPrint, &QAction::triggered, this, [this] { CatchAndShow([this] { actPrintExecute(); }); });
+    connect(actSave, &QAction::triggered, this, [this] { CatchAndShow([this] { actSaveExecute(); }); });
+    connect(actExit, &QAction::triggered, this, [this] {
+        if (QWidget* frame = FrameWidget())
+            frame->close();
+    });
+    UpdateActions();
+}
+
+void TfrmIndex::UpdateActions()
+{
+    if (!actCompile)
+        return;
+    actCompile->setEnabled(Modified() || pagObject->currentWidget() == tabSource);
+    actDelete->setEnabled(!IsNew());
+    const bool output = !IsNew() && !Modified();
+    actOutput->setEnabled(output);
+    actPrint->setEnabled(output);
+    actSave->setEnabled(output);
+    actRefresh->setEnabled(true);
+}
+
+void TfrmIndex::PrepareQueries()
+{
+    if (TfrmObject* owner = Owner())
+        FServer = {owner->DBVer(), owner->DBVerEx(), owner->IsTiDB()};
+}
+
+void TfrmIndex::BuildTypeList()
+{
+    const QSignalBlocker block(cmbIndexType);
+    cmbIndexType->clear();
+    cmbIndexType->addItem(QStringLiteral("通常索引"), int(ikNormal));
+    if (!FServer.TiDB) {
+        if (FServer.DBVer > 799)
+            cmbIndexType->addItem(QStringLiteral("関数索引"), int(ikFunctional));
+        cmbIndexType->addItem(QStringLiteral("全文索引"), int(ikFulltext));
+        cmbIndexType->addItem(QStringLiteral("空間索引"), int(ikSpatial));
+    }
+    cmbIndexType->setCurrentIndex(0);
+}
+
+int TfrmIndex::SelectedIndexType() const
+{
+    return cmbIndexType->currentIndex() < 0 ? 0 : cmbIndexType->currentData().toInt();
+}
+
+bool TfrmIndex::PlainListCase() const
+{
+    return FTreeHash->checkedId() == 1 || FServer.TiDB || FServer.DBVer < 800;
+}
+
+QListWidget* TfrmIndex::IndexList() const
+{
+    switch (SelectedIndexType()) {
+    case ikNormal: return PlainListCase() ? lstIdxCol : lstIdxColCheck;
+    case ikFulltext: return lstIdxCol;
+    default: return nullptr;
+    }
+}
+
+void TfrmIndex::AddPart(QListWidget* List, const TIndexPart& Part)
+{
+    auto* item = new QListWidgetItem(
+        Part.SubPart > 0 ? Part.Column + QLatin1Char('(') + QString::number(Part.SubPart) + QLatin1Char(')') : Part.Column);
+    item->setData(C_COLUMN_ROLE, Part.Column);
+    item->setData(C_SUBPART_ROLE, Part.SubPart);
+    if (List == lstIdxColCheck) {
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Part.Desc ? Qt::Checked : Qt::Unchecked);
+    }
+    List->addItem(item);
+}
+
+void TfrmIndex::LoadTableColumns(bool KeepIndexColumns)
+{
+    TfrmObject* owner = Owner();
+    const QString schema = cmbSchema->currentText();
+    const QString table = cmbTableName->currentText();
+    lstTabCol->clear();
+    FColSchema = schema;
+    FColTable = table;
+    if (owner && !table.isEmpty()) {
+        const bool fulltext = SelectedIndexType() == ikFulltext;
+        for (const QStringList& r : ReadRows(owner->dbsMain(),
+                                             QStringLiteral("select column_name, data_type from information_schema.columns "
+                                                            "where table_schema = :TABLE_SCHEMA and table_name = "
+                                                            ":TABLE_NAME order by ordinal_position"),
+                                             {schema, table})) {
+            if (fulltext && !C_TEXT_TYPES.contains(r.value(1).toUpper()))
+                continue;
+            auto* item = new QListWidgetItem(r.value(0), lstTabCol);
+            item->setData(C_COLUMN_ROLE, r.value(0));
+            if (C_SPATIAL_TYPES.contains(r.value(1).toUpper()) && cmbSpatialCol->findText(r.value(0)) < 0)
+                cmbSpatialCol->addItem(r.value(0));
+        }
+    }
+    if (!KeepIndexColumns) {
+        const QSignalBlocker b1(lstIdxCol);
+        const QSignalBlocker b2(lstIdxColCheck);
+        lstIdxCol->clear();
+        lstIdxColCheck->clear();
+    }
+}
+
+void TfrmIndex::UpdateStorageTypeChoice()
+{
+    TfrmObject* owner = Owner();
+    if (FServer.TiDB || FServer.DBVer < 800 || !owner) {
+        FTreeHash->button(0)->setChecked(true);
+        rdoTreeHash->setEnabled(false);
+        return;
+    }
+    const std::vector<QStringList> rows = ReadRows(
+        owner->dbsMain(),
+        QStringLiteral("select engine from information_schema.tables where table_schema = :table_schema and "
+                       "table_name = :table_name"),
+        {cmbTableOwner->currentText(), cmbTableName->currentText()});
+    if (rows.empty())
+        return;
+    const QString engine = rows[0].value(0).toUpper();
+    if (engine == QLatin1String("MEMORY")) {
+        rdoTreeHash->setEnabled(true);
+        return;
+    }
+    FTreeHash->button(engine == QLatin1String("NDB") || engine == QLatin1String("NDBCLUSTER") ? 1 : 0)->setChecked(true);
+    rdoTreeHash->setEnabled(false);
+}
+
+void TfrmIndex::cmbTableNameExit()
+{
+    const QString table = cmbTableName->currentText();
+    if (table == FColTable || cmbTableOwner->currentText().isEmpty() || table.isEmpty())
+        return;
+    LoadTableColumns(false);
+    UpdateStorageTypeChoice();
+}
+
+void TfrmIndex::cmbIndexTypeSelect(bool BySender)
+{
+    setUpdatesEnabled(false);
+    struct Unlock {
+        QWidget* w;
+        ~Unlock() { w->setUpdatesEnabled(true); }
+    } unlock{this};
+    const int type = SelectedIndexType();
+    switch (type) {
+    case ikNormal:
+    case ikFulltext: {
+        pagIndexType->setCurrentWidget(tabNormal);
+        const bool plain = type == ikFulltext || PlainListCase();
+        lblIdxCol->setText(plain ? QStringLiteral("インデックスの列")
+                                 : QStringLiteral("インデックスの列(降順指定の場合はチェック)"));
+        lstIdxCol->setVisible(plain);
+        lstIdxColCheck->setVisible(!plain);
+        LoadTableColumns(!BySender);
+        rdoTreeHash->setEnabled(type == ikNormal);
+        if (type == ikNormal && !FServer.TiDB && FServer.DBVer >= 800)
+            UpdateStorageTypeChoice();
+        break;
+    }
+    case ikFunctional:
+        pagIndexType->setCurrentWidget(tabFunc);
+        fraFuncMemo->ShowData();
+        rdoTreeHash->setEnabled(false);
+        break;
+    case ikSpatial:
+        pagIndexType->setCurrentWidget(tabSpatial);
+        rdoTreeHash->setEnabled(false);
+        break;
+    }
+    chkUnique->setEnabled(type != ikFulltext && type != ikSpatial);
+    SetModified(true);
+    UpdateActions();
+}
+
+void TfrmIndex::OnChange()
+{
+    if (FLoading)
+        return;
+    SetModified(true);
+    UpdateActions();
+}
+
+void TfrmIndex::btnInsClick()
+{
+    const int type = SelectedIndexType();
+    QListWidget* target = IndexList();
+    if (!target || (type != ikNormal && type != ikFulltext))
+        return;
+    for (int i = 0; i < lstTabCol->count(); ++i) {
+        QListWidgetItem* item = lstTabCol->item(i);
+        if (!item->isSelected() || ContainsColumn(target, item->text()))
+            continue;
+        AddPart(target, {item->text(), 0, false});
+        OnChange();
+    }
+}
+
+void TfrmIndex::btnDelClick()
+{
+    QListWidget* list = IndexList();
+    if (!list)
+        return;
+    for (int i = list->count() - 1; i >= 0; --i) {
+        if (list->item(i)->isSelected()) {
+            delete list->takeItem(i);
+            OnChange();
+        }
+    }
+}
+
+void TfrmIndex::LoadDefinition()
+{
+    TWaitCursor cursor;
+    FLoading = true;
+    struct Done {
+        TfrmIndex* t;
+        ~Done()
+        {
+            t->FLoading = false;
+            t->SetModified(false);
+            t->UpdateActions();
+        }
+    } done{this};
+    TfrmObject* owner = Owner();
+    if (IsNew()) {
+        FLoading = false;
+        cmbTableNameExit();
+        FLoading = true;
+    } else {
+        std::optional<TIndexDef> def;
+        if (owner)
+            def = ReadIndexDefinition(owner->dbsMain(), cmbSchema->currentText(), cmbTableName->currentText(),
+                                      txtName->text(), FServer);
+        if (!def) {
+            if (SourceMode == smShow)
+                MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), MB_ICONERROR);
+            throw EAbort();
+        }
+        FLoaded = *def;
+        BuildTypeList();
+        cmbIndexType->setCurrentIndex(std::max(0, cmbIndexType->findData(int(def->Kind))));
+        chkUnique->setChecked(def->Unique);
+        cmbTableOwner->setEditText(def->Schema);
+        FTreeHash->button(def->Hash ? 1 : 0)->setChecked(true);
+        chkVisibility->setChecked(FServer.DBVer >= 800 && def->Visible);
+        chkVisibility->setVisible(FServer.DBVer >= 800);
+        txtComment->setText(def->Comment);
+        cmbSpatialCol->clear();
+        LoadTableColumns(false);
+        fraFuncMemo->Editor()->setText(def->Expressions.join(QStringLiteral("\n")));
+        if (def->Kind == ikSpatial) {
+            if (!def->Parts.empty())
+                cmbSpatialCol->setCurrentText(def->Parts.front().Column);
+        } else if (QListWidget* list = IndexList()) {
+            for (const TIndexPart& p : def->Parts)
+                AddPart(list, p);
+        }
+        cmbIndexTypeSelect(false);
+    }
+    cmbIndexType->Save();
+    cmbTableOwner->Save();
+    cmbTableName->Save();
+    txtComment->Save();
+    fraSourceMemo->Editor()->clear();
+    if (!IsNew() && (pagObject->currentWidget() == tabSource || SourceMode == smText)) {
+        fraSourceMemo->Editor()->setText(BuildCreateScript().join(QStringLiteral("\n")));
+        fraSourceMemo->Editor()->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        fraSourceMemo->Editor()->setCursorPosition(0, 0);
+    }
+}
+
+TIndexDef TfrmIndex::Definition() const
+{
+    TIndexDef d;
+    d.Schema = cmbSchema->currentText();
+    d.Table = cmbTableName->currentText();
+    d.Name = txtName->text();
+    d.Kind = TIndexKind(SelectedIndexType());
+    d.Unique = chkUnique->isChecked() && (d.Kind == ikNormal || d.Kind == ikFunctional);
+    d.Hash = d.Kind == ikNormal && FTreeHash->checkedId() == 1;
+    d.Visible = chkVisibility->isChecked();
+    d.Comment = txtComment->text();
+    if (d.Kind == ikFunctional) {
+        d.Expressions = fraFuncMemo->Editor()->text().split(QLatin1Char('\n'));
+        for (QString& line : d.Expressions)
+            line.remove(QLatin1Char('\r'));
+    } else if (d.Kind == ikSpatial) {
+        if (!cmbSpatialCol->currentText().isEmpty())
+            d.Parts.push_back({cmbSpatialCol->currentText(), 0, false});
+    } else if (QListWidget* list = IndexList()) {
+        for (int i = 0; i < list->count(); ++i) {
+            const QListWidgetItem* item = list->item(i);
+            d.Parts.push_back({item->data(C_COLUMN_ROLE).toString(), item->data(C_SUBPART_ROLE).toInt(),
+                               list == lstIdxColCheck && item->checkState() == Qt::Checked});
+        }
+    }
+    return d;
+}
+
+QStringList TfrmIndex::BuildCreateScript() const
+{
+    TWaitCursor cursor;
+    return BuildIndexCreateScript(Definition(), SchemaPrefix(cmbSchema->currentText()), FServer);
+}
+
+QStringList TfrmIndex::BuildDropScript() const
+{
+    return BuildIndexDropScript(Definition(), SchemaPrefix(cmbSchema->currentText()));
+}
+
+bool TfrmIndex::NeedsCreateScript() const
+{
+    return IsNew() || SourceMode == smText || pagObject->currentWidget() == tabSource
+           || (pagObject->currentWidget() == tabDefine && Modified());
+}
+
+void TfrmIndex::LoadTab()
+{
+    LoadDefinition();
+    if (pagObject->currentWidget() == tabSource)
+        fraSourceMemo->ShowData();
+    UpdateActions();
+}
+
+bool TfrmIndex::TabChanging()
+{
+    if (!Modified())
+        return true;
+    switch (MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_ICONQUESTION | MB_YESNOCANCEL)) {
+    case IDCANCEL: return false;
+    case IDYES:
+        CatchAndShow([this] { Compile(actCompile); });
+        return !Modified();
+    default:
+        SetModified(false);
+        return true;
+    }
+}
+
+void TfrmIndex::Compile(QObject* /*Sender*/)
+{
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
+    const auto fail = [](const QString& Text, QWidget* Control) {
+        MsgBox(Text, MB_ICONWARNING);
+        Control->setFocus();
+    };
+    if (TrimWhite(txtName->text()).isEmpty())
+        return fail(QStringLiteral("名前を入力して下さい。"), txtName);
+    if (TrimWhite(cmbSchema->currentText()).isEmpty())
+        return fail(QStringLiteral("データベース名を入力して下さい。"), cmbSchema);
+    const bool onDefine = pagObject->currentWidget() == tabDefine;
+    if (onDefine) {
+        if (TrimWhite(cmbTableName->currentText()).isEmpty())
+            return fail(QStringLiteral("テーブル名を入力して下さい。"), cmbTableName);
+        const int type = SelectedIndexType();
+        if ((type == ikNormal || type == ikFulltext) && IndexList()->count() == 0)
+            return fail(QStringLiteral("インデックス列を指定して下さい。"), IndexList());
+        if (type == ikSpatial && cmbSpatialCol->currentText().isEmpty())
+            return fail(QStringLiteral("インデックス列を指定して下さい。"), cmbSpatialCol);
+        if (type == ikFunctional && TrimWhite(fraFuncMemo->Editor()->text()).isEmpty())
+            return fail(QStringLiteral("式列を指定して下さい。"), fraFuncMemo->Editor());
+    }
+    QStringList sql;
+    const QString prefix = SchemaPrefix(cmbSchema->currentText());
+    if (NeedsCreateScript()) {
+        if (onDefine) {
+            // One ALTER TABLE: an add the server refuses leaves the old index in place.
+            sql = IsNew() ? BuildCreateScript() : BuildIndexChangeScript(FLoaded, Definition(), prefix, FServer);
+        } else {
+            if (!IsNew())
+                sql = BuildIndexDropScript(FLoaded, prefix) << QStringLiteral(";");
+            sql += fraSourceMemo->Editor()->text().split(QLatin1Char('\n'));
+        }
+    }
+    if (TrimWhite(sql.join(QLatin1Char('\n'))).isEmpty()) {
+        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
+        SetIsNew(false);
+        LoadTab();
+        return;
+    }
+    if (!TfrmDDLPreview::ShowWindow(sql, cmbSchema->currentText(), txtName->text()))
+        return;
+    TfrmObject* owner = Owner();
+    const QString schema = cmbSchema->currentText();
+    const QString name = txtName->text();
+    const QString table = cmbTableName->currentText();
+    if (!IsNew())
+        owner->SaveBeforeSource(schema, name, otIndex, table);
+    TfrmDDLExec::ShowWindow(owner, sql, false);
+    TfrmDDLExec::WaitProc();
+    owner->SaveAfterSource(schema, name, otIndex, table);
+    SetIsNew(false);
+    try {
+        LoadTab();
+    } catch (const EAbort&) {
+    }
+}
+
+void TfrmIndex::actDeleteExecute()
+{
+    if (!actDelete->isEnabled())
+        return;
+    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
+        return;
+    {
+        TWaitCursor cursor;
+        Owner()->ExecuteSQL(BuildIndexDropScript(FLoaded, SchemaPrefix(cmbSchema->currentText())), false);
+    }
+    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
+    SetModified(false);
+    if (QWidget* frame = FrameWidget())
+        frame->close();
+}
+
+void TfrmIndex::Reload(QObject* /*Sender*/)
+{
+    if (Modified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"), MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    try {
+        LoadTab();
+    } catch (const EAbort&) {
+    }
+}
+
+void TfrmIndex::actPrintExecute()
+{
+    const QString title = cmbSchema->currentText() + QLatin1Char('.') + txtName->text();
+    TfrmPrint::ShowWindow(title, [this, title] {
+        TfrmPrint::BeginPrint();
+        struct End {
+            ~End() { TfrmPrint::EndPrint(); }
+        } end;
+        TfrmPrint::PrintSource(title, BuildCreateScript(), true);
+    });
+}
+
+void TfrmIndex::actSaveExecute()
+{
+    QString file = QFileDialog::getSaveFileName(
+        this, QStringLiteral("名前を付けて保存"),
+        G_Option.FileDir + QLatin1Char('/') + cmbSchema->currentText() + QLatin1Char('.') + txtName->text()
+            + QStringLiteral(".sql"),
+        QStringLiteral("SQLファイル(*.sql);;すべてのファイル(*.*)"));
+    if (file.isEmpty())
+        return;
+    if (!HasKnownFileExtension(file))
+        file += QStringLiteral(".sql");
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error(out.errorString().toStdString());
+    out.write(GetTextEncoding().Encode(BuildCreateScript().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    out.close();
+    MsgBox(QStringLiteral("スクリプトが出力されました。"), MB_ICONINFORMATION);
+    G_Option.FileDir = QFileInfo(file).absolutePath();
+}
+
+void TfrmIndex::ChangedIsNew()
+{
+    TfrmObject* owner = Owner();
+    if (IsNew()) {
+        setWindowTitle(QStringLiteral("INDEX - 新規"));
+        SetTaskCaption(QStringLiteral("新規"));
+    } else {
+        setWindowTitle(CaptionFor(cmbSchema->currentText(), cmbTableName->currentText(), txtName->text(),
+                                  owner ? owner->SID() : QString()));
+        SetTaskCaption(txtName->text());
+    }
+    pnlName->setEnabled(IsNew());
+    pnlDB->setEnabled(false);
+    cmbTableOwner->setEnabled(IsNew());
+    cmbTableName->setEnabled(IsNew());
+    pagObject->setTabVisible(pagObject->indexOf(tabSource), !IsNew());
+    UpdateActions();
+}
+
+void TfrmIndex::RestoreWindowSize()
+{
+    RestoreWindowLayout(QStringLiteral("INDEX"));
+}
+
+void TfrmIndex::SaveWindowSize()
+{
+    SaveWindowLayout(QStringLiteral("INDEX"));
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "core/vloption.h"
+#include "editors/index/indexdefinition.h"
+#include "ui/vlforms.h"
+
+#include <QStringList>
+
+#include <exception>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QIODevice;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QRadioButton;
+class QStackedWidget;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class TfraMemo;
+class TfrmObject;
+class TvlComboBox;
+class TvlStrEdit;
+
+/// The window of one index of a table: normal (BTREE or HASH, ascending or descending parts,
+/// prefix lengths), functional, fulltext or spatial, with uniqueness, visibility and comment.
+/// A change to an existing index is applied as one ALTER TABLE that drops and adds it, so an
+/// add the server refuses leaves the old index. Interface thread only.
+class TfrmIndex : public TvlForm {
+    Q_OBJECT
+public:
+    /// Ends an operation after its own message (or none); the factory swallows it.
+    struct EAbort : std::exception {
+        const char* what() const noexcept override { return "aborted"; }
+    };
+
+    /// Opens index ObjectName of Database.TableName (ObjectName empty: a new index). A window of
+    /// the same index and connection is brought to the front and EAbort thrown; an index the
+    /// catalog does not hold throws EAbort after its message.
+    static TfrmIndex* Create(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
+                             TOpenMode OpenMode, const QString& TableName);
+    /// The index's CREATE INDEX statement, CR LF lines, through WriteScriptText. An index the
+    /// catalog does not hold writes nothing.
+    static void GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream,
+                          const QString& TableName);
+    /// Registers the class with the connection window's factory (type codes 47 and 116).
+    static void Register();
+
+    static QString CaptionFor(const QString& Database, const QString& TableName, const QString& ObjectName,
+                              const QString& SID);
+
+    void ChangedIsNew() override;
+    void Compile(QObject* Sender) override;
+    void Reload(QObject* Sender) override;
+    void RestoreWindowSize() override;
+    void SaveWindowSize() override;
+
+    /// The index as the controls hold it.
+    TIndexDef Definition() const;
+    /// The create statement of Definition(), schema prefix by the window's source mode.
+    QStringList BuildCreateScript() const;
+    QStringList BuildDropScript() const;
+    bool NeedsCreateScript() const;
+    int SelectedIndexType() const;
+    void UpdateActions();
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* e) override;
+
+private:
+    TfrmIndex(TfrmObject& AOwner, const QString& Database, const QString& ObjectName, TOpenMode OpenMode,
+              const QString& TableName);
+    void BuildForm();
+    void BuildActions();
+    TfrmObject* Owner() const;
+    void PrepareQueries();
+    void LoadDefinition();
+    void LoadTableColumns(bool KeepIndexColumns);
+    void UpdateStorageTypeChoice();
+    void BuildTypeList();
+    bool PlainListCase() const;
+    QListWidget* IndexList() const;
+    void cmbIndexTypeSelect(bool BySender);
+    void cmbTableNameExit();
+    void LoadTab();
+    bool TabChanging();
+    void OnChange();
+    void btnInsClick();
+    void btnDelClick();
+    void actDeleteExecute();
+    void actPrintExecute();
+    void actSaveExecute();
+    void AddPart(QListWidget* List, const TIndexPart& Part);
+
+    QToolBar* tolCmd = nullptr;
+    QWidget* pnlPersonalColor = nullptr;
+    QWidget* pnlName = nullptr;
+    QWidget* pnlDB = nullptr;
+    TvlStrEdit* txtName = nullptr;
+    TvlComboBox* cmbSchema = nullptr;
+    QTabWidget* pagObject = nullptr;
+    QWidget* tabDefine = nullptr;
+    QWidget* tabSource = nullptr;
+    TfraMemo* fraSourceMemo = nullptr;
+    TvlComboBox* cmbTableOwner = nullptr;
+    TvlComboBox* cmbTableName = nullptr;
+    TvlComboBox* cmbIndexType = nullptr;
+    QCheckBox* chkUnique = nullptr;
+    QCheckBox* chkVisibility = nullptr;
+    TvlStrEdit* txtComment = nullptr;
+    QWidget* rdoTreeHash = nullptr;
+    QButtonGroup* FTreeHash = nullptr;
+    QStackedWidget* pagIndexType = nullptr;
+    QWidget* tabNormal = nullptr;
+    QWidget* tabFunc = nullptr;
+    QWidget* tabSpatial = nullptr;
+    QLabel* lblIdxCol = nullptr;
+    QListWidget* lstTabCol = nullptr;
+    QToolButton* btnIns = nullptr;
+    QToolButton* btnDel = nullptr;
+    TvlStrEdit* txtTFind = nullptr;
+    QToolButton* btnTFind = nullptr;
+    QListWidget* lstIdxColCheck = nullptr;
+    QListWidget* lstIdxCol = nullptr;
+    TfraMemo* fraFuncMemo = nullptr;
+    TvlComboBox* cmbSpatialCol = nullptr;
+    QMenu* mnuObject = nullptr;
+    QMenu* popOutput = nullptr;
+
+    QAction* actCompile = nullptr;
+    QAction* actOutput = nullptr;
+    QAction* actPrint = nullptr;
+    QAction* actSave = nullptr;
+    QAction* actDelete = nullptr;
+    QAction* actRefresh = nullptr;
+    QAction* actExit = nullptr;
+
+    QString FTableName;
+    TIndexServer FServer;
+    /// The definition last read from the catalog: the "before" of a change.
+    TIndexDef FLoaded;
+    /// Schema and table of the last column load.
+    QString FColSchema;
+    QString FColTable;
+    bool FLoading = false;
+    int FCurrentTab = 0;
+};

@@ -1,0 +1,178 @@
+#include "editors/index/indexdefinition.h"
+
+#include "core/vlstrutil.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "db/query.h"
+
+#include <memory>
+
+namespace {
+
+std::vector<QStringList> ReadRows(db::Connection& Connection, const QString& SQL, const QStringList& Params)
+{
+    db::Query query(Connection, SQL);
+    QVariantList values;
+    for (const QString& p : Params)
+        values.append(p);
+    query.setParams(values);
+    const std::unique_ptr<db::DataSet> ds = query.open();
+    ds->fetchAll();
+    std::vector<QStringList> rows;
+    for (qsizetype r = 0; r < ds->recordCount(); ++r) {
+        QStringList row;
+        for (int f = 0; f < ds->fieldCount(); ++f)
+            row.append(ds->isNull(r, f) ? QString() : ds->value(r, f).toString());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QString KindWord(const TIndexDef& Def)
+{
+    switch (Def.Kind) {
+    case ikFulltext: return QStringLiteral("fulltext ");
+    case ikSpatial: return QStringLiteral("spatial ");
+    default: return Def.Unique ? QStringLiteral("unique ") : QString();
+    }
+}
+
+// The lines after the table: key parts, storage type, comment and visibility.
+QStringList BodyLines(const TIndexDef& Def, const TIndexServer& Server)
+{
+    QStringList lines;
+    QStringList parts;
+    switch (Def.Kind) {
+    case ikNormal: {
+        const bool desc = !Def.Hash && Server.DescParts();
+        for (const TIndexPart& p : Def.Parts)
+            parts.append(IndexPartText(p, desc));
+        lines.append(QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        lines.append(Def.Hash ? QStringLiteral("using hash") : QStringLiteral("using btree"));
+        break;
+    }
+    case ikFunctional:
+        lines.append(QLatin1Char('(') + JoinIndexExpressions(Def.Expressions) + QLatin1Char(')'));
+        break;
+    case ikFulltext:
+    case ikSpatial:
+        for (const TIndexPart& p : Def.Parts)
+            parts.append(IndexPartText(p, false));
+        lines.append(QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        break;
+    }
+    if (!Def.Comment.isEmpty())
+        lines.append(QStringLiteral("comment ") + QuoteString(Def.Comment));
+    if (Server.DBVer > 799)
+        lines.append(Def.Visible ? QStringLiteral("visible") : QStringLiteral("invisible"));
+    return lines;
+}
+
+}  // namespace
+
+QString IndexPartText(const TIndexPart& Part, bool WithDesc)
+{
+    QString text = QuoteIdentifierIfNeeded(Part.Column);
+    if (Part.SubPart > 0)
+        text += QLatin1Char('(') + QString::number(Part.SubPart) + QLatin1Char(')');
+    if (WithDesc && Part.Desc)
+        text += QStringLiteral(" desc");
+    return text;
+}
+
+QString JoinIndexExpressions(const QStringList& Lines)
+{
+    QString text;
+    for (const QString& line : Lines) {
+        const QString part = TrimWhite(line);
+        if (part.isEmpty())
+            continue;
+        if (!text.isEmpty() && !text.endsWith(QLatin1Char(',')))
+            text += QStringLiteral(", ");
+        text += part;
+    }
+    return text;
+}
+
+QStringList BuildIndexCreateScript(const TIndexDef& Def, const QString& SchemaPrefix, const TIndexServer& Server)
+{
+    QStringList lines;
+    lines.append(QStringLiteral("create ") + KindWord(Def) + QStringLiteral("index ") + QuoteIdentifierIfNeeded(Def.Name));
+    lines.append(QStringLiteral("on ") + SchemaPrefix + QuoteIdentifierIfNeeded(Def.Table));
+    lines += BodyLines(Def, Server);
+    lines.append(QStringLiteral(";"));
+    return lines;
+}
+
+QStringList BuildIndexDropScript(const TIndexDef& Def, const QString& SchemaPrefix)
+{
+    return {QStringLiteral("drop index ") + QuoteIdentifierIfNeeded(Def.Name) + QStringLiteral(" on ") + SchemaPrefix
+            + QuoteIdentifierIfNeeded(Def.Table)};
+}
+
+QStringList BuildIndexChangeScript(const TIndexDef& Old, const TIndexDef& Def, const QString& SchemaPrefix,
+                                   const TIndexServer& Server)
+{
+    QStringList lines;
+    lines.append(QStringLiteral("alter table ") + SchemaPrefix + QuoteIdentifierIfNeeded(Def.Table));
+    lines.append(QStringLiteral("drop index ") + QuoteIdentifierIfNeeded(Old.Name) + QLatin1Char(','));
+    lines.append(QStringLiteral("add ") + KindWord(Def) + QStringLiteral("index ") + QuoteIdentifierIfNeeded(Def.Name));
+    lines += BodyLines(Def, Server);
+    lines.append(QStringLiteral(";"));
+    return lines;
+}
+
+std::optional<TIndexDef> ReadIndexDefinition(db::Connection& Connection, const QString& Schema, const QString& Table,
+                                             const QString& Name, const TIndexServer& Server)
+{
+    const bool v8 = Server.DBVer > 799;
+    const bool expr = v8 && Server.HasExpression();
+    const QString where = QStringLiteral(
+        " from information_schema.statistics where table_schema = :TABLE_SCHEMA and table_name = :TABLE_NAME "
+        "and index_name = :INDEX_NAME");
+    const QString index = QStringLiteral("select index_type, non_unique, ")
+                          + (v8 ? QStringLiteral("is_visible") : QStringLiteral("'YES'"))
+                          + QStringLiteral(", index_comment") + where;
+    const QString cols = QStringLiteral("select column_name, collation, ")
+                         + (expr ? QStringLiteral("expression") : QStringLiteral("null"))
+                         + QStringLiteral(", sub_part") + where + QStringLiteral(" order by seq_in_index");
+    const QStringList params = {Schema, Table, Name};
+    const std::vector<QStringList> head = ReadRows(Connection, index, params);
+    if (head.empty())
+        return std::nullopt;
+    TIndexDef def;
+    def.Schema = Schema;
+    def.Table = Table;
+    def.Name = Name;
+    const QString type = head[0].value(0);
+    const std::vector<QStringList> rows = ReadRows(Connection, cols, params);
+    bool functional = false;
+    for (const QStringList& r : rows)
+        functional = functional || (r.value(0).isEmpty() && !r.value(2).isEmpty());
+    if (type == QLatin1String("FULLTEXT"))
+        def.Kind = ikFulltext;
+    else if (type == QLatin1String("SPATIAL"))
+        def.Kind = ikSpatial;
+    else if (functional)
+        def.Kind = ikFunctional;
+    def.Hash = def.Kind == ikNormal && type != QLatin1String("BTREE");
+    def.Unique = head[0].value(1) == QLatin1String("0");
+    def.Visible = head[0].value(2) == QLatin1String("YES");
+    def.Comment = head[0].value(3);
+    if (def.Kind == ikFunctional) {
+        QStringList parts;
+        for (const QStringList& r : rows) {
+            QString part = r.value(0).isEmpty() ? r.value(2) : QuoteIdentifierIfNeeded(r.value(0));
+            if (r.value(1) == QLatin1String("D"))
+                part += QStringLiteral(" desc");
+            parts.append(part);
+        }
+        def.Expressions = {parts.join(QStringLiteral(", "))};
+    } else {
+        // MariaDB reports a sub_part (32) for a spatial column, which takes no prefix.
+        for (const QStringList& r : rows)
+            def.Parts.push_back({r.value(0), def.Kind == ikSpatial ? 0 : r.value(3).toInt(),
+                                 r.value(1) == QLatin1String("D")});
+    }
+    return def;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+// One index of a table as a plain value, what the catalog holds for it, and the statements that
+// create, drop or replace it. The index window edits this value; the builders take the server's
+// version numbers so that every gate can be checked without a server of that version.
+
+/// Type codes of the index-type list.
+enum TIndexKind { ikNormal = 0, ikFunctional = 1, ikFulltext = 2, ikSpatial = 3 };
+
+/// One key part of a normal, fulltext or spatial index. SubPart 0 is the whole column.
+struct TIndexPart {
+    QString Column;
+    int SubPart = 0;
+    bool Desc = false;
+    bool operator==(const TIndexPart&) const = default;
+};
+
+/// What the server gates of the builders and the reader look at.
+struct TIndexServer {
+    int DBVer = 0;    ///< major × 100 + minor
+    int DBVerEx = 0;  ///< major × 10000 + minor × 100 + patch
+    bool TiDB = false;
+    /// Descending key parts are written from the check list only on 8.0 and later, not on TiDB.
+    bool DescParts() const { return !TiDB && DBVer >= 800; }
+    /// The catalog has statistics.expression from 8.0.13 on.
+    bool HasExpression() const { return !TiDB && DBVerEx >= 80013; }
+};
+
+struct TIndexDef {
+    QString Schema;
+    QString Table;
+    QString Name;
+    TIndexKind Kind = ikNormal;
+    bool Unique = false;
+    /// Storage type HASH (else BTREE); normal indexes only.
+    bool Hash = false;
+    bool Visible = true;
+    QString Comment;
+    /// Normal, fulltext and spatial indexes (a spatial index has one part).
+    std::vector<TIndexPart> Parts;
+    /// Functional index: the key parts as the editor holds them, one or more lines.
+    QStringList Expressions;
+    bool operator==(const TIndexDef&) const = default;
+};
+
+/// A key part as a statement writes it: the quoted column, "(n)" for a prefix, " desc" when
+/// descending and WithDesc.
+QString IndexPartText(const TIndexPart& Part, bool WithDesc);
+/// The functional editor's lines joined into the key-part list: trimmed, empty lines skipped,
+/// ", " between two lines unless the text so far ends with ",".
+QString JoinIndexExpressions(const QStringList& Lines);
+
+/// CREATE INDEX, one clause a line, closed by a ";" line. SchemaPrefix is "" or the quoted
+/// schema and ".".
+QStringList BuildIndexCreateScript(const TIndexDef& Def, const QString& SchemaPrefix, const TIndexServer& Server);
+/// "drop index N on T" on one line, without ";".
+QStringList BuildIndexDropScript(const TIndexDef& Def, const QString& SchemaPrefix);
+/// Replaces the index Old.Name by Def in one ALTER TABLE (drop and add together), so that a
+/// definition the server refuses leaves the old index in place. Closed by a ";" line.
+QStringList BuildIndexChangeScript(const TIndexDef& Old, const TIndexDef& Def, const QString& SchemaPrefix,
+                                   const TIndexServer& Server);
+
+/// Reads index Name of Schema.Table from information_schema.statistics; nullopt when the catalog
+/// has no such index. Servers before 8.0.13 are read without expressions. Throws DatabaseError.
+std::optional<TIndexDef> ReadIndexDefinition(db::Connection& Connection, const QString& Schema, const QString& Table,
+                                             const QString& Name, const TIndexServer& Server);

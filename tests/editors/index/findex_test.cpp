@@ -1,0 +1,264 @@
+// The index and constraint windows against the sandbox, driven by clicks and keys: a definition
+// read into the controls, a change compiled through the execution window and read back from the
+// catalog, a refused change that leaves the old definition, and the script output.
+#include "connections/fobjectfixture.h"
+
+#include "connections/fddlexec.h"
+#include "core/vlconst.h"
+#include "core/vlstrutil.h"
+#include "editors/index/fconst.h"
+#include "editors/index/findex.h"
+#include "support/control.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+using testsupport::Control;
+
+namespace {
+
+class IndexWindowTest : public ObjectWindowTest {
+protected:
+    void SetUp() override
+    {
+        ObjectWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        TfrmIndex::Register();
+        TfrmConst::Register();
+        G_Option.ShowDDL = false;
+        G_Option.CloseDDL = true;
+        m_owner = OpenWindow();
+        Admin(QStringLiteral("use ") + Quoted(m_database));
+        Admin(QStringLiteral("create table parent (pid int not null primary key, pcode int not null,"
+                             " unique key pk2 (pcode))"));
+        Admin(QStringLiteral("insert into parent values (1, 10), (2, 20)"));
+        Admin(QStringLiteral("create table `order` (id int not null primary key, `a b` varchar(40), name varchar(40),"
+                             " n int, constraint `order` foreign key (n) references parent (pid) on delete cascade,"
+                             " unique key `u q` (`a b`(10), id))"));
+        Admin(QStringLiteral("insert into `order` values (1, 'x', 'same', 1), (2, 'y', 'same', 2)"));
+        // A finished execution window that stays open after a failure is closed as a user would.
+        QObject::connect(&m_closer, &QTimer::timeout, [] {
+            if (TfrmDDLExec* w = TfrmDDLExec::Current()) {
+                auto* cancel = w->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+                auto* ok = w->findChild<QPushButton*>(QStringLiteral("btnOK"));
+                if (cancel && cancel->text() == QStringLiteral("終了(&X)"))
+                    cancel->click();
+                else if (ok && ok->isEnabled())
+                    ok->click();
+            }
+        });
+        m_closer.start(50);
+    }
+
+    void TearDown() override
+    {
+        m_closer.stop();
+        ObjectWindowTest::TearDown();
+    }
+
+    static void Trigger(QWidget* Window, const char* Action)
+    {
+        auto* action = Window->findChild<QAction*>(QLatin1String(Action));
+        ASSERT_NE(action, nullptr) << Action;
+        ASSERT_TRUE(action->isEnabled()) << Action;
+        auto* bar = Control<QToolBar>(Window, "tolCmd");
+        QWidget* button = bar->widgetForAction(action);
+        ASSERT_NE(button, nullptr) << Action;
+        if (button->isVisible())
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            action->trigger();
+    }
+
+    static QStringList Items(QListWidget* List)
+    {
+        QStringList out;
+        for (int i = 0; i < List->count(); ++i)
+            out << List->item(i)->text();
+        return out;
+    }
+
+    QString Stat(const QString& Index)
+    {
+        return AdminValue(QStringLiteral("select group_concat(concat(column_name, ':', ifnull(sub_part, '-'), ':',"
+                                         " non_unique, ':', index_comment) order by seq_in_index) from"
+                                         " information_schema.statistics where table_schema = '%1' and table_name ="
+                                         " 'order' and index_name = '%2'")
+                              .arg(m_database, Index));
+    }
+
+    TfrmObject* m_owner = nullptr;
+    QTimer m_closer;
+};
+
+TEST_F(IndexWindowTest, Issue40_IndexWindowShowsPrefixAndAppliesAChangeInOneStatement)
+{
+    VLM_REQUIRE_SERVER();
+    QWidget* w = m_owner->OpenObject(otIndex, m_database, QStringLiteral("u q"), omDefine, false, 0, QStringLiteral("order"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), TfrmIndex::CaptionFor(m_database, QStringLiteral("order"), QStringLiteral("u q"), m_owner->SID()));
+    // MariaDB reads as 5.7: the plain list, no visibility box, no functional type.
+    auto* list = Control<QListWidget>(w, "lstIdxCol");
+    EXPECT_EQ(Items(list), QStringList({"a b(10)", "id"}));
+    EXPECT_TRUE(Control<QCheckBox>(w, "chkUnique")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(w, "chkVisibility")->isHidden());
+    EXPECT_EQ(Control<QComboBox>(w, "cmbIndexType")->count(), 3);
+    EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("actCompile"))->isEnabled());
+
+    QTest::mouseClick(Control<QLineEdit>(w, "txtComment"), Qt::LeftButton);
+    QTest::keyClicks(Control<QLineEdit>(w, "txtComment"), QStringLiteral("note"));
+    Trigger(w, "actCompile");
+    EXPECT_EQ(Stat(QStringLiteral("u q")), QStringLiteral("a b:10:0:note,id:-:0:note"));
+    EXPECT_EQ(Items(list), QStringList({"a b(10)", "id"}));
+
+    // A unique index onto duplicate values: the server refuses, the old index stays.
+    list->item(0)->setSelected(true);
+    list->item(1)->setSelected(true);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(list->count(), 0);
+    auto* columns = Control<QListWidget>(w, "lstTabCol");
+    columns->clearSelection();
+    columns->findItems(QStringLiteral("name"), Qt::MatchExactly).first()->setSelected(true);
+    QTest::mouseClick(Control<QToolButton>(w, "btnIns"), Qt::LeftButton);
+    EXPECT_EQ(Items(list), QStringList({"name"}));
+    Trigger(w, "actCompile");
+    EXPECT_EQ(TfrmDDLExec::ErrorCount(), 1);
+    EXPECT_EQ(Stat(QStringLiteral("u q")), QStringLiteral("a b:10:0:note,id:-:0:note"));
+    EXPECT_EQ(Items(list), QStringList({"a b(10)", "id"}));
+}
+
+TEST_F(IndexWindowTest, Issue40_NewIndexChecksThenCreatesAndScriptRecreatesIt)
+{
+    VLM_REQUIRE_SERVER();
+    QWidget* w = m_owner->OpenObject(otIndex, m_database, QString(), omDefine, false, 0, QStringLiteral("order"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("INDEX - 新規"));
+    QTest::keyClicks(Control<QLineEdit>(w, "txtName"), QStringLiteral("ix-n"));
+    {
+        QString seen;
+        testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+        Trigger(w, "actCompile");
+        EXPECT_EQ(seen, QStringLiteral("インデックス列を指定して下さい。"));
+    }
+    auto* columns = Control<QListWidget>(w, "lstTabCol");
+    ASSERT_EQ(Items(columns), QStringList({"id", "a b", "name", "n"}));
+    columns->setCurrentRow(3);
+    QTest::keyClick(columns, Qt::Key_Return);
+    Trigger(w, "actCompile");
+    EXPECT_EQ(Stat(QStringLiteral("ix-n")), QStringLiteral("n:-:1:"));
+    EXPECT_EQ(w->windowTitle(), TfrmIndex::CaptionFor(m_database, QStringLiteral("order"), QStringLiteral("ix-n"), m_owner->SID()));
+
+    QBuffer memory;
+    memory.open(QIODevice::WriteOnly);
+    m_owner->OutputScript(otIndex, m_database, QStringLiteral("u q"), memory, QString(), QString(), QStringLiteral("order"));
+    const QByteArray bytes = memory.data();
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    EXPECT_EQ(text, QStringLiteral("create unique index `u q`\r\non `order`\r\n(`a b`(10), %1)\r\nusing btree\r\n;\r\n")
+                        .arg(QuoteIdentifierIfNeeded(QStringLiteral("id"))));
+    // The script re-creates the index on a copy of the table.
+    Admin(QStringLiteral("create table copy1 like `order`"));
+    Admin(QStringLiteral("alter table copy1 drop index `u q`"));
+    QString onCopy = text;
+    onCopy.replace(QStringLiteral("on `order`"), QStringLiteral("on copy1"));
+    onCopy.remove(QStringLiteral("\r\n;\r\n"));
+    Admin(onCopy);
+    EXPECT_EQ(AdminValue(QStringLiteral("select group_concat(concat(column_name, ':', ifnull(sub_part, '-'), ':', non_unique)"
+                                        " order by seq_in_index) from information_schema.statistics where table_schema ="
+                                        " '%1' and table_name = 'copy1' and index_name = 'u q'")
+                             .arg(m_database)),
+              QStringLiteral("a b:10:0,id:-:0"));
+    // An index the catalog does not hold writes nothing.
+    QBuffer none;
+    none.open(QIODevice::WriteOnly);
+    m_owner->OutputScript(otInvisibleIndex, m_database, QStringLiteral("nosuch"), none, QString(), QString(), QStringLiteral("order"));
+    EXPECT_TRUE(none.data().isEmpty());
+}
+
+TEST_F(IndexWindowTest, Issue40_ConstraintWindowChangesAForeignKeyAndRestoresItWhenTheNewOneFails)
+{
+    VLM_REQUIRE_SERVER();
+    QWidget* w = m_owner->OpenObject(otConstraint, m_database, QStringLiteral("order"), omDefine, false, 0,
+                                     QStringLiteral("order"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Control<QComboBox>(w, "cmbConstType")->currentText(), QStringLiteral("FOREIGN KEY"));
+    EXPECT_EQ(Control<QComboBox>(w, "cmbOnDelete")->currentText(), QStringLiteral("CASCADE"));
+    auto* grid = Control<QTableWidget>(w, "grdForeign");
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("pid"));
+    auto* column = qobject_cast<QComboBox*>(grid->cellWidget(0, 1));
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->currentText(), QStringLiteral("n"));
+
+    Control<QComboBox>(w, "cmbOnDelete")->setCurrentText(QStringLiteral("SET NULL"));
+    Trigger(w, "actCompile");
+    EXPECT_EQ(AdminValue(QStringLiteral("select concat(delete_rule, ':', update_rule) from"
+                                        " information_schema.referential_constraints where constraint_schema = '%1'"
+                                        " and constraint_name = 'order'")
+                             .arg(m_database)),
+              QStringLiteral("SET NULL:RESTRICT"));
+
+    // Onto a column whose values the parent lacks: the add fails and the old key comes back.
+    column = qobject_cast<QComboBox*>(grid->cellWidget(0, 1));
+    column->setCurrentText(QStringLiteral("id"));
+    Admin(QStringLiteral("update `order` set id = 7 where id = 2"));
+    Trigger(w, "actCompile");
+    EXPECT_EQ(AdminValue(QStringLiteral("select concat(column_name, ':', referenced_column_name) from"
+                                        " information_schema.key_column_usage where constraint_schema = '%1'"
+                                        " and constraint_name = 'order'")
+                             .arg(m_database)),
+              QStringLiteral("n:pid"));
+}
+
+TEST_F(IndexWindowTest, Issue40_NewUniqueConstraintWithQuotedNameThenDelete)
+{
+    VLM_REQUIRE_SERVER();
+    QWidget* w = m_owner->OpenObject(otConstraint, m_database, QString(), omDefine, false, 0, QStringLiteral("order"));
+    ASSERT_NE(w, nullptr);
+    auto* name = Control<QLineEdit>(w, "txtName");
+    EXPECT_EQ(name->text(), QStringLiteral("PRIMARY"));
+    EXPECT_FALSE(name->isEnabled());
+    auto* type = Control<QComboBox>(w, "cmbConstType");
+    // MariaDB reads as 5.7: no CHECK type.
+    EXPECT_EQ(type->count(), 3);
+    type->setCurrentIndex(ckUnique);
+    emit type->activated(ckUnique);
+    EXPECT_TRUE(name->text().isEmpty());
+    EXPECT_TRUE(name->isEnabled());
+    {
+        QString seen;
+        QTest::keyClicks(name, QStringLiteral("a b"));
+        testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+        Trigger(w, "actCompile");
+        EXPECT_EQ(seen, QStringLiteral("列を指定して下さい。"));
+    }
+    EXPECT_EQ(Items(Control<QListWidget>(w, "lstTabCol")), QStringList({"id", "a b", "name", "n"}));
+    Control<QToolButton>(w, "btnInsAll")->click();
+    Control<QToolButton>(w, "btnInsAll")->click();
+    EXPECT_EQ(Items(Control<QListWidget>(w, "lstIdxCol")), QStringList({"id", "a b", "name", "n"}));
+    Trigger(w, "actCompile");
+    EXPECT_EQ(AdminValue(QStringLiteral("select group_concat(column_name order by seq_in_index) from"
+                                        " information_schema.statistics where table_schema = '%1' and table_name ="
+                                        " 'order' and index_name = 'a b'")
+                             .arg(m_database)),
+              QStringLiteral("id,a b,name,n"));
+
+    testsupport::DialogAnswers answers({QStringLiteral("Yes"), QStringLiteral("OK")});
+    Trigger(w, "actDelete");
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from information_schema.table_constraints where"
+                                        " constraint_schema = '%1' and constraint_name = 'a b'")
+                             .arg(m_database)),
+              QStringLiteral("0"));
+}
+
+}  // namespace

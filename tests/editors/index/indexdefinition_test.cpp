@@ -1,0 +1,184 @@
+// The index and constraint statements for each server generation, compared as whole texts.
+#include "editors/index/constdefinition.h"
+#include "editors/index/indexdefinition.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const TIndexServer C_MARIA{507, 50799, false};
+const TIndexServer C_MYSQL80{800, 80035, false};
+const TIndexServer C_TIDB{800, 80011, true};
+
+std::string Text(const QStringList& Lines)
+{
+    return Lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TIndexDef Normal()
+{
+    TIndexDef d;
+    d.Schema = QStringLiteral("s");
+    d.Table = QStringLiteral("order");
+    d.Name = QStringLiteral("a-b");
+    d.Unique = true;
+    d.Parts = {{QStringLiteral("name"), 10, false}, {QStringLiteral("a b"), 0, true}};
+    d.Comment = QStringLiteral("it's");
+    return d;
+}
+
+TEST(Issue40IndexScript, CreateByServerGeneration)
+{
+    TIndexDef d = Normal();
+    EXPECT_EQ(Text(BuildIndexCreateScript(d, QStringLiteral("s."), C_MYSQL80)),
+              "create unique index `a-b`\non s.`order`\n(`name`(10), `a b` desc)\nusing btree\ncomment 'it''s'\nvisible\n;");
+    // Below 8.0 and on TiDB the parts are a plain list: no " desc", no visibility.
+    EXPECT_EQ(Text(BuildIndexCreateScript(d, QString(), C_MARIA)),
+              "create unique index `a-b`\non `order`\n(`name`(10), `a b`)\nusing btree\ncomment 'it''s'\n;");
+    EXPECT_EQ(Text(BuildIndexCreateScript(d, QString(), C_TIDB)),
+              "create unique index `a-b`\non `order`\n(`name`(10), `a b`)\nusing btree\ncomment 'it''s'\nvisible\n;");
+    d.Hash = true;
+    d.Visible = false;
+    d.Comment.clear();
+    EXPECT_EQ(Text(BuildIndexCreateScript(d, QString(), C_MYSQL80)),
+              "create unique index `a-b`\non `order`\n(`name`(10), `a b`)\nusing hash\ninvisible\n;");
+}
+
+TEST(Issue40IndexScript, FunctionalFulltextSpatialAndDrop)
+{
+    TIndexDef d;
+    d.Table = QStringLiteral("t");
+    d.Name = QStringLiteral("f");
+    d.Kind = ikFunctional;
+    d.Unique = true;
+    d.Expressions = {QStringLiteral("  (a + 1),"), QString(), QStringLiteral("(lower(b)) desc"), QStringLiteral("c ")};
+    EXPECT_EQ(Text(BuildIndexCreateScript(d, QString(), C_MYSQL80)),
+              "create unique index f\non t\n((a + 1),(lower(b)) desc, c)\nvisible\n;");
+    d.Kind = ikFulltext;
+    d.Parts = {{QStringLiteral("body"), 0, true}};
+    EXPECT_EQ(Text(BuildIndexCreateScript(d, QString(), C_MYSQL80)), "create fulltext index f\non t\n(body)\nvisible\n;");
+    d.Kind = ikSpatial;
+    d.Parts = {{QStringLiteral("geo"), 0, false}};
+    EXPECT_EQ(Text(BuildIndexCreateScript(d, QString(), C_MARIA)), "create spatial index f\non t\n(geo)\n;");
+    EXPECT_EQ(Text(BuildIndexDropScript(Normal(), QStringLiteral("s."))), "drop index `a-b` on s.`order`");
+}
+
+TEST(Issue40IndexScript, ChangeIsOneAlterTable)
+{
+    TIndexDef old = Normal();
+    TIndexDef d = Normal();
+    d.Parts.pop_back();
+    EXPECT_EQ(Text(BuildIndexChangeScript(old, d, QString(), C_MYSQL80)),
+              "alter table `order`\ndrop index `a-b`,\nadd unique index `a-b`\n(`name`(10))\nusing btree\n"
+              "comment 'it''s'\nvisible\n;");
+}
+
+TConstDef Key(TConstKind Kind)
+{
+    TConstDef d;
+    d.Table = QStringLiteral("order");
+    d.Name = Kind == ckPrimary ? QStringLiteral("PRIMARY") : QStringLiteral("a b");
+    d.Kind = Kind;
+    d.Columns = {{QStringLiteral("order"), false}, {QStringLiteral("id"), true}};
+    return d;
+}
+
+TConstDef Foreign()
+{
+    TConstDef d;
+    d.Table = QStringLiteral("order");
+    d.Name = QStringLiteral("order");
+    d.Kind = ckForeign;
+    d.FkColumns = {QStringLiteral("a b"), QStringLiteral("c")};
+    d.RefTable = QStringLiteral("parent x");
+    d.RefColumns = {QStringLiteral("id"), QStringLiteral("key")};
+    d.OnDelete = crCascade;
+    d.OnUpdate = crSetNull;
+    return d;
+}
+
+TEST(Issue40ConstScript, CreateEveryTypeWithQuotedNames)
+{
+    EXPECT_EQ(Text(BuildConstCreateScript(Key(ckPrimary), QStringLiteral("s."), QString())),
+              "alter table s.`order` add constraint \nprimary key using btree\n (`order`, id desc)\n;");
+    TConstDef u = Key(ckUnique);
+    u.Hash = true;
+    EXPECT_EQ(Text(BuildConstCreateScript(u, QString(), QString())),
+              "alter table `order` add constraint \nunique `a b` using hash\n (`order`, id desc)\n;");
+    EXPECT_EQ(Text(BuildConstCreateScript(Foreign(), QString(), QStringLiteral("r."))),
+              "alter table `order` add constraint \n`order` foreign key (`a b`, c) references r.`parent x`(id, `key`)"
+              " on delete cascade on update set null\n;");
+    TConstDef c;
+    c.Table = QStringLiteral("t");
+    c.Name = QStringLiteral("chk");
+    c.Kind = ckCheck;
+    c.CheckClause = QStringLiteral("a > 0\r\nand b < 'x'");
+    EXPECT_EQ(Text(BuildConstCreateScript(c, QString(), QString())),
+              "alter table t add constraint \nchk check (a > 0 and b < 'x')\n;");
+    c.Enforced = false;
+    EXPECT_EQ(Text(BuildConstCreateScript(c, QString(), QString())),
+              "alter table t add constraint \nchk check (a > 0 and b < 'x')\n not enforced\n;");
+}
+
+TEST(Issue40ConstScript, DropAndEnforceByVersion)
+{
+    TConstDef check;
+    check.Table = QStringLiteral("t");
+    check.Name = QStringLiteral("c-1");
+    check.Kind = ckCheck;
+    struct Case {
+        const char* name;
+        TConstDef def;
+        int ver;
+        const char* drop;
+    };
+    const Case cases[] = {
+        {"primary 5.7", Key(ckPrimary), 50799, "alter table `order` drop primary key\n;"},
+        {"primary 8.0.19", Key(ckPrimary), 80019, "alter table `order` drop primary key\n;"},
+        {"unique 5.7", Key(ckUnique), 50799, "alter table `order` drop index `a b`\n;"},
+        {"foreign 8.0.16", Foreign(), 80016, "alter table `order` drop foreign key `order`\n;"},
+        {"check 8.0.16", check, 80016, "alter table t drop check `c-1`\n;"},
+        {"check 8.0.18", check, 80018, "alter table t drop check `c-1`\n;"},
+        {"check 8.0.19", check, 80019, "alter table t drop constraint `c-1`\n;"},
+        {"foreign 8.0.19", Foreign(), 80019, "alter table `order` drop constraint `order`\n;"},
+        {"unique 8.0.19", Key(ckUnique), 80019, "alter table `order` drop constraint `a b`\n;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text(BuildConstDropScript(c.def, QString(), c.ver)), std::string(c.drop));
+    }
+    EXPECT_EQ(Text(BuildConstEnforceScript(check, QString(), 80019)), "alter table t alter constraint `c-1`\n enforced\n;");
+    check.Enforced = false;
+    EXPECT_EQ(Text(BuildConstEnforceScript(check, QString(), 80030)),
+              "alter table t alter constraint `c-1`\n not enforced\n;");
+    // 8.0.16 to 8.0.18 have no ALTER CONSTRAINT: nothing is written, the window hides the box.
+    EXPECT_TRUE(BuildConstEnforceScript(check, QString(), 80018).isEmpty());
+}
+
+TEST(Issue40ConstScript, ChangeInOneStatementButForeignKeyOfSameName)
+{
+    TConstDef u = Key(ckUnique);
+    TConstDef nu = u;
+    nu.Columns.pop_back();
+    const TConstChange ch = BuildConstChangeScript(u, nu, QString(), QString(), QString(), 50799, true);
+    EXPECT_FALSE(ch.TwoSteps);
+    EXPECT_EQ(Text(ch.Script), "alter table `order`\ndrop index `a b`,\nadd constraint unique `a b` using btree\n (`order`)\n;");
+
+    TConstDef f = Foreign();
+    TConstDef nf = f;
+    nf.FkColumns = {QStringLiteral("d"), QStringLiteral("c")};
+    nf.OnUpdate = crNone;
+    const TConstChange fc = BuildConstChangeScript(f, nf, QString(), QStringLiteral("r."), QStringLiteral("r."), 50799, true);
+    EXPECT_TRUE(fc.TwoSteps);
+    EXPECT_EQ(Text(fc.Script),
+              "alter table `order` drop foreign key `order`, drop index `order`\n;\n"
+              "alter table `order` add constraint \n`order` foreign key (d, c) references r.`parent x`(id, `key`)"
+              " on delete cascade\n;");
+    EXPECT_EQ(Text(fc.RestoreScript), Text(BuildConstCreateScript(f, QString(), QStringLiteral("r."))));
+    // Same columns: the server's index under the key's name serves the new key as it is.
+    nf.FkColumns = f.FkColumns;
+    EXPECT_EQ(BuildConstChangeScript(f, nf, QString(), QString(), QString(), 50799, true).Script.first().toStdString(),
+              "alter table `order` drop foreign key `order`");
+}
+
+}  // namespace
