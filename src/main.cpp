@@ -1,4 +1,7 @@
 #include "core/vlsub.h"
+#include "editors/routine/fexecproc.h"
+#include "editors/routine/fsample.h"
+#include "editors/routine/fsource.h"
 #include "editors/table/ftable.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
@@ -24,6 +27,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora for MySQL"));
     VlSubInitialize();
     TfrmTable::Register();
+    TfrmSource::Register();
+    TfrmExecProc::Register();
+    InstallSampleFiles();
     G_OpenSQLWindow = [] { new TfrmSQL(dynamic_cast<QObject*>(MainWindow())); };
     int rc = 0;
     {
