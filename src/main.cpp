@@ -1,6 +1,9 @@
 #include "core/vlsub.h"
 #include "editors/index/fconst.h"
 #include "editors/index/findex.h"
+#include "editors/routine/fexecproc.h"
+#include "editors/routine/fsample.h"
+#include "editors/routine/fsource.h"
 #include "editors/table/ftable.h"
 #include "editors/trigger/ftrigger.h"
 #include "mainwin/cmdline.h"
@@ -31,6 +34,9 @@ int main(int argc, char* argv[])
     TfrmTrigger::Register();
     TfrmIndex::Register();
     TfrmConst::Register();
+    TfrmSource::Register();
+    TfrmExecProc::Register();
+    InstallSampleFiles();
     int rc = 0;
     {
         TfrmMain window;

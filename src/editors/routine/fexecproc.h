@@ -1,0 +1,78 @@
+#pragma once
+
+#include "editors/routine/routinesql.h"
+#include "ui/vlforms.h"
+
+#include <exception>
+#include <vector>
+
+class QPlainTextEdit;
+class QSplitter;
+class QToolBar;
+class QTreeWidgetItem;
+class TfrmObject;
+class TvlComboBox;
+class TvlStrEdit;
+class TvlTreeView;
+
+enum TExecStatus { esRunning, esEndComplite, esEndError };
+
+/// "ストアドプログラム実行": runs one stored procedure or function on its connection window's
+/// session with values typed into the parameter list, and writes the values and the function's
+/// result into the output pane. One window per routine and connection. Interface thread only.
+class TfrmExecProc : public TvlForm {
+    Q_OBJECT
+public:
+    struct EAbort : std::exception {
+        const char* what() const noexcept override { return "aborted"; }
+    };
+
+    /// Opens the window, or brings the routine's open one forward and throws EAbort. Catalog
+    /// errors leave as db::DatabaseError and no window is left.
+    static TfrmExecProc* Create(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, int ObjectType);
+    /// Registers "TfrmExecProc" with the connection window's factory, for its execute command.
+    static void Register();
+    static QString CaptionFor(const QString& Schema, const QString& ObjectName, const QString& SID);
+
+    ~TfrmExecProc() override;
+
+    /// Runs the routine with the typed values (the execute button).
+    void btnExecClick();
+    TExecStatus ExecStatus = esRunning;
+
+    void RestoreWindowSize() override;
+    void SaveWindowSize() override;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    TfrmExecProc(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, int ObjectType);
+    void BuildForm();
+    void LoadParams();
+    void lstParamChange(QTreeWidgetItem* Node);
+    void PlaceEditor();
+    void StoreEditedValue();
+    void MoveNode(int Step);
+    std::vector<TExecParam> Params() const;
+    void RunProcedure(const std::vector<TExecParam>& Params);
+    void RunFunction(const std::vector<TExecParam>& Params, QString& Result, bool& HasResult);
+
+    int FObjType = 0;
+    QTreeWidgetItem* FPreNode = nullptr;
+    bool FFirstShown = false;
+    TfrmObject* FOwner = nullptr;
+
+    QToolBar* tolCmd = nullptr;
+    QWidget* pnlName = nullptr;
+    TvlComboBox* cmbSchema = nullptr;
+    TvlStrEdit* txtName = nullptr;
+    QWidget* pnlPersonalColor = nullptr;
+    QWidget* pnlParam = nullptr;
+    TvlTreeView* lstParam = nullptr;
+    TvlStrEdit* txtParam = nullptr;
+    QSplitter* spl1 = nullptr;
+    QPlainTextEdit* txtOutput = nullptr;
+};

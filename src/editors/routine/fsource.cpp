@@ -1,0 +1,713 @@
+#include "editors/routine/fsource.h"
+
+#include "connections/fobject.h"
+#include "connections/objectwindows.h"
+#include "core/conmgr.h"
+#include "core/imagelist.h"
+#include "core/imainwindow.h"
+#include "core/vlcolor.h"
+#include "core/vlconst.h"
+#include "core/vlfileutil.h"
+#include "core/vlmsg.h"
+#include "core/vlstrutil.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "db/dataset.h"
+#include "editors/routine/fexecproc.h"
+#include "editors/routine/fsample.h"
+#include "editors/routine/routinesql.h"
+#include "sqlexec/fmemoframe.h"
+#include "ui/fprint.h"
+#include "ui/vlctrls.h"
+#include "ui/vlmemo.h"
+#include "ui/vlui.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+TfrmSource::TGrantFrameHooks TfrmSource::G_GrantFrame;
+
+namespace {
+
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+QStringList EditorLines(const QString& Text)
+{
+    QString t = Text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return t.split(u'\n');
+}
+
+}  // namespace
+
+QString TfrmSource::CaptionFor(int ObjectType, const QString& Schema, const QString& ObjectName, const QString& SID)
+{
+    return ObjectTypeName(ObjectType) + QStringLiteral(" - ") + Schema + u'.' + ObjectName + QStringLiteral(" @ ") + SID;
+}
+
+void TfrmSource::Register()
+{
+    TObjectWindowClass cls;
+    cls.Create = [](TfrmObject& Owner, const TObjectWindowArgs& Args) -> QWidget* {
+        return TfrmSource::Create(Owner, Args.Database, Args.ObjectName, Args.ObjectType, Args.OpenMode);
+    };
+    cls.GetScript = [](TfrmObject& Owner, const TObjectScriptArgs& Args, QIODevice& Stream) {
+        TfrmSource::GetScript(Owner, Args.Database, Args.ObjectName, Args.ObjectType, Stream);
+    };
+    RegisterObjectWindowClass(QStringLiteral("TfrmSource"), cls);
+}
+
+TfrmSource* TfrmSource::Create(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, int ObjectType,
+                               TOpenMode OpenMode)
+{
+    if (MainWindow()
+        && MainWindow()->FindWindow(TfrmSource::staticMetaObject,
+                                    CaptionFor(ObjectType, Schema, ObjectName, AOwner.SID()), true))
+        throw EAbort();
+    auto* form = new TfrmSource(AOwner, Schema, ObjectName, ObjectType);
+    try {
+        form->CreateTaskButton();
+        form->UpdateTaskIcon(ObjectType);
+        switch (OpenMode) {
+        case omCross: form->pagObject->setCurrentWidget(form->tabCross); break;
+        case omGrant: form->pagObject->setCurrentWidget(form->tabGrant); break;
+        default: form->pagObject->setCurrentWidget(form->tabSource); break;
+        }
+        form->FCurrentTab = form->pagObject->currentIndex();
+        form->SetIsNew(ObjectName.isEmpty());
+        form->TabChanged();
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    if (MainWindow()) {
+        QMdiSubWindow* sub = MainWindow()->AddWindow(form);
+        form->FMenuHost = sub;
+        connect(sub, &QMdiSubWindow::windowStateChanged, form,
+                [form](Qt::WindowStates, Qt::WindowStates now) { form->MergeMenu(now.testFlag(Qt::WindowActive)); });
+        sub->show();
+    } else {
+        form->show();
+    }
+    if (form->IsNew())
+        form->txtName->setFocus();
+    return form;
+}
+
+void TfrmSource::GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, int ObjectType,
+                           QIODevice& Stream)
+{
+    std::unique_ptr<TfrmSource> form(new TfrmSource(AOwner, Schema, ObjectName, ObjectType));
+    form->SourceMode = smText;
+    QStringList lines;
+    try {
+        lines = form->BuildCreateScript();
+    } catch (const EAbort&) {
+        return;
+    }
+    if (G_ScriptOption.NullLine)
+        RemoveEmptyLines(lines);
+    WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+TfrmSource::TfrmSource(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, int ObjectType)
+    : TvlForm(&AOwner)
+{
+    SetObjType(ObjectType);
+    BuildForm();
+    BuildActions();
+    FLoading = true;
+    cmbSchema->setEditText(Schema);
+    txtName->setText(ObjectName);
+    FLoading = false;
+    btnSep2->setVisible(ObjectType == otProcedure || ObjectType == otFunction);
+    btnSample->setVisible(ObjectType == otProcedure || ObjectType == otFunction);
+    QPalette pal = pnlPersonalColor->palette();
+    if (G_ConectionMgr)
+        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
+    pnlPersonalColor->setPalette(pal);
+}
+
+TfrmSource::~TfrmSource()
+{
+    MergeMenu(false);
+    delete SampleWindow.data();
+}
+
+TfrmObject* TfrmSource::Owner() const
+{
+    return dynamic_cast<TfrmObject*>(OwnerForm());
+}
+
+QString TfrmSource::Schema() const
+{
+    return cmbSchema->currentText();
+}
+
+QString TfrmSource::RoutineName() const
+{
+    return txtName->text();
+}
+
+TvlMemo* TfrmSource::Editor() const
+{
+    return fraMemo->Editor();
+}
+
+void TfrmSource::BuildForm()
+{
+    setWindowTitle(ObjectTypeName(ObjType()) + QStringLiteral(" - 新規"));
+    resize(760, 520);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    pnlPersonalColor = new QWidget(this);
+    pnlPersonalColor->setObjectName(QStringLiteral("pnlPersonalColor"));
+    pnlPersonalColor->setFixedWidth(6);
+    pnlPersonalColor->setAutoFillBackground(true);
+    top->addWidget(pnlPersonalColor);
+    tolCmd = new QToolBar(this);
+    tolCmd->setObjectName(QStringLiteral("tolCmd"));
+    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    top->addWidget(tolCmd, 1);
+    root->addLayout(top);
+
+    pnlName = new QWidget(this);
+    pnlName->setObjectName(QStringLiteral("pnlName"));
+    auto* nameLay = new QHBoxLayout(pnlName);
+    nameLay->setContentsMargins(4, 0, 4, 0);
+    nameLay->addWidget(new QLabel(QStringLiteral("データベース"), pnlName));
+    cmbSchema = new TvlComboBox(pnlName);
+    cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
+    cmbSchema->setEditable(true);
+    cmbSchema->setMaxVisibleItems(20);
+    cmbSchema->setMinimumWidth(140);
+    nameLay->addWidget(cmbSchema);
+    nameLay->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
+    txtName = new TvlStrEdit(pnlName);
+    txtName->setObjectName(QStringLiteral("txtName"));
+    txtName->setMinimumWidth(180);
+    nameLay->addWidget(txtName);
+
+    pagObject = new QTabWidget(this);
+    pagObject->setObjectName(QStringLiteral("pagObject"));
+    root->addWidget(pagObject, 1);
+    tabSource = new QWidget;
+    tabSource->setObjectName(QStringLiteral("tabSource"));
+    auto* src = new QVBoxLayout(tabSource);
+    src->setContentsMargins(0, 0, 0, 0);
+    fraMemo = new TfraMemo(tabSource);
+    fraMemo->setObjectName(QStringLiteral("fraMemo"));
+    src->addWidget(fraMemo);
+    tabGrant = new QWidget;
+    tabGrant->setObjectName(QStringLiteral("tabGrant"));
+    new QVBoxLayout(tabGrant);
+    tabGrant->layout()->setContentsMargins(0, 0, 0, 0);
+    // The cross-reference frame comes with its own work; until then the tab stays empty.
+    tabCross = new QWidget;
+    tabCross->setObjectName(QStringLiteral("tabCross"));
+    pagObject->addTab(tabSource, QStringLiteral("ソース"));
+    pagObject->addTab(tabGrant, QStringLiteral("権限"));
+    pagObject->addTab(tabCross, QStringLiteral("相関"));
+    if (G_GrantFrame.Create) {
+        fraGrant = G_GrantFrame.Create(*this, tabGrant);
+        if (fraGrant)
+            tabGrant->layout()->addWidget(fraGrant);
+    }
+
+    connect(pagObject, &QTabWidget::currentChanged, this, [this](int index) {
+        if (FLoading || index == FCurrentTab)
+            return;
+        CatchAndShow([&] {
+            if (!TabChanging(index)) {
+                const QSignalBlocker block(pagObject);
+                pagObject->setCurrentIndex(FCurrentTab);
+                return;
+            }
+            FCurrentTab = index;
+            setUpdatesEnabled(false);
+            struct Unlock {
+                QWidget* w;
+                ~Unlock() { w->setUpdatesEnabled(true); }
+            } unlock{this};
+            TabChanged();
+        });
+        UpdateActions();
+    });
+    connect(Editor(), &QsciScintilla::textChanged, this, &TfrmSource::OnChange);
+    connect(txtName, &QLineEdit::textChanged, this, &TfrmSource::OnChange);
+    connect(cmbSchema, &QComboBox::editTextChanged, this, &TfrmSource::OnChange);
+    txtName->installEventFilter(this);
+    cmbSchema->installEventFilter(this);
+}
+
+void TfrmSource::BuildActions()
+{
+    VL_ACTION(this, actCompile, QStringLiteral("作成(&C)"),
+              QStringLiteral("現在の設定値を元にオブジェクトを作成・修正します。|現在の設定値を元にオブジェクトを作成・修正します。"), 16);
+    VL_ACTION(this, actExec, QStringLiteral("実行(&E)"), QStringLiteral("プログラムを実行します。|プログラムを実行します。"), 29);
+    VL_ACTION(this, actOutput, QStringLiteral("出力(&P)"),
+              QStringLiteral("プログラムの内容を外部に出力します。|プログラムの内容を外部に出力します。"), 37);
+    VL_ACTION(this, actPrint, QStringLiteral("印刷(&P)"), QStringLiteral("印刷|オブジェクトの情報を印刷します。"), 99);
+    VL_ACTION(this, actSave, QStringLiteral("ファイル保存(&S)"),
+              QStringLiteral("ファイル保存|プログラムソースをファイルに保存します。"), 19);
+    VL_ACTION(this, actDelete, QStringLiteral("削除(&D)"), QStringLiteral("オブジェクトを削除します。|オブジェクトを削除します。"), 42);
+    VL_ACTION(this, actRefresh, QStringLiteral("戻す(&R)"),
+              QStringLiteral("表示中の情報を変更前の状態に戻します。|表示中の情報を変更前の状態に戻します。"), 17);
+    VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。|画面を閉じます。"), 43);
+    VL_ACTION(this, actSample, QStringLiteral("サンプル"), QStringLiteral("サンプルコードを表示します。|サンプルコードを表示します。"), 100);
+
+    popOutput = new QMenu(this);
+    popOutput->setObjectName(QStringLiteral("popOutput"));
+    QAction* mnuOutputPrint = popOutput->addAction(actPrint->text());
+    mnuOutputPrint->setObjectName(QStringLiteral("mnuOutputPrint"));
+    QAction* mnuOutputSave = popOutput->addAction(actSave->text());
+    mnuOutputSave->setObjectName(QStringLiteral("mnuOutputSave"));
+    connect(mnuOutputPrint, &QAction::triggered, actPrint, &QAction::trigger);
+    connect(mnuOutputSave, &QAction::triggered, actSave, &QAction::trigger);
+
+    tolCmd->addAction(actCompile);
+    tolCmd->addAction(actExec);
+    tolCmd->addAction(actOutput);
+    btnOutput = qobject_cast<QToolButton*>(tolCmd->widgetForAction(actOutput));
+    if (btnOutput) {
+        btnOutput->setObjectName(QStringLiteral("btnOutput"));
+        btnOutput->setMenu(popOutput);
+        btnOutput->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    tolCmd->addAction(actDelete);
+    tolCmd->addAction(actRefresh);
+    tolCmd->addAction(actExit);
+    tolCmd->addSeparator();
+    tolCmd->addWidget(pnlName);
+    btnSep2 = tolCmd->addSeparator();
+    btnSep2->setObjectName(QStringLiteral("btnSep2"));
+    auto* sample = new QToolButton(tolCmd);
+    sample->setObjectName(QStringLiteral("btnSample"));
+    sample->setDefaultAction(actSample);
+    sample->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    btnSample = tolCmd->addWidget(sample);
+    addActions({actCompile, actExec, actOutput, actPrint, actSave, actDelete, actRefresh, actExit, actSample});
+
+    mnuObject = new QMenu(ObjectTypeName(ObjType()) + QStringLiteral("(&O)"), this);
+    mnuObject->setObjectName(QStringLiteral("mnuObject"));
+    mnuObject->addAction(actCompile);
+    mnuObject->addAction(actDelete);
+    mnuObject->addSeparator();
+    mnuObject->addAction(actPrint);
+    mnuObject->addAction(actSave);
+
+    connect(actCompile, &QAction::triggered, this, [this] { Compile(actCompile); });
+    connect(actExec, &QAction::triggered, this, [this] { CatchAndShow([this] { actExecExecute(); }); });
+    connect(actOutput, &QAction::triggered, this, [this] {
+        if (btnOutput)
+            btnOutput->showMenu();
+    });
+    connect(actPrint, &QAction::triggered, this, [this] { CatchAndShow([this] { actPrintExecute(); }); });
+    connect(actSave, &QAction::triggered, this, [this] { CatchAndShow([this] { actSaveExecute(); }); });
+    connect(actDelete, &QAction::triggered, this, [this] { CatchAndShow([this] { actDeleteExecute(); }); });
+    connect(actRefresh, &QAction::triggered, this, [this] { Reload(actRefresh); });
+    connect(actExit, &QAction::triggered, this, [this] {
+        if (QWidget* frame = FrameWidget())
+            frame->close();
+    });
+    connect(actSample, &QAction::triggered, this, [this] { CatchAndShow([this] { actSampleExecute(); }); });
+}
+
+void TfrmSource::UpdateActions()
+{
+    const bool routine = ObjType() == otProcedure || ObjType() == otFunction;
+    const bool grantTab = pagObject->currentWidget() == tabGrant;
+    // Without its frame the privilege tab has no statements: its compile would do nothing.
+    actCompile->setEnabled(!grantTab || fraGrant);
+    actExec->setEnabled(!Modified() && !IsNew() && routine);
+    actOutput->setEnabled(!Modified() && !IsNew());
+    actPrint->setEnabled(!Modified() && !IsNew());
+    actSave->setEnabled(!Modified() && !IsNew());
+    actDelete->setEnabled(!IsNew());
+    actRefresh->setEnabled(true);
+    actExit->setEnabled(true);
+    actSample->setEnabled(true);
+}
+
+void TfrmSource::OnChange()
+{
+    if (FLoading)
+        return;
+    SetModified(true);
+    UpdateActions();
+}
+
+void TfrmSource::ChangedIsNew()
+{
+    TfrmObject* owner = Owner();
+    if (IsNew()) {
+        setWindowTitle(ObjectTypeName(ObjType()) + QStringLiteral(" - 新規"));
+        SetTaskCaption(QStringLiteral("新規"));
+    } else {
+        setWindowTitle(CaptionFor(ObjType(), Schema(), RoutineName(), owner ? owner->SID() : QString()));
+        SetTaskCaption(RoutineName());
+    }
+    pnlName->setEnabled(IsNew());
+    pagObject->setTabVisible(pagObject->indexOf(tabGrant), !IsNew() && owner && !owner->IsTiDB());
+    pagObject->setTabVisible(pagObject->indexOf(tabCross), !IsNew() && owner && owner->DBVer() >= 800);
+    if (IsNew())
+        txtName->setFocus();
+    UpdateActions();
+}
+
+void TfrmSource::showEvent(QShowEvent* e)
+{
+    TvlForm::showEvent(e);
+    if (FFirstShown)
+        return;
+    FFirstShown = true;
+    for (QAction* a : tolCmd->actions())
+        if (QWidget* w = tolCmd->widgetForAction(a); w && qobject_cast<QToolButton*>(w) && a != btnSample)
+            w->setMinimumWidth(78);
+    if (!txtName->text().isEmpty() && pagObject->currentWidget() == tabSource)
+        Editor()->setFocus();
+}
+
+bool TfrmSource::eventFilter(QObject* Watched, QEvent* e)
+{
+    if (Watched == txtName || Watched == cmbSchema) {
+        if (e->type() == QEvent::FocusIn) {
+            if (Watched == txtName)
+                FSavedName = txtName->text();
+            else
+                FSavedSchema = cmbSchema->currentText();
+        } else if (e->type() == QEvent::FocusOut) {
+            txtNameExit(Watched);
+        } else if (e->type() == QEvent::MouseButtonPress && Watched == cmbSchema) {
+            // The list is the connection's databases as they are when it drops down.
+            if (TfrmObject* owner = Owner()) {
+                CatchAndShow([&] {
+                    QStringList dbs;
+                    owner->GetDatabase(dbs);
+                    const QString text = cmbSchema->currentText();
+                    const QSignalBlocker block(cmbSchema);
+                    cmbSchema->clear();
+                    cmbSchema->addItems(dbs);
+                    cmbSchema->setEditText(text);
+                });
+            }
+        }
+    }
+    return TvlForm::eventFilter(Watched, e);
+}
+
+void TfrmSource::txtNameExit(QObject* Control)
+{
+    QStringList lines = EditorLines(Editor()->text());
+    if (Editor()->text().trimmed().isEmpty()) {
+        if (Schema().isEmpty() && RoutineName().isEmpty())
+            return;
+        lines = RoutineTemplate(ObjType(), Schema(), RoutineName());
+    } else {
+        const bool isName = Control == txtName;
+        const QString oldValue = isName ? FSavedName : FSavedSchema;
+        const QString newValue = isName ? RoutineName() : Schema();
+        if (oldValue == newValue || oldValue.isEmpty() || !ReplaceRoutineName(lines, isName, oldValue, newValue))
+            return;
+    }
+    Editor()->setText(lines.join(u'\n'));
+    if (Control == txtName)
+        FSavedName = RoutineName();
+    else
+        FSavedSchema = Schema();
+}
+
+QStringList TfrmSource::BuildCreateScript()
+{
+    TWaitCursor cursor;
+    struct Done {
+        TfrmSource* t;
+        ~Done() { t->SetModified(false); }
+    } done{this};
+    if (IsNew())
+        return {};
+    TfrmObject* owner = Owner();
+    const std::optional<TRoutineSource> src = ReadRoutineSource(owner->dbsMain(), Schema(), RoutineName(), ObjType());
+    if (!src) {
+        if (SourceMode == smShow)
+            MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), MB_ICONERROR);
+        throw EAbort();
+    }
+    return BuildRoutineCreateScript(*src, ObjType(), SchemaPrefix(Schema()), RoutineName());
+}
+
+void TfrmSource::ShowSource()
+{
+    TWaitCursor cursor;
+    FLoading = true;
+    struct Done {
+        TfrmSource* t;
+        ~Done()
+        {
+            t->FLoading = false;
+            t->SetModified(false);
+            t->UpdateActions();
+        }
+    } done{this};
+    const QStringList lines = BuildCreateScript();
+    Editor()->setText(lines.join(u'\n'));
+    Editor()->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    Editor()->setCursorPosition(0, 0);
+    if (pagObject->currentWidget() == tabGrant && fraGrant && G_GrantFrame.ShowData)
+        G_GrantFrame.ShowData(fraGrant, Schema(), RoutineName());
+}
+
+bool TfrmSource::TabChanging(int /*NewIndex*/)
+{
+    if (!Modified())
+        return true;
+    const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return false;
+    if (answer == IDYES) {
+        // The compile belongs to the tab the user leaves.
+        Compile(actCompile);
+    } else {
+        SetModified(false);
+    }
+    return !Modified();
+}
+
+void TfrmSource::TabChanged()
+{
+    ShowSource();
+    if (pagObject->currentWidget() == tabSource)
+        fraMemo->ShowData();
+}
+
+void TfrmSource::Compile(QObject* /*Sender*/)
+{
+    CatchAndShow([this] {
+        TWaitCursor cursor;
+        CompileSource();
+    });
+    UpdateActions();
+}
+
+bool TfrmSource::CompileSource()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == txtName || (focus && cmbSchema->isAncestorOf(focus)) || focus == cmbSchema)
+        txtNameExit(focus == txtName ? static_cast<QObject*>(txtName) : cmbSchema);
+    if (RoutineName().isEmpty()) {
+        MsgBox(QStringLiteral("名前を入力して下さい。"), MB_ICONWARNING);
+        txtName->setFocus();
+        return false;
+    }
+    if (Schema().isEmpty()) {
+        MsgBox(QStringLiteral("データベース名を入力して下さい。"), MB_ICONWARNING);
+        cmbSchema->setFocus();
+        return false;
+    }
+    TfrmObject* owner = Owner();
+    if (!IsNew())
+        owner->SaveBeforeSource(Schema(), RoutineName(), ObjType(), QString());
+
+    const QString kind = ObjectTypeName(ObjType()).toLower();
+    if (pagObject->currentWidget() == tabSource) {
+        const QStringList lines = EditorLines(Editor()->text());
+        // The routine is dropped only for a text that creates this very routine again, and its
+        // server definition is kept first: a text that fails then puts the old one back.
+        QString oldText;
+        bool dropped = false;
+        if (!IsNew()) {
+            QString current;
+            bool replaces = false;
+            for (const QString& statement : SplitStatementLines(lines)) {
+                const TCreatedRoutine created = FindCreatedRoutine(statement);
+                if (created.ObjType != ObjType()
+                    || created.Name.compare(RoutineName(), Qt::CaseInsensitive) != 0)
+                    continue;
+                QString schema = created.Schema;
+                if (schema.isEmpty()) {
+                    if (current.isNull()) {
+                        db::DataSet& ds = owner->OpenSQL(QStringLiteral("select database()"));
+                        current = ds.isEmpty() || ds.isNull(0, 0) ? QStringLiteral("") : ds.value(0, 0).toString();
+                        owner->CloseSQL();
+                    }
+                    schema = current;
+                }
+                if (schema == Schema()) {
+                    replaces = true;
+                    break;
+                }
+            }
+            if (replaces) {
+                const QString object = RoutineObjectName(Schema(), RoutineName());
+                db::DataSet& ds = owner->OpenSQL(QStringLiteral("show create ") + kind + u' ' + object);
+                if (!ds.isEmpty() && ds.fieldCount() > 2 && !ds.isNull(0, 2))
+                    oldText = ds.value(0, 2).toString();
+                owner->CloseSQL();
+                owner->ExecuteSQL(QStringLiteral("drop ") + kind + QStringLiteral(" if exists ") + object);
+                dropped = true;
+            }
+        }
+        try {
+            owner->ExecuteSQL(lines, false);
+        } catch (const db::DatabaseError& e) {
+            QString text = QStringLiteral("コンパイルエラーが発生しました。\r\n\r\n") + e.message();
+            if (dropped && !oldText.isEmpty()) {
+                try {
+                    owner->ExecuteSQL(oldText);
+                    text += QStringLiteral("\r\n\r\n変更前の定義で作成し直しました。");
+                } catch (const db::DatabaseError& restore) {
+                    text += QStringLiteral("\r\n\r\n変更前の定義を作成し直せませんでした。\r\n") + restore.message();
+                }
+            }
+            MsgBox(text, MB_ICONERROR);
+            return false;
+        }
+    } else {
+        const QStringList statements = fraGrant && G_GrantFrame.GetSource ? G_GrantFrame.GetSource(fraGrant) : QStringList();
+        try {
+            owner->ExecuteSQL(statements, false);
+        } catch (const db::DatabaseError& e) {
+            MsgBox(QStringLiteral("コンパイルエラーが発生しました。\r\n\r\n") + e.message(), MB_ICONERROR);
+            return false;
+        }
+        SetModified(false);
+        ShowSource();
+    }
+    MsgBox(QStringLiteral("コンパイルは正常に終了しました。"), MB_ICONINFORMATION);
+    owner->SaveAfterSource(Schema(), RoutineName(), ObjType(), QString());
+    SetModified(false);
+    if (IsNew()) {
+        SetIsNew(false);
+        ShowSource();
+    }
+    return true;
+}
+
+void TfrmSource::Reload(QObject* /*Sender*/)
+{
+    CatchAndShow([this] {
+        if (Modified()
+            && MsgBox(QStringLiteral("全ての変更を取り消しますか？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+        TabChanged();
+    });
+    UpdateActions();
+}
+
+void TfrmSource::actDeleteExecute()
+{
+    if (IsNew())
+        return;
+    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return;
+    {
+        TWaitCursor cursor;
+        Owner()->ExecuteSQL(QStringLiteral("drop ") + ObjectTypeName(ObjType()).toLower() + QStringLiteral(" if exists ")
+                            + RoutineObjectName(Schema(), RoutineName()));
+    }
+    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
+    SetModified(false);
+    if (QWidget* frame = FrameWidget())
+        frame->close();
+}
+
+void TfrmSource::actExecExecute()
+{
+    try {
+        TfrmExecProc::Create(*Owner(), Schema(), RoutineName(), ObjType());
+    } catch (const TfrmExecProc::EAbort&) {
+    }
+}
+
+void TfrmSource::actSampleExecute()
+{
+    TfrmSample::ShowWindow(this, ObjType());
+}
+
+void TfrmSource::actPrintExecute()
+{
+    const QString title = Schema() + u'.' + RoutineName();
+    const QStringList lines = EditorLines(Editor()->text());
+    TfrmPrint::ShowWindow(title, [title, lines] {
+        TfrmPrint::BeginPrint();
+        struct End {
+            ~End() { TfrmPrint::EndPrint(); }
+        } end;
+        TfrmPrint::PrintSource(title, lines, true);
+    });
+}
+
+void TfrmSource::actSaveExecute()
+{
+    QFileDialog dialog(this, QStringLiteral("名前を付けて保存"), G_Option.FileDir,
+                       QStringLiteral("SQLファイル(*.sql);;すべてのファイル(*.*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.selectFile(Schema() + u'.' + RoutineName() + QStringLiteral(".sql"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QString file = dialog.selectedFiles().first();
+    if (!HasKnownFileExtension(file))
+        file += QStringLiteral(".sql");
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        throw std::runtime_error(out.errorString().toStdString());
+    out.write(GetTextEncoding().Encode(EditorLines(Editor()->text()).join(QStringLiteral("\r\n"))));
+    if (!out.commit())
+        throw std::runtime_error(out.errorString().toStdString());
+    MsgBox(QStringLiteral("スクリプトが出力されました。"), MB_ICONINFORMATION);
+    G_Option.FileDir = QFileInfo(file).absolutePath() + u'/';
+}
+
+void TfrmSource::RestoreWindowSize()
+{
+    RestoreWindowLayout(QStringLiteral("SOURCE"));
+}
+
+void TfrmSource::SaveWindowSize()
+{
+    SaveWindowLayout(QStringLiteral("SOURCE"));
+}
+
+void TfrmSource::MergeMenu(bool Active)
+{
+    auto* main = MainWindow() ? qobject_cast<QMainWindow*>(MainWindow()->Widget()) : nullptr;
+    if (!main || !mnuObject)
+        return;
+    QMenuBar* bar = main->menuBar();
+    QAction* item = mnuObject->menuAction();
+    if (!Active) {
+        bar->removeAction(item);
+        return;
+    }
+    if (bar->actions().contains(item))
+        return;
+    const QList<QAction*> items = bar->actions();
+    bar->insertAction(items.size() > 2 ? items[2] : nullptr, item);
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "core/vloption.h"
+#include "ui/vlforms.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+
+class QAction;
+class QIODevice;
+class QMdiSubWindow;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class TfraMemo;
+class TfrmObject;
+class TfrmSample;
+class TvlComboBox;
+class TvlMemo;
+class TvlStrEdit;
+
+/// The window of one stored procedure (52) or stored function (53): its CREATE text generated
+/// from the catalog, edited and compiled, run through the execution window, dropped, printed or
+/// saved, and the sample code of its kind. An empty name makes a new routine. Interface thread only.
+class TfrmSource : public TvlForm {
+    Q_OBJECT
+public:
+    /// Ends an operation after its own message (or none); the factory swallows it.
+    struct EAbort : std::exception {
+        const char* what() const noexcept override { return "aborted"; }
+    };
+
+    /// Opens the window (ObjectName empty: a new routine). A window already open for the routine
+    /// comes to the front and EAbort is thrown; so it is for a routine the catalog does not show.
+    static TfrmSource* Create(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, int ObjectType,
+                              TOpenMode OpenMode);
+    /// Writes the routine's CREATE text to Stream (WriteScriptText) and leaves no window behind.
+    /// Writes nothing for a routine the catalog does not show.
+    static void GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, int ObjectType,
+                          QIODevice& Stream);
+    /// Registers the class with the connection window's factory (type codes 52 and 53).
+    static void Register();
+
+    /// Builds the privilege tab's frame once the window exists; the frame's statements come
+    /// back through GrantSource. Unset, the privilege tab stays empty and compiles nothing.
+    struct TGrantFrameHooks {
+        std::function<QWidget*(TfrmSource& Window, QWidget* Tab)> Create;
+        std::function<void(QWidget* Frame, const QString& Schema, const QString& Name)> ShowData;
+        std::function<QStringList(QWidget* Frame)> GetSource;
+    };
+    static TGrantFrameHooks G_GrantFrame;
+
+    ~TfrmSource() override;
+
+    static QString CaptionFor(int ObjectType, const QString& Schema, const QString& ObjectName, const QString& SID);
+
+    void ChangedIsNew() override;
+    void Compile(QObject* Sender) override;
+    void Reload(QObject* Sender) override;
+    void RestoreWindowSize() override;
+    void SaveWindowSize() override;
+    /// Regenerates the editor text from the catalog and loads the active tab's frame.
+    void ShowSource();
+    void UpdateActions();
+
+    /// The routine's one sample viewer, null when none is open.
+    QPointer<TfrmSample> SampleWindow;
+    QMenu* ObjectMenu() const { return mnuObject; }
+    TvlMemo* Editor() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* Watched, QEvent* e) override;
+
+private:
+    TfrmSource(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, int ObjectType);
+    void BuildForm();
+    void BuildActions();
+    TfrmObject* Owner() const;
+    QString Schema() const;
+    QString RoutineName() const;
+    QStringList BuildCreateScript();
+    bool CompileSource();
+    void actDeleteExecute();
+    void actExecExecute();
+    void actSampleExecute();
+    void actPrintExecute();
+    void actSaveExecute();
+    void txtNameExit(QObject* Control);
+    bool TabChanging(int NewIndex);
+    void TabChanged();
+    void OnChange();
+    void MergeMenu(bool Active);
+
+    QToolBar* tolCmd = nullptr;
+    QWidget* pnlPersonalColor = nullptr;
+    QWidget* pnlName = nullptr;
+    TvlComboBox* cmbSchema = nullptr;
+    TvlStrEdit* txtName = nullptr;
+    QToolButton* btnOutput = nullptr;
+    QAction* btnSep2 = nullptr;
+    QAction* btnSample = nullptr;
+    QMenu* popOutput = nullptr;
+    QMenu* mnuObject = nullptr;
+    QTabWidget* pagObject = nullptr;
+    QWidget* tabSource = nullptr;
+    QWidget* tabGrant = nullptr;
+    QWidget* tabCross = nullptr;
+    TfraMemo* fraMemo = nullptr;
+    QWidget* fraGrant = nullptr;
+
+    QAction* actCompile = nullptr;
+    QAction* actExec = nullptr;
+    QAction* actOutput = nullptr;
+    QAction* actPrint = nullptr;
+    QAction* actSave = nullptr;
+    QAction* actDelete = nullptr;
+    QAction* actRefresh = nullptr;
+    QAction* actExit = nullptr;
+    QAction* actSample = nullptr;
+
+    QString FSavedSchema;
+    QString FSavedName;
+    bool FLoading = false;
+    bool FFirstShown = false;
+    int FCurrentTab = 0;
+    QPointer<QMdiSubWindow> FMenuHost;
+};

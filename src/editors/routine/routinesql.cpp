@@ -1,0 +1,319 @@
+#include "editors/routine/routinesql.h"
+
+#include "core/vlconst.h"
+#include "core/vlstrutil.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "db/query.h"
+
+#include <memory>
+
+namespace {
+
+std::vector<QStringList> ReadRows(db::Connection& Connection, const QString& SQL, const QStringList& Params)
+{
+    db::Query query(Connection, SQL);
+    QVariantList values;
+    for (const QString& p : Params)
+        values.append(p);
+    query.setParams(values);
+    const std::unique_ptr<db::DataSet> ds = query.open();
+    ds->fetchAll();
+    std::vector<QStringList> rows;
+    for (qsizetype r = 0; r < ds->recordCount(); ++r) {
+        QStringList row;
+        for (int f = 0; f < ds->fieldCount(); ++f)
+            row.append(ds->isNull(r, f) ? QString() : ds->value(r, f).toString());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A word, a quoted name or string, or one character of punctuation; comments are skipped.
+struct TToken {
+    QString Text;
+    bool Quoted = false;  // a backtick name (Text unquoted) or a string literal
+    bool IsString = false;
+};
+
+std::vector<TToken> Tokenize(const QString& S, int MaxTokens)
+{
+    std::vector<TToken> out;
+    qsizetype i = 0;
+    const qsizetype n = S.size();
+    while (i < n && int(out.size()) < MaxTokens) {
+        const QChar c = S[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'#' || (c == u'-' && i + 1 < n && S[i + 1] == u'-' && (i + 2 >= n || S[i + 2].isSpace()))) {
+            while (i < n && S[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && S[i + 1] == u'*') {
+            const qsizetype end = S.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u'`' || c == u'\'' || c == u'"') {
+            TToken t;
+            t.Quoted = true;
+            t.IsString = c != u'`';
+            ++i;
+            while (i < n) {
+                if (S[i] == c) {
+                    if (i + 1 < n && S[i + 1] == c) {
+                        t.Text += c;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                if (c != u'`' && S[i] == u'\\' && i + 1 < n) {
+                    t.Text += S[i + 1];
+                    i += 2;
+                    continue;
+                }
+                t.Text += S[i++];
+            }
+            out.push_back(t);
+        } else if (c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() > 0x7f) {
+            TToken t;
+            while (i < n && (S[i].isLetterOrNumber() || S[i] == u'_' || S[i] == u'$' || S[i].unicode() > 0x7f))
+                t.Text += S[i++];
+            out.push_back(t);
+        } else {
+            out.push_back(TToken{QString(c)});
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool IsWord(const TToken& t, const char* word)
+{
+    return !t.Quoted && t.Text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+std::optional<TRoutineSource> ReadRoutineSource(db::Connection& Connection, const QString& Schema,
+                                                const QString& Name, int ObjType)
+{
+    const QStringList params = {Schema, Name, ObjectTypeName(ObjType)};
+    const std::vector<QStringList> rows = ReadRows(
+        Connection,
+        QStringLiteral("select dtd_identifier, routine_definition, routine_comment, external_language, "
+                       "is_deterministic, sql_data_access, security_type, definer from information_schema.routines "
+                       "where routine_schema = :ROUTINE_SCHEMA and routine_name = :ROUTINE_NAME "
+                       "and routine_type = :ROUTINE_TYPE"),
+        params);
+    if (rows.empty())
+        return std::nullopt;
+    TRoutineSource src;
+    const QStringList& r = rows.front();
+    src.Returns = r.value(0);
+    src.Definition = r.value(1);
+    src.Comment = r.value(2);
+    src.Language = r.value(3);
+    src.Deterministic = r.value(4);
+    src.DataAccess = r.value(5);
+    src.Security = r.value(6);
+    src.Definer = r.value(7);
+    for (const QStringList& p :
+         ReadRows(Connection,
+                  QStringLiteral("select parameter_mode, parameter_name, dtd_identifier from information_schema.parameters "
+                                 "where specific_schema = :SPECIFIC_SCHEMA and specific_name = :SPECIFIC_NAME "
+                                 "and routine_type = :ROUTINE_TYPE order by ordinal_position"),
+                  params))
+        src.Params.push_back(TRoutineParam{p.value(0), p.value(1), p.value(2)});
+    return src;
+}
+
+QStringList BuildRoutineCreateScript(const TRoutineSource& Source, int ObjType, const QString& SchemaPrefix,
+                                     const QString& Name)
+{
+    const bool isProc = ObjType == otProcedure;
+    // The host follows the last "@": a user name may hold one, a host name cannot.
+    const qsizetype at = Source.Definer.lastIndexOf(u'@');
+    const QString user = at < 0 ? Source.Definer : Source.Definer.left(at);
+    const QString host = at < 0 ? QString() : Source.Definer.mid(at + 1);
+
+    QStringList params;
+    for (const TRoutineParam& p : Source.Params) {
+        if (p.Name.isEmpty())
+            continue;
+        QString prefix;
+        if (isProc) {
+            if (p.Mode == QLatin1String("INOUT"))
+                prefix = QStringLiteral("inout ");
+            else if (p.Mode == QLatin1String("IN"))
+                prefix = QStringLiteral("in ");
+            else if (p.Mode == QLatin1String("OUT"))
+                prefix = QStringLiteral("out ");
+        }
+        // A parameter may be named like a keyword (order, key): unquoted it would not compile.
+        params.append(prefix + QuoteIdentifierIfNeeded(p.Name) + u' ' + p.DataType);
+    }
+
+    QStringList lines;
+    QString head = QStringLiteral("create definer = ") + QuoteIdentifierIfNeeded(user);
+    if (at >= 0 && host != QLatin1String("%"))
+        head += u'@' + QuoteIdentifierIfNeeded(host);
+    head += u' ' + ObjectTypeName(ObjType).toLower() + u' ' + SchemaPrefix + QuoteIdentifierIfNeeded(Name) + u'('
+            + params.join(u',') + u')';
+    lines.append(head);
+    if (!isProc)
+        lines.append(QStringLiteral("returns ") + Source.Returns);
+    if (!Source.Comment.isEmpty())
+        lines.append(QStringLiteral("comment ") + QuoteString(Source.Comment));
+    const bool js = Source.Language == QLatin1String("JAVASCRIPT");
+    lines.append(js ? QStringLiteral("language javascript") : QStringLiteral("language sql"));
+    if (Source.Deterministic == QLatin1String("YES"))
+        lines.append(QStringLiteral("deterministic"));
+    if (!Source.DataAccess.isEmpty())
+        lines.append(Source.DataAccess.toLower());
+    if (!Source.Security.isEmpty())
+        lines.append(QStringLiteral("sql security ") + Source.Security.toLower());
+    if (js)
+        lines << QStringLiteral("as") << QStringLiteral("$$") << Source.Definition << QStringLiteral("$$");
+    else
+        lines.append(Source.Definition);
+    lines.append(QStringLiteral(";"));
+    return lines;
+}
+
+QStringList RoutineTemplate(int ObjType, const QString& Schema, const QString& Name)
+{
+    const QString head = QuoteIdentifierIfNeeded(Schema) + u'.' + QuoteIdentifierIfNeeded(Name)
+                         + QStringLiteral("() /* (引数, 引数...) */");
+    if (ObjType == otProcedure)
+        return {QStringLiteral("create procedure ") + head, QStringLiteral("begin"), QStringLiteral("end;")};
+    return {QStringLiteral("create function ") + head, QStringLiteral("returns -- 戻り値のデータ型"),
+            QStringLiteral("language sql"), QStringLiteral("deterministic"), QStringLiteral("contains sql"),
+            QStringLiteral("begin"), QStringLiteral("end;")};
+}
+
+bool ReplaceRoutineName(QStringList& Lines, bool IsName, const QString& OldValue, const QString& NewValue)
+{
+    const QString oldQ = QuoteIdentifierIfNeeded(OldValue);
+    const QString newQ = QuoteIdentifierIfNeeded(NewValue);
+    const QString from = IsName ? u'.' + oldQ : oldQ + u'.';
+    const QString to = IsName ? u'.' + newQ : newQ + u'.';
+    bool found = false;
+    for (QString& line : Lines) {
+        if (!line.contains(from))
+            continue;
+        const qsizetype pos = line.indexOf(from, 0, Qt::CaseInsensitive);
+        line.replace(pos, from.size(), to);
+        found = true;
+        break;
+    }
+    if (!found || !IsName)
+        return found;
+    for (qsizetype i = Lines.size() - 1; i >= 0; --i) {
+        QString& line = Lines[i];
+        if (line.contains(oldQ)) {
+            const qsizetype pos = line.indexOf(oldQ, 0, Qt::CaseInsensitive);
+            line.replace(pos, oldQ.size(), newQ);
+            break;
+        }
+        if (line.contains(QLatin1String("END"), Qt::CaseInsensitive))
+            break;
+    }
+    return true;
+}
+
+TCreatedRoutine FindCreatedRoutine(const QString& Statement)
+{
+    const std::vector<TToken> t = Tokenize(Statement, 64);
+    TCreatedRoutine none;
+    size_t i = 0;
+    if (t.empty() || !IsWord(t[0], "create"))
+        return none;
+    i = 1;
+    if (i + 1 < t.size() && IsWord(t[i], "or") && IsWord(t[i + 1], "replace"))
+        i += 2;
+    if (i < t.size() && IsWord(t[i], "definer")) {
+        // The account may be written many ways (quoted or not, with or without a host,
+        // current_user()): everything up to the routine's kind belongs to it.
+        ++i;
+        while (i < t.size() && !IsWord(t[i], "procedure") && !IsWord(t[i], "function") && !IsWord(t[i], "aggregate"))
+            ++i;
+    }
+    if (i < t.size() && IsWord(t[i], "aggregate"))
+        ++i;
+    if (i >= t.size())
+        return none;
+    int type = 0;
+    if (IsWord(t[i], "procedure"))
+        type = otProcedure;
+    else if (IsWord(t[i], "function"))
+        type = otFunction;
+    else
+        return none;
+    ++i;
+    if (i + 2 < t.size() && IsWord(t[i], "if") && IsWord(t[i + 1], "not") && IsWord(t[i + 2], "exists"))
+        i += 3;
+    if (i >= t.size() || t[i].IsString)
+        return none;
+    TCreatedRoutine r;
+    r.ObjType = type;
+    r.Name = t[i].Text;
+    if (i + 2 < t.size() && t[i + 1].Text == QLatin1String(".") && !t[i + 1].Quoted && !t[i + 2].IsString) {
+        r.Schema = r.Name;
+        r.Name = t[i + 2].Text;
+    }
+    return r;
+}
+
+QStringList SplitStatementLines(const QStringList& Lines)
+{
+    QStringList out;
+    QString statement;
+    const auto flush = [&] {
+        if (!statement.trimmed().isEmpty())
+            out.append(statement);
+        statement.clear();
+    };
+    for (const QString& line : Lines) {
+        if (line.trimmed() == QLatin1String(";")) {
+            flush();
+            continue;
+        }
+        statement += line + QStringLiteral("\r\n");
+    }
+    flush();
+    return out;
+}
+
+QString RoutineObjectName(const QString& Schema, const QString& Name)
+{
+    return QuoteIdentifierIfNeeded(Schema) + u'.' + QuoteIdentifierIfNeeded(Name);
+}
+
+QStringList BuildProcedureStatements(const QString& ObjectName, const std::vector<TExecParam>& Params)
+{
+    QStringList sets;
+    QStringList reads;
+    QString call = QStringLiteral("call ") + ObjectName;
+    if (!Params.empty()) {
+        QStringList args;
+        for (size_t n = 0; n < Params.size(); ++n) {
+            const bool out = Params[n].Image == imgParamOut || Params[n].Image == imgParamInOut;
+            args.append((out ? QStringLiteral(" @") : QStringLiteral(" :")) + QString::number(n));
+            if (out) {
+                sets.append(QStringLiteral("set @%1= :%1").arg(n));
+                reads.append(QStringLiteral("select @%1").arg(n));
+            }
+        }
+        call += QStringLiteral("  (") + args.join(u',') + QStringLiteral("  )");
+    }
+    return sets + QStringList{call} + reads;
+}
+
+QString BuildFunctionSelect(const QString& ObjectName, const std::vector<TExecParam>& Params)
+{
+    QStringList args;
+    for (size_t n = 0; n < Params.size(); ++n)
+        if (Params[n].Image != imgParamResult)
+            args.append(u':' + QString::number(n));
+    return QStringLiteral("select ") + ObjectName + u'(' + args.join(QStringLiteral(", ")) + u')';
+}

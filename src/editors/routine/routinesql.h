@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+// What the routine window and the execution window build and read, kept apart from the windows
+// so that each piece runs without one.
+
+/// One row of information_schema.parameters as the CREATE text needs it.
+struct TRoutineParam {
+    QString Mode;  ///< "IN", "OUT", "INOUT"; empty for a function's parameters and return value
+    QString Name;  ///< empty for a function's return value
+    QString DataType;  ///< dtd_identifier
+};
+
+/// One routine as the catalog shows it.
+struct TRoutineSource {
+    QString Returns;  ///< dtd_identifier of the routine (functions)
+    QString Definition;
+    QString Comment;
+    QString Language;  ///< external_language; empty when null
+    QString Deterministic;
+    QString DataAccess;
+    QString Security;
+    QString Definer;
+    std::vector<TRoutineParam> Params;
+};
+
+/// Reads a routine (ObjType 52 procedure, 53 function) from information_schema; nothing when
+/// the catalog shows no such routine. Throws db::DatabaseError.
+std::optional<TRoutineSource> ReadRoutineSource(db::Connection& Connection, const QString& Schema,
+                                                const QString& Name, int ObjType);
+
+/// The CREATE text of a routine, one list entry per line (the body one entry with its own line
+/// breaks), closed by a ";" line. SchemaPrefix is what precedes the name ("`s`." or empty).
+QStringList BuildRoutineCreateScript(const TRoutineSource& Source, int ObjType, const QString& SchemaPrefix,
+                                     const QString& Name);
+
+/// The text a new routine starts from.
+QStringList RoutineTemplate(int ObjType, const QString& Schema, const QString& Name);
+
+/// After the schema (IsName false) or the name (IsName true) of a routine was changed from
+/// OldValue to NewValue: the old qualified text in Lines is replaced (see the window's rename
+/// rule). Returns whether anything was found.
+bool ReplaceRoutineName(QStringList& Lines, bool IsName, const QString& OldValue, const QString& NewValue);
+
+/// The routine a statement creates, read from its first words; ObjType 0 when the statement
+/// creates no procedure or function. Schema is empty when the name is not qualified.
+struct TCreatedRoutine {
+    int ObjType = 0;
+    QString Schema;
+    QString Name;
+};
+TCreatedRoutine FindCreatedRoutine(const QString& Statement);
+
+/// Splits an editor text into statements as the statement-list ExecuteSQL does: a line that is
+/// ";" after trimming ends a statement; blank statements are left out.
+QStringList SplitStatementLines(const QStringList& Lines);
+
+/// Always schema.name, each part quoted as needed.
+QString RoutineObjectName(const QString& Schema, const QString& Name);
+
+/// Parameter node images: the parameter's mode.
+enum { imgParamResult = 80, imgParamIn = 81, imgParamOut = 82, imgParamInOut = 83 };
+
+/// One node of the execution window's parameter list.
+struct TExecParam {
+    QString Name;
+    QString DataType;
+    int Image = imgParamIn;
+    QString Value;
+};
+
+/// The statements of a procedure run, in order: the assignments of OUT and INOUT values to @n,
+/// the call and the read-back selects. Each value marker ":n" is bound to node n's value.
+QStringList BuildProcedureStatements(const QString& ObjectName, const std::vector<TExecParam>& Params);
+/// The select that runs a function; node 0 is its return value, ":n" the n-th parameter.
+QString BuildFunctionSelect(const QString& ObjectName, const std::vector<TExecParam>& Params);

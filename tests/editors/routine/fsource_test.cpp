@@ -1,0 +1,361 @@
+// The routine window, the execution window and the sample viewer against the sandbox: CREATE
+// texts read from the catalog, compiles that must never lose a routine, runs with typed values,
+// and the sample files.
+#include "connections/fobjectfixture.h"
+
+#include "connections/objectwindows.h"
+#include "core/vlconst.h"
+#include "core/vloption.h"
+#include "core/vlsub.h"
+#include "editors/routine/fexecproc.h"
+#include "editors/routine/fsample.h"
+#include "editors/routine/fsource.h"
+#include "support/control.h"
+#include "ui/vllistview.h"
+#include "ui/vlmemo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRandomGenerator>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using testsupport::Control;
+
+class RoutineWindowTest : public ObjectWindowTest {
+protected:
+    void SetUp() override
+    {
+        ObjectWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        TfrmSource::Register();
+        TfrmExecProc::Register();
+        InstallSampleFiles();
+        Admin(QStringLiteral("use ") + Quoted(m_database));
+        Admin(QStringLiteral("create table calls (what varchar(20), a int, c decimal(5,2))"));
+        Admin(QStringLiteral("create procedure p_modes(in a int, out b varchar(10), inout c decimal(5,2)) "
+                             "comment 'it''s mine' "
+                             "begin insert into calls values ('p_modes', a, c); set b = concat('x', a); "
+                             "set c = c * 2; end"));
+        Admin(QStringLiteral("create function f_add(x int, y int) returns int deterministic return x + y"));
+        m_owner = OpenWindow();
+        // Keys, clicks and focus changes need an active window; the main window's first
+        // activation offers a logon.
+        QString logonText;
+        testsupport::AnswerWith(QStringLiteral("キャンセル"), &logonText);
+        m_main->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!logonText.isEmpty() && !QApplication::activeModalWidget(), 5000);
+        m_main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+    }
+
+    // The first value of a query on a connection window's own session: the routines run there,
+    // and its changes stay uncommitted while the window's autocommit is off.
+    static QString OwnerValue(TfrmObject* owner, const QString& sql)
+    {
+        db::DataSet& ds = owner->OpenSQL(sql);
+        const QString value = ds.isEmpty() || ds.isNull(0, 0) ? QString() : ds.value(0, 0).toString();
+        owner->CloseSQL();
+        return value;
+    }
+
+    void TearDown() override
+    {
+        for (const QString& user : m_users)
+            Admin(QStringLiteral("drop user if exists '%1'@'localhost'").arg(user));
+        ObjectWindowTest::TearDown();
+    }
+
+    TfrmSource* OpenSource(const QString& name, int type = otProcedure)
+    {
+        return qobject_cast<TfrmSource*>(m_owner->OpenObject(type, m_database, name, omSource, false, 0, QString()));
+    }
+
+    // The editor's text with the scratch database's name as <db>, as a std::string so that a
+    // failure prints it.
+    std::string Text(TfrmSource* form) const
+    {
+        return form->Editor()->text().replace(m_database, QStringLiteral("<db>")).toStdString();
+    }
+
+    bool RoutineExists(const QString& name, const char* type = "PROCEDURE")
+    {
+        return AdminValue(QStringLiteral("select count(*) from information_schema.routines where routine_schema = '%1' "
+                                         "and routine_name = '%2' and routine_type = '%3'")
+                              .arg(m_database, name, QLatin1String(type)))
+               == QLatin1String("1");
+    }
+
+    // Compiles the editor text as a user does, answering the box that follows; returns its text.
+    QString CompileWith(TfrmSource* form, const QString& text)
+    {
+        form->Editor()->setText(text);
+        QString seen;
+        testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+        form->findChild<QAction*>(QStringLiteral("actCompile"))->trigger();
+        return seen;
+    }
+
+    // Types a value into each parameter row through the in-place editor, moving with Tab.
+    static void TypeValues(TfrmExecProc* form, const QStringList& values)
+    {
+        auto* list = Control<TvlTreeView>(form, "lstParam");
+        auto* edit = Control<QLineEdit>(form, "txtParam");
+        // The list takes the focus and selects its first row, as a click on it does.
+        list->setFocus();
+        list->setCurrentItem(list->topLevelItem(0));
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (!values[i].isEmpty())
+                QTest::keyClicks(edit, values[i]);
+            if (i + 1 < values.size())
+                QTest::keyClick(edit, Qt::Key_Tab);
+        }
+    }
+
+    static std::string Run(TfrmExecProc* form, QString* box = nullptr)
+    {
+        testsupport::AnswerWith(QStringLiteral("OK"), box);
+        auto* exec = Control<QToolButton>(form, "btnExec");
+        QTest::mouseClick(exec, Qt::LeftButton);
+        return Control<QPlainTextEdit>(form, "txtOutput")->toPlainText().toStdString();
+    }
+
+    TfrmObject* m_owner = nullptr;
+    QStringList m_users;
+};
+
+TEST_F(RoutineWindowTest, Issue45_CreateTextsEqualGolden)
+{
+    TfrmSource* proc = OpenSource(QStringLiteral("p_modes"));
+    ASSERT_NE(proc, nullptr);
+    EXPECT_EQ(Text(proc),
+              std::string("create definer = `root`@`localhost` procedure `<db>`.`p_modes`(in `a` int(11),"
+                             "out `b` varchar(10),inout `c` decimal(5,2))\ncomment 'it''s mine'\nlanguage sql\ncontains sql\n"
+                             "sql security definer\nbegin insert into calls values ('p_modes', a, c); "
+                             "set b = concat('x', a); set c = c * 2; end\n;"));
+    EXPECT_EQ(proc->windowTitle(), QStringLiteral("PROCEDURE - ") + m_database + QStringLiteral(".p_modes @ ") + m_owner->SID());
+    EXPECT_EQ(proc->ObjectMenu()->title(), QStringLiteral("PROCEDURE(&O)"));
+
+    TfrmSource* func = OpenSource(QStringLiteral("f_add"), otFunction);
+    ASSERT_NE(func, nullptr);
+    EXPECT_EQ(Text(func), std::string("create definer = `root`@`localhost` function `<db>`.`f_add`(`x` int(11),`y` int(11))\n"
+                                         "returns int(11)\nlanguage sql\ndeterministic\ncontains sql\n"
+                                         "sql security definer\nreturn x + y\n;"));
+    // A second request brings the open window forward instead of opening another.
+    EXPECT_EQ(OpenSource(QStringLiteral("f_add"), otFunction), nullptr);
+
+    // Script output writes the same text (UTF-16 into a memory stream).
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    m_owner->OutputScript(otFunction, m_database, QStringLiteral("f_add"), buffer, QString(), QString(), QString());
+    const QByteArray bytes = buffer.data();
+    const QString script = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    EXPECT_TRUE(script.startsWith(QStringLiteral("create definer = `root`@`localhost` function ")));
+    EXPECT_TRUE(script.endsWith(QStringLiteral("return x + y\r\n;\r\n")));
+}
+
+TEST_F(RoutineWindowTest, Issue45_CompileFailureKeepsTheRoutine)
+{
+    TfrmSource* form = OpenSource(QStringLiteral("p_modes"));
+    ASSERT_NE(form, nullptr);
+    const QString box = CompileWith(form, QStringLiteral("create procedure %1.p_modes(in a int) begin select from; end")
+                                              .arg(m_database));
+    EXPECT_TRUE(box.contains(QString::fromUtf8("コンパイルエラーが発生しました。"))) << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("SQL syntax"))) << box.toStdString();
+    // The old definition is back and callable with its three parameters.
+    ASSERT_TRUE(RoutineExists(QStringLiteral("p_modes")));
+    Admin(QStringLiteral("set @c = 1.5"));
+    Admin(QStringLiteral("call p_modes(3, @b, @c)"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select concat(@b, '/', @c)")), QStringLiteral("x3/3.00"));
+    EXPECT_TRUE(form->Modified());
+    form->SetModified(false);  // closing would ask
+}
+
+TEST_F(RoutineWindowTest, Issue45_TextNamingAnotherRoutineDropsNothing)
+{
+    TfrmSource* form = OpenSource(QStringLiteral("p_modes"));
+    ASSERT_NE(form, nullptr);
+    const QString box = CompileWith(form, QStringLiteral("create procedure other_p() begin end"));
+    EXPECT_EQ(box, QString::fromUtf8("コンパイルは正常に終了しました。"));
+    EXPECT_TRUE(RoutineExists(QStringLiteral("p_modes")));
+    EXPECT_TRUE(RoutineExists(QStringLiteral("other_p")));
+}
+
+TEST_F(RoutineWindowTest, Issue45_EditedTextReplacesTheRoutine)
+{
+    TfrmSource* form = OpenSource(QStringLiteral("f_add"), otFunction);
+    ASSERT_NE(form, nullptr);
+    // Unqualified: the name lands in the session's current database, the window's own.
+    const QString box = CompileWith(form, QStringLiteral("create function f_add(x int, y int) returns int return x * y"));
+    EXPECT_EQ(box, QString::fromUtf8("コンパイルは正常に終了しました。"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select f_add(3, 4)")), QStringLiteral("12"));
+}
+
+TEST_F(RoutineWindowTest, Issue45_ParameterNamedLikeKeywordCompiles)
+{
+    // Only the names that need it are quoted, so the keywords are the test.
+    G_Option.UseUpperName = false;
+    Admin(QStringLiteral("create procedure p_kw(in `order` int, out `key` int) begin set `key` = `order` + 1; end"));
+    TfrmSource* form = OpenSource(QStringLiteral("p_kw"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->Editor()->text().contains(QStringLiteral("(in `order` int(11),out `key` int(11))")));
+    const QString box = CompileWith(form, form->Editor()->text());
+    EXPECT_EQ(box, QString::fromUtf8("コンパイルは正常に終了しました。"));
+    Admin(QStringLiteral("call p_kw(41, @k)"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select @k")), QStringLiteral("42"));
+}
+
+TEST_F(RoutineWindowTest, Issue45_NewRoutineFromTemplate)
+{
+    auto* form = qobject_cast<TfrmSource*>(
+        m_owner->OpenObject(otProcedure, m_database, QString(), omSource, false, 0, QString()));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("PROCEDURE - 新規"));
+    auto* name = Control<QLineEdit>(form, "txtName");
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("p_new"));
+    form->Editor()->setFocus();  // leaving the name writes the template
+    EXPECT_EQ(Text(form), "create procedure `<db>`.`p_new`() /* (引数, 引数...) */\nbegin\nend;");
+    EXPECT_FALSE(form->findChild<QAction*>(QStringLiteral("actExec"))->isEnabled());
+    const QString box = CompileWith(form, form->Editor()->text());
+    EXPECT_EQ(box, QString::fromUtf8("コンパイルは正常に終了しました。"));
+    EXPECT_TRUE(RoutineExists(QStringLiteral("p_new")));
+    EXPECT_FALSE(form->IsNew());
+    EXPECT_TRUE(Text(form).starts_with("create definer = `root`@`localhost` procedure `<db>`.`p_new`()")) << Text(form);
+    EXPECT_TRUE(form->findChild<QAction*>(QStringLiteral("actExec"))->isEnabled());
+}
+
+TEST_F(RoutineWindowTest, Issue45_ExecutesProcedureWithTypedValues)
+{
+    TfrmSource* source = OpenSource(QStringLiteral("p_modes"));
+    ASSERT_NE(source, nullptr);
+    source->findChild<QAction*>(QStringLiteral("actExec"))->trigger();
+    auto* form = qobject_cast<TfrmExecProc*>(m_main->FindWindow(
+        TfrmExecProc::staticMetaObject, TfrmExecProc::CaptionFor(m_database, QStringLiteral("p_modes"), m_owner->SID()),
+        false));
+    ASSERT_NE(form, nullptr);
+    auto* list = Control<TvlTreeView>(form, "lstParam");
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("varchar"));
+    TypeValues(form, {QStringLiteral("5"), QStringLiteral("ab"), QStringLiteral("1.5")});
+    // The last value is still in the editor: the run takes it from there.
+    QString box;
+    EXPECT_EQ(Run(form, &box), "【 実行前パラメータ値 】\na : 5\nb : ab\nc : 1.5");
+    EXPECT_EQ(box, QString::fromUtf8("プログラムを実行しました。"));
+    EXPECT_EQ(form->ExecStatus, esEndComplite);
+    EXPECT_EQ(OwnerValue(m_owner, QStringLiteral("select concat(what, ' ', a, ' ', c) from calls")),
+              QStringLiteral("p_modes 5 1.50"));
+    // The OUT and INOUT values went through @1 and @2: the INOUT one was set from the typed value.
+    EXPECT_EQ(OwnerValue(m_owner, QStringLiteral("select concat(@1, '/', @2)")), QStringLiteral("x5/3.00"));
+    // The same routine opens one window.
+    EXPECT_EQ(FindObjectWindowClass(QStringLiteral("TfrmExecProc"))
+                  ->Create(*m_owner, TObjectWindowArgs{otProcedure, m_database, QStringLiteral("p_modes")}),
+              nullptr);
+}
+
+TEST_F(RoutineWindowTest, Issue45_FailingProcedureEndsAsError)
+{
+    Admin(QStringLiteral("create procedure p_fail(in a int) begin signal sqlstate '45000' set message_text = 'no way'; end"));
+    TfrmExecProc* form = TfrmExecProc::Create(*m_owner, m_database, QStringLiteral("p_fail"), otProcedure);
+    TypeValues(form, {QStringLiteral("1")});
+    QString box;
+    Run(form, &box);
+    EXPECT_EQ(form->ExecStatus, esEndError);
+    EXPECT_EQ(box, QStringLiteral("no way"));
+}
+
+TEST_F(RoutineWindowTest, Issue45_ExecutesFunction)
+{
+    TfrmExecProc* form = TfrmExecProc::Create(*m_owner, m_database, QStringLiteral("f_add"), otFunction);
+    ASSERT_NE(form, nullptr);
+    auto* list = Control<TvlTreeView>(form, "lstParam");
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("RESULT"));
+    // The return value's row can be typed in too; its value is not sent.
+    TypeValues(form, {QStringLiteral("99"), QStringLiteral("2"), QStringLiteral("40")});
+    EXPECT_EQ(Run(form), "【 実行後パラメータ値 】\nRESULT : 42\nx : 2\ny : 40");
+
+    Admin(QStringLiteral("create function f_null() returns int return null"));
+    TfrmExecProc* none = TfrmExecProc::Create(*m_owner, m_database, QStringLiteral("f_null"), otFunction);
+    EXPECT_EQ(Run(none), "【 実行後パラメータ値 】\nRESULT : ");
+}
+
+TEST_F(RoutineWindowTest, Issue45_SchemaNamedLikeLoginUserRunsItsOwnRoutine)
+{
+    const QString user = QStringLiteral("vlm45_") + QString::number(QRandomGenerator::global()->bounded(100000));
+    CreateDatabase(user);
+    Admin(QStringLiteral("create user '%1'@'localhost' identified by 'Pw-45x'").arg(user));
+    m_users << user;
+    Admin(QStringLiteral("grant all on %1.* to '%2'@'localhost'").arg(Quoted(m_database), user));
+    Admin(QStringLiteral("grant all on %1.* to '%2'@'localhost'").arg(Quoted(user), user));
+    Admin(QStringLiteral("create procedure %1.p_side() insert into %2.calls (what) values ('schema')")
+              .arg(Quoted(user), Quoted(m_database)));
+    Admin(QStringLiteral("create procedure %1.p_side() insert into %1.calls (what) values ('current')")
+              .arg(Quoted(m_database)));
+    TfrmObject* owner = OpenWindow(user, QStringLiteral("Pw-45x"));
+    ASSERT_NE(owner, nullptr);
+    TfrmExecProc* form = TfrmExecProc::Create(*owner, user, QStringLiteral("p_side"), otProcedure);
+    Run(form);
+    EXPECT_EQ(form->ExecStatus, esEndComplite);
+    EXPECT_EQ(OwnerValue(owner, QStringLiteral("select group_concat(what) from %1.calls").arg(Quoted(m_database))),
+              QStringLiteral("schema"));
+}
+
+TEST_F(RoutineWindowTest, Issue45_SampleViewerShowsInstalledFilesAndIsReused)
+{
+    TfrmSource* proc = OpenSource(QStringLiteral("p_modes"));
+    ASSERT_NE(proc, nullptr);
+    QAction* sample = proc->findChild<QAction*>(QStringLiteral("actSample"));
+    sample->trigger();
+    QPointer<TfrmSample> viewer = proc->SampleWindow;
+    ASSERT_TRUE(viewer);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->windowTitle(), QString::fromUtf8("PROCEDURE - サンプル"));
+    EXPECT_TRUE(viewer->Text()->isReadOnly());
+    QFile file(G_sDataDir + QStringLiteral("sample/procedure.sql"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString procText = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(viewer->Text()->text(), procText);
+    sample->trigger();
+    EXPECT_EQ(proc->SampleWindow, viewer);
+
+    TfrmSource* func = OpenSource(QStringLiteral("f_add"), otFunction);
+    func->findChild<QAction*>(QStringLiteral("actSample"))->trigger();
+    ASSERT_TRUE(func->SampleWindow);
+    EXPECT_EQ(func->SampleWindow->windowTitle(), QString::fromUtf8("FUNCTION - サンプル"));
+    const QString funcText = func->SampleWindow->Text()->text();
+
+    // Both samples run as they stand.
+    m_owner->ExecuteSQL(procText.split(u'\n'), false);
+    m_owner->ExecuteSQL(funcText.split(u'\n'), false);
+    Admin(QStringLiteral("insert into sample_order (customer_id, order_date, amount) values (1001, '2024-05-01', 1000), "
+                         "(1001, '2024-05-02', 980), (1002, '2024-05-03', 5)"));
+    Admin(QStringLiteral("set @rate = null"));
+    Admin(QStringLiteral("call sample_order_summary(1001, '2024-04-01', '2024-06-30', @cnt, @total, @rate)"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select concat(@cnt, '/', @total, '/', @rate)")), QStringLiteral("2/2178.00/10"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select sample_tax_included(1980, 10)")), QStringLiteral("2178"));
+
+    // Closing frees the viewer; a missing file is reported and leaves none open.
+    viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(viewer);
+    EXPECT_FALSE(proc->SampleWindow);
+    ASSERT_TRUE(QFile::remove(G_sDataDir + QStringLiteral("sample/procedure.sql")));
+    QString box;
+    testsupport::AnswerWith(QStringLiteral("OK"), &box);
+    sample->trigger();
+    EXPECT_EQ(box, QString::fromUtf8("ファイルが見つかりません。"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(proc->SampleWindow);
+}
+
+}  // namespace
+
