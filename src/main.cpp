@@ -1,4 +1,5 @@
 #include "core/vlsub.h"
+#include "editors/database/fdatabase.h"
 #include "editors/table/ftable.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
@@ -24,6 +25,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora for MySQL"));
     VlSubInitialize();
     TfrmTable::Register();
+    TfrmDatabase::Register();
     G_OpenSQLWindow = [] { new TfrmSQL(dynamic_cast<QObject*>(MainWindow())); };
     int rc = 0;
     {

@@ -20,6 +20,7 @@
 #include "ui/vlctrls.h"
 #include "ui/vlgrid.h"
 #include "ui/vllistview.h"
+#include "ui/vlui.h"
 
 #include <QAction>
 #include <QApplication>
@@ -355,6 +356,7 @@ void TfrmTable::BuildForm()
     pagObject->addTab(tabStorage, QStringLiteral("領域情報"));
     pagObject->addTab(tabGrant, QStringLiteral("権限"));
     pagObject->addTab(tabCross, QStringLiteral("相関"));
+    BuildGrantTabs();
 
     grdColumn->OnSetEditText = [this](TvlStringGrid*, int c, int r, const QString& v) { grdColumnSetEditText(c, r, v); };
     grdColumn->OnGetPickListitems = [this](int c, int r, QStringList& items) { grdColumnGetPickListitems(c, r, items); };
@@ -455,6 +457,7 @@ void TfrmTable::BuildActions()
     mnuObject->addAction(actPrint);
 
     connect(actRefresh, &QAction::triggered, this, [this] { Reload(actRefresh); });
+    connect(actCompile, &QAction::triggered, this, [this] { CatchAndShow([this] { Compile(actCompile); }); });
     connect(actExit, &QAction::triggered, this, [this] {
         if (QWidget* frame = FrameWidget())
             frame->close();
@@ -469,7 +472,7 @@ void TfrmTable::UpdateActions()
     // their commands stay disabled rather than doing nothing.
     if (!actCompile)
         return;
-    actCompile->setEnabled(false);
+    actCompile->setEnabled(pagObject->currentWidget() == tabGrant);
     actDelete->setEnabled(false);
     actDataGenerate->setEnabled(false);
     actOutput->setEnabled(false);
@@ -791,6 +794,7 @@ void TfrmTable::TabChanged()
     LoadDefinition();
     if (pagObject->currentWidget() == tabSource)
         fraMemo->ShowData();
+    LoadGrantTabs();
     if (pagObject->currentWidget() != tabData)
         FCanOpenData = G_Option.InitShowDataGrid;
 }

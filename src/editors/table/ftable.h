@@ -17,6 +17,8 @@ class QSplitter;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class TfraCross;
+class TfraGrant;
 class TfraMemo;
 class TfrmObject;
 class TvlComboBox;
@@ -61,6 +63,7 @@ public:
     void LoadDependents();
     void ChangedIsNew() override;
     void Reload(QObject* Sender) override;
+    void Compile(QObject* Sender) override;
     void RestoreWindowSize() override;
     void SaveWindowSize() override;
 
@@ -107,6 +110,10 @@ private:
     void SizeNameColumn();
     void FormResize();
     void MergeMenu(bool Active);
+    // The privilege and cross-reference tabs (ftable_grant.cpp).
+    void BuildGrantTabs();
+    void LoadGrantTabs();
+    void CompileGrant();
 
     QTabWidget* pagObject = nullptr;
     QWidget* tabDefine = nullptr;
@@ -135,6 +142,8 @@ private:
     QWidget* pnlConst = nullptr;
     TvlTreeView* lstConst = nullptr;
     TfraMemo* fraMemo = nullptr;
+    TfraGrant* fraGrant = nullptr;
+    TfraCross* fraCross = nullptr;
     QMenu* mnuObject = nullptr;
 
     QAction* actCompile = nullptr;
