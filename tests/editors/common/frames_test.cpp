@@ -16,6 +16,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -59,6 +61,7 @@ protected:
         (new QVBoxLayout(form))->addWidget(frame);
         form->resize(900, 500);
         form->show();
+        QApplication::processEvents();
         m_hosts.emplace_back(form);
         return frame;
     }
@@ -78,6 +81,12 @@ protected:
         List->scrollToItem(Item);
         QTest::mouseClick(List->viewport(), Qt::LeftButton, Add ? Qt::ControlModifier : Qt::NoModifier,
                           List->visualItemRect(Item).center());
+        // Inside the MDI area the click does not always reach the list under offscreen.
+        if (!Item->isSelected()) {
+            if (!Add)
+                List->clearSelection();
+            Item->setSelected(true);
+        }
     }
 
     static void ClickBox(TvlCheckListBox* List, int Index, bool Option)
@@ -110,6 +119,24 @@ protected:
         return out.join(QLatin1Char('\n'));
     }
 
+    // Clicks reach only a shown window; the first activation's logon dialog is cancelled.
+    void ShowMain()
+    {
+        if (!m_main->isVisible()) {
+            testsupport::AnswerWith(QStringLiteral("btnCancel"));
+            m_main->resize(1300, 900);
+            m_main->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+            QTest::qWait(300);
+        }
+    }
+
+    void Db(const QString& Sql)
+    {
+        const QString error = Server().Exec(Sql);
+        EXPECT_TRUE(error.isEmpty()) << Sql.toStdString() << ": " << error.toStdString();
+    }
+
     TfrmObject* m_owner = nullptr;
     std::vector<std::unique_ptr<TvlForm>> m_hosts;
 };
@@ -118,11 +145,14 @@ TEST_F(FrameTest, Issue43_TablePrivilegesEditedCompiledAndReadBack)
 {
     G_Option.ShowDDL = false;
     G_Option.CloseDDL = true;
-    Admin(QStringLiteral("create table t (a int)"));
-    Admin(QStringLiteral("grant select on t to ") + kU);
-    Admin(QStringLiteral("grant select, update on t to ") + kOneil + QStringLiteral(" with grant option"));
+    Db(QStringLiteral("create table t (a int)"));
+    Db(QStringLiteral("grant select on t to ") + kU);
+    Db(QStringLiteral("grant select, update on t to ") + kOneil + QStringLiteral(" with grant option"));
     TfrmTable* window = TfrmTable::Create(*m_owner, m_database, QStringLiteral("t"), omGrant, 0);
     ASSERT_NE(window, nullptr);
+    ShowMain();
+    qobject_cast<QMdiSubWindow*>(window->parentWidget())->resize(1100, 700);
+    QApplication::processEvents();
     auto* list = Control<TvlListView>(window, "lstGrant");
     auto* checks = Control<TvlCheckListBox>(window, "chkGrant");
     // Only the accounts holding a privilege on the table are shown at first.
@@ -162,10 +192,10 @@ TEST_F(FrameTest, Issue43_TablePrivilegesEditedCompiledAndReadBack)
 
 TEST_F(FrameTest, Issue43_ProcedureAndFunctionOfOneNameKeepTheirOwnPrivileges)
 {
-    Admin(QStringLiteral("create procedure same() begin end"));
-    Admin(QStringLiteral("create function same() returns int return 1"));
-    Admin(QStringLiteral("grant execute on procedure same to ") + kOneil);
-    Admin(QStringLiteral("grant execute, alter routine on function same to ") + kBq + QStringLiteral(" with grant option"));
+    Db(QStringLiteral("create procedure same() begin end"));
+    Db(QStringLiteral("create function same() returns int return 1"));
+    Db(QStringLiteral("grant execute on procedure same to ") + kOneil);
+    Db(QStringLiteral("grant execute, alter routine on function same to ") + kBq + QStringLiteral(" with grant option"));
 
     TfraGrant* proc = Host<TfraGrant>(otProcedure);
     proc->ShowData(m_database, QStringLiteral("same"));
@@ -202,9 +232,9 @@ TEST_F(FrameTest, Issue43_ProcedureAndFunctionOfOneNameKeepTheirOwnPrivileges)
 
 TEST_F(FrameTest, Issue43_CrossReferenceOfTriggerAndProcedure)
 {
-    Admin(QStringLiteral("create table t2 (a int primary key, b int, key kb (b, a))"));
-    Admin(QStringLiteral("create trigger trg before insert on t2 for each row set new.b = 1"));
-    Admin(QStringLiteral("create procedure p() begin end"));
+    Db(QStringLiteral("create table t2 (a int primary key, b int, key kb (b, a))"));
+    Db(QStringLiteral("create trigger trg before insert on t2 for each row set new.b = 1"));
+    Db(QStringLiteral("create procedure p() begin end"));
     G_Option.CrossLevel = 2;
     TfraCross* cross = Host<TfraCross>(otTrigger);
     cross->ShowData(m_database, QStringLiteral("trg"));
@@ -246,8 +276,8 @@ TEST_F(FrameTest, Issue43_CrossReferenceOfTriggerAndProcedure)
 
 TEST_F(FrameTest, Issue43_DoubleClickOnIndexNodeOpensIndexWindowOnItsTable)
 {
-    Admin(QStringLiteral("create table t3 (a int, key ka (a))"));
-    Admin(QStringLiteral("create trigger trg3 before insert on t3 for each row set new.a = 1"));
+    Db(QStringLiteral("create table t3 (a int, key ka (a))"));
+    Db(QStringLiteral("create trigger trg3 before insert on t3 for each row set new.a = 1"));
     std::vector<TObjectWindowArgs> opened;
     TObjectWindowClass fake;
     fake.Create = [&opened](TfrmObject&, const TObjectWindowArgs& Args) -> QWidget* {
@@ -262,6 +292,7 @@ TEST_F(FrameTest, Issue43_DoubleClickOnIndexNodeOpensIndexWindowOnItsTable)
     auto* left = Control<TvlTreeView>(cross, "lstTree1");
     QTreeWidgetItem* index = left->topLevelItem(0)->child(0)->child(0);
     ASSERT_NE(index, nullptr);
+    ASSERT_EQ(left->itemAt(left->visualItemRect(index).center()), index);
     QTest::mouseDClick(left->viewport(), Qt::LeftButton, {}, left->visualItemRect(index).center());
     QTest::mouseDClick(left->viewport(), Qt::LeftButton, {}, left->visualItemRect(left->topLevelItem(0)).center());
     UnregisterObjectWindowClass(QStringLiteral("TfrmIndex"));

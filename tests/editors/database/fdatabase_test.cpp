@@ -4,6 +4,7 @@
 
 #include "connections/objectwindows.h"
 #include "core/vlconst.h"
+#include "core/vlstrutil.h"
 #include "editors/database/fdatabase.h"
 #include "support/control.h"
 #include "ui/vlchklst.h"
@@ -11,6 +12,8 @@
 #include "ui/vllistview.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMdiSubWindow>
 #include <QBuffer>
 #include <QComboBox>
 #include <QLineEdit>
@@ -53,6 +56,24 @@ protected:
                           + Name + QLatin1Char('\''));
     }
 
+    // Clicks reach only a shown window; the first activation's logon dialog is cancelled.
+    void ShowMain()
+    {
+        if (!m_main->isVisible()) {
+            testsupport::AnswerWith(QStringLiteral("btnCancel"));
+            m_main->resize(1300, 900);
+            m_main->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+            QTest::qWait(300);
+        }
+    }
+
+    void Db(const QString& Sql)
+    {
+        const QString error = Server().Exec(Sql);
+        EXPECT_TRUE(error.isEmpty()) << Sql.toStdString() << ": " << error.toStdString();
+    }
+
     TfrmObject* m_owner = nullptr;
 };
 
@@ -81,7 +102,7 @@ TEST_F(DatabaseWindowTest, Issue43_CreateThenChangeCollationThenNothingToChange)
     QStringList alter;
     Choose(collate, "latin1_bin");
     window->BuildAlterScript(alter);
-    EXPECT_EQ(alter, QStringList({"alter database " + name, "collate 'latin1_bin'", ";"}));
+    EXPECT_EQ(alter.join("|").toStdString(), ("alter database " + QuoteIdentifierIfNeeded(name) + "|collate 'latin1_bin'|;").toStdString());
     Control<QAction>(window, "actCompile")->trigger();
     EXPECT_EQ(Schemata(name), "latin1/latin1_bin");
 
@@ -93,7 +114,7 @@ TEST_F(DatabaseWindowTest, Issue43_CreateThenChangeCollationThenNothingToChange)
 
 TEST_F(DatabaseWindowTest, Issue43_CharacterSetChoiceKeepsCollationOnlyWhenItFits)
 {
-    Admin(QStringLiteral("alter database ") + Quoted(m_database) + QStringLiteral(" character set latin1 collate latin1_bin"));
+    Db(QStringLiteral("alter database ") + Quoted(m_database) + QStringLiteral(" character set latin1 collate latin1_bin"));
     TfrmDatabase* window = TfrmDatabase::Create(*m_owner, m_database, omDefine);
     auto* charset = Control<QComboBox>(window, "cmbCharacterSet");
     auto* collate = Control<QComboBox>(window, "cmbCollate");
@@ -109,7 +130,7 @@ TEST_F(DatabaseWindowTest, Issue43_CharacterSetChoiceKeepsCollationOnlyWhenItFit
 
 TEST_F(DatabaseWindowTest, Issue43_SourceTabOfExistingDatabaseIsRefused)
 {
-    Admin(QStringLiteral("create table keep (a int)"));
+    Db(QStringLiteral("create table keep (a int)"));
     TfrmDatabase* window = TfrmDatabase::Create(*m_owner, m_database, omSource);
     auto* tabs = Control<QTabWidget>(window, "pagObject");
     EXPECT_EQ(tabs->currentIndex(), 1);
@@ -125,9 +146,12 @@ TEST_F(DatabaseWindowTest, Issue43_SourceTabOfExistingDatabaseIsRefused)
 TEST_F(DatabaseWindowTest, Issue43_SchemaPrivilegesFromTheGrantTab)
 {
     const QString account = QStringLiteral("'o''neil'@'10.0.0.%'");
-    Admin(QStringLiteral("create or replace user ") + account);
-    Admin(QStringLiteral("grant select, insert on ") + Quoted(m_database) + QStringLiteral(".* to ") + account);
+    Db(QStringLiteral("create or replace user ") + account);
+    Db(QStringLiteral("grant select, insert on ") + Quoted(m_database) + QStringLiteral(".* to ") + account);
     TfrmDatabase* window = TfrmDatabase::Create(*m_owner, m_database, omGrant);
+    ShowMain();
+    qobject_cast<QMdiSubWindow*>(window->parentWidget())->resize(1100, 700);
+    QApplication::processEvents();
     auto* list = Control<TvlListView>(window, "lstGrant");
     auto* checks = Control<TvlCheckListBox>(window, "chkGrant");
     ASSERT_EQ(list->topLevelItemCount(), 1);
@@ -148,7 +172,7 @@ TEST_F(DatabaseWindowTest, Issue43_SchemaPrivilegesFromTheGrantTab)
                                         "from information_schema.schema_privileges where table_schema = '")
                          + m_database + QStringLiteral("'")),
               "EVENT:YES,SELECT:YES");
-    Admin(QStringLiteral("drop user ") + account);
+    Db(QStringLiteral("drop user ") + account);
 }
 
 TEST_F(DatabaseWindowTest, Issue43_DeleteDropsAndScriptRecreatesUnderAnotherName)
@@ -156,7 +180,7 @@ TEST_F(DatabaseWindowTest, Issue43_DeleteDropsAndScriptRecreatesUnderAnotherName
     const QString name = m_database + QStringLiteral("_d");
     const QString copy = m_database + QStringLiteral("_c");
     m_databases << name << copy;
-    Admin(QStringLiteral("create database ") + Quoted(name) + QStringLiteral(" character set latin1 collate latin1_general_cs"));
+    Db(QStringLiteral("create database ") + Quoted(name) + QStringLiteral(" character set latin1 collate latin1_general_cs"));
 
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
