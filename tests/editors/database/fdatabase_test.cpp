@@ -106,9 +106,12 @@ TEST_F(DatabaseWindowTest, Issue43_CreateThenChangeCollationThenNothingToChange)
     Control<QAction>(window, "actCompile")->trigger();
     EXPECT_EQ(Schemata(name), "latin1/latin1_bin");
 
+    // Nothing left to change: the command is disabled, and a compile (as the tab change runs
+    // it) says so.
+    EXPECT_FALSE(Control<QAction>(window, "actCompile")->isEnabled());
     QString seen;
     AnswerWith(QStringLiteral("OK"), &seen);
-    Control<QAction>(window, "actCompile")->trigger();
+    window->Compile(window);
     EXPECT_TRUE(seen.contains("変更箇所が見つかりませんでした。")) << seen.toStdString();
 }
 
