@@ -129,6 +129,7 @@ TEST_F(DatabaseWindowTest, Issue43_CharacterSetChoiceKeepsCollationOnlyWhenItFit
     Choose(charset, "utf8mb4");
     EXPECT_EQ(collate->currentIndex(), 0);
     EXPECT_TRUE(window->Modified());
+    window->SetModified(false);  // no close question at tear-down
 }
 
 TEST_F(DatabaseWindowTest, Issue43_SourceTabOfExistingDatabaseIsRefused)
@@ -161,6 +162,8 @@ TEST_F(DatabaseWindowTest, Issue43_SchemaPrivilegesFromTheGrantTab)
     EXPECT_EQ(checks->count(), 18);
     EXPECT_EQ(list->headerItem()->text(2), "ALTER");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    // Inside the MDI area the click does not always reach the list under offscreen.
+    list->topLevelItem(0)->setSelected(true);
     // INSERT (11) is revoked, EVENT (8) granted with the grant option.
     for (auto [index, option] : {std::pair{11, false}, std::pair{8, true}}) {
         const QRect r = checks->visualItemRect(checks->item(index));
@@ -190,9 +193,9 @@ TEST_F(DatabaseWindowTest, Issue43_DeleteDropsAndScriptRecreatesUnderAnotherName
     TfrmDatabase::GetScript(*m_owner, name, buffer);
     const QByteArray bytes = buffer.data();
     const QString script = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
-    EXPECT_EQ(script, "create database " + name + "\r\ncharacter set 'latin1'\r\ncollate 'latin1_general_cs'\r\n;\r\n");
+    EXPECT_EQ(script.toStdString(), ("create database " + QuoteIdentifierIfNeeded(name) + "\r\ncharacter set 'latin1'\r\ncollate 'latin1_general_cs'\r\n;\r\n").toStdString());
     QString sql = script;
-    sql.replace(name, copy).remove(QStringLiteral(";")).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    sql.replace(QuoteIdentifierIfNeeded(name), Quoted(copy)).remove(QStringLiteral(";")).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     Admin(sql);
     EXPECT_EQ(Schemata(copy), "latin1/latin1_general_cs");
 
