@@ -4,6 +4,7 @@
 #include "editors/routine/fexecproc.h"
 #include "editors/routine/fsample.h"
 #include "editors/routine/fsource.h"
+#include "editors/database/fdatabase.h"
 #include "editors/table/ftable.h"
 #include "editors/trigger/ftrigger.h"
 #include "mainwin/cmdline.h"
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
     TfrmSource::Register();
     TfrmExecProc::Register();
     InstallSampleFiles();
+    TfrmDatabase::Register();
     int rc = 0;
     {
         TfrmMain window;

@@ -22,6 +22,7 @@
 #include "ui/vlgrid.h"
 #include "ui/vllistview.h"
 #include "ui/vlmemo.h"
+#include "ui/vlui.h"
 
 #include <QAction>
 #include <QApplication>
@@ -364,6 +365,7 @@ void TfrmTable::BuildForm()
     pagObject->addTab(tabGrant, QStringLiteral("権限"));
     pagObject->addTab(tabCross, QStringLiteral("相関"));
     BuildDataTab();
+    BuildGrantTabs();
 
     grdColumn->OnSetEditText = [this](TvlStringGrid*, int c, int r, const QString& v) { grdColumnSetEditText(c, r, v); };
     grdColumn->OnGetPickListitems = [this](int c, int r, QStringList& items) { grdColumnGetPickListitems(c, r, items); };
@@ -472,6 +474,7 @@ void TfrmTable::BuildActions()
     connect(actSave, &QAction::triggered, this, &TfrmTable::actSaveExecute);
 
     connect(actRefresh, &QAction::triggered, this, [this] { Reload(actRefresh); });
+    connect(actCompile, &QAction::triggered, this, [this] { CatchAndShow([this] { Compile(actCompile); }); });
     connect(actExit, &QAction::triggered, this, [this] {
         if (QWidget* frame = FrameWidget())
             frame->close();
@@ -487,7 +490,8 @@ void TfrmTable::UpdateActions()
     if (!actCompile)
         return;
     const bool plain = !Modified() && !IsNew();
-    actCompile->setEnabled(Modified() || pagObject->currentWidget() == tabSource);
+    actCompile->setEnabled(Modified() || pagObject->currentWidget() == tabSource
+                           || pagObject->currentWidget() == tabGrant);
     actDelete->setEnabled(false);
     actDataGenerate->setEnabled(false);
     actOutput->setEnabled(plain);
@@ -819,6 +823,7 @@ void TfrmTable::TabChanged()
         fraMemo->ShowData();
     if (pagObject->currentWidget() == tabData)
         LoadDataTab();
+    LoadGrantTabs();
     if (pagObject->currentWidget() != tabData)
         FCanOpenData = G_Option.InitShowDataGrid;
 }

@@ -18,6 +18,8 @@ class QSplitter;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class TfraCross;
+class TfraGrant;
 class TfraMemo;
 class TfrmObject;
 class TfraStorage;
@@ -173,6 +175,10 @@ private:
     void DataTabReloadCurrentTab() override;
     QString DataTabColumnComment(const QString& Name) const override;
     TDataTab* fraDataTab = nullptr;
+    // The privilege and cross-reference tabs (ftable_grant.cpp).
+    void BuildGrantTabs();
+    void LoadGrantTabs();
+    void CompileGrant();
 
     QTabWidget* pagObject = nullptr;
     QWidget* tabDefine = nullptr;
@@ -203,6 +209,8 @@ private:
     TfraMemo* fraMemo = nullptr;
     TfraStorage* fraStorage = nullptr;
     QMenu* popOutput = nullptr;
+    TfraGrant* fraGrant = nullptr;
+    TfraCross* fraCross = nullptr;
     QMenu* mnuObject = nullptr;
 
     QAction* actCompile = nullptr;

@@ -91,6 +91,10 @@ void TfrmTable::CompileBody()
         throw EAbort();
     }
     QWidget* page = pagObject->currentWidget();
+    if (page == tabGrant) {
+        CompileGrant();
+        return;
+    }
     if (page == tabDefine)
         ValidateColumns();
     else if (page == tabStorage && !fraStorage->Check())

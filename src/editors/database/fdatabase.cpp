@@ -1,0 +1,483 @@
+#include "editors/database/fdatabase.h"
+
+#include "connections/fddlexec.h"
+#include "connections/fddlpreview.h"
+#include "connections/fobject.h"
+#include "connections/objectwindows.h"
+#include "core/conmgr.h"
+#include "core/imainwindow.h"
+#include "core/vlcolor.h"
+#include "core/vlconst.h"
+#include "core/vlmsg.h"
+#include "core/vlstrutil.h"
+#include "db/dataset.h"
+#include "db/query.h"
+#include "editors/common/rgrant.h"
+#include "sqlexec/fmemoframe.h"
+#include "ui/vlctrls.h"
+#include "ui/vlmemo.h"
+#include "ui/vlui.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+void SelectText(QComboBox* Combo, const QString& Text)
+{
+    Combo->setCurrentIndex(Combo->findText(Text, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+}
+
+void FillList(QComboBox* Combo, const QStringList& Items)
+{
+    const QSignalBlocker block(Combo);
+    Combo->clear();
+    Combo->addItem(QString());
+    Combo->addItems(Items);
+    Combo->setCurrentIndex(0);
+}
+}  // namespace
+
+QString TfrmDatabase::CaptionFor(const QString& Name, const QString& SID)
+{
+    return QStringLiteral("DATABASE - ") + Name + QStringLiteral(" @ ") + SID;
+}
+
+TfrmDatabase* TfrmDatabase::Create(TfrmObject& AOwner, const QString& ObjectName, TOpenMode OpenMode)
+{
+    if (MainWindow()
+        && MainWindow()->FindWindow(TfrmDatabase::staticMetaObject, CaptionFor(ObjectName, AOwner.SID()), true))
+        throw EAbort();
+    auto* form = new TfrmDatabase(AOwner, ObjectName, OpenMode, false);
+    try {
+        form->SetIsNew(ObjectName.isEmpty());
+        form->pagObjectChange();
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    if (MainWindow())
+        MainWindow()->AddWindow(form)->show();
+    else
+        form->show();
+    return form;
+}
+
+void TfrmDatabase::GetScript(TfrmObject& AOwner, const QString& DatabaseName, QIODevice& Stream)
+{
+    std::unique_ptr<TfrmDatabase> form(new TfrmDatabase(AOwner, DatabaseName, omDefine, true));
+    form->SourceMode = smText;
+    form->pagObject->setCurrentWidget(form->tabDefine);
+    form->LoadDefinition();
+    QStringList lines;
+    for (const QString& line : form->fraMemo->Editor()->text().split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines.append(QString(line).remove(QLatin1Char('\r')));
+    WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+void TfrmDatabase::Register()
+{
+    TObjectWindowClass cls;
+    cls.Create = [](TfrmObject& Owner, const TObjectWindowArgs& Args) -> QWidget* {
+        return TfrmDatabase::Create(Owner, Args.ObjectName, Args.OpenMode);
+    };
+    cls.GetScript = [](TfrmObject& Owner, const TObjectScriptArgs& Args, QIODevice& Stream) {
+        TfrmDatabase::GetScript(Owner, Args.ObjectName.isEmpty() ? Args.Database : Args.ObjectName, Stream);
+    };
+    RegisterObjectWindowClass(QStringLiteral("TfrmDatabase"), cls);
+}
+
+TfrmDatabase::TfrmDatabase(TfrmObject& AOwner, const QString& ObjectName, TOpenMode OpenMode, bool Hidden)
+    : TvlForm(&AOwner)
+{
+    if (!Hidden)
+        CreateTaskButton();
+    SetObjType(otLoginDatabase);
+    BuildForm();
+    PrepareQueries();
+    txtName->setProperty("lowerInput", ObjectName == ObjectName.toLower());
+    txtName->setText(ObjectName);
+    switch (OpenMode) {
+    case omSource: pagObject->setCurrentWidget(tabSource); break;
+    case omGrant: pagObject->setCurrentWidget(tabGrant); break;
+    default: pagObject->setCurrentWidget(tabDefine); break;
+    }
+    FCurrentTab = pagObject->currentIndex();
+    if (G_ConectionMgr) {
+        QPalette pal = pnlPersonalColor->palette();
+        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
+        pnlPersonalColor->setPalette(pal);
+    }
+}
+
+void TfrmDatabase::BuildForm()
+{
+    resize(500, 360);
+    auto* outer = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    VL_NAMED(tolCmd, new QToolBar);
+    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    VL_ACTION(this, actCompile, QStringLiteral("作成(&C)"), {}, 16);
+    VL_ACTION(this, actDelete, QStringLiteral("削除(&D)"), {}, 42);
+    VL_ACTION(this, actRefresh, QStringLiteral("戻す(&R)"), {}, 17);
+    VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), {}, 43);
+    tolCmd->addActions({actCompile, actDelete, actRefresh, actExit});
+    top->addWidget(tolCmd);
+    VL_NAMED(pnlName, new QWidget);
+    auto* nameLayout = new QHBoxLayout(pnlName);
+    nameLayout->addWidget(new QLabel(QStringLiteral("　名前")));
+    VL_NAMED(txtName, new TvlStrEdit);
+    nameLayout->addWidget(txtName, 1);
+    top->addWidget(pnlName, 1);
+    VL_NAMED(pnlPersonalColor, new QWidget);
+    pnlPersonalColor->setAutoFillBackground(true);
+    pnlPersonalColor->setFixedWidth(16);
+    top->addWidget(pnlPersonalColor);
+    outer->addLayout(top);
+
+    VL_NAMED(pagObject, new QTabWidget);
+    VL_NAMED(tabDefine, new QWidget);
+    auto* form = new QFormLayout(tabDefine);
+    VL_NAMED(cmbCharacterSet, new TvlComboBox);
+    cmbCharacterSet->setEditable(false);
+    VL_NAMED(cmbCollate, new TvlComboBox);
+    cmbCollate->setEditable(false);
+    form->addRow(QStringLiteral("キャラクタセット"), cmbCharacterSet);
+    form->addRow(QStringLiteral("照合順序"), cmbCollate);
+    VL_NAMED(chkEncryption, new QCheckBox(QStringLiteral("暗号化")));
+    chkEncryption->hide();
+    VL_NAMED(chkReadOnly, new QCheckBox(QStringLiteral("読取専用")));
+    chkReadOnly->hide();
+    form->addRow(chkEncryption);
+    form->addRow(chkReadOnly);
+    VL_NAMED(tabSource, new QWidget);
+    auto* src = new QVBoxLayout(tabSource);
+    VL_NAMED(fraMemo, new TfraMemo(tabSource));
+    src->addWidget(fraMemo);
+    VL_NAMED(tabGrant, new QWidget);
+    auto* grant = new QVBoxLayout(tabGrant);
+    fraGrant = new TfraGrant(this, tabGrant);
+    grant->addWidget(fraGrant);
+    pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
+    pagObject->addTab(tabSource, QStringLiteral("ソース"));
+    pagObject->addTab(tabGrant, QStringLiteral("権限"));
+    outer->addWidget(pagObject, 1);
+
+    auto* menu = new QMenu(QStringLiteral("DATABASE(&O)"), this);
+    menu->setObjectName(QStringLiteral("mnuObject"));
+    menu->addActions({actCompile, actDelete});
+    addActions({actCompile, actDelete, actRefresh, actExit});
+
+    connect(actCompile, &QAction::triggered, this, [this] { CatchAndShow([this] { Compile(this); }); });
+    connect(actDelete, &QAction::triggered, this, [this] { CatchAndShow([this] { actDeleteExecute(); }); });
+    connect(actRefresh, &QAction::triggered, this, [this] { CatchAndShow([this] { Reload(this); }); });
+    connect(actExit, &QAction::triggered, this, [this] {
+        if (QWidget* frame = FrameWidget())
+            frame->close();
+    });
+    connect(cmbCharacterSet, &QComboBox::activated, this, [this] { CatchAndShow([this] { cmbCharacterSetSelect(); }); });
+    connect(cmbCollate, &QComboBox::currentIndexChanged, this, [this] { OnChange(); });
+    connect(chkEncryption, &QCheckBox::clicked, this, [this] { OnChange(); });
+    connect(chkReadOnly, &QCheckBox::clicked, this, [this] { OnChange(); });
+    connect(txtName, &QLineEdit::textEdited, this, [this] { OnChange(); });
+    connect(fraMemo->Editor(), &QsciScintilla::textChanged, this, [this] { OnChange(); });
+    connect(pagObject, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == FCurrentTab)
+            return;
+        if (!pagObjectChanging()) {
+            const QSignalBlocker block(pagObject);
+            pagObject->setCurrentIndex(FCurrentTab);
+            return;
+        }
+        FCurrentTab = index;
+        CatchAndShow([this] { pagObjectChange(); });
+    });
+}
+
+TfrmObject* TfrmDatabase::Owner() const
+{
+    return dynamic_cast<TfrmObject*>(OwnerForm());
+}
+
+TDatabaseServer TfrmDatabase::Server() const
+{
+    TDatabaseServer s;
+    if (TfrmObject* owner = Owner()) {
+        s.DBVerEx = owner->DBVerEx();
+        s.IsOCICloud = owner->IsOCICloud();
+        s.IsAurora = owner->IsAurora();
+    }
+    return s;
+}
+
+TDatabaseDef TfrmDatabase::CurrentDef() const
+{
+    return {cmbCharacterSet->currentText(), cmbCollate->currentText(), chkEncryption->isChecked(),
+            chkReadOnly->isChecked()};
+}
+
+void TfrmDatabase::PrepareQueries()
+{
+    FQuery = DatabaseQuery(Server().DBVerEx);
+}
+
+bool TfrmDatabase::NeedsCreateScript() const
+{
+    return IsNew() || SourceMode == smText || pagObject->currentWidget() == tabSource;
+}
+
+void TfrmDatabase::LoadDefinition()
+{
+    TWaitCursor cursor;
+    FLoading = true;
+    struct TDone {
+        TfrmDatabase* F;
+        ~TDone()
+        {
+            F->FLoading = false;
+            F->SetModified(false);
+            F->UpdateActions();
+        }
+    } done{this};
+    const TDatabaseServer server = Server();
+    if (server.EncryptionApplies())
+        chkEncryption->show();
+    if (server.ReadOnlyApplies() && !IsNew())
+        chkReadOnly->show();
+    TfrmObject* owner = Owner();
+    if (!owner)
+        return;
+    QStringList list;
+    owner->GetCharacterset(list);
+    FillList(cmbCharacterSet, list);
+    owner->GetCollation(list, QString());
+    FillList(cmbCollate, list);
+    if (!IsNew()) {
+        db::Query query(owner->dbsMain(), FQuery);
+        query.setParams({txtName->text()});
+        const std::unique_ptr<db::DataSet> ds = query.open();
+        ds->fetchAll();
+        if (ds->recordCount() > 0) {
+            const QString charset = ds->value(0, 0).toString();
+            const QString collation = ds->value(0, 1).toString();
+            const QString encryption = ds->value(0, 2).toString();
+            const QString options = ds->value(0, 3).toString();
+            SelectText(cmbCharacterSet, charset);
+            owner->GetCollation(list, cmbCharacterSet->currentText());
+            FillList(cmbCollate, list);
+            SelectText(cmbCollate, collation);
+            if (server.EncryptionApplies())
+                chkEncryption->setChecked(encryption == QLatin1String("YES"));
+            if (server.ReadOnlyApplies())
+                chkReadOnly->setChecked(options.contains(QLatin1String("READ ONLY=1")));
+        }
+    }
+    FLoaded = CurrentDef();
+    if (pagObject->currentWidget() == tabSource || SourceMode == smText) {
+        QStringList lines;
+        BuildCreateScript(lines);
+        const QSignalBlocker block(fraMemo->Editor());
+        fraMemo->Editor()->setText(lines.join(QStringLiteral("\n")));
+        fraMemo->Editor()->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        fraMemo->Editor()->setCursorPosition(0, 0);
+    }
+}
+
+void TfrmDatabase::BuildCreateScript(QStringList& Lines) const
+{
+    TWaitCursor cursor;
+    Lines.append(DatabaseCreateScript(txtName->text(), CurrentDef(), Server()));
+}
+
+void TfrmDatabase::BuildAlterScript(QStringList& Lines) const
+{
+    TWaitCursor cursor;
+    Lines.append(DatabaseAlterScript(txtName->text(), FLoaded, CurrentDef(), Server()));
+}
+
+void TfrmDatabase::cmbCharacterSetSelect()
+{
+    const QString kept = cmbCollate->currentText();
+    QStringList list;
+    if (TfrmObject* owner = Owner())
+        owner->GetCollation(list, cmbCharacterSet->currentText());
+    FillList(cmbCollate, list);
+    if (!kept.isEmpty())
+        SelectText(cmbCollate, kept);
+    if (cmbCollate->currentIndex() < 0)
+        cmbCollate->setCurrentIndex(0);
+    SetModified(true);
+    UpdateActions();
+}
+
+void TfrmDatabase::OnChange()
+{
+    if (FLoading)
+        return;
+    SetModified(true);
+    UpdateActions();
+}
+
+void TfrmDatabase::UpdateActions()
+{
+    QWidget* tab = pagObject->currentWidget();
+    actCompile->setEnabled(Modified() || tab == tabSource || tab == tabGrant);
+    actDelete->setEnabled(!IsNew());
+    actRefresh->setEnabled(true);
+    actExit->setEnabled(true);
+}
+
+void TfrmDatabase::ChangedIsNew()
+{
+    const QString sid = OwnerForm() ? OwnerForm()->SID() : QString();
+    if (IsNew()) {
+        setWindowTitle(QStringLiteral("DATABASE - 新規"));
+        SetTaskCaption(QStringLiteral("新規"));
+    } else {
+        setWindowTitle(CaptionFor(txtName->text(), sid));
+        SetTaskCaption(txtName->text());
+    }
+    pnlName->setEnabled(IsNew());
+    const bool tidb = Owner() && Owner()->IsTiDB();
+    pagObject->setTabVisible(pagObject->indexOf(tabSource), !IsNew());
+    pagObject->setTabVisible(pagObject->indexOf(tabGrant), !IsNew() && !tidb);
+    if (IsNew())
+        txtName->setFocus();
+    UpdateActions();
+}
+
+void TfrmDatabase::Compile(QObject* /*Sender*/)
+{
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
+    if (txtName->text().trimmed().isEmpty()) {
+        MsgBox(QStringLiteral("名前を入力して下さい。"), MB_ICONWARNING);
+        txtName->setFocus();
+        return;
+    }
+    QWidget* tab = pagObject->currentWidget();
+    QStringList lines;
+    if (tab == tabSource && !IsNew()) {
+        // The database exists, so its CREATE would only fail, and dropping it first to make
+        // room would destroy every table in it.
+        MsgBox(QStringLiteral("既存のデータベースはソースからコンパイルできません。定義情報タブで変更して下さい。"),
+               MB_ICONWARNING);
+        return;
+    }
+    if (tab == tabDefine) {
+        if (IsNew())
+            BuildCreateScript(lines);
+        else
+            BuildAlterScript(lines);
+    } else if (tab == tabSource) {
+        lines = fraMemo->Editor()->text().split(QLatin1Char('\n'));
+    } else if (tab == tabGrant) {
+        fraGrant->GetSource(lines);
+    }
+    if (lines.join(QString()).trimmed().isEmpty()) {
+        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
+        SetIsNew(false);
+        pagObjectChange();
+        return;
+    }
+    const QString name = txtName->text();
+    if (!TfrmDDLPreview::ShowWindow(lines, QString(), name))
+        return;
+    TfrmObject* owner = Owner();
+    const bool existed = !IsNew();
+    if (existed)
+        owner->SaveBeforeSource(QString(), name, ObjType(), QString());
+    try {
+        TfrmDDLExec::ShowWindow(owner, lines, false);
+    } catch (...) {
+        TfrmDDLExec::WaitProc();
+        throw;
+    }
+    TfrmDDLExec::WaitProc();
+    owner->SaveAfterSource(QString(), name, ObjType(), QString());
+    SetIsNew(false);
+    pagObjectChange();
+}
+
+void TfrmDatabase::actDeleteExecute()
+{
+    if (!actDelete->isEnabled())
+        return;
+    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
+        return;
+    {
+        TWaitCursor cursor;
+        Owner()->ExecuteSQL(QStringLiteral("drop database if exists ") + QuoteIdentifierIfNeeded(txtName->text()));
+    }
+    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
+    SetModified(false);
+    if (QWidget* frame = FrameWidget())
+        frame->close();
+}
+
+void TfrmDatabase::Reload(QObject* /*Sender*/)
+{
+    if (Modified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"), MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    pagObjectChange();
+}
+
+bool TfrmDatabase::pagObjectChanging()
+{
+    if (!Modified())
+        return true;
+    const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_ICONQUESTION | MB_YESNOCANCEL);
+    if (answer == IDCANCEL)
+        return false;
+    if (answer == IDYES) {
+        CatchAndShow([this] { Compile(this); });
+        return !Modified();
+    }
+    SetModified(false);
+    return true;
+}
+
+void TfrmDatabase::pagObjectChange()
+{
+    setUpdatesEnabled(false);
+    struct TUnlock {
+        QWidget* W;
+        ~TUnlock() { W->setUpdatesEnabled(true); }
+    } unlock{this};
+    LoadDefinition();
+    if (pagObject->currentWidget() == tabSource)
+        fraMemo->ShowData();
+    else if (pagObject->currentWidget() == tabGrant)
+        fraGrant->ShowData(txtName->text(), QString());
+    UpdateActions();
+}
+
+void TfrmDatabase::RestoreWindowSize()
+{
+    RestoreWindowLayout(QStringLiteral("DATABASE"));
+}
+
+void TfrmDatabase::SaveWindowSize()
+{
+    SaveWindowLayout(QStringLiteral("DATABASE"));
+}

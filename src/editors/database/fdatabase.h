@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/vloption.h"
+#include "editors/database/databasedef.h"
+#include "ui/vlforms.h"
+
+#include <QStringList>
+
+#include <exception>
+
+class QAction;
+class QCheckBox;
+class QIODevice;
+class QTabWidget;
+class QToolBar;
+class TfraGrant;
+class TfraMemo;
+class TfrmObject;
+class TvlComboBox;
+class TvlStrEdit;
+
+/// The window of one database (schema): its default character set and collation (and, where
+/// the server has them, encryption and read only), its CREATE DATABASE text and its privileges.
+/// Interface thread only.
+class TfrmDatabase : public TvlForm {
+    Q_OBJECT
+public:
+    /// Ends an operation after its own message (or none); the factory swallows it.
+    struct EAbort : std::exception {
+        const char* what() const noexcept override { return "aborted"; }
+    };
+
+    /// Opens the window of ObjectName (empty: a new database). When the database's window is
+    /// open already, that one comes to the front and EAbort is thrown.
+    static TfrmDatabase* Create(TfrmObject& AOwner, const QString& ObjectName, TOpenMode OpenMode);
+    /// Writes the database's CREATE DATABASE statement to Stream.
+    static void GetScript(TfrmObject& AOwner, const QString& DatabaseName, QIODevice& Stream);
+    /// Registers the class with the connection window's factory (type codes 1 and 2).
+    static void Register();
+    static QString CaptionFor(const QString& Name, const QString& SID);
+
+    void PrepareQueries();
+    bool NeedsCreateScript() const;
+    void LoadDefinition();
+    void BuildCreateScript(QStringList& Lines) const;
+    void BuildAlterScript(QStringList& Lines) const;
+    void ChangedIsNew() override;
+    void Compile(QObject* Sender) override;
+    void Reload(QObject* Sender) override;
+    void RestoreWindowSize() override;
+    void SaveWindowSize() override;
+    void UpdateActions();
+
+private:
+    TfrmDatabase(TfrmObject& AOwner, const QString& ObjectName, TOpenMode OpenMode, bool Hidden);
+    void BuildForm();
+    TfrmObject* Owner() const;
+    TDatabaseServer Server() const;
+    TDatabaseDef CurrentDef() const;
+    void OnChange();
+    void cmbCharacterSetSelect();
+    bool pagObjectChanging();
+    void pagObjectChange();
+    void actDeleteExecute();
+
+    QToolBar* tolCmd = nullptr;
+    QWidget* pnlName = nullptr;
+    TvlStrEdit* txtName = nullptr;
+    QWidget* pnlPersonalColor = nullptr;
+    QTabWidget* pagObject = nullptr;
+    QWidget* tabDefine = nullptr;
+    QWidget* tabSource = nullptr;
+    QWidget* tabGrant = nullptr;
+    TvlComboBox* cmbCharacterSet = nullptr;
+    TvlComboBox* cmbCollate = nullptr;
+    QCheckBox* chkEncryption = nullptr;
+    QCheckBox* chkReadOnly = nullptr;
+    TfraMemo* fraMemo = nullptr;
+    TfraGrant* fraGrant = nullptr;
+
+    QAction* actCompile = nullptr;
+    QAction* actDelete = nullptr;
+    QAction* actRefresh = nullptr;
+    QAction* actExit = nullptr;
+
+    QString FQuery;
+    TDatabaseDef FLoaded;
+    bool FLoading = false;
+    int FCurrentTab = 0;
+};

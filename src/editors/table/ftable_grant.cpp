@@ -1,0 +1,62 @@
+// The table window's privilege and cross-reference tabs: their frames, their loading and the
+// compile of the privilege tab.
+#include "editors/table/ftable.h"
+
+#include "connections/fddlexec.h"
+#include "connections/fddlpreview.h"
+#include "connections/fobject.h"
+#include "core/vlconst.h"
+#include "core/vlmsg.h"
+#include "editors/common/rcross.h"
+#include "editors/common/rgrant.h"
+#include "ui/vlctrls.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+void TfrmTable::BuildGrantTabs()
+{
+    auto* grant = new QVBoxLayout(tabGrant);
+    grant->setContentsMargins(0, 0, 0, 0);
+    fraGrant = new TfraGrant(this, tabGrant);
+    grant->addWidget(fraGrant);
+    auto* cross = new QVBoxLayout(tabCross);
+    cross->setContentsMargins(0, 0, 0, 0);
+    fraCross = new TfraCross(this, tabCross);
+    cross->addWidget(fraCross);
+}
+
+void TfrmTable::LoadGrantTabs()
+{
+    if (!IsNew()) {
+        if (pagObject->currentWidget() == tabGrant)
+            fraGrant->ShowData(Schema(), TableName());
+        else if (pagObject->currentWidget() == tabCross)
+            fraCross->ShowData(Schema(), TableName());
+    }
+    UpdateActions();
+}
+
+void TfrmTable::CompileGrant()
+{
+    QStringList lines;
+    fraGrant->GetSource(lines);
+    if (lines.join(QString()).trimmed().isEmpty()) {
+        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
+        TabChanged();
+        return;
+    }
+    if (!TfrmDDLPreview::ShowWindow(lines, Schema(), TableName()))
+        return;
+    TfrmObject* owner = Owner();
+    owner->SaveBeforeSource(Schema(), TableName(), otTable, QString());
+    try {
+        TfrmDDLExec::ShowWindow(owner, lines, false);
+    } catch (...) {
+        TfrmDDLExec::WaitProc();
+        throw;
+    }
+    TfrmDDLExec::WaitProc();
+    owner->SaveAfterSource(Schema(), TableName(), otTable, QString());
+    TabChanged();
+}
