@@ -474,7 +474,6 @@ void TfrmTable::BuildActions()
     connect(actSave, &QAction::triggered, this, &TfrmTable::actSaveExecute);
 
     connect(actRefresh, &QAction::triggered, this, [this] { Reload(actRefresh); });
-    connect(actCompile, &QAction::triggered, this, [this] { CatchAndShow([this] { Compile(actCompile); }); });
     connect(actExit, &QAction::triggered, this, [this] {
         if (QWidget* frame = FrameWidget())
             frame->close();
