@@ -2,6 +2,7 @@
 #include "editors/table/ftable.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
+#include "sqlexec/fexecscript.h"
 #include "sqlexec/fsql.h"
 #include "ui/startupprobe.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
     VlSubInitialize();
     TfrmTable::Register();
     TfrmSQL::Register();
+    TfrmExecScript::Register();
     int rc = 0;
     {
         TfrmMain window;
