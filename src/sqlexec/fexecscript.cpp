@@ -1,5 +1,6 @@
 #include "sqlexec/fexecscript.h"
 
+#include "core/editorsettings.h"
 #include "core/iconnectionwindow.h"
 #include "core/imainwindow.h"
 #include "core/vlconst.h"
@@ -211,11 +212,11 @@ void TfrmExecScript::BuildControls()
     };
     makePage(tabViewer, txtSQL, "tabViewer", "txtSQL", QStringLiteral("未選択"));
     makePage(tabLog, txtLog, "tabLog", "txtLog", QStringLiteral("実行ログ"));
-    // The log is plain text: no SQL colours, brackets or blank marks.
-    txtLog->setLexer(nullptr);
-    txtLog->setBraceMatching(QsciScintilla::NoBraceMatch);
-    txtLog->setWhitespaceVisibility(QsciScintilla::WsInvisible);
-    txtLog->setEolVisibility(false);
+    // The log is plain text: no SQL colours, brackets or blank marks. The window base and the
+    // option dialog hand every editor the common properties again, so the log re-applies its
+    // own after each of them.
+    connect(txtLog, &TvlMemo::EditorPropAssigned, this, [this] { MakeLogPlain(); });
+    MakeLogPlain();
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
@@ -223,6 +224,26 @@ void TfrmExecScript::BuildControls()
     auto* menuBar = new QMenu(QStringLiteral("スクリプト実行(&O)"), this);
     menuBar->setObjectName(QStringLiteral("mnuExec"));
     menuBar->addAction(actExec);
+}
+
+void TfrmExecScript::MakeLogPlain()
+{
+    if (FMakingLogPlain)
+        return;
+    FMakingLogPlain = true;
+    TvlMemoProp prop = txtLog->EditorProp();
+    for (TvlColorItem* item : {&prop.ColorComment, &prop.ColorStr, &prop.ColorSymbol, &prop.ColorInt, &prop.ColorReserve})
+        item->Visible = false;
+    prop.ReserveWordList.clear();
+    prop.BracketColor = prop.FontColor;
+    prop.BracketBkColor = clNoColor;
+    prop.EofMarkVisible = false;
+    prop.RetMarkVisible = false;
+    prop.TabMarkVisible = false;
+    prop.SemiSpaceMarkVisible = false;
+    prop.SpaceMarkVisible = false;
+    txtLog->AssignEditorProp(prop);
+    FMakingLogPlain = false;
 }
 
 void TfrmExecScript::FillConnectionCombo()

@@ -59,6 +59,7 @@ protected:
 private:
     void BuildControls();
     void FillConnectionCombo();
+    void MakeLogPlain();
     void cmbDBNameChange();
     void AppendFile(const QString& Path);
     void Renumber();
@@ -79,7 +80,7 @@ private:
     bool FAbortExecScript = false;
     int FLastDialogFilterIndex = 0;
     bool FRunning = false;
-    bool FFirstShow = true;
+    bool FMakingLogPlain = false;
     QList<QPointer<QWidget>> FDisabled;
     TScriptRunner scrMain;
     QPointer<TfrmExecScrProgress> FProgress;

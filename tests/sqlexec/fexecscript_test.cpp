@@ -1,6 +1,7 @@
 #include "sqlexec/fexecscript.h"
 
 #include "connections/dbversion.h"
+#include "core/editorsettings.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
 #include "core/vlregistry.h"
@@ -365,6 +366,12 @@ TEST_F(ExecScriptWindowTest, Issue46_TwoFilesOneFailingGoldenLogAndMarks)
         }
     EXPECT_EQ(marked, 2);
     EXPECT_EQ(Control<QTabWidget>(m_window, "pagMain")->currentWidget()->objectName(), QStringLiteral("tabLog"));
+    // The log stays plain after the window base handed its editors the common properties.
+    EXPECT_FALSE(log->EditorProp().ColorReserve.Visible);
+    EXPECT_FALSE(log->EditorProp().ColorStr.Visible);
+    EXPECT_FALSE(log->EditorProp().RetMarkVisible || log->EditorProp().SpaceMarkVisible
+                 || log->EditorProp().TabMarkVisible || log->EditorProp().EofMarkVisible);
+    EXPECT_TRUE(Control<TvlMemo>(m_window, "txtSQL")->EditorProp().ColorReserve.Visible);
     EXPECT_TRUE(G_Option.ScriptErrStop == false && G_Option.ScriptCompDel == false);
 }
 
