@@ -2,6 +2,7 @@
 
 #include "core/editorsettings.h"
 #include "core/iconnectionwindow.h"
+#include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/vlconst.h"
 #include "core/vlfileutil.h"
@@ -124,6 +125,10 @@ void TfrmExecScript::BuildControls()
     makeAction(actUp, "actUp", QStringLiteral("上に移動"));
     makeAction(actDown, "actDown", QStringLiteral("下に移動"));
     makeAction(actOpenFile, "actOpenFile", QStringLiteral("ファイルを開く(&O)"));
+    const std::pair<QAction*, int> images[] = {{actExec, 29}, {actAdd, 40}, {actUp, 36}, {actDown, 37},
+                                               {actRemove, 42}, {actOpenFile, 100}, {actExit, 43}};
+    for (const auto& [action, image] : images)
+        action->setIcon(ImageIcon(image));
     connect(actExec, &QAction::triggered, this, &TfrmExecScript::actExecExecute);
     connect(actExit, &QAction::triggered, this, [this] { FrameWidget()->close(); });
     connect(actAdd, &QAction::triggered, this, &TfrmExecScript::actAddExecute);

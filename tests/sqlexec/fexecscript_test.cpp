@@ -22,7 +22,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -509,4 +514,22 @@ TEST_F(ExecScriptWindowTest, Issue46_ConnectionGoneClosesTheRunner)
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(m_window.isNull());
+}
+
+// Files dropped from the file manager come in sorted by name without regard to case.
+TEST_F(ExecScriptWindowTest, Issue46_DroppedFilesAreSortedWithoutCase)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(File(QStringLiteral("b.sql"), "select 1;")),
+                  QUrl::fromLocalFile(File(QStringLiteral("C.sql"), "select 1;")),
+                  QUrl::fromLocalFile(File(QStringLiteral("a.sql"), "select 1;"))});
+    const QPoint at = m_window->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window, &drop);
+    EXPECT_EQ(Column(TfrmExecScript::colName), (QStringList{QStringLiteral("a.sql"), QStringLiteral("b.sql"), QStringLiteral("C.sql")}));
+    EXPECT_EQ(Column(TfrmExecScript::colNo), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_EQ(G_Option.ScrExecDir, QFileInfo(m_dir.filePath(QStringLiteral("a.sql"))).absolutePath());
 }
