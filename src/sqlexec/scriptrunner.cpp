@@ -25,6 +25,10 @@ TScriptFileState LoadScriptFile(const QString& Path, const TvlTextEncoding& Enco
     if (text.contains(QChar(0xFFFD)) && Encoding.Encode(text) != bytes)
         return TScriptFileState::sfUnreadable;
     Text = text;
+    // Editors on other systems often save UTF-8 with a byte-order mark; sent along, it would
+    // make the first statement a syntax error.
+    if (Text.startsWith(QChar(0xFEFF)))
+        Text.remove(0, 1);
     return Text.trimmed().isEmpty() ? TScriptFileState::sfEmpty : TScriptFileState::sfOk;
 }
 

@@ -219,6 +219,11 @@ TEST(ScriptFileTest, Issue46_LoadStates)
     EXPECT_EQ(text, QStringLiteral("select '日本語';"));
     // A replacement character the file holds itself is text like any other.
     EXPECT_EQ(LoadScriptFile(utf8, TvlTextEncoding(2), text), TScriptFileState::sfOk);
+    // A byte-order mark is no part of the first statement.
+    const QString bom = dir.filePath(QStringLiteral("bom.sql"));
+    WriteFile(bom, QByteArray("\xEF\xBB\xBFselect 1;"));
+    EXPECT_EQ(LoadScriptFile(bom, TvlTextEncoding(2), text), TScriptFileState::sfOk);
+    EXPECT_EQ(text, QStringLiteral("select 1;"));
 }
 
 // ---- the window
