@@ -9,6 +9,7 @@
 #include "editors/trigger/ftrigger.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
+#include "sqlexec/fexecscript.h"
 #include "sqlexec/fsql.h"
 #include "ui/startupprobe.h"
 
@@ -39,6 +40,7 @@ int main(int argc, char* argv[])
     TfrmExecProc::Register();
     InstallSampleFiles();
     TfrmDatabase::Register();
+    TfrmExecScript::Register();
     int rc = 0;
     {
         TfrmMain window;

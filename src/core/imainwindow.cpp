@@ -13,3 +13,4 @@ void SetMainWindow(IMainWindow* Window)
 }
 
 std::function<void()> G_OpenSQLWindow;
+std::function<void()> G_OpenScriptWindow;

@@ -94,3 +94,5 @@ void SetMainWindow(IMainWindow* Window);
 /// Opens a SQL window on the main window's current connection. The SQL window lies in a layer
 /// above the main window's, so the program sets this at start; unset, the command stays disabled.
 extern std::function<void()> G_OpenSQLWindow;
+/// Opens a script-file runner on the current connection; set at start as G_OpenSQLWindow is.
+extern std::function<void()> G_OpenScriptWindow;

@@ -28,6 +28,8 @@ public:
     /// The next step; false when only blanks are left.
     bool next(ScriptStatement& out);
     QString delimiter() const { return m_delimiter; }
+    /// Characters of the script consumed so far (after a step: just after its delimiter).
+    qsizetype position() const { return m_pos; }
 
 private:
     void advanceTo(qsizetype to);

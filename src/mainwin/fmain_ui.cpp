@@ -90,6 +90,10 @@ void TfrmMain::BuildActions()
         FUnavailable.remove(actViewSQL);
         connect(actViewSQL, &QAction::triggered, this, [this] { if (CurrentForm()) G_OpenSQLWindow(); });
     }
+    if (G_OpenScriptWindow) {
+        FUnavailable.remove(actViewScript);
+        connect(actViewScript, &QAction::triggered, this, [this] { if (CurrentForm()) G_OpenScriptWindow(); });
+    }
 
     connect(actDBCommit, &QAction::triggered, this, &TfrmMain::actDBCommitExecute);
     connect(actDBRollback, &QAction::triggered, this, &TfrmMain::actDBRollbackExecute);

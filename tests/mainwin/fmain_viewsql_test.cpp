@@ -2,6 +2,7 @@
 
 #include "core/imainwindow.h"
 #include "mainwin/fmain.h"
+#include "sqlexec/fexecscript.h"
 #include "sqlexec/fsql.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
@@ -12,6 +13,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 using testsupport::Control;
 
@@ -79,3 +82,47 @@ TEST_F(Issue31ViewSQL, CtrlSOpensTheSQLWindowOnTheCurrentConnection)
 }
 
 }  // namespace
+
+namespace {
+
+// The script runner's command, hooked as the program does it.
+class Issue46ViewScript : public ObjectWindowTest {
+protected:
+    void SetUp() override
+    {
+        TfrmExecScript::Register();
+        ObjectWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ObjectWindowTest::TearDown();
+        G_OpenScriptWindow = nullptr;
+    }
+};
+
+}  // namespace
+
+// The tool bar's "スクリプト実行" opens a runner on the connection picked in the combo.
+TEST_F(Issue46ViewScript, TheToolButtonOpensTheRunnerOnTheCurrentConnection)
+{
+    auto* action = Control<QAction>(m_main.get(), "actViewScript");
+    EXPECT_FALSE(action->isEnabled());
+    testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
+    m_main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    QTest::qWait(300);
+    TfrmObject* first = OpenWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(action->isEnabled());
+    QWidget* button = nullptr;
+    for (QToolBar* bar : m_main->findChildren<QToolBar*>())
+        if (QWidget* w = bar->widgetForAction(action))
+            button = w;
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    const QList<TfrmExecScript*> runners = m_main->findChildren<TfrmExecScript*>();
+    ASSERT_EQ(runners.size(), 1);
+    EXPECT_EQ(runners.first()->OwnerForm(), static_cast<IConnectionWindow*>(first));
+    EXPECT_TRUE(runners.first()->windowTitle().startsWith(QStringLiteral("スクリプト実行 - ")));
+}
