@@ -138,7 +138,8 @@ protected:
         Admin(QStringLiteral("create table log1 (id int)"));
         Admin(QStringLiteral("create trigger p_bu before update on p for each row set new.a = upper(new.a)"));
         Admin(QStringLiteral("create trigger p_ad after delete on p for each row\nbegin\n  insert into log1 values (old.id);\nend"));
-        m_user = QStringLiteral("'vlm42u'@'localhost'");
+        // Accounts are server-wide: each test's own, since tests run side by side.
+        m_user = QStringLiteral("'u42_%1'@'localhost'").arg(m_database.right(12));
         Admin(QStringLiteral("drop user if exists ") + m_user);
         Admin(QStringLiteral("create user ") + m_user);
         Admin(QStringLiteral("grant select, update on ") + Quoted(m_database) + QStringLiteral(".p to ") + m_user
