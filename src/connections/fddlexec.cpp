@@ -31,6 +31,7 @@ static constexpr int C_FLUSH_INTERVAL_MS = 50;
 static QPointer<TfrmDDLExec> L_Current;
 static int L_ErrorCount = 0;
 static bool L_Stopped = false;
+static QStringList L_Pending;
 
 QStringList TakeStatement(QStringList& Lines)
 {
@@ -161,9 +162,9 @@ bool TfrmDDLExec::Execute()
             lines << message.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
             lines << QString();
             Log(lines, true, true);
-            if (chkErrorStop->isChecked() && !FCloseRequested) {
+            if ((chkErrorStop->isChecked() || FAlwaysStop) && !FCloseRequested) {
                 FRunning = false;
-                btnOK->setEnabled(true);
+                btnOK->setEnabled(!FAlwaysStop);
                 btnOK->setFocus();
                 return false;
             }
@@ -210,6 +211,7 @@ void TfrmDDLExec::closeEvent(QCloseEvent* event)
 void TfrmDDLExec::Finish()
 {
     L_Stopped = !FSQL.isEmpty();
+    L_Pending = FSQL;
     if (FMain) {
         FMain->unsetCursor();
         FMain->setEnabled(true);
@@ -221,7 +223,8 @@ void TfrmDDLExec::Finish()
     deleteLater();
 }
 
-bool TfrmDDLExec::ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL, bool AOpenOrExecute)
+bool TfrmDDLExec::ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL, bool AOpenOrExecute,
+                             bool AAlwaysStop)
 {
     IMainWindow* main = MainWindow();
     QWidget* mainWidget = main ? main->Widget() : nullptr;
@@ -233,8 +236,14 @@ bool TfrmDDLExec::ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL,
     }
     auto* window = new TfrmDDLExec(AOwner, ASQL, AOpenOrExecute, mainWidget);
     L_Current = window;
+    window->FAlwaysStop = AAlwaysStop;
+    if (AAlwaysStop) {
+        window->chkErrorStop->setChecked(true);
+        window->chkErrorStop->setEnabled(false);
+    }
     L_ErrorCount = 0;
     L_Stopped = false;
+    L_Pending.clear();
     window->setWindowIcon(ImageIcon(C_IMAGE_DDL));
     ApplyControlOptions(window->txtLog);
     // The log shows in one colour: no category of the SQL colouring stands out.
@@ -263,6 +272,11 @@ void TfrmDDLExec::WaitProc()
 int TfrmDDLExec::ErrorCount()
 {
     return L_ErrorCount;
+}
+
+QStringList TfrmDDLExec::Pending()
+{
+    return L_Pending;
 }
 
 bool TfrmDDLExec::Stopped()

@@ -27,14 +27,19 @@ public:
     /// Opens the window and runs ASQL through AOwner. Returns when the list is done (the window
     /// may close by itself under the option CloseDDL) or a statement stopped it: false then,
     /// and the window stays open. AOpenOrExecute runs the two replication procedure calls of
-    /// managed servers as queries. AOwner must outlive the window.
-    static bool ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL, bool AOpenOrExecute);
+    /// managed servers as queries. AOwner must outlive the window. AAlwaysStop stops at the
+    /// first failure whatever the stop box says and offers no way to run the rest: for lists
+    /// whose statements depend on each other.
+    static bool ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL, bool AOpenOrExecute,
+                           bool AAlwaysStop = false);
     /// Returns once no execution window is left, handling events meanwhile.
     static void WaitProc();
     /// The statements that failed since the last ShowWindow.
     static int ErrorCount();
     /// True when the last window closed with statements not run.
     static bool Stopped();
+    /// The lines the last window left unrun when it closed.
+    static QStringList Pending();
     /// The open window; null when none is.
     static TfrmDDLExec* Current();
 
@@ -70,6 +75,7 @@ private:
     IConnectionWindow* FOwner;
     QStringList FSQL;
     bool FOpenOrExecute;
+    bool FAlwaysStop = false;
     bool FEndProc = false;
     bool FRunning = false;
     bool FCloseRequested = false;

@@ -141,6 +141,26 @@ TEST_F(DDLExecTest, Issue27_WithTheStopBoxClearedEveryStatementRuns)
     TfrmDDLExec::WaitProc();
 }
 
+// A list whose statements depend on each other: the first failure ends it for good, and the
+// lines not run are still known after the window has closed.
+TEST_F(DDLExecTest, Issue42_AlwaysStopOffersNoWayToRunTheRest)
+{
+    Admin(QStringLiteral("create table %1.t (n int)").arg(Quoted(m_database)));
+    const QStringList sql{"insert into t values (1)", ";", "insert into nosuch values (2)", ";", "insert into t values (3)", ";"};
+    EXPECT_FALSE(TfrmDDLExec::ShowWindow(form, sql, false, true));
+    ASSERT_NE(TfrmDDLExec::Current(), nullptr);
+    EXPECT_FALSE(Control<QCheckBox>(TfrmDDLExec::Current(), "chkErrorStop")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(TfrmDDLExec::Current(), "btnOK")->isEnabled());
+    EXPECT_EQ(Rows("t"), 1);
+    testsupport::AnswerWith(QStringLiteral("Yes"));
+    TfrmDDLExec::Current()->close();
+    TfrmDDLExec::WaitProc();
+    EXPECT_EQ(Rows("t"), 1);
+    EXPECT_EQ(TfrmDDLExec::ErrorCount(), 1);
+    EXPECT_TRUE(TfrmDDLExec::Stopped());
+    EXPECT_EQ(TfrmDDLExec::Pending(), QStringList({"insert into t values (3)", ";"}));
+}
+
 TEST_F(DDLExecTest, Issue27_TrailingBlankStatementReachesNoServerAndTheWindowClosesByItself)
 {
     const QString mode = AdminValue(QStringLiteral("select @@global.general_log"));

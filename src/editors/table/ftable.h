@@ -28,6 +28,7 @@ class TvlStrEdit;
 class TvlStringGrid;
 class TvlTreeNode;
 class TvlTreeView;
+struct TTableRecreation;
 
 /// The window of one table: its columns in a grid, its dependents (constraints, indexes,
 /// triggers) in a tree, and the tabs of its source, data, storage, privileges and cross
@@ -137,6 +138,15 @@ private:
     void actPrintExecute();
     void actSaveExecute();
     void FillSource();
+    // The re-creation around a CREATE (tablerecreate.cpp).
+    void PrepareRecreation(TTableRecreation& Plan, bool KeepRows);
+    void AddCopyBack(TTableRecreation& Plan);
+    bool FinishRecreation(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending, bool CopyBack);
+    QStringList ScriptOf(int ObjectType, const QString& Database, const QString& Name, const QString& Table);
+    QStringList IndexScript(const TvlTreeNode* Node);
+    QStringList TriggerScript(const QString& Database, const QString& Name);
+    qint64 CountRows(const QString& Database, const QString& Table);
+    bool TableExists(const QString& Database, const QString& Table);
 
     // Commands that act on the server at once (ftable_deps.cpp).
     void BuildServerCommands();

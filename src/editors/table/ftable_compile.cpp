@@ -9,6 +9,7 @@
 #include "editors/table/ftable.h"
 #include "editors/table/rstorage.h"
 #include "editors/table/tableddl.h"
+#include "editors/table/tablerecreate.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/fprint.h"
 #include "ui/vlctrls.h"
@@ -20,7 +21,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTabWidget>
+
+#include <utility>
 
 namespace {
 
@@ -106,22 +110,32 @@ void TfrmTable::CompileBody()
                 grdColumn->SetCells(colDefault, r, QuoteString(grdColumn->Cells(colDefault, r)));
     }
 
-    // Applying these edits means dropping and re-creating the table with its rows, indexes,
-    // triggers, foreign keys and grants. Until that path exists nothing runs: an ALTER cannot
-    // express them, and a plain drop and create would lose the data.
-    if (!IsNew() && NeedsCreateScript()) {
-        MsgBox(QStringLiteral("この変更（列の移動、途中への列の追加、列の削除、ソースや領域情報の変更など）には"
-                              "テーブルの再作成が必要です。\r\n再作成にはまだ対応していないため、何も実行しませんでした。"),
-               MB_ICONWARNING);
-        throw EAbort();
-    }
+    const bool gridPage = page == tabDefine || page == tabStorage;
+    // Some edits can only be applied by dropping the table and creating it again; the rows go
+    // through a backup table when the option asks for it, and everything that hangs on the
+    // table is scripted before the drop and added back after the CREATE.
+    const bool recreate = !IsNew() && NeedsCreateScript();
+    const bool keepRows = recreate && G_Option.BackupData;
+    TTableRecreation plan;
+    if (recreate)
+        PrepareRecreation(plan, keepRows);
 
     QStringList script;
-    if (page == tabDefine || page == tabStorage) {
-        if (NeedsCreateScript())
+    if (gridPage) {
+        if (NeedsCreateScript()) {
+            // A re-created table must keep its engine, character set and partitions, so its
+            // CREATE always carries the storage lines.
+            const bool showStorage = std::exchange(G_Option.ShowStorageSource, G_Option.ShowStorageSource || recreate);
+            struct Restore {
+                bool v;
+                ~Restore() { G_Option.ShowStorageSource = v; }
+            } restore{showStorage};
             BuildCreateScript(script);
-        else
+        } else {
             BuildAlterScript(script);
+        }
+    } else if (page == tabSource) {
+        script = fraMemo->Editor()->text().split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     }
     const QString schema = Schema();
     const QString table = TableName();
@@ -131,19 +145,48 @@ void TfrmTable::CompileBody()
         TabChanged();
         return;
     }
+    const bool copyBack = keepRows && gridPage;
+    if (recreate) {
+        plan.AddScript(TRecreateKind::Create, script);
+        if (copyBack)
+            AddCopyBack(plan);
+        for (const TRecreateStatement& s : plan.Tail)
+            plan.Statements.push_back(s);
+        script = plan.Script();
+        if (!keepRows) {
+            if (MsgBox(QStringLiteral("テーブルを再作成する為、既存のデータは全て失われます。\r\n"
+                                      "また、テーブルの作成に失敗しても、テーブルは削除されますのでご注意ください。\r\n"
+                                      "処理を続行しますか？"),
+                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2)
+                != IDYES)
+                throw EAbort();
+        } else if (page == tabSource) {
+            if (MsgBox(QStringLiteral("ソース修正時には、既存のデータは別テーブルに退避され、再作成後のテーブルは空になります。\r\n"
+                                      "処理を続行しますか？"),
+                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2)
+                != IDYES)
+                throw EAbort();
+        }
+    }
     if (!TfrmDDLPreview::ShowWindow(script, schema, table))
         return;
     TfrmObject* owner = Owner();
     if (!IsNew())
         owner->SaveBeforeSource(schema, table, ObjType(), QString());
     try {
-        TfrmDDLExec::ShowWindow(owner, script, false);
+        // A re-creation's statements depend on each other: it always stops at a failure.
+        TfrmDDLExec::ShowWindow(owner, script, false, recreate);
     } catch (...) {
         TfrmDDLExec::WaitProc();
         throw;
     }
     TfrmDDLExec::WaitProc();
     owner->SaveAfterSource(schema, table, ObjType(), QString());
+    if (recreate && !FinishRecreation(plan, script, TfrmDDLExec::Pending(), copyBack) && !TableExists(schema, table)) {
+        // The table is gone and its rows are where the message said: the edits stay in the
+        // window, and there is nothing to reload.
+        return;
+    }
     SetIsNew(false);
     TabChanged();
 }

@@ -369,8 +369,9 @@ TEST_F(TableDdlTest, Issue37_KeyOfACancelledAlterIsForgottenOnReload)
     EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("(a, b)"))) << lines.join(u'\n').toStdString();
 }
 
-TEST_F(TableDdlTest, Issue37_RecreationRunsNothingAndUnchangedSaysSo)
+TEST_F(TableDdlTest, Issue37_RecreationDeclinedRunsNothingAndUnchangedSaysSo)
 {
+    G_Option.BackupData = false;
     Admin(QStringLiteral("use ") + Quoted(m_database));
     Admin(QStringLiteral("create table t (a int, b int, c int)"));
     const QString before = ShowCreate(QStringLiteral("t"));
@@ -405,7 +406,12 @@ TEST_F(TableDdlTest, Issue37_RecreationRunsNothingAndUnchangedSaysSo)
         SCOPED_TRACE(what);
         edit();
         EXPECT_TRUE(t->NeedsCreateScript());
-        const QStringList messages = Compile(t);
+        // Without BackupData the re-creation asks first; No runs nothing.
+        QStringList messages;
+        {
+            DialogAnswers no([&](QWidget* w) { messages << MessageText(w); ClickButton(w, QStringLiteral("No")); });
+            Control<QAction>(t, "actCompile")->trigger();
+        }
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].contains(QStringLiteral("再作成"))) << messages[0].toStdString();
         EXPECT_EQ(ShowCreate(QStringLiteral("t")), before);
