@@ -58,6 +58,8 @@ protected:
                              " `Mixed Col` decimal(10,2) unsigned, g int as (id + 1) virtual)").arg(m_database));
         Admin(QStringLiteral("create table `%1`.t2 (id int, col2 varchar(20), primary key (col2))").arg(m_database));
         Admin(QStringLiteral("create view `%1`.v1 as select id from `%1`.t1").arg(m_database));
+        // Plain names stay unquoted; a blank or a capital still needs backticks.
+        G_Option.UseUpperName = false;
         w = OpenWindow();
     }
     QStringList Tables(TfrmField* f)
