@@ -492,12 +492,17 @@ void TfrmField::SetClipboard(const QString& Text)
 
 void TfrmField::CopyNames()
 {
-    if (FActiveList == lstTable) {
+    // The list holding the focus; the one whose pop-up menu was opened when neither does.
+    QWidget* focus = focusWidget();
+    QWidget* active = focus == lstTable || lstTable->isAncestorOf(focus)     ? lstTable
+                      : focus == lstColumn || lstColumn->isAncestorOf(focus) ? static_cast<QWidget*>(lstColumn)
+                                                                             : FActiveList;
+    if (active == lstTable) {
         QStringList names;
         for (const QString& table : SelectedTables())
             names << QuoteIdentifierIfNeeded(table);
         SetClipboard(names.join(u','));
-    } else if (FActiveList == lstColumn) {
+    } else if (active == lstColumn) {
         const QStringList tables = SelectedTables();
         QStringList aliases;
         if (tables.size() > 1 && !AskAliases(tables, aliases))
