@@ -248,6 +248,8 @@ void TfrmComment::BuildForm()
     grdComment->setHorizontalHeaderLabels({QStringLiteral("プログラム名"), QStringLiteral("タイプ"),
                                            QStringLiteral("行番号"), QStringLiteral("コメント")});
     grdComment->verticalHeader()->setVisible(false);
+    // The comment column takes the rest of the width whenever the grid is laid out anew.
+    grdComment->horizontalHeader()->setStretchLastSection(true);
     grdComment->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdComment->setSelectionMode(QAbstractItemView::SingleSelection);
     grdComment->setItemDelegate(new TCommentDelegate(grdComment));

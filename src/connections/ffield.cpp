@@ -61,7 +61,8 @@ TfrmField* TfrmField::ShowWindow(TfrmObject& AOwner, const QString& TableSchema,
 {
     TWaitCursor wait;
     TfrmField* form = FieldWindow(AOwner);
-    if (!form)
+    const bool created = !form;
+    if (created)
         form = new TfrmField(AOwner);
     QStringList schemas;
     AOwner.GetDatabase(schemas);
@@ -81,6 +82,10 @@ TfrmField* TfrmField::ShowWindow(TfrmObject& AOwner, const QString& TableSchema,
         }
     }
     form->show();
+    // The splitter shares out its width only once it is laid out.
+    if (created)
+        if (auto* spl = form->findChild<QSplitter*>(QStringLiteral("spl1")))
+            spl->setSizes({form->FTableWidth, std::max(spl->width() - form->FTableWidth, 30)});
     form->raise();
     form->activateWindow();
     form->lstTable->setFocus();
@@ -575,10 +580,7 @@ void TfrmField::RestoreWindowSize()
             resize(reg.GetInteger(QStringLiteral("Width"), width()), reg.GetInteger(QStringLiteral("Height"), height()));
             PlaceFormOnDesktop(this, at.y() - caption, at.x() - caption);
         }
-        if (auto* spl = findChild<QSplitter*>(QStringLiteral("spl1"))) {
-            const int w = std::max(reg.GetInteger(QStringLiteral("TableWidth"), spl->sizes().value(0)), 30);
-            spl->setSizes({w, std::max(width() - w, 30)});
-        }
+        FTableWidth = std::max(reg.GetInteger(QStringLiteral("TableWidth"), FTableWidth), 30);
         reg.CloseKey();
     } catch (const std::exception& e) {
         qWarning("%s", e.what());

@@ -77,4 +77,6 @@ private:
     QAction* mnuCopyUpdate = nullptr;
     /// The list that had the focus last: the copy acts on it.
     QWidget* FActiveList = nullptr;
+    /// The table list's width, applied when the window is first shown.
+    int FTableWidth = 180;
 };
