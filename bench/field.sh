@@ -2,7 +2,7 @@
 # The table and column browser's table list and the comment check against the mysql client.
 #   bench/field.sh [path to field_bench]
 # Needs the sandbox server and a build with -DVELMORA_BENCH=ON. Creates a scratch database of
-# 20,000 tables (VLM_BENCH_TABLES) and 1,000 procedures (VLM_BENCH_ROUTINES) of a few comment
+# 20,000 tables (VLM_BENCH_TABLES) and, in a second schema, 1,000 procedures (VLM_BENCH_ROUTINES) of a few comment
 # lines each, then runs, VLM_BENCH_RUNS (5) times each and reports whole-process medians:
 #   mysql -B -e '<the browser's table statement>'  against  field_bench --tables   (goal <= 1.5)
 #   mysqldump --no-data --no-create-info --routines  against  field_bench --comment (goal <= 3)
@@ -12,12 +12,18 @@ TABLES=${VLM_BENCH_TABLES:-20000}
 ROUTINES=${VLM_BENCH_ROUTINES:-1000}
 . "$(dirname "$0")/benchsetup.sh" vlm_field_bench
 
-sql -e "CREATE DATABASE $DB"
-python3 - "$TABLES" "$ROUTINES" <<'PY' | sql "$DB"
+# The routines get a schema of their own, so the dump reads no tables.
+RDB=${DB}_r
+trap 'sql -e "DROP DATABASE IF EXISTS $DB; DROP DATABASE IF EXISTS $RDB" || true' EXIT
+sql -e "CREATE DATABASE $DB; CREATE DATABASE $RDB"
+python3 - "$TABLES" <<'PY' | sql "$DB"
 import sys
-tables, routines = int(sys.argv[1]), int(sys.argv[2])
-for i in range(tables):
+for i in range(int(sys.argv[1])):
     print(f"CREATE TABLE t{i:05d} (id INT PRIMARY KEY, name VARCHAR(20)) ENGINE=MyISAM;")
+PY
+python3 - "$ROUTINES" <<'PY' | sql "$RDB"
+import sys
+routines = int(sys.argv[1])
 print("DELIMITER //")
 for i in range(routines):
     print(f"CREATE PROCEDURE p{i:04d}(x INT)\nBEGIN\n  /* purpose\n     of p{i} */\n"
@@ -32,8 +38,8 @@ cli=""; ours=""; dump=""; check=""
 for _ in $(seq "$RUNS"); do
   cli+="$(time1 mariadb --defaults-extra-file="$CNF" -B "$DB" -e "$QUERY")"$'\n'
   ours+="$(time1 "$BENCH" --tables)"$'\n'
-  dump+="$(time1 mariadb-dump --defaults-extra-file="$CNF" --no-data --no-create-info --routines "$DB")"$'\n'
-  check+="$(time1 "$BENCH" --comment)"$'\n'
+  dump+="$(time1 mariadb-dump --defaults-extra-file="$CNF" --no-data --no-create-info --routines "$RDB")"$'\n'
+  check+="$(VLM_BENCH_DB=$RDB time1 "$BENCH" --comment)"$'\n'
 done
 python3 - "$TABLES" "$ROUTINES" "$cli" "$ours" "$dump" "$check" <<'PY'
 import statistics as st, sys

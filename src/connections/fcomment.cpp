@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolBar>
@@ -310,6 +311,9 @@ void TfrmComment::Reload(QObject*)
     FitCommentColumn();
     grdComment->setRowCount(0);
     TWaitCursor wait;
+    // Painting the grid after every row would cost more than reading the scripts.
+    grdComment->setUpdatesEnabled(false);
+    const auto paint = qScopeGuard([this] { grdComment->setUpdatesEnabled(true); });
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     for (const TCommentProgram& p : ProgramList) {
         if (EscapePressed())
