@@ -21,7 +21,7 @@ import sys
 for i in range(int(sys.argv[1])):
     print(f"CREATE TABLE t{i:05d} (id INT PRIMARY KEY, name VARCHAR(20)) ENGINE=MyISAM;")
 PY
-python3 - "$ROUTINES" <<'PY' | sql "$RDB"
+python3 - "$ROUTINES" <<'PY' | sql --comments "$RDB"
 import sys
 routines = int(sys.argv[1])
 print("DELIMITER //")
