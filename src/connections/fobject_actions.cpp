@@ -1,5 +1,6 @@
 #include "connections/fobject.h"
 
+#include "connections/fcomment.h"
 #include "connections/objectcommands.h"
 #include "connections/selectionwalk.h"
 #include "core/imainwindow.h"
@@ -8,6 +9,7 @@
 #include "core/imagelist.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
+#include "core/vlstrutil.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
 #include "ui/vlui.h"
@@ -78,6 +80,19 @@ void TfrmObject::BuildActions()
     ConnectOpenActions();
     connect(FActions.value(QStringLiteral("actDelete")), &QAction::triggered, this,
             [this] { CatchAndShow([this] { actDeleteExecute(); }); });
+    connect(FActions.value(QStringLiteral("actComment")), &QAction::triggered, this, [this] {
+        QList<TCommentProgram> programs;
+        for (int i = 0; i < lstObject->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = lstObject->topLevelItem(i);
+            if (!row->isSelected())
+                continue;
+            const TObjectItem item = ObjectItem(row);
+            programs.append({item.Name, item.Database, ObjectTypeName(item.ObjectType), item.ObjectType,
+                             item.ParentTable});
+        }
+        if (!programs.isEmpty())
+            TfrmComment::Create(*this, programs);
+    });
     lstObject->setContextMenuPolicy(Qt::DefaultContextMenu);
     cmbFind->installEventFilter(this);
     cmbFind->lineEdit()->installEventFilter(this);
@@ -108,6 +123,7 @@ void TfrmObject::mnuObjectClick()
     FActions.value(QStringLiteral("actRename"))
         ->setEnabled(current && current->isSelected() && (current->flags() & Qt::ItemIsEditable));
     FActions.value(QStringLiteral("actDelete"))->setEnabled(SelectedObjectCount() > 0);
+    FActions.value(QStringLiteral("actComment"))->setEnabled(SelectedObjectCount() > 0);
     mnuReport->setEnabled(false);
     mnuCommand->setEnabled(false);
     const bool constNode = nodeImage == otConstraint && FDBVerEx >= 80016;

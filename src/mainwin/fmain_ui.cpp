@@ -4,10 +4,13 @@
 #include "core/vlconst.h"
 #include "core/vlhelp.h"
 #include "core/vlstatusbar.h"
+#include "connections/ffield.h"
+#include "connections/fobject.h"
 #include "mainwin/taskbar.h"
 #include "ui/vlui.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QActionGroup>
@@ -78,7 +81,7 @@ void TfrmMain::BuildActions()
 
     // The windows and dialogs these commands open are not part of the program yet: they stay
     // disabled whatever the current connection.
-    FUnavailable = {actViewSQL, actViewScript, actViewField, actViewComp, actViewSQLCatch,
+    FUnavailable = {actViewSQL, actViewScript, actViewComp, actViewSQLCatch,
                     actViewSQLCRUD, actAdminUser, actAdminStorage, actAdminSession, actAdminLock,
                     actAdminDatabase, actAdminServer, actAdminResourceGroup, actAdminPerform,
                     actAdminReplication, actAdminExport, actAdminImport, actAdminLoad,
@@ -100,6 +103,10 @@ void TfrmMain::BuildActions()
     connect(actDBLogoff, &QAction::triggered, this, &TfrmMain::actDBLogoffExecute);
     connect(actFileExit, &QAction::triggered, this, &QWidget::close);
     connect(actViewTemplate, &QAction::triggered, this, &TfrmMain::actViewTemplateExecute);
+    connect(actViewField, &QAction::triggered, this, [this] {
+        if (auto* form = dynamic_cast<TfrmObject*>(CurrentForm()))
+            CatchAndShow([form] { TfrmField::ShowFromControl(*form, QApplication::focusWidget()); });
+    });
     for (QAction* b : {btnNewTable, btnNewIndex, btnNewView, btnNewProc, btnNewFunc, btnNewTrigger, btnNewConst})
         connect(b, &QAction::triggered, this, [this, b] { btnNewClick(b); });
     connect(actHelp, &QAction::triggered, this, [] { HelpCommand(HELP_CONTENTS, 0); });

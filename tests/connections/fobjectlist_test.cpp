@@ -404,12 +404,12 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
     TfrmObject* w = OpenWindow();
     Show(w, FindNode(w, {m_database}));
     const auto enabled = [w](const char* name) { return Control<QAction>(w, name)->isEnabled(); };
-    // Rename and delete are the object commands that act so far; the others stay disabled
+    // Rename, delete and the comment check are the object commands that act so far; the others stay disabled
     // whatever the selection, so that none is enabled and does nothing.
     const auto othersDisabled = [w] {
         for (QAction* a : w->findChildren<QAction*>()) {
             if (a->objectName().startsWith(QLatin1String("act")) && a->objectName() != QLatin1String("actRename")
-                && a->objectName() != QLatin1String("actDelete"))
+                && a->objectName() != QLatin1String("actDelete") && a->objectName() != QLatin1String("actComment"))
                 EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         }
         EXPECT_FALSE(Control<QMenu>(w, "mnuReport")->isEnabled());
@@ -419,6 +419,7 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
     othersDisabled();
     EXPECT_FALSE(enabled("actRename"));
     EXPECT_FALSE(enabled("actDelete"));
+    EXPECT_FALSE(enabled("actComment"));
     EXPECT_FALSE(Control<QAction>(w, "actNew")->isVisible());
     struct Case {
         const char* row;
@@ -437,6 +438,7 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
         OpenListMenu(w);
         EXPECT_EQ(enabled("actRename"), c.rename);
         EXPECT_TRUE(enabled("actDelete"));
+        EXPECT_TRUE(enabled("actComment"));
         othersDisabled();
     }
     // The search field takes the clipboard keys while it has the focus.

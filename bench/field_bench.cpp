@@ -1,0 +1,111 @@
+// The table and column browser's table list and the comment check, timed in one process.
+//   field_bench --tables    ShowWindow on VLM_BENCH_DB: the schema list and the table list filled
+//   field_bench --sql       prints the browser's table statement for VLM_BENCH_DB (for mysql -B)
+//   field_bench --comment   the comment check of every routine of VLM_BENCH_DB, scripts by
+//                           SHOW CREATE (the routine windows' own writers are not in this build)
+// Prints the wall seconds, the process's own CPU seconds and the rows. The server comes from
+// VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and VLM_TEST_PASSWORD.
+#include "connections/fcomment.h"
+#include "connections/ffield.h"
+#include "connections/fobject.h"
+#include "connections/objectwindows.h"
+#include "core/vlconst.h"
+#include "core/vloption.h"
+#include "core/vlstrutil.h"
+#include "core/vlsub.h"
+#include "db/dataset.h"
+#include "support/control.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+void ShowCreateScript(TfrmObject& owner, const TObjectScriptArgs& args, QIODevice& stream)
+{
+    const QString kind = args.ObjectType == otFunction ? QStringLiteral("function") : QStringLiteral("procedure");
+    db::DataSet& data = owner.OpenSQL(QStringLiteral("show create ") + kind + u' '
+                                      + QuoteIdentifierIfNeeded(args.Database) + u'.'
+                                      + QuoteIdentifierIfNeeded(args.ObjectName));
+    WriteScriptText(stream, data.value(0, 2).toString().replace(u'\n', QStringLiteral("\r\n")) + QStringLiteral("\r\n;\r\n"));
+}
+
+double CpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    const QString database = qEnvironmentVariable("VLM_BENCH_DB");
+    const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
+    if (mode == QLatin1String("--sql")) {
+        std::printf("select table_name, table_type, table_comment from information_schema.tables where table_type in"
+                    " ('BASE TABLE', 'SYSTEM VIEW','VIEW') and table_schema = '%s'\n",
+                    qPrintable(database));
+        return 0;
+    }
+    VlSubInitialize();
+    LoadOptions();
+    const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
+    if (!socket.isEmpty())
+        qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
+    TfrmObject* w = TfrmObject::Create(nullptr, qEnvironmentVariable("VLM_TEST_USER"),
+                                       qEnvironmentVariable("VLM_TEST_PASSWORD"),
+                                       socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
+                                       qEnvironmentVariableIntValue("VLM_TEST_PORT"), database,
+                                       QStringLiteral("utf8mb4"), 0, {});
+    int rows = 0;
+    double seconds = 0;
+    double cpu = 0;
+    if (mode == QLatin1String("--tables")) {
+        const double cpuStart = CpuNow();
+        QElapsedTimer clock;
+        clock.start();
+        TfrmField* f = TfrmField::ShowWindow(*w, database, QString());
+        seconds = clock.nsecsElapsed() / 1e9;
+        cpu = CpuNow() - cpuStart;
+        rows = testsupport::Control<QListWidget>(f, "lstTable")->count();
+    } else if (mode == QLatin1String("--comment")) {
+        RegisterObjectWindowClass(QStringLiteral("TfrmSource"), {{}, ShowCreateScript});
+        QList<TCommentProgram> programs;
+        db::DataSet& list = w->OpenSQL(QStringLiteral("select routine_name, routine_type from information_schema.routines"
+                                                      " where routine_schema = :S order by routine_name"),
+                                       {database});
+        list.fetchAll();
+        for (qsizetype r = 0; r < list.recordCount(); ++r)
+            programs.append({list.value(r, 0).toString(), database, list.value(r, 1).toString(),
+                             ObjectTypeCode(list.value(r, 1).toString()), {}});
+        w->CloseSQL();
+        const double cpuStart = CpuNow();
+        QElapsedTimer clock;
+        clock.start();
+        TfrmComment* form = TfrmComment::Create(*w, programs);
+        seconds = clock.nsecsElapsed() / 1e9;
+        cpu = CpuNow() - cpuStart;
+        rows = testsupport::Control<QTableWidget>(form, "grdComment")->rowCount();
+    } else {
+        std::fprintf(stderr, "field_bench: --tables, --sql or --comment\n");
+        return 2;
+    }
+    std::printf("seconds=%.3f cpu=%.3f rows=%d\n", seconds, cpu, rows);
+    delete w;
+    VlSubFinalize();
+    return 0;
+}
