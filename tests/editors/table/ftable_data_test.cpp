@@ -9,6 +9,7 @@
 #include "core/wherehistory.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "editors/common/datatab.h"
 #include "editors/table/ftable.h"
 #include "mainwin/fmain.h"
 #include "sqlexec/fradata.h"
@@ -294,7 +295,8 @@ TEST_F(DataTabTest, Issue38_AutomaticQuotingAfterReload)
 
 TEST_F(DataTabTest, Issue38_ColumnChooserSetsTheShownColumns)
 {
-    auto* field = Control<QToolButton>(m_form, "btnField");
+    // The storage tab has a column chooser button of the same name: this one is the data tab's.
+    auto* field = Control<QToolButton>(m_form->findChild<TDataTab*>(), "btnField");
     QStringList offered;
     AnswerModal([&](QWidget* dialog) {
         auto* all = Control<QListWidget>(dialog, "lstAll");
