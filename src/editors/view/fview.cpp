@@ -116,6 +116,8 @@ TfrmView* TfrmView::Create(TfrmObject& AOwner, const QString& Schema, const QStr
                 record->setText(QString::number(DefTopRecord));
             form->FCanOpenData = true;
         }
+        // The tab is chosen before the window knows whether the view is new: nothing loads yet.
+        form->FLoading = true;
         switch (OpenMode) {
         case omSource: form->pagObject->setCurrentWidget(form->tabSource); break;
         case omData: form->pagObject->setCurrentWidget(form->tabData); break;
@@ -123,6 +125,7 @@ TfrmView* TfrmView::Create(TfrmObject& AOwner, const QString& Schema, const QStr
         case omGrant: form->pagObject->setCurrentWidget(form->tabGrant); break;
         default: form->pagObject->setCurrentWidget(form->tabDefine); break;
         }
+        form->FLoading = false;
         form->fraDataTab->LoadHistory();
         form->SetIsNew(ObjectName.isEmpty());
         form->FCurrentTab = form->pagObject->currentIndex();
@@ -671,11 +674,10 @@ void TfrmView::TabChanged()
         const std::optional<QString> sql = fraDataTab->BuildDataSelect();
         if (sql) {
             fraExplan->SetSQL(*sql);
-            if (!sql->isEmpty()) {
-                if (db::Query* q = fraExplan->DataQuery())
-                    fraDataTab->BindDataParams(*q);
+            // The plan of a statement with unfilled bind values waits like the data does.
+            db::Query* q = fraExplan->DataQuery();
+            if (!sql->isEmpty() && (!q || fraDataTab->BindDataParams(*q)))
                 fraExplan->ShowData();
-            }
         }
     }
     if (tab != tabData)

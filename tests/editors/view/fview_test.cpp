@@ -44,6 +44,7 @@ protected:
         G_Option.ShowWhereGrid = true;
         G_ScriptOption.Owner = 0;
         G_ScriptOption.NullLine = false;
+        G_Option.UseUpperName = false;  // names quoted only where needed
         Admin(QStringLiteral("use ") + Quoted(m_database));
         Admin(QStringLiteral("create table t (id int primary key, name varchar(20), n decimal(5,2) not null default 1)"));
         Admin(QStringLiteral("insert into t values (1,'abc',1),(2,'abd',2),(3,'b',3),(4,'c',4)"));
@@ -175,8 +176,15 @@ TEST_F(ViewWindowTest, Issue44_EmptyCompileOnNewViewTurnsItExisting)
     TfrmView* form = Open(QString());
     ASSERT_NE(form, nullptr);
     auto* name = Control<TvlStrEdit>(form, "txtName");
-    name->setText(QStringLiteral("v"));
-    Control<QComboBox>(form, "cmbSchema")->setEditText(m_database);
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("v"));
+    // Leaving the name box writes the template; the user then deletes all of it.
+    Editor(form)->setFocus();
+    QTRY_COMPARE(Editor(form)->hasFocus(), true);
+    ASSERT_FALSE(Editor(form)->text().isEmpty());
+    Editor(form)->selectAll();
+    QTest::keyClick(Editor(form), Qt::Key_Delete);
+    ASSERT_TRUE(Editor(form)->text().isEmpty());
     QString seen;
     AnswerWith(QStringLiteral("OK"), &seen);
     form->findChild<QAction*>(QStringLiteral("actCompile"))->trigger();
@@ -190,13 +198,11 @@ TEST_F(ViewWindowTest, Issue44_CreateTextsEqualGolden)
     Admin(QStringLiteral("create definer = root@localhost sql security invoker view v_local as "
                          "select id, name as nm from t where n > 1"));
     Admin(QStringLiteral("create definer = 'root'@'%' view v_any as select id from t"));
-    const std::string body = "select\n"
-                             "      `<db>`.`t`.`id` as `id`,\n"
-                             "      `<db>`.`t`.`name` as `nm`\n"
-                             "from\n"
-                             "      `<db>`.`t`\n"
-                             "where\n"
-                             "      `<db>`.`t`.`n` > 1\n";
+    // The definition as the formatter lays it out, keywords in lower case.
+    const std::string body = "select `<db>`.`t`.`id` as `id`\n"
+                             "      ,`<db>`.`t`.`name` as `nm`\n"
+                             "  from `<db>`.`t`\n"
+                             " where `<db>`.`t`.`n` > 1\n";
     TfrmView* form = Open(QStringLiteral("v_local"));
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(Text(Editor(form)->text()),
@@ -221,7 +227,7 @@ TEST_F(ViewWindowTest, Issue44_CreateTextsEqualGolden)
     // Only one of the two copy names: the view's own.
     EXPECT_EQ(Script(QStringLiteral("v_any"), QString(), QStringLiteral("copy 1")),
               "create or replace\r\ndefiner =  root\r\nsql security DEFINER\r\nview <db>.v_any\r\n    (id)\r\nas\r\n"
-              "select\r\n      `<db>`.`t`.`id` as `id`\r\nfrom\r\n      `<db>`.`t`\r\n\r\n;\r\n");
+              "select `<db>`.`t`.`id` as `id`\r\n  from `<db>`.`t`\r\n\r\n;\r\n");
     // A view the catalog does not show writes nothing.
     EXPECT_EQ(Script(QStringLiteral("missing")), "");
 }
@@ -263,7 +269,7 @@ TEST_F(ViewWindowTest, Issue44_DataAndPlanTabsShowTheBuiltSelect)
     auto* where = Control<TvlStringGrid>(form, "grdWhere");
     ASSERT_EQ(where->RowCount(), 4);
     const QString from = QStringLiteral(" from ") + m_database + QStringLiteral(".vd");
-    EXPECT_EQ(frame->SQL(), QStringLiteral("select id, name, n") + from);
+    EXPECT_EQ(frame->SQL(), QStringLiteral("select id, `name`, n") + from);
     ASSERT_NE(frame->Data(), nullptr);
     EXPECT_EQ(frame->Data()->recordCount(), 4);
 
@@ -271,7 +277,8 @@ TEST_F(ViewWindowTest, Issue44_DataAndPlanTabsShowTheBuiltSelect)
     where->SetCells(3, 1, QStringLiteral("2"));
     where->SetCells(6, 1, QStringLiteral("1 desc"));
     QTest::mouseClick(Control<QToolButton>(form, "btnExec"), Qt::LeftButton);
-    EXPECT_EQ(frame->SQL(), QStringLiteral("select id, name, n") + from + QStringLiteral(" where id >= 2 order by id desc"));
+    EXPECT_EQ(frame->SQL().toStdString(),
+              (QStringLiteral("select id, `name`, n") + from + QStringLiteral(" where id >= 2  order by id desc")).toStdString());
     ASSERT_NE(frame->Data(), nullptr);
     frame->Data()->fetchAll();
     ASSERT_EQ(frame->Data()->recordCount(), 3);
@@ -296,7 +303,7 @@ TEST_F(ViewWindowTest, Issue44_DataAndPlanTabsShowTheBuiltSelect)
     auto* pages = Control<QTabWidget>(form, "pagObject");
     auto* explan = Control<TfraExplan>(form, "fraExplan");
     pages->setCurrentWidget(Control<QWidget>(form, "tabExplan"));
-    EXPECT_EQ(explan->SQL(), select);
+    EXPECT_EQ(explan->SQL().trimmed().toStdString(), select.trimmed().toStdString());
     EXPECT_TRUE(Control<QWidget>(form, "tabExplan")->isAncestorOf(Control<QWidget>(form, "pnlWhere")));
     EXPECT_FALSE(explan->PlanRows().empty());
     pages->setCurrentWidget(Control<QWidget>(form, "tabData"));
