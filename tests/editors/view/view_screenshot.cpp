@@ -11,6 +11,7 @@
 #include "mainwin/fmain.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QTimer>
@@ -59,8 +60,12 @@ int main(int argc, char** argv)
                                                0x00C0FFC0, {});
             QWidget* view = w->OpenObject(otView, QStringLiteral("vlm_view_shot"), QString::fromUtf8("顧客別受注"),
                                           omSource, false, 0, QString());
-            if (view)
+            if (view) {
+                // The editor's tool palette would cover the text.
+                if (auto* hide = view->findChild<QAction*>(QStringLiteral("actHidePalette")))
+                    hide->trigger();
                 qobject_cast<QMdiSubWindow*>(view->parentWidget())->showMaximized();
+            }
         } catch (const std::exception& e) {
             qWarning("%s", e.what());
         }
