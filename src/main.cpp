@@ -7,6 +7,7 @@
 #include "editors/database/fdatabase.h"
 #include "editors/table/ftable.h"
 #include "editors/trigger/ftrigger.h"
+#include "editors/view/fview.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
 #include "sqlexec/fexecscript.h"
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
     TfrmIndex::Register();
     TfrmConst::Register();
     TfrmSource::Register();
+    TfrmView::Register();
     TfrmExecProc::Register();
     InstallSampleFiles();
     TfrmDatabase::Register();

@@ -171,6 +171,15 @@ void TDataTab::resizeEvent(QResizeEvent* e)
         btnWhereClick();
 }
 
+void TDataTab::DockWherePanel()
+{
+    if (pnlWhere->parentWidget() == splWhere)
+        return;
+    splWhere->insertWidget(0, pnlWhere);
+    pnlWhere->show();
+    btnWhereClick();
+}
+
 void TDataTab::btnWhereClick()
 {
     const bool down = btnWhere->isChecked();

@@ -72,6 +72,11 @@ public:
     /// stopped after telling the user (or on a silent abort).
     bool LoadData(const QString& TableName, const QStringList& Primary, bool& CanOpenData);
 
+    /// The condition panel, which the view window lends to its plan tab.
+    QWidget* WherePanel() const { return pnlWhere; }
+    /// Puts a lent condition panel back above the result frame.
+    void DockWherePanel();
+
     void btnWhereClick();
     void btnGrdWhereClearClick();
     void btnExecSQLClick();

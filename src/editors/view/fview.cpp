@@ -1,0 +1,893 @@
+#include "editors/view/fview.h"
+
+#include "connections/fddlexec.h"
+#include "connections/fddlpreview.h"
+#include "connections/fobject.h"
+#include "connections/objectwindows.h"
+#include "core/conmgr.h"
+#include "core/imagelist.h"
+#include "core/imainwindow.h"
+#include "core/vlcolor.h"
+#include "core/vlconst.h"
+#include "core/vlfileutil.h"
+#include "core/vlmsg.h"
+#include "core/vlstrutil.h"
+#include "db/dataset.h"
+#include "db/query.h"
+#include "editors/common/rcross.h"
+#include "editors/common/rgrant.h"
+#include "sqlexec/fmemoframe.h"
+#include "sqlexec/fraexplan.h"
+#include "sqltext/vlsqlparse.h"
+#include "ui/findnext.h"
+#include "ui/fprint.h"
+#include "ui/vlctrls.h"
+#include "ui/vlgrid.h"
+#include "ui/vlmemo.h"
+#include "ui/vlui.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+QStringList EditorLines(const QString& Text)
+{
+    QString t = Text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return t.split(u'\n');
+}
+
+/// The grid cells of one catalog column: name, type word, length, not-null mark, default.
+QStringList ColumnCells(const QStringList& Row)
+{
+    const TDataType type = ParseDataType(Row.value(1));
+    QString name = type.DataTypeName;
+    if (type.IsUnsigned)
+        name += QStringLiteral(" unsigned");
+    if (type.IsZeroFill)
+        name += QStringLiteral(" zerofill");
+    QString length;
+    if (!type.Collection.isEmpty())
+        length = type.Collection;
+    else if (type.HasScale)
+        length = QString::number(type.Precision) + QStringLiteral(", ") + QString::number(type.Scale);
+    else if (type.HasLength)
+        length = QString::number(type.Precision);
+    return {Row.value(0), name, length, Row.value(2) == QLatin1String("NO") ? QStringLiteral("1") : QString(),
+            Row.value(3)};
+}
+
+}  // namespace
+
+QString TfrmView::CaptionFor(const QString& Schema, const QString& ObjectName, const QString& SID)
+{
+    return QStringLiteral("VIEW - ") + Schema + u'.' + ObjectName + QStringLiteral(" @ ") + SID;
+}
+
+void TfrmView::Register()
+{
+    TObjectWindowClass cls;
+    cls.Create = [](TfrmObject& Owner, const TObjectWindowArgs& Args) -> QWidget* {
+        return TfrmView::Create(Owner, Args.Database, Args.ObjectName, Args.OpenMode, Args.DefTopRecord);
+    };
+    cls.GetScript = [](TfrmObject& Owner, const TObjectScriptArgs& Args, QIODevice& Stream) {
+        TfrmView::GetScript(Owner, Args.Database, Args.ObjectName, Stream, Args.NewDatabase, Args.NewObjectName);
+    };
+    RegisterObjectWindowClass(QStringLiteral("TfrmView"), cls);
+}
+
+TfrmView* TfrmView::Create(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, TOpenMode OpenMode,
+                           int DefTopRecord)
+{
+    if (MainWindow()
+        && MainWindow()->FindWindow(TfrmView::staticMetaObject, CaptionFor(Schema, ObjectName, AOwner.SID()), true))
+        throw EAbort();
+    auto* form = new TfrmView(AOwner, Schema, ObjectName);
+    try {
+        form->CreateTaskButton();
+        form->UpdateTaskIcon(otView);
+        form->FCanOpenData = G_Option.InitShowDataGrid;
+        if (DefTopRecord > 0) {
+            if (auto* record = form->findChild<TvlNumEdit*>(QStringLiteral("txtRecord")))
+                record->setText(QString::number(DefTopRecord));
+            form->FCanOpenData = true;
+        }
+        // The tab is chosen before the window knows whether the view is new: nothing loads yet.
+        form->FLoading = true;
+        switch (OpenMode) {
+        case omSource: form->pagObject->setCurrentWidget(form->tabSource); break;
+        case omData: form->pagObject->setCurrentWidget(form->tabData); break;
+        case omCross: form->pagObject->setCurrentWidget(form->tabCross); break;
+        case omGrant: form->pagObject->setCurrentWidget(form->tabGrant); break;
+        default: form->pagObject->setCurrentWidget(form->tabDefine); break;
+        }
+        form->FLoading = false;
+        form->fraDataTab->LoadHistory();
+        form->SetIsNew(ObjectName.isEmpty());
+        form->FCurrentTab = form->pagObject->currentIndex();
+        form->TabChanged();
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    if (MainWindow()) {
+        QMdiSubWindow* sub = MainWindow()->AddWindow(form);
+        form->FMenuHost = sub;
+        connect(sub, &QMdiSubWindow::windowStateChanged, form,
+                [form](Qt::WindowStates, Qt::WindowStates now) { form->MergeMenu(now.testFlag(Qt::WindowActive)); });
+        sub->show();
+    } else {
+        form->show();
+    }
+    if (form->IsNew())
+        form->txtName->setFocus();
+    return form;
+}
+
+void TfrmView::GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream,
+                         const QString& NewSchema, const QString& NewName)
+{
+    std::unique_ptr<TfrmView> form(new TfrmView(AOwner, Schema, ObjectName));
+    if (!NewSchema.isEmpty() && !NewName.isEmpty()) {
+        form->CopySchema = NewSchema;
+        form->CopyView = NewName;
+    }
+    form->SourceMode = smText;
+    QStringList lines;
+    try {
+        form->BuildCreateScript(lines);
+    } catch (const EAbort&) {
+        return;
+    }
+    if (G_ScriptOption.NullLine)
+        RemoveEmptyLines(lines);
+    WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+TfrmView::TfrmView(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName)
+    : TvlForm(&AOwner)
+{
+    SetObjType(otView);
+    BuildForm();
+    BuildActions();
+    qryView = QStringLiteral("select view_definition, definer, security_type from information_schema.views "
+                             "where table_schema = :TABLE_SCHEMA and table_name = :TABLE_NAME");
+    qryColumn = QStringLiteral(
+        "select column_name, column_type, is_nullable, column_default from information_schema.columns "
+        "where table_schema = :TABLE_SCHEMA and table_name = :TABLE_NAME order by ordinal_position");
+    FLoading = true;
+    cmbSchema->setEditText(Schema);
+    txtName->setText(ObjectName);
+    FLoading = false;
+    QPalette pal = pnlPersonalColor->palette();
+    if (G_ConectionMgr)
+        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
+    pnlPersonalColor->setPalette(pal);
+}
+
+TfrmView::~TfrmView()
+{
+    MergeMenu(false);
+}
+
+TfrmObject* TfrmView::Owner() const
+{
+    return dynamic_cast<TfrmObject*>(OwnerForm());
+}
+
+QString TfrmView::Schema() const
+{
+    return cmbSchema->currentText();
+}
+
+QString TfrmView::ViewName() const
+{
+    return txtName->text();
+}
+
+TvlMemo* TfrmView::Editor() const
+{
+    return fraMemo->Editor();
+}
+
+void TfrmView::BuildForm()
+{
+    setWindowTitle(QStringLiteral("VIEW - 新規"));
+    resize(760, 520);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    VL_NAMED(pnlPersonalColor, new QWidget(this));
+    pnlPersonalColor->setFixedWidth(6);
+    pnlPersonalColor->setAutoFillBackground(true);
+    top->addWidget(pnlPersonalColor);
+    VL_NAMED(tolCmd, new QToolBar(this));
+    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    top->addWidget(tolCmd, 1);
+    root->addLayout(top);
+
+    VL_NAMED(pnlName, new QWidget(this));
+    auto* nameLay = new QHBoxLayout(pnlName);
+    nameLay->setContentsMargins(4, 0, 4, 0);
+    nameLay->addWidget(new QLabel(QStringLiteral("データベース"), pnlName));
+    VL_NAMED(cmbSchema, new TvlComboBox(pnlName));
+    cmbSchema->setEditable(true);
+    cmbSchema->setMaxVisibleItems(20);
+    cmbSchema->setMinimumWidth(140);
+    nameLay->addWidget(cmbSchema);
+    nameLay->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
+    VL_NAMED(txtName, new TvlStrEdit(pnlName));
+    txtName->setMinimumWidth(180);
+    nameLay->addWidget(txtName);
+
+    VL_NAMED(pagObject, new QTabWidget(this));
+    root->addWidget(pagObject, 1);
+
+    VL_NAMED(tabDefine, new QWidget);
+    auto* def = new QVBoxLayout(tabDefine);
+    def->setContentsMargins(0, 0, 0, 0);
+    def->setSpacing(0);
+    auto* pnlFind = new QWidget(tabDefine);
+    pnlFind->setObjectName(QStringLiteral("pnlFind"));
+    auto* find = new QHBoxLayout(pnlFind);
+    find->setContentsMargins(2, 2, 2, 2);
+    VL_NAMED(txtFind, new TvlStrEdit(pnlFind));
+    find->addWidget(txtFind, 1);
+    VL_NAMED(btnFind, new QToolButton(pnlFind));
+    btnFind->setToolTip(QStringLiteral("項目名を検索"));
+    btnFind->setIcon(ImageIcon(24));
+    btnFind->setProperty("ImageIndex", 24);
+    find->addWidget(btnFind);
+    def->addWidget(pnlFind);
+    VL_NAMED(grdColumn, new TvlStringGrid(tabDefine));
+    grdColumn->SetFixedCols(0);
+    grdColumn->SetFixedRows(1);
+    grdColumn->SetColCount(colCount);
+    grdColumn->SetRowCount(2);
+    grdColumn->SetHeader({QStringLiteral("項目名"), QStringLiteral("型"), QStringLiteral("長さ"), QStringLiteral("必須"),
+                          QStringLiteral("省略時値")});
+    const int widths[] = {180, 130, 100, 60, 100};
+    for (int c = 0; c < colCount; ++c)
+        grdColumn->setColumnWidth(c, widths[c]);
+    grdColumn->SetGridMode(geNormal);
+    grdColumn->SetEditStyles(colNotNull, geViewCheckBox);
+    // The grid only shows the catalog: no cell ever takes an editor.
+    grdColumn->SetEditing(false);
+    connect(grdColumn, &QTableWidget::currentCellChanged, grdColumn, [this](int, int, int, int) {
+        grdColumn->HideEditor();
+        grdColumn->SetEditing(false);
+    });
+    def->addWidget(grdColumn, 1);
+    for (int c = 0; c < colCount; ++c)
+        L_wBeforeColWidths.push_back(grdColumn->columnWidth(c));
+
+    VL_NAMED(tabSource, new QWidget);
+    auto* src = new QVBoxLayout(tabSource);
+    src->setContentsMargins(0, 0, 0, 0);
+    VL_NAMED(fraMemo, new TfraMemo(tabSource));
+    src->addWidget(fraMemo);
+
+    VL_NAMED(tabData, new QWidget);
+    auto* data = new QVBoxLayout(tabData);
+    data->setContentsMargins(0, 0, 0, 0);
+    VL_NAMED(fraDataTab, new TDataTab(this, TDataTab::dtView, tabData));
+    data->addWidget(fraDataTab);
+
+    VL_NAMED(tabExplan, new QWidget);
+    auto* plan = new QVBoxLayout(tabExplan);
+    plan->setContentsMargins(0, 0, 0, 0);
+    plan->setSpacing(0);
+    VL_NAMED(fraExplan, new TfraExplan(this, tabExplan));
+    plan->addWidget(fraExplan, 1);
+
+    VL_NAMED(tabGrant, new QWidget);
+    auto* grant = new QVBoxLayout(tabGrant);
+    grant->setContentsMargins(0, 0, 0, 0);
+    VL_NAMED(fraGrant, new TfraGrant(this, tabGrant));
+    grant->addWidget(fraGrant);
+    VL_NAMED(tabCross, new QWidget);
+    auto* cross = new QVBoxLayout(tabCross);
+    cross->setContentsMargins(0, 0, 0, 0);
+    VL_NAMED(fraCross, new TfraCross(this, tabCross));
+    cross->addWidget(fraCross);
+
+    pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
+    pagObject->addTab(tabSource, QStringLiteral("ソース"));
+    pagObject->addTab(tabData, QStringLiteral("データ"));
+    pagObject->addTab(tabExplan, QStringLiteral("実行計画"));
+    pagObject->addTab(tabGrant, QStringLiteral("権限"));
+    pagObject->addTab(tabCross, QStringLiteral("相関"));
+
+    connect(pagObject, &QTabWidget::currentChanged, this, [this](int index) {
+        if (FLoading || index == FCurrentTab)
+            return;
+        CatchAndShow([&] {
+            if (!TabChanging(index)) {
+                const QSignalBlocker block(pagObject);
+                pagObject->setCurrentIndex(FCurrentTab);
+                return;
+            }
+            FCurrentTab = index;
+            setUpdatesEnabled(false);
+            struct Unlock {
+                QWidget* w;
+                ~Unlock() { w->setUpdatesEnabled(true); }
+            } unlock{this};
+            try {
+                TabChanged();
+            } catch (const EAbort&) {
+            }
+        });
+        UpdateActions();
+    });
+    connect(Editor(), &QsciScintilla::textChanged, this, &TfrmView::OnChange);
+    connect(btnFind, &QToolButton::clicked, this, [this] { FindNextInGrid(txtFind, grdColumn, colName, grdColumn->Row()); });
+    txtFind->installEventFilter(this);
+    txtName->installEventFilter(this);
+    cmbSchema->installEventFilter(this);
+    if (cmbSchema->lineEdit())
+        cmbSchema->lineEdit()->installEventFilter(this);
+}
+
+void TfrmView::BuildActions()
+{
+    VL_ACTION(this, actCompile, QStringLiteral("作成(&C)"),
+              QStringLiteral("現在の設定値を元にオブジェクトを作成・修正します。|現在の設定値を元にオブジェクトを作成・修正します。"), 16);
+    VL_ACTION(this, actRefresh, QStringLiteral("戻す(&R)"),
+              QStringLiteral("表示中の情報を変更前の状態に戻します。|表示中の情報を変更前の状態に戻します。"), 17);
+    VL_ACTION(this, actDelete, QStringLiteral("削除(&D)"), QStringLiteral("オブジェクトを削除します。|オブジェクトを削除します。"), 42);
+    VL_ACTION(this, actDataGenerate, QStringLiteral("生成(&W)"),
+              QStringLiteral("テーブルデータを自動生成します。|テーブルデータを自動生成します。"), 104);
+    VL_ACTION(this, actOutput, QStringLiteral("出力(&P)"),
+              QStringLiteral("オブジェクトの情報を外部に出力します。|オブジェクトの情報を外部に出力します。"), 37);
+    VL_ACTION(this, actPrint, QStringLiteral("印刷(&P)"), QStringLiteral("印刷|オブジェクトの情報を印刷します。"), 99);
+    VL_ACTION(this, actSave, QStringLiteral("ファイル保存(&S)"),
+              QStringLiteral("ファイル保存|オブジェクトの情報をファイルに保存します。"), 19);
+    VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。|画面を閉じます。"), 43);
+
+    VL_NAMED(popOutput, new QMenu(this));
+    QAction* mnuOutputPrint = popOutput->addAction(actPrint->text());
+    mnuOutputPrint->setObjectName(QStringLiteral("mnuOutputPrint"));
+    QAction* mnuOutputSave = popOutput->addAction(actSave->text());
+    mnuOutputSave->setObjectName(QStringLiteral("mnuOutputSave"));
+    connect(mnuOutputPrint, &QAction::triggered, actPrint, &QAction::trigger);
+    connect(mnuOutputSave, &QAction::triggered, actSave, &QAction::trigger);
+
+    tolCmd->addAction(actCompile);
+    tolCmd->addAction(actDataGenerate);
+    tolCmd->addAction(actOutput);
+    btnOutput = qobject_cast<QToolButton*>(tolCmd->widgetForAction(actOutput));
+    if (btnOutput) {
+        btnOutput->setObjectName(QStringLiteral("btnOutput"));
+        btnOutput->setMenu(popOutput);
+        btnOutput->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    tolCmd->addAction(actDelete);
+    tolCmd->addAction(actRefresh);
+    tolCmd->addAction(actExit);
+    tolCmd->addSeparator();
+    tolCmd->addWidget(pnlName);
+    addActions({actCompile, actRefresh, actDelete, actDataGenerate, actOutput, actPrint, actSave, actExit});
+
+    VL_NAMED(mnuObject, new QMenu(QStringLiteral("VIEW(&O)"), this));
+    mnuObject->addAction(actCompile);
+    mnuObject->addAction(actDelete);
+    mnuObject->addAction(actDataGenerate);
+    mnuObject->addSeparator();
+    mnuObject->addAction(actPrint);
+    mnuObject->addAction(actSave);
+
+    connect(actCompile, &QAction::triggered, this, [this] { Compile(actCompile); });
+    connect(actRefresh, &QAction::triggered, this, [this] { Reload(actRefresh); });
+    connect(actDelete, &QAction::triggered, this, [this] { CatchAndShow([this] { actDeleteExecute(); }); });
+    connect(actOutput, &QAction::triggered, this, [this] {
+        if (btnOutput)
+            btnOutput->showMenu();
+    });
+    connect(actPrint, &QAction::triggered, this, [this] { CatchAndShow([this] { actPrintExecute(); }); });
+    connect(actSave, &QAction::triggered, this, [this] { CatchAndShow([this] { actSaveExecute(); }); });
+    connect(actExit, &QAction::triggered, this, [this] {
+        if (QWidget* frame = FrameWidget())
+            frame->close();
+    });
+}
+
+void TfrmView::UpdateActions()
+{
+    QWidget* tab = pagObject->currentWidget();
+    actCompile->setEnabled(Modified() || tab == tabSource);
+    actRefresh->setEnabled(true);
+    actDelete->setEnabled(!IsNew() && tab != tabData);
+    // The data generator is its own window, which this program does not have yet.
+    actDataGenerate->setEnabled(false);
+    actOutput->setEnabled(!Modified() && !IsNew());
+    actPrint->setEnabled(!Modified() && !IsNew());
+    actSave->setEnabled(!Modified() && !IsNew());
+    actExit->setEnabled(true);
+}
+
+void TfrmView::OnChange()
+{
+    if (FLoading)
+        return;
+    SetModified(true);
+    UpdateActions();
+}
+
+void TfrmView::ChangedIsNew()
+{
+    TfrmObject* owner = Owner();
+    if (IsNew()) {
+        setWindowTitle(QStringLiteral("VIEW - 新規"));
+        SetTaskCaption(QStringLiteral("新規"));
+    } else {
+        setWindowTitle(CaptionFor(Schema(), ViewName(), owner ? owner->SID() : QString()));
+        SetTaskCaption(ViewName());
+    }
+    pnlName->setEnabled(IsNew());
+    const bool tidb = owner && owner->IsTiDB();
+    pagObject->setTabVisible(pagObject->indexOf(tabDefine), !IsNew());
+    pagObject->setTabVisible(pagObject->indexOf(tabData), !IsNew());
+    pagObject->setTabVisible(pagObject->indexOf(tabExplan), !IsNew());
+    pagObject->setTabVisible(pagObject->indexOf(tabGrant), !IsNew() && !tidb);
+    pagObject->setTabVisible(pagObject->indexOf(tabCross), !IsNew() && owner && owner->DBVer() >= 800 && !tidb);
+    if (IsNew()) {
+        FLoading = true;
+        pagObject->setCurrentWidget(tabSource);
+        FCurrentTab = pagObject->currentIndex();
+        FLoading = false;
+        txtName->setFocus();
+    }
+    TvlForm::ChangedIsNew();
+    UpdateActions();
+}
+
+void TfrmView::showEvent(QShowEvent* e)
+{
+    TvlForm::showEvent(e);
+    if (FFirstActivated)
+        return;
+    FFirstActivated = true;
+    for (QAction* a : tolCmd->actions())
+        if (auto* w = qobject_cast<QToolButton*>(tolCmd->widgetForAction(a)))
+            w->setMinimumWidth(78);
+    SizeNameColumn();
+}
+
+void TfrmView::SizeNameColumn()
+{
+    int chars = 0;
+    for (int r = 0; r < grdColumn->RowCount(); ++r)
+        chars = std::max(chars, DisplayWidth(grdColumn->Cells(colName, r)));
+    int width = grdColumn->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('M')));
+    if (width < 100)
+        width = 100;
+    else if (width > grdColumn->width() / 3)
+        width = grdColumn->width() / 3;
+    grdColumn->setColumnWidth(colName, width);
+    L_wBeforeColWidths.clear();
+    for (int c = 0; c < grdColumn->ColCount(); ++c)
+        L_wBeforeColWidths.push_back(grdColumn->columnWidth(c));
+}
+
+void TfrmView::FormCloseQuery(bool& /*CanClose*/)
+{
+    // The data frame closes its query with the window.
+}
+
+bool TfrmView::eventFilter(QObject* Watched, QEvent* e)
+{
+    const bool schema = Watched == cmbSchema || (cmbSchema->lineEdit() && Watched == cmbSchema->lineEdit());
+    if (Watched == txtFind && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            FindNextInGrid(txtFind, grdColumn, colName, grdColumn->Row());
+            return true;
+        }
+    } else if (Watched == txtName || schema) {
+        if (e->type() == QEvent::FocusIn) {
+            if (Watched == txtName)
+                FSavedName = ViewName();
+            else
+                FSavedSchema = Schema();
+        } else if (e->type() == QEvent::FocusOut) {
+            // The combo and its line edit each lose the focus; one pass per leaving is enough.
+            if (Watched == txtName || Watched == cmbSchema)
+                txtNameExit(Watched == txtName ? static_cast<QObject*>(txtName) : cmbSchema);
+        } else if (e->type() == QEvent::MouseButtonPress && Watched == cmbSchema) {
+            if (TfrmObject* owner = Owner()) {
+                CatchAndShow([&] {
+                    QStringList dbs;
+                    owner->GetDatabase(dbs);
+                    const QString text = cmbSchema->currentText();
+                    const QSignalBlocker block(cmbSchema);
+                    cmbSchema->clear();
+                    cmbSchema->addItems(dbs);
+                    cmbSchema->setEditText(text);
+                });
+            }
+        }
+    }
+    return TvlForm::eventFilter(Watched, e);
+}
+
+void TfrmView::txtNameExit(QObject* Control)
+{
+    const QString text = Editor()->text();
+    QStringList lines = EditorLines(text);
+    if (text.trimmed().isEmpty()) {
+        lines = ViewTemplate(SchemaPrefix(Schema()) + QuoteIdentifierIfNeeded(ViewName()));
+    } else {
+        const bool isName = Control == txtName;
+        const QString oldValue = isName ? FSavedName : FSavedSchema;
+        const QString newValue = isName ? ViewName() : Schema();
+        if (oldValue == newValue || !ReplaceViewName(lines, isName, oldValue, newValue))
+            return;
+    }
+    Editor()->setText(lines.join(u'\n'));
+    if (Control == txtName)
+        FSavedName = ViewName();
+    else
+        FSavedSchema = Schema();
+}
+
+std::vector<QStringList> TfrmView::ReadRows(const QString& SQL) const
+{
+    db::Query query(Owner()->dbsMain(), SQL);
+    query.setParams({Schema(), ViewName()});
+    const std::unique_ptr<db::DataSet> ds = query.open();
+    ds->fetchAll();
+    std::vector<QStringList> rows;
+    for (qsizetype r = 0; r < ds->recordCount(); ++r) {
+        QStringList row;
+        for (int f = 0; f < ds->fieldCount(); ++f)
+            row.append(ds->isNull(r, f) ? QString() : ds->value(r, f).toString());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void TfrmView::LoadDefinition()
+{
+    TWaitCursor cursor;
+    FLoading = true;
+    struct Done {
+        TfrmView* t;
+        ~Done()
+        {
+            t->FLoading = false;
+            t->SetModified(false);
+        }
+    } done{this};
+    if (!IsNew()) {
+        grdColumn->Clear();
+        grdColumn->SetRowCount(2);
+        const std::vector<QStringList> rows = ReadRows(qryColumn);
+        if (rows.empty()) {
+            if (SourceMode == smShow)
+                MsgBox(QStringLiteral("権限が不足している為、情報を表示する事が出来ません。"), MB_ICONWARNING);
+            throw EAbort();
+        }
+        grdColumn->SetRowCount(int(rows.size()) + 1);
+        QList<TWhereColumn> columns;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const QStringList cells = ColumnCells(rows[i]);
+            for (int c = 0; c < colCount; ++c)
+                grdColumn->SetCells(c, int(i) + 1, cells[c]);
+            columns.append({cells[colName], cells[colType]});
+        }
+        grdColumn->FocusCell(colName, 1);
+        // The view keeps condition values as typed: no automatic quoting after a load.
+        fraDataTab->RefreshWhereGrid(columns, false);
+    }
+    grdColumn->Save();
+    if (pagObject->currentWidget() == tabSource && !IsNew()) {
+        QStringList lines;
+        BuildCreateScript(lines);
+        Editor()->setText(lines.join(u'\n'));
+        Editor()->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        Editor()->setCursorPosition(0, 0);
+    }
+    if (IsNew())
+        return;
+    if (pagObject->currentWidget() == tabGrant)
+        fraGrant->ShowData(Schema(), ViewName());
+    else if (pagObject->currentWidget() == tabCross)
+        fraCross->ShowData(Schema(), ViewName());
+}
+
+void TfrmView::BuildCreateScript(QStringList& Lines)
+{
+    QStringList columns;
+    if (SourceMode == smText) {
+        for (const QStringList& row : ReadRows(qryColumn))
+            columns.append(row.value(0));
+        if (columns.isEmpty())
+            throw EAbort();
+    } else {
+        for (int r = 1; r < grdColumn->RowCount(); ++r)
+            if (!grdColumn->Cells(colName, r).isEmpty())
+                columns.append(grdColumn->Cells(colName, r));
+    }
+    TWaitCursor cursor;
+    if (SourceMode == smShow && pagObject->currentWidget() != tabSource)
+        return;
+    const std::vector<QStringList> rows = ReadRows(qryView);
+    if (rows.empty()) {
+        if (SourceMode == smShow)
+            MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), MB_ICONERROR);
+        throw EAbort();
+    }
+    // A copy is named by its target while the catalog is read for the source view.
+    const bool copy = !CopySchema.isEmpty() && !CopyView.isEmpty();
+    const QString name = SchemaPrefix(copy ? CopySchema : Schema()) + QuoteIdentifierIfNeeded(copy ? CopyView : ViewName());
+    const bool withColumns = SourceMode == smShow ? G_Option.ShowColumnSource : G_ScriptOption.ViewCol;
+    const TViewSource source{rows[0].value(0), rows[0].value(1), rows[0].value(2)};
+    Lines.append(BuildViewCreateText(source, name, withColumns ? &columns : nullptr, G_FormatOption));
+}
+
+void TfrmView::TabChanged()
+{
+    QWidget* tab = pagObject->currentWidget();
+    LoadDefinition();
+    if (tab == tabSource)
+        fraMemo->ShowData();
+    QWidget* panel = fraDataTab->WherePanel();
+    if (tab == tabData) {
+        SetModified(false);
+        fraDataTab->DockWherePanel();
+        fraDataTab->LoadData(Schema() + u'.' + ViewName(), QStringList(), FCanOpenData);
+    } else if (tab == tabExplan) {
+        SetModified(false);
+        auto* lay = static_cast<QVBoxLayout*>(tabExplan->layout());
+        if (panel->parentWidget() != tabExplan)
+            lay->insertWidget(0, panel);
+        panel->show();
+        const std::optional<QString> sql = fraDataTab->BuildDataSelect();
+        if (sql) {
+            fraExplan->SetSQL(*sql);
+            // The plan of a statement with unfilled bind values waits like the data does.
+            db::Query* q = fraExplan->DataQuery();
+            if (!sql->isEmpty() && (!q || fraDataTab->BindDataParams(*q)))
+                fraExplan->ShowData();
+        }
+    }
+    if (tab != tabData)
+        FCanOpenData = G_Option.InitShowDataGrid;
+    UpdateActions();
+}
+
+bool TfrmView::TabChanging(int /*NewIndex*/)
+{
+    if (!Modified())
+        return true;
+    const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return false;
+    if (answer == IDYES)
+        Compile(actCompile);
+    else
+        SetModified(false);
+    return !Modified();
+}
+
+void TfrmView::Reload(QObject* /*Sender*/)
+{
+    CatchAndShow([this] {
+        if (Modified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+        try {
+            TabChanged();
+        } catch (const EAbort&) {
+        }
+    });
+    UpdateActions();
+}
+
+void TfrmView::Compile(QObject* /*Sender*/)
+{
+    CatchAndShow([this] {
+        try {
+            CompileBody();
+        } catch (const EAbort&) {
+        }
+    });
+    UpdateActions();
+}
+
+void TfrmView::CompileBody()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == txtName)
+        txtNameExit(txtName);
+    else if (focus && (focus == cmbSchema || cmbSchema->isAncestorOf(focus)))
+        txtNameExit(cmbSchema);
+    if (ViewName().isEmpty()) {
+        MsgBox(QStringLiteral("名前を入力して下さい。"), MB_ICONWARNING);
+        txtName->setFocus();
+        return;
+    }
+    if (Schema().isEmpty()) {
+        MsgBox(QStringLiteral("スキーマ名を入力して下さい。"), MB_ICONWARNING);
+        cmbSchema->setFocus();
+        return;
+    }
+    QWidget* tab = pagObject->currentWidget();
+    QStringList lines;
+    if (tab == tabGrant)
+        fraGrant->GetSource(lines);
+    else if (tab == tabSource)
+        lines = EditorLines(Editor()->text());
+    else if (tab == tabDefine)
+        BuildCreateScript(lines);
+    if (lines.join(QString()).trimmed().isEmpty()) {
+        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
+        SetIsNew(false);
+        TabChanged();
+        return;
+    }
+    if (!TfrmDDLPreview::ShowWindow(lines, Schema(), ViewName()))
+        return;
+    TfrmObject* owner = Owner();
+    if (!IsNew())
+        owner->SaveBeforeSource(Schema(), ViewName(), otView, QString());
+    StripRemarkLines(lines);
+    lines = EditorLines(TrimTrailingChar(lines.join(u'\n'), u'/'));
+    lines = EditorLines(TrimTrailingChar(lines.join(u'\n'), u';'));
+    try {
+        TfrmDDLExec::ShowWindow(owner, lines, false);
+    } catch (...) {
+        TfrmDDLExec::WaitProc();
+        throw;
+    }
+    TfrmDDLExec::WaitProc();
+    owner->SaveAfterSource(Schema(), ViewName(), otView, QString());
+    SetIsNew(false);
+    TabChanged();
+}
+
+void TfrmView::actDeleteExecute()
+{
+    if (IsNew())
+        return;
+    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return;
+    {
+        TWaitCursor cursor;
+        Owner()->ExecuteSQL(QStringLiteral("drop view ") + SchemaPrefix(Schema()) + QuoteIdentifierIfNeeded(ViewName()));
+    }
+    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
+    SetModified(false);
+    if (QWidget* frame = FrameWidget())
+        frame->close();
+}
+
+QStringList TfrmView::TextScript()
+{
+    const TSourceMode previous = SourceMode;
+    SourceMode = smText;
+    struct Restore {
+        TfrmView* t;
+        TSourceMode m;
+        ~Restore() { t->SourceMode = m; }
+    } restore{this, previous};
+    QStringList lines;
+    BuildCreateScript(lines);
+    return lines;
+}
+
+void TfrmView::actPrintExecute()
+{
+    const QString title = Schema() + u'.' + ViewName();
+    TfrmPrint::ShowWindow(title, [this, title] {
+        TfrmPrint::BeginPrint();
+        struct End {
+            ~End() { TfrmPrint::EndPrint(); }
+        } end;
+        try {
+            TfrmPrint::PrintSource(title, TextScript(), true);
+        } catch (const EAbort&) {
+        }
+    });
+}
+
+void TfrmView::actSaveExecute()
+{
+    QFileDialog dialog(this, QStringLiteral("名前を付けて保存"), G_Option.FileDir,
+                       QStringLiteral("SQLファイル(*.sql);;すべてのファイル(*.*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.selectFile(Schema() + u'.' + ViewName() + QStringLiteral(".sql"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QString file = dialog.selectedFiles().first();
+    if (!HasKnownFileExtension(file))
+        file += QStringLiteral(".sql");
+    QStringList lines;
+    try {
+        lines = TextScript();
+    } catch (const EAbort&) {
+        return;
+    }
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        throw std::runtime_error(out.errorString().toStdString());
+    out.write(GetTextEncoding().Encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    if (!out.commit())
+        throw std::runtime_error(out.errorString().toStdString());
+    MsgBox(QStringLiteral("スクリプトが出力されました。"), MB_ICONINFORMATION);
+    G_Option.FileDir = QFileInfo(file).absolutePath() + u'/';
+}
+
+IConnectionWindow* TfrmView::DataTabConnection()
+{
+    return Owner();
+}
+
+QString TfrmView::DataTabFrom() const
+{
+    return SchemaPrefix(Schema()) + QuoteIdentifierIfNeeded(ViewName());
+}
+
+void TfrmView::DataTabReloadCurrentTab()
+{
+    try {
+        TabChanged();
+    } catch (const EAbort&) {
+    }
+}
+
+void TfrmView::RestoreWindowSize()
+{
+    RestoreWindowLayout(QStringLiteral("VIEW"));
+}
+
+void TfrmView::SaveWindowSize()
+{
+    SaveWindowLayout(QStringLiteral("VIEW"));
+}
+
+void TfrmView::MergeMenu(bool Active)
+{
+    auto* main = MainWindow() ? qobject_cast<QMainWindow*>(MainWindow()->Widget()) : nullptr;
+    if (!main || !mnuObject)
+        return;
+    QMenuBar* bar = main->menuBar();
+    QAction* item = mnuObject->menuAction();
+    if (!Active) {
+        bar->removeAction(item);
+        return;
+    }
+    if (bar->actions().contains(item))
+        return;
+    const QList<QAction*> items = bar->actions();
+    bar->insertAction(items.size() > 2 ? items[2] : nullptr, item);
+}
