@@ -27,7 +27,7 @@ names=(
   document-new-from-template text-plain view-list-details view-multiple-objects document-print
   document-print-preview view-process-all view-grid utilities-system-monitor emblem-new
   document-swap help-hint resource-group view-file-columns accessories-text-editor configure
-  network-server folder-sync arrow-up arrow-down
+  network-server folder-sync arrow-up arrow-down edit-table-insert-row-above edit-table-delete-row
   edit-find-replace go-down-search go-up-search edit-clear edit-redo format-justify-left code-block edit-select-all select-rectangular format-indent-more format-indent-less
   media-playback-start media-record media-playback-stop go-jump go-jump-definition zoom-out format-font-size-less format-font-size-more zoom-in document-save
   dialog-information dialog-warning dialog-error

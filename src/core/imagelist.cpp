@@ -51,6 +51,8 @@ static constexpr TImageEntry C_IMAGES[] = {
     {29, "system-run"},                 // execute
     {36, "arrow-up"},
     {37, "arrow-down"},
+    {40, "edit-table-insert-row-above"}, // insert a column (a row of the column grid)
+    {41, "edit-table-delete-row"},      // delete a column
     {42, "edit-delete"},
     {46, "view-form-table"},            // table
     {47, "dialog-password"},            // index, primary-key column

@@ -414,6 +414,14 @@ void TfrmTable::BuildForm()
             txtName->setText(t.toLower());
         OnChange();
     });
+    // Schema names are typed in lower case, as the name box does for a lower-case name.
+    connect(cmbDatabase->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (t != t.toLower()) {
+            const int at = cmbDatabase->lineEdit()->cursorPosition();
+            cmbDatabase->lineEdit()->setText(t.toLower());
+            cmbDatabase->lineEdit()->setCursorPosition(at);
+        }
+    });
     connect(cmbDatabase, &QComboBox::editTextChanged, this, [this] {
         if (!FLoading && IsNew())
             OnChange();

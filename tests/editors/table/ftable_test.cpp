@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabWidget>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -374,6 +375,37 @@ TEST_F(TableWindowTest, Issue36_ColumnInsertDeleteAndMove)
     EXPECT_EQ(grid->Cells(TfrmTable::colName, 3), QStringLiteral("c"));
     EXPECT_TRUE(form->Modified());
     form->SetModified(false);
+}
+
+// The schema box of a new table takes typed names in lower case, as the name box does.
+TEST_F(TableWindowTest, Issue36_NewTableSchemaTypedInLowerCase)
+{
+    TfrmTable* form = Open(QString());
+    ASSERT_NE(form, nullptr);
+    auto* schemas = testsupport::Control<QComboBox>(form, "cmbDatabase");
+    schemas->lineEdit()->clear();
+    QTest::keyClicks(schemas->lineEdit(), QStringLiteral("MyDb"));
+    EXPECT_EQ(schemas->currentText(), QStringLiteral("mydb"));
+    EXPECT_TRUE(form->Modified());
+    form->SetModified(false);
+}
+
+// Enter in the search box finds the next column by name from the current row, and again from there.
+TEST_F(TableWindowTest, Issue36_ColumnSearchByEnter)
+{
+    Admin(QStringLiteral("create table %1.t (id int, name_a int, other int, name_b int)").arg(Quoted(m_database)));
+    TfrmTable* form = Open(QStringLiteral("t"));
+    ASSERT_NE(form, nullptr);
+    auto* grid = testsupport::Control<TvlStringGrid>(form, "grdColumn");
+    auto* find = testsupport::Control<QLineEdit>(form, "txtFind");
+    ClickCell(grid, TfrmTable::colName, 1);
+    find->setFocus();
+    QTest::keyClicks(find, QStringLiteral("name"));
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(grid->Row(), 2);
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(grid->Row(), 4);
+    EXPECT_EQ(find->text(), QStringLiteral("name"));  // the key never reaches the box as text
 }
 
 }  // namespace
