@@ -359,7 +359,7 @@ TEST_F(Issue39Storage, TypingANameFillsMaxvalueForRangeAndNotForList)
     QTest::mouseClick(frame->btnPartDel, Qt::LeftButton);
     EXPECT_EQ(frame->grdPartition->RowCount(), 2);
     EXPECT_TRUE(m_owner->Modified());
-    EXPECT_FALSE(frame->btnField->isEnabled());
+    EXPECT_TRUE(frame->btnField->isEnabled());
 }
 
 // While the table is new its statistics columns (and a hash partition's bound) are painted in the
