@@ -9,6 +9,7 @@
 #include "core/vlstrutil.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "editors/common/ffieldlist.h"
 #include "ui/vlctrls.h"
 #include "ui/vlforms.h"
 #include "ui/vlgrid.h"
@@ -220,8 +221,7 @@ void TfraStorage::BuildUi()
         connect(expr, &QLineEdit::textChanged, this, [this] { MarkModified(); });
         connect(ins, &QToolButton::clicked, this, [this, grid] { btnPartInsClick(grid); });
         connect(del, &QToolButton::clicked, this, [this, grid] { btnPartDelClick(grid); });
-        // The column chooser the buttons open is not part of the program yet.
-        field->setEnabled(false);
+        connect(field, &QToolButton::clicked, this, [this, expr] { btnFieldClick(expr); });
         connect(grid, &QTableWidget::currentCellChanged, this,
                 [this, grid](int row, int col) { ApplyReadOnly(grid, row + grid->FixedRows(), col + grid->FixedCols()); });
         grid->OnSetEditText = [this](TvlStringGrid* g, int c, int r, const QString& v) { GridSetEditText(g, c, r, v); };
@@ -433,6 +433,8 @@ void TfraStorage::cmbStorageTypeChange(QObject* Sender)
     txtPartExpression->setEnabled(true);
     btnPartIns->setEnabled(true);
     btnPartDel->setEnabled(true);
+    btnField->setEnabled(true);
+    btnSubField->setEnabled(true);
     pnlPartition->show();
     pnlSubPartition->hide();
     const TStorageType kind = SelectedStorageType();
@@ -512,6 +514,25 @@ void TfraStorage::GridSetEditText(TvlStringGrid* Grid, int ACol, int ARow, const
         Grid->SetObjects(0, Grid->RowCount() - 1, 0);
     }
     FOwner->SetModified(FOwner->Modified() || Grid->IsChanged());
+}
+
+void TfraStorage::btnFieldClick(TvlStrEdit* Expression)
+{
+    QStringList fields;
+    for (const QString& piece : Expression->text().split(u','))
+        fields << piece.trimmed();
+    if (!fields.isEmpty() && fields.last().isEmpty())
+        fields.removeLast();
+    const QStringList before = fields;
+    TfrmFieldList::ShowWindow(Connection(), FDatabase, TableName, fields);
+    if (fields == before)
+        return;
+    QStringList quoted;
+    for (const QString& f : fields)
+        quoted << QuoteIdentifierIfNeeded(f);
+    const QString text = quoted.join(QStringLiteral(", "));
+    if (!text.isEmpty() && text != Expression->text())
+        Expression->setText(text);
 }
 
 void TfraStorage::btnPartInsClick(TvlStringGrid* Grid)

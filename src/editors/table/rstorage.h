@@ -64,6 +64,7 @@ private:
     bool IsReadOnlyColumn(TvlStringGrid* Grid, int Col) const;
     void ApplyReadOnly(TvlStringGrid* Grid, int Row, int Col);
     void GridSetEditText(TvlStringGrid* Grid, int ACol, int ARow, const QString& Value);
+    void btnFieldClick(TvlStrEdit* Expression);
     void btnPartInsClick(TvlStringGrid* Grid);
     void btnPartDelClick(TvlStringGrid* Grid);
     void LoadGrid(TvlStringGrid* Grid, const QString& SQL);

@@ -14,6 +14,7 @@
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "db/dataset.h"
+#include "editors/common/rcross.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
@@ -35,8 +36,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-
-std::function<void(QWidget*, TfrmObject&, const QString&, const QString&)> TfrmTrigger::ShowCross;
 
 namespace {
 
@@ -308,9 +307,12 @@ void TfrmTrigger::BuildForm()
     fraSourceMemo = new TfraMemo(tabSource);
     fraSourceMemo->setObjectName(QStringLiteral("fraSourceMemo"));
     src->addWidget(fraSourceMemo);
-    // The cross-reference frame is set into this tab through ShowCross.
     tabCross = new QWidget;
     tabCross->setObjectName(QStringLiteral("tabCross"));
+    auto* cross = new QVBoxLayout(tabCross);
+    cross->setContentsMargins(0, 0, 0, 0);
+    fraCross = new TfraCross(this, tabCross);
+    cross->addWidget(fraCross);
     pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
     pagObject->addTab(tabSource, QStringLiteral("ソース"));
     pagObject->addTab(tabCross, QStringLiteral("相関"));
@@ -506,8 +508,8 @@ void TfrmTrigger::LoadDefinition()
         BuildCreateScript(lines);
         SetEditorText(fraSourceMemo, lines.join(QStringLiteral("\r\n")));
     }
-    if (pagObject->currentWidget() == tabCross && ShowCross && Owner())
-        ShowCross(tabCross, *Owner(), cmbSchema->currentText(), txtName->text());
+    if (pagObject->currentWidget() == tabCross && !IsNew())
+        fraCross->ShowData(cmbSchema->currentText(), txtName->text());
 }
 
 void TfrmTrigger::FillOrderList()

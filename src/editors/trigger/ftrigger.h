@@ -19,6 +19,7 @@ class QTabWidget;
 class QToolBar;
 class TfraMemo;
 class TfrmObject;
+class TfraCross;
 class TvlComboBox;
 class TvlRadioButton;
 class TvlStrEdit;
@@ -47,10 +48,6 @@ public:
     static void Register();
     static QString CaptionFor(const QString& Schema, const QString& ObjectName, const QString& SID);
     ~TfrmTrigger() override;
-
-    /// Fills the cross-reference tab for (schema, trigger); set by whoever provides that frame.
-    /// Until then the tab stays empty.
-    static std::function<void(QWidget* Tab, TfrmObject& Owner, const QString& Schema, const QString& Name)> ShowCross;
 
     void PrepareQueries();
     void LoadDefinition();
@@ -105,6 +102,7 @@ private:
     QWidget* tabDefine = nullptr;
     QWidget* tabSource = nullptr;
     QWidget* tabCross = nullptr;
+    TfraCross* fraCross = nullptr;
     QGroupBox* grpHead = nullptr;
     TvlComboBox* cmbTableOwner = nullptr;
     TvlComboBox* cmbTableName = nullptr;

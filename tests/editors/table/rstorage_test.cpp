@@ -4,11 +4,14 @@
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "support/control.h"
+#include "support/modalanswer.h"
 #include "ui/vlctrls.h"
 #include "ui/vlforms.h"
 #include "ui/vlgrid.h"
 
 #include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <QTest>
@@ -356,7 +359,7 @@ TEST_F(Issue39Storage, TypingANameFillsMaxvalueForRangeAndNotForList)
     QTest::mouseClick(frame->btnPartDel, Qt::LeftButton);
     EXPECT_EQ(frame->grdPartition->RowCount(), 2);
     EXPECT_TRUE(m_owner->Modified());
-    EXPECT_FALSE(frame->btnField->isEnabled());
+    EXPECT_TRUE(frame->btnField->isEnabled());
 }
 
 // While the table is new its statistics columns (and a hash partition's bound) are painted in the
@@ -390,5 +393,64 @@ TEST_F(Issue39Storage, NewTableGreysTheColumnsNobodyTypesInto)
             EXPECT_EQ(cellColour(g, col), button) << col;
         for (int col : c.plain)
             EXPECT_NE(cellColour(g, col), button) << col;
+    }
+}
+
+// The column buttons open the column chooser on the frame's table: the expression's columns come
+// in chosen, the choice comes back quoted where the server needs it, and Cancel keeps the text.
+TEST_F(Issue39Storage, ColumnButtonsChooseTheExpressionColumns)
+{
+    Admin(QStringLiteral("create table ") + Quoted(m_database)
+          + QStringLiteral(".cols (id int, `d d` date, k int) partition by range(id) subpartition by hash(k) "
+                           "(partition p0 values less than (10) (subpartition s0, subpartition s1))"));
+    G_Option.UseUpperName = false;
+    TfraStorage* frame = Load(QStringLiteral("cols"));
+    m_owner->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_owner.get()));
+    // Typed by hand: the server's own text quotes every name, which the chooser does not match.
+    frame->txtPartExpression->setText(QStringLiteral("id"));
+    frame->txtSubPartExpression->setText(QStringLiteral("k"));
+
+    struct Case {
+        const char* button;
+        TvlStrEdit* edit;
+        QStringList chosenBefore;
+        QStringList offered;
+        QString after;
+    };
+    const Case cases[] = {
+        {"btnField", frame->txtPartExpression, {"id"}, {"d d", "k"}, QStringLiteral("id, `d d`")},
+        {"btnSubField", frame->txtSubPartExpression, {"k"}, {"id", "d d"}, QStringLiteral("k, `d d`")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        auto* button = Control<QToolButton>(frame, c.button);
+        ASSERT_TRUE(button->isEnabled());
+        QStringList chosen, offered;
+        testsupport::AnswerModal([&](QWidget* dialog) {
+            auto* select = Control<QListWidget>(dialog, "lstSelect");
+            auto* all = Control<QListWidget>(dialog, "lstAll");
+            for (int i = 0; i < select->count(); ++i)
+                chosen << select->item(i)->text();
+            for (int i = 0; i < all->count(); ++i)
+                offered << all->item(i)->text();
+            for (int i = 0; i < all->count(); ++i)
+                all->item(i)->setSelected(all->item(i)->text() == QStringLiteral("d d"));
+            QTest::mouseClick(Control<QToolButton>(dialog, "btnIns"), Qt::LeftButton);
+            QTest::mouseClick(Control<QPushButton>(dialog, "btnSelect"), Qt::LeftButton);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(chosen, c.chosenBefore);
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(c.edit->text(), c.after);
+        EXPECT_TRUE(m_owner->Modified());
+
+        // Taking a column away, then Cancel: the expression stays as it was.
+        testsupport::AnswerModal([&](QWidget* dialog) {
+            QTest::mouseClick(Control<QToolButton>(dialog, "btnDelAll"), Qt::LeftButton);
+            QTest::mouseClick(Control<QPushButton>(dialog, "btnExit"), Qt::LeftButton);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(c.edit->text(), c.after);
     }
 }

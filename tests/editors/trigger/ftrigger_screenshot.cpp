@@ -1,6 +1,7 @@
 // The main window with the trigger window of a table's second trigger on its definition tab,
 // for the screenshot in docs/. Not a test: run it under xvfb-run with the sandbox environment and the
-// output file as argument. It creates the database vlm_trigger_shot and drops it at the end.
+// output file as argument; a second argument "cross" shows the 相関 tab instead (offered from 8.0
+// only, so it is shown here on the older sandbox as 8.0 would). It creates the database vlm_trigger_shot and drops it at the end.
 #include "connections/fobject.h"
 #include "core/vlconst.h"
 #include "core/vlsub.h"
@@ -13,12 +14,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QTabWidget>
 #include <QTimer>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshot.png");
+    const bool cross = argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("cross");
     VlSubInitialize();
     TfrmTrigger::Register();
     const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
@@ -71,6 +74,12 @@ int main(int argc, char** argv)
                 // The body with the palette closed, as a user writing a trigger keeps it.
                 if (auto* body = table->findChild<TfraMemo*>(QStringLiteral("fraBodyMemo")); body && body->PaletteShown())
                     body->actHidePaletteExecute();
+                auto* pages = table->findChild<QTabWidget*>(QStringLiteral("pagObject"));
+                auto* tab = table->findChild<QWidget*>(QStringLiteral("tabCross"));
+                if (cross && pages && tab) {
+                    pages->setTabVisible(pages->indexOf(tab), true);
+                    pages->setCurrentWidget(tab);
+                }
             }
         } catch (const std::exception& e) {
             qWarning("%s", e.what());

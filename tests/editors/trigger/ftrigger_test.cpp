@@ -15,9 +15,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 
 namespace {
 
@@ -282,6 +284,38 @@ TEST_F(TriggerWindowTest, Issue41_DeleteDropsAndClosesAndScriptWritesCreateText)
                              .arg(m_database)),
               QStringLiteral("1"));
     EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The 相関 tab holds the cross-reference frame: chosen, it shows the
+// trigger with its table under it. The tab is only offered from 8.0; the sandbox is older, so
+// the test shows it as the rule would there.
+TEST_F(TriggerWindowTest, Issue43_CrossTabShowsTheTriggersTable)
+{
+    CreateFixture();
+    TfrmTrigger* form = Open(QStringLiteral("trg1"));
+    ASSERT_NE(form, nullptr);
+    G_Option.CrossLevel = 1;
+    auto* pages = testsupport::Control<QTabWidget>(form, "pagObject");
+    auto* tab = testsupport::Control<QWidget>(form, "tabCross");
+    pages->setTabVisible(pages->indexOf(tab), true);
+    // The main window stays hidden (shown, it would ask for a logon): the tab is chosen as the
+    // tab bar does it.
+    pages->tabBar()->setCurrentIndex(pages->indexOf(tab));
+    ASSERT_EQ(pages->currentWidget(), tab);
+
+    auto* left = testsupport::Control<QTreeWidget>(tab, "lstTree1");
+    ASSERT_EQ(left->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = left->topLevelItem(0);
+    EXPECT_EQ(root->text(0), m_database + QStringLiteral(".trg1"));
+    ASSERT_EQ(root->childCount(), 1);
+    EXPECT_EQ(root->child(0)->text(0), m_database + QStringLiteral(".t"));
+    auto* right = testsupport::Control<QTreeWidget>(tab, "lstTree2");
+    ASSERT_EQ(right->topLevelItemCount(), 1);
+    EXPECT_EQ(right->topLevelItem(0)->childCount(), 0);
 }
 
 }  // namespace
