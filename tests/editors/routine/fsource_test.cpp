@@ -411,11 +411,15 @@ TEST_F(RoutineWindowTest, Issue47_CommentCheckOpensTheRoutineWindowAtTheLineAndM
     EXPECT_EQ(line, secondLine);
 
     // On the privilege tab the window comes forward with nothing moved.
+    // (The tab change itself reloads the text and puts the caret on its first line.)
     Control<QTabWidget>(form, "pagObject")->setCurrentWidget(Control<QWidget>(form, "tabGrant"));
+    int before = 0;
+    CaretLineText(form, &before);
     EXPECT_FALSE(form->JumpToSourceLine(firstLine));
     EXPECT_EQ(check->ShowSource(0), form);
     CaretLineText(form, &line);
-    EXPECT_EQ(line, secondLine);
+    EXPECT_EQ(line, before);
+    EXPECT_NE(line, firstLine);
 }
 
 TEST_F(RoutineWindowTest, Issue45_PrivilegeTabGrantsExecuteThroughCompile)
