@@ -415,7 +415,9 @@ TEST_F(RoutineWindowTest, Issue47_CommentCheckOpensTheRoutineWindowAtTheLineAndM
     Control<QTabWidget>(form, "pagObject")->setCurrentWidget(Control<QWidget>(form, "tabGrant"));
     int before = 0;
     CaretLineText(form, &before);
-    EXPECT_FALSE(form->JumpToSourceLine(firstLine));
+    auto* source = dynamic_cast<ISourceLineWindow*>(static_cast<QWidget*>(form));
+    ASSERT_NE(source, nullptr);
+    EXPECT_FALSE(source->JumpToSourceLine(firstLine));
     EXPECT_EQ(check->ShowSource(0), form);
     CaretLineText(form, &line);
     EXPECT_EQ(line, before);
