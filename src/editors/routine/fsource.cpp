@@ -1,5 +1,7 @@
 #include "editors/routine/fsource.h"
 
+#include "connections/fddlexec.h"
+#include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
 #include "core/conmgr.h"
@@ -13,6 +15,7 @@
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "db/dataset.h"
+#include "editors/common/rgrant.h"
 #include "editors/routine/fexecproc.h"
 #include "editors/routine/fsample.h"
 #include "editors/routine/routinesql.h"
@@ -40,7 +43,28 @@
 
 #include <memory>
 
-TfrmSource::TGrantFrameHooks TfrmSource::G_GrantFrame;
+namespace {
+
+// The privilege frame shared with the table and view windows; kept behind the hooks so that a
+// test can put another frame in its place.
+TfrmSource::TGrantFrameHooks GrantFrame()
+{
+    TfrmSource::TGrantFrameHooks hooks;
+    hooks.Create = [](TfrmSource& Window, QWidget* Tab) -> QWidget* { return new TfraGrant(&Window, Tab); };
+    hooks.ShowData = [](QWidget* Frame, const QString& Schema, const QString& Name) {
+        static_cast<TfraGrant*>(Frame)->ShowData(Schema, Name);
+    };
+    hooks.GetSource = [](QWidget* Frame) {
+        QStringList lines;
+        static_cast<TfraGrant*>(Frame)->GetSource(lines);
+        return lines;
+    };
+    return hooks;
+}
+
+}  // namespace
+
+TfrmSource::TGrantFrameHooks TfrmSource::G_GrantFrame = GrantFrame();
 
 namespace {
 
@@ -173,6 +197,15 @@ QString TfrmSource::RoutineName() const
 TvlMemo* TfrmSource::Editor() const
 {
     return fraMemo->Editor();
+}
+
+bool TfrmSource::JumpToSourceLine(int Line)
+{
+    // The privilege tab has no text to point into; the window only comes forward.
+    if (pagObject->currentWidget() != tabSource)
+        return false;
+    Editor()->Jump(Line);
+    return true;
 }
 
 void TfrmSource::BuildForm()
@@ -589,15 +622,29 @@ bool TfrmSource::CompileSource()
             return false;
         }
     } else {
-        const QStringList statements = fraGrant && G_GrantFrame.GetSource ? G_GrantFrame.GetSource(fraGrant) : QStringList();
-        try {
-            owner->ExecuteSQL(statements, false);
-        } catch (const db::DatabaseError& e) {
-            MsgBox(QStringLiteral("コンパイルエラーが発生しました。\r\n\r\n") + e.message(), MB_ICONERROR);
+        // Privileges go through the same preview and execution log as the table window's.
+        QStringList statements = fraGrant && G_GrantFrame.GetSource ? G_GrantFrame.GetSource(fraGrant) : QStringList();
+        if (statements.join(QString()).trimmed().isEmpty()) {
+            MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
+            SetModified(false);
+            ShowSource();
             return false;
         }
+        if (!TfrmDDLPreview::ShowWindow(statements, Schema(), RoutineName()))
+            return false;
+        try {
+            TfrmDDLExec::ShowWindow(owner, statements, false);
+        } catch (...) {
+            TfrmDDLExec::WaitProc();
+            throw;
+        }
+        TfrmDDLExec::WaitProc();
+        const bool failed = TfrmDDLExec::ErrorCount() > 0;
+        if (!failed)
+            owner->SaveAfterSource(Schema(), RoutineName(), ObjType(), QString());
         SetModified(false);
         ShowSource();
+        return !failed;
     }
     MsgBox(QStringLiteral("コンパイルは正常に終了しました。"), MB_ICONINFORMATION);
     owner->SaveAfterSource(Schema(), RoutineName(), ObjType(), QString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connections/fcomment.h"
 #include "core/vloption.h"
 #include "ui/vlforms.h"
 
@@ -26,7 +27,7 @@ class TvlStrEdit;
 /// The window of one stored procedure (52) or stored function (53): its CREATE text generated
 /// from the catalog, edited and compiled, run through the execution window, dropped, printed or
 /// saved, and the sample code of its kind. An empty name makes a new routine. Interface thread only.
-class TfrmSource : public TvlForm {
+class TfrmSource : public TvlForm, public ISourceLineWindow {
     Q_OBJECT
 public:
     /// Ends an operation after its own message (or none); the factory swallows it.
@@ -71,6 +72,7 @@ public:
     QPointer<TfrmSample> SampleWindow;
     QMenu* ObjectMenu() const { return mnuObject; }
     TvlMemo* Editor() const;
+    bool JumpToSourceLine(int Line) override;
 
 protected:
     void showEvent(QShowEvent* e) override;

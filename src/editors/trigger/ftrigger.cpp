@@ -183,6 +183,15 @@ TfrmTrigger::~TfrmTrigger()
     MergeMenu(false);
 }
 
+bool TfrmTrigger::JumpToSourceLine(int Line)
+{
+    // Only the source tab holds the whole CREATE text the comment check numbered.
+    if (pagObject->currentWidget() != tabSource)
+        return false;
+    fraSourceMemo->Editor()->Jump(Line);
+    return true;
+}
+
 TfrmObject* TfrmTrigger::Owner() const
 {
     return dynamic_cast<TfrmObject*>(OwnerForm());

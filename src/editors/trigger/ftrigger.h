@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connections/fcomment.h"
 #include "core/vloption.h"
 #include "ui/vlforms.h"
 
@@ -29,7 +30,7 @@ class TvlStrEdit;
 /// Compile replaces the trigger on the owner connection window's main connection; when the new
 /// text fails, the trigger's previous CREATE text runs again so the old trigger stays.
 /// Interface thread only.
-class TfrmTrigger : public TvlForm {
+class TfrmTrigger : public TvlForm, public ISourceLineWindow {
     Q_OBJECT
 public:
     /// Ends an operation after its own message (or none); the factory swallows it.
@@ -48,6 +49,7 @@ public:
     static void Register();
     static QString CaptionFor(const QString& Schema, const QString& ObjectName, const QString& SID);
     ~TfrmTrigger() override;
+    bool JumpToSourceLine(int Line) override;
 
     void PrepareQueries();
     void LoadDefinition();

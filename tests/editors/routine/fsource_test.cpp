@@ -3,15 +3,19 @@
 // and the sample files.
 #include "connections/fobjectfixture.h"
 
+#include "connections/fcomment.h"
 #include "connections/objectwindows.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
+#include "editors/common/grantdef.h"
 #include "editors/routine/fexecproc.h"
 #include "editors/routine/fsample.h"
 #include "editors/routine/fsource.h"
 #include "support/control.h"
+#include "ui/vlchklst.h"
 #include "ui/vllistview.h"
+#include "ui/vlradiogroup.h"
 #include "ui/vlmemo.h"
 
 #include <QAction>
@@ -19,9 +23,11 @@
 #include <QBuffer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -357,5 +363,119 @@ TEST_F(RoutineWindowTest, Issue45_SampleViewerShowsInstalledFilesAndIsReused)
     EXPECT_FALSE(proc->SampleWindow);
 }
 
-}  // namespace
+// The caret's line (1-based) and its text in the routine window's editor.
+QString CaretLineText(TfrmSource* form, int* lineNo)
+{
+    int line = 0, index = 0;
+    form->Editor()->getCursorPosition(&line, &index);
+    *lineNo = line + 1;
+    return form->Editor()->text(line);
+}
 
+TEST_F(RoutineWindowTest, Issue47_CommentCheckOpensTheRoutineWindowAtTheLineAndMovesItsCaretAgain)
+{
+    Admin(QStringLiteral("create procedure p_notes() comment 'c'\n"
+                         "begin\n"
+                         "  select 1;\n"
+                         "  -- first note\n"
+                         "  select 2;\n"
+                         "  -- second note\n"
+                         "end"));
+    TfrmComment* check = TfrmComment::Create(
+        *m_owner, {{QStringLiteral("p_notes"), m_database, QStringLiteral("PROCEDURE"), otProcedure, {}}});
+    ASSERT_NE(check, nullptr);
+    auto* grid = Control<QTableWidget>(check, "grdComment");
+    ASSERT_EQ(grid->rowCount(), 2);
+    ASSERT_TRUE(grid->item(0, 3)->text().contains(QStringLiteral("first note")));
+    const int firstLine = grid->item(0, 2)->text().toInt();
+    const int secondLine = grid->item(1, 2)->text().toInt();
+    ASSERT_GT(firstLine, 1);
+
+    grid->setCurrentCell(0, 3);
+    Control<QAction>(check, "mnuSource")->trigger();
+    const QString caption = TfrmSource::CaptionFor(otProcedure, m_database, QStringLiteral("p_notes"), m_owner->SID());
+    auto* form = qobject_cast<TfrmSource*>(MainWindow()->FindWindow(TfrmSource::staticMetaObject, caption, false));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Control<QTabWidget>(form, "pagObject")->currentWidget(), Control<QWidget>(form, "tabSource"));
+    // The window's text numbers its lines as the check's script does.
+    int line = 0;
+    EXPECT_TRUE(CaretLineText(form, &line).contains(QStringLiteral("-- first note")));
+    EXPECT_EQ(line, firstLine);
+
+    // The second time the open window comes forward and its caret moves; no other one opens.
+    const auto windows = MainWindow()->Windows().size();
+    grid->setCurrentCell(1, 3);
+    Control<QAction>(check, "mnuSource")->trigger();
+    EXPECT_EQ(MainWindow()->Windows().size(), windows);
+    EXPECT_TRUE(CaretLineText(form, &line).contains(QStringLiteral("-- second note")));
+    EXPECT_EQ(line, secondLine);
+
+    // On the privilege tab the window comes forward with nothing moved.
+    // (The tab change itself reloads the text and puts the caret on its first line.)
+    Control<QTabWidget>(form, "pagObject")->setCurrentWidget(Control<QWidget>(form, "tabGrant"));
+    int before = 0;
+    CaretLineText(form, &before);
+    auto* source = dynamic_cast<ISourceLineWindow*>(static_cast<QWidget*>(form));
+    ASSERT_NE(source, nullptr);
+    EXPECT_FALSE(source->JumpToSourceLine(firstLine));
+    EXPECT_EQ(check->ShowSource(0), form);
+    CaretLineText(form, &line);
+    EXPECT_EQ(line, before);
+    EXPECT_NE(line, firstLine);
+}
+
+TEST_F(RoutineWindowTest, Issue45_PrivilegeTabGrantsExecuteThroughCompile)
+{
+    G_Option.ShowDDL = false;
+    G_Option.CloseDDL = true;
+    const QString user = QStringLiteral("vlm_routine_exec");
+    Admin(QStringLiteral("create or replace user '%1'@'localhost'").arg(user));
+    m_users << user;
+    auto* form = qobject_cast<TfrmSource*>(
+        m_owner->OpenObject(otProcedure, m_database, QStringLiteral("p_modes"), omGrant, false, 0, QString()));
+    ASSERT_NE(form, nullptr);
+    qobject_cast<QMdiSubWindow*>(form->parentWidget())->resize(1100, 700);
+    QApplication::processEvents();
+    auto* list = Control<TvlListView>(form, "lstGrant");
+    auto* checks = Control<TvlCheckListBox>(form, "chkGrant");
+    // Every account, then the new one selected and EXECUTE ticked by a click on its box.
+    QTest::mouseClick(Control<TvlRadioGroup>(form, "rdoShowMode")->Button(1), Qt::LeftButton);
+    QTreeWidgetItem* row = nullptr;
+    for (int r = 0; r < list->topLevelItemCount(); ++r)
+        if (list->topLevelItem(r)->text(0) == user && list->topLevelItem(r)->text(1) == QLatin1String("localhost"))
+            row = list->topLevelItem(r);
+    ASSERT_NE(row, nullptr);
+    list->scrollToItem(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+    if (!row->isSelected()) {
+        list->clearSelection();
+        row->setSelected(true);
+    }
+    int execute = -1;
+    const auto& privileges = GrantPrivileges(otProcedure);
+    for (size_t i = 0; i < privileges.size(); ++i)
+        if (privileges[i].Name == QLatin1String("EXECUTE"))
+            execute = int(i);
+    ASSERT_GE(execute, 0);
+    checks->scrollToItem(checks->item(execute));
+    const QRect box = checks->visualItemRect(checks->item(execute));
+    QTest::mouseClick(checks->viewport(), Qt::LeftButton, {},
+                      QPoint(box.left() + checks->CheckWidth() / 2, box.center().y()));
+    ASSERT_TRUE(form->Modified());
+
+    Control<QAction>(form, "actCompile")->trigger();
+    EXPECT_EQ(AdminValue(QStringLiteral("select concat(routine_type, '/', proc_priv) from mysql.procs_priv "
+                                        "where db = '%1' and user = '%2' and routine_name = 'p_modes'")
+                             .arg(m_database, user)),
+              QStringLiteral("PROCEDURE/Execute"));
+    // The tab reloads from the catalog: the account now shows the privilege.
+    EXPECT_FALSE(form->Modified());
+    row = nullptr;
+    for (int r = 0; r < list->topLevelItemCount(); ++r)
+        if (list->topLevelItem(r)->text(0) == user)
+            row = list->topLevelItem(r);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(2 + execute), QStringLiteral("*"));
+}
+
+}  // namespace

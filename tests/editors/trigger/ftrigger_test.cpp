@@ -3,6 +3,7 @@
 // delete and the script writer, driven through the window's buttons and editors.
 #include "connections/fobjectfixture.h"
 
+#include "connections/fcomment.h"
 #include "connections/objectwindows.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -284,6 +286,42 @@ TEST_F(TriggerWindowTest, Issue41_DeleteDropsAndClosesAndScriptWritesCreateText)
                              .arg(m_database)),
               QStringLiteral("1"));
     EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+}
+
+TEST_F(TriggerWindowTest, Issue47_CommentCheckOpensTheSourceTabAtTheCommentLine)
+{
+    Admin(QStringLiteral("use ") + Quoted(m_database));
+    Admin(QStringLiteral("create table tc (id int primary key, b int)"));
+    Admin(QStringLiteral("create trigger trc before insert on tc for each row\n"
+                         "begin\n"
+                         "  set new.b = 1;\n"
+                         "  -- the note\n"
+                         "  set new.b = 2;\n"
+                         "end"));
+    TfrmComment* check = TfrmComment::Create(
+        *m_owner, {{QStringLiteral("trc"), m_database, QStringLiteral("TRIGGER"), otTrigger, QStringLiteral("tc")}});
+    auto* grid = testsupport::Control<QTableWidget>(check, "grdComment");
+    ASSERT_EQ(grid->rowCount(), 1);
+    const int listed = grid->item(0, 2)->text().toInt();
+    ASSERT_GT(listed, 1);
+    grid->setCurrentCell(0, 3);
+    testsupport::Control<QAction>(check, "mnuSource")->trigger();
+    auto* form = qobject_cast<TfrmTrigger*>(MainWindow()->FindWindow(
+        TfrmTrigger::staticMetaObject, TfrmTrigger::CaptionFor(m_database, QStringLiteral("trc"), m_owner->SID()), false));
+    ASSERT_NE(form, nullptr);
+    auto* pages = testsupport::Control<QTabWidget>(form, "pagObject");
+    EXPECT_EQ(pages->currentWidget(), testsupport::Control<QWidget>(form, "tabSource"));
+    TvlMemo* source = testsupport::Control<QWidget>(form, "fraSourceMemo")->findChild<TvlMemo*>();
+    int line = 0, index = 0;
+    source->getCursorPosition(&line, &index);
+    EXPECT_EQ(line + 1, listed);
+    EXPECT_TRUE(source->text(line).contains(QStringLiteral("-- the note"))) << source->text(line).toStdString();
+
+    // The definition tab has no whole text to point into: the jump is refused.
+    pages->setCurrentWidget(testsupport::Control<QWidget>(form, "tabDefine"));
+    auto* jump = dynamic_cast<ISourceLineWindow*>(static_cast<QWidget*>(form));
+    ASSERT_NE(jump, nullptr);
+    EXPECT_FALSE(jump->JumpToSourceLine(1));
 }
 
 }  // namespace
