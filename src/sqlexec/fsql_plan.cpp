@@ -40,7 +40,9 @@ void TfrmSQL::btnExplanClick()
 static QStringList FirstStatement(const QStringList& Lines, bool Semicolon)
 {
     if (Semicolon) {
-        db::ScriptSplitter splitter(Lines.join(u'\n'));
+        // The splitter only views its text: the joined text must outlive it.
+        const QString text = Lines.join(u'\n');
+        db::ScriptSplitter splitter(text);
         db::ScriptStatement st;
         while (splitter.next(st))
             if (!st.delimiterCommand)

@@ -136,11 +136,18 @@ bool TfrmFieldList::eventFilter(QObject* Watched, QEvent* e)
     return QDialog::eventFilter(Watched, e);
 }
 
+// takeItem hands the item over to the caller: only its text moves on.
+static QString TakeText(QListWidget* From, int Row)
+{
+    std::unique_ptr<QListWidgetItem> item(From->takeItem(Row));
+    return item->text();
+}
+
 void TfrmFieldList::MoveSelected(QListWidget* From, QListWidget* To)
 {
     for (int i = 0; i < From->count();) {
         if (From->item(i)->isSelected())
-            To->addItem(From->takeItem(i)->text());
+            To->addItem(TakeText(From, i));
         else
             ++i;
     }
@@ -149,7 +156,7 @@ void TfrmFieldList::MoveSelected(QListWidget* From, QListWidget* To)
 void TfrmFieldList::MoveAll(QListWidget* From, QListWidget* To)
 {
     while (From->count() > 0)
-        To->addItem(From->takeItem(0)->text());
+        To->addItem(TakeText(From, 0));
 }
 
 void TfrmFieldList::btnInsClick()
