@@ -202,20 +202,7 @@ void TfrmSQL::BuildCommands()
 
 void TfrmSQL::MergeMenu(bool Active)
 {
-    auto* main = MainWindow() ? qobject_cast<QMainWindow*>(MainWindow()->Widget()) : nullptr;
-    if (!main || !mnuSQL)
-        return;
-    QMenuBar* bar = main->menuBar();
-    QAction* item = mnuSQL->menuAction();
-    if (!Active) {
-        bar->removeAction(item);
-        return;
-    }
-    if (bar->actions().contains(item))
-        return;
-    // After the File and Edit menus, where every window's own menu stands.
-    const QList<QAction*> items = bar->actions();
-    bar->insertAction(items.size() > 2 ? items[2] : nullptr, item);
+    MergeWindowMenu(mnuSQL, Active);
 }
 
 bool TfrmSQL::RecordHistory()

@@ -17,7 +17,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QComboBox>
+#include <QMainWindow>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QShortcut>
@@ -452,4 +455,21 @@ bool TvlForm::event(QEvent* e)
         break;
     }
     return QWidget::event(e);
+}
+
+void TvlForm::MergeWindowMenu(QMenu* Menu, bool Active)
+{
+    auto* main = MainWindow() ? qobject_cast<QMainWindow*>(MainWindow()->Widget()) : nullptr;
+    if (!main || !Menu)
+        return;
+    QMenuBar* bar = main->menuBar();
+    QAction* item = Menu->menuAction();
+    if (!Active) {
+        bar->removeAction(item);
+        return;
+    }
+    if (bar->actions().contains(item))
+        return;
+    const QList<QAction*> items = bar->actions();
+    bar->insertAction(items.size() > 2 ? items[2] : nullptr, item);
 }

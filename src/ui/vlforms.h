@@ -23,6 +23,8 @@ enum TCloseAction { caNone, caHide, caFree, caMinimize };
 /// The controls of a descendant exist only after its constructor, so the base finishes its own
 /// set-up (control options, page control, RestoreWindowSize) when the window is first polished,
 /// just before it is first shown. Interface thread only.
+class QMenu;
+
 class TvlForm : public QWidget {
     Q_OBJECT
 public:
@@ -81,6 +83,9 @@ public:
     virtual void SaveWindowSize() {}
 
 protected:
+    /// Shows Menu in the main window's menu bar after its File and Edit menus while Active, and
+    /// takes it out otherwise; the window menus of the SQL and object windows all stand there.
+    static void MergeWindowMenu(QMenu* Menu, bool Active);
     /// The window's own close check, run first by CloseQuery.
     virtual void FormCloseQuery(bool& /*CanClose*/) {}
     /// Runs as the window closes; Action is caFree unless changed here.

@@ -744,17 +744,5 @@ void TfrmSource::SaveWindowSize()
 
 void TfrmSource::MergeMenu(bool Active)
 {
-    auto* main = MainWindow() ? qobject_cast<QMainWindow*>(MainWindow()->Widget()) : nullptr;
-    if (!main || !mnuObject)
-        return;
-    QMenuBar* bar = main->menuBar();
-    QAction* item = mnuObject->menuAction();
-    if (!Active) {
-        bar->removeAction(item);
-        return;
-    }
-    if (bar->actions().contains(item))
-        return;
-    const QList<QAction*> items = bar->actions();
-    bar->insertAction(items.size() > 2 ? items[2] : nullptr, item);
+    MergeWindowMenu(mnuObject, Active);
 }

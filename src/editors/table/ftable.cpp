@@ -1118,18 +1118,5 @@ void TfrmTable::FormCloseQuery(bool& /*CanClose*/)
 
 void TfrmTable::MergeMenu(bool Active)
 {
-    auto* main = MainWindow() ? qobject_cast<QMainWindow*>(MainWindow()->Widget()) : nullptr;
-    if (!main || !mnuObject)
-        return;
-    QMenuBar* bar = main->menuBar();
-    QAction* item = mnuObject->menuAction();
-    if (!Active) {
-        bar->removeAction(item);
-        return;
-    }
-    if (bar->actions().contains(item))
-        return;
-    // After the File and Edit menus, where the object menus of every window stand.
-    const QList<QAction*> items = bar->actions();
-    bar->insertAction(items.size() > 2 ? items[2] : nullptr, item);
+    MergeWindowMenu(mnuObject, Active);
 }

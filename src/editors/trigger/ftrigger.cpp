@@ -855,17 +855,5 @@ void TfrmTrigger::SaveWindowSize()
 
 void TfrmTrigger::MergeMenu(bool Active)
 {
-    auto* main = MainWindow() ? qobject_cast<QMainWindow*>(MainWindow()->Widget()) : nullptr;
-    if (!main || !mnuObject)
-        return;
-    QMenuBar* bar = main->menuBar();
-    QAction* item = mnuObject->menuAction();
-    if (!Active) {
-        bar->removeAction(item);
-        return;
-    }
-    if (bar->actions().contains(item))
-        return;
-    const QList<QAction*> items = bar->actions();
-    bar->insertAction(items.size() > 2 ? items[2] : nullptr, item);
+    MergeWindowMenu(mnuObject, Active);
 }
