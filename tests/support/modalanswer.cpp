@@ -70,9 +70,12 @@ void AnswerModal(std::function<void(QWidget*)> Answer, int TimeoutMs)
     auto* timer = new QTimer(qApp);
     timer->setInterval(5);
     const QDeadlineTimer deadline(TimeoutMs);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, Answer] {
+    // The answer is for a dialog still to come: one already up when the answer is armed (the
+    // dialog whose button is about to open it) is not it, even if the event loop turns first.
+    const QPointer<QWidget> before = QApplication::activeModalWidget();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, Answer, before] {
         QWidget* w = QApplication::activeModalWidget();
-        if (w && w->isVisible()) {
+        if (w && w->isVisible() && w != before) {
             timer->stop();
             timer->deleteLater();
             Act(Answer, w);
