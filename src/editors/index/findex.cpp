@@ -307,6 +307,11 @@ void TfrmIndex::BuildForm()
     btnDel = Tag(new QToolButton(tabNormal), "btnDel");
     btnDel->setToolTip(QStringLiteral("削除"));
     btnDel->setIcon(ImageIcon(34));
+    // The icon set has no picture for these two images: an arrow shows the way a column moves.
+    if (btnIns->icon().isNull())
+        btnIns->setText(QStringLiteral("＞"));
+    if (btnDel->icon().isNull())
+        btnDel->setText(QStringLiteral("＜"));
     buttons->addWidget(btnIns);
     buttons->addWidget(btnDel);
     buttons->addStretch();

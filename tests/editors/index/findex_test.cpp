@@ -153,6 +153,11 @@ TEST_F(IndexWindowTest, Issue40_NewIndexChecksThenCreatesAndScriptRecreatesIt)
     }
     auto* columns = Control<QListWidget>(w, "lstTabCol");
     ASSERT_EQ(Items(columns), QStringList({"id", "a b", "name", "n"}));
+    // The buttons between the lists show which way they move a column.
+    for (const char* name : {"btnIns", "btnDel"}) {
+        auto* button = Control<QToolButton>(w, name);
+        EXPECT_FALSE(button->icon().isNull() && button->text().isEmpty()) << name << " is blank";
+    }
     columns->setCurrentRow(3);
     QTest::keyClick(columns, Qt::Key_Return);
     Trigger(w, "actCompile");
