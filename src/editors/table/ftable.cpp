@@ -355,6 +355,11 @@ void TfrmTable::BuildForm()
     tabStorage->setObjectName(QStringLiteral("tabStorage"));
     fraStorage = new TfraStorage(this, tabStorage);
     fraStorage->setObjectName(QStringLiteral("fraStorage"));
+    // The frame marks the window modified; the compile command follows it as for the grid.
+    connect(fraStorage, &TfraStorage::Changed, this, [this] {
+        if (!FLoading)
+            UpdateActions();
+    });
     (new QVBoxLayout(tabStorage))->addWidget(fraStorage);
     tabGrant = new QWidget;
     tabGrant->setObjectName(QStringLiteral("tabGrant"));

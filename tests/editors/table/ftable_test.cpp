@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QTest>
@@ -244,6 +245,25 @@ TEST_F(TableWindowTest, Issue36_NewTableNameBoxesShowInANarrowWindow)
     EXPECT_TRUE(testsupport::Control<QWidget>(form, "cmbDatabase")->isVisible());
     EXPECT_TRUE(testsupport::Control<QWidget>(form, "txtName")->isVisible());
     EXPECT_GE(testsupport::Control<QWidget>(form, "txtName")->width(), 100);
+}
+
+// A change on the storage tab offers the compile at once, as a change on the grid does.
+TEST_F(TableWindowTest, Issue39_StorageChangeEnablesCompile)
+{
+    Admin(QStringLiteral("create table %1.t (a int)").arg(Quoted(m_database)));
+    TfrmTable* form = Open(QStringLiteral("t"));
+    ASSERT_NE(form, nullptr);
+    auto* pages = testsupport::Control<QTabWidget>(form, "pagObject");
+    pages->tabBar()->setCurrentIndex(pages->indexOf(testsupport::Control<QWidget>(form, "tabStorage")));
+    auto* compile = testsupport::Control<QAction>(form, "actCompile");
+    EXPECT_FALSE(compile->isEnabled());
+    auto* kind = testsupport::Control<QComboBox>(form, "cmbStorageType");
+    kind->setFocus();
+    QTest::keyClick(kind, Qt::Key_Down);
+    EXPECT_NE(kind->currentIndex(), 0);
+    EXPECT_TRUE(form->Modified());
+    EXPECT_TRUE(compile->isEnabled());
+    form->SetModified(false);
 }
 
 TEST_F(TableWindowTest, Issue36_ExistingTableNamePanelLockedAndMissingTableRefused)
