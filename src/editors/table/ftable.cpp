@@ -237,7 +237,7 @@ void TfrmTable::BuildForm()
     cmbDatabase->setObjectName(QStringLiteral("cmbDatabase"));
     // The tool bar moves what does not fit at its minimum width out of sight: small minimums
     // keep both boxes on a window cascaded into a narrow main window (they widen when there is room).
-    cmbDatabase->setMinimumWidth(100);
+    cmbDatabase->setMinimumWidth(130);
     nameLay->addWidget(cmbDatabase);
     nameLay->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
     txtName = new TvlStrEdit(pnlName);
