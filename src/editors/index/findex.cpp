@@ -248,6 +248,8 @@ void TfrmIndex::BuildForm()
     grid->addWidget(Label(QStringLiteral("テーブル"), body), 0, 0);
     cmbTableOwner = Tag(new TvlComboBox(body), "cmbTableOwner");
     cmbTableOwner->setEditable(true);
+    // Room for a schema name, as the trigger window gives its schema box.
+    cmbTableOwner->setMinimumWidth(160);
     grid->addWidget(cmbTableOwner, 0, 1);
     cmbTableName = Tag(new TvlComboBox(body), "cmbTableName");
     cmbTableName->setEditable(true);
