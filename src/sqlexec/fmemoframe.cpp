@@ -208,6 +208,10 @@ TfraMemo::TfraMemo(QWidget* parent) : QWidget(parent)
     pnlToolPalette->setObjectName(QStringLiteral("pnlToolPalette"));
     splPalette->addWidget(pnlToolPalette);
     splPalette->setSizes({600, 300});
+    // Windows fill their editors, and so open the palette, before they are laid out: the editor
+    // keeps its minimum and takes every later change of width, so it is never squeezed out.
+    splPalette->setCollapsible(0, false);
+    splPalette->setStretchFactor(0, 1);
     auto* pal = new QVBoxLayout(pnlToolPalette);
     pal->setContentsMargins(2, 2, 2, 2);
 

@@ -56,6 +56,8 @@ public:
 
     TfraData* Frame() const { return fraData; }
     const QStringList& ShowFld() const { return FShowFld; }
+    /// After a compile the columns may have changed: the next load shows every column.
+    void ClearShowFld() { FShowFld.clear(); }
 
     /// Fills the WHERE history of the host's schema and object.
     void LoadHistory();

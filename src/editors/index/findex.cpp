@@ -248,6 +248,8 @@ void TfrmIndex::BuildForm()
     grid->addWidget(Label(QStringLiteral("テーブル"), body), 0, 0);
     cmbTableOwner = Tag(new TvlComboBox(body), "cmbTableOwner");
     cmbTableOwner->setEditable(true);
+    // Room for a schema name, as the trigger window gives its schema box.
+    cmbTableOwner->setMinimumWidth(160);
     grid->addWidget(cmbTableOwner, 0, 1);
     cmbTableName = Tag(new TvlComboBox(body), "cmbTableName");
     cmbTableName->setEditable(true);
@@ -307,6 +309,11 @@ void TfrmIndex::BuildForm()
     btnDel = Tag(new QToolButton(tabNormal), "btnDel");
     btnDel->setToolTip(QStringLiteral("削除"));
     btnDel->setIcon(ImageIcon(34));
+    // The icon set has no picture for these two images: an arrow shows the way a column moves.
+    if (btnIns->icon().isNull())
+        btnIns->setText(QStringLiteral("＞"));
+    if (btnDel->icon().isNull())
+        btnDel->setText(QStringLiteral("＜"));
     buttons->addWidget(btnIns);
     buttons->addWidget(btnDel);
     buttons->addStretch();

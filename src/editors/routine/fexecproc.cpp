@@ -100,10 +100,16 @@ TfrmExecProc* TfrmExecProc::Create(TfrmObject& AOwner, const QString& Schema, co
     form->CreateTaskButton();
     form->UpdateTaskIcon(29);
     form->SetTaskCaption(ObjectName);
-    if (MainWindow())
-        MainWindow()->AddWindow(form)->show();
-    else
+    if (MainWindow()) {
+        // The sub-window would take the layout's narrow size hint, which hides the value
+        // column: it opens at the window's own size (a saved size still wins when it is shown).
+        const QSize size = form->size();
+        QMdiSubWindow* sub = MainWindow()->AddWindow(form);
+        sub->resize(size);
+        sub->show();
+    } else {
         form->show();
+    }
     return form;
 }
 

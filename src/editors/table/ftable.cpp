@@ -235,12 +235,14 @@ void TfrmTable::BuildForm()
     nameLay->addWidget(new QLabel(QStringLiteral("データベース"), pnlName));
     cmbDatabase = new TvlComboBox(pnlName);
     cmbDatabase->setObjectName(QStringLiteral("cmbDatabase"));
-    cmbDatabase->setMinimumWidth(140);
+    // The tool bar moves what does not fit at its minimum width out of sight: small minimums
+    // keep both boxes on a window cascaded into a narrow main window (they widen when there is room).
+    cmbDatabase->setMinimumWidth(130);
     nameLay->addWidget(cmbDatabase);
     nameLay->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
     txtName = new TvlStrEdit(pnlName);
     txtName->setObjectName(QStringLiteral("txtName"));
-    txtName->setMinimumWidth(180);
+    txtName->setMinimumWidth(100);
     nameLay->addWidget(txtName);
 
     pagObject = new QTabWidget(this);
@@ -353,6 +355,11 @@ void TfrmTable::BuildForm()
     tabStorage->setObjectName(QStringLiteral("tabStorage"));
     fraStorage = new TfraStorage(this, tabStorage);
     fraStorage->setObjectName(QStringLiteral("fraStorage"));
+    // The frame marks the window modified; the compile command follows it as for the grid.
+    connect(fraStorage, &TfraStorage::Changed, this, [this] {
+        if (!FLoading)
+            UpdateActions();
+    });
     (new QVBoxLayout(tabStorage))->addWidget(fraStorage);
     tabGrant = new QWidget;
     tabGrant->setObjectName(QStringLiteral("tabGrant"));

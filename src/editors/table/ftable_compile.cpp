@@ -142,6 +142,7 @@ void TfrmTable::CompileBody()
     if (TrimWhite(script.join(QStringLiteral("\r\n"))).isEmpty()) {
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONINFORMATION);
         SetIsNew(false);
+        fraDataTab->ClearShowFld();
         TabChanged();
         return;
     }
@@ -188,6 +189,7 @@ void TfrmTable::CompileBody()
         return;
     }
     SetIsNew(false);
+    fraDataTab->ClearShowFld();
     TabChanged();
 }
 

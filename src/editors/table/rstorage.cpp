@@ -297,6 +297,7 @@ IConnectionWindow* TfraStorage::Connection() const
 void TfraStorage::MarkModified()
 {
     FOwner->SetModified(true);
+    emit Changed();
 }
 
 void TfraStorage::Init(const QString& Database, const QString& Table, bool IsNew)
@@ -514,6 +515,7 @@ void TfraStorage::GridSetEditText(TvlStringGrid* Grid, int ACol, int ARow, const
         Grid->SetObjects(0, Grid->RowCount() - 1, 0);
     }
     FOwner->SetModified(FOwner->Modified() || Grid->IsChanged());
+    emit Changed();
 }
 
 void TfraStorage::btnFieldClick(TvlStrEdit* Expression)

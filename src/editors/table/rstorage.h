@@ -55,6 +55,10 @@ public:
     /// TABLE gave it; written unchanged while the kind stays "標準". Empty otherwise.
     QString UnmodelledPartitioning() const { return FRawPartition; }
 
+signals:
+    /// A control or grid of the frame was changed by the user (the owner is then Modified).
+    void Changed();
+
 private:
     void BuildUi();
     void cmbStorageTypeChange(QObject* Sender);

@@ -751,6 +751,7 @@ void TfrmView::CompileBody()
     if (lines.join(QString()).trimmed().isEmpty()) {
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
         SetIsNew(false);
+        fraDataTab->ClearShowFld();
         TabChanged();
         return;
     }
@@ -771,6 +772,7 @@ void TfrmView::CompileBody()
     TfrmDDLExec::WaitProc();
     owner->SaveAfterSource(Schema(), ViewName(), otView, QString());
     SetIsNew(false);
+    fraDataTab->ClearShowFld();
     TabChanged();
 }
 

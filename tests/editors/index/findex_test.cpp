@@ -8,7 +8,9 @@
 #include "core/vlstrutil.h"
 #include "editors/index/fconst.h"
 #include "editors/index/findex.h"
+#include "mainwin/fmain.h"
 #include "support/control.h"
+#include "support/modalanswer.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -138,6 +140,24 @@ TEST_F(IndexWindowTest, Issue40_IndexWindowShowsPrefixAndAppliesAChangeInOneStat
     EXPECT_EQ(Items(list), QStringList({"a b(10)", "id"}));
 }
 
+// Shown in the main window, the table's schema box is wide enough to read the schema name.
+TEST_F(IndexWindowTest, Issue40_SchemaBoxShowsTheWholeSchemaName)
+{
+    VLM_REQUIRE_SERVER();
+    testsupport::AnswerWith(QStringLiteral("btnCancel"));
+    m_main->resize(1300, 900);
+    m_main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    QWidget* w = m_owner->OpenObject(otIndex, m_database, QStringLiteral("u q"), omDefine, false, 0, QStringLiteral("order"));
+    ASSERT_NE(w, nullptr);
+    QTest::qWait(100);
+    auto* schema = Control<QComboBox>(w, "cmbTableOwner");
+    ASSERT_TRUE(schema->isVisible());
+    const int text = schema->fontMetrics().horizontalAdvance(schema->currentText());
+    EXPECT_GT(schema->lineEdit()->width(), text) << "a box of " << schema->lineEdit()->width() << " pixels for "
+                                                 << text << " pixels of text";
+}
+
 TEST_F(IndexWindowTest, Issue40_NewIndexChecksThenCreatesAndScriptRecreatesIt)
 {
     VLM_REQUIRE_SERVER();
@@ -153,6 +173,11 @@ TEST_F(IndexWindowTest, Issue40_NewIndexChecksThenCreatesAndScriptRecreatesIt)
     }
     auto* columns = Control<QListWidget>(w, "lstTabCol");
     ASSERT_EQ(Items(columns), QStringList({"id", "a b", "name", "n"}));
+    // The buttons between the lists show which way they move a column.
+    for (const char* name : {"btnIns", "btnDel"}) {
+        auto* button = Control<QToolButton>(w, name);
+        EXPECT_FALSE(button->icon().isNull() && button->text().isEmpty()) << name << " is blank";
+    }
     columns->setCurrentRow(3);
     QTest::keyClick(columns, Qt::Key_Return);
     Trigger(w, "actCompile");

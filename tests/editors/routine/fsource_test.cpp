@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -265,6 +266,25 @@ TEST_F(RoutineWindowTest, Issue45_ExecutesProcedureWithTypedValues)
     EXPECT_EQ(FindObjectWindowClass(QStringLiteral("TfrmExecProc"))
                   ->Create(*m_owner, TObjectWindowArgs{otProcedure, m_database, QStringLiteral("p_modes")}),
               nullptr);
+}
+
+// Opened in the main window, the execution window has room for its value column: a user sees
+// where to type without scrolling the list sideways.
+TEST_F(RoutineWindowTest, Issue45_ExecutionWindowShowsTheValueColumn)
+{
+    TfrmSource* source = OpenSource(QStringLiteral("p_modes"));
+    ASSERT_NE(source, nullptr);
+    source->findChild<QAction*>(QStringLiteral("actExec"))->trigger();
+    auto* form = qobject_cast<TfrmExecProc*>(m_main->FindWindow(
+        TfrmExecProc::staticMetaObject, TfrmExecProc::CaptionFor(m_database, QStringLiteral("p_modes"), m_owner->SID()),
+        false));
+    ASSERT_NE(form, nullptr);
+    QTest::qWait(100);
+    auto* list = Control<TvlTreeView>(form, "lstParam");
+    ASSERT_TRUE(list->isVisible());
+    const int valueLeft = list->header()->sectionViewportPosition(2);
+    EXPECT_LT(valueLeft + 150, list->viewport()->width())
+        << "value column at " << valueLeft << " of a list " << list->viewport()->width() << " pixels wide";
 }
 
 TEST_F(RoutineWindowTest, Issue45_FailingProcedureEndsAsError)

@@ -14,14 +14,18 @@
 #include "mainwin/fmain.h"
 #include "sqlexec/fradata.h"
 #include "support/control.h"
+#include "support/modalanswer.h"
 #include "ui/vlctrls.h"
 #include "ui/vlgrid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -332,6 +336,32 @@ TEST_F(DataTabTest, Issue38_ColumnChooserSetsTheShownColumns)
     });
     QTest::mouseClick(field, Qt::LeftButton);
     EXPECT_EQ(m_frame->SQL(), chosen);
+}
+
+// A column added and compiled on the definition tab shows on the data tab: the compile forgets
+// the shown columns, so the next load takes every column again.
+TEST_F(DataTabTest, Issue38_ColumnAddedByCompileShowsOnTheDataTab)
+{
+    G_Option.ShowDDL = false;
+    ASSERT_NE(m_frame->Data(), nullptr);
+    EXPECT_EQ(m_frame->Data()->fieldCount(), 5);
+    auto* pages = Control<QTabWidget>(m_form, "pagObject");
+    pages->tabBar()->setCurrentIndex(pages->indexOf(Control<QWidget>(m_form, "tabDefine")));
+    auto* grid = Control<TvlStringGrid>(m_form, "grdColumn");
+    const int entry = grid->RowCount() - 1;
+    TypeCell(grid, TfrmTable::colName, entry, QStringLiteral("memo"));
+    TypeCell(grid, TfrmTable::colType, entry, QStringLiteral("int"));
+    {
+        testsupport::DialogAnswers answers({QStringLiteral("OK")});
+        Control<QAction>(m_form, "actCompile")->trigger();
+    }
+    ASSERT_EQ(AdminValue(QStringLiteral("select count(*) from information_schema.columns where table_schema = '")
+                         + m_database + QStringLiteral("' and table_name = 't'")),
+              QStringLiteral("6"));
+    pages->tabBar()->setCurrentIndex(pages->indexOf(Control<QWidget>(m_form, "tabData")));
+    ASSERT_NE(m_frame->Data(), nullptr);
+    EXPECT_EQ(m_frame->Data()->fieldCount(), 6) << m_frame->SQL().toStdString();
+    EXPECT_TRUE(m_frame->SQL().contains(QStringLiteral("`memo`"))) << m_frame->SQL().toStdString();
 }
 
 }  // namespace

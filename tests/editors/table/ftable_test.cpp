@@ -4,7 +4,9 @@
 
 #include "core/vlconst.h"
 #include "editors/table/ftable.h"
+#include "mainwin/fmain.h"
 #include "support/control.h"
+#include "support/modalanswer.h"
 #include "ui/vlgrid.h"
 #include "ui/vllistview.h"
 
@@ -14,6 +16,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QTest>
@@ -223,6 +226,44 @@ TEST_F(TableWindowTest, Issue36_NewTable)
     QTest::mouseClick(schemas, Qt::LeftButton);
     EXPECT_GE(schemas->findText(m_database), 0);
     schemas->hidePopup();
+}
+
+// A new table's window cascaded into a main window of 1100 pixels is about 960 wide: the
+// schema and name boxes on its tool bar must still show, or the table cannot be named.
+TEST_F(TableWindowTest, Issue36_NewTableNameBoxesShowInANarrowWindow)
+{
+    testsupport::AnswerWith(QStringLiteral("btnCancel"));
+    m_main->resize(1300, 900);
+    m_main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    TfrmTable* form = Open(QString());
+    ASSERT_NE(form, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->resize(960, 530);
+    QTest::qWait(100);
+    EXPECT_TRUE(testsupport::Control<QWidget>(form, "cmbDatabase")->isVisible());
+    EXPECT_TRUE(testsupport::Control<QWidget>(form, "txtName")->isVisible());
+    EXPECT_GE(testsupport::Control<QWidget>(form, "txtName")->width(), 100);
+}
+
+// A change on the storage tab offers the compile at once, as a change on the grid does.
+TEST_F(TableWindowTest, Issue39_StorageChangeEnablesCompile)
+{
+    Admin(QStringLiteral("create table %1.t (a int)").arg(Quoted(m_database)));
+    TfrmTable* form = Open(QStringLiteral("t"));
+    ASSERT_NE(form, nullptr);
+    auto* pages = testsupport::Control<QTabWidget>(form, "pagObject");
+    pages->tabBar()->setCurrentIndex(pages->indexOf(testsupport::Control<QWidget>(form, "tabStorage")));
+    auto* compile = testsupport::Control<QAction>(form, "actCompile");
+    EXPECT_FALSE(compile->isEnabled());
+    auto* kind = testsupport::Control<QComboBox>(form, "cmbStorageType");
+    kind->setFocus();
+    QTest::keyClick(kind, Qt::Key_Down);
+    EXPECT_NE(kind->currentIndex(), 0);
+    EXPECT_TRUE(form->Modified());
+    EXPECT_TRUE(compile->isEnabled());
+    form->SetModified(false);
 }
 
 TEST_F(TableWindowTest, Issue36_ExistingTableNamePanelLockedAndMissingTableRefused)

@@ -8,7 +8,9 @@
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "editors/trigger/ftrigger.h"
+#include "mainwin/fmain.h"
 #include "support/control.h"
+#include "support/modalanswer.h"
 #include "ui/vlmemo.h"
 
 #include <QAction>
@@ -354,6 +356,28 @@ TEST_F(TriggerWindowTest, Issue43_CrossTabShowsTheTriggersTable)
     auto* right = testsupport::Control<QTreeWidget>(tab, "lstTree2");
     ASSERT_EQ(right->topLevelItemCount(), 1);
     EXPECT_EQ(right->topLevelItem(0)->childCount(), 0);
+}
+
+// With the editor's tool palette on (the option's default), a window opened from the list
+// gets its body editor laid out before it is shown: the editor must come out with room to
+// type in, not squeezed to nothing beside the palette.
+TEST_F(TriggerWindowTest, Issue41_BodyEditorVisibleBesideThePalette)
+{
+    CreateFixture();
+    G_CodeAssistOption.ShowToolPalette = true;
+    // In the main window, as a user opens it (the first activation's logon is cancelled).
+    testsupport::AnswerWith(QStringLiteral("btnCancel"));
+    m_main->resize(1300, 900);
+    m_main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    TfrmTrigger* form = Open(QStringLiteral("trg1"));
+    ASSERT_NE(form, nullptr);
+    QTest::qWait(200);
+    TvlMemo* body = Body(form);
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_GT(body->width(), form->width() / 3) << "the body editor is " << body->width() << " of "
+                                                << form->width() << " pixels wide";
+    EXPECT_TRUE(body->text().contains(QStringLiteral("set new.b = 1"))) << body->text().toStdString();
 }
 
 }  // namespace
