@@ -4,10 +4,8 @@
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
-#include "core/conmgr.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
-#include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
@@ -15,6 +13,7 @@
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "db/dataset.h"
+#include "editors/common/objectwindow.h"
 #include "editors/common/rgrant.h"
 #include "editors/routine/fexecproc.h"
 #include "editors/routine/fsample.h"
@@ -30,7 +29,6 @@
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -125,17 +123,7 @@ TfrmSource* TfrmSource::Create(TfrmObject& AOwner, const QString& Schema, const 
         delete form;
         throw;
     }
-    if (MainWindow()) {
-        QMdiSubWindow* sub = MainWindow()->AddWindow(form);
-        form->FMenuHost = sub;
-        connect(sub, &QMdiSubWindow::windowStateChanged, form,
-                [form](Qt::WindowStates, Qt::WindowStates now) { form->MergeMenu(now.testFlag(Qt::WindowActive)); });
-        sub->show();
-    } else {
-        form->show();
-    }
-    if (form->IsNew())
-        form->txtName->setFocus();
+    form->FMenuHost = ShowObjectWindow(form, form->txtName, [form](bool Active) { form->MergeMenu(Active); });
     return form;
 }
 
@@ -167,10 +155,7 @@ TfrmSource::TfrmSource(TfrmObject& AOwner, const QString& Schema, const QString&
     FLoading = false;
     btnSep2->setVisible(ObjectType == otProcedure || ObjectType == otFunction);
     btnSample->setVisible(ObjectType == otProcedure || ObjectType == otFunction);
-    QPalette pal = pnlPersonalColor->palette();
-    if (G_ConectionMgr)
-        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
-    pnlPersonalColor->setPalette(pal);
+    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
 }
 
 TfrmSource::~TfrmSource()
@@ -212,40 +197,17 @@ void TfrmSource::BuildForm()
 {
     setWindowTitle(ObjectTypeName(ObjType()) + QStringLiteral(" - 新規"));
     resize(760, 520);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
-    pnlPersonalColor = new QWidget(this);
-    pnlPersonalColor->setObjectName(QStringLiteral("pnlPersonalColor"));
-    pnlPersonalColor->setFixedWidth(6);
-    pnlPersonalColor->setAutoFillBackground(true);
-    top->addWidget(pnlPersonalColor);
-    tolCmd = new QToolBar(this);
-    tolCmd->setObjectName(QStringLiteral("tolCmd"));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    top->addWidget(tolCmd, 1);
-    root->addLayout(top);
-
-    pnlName = new QWidget(this);
-    pnlName->setObjectName(QStringLiteral("pnlName"));
-    auto* nameLay = new QHBoxLayout(pnlName);
-    nameLay->setContentsMargins(4, 0, 4, 0);
-    nameLay->addWidget(new QLabel(QStringLiteral("データベース"), pnlName));
-    cmbSchema = new TvlComboBox(pnlName);
-    cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
-    cmbSchema->setEditable(true);
-    cmbSchema->setMaxVisibleItems(20);
-    cmbSchema->setMinimumWidth(140);
-    nameLay->addWidget(cmbSchema);
-    nameLay->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
-    txtName = new TvlStrEdit(pnlName);
-    txtName->setObjectName(QStringLiteral("txtName"));
-    txtName->setMinimumWidth(180);
-    nameLay->addWidget(txtName);
+    const TObjectWindowHead shell = BuildObjectWindowHead(this, [this](QWidget* Panel) {
+        VL_NAMED(cmbSchema, new TvlComboBox(Panel));
+        cmbSchema->setEditable(true);
+        cmbSchema->setMaxVisibleItems(20);
+        return cmbSchema;
+    });
+    QVBoxLayout* root = shell.Root;
+    pnlPersonalColor = shell.pnlPersonalColor;
+    tolCmd = shell.tolCmd;
+    pnlName = shell.pnlName;
+    txtName = shell.txtName;
 
     pagObject = new QTabWidget(this);
     pagObject->setObjectName(QStringLiteral("pagObject"));
@@ -420,9 +382,7 @@ void TfrmSource::showEvent(QShowEvent* e)
     if (FFirstShown)
         return;
     FFirstShown = true;
-    for (QAction* a : tolCmd->actions())
-        if (QWidget* w = tolCmd->widgetForAction(a); w && qobject_cast<QToolButton*>(w) && a != btnSample)
-            w->setMinimumWidth(78);
+    WidenToolButtons(tolCmd, btnSample);
     if (!txtName->text().isEmpty() && pagObject->currentWidget() == tabSource)
         Editor()->setFocus();
 }

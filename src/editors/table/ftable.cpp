@@ -3,10 +3,8 @@
 #include "connections/dbversion.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
-#include "core/conmgr.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
-#include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vlregistry.h"
@@ -14,6 +12,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "editors/common/objectwindow.h"
 #include "editors/table/rstorage.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/findnext.h"
@@ -121,17 +120,7 @@ TfrmTable* TfrmTable::Create(TfrmObject& AOwner, const QString& Database, const 
         delete form;
         throw;
     }
-    if (MainWindow()) {
-        QMdiSubWindow* sub = MainWindow()->AddWindow(form);
-        form->FMenuHost = sub;
-        connect(sub, &QMdiSubWindow::windowStateChanged, form,
-                [form](Qt::WindowStates, Qt::WindowStates now) { form->MergeMenu(now.testFlag(Qt::WindowActive)); });
-        sub->show();
-    } else {
-        form->show();
-    }
-    if (form->IsNew())
-        form->txtName->setFocus();
+    form->FMenuHost = ShowObjectWindow(form, form->txtName, [form](bool Active) { form->MergeMenu(Active); });
     return form;
 }
 
@@ -173,11 +162,7 @@ TfrmTable::TfrmTable(TfrmObject& AOwner, const QString& Database, const QString&
     default: pagObject->setCurrentWidget(tabDefine); break;
     }
     FCurrentTab = pagObject->currentIndex();
-    if (G_ConectionMgr) {
-        QPalette pal = pnlPersonalColor->palette();
-        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
-        pnlPersonalColor->setPalette(pal);
-    }
+    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
 }
 
 TfrmTable::~TfrmTable()
@@ -209,39 +194,15 @@ void TfrmTable::BuildForm()
 {
     setWindowTitle(QStringLiteral("TABLE - 新規"));
     resize(998, 525);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
-    pnlPersonalColor = new QWidget(this);
-    pnlPersonalColor->setObjectName(QStringLiteral("pnlPersonalColor"));
-    pnlPersonalColor->setFixedWidth(6);
-    pnlPersonalColor->setAutoFillBackground(true);
-    top->addWidget(pnlPersonalColor);
-    tolCmd = new QToolBar(this);
-    tolCmd->setObjectName(QStringLiteral("tolCmd"));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    top->addWidget(tolCmd, 1);
-    root->addLayout(top);
-
-    pnlName = new QWidget(this);
-    pnlName->setObjectName(QStringLiteral("pnlName"));
+    const TObjectWindowHead shell = BuildObjectWindowHead(this, [this](QWidget* Panel) {
+        return VL_NAMED(cmbDatabase, new TvlComboBox(Panel));
+    });
+    QVBoxLayout* root = shell.Root;
+    pnlPersonalColor = shell.pnlPersonalColor;
+    tolCmd = shell.tolCmd;
+    pnlName = shell.pnlName;
     pnlName->setEnabled(false);
-    auto* nameLay = new QHBoxLayout(pnlName);
-    nameLay->setContentsMargins(4, 0, 4, 0);
-    nameLay->addWidget(new QLabel(QStringLiteral("データベース"), pnlName));
-    cmbDatabase = new TvlComboBox(pnlName);
-    cmbDatabase->setObjectName(QStringLiteral("cmbDatabase"));
-    cmbDatabase->setMinimumWidth(140);
-    nameLay->addWidget(cmbDatabase);
-    nameLay->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
-    txtName = new TvlStrEdit(pnlName);
-    txtName->setObjectName(QStringLiteral("txtName"));
-    txtName->setMinimumWidth(180);
-    nameLay->addWidget(txtName);
+    txtName = shell.txtName;
 
     pagObject = new QTabWidget(this);
     pagObject->setObjectName(QStringLiteral("pagObject"));
@@ -1078,9 +1039,7 @@ void TfrmTable::showEvent(QShowEvent* e)
     if (!FFirstShown) {
         FFirstShown = true;
         tolCmd->setIconSize(QSize(16, 16));
-        for (QAction* a : tolCmd->actions())
-            if (QWidget* w = tolCmd->widgetForAction(a); w && qobject_cast<QToolButton*>(w))
-                w->setMinimumWidth(78);
+        WidenToolButtons(tolCmd);
         FormResize();
     }
     if (!FFirstActivated) {

@@ -3,10 +3,8 @@
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
-#include "core/conmgr.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
-#include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vlregistry.h"
@@ -14,6 +12,7 @@
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "db/dataset.h"
+#include "editors/common/objectwindow.h"
 #include "editors/common/rcross.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/vlctrls.h"
@@ -117,17 +116,7 @@ TfrmTrigger* TfrmTrigger::Create(TfrmObject& AOwner, const QString& Schema, cons
         delete form;
         throw;
     }
-    if (MainWindow()) {
-        QMdiSubWindow* sub = MainWindow()->AddWindow(form);
-        form->FMenuHost = sub;
-        connect(sub, &QMdiSubWindow::windowStateChanged, form,
-                [form](Qt::WindowStates, Qt::WindowStates now) { form->MergeMenu(now.testFlag(Qt::WindowActive)); });
-        sub->show();
-    } else {
-        form->show();
-    }
-    if (form->IsNew())
-        form->txtName->setFocus();
+    form->FMenuHost = ShowObjectWindow(form, form->txtName, [form](bool Active) { form->MergeMenu(Active); });
     return form;
 }
 
@@ -171,11 +160,7 @@ TfrmTrigger::TfrmTrigger(TfrmObject& AOwner, bool Hidden)
     PrepareQueries();
     FOrder = 1;
     FDefiner.clear();
-    if (G_ConectionMgr) {
-        QPalette pal = pnlPersonalColor->palette();
-        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
-        pnlPersonalColor->setPalette(pal);
-    }
+    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
 }
 
 TfrmTrigger::~TfrmTrigger()
@@ -201,39 +186,17 @@ void TfrmTrigger::BuildForm()
 {
     setWindowTitle(QStringLiteral("TRIGGER - 新規"));
     resize(760, 520);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
-    pnlPersonalColor = new QWidget(this);
-    pnlPersonalColor->setObjectName(QStringLiteral("pnlPersonalColor"));
-    pnlPersonalColor->setFixedWidth(6);
-    pnlPersonalColor->setAutoFillBackground(true);
-    top->addWidget(pnlPersonalColor);
-    tolCmd = new QToolBar(this);
-    tolCmd->setObjectName(QStringLiteral("tolCmd"));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    top->addWidget(tolCmd, 1);
-    root->addLayout(top);
-
-    pnlName = new QWidget(this);
-    pnlName->setObjectName(QStringLiteral("pnlName"));
-    auto* nameLay = new QHBoxLayout(pnlName);
-    nameLay->setContentsMargins(4, 0, 4, 0);
-    nameLay->addWidget(new QLabel(QStringLiteral("データベース"), pnlName));
-    auto* schema = new TDropDownCombo(pnlName);
-    cmbSchema = schema;
-    cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
-    cmbSchema->setMinimumWidth(140);
-    nameLay->addWidget(cmbSchema);
-    nameLay->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
-    txtName = new TvlStrEdit(pnlName);
-    txtName->setObjectName(QStringLiteral("txtName"));
-    txtName->setMinimumWidth(180);
-    nameLay->addWidget(txtName);
+    TDropDownCombo* schema = nullptr;
+    const TObjectWindowHead shell = BuildObjectWindowHead(this, [this, &schema](QWidget* Panel) {
+        schema = new TDropDownCombo(Panel);
+        VL_NAMED(cmbSchema, schema);
+        return cmbSchema;
+    });
+    QVBoxLayout* root = shell.Root;
+    pnlPersonalColor = shell.pnlPersonalColor;
+    tolCmd = shell.tolCmd;
+    pnlName = shell.pnlName;
+    txtName = shell.txtName;
 
     pagObject = new QTabWidget(this);
     pagObject->setObjectName(QStringLiteral("pagObject"));
@@ -837,9 +800,7 @@ void TfrmTrigger::showEvent(QShowEvent* e)
     TvlForm::showEvent(e);
     if (!FFirstShown) {
         FFirstShown = true;
-        for (QAction* a : tolCmd->actions())
-            if (QWidget* w = tolCmd->widgetForAction(a); w && qobject_cast<QToolButton*>(w))
-                w->setMinimumWidth(78);
+        WidenToolButtons(tolCmd);
     }
 }
 

@@ -4,16 +4,15 @@
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
-#include "core/conmgr.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
-#include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
 #include "core/vlstrutil.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "editors/common/objectwindow.h"
 #include "editors/common/rcross.h"
 #include "editors/common/rgrant.h"
 #include "sqlexec/fmemoframe.h"
@@ -31,7 +30,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -134,17 +132,7 @@ TfrmView* TfrmView::Create(TfrmObject& AOwner, const QString& Schema, const QStr
         delete form;
         throw;
     }
-    if (MainWindow()) {
-        QMdiSubWindow* sub = MainWindow()->AddWindow(form);
-        form->FMenuHost = sub;
-        connect(sub, &QMdiSubWindow::windowStateChanged, form,
-                [form](Qt::WindowStates, Qt::WindowStates now) { form->MergeMenu(now.testFlag(Qt::WindowActive)); });
-        sub->show();
-    } else {
-        form->show();
-    }
-    if (form->IsNew())
-        form->txtName->setFocus();
+    form->FMenuHost = ShowObjectWindow(form, form->txtName, [form](bool Active) { form->MergeMenu(Active); });
     return form;
 }
 
@@ -183,10 +171,7 @@ TfrmView::TfrmView(TfrmObject& AOwner, const QString& Schema, const QString& Obj
     cmbSchema->setEditText(Schema);
     txtName->setText(ObjectName);
     FLoading = false;
-    QPalette pal = pnlPersonalColor->palette();
-    if (G_ConectionMgr)
-        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
-    pnlPersonalColor->setPalette(pal);
+    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
 }
 
 TfrmView::~TfrmView()
@@ -218,35 +203,17 @@ void TfrmView::BuildForm()
 {
     setWindowTitle(QStringLiteral("VIEW - 新規"));
     resize(760, 520);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
-    VL_NAMED(pnlPersonalColor, new QWidget(this));
-    pnlPersonalColor->setFixedWidth(6);
-    pnlPersonalColor->setAutoFillBackground(true);
-    top->addWidget(pnlPersonalColor);
-    VL_NAMED(tolCmd, new QToolBar(this));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    top->addWidget(tolCmd, 1);
-    root->addLayout(top);
-
-    VL_NAMED(pnlName, new QWidget(this));
-    auto* nameLay = new QHBoxLayout(pnlName);
-    nameLay->setContentsMargins(4, 0, 4, 0);
-    nameLay->addWidget(new QLabel(QStringLiteral("データベース"), pnlName));
-    VL_NAMED(cmbSchema, new TvlComboBox(pnlName));
-    cmbSchema->setEditable(true);
-    cmbSchema->setMaxVisibleItems(20);
-    cmbSchema->setMinimumWidth(140);
-    nameLay->addWidget(cmbSchema);
-    nameLay->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
-    VL_NAMED(txtName, new TvlStrEdit(pnlName));
-    txtName->setMinimumWidth(180);
-    nameLay->addWidget(txtName);
+    const TObjectWindowHead shell = BuildObjectWindowHead(this, [this](QWidget* Panel) {
+        VL_NAMED(cmbSchema, new TvlComboBox(Panel));
+        cmbSchema->setEditable(true);
+        cmbSchema->setMaxVisibleItems(20);
+        return cmbSchema;
+    });
+    QVBoxLayout* root = shell.Root;
+    pnlPersonalColor = shell.pnlPersonalColor;
+    tolCmd = shell.tolCmd;
+    pnlName = shell.pnlName;
+    txtName = shell.txtName;
 
     VL_NAMED(pagObject, new QTabWidget(this));
     root->addWidget(pagObject, 1);
@@ -476,9 +443,7 @@ void TfrmView::showEvent(QShowEvent* e)
     if (FFirstActivated)
         return;
     FFirstActivated = true;
-    for (QAction* a : tolCmd->actions())
-        if (auto* w = qobject_cast<QToolButton*>(tolCmd->widgetForAction(a)))
-            w->setMinimumWidth(78);
+    WidenToolButtons(tolCmd);
     SizeNameColumn();
 }
 
