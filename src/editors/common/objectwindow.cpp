@@ -3,16 +3,26 @@
 #include "core/conmgr.h"
 #include "core/imainwindow.h"
 #include "core/vlcolor.h"
+#include "core/vlfileutil.h"
+#include "core/vlmsg.h"
+#include "core/vloption.h"
 #include "ui/vlctrls.h"
 #include "ui/vlforms.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QSaveFile>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 TObjectWindowHead BuildObjectWindowHead(QWidget* Form, const std::function<TvlComboBox*(QWidget*)>& MakeSchema)
 {
@@ -72,15 +82,83 @@ QMdiSubWindow* ShowObjectWindow(TvlForm* Form, QWidget* NameEdit, const std::fun
     QMdiSubWindow* sub = nullptr;
     if (MainWindow()) {
         sub = MainWindow()->AddWindow(Form);
-        QObject::connect(sub, &QMdiSubWindow::windowStateChanged, Form,
-                         [MergeMenu](Qt::WindowStates, Qt::WindowStates now) {
-                             MergeMenu(now.testFlag(Qt::WindowActive));
-                         });
+        if (MergeMenu)
+            QObject::connect(sub, &QMdiSubWindow::windowStateChanged, Form,
+                             [MergeMenu](Qt::WindowStates, Qt::WindowStates now) {
+                                 MergeMenu(now.testFlag(Qt::WindowActive));
+                             });
         sub->show();
     } else {
         Form->show();
     }
-    if (Form->IsNew())
+    if (NameEdit && Form->IsNew())
         NameEdit->setFocus();
     return sub;
+}
+
+void FillComboKeepingText(QComboBox* Combo, const QStringList& Items)
+{
+    const QString text = Combo->currentText();
+    const QSignalBlocker block(Combo);
+    Combo->clear();
+    Combo->addItems(Items);
+    Combo->setEditText(text);
+}
+
+bool AskCompileBeforeLeaving(TvlForm& Form, const std::function<void()>& Compile)
+{
+    if (!Form.Modified())
+        return true;
+    const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return false;
+    if (answer == IDYES)
+        Compile();
+    else
+        Form.SetModified(false);
+    return !Form.Modified();
+}
+
+bool DropObjectAndClose(TvlForm& Form, QWidget* Frame, const std::function<void()>& Drop)
+{
+    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return false;
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    try {
+        Drop();
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
+    Form.SetModified(false);
+    if (Frame)
+        Frame->close();
+    return true;
+}
+
+void SaveScriptFile(QWidget* Parent, const QString& BaseName, const std::function<std::optional<QString>()>& Text)
+{
+    QFileDialog dialog(Parent, QStringLiteral("名前を付けて保存"), G_Option.FileDir,
+                       QStringLiteral("SQLファイル(*.sql);;すべてのファイル(*.*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.selectFile(BaseName + QStringLiteral(".sql"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QString file = dialog.selectedFiles().first();
+    if (!HasKnownFileExtension(file))
+        file += QStringLiteral(".sql");
+    const std::optional<QString> text = Text();
+    if (!text)
+        return;
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        throw std::runtime_error(out.errorString().toStdString());
+    out.write(GetTextEncoding().Encode(*text));
+    if (!out.commit())
+        throw std::runtime_error(out.errorString().toStdString());
+    MsgBox(QStringLiteral("スクリプトが出力されました。"), MB_ICONINFORMATION);
+    G_Option.FileDir = QFileInfo(file).absolutePath() + u'/';
 }

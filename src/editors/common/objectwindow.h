@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QStringList>
+
 #include <functional>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -12,9 +15,10 @@ class TvlComboBox;
 class TvlForm;
 class TvlStrEdit;
 
-// What the table, view, trigger and routine windows share around their own tabs: the head
-// row with the connection's colour and the command bar, the name panel that the command bar
-// carries, and the way a new window comes up. Interface thread only.
+// What the object windows (table, view, trigger, routine, index, constraint, database) share
+// around their own tabs: the head row with the connection's colour and the command bar, the name
+// panel that the command bar carries, the way a new window comes up, and the common course of
+// their commands, into which each window puts its own statements. Interface thread only.
 
 /// The controls BuildObjectWindowHead makes, for the window's members of the same names.
 struct TObjectWindowHead {
@@ -39,7 +43,26 @@ void ShowConnectionColor(QWidget* Strip, int SessionID);
 void WidenToolButtons(QToolBar* Bar, const QAction* Except = nullptr);
 
 /// Brings a newly made object window up: in the main window's MDI area when there is a main
-/// window, with MergeMenu called as its sub-window gains and loses the activation, else as a
-/// window of its own. The name box of a new object gets the focus. Returns the sub-window
-/// (null without a main window).
-QMdiSubWindow* ShowObjectWindow(TvlForm* Form, QWidget* NameEdit, const std::function<void(bool)>& MergeMenu);
+/// window, with MergeMenu (when given) called as its sub-window gains and loses the activation,
+/// else as a window of its own. The name box (when given) of a new object gets the focus.
+/// Returns the sub-window (null without a main window).
+QMdiSubWindow* ShowObjectWindow(TvlForm* Form, QWidget* NameEdit, const std::function<void(bool)>& MergeMenu = {});
+
+/// Replaces the list of Combo by Items and keeps the text in its box, without a change signal.
+void FillComboKeepingText(QComboBox* Combo, const QStringList& Items);
+
+/// The question before Form leaves a tab with changes: true lets it go. "Yes" runs Compile
+/// and lets it go only when the compile cleared the change mark; "No" drops the changes;
+/// "Cancel" stays.
+bool AskCompileBeforeLeaving(TvlForm& Form, const std::function<void()>& Compile);
+
+/// The delete command: after the user agreed, Drop runs under the wait cursor, the user is
+/// told, the change mark is cleared and Frame (the window's frame) closes. An exception from
+/// Drop leaves before anything after it. False when the user said no.
+bool DropObjectAndClose(TvlForm& Form, QWidget* Frame, const std::function<void()>& Drop);
+
+/// The save command of a window whose text is an SQL script: asks for a file (named
+/// BaseName.sql in the last folder; ".sql" is added to a name without a known extension),
+/// writes Text() in the option encoding, tells the user and remembers the folder. Nothing is
+/// written when the user cancels or Text gives no value. A file that cannot be written throws.
+void SaveScriptFile(QWidget* Parent, const QString& BaseName, const std::function<std::optional<QString>()>& Text);

@@ -4,14 +4,13 @@
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
-#include "core/conmgr.h"
 #include "core/imainwindow.h"
-#include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vlstrutil.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "editors/common/objectwindow.h"
 #include "editors/common/rgrant.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/vlctrls.h"
@@ -75,10 +74,7 @@ TfrmDatabase* TfrmDatabase::Create(TfrmObject& AOwner, const QString& ObjectName
         delete form;
         throw;
     }
-    if (MainWindow())
-        MainWindow()->AddWindow(form)->show();
-    else
-        form->show();
+    ShowObjectWindow(form, nullptr);
     return form;
 }
 
@@ -123,11 +119,7 @@ TfrmDatabase::TfrmDatabase(TfrmObject& AOwner, const QString& ObjectName, TOpenM
     default: pagObject->setCurrentWidget(tabDefine); break;
     }
     FCurrentTab = pagObject->currentIndex();
-    if (G_ConectionMgr) {
-        QPalette pal = pnlPersonalColor->palette();
-        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
-        pnlPersonalColor->setPalette(pal);
-    }
+    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
 }
 
 void TfrmDatabase::BuildForm()
@@ -423,16 +415,9 @@ void TfrmDatabase::actDeleteExecute()
 {
     if (!actDelete->isEnabled())
         return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
-        return;
-    {
-        TWaitCursor cursor;
+    DropObjectAndClose(*this, FrameWidget(), [this] {
         Owner()->ExecuteSQL(QStringLiteral("drop database if exists ") + QuoteIdentifierIfNeeded(txtName->text()));
-    }
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
-    SetModified(false);
-    if (QWidget* frame = FrameWidget())
-        frame->close();
+    });
 }
 
 void TfrmDatabase::Reload(QObject* /*Sender*/)
@@ -444,17 +429,7 @@ void TfrmDatabase::Reload(QObject* /*Sender*/)
 
 bool TfrmDatabase::pagObjectChanging()
 {
-    if (!Modified())
-        return true;
-    const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_ICONQUESTION | MB_YESNOCANCEL);
-    if (answer == IDCANCEL)
-        return false;
-    if (answer == IDYES) {
-        CatchAndShow([this] { Compile(this); });
-        return !Modified();
-    }
-    SetModified(false);
-    return true;
+    return AskCompileBeforeLeaving(*this, [this] { CatchAndShow([this] { Compile(this); }); });
 }
 
 void TfrmDatabase::pagObjectChange()

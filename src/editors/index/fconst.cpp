@@ -4,15 +4,14 @@
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
-#include "core/conmgr.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
-#include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "editors/common/objectwindow.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/findnext.h"
 #include "ui/vlctrls.h"
@@ -93,12 +92,7 @@ TfrmConst* TfrmConst::Create(TfrmObject& AOwner, const QString& Database, const 
         delete form;
         throw;
     }
-    if (MainWindow())
-        MainWindow()->AddWindow(form)->show();
-    else
-        form->show();
-    if (form->IsNew())
-        form->txtName->setFocus();
+    ShowObjectWindow(form, form->txtName);
     return form;
 }
 
@@ -156,11 +150,7 @@ TfrmConst::TfrmConst(TfrmObject& AOwner, const QString& Database, const QString&
     cmbTableName->setEditText(TableName);
     cmbOnUpdate->setCurrentIndex(crNoAction);
     cmbOnDelete->setCurrentIndex(crNoAction);
-    if (G_ConectionMgr) {
-        QPalette pal = pnlPersonalColor->palette();
-        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
-        pnlPersonalColor->setPalette(pal);
-    }
+    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
     FLoading = false;
 }
 
@@ -738,17 +728,11 @@ void TfrmConst::actDeleteExecute()
 {
     if (!actDelete->isEnabled())
         return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
-        return;
-    {
-        TWaitCursor cursor;
+    DropObjectAndClose(*this, FrameWidget(), [this] {
         Owner()->ExecuteSQL(BuildConstDropScript(FLoaded, SchemaPrefix(FLoaded.Schema), FDBVerEx).first());
-    }
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
-    SetModified(false);
-    FModifiedChkEnable = false;
-    if (QWidget* frame = FrameWidget())
-        frame->close();
+        // The change mark of the enabled box went with the dropped key.
+        FModifiedChkEnable = false;
+    });
 }
 
 void TfrmConst::Reload(QObject* /*Sender*/)

@@ -4,10 +4,8 @@
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
-#include "core/conmgr.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
-#include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
@@ -16,6 +14,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "editors/common/objectwindow.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/findnext.h"
 #include "ui/fprint.h"
@@ -129,12 +128,7 @@ TfrmIndex* TfrmIndex::Create(TfrmObject& AOwner, const QString& Database, const 
         delete form;
         throw;
     }
-    if (MainWindow())
-        MainWindow()->AddWindow(form)->show();
-    else
-        form->show();
-    if (form->IsNew())
-        form->txtName->setFocus();
+    ShowObjectWindow(form, form->txtName);
     return form;
 }
 
@@ -188,11 +182,7 @@ TfrmIndex::TfrmIndex(TfrmObject& AOwner, const QString& Database, const QString&
     chkVisibility->setChecked(FServer.DBVer >= 800);
     chkVisibility->setVisible(FServer.DBVer >= 800);
     cmbTableOwner->setEditText(Database);
-    if (G_ConectionMgr) {
-        QPalette pal = pnlPersonalColor->palette();
-        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
-        pnlPersonalColor->setPalette(pal);
-    }
+    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
     FLoading = false;
 }
 
@@ -784,17 +774,7 @@ void TfrmIndex::LoadTab()
 
 bool TfrmIndex::TabChanging()
 {
-    if (!Modified())
-        return true;
-    switch (MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_ICONQUESTION | MB_YESNOCANCEL)) {
-    case IDCANCEL: return false;
-    case IDYES:
-        CatchAndShow([this] { Compile(actCompile); });
-        return !Modified();
-    default:
-        SetModified(false);
-        return true;
-    }
+    return AskCompileBeforeLeaving(*this, [this] { CatchAndShow([this] { Compile(actCompile); }); });
 }
 
 void TfrmIndex::Compile(QObject* /*Sender*/)
@@ -861,16 +841,9 @@ void TfrmIndex::actDeleteExecute()
 {
     if (!actDelete->isEnabled())
         return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
-        return;
-    {
-        TWaitCursor cursor;
+    DropObjectAndClose(*this, FrameWidget(), [this] {
         Owner()->ExecuteSQL(BuildIndexDropScript(FLoaded, SchemaPrefix(cmbSchema->currentText())), false);
-    }
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
-    SetModified(false);
-    if (QWidget* frame = FrameWidget())
-        frame->close();
+    });
 }
 
 void TfrmIndex::Reload(QObject* /*Sender*/)

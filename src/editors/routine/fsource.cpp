@@ -25,15 +25,12 @@
 #include "ui/vlui.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -403,11 +400,7 @@ bool TfrmSource::eventFilter(QObject* Watched, QEvent* e)
                 CatchAndShow([&] {
                     QStringList dbs;
                     owner->GetDatabase(dbs);
-                    const QString text = cmbSchema->currentText();
-                    const QSignalBlocker block(cmbSchema);
-                    cmbSchema->clear();
-                    cmbSchema->addItems(dbs);
-                    cmbSchema->setEditText(text);
+                    FillComboKeepingText(cmbSchema, dbs);
                 });
             }
         }
@@ -478,18 +471,8 @@ void TfrmSource::ShowSource()
 
 bool TfrmSource::TabChanging(int /*NewIndex*/)
 {
-    if (!Modified())
-        return true;
-    const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (answer == IDCANCEL)
-        return false;
-    if (answer == IDYES) {
-        // The compile belongs to the tab the user leaves.
-        Compile(actCompile);
-    } else {
-        SetModified(false);
-    }
-    return !Modified();
+    // The compile belongs to the tab the user leaves.
+    return AskCompileBeforeLeaving(*this, [this] { Compile(actCompile); });
 }
 
 void TfrmSource::TabChanged()
@@ -631,17 +614,10 @@ void TfrmSource::actDeleteExecute()
 {
     if (IsNew())
         return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
-        return;
-    {
-        TWaitCursor cursor;
+    DropObjectAndClose(*this, FrameWidget(), [this] {
         Owner()->ExecuteSQL(QStringLiteral("drop ") + ObjectTypeName(ObjType()).toLower() + QStringLiteral(" if exists ")
                             + RoutineObjectName(Schema(), RoutineName()));
-    }
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
-    SetModified(false);
-    if (QWidget* frame = FrameWidget())
-        frame->close();
+    });
 }
 
 void TfrmSource::actExecExecute()
@@ -672,24 +648,9 @@ void TfrmSource::actPrintExecute()
 
 void TfrmSource::actSaveExecute()
 {
-    QFileDialog dialog(this, QStringLiteral("名前を付けて保存"), G_Option.FileDir,
-                       QStringLiteral("SQLファイル(*.sql);;すべてのファイル(*.*)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.selectFile(Schema() + u'.' + RoutineName() + QStringLiteral(".sql"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    QString file = dialog.selectedFiles().first();
-    if (!HasKnownFileExtension(file))
-        file += QStringLiteral(".sql");
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        throw std::runtime_error(out.errorString().toStdString());
-    out.write(GetTextEncoding().Encode(EditorLines(Editor()->text()).join(QStringLiteral("\r\n"))));
-    if (!out.commit())
-        throw std::runtime_error(out.errorString().toStdString());
-    MsgBox(QStringLiteral("スクリプトが出力されました。"), MB_ICONINFORMATION);
-    G_Option.FileDir = QFileInfo(file).absolutePath() + u'/';
+    SaveScriptFile(this, Schema() + u'.' + RoutineName(), [this]() -> std::optional<QString> {
+        return EditorLines(Editor()->text()).join(QStringLiteral("\r\n"));
+    });
 }
 
 void TfrmSource::RestoreWindowSize()

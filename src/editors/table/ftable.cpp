@@ -772,16 +772,7 @@ void TfrmTable::OnChange()
 
 bool TfrmTable::TabChanging(int /*NewIndex*/)
 {
-    if (!Modified())
-        return true;
-    const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_ICONQUESTION | MB_YESNOCANCEL);
-    if (answer == IDCANCEL)
-        return false;
-    if (answer == IDYES)
-        Compile(this);
-    else if (answer == IDNO)
-        SetModified(false);
-    return !Modified();
+    return AskCompileBeforeLeaving(*this, [this] { Compile(this); });
 }
 
 void TfrmTable::TabChanged()

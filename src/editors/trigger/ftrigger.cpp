@@ -293,33 +293,21 @@ void TfrmTrigger::BuildForm()
         QStringList names;
         if (Owner())
             Owner()->GetDatabase(names);
-        const QString text = cmbSchema->currentText();
-        const QSignalBlocker block(cmbSchema);
-        cmbSchema->clear();
-        cmbSchema->addItems(names);
-        cmbSchema->setEditText(text);
+        FillComboKeepingText(cmbSchema, names);
     };
     tableOwner->OnDropDown = [this] {
         QStringList names;
         if (Owner())
             Owner()->GetDatabase(names);
         names.sort();
-        const QString text = cmbTableOwner->currentText();
-        const QSignalBlocker block(cmbTableOwner);
-        cmbTableOwner->clear();
-        cmbTableOwner->addItems(names);
-        cmbTableOwner->setEditText(text);
+        FillComboKeepingText(cmbTableOwner, names);
     };
     tableName->OnDropDown = [this] {
         QStringList names;
         if (Owner())
             Owner()->GetObject(names, cmbTableOwner->currentText(), QStringLiteral("TABLE"), QString());
         names.sort();
-        const QString text = cmbTableName->currentText();
-        const QSignalBlocker block(cmbTableName);
-        cmbTableName->clear();
-        cmbTableName->addItems(names);
-        cmbTableName->setEditText(text);
+        FillComboKeepingText(cmbTableName, names);
     };
     order->OnDropDown = [this] { FillOrderList(); };
 
@@ -729,35 +717,20 @@ void TfrmTrigger::actDeleteExecute()
 {
     if (!actDelete->isEnabled())
         return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
-        return;
-    {
-        TWaitCursor cursor;
+    DropObjectAndClose(*this, FrameWidget(), [this] {
         Owner()->ExecuteSQL(QStringLiteral("drop trigger if exists ") + QuoteIdentifierIfNeeded(cmbSchema->currentText())
                             + QLatin1Char('.') + QuoteIdentifierIfNeeded(txtName->text()));
-    }
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
-    SetModified(false);
-    if (QWidget* frame = FrameWidget())
-        frame->close();
+    });
 }
 
 bool TfrmTrigger::TabChanging()
 {
-    if (!Modified())
-        return true;
-    const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_ICONQUESTION | MB_YESNOCANCEL);
-    if (answer == IDCANCEL)
-        return false;
-    if (answer == IDYES) {
+    return AskCompileBeforeLeaving(*this, [this] {
         try {
             Compile(this);
         } catch (const EAbort&) {
         }
-    } else if (answer == IDNO) {
-        SetModified(false);
-    }
-    return !Modified();
+    });
 }
 
 void TfrmTrigger::TabChanged()

@@ -26,15 +26,12 @@
 #include "ui/vlui.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -492,11 +489,7 @@ bool TfrmView::eventFilter(QObject* Watched, QEvent* e)
                 CatchAndShow([&] {
                     QStringList dbs;
                     owner->GetDatabase(dbs);
-                    const QString text = cmbSchema->currentText();
-                    const QSignalBlocker block(cmbSchema);
-                    cmbSchema->clear();
-                    cmbSchema->addItems(dbs);
-                    cmbSchema->setEditText(text);
+                    FillComboKeepingText(cmbSchema, dbs);
                 });
             }
         }
@@ -652,16 +645,7 @@ void TfrmView::TabChanged()
 
 bool TfrmView::TabChanging(int /*NewIndex*/)
 {
-    if (!Modified())
-        return true;
-    const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (answer == IDCANCEL)
-        return false;
-    if (answer == IDYES)
-        Compile(actCompile);
-    else
-        SetModified(false);
-    return !Modified();
+    return AskCompileBeforeLeaving(*this, [this] { Compile(actCompile); });
 }
 
 void TfrmView::Reload(QObject* /*Sender*/)
@@ -743,16 +727,9 @@ void TfrmView::actDeleteExecute()
 {
     if (IsNew())
         return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
-        return;
-    {
-        TWaitCursor cursor;
+    DropObjectAndClose(*this, FrameWidget(), [this] {
         Owner()->ExecuteSQL(QStringLiteral("drop view ") + SchemaPrefix(Schema()) + QuoteIdentifierIfNeeded(ViewName()));
-    }
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
-    SetModified(false);
-    if (QWidget* frame = FrameWidget())
-        frame->close();
+    });
 }
 
 QStringList TfrmView::TextScript()
@@ -786,30 +763,13 @@ void TfrmView::actPrintExecute()
 
 void TfrmView::actSaveExecute()
 {
-    QFileDialog dialog(this, QStringLiteral("名前を付けて保存"), G_Option.FileDir,
-                       QStringLiteral("SQLファイル(*.sql);;すべてのファイル(*.*)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.selectFile(Schema() + u'.' + ViewName() + QStringLiteral(".sql"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    QString file = dialog.selectedFiles().first();
-    if (!HasKnownFileExtension(file))
-        file += QStringLiteral(".sql");
-    QStringList lines;
-    try {
-        lines = TextScript();
-    } catch (const EAbort&) {
-        return;
-    }
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        throw std::runtime_error(out.errorString().toStdString());
-    out.write(GetTextEncoding().Encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-    if (!out.commit())
-        throw std::runtime_error(out.errorString().toStdString());
-    MsgBox(QStringLiteral("スクリプトが出力されました。"), MB_ICONINFORMATION);
-    G_Option.FileDir = QFileInfo(file).absolutePath() + u'/';
+    SaveScriptFile(this, Schema() + u'.' + ViewName(), [this]() -> std::optional<QString> {
+        try {
+            return TextScript().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        } catch (const EAbort&) {
+            return std::nullopt;
+        }
+    });
 }
 
 IConnectionWindow* TfrmView::DataTabConnection()
