@@ -13,7 +13,7 @@
 #include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "db/query.h"
+#include "editors/common/catalogrows.h"
 #include "editors/common/objectwindow.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/findnext.h"
@@ -58,25 +58,6 @@ public:
     TWaitCursor(const TWaitCursor&) = delete;
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
-
-std::vector<QStringList> ReadRows(db::Connection& Connection, const QString& SQL, const QStringList& Params)
-{
-    db::Query query(Connection, SQL);
-    QVariantList values;
-    for (const QString& p : Params)
-        values.append(p);
-    query.setParams(values);
-    const std::unique_ptr<db::DataSet> ds = query.open();
-    ds->fetchAll();
-    std::vector<QStringList> rows;
-    for (qsizetype r = 0; r < ds->recordCount(); ++r) {
-        QStringList row;
-        for (int f = 0; f < ds->fieldCount(); ++f)
-            row.append(ds->isNull(r, f) ? QString() : ds->value(r, f).toString());
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 QLabel* Label(const QString& Text, QWidget* Parent)
 {
@@ -530,7 +511,7 @@ void TfrmIndex::LoadTableColumns(bool KeepIndexColumns)
     FColTable = table;
     if (owner && !table.isEmpty()) {
         const bool fulltext = SelectedIndexType() == ikFulltext;
-        for (const QStringList& r : ReadRows(owner->dbsMain(),
+        for (const QStringList& r : ReadCatalogRows(owner->dbsMain(),
                                              QStringLiteral("select column_name, data_type from information_schema.columns "
                                                             "where table_schema = :TABLE_SCHEMA and table_name = "
                                                             ":TABLE_NAME order by ordinal_position"),
@@ -559,7 +540,7 @@ void TfrmIndex::UpdateStorageTypeChoice()
         rdoTreeHash->setEnabled(false);
         return;
     }
-    const std::vector<QStringList> rows = ReadRows(
+    const std::vector<QStringList> rows = ReadCatalogRows(
         owner->dbsMain(),
         QStringLiteral("select engine from information_schema.tables where table_schema = :table_schema and "
                        "table_name = :table_name"),

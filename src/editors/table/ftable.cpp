@@ -12,6 +12,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "editors/common/catalogrows.h"
 #include "editors/common/objectwindow.h"
 #include "editors/table/rstorage.h"
 #include "sqlexec/fmemoframe.h"
@@ -483,22 +484,7 @@ void TfrmTable::PrepareQueries()
 
 std::vector<QStringList> TfrmTable::ReadRows(const QString& SQL, const QStringList& Params) const
 {
-    db::Query query(Owner()->dbsMain(), SQL);
-    QVariantList values;
-    for (const QString& p : Params)
-        values.append(p);
-    query.setParams(values);
-    const std::unique_ptr<db::DataSet> ds = query.open();
-    ds->fetchAll();
-    std::vector<QStringList> rows;
-    rows.reserve(size_t(ds->recordCount()));
-    for (qsizetype r = 0; r < ds->recordCount(); ++r) {
-        QStringList row;
-        for (int f = 0; f < ds->fieldCount(); ++f)
-            row.append(ds->isNull(r, f) ? QString() : ds->value(r, f).toString());
-        rows.push_back(row);
-    }
-    return rows;
+    return ReadCatalogRows(Owner()->dbsMain(), SQL, Params);
 }
 
 // Columns in key order, each quoted as needed and followed by " desc" when sorted descending.

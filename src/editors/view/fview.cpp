@@ -12,6 +12,7 @@
 #include "core/vlstrutil.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "editors/common/catalogrows.h"
 #include "editors/common/objectwindow.h"
 #include "editors/common/rcross.h"
 #include "editors/common/rgrant.h"
@@ -519,18 +520,7 @@ void TfrmView::txtNameExit(QObject* Control)
 
 std::vector<QStringList> TfrmView::ReadRows(const QString& SQL) const
 {
-    db::Query query(Owner()->dbsMain(), SQL);
-    query.setParams({Schema(), ViewName()});
-    const std::unique_ptr<db::DataSet> ds = query.open();
-    ds->fetchAll();
-    std::vector<QStringList> rows;
-    for (qsizetype r = 0; r < ds->recordCount(); ++r) {
-        QStringList row;
-        for (int f = 0; f < ds->fieldCount(); ++f)
-            row.append(ds->isNull(r, f) ? QString() : ds->value(r, f).toString());
-        rows.push_back(row);
-    }
-    return rows;
+    return ReadCatalogRows(Owner()->dbsMain(), SQL, {Schema(), ViewName()});
 }
 
 void TfrmView::LoadDefinition()
