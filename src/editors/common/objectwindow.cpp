@@ -8,15 +8,16 @@
 #include "core/vloption.h"
 #include "ui/vlctrls.h"
 #include "ui/vlforms.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QSaveFile>
 #include <QToolBar>
 #include <QToolButton>
@@ -77,6 +78,11 @@ void WidenToolButtons(QToolBar* Bar, const QAction* Except)
             w->setMinimumWidth(78);
 }
 
+bool ShowOpenObjectWindow(const QMetaObject& Class, const QString& Caption)
+{
+    return MainWindow() && MainWindow()->FindWindow(Class, Caption, true);
+}
+
 QMdiSubWindow* ShowObjectWindow(TvlForm* Form, QWidget* NameEdit, const std::function<void(bool)>& MergeMenu)
 {
     QMdiSubWindow* sub = nullptr;
@@ -123,14 +129,10 @@ bool DropObjectAndClose(TvlForm& Form, QWidget* Frame, const std::function<void(
 {
     if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return false;
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    try {
+    {
+        TWaitCursor cursor;
         Drop();
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
     }
-    QApplication::restoreOverrideCursor();
     MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
     Form.SetModified(false);
     if (Frame)
@@ -161,4 +163,35 @@ void SaveScriptFile(QWidget* Parent, const QString& BaseName, const std::functio
         throw std::runtime_error(out.errorString().toStdString());
     MsgBox(QStringLiteral("スクリプトが出力されました。"), MB_ICONINFORMATION);
     G_Option.FileDir = QFileInfo(file).absolutePath() + u'/';
+}
+
+void ShowObjectCaption(TvlForm& Form, const QString& Kind, const QString& Caption, const QString& Name)
+{
+    if (Form.IsNew()) {
+        Form.setWindowTitle(Kind + QStringLiteral(" - 新規"));
+        Form.SetTaskCaption(QStringLiteral("新規"));
+    } else {
+        Form.setWindowTitle(Caption);
+        Form.SetTaskCaption(Name);
+    }
+}
+
+QToolButton* AttachOutputMenu(QWidget* Form, QToolBar* Bar, QAction* Output, QAction* Print, QAction* Save,
+                              QMenu*& Popup)
+{
+    Popup = new QMenu(Form);
+    Popup->setObjectName(QStringLiteral("popOutput"));
+    QAction* mnuOutputPrint = Popup->addAction(Print->text());
+    mnuOutputPrint->setObjectName(QStringLiteral("mnuOutputPrint"));
+    QAction* mnuOutputSave = Popup->addAction(Save->text());
+    mnuOutputSave->setObjectName(QStringLiteral("mnuOutputSave"));
+    QObject::connect(mnuOutputPrint, &QAction::triggered, Print, &QAction::trigger);
+    QObject::connect(mnuOutputSave, &QAction::triggered, Save, &QAction::trigger);
+    auto* button = qobject_cast<QToolButton*>(Bar->widgetForAction(Output));
+    if (button) {
+        button->setObjectName(QStringLiteral("btnOutput"));
+        button->setMenu(Popup);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    return button;
 }

@@ -8,6 +8,9 @@
 class QAction;
 class QComboBox;
 class QMdiSubWindow;
+class QMenu;
+class QToolButton;
+struct QMetaObject;
 class QToolBar;
 class QVBoxLayout;
 class QWidget;
@@ -42,11 +45,25 @@ void ShowConnectionColor(QWidget* Strip, int SessionID);
 /// commands with short captions line up with the others.
 void WidenToolButtons(QToolBar* Bar, const QAction* Except = nullptr);
 
+/// The check before a window for an object is made: when a window of Class with Caption is open
+/// already, it comes to the front and the answer is true (the caller makes no second one).
+bool ShowOpenObjectWindow(const QMetaObject& Class, const QString& Caption);
+
 /// Brings a newly made object window up: in the main window's MDI area when there is a main
 /// window, with MergeMenu (when given) called as its sub-window gains and loses the activation,
 /// else as a window of its own. The name box (when given) of a new object gets the focus.
 /// Returns the sub-window (null without a main window).
 QMdiSubWindow* ShowObjectWindow(TvlForm* Form, QWidget* NameEdit, const std::function<void(bool)>& MergeMenu = {});
+
+/// The window caption and task tab of Form: "Kind - 新規" and "新規" while the object is new,
+/// else Caption and Name.
+void ShowObjectCaption(TvlForm& Form, const QString& Kind, const QString& Caption, const QString& Name);
+
+/// The drop-down of the output command: the menu Popup ("popOutput") with Print and Save, on the
+/// tool button ("btnOutput") that Bar already shows for Output. Returns that button (null
+/// when Bar shows none).
+QToolButton* AttachOutputMenu(QWidget* Form, QToolBar* Bar, QAction* Output, QAction* Print, QAction* Save,
+                              QMenu*& Popup);
 
 /// Replaces the list of Combo by Items and keeps the text in its box, without a change signal.
 void FillComboKeepingText(QComboBox* Combo, const QStringList& Items);

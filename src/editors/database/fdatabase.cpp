@@ -16,6 +16,7 @@
 #include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,14 +34,6 @@
 #include <memory>
 
 namespace {
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 void SelectText(QComboBox* Combo, const QString& Text)
 {
     Combo->setCurrentIndex(Combo->findText(Text, Qt::MatchFixedString | Qt::MatchCaseSensitive));
@@ -63,8 +56,7 @@ QString TfrmDatabase::CaptionFor(const QString& Name, const QString& SID)
 
 TfrmDatabase* TfrmDatabase::Create(TfrmObject& AOwner, const QString& ObjectName, TOpenMode OpenMode)
 {
-    if (MainWindow()
-        && MainWindow()->FindWindow(TfrmDatabase::staticMetaObject, CaptionFor(ObjectName, AOwner.SID()), true))
+    if (ShowOpenObjectWindow(TfrmDatabase::staticMetaObject, CaptionFor(ObjectName, AOwner.SID())))
         throw EAbort();
     auto* form = new TfrmDatabase(AOwner, ObjectName, OpenMode, false);
     try {
@@ -342,13 +334,7 @@ void TfrmDatabase::UpdateActions()
 void TfrmDatabase::ChangedIsNew()
 {
     const QString sid = OwnerForm() ? OwnerForm()->SID() : QString();
-    if (IsNew()) {
-        setWindowTitle(QStringLiteral("DATABASE - 新規"));
-        SetTaskCaption(QStringLiteral("新規"));
-    } else {
-        setWindowTitle(CaptionFor(txtName->text(), sid));
-        SetTaskCaption(txtName->text());
-    }
+    ShowObjectCaption(*this, QStringLiteral("DATABASE"), CaptionFor(txtName->text(), sid), txtName->text());
     pnlName->setEnabled(IsNew());
     const bool tidb = Owner() && Owner()->IsTiDB();
     pagObject->setTabVisible(pagObject->indexOf(tabSource), !IsNew());

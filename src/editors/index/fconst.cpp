@@ -17,6 +17,7 @@
 #include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,14 +42,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 template <class T>
 T* Tag(T* Widget, const char* Name)
@@ -80,9 +73,7 @@ QString TfrmConst::CaptionFor(const QString& Database, const QString& TableName,
 TfrmConst* TfrmConst::Create(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
                              const QString& TableName)
 {
-    if (MainWindow()
-        && MainWindow()->FindWindow(TfrmConst::staticMetaObject,
-                                    CaptionFor(Database, TableName, ObjectName, AOwner.SID()), true))
+    if (ShowOpenObjectWindow(TfrmConst::staticMetaObject, CaptionFor(Database, TableName, ObjectName, AOwner.SID())))
         throw EAbort();
     auto* form = new TfrmConst(AOwner, Database, ObjectName, TableName);
     try {
@@ -749,13 +740,9 @@ void TfrmConst::Reload(QObject* /*Sender*/)
 void TfrmConst::ChangedIsNew()
 {
     TfrmObject* owner = Owner();
-    if (IsNew()) {
-        setWindowTitle(QStringLiteral("CONSTRAINT - 新規"));
-        SetTaskCaption(QStringLiteral("新規"));
-    } else {
-        setWindowTitle(CaptionFor(cmbSchema->currentText(), FTableName, txtName->text(), owner ? owner->SID() : QString()));
-        SetTaskCaption(txtName->text());
-    }
+    const QString sid = owner ? owner->SID() : QString();
+    ShowObjectCaption(*this, QStringLiteral("CONSTRAINT"),
+                      CaptionFor(cmbSchema->currentText(), FTableName, txtName->text(), sid), txtName->text());
     pnlName->setEnabled(IsNew());
     pnlObj->setEnabled(IsNew());
     UpdateActions();

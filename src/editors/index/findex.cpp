@@ -21,6 +21,7 @@
 #include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,14 +51,6 @@ namespace {
 
 constexpr int C_COLUMN_ROLE = Qt::UserRole;
 constexpr int C_SUBPART_ROLE = Qt::UserRole + 1;
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 QLabel* Label(const QString& Text, QWidget* Parent)
 {
@@ -97,9 +90,7 @@ QString TfrmIndex::CaptionFor(const QString& Database, const QString& TableName,
 TfrmIndex* TfrmIndex::Create(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
                              TOpenMode OpenMode, const QString& TableName)
 {
-    if (MainWindow()
-        && MainWindow()->FindWindow(TfrmIndex::staticMetaObject,
-                                    CaptionFor(Database, TableName, ObjectName, AOwner.SID()), true))
+    if (ShowOpenObjectWindow(TfrmIndex::staticMetaObject, CaptionFor(Database, TableName, ObjectName, AOwner.SID())))
         throw EAbort();
     auto* form = new TfrmIndex(AOwner, Database, ObjectName, OpenMode, TableName);
     try {
@@ -872,14 +863,10 @@ void TfrmIndex::actSaveExecute()
 void TfrmIndex::ChangedIsNew()
 {
     TfrmObject* owner = Owner();
-    if (IsNew()) {
-        setWindowTitle(QStringLiteral("INDEX - 新規"));
-        SetTaskCaption(QStringLiteral("新規"));
-    } else {
-        setWindowTitle(CaptionFor(cmbSchema->currentText(), cmbTableName->currentText(), txtName->text(),
-                                  owner ? owner->SID() : QString()));
-        SetTaskCaption(txtName->text());
-    }
+    const QString sid = owner ? owner->SID() : QString();
+    ShowObjectCaption(*this, QStringLiteral("INDEX"),
+                      CaptionFor(cmbSchema->currentText(), cmbTableName->currentText(), txtName->text(), sid),
+                      txtName->text());
     pnlName->setEnabled(IsNew());
     pnlDB->setEnabled(false);
     cmbTableOwner->setEnabled(IsNew());

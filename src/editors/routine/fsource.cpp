@@ -23,6 +23,7 @@
 #include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -63,14 +64,6 @@ TfrmSource::TGrantFrameHooks TfrmSource::G_GrantFrame = GrantFrame();
 
 namespace {
 
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 QStringList EditorLines(const QString& Text)
 {
     QString t = Text;
@@ -100,9 +93,7 @@ void TfrmSource::Register()
 TfrmSource* TfrmSource::Create(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, int ObjectType,
                                TOpenMode OpenMode)
 {
-    if (MainWindow()
-        && MainWindow()->FindWindow(TfrmSource::staticMetaObject,
-                                    CaptionFor(ObjectType, Schema, ObjectName, AOwner.SID()), true))
+    if (ShowOpenObjectWindow(TfrmSource::staticMetaObject, CaptionFor(ObjectType, Schema, ObjectName, AOwner.SID())))
         throw EAbort();
     auto* form = new TfrmSource(AOwner, Schema, ObjectName, ObjectType);
     try {
@@ -274,24 +265,10 @@ void TfrmSource::BuildActions()
     VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。|画面を閉じます。"), 43);
     VL_ACTION(this, actSample, QStringLiteral("サンプル"), QStringLiteral("サンプルコードを表示します。|サンプルコードを表示します。"), 100);
 
-    popOutput = new QMenu(this);
-    popOutput->setObjectName(QStringLiteral("popOutput"));
-    QAction* mnuOutputPrint = popOutput->addAction(actPrint->text());
-    mnuOutputPrint->setObjectName(QStringLiteral("mnuOutputPrint"));
-    QAction* mnuOutputSave = popOutput->addAction(actSave->text());
-    mnuOutputSave->setObjectName(QStringLiteral("mnuOutputSave"));
-    connect(mnuOutputPrint, &QAction::triggered, actPrint, &QAction::trigger);
-    connect(mnuOutputSave, &QAction::triggered, actSave, &QAction::trigger);
-
     tolCmd->addAction(actCompile);
     tolCmd->addAction(actExec);
     tolCmd->addAction(actOutput);
-    btnOutput = qobject_cast<QToolButton*>(tolCmd->widgetForAction(actOutput));
-    if (btnOutput) {
-        btnOutput->setObjectName(QStringLiteral("btnOutput"));
-        btnOutput->setMenu(popOutput);
-        btnOutput->setPopupMode(QToolButton::MenuButtonPopup);
-    }
+    btnOutput = AttachOutputMenu(this, tolCmd, actOutput, actPrint, actSave, popOutput);
     tolCmd->addAction(actDelete);
     tolCmd->addAction(actRefresh);
     tolCmd->addAction(actExit);
@@ -358,13 +335,9 @@ void TfrmSource::OnChange()
 void TfrmSource::ChangedIsNew()
 {
     TfrmObject* owner = Owner();
-    if (IsNew()) {
-        setWindowTitle(ObjectTypeName(ObjType()) + QStringLiteral(" - 新規"));
-        SetTaskCaption(QStringLiteral("新規"));
-    } else {
-        setWindowTitle(CaptionFor(ObjType(), Schema(), RoutineName(), owner ? owner->SID() : QString()));
-        SetTaskCaption(RoutineName());
-    }
+    ShowObjectCaption(*this, ObjectTypeName(ObjType()),
+                      CaptionFor(ObjType(), Schema(), RoutineName(), owner ? owner->SID() : QString()),
+                      RoutineName());
     pnlName->setEnabled(IsNew());
     pagObject->setTabVisible(pagObject->indexOf(tabGrant), !IsNew() && owner && !owner->IsTiDB());
     pagObject->setTabVisible(pagObject->indexOf(tabCross), !IsNew() && owner && owner->DBVer() >= 800);

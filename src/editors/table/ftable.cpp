@@ -23,6 +23,7 @@
 #include "ui/vllistview.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,14 +47,6 @@
 #include <utility>
 
 namespace {
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 const QStringList& LengthTypes()
 {
@@ -110,8 +103,7 @@ QString TfrmTable::CaptionFor(const QString& Database, const QString& ObjectName
 TfrmTable* TfrmTable::Create(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
                              TOpenMode OpenMode, int DefTopRecord)
 {
-    if (MainWindow()
-        && MainWindow()->FindWindow(TfrmTable::staticMetaObject, CaptionFor(Database, ObjectName, AOwner.SID()), true))
+    if (ShowOpenObjectWindow(TfrmTable::staticMetaObject, CaptionFor(Database, ObjectName, AOwner.SID())))
         throw EAbort();
     auto* form = new TfrmTable(AOwner, Database, ObjectName, OpenMode, DefTopRecord);
     try {
@@ -730,13 +722,9 @@ void TfrmTable::LoadDependents()
 
 void TfrmTable::ChangedIsNew()
 {
-    if (IsNew()) {
-        setWindowTitle(QStringLiteral("TABLE - 新規"));
-        SetTaskCaption(QStringLiteral("新規"));
-    } else {
-        setWindowTitle(CaptionFor(Schema(), TableName(), OwnerForm() ? OwnerForm()->SID() : QString()));
-        SetTaskCaption(TableName());
-    }
+    ShowObjectCaption(*this, QStringLiteral("TABLE"),
+                      CaptionFor(Schema(), TableName(), OwnerForm() ? OwnerForm()->SID() : QString()),
+                      TableName());
     pnlName->setEnabled(IsNew());
     const bool tidb = Owner() && Owner()->IsTiDB();
     const int ver = Owner() ? Owner()->DBVer() : 0;

@@ -26,14 +26,6 @@
 
 namespace {
 
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 // Enter and Delete on the tree, without a say in the table window's own event filter.
 class TKeyFilter : public QObject {
 public:

@@ -18,6 +18,7 @@
 #include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -37,14 +38,6 @@
 #include <memory>
 
 namespace {
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 // A combo box that refills its list just before the list opens, however the user opens it.
 class TDropDownCombo : public TvlComboBox {
@@ -86,8 +79,7 @@ QString TfrmTrigger::CaptionFor(const QString& Schema, const QString& ObjectName
 TfrmTrigger* TfrmTrigger::Create(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName,
                                  TOpenMode OpenMode, const QString& TableName)
 {
-    if (MainWindow()
-        && MainWindow()->FindWindow(TfrmTrigger::staticMetaObject, CaptionFor(Schema, ObjectName, AOwner.SID()), true))
+    if (ShowOpenObjectWindow(TfrmTrigger::staticMetaObject, CaptionFor(Schema, ObjectName, AOwner.SID())))
         throw EAbort();
     auto* form = new TfrmTrigger(AOwner, false);
     try {
@@ -752,13 +744,8 @@ void TfrmTrigger::Reload(QObject* /*Sender*/)
 void TfrmTrigger::ChangedIsNew()
 {
     const QString sid = OwnerForm() ? OwnerForm()->SID() : QString();
-    if (IsNew()) {
-        setWindowTitle(QStringLiteral("TRIGGER - 新規"));
-        SetTaskCaption(QStringLiteral("新規"));
-    } else {
-        setWindowTitle(CaptionFor(cmbSchema->currentText(), txtName->text(), sid));
-        SetTaskCaption(txtName->text());
-    }
+    ShowObjectCaption(*this, QStringLiteral("TRIGGER"), CaptionFor(cmbSchema->currentText(), txtName->text(), sid),
+                      txtName->text());
     pnlName->setEnabled(IsNew());
     const int ver = Owner() ? Owner()->DBVer() : 0;
     pagObject->setTabVisible(pagObject->indexOf(tabSource), !IsNew());

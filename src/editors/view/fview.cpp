@@ -25,6 +25,7 @@
 #include "ui/vlgrid.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -41,14 +42,6 @@
 #include <memory>
 
 namespace {
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 QStringList EditorLines(const QString& Text)
 {
@@ -99,8 +92,7 @@ void TfrmView::Register()
 TfrmView* TfrmView::Create(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, TOpenMode OpenMode,
                            int DefTopRecord)
 {
-    if (MainWindow()
-        && MainWindow()->FindWindow(TfrmView::staticMetaObject, CaptionFor(Schema, ObjectName, AOwner.SID()), true))
+    if (ShowOpenObjectWindow(TfrmView::staticMetaObject, CaptionFor(Schema, ObjectName, AOwner.SID())))
         throw EAbort();
     auto* form = new TfrmView(AOwner, Schema, ObjectName);
     try {
@@ -338,23 +330,10 @@ void TfrmView::BuildActions()
               QStringLiteral("ファイル保存|オブジェクトの情報をファイルに保存します。"), 19);
     VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。|画面を閉じます。"), 43);
 
-    VL_NAMED(popOutput, new QMenu(this));
-    QAction* mnuOutputPrint = popOutput->addAction(actPrint->text());
-    mnuOutputPrint->setObjectName(QStringLiteral("mnuOutputPrint"));
-    QAction* mnuOutputSave = popOutput->addAction(actSave->text());
-    mnuOutputSave->setObjectName(QStringLiteral("mnuOutputSave"));
-    connect(mnuOutputPrint, &QAction::triggered, actPrint, &QAction::trigger);
-    connect(mnuOutputSave, &QAction::triggered, actSave, &QAction::trigger);
-
     tolCmd->addAction(actCompile);
     tolCmd->addAction(actDataGenerate);
     tolCmd->addAction(actOutput);
-    btnOutput = qobject_cast<QToolButton*>(tolCmd->widgetForAction(actOutput));
-    if (btnOutput) {
-        btnOutput->setObjectName(QStringLiteral("btnOutput"));
-        btnOutput->setMenu(popOutput);
-        btnOutput->setPopupMode(QToolButton::MenuButtonPopup);
-    }
+    btnOutput = AttachOutputMenu(this, tolCmd, actOutput, actPrint, actSave, popOutput);
     tolCmd->addAction(actDelete);
     tolCmd->addAction(actRefresh);
     tolCmd->addAction(actExit);
@@ -410,13 +389,8 @@ void TfrmView::OnChange()
 void TfrmView::ChangedIsNew()
 {
     TfrmObject* owner = Owner();
-    if (IsNew()) {
-        setWindowTitle(QStringLiteral("VIEW - 新規"));
-        SetTaskCaption(QStringLiteral("新規"));
-    } else {
-        setWindowTitle(CaptionFor(Schema(), ViewName(), owner ? owner->SID() : QString()));
-        SetTaskCaption(ViewName());
-    }
+    ShowObjectCaption(*this, QStringLiteral("VIEW"), CaptionFor(Schema(), ViewName(), owner ? owner->SID() : QString()),
+                      ViewName());
     pnlName->setEnabled(IsNew());
     const bool tidb = owner && owner->IsTiDB();
     pagObject->setTabVisible(pagObject->indexOf(tabDefine), !IsNew());
