@@ -12,6 +12,7 @@
 #include "core/vlstrutil.h"
 #include "core/xlsxbook.h"
 #include "ui/vlui.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,14 +44,6 @@ enum TRowRole {
     rrSchema,
     rrInBlock,
     rrTable,
-};
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
 // Advances the scan over Line[i] (and the character after it when the two make a comment

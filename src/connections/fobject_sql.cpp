@@ -4,18 +4,9 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
-
-namespace {
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-}  // namespace
 
 // Blanks and control characters at both ends, as a ";" line of a statement list is trimmed.
 static QString TrimControls(const QString& s)

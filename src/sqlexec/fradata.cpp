@@ -12,6 +12,7 @@
 #include "db/sqllexer.h"
 #include "ui/vldbgrid.h"
 #include "ui/vldbgridh.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -398,15 +399,6 @@ TDataCellLook DataCellLook(const db::DataSet& Data, qsizetype Record, int Field,
 static const QString kColWidthV = QStringLiteral("COLWIDTH_V");
 static const QString kColWidthH = QStringLiteral("COLWIDTH_H");
 static const QString kAll = QStringLiteral("(ALL)");
-
-namespace {
-// The SQL-wait cursor for the life of a scope, restored on every way out.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-}  // namespace
 
 TfraData::TfraData(IDataFrameOwner* Owner, QWidget* Parent) : QWidget(Parent), FOwner(Owner)
 {

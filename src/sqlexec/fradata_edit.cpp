@@ -13,6 +13,7 @@
 #include "ui/vldbgrid.h"
 #include "ui/vldbgridh.h"
 #include "ui/vlgridcopy.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -25,14 +26,6 @@
 #include <QToolButton>
 
 namespace {
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 QAction* AddItem(QMenu* Menu, const char* Name, const QString& Caption)
 {

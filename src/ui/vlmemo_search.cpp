@@ -3,6 +3,7 @@
 #include "core/vlmsg.h"
 #include "ui/fsearch.h"
 #include "ui/vlsearchtext.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -15,14 +16,6 @@ static constexpr int C_INDIC_HIT_TEXT = 9;
 
 static constexpr int C_FOUND = 6;      // the "yes" answer
 static constexpr int C_NOT_FOUND = 7;  // the "no" answer
-
-namespace {
-// The hourglass while a long edit runs; restored however the edit ends.
-struct TWaitCursor {
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-}
 
 // The document's bytes (UTF-8) without a copy; valid until the next change.
 static QByteArrayView Document(TvlMemo* Memo)

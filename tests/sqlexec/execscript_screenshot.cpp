@@ -9,6 +9,7 @@
 #include "db/connectparams.h"
 #include "sqlexec/fexecscript.h"
 #include "sqltext/vlkeyword.h"
+#include "sqlshot.h"
 #include "support/control.h"
 #include "ui/fakes.h"
 
@@ -25,21 +26,9 @@
 
 namespace {
 
-db::ConnectParams Params(const QString& Database)
-{
-    db::ConnectParams p;
-    p.socket = qEnvironmentVariable("VLM_TEST_SOCKET");
-    p.host = qEnvironmentVariable("VLM_TEST_HOST");
-    p.port = unsigned(qEnvironmentVariableIntValue("VLM_TEST_PORT"));
-    p.user = qEnvironmentVariable("VLM_TEST_USER");
-    p.password = qEnvironmentVariable("VLM_TEST_PASSWORD");
-    p.database = Database;
-    return p;
-}
-
-class ShotConnection : public FakeConnection {
+class RunnerConnection : public FakeConnection {
 public:
-    explicit ShotConnection(const QString& Login) : FakeConnection(1, Login) { FConn.open(Params(Login)); }
+    explicit RunnerConnection(const QString& Login) : FakeConnection(1, Login) { FConn.open(ShotParams(Login)); }
     db::Connection& dbsMain() override { return FConn; }
 
 private:
@@ -64,7 +53,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     db::Connection admin;
-    admin.open(Params(QString()));
+    admin.open(ShotParams(QString()));
     for (const char* sql : {"DROP DATABASE IF EXISTS vlm_shot_scr", "CREATE DATABASE vlm_shot_scr"})
         admin.execute(QString::fromUtf8(sql));
     QTemporaryDir files;
@@ -91,7 +80,7 @@ int main(int argc, char** argv)
         FakeMainWindow main;
         main.resize(1100, 760);
         main.move(0, 0);
-        ShotConnection conn(QStringLiteral("vlm_shot_scr"));
+        RunnerConnection conn(QStringLiteral("vlm_shot_scr"));
         main.AddConnection(&conn, conn.dbsMain().params().user + QStringLiteral(" @ ") + conn.SID());
         main.show();
         TfrmExecScript* w = TfrmExecScript::ShowWindow(&conn);

@@ -2,15 +2,12 @@
 // docs/. Not a test: run it under xvfb-run with the sandbox's settings in the environment
 // (eval "$(scripts/sandbox env)") and the output file as argument. It creates the database
 // vlm_shot_sales and drops it again.
-#include "connections/dbversion.h"
 #include "core/editorsettings.h"
 #include "core/vlsub.h"
-#include "db/connection.h"
-#include "db/connectparams.h"
 #include "sqlexec/fmemoframe.h"
 #include "sqltext/vlkeyword.h"
+#include "sqlshot.h"
 #include "support/control.h"
-#include "ui/fakes.h"
 #include "ui/vlforms.h"
 #include "ui/vlmemo.h"
 
@@ -19,37 +16,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-db::ConnectParams Params(const QString& Database)
-{
-    db::ConnectParams p;
-    p.socket = qEnvironmentVariable("VLM_TEST_SOCKET");
-    p.host = qEnvironmentVariable("VLM_TEST_HOST");
-    p.port = unsigned(qEnvironmentVariableIntValue("VLM_TEST_PORT"));
-    p.user = qEnvironmentVariable("VLM_TEST_USER");
-    p.password = qEnvironmentVariable("VLM_TEST_PASSWORD");
-    p.database = Database;
-    return p;
-}
-
-class ShotConnection : public FakeConnection {
-public:
-    explicit ShotConnection(const QString& Login) : FakeConnection(1, Login)
-    {
-        FConn.open(Params(Login));
-        FVer = ComparableDBVersion(FConn.serverVersion()).DBVer;
-    }
-    db::Connection& dbsMain() override { return FConn; }
-    int DBVer() const override { return FVer; }
-
-private:
-    db::Connection FConn;
-    int FVer = 0;
-};
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -57,7 +23,7 @@ int main(int argc, char** argv)
         return 2;
     const QString db = QStringLiteral("vlm_shot_sales");
     db::Connection admin;
-    admin.open(Params(QString()));
+    admin.open(ShotParams(QString()));
     for (const char* sql : {"DROP DATABASE IF EXISTS vlm_shot_sales", "CREATE DATABASE vlm_shot_sales",
                             "CREATE TABLE vlm_shot_sales.customer (customer_id INT PRIMARY KEY, name VARCHAR(40), "
                             "prefecture VARCHAR(10), created_at DATETIME)",

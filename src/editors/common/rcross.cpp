@@ -10,6 +10,7 @@
 #include "ui/vlforms.h"
 #include "ui/vllistview.h"
 #include "ui/vlui.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,14 +28,6 @@
 #include <memory>
 
 namespace {
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 // Suspends a tree's painting and ends it on every way out.
 class TTreeUpdate {
 public:

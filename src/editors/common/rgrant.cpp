@@ -11,6 +11,7 @@
 #include "ui/vllistview.h"
 #include "ui/vlradiogroup.h"
 #include "ui/vlui.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -24,14 +25,6 @@
 #include <memory>
 
 namespace {
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 constexpr int imgAccount = 3;
 constexpr int imgOwnAccount = 4;
 constexpr int colFirstMark = 2;

@@ -4,19 +4,19 @@
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
-#include "core/conmgr.h"
 #include "core/imainwindow.h"
-#include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vlstrutil.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "editors/common/objectwindow.h"
 #include "editors/common/rgrant.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,14 +34,6 @@
 #include <memory>
 
 namespace {
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 void SelectText(QComboBox* Combo, const QString& Text)
 {
     Combo->setCurrentIndex(Combo->findText(Text, Qt::MatchFixedString | Qt::MatchCaseSensitive));
@@ -64,8 +56,7 @@ QString TfrmDatabase::CaptionFor(const QString& Name, const QString& SID)
 
 TfrmDatabase* TfrmDatabase::Create(TfrmObject& AOwner, const QString& ObjectName, TOpenMode OpenMode)
 {
-    if (MainWindow()
-        && MainWindow()->FindWindow(TfrmDatabase::staticMetaObject, CaptionFor(ObjectName, AOwner.SID()), true))
+    if (ShowOpenObjectWindow(TfrmDatabase::staticMetaObject, CaptionFor(ObjectName, AOwner.SID())))
         throw EAbort();
     auto* form = new TfrmDatabase(AOwner, ObjectName, OpenMode, false);
     try {
@@ -75,10 +66,7 @@ TfrmDatabase* TfrmDatabase::Create(TfrmObject& AOwner, const QString& ObjectName
         delete form;
         throw;
     }
-    if (MainWindow())
-        MainWindow()->AddWindow(form)->show();
-    else
-        form->show();
+    ShowObjectWindow(form, nullptr);
     return form;
 }
 
@@ -123,11 +111,7 @@ TfrmDatabase::TfrmDatabase(TfrmObject& AOwner, const QString& ObjectName, TOpenM
     default: pagObject->setCurrentWidget(tabDefine); break;
     }
     FCurrentTab = pagObject->currentIndex();
-    if (G_ConectionMgr) {
-        QPalette pal = pnlPersonalColor->palette();
-        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
-        pnlPersonalColor->setPalette(pal);
-    }
+    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
 }
 
 void TfrmDatabase::BuildForm()
@@ -350,13 +334,7 @@ void TfrmDatabase::UpdateActions()
 void TfrmDatabase::ChangedIsNew()
 {
     const QString sid = OwnerForm() ? OwnerForm()->SID() : QString();
-    if (IsNew()) {
-        setWindowTitle(QStringLiteral("DATABASE - 新規"));
-        SetTaskCaption(QStringLiteral("新規"));
-    } else {
-        setWindowTitle(CaptionFor(txtName->text(), sid));
-        SetTaskCaption(txtName->text());
-    }
+    ShowObjectCaption(*this, QStringLiteral("DATABASE"), CaptionFor(txtName->text(), sid), txtName->text());
     pnlName->setEnabled(IsNew());
     const bool tidb = Owner() && Owner()->IsTiDB();
     pagObject->setTabVisible(pagObject->indexOf(tabSource), !IsNew());
@@ -423,16 +401,9 @@ void TfrmDatabase::actDeleteExecute()
 {
     if (!actDelete->isEnabled())
         return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
-        return;
-    {
-        TWaitCursor cursor;
+    DropObjectAndClose(*this, FrameWidget(), [this] {
         Owner()->ExecuteSQL(QStringLiteral("drop database if exists ") + QuoteIdentifierIfNeeded(txtName->text()));
-    }
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
-    SetModified(false);
-    if (QWidget* frame = FrameWidget())
-        frame->close();
+    });
 }
 
 void TfrmDatabase::Reload(QObject* /*Sender*/)
@@ -444,17 +415,7 @@ void TfrmDatabase::Reload(QObject* /*Sender*/)
 
 bool TfrmDatabase::pagObjectChanging()
 {
-    if (!Modified())
-        return true;
-    const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_ICONQUESTION | MB_YESNOCANCEL);
-    if (answer == IDCANCEL)
-        return false;
-    if (answer == IDYES) {
-        CatchAndShow([this] { Compile(this); });
-        return !Modified();
-    }
-    SetModified(false);
-    return true;
+    return AskCompileBeforeLeaving(*this, [this] { CatchAndShow([this] { Compile(this); }); });
 }
 
 void TfrmDatabase::pagObjectChange()

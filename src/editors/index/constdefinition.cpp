@@ -3,30 +3,11 @@
 #include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "db/query.h"
+#include "editors/common/catalogrows.h"
 
 #include <memory>
 
 namespace {
-
-std::vector<QStringList> ReadRows(db::Connection& Connection, const QString& SQL, const QStringList& Params)
-{
-    db::Query query(Connection, SQL);
-    QVariantList values;
-    for (const QString& p : Params)
-        values.append(p);
-    query.setParams(values);
-    const std::unique_ptr<db::DataSet> ds = query.open();
-    ds->fetchAll();
-    std::vector<QStringList> rows;
-    for (qsizetype r = 0; r < ds->recordCount(); ++r) {
-        QStringList row;
-        for (int f = 0; f < ds->fieldCount(); ++f)
-            row.append(ds->isNull(r, f) ? QString() : ds->value(r, f).toString());
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 const char* const C_RULES[] = {"cascade", "no action", "restrict", "set default", "set null"};
 
@@ -170,7 +151,7 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
                          " r.referenced_table_name, r.update_rule, r.delete_rule, 'YES'")
               + join;
     const QStringList params = {Schema, Table, Name};
-    const std::vector<QStringList> head = ReadRows(
+    const std::vector<QStringList> head = ReadCatalogRows(
         Connection,
         sql + QStringLiteral(" where t.table_schema = :TABLE_SCHEMA and t.table_name = :TABLE_NAME"
                              " and t.constraint_name = :CONSTRAINT_NAME"),
@@ -191,7 +172,7 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
         def.RefIndex = head[0].value(3);
         def.OnUpdate = ConstRuleIndex(head[0].value(5));
         def.OnDelete = ConstRuleIndex(head[0].value(6));
-        for (const QStringList& r : ReadRows(
+        for (const QStringList& r : ReadCatalogRows(
                  Connection,
                  QStringLiteral("select column_name, referenced_table_schema, referenced_table_name, referenced_column_name"
                                 " from information_schema.key_column_usage where constraint_schema = :TABLE_SCHEMA"
@@ -205,7 +186,7 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
         }
     } else {
         def.Kind = type == QLatin1String("UNIQUE") ? ckUnique : ckPrimary;
-        const std::vector<QStringList> cols = ReadRows(
+        const std::vector<QStringList> cols = ReadCatalogRows(
             Connection,
             QStringLiteral("select column_name, collation, index_type from information_schema.statistics"
                            " where table_schema = :TABLE_SCHEMA and table_name = :TABLE_NAME"
@@ -220,7 +201,7 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
 
 bool TableHasIndex(db::Connection& Connection, const QString& Schema, const QString& Table, const QString& Name)
 {
-    return !ReadRows(Connection,
+    return !ReadCatalogRows(Connection,
                      QStringLiteral("select 1 from information_schema.statistics where table_schema = :S"
                                     " and table_name = :T and index_name = :N limit 1"),
                      {Schema, Table, Name})

@@ -4,20 +4,20 @@
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
-#include "core/conmgr.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
-#include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "editors/common/objectwindow.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/findnext.h"
 #include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,14 +42,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 template <class T>
 T* Tag(T* Widget, const char* Name)
@@ -81,9 +73,7 @@ QString TfrmConst::CaptionFor(const QString& Database, const QString& TableName,
 TfrmConst* TfrmConst::Create(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
                              const QString& TableName)
 {
-    if (MainWindow()
-        && MainWindow()->FindWindow(TfrmConst::staticMetaObject,
-                                    CaptionFor(Database, TableName, ObjectName, AOwner.SID()), true))
+    if (ShowOpenObjectWindow(TfrmConst::staticMetaObject, CaptionFor(Database, TableName, ObjectName, AOwner.SID())))
         throw EAbort();
     auto* form = new TfrmConst(AOwner, Database, ObjectName, TableName);
     try {
@@ -93,12 +83,7 @@ TfrmConst* TfrmConst::Create(TfrmObject& AOwner, const QString& Database, const 
         delete form;
         throw;
     }
-    if (MainWindow())
-        MainWindow()->AddWindow(form)->show();
-    else
-        form->show();
-    if (form->IsNew())
-        form->txtName->setFocus();
+    ShowObjectWindow(form, form->txtName);
     return form;
 }
 
@@ -156,11 +141,7 @@ TfrmConst::TfrmConst(TfrmObject& AOwner, const QString& Database, const QString&
     cmbTableName->setEditText(TableName);
     cmbOnUpdate->setCurrentIndex(crNoAction);
     cmbOnDelete->setCurrentIndex(crNoAction);
-    if (G_ConectionMgr) {
-        QPalette pal = pnlPersonalColor->palette();
-        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
-        pnlPersonalColor->setPalette(pal);
-    }
+    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
     FLoading = false;
 }
 
@@ -738,17 +719,11 @@ void TfrmConst::actDeleteExecute()
 {
     if (!actDelete->isEnabled())
         return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
-        return;
-    {
-        TWaitCursor cursor;
+    DropObjectAndClose(*this, FrameWidget(), [this] {
         Owner()->ExecuteSQL(BuildConstDropScript(FLoaded, SchemaPrefix(FLoaded.Schema), FDBVerEx).first());
-    }
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
-    SetModified(false);
-    FModifiedChkEnable = false;
-    if (QWidget* frame = FrameWidget())
-        frame->close();
+        // The change mark of the enabled box went with the dropped key.
+        FModifiedChkEnable = false;
+    });
 }
 
 void TfrmConst::Reload(QObject* /*Sender*/)
@@ -765,13 +740,9 @@ void TfrmConst::Reload(QObject* /*Sender*/)
 void TfrmConst::ChangedIsNew()
 {
     TfrmObject* owner = Owner();
-    if (IsNew()) {
-        setWindowTitle(QStringLiteral("CONSTRAINT - 新規"));
-        SetTaskCaption(QStringLiteral("新規"));
-    } else {
-        setWindowTitle(CaptionFor(cmbSchema->currentText(), FTableName, txtName->text(), owner ? owner->SID() : QString()));
-        SetTaskCaption(txtName->text());
-    }
+    const QString sid = owner ? owner->SID() : QString();
+    ShowObjectCaption(*this, QStringLiteral("CONSTRAINT"),
+                      CaptionFor(cmbSchema->currentText(), FTableName, txtName->text(), sid), txtName->text());
     pnlName->setEnabled(IsNew());
     pnlObj->setEnabled(IsNew());
     UpdateActions();

@@ -4,10 +4,8 @@
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
-#include "core/conmgr.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
-#include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
@@ -15,13 +13,15 @@
 #include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "db/query.h"
+#include "editors/common/catalogrows.h"
+#include "editors/common/objectwindow.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/findnext.h"
 #include "ui/fprint.h"
 #include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,33 +51,6 @@ namespace {
 
 constexpr int C_COLUMN_ROLE = Qt::UserRole;
 constexpr int C_SUBPART_ROLE = Qt::UserRole + 1;
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
-std::vector<QStringList> ReadRows(db::Connection& Connection, const QString& SQL, const QStringList& Params)
-{
-    db::Query query(Connection, SQL);
-    QVariantList values;
-    for (const QString& p : Params)
-        values.append(p);
-    query.setParams(values);
-    const std::unique_ptr<db::DataSet> ds = query.open();
-    ds->fetchAll();
-    std::vector<QStringList> rows;
-    for (qsizetype r = 0; r < ds->recordCount(); ++r) {
-        QStringList row;
-        for (int f = 0; f < ds->fieldCount(); ++f)
-            row.append(ds->isNull(r, f) ? QString() : ds->value(r, f).toString());
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 QLabel* Label(const QString& Text, QWidget* Parent)
 {
@@ -117,9 +90,7 @@ QString TfrmIndex::CaptionFor(const QString& Database, const QString& TableName,
 TfrmIndex* TfrmIndex::Create(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
                              TOpenMode OpenMode, const QString& TableName)
 {
-    if (MainWindow()
-        && MainWindow()->FindWindow(TfrmIndex::staticMetaObject,
-                                    CaptionFor(Database, TableName, ObjectName, AOwner.SID()), true))
+    if (ShowOpenObjectWindow(TfrmIndex::staticMetaObject, CaptionFor(Database, TableName, ObjectName, AOwner.SID())))
         throw EAbort();
     auto* form = new TfrmIndex(AOwner, Database, ObjectName, OpenMode, TableName);
     try {
@@ -129,12 +100,7 @@ TfrmIndex* TfrmIndex::Create(TfrmObject& AOwner, const QString& Database, const 
         delete form;
         throw;
     }
-    if (MainWindow())
-        MainWindow()->AddWindow(form)->show();
-    else
-        form->show();
-    if (form->IsNew())
-        form->txtName->setFocus();
+    ShowObjectWindow(form, form->txtName);
     return form;
 }
 
@@ -188,11 +154,7 @@ TfrmIndex::TfrmIndex(TfrmObject& AOwner, const QString& Database, const QString&
     chkVisibility->setChecked(FServer.DBVer >= 800);
     chkVisibility->setVisible(FServer.DBVer >= 800);
     cmbTableOwner->setEditText(Database);
-    if (G_ConectionMgr) {
-        QPalette pal = pnlPersonalColor->palette();
-        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
-        pnlPersonalColor->setPalette(pal);
-    }
+    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
     FLoading = false;
 }
 
@@ -547,7 +509,7 @@ void TfrmIndex::LoadTableColumns(bool KeepIndexColumns)
     FColTable = table;
     if (owner && !table.isEmpty()) {
         const bool fulltext = SelectedIndexType() == ikFulltext;
-        for (const QStringList& r : ReadRows(owner->dbsMain(),
+        for (const QStringList& r : ReadCatalogRows(owner->dbsMain(),
                                              QStringLiteral("select column_name, data_type from information_schema.columns "
                                                             "where table_schema = :TABLE_SCHEMA and table_name = "
                                                             ":TABLE_NAME order by ordinal_position"),
@@ -576,7 +538,7 @@ void TfrmIndex::UpdateStorageTypeChoice()
         rdoTreeHash->setEnabled(false);
         return;
     }
-    const std::vector<QStringList> rows = ReadRows(
+    const std::vector<QStringList> rows = ReadCatalogRows(
         owner->dbsMain(),
         QStringLiteral("select engine from information_schema.tables where table_schema = :table_schema and "
                        "table_name = :table_name"),
@@ -791,17 +753,7 @@ void TfrmIndex::LoadTab()
 
 bool TfrmIndex::TabChanging()
 {
-    if (!Modified())
-        return true;
-    switch (MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_ICONQUESTION | MB_YESNOCANCEL)) {
-    case IDCANCEL: return false;
-    case IDYES:
-        CatchAndShow([this] { Compile(actCompile); });
-        return !Modified();
-    default:
-        SetModified(false);
-        return true;
-    }
+    return AskCompileBeforeLeaving(*this, [this] { CatchAndShow([this] { Compile(actCompile); }); });
 }
 
 void TfrmIndex::Compile(QObject* /*Sender*/)
@@ -868,16 +820,9 @@ void TfrmIndex::actDeleteExecute()
 {
     if (!actDelete->isEnabled())
         return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
-        return;
-    {
-        TWaitCursor cursor;
+    DropObjectAndClose(*this, FrameWidget(), [this] {
         Owner()->ExecuteSQL(BuildIndexDropScript(FLoaded, SchemaPrefix(cmbSchema->currentText())), false);
-    }
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
-    SetModified(false);
-    if (QWidget* frame = FrameWidget())
-        frame->close();
+    });
 }
 
 void TfrmIndex::Reload(QObject* /*Sender*/)
@@ -925,14 +870,10 @@ void TfrmIndex::actSaveExecute()
 void TfrmIndex::ChangedIsNew()
 {
     TfrmObject* owner = Owner();
-    if (IsNew()) {
-        setWindowTitle(QStringLiteral("INDEX - 新規"));
-        SetTaskCaption(QStringLiteral("新規"));
-    } else {
-        setWindowTitle(CaptionFor(cmbSchema->currentText(), cmbTableName->currentText(), txtName->text(),
-                                  owner ? owner->SID() : QString()));
-        SetTaskCaption(txtName->text());
-    }
+    const QString sid = owner ? owner->SID() : QString();
+    ShowObjectCaption(*this, QStringLiteral("INDEX"),
+                      CaptionFor(cmbSchema->currentText(), cmbTableName->currentText(), txtName->text(), sid),
+                      txtName->text());
     pnlName->setEnabled(IsNew());
     pnlDB->setEnabled(false);
     cmbTableOwner->setEnabled(IsNew());

@@ -3,30 +3,11 @@
 #include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "db/query.h"
+#include "editors/common/catalogrows.h"
 
 #include <memory>
 
 namespace {
-
-std::vector<QStringList> ReadRows(db::Connection& Connection, const QString& SQL, const QStringList& Params)
-{
-    db::Query query(Connection, SQL);
-    QVariantList values;
-    for (const QString& p : Params)
-        values.append(p);
-    query.setParams(values);
-    const std::unique_ptr<db::DataSet> ds = query.open();
-    ds->fetchAll();
-    std::vector<QStringList> rows;
-    for (qsizetype r = 0; r < ds->recordCount(); ++r) {
-        QStringList row;
-        for (int f = 0; f < ds->fieldCount(); ++f)
-            row.append(ds->isNull(r, f) ? QString() : ds->value(r, f).toString());
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 QString KindWord(const TIndexDef& Def)
 {
@@ -137,7 +118,7 @@ std::optional<TIndexDef> ReadIndexDefinition(db::Connection& Connection, const Q
                          + (expr ? QStringLiteral("expression") : QStringLiteral("null"))
                          + QStringLiteral(", sub_part") + where + QStringLiteral(" order by seq_in_index");
     const QStringList params = {Schema, Table, Name};
-    const std::vector<QStringList> head = ReadRows(Connection, index, params);
+    const std::vector<QStringList> head = ReadCatalogRows(Connection, index, params);
     if (head.empty())
         return std::nullopt;
     TIndexDef def;
@@ -145,7 +126,7 @@ std::optional<TIndexDef> ReadIndexDefinition(db::Connection& Connection, const Q
     def.Table = Table;
     def.Name = Name;
     const QString type = head[0].value(0);
-    const std::vector<QStringList> rows = ReadRows(Connection, cols, params);
+    const std::vector<QStringList> rows = ReadCatalogRows(Connection, cols, params);
     bool functional = false;
     for (const QStringList& r : rows)
         functional = functional || (r.value(0).isEmpty() && !r.value(2).isEmpty());

@@ -14,9 +14,11 @@
 #include "db/databaseerror.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "editors/common/objectwindow.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
 #include "ui/vlui.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,14 +39,6 @@
 #include <memory>
 
 namespace {
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 constexpr int colName = 0;
 constexpr int colType = 1;
@@ -87,8 +81,7 @@ void TfrmExecProc::Register()
 TfrmExecProc* TfrmExecProc::Create(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName,
                                    int ObjectType)
 {
-    if (MainWindow() && MainWindow()->FindWindow(TfrmExecProc::staticMetaObject,
-                                                 CaptionFor(Schema, ObjectName, AOwner.SID()), true))
+    if (ShowOpenObjectWindow(TfrmExecProc::staticMetaObject, CaptionFor(Schema, ObjectName, AOwner.SID())))
         throw EAbort();
     auto* form = new TfrmExecProc(AOwner, Schema, ObjectName, ObjectType);
     try {

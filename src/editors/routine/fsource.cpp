@@ -4,10 +4,8 @@
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
-#include "core/conmgr.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
-#include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
@@ -15,6 +13,7 @@
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "db/dataset.h"
+#include "editors/common/objectwindow.h"
 #include "editors/common/rgrant.h"
 #include "editors/routine/fexecproc.h"
 #include "editors/routine/fsample.h"
@@ -24,18 +23,15 @@
 #include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -68,14 +64,6 @@ TfrmSource::TGrantFrameHooks TfrmSource::G_GrantFrame = GrantFrame();
 
 namespace {
 
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 QStringList EditorLines(const QString& Text)
 {
     QString t = Text;
@@ -105,9 +93,7 @@ void TfrmSource::Register()
 TfrmSource* TfrmSource::Create(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, int ObjectType,
                                TOpenMode OpenMode)
 {
-    if (MainWindow()
-        && MainWindow()->FindWindow(TfrmSource::staticMetaObject,
-                                    CaptionFor(ObjectType, Schema, ObjectName, AOwner.SID()), true))
+    if (ShowOpenObjectWindow(TfrmSource::staticMetaObject, CaptionFor(ObjectType, Schema, ObjectName, AOwner.SID())))
         throw EAbort();
     auto* form = new TfrmSource(AOwner, Schema, ObjectName, ObjectType);
     try {
@@ -125,17 +111,7 @@ TfrmSource* TfrmSource::Create(TfrmObject& AOwner, const QString& Schema, const 
         delete form;
         throw;
     }
-    if (MainWindow()) {
-        QMdiSubWindow* sub = MainWindow()->AddWindow(form);
-        form->FMenuHost = sub;
-        connect(sub, &QMdiSubWindow::windowStateChanged, form,
-                [form](Qt::WindowStates, Qt::WindowStates now) { form->MergeMenu(now.testFlag(Qt::WindowActive)); });
-        sub->show();
-    } else {
-        form->show();
-    }
-    if (form->IsNew())
-        form->txtName->setFocus();
+    form->FMenuHost = ShowObjectWindow(form, form->txtName, [form](bool Active) { form->MergeMenu(Active); });
     return form;
 }
 
@@ -167,10 +143,7 @@ TfrmSource::TfrmSource(TfrmObject& AOwner, const QString& Schema, const QString&
     FLoading = false;
     btnSep2->setVisible(ObjectType == otProcedure || ObjectType == otFunction);
     btnSample->setVisible(ObjectType == otProcedure || ObjectType == otFunction);
-    QPalette pal = pnlPersonalColor->palette();
-    if (G_ConectionMgr)
-        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
-    pnlPersonalColor->setPalette(pal);
+    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
 }
 
 TfrmSource::~TfrmSource()
@@ -212,40 +185,17 @@ void TfrmSource::BuildForm()
 {
     setWindowTitle(ObjectTypeName(ObjType()) + QStringLiteral(" - 新規"));
     resize(760, 520);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
-    pnlPersonalColor = new QWidget(this);
-    pnlPersonalColor->setObjectName(QStringLiteral("pnlPersonalColor"));
-    pnlPersonalColor->setFixedWidth(6);
-    pnlPersonalColor->setAutoFillBackground(true);
-    top->addWidget(pnlPersonalColor);
-    tolCmd = new QToolBar(this);
-    tolCmd->setObjectName(QStringLiteral("tolCmd"));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    top->addWidget(tolCmd, 1);
-    root->addLayout(top);
-
-    pnlName = new QWidget(this);
-    pnlName->setObjectName(QStringLiteral("pnlName"));
-    auto* nameLay = new QHBoxLayout(pnlName);
-    nameLay->setContentsMargins(4, 0, 4, 0);
-    nameLay->addWidget(new QLabel(QStringLiteral("データベース"), pnlName));
-    cmbSchema = new TvlComboBox(pnlName);
-    cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
-    cmbSchema->setEditable(true);
-    cmbSchema->setMaxVisibleItems(20);
-    cmbSchema->setMinimumWidth(140);
-    nameLay->addWidget(cmbSchema);
-    nameLay->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
-    txtName = new TvlStrEdit(pnlName);
-    txtName->setObjectName(QStringLiteral("txtName"));
-    txtName->setMinimumWidth(180);
-    nameLay->addWidget(txtName);
+    const TObjectWindowHead shell = BuildObjectWindowHead(this, [this](QWidget* Panel) {
+        VL_NAMED(cmbSchema, new TvlComboBox(Panel));
+        cmbSchema->setEditable(true);
+        cmbSchema->setMaxVisibleItems(20);
+        return cmbSchema;
+    });
+    QVBoxLayout* root = shell.Root;
+    pnlPersonalColor = shell.pnlPersonalColor;
+    tolCmd = shell.tolCmd;
+    pnlName = shell.pnlName;
+    txtName = shell.txtName;
 
     pagObject = new QTabWidget(this);
     pagObject->setObjectName(QStringLiteral("pagObject"));
@@ -315,24 +265,10 @@ void TfrmSource::BuildActions()
     VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。|画面を閉じます。"), 43);
     VL_ACTION(this, actSample, QStringLiteral("サンプル"), QStringLiteral("サンプルコードを表示します。|サンプルコードを表示します。"), 100);
 
-    popOutput = new QMenu(this);
-    popOutput->setObjectName(QStringLiteral("popOutput"));
-    QAction* mnuOutputPrint = popOutput->addAction(actPrint->text());
-    mnuOutputPrint->setObjectName(QStringLiteral("mnuOutputPrint"));
-    QAction* mnuOutputSave = popOutput->addAction(actSave->text());
-    mnuOutputSave->setObjectName(QStringLiteral("mnuOutputSave"));
-    connect(mnuOutputPrint, &QAction::triggered, actPrint, &QAction::trigger);
-    connect(mnuOutputSave, &QAction::triggered, actSave, &QAction::trigger);
-
     tolCmd->addAction(actCompile);
     tolCmd->addAction(actExec);
     tolCmd->addAction(actOutput);
-    btnOutput = qobject_cast<QToolButton*>(tolCmd->widgetForAction(actOutput));
-    if (btnOutput) {
-        btnOutput->setObjectName(QStringLiteral("btnOutput"));
-        btnOutput->setMenu(popOutput);
-        btnOutput->setPopupMode(QToolButton::MenuButtonPopup);
-    }
+    btnOutput = AttachOutputMenu(this, tolCmd, actOutput, actPrint, actSave, popOutput);
     tolCmd->addAction(actDelete);
     tolCmd->addAction(actRefresh);
     tolCmd->addAction(actExit);
@@ -399,13 +335,9 @@ void TfrmSource::OnChange()
 void TfrmSource::ChangedIsNew()
 {
     TfrmObject* owner = Owner();
-    if (IsNew()) {
-        setWindowTitle(ObjectTypeName(ObjType()) + QStringLiteral(" - 新規"));
-        SetTaskCaption(QStringLiteral("新規"));
-    } else {
-        setWindowTitle(CaptionFor(ObjType(), Schema(), RoutineName(), owner ? owner->SID() : QString()));
-        SetTaskCaption(RoutineName());
-    }
+    ShowObjectCaption(*this, ObjectTypeName(ObjType()),
+                      CaptionFor(ObjType(), Schema(), RoutineName(), owner ? owner->SID() : QString()),
+                      RoutineName());
     pnlName->setEnabled(IsNew());
     pagObject->setTabVisible(pagObject->indexOf(tabGrant), !IsNew() && owner && !owner->IsTiDB());
     pagObject->setTabVisible(pagObject->indexOf(tabCross), !IsNew() && owner && owner->DBVer() >= 800);
@@ -420,9 +352,7 @@ void TfrmSource::showEvent(QShowEvent* e)
     if (FFirstShown)
         return;
     FFirstShown = true;
-    for (QAction* a : tolCmd->actions())
-        if (QWidget* w = tolCmd->widgetForAction(a); w && qobject_cast<QToolButton*>(w) && a != btnSample)
-            w->setMinimumWidth(78);
+    WidenToolButtons(tolCmd, btnSample);
     if (!txtName->text().isEmpty() && pagObject->currentWidget() == tabSource)
         Editor()->setFocus();
 }
@@ -443,11 +373,7 @@ bool TfrmSource::eventFilter(QObject* Watched, QEvent* e)
                 CatchAndShow([&] {
                     QStringList dbs;
                     owner->GetDatabase(dbs);
-                    const QString text = cmbSchema->currentText();
-                    const QSignalBlocker block(cmbSchema);
-                    cmbSchema->clear();
-                    cmbSchema->addItems(dbs);
-                    cmbSchema->setEditText(text);
+                    FillComboKeepingText(cmbSchema, dbs);
                 });
             }
         }
@@ -518,18 +444,8 @@ void TfrmSource::ShowSource()
 
 bool TfrmSource::TabChanging(int /*NewIndex*/)
 {
-    if (!Modified())
-        return true;
-    const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (answer == IDCANCEL)
-        return false;
-    if (answer == IDYES) {
-        // The compile belongs to the tab the user leaves.
-        Compile(actCompile);
-    } else {
-        SetModified(false);
-    }
-    return !Modified();
+    // The compile belongs to the tab the user leaves.
+    return AskCompileBeforeLeaving(*this, [this] { Compile(actCompile); });
 }
 
 void TfrmSource::TabChanged()
@@ -671,17 +587,10 @@ void TfrmSource::actDeleteExecute()
 {
     if (IsNew())
         return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
-        return;
-    {
-        TWaitCursor cursor;
+    DropObjectAndClose(*this, FrameWidget(), [this] {
         Owner()->ExecuteSQL(QStringLiteral("drop ") + ObjectTypeName(ObjType()).toLower() + QStringLiteral(" if exists ")
                             + RoutineObjectName(Schema(), RoutineName()));
-    }
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
-    SetModified(false);
-    if (QWidget* frame = FrameWidget())
-        frame->close();
+    });
 }
 
 void TfrmSource::actExecExecute()
@@ -712,24 +621,9 @@ void TfrmSource::actPrintExecute()
 
 void TfrmSource::actSaveExecute()
 {
-    QFileDialog dialog(this, QStringLiteral("名前を付けて保存"), G_Option.FileDir,
-                       QStringLiteral("SQLファイル(*.sql);;すべてのファイル(*.*)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.selectFile(Schema() + u'.' + RoutineName() + QStringLiteral(".sql"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    QString file = dialog.selectedFiles().first();
-    if (!HasKnownFileExtension(file))
-        file += QStringLiteral(".sql");
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        throw std::runtime_error(out.errorString().toStdString());
-    out.write(GetTextEncoding().Encode(EditorLines(Editor()->text()).join(QStringLiteral("\r\n"))));
-    if (!out.commit())
-        throw std::runtime_error(out.errorString().toStdString());
-    MsgBox(QStringLiteral("スクリプトが出力されました。"), MB_ICONINFORMATION);
-    G_Option.FileDir = QFileInfo(file).absolutePath() + u'/';
+    SaveScriptFile(this, Schema() + u'.' + RoutineName(), [this]() -> std::optional<QString> {
+        return EditorLines(Editor()->text()).join(QStringLiteral("\r\n"));
+    });
 }
 
 void TfrmSource::RestoreWindowSize()

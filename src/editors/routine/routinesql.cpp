@@ -4,30 +4,11 @@
 #include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "db/query.h"
+#include "editors/common/catalogrows.h"
 
 #include <memory>
 
 namespace {
-
-std::vector<QStringList> ReadRows(db::Connection& Connection, const QString& SQL, const QStringList& Params)
-{
-    db::Query query(Connection, SQL);
-    QVariantList values;
-    for (const QString& p : Params)
-        values.append(p);
-    query.setParams(values);
-    const std::unique_ptr<db::DataSet> ds = query.open();
-    ds->fetchAll();
-    std::vector<QStringList> rows;
-    for (qsizetype r = 0; r < ds->recordCount(); ++r) {
-        QStringList row;
-        for (int f = 0; f < ds->fieldCount(); ++f)
-            row.append(ds->isNull(r, f) ? QString() : ds->value(r, f).toString());
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 // A word, a quoted name or string, or one character of punctuation; comments are skipped.
 struct TToken {
@@ -98,7 +79,7 @@ std::optional<TRoutineSource> ReadRoutineSource(db::Connection& Connection, cons
                                                 const QString& Name, int ObjType)
 {
     const QStringList params = {Schema, Name, ObjectTypeName(ObjType)};
-    const std::vector<QStringList> rows = ReadRows(
+    const std::vector<QStringList> rows = ReadCatalogRows(
         Connection,
         QStringLiteral("select dtd_identifier, routine_definition, routine_comment, external_language, "
                        "is_deterministic, sql_data_access, security_type, definer from information_schema.routines "
@@ -118,7 +99,7 @@ std::optional<TRoutineSource> ReadRoutineSource(db::Connection& Connection, cons
     src.Security = r.value(6);
     src.Definer = r.value(7);
     for (const QStringList& p :
-         ReadRows(Connection,
+         ReadCatalogRows(Connection,
                   QStringLiteral("select parameter_mode, parameter_name, dtd_identifier from information_schema.parameters "
                                  "where specific_schema = :SPECIFIC_SCHEMA and specific_name = :SPECIFIC_NAME "
                                  "and routine_type = :ROUTINE_TYPE order by ordinal_position"),

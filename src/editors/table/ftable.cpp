@@ -3,10 +3,8 @@
 #include "connections/dbversion.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
-#include "core/conmgr.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
-#include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vlregistry.h"
@@ -14,6 +12,8 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "editors/common/catalogrows.h"
+#include "editors/common/objectwindow.h"
 #include "editors/table/rstorage.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/findnext.h"
@@ -23,6 +23,7 @@
 #include "ui/vllistview.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,14 +47,6 @@
 #include <utility>
 
 namespace {
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 const QStringList& LengthTypes()
 {
@@ -110,8 +103,7 @@ QString TfrmTable::CaptionFor(const QString& Database, const QString& ObjectName
 TfrmTable* TfrmTable::Create(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
                              TOpenMode OpenMode, int DefTopRecord)
 {
-    if (MainWindow()
-        && MainWindow()->FindWindow(TfrmTable::staticMetaObject, CaptionFor(Database, ObjectName, AOwner.SID()), true))
+    if (ShowOpenObjectWindow(TfrmTable::staticMetaObject, CaptionFor(Database, ObjectName, AOwner.SID())))
         throw EAbort();
     auto* form = new TfrmTable(AOwner, Database, ObjectName, OpenMode, DefTopRecord);
     try {
@@ -121,17 +113,7 @@ TfrmTable* TfrmTable::Create(TfrmObject& AOwner, const QString& Database, const 
         delete form;
         throw;
     }
-    if (MainWindow()) {
-        QMdiSubWindow* sub = MainWindow()->AddWindow(form);
-        form->FMenuHost = sub;
-        connect(sub, &QMdiSubWindow::windowStateChanged, form,
-                [form](Qt::WindowStates, Qt::WindowStates now) { form->MergeMenu(now.testFlag(Qt::WindowActive)); });
-        sub->show();
-    } else {
-        form->show();
-    }
-    if (form->IsNew())
-        form->txtName->setFocus();
+    form->FMenuHost = ShowObjectWindow(form, form->txtName, [form](bool Active) { form->MergeMenu(Active); });
     return form;
 }
 
@@ -173,11 +155,7 @@ TfrmTable::TfrmTable(TfrmObject& AOwner, const QString& Database, const QString&
     default: pagObject->setCurrentWidget(tabDefine); break;
     }
     FCurrentTab = pagObject->currentIndex();
-    if (G_ConectionMgr) {
-        QPalette pal = pnlPersonalColor->palette();
-        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
-        pnlPersonalColor->setPalette(pal);
-    }
+    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
 }
 
 TfrmTable::~TfrmTable()
@@ -209,41 +187,19 @@ void TfrmTable::BuildForm()
 {
     setWindowTitle(QStringLiteral("TABLE - 新規"));
     resize(998, 525);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
-    pnlPersonalColor = new QWidget(this);
-    pnlPersonalColor->setObjectName(QStringLiteral("pnlPersonalColor"));
-    pnlPersonalColor->setFixedWidth(6);
-    pnlPersonalColor->setAutoFillBackground(true);
-    top->addWidget(pnlPersonalColor);
-    tolCmd = new QToolBar(this);
-    tolCmd->setObjectName(QStringLiteral("tolCmd"));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    top->addWidget(tolCmd, 1);
-    root->addLayout(top);
-
-    pnlName = new QWidget(this);
-    pnlName->setObjectName(QStringLiteral("pnlName"));
+    const TObjectWindowHead shell = BuildObjectWindowHead(this, [this](QWidget* Panel) {
+        return VL_NAMED(cmbDatabase, new TvlComboBox(Panel));
+    });
+    QVBoxLayout* root = shell.Root;
+    pnlPersonalColor = shell.pnlPersonalColor;
+    tolCmd = shell.tolCmd;
+    pnlName = shell.pnlName;
     pnlName->setEnabled(false);
-    auto* nameLay = new QHBoxLayout(pnlName);
-    nameLay->setContentsMargins(4, 0, 4, 0);
-    nameLay->addWidget(new QLabel(QStringLiteral("データベース"), pnlName));
-    cmbDatabase = new TvlComboBox(pnlName);
-    cmbDatabase->setObjectName(QStringLiteral("cmbDatabase"));
+    txtName = shell.txtName;
     // The tool bar moves what does not fit at its minimum width out of sight: small minimums
     // keep both boxes on a window cascaded into a narrow main window (they widen when there is room).
     cmbDatabase->setMinimumWidth(130);
-    nameLay->addWidget(cmbDatabase);
-    nameLay->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
-    txtName = new TvlStrEdit(pnlName);
-    txtName->setObjectName(QStringLiteral("txtName"));
     txtName->setMinimumWidth(100);
-    nameLay->addWidget(txtName);
 
     pagObject = new QTabWidget(this);
     pagObject->setObjectName(QStringLiteral("pagObject"));
@@ -529,22 +485,7 @@ void TfrmTable::PrepareQueries()
 
 std::vector<QStringList> TfrmTable::ReadRows(const QString& SQL, const QStringList& Params) const
 {
-    db::Query query(Owner()->dbsMain(), SQL);
-    QVariantList values;
-    for (const QString& p : Params)
-        values.append(p);
-    query.setParams(values);
-    const std::unique_ptr<db::DataSet> ds = query.open();
-    ds->fetchAll();
-    std::vector<QStringList> rows;
-    rows.reserve(size_t(ds->recordCount()));
-    for (qsizetype r = 0; r < ds->recordCount(); ++r) {
-        QStringList row;
-        for (int f = 0; f < ds->fieldCount(); ++f)
-            row.append(ds->isNull(r, f) ? QString() : ds->value(r, f).toString());
-        rows.push_back(row);
-    }
-    return rows;
+    return ReadCatalogRows(Owner()->dbsMain(), SQL, Params);
 }
 
 // Columns in key order, each quoted as needed and followed by " desc" when sorted descending.
@@ -790,13 +731,9 @@ void TfrmTable::LoadDependents()
 
 void TfrmTable::ChangedIsNew()
 {
-    if (IsNew()) {
-        setWindowTitle(QStringLiteral("TABLE - 新規"));
-        SetTaskCaption(QStringLiteral("新規"));
-    } else {
-        setWindowTitle(CaptionFor(Schema(), TableName(), OwnerForm() ? OwnerForm()->SID() : QString()));
-        SetTaskCaption(TableName());
-    }
+    ShowObjectCaption(*this, QStringLiteral("TABLE"),
+                      CaptionFor(Schema(), TableName(), OwnerForm() ? OwnerForm()->SID() : QString()),
+                      TableName());
     pnlName->setEnabled(IsNew());
     const bool tidb = Owner() && Owner()->IsTiDB();
     const int ver = Owner() ? Owner()->DBVer() : 0;
@@ -818,16 +755,7 @@ void TfrmTable::OnChange()
 
 bool TfrmTable::TabChanging(int /*NewIndex*/)
 {
-    if (!Modified())
-        return true;
-    const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_ICONQUESTION | MB_YESNOCANCEL);
-    if (answer == IDCANCEL)
-        return false;
-    if (answer == IDYES)
-        Compile(this);
-    else if (answer == IDNO)
-        SetModified(false);
-    return !Modified();
+    return AskCompileBeforeLeaving(*this, [this] { Compile(this); });
 }
 
 void TfrmTable::TabChanged()
@@ -1085,9 +1013,7 @@ void TfrmTable::showEvent(QShowEvent* e)
     if (!FFirstShown) {
         FFirstShown = true;
         tolCmd->setIconSize(QSize(16, 16));
-        for (QAction* a : tolCmd->actions())
-            if (QWidget* w = tolCmd->widgetForAction(a); w && qobject_cast<QToolButton*>(w))
-                w->setMinimumWidth(78);
+        WidenToolButtons(tolCmd);
         FormResize();
     }
     if (!FFirstActivated) {

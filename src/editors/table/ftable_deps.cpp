@@ -13,6 +13,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/databaseerror.h"
+#include "editors/common/objectwindow.h"
 #include "ui/vllistview.h"
 #include "ui/vlui.h"
 
@@ -24,14 +25,6 @@
 #include <QToolButton>
 
 namespace {
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 // Enter and Delete on the tree, without a say in the table window's own event filter.
 class TKeyFilter : public QObject {
@@ -312,17 +305,10 @@ void TfrmTable::actDeleteExecute()
 {
     if (IsNew())
         return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
-        return;
-    {
-        TWaitCursor cursor;
+    DropObjectAndClose(*this, FrameWidget(), [this] {
         Owner()->ExecuteSQL(QStringLiteral("drop table ") + QuoteIdentifierIfNeeded(Schema()) + QLatin1Char('.')
                             + QuoteIdentifierIfNeeded(TableName()));
-    }
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
-    SetModified(false);
-    if (QWidget* frame = FrameWidget())
-        frame->close();
+    });
 }
 
 void TfrmTable::UpdateLinkActions()

@@ -3,10 +3,8 @@
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
-#include "core/conmgr.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
-#include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vlregistry.h"
@@ -14,11 +12,13 @@
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "db/dataset.h"
+#include "editors/common/objectwindow.h"
 #include "editors/common/rcross.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -38,14 +38,6 @@
 #include <memory>
 
 namespace {
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 // A combo box that refills its list just before the list opens, however the user opens it.
 class TDropDownCombo : public TvlComboBox {
@@ -87,8 +79,7 @@ QString TfrmTrigger::CaptionFor(const QString& Schema, const QString& ObjectName
 TfrmTrigger* TfrmTrigger::Create(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName,
                                  TOpenMode OpenMode, const QString& TableName)
 {
-    if (MainWindow()
-        && MainWindow()->FindWindow(TfrmTrigger::staticMetaObject, CaptionFor(Schema, ObjectName, AOwner.SID()), true))
+    if (ShowOpenObjectWindow(TfrmTrigger::staticMetaObject, CaptionFor(Schema, ObjectName, AOwner.SID())))
         throw EAbort();
     auto* form = new TfrmTrigger(AOwner, false);
     try {
@@ -117,17 +108,7 @@ TfrmTrigger* TfrmTrigger::Create(TfrmObject& AOwner, const QString& Schema, cons
         delete form;
         throw;
     }
-    if (MainWindow()) {
-        QMdiSubWindow* sub = MainWindow()->AddWindow(form);
-        form->FMenuHost = sub;
-        connect(sub, &QMdiSubWindow::windowStateChanged, form,
-                [form](Qt::WindowStates, Qt::WindowStates now) { form->MergeMenu(now.testFlag(Qt::WindowActive)); });
-        sub->show();
-    } else {
-        form->show();
-    }
-    if (form->IsNew())
-        form->txtName->setFocus();
+    form->FMenuHost = ShowObjectWindow(form, form->txtName, [form](bool Active) { form->MergeMenu(Active); });
     return form;
 }
 
@@ -171,11 +152,7 @@ TfrmTrigger::TfrmTrigger(TfrmObject& AOwner, bool Hidden)
     PrepareQueries();
     FOrder = 1;
     FDefiner.clear();
-    if (G_ConectionMgr) {
-        QPalette pal = pnlPersonalColor->palette();
-        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
-        pnlPersonalColor->setPalette(pal);
-    }
+    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
 }
 
 TfrmTrigger::~TfrmTrigger()
@@ -201,39 +178,17 @@ void TfrmTrigger::BuildForm()
 {
     setWindowTitle(QStringLiteral("TRIGGER - 新規"));
     resize(760, 520);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
-    pnlPersonalColor = new QWidget(this);
-    pnlPersonalColor->setObjectName(QStringLiteral("pnlPersonalColor"));
-    pnlPersonalColor->setFixedWidth(6);
-    pnlPersonalColor->setAutoFillBackground(true);
-    top->addWidget(pnlPersonalColor);
-    tolCmd = new QToolBar(this);
-    tolCmd->setObjectName(QStringLiteral("tolCmd"));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    top->addWidget(tolCmd, 1);
-    root->addLayout(top);
-
-    pnlName = new QWidget(this);
-    pnlName->setObjectName(QStringLiteral("pnlName"));
-    auto* nameLay = new QHBoxLayout(pnlName);
-    nameLay->setContentsMargins(4, 0, 4, 0);
-    nameLay->addWidget(new QLabel(QStringLiteral("データベース"), pnlName));
-    auto* schema = new TDropDownCombo(pnlName);
-    cmbSchema = schema;
-    cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
-    cmbSchema->setMinimumWidth(140);
-    nameLay->addWidget(cmbSchema);
-    nameLay->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
-    txtName = new TvlStrEdit(pnlName);
-    txtName->setObjectName(QStringLiteral("txtName"));
-    txtName->setMinimumWidth(180);
-    nameLay->addWidget(txtName);
+    TDropDownCombo* schema = nullptr;
+    const TObjectWindowHead shell = BuildObjectWindowHead(this, [this, &schema](QWidget* Panel) {
+        schema = new TDropDownCombo(Panel);
+        VL_NAMED(cmbSchema, schema);
+        return cmbSchema;
+    });
+    QVBoxLayout* root = shell.Root;
+    pnlPersonalColor = shell.pnlPersonalColor;
+    tolCmd = shell.tolCmd;
+    pnlName = shell.pnlName;
+    txtName = shell.txtName;
 
     pagObject = new QTabWidget(this);
     pagObject->setObjectName(QStringLiteral("pagObject"));
@@ -330,33 +285,21 @@ void TfrmTrigger::BuildForm()
         QStringList names;
         if (Owner())
             Owner()->GetDatabase(names);
-        const QString text = cmbSchema->currentText();
-        const QSignalBlocker block(cmbSchema);
-        cmbSchema->clear();
-        cmbSchema->addItems(names);
-        cmbSchema->setEditText(text);
+        FillComboKeepingText(cmbSchema, names);
     };
     tableOwner->OnDropDown = [this] {
         QStringList names;
         if (Owner())
             Owner()->GetDatabase(names);
         names.sort();
-        const QString text = cmbTableOwner->currentText();
-        const QSignalBlocker block(cmbTableOwner);
-        cmbTableOwner->clear();
-        cmbTableOwner->addItems(names);
-        cmbTableOwner->setEditText(text);
+        FillComboKeepingText(cmbTableOwner, names);
     };
     tableName->OnDropDown = [this] {
         QStringList names;
         if (Owner())
             Owner()->GetObject(names, cmbTableOwner->currentText(), QStringLiteral("TABLE"), QString());
         names.sort();
-        const QString text = cmbTableName->currentText();
-        const QSignalBlocker block(cmbTableName);
-        cmbTableName->clear();
-        cmbTableName->addItems(names);
-        cmbTableName->setEditText(text);
+        FillComboKeepingText(cmbTableName, names);
     };
     order->OnDropDown = [this] { FillOrderList(); };
 
@@ -766,35 +709,20 @@ void TfrmTrigger::actDeleteExecute()
 {
     if (!actDelete->isEnabled())
         return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
-        return;
-    {
-        TWaitCursor cursor;
+    DropObjectAndClose(*this, FrameWidget(), [this] {
         Owner()->ExecuteSQL(QStringLiteral("drop trigger if exists ") + QuoteIdentifierIfNeeded(cmbSchema->currentText())
                             + QLatin1Char('.') + QuoteIdentifierIfNeeded(txtName->text()));
-    }
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
-    SetModified(false);
-    if (QWidget* frame = FrameWidget())
-        frame->close();
+    });
 }
 
 bool TfrmTrigger::TabChanging()
 {
-    if (!Modified())
-        return true;
-    const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_ICONQUESTION | MB_YESNOCANCEL);
-    if (answer == IDCANCEL)
-        return false;
-    if (answer == IDYES) {
+    return AskCompileBeforeLeaving(*this, [this] {
         try {
             Compile(this);
         } catch (const EAbort&) {
         }
-    } else if (answer == IDNO) {
-        SetModified(false);
-    }
-    return !Modified();
+    });
 }
 
 void TfrmTrigger::TabChanged()
@@ -816,13 +744,8 @@ void TfrmTrigger::Reload(QObject* /*Sender*/)
 void TfrmTrigger::ChangedIsNew()
 {
     const QString sid = OwnerForm() ? OwnerForm()->SID() : QString();
-    if (IsNew()) {
-        setWindowTitle(QStringLiteral("TRIGGER - 新規"));
-        SetTaskCaption(QStringLiteral("新規"));
-    } else {
-        setWindowTitle(CaptionFor(cmbSchema->currentText(), txtName->text(), sid));
-        SetTaskCaption(txtName->text());
-    }
+    ShowObjectCaption(*this, QStringLiteral("TRIGGER"), CaptionFor(cmbSchema->currentText(), txtName->text(), sid),
+                      txtName->text());
     pnlName->setEnabled(IsNew());
     const int ver = Owner() ? Owner()->DBVer() : 0;
     pagObject->setTabVisible(pagObject->indexOf(tabSource), !IsNew());
@@ -837,9 +760,7 @@ void TfrmTrigger::showEvent(QShowEvent* e)
     TvlForm::showEvent(e);
     if (!FFirstShown) {
         FFirstShown = true;
-        for (QAction* a : tolCmd->actions())
-            if (QWidget* w = tolCmd->widgetForAction(a); w && qobject_cast<QToolButton*>(w))
-                w->setMinimumWidth(78);
+        WidenToolButtons(tolCmd);
     }
 }
 

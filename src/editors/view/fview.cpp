@@ -4,16 +4,16 @@
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
-#include "core/conmgr.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
-#include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
 #include "core/vlstrutil.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "editors/common/catalogrows.h"
+#include "editors/common/objectwindow.h"
 #include "editors/common/rcross.h"
 #include "editors/common/rgrant.h"
 #include "sqlexec/fmemoframe.h"
@@ -25,18 +25,15 @@
 #include "ui/vlgrid.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -45,14 +42,6 @@
 #include <memory>
 
 namespace {
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 QStringList EditorLines(const QString& Text)
 {
@@ -103,8 +92,7 @@ void TfrmView::Register()
 TfrmView* TfrmView::Create(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, TOpenMode OpenMode,
                            int DefTopRecord)
 {
-    if (MainWindow()
-        && MainWindow()->FindWindow(TfrmView::staticMetaObject, CaptionFor(Schema, ObjectName, AOwner.SID()), true))
+    if (ShowOpenObjectWindow(TfrmView::staticMetaObject, CaptionFor(Schema, ObjectName, AOwner.SID())))
         throw EAbort();
     auto* form = new TfrmView(AOwner, Schema, ObjectName);
     try {
@@ -134,17 +122,7 @@ TfrmView* TfrmView::Create(TfrmObject& AOwner, const QString& Schema, const QStr
         delete form;
         throw;
     }
-    if (MainWindow()) {
-        QMdiSubWindow* sub = MainWindow()->AddWindow(form);
-        form->FMenuHost = sub;
-        connect(sub, &QMdiSubWindow::windowStateChanged, form,
-                [form](Qt::WindowStates, Qt::WindowStates now) { form->MergeMenu(now.testFlag(Qt::WindowActive)); });
-        sub->show();
-    } else {
-        form->show();
-    }
-    if (form->IsNew())
-        form->txtName->setFocus();
+    form->FMenuHost = ShowObjectWindow(form, form->txtName, [form](bool Active) { form->MergeMenu(Active); });
     return form;
 }
 
@@ -183,10 +161,7 @@ TfrmView::TfrmView(TfrmObject& AOwner, const QString& Schema, const QString& Obj
     cmbSchema->setEditText(Schema);
     txtName->setText(ObjectName);
     FLoading = false;
-    QPalette pal = pnlPersonalColor->palette();
-    if (G_ConectionMgr)
-        pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
-    pnlPersonalColor->setPalette(pal);
+    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
 }
 
 TfrmView::~TfrmView()
@@ -218,35 +193,17 @@ void TfrmView::BuildForm()
 {
     setWindowTitle(QStringLiteral("VIEW - 新規"));
     resize(760, 520);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
-    VL_NAMED(pnlPersonalColor, new QWidget(this));
-    pnlPersonalColor->setFixedWidth(6);
-    pnlPersonalColor->setAutoFillBackground(true);
-    top->addWidget(pnlPersonalColor);
-    VL_NAMED(tolCmd, new QToolBar(this));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    top->addWidget(tolCmd, 1);
-    root->addLayout(top);
-
-    VL_NAMED(pnlName, new QWidget(this));
-    auto* nameLay = new QHBoxLayout(pnlName);
-    nameLay->setContentsMargins(4, 0, 4, 0);
-    nameLay->addWidget(new QLabel(QStringLiteral("データベース"), pnlName));
-    VL_NAMED(cmbSchema, new TvlComboBox(pnlName));
-    cmbSchema->setEditable(true);
-    cmbSchema->setMaxVisibleItems(20);
-    cmbSchema->setMinimumWidth(140);
-    nameLay->addWidget(cmbSchema);
-    nameLay->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
-    VL_NAMED(txtName, new TvlStrEdit(pnlName));
-    txtName->setMinimumWidth(180);
-    nameLay->addWidget(txtName);
+    const TObjectWindowHead shell = BuildObjectWindowHead(this, [this](QWidget* Panel) {
+        VL_NAMED(cmbSchema, new TvlComboBox(Panel));
+        cmbSchema->setEditable(true);
+        cmbSchema->setMaxVisibleItems(20);
+        return cmbSchema;
+    });
+    QVBoxLayout* root = shell.Root;
+    pnlPersonalColor = shell.pnlPersonalColor;
+    tolCmd = shell.tolCmd;
+    pnlName = shell.pnlName;
+    txtName = shell.txtName;
 
     VL_NAMED(pagObject, new QTabWidget(this));
     root->addWidget(pagObject, 1);
@@ -373,23 +330,10 @@ void TfrmView::BuildActions()
               QStringLiteral("ファイル保存|オブジェクトの情報をファイルに保存します。"), 19);
     VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。|画面を閉じます。"), 43);
 
-    VL_NAMED(popOutput, new QMenu(this));
-    QAction* mnuOutputPrint = popOutput->addAction(actPrint->text());
-    mnuOutputPrint->setObjectName(QStringLiteral("mnuOutputPrint"));
-    QAction* mnuOutputSave = popOutput->addAction(actSave->text());
-    mnuOutputSave->setObjectName(QStringLiteral("mnuOutputSave"));
-    connect(mnuOutputPrint, &QAction::triggered, actPrint, &QAction::trigger);
-    connect(mnuOutputSave, &QAction::triggered, actSave, &QAction::trigger);
-
     tolCmd->addAction(actCompile);
     tolCmd->addAction(actDataGenerate);
     tolCmd->addAction(actOutput);
-    btnOutput = qobject_cast<QToolButton*>(tolCmd->widgetForAction(actOutput));
-    if (btnOutput) {
-        btnOutput->setObjectName(QStringLiteral("btnOutput"));
-        btnOutput->setMenu(popOutput);
-        btnOutput->setPopupMode(QToolButton::MenuButtonPopup);
-    }
+    btnOutput = AttachOutputMenu(this, tolCmd, actOutput, actPrint, actSave, popOutput);
     tolCmd->addAction(actDelete);
     tolCmd->addAction(actRefresh);
     tolCmd->addAction(actExit);
@@ -445,13 +389,8 @@ void TfrmView::OnChange()
 void TfrmView::ChangedIsNew()
 {
     TfrmObject* owner = Owner();
-    if (IsNew()) {
-        setWindowTitle(QStringLiteral("VIEW - 新規"));
-        SetTaskCaption(QStringLiteral("新規"));
-    } else {
-        setWindowTitle(CaptionFor(Schema(), ViewName(), owner ? owner->SID() : QString()));
-        SetTaskCaption(ViewName());
-    }
+    ShowObjectCaption(*this, QStringLiteral("VIEW"), CaptionFor(Schema(), ViewName(), owner ? owner->SID() : QString()),
+                      ViewName());
     pnlName->setEnabled(IsNew());
     const bool tidb = owner && owner->IsTiDB();
     pagObject->setTabVisible(pagObject->indexOf(tabDefine), !IsNew());
@@ -476,9 +415,7 @@ void TfrmView::showEvent(QShowEvent* e)
     if (FFirstActivated)
         return;
     FFirstActivated = true;
-    for (QAction* a : tolCmd->actions())
-        if (auto* w = qobject_cast<QToolButton*>(tolCmd->widgetForAction(a)))
-            w->setMinimumWidth(78);
+    WidenToolButtons(tolCmd);
     SizeNameColumn();
 }
 
@@ -527,11 +464,7 @@ bool TfrmView::eventFilter(QObject* Watched, QEvent* e)
                 CatchAndShow([&] {
                     QStringList dbs;
                     owner->GetDatabase(dbs);
-                    const QString text = cmbSchema->currentText();
-                    const QSignalBlocker block(cmbSchema);
-                    cmbSchema->clear();
-                    cmbSchema->addItems(dbs);
-                    cmbSchema->setEditText(text);
+                    FillComboKeepingText(cmbSchema, dbs);
                 });
             }
         }
@@ -561,18 +494,7 @@ void TfrmView::txtNameExit(QObject* Control)
 
 std::vector<QStringList> TfrmView::ReadRows(const QString& SQL) const
 {
-    db::Query query(Owner()->dbsMain(), SQL);
-    query.setParams({Schema(), ViewName()});
-    const std::unique_ptr<db::DataSet> ds = query.open();
-    ds->fetchAll();
-    std::vector<QStringList> rows;
-    for (qsizetype r = 0; r < ds->recordCount(); ++r) {
-        QStringList row;
-        for (int f = 0; f < ds->fieldCount(); ++f)
-            row.append(ds->isNull(r, f) ? QString() : ds->value(r, f).toString());
-        rows.push_back(row);
-    }
-    return rows;
+    return ReadCatalogRows(Owner()->dbsMain(), SQL, {Schema(), ViewName()});
 }
 
 void TfrmView::LoadDefinition()
@@ -687,16 +609,7 @@ void TfrmView::TabChanged()
 
 bool TfrmView::TabChanging(int /*NewIndex*/)
 {
-    if (!Modified())
-        return true;
-    const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (answer == IDCANCEL)
-        return false;
-    if (answer == IDYES)
-        Compile(actCompile);
-    else
-        SetModified(false);
-    return !Modified();
+    return AskCompileBeforeLeaving(*this, [this] { Compile(actCompile); });
 }
 
 void TfrmView::Reload(QObject* /*Sender*/)
@@ -780,16 +693,9 @@ void TfrmView::actDeleteExecute()
 {
     if (IsNew())
         return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
-        return;
-    {
-        TWaitCursor cursor;
+    DropObjectAndClose(*this, FrameWidget(), [this] {
         Owner()->ExecuteSQL(QStringLiteral("drop view ") + SchemaPrefix(Schema()) + QuoteIdentifierIfNeeded(ViewName()));
-    }
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
-    SetModified(false);
-    if (QWidget* frame = FrameWidget())
-        frame->close();
+    });
 }
 
 QStringList TfrmView::TextScript()
@@ -823,30 +729,13 @@ void TfrmView::actPrintExecute()
 
 void TfrmView::actSaveExecute()
 {
-    QFileDialog dialog(this, QStringLiteral("名前を付けて保存"), G_Option.FileDir,
-                       QStringLiteral("SQLファイル(*.sql);;すべてのファイル(*.*)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.selectFile(Schema() + u'.' + ViewName() + QStringLiteral(".sql"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    QString file = dialog.selectedFiles().first();
-    if (!HasKnownFileExtension(file))
-        file += QStringLiteral(".sql");
-    QStringList lines;
-    try {
-        lines = TextScript();
-    } catch (const EAbort&) {
-        return;
-    }
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        throw std::runtime_error(out.errorString().toStdString());
-    out.write(GetTextEncoding().Encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-    if (!out.commit())
-        throw std::runtime_error(out.errorString().toStdString());
-    MsgBox(QStringLiteral("スクリプトが出力されました。"), MB_ICONINFORMATION);
-    G_Option.FileDir = QFileInfo(file).absolutePath() + u'/';
+    SaveScriptFile(this, Schema() + u'.' + ViewName(), [this]() -> std::optional<QString> {
+        try {
+            return TextScript().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        } catch (const EAbort&) {
+            return std::nullopt;
+        }
+    });
 }
 
 IConnectionWindow* TfrmView::DataTabConnection()
