@@ -209,7 +209,10 @@ int TfrmTable::VersionEx() const
 
 bool TfrmTable::InvisibleColumns() const
 {
-    return Owner() && HasInvisibleColumns(Owner()->DBVerEx(), Owner()->dbsMain().serverVersion());
+    if (!Owner())
+        return false;
+    // A version given on the command line stands for the server's, whatever it calls itself.
+    return HasInvisibleColumns(Owner()->DBVerEx(), G_nVersionOverride > 0 ? QString() : Owner()->dbsMain().serverVersion());
 }
 
 QStringList TfrmTable::RowCells(int Row) const

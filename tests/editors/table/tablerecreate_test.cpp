@@ -327,6 +327,16 @@ TEST_F(TableRecreateTest, Issue42_InvisibleColumnsOnThisServer)
     EXPECT_EQ(Rows(QStringLiteral("select column_name, extra from information_schema.columns where table_schema = '") + m_database
                    + QStringLiteral("' and table_name = 'v' and column_name in ('inv', 'b') order by 1")),
               QStringList({"b|INVISIBLE", "inv|"}));
+
+    // A version given on the command line stands for the server's: MySQL 5.7 had none.
+    t->SetModified(false);
+    Control<QAction>(t, "actExit")->trigger();
+    QCoreApplication::processEvents();
+    G_nVersionOverride = 50744;
+    TfrmObject* pretending = OpenWindow();
+    t = qobject_cast<TfrmTable*>(pretending->OpenObject(otTable, m_database, QStringLiteral("v"), omDefine, false, 0, QString()));
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(Grid(t)->isColumnHidden(TfrmTable::colVisible));
 }
 
 // The window's session is killed from another session while the copy back runs: the run stops
