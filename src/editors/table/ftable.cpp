@@ -505,7 +505,6 @@ void TfrmTable::LoadDefinition()
 {
     TWaitCursor cursor;
     TfrmObject* owner = Owner();
-    const int verEx = owner ? owner->DBVerEx() : 0;
     const bool maria = owner && VersionTextIsMariaDB(owner->dbsMain().serverVersion());
     FLoading = true;
     struct Done {
@@ -517,7 +516,7 @@ void TfrmTable::LoadDefinition()
             t->UpdateActions();
         }
     } done{this};
-    grdColumn->setColumnHidden(colVisible, verEx < 80023);
+    grdColumn->setColumnHidden(colVisible, !InvisibleColumns());
     PKCol.clear();
     fraStorage->Init(Schema(), TableName(), IsNew());
     if (!IsNew()) {
@@ -549,7 +548,7 @@ void TfrmTable::LoadDefinition()
             TColumnRow row;
             for (int i = 0; i < 9; ++i)
                 row.Values[i] = values.value(i);
-            const QStringList cells = ColumnRowCells(row, verEx, maria);
+            const QStringList cells = ColumnRowCells(row, InvisibleColumns(), maria);
             for (int c = 0; c < colCount; ++c)
                 grdColumn->SetCells(c, r, cells[c]);
             grdColumn->SetObjects(C_ORDINAL_COL, r, r);

@@ -131,6 +131,8 @@ private:
     void FormResize();
     void MergeMenu(bool Active);
     int VersionEx() const;
+    /// Whether the server has invisible columns (the grid's visible column and the generators).
+    bool InvisibleColumns() const;
     QStringList RowCells(int Row) const;
     QString SavedCell(int Col, int Row) const;
     int Ordinal(int Row) const;
@@ -147,6 +149,8 @@ private:
     QStringList TriggerScript(const QString& Database, const QString& Name);
     qint64 CountRows(const QString& Database, const QString& Table);
     bool TableExists(const QString& Database, const QString& Table);
+    /// False once the connection window's session has been lost (nothing reconnects it).
+    bool SessionOpen();
 
     // Commands that act on the server at once (ftable_deps.cpp).
     void BuildServerCommands();

@@ -183,9 +183,10 @@ void TfrmTable::CompileBody()
     }
     TfrmDDLExec::WaitProc();
     owner->SaveAfterSource(schema, table, ObjType(), QString());
-    if (recreate && !FinishRecreation(plan, script, TfrmDDLExec::Pending(), copyBack) && !TableExists(schema, table)) {
-        // The table is gone and its rows are where the message said: the edits stay in the
-        // window, and there is nothing to reload.
+    if (recreate && !FinishRecreation(plan, script, TfrmDDLExec::Pending(), copyBack)
+        && (!SessionOpen() || !TableExists(schema, table))) {
+        // The table is gone, or the session is and nothing can be read: the rows are where the
+        // message said, the edits stay in the window, and there is nothing to reload.
         return;
     }
     SetIsNew(false);

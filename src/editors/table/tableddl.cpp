@@ -4,8 +4,10 @@
 #include "connections/fobject.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
+#include "db/connection.h"
 #include "editors/table/ftable.h"
 #include "editors/table/rstorage.h"
+#include "editors/table/tabledefinition.h"
 #include "ui/fprint.h"
 #include "ui/vlctrls.h"
 #include "ui/vlgrid.h"
@@ -78,9 +80,9 @@ QString Attributes(const QString& Type)
     return out;
 }
 
-QString Invisible(const QStringList& Cells, int DBVerEx)
+QString Invisible(const QStringList& Cells, bool InvisibleColumns)
 {
-    return Cells.value(cVisible) != QLatin1String("1") && DBVerEx >= 80023 ? QStringLiteral(" invisible") : QString();
+    return InvisibleColumns && Cells.value(cVisible) != QLatin1String("1") ? QStringLiteral(" invisible") : QString();
 }
 
 }  // namespace
@@ -101,7 +103,7 @@ QString DefaultClause(const QString& Type, const QString& Default)
     return QStringLiteral(" default ") + Default;
 }
 
-QString ColumnDefinition(const QStringList& Cells, int DBVerEx, TColumnClause Clause, bool KeepAutoIncrement)
+QString ColumnDefinition(const QStringList& Cells, bool InvisibleColumns, TColumnClause Clause, bool KeepAutoIncrement)
 {
     const QString type = Cells.value(cType);
     const QString def = Cells.value(cDefault);
@@ -111,7 +113,7 @@ QString ColumnDefinition(const QStringList& Cells, int DBVerEx, TColumnClause Cl
         if (Cells.value(cNotNull) == QLatin1String("1"))
             out += QStringLiteral(" not null");
         out += DefaultClause(type, def);
-        out += Invisible(Cells, DBVerEx);
+        out += Invisible(Cells, InvisibleColumns);
         const bool autoInc = Clause == TColumnClause::Create || Clause == TColumnClause::Add
                              || (Clause == TColumnClause::Modify && KeepAutoIncrement);
         if (autoInc && IsAutoIncrementCell(def))
@@ -126,7 +128,7 @@ QString ColumnDefinition(const QStringList& Cells, int DBVerEx, TColumnClause Cl
                                                                       : QStringLiteral(") stored"));
         if (Cells.value(cNotNull) == QLatin1String("1"))
             out += QStringLiteral(" not null");
-        out += Invisible(Cells, DBVerEx);
+        out += Invisible(Cells, InvisibleColumns);
     }
     if (!Empty(Cells.value(cComment)))
         out += QStringLiteral(" comment ") + QuoteString(Cells.value(cComment));
@@ -205,6 +207,14 @@ int TfrmTable::VersionEx() const
     return Owner() ? Owner()->DBVerEx() : 0;
 }
 
+bool TfrmTable::InvisibleColumns() const
+{
+    if (!Owner())
+        return false;
+    // A version given on the command line stands for the server's, whatever it calls itself.
+    return HasInvisibleColumns(Owner()->DBVerEx(), G_nVersionOverride > 0 ? QString() : Owner()->dbsMain().serverVersion());
+}
+
 QStringList TfrmTable::RowCells(int Row) const
 {
     QStringList cells;
@@ -230,7 +240,7 @@ void TfrmTable::BuildCreateScript(QStringList& Lines)
     const QString schema = copy ? CopyDatabase : Schema();
     const QString table = copy ? CopyTable : TableName();
     const QString T = SchemaPrefix(schema) + QuoteIdentifierIfNeeded(table);
-    const int verEx = VersionEx();
+    const bool invisible = InvisibleColumns();
     const int rows = grdColumn->RowCount();
     const auto keyChecked = [this](int r) { return grdColumn->Cells(colKey, r) == QLatin1String("1"); };
 
@@ -240,7 +250,7 @@ void TfrmTable::BuildCreateScript(QStringList& Lines)
         if (grdColumn->IsNull(colName, r))
             continue;
         body << CreateColumnHead(QuoteIdentifierIfNeeded(grdColumn->Cells(colName, r)))
-                    + ColumnDefinition(RowCells(r), verEx, TColumnClause::Create);
+                    + ColumnDefinition(RowCells(r), invisible, TColumnClause::Create);
     }
 
     const auto nodes = TreeNodes(lstConst);
@@ -305,7 +315,7 @@ void TfrmTable::BuildAlterScript(QStringList& Lines)
     TBuildGuard guard;
     const QString T = SchemaPrefix(Schema()) + QuoteIdentifierIfNeeded(TableName());
     const QString D = QuoteIdentifierIfNeeded(Schema()) + u'.' + QuoteIdentifierIfNeeded(TableName());
-    const int verEx = VersionEx();
+    const bool invisible = InvisibleColumns();
     const int rows = grdColumn->RowCount();
     const auto named = [this](int r) { return !grdColumn->IsNull(colName, r); };
     const auto end = [&](QStringList& out) { out << QStringLiteral(";"); };
@@ -334,7 +344,7 @@ void TfrmTable::BuildAlterScript(QStringList& Lines)
         const QString head = QStringLiteral("alter table ") + T + QStringLiteral("\r\n");
         if (Ordinal(r) == 0) {
             out << head + QStringLiteral("add ") + QuoteIdentifierIfNeeded(cells[colName]) + u' '
-                       + ColumnDefinition(cells, verEx, TColumnClause::Add);
+                       + ColumnDefinition(cells, invisible, TColumnClause::Add);
             end(out);
             continue;
         }
@@ -342,7 +352,7 @@ void TfrmTable::BuildAlterScript(QStringList& Lines)
         const bool wasAutoInc = IsAutoIncrementCell(SavedCell(colDefault, r));
         if (grdColumn->IsChangedCell(colDefault, r) && wasAutoInc && !IsAutoIncrementCell(cells[colDefault])) {
             out << head + QStringLiteral("change ") + oldName + u' ' + oldName + u' '
-                       + ColumnDefinition(cells, verEx, TColumnClause::Change);
+                       + ColumnDefinition(cells, invisible, TColumnClause::Change);
             end(out);
             continue;
         }
@@ -352,7 +362,7 @@ void TfrmTable::BuildAlterScript(QStringList& Lines)
         if (changed) {
             // A column that keeps auto_increment must say so again, or MODIFY takes it away.
             out << head + QStringLiteral("modify ") + oldName + u' '
-                       + ColumnDefinition(cells, verEx, TColumnClause::Modify,
+                       + ColumnDefinition(cells, invisible, TColumnClause::Modify,
                                           wasAutoInc && IsAutoIncrementCell(cells[colDefault]));
             end(out);
         }
@@ -406,7 +416,7 @@ void TfrmTable::BuildAlterScript(QStringList& Lines)
             clause += QStringLiteral(" unsigned");
         if (lower.contains(QStringLiteral("zerofill")))
             clause += QStringLiteral(" zerofill");
-        if (cells[colVisible] != QLatin1String("1") && verEx >= 80023)
+        if (invisible && cells[colVisible] != QLatin1String("1"))
             clause += QStringLiteral(" invisible");
         clause += QStringLiteral(" auto_increment");
         if (!cells[colComment].trimmed().isEmpty())

@@ -26,8 +26,9 @@ QString DefaultClause(const QString& Type, const QString& Default);
 /// default, invisible, auto_increment and collation (or, for a generated column, collation,
 /// the expression, NOT NULL and invisible), then the comment. KeepAutoIncrement writes
 /// auto_increment into a MODIFY (the column has it and keeps it); CREATE and ADD write it
-/// whenever the default cell asks for it, CHANGE never.
-QString ColumnDefinition(const QStringList& Cells, int DBVerEx, TColumnClause Clause, bool KeepAutoIncrement = false);
+/// whenever the default cell asks for it, CHANGE never. Invisible is written only when the
+/// server has InvisibleColumns.
+QString ColumnDefinition(const QStringList& Cells, bool InvisibleColumns, TColumnClause Clause, bool KeepAutoIncrement = false);
 
 /// The start of a CREATE column line: four blanks and the quoted name, padded with blanks to a
 /// display width of 31 units, and at least one blank.

@@ -1,5 +1,6 @@
 #include "editors/table/tabledefinition.h"
 
+#include "connections/dbversion.h"
 #include "core/vlstrutil.h"
 #include "sqltext/vlsqlparse.h"
 
@@ -170,7 +171,7 @@ QString ColumnDefaultText(const QString& Default, const QString& Extra, bool Mar
     return value;
 }
 
-QStringList ColumnRowCells(const TColumnRow& Row, int DBVerEx, bool MariaDB)
+QStringList ColumnRowCells(const TColumnRow& Row, bool InvisibleColumns, bool MariaDB)
 {
     const QString* v = Row.Values;
     const QString extra = v[4];
@@ -199,8 +200,16 @@ QStringList ColumnRowCells(const TColumnRow& Row, int DBVerEx, bool MariaDB)
     else if (e.contains(QLatin1String("stored generated")))
         cells[6] = QStringLiteral("stored");
     cells[7] = v[5];
-    if (DBVerEx >= 80023)
+    if (InvisibleColumns)
         cells[8] = e.contains(QLatin1String("invisible")) ? QString() : QStringLiteral("1");
     cells[9] = v[7];
     return cells;
+}
+
+bool HasInvisibleColumns(int DBVerEx, const QString& VersionText)
+{
+    // MariaDB has had them since 10.3 under the same keyword, while its gate number stays 5.7's.
+    if (VersionTextIsMariaDB(VersionText))
+        return ParseDBVersion(VersionText).DBVerEx >= 100300;
+    return DBVerEx >= 80023;
 }

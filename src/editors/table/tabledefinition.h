@@ -34,8 +34,13 @@ struct TColumnRow {
 /// - with "on update" in extra, the cell is SQL text: the default as SQL (NULL, a quoted
 ///   literal or the expression), " on update " and the update expression, so a column written
 ///   back keeps both.
-/// Column 8 (visible) is filled only from 8.0.23 on.
-QStringList ColumnRowCells(const TColumnRow& Row, int DBVerEx, bool MariaDB);
+/// Column 8 (visible) is filled only when the server has invisible columns.
+QStringList ColumnRowCells(const TColumnRow& Row, bool InvisibleColumns, bool MariaDB);
+
+/// Whether a server has invisible columns: MySQL from 8.0.23, MariaDB from 10.3. DBVerEx is the
+/// number the version gates compare (MariaDB reads as 5.7 there), VersionText the server's
+/// version().
+bool HasInvisibleColumns(int DBVerEx, const QString& VersionText);
 
 /// The default of one column as the grid shows it (see ColumnRowCells); Default is null for
 /// NULL.

@@ -8,6 +8,7 @@
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
 #include "core/vlstrutil.h"
+#include "db/connection.h"
 #include "editors/table/ftable.h"
 #include "ui/vlctrls.h"
 #include "ui/vlgrid.h"
@@ -66,7 +67,7 @@ QString RecreateStepName(TRecreateKind Kind)
     return QString();
 }
 
-QString RecreationFailureText(const TTableRecreation& Plan, const std::vector<QStringList>& Run, int Failed)
+QString RecreationFailureText(const TTableRecreation& Plan, const std::vector<QStringList>& Run, int Failed, bool Lost)
 {
     const QString table = QuoteIdentifierIfNeeded(Plan.Schema) + u'.' + QuoteIdentifierIfNeeded(Plan.Table);
     const QString backup = QuoteIdentifierIfNeeded(Plan.Schema) + u'.' + QuoteIdentifierIfNeeded(Plan.Backup);
@@ -85,11 +86,21 @@ QString RecreationFailureText(const TTableRecreation& Plan, const std::vector<QS
         }
     }
     QString text;
+    // A statement whose session was lost may have run to its end on the server: the client
+    // never heard back. Only the drops matter here; the other steps leave the rows where the
+    // message puts them whether they ran or not.
+    bool mayHaveDropped = false, refsMayBeDropped = false;
     if (Failed >= 0 && Failed < int(Run.size())) {
         const int kind = Plan.KindOf(Run[size_t(Failed)]);
         const QString step = kind >= 0 ? RecreateStepName(TRecreateKind(kind))
                                        : QStringLiteral("%1 番目の文").arg(Failed + 1);
-        text = QStringLiteral("テーブルの再作成は「%1」でエラーになったため、中断しました。").arg(step);
+        if (Lost) {
+            text = QStringLiteral("テーブルの再作成は「%1」の実行中にサーバーとの接続が切れたため、中断しました。").arg(step);
+            mayHaveDropped = kind == int(TRecreateKind::Drop) || kind < 0;
+            refsMayBeDropped = kind == int(TRecreateKind::DropReference);
+        } else {
+            text = QStringLiteral("テーブルの再作成は「%1」でエラーになったため、中断しました。").arg(step);
+        }
     } else {
         text = QStringLiteral("テーブルの再作成は途中で中断されました。");
     }
@@ -101,6 +112,13 @@ QString RecreationFailureText(const TTableRecreation& Plan, const std::vector<QS
                     : QStringLiteral("元のテーブル %1 またはバックアップテーブル %2 を確認してください。"
                                      "バックアップテーブルは削除していません。")
                           .arg(table, backup);
+    } else if (!dropped && mayHaveDropped) {
+        text += haveBackup ? QStringLiteral("データはバックアップテーブル %1 に残っています。\r\n"
+                                            "元のテーブル %2 が削除されたかどうかを確認してください。")
+                                 .arg(backup, table)
+                           : QStringLiteral("元のテーブル %1 が削除されていなければ、データはそこに残っています。"
+                                            "確認してください。")
+                                 .arg(table);
     } else if (!dropped) {
         text += QStringLiteral("データは元のテーブル %1 に残っています。").arg(table);
         if (haveBackup)
@@ -116,6 +134,8 @@ QString RecreationFailureText(const TTableRecreation& Plan, const std::vector<QS
     }
     if (refsDropped && !refsAdded)
         text += QStringLiteral("\r\n他のテーブルからこのテーブルを参照する外部キーは削除されたままです。");
+    else if (refsMayBeDropped)
+        text += QStringLiteral("\r\n他のテーブルからこのテーブルを参照する外部キーが削除されていないか確認してください。");
     return text;
 }
 
@@ -343,6 +363,11 @@ qint64 TfrmTable::CountRows(const QString& Database, const QString& Table)
     return rows.empty() ? -1 : rows[0].value(0).toLongLong();
 }
 
+bool TfrmTable::SessionOpen()
+{
+    return Owner()->dbsMain().isOpen();
+}
+
 bool TfrmTable::TableExists(const QString& Database, const QString& Table)
 {
     return !ReadRows(QStringLiteral("select 1 from information_schema.tables where table_schema = :OWNER and table_name = :NAME"),
@@ -357,17 +382,20 @@ bool TfrmTable::FinishRecreation(const TTableRecreation& Plan, const QStringList
     const bool clean = TfrmDDLExec::ErrorCount() == 0 && !TfrmDDLExec::Stopped();
     QString message;
     if (!clean) {
+        const bool lost = !SessionOpen();
         // The statements before the failure were DDL, each committing what came before, so
         // a rollback only ends the failed statement's transaction and frees its table locks.
-        try {
-            Owner()->ExecuteSQL(QStringLiteral("rollback"));
-        } catch (const std::exception&) {
-            // A lost connection holds no locks.
+        // A lost session holds none: the server has let go of them.
+        if (!lost) {
+            try {
+                Owner()->ExecuteSQL(QStringLiteral("rollback"));
+            } catch (const std::exception&) {
+            }
         }
         const int failed = TfrmDDLExec::ErrorCount() > 0
                                ? int(run.size()) - int(SplitStatements(Pending).size()) - 1
                                : -1;
-        message = RecreationFailureText(Plan, run, failed);
+        message = RecreationFailureText(Plan, run, failed, lost);
     } else if (!Plan.Backup.isEmpty() && CopyBack) {
         // The backup goes only when the new table holds every row it held.
         const qint64 kept = CountRows(Plan.Schema, Plan.Backup);

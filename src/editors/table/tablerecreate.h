@@ -46,8 +46,10 @@ std::vector<QStringList> SplitStatements(QStringList Script);
 
 /// The message after a re-creation run that stopped at statement Failed (an index into Run,
 /// the statements as run; -1 when the run was cut short without one failing): the step that
-/// failed and where the rows are now.
-QString RecreationFailureText(const TTableRecreation& Plan, const std::vector<QStringList>& Run, int Failed);
+/// failed and where the rows are now. Lost: the session was lost during that statement, which
+/// may then have taken effect on the server all the same.
+QString RecreationFailureText(const TTableRecreation& Plan, const std::vector<QStringList>& Run, int Failed,
+                              bool Lost = false);
 
 /// The name of a step for the user.
 QString RecreateStepName(TRecreateKind Kind);

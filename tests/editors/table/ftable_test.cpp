@@ -166,8 +166,8 @@ TEST_F(TableWindowTest, Issue36_GridEqualsGolden)
     EXPECT_FALSE(form->Modified());
     EXPECT_FALSE(grid->IsChanged());
     EXPECT_EQ(form->windowTitle(), QString::fromUtf8("TABLE - ") + m_database + QString::fromUtf8(".商品 @ ") + m_owner->SID());
-    // The visible column is the MySQL 8.0.23 column: hidden for this server.
-    EXPECT_TRUE(grid->isColumnHidden(TfrmTable::colVisible));
+    // This server (MariaDB 10.3 and later) has invisible columns: the visible column is shown.
+    EXPECT_FALSE(grid->isColumnHidden(TfrmTable::colVisible));
 }
 
 TEST_F(TableWindowTest, Issue36_DependentsEqualGolden)

@@ -103,18 +103,40 @@ TEST(Issue36_ColumnDefault, MariaDBAndMySQLReadAlike)
     }
 }
 
-TEST(Issue36_ColumnRow, VisibleColumnFromEightZeroTwentyThreeOnly)
+TEST(Issue36_ColumnRow, VisibleColumnOnlyWhereTheServerHasInvisibleColumns)
 {
     TColumnRow row;
     row.Values[0] = "c";
     row.Values[1] = "int";
     row.Values[2] = "YES";
     row.Values[4] = "INVISIBLE";
-    EXPECT_EQ(ColumnRowCells(row, 80022, false)[8], QString());
-    EXPECT_EQ(ColumnRowCells(row, 80023, false)[8], QString());
+    EXPECT_EQ(ColumnRowCells(row, false, false)[8], QString());
+    EXPECT_EQ(ColumnRowCells(row, true, false)[8], QString());
     row.Values[4] = "";
-    EXPECT_EQ(ColumnRowCells(row, 80022, false)[8], QString());
-    EXPECT_EQ(ColumnRowCells(row, 80023, false)[8], QStringLiteral("1"));
+    EXPECT_EQ(ColumnRowCells(row, false, false)[8], QString());
+    EXPECT_EQ(ColumnRowCells(row, true, false)[8], QStringLiteral("1"));
+}
+
+TEST(Issue42_InvisibleColumns, MySqlFromEightZeroTwentyThreeMariaDbFromTenThree)
+{
+    struct Case {
+        int verEx;  // the gate number, as the connection window keeps it
+        const char* text;
+        bool expected;
+    };
+    const Case cases[] = {
+        {80022, "8.0.22", false},
+        {80023, "8.0.23", true},
+        {80400, "8.4.0-log", true},
+        {50744, "5.7.44", false},
+        // MariaDB's gate number is 5.7's whatever its release.
+        {50799, "10.2.44-MariaDB", false},
+        {50799, "10.3.0-MariaDB", true},
+        {50799, "10.11.19-MariaDB-0+deb12u1", true},
+        {80011, "8.0.11-TiDB-v7.5.0", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HasInvisibleColumns(c.verEx, QString::fromLatin1(c.text)), c.expected) << c.text;
 }
 
 }  // namespace

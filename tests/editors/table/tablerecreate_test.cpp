@@ -7,17 +7,25 @@
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "editors/table/ftable.h"
+#include "editors/table/tablerecreate.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
+#include "support/server.h"
 #include "ui/vlctrls.h"
 #include "ui/vlgrid.h"
+#include "ui/vlmemo.h"
+#include "sqlexec/fmemoframe.h"
+#include "db/connection.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <ostream>
+#include <thread>
 
 inline void PrintTo(const QString& S, std::ostream* Os)
 {
@@ -147,6 +155,13 @@ protected:
         Admin(QStringLiteral("grant insert on ") + Quoted(m_database) + QStringLiteral(".c to ") + m_user);
     }
     QStringList Data() { return Rows(QStringLiteral("select id, a, inv, g, b from p order by id")); }
+    // A table's columns by name, everything but their place.
+    QStringList Columns(const QString& table)
+    {
+        return Rows(QStringLiteral("select column_name, column_type, is_nullable, column_default, extra, generation_expression "
+                                   "from information_schema.columns where table_schema = '")
+                    + m_database + QStringLiteral("' and table_name = '") + table + QStringLiteral("' order by column_name"));
+    }
     QStringList Dependents()
     {
         const QString db = QStringLiteral("'") + m_database + QStringLiteral("'");
@@ -178,10 +193,14 @@ TEST_F(TableRecreateTest, Issue42_MovedColumnKeepsRowsDependentsAndGrants)
     TfrmTable* t = Open(QStringLiteral("p"));
     ASSERT_NE(t, nullptr);
     MoveUp(t, QStringLiteral("b"));
+    const QStringList columns = Columns(QStringLiteral("p"));
     EXPECT_EQ(Compile(t), QStringList());  // no confirmation with the backup, no failure
     EXPECT_EQ(Rows(QStringLiteral("select column_name from information_schema.columns where table_schema = '")
                    + m_database + QStringLiteral("' and table_name = 'p' order by ordinal_position")),
               QStringList({"id", "a", "inv", "b", "g"}));
+    // Every column as it was but for its place: the invisible one still invisible.
+    EXPECT_EQ(Columns(QStringLiteral("p")), columns);
+    EXPECT_TRUE(columns.contains(QStringLiteral("inv|int(11)|YES|7|INVISIBLE|<null>"))) << columns.join(u'\n').toStdString();
     EXPECT_EQ(Data(), data);
     EXPECT_EQ(Dependents(), deps);
     EXPECT_EQ(Tables(), QStringList({"c", "log1", "p"}));  // the backup table is gone
@@ -270,6 +289,171 @@ TEST_F(TableRecreateTest, Issue42_WithoutBackupAsksFirstAndNoLeavesTheTable)
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("テーブルを再作成する為、既存のデータは全て失われます。")));
     EXPECT_EQ(Rows(QStringLiteral("select * from q")), QStringList({"1|2"}));
     EXPECT_TRUE(t->Modified());
+}
+
+// MariaDB has invisible columns too: the window shows them as such, its CREATE text keeps them
+// invisible, and the visible box makes a column invisible or visible again.
+TEST_F(TableRecreateTest, Issue42_InvisibleColumnsOnThisServer)
+{
+    Admin(QStringLiteral("create table v (id int primary key, inv int invisible default 7, "
+                         "gi int as (id + 1) virtual invisible, s varchar(10) collate utf8mb4_bin invisible, b int)"));
+    const QStringList columns = Columns(QStringLiteral("v"));
+    TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_database, QStringLiteral("v"), omSource, false, 0, QString()));
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(Grid(t)->isColumnHidden(TfrmTable::colVisible));
+    for (const char* c : {"inv", "gi", "s"})
+        EXPECT_FALSE(Grid(t)->Checked(TfrmTable::colVisible, RowOf(t, QLatin1String(c)))) << c;
+    EXPECT_TRUE(Grid(t)->Checked(TfrmTable::colVisible, RowOf(t, QStringLiteral("b"))));
+
+    // The source tab's CREATE, run under another name, makes the same columns.
+    QString source = Control<TfraMemo>(t, "fraMemo")->Editor()->text();
+    const QStringList statements = source.split(QRegularExpression(QStringLiteral("\\n;\\n")), Qt::SkipEmptyParts);
+    ASSERT_FALSE(statements.isEmpty());
+    QString create = statements[0];
+    create.replace(QRegularExpression(QStringLiteral("^create table (\\S+\\.)?v\\b")), QStringLiteral("create table v2"));
+    ASSERT_TRUE(create.startsWith(QStringLiteral("create table v2"))) << create.toStdString();
+    Admin(create);
+    EXPECT_EQ(Columns(QStringLiteral("v2")), columns) << create.toStdString();
+
+    // The visible box by itself: an ALTER, no re-creation.
+    t->SetModified(false);
+    Control<QAction>(t, "actExit")->trigger();
+    QCoreApplication::processEvents();
+    t = Open(QStringLiteral("v"));
+    ASSERT_NE(t, nullptr);
+    Grid(t)->SetChecked(TfrmTable::colVisible, RowOf(t, QStringLiteral("inv")), true);
+    Grid(t)->SetChecked(TfrmTable::colVisible, RowOf(t, QStringLiteral("b")), false);
+    EXPECT_EQ(Compile(t), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("select column_name, extra from information_schema.columns where table_schema = '") + m_database
+                   + QStringLiteral("' and table_name = 'v' and column_name in ('inv', 'b') order by 1")),
+              QStringList({"b|INVISIBLE", "inv|"}));
+
+    // A version given on the command line stands for the server's: MySQL 5.7 had none.
+    t->SetModified(false);
+    Control<QAction>(t, "actExit")->trigger();
+    QCoreApplication::processEvents();
+    G_nVersionOverride = 50744;
+    TfrmObject* pretending = OpenWindow();
+    t = qobject_cast<TfrmTable*>(pretending->OpenObject(otTable, m_database, QStringLiteral("v"), omDefine, false, 0, QString()));
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(Grid(t)->isColumnHidden(TfrmTable::colVisible));
+}
+
+// The window's session is killed from another session while the copy back runs: the run stops
+// there, the message names that step and the backup table, and the backup holds every row.
+TEST_F(TableRecreateTest, Issue42_ConnectionKilledDuringCopyBack)
+{
+    // Rows enough for the copy back to be seen running.
+    Admin(QStringLiteral("create table big (id int primary key, pad varchar(200), b int)"));
+    Admin(QStringLiteral("insert into big select seq, concat(seq, repeat('x', 190)), seq % 7 from seq_1_to_300000"));
+    const auto digest = [this](const QString& table) {
+        return AdminValue(QStringLiteral("select concat(count(*), ':', sum(crc32(concat_ws('|', id, pad, b)))) from ") + table);
+    };
+    const QString before = digest(QStringLiteral("big"));
+    TfrmTable* t = Open(QStringLiteral("big"));
+    ASSERT_NE(t, nullptr);
+    MoveUp(t, QStringLiteral("b"));
+
+    const quint64 session = m_owner->dbsMain().threadId();
+    std::atomic<bool> done{false};
+    std::atomic<bool> killed{false};
+    QString watchError;
+    std::thread watcher([&] {
+        testsupport::AdminSession s;
+        if (!s.IsOpen()) {
+            watchError = s.Error();
+            return;
+        }
+        const QString running = QStringLiteral("select count(*) from information_schema.processlist where id = %1 "
+                                               "and info like 'insert into%select%'")
+                                    .arg(session);
+        while (!done) {
+            if (s.Value(running) == QLatin1String("1")) {
+                watchError = s.Exec(QStringLiteral("kill connection %1").arg(session));
+                killed = watchError.isEmpty();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const QStringList messages = Compile(t);
+    done = true;
+    watcher.join();
+    ASSERT_TRUE(killed) << "the copy back was not seen running " << watchError.toStdString();
+
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("「データの書き戻し」"))) << messages[0].toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("バックアップテーブル \\S+\\.(big_\\d{10}) に残っています")).match(messages[0]);
+    ASSERT_TRUE(m.hasMatch()) << messages[0].toStdString();
+    // The server undoes the killed copy back before the session is gone.
+    for (int i = 0; i < 600 && AdminValue(QStringLiteral("select count(*) from information_schema.processlist where id = ")
+                                          + QString::number(session)) != QLatin1String("0");
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(digest(m.captured(1)), before);
+    EXPECT_EQ(Tables(), QStringList({"big", m.captured(1)}));
+    // The edits stay in the window: nothing could be reloaded over the lost session.
+    EXPECT_TRUE(t->Modified());
+    EXPECT_EQ(Grid(t)->Cells(N, 2), QStringLiteral("b"));
+}
+
+// A statement whose session was lost may have taken effect: after a lost drop the message
+// sends the user to the backup, or tells them to look, and never says the table still holds
+// the rows.
+TEST(Issue42_RecreationFailureText, LostSessionCountsTheFailedDropAsPossiblyDone)
+{
+    const auto plan = [](bool backup) {
+        TTableRecreation p;
+        p.Schema = QStringLiteral("s");
+        p.Table = QStringLiteral("t");
+        if (backup) {
+            p.Backup = QStringLiteral("t_1214000000");
+            p.Add(TRecreateKind::Backup, {QStringLiteral("create table s.t_1214000000"), QStringLiteral("  as select a from s.t")});
+        }
+        p.Add(TRecreateKind::DropReference, {QStringLiteral("alter table s.c drop foreign key fk")});
+        p.Add(TRecreateKind::Drop, {QStringLiteral("drop table s.t")});
+        p.Add(TRecreateKind::Create, {QStringLiteral("create table s.t (a int)")});
+        if (backup)
+            p.Add(TRecreateKind::CopyBack, {QStringLiteral("insert into s.t (a) select a from s.t_1214000000")});
+        return p;
+    };
+    struct Case {
+        const char* what;
+        bool backup;
+        TRecreateKind failed;
+        bool lost;
+        QStringList has;
+        QStringList hasNot;
+    };
+    const QList<Case> cases = {
+        {"refused drop", true, TRecreateKind::Drop, false,
+         {"「テーブルの削除」でエラー", "データは元のテーブル s.t に残っています"}, {}},
+        {"lost drop with backup", true, TRecreateKind::Drop, true,
+         {"「テーブルの削除」の実行中にサーバーとの接続が切れた", "データはバックアップテーブル s.t_1214000000 に残っています",
+          "s.t が削除されたかどうか"},
+         {"元のテーブル s.t に残っています"}},
+        {"lost drop without backup", false, TRecreateKind::Drop, true,
+         {"s.t が削除されていなければ"}, {"元のテーブル s.t に残っています"}},
+        {"lost key drop", true, TRecreateKind::DropReference, true,
+         {"データは元のテーブル s.t に残っています", "外部キーが削除されていないか確認"}, {}},
+        {"lost copy back", true, TRecreateKind::CopyBack, true,
+         {"「データの書き戻し」の実行中", "データはバックアップテーブル s.t_1214000000 に残っています"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TTableRecreation p = plan(c.backup);
+        const std::vector<QStringList> run = SplitStatements(p.Script());
+        int failed = -1;
+        for (size_t i = 0; i < p.Statements.size() && failed < 0; ++i)
+            if (p.Statements[i].Kind == c.failed)
+                failed = int(i);
+        const QString text = RecreationFailureText(p, run, failed, c.lost);
+        for (const QString& h : c.has)
+            EXPECT_TRUE(text.contains(h)) << h.toStdString() << "\n" << text.toStdString();
+        for (const QString& h : c.hasNot)
+            EXPECT_FALSE(text.contains(h)) << h.toStdString() << "\n" << text.toStdString();
+    }
 }
 
 }  // namespace
