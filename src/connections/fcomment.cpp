@@ -1,6 +1,7 @@
 #include "connections/fcomment.h"
 
 #include "connections/fobject.h"
+#include "connections/objectwindows.h"
 #include "core/conmgr.h"
 #include "core/editorsettings.h"
 #include "core/imainwindow.h"
@@ -34,6 +35,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -315,12 +318,29 @@ void TfrmComment::Reload(QObject*)
     grdComment->setUpdatesEnabled(false);
     const auto paint = qScopeGuard([this] { grdComment->setUpdatesEnabled(true); });
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QList<TObjectScriptArgs> objects;
+    for (const TCommentProgram& p : ProgramList) {
+        TObjectScriptArgs a;
+        a.ObjectType = p.ObjectType;
+        a.Database = p.Schema;
+        a.ObjectName = p.Name;
+        a.TableName = p.TableName;
+        objects.append(a);
+    }
+    const std::vector<std::shared_ptr<void>> prepared = PrepareObjectScripts(*FOwner, objects);
     for (const TCommentProgram& p : ProgramList) {
         if (EscapePressed())
             break;
         QBuffer stream;
         stream.open(QIODevice::ReadWrite);
-        FOwner->OutputScript(p.ObjectType, p.Schema, p.Name, stream, QString(), QString(), p.TableName);
+        {
+            // The listed numbers must be the lines the object's window shows, so that the source
+            // command lands on the comment; the window keeps the empty lines the script option
+            // NullLine would drop from the script.
+            const bool nullLine = std::exchange(G_ScriptOption.NullLine, false);
+            const auto restore = qScopeGuard([nullLine] { G_ScriptOption.NullLine = nullLine; });
+            FOwner->OutputScript(p.ObjectType, p.Schema, p.Name, stream, QString(), QString(), p.TableName);
+        }
         const QByteArray bytes = stream.data();
         QStringList lines = QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2)
                                 .split(lineBreak);
