@@ -40,9 +40,12 @@ double CpuNow()
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    // A settings folder kept from run to run (VLM_BENCH_HOME) makes every run but the first a
+    // start as users see it; a fresh one writes every default setting first.
+    QTemporaryDir temporary;
+    const QString home = qEnvironmentVariable("VLM_BENCH_HOME", temporary.path());
+    qputenv("XDG_CONFIG_HOME", home.toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.toLocal8Bit());
     QApplication app(argc, argv);
     const QString database = qEnvironmentVariable("VLM_BENCH_DB");
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
@@ -53,7 +56,8 @@ int main(int argc, char** argv)
         return 0;
     }
     VlSubInitialize();
-    LoadOptions();
+    // As the program starts: the secret service is asked only when a password is needed.
+    LoadOptions(TOptionSecrets::WhenNeeded);
     const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
     if (!socket.isEmpty())
         qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
