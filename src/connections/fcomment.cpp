@@ -286,11 +286,9 @@ void TfrmComment::resizeEvent(QResizeEvent* e)
         FitCommentColumn();
 }
 
-void TfrmComment::AddRow(const TCommentProgram& P, bool First, const QString& LineNo, const QString& Text,
+void TfrmComment::SetRow(int row, const TCommentProgram& P, bool First, const QString& LineNo, const QString& Text,
                          bool InBlock)
 {
-    const int row = grdComment->rowCount();
-    grdComment->insertRow(row);
     const QStringList cells = {First ? P.Name : QString(), First ? P.TypeName : QString(), LineNo, Text};
     for (int c = 0; c < 4; ++c) {
         auto* item = new QTableWidgetItem(cells[c]);
@@ -328,6 +326,16 @@ void TfrmComment::Reload(QObject*)
         objects.append(a);
     }
     const std::vector<std::shared_ptr<void>> prepared = PrepareObjectScripts(*FOwner, objects);
+    // The rows go into the grid after the loop: each row inserted before the next Escape poll
+    // would have the grid lay itself out anew for every object.
+    struct TRow {
+        const TCommentProgram* Program;
+        bool First;
+        QString LineNo;
+        QString Text;
+        bool InBlock;
+    };
+    std::vector<TRow> rows;
     for (const TCommentProgram& p : ProgramList) {
         if (EscapePressed())
             break;
@@ -352,13 +360,16 @@ void TfrmComment::Reload(QObject*)
         for (int n = 0; n < lines.size(); ++n) {
             const bool inBlock = state == TCommentState::Block;
             if (IsCommentLine(lines[n], state)) {
-                AddRow(p, first, QString::number(n + 1), lines[n], inBlock);
+                rows.push_back({&p, first, QString::number(n + 1), lines[n], inBlock});
                 first = false;
             }
         }
         if (first)
-            AddRow(p, true, QStringLiteral("-"), NoCommentText(), false);
+            rows.push_back({&p, true, QStringLiteral("-"), NoCommentText(), false});
     }
+    grdComment->setRowCount(int(rows.size()));
+    for (size_t r = 0; r < rows.size(); ++r)
+        SetRow(int(r), *rows[r].Program, rows[r].First, rows[r].LineNo, rows[r].Text, rows[r].InBlock);
     // The grid always shows one row below its header, empty when nothing was listed.
     if (grdComment->rowCount() == 0)
         grdComment->setRowCount(1);
