@@ -14,7 +14,10 @@ ROUTINES=${VLM_BENCH_ROUTINES:-1000}
 
 # The routines get a schema of their own, so the dump reads no tables.
 RDB=${DB}_r
-trap 'sql -e "DROP DATABASE IF EXISTS $DB; DROP DATABASE IF EXISTS $RDB" || true' EXIT
+# The driver's settings outlive a run, as a user's do: only the warm-up run below starts afresh.
+WORK=$(mktemp -d)
+export VLM_BENCH_HOME=$WORK
+trap 'sql -e "DROP DATABASE IF EXISTS $DB; DROP DATABASE IF EXISTS $RDB" || true; rm -rf "$WORK"' EXIT
 sql -e "CREATE DATABASE $DB; CREATE DATABASE $RDB"
 python3 - "$TABLES" <<'PY' | sql "$DB"
 import sys
@@ -33,6 +36,7 @@ PY
 
 export VLM_BENCH_DB=$DB
 QUERY=$("$BENCH" --sql)
+VLM_BENCH_DB=$RDB "$BENCH" --comment > /dev/null
 time1() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -1; }
 cli=""; ours=""; dump=""; check=""
 for _ in $(seq "$RUNS"); do

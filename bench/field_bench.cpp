@@ -2,17 +2,17 @@
 //   field_bench --tables    ShowWindow on VLM_BENCH_DB: the schema list and the table list filled
 //   field_bench --sql       prints the browser's table statement for VLM_BENCH_DB (for mysql -B)
 //   field_bench --comment   the comment check of every routine of VLM_BENCH_DB, scripts by
-//                           SHOW CREATE (the routine windows' own writers are not in this build)
+//                           the routine window's own writer, as in the program
 // Prints the wall seconds, the process's own CPU seconds and the rows. The server comes from
 // VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and VLM_TEST_PASSWORD.
 #include "connections/fcomment.h"
 #include "connections/ffield.h"
 #include "connections/fobject.h"
-#include "connections/objectwindows.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
 #include "core/vlsub.h"
+#include "editors/routine/fsource.h"
 #include "db/dataset.h"
 #include "support/control.h"
 
@@ -28,15 +28,6 @@
 
 namespace {
 
-void ShowCreateScript(TfrmObject& owner, const TObjectScriptArgs& args, QIODevice& stream)
-{
-    const QString kind = args.ObjectType == otFunction ? QStringLiteral("function") : QStringLiteral("procedure");
-    db::DataSet& data = owner.OpenSQL(QStringLiteral("show create ") + kind + u' '
-                                      + QuoteIdentifierIfNeeded(args.Database) + u'.'
-                                      + QuoteIdentifierIfNeeded(args.ObjectName));
-    WriteScriptText(stream, data.value(0, 2).toString().replace(u'\n', QStringLiteral("\r\n")) + QStringLiteral("\r\n;\r\n"));
-}
-
 double CpuNow()
 {
     timespec t{};
@@ -49,9 +40,12 @@ double CpuNow()
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    // A settings folder kept from run to run (VLM_BENCH_HOME) makes every run but the first a
+    // start as users see it; a fresh one writes every default setting first.
+    QTemporaryDir temporary;
+    const QString home = qEnvironmentVariable("VLM_BENCH_HOME", temporary.path());
+    qputenv("XDG_CONFIG_HOME", home.toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.toLocal8Bit());
     QApplication app(argc, argv);
     const QString database = qEnvironmentVariable("VLM_BENCH_DB");
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
@@ -62,7 +56,8 @@ int main(int argc, char** argv)
         return 0;
     }
     VlSubInitialize();
-    LoadOptions();
+    // As the program starts: the secret service is asked only when a password is needed.
+    LoadOptions(TOptionSecrets::WhenNeeded);
     const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
     if (!socket.isEmpty())
         qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
@@ -83,7 +78,7 @@ int main(int argc, char** argv)
         cpu = CpuNow() - cpuStart;
         rows = testsupport::Control<QListWidget>(f, "lstTable")->count();
     } else if (mode == QLatin1String("--comment")) {
-        RegisterObjectWindowClass(QStringLiteral("TfrmSource"), {{}, ShowCreateScript});
+        TfrmSource::Register();
         QList<TCommentProgram> programs;
         db::DataSet& list = w->OpenSQL(QStringLiteral("select routine_name, routine_type from information_schema.routines"
                                                       " where routine_schema = :S order by routine_name"),

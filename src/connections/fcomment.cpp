@@ -1,6 +1,7 @@
 #include "connections/fcomment.h"
 
 #include "connections/fobject.h"
+#include "connections/objectwindows.h"
 #include "core/conmgr.h"
 #include "core/editorsettings.h"
 #include "core/imainwindow.h"
@@ -35,6 +36,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -276,11 +279,9 @@ void TfrmComment::resizeEvent(QResizeEvent* e)
         FitCommentColumn();
 }
 
-void TfrmComment::AddRow(const TCommentProgram& P, bool First, const QString& LineNo, const QString& Text,
+void TfrmComment::SetRow(int row, const TCommentProgram& P, bool First, const QString& LineNo, const QString& Text,
                          bool InBlock)
 {
-    const int row = grdComment->rowCount();
-    grdComment->insertRow(row);
     const QStringList cells = {First ? P.Name : QString(), First ? P.TypeName : QString(), LineNo, Text};
     for (int c = 0; c < 4; ++c) {
         auto* item = new QTableWidgetItem(cells[c]);
@@ -308,12 +309,39 @@ void TfrmComment::Reload(QObject*)
     grdComment->setUpdatesEnabled(false);
     const auto paint = qScopeGuard([this] { grdComment->setUpdatesEnabled(true); });
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QList<TObjectScriptArgs> objects;
+    for (const TCommentProgram& p : ProgramList) {
+        TObjectScriptArgs a;
+        a.ObjectType = p.ObjectType;
+        a.Database = p.Schema;
+        a.ObjectName = p.Name;
+        a.TableName = p.TableName;
+        objects.append(a);
+    }
+    const std::vector<std::shared_ptr<void>> prepared = PrepareObjectScripts(*FOwner, objects);
+    // The rows go into the grid after the loop: each row inserted before the next Escape poll
+    // would have the grid lay itself out anew for every object.
+    struct TRow {
+        const TCommentProgram* Program;
+        bool First;
+        QString LineNo;
+        QString Text;
+        bool InBlock;
+    };
+    std::vector<TRow> rows;
     for (const TCommentProgram& p : ProgramList) {
         if (EscapePressed())
             break;
         QBuffer stream;
         stream.open(QIODevice::ReadWrite);
-        FOwner->OutputScript(p.ObjectType, p.Schema, p.Name, stream, QString(), QString(), p.TableName);
+        {
+            // The listed numbers must be the lines the object's window shows, so that the source
+            // command lands on the comment; the window keeps the empty lines the script option
+            // NullLine would drop from the script.
+            const bool nullLine = std::exchange(G_ScriptOption.NullLine, false);
+            const auto restore = qScopeGuard([nullLine] { G_ScriptOption.NullLine = nullLine; });
+            FOwner->OutputScript(p.ObjectType, p.Schema, p.Name, stream, QString(), QString(), p.TableName);
+        }
         const QByteArray bytes = stream.data();
         QStringList lines = QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2)
                                 .split(lineBreak);
@@ -325,13 +353,16 @@ void TfrmComment::Reload(QObject*)
         for (int n = 0; n < lines.size(); ++n) {
             const bool inBlock = state == TCommentState::Block;
             if (IsCommentLine(lines[n], state)) {
-                AddRow(p, first, QString::number(n + 1), lines[n], inBlock);
+                rows.push_back({&p, first, QString::number(n + 1), lines[n], inBlock});
                 first = false;
             }
         }
         if (first)
-            AddRow(p, true, QStringLiteral("-"), NoCommentText(), false);
+            rows.push_back({&p, true, QStringLiteral("-"), NoCommentText(), false});
     }
+    grdComment->setRowCount(int(rows.size()));
+    for (size_t r = 0; r < rows.size(); ++r)
+        SetRow(int(r), *rows[r].Program, rows[r].First, rows[r].LineNo, rows[r].Text, rows[r].InBlock);
     // The grid always shows one row below its header, empty when nothing was listed.
     if (grdComment->rowCount() == 0)
         grdComment->setRowCount(1);

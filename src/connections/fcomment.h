@@ -75,7 +75,7 @@ protected:
 private:
     TfrmComment(TfrmObject& AOwner, const QList<TCommentProgram>& Programs);
     void BuildForm();
-    void AddRow(const TCommentProgram& P, bool First, const QString& LineNo, const QString& Text, bool InBlock);
+    void SetRow(int Row, const TCommentProgram& P, bool First, const QString& LineNo, const QString& Text, bool InBlock);
     void FitCommentColumn();
     void actCopyExecute();
     void actExcelExecute();

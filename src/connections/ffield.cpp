@@ -239,6 +239,19 @@ void TfrmField::BuildForm()
     }
     txtFindTable->installEventFilter(this);
     txtFindColumn->installEventFilter(this);
+    for (QLineEdit* find : {txtFindTable, txtFindColumn}) {
+        connect(find, &QLineEdit::textEdited, this, [find](const QString& text) {
+            // Without the option, names are typed in capitals here as in the other name boxes.
+            if (G_Option.UseUpperName)
+                return;
+            const QString upper = text.toUpper();
+            if (upper != text) {
+                const int pos = find->cursorPosition();
+                find->setText(upper);
+                find->setCursorPosition(pos);
+            }
+        });
+    }
     connect(btnCopy, &QToolButton::clicked, this, [this] { CatchAndShow([this] { CopyNames(); }); });
     connect(mnuCopy, &QAction::triggered, this, [this] { CatchAndShow([this] { CopyNames(); }); });
     connect(mnuCopySelect, &QAction::triggered, this, [this] { CatchAndShow([this] { CopySelect(); }); });
@@ -267,6 +280,13 @@ bool TfrmField::eventFilter(QObject* watched, QEvent* e)
         }
     }
     return QWidget::eventFilter(watched, e);
+}
+
+bool TfrmField::FindMatches(const QString& Name, const QString& Find)
+{
+    // Capitals typed without the option must still find the catalog's lower-case names;
+    // with the option the text stands as typed and its case counts.
+    return Name.contains(Find, G_Option.UseUpperName ? Qt::CaseSensitive : Qt::CaseInsensitive);
 }
 
 bool TfrmField::event(QEvent* e)
@@ -343,7 +363,7 @@ void TfrmField::LoadTableList()
     lstTable->setSortingEnabled(false);
     for (qsizetype r = 0; r < data->recordCount(); ++r) {
         const QString name = data->value(r, 0).toString();
-        if (!find.isEmpty() && !name.contains(txtFindTable->text()))
+        if (!find.isEmpty() && !FindMatches(name, txtFindTable->text()))
             continue;
         const QString type = data->value(r, 1).toString();
         const int code = type == QLatin1String("BASE TABLE") || type == QLatin1String("SYSTEM VIEW")
@@ -412,7 +432,7 @@ void TfrmField::LoadColumnList()
         data->fetchAll();
         for (qsizetype r = 0; r < data->recordCount(); ++r) {
             const QString name = data->value(r, 0).toString();
-            if (!find.isEmpty() && !name.contains(txtFindColumn->text()))
+            if (!find.isEmpty() && !FindMatches(name, txtFindColumn->text()))
                 continue;
             auto* item = new QTreeWidgetItem(lstColumn);
             item->setText(0, tables.size() > 1 ? table + u'.' + name : name);

@@ -51,6 +51,8 @@ private:
     void chkButtonClick(QToolButton* Sender);
     void SelectOwner(const QString& Schema);
     bool FindTable(const QString& TableName);
+    /// Whether a table or column name passes a find box's text.
+    static bool FindMatches(const QString& Name, const QString& Find);
     QStringList SelectedTables() const;
     QStringList SelectedColumns() const;
     /// Asks an alias for each table; false on Cancel.

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QHash>
+#include <QStringList>
 
 static QHash<QString, TObjectWindowClass>& Classes()
 {
@@ -26,6 +27,44 @@ const TObjectWindowClass* FindObjectWindowClass(const QString& ClassName)
 {
     const auto it = Classes().constFind(ClassName);
     return it == Classes().constEnd() ? nullptr : &it.value();
+}
+
+static QHash<QString, TObjectScriptPreparer>& Preparers()
+{
+    static QHash<QString, TObjectScriptPreparer> preparers;
+    return preparers;
+}
+
+void RegisterObjectScriptPreparer(const QString& ClassName, const TObjectScriptPreparer& Preparer)
+{
+    Preparers().insert(ClassName, Preparer);
+}
+
+std::vector<std::shared_ptr<void>> PrepareObjectScripts(TfrmObject& Owner, const QList<TObjectScriptArgs>& Objects)
+{
+    QStringList order;
+    QHash<QString, QList<TObjectScriptArgs>> byClass;
+    for (const TObjectScriptArgs& a : Objects) {
+        const QString name = ObjectScriptClassName(a.ObjectType);
+        if (!byClass.contains(name))
+            order << name;
+        byClass[name].append(a);
+    }
+    std::vector<std::shared_ptr<void>> held;
+    for (const QString& name : order) {
+        const auto prepare = Preparers().constFind(name);
+        // A preparer serves only the writer it was registered with.
+        const TObjectWindowClass* cls = FindObjectWindowClass(name);
+        if (prepare == Preparers().constEnd() || !*prepare || !cls || !cls->GetScript)
+            continue;
+        try {
+            if (std::shared_ptr<void> h = (*prepare)(Owner, byClass.value(name)))
+                held.push_back(std::move(h));
+        } catch (...) {
+            // Only a shortcut: each script is then read on its own, and reports its own failure.
+        }
+    }
+    return held;
 }
 
 QString ObjectWindowClassName(int ObjectType)

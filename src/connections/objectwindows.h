@@ -4,7 +4,11 @@
 
 #include <QString>
 
+#include <QList>
+
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QIODevice;
 class QWidget;
@@ -50,11 +54,25 @@ struct TObjectWindowClass {
     std::function<void(TfrmObject& Owner, const TObjectScriptArgs& Args, QIODevice& Stream)> GetScript;
 };
 
+/// Readies a class's GetScript for many objects at once (a writer that reads the catalog object
+/// by object reads it once for all). GetScript profits while the returned holder lives and
+/// works as before without it. May throw.
+using TObjectScriptPreparer =
+    std::function<std::shared_ptr<void>(TfrmObject& Owner, const QList<TObjectScriptArgs>& Objects)>;
+/// Registers (or replaces) the preparer of a class ("TfrmSource"); a class needs none.
+void RegisterObjectScriptPreparer(const QString& ClassName, const TObjectScriptPreparer& Preparer);
+
 /// Registers (or replaces) the entries of a class ("TfrmTable"). Interface thread only.
 void RegisterObjectWindowClass(const QString& ClassName, const TObjectWindowClass& Class);
 void UnregisterObjectWindowClass(const QString& ClassName);
 /// Null when the class has not registered.
 const TObjectWindowClass* FindObjectWindowClass(const QString& ClassName);
+
+/// Lets the script writers of the objects' classes prepare the scripts of all of them before
+/// OutputScript is called for each (see TObjectScriptPreparer); Objects name only ObjectType,
+/// Database, ObjectName and TableName. Keep the result while writing; failures are swallowed
+/// (the writers then read object by object).
+std::vector<std::shared_ptr<void>> PrepareObjectScripts(TfrmObject& Owner, const QList<TObjectScriptArgs>& Objects);
 
 /// The class whose window OpenObject creates for a type code; empty for codes without one.
 QString ObjectWindowClassName(int ObjectType);

@@ -202,6 +202,34 @@ TEST_F(FieldBrowser, Issue47_CancelledAliasCopiesNothing)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("(untouched)"));
 }
 
+// Without the option UseUpperName the find boxes turn what is typed into capitals, and the
+// catalog's lower-case names are still found; with it the text stays as typed and case counts.
+TEST_F(FieldBrowser, Issue47_FindBoxesTypedInCapitalsFindLowerCaseNames)
+{
+    TfrmField* f = TfrmField::ShowWindow(*w, m_database, QString());
+    auto* findTable = Control<QLineEdit>(f, "txtFindTable");
+    findTable->setFocus();
+    QTest::keyClicks(findTable, QStringLiteral("t"));
+    EXPECT_EQ(findTable->text(), QStringLiteral("T"));
+    QTest::keyClick(findTable, Qt::Key_Return);
+    EXPECT_EQ(Tables(f), (QStringList{"t1", "t2"}));
+
+    ClickTables(f, {"t1"});
+    auto* findColumn = Control<QLineEdit>(f, "txtFindColumn");
+    findColumn->setFocus();
+    QTest::keyClicks(findColumn, QStringLiteral("col"));
+    EXPECT_EQ(findColumn->text(), QStringLiteral("COL"));
+    QTest::keyClick(findColumn, Qt::Key_Return);
+    EXPECT_EQ(Columns(f), (QStringList{"col1|enum('a','b')|-", "Mixed Col|decimal(10, 2) unsigned|-"}));
+
+    G_Option.UseUpperName = true;
+    findColumn->clear();
+    QTest::keyClicks(findColumn, QStringLiteral("Col"));
+    EXPECT_EQ(findColumn->text(), QStringLiteral("Col"));
+    QTest::keyClick(findColumn, Qt::Key_Return);
+    EXPECT_EQ(Columns(f), QStringList{"Mixed Col|decimal(10, 2) unsigned|-"});
+}
+
 // The main window's "表・列" takes the editor's selection as written: of two tables that differ
 // only in letter case, the one selected is chosen.
 TEST_F(FieldBrowser, Issue29_ViewFieldKeepsTheCaseOfTheEditorSelection)

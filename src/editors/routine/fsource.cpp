@@ -32,6 +32,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -88,6 +90,15 @@ void TfrmSource::Register()
         TfrmSource::GetScript(Owner, Args.Database, Args.ObjectName, Args.ObjectType, Stream);
     };
     RegisterObjectWindowClass(QStringLiteral("TfrmSource"), cls);
+    // information_schema.parameters parses every routine of the schema for each query: read
+    // one routine at a time, a thousand scripts cost a thousand such passes.
+    RegisterObjectScriptPreparer(QStringLiteral("TfrmSource"),
+                                 [](TfrmObject& Owner, const QList<TObjectScriptArgs>& Objects) -> std::shared_ptr<void> {
+                                     std::vector<TRoutineKey> keys;
+                                     for (const TObjectScriptArgs& a : Objects)
+                                         keys.push_back({a.Database, a.ObjectName, a.ObjectType});
+                                     return std::make_shared<TRoutineSourceBatch>(Owner.dbsMain(), keys);
+                                 });
 }
 
 TfrmSource* TfrmSource::Create(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, int ObjectType,
@@ -118,16 +129,25 @@ TfrmSource* TfrmSource::Create(TfrmObject& AOwner, const QString& Schema, const 
 void TfrmSource::GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, int ObjectType,
                            QIODevice& Stream)
 {
-    std::unique_ptr<TfrmSource> form(new TfrmSource(AOwner, Schema, ObjectName, ObjectType));
-    form->SourceMode = smText;
+    // The script is the catalog read and the CREATE builder of BuildCreateScript; the window's
+    // editor, frames and tool bars would cost far more than both, for each of many routines. A
+    // bare form gives the text mode's schema prefix.
+    TvlForm text(&AOwner);
+    text.SourceMode = smText;
     QStringList lines;
-    try {
-        lines = form->BuildCreateScript();
-    } catch (const EAbort&) {
-        return;
+    if (!ObjectName.isEmpty()) {
+        const std::optional<TRoutineSource> src = ReadRoutineSource(AOwner.dbsMain(), Schema, ObjectName, ObjectType);
+        if (!src)
+            return;
+        lines = BuildRoutineCreateScript(*src, ObjectType, text.SchemaPrefix(Schema), ObjectName);
     }
-    if (G_ScriptOption.NullLine)
+    if (G_ScriptOption.NullLine) {
+        // The body is one entry holding its own line breaks; the option drops the empty lines
+        // of the text as an editor shows it, the body's included.
+        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+        lines = lines.join(u'\n').split(lineBreak);
         RemoveEmptyLines(lines);
+    }
     WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 

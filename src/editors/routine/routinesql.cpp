@@ -75,9 +75,91 @@ bool IsWord(const TToken& t, const char* word)
 
 }  // namespace
 
+namespace {
+
+// The innermost live batch; each batch keeps the one it was opened inside.
+TRoutineSourceBatch* g_batch = nullptr;
+
+// Routine names compare without case on the server; schema names do not.
+QString BatchKey(const QString& Schema, const QString& Name, const QString& TypeName)
+{
+    return Schema + u'\x1f' + Name.toLower() + u'\x1f' + TypeName.toUpper();
+}
+
+}  // namespace
+
+TRoutineSourceBatch::TRoutineSourceBatch(db::Connection& Connection, const std::vector<TRoutineKey>& Routines)
+    : FConnection(&Connection), FOuter(g_batch)
+{
+    QHash<QString, QStringList> names;  // per schema, in order
+    QStringList schemas;
+    for (const TRoutineKey& r : Routines) {
+        if (!names.contains(r.Schema))
+            schemas << r.Schema;
+        if (!names[r.Schema].contains(r.Name))
+            names[r.Schema] << r.Name;
+    }
+    for (const QString& schema : schemas) {
+        const QStringList& list = names[schema];
+        QStringList marks;
+        for (qsizetype i = 0; i < list.size(); ++i)
+            marks << QStringLiteral(":N%1").arg(i);
+        const QString in = marks.join(u',');
+        const QStringList params = QStringList{schema} + list;
+        for (const QStringList& r : ReadRows(
+                 Connection,
+                 QStringLiteral("select routine_name, routine_type, dtd_identifier, routine_definition, routine_comment, "
+                                "external_language, is_deterministic, sql_data_access, security_type, definer "
+                                "from information_schema.routines where routine_schema = :ROUTINE_SCHEMA "
+                                "and routine_name in (")
+                     + in + u')',
+                 params)) {
+            TRoutineSource src;
+            src.Returns = r.value(2);
+            src.Definition = r.value(3);
+            src.Comment = r.value(4);
+            src.Language = r.value(5);
+            src.Deterministic = r.value(6);
+            src.DataAccess = r.value(7);
+            src.Security = r.value(8);
+            src.Definer = r.value(9);
+            FRoutines.insert(BatchKey(schema, r.value(0), r.value(1)), src);
+        }
+        for (const QStringList& p : ReadRows(
+                 Connection,
+                 QStringLiteral("select specific_name, routine_type, parameter_mode, parameter_name, dtd_identifier "
+                                "from information_schema.parameters where specific_schema = :SPECIFIC_SCHEMA "
+                                "and specific_name in (")
+                     + in + QStringLiteral(") order by specific_name, routine_type, ordinal_position"),
+                 params)) {
+            const auto it = FRoutines.find(BatchKey(schema, p.value(0), p.value(1)));
+            if (it != FRoutines.end())
+                it->Params.push_back(TRoutineParam{p.value(2), p.value(3), p.value(4)});
+        }
+    }
+    g_batch = this;
+}
+
+TRoutineSourceBatch::~TRoutineSourceBatch()
+{
+    g_batch = FOuter;
+}
+
+const TRoutineSource* TRoutineSourceBatch::Find(const db::Connection& Connection, const QString& Schema,
+                                                const QString& Name, int ObjType) const
+{
+    if (&Connection != FConnection)
+        return nullptr;
+    const auto it = FRoutines.constFind(BatchKey(Schema, Name, ObjectTypeName(ObjType)));
+    return it == FRoutines.constEnd() ? nullptr : &it.value();
+}
+
 std::optional<TRoutineSource> ReadRoutineSource(db::Connection& Connection, const QString& Schema,
                                                 const QString& Name, int ObjType)
 {
+    for (const TRoutineSourceBatch* b = g_batch; b; b = b->Outer())
+        if (const TRoutineSource* src = b->Find(Connection, Schema, Name, ObjType))
+            return *src;
     const QStringList params = {Schema, Name, ObjectTypeName(ObjType)};
     const std::vector<QStringList> rows = ReadCatalogRows(
         Connection,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -34,9 +35,42 @@ struct TRoutineSource {
 };
 
 /// Reads a routine (ObjType 52 procedure, 53 function) from information_schema; nothing when
-/// the catalog shows no such routine. Throws db::DatabaseError.
+/// the catalog shows no such routine. Throws db::DatabaseError. A routine held by a live
+/// TRoutineSourceBatch of the same connection is taken from it.
 std::optional<TRoutineSource> ReadRoutineSource(db::Connection& Connection, const QString& Schema,
                                                 const QString& Name, int ObjType);
+
+/// One routine named for a batch read.
+struct TRoutineKey {
+    QString Schema;
+    QString Name;
+    int ObjType = 0;
+};
+
+/// Many routines read with two catalog queries per schema, where ReadRoutineSource needs two
+/// per routine. While the batch lives, ReadRoutineSource on its connection answers the routines
+/// it holds from it; routines it does not hold are read one by one as before. Interface thread
+/// only; batches may nest.
+class TRoutineSourceBatch {
+public:
+    /// Throws db::DatabaseError.
+    TRoutineSourceBatch(db::Connection& Connection, const std::vector<TRoutineKey>& Routines);
+    ~TRoutineSourceBatch();
+    TRoutineSourceBatch(const TRoutineSourceBatch&) = delete;
+    TRoutineSourceBatch& operator=(const TRoutineSourceBatch&) = delete;
+
+    /// The routine as read, or null when the batch does not hold it.
+    const TRoutineSource* Find(const db::Connection& Connection, const QString& Schema, const QString& Name,
+                               int ObjType) const;
+    qsizetype Count() const { return FRoutines.size(); }
+    /// The batch this one was opened inside, or null.
+    const TRoutineSourceBatch* Outer() const { return FOuter; }
+
+private:
+    db::Connection* FConnection;
+    QHash<QString, TRoutineSource> FRoutines;
+    TRoutineSourceBatch* FOuter;
+};
 
 /// The CREATE text of a routine, one list entry per line (the body one entry with its own line
 /// breaks), closed by a ";" line. SchemaPrefix is what precedes the name ("`s`." or empty).

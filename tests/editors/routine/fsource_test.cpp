@@ -444,6 +444,49 @@ TEST_F(RoutineWindowTest, Issue47_CommentCheckOpensTheRoutineWindowAtTheLineAndM
     EXPECT_NE(line, firstLine);
 }
 
+// Many routines' scripts are read in one catalog pass when prepared; each script equals the one
+// read on its own, a procedure and a function of one name kept apart, and a routine the pass did
+// not name is still read on its own.
+TEST_F(RoutineWindowTest, Issue47_PreparedScriptsEqualScriptsReadOneByOne)
+{
+    Admin(QStringLiteral("create procedure f_add(in z int, out w int) set w = z"));
+    const auto script = [this](int type, const QString& name) {
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        m_owner->OutputScript(type, m_database, name, buffer, {}, {}, {});
+        const QByteArray bytes = buffer.data();
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    };
+    const QList<QPair<int, QString>> routines = {
+        {otProcedure, QStringLiteral("p_modes")}, {otFunction, QStringLiteral("f_add")}, {otProcedure, QStringLiteral("f_add")}};
+    QStringList alone;
+    for (const auto& [type, name] : routines)
+        alone << script(type, name);
+    ASSERT_TRUE(alone[1].contains(QStringLiteral("returns "))) << alone[1].toStdString();
+    ASSERT_TRUE(alone[2].contains(QStringLiteral("out `w`"))) << alone[2].toStdString();
+
+    QList<TObjectScriptArgs> objects;
+    for (const auto& [type, name] : routines) {
+        TObjectScriptArgs a;
+        a.ObjectType = type;
+        a.Database = m_database;
+        a.ObjectName = name;
+        objects << a;
+    }
+    {
+        const auto prepared = PrepareObjectScripts(*m_owner, objects);
+        ASSERT_EQ(prepared.size(), 1u);
+        // The scripts now come from the one pass: a routine dropped since is still written.
+        Admin(QStringLiteral("drop procedure p_modes"));
+        Admin(QStringLiteral("create procedure p_late() select 1"));
+        for (qsizetype i = 0; i < routines.size(); ++i)
+            EXPECT_EQ(script(routines[i].first, routines[i].second).toStdString(), alone[i].toStdString());
+        EXPECT_TRUE(script(otProcedure, QStringLiteral("p_late")).contains(QStringLiteral("select 1")));
+    }
+    // Released, every script is read afresh.
+    EXPECT_TRUE(script(otProcedure, QStringLiteral("p_modes")).isEmpty());
+}
+
 TEST_F(RoutineWindowTest, Issue45_PrivilegeTabGrantsExecuteThroughCompile)
 {
     G_Option.ShowDDL = false;
