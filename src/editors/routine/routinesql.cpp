@@ -106,7 +106,7 @@ TRoutineSourceBatch::TRoutineSourceBatch(db::Connection& Connection, const std::
             marks << QStringLiteral(":N%1").arg(i);
         const QString in = marks.join(u',');
         const QStringList params = QStringList{schema} + list;
-        for (const QStringList& r : ReadRows(
+        for (const QStringList& r : ReadCatalogRows(
                  Connection,
                  QStringLiteral("select routine_name, routine_type, dtd_identifier, routine_definition, routine_comment, "
                                 "external_language, is_deterministic, sql_data_access, security_type, definer "
@@ -125,7 +125,7 @@ TRoutineSourceBatch::TRoutineSourceBatch(db::Connection& Connection, const std::
             src.Definer = r.value(9);
             FRoutines.insert(BatchKey(schema, r.value(0), r.value(1)), src);
         }
-        for (const QStringList& p : ReadRows(
+        for (const QStringList& p : ReadCatalogRows(
                  Connection,
                  QStringLiteral("select specific_name, routine_type, parameter_mode, parameter_name, dtd_identifier "
                                 "from information_schema.parameters where specific_schema = :SPECIFIC_SCHEMA "
