@@ -140,6 +140,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
         : QStringLiteral("Excelファイル(*.xls)|*.xls");
     G_sExcelMacroFilter = QStringLiteral("Excel ファイル マクロ有効(*.xlsm)|*.xlsm");
     cmbDBNameChange();
+    connect(mdiMain, &QMdiArea::subWindowActivated, this, &TfrmMain::ResolveReloadKey);
 }
 
 TfrmMain::~TfrmMain()
@@ -846,6 +847,19 @@ void TfrmMain::mnuReloadClick()
         QEvent e(WM_RELOAD);
         QCoreApplication::sendEvent(sub->widget(), &e);
     }
+}
+
+// Qt fires neither of two actions that listen to one key, so a window with a command of its own
+// on the reload key (the SQL window runs on F5) keeps that key while it is the active one; the
+// reload would only send it a message it has nothing to re-read for.
+void TfrmMain::ResolveReloadKey()
+{
+    bool own = false;
+    if (QMdiSubWindow* sub = mdiMain->activeSubWindow(); sub && sub->widget()) {
+        for (const QAction* a : sub->widget()->actions())
+            own = own || (!a->shortcut().isEmpty() && a->shortcut() == mnuReload->shortcut());
+    }
+    mnuReload->setShortcutContext(own ? Qt::WidgetShortcut : Qt::WindowShortcut);
 }
 
 void TfrmMain::actDBCommitExecute()
