@@ -423,6 +423,31 @@ TEST_F(SQLWindowTest, Issue31_OpenedWithThePaletteTheEditorKeepsItsWidth)
     EXPECT_EQ(editor->text(), QStringLiteral("select 1"));
 }
 
+// At the window's first size every button of the command and option bars is on screen, not
+// behind the bar's overflow arrow, and the combo and the check box are shown whole.
+TEST_F(SQLWindowTest, Issue31_BarsShowEveryButtonAtTheFirstSize)
+{
+    m_main->resize(1200, 800);
+    QWidget* frame = m_window->parentWidget() ? m_window->parentWidget() : m_window.data();
+    frame->resize(900, 650);
+    frame->show();
+    QApplication::processEvents();
+    for (const char* name : {"btnExec", "btnPrev", "btnNext", "btnLog", "btnExit", "btnOpen", "btnSave", "btnExplan",
+                             "btnHideResult", "btnShowDesign"}) {
+        SCOPED_TRACE(name);
+        auto* button = Control<QToolButton>(m_window, name);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(m_window->rect().contains(QRect(button->mapTo(m_window, QPoint(0, 0)), button->size())));
+    }
+    for (QWidget* w : {static_cast<QWidget*>(Control<QComboBox>(m_window, "cmbDBName")),
+                       static_cast<QWidget*>(Control<QCheckBox>(m_window, "chkSemikoron"))}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_GE(w->width(), w->sizeHint().width());
+        EXPECT_TRUE(m_window->rect().contains(QRect(w->mapTo(m_window, QPoint(0, 0)), w->size())));
+    }
+}
+
 // After a run the user selects the whole text, types a new statement over it and runs again:
 // the new statement runs. (The run puts the editor back in its default selection mode; that must
 // not leave caret moves extending the selection, or the typed text counts as a selection.)
