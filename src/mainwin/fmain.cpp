@@ -489,9 +489,57 @@ QList<TfrmObject*> TfrmMain::ConnectionWindows() const
     return forms;
 }
 
+namespace {
+
+// The work area places a new sub-window where it overlaps the others least, also partly past
+// the area's right or bottom edge (a 760-pixel runner beside the connection window lost its
+// right third). After that first placement the window is moved back inside, and cut to the area
+// only when it is larger.
+class TKeepInWorkArea : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show) {
+            auto* sub = static_cast<QMdiSubWindow*>(Watched);
+            QTimer::singleShot(0, sub, [sub] { KeepInside(sub); });
+            sub->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    static void KeepInside(QMdiSubWindow* Sub)
+    {
+        if (!Sub->mdiArea() || Sub->isMaximized() || Sub->isMinimized())
+            return;
+        const QRect area = Sub->mdiArea()->viewport()->rect();
+        QRect g = Sub->geometry();
+        if (g.right() > area.right())
+            g.moveRight(area.right());
+        if (g.bottom() > area.bottom())
+            g.moveBottom(area.bottom());
+        if (g.left() < area.left())
+            g.moveLeft(area.left());
+        if (g.top() < area.top())
+            g.moveTop(area.top());
+        g = g.intersected(area);
+        if (g != Sub->geometry())
+            Sub->setGeometry(g);
+    }
+};
+
+}  // namespace
+
 QMdiSubWindow* TfrmMain::AddWindow(QWidget* Window)
 {
-    return mdiMain->addSubWindow(Window);
+    QMdiSubWindow* sub = mdiMain->addSubWindow(Window);
+    if (sub)
+        sub->installEventFilter(new TKeepInWorkArea(sub));
+    return sub;
 }
 
 QList<QWidget*> TfrmMain::Windows() const

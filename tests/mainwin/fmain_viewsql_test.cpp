@@ -158,3 +158,31 @@ TEST_F(Issue31ViewSQL, F5InTheSQLWindowRunsTheStatement)
     ASSERT_EQ(data->fieldCount(), 1);
     EXPECT_TRUE(m_main->StatusPanelText(2).startsWith(QStringLiteral("処理時間"))) << m_main->StatusPanelText(2).toStdString();
 }
+
+// A window opened beside others is placed inside the main window's work area, not partly past
+// its right or bottom edge, where its controls could not be seen.
+TEST_F(Issue46ViewScript, NewWindowsArePlacedInsideTheWorkArea)
+{
+    testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
+    m_main->resize(1264, 880);
+    m_main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    QTest::qWait(300);
+    OpenWindow();
+    QApplication::processEvents();
+    auto* mdi = m_main->findChild<QMdiArea*>();
+    ASSERT_NE(mdi, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        m_main->activateWindow();
+        QApplication::setActiveWindow(m_main.get());
+        Control<QAction>(m_main.get(), "actViewScript")->trigger();
+        QApplication::processEvents();
+    }
+    const QRect area = mdi->viewport()->rect();
+    for (QMdiSubWindow* sub : mdi->subWindowList()) {
+        SCOPED_TRACE(sub->widget()->windowTitle().toStdString());
+        EXPECT_TRUE(area.contains(sub->geometry()))
+            << sub->geometry().x() << "," << sub->geometry().y() << " " << sub->geometry().width() << "x"
+            << sub->geometry().height() << " in " << area.width() << "x" << area.height();
+    }
+}
