@@ -168,11 +168,16 @@ TvlMemo::TvlMemo(QWidget* parent) : QsciScintilla(parent)
     });
     // Text typed over a selection clears it without the component telling its own selection
     // flag, so hasSelectedText() stayed true with nothing selected: the run then took the empty
-    // "selection" for the statement, and cut and copy stayed enabled. Setting the empty
-    // selection where the caret is updates the flag.
+    // "selection" for the statement. Setting the empty selection where the caret is updates the
+    // flag; it is done once the edit is over, as the change is reported in the middle of it
+    // (a replacement of the selection goes on with its insertion).
     connect(this, &QsciScintilla::textChanged, this, [this] {
-        if (hasSelectedText() && SendScintilla(SCI_GETSELECTIONEMPTY))
-            SendScintilla(SCI_SETEMPTYSELECTION, SendScintilla(SCI_GETCURRENTPOS));
+        if (!hasSelectedText())
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            if (hasSelectedText() && SendScintilla(SCI_GETSELECTIONEMPTY))
+                SendScintilla(SCI_SETEMPTYSELECTION, SendScintilla(SCI_GETCURRENTPOS));
+        }, Qt::QueuedConnection);
     });
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int, const char*, int, int linesAdded, int, int, int, int, int) {

@@ -463,6 +463,7 @@ TEST_F(SQLWindowTest, Issue31_TextTypedOverASelectionAfterARunRunsWhole)
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     ASSERT_EQ(editor->selectedText(), editor->text());
     QTest::keyClicks(editor, QStringLiteral("select a from t where id = 3"));
+    QApplication::processEvents();
     EXPECT_FALSE(editor->hasSelectedText()) << editor->selectedText().toStdString();
     Execute();
     EXPECT_EQ(FirstValue(0), QStringLiteral("30"));
