@@ -140,6 +140,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
         : QStringLiteral("Excelファイル(*.xls)|*.xls");
     G_sExcelMacroFilter = QStringLiteral("Excel ファイル マクロ有効(*.xlsm)|*.xlsm");
     cmbDBNameChange();
+    connect(mdiMain, &QMdiArea::subWindowActivated, this, &TfrmMain::ResolveReloadKey);
 }
 
 TfrmMain::~TfrmMain()
@@ -488,9 +489,57 @@ QList<TfrmObject*> TfrmMain::ConnectionWindows() const
     return forms;
 }
 
+namespace {
+
+// The work area places a new sub-window where it overlaps the others least, also partly past
+// the area's right or bottom edge (a 760-pixel runner beside the connection window lost its
+// right third). After that first placement the window is moved back inside, and cut to the area
+// only when it is larger.
+class TKeepInWorkArea : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show) {
+            auto* sub = static_cast<QMdiSubWindow*>(Watched);
+            QTimer::singleShot(0, sub, [sub] { KeepInside(sub); });
+            sub->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    static void KeepInside(QMdiSubWindow* Sub)
+    {
+        if (!Sub->mdiArea() || Sub->isMaximized() || Sub->isMinimized())
+            return;
+        const QRect area = Sub->mdiArea()->viewport()->rect();
+        QRect g = Sub->geometry();
+        if (g.right() > area.right())
+            g.moveRight(area.right());
+        if (g.bottom() > area.bottom())
+            g.moveBottom(area.bottom());
+        if (g.left() < area.left())
+            g.moveLeft(area.left());
+        if (g.top() < area.top())
+            g.moveTop(area.top());
+        g = g.intersected(area);
+        if (g != Sub->geometry())
+            Sub->setGeometry(g);
+    }
+};
+
+}  // namespace
+
 QMdiSubWindow* TfrmMain::AddWindow(QWidget* Window)
 {
-    return mdiMain->addSubWindow(Window);
+    QMdiSubWindow* sub = mdiMain->addSubWindow(Window);
+    if (sub)
+        sub->installEventFilter(new TKeepInWorkArea(sub));
+    return sub;
 }
 
 QList<QWidget*> TfrmMain::Windows() const
@@ -846,6 +895,19 @@ void TfrmMain::mnuReloadClick()
         QEvent e(WM_RELOAD);
         QCoreApplication::sendEvent(sub->widget(), &e);
     }
+}
+
+// Qt fires neither of two actions that listen to one key, so a window with a command of its own
+// on the reload key (the SQL window runs on F5) keeps that key while it is the active one; the
+// reload would only send it a message it has nothing to re-read for.
+void TfrmMain::ResolveReloadKey()
+{
+    bool own = false;
+    if (QMdiSubWindow* sub = mdiMain->activeSubWindow(); sub && sub->widget()) {
+        for (const QAction* a : sub->widget()->actions())
+            own = own || (!a->shortcut().isEmpty() && a->shortcut() == mnuReload->shortcut());
+    }
+    mnuReload->setShortcutContext(own ? Qt::WidgetShortcut : Qt::WindowShortcut);
 }
 
 void TfrmMain::actDBCommitExecute()

@@ -110,6 +110,8 @@ private:
     void mnuStsbarClick(bool checked);
     void mnuTaskBarClick(bool checked);
     void mnuReloadClick();
+    /// F5 is the reload key and the SQL window's run key: the active window's own wins.
+    void ResolveReloadKey();
     void mnuDispListClick();
     void mnuDispReportClick();
     void SetObjectListStyle(TViewStyle style);

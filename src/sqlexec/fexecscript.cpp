@@ -84,6 +84,8 @@ TfrmExecScript::TfrmExecScript(QObject* AOwner) : TvlForm(AOwner)
         if (QMdiSubWindow* sub = MainWindow()->AddWindow(this)) {
             sub->setAttribute(Qt::WA_DeleteOnClose);
             sub->resize(760, 560);
+            connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                    [this](Qt::WindowStates, Qt::WindowStates Now) { MergeWindowMenu(mnuExec, Now.testFlag(Qt::WindowActive)); });
         }
     }
     if (G_Registry) {
@@ -226,9 +228,9 @@ void TfrmExecScript::BuildControls()
     split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
 
-    auto* menuBar = new QMenu(QStringLiteral("スクリプト実行(&O)"), this);
-    menuBar->setObjectName(QStringLiteral("mnuExec"));
-    menuBar->addAction(actExec);
+    mnuExec = new QMenu(QStringLiteral("スクリプト実行(&O)"), this);
+    mnuExec->setObjectName(QStringLiteral("mnuExec"));
+    mnuExec->addAction(actExec);
 }
 
 void TfrmExecScript::MakeLogPlain()
@@ -313,6 +315,7 @@ void TfrmExecScript::FormClose(TCloseAction& Action)
             reg.CloseKey();
         }
     }
+    MergeWindowMenu(mnuExec, false);
     Action = caFree;
 }
 

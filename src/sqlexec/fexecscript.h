@@ -92,6 +92,7 @@ private:
     QToolBar* tolList = nullptr;
     QTreeWidget* lstFile = nullptr;
     QMenu* popList = nullptr;
+    QMenu* mnuExec = nullptr;  // merged into the main menu bar while the window is active
     QTabWidget* pagMain = nullptr;
     QWidget* tabViewer = nullptr;
     QWidget* tabLog = nullptr;

@@ -172,12 +172,19 @@ void TfrmSQL::BuildControls()
     chkSemikoron = new QCheckBox(QStringLiteral("SQL行末のセミコロンを区切り文字として使用可能にする"), bars);
     chkSemikoron->setObjectName(QStringLiteral("chkSemikoron"));
 
+    // Two rows: in one, the bars, the combo and the long check box need some 1,200 pixels, and
+    // at the window's first width the bars kept only their first button, the rest behind the
+    // overflow arrow.
     barLayout->addWidget(tolCmd);
     barLayout->addWidget(tolOption);
-    barLayout->addWidget(pnlName);
-    barLayout->addWidget(chkSemikoron);
     barLayout->addStretch(1);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setContentsMargins(2, 0, 2, 2);
+    nameRow->addWidget(pnlName);
+    nameRow->addWidget(chkSemikoron);
+    nameRow->addStretch(1);
     layout->addWidget(bars);
+    layout->addLayout(nameRow);
 
     splResult = new QSplitter(Qt::Vertical, this);
     splResult->setObjectName(QStringLiteral("splResult"));

@@ -166,6 +166,19 @@ TvlMemo::TvlMemo(QWidget* parent) : QsciScintilla(parent)
         if (updated & (SC_UPDATE_H_SCROLL | SC_UPDATE_V_SCROLL))
             FRuler->update();
     });
+    // Text typed over a selection clears it without the component telling its own selection
+    // flag, so hasSelectedText() stayed true with nothing selected: the run then took the empty
+    // "selection" for the statement. Setting the empty selection where the caret is updates the
+    // flag; it is done once the edit is over, as the change is reported in the middle of it
+    // (a replacement of the selection goes on with its insertion).
+    connect(this, &QsciScintilla::textChanged, this, [this] {
+        if (!hasSelectedText())
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            if (hasSelectedText() && SendScintilla(SCI_GETSELECTIONEMPTY))
+                SendScintilla(SCI_SETEMPTYSELECTION, SendScintilla(SCI_GETCURRENTPOS));
+        }, Qt::QueuedConnection);
+    });
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int, const char*, int, int linesAdded, int, int, int, int, int) {
                 if (linesAdded != 0 && FTextNumbers)
@@ -383,7 +396,14 @@ TvlSelectMode TvlMemo::SelectMode() const
 
 void TvlMemo::SetSelectMode(TvlSelectMode Value)
 {
-    SendScintilla(SCI_SETSELECTIONMODE, Value == TvlSelectMode::Box ? SC_SEL_RECTANGLE : SC_SEL_STREAM);
+    const unsigned long mode = Value == TvlSelectMode::Box ? SC_SEL_RECTANGLE : SC_SEL_STREAM;
+    SendScintilla(SCI_SETSELECTIONMODE, mode);
+    // The component's message also makes caret moves extend the selection (its keyboard
+    // selection), and setting the same mode again toggles that. Our modes are only the shape of
+    // a selection: left on, a caret move after a run selected the text typed over a selection.
+    // Setting the mode once more while it is on turns it off.
+    if (SendScintilla(SCI_GETMOVEEXTENDSSELECTION))
+        SendScintilla(SCI_SETSELECTIONMODE, mode);
 }
 
 void TvlMemo::ResetSelectState()

@@ -3,7 +3,10 @@
 #include "core/imainwindow.h"
 #include "mainwin/fmain.h"
 #include "sqlexec/fexecscript.h"
+#include "db/dataset.h"
+#include "sqlexec/fradata.h"
 #include "sqlexec/fsql.h"
+#include "ui/vlmemo.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
 
@@ -125,4 +128,61 @@ TEST_F(Issue46ViewScript, TheToolButtonOpensTheRunnerOnTheCurrentConnection)
     ASSERT_EQ(runners.size(), 1);
     EXPECT_EQ(runners.first()->OwnerForm(), static_cast<IConnectionWindow*>(first));
     EXPECT_TRUE(runners.first()->windowTitle().startsWith(QStringLiteral("スクリプト実行 - ")));
+}
+
+// F5 is the main window's reload key and the SQL window's run key: in the SQL window it runs
+// the statement (two actions on one key would make Qt fire neither), elsewhere it reloads.
+TEST_F(Issue31ViewSQL, F5InTheSQLWindowRunsTheStatement)
+{
+    testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
+    m_main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    QTest::qWait(300);
+    OpenWindow();
+    QApplication::processEvents();
+    m_main->activateWindow();
+    QApplication::setActiveWindow(m_main.get());
+    QTest::keyClick(m_main.get(), Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(SQLWindows().size(), 1);
+    TfrmSQL* sql = SQLWindows().first();
+    TvlMemo* editor = sql->Editor();
+    editor->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(sql->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClicks(editor, QStringLiteral("select 42 as answer"));
+    QTest::keyClick(editor, Qt::Key_F5);
+    QApplication::processEvents();
+    const db::DataSet* data = Control<TfraData>(sql, "fraData")->Data();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->fieldCount(), 1);
+    EXPECT_TRUE(m_main->StatusPanelText(2).startsWith(QStringLiteral("処理時間"))) << m_main->StatusPanelText(2).toStdString();
+}
+
+// A window opened beside others is placed inside the main window's work area, not partly past
+// its right or bottom edge, where its controls could not be seen.
+TEST_F(Issue46ViewScript, NewWindowsArePlacedInsideTheWorkArea)
+{
+    testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
+    m_main->resize(1264, 880);
+    m_main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    QTest::qWait(300);
+    OpenWindow();
+    QApplication::processEvents();
+    auto* mdi = m_main->findChild<QMdiArea*>();
+    ASSERT_NE(mdi, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        m_main->activateWindow();
+        QApplication::setActiveWindow(m_main.get());
+        Control<QAction>(m_main.get(), "actViewScript")->trigger();
+        QApplication::processEvents();
+    }
+    const QRect area = mdi->viewport()->rect();
+    for (QMdiSubWindow* sub : mdi->subWindowList()) {
+        SCOPED_TRACE(sub->widget()->windowTitle().toStdString());
+        EXPECT_TRUE(area.contains(sub->geometry()))
+            << sub->geometry().x() << "," << sub->geometry().y() << " " << sub->geometry().width() << "x"
+            << sub->geometry().height() << " in " << area.width() << "x" << area.height();
+    }
 }

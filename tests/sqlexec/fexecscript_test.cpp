@@ -29,6 +29,10 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -537,4 +541,40 @@ TEST_F(ExecScriptWindowTest, Issue46_DroppedFilesAreSortedWithoutCase)
     EXPECT_EQ(Column(TfrmExecScript::colName), (QStringList{QStringLiteral("a.sql"), QStringLiteral("b.sql"), QStringLiteral("C.sql")}));
     EXPECT_EQ(Column(TfrmExecScript::colNo), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
     EXPECT_EQ(G_Option.ScrExecDir, QFileInfo(m_dir.filePath(QStringLiteral("a.sql"))).absolutePath());
+}
+
+// The window's menu "スクリプト実行(&O)" with 実行 stands in the main menu bar while the runner is
+// the active window, and goes when another window is activated or the runner closes.
+TEST_F(ExecScriptWindowTest, Issue46_TheWindowMenuIsInTheMainMenuBarWhileActive)
+{
+    const auto menu = [&]() -> QMenu* {
+        for (QAction* a : m_main->menuBar()->actions())
+            if (a->text() == QStringLiteral("スクリプト実行(&O)"))
+                return a->menu();
+        return nullptr;
+    };
+    QMdiSubWindow* sub = nullptr;
+    for (QMdiSubWindow* s : m_main->Mdi->subWindowList())
+        if (s->widget() == m_window)
+            sub = s;
+    ASSERT_NE(sub, nullptr);
+    auto* other = new QWidget;
+    QMdiSubWindow* otherSub = m_main->Mdi->addSubWindow(other);
+    otherSub->show();
+    m_main->Mdi->setActiveSubWindow(sub);
+    QApplication::processEvents();
+    ASSERT_NE(menu(), nullptr);
+    ASSERT_EQ(menu()->actions().size(), 1);
+    EXPECT_EQ(menu()->actions().first()->text(), QStringLiteral("実行(&E)"));
+
+    m_main->Mdi->setActiveSubWindow(otherSub);
+    QApplication::processEvents();
+    EXPECT_EQ(menu(), nullptr);
+
+    m_main->Mdi->setActiveSubWindow(sub);
+    QApplication::processEvents();
+    ASSERT_NE(menu(), nullptr);
+    sub->close();
+    QApplication::processEvents();
+    EXPECT_EQ(menu(), nullptr);
 }

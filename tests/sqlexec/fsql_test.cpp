@@ -401,6 +401,74 @@ TEST_F(SQLWindowTest, EditorFillsTheFrameBelowItsHeaderBar)
     expectLaidOut("bind grid shown");
 }
 
+// With the editor option "show the tool palette" on (its stored default), the window opens with
+// the palette beside the editor: the editor keeps most of the width and takes typed text.
+TEST_F(SQLWindowTest, Issue31_OpenedWithThePaletteTheEditorKeepsItsWidth)
+{
+    G_CodeAssistOption.ShowToolPalette = true;
+    delete m_window.data();
+    m_main->resize(1200, 800);
+    m_window = new TfrmSQL(m_conn.get());
+    QWidget* frame = m_window->parentWidget() ? m_window->parentWidget() : m_window.data();
+    frame->resize(900, 650);
+    QApplication::processEvents();
+    auto* memo = Control<TfraMemo>(m_window, "fraMemo");
+    auto* editor = Control<TvlMemo>(memo, "txtSQL");
+    ASSERT_TRUE(memo->PaletteShown());
+    auto* palette = Control<QWidget>(memo, "pnlToolPalette");
+    EXPECT_GE(editor->width(), memo->width() / 2) << editor->width() << " of " << memo->width();
+    EXPECT_GE(palette->width(), 100);
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::keyClicks(editor, QStringLiteral("select 1"));
+    EXPECT_EQ(editor->text(), QStringLiteral("select 1"));
+}
+
+// At the window's first size every button of the command and option bars is on screen, not
+// behind the bar's overflow arrow, and the combo and the check box are shown whole.
+TEST_F(SQLWindowTest, Issue31_BarsShowEveryButtonAtTheFirstSize)
+{
+    m_main->resize(1200, 800);
+    QWidget* frame = m_window->parentWidget() ? m_window->parentWidget() : m_window.data();
+    frame->resize(900, 650);
+    frame->show();
+    QApplication::processEvents();
+    for (const char* name : {"btnExec", "btnPrev", "btnNext", "btnLog", "btnExit", "btnOpen", "btnSave", "btnExplan",
+                             "btnHideResult", "btnShowDesign"}) {
+        SCOPED_TRACE(name);
+        auto* button = Control<QToolButton>(m_window, name);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(m_window->rect().contains(QRect(button->mapTo(m_window, QPoint(0, 0)), button->size())));
+    }
+    for (QWidget* w : {static_cast<QWidget*>(Control<QComboBox>(m_window, "cmbDBName")),
+                       static_cast<QWidget*>(Control<QCheckBox>(m_window, "chkSemikoron"))}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_GE(w->width(), w->sizeHint().width());
+        EXPECT_TRUE(m_window->rect().contains(QRect(w->mapTo(m_window, QPoint(0, 0)), w->size())));
+    }
+}
+
+// After a run the user selects the whole text, types a new statement over it and runs again:
+// the new statement runs. (The run puts the editor back in its default selection mode; that must
+// not leave caret moves extending the selection, or the typed text counts as a selection.)
+TEST_F(SQLWindowTest, Issue31_TextTypedOverASelectionAfterARunRunsWhole)
+{
+    G_Option.UsePartial = true;
+    m_window->Editor()->setFocus();
+    Run(QStringLiteral("select a from t where id = 1"));
+    ASSERT_EQ(FirstValue(0), QStringLiteral("10"));
+    TvlMemo* editor = m_window->Editor();
+    EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETMOVEEXTENDSSELECTION), 0);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(editor->selectedText(), editor->text());
+    QTest::keyClicks(editor, QStringLiteral("select a from t where id = 3"));
+    QApplication::processEvents();
+    EXPECT_FALSE(editor->hasSelectedText()) << editor->selectedText().toStdString();
+    Execute();
+    EXPECT_EQ(FirstValue(0), QStringLiteral("30"));
+}
+
 TEST_F(SQLWindowTest, Issue31_UsePartialRunsTheSelectionOnly)
 {
     SetSemicolonMode(true);
