@@ -447,10 +447,8 @@ void TfraMemo::actShowPaletteExecute()
     pnlToolPalette->show();
     if (auto* spl = qobject_cast<QSplitter*>(pnlToolPalette->parentWidget())) {
         // Opened before the window is laid out (the editor option that shows the palette), the
-        // splitter's width is a placeholder and the rest would be 0, a collapsed editor that no
-        // later resize opens again. The editor takes whatever the splitter gains or loses, so the
-        // palette keeps its width once the real width is known.
-        spl->setStretchFactor(0, 1);
+        // splitter's width is a placeholder and the rest would be 0; the editor's stretch makes
+        // it take the real width once that is known.
         spl->setSizes({std::max(width, spl->width() - width - spl->handleWidth()), width});
     }
 }
