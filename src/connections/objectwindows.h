@@ -32,7 +32,8 @@ struct TObjectScriptArgs {
     int ObjectType = 0;
     QString Database;
     QString ObjectName;
-    /// Tables and views only: the script's schema and name instead of the object's; empty keeps them.
+    /// Tables and views: the script's schema and name instead of the object's; indexes: the
+    /// schema and table the script puts the index on (a table's copy). Empty keeps them.
     QString NewDatabase;
     QString NewObjectName;
     QString TableName;
