@@ -95,8 +95,7 @@ public:
                         TOpenMode OpenMode, bool ShowRefObject, int DefTopRecord,
                         const QString& TableName) override;
     /// Appends the object's DDL to Stream through its class's script writer; NewDatabase and
-    /// NewObjectName (tables and views) rename the script's object, empty keeps the name; for
-    /// an index they name the schema and table it is put on (a table's copy).
+    /// NewObjectName (tables and views) rename the script's object, empty keeps the name.
     /// Failures are absorbed: the stream keeps what was written before.
     void OutputScript(int ObjectType, const QString& Database, const QString& ObjectName,
                       QIODevice& Stream, const QString& NewDatabase, const QString& NewObjectName,

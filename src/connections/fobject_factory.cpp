@@ -89,10 +89,6 @@ void TfrmObject::OutputScript(int ObjectType, const QString& Database, const QSt
         break;
     case otIndex:
     case otInvisibleIndex:
-        args.NewDatabase = NewDatabase;
-        args.NewObjectName = NewObjectName;
-        args.TableName = TableName;
-        break;
     case otConstraint:
         args.TableName = TableName;
         break;

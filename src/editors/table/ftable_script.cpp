@@ -78,8 +78,24 @@ void TfrmTable::GetScript(TfrmObject& AOwner, const QString& Database, const QSt
                 const int image = node->Data().toInt();
                 if ((image != otIndex && image != otInvisibleIndex) || node->text(0) == QLatin1String("PRIMARY"))
                     continue;
-                AOwner.OutputScript(image, node->SubItems().value(3), node->text(0), Stream,
-                                    copy ? CopyDatabase : QString(), copy ? CopyTable : QString(), ObjectName);
+                // The index class's writer directly: OutputScript hands an index no copy target.
+                const TObjectWindowClass* cls = FindObjectWindowClass(ObjectScriptClassName(image));
+                if (!cls || !cls->GetScript)
+                    continue;
+                TObjectScriptArgs args;
+                args.ObjectType = image;
+                args.Database = node->SubItems().value(3);
+                args.ObjectName = node->text(0);
+                args.TableName = ObjectName;
+                if (copy) {
+                    args.NewDatabase = CopyDatabase;
+                    args.NewObjectName = CopyTable;
+                }
+                try {
+                    cls->GetScript(AOwner, args, Stream);
+                } catch (...) {
+                    // One index that cannot be scripted is left out; the next one follows.
+                }
             }
         }
         G_Option.flgCallFromTbl = false;
