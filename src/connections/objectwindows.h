@@ -36,7 +36,9 @@ struct TObjectScriptArgs {
     int ObjectType = 0;
     QString Database;
     QString ObjectName;
-    /// Tables and views only: the script's schema and name instead of the object's; empty keeps them.
+    /// Tables and views: the script's schema and name instead of the object's. Indexes: the
+    /// schema and table the script puts the index on, set only by the table's script writer
+    /// for a copy (OutputScript passes none). Empty keeps them.
     QString NewDatabase;
     QString NewObjectName;
     QString TableName;

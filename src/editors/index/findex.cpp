@@ -105,7 +105,7 @@ TfrmIndex* TfrmIndex::Create(TfrmObject& AOwner, const QString& Database, const 
 }
 
 void TfrmIndex::GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream,
-                          const QString& TableName)
+                          const QString& TableName, const QString& CopySchema, const QString& CopyTable)
 {
     TfrmIndex form(AOwner, Schema, ObjectName, omDefine, TableName);
     form.SourceMode = smText;
@@ -115,7 +115,15 @@ void TfrmIndex::GetScript(TfrmObject& AOwner, const QString& Schema, const QStri
     } catch (const EAbort&) {
         return;
     }
-    QStringList lines = form.BuildCreateScript();
+    QStringList lines;
+    if (!CopySchema.isEmpty() && !CopyTable.isEmpty()) {
+        TIndexDef def = form.Definition();
+        def.Schema = CopySchema;
+        def.Table = CopyTable;
+        lines = BuildIndexCreateScript(def, form.SchemaPrefix(CopySchema), form.FServer);
+    } else {
+        lines = form.BuildCreateScript();
+    }
     RemoveEmptyLines(lines);
     WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
@@ -127,7 +135,8 @@ void TfrmIndex::Register()
         return TfrmIndex::Create(Owner, Args.Database, Args.ObjectName, Args.OpenMode, Args.TableName);
     };
     cls.GetScript = [](TfrmObject& Owner, const TObjectScriptArgs& Args, QIODevice& Stream) {
-        TfrmIndex::GetScript(Owner, Args.Database, Args.ObjectName, Stream, Args.TableName);
+        TfrmIndex::GetScript(Owner, Args.Database, Args.ObjectName, Stream, Args.TableName, Args.NewDatabase,
+                             Args.NewObjectName);
     };
     RegisterObjectWindowClass(QStringLiteral("TfrmIndex"), cls);
 }

@@ -43,9 +43,11 @@ public:
     static TfrmIndex* Create(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
                              TOpenMode OpenMode, const QString& TableName);
     /// The index's CREATE INDEX statement, CR LF lines, through WriteScriptText. An index the
-    /// catalog does not hold writes nothing.
+    /// catalog does not hold writes nothing. CopySchema and CopyTable (both set) put the index
+    /// on that table instead, for the script of a table's copy.
     static void GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream,
-                          const QString& TableName);
+                          const QString& TableName, const QString& CopySchema = QString(),
+                          const QString& CopyTable = QString());
     /// Registers the class with the connection window's factory (type codes 47 and 116).
     static void Register();
 

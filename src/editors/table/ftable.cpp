@@ -123,15 +123,20 @@ void TfrmTable::Register()
     cls.Create = [](TfrmObject& Owner, const TObjectWindowArgs& Args) -> QWidget* {
         return TfrmTable::Create(Owner, Args.Database, Args.ObjectName, Args.OpenMode, Args.DefTopRecord);
     };
+    cls.GetScript = [](TfrmObject& Owner, const TObjectScriptArgs& Args, QIODevice& Stream) {
+        TfrmTable::GetScript(Owner, Args.Database, Args.ObjectName, Stream, Args.NewDatabase, Args.NewObjectName,
+                             Args.Index);
+    };
     RegisterObjectWindowClass(QStringLiteral("TfrmTable"), cls);
 }
 
 TfrmTable::TfrmTable(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
-                     TOpenMode OpenMode, int DefTopRecord)
+                     TOpenMode OpenMode, int DefTopRecord, bool Hidden)
     : TvlForm(&AOwner)
 {
     FCanOpenData = G_Option.InitShowDataGrid;
-    CreateTaskButton();
+    if (!Hidden)
+        CreateTaskButton();
     SetObjType(otTable);
     BuildForm();
     BuildActions();

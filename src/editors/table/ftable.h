@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAction;
+class QIODevice;
 class QMdiSubWindow;
 class QMenu;
 class QSplitter;
@@ -55,6 +56,12 @@ public:
                              TOpenMode OpenMode, int DefTopRecord);
     /// Registers the class with the connection window's factory (type code 46).
     static void Register();
+    /// Writes the table's script to Stream through a hidden instance (ftable_script.cpp): the
+    /// CREATE text, with the script option Insert one INSERT per row (into Stream or a data
+    /// file), with Index the scripts of its indexes. A copy target (both names set) renames the
+    /// table in all of them. A table that cannot be loaded writes nothing; failures throw.
+    static void GetScript(TfrmObject& AOwner, const QString& Database, const QString& ObjectName, QIODevice& Stream,
+                          const QString& CopyDatabase, const QString& CopyTable, bool CopyIndex);
 
     ~TfrmTable() override;
 
@@ -102,8 +109,9 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* e) override;
 
 private:
+    /// Hidden: a script writer's instance, without a task tab.
     TfrmTable(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
-              TOpenMode OpenMode, int DefTopRecord);
+              TOpenMode OpenMode, int DefTopRecord, bool Hidden = false);
     void BuildForm();
     void BuildActions();
     TfrmObject* Owner() const;

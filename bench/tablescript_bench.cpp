@@ -1,0 +1,67 @@
+// A table's script with its rows as INSERT statements, written as the script output writes one
+// table's file: a connection window, the table window's script writer, one statement per row.
+//   tablescript_bench FOLDER TABLE   writes FOLDER/TABLE.sql (CREATE text) and the rows into the
+//                                    data file FOLDER/<database>/DATA/TABLE.SQL; prints the
+//                                    in-process seconds and the file sizes
+// The server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and
+// VLM_TEST_PASSWORD, the database from VLM_BENCH_DB. Offscreen, settings in a scratch folder.
+#include "connections/fobject.h"
+#include "core/vlconst.h"
+#include "core/vloption.h"
+#include "core/vlsub.h"
+#include "editors/table/ftable.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: tablescript_bench FOLDER TABLE\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString table = QString::fromLocal8Bit(argv[2]);
+    const QString database = qEnvironmentVariable("VLM_BENCH_DB");
+    VlSubInitialize();
+    LoadOptions();
+    TfrmTable::Register();
+    const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
+    if (!socket.isEmpty())
+        qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
+    TfrmObject* w = TfrmObject::Create(nullptr, qEnvironmentVariable("VLM_TEST_USER"),
+                                       qEnvironmentVariable("VLM_TEST_PASSWORD"),
+                                       socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
+                                       qEnvironmentVariableIntValue("VLM_TEST_PORT"), database,
+                                       QStringLiteral("utf8mb4"), 0, {});
+    G_Option.Encoding = 2;
+    G_ScriptOption.Insert = true;
+    G_ScriptOption.InsertMode = 1;
+    G_ScriptOption.OneScript = false;
+    G_ScriptOption.Index = false;
+    G_ScriptOption.Path = folder + u'/';
+    QElapsedTimer t;
+    t.start();
+    QFile script(folder + u'/' + table + QStringLiteral(".sql"));
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    w->OutputScript(otTable, database, table, script, QString(), QString(), QString());
+    script.close();
+    const double seconds = t.elapsed() / 1000.0;
+    const qint64 data = QFileInfo(folder + u'/' + database + QStringLiteral("/DATA/") + table + QStringLiteral(".SQL")).size();
+    std::printf("seconds=%.3f script=%lld data=%lld\n", seconds, static_cast<long long>(script.size()),
+                static_cast<long long>(data));
+    delete w;
+    VlSubFinalize();
+    return data > 0 ? 0 : 3;
+}

@@ -1,0 +1,103 @@
+// The table's script as text for the connection window's script output: CREATE, the rows as
+// INSERT statements and the dependent indexes.
+#include "editors/table/ftable.h"
+
+#include "connections/fobject.h"
+#include "connections/objectwindows.h"
+#include "core/vlconst.h"
+#include "core/vloption.h"
+#include "core/vlstrutil.h"
+#include "editors/table/tablescript.h"
+#include "sqlexec/fmemoframe.h"
+// vlgrid.h uses QListWidget in an inline body without including it.
+#include <QListWidget>
+#include "ui/vlgrid.h"
+#include "ui/vllistview.h"
+#include "ui/vlmemo.h"
+
+#include <QFile>
+#include <QIODevice>
+
+#include <memory>
+
+void TfrmTable::GetScript(TfrmObject& AOwner, const QString& Database, const QString& ObjectName, QIODevice& Stream,
+                          const QString& CopyDatabase, const QString& CopyTable, bool CopyIndex)
+{
+    std::unique_ptr<TfrmTable> form(new TfrmTable(AOwner, Database, ObjectName, omDefine, 0, true));
+    const bool copy = !CopyDatabase.isEmpty() && !CopyTable.isEmpty();
+    if (copy) {
+        form->CopyDatabase = CopyDatabase;
+        form->CopyTable = CopyTable;
+        form->CopyIndex = CopyIndex;
+    }
+    form->SourceMode = smText;
+    try {
+        form->LoadDefinition();
+    } catch (const EAbort&) {
+        return;
+    }
+
+    QString source = form->fraMemo->Editor()->text();
+    source.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = source.split(u'\n');
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    if (G_ScriptOption.NullLine)
+        RemoveEmptyLines(lines);
+    WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+
+    if (G_ScriptOption.Insert) {
+        // One column list for reading and writing: generated columns compute their own values
+        // and refuse one written into them; invisible columns are listed, so they are read too.
+        TInsertStatementSpec spec;
+        const TvlStringGrid* grid = form->grdColumn;
+        for (int r = 1; r <= grid->RowCount() - 2; ++r) {
+            const QString name = grid->Cells(colName, r);
+            if (!name.trimmed().isEmpty() && grid->Cells(colGenerated, r).trimmed().isEmpty())
+                spec.Columns << QuoteIdentifierIfNeeded(name);
+        }
+        spec.Target = form->SchemaPrefix(copy ? CopyDatabase : Database)
+                      + QuoteIdentifierIfNeeded(copy ? CopyTable : ObjectName);
+        spec.Source = QuoteIdentifierIfNeeded(Database) + u'.' + QuoteIdentifierIfNeeded(ObjectName);
+        const bool intoScript = G_ScriptOption.OneScript || G_ScriptOption.InsertMode == 0;
+        QFile dataFile;
+        WriteInsertStatements(AOwner.dbsMain(), spec, [&]() -> QIODevice& {
+            if (intoScript)
+                return Stream;
+            OpenDataFile(DataFileFor(G_ScriptOption, AOwner.IsTreeDown(), Database, ObjectName), dataFile);
+            return dataFile;
+        });
+    }
+
+    if (G_ScriptOption.Index) {
+        // The primary key is part of the CREATE text; the other indexes follow in tree order.
+        for (int i = 0; i < form->lstConst->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* group = form->lstConst->topLevelItem(i);
+            for (int c = 0; c < group->childCount(); ++c) {
+                const auto* node = static_cast<const TvlTreeNode*>(group->child(c));
+                const int image = node->Data().toInt();
+                if ((image != otIndex && image != otInvisibleIndex) || node->text(0) == QLatin1String("PRIMARY"))
+                    continue;
+                // The index class's writer directly: OutputScript hands an index no copy target.
+                const TObjectWindowClass* cls = FindObjectWindowClass(ObjectScriptClassName(image));
+                if (!cls || !cls->GetScript)
+                    continue;
+                TObjectScriptArgs args;
+                args.ObjectType = image;
+                args.Database = node->SubItems().value(3);
+                args.ObjectName = node->text(0);
+                args.TableName = ObjectName;
+                if (copy) {
+                    args.NewDatabase = CopyDatabase;
+                    args.NewObjectName = CopyTable;
+                }
+                try {
+                    cls->GetScript(AOwner, args, Stream);
+                } catch (...) {
+                    // One index that cannot be scripted is left out; the next one follows.
+                }
+            }
+        }
+        G_Option.flgCallFromTbl = false;
+    }
+}
