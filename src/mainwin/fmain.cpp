@@ -149,6 +149,8 @@ TfrmMain::~TfrmMain()
     // edit-rule slot must not run.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
+    // The work area outlives this part of the window and activates its sub-windows as it hides them.
+    disconnect(mdiMain, nullptr, this, nullptr);
     // A window destroyed without being closed still owns the connection manager it made.
     if (!FClosing) {
         delete G_ConectionMgr;
