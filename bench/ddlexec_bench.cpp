@@ -4,6 +4,7 @@
 //                          process's own CPU seconds during the run, statements and failures
 // The server and database come from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT),
 // VLM_TEST_USER, VLM_TEST_PASSWORD and VLM_BENCH_DB. Offscreen, settings in a scratch folder.
+#include "benchwindow.h"
 #include "connections/fddlexec.h"
 #include "connections/fobject.h"
 #include "core/vloption.h"
@@ -19,10 +20,8 @@
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    UseOffscreenAndHome(home);
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: ddlexec_bench <statement file>\n");
@@ -37,14 +36,7 @@ int main(int argc, char** argv)
     VlSubInitialize();
     LoadOptions();
     G_Option.CloseDDL = true;
-    const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
-    if (!socket.isEmpty())
-        qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
-    TfrmObject* w = TfrmObject::Create(nullptr, qEnvironmentVariable("VLM_TEST_USER"),
-                                       qEnvironmentVariable("VLM_TEST_PASSWORD"),
-                                       socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
-                                       qEnvironmentVariableIntValue("VLM_TEST_PORT"), qEnvironmentVariable("VLM_BENCH_DB"),
-                                       QStringLiteral("utf8mb4"), 0, {});
+    TfrmObject* w = OpenSandboxWindow(qEnvironmentVariable("VLM_BENCH_DB"));
     int statements = 0;
     for (const QString& line : lines)
         statements += line == QLatin1String(";") ? 1 : 0;

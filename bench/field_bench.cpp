@@ -5,6 +5,7 @@
 //                           the routine window's own writer, as in the program
 // Prints the wall seconds, the process's own CPU seconds and the rows. The server comes from
 // VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and VLM_TEST_PASSWORD.
+#include "benchwindow.h"
 #include "connections/fcomment.h"
 #include "connections/ffield.h"
 #include "connections/fobject.h"
@@ -58,14 +59,7 @@ int main(int argc, char** argv)
     VlSubInitialize();
     // As the program starts: the secret service is asked only when a password is needed.
     LoadOptions(TOptionSecrets::WhenNeeded);
-    const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
-    if (!socket.isEmpty())
-        qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
-    TfrmObject* w = TfrmObject::Create(nullptr, qEnvironmentVariable("VLM_TEST_USER"),
-                                       qEnvironmentVariable("VLM_TEST_PASSWORD"),
-                                       socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
-                                       qEnvironmentVariableIntValue("VLM_TEST_PORT"), database,
-                                       QStringLiteral("utf8mb4"), 0, {});
+    TfrmObject* w = OpenSandboxWindow(database);
     int rows = 0;
     double seconds = 0;
     double cpu = 0;

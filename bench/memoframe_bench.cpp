@@ -6,6 +6,7 @@
 //                                 for the mysql command-line client
 // VLM_BENCH_DB names the login database; the server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST
 // and VLM_TEST_PORT), VLM_TEST_USER and VLM_TEST_PASSWORD. Runs on the offscreen platform.
+#include "benchwindow.h"
 #include "benchsupport.h"
 
 #include "connections/dbversion.h"
@@ -52,10 +53,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    UseOffscreenAndHome(home);
     QApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: memoframe_bench lookup TEXT | --sql TEXT\n");

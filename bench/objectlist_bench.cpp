@@ -5,6 +5,7 @@
 //   objectlist_bench --sql      prints the catalog statement of that fill (for mysql -B)
 // The server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and
 // VLM_TEST_PASSWORD. Runs on the offscreen platform with settings in a scratch folder.
+#include "benchwindow.h"
 #include "connections/fobject.h"
 #include "connections/objectcatalog.h"
 #include "core/vloption.h"
@@ -23,10 +24,8 @@
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    UseOffscreenAndHome(home);
     QApplication app(argc, argv);
     const QString database = qEnvironmentVariable("VLM_BENCH_DB");
     if (argc > 1 && std::strcmp(argv[1], "--sql") == 0) {
@@ -36,14 +35,7 @@ int main(int argc, char** argv)
     }
     VlSubInitialize();
     LoadOptions();  // the scratch settings folder is empty: every option at its default
-    const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
-    if (!socket.isEmpty())
-        qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
-    TfrmObject* w = TfrmObject::Create(nullptr, qEnvironmentVariable("VLM_TEST_USER"),
-                                       qEnvironmentVariable("VLM_TEST_PASSWORD"),
-                                       socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
-                                       qEnvironmentVariableIntValue("VLM_TEST_PORT"), database,
-                                       QStringLiteral("utf8mb4"), 0, {});
+    TfrmObject* w = OpenSandboxWindow(database);
     TvlTreeView* lstTree = testsupport::Control<TvlTreeView>(w, "lstTree");
     TvlListView* lstObject = testsupport::Control<TvlListView>(w, "lstObject");
     QTreeWidgetItem* server = lstTree->topLevelItem(0);

@@ -7,6 +7,7 @@
 //                                     number of messages shown (0 after a clean run)
 // The server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and
 // VLM_TEST_PASSWORD. Offscreen, settings in a scratch folder.
+#include "benchwindow.h"
 #include "connections/fddlexec.h"
 #include "connections/fobject.h"
 #include "core/vlconst.h"
@@ -32,10 +33,8 @@
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    UseOffscreenAndHome(home);
     QApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: recreate_bench <table> <column>\n");
@@ -53,14 +52,7 @@ int main(int argc, char** argv)
     TfrmIndex::Register();
     TfrmTrigger::Register();
     TfrmConst::Register();
-    const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
-    if (!socket.isEmpty())
-        qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
-    TfrmObject* w = TfrmObject::Create(nullptr, qEnvironmentVariable("VLM_TEST_USER"),
-                                       qEnvironmentVariable("VLM_TEST_PASSWORD"),
-                                       socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
-                                       qEnvironmentVariableIntValue("VLM_TEST_PORT"), qEnvironmentVariable("VLM_BENCH_DB"),
-                                       QStringLiteral("utf8mb4"), 0, {});
+    TfrmObject* w = OpenSandboxWindow(qEnvironmentVariable("VLM_BENCH_DB"));
     auto* t = qobject_cast<TfrmTable*>(w->OpenObject(otTable, qEnvironmentVariable("VLM_BENCH_DB"), table, omDefine, false, 0, QString()));
     if (!t) {
         std::fprintf(stderr, "recreate_bench: no window for %s\n", argv[1]);

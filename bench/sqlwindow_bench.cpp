@@ -5,6 +5,7 @@
 //                                   prints MB/s of each (linear: the two rates stay close)
 // The server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and
 // VLM_TEST_PASSWORD. Runs on the offscreen platform with settings in a scratch folder.
+#include "benchwindow.h"
 #include "connections/fobject.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
@@ -40,10 +41,8 @@ static double SplitRate(const QString& Script, int* Count)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    UseOffscreenAndHome(home);
     QApplication app(argc, argv);
     const bool splitOnly = argc > 2 && std::strcmp(argv[1], "--split") == 0;
     QFile file(QString::fromLocal8Bit(argv[argc - 1]));
@@ -62,14 +61,7 @@ int main(int argc, char** argv)
     VlSubInitialize();
     LoadOptions();
     G_Option.QueryAnalysisAlertSizeKB = 0;  // no size question: the run is what is measured
-    const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
-    if (!socket.isEmpty())
-        qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
-    TfrmObject* w = TfrmObject::Create(nullptr, qEnvironmentVariable("VLM_TEST_USER"),
-                                       qEnvironmentVariable("VLM_TEST_PASSWORD"),
-                                       socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
-                                       qEnvironmentVariableIntValue("VLM_TEST_PORT"), qEnvironmentVariable("VLM_BENCH_DB"),
-                                       QStringLiteral("utf8mb4"), 0, {});
+    TfrmObject* w = OpenSandboxWindow(qEnvironmentVariable("VLM_BENCH_DB"));
     auto* sql = new TfrmSQL(w);
     testsupport::Control<QCheckBox>(sql, "chkSemikoron")->setChecked(true);
     sql->Editor()->setText(script);

@@ -4,6 +4,7 @@
 //   tablelist_bench --sql      prints the picker's catalog statement for that schema (for mysql -B)
 // The server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and
 // VLM_TEST_PASSWORD. Runs on the offscreen platform with settings in a scratch folder.
+#include "benchwindow.h"
 #include "connections/fobject.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
@@ -23,10 +24,8 @@
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    UseOffscreenAndHome(home);
     QApplication app(argc, argv);
     const QString database = qEnvironmentVariable("VLM_BENCH_DB");
     if (argc > 1 && std::strcmp(argv[1], "--sql") == 0) {
@@ -37,14 +36,7 @@ int main(int argc, char** argv)
     }
     VlSubInitialize();
     LoadOptions();
-    const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
-    if (!socket.isEmpty())
-        qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
-    TfrmObject* w = TfrmObject::Create(nullptr, qEnvironmentVariable("VLM_TEST_USER"),
-                                       qEnvironmentVariable("VLM_TEST_PASSWORD"),
-                                       socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
-                                       qEnvironmentVariableIntValue("VLM_TEST_PORT"), database,
-                                       QStringLiteral("utf8mb4"), 0, {});
+    TfrmObject* w = OpenSandboxWindow(database);
     w->show();
     QApplication::processEvents();
     const auto cpuNow = [] {

@@ -5,6 +5,7 @@
 //                                    in-process seconds and the file sizes
 // The server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and
 // VLM_TEST_PASSWORD, the database from VLM_BENCH_DB. Offscreen, settings in a scratch folder.
+#include "benchwindow.h"
 #include "connections/fobject.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
@@ -21,10 +22,8 @@
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    UseOffscreenAndHome(home);
     QApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: tablescript_bench FOLDER TABLE\n");
@@ -36,14 +35,7 @@ int main(int argc, char** argv)
     VlSubInitialize();
     LoadOptions();
     TfrmTable::Register();
-    const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
-    if (!socket.isEmpty())
-        qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
-    TfrmObject* w = TfrmObject::Create(nullptr, qEnvironmentVariable("VLM_TEST_USER"),
-                                       qEnvironmentVariable("VLM_TEST_PASSWORD"),
-                                       socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
-                                       qEnvironmentVariableIntValue("VLM_TEST_PORT"), database,
-                                       QStringLiteral("utf8mb4"), 0, {});
+    TfrmObject* w = OpenSandboxWindow(database);
     G_Option.Encoding = 2;
     G_ScriptOption.Insert = true;
     G_ScriptOption.InsertMode = 1;

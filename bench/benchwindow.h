@@ -1,0 +1,30 @@
+#pragma once
+
+#include "connections/fobject.h"
+
+#include <QTemporaryDir>
+
+// What the benchmark programs that open windows share: a process of their own and the
+// connection window on the sandbox server.
+
+/// Before the QApplication: the offscreen platform, and settings in a folder of the run's own so
+/// that no run reads what an earlier one saved.
+inline void UseOffscreenAndHome(const QTemporaryDir& Home)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("XDG_CONFIG_HOME", Home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", Home.path().toLocal8Bit());
+}
+
+/// The connection window on the sandbox server (VLM_TEST_SOCKET, or VLM_TEST_HOST/VLM_TEST_PORT,
+/// VLM_TEST_USER, VLM_TEST_PASSWORD as `eval "$(scripts/sandbox env)"` sets them), logged in to
+/// Database.
+inline TfrmObject* OpenSandboxWindow(const QString& Database)
+{
+    const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
+    if (!socket.isEmpty())
+        qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
+    return TfrmObject::Create(nullptr, qEnvironmentVariable("VLM_TEST_USER"), qEnvironmentVariable("VLM_TEST_PASSWORD"),
+                              socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
+                              qEnvironmentVariableIntValue("VLM_TEST_PORT"), Database, QStringLiteral("utf8mb4"), 0, {});
+}
