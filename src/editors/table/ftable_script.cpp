@@ -49,19 +49,19 @@ void TfrmTable::GetScript(TfrmObject& AOwner, const QString& Database, const QSt
     if (G_ScriptOption.Insert) {
         // One column list for reading and writing: generated columns compute their own values
         // and refuse one written into them; invisible columns are listed, so they are read too.
-        TInsertStatementSpec spec;
+        TInsertStatementShape shape;
         const TvlStringGrid* grid = form->grdColumn;
         for (int r = 1; r <= grid->RowCount() - 2; ++r) {
             const QString name = grid->Cells(colName, r);
             if (!name.trimmed().isEmpty() && grid->Cells(colGenerated, r).trimmed().isEmpty())
-                spec.Columns << QuoteIdentifierIfNeeded(name);
+                shape.Columns << QuoteIdentifierIfNeeded(name);
         }
-        spec.Target = form->SchemaPrefix(copy ? CopyDatabase : Database)
+        shape.Target = form->SchemaPrefix(copy ? CopyDatabase : Database)
                       + QuoteIdentifierIfNeeded(copy ? CopyTable : ObjectName);
-        spec.Source = QuoteIdentifierIfNeeded(Database) + u'.' + QuoteIdentifierIfNeeded(ObjectName);
+        shape.Source = QuoteIdentifierIfNeeded(Database) + u'.' + QuoteIdentifierIfNeeded(ObjectName);
         const bool intoScript = G_ScriptOption.OneScript || G_ScriptOption.InsertMode == 0;
         QFile dataFile;
-        WriteInsertStatements(AOwner.dbsMain(), spec, [&]() -> QIODevice& {
+        WriteInsertStatements(AOwner.dbsMain(), shape, [&]() -> QIODevice& {
             if (intoScript)
                 return Stream;
             OpenDataFile(DataFileFor(G_ScriptOption, AOwner.IsTreeDown(), Database, ObjectName), dataFile);

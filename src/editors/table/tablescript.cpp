@@ -183,13 +183,13 @@ void OpenDataFile(const TDataFile& File, QFile& Device)
                          + Device.errorString());
 }
 
-qint64 WriteInsertStatements(db::Connection& Connection, const TInsertStatementSpec& Spec,
+qint64 WriteInsertStatements(db::Connection& Connection, const TInsertStatementShape& Shape,
                              const std::function<QIODevice&()>& Output)
 {
-    if (Spec.Columns.isEmpty())
+    if (Shape.Columns.isEmpty())
         return 0;
-    const QString columns = Spec.Columns.join(u',');
-    Connection.send(Connection.encode(QStringLiteral("select ") + columns + QStringLiteral(" from ") + Spec.Source));
+    const QString columns = Shape.Columns.join(u',');
+    Connection.send(Connection.encode(QStringLiteral("select ") + columns + QStringLiteral(" from ") + Shape.Source));
     st_mysql_res* result = nullptr;
     db::ExecResult exec;
     if (!Connection.nextResult(&result, &exec) || !result)
@@ -207,7 +207,7 @@ qint64 WriteInsertStatements(db::Connection& Connection, const TInsertStatementS
     for (unsigned i = 0; i < fieldCount; ++i)
         kinds[i] = ValueKind(fields[i]);
     const bool utf8 = Connection.codec().isUtf8();
-    const QString headText = QStringLiteral("insert into ") + Spec.Target + u'(' + columns + QStringLiteral(") values(");
+    const QString headText = QStringLiteral("insert into ") + Shape.Target + u'(' + columns + QStringLiteral(") values(");
     const QByteArray head = Connection.encode(headText);
     const qsizetype headChars = CharCount(head.constData(), head.size(), utf8);
     MYSQL* handle = Connection.handle();

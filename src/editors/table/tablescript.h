@@ -38,7 +38,7 @@ TDataFile DataFileFor(const TScriptOption& Option, bool DatabasesFirst, const QS
 void OpenDataFile(const TDataFile& File, QFile& Device);
 
 /// What one table's INSERT statements are made of.
-struct TInsertStatementSpec {
+struct TInsertStatementShape {
     /// The text after "insert into ": schema prefix and table, quoted as needed.
     QString Target;
     /// The columns written, quoted as needed; the SELECT reads these same columns.
@@ -47,7 +47,7 @@ struct TInsertStatementSpec {
     QString Source;
 };
 
-/// Reads Spec's columns from Spec.Source on Connection, row by row without keeping the rows,
+/// Reads Shape's columns from Shape.Source on Connection, row by row without keeping the rows,
 /// and writes one statement per row:
 ///   "insert into " + Target + "(" + columns joined by "," + ") values(" + values joined by
 ///   "," + ")" and then a line ";",
@@ -63,5 +63,5 @@ struct TInsertStatementSpec {
 /// the rows written. A server error while reading ends the statements after the rows already
 /// written (they reach the device) and leaves as db::DatabaseError; the connection is usable
 /// again afterwards.
-qint64 WriteInsertStatements(db::Connection& Connection, const TInsertStatementSpec& Spec,
+qint64 WriteInsertStatements(db::Connection& Connection, const TInsertStatementShape& Shape,
                              const std::function<QIODevice&()>& Output);
