@@ -43,13 +43,6 @@
 
 namespace {
 
-template <class T>
-T* Tag(T* Widget, const char* Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
 const QStringList C_RULE_ITEMS = {QStringLiteral("CASCADE"), QStringLiteral("NO ACTION"), QStringLiteral("RESTRICT"),
                                   QStringLiteral("SET DEFAULT"), QStringLiteral("SET NULL")};
 
@@ -158,52 +151,52 @@ void TfrmConst::BuildForm()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     auto* top = new QHBoxLayout;
-    pnlPersonalColor = Tag(new QWidget(this), "pnlPersonalColor");
+    pnlPersonalColor = Named(new QWidget(this), "pnlPersonalColor");
     pnlPersonalColor->setFixedWidth(6);
     pnlPersonalColor->setAutoFillBackground(true);
     top->addWidget(pnlPersonalColor);
-    tolCmd = Tag(new QToolBar(this), "tolCmd");
+    tolCmd = Named(new QToolBar(this), "tolCmd");
     tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     top->addWidget(tolCmd, 1);
     root->addLayout(top);
-    pnlName = Tag(new QWidget(this), "pnlName");
+    pnlName = Named(new QWidget(this), "pnlName");
     auto* nameLay = new QHBoxLayout(pnlName);
     nameLay->setContentsMargins(4, 0, 4, 0);
     nameLay->addWidget(new QLabel(QStringLiteral("データベース"), pnlName));
-    cmbSchema = Tag(new TvlComboBox(pnlName), "cmbSchema");
+    cmbSchema = Named(new TvlComboBox(pnlName), "cmbSchema");
     cmbSchema->setEditable(true);
     cmbSchema->setMinimumWidth(140);
     nameLay->addWidget(cmbSchema);
     nameLay->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
-    txtName = Tag(new TvlStrEdit(pnlName), "txtName");
+    txtName = Named(new TvlStrEdit(pnlName), "txtName");
     txtName->setMinimumWidth(160);
     nameLay->addWidget(txtName);
 
-    pagObject = Tag(new QTabWidget(this), "pagObject");
+    pagObject = Named(new QTabWidget(this), "pagObject");
     root->addWidget(pagObject, 1);
-    tabDefine = Tag(new QWidget, "tabDefine");
+    tabDefine = Named(new QWidget, "tabDefine");
     pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
     auto* def = new QVBoxLayout(tabDefine);
     auto* head = new QHBoxLayout;
-    pnlObj = Tag(new QWidget(tabDefine), "pnlObj");
+    pnlObj = Named(new QWidget(tabDefine), "pnlObj");
     auto* obj = new QGridLayout(pnlObj);
     obj->setContentsMargins(0, 0, 0, 0);
     obj->addWidget(new QLabel(QStringLiteral("テーブル"), pnlObj), 0, 0);
-    cmbTableName = Tag(new TvlComboBox(pnlObj), "cmbTableName");
+    cmbTableName = Named(new TvlComboBox(pnlObj), "cmbTableName");
     cmbTableName->setEditable(true);
     cmbTableName->setMinimumWidth(180);
     obj->addWidget(cmbTableName, 0, 1);
     obj->addWidget(new QLabel(QStringLiteral("タイプ"), pnlObj), 1, 0);
-    cmbConstType = Tag(new TvlComboBox(pnlObj), "cmbConstType");
+    cmbConstType = Named(new TvlComboBox(pnlObj), "cmbConstType");
     cmbConstType->addItems({QStringLiteral("PRIMARY KEY"), QStringLiteral("UNIQUE KEY"), QStringLiteral("FOREIGN KEY"),
                             QStringLiteral("CHECK")});
     obj->addWidget(cmbConstType, 1, 1);
     auto* box = new QGroupBox(QStringLiteral("ストレージタイプ"), pnlObj);
-    rdoTreeHash = Tag(static_cast<QWidget*>(box), "rdoTreeHash");
+    rdoTreeHash = Named(static_cast<QWidget*>(box), "rdoTreeHash");
     auto* boxLay = new QHBoxLayout(box);
     FTreeHash = new QButtonGroup(box);
-    auto* btree = Tag(new QRadioButton(QStringLiteral("BTREE"), box), "rdoBTREE");
-    auto* hash = Tag(new QRadioButton(QStringLiteral("HASH"), box), "rdoHASH");
+    auto* btree = Named(new QRadioButton(QStringLiteral("BTREE"), box), "rdoBTREE");
+    auto* hash = Named(new QRadioButton(QStringLiteral("HASH"), box), "rdoHASH");
     FTreeHash->addButton(btree, 0);
     FTreeHash->addButton(hash, 1);
     btree->setChecked(true);
@@ -212,18 +205,18 @@ void TfrmConst::BuildForm()
     boxLay->addWidget(hash);
     obj->addWidget(box, 0, 2, 2, 1);
     head->addWidget(pnlObj);
-    chkEnabled = Tag(new QCheckBox(QStringLiteral("有効"), tabDefine), "chkEnabled");
+    chkEnabled = Named(new QCheckBox(QStringLiteral("有効"), tabDefine), "chkEnabled");
     chkEnabled->setChecked(true);
     chkEnabled->setEnabled(false);
     head->addWidget(chkEnabled);
     head->addStretch();
     def->addLayout(head);
 
-    pagType = Tag(new QStackedWidget(tabDefine), "pagType");
-    tabPrimary = Tag(new QWidget, "tabPrimary");
-    tabUnique = Tag(new QWidget, "tabUnique");
-    tabForeign = Tag(new QWidget, "tabForeign");
-    tabCheck = Tag(new QWidget, "tabCheck");
+    pagType = Named(new QStackedWidget(tabDefine), "pagType");
+    tabPrimary = Named(new QWidget, "tabPrimary");
+    tabUnique = Named(new QWidget, "tabUnique");
+    tabForeign = Named(new QWidget, "tabForeign");
+    tabCheck = Named(new QWidget, "tabCheck");
     for (QWidget* page : {tabPrimary, tabUnique, tabForeign, tabCheck}) {
         auto* lay = new QVBoxLayout(page);
         lay->setContentsMargins(0, 0, 0, 0);
@@ -231,26 +224,26 @@ void TfrmConst::BuildForm()
     }
     def->addWidget(pagType, 1);
 
-    pnlIndex = Tag(new QWidget(tabPrimary), "pnlIndex");
+    pnlIndex = Named(new QWidget(tabPrimary), "pnlIndex");
     auto* picker = new QGridLayout(pnlIndex);
     picker->setContentsMargins(0, 0, 0, 0);
     auto* findRow = new QHBoxLayout;
     findRow->addWidget(new QLabel(QStringLiteral("テーブルの列"), pnlIndex));
-    txtTFind = Tag(new TvlStrEdit(pnlIndex), "txtTFind");
+    txtTFind = Named(new TvlStrEdit(pnlIndex), "txtTFind");
     findRow->addWidget(txtTFind, 1);
-    btnTFind = Tag(new QToolButton(pnlIndex), "btnTFind");
+    btnTFind = Named(new QToolButton(pnlIndex), "btnTFind");
     btnTFind->setToolTip(QStringLiteral("テーブルの列項目を検索"));
     btnTFind->setIcon(ImageIcon(24));
     findRow->addWidget(btnTFind);
     picker->addLayout(findRow, 0, 0);
     picker->addWidget(new QLabel(QStringLiteral("インデックスの列(降順指定の場合はチェック)"), pnlIndex), 0, 2);
-    lstTabCol = Tag(new QListWidget(pnlIndex), "lstTabCol");
+    lstTabCol = Named(new QListWidget(pnlIndex), "lstTabCol");
     lstTabCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
     picker->addWidget(lstTabCol, 1, 0);
     auto* buttons = new QVBoxLayout;
     buttons->addStretch();
     const auto button = [this, buttons](QToolButton*& b, const char* name, const QString& hint, int image) {
-        b = Tag(new QToolButton(pnlIndex), name);
+        b = Named(new QToolButton(pnlIndex), name);
         b->setToolTip(hint);
         b->setIcon(ImageIcon(image));
         buttons->addWidget(b);
@@ -261,42 +254,42 @@ void TfrmConst::BuildForm()
     button(btnDelAll, "btnDelAll", QStringLiteral("全て削除"), 35);
     buttons->addStretch();
     picker->addLayout(buttons, 1, 1);
-    lstIdxCol = Tag(new QListWidget(pnlIndex), "lstIdxCol");
+    lstIdxCol = Named(new QListWidget(pnlIndex), "lstIdxCol");
     lstIdxCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
     picker->addWidget(lstIdxCol, 1, 2);
     tabPrimary->layout()->addWidget(pnlIndex);
 
     auto* fk = new QGridLayout;
     fk->addWidget(new QLabel(QStringLiteral("データベース"), tabForeign), 0, 0);
-    cmbRefSchema = Tag(new TvlComboBox(tabForeign), "cmbRefSchema");
+    cmbRefSchema = Named(new TvlComboBox(tabForeign), "cmbRefSchema");
     cmbRefSchema->setEditable(true);
     fk->addWidget(cmbRefSchema, 0, 1);
     fk->addWidget(new QLabel(QStringLiteral("テーブル"), tabForeign), 1, 0);
-    cmbRefTable = Tag(new TvlComboBox(tabForeign), "cmbRefTable");
+    cmbRefTable = Named(new TvlComboBox(tabForeign), "cmbRefTable");
     cmbRefTable->setEditable(true);
     fk->addWidget(cmbRefTable, 1, 1);
     fk->addWidget(new QLabel(QStringLiteral("インデックス"), tabForeign), 2, 0);
-    cmbRefIndex = Tag(new TvlComboBox(tabForeign), "cmbRefIndex");
+    cmbRefIndex = Named(new TvlComboBox(tabForeign), "cmbRefIndex");
     cmbRefIndex->setEditable(true);
     fk->addWidget(cmbRefIndex, 2, 1);
     auto* action = new QGroupBox(QStringLiteral("アクション"), tabForeign);
     auto* act = new QGridLayout(action);
     act->addWidget(new QLabel(QStringLiteral("親の更新時"), action), 0, 0);
-    cmbOnUpdate = Tag(new QComboBox(action), "cmbOnUpdate");
+    cmbOnUpdate = Named(new QComboBox(action), "cmbOnUpdate");
     cmbOnUpdate->addItems(C_RULE_ITEMS);
     act->addWidget(cmbOnUpdate, 0, 1);
     act->addWidget(new QLabel(QStringLiteral("親の削除時"), action), 1, 0);
-    cmbOnDelete = Tag(new QComboBox(action), "cmbOnDelete");
+    cmbOnDelete = Named(new QComboBox(action), "cmbOnDelete");
     cmbOnDelete->addItems(C_RULE_ITEMS);
     act->addWidget(cmbOnDelete, 1, 1);
     fk->addWidget(action, 0, 2, 3, 1);
     static_cast<QVBoxLayout*>(tabForeign->layout())->addLayout(fk);
-    grdForeign = Tag(new QTableWidget(1, 2, tabForeign), "grdForeign");
+    grdForeign = Named(new QTableWidget(1, 2, tabForeign), "grdForeign");
     grdForeign->setHorizontalHeaderLabels({QStringLiteral("参照先項目名"), QStringLiteral("テーブル項目名")});
     grdForeign->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grdForeign->verticalHeader()->hide();
     tabForeign->layout()->addWidget(grdForeign);
-    fraMemo = Tag(new TfraMemo(tabCheck), "fraMemo");
+    fraMemo = Named(new TfraMemo(tabCheck), "fraMemo");
     tabCheck->layout()->addWidget(fraMemo);
 
     connect(cmbConstType, &QComboBox::activated, this, [this] { CatchAndShow([this] { cmbConstTypeChange(); }); });
@@ -358,7 +351,7 @@ void TfrmConst::BuildActions()
     tolCmd->addSeparator();
     tolCmd->addWidget(pnlName);
     addActions({actCompile, actDelete, actRefresh, actExit});
-    mnuObject = Tag(new QMenu(QStringLiteral("CONSTRAINT(&O)"), this), "mnuObject");
+    mnuObject = Named(new QMenu(QStringLiteral("CONSTRAINT(&O)"), this), "mnuObject");
     mnuObject->addAction(actCompile);
     mnuObject->addAction(actDelete);
     connect(actCompile, &QAction::triggered, this, [this] { CatchAndShow([this] { Compile(actCompile); }); });

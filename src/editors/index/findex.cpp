@@ -57,13 +57,6 @@ QLabel* Label(const QString& Text, QWidget* Parent)
     return new QLabel(Text, Parent);
 }
 
-template <class T>
-T* Tag(T* Widget, const char* Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
 bool ContainsColumn(const QListWidget* List, const QString& Column)
 {
     for (int i = 0; i < List->count(); ++i)
@@ -181,70 +174,70 @@ void TfrmIndex::BuildForm()
     root->setSpacing(0);
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
-    pnlPersonalColor = Tag(new QWidget(this), "pnlPersonalColor");
+    pnlPersonalColor = Named(new QWidget(this), "pnlPersonalColor");
     pnlPersonalColor->setFixedWidth(6);
     pnlPersonalColor->setAutoFillBackground(true);
     top->addWidget(pnlPersonalColor);
-    tolCmd = Tag(new QToolBar(this), "tolCmd");
+    tolCmd = Named(new QToolBar(this), "tolCmd");
     tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     top->addWidget(tolCmd, 1);
     root->addLayout(top);
 
-    pnlName = Tag(new QWidget(this), "pnlName");
+    pnlName = Named(new QWidget(this), "pnlName");
     pnlName->setEnabled(false);
     auto* nameLay = new QHBoxLayout(pnlName);
     nameLay->setContentsMargins(4, 0, 4, 0);
     nameLay->addWidget(Label(QStringLiteral("名前"), pnlName));
-    txtName = Tag(new TvlStrEdit(pnlName), "txtName");
+    txtName = Named(new TvlStrEdit(pnlName), "txtName");
     txtName->setMinimumWidth(160);
     nameLay->addWidget(txtName);
-    pnlDB = Tag(new QWidget(pnlName), "pnlDB");
+    pnlDB = Named(new QWidget(pnlName), "pnlDB");
     pnlDB->setEnabled(false);
     auto* dbLay = new QHBoxLayout(pnlDB);
     dbLay->setContentsMargins(0, 0, 0, 0);
     dbLay->addWidget(Label(QStringLiteral("データベース"), pnlDB));
-    cmbSchema = Tag(new TvlComboBox(pnlDB), "cmbSchema");
+    cmbSchema = Named(new TvlComboBox(pnlDB), "cmbSchema");
     cmbSchema->setEditable(true);
     cmbSchema->setMinimumWidth(140);
     dbLay->addWidget(cmbSchema);
     nameLay->addWidget(pnlDB);
 
-    pagObject = Tag(new QTabWidget(this), "pagObject");
+    pagObject = Named(new QTabWidget(this), "pagObject");
     root->addWidget(pagObject, 1);
-    tabDefine = Tag(new QWidget, "tabDefine");
+    tabDefine = Named(new QWidget, "tabDefine");
     auto* def = new QVBoxLayout(tabDefine);
-    auto* body = Tag(new QWidget(tabDefine), "pnlBody1");
+    auto* body = Named(new QWidget(tabDefine), "pnlBody1");
     auto* grid = new QGridLayout(body);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(Label(QStringLiteral("テーブル"), body), 0, 0);
-    cmbTableOwner = Tag(new TvlComboBox(body), "cmbTableOwner");
+    cmbTableOwner = Named(new TvlComboBox(body), "cmbTableOwner");
     cmbTableOwner->setEditable(true);
     // Room for a schema name, as the trigger window gives its schema box.
     cmbTableOwner->setMinimumWidth(160);
     grid->addWidget(cmbTableOwner, 0, 1);
-    cmbTableName = Tag(new TvlComboBox(body), "cmbTableName");
+    cmbTableName = Named(new TvlComboBox(body), "cmbTableName");
     cmbTableName->setEditable(true);
     grid->addWidget(cmbTableName, 0, 2);
     grid->addWidget(Label(QStringLiteral("タイプ"), body), 1, 0);
-    cmbIndexType = Tag(new TvlComboBox(body), "cmbIndexType");
+    cmbIndexType = Named(new TvlComboBox(body), "cmbIndexType");
     grid->addWidget(cmbIndexType, 1, 1);
     auto* checks = new QHBoxLayout;
-    chkUnique = Tag(new QCheckBox(QStringLiteral("重複不可"), body), "chkUnique");
-    chkVisibility = Tag(new QCheckBox(QStringLiteral("可視"), body), "chkVisibility");
+    chkUnique = Named(new QCheckBox(QStringLiteral("重複不可"), body), "chkUnique");
+    chkVisibility = Named(new QCheckBox(QStringLiteral("可視"), body), "chkVisibility");
     chkVisibility->setChecked(true);
     checks->addWidget(chkUnique);
     checks->addWidget(chkVisibility);
     checks->addStretch();
     grid->addLayout(checks, 1, 2);
     grid->addWidget(Label(QStringLiteral("コメント"), body), 2, 0);
-    txtComment = Tag(new TvlStrEdit(body), "txtComment");
+    txtComment = Named(new TvlStrEdit(body), "txtComment");
     grid->addWidget(txtComment, 2, 1, 1, 2);
     auto* box = new QGroupBox(QStringLiteral("ストレージタイプ"), body);
-    rdoTreeHash = Tag(static_cast<QWidget*>(box), "rdoTreeHash");
+    rdoTreeHash = Named(static_cast<QWidget*>(box), "rdoTreeHash");
     auto* boxLay = new QHBoxLayout(box);
     FTreeHash = new QButtonGroup(box);
-    auto* btree = Tag(new QRadioButton(QStringLiteral("BTREE"), box), "rdoBTREE");
-    auto* hash = Tag(new QRadioButton(QStringLiteral("HASH"), box), "rdoHASH");
+    auto* btree = Named(new QRadioButton(QStringLiteral("BTREE"), box), "rdoBTREE");
+    auto* hash = Named(new QRadioButton(QStringLiteral("HASH"), box), "rdoHASH");
     FTreeHash->addButton(btree, 0);
     FTreeHash->addButton(hash, 1);
     btree->setChecked(true);
@@ -254,30 +247,30 @@ void TfrmIndex::BuildForm()
     grid->setColumnStretch(2, 1);
     def->addWidget(body);
 
-    pagIndexType = Tag(new QStackedWidget(tabDefine), "pagIndexType");
-    tabNormal = Tag(new QWidget, "tabNormal");
+    pagIndexType = Named(new QStackedWidget(tabDefine), "pagIndexType");
+    tabNormal = Named(new QWidget, "tabNormal");
     auto* normal = new QGridLayout(tabNormal);
     normal->setContentsMargins(0, 0, 0, 0);
     auto* findRow = new QHBoxLayout;
     findRow->addWidget(Label(QStringLiteral("テーブルの列"), tabNormal));
-    txtTFind = Tag(new TvlStrEdit(tabNormal), "txtTFind");
+    txtTFind = Named(new TvlStrEdit(tabNormal), "txtTFind");
     findRow->addWidget(txtTFind, 1);
-    btnTFind = Tag(new QToolButton(tabNormal), "btnTFind");
+    btnTFind = Named(new QToolButton(tabNormal), "btnTFind");
     btnTFind->setToolTip(QStringLiteral("テーブルの列項目を検索"));
     btnTFind->setIcon(ImageIcon(24));
     findRow->addWidget(btnTFind);
     normal->addLayout(findRow, 0, 0);
-    lblIdxCol = Tag(new QLabel(QStringLiteral("インデックスの列"), tabNormal), "lblIdxCol");
+    lblIdxCol = Named(new QLabel(QStringLiteral("インデックスの列"), tabNormal), "lblIdxCol");
     normal->addWidget(lblIdxCol, 0, 2);
-    lstTabCol = Tag(new QListWidget(tabNormal), "lstTabCol");
+    lstTabCol = Named(new QListWidget(tabNormal), "lstTabCol");
     lstTabCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
     normal->addWidget(lstTabCol, 1, 0);
     auto* buttons = new QVBoxLayout;
     buttons->addStretch();
-    btnIns = Tag(new QToolButton(tabNormal), "btnIns");
+    btnIns = Named(new QToolButton(tabNormal), "btnIns");
     btnIns->setToolTip(QStringLiteral("追加"));
     btnIns->setIcon(ImageIcon(33));
-    btnDel = Tag(new QToolButton(tabNormal), "btnDel");
+    btnDel = Named(new QToolButton(tabNormal), "btnDel");
     btnDel->setToolTip(QStringLiteral("削除"));
     btnDel->setIcon(ImageIcon(34));
     // The icon set has no picture for these two images: an arrow shows the way a column moves.
@@ -289,34 +282,34 @@ void TfrmIndex::BuildForm()
     buttons->addWidget(btnDel);
     buttons->addStretch();
     normal->addLayout(buttons, 1, 1);
-    lstIdxColCheck = Tag(new QListWidget(tabNormal), "lstIdxColCheck");
+    lstIdxColCheck = Named(new QListWidget(tabNormal), "lstIdxColCheck");
     lstIdxColCheck->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lstIdxCol = Tag(new QListWidget(tabNormal), "lstIdxCol");
+    lstIdxCol = Named(new QListWidget(tabNormal), "lstIdxCol");
     lstIdxCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstIdxCol->hide();
     normal->addWidget(lstIdxColCheck, 1, 2);
     normal->addWidget(lstIdxCol, 1, 2);
     pagIndexType->addWidget(tabNormal);
-    tabFunc = Tag(new QWidget, "tabFunc");
+    tabFunc = Named(new QWidget, "tabFunc");
     auto* func = new QVBoxLayout(tabFunc);
     func->setContentsMargins(0, 0, 0, 0);
-    fraFuncMemo = Tag(new TfraMemo(tabFunc), "fraFuncMemo");
+    fraFuncMemo = Named(new TfraMemo(tabFunc), "fraFuncMemo");
     func->addWidget(fraFuncMemo);
     pagIndexType->addWidget(tabFunc);
-    tabSpatial = Tag(new QWidget, "tabSpatial");
+    tabSpatial = Named(new QWidget, "tabSpatial");
     auto* spatial = new QHBoxLayout(tabSpatial);
     spatial->addWidget(Label(QStringLiteral("カラム"), tabSpatial));
-    cmbSpatialCol = Tag(new TvlComboBox(tabSpatial), "cmbSpatialCol");
+    cmbSpatialCol = Named(new TvlComboBox(tabSpatial), "cmbSpatialCol");
     cmbSpatialCol->setMinimumWidth(200);
     spatial->addWidget(cmbSpatialCol);
     spatial->addStretch();
     pagIndexType->addWidget(tabSpatial);
     def->addWidget(pagIndexType, 1);
 
-    tabSource = Tag(new QWidget, "tabSource");
+    tabSource = Named(new QWidget, "tabSource");
     auto* src = new QVBoxLayout(tabSource);
     src->setContentsMargins(0, 0, 0, 0);
-    fraSourceMemo = Tag(new TfraMemo(tabSource), "fraSourceMemo");
+    fraSourceMemo = Named(new TfraMemo(tabSource), "fraSourceMemo");
     src->addWidget(fraSourceMemo);
     pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
     pagObject->addTab(tabSource, QStringLiteral("ソース"));
@@ -413,7 +406,7 @@ void TfrmIndex::BuildActions()
     VL_ACTION(this, actDelete, QStringLiteral("削除(&D)"), QStringLiteral("オブジェクトを削除します。"), 42);
     VL_ACTION(this, actRefresh, QStringLiteral("戻す(&R)"), QStringLiteral("表示中の情報を変更前の状態に戻します。"), 17);
     VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。"), 43);
-    popOutput = Tag(new QMenu(this), "popOutput");
+    popOutput = Named(new QMenu(this), "popOutput");
     popOutput->addAction(actPrint);
     popOutput->addAction(actSave);
     actOutput->setMenu(popOutput);
@@ -424,7 +417,7 @@ void TfrmIndex::BuildActions()
     tolCmd->addSeparator();
     tolCmd->addWidget(pnlName);
     addActions({actCompile, actDelete, actRefresh, actExit, actPrint, actSave});
-    mnuObject = Tag(new QMenu(QStringLiteral("INDEX(&O)"), this), "mnuObject");
+    mnuObject = Named(new QMenu(QStringLiteral("INDEX(&O)"), this), "mnuObject");
     mnuObject->addAction(actCompile);
     mnuObject->addAction(actDelete);
     mnuObject->addSeparator();
