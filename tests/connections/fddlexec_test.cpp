@@ -242,8 +242,7 @@ TEST_F(DDLExecTest, Issue27_PreviewShowsOnlyUnderShowDDLAndSavesWithTheSqlExtens
             AnswerMessageBox(&saved);
             auto* dialog = qobject_cast<QFileDialog*>(files);
             ASSERT_NE(dialog, nullptr);
-            dialog->selectFile(chosen);
-            static_cast<QDialog*>(dialog)->accept();
+            testsupport::ChooseFile(dialog, chosen);
         });
         QTest::mouseClick(Control<QPushButton>(preview, "btnSave"), Qt::LeftButton);
         QTest::mouseClick(Control<QPushButton>(preview, "btnOK"), Qt::LeftButton);

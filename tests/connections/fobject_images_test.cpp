@@ -131,7 +131,7 @@ TEST_F(ObjectWindowImages, Issue14_TreeNodesButtonsTabAndCommandsCarryTheirImage
     auto* actNew = w->findChild<QAction*>(QStringLiteral("actNew"));
     ASSERT_NE(actNew, nullptr);
     Control<TvlTreeView>(w, "lstTree")->setCurrentItem(Control<TvlTreeView>(w, "lstTree")->topLevelItem(0)->child(3));
-    QTRY_COMPARE(actNew->data().toInt(), 52);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actNew->data().toInt() == 52; }, 20000)) << "waited for: actNew->data().toInt() == 52";
     EXPECT_TRUE(actNew->isVisible());
     EXPECT_EQ(Picture(actNew->icon()), Picture(ImageIcon(52)));
 

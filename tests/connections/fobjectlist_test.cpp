@@ -474,7 +474,7 @@ TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
     QString logonText;
     testsupport::AnswerWith(QStringLiteral("キャンセル"), &logonText);
     m_main->show();
-    QTRY_VERIFY_WITH_TIMEOUT(!logonText.isEmpty() && !QApplication::activeModalWidget(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !logonText.isEmpty() && !QApplication::activeModalWidget(); }, 20000)) << "waited for: !logonText.isEmpty() && !QApplication::activeModalWidget()";
     m_main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
     Control<TvlTreeView>(w, "lstTree")->setCurrentItem(FindNode(w, {m_database, QStringLiteral("TABLE")}));
@@ -571,7 +571,7 @@ TEST_F(Issue14, EveryNodeListsWithoutAnErrorInBothOrders)
     QString logonText;
     testsupport::AnswerWith(QStringLiteral("キャンセル"), &logonText);
     m_main->show();
-    QTRY_VERIFY_WITH_TIMEOUT(!logonText.isEmpty() && !QApplication::activeModalWidget(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !logonText.isEmpty() && !QApplication::activeModalWidget(); }, 20000)) << "waited for: !logonText.isEmpty() && !QApplication::activeModalWidget()";
 
     // Notes the text of every dialog that opens and closes it.
     testsupport::DialogAnswers errors([](QWidget* modal) {
@@ -603,7 +603,7 @@ TEST_F(Issue14, EveryNodeListsWithoutAnErrorInBothOrders)
                 ASSERT_NE(Control<TvlTreeView>(w, "lstTree")->currentItem(), last);
                 last = Control<TvlTreeView>(w, "lstTree")->currentItem();
                 // The list follows the selection after a short delay.
-                QTRY_VERIFY_WITH_TIMEOUT(Control<TvlListView>(w, "lstObject")->columnCount() > 0, 20000);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return Control<TvlListView>(w, "lstObject")->columnCount() > 0; }, 20000)) << "waited for: Control<TvlListView>(w, \"lstObject\")->columnCount() > 0";
                 ++visited;
             }
         }

@@ -201,8 +201,8 @@ TEST(MainWindow, F1OpensThePageOfTheWindowWithTheFocus)
         });
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-        QTRY_COMPARE(pages.Names(), QStringList{QStringLiteral("logon.html")});
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pages.Names() == QStringList{QStringLiteral("logon.html")}; }, 20000)) << "waited for: pages.Names() == QStringList{QStringLiteral(\"logon.html\")}";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 20000)) << "waited for: !QApplication::activeModalWidget()";
 
         main.activateWindow();
         Control<QMdiArea>(&main, "mdiMain")->setFocus();

@@ -67,7 +67,7 @@ TEST_F(ObjectListViewStyle, Issue14_ListAndDetailsMenuItemsRestyleEveryObjectLis
     QString logonText;
     testsupport::AnswerWith(QStringLiteral("キャンセル"), &logonText);
     m_main->show();
-    QTRY_VERIFY_WITH_TIMEOUT(!logonText.isEmpty() && !QApplication::activeModalWidget(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !logonText.isEmpty() && !QApplication::activeModalWidget(); }, 20000)) << "waited for: !logonText.isEmpty() && !QApplication::activeModalWidget()";
     TfrmObject* first = OpenWindow();
     TfrmObject* second = OpenWindow();
     for (TfrmObject* w : {first, second}) {

@@ -96,7 +96,7 @@ TEST(Issue13, StartupProblemsAreShownWhenTheMainWindowOpens)
     const LogonCanceller cancel;
     TfrmMain main;
     main.show();
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.Texts.size(), qsizetype(1), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Texts.size() == qsizetype(1); }, 20000)) << "waited for: boxes.Texts.size() == qsizetype(1)";
     EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("フォルダを作成できません"))) << boxes.Texts[0].toStdString();
     EXPECT_TRUE(boxes.Texts[0].contains(blocker)) << boxes.Texts[0].toStdString();
     main.close();
@@ -123,7 +123,7 @@ TEST(Issue14, DamagedSettingsFileIsToldWithWhereItWent)
     const LogonCanceller cancel;
     TfrmMain main;
     main.show();
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.Texts.size(), qsizetype(1), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Texts.size() == qsizetype(1); }, 20000)) << "waited for: boxes.Texts.size() == qsizetype(1)";
     EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("設定ファイルが壊れていた"))) << boxes.Texts[0].toStdString();
     EXPECT_TRUE(boxes.Texts[0].contains(aside)) << boxes.Texts[0].toStdString();
     main.close();

@@ -444,8 +444,7 @@ TEST_F(Issue33Edit, ViewerSavesAndLoadsAMegabyteThroughItsFileDialogs)
         if (auto* files = qobject_cast<QFileDialog*>(w)) {
             if (files->acceptMode() == QFileDialog::AcceptSave)
                 files->selectNameFilter(files->nameFilters().value(1));  // JPEG: its suffix is added
-            files->selectFile(pick);
-            static_cast<QDialog*>(files)->accept();
+            testsupport::ChooseFile(files, pick);
         } else if (w->objectName() == QStringLiteral("frmLob")) {
             lob = w;
             Control<QTabWidget>(w, "pagData")->setCurrentWidget(Control<QWidget>(w, "tabOther"));
@@ -467,7 +466,7 @@ TEST_F(Issue33Edit, ViewerSavesAndLoadsAMegabyteThroughItsFileDialogs)
     button = "btnSaveToFile";
     frame->Data()->setRecNo(0);
     DoubleClickCell(grid, 0, 1);
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (!lob || !lob->isVisible()) && messages.size() == 1; }, 20000));
     ASSERT_EQ(messages, QStringList{QStringLiteral("ファイルに出力しました。")});
     {
         QFile f(saved + QStringLiteral(".jpg"));
@@ -479,8 +478,7 @@ TEST_F(Issue33Edit, ViewerSavesAndLoadsAMegabyteThroughItsFileDialogs)
     button = "btnLoadFromFile";
     frame->Data()->setRecNo(1);
     DoubleClickCell(grid, 1, 1);
-    QTest::qWait(100);
-    ASSERT_EQ(messages.size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (!lob || !lob->isVisible()) && messages.size() == 2; }, 20000));
     EXPECT_EQ(messages[1], QStringLiteral("ファイルからデータを読込みました。"));
     QTest::keyClick(grid, Qt::Key_Up);  // leaves the row: posted
     EXPECT_EQ(Scalar(QStringLiteral("select md5(v) from m where id = 2")),
@@ -493,8 +491,7 @@ TEST_F(Issue33Edit, ViewerSavesAndLoadsAMegabyteThroughItsFileDialogs)
     button = "btnSaveToFile";
     frame->Data()->setRecNo(1);
     DoubleClickCell(grid, 1, 1);
-    QTest::qWait(100);
-    ASSERT_EQ(messages.size(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (!lob || !lob->isVisible()) && messages.size() == 3; }, 20000));
     QFile back(pick);
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_TRUE(back.readAll() == second);

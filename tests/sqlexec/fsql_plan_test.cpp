@@ -351,8 +351,7 @@ TEST_F(Issue35Plan, CopyAndWorkbookHoldTheTreeWithItsIndentation)
         testsupport::DialogAnswers answers([&](QWidget* Dialog) {
             if (auto* save = qobject_cast<QFileDialog*>(Dialog)) {
                 shown << save->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
-                save->selectFile(file);
-                static_cast<QDialog*>(save)->accept();
+                testsupport::ChooseFile(save, file);
                 return;
             }
             shown << testsupport::MessageText(Dialog);

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -50,6 +52,19 @@ void ClickButton(QWidget* Dialog, const QString& Button)
     ADD_FAILURE() << "no button \"" << Button.toStdString() << "\" in the dialog \""
                   << Dialog->windowTitle().toStdString() << "\": " << DialogText(Dialog).toStdString();
     Dismiss(Dialog);
+}
+
+void ChooseFile(QWidget* FileDialog, const QString& Path)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(FileDialog);
+    auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!name) {
+        ADD_FAILURE() << "not a file dialog with a name box: \"" << FileDialog->windowTitle().toStdString() << '"';
+        Dismiss(FileDialog);
+        return;
+    }
+    name->setText(Path);
+    dialog->accept();
 }
 
 // A dialog the test cannot answer is still closed, so that the modal loop returns.

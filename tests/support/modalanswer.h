@@ -29,6 +29,11 @@ QString MessageText(QWidget* Box);
 /// dialog is rejected, so that the run goes on.
 void ClickButton(QWidget* Dialog, const QString& Button);
 
+/// Types Path (absolute) into a file dialog's name box and accepts it, as a user does.
+/// QFileDialog::selectFile() would leave the box alone while it has the focus, and whether it
+/// has it yet depends on how fast the window system activated the dialog.
+void ChooseFile(QWidget* FileDialog, const QString& Path);
+
 /// Answers the next modal dialog that shows: Act gets it and closes it. An exception out of Act
 /// fails the test and rejects the dialog. Gives up when no dialog shows within TimeoutMs.
 void AnswerModal(std::function<void(QWidget*)> Act, int TimeoutMs = kModalTimeoutMs);

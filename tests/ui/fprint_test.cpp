@@ -121,8 +121,7 @@ TEST_F(Issue23_Print, TwoSourcesToPdf_TitlesPageNumbersWrapsAndSplits)
     {
         DialogAnswers answers([&](QWidget* w) {
             if (auto* files = qobject_cast<QFileDialog*>(w)) {
-                files->selectFile(pdf);
-                static_cast<QDialog*>(files)->accept();
+                testsupport::ChooseFile(files, pdf);
             } else {
                 Click(w, "btnOk");
             }

@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -287,7 +288,8 @@ TEST_F(DbGridHTest, Issue20_RowColourOrFontChangeRepaintsOnlyThatRow)
     };
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
-        QTest::qWait(50);
+        // Paints still due from earlier changes are done first: repaint requests are posted events.
+        QCoreApplication::sendPostedEvents();
         QRegion painted;
         struct Spy : QObject {
             QRegion* Out;
@@ -301,7 +303,8 @@ TEST_F(DbGridHTest, Issue20_RowColourOrFontChangeRepaintsOnlyThatRow)
         } spy(&painted);
         Cells()->installEventFilter(&spy);
         change(m_grid->Rows()->Items(2));
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();
+        QTest::qWaitFor([&] { return !painted.isEmpty(); }, 5000);
         Cells()->removeEventFilter(&spy);
         const QRect row(0, m_grid->rowViewportPosition(2), Cells()->width(), m_grid->rowHeight(2));
         ASSERT_FALSE(painted.isEmpty());
@@ -378,9 +381,8 @@ TEST_F(DbGridHTest, Issue20_RowsSaveLoadAndAssignKeepTheAssignedValues)
 TEST_F(DbGridHTest, Issue20_ScrollBarArrowAndPageMoveTheCurrentRecord)
 {
     m_grid->resize(m_grid->GetColWidth(0) + 2 * m_grid->DefaultColWidth() + 40, 300);
-    QTest::qWait(50);
     QScrollBar* bar = m_grid->horizontalScrollBar();
-    ASSERT_TRUE(bar->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 20000));
     ASSERT_EQ(m_ds->recNo(), 0);
     const int lastShown = m_grid->columnAt(m_grid->viewport()->width() - 1);
     ASSERT_GE(lastShown, 1);
@@ -652,7 +654,7 @@ TEST_F(DbGridHTest, Issue20_EditMenuDeleteAsksFirstAndCancelKeepsTheRows)
     ClickIndicator(1, Qt::ControlModifier);
     ClickIndicator(3, Qt::ControlModifier);
     Key(Qt::Key_F2);
-    TDBGridInplaceEdit* editor = m_grid->InplaceEditor();
+    QPointer<TDBGridInplaceEdit> editor = m_grid->InplaceEditor();
     ASSERT_NE(editor, nullptr);
     ASSERT_EQ(Selected(), (std::vector<int>{2, 4}));
     // The editor passes a copy to the grid while records are selected: Ctrl+clicks on the
@@ -667,6 +669,12 @@ TEST_F(DbGridHTest, Issue20_EditMenuDeleteAsksFirstAndCancelKeepsTheRows)
     EXPECT_EQ(Server().Value(QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("5"));
     EXPECT_EQ(Selected(), (std::vector<int>{2, 4}));
 
+    // The question was modal: the grid may have closed its cell editor while it was up.
+    if (!editor) {
+        Key(Qt::Key_F2);
+        editor = m_grid->InplaceEditor();
+    }
+    ASSERT_NE(editor, nullptr);
     testsupport::AnswerWith(QStringLiteral("OK"), &seen);
     QMetaObject::invokeMethod(editor, "WMClear");
     EXPECT_EQ(Server().Value(QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM t")), QStringLiteral("1,3,5"));

@@ -473,8 +473,7 @@ TEST_F(TableDdlTest, Issue37_PrintToPdfAndSaveToFile)
         {
             DialogAnswers answers([&](QWidget* w) {
                 if (auto* files = qobject_cast<QFileDialog*>(w)) {
-                    files->selectFile(pdf);
-                    static_cast<QDialog*>(files)->accept();
+                    testsupport::ChooseFile(files, pdf);
                 } else {
                     QTest::mouseClick(Control<QPushButton>(w, "btnOk"), Qt::LeftButton);
                 }
@@ -508,8 +507,7 @@ TEST_F(TableDdlTest, Issue37_PrintToPdfAndSaveToFile)
         DialogAnswers answers([&](QWidget* w) {
             if (auto* files = qobject_cast<QFileDialog*>(w)) {
                 EXPECT_EQ(files->windowTitle(), QStringLiteral("名前を付けて保存"));
-                files->selectFile(file);
-                static_cast<QDialog*>(files)->accept();
+                testsupport::ChooseFile(files, file);
             } else {
                 message = MessageText(w);
                 ClickButton(w, QStringLiteral("OK"));

@@ -54,7 +54,7 @@ protected:
         QString logonText;
         AnswerWith(QStringLiteral("キャンセル"), &logonText);
         m_main->show();
-        QTRY_VERIFY_WITH_TIMEOUT(!logonText.isEmpty() && !QApplication::activeModalWidget(), 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !logonText.isEmpty() && !QApplication::activeModalWidget(); }, 20000)) << "waited for: !logonText.isEmpty() && !QApplication::activeModalWidget()";
         m_main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
     }
@@ -135,7 +135,7 @@ TEST_F(ViewWindowTest, Issue44_NewViewFromTemplateCompilesAndBecomesExisting)
     name->setFocus();
     QTest::keyClicks(name, QStringLiteral("v1"));
     editor->setFocus();
-    QTRY_COMPARE(editor->hasFocus(), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus() == true; }, 20000)) << "waited for: editor->hasFocus() == true";
     EXPECT_EQ(Text(editor->text()), "create view <db>.v1 as\nselect");
 
     // A new name replaces the qualified name of the first line only.
@@ -145,7 +145,7 @@ TEST_F(ViewWindowTest, Issue44_NewViewFromTemplateCompilesAndBecomesExisting)
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("v2"));
     editor->setFocus();
-    QTRY_COMPARE(editor->hasFocus(), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus() == true; }, 20000)) << "waited for: editor->hasFocus() == true";
     EXPECT_EQ(Text(editor->text()), "create view <db>.v2 as\nselect id, name from v1src");
     editor->setText(editor->text().replace(QStringLiteral("v1src"), QStringLiteral("t where id > 2")));
 
@@ -180,7 +180,7 @@ TEST_F(ViewWindowTest, Issue44_EmptyCompileOnNewViewTurnsItExisting)
     QTest::keyClicks(name, QStringLiteral("v"));
     // Leaving the name box writes the template; the user then deletes all of it.
     Editor(form)->setFocus();
-    QTRY_COMPARE(Editor(form)->hasFocus(), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Editor(form)->hasFocus() == true; }, 20000)) << "waited for: Editor(form)->hasFocus() == true";
     ASSERT_FALSE(Editor(form)->text().isEmpty());
     Editor(form)->selectAll();
     QTest::keyClick(Editor(form), Qt::Key_Delete);
@@ -327,7 +327,7 @@ TEST_F(ViewWindowTest, Issue44_OpenTwiceShowsOneWindowAndDeleteDrops)
     ASSERT_EQ(answers.Texts.size(), 2);
     EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("オブジェクトを削除しますか？")));
     EXPECT_FALSE(ViewExists(QStringLiteral("v x")));
-    QTRY_VERIFY(guard.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 20000)) << "waited for: guard.isNull()";
 }
 
 }  // namespace
