@@ -113,6 +113,9 @@ TEST(Issue14, DamagedSettingsFileIsToldWithWhereItWent)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("\x01\x02 not a settings file\n[HKEY_CURRENT_USER\\Software");
     }
+    // The program reads its settings file once, when the store is first used; an earlier test
+    // of this program may have been first, so the file is read again as at a start.
+    platform::SettingsStore::global().reload();
     VlSubInitialize();
     const auto finalize = qScopeGuard([] { VlSubFinalize(); });
     const QString aside = G_Registry->Store().setAsidePath();
