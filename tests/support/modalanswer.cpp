@@ -64,7 +64,7 @@ void ChooseFile(QWidget* FileDialog, const QString& Path)
         return;
     }
     name->setText(Path);
-    dialog->accept();
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept is protected; QDialog's is virtual
 }
 
 // A dialog the test cannot answer is still closed, so that the modal loop returns.
