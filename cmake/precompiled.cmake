@@ -30,7 +30,10 @@ if(VELMORA_PCH)
   target_precompile_headers(velmora_pch_core PRIVATE ${VELMORA_PCH_CORE})
   velmora_pch_target(velmora_pch_widgets Qt6::Widgets)
   target_precompile_headers(velmora_pch_widgets PRIVATE ${VELMORA_PCH_CORE} ${VELMORA_PCH_WIDGETS})
-  velmora_pch_target(velmora_pch_tests Qt6::Widgets Qt6::Test GTest::gtest)
+  # QtTest's headers but not its target: the target defines QT_TESTCASE_BUILDDIR as the folder
+  # of each test program, and a header built under another value would be refused.
+  velmora_pch_target(velmora_pch_tests Qt6::Widgets GTest::gtest)
+  target_include_directories(velmora_pch_tests PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
   target_precompile_headers(velmora_pch_tests PRIVATE ${VELMORA_PCH_CORE} ${VELMORA_PCH_WIDGETS}
     ${VELMORA_PCH_TESTS})
 endif()
