@@ -14,7 +14,9 @@ set(VELMORA_PCH_WIDGETS
   <QGridLayout> <QGroupBox> <QHBoxLayout> <QHeaderView> <QKeyEvent> <QLabel> <QLineEdit>
   <QListWidget> <QMdiSubWindow> <QMenu> <QPainter> <QPushButton> <QSplitter> <QTabWidget>
   <QToolBar> <QToolButton> <QVBoxLayout> <QWidget>)
-set(VELMORA_PCH_TESTS <QSignalSpy> <QTest> <gtest/gtest.h>)
+# QtTest's own header stays out: it tests QT_TESTCASE_BUILDDIR, which QtTest's target defines as
+# each test program's folder, so one header could not serve every folder.
+set(VELMORA_PCH_TESTS <gtest/gtest.h>)
 
 function(velmora_pch_target name)
   # An object library of one empty file: its only product is the precompiled header.
@@ -30,10 +32,7 @@ if(VELMORA_PCH)
   target_precompile_headers(velmora_pch_core PRIVATE ${VELMORA_PCH_CORE})
   velmora_pch_target(velmora_pch_widgets Qt6::Widgets)
   target_precompile_headers(velmora_pch_widgets PRIVATE ${VELMORA_PCH_CORE} ${VELMORA_PCH_WIDGETS})
-  # QtTest's headers but not its target: the target defines QT_TESTCASE_BUILDDIR as the folder
-  # of each test program, and a header built under another value would be refused.
   velmora_pch_target(velmora_pch_tests Qt6::Widgets GTest::gtest)
-  target_include_directories(velmora_pch_tests PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
   target_precompile_headers(velmora_pch_tests PRIVATE ${VELMORA_PCH_CORE} ${VELMORA_PCH_WIDGETS}
     ${VELMORA_PCH_TESTS})
 endif()
