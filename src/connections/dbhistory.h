@@ -72,5 +72,10 @@ void DeleteHistoryEntry(const QString& KeyName, platform::SettingsStore* Store =
 /// False when no secret service took it: the password is then not kept anywhere.
 bool StoreHistoryPassword(const QString& KeyName, const QString& Password);
 
-/// A fingerprint of a direct-mode command, stored beside it once the user typed or confirmed it.
+/// The mark of a direct-mode command, stored beside it once the user typed or confirmed it: an
+/// HMAC-SHA256 of the command under a random key of this user's kept in a 0600 file of the
+/// data folder (SSHCommandKeyPath), made on first use. Empty when that key can be neither read
+/// nor made; no command then counts as confirmed.
 QString SSHCommandFingerprint(const QString& Command);
+/// The file of that key: "sshcommand.key" in the data folder.
+QString SSHCommandKeyPath();

@@ -329,6 +329,43 @@ TEST_F(OptionMigrationTest, Issue26_RefusedFilesLeaveTheStoreFileAlone)
     EXPECT_EQ(applied, 0);
 }
 
+// A file nested beyond any settings' need is refused whole, saying why, and the settings stay
+// as they were (the store used to crash on it, or keep it and slow down every later exit).
+TEST_F(OptionMigrationTest, Issue55_DeeplyNestedFilesAreRefusedWhole)
+{
+    SaveSettings(true, QStringLiteral("/home/b/temp/"), QStringLiteral("Noto Sans Mono CJK JP"), 4, 1200);
+    ASSERT_TRUE(G_Registry->Store().sync());
+    const QByteArray before = FileBytes(store->filePath());
+    const QString key = QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine\\VLM24");
+    const struct {
+        const char* what;
+        int levels;
+        QString name;
+        QString reason;
+    } cases[] = {
+        {"30,000 levels", 30000, QStringLiteral("a"), QStringLiteral("キーの階層が深すぎます")},
+        {"27,000 levels", 27000, QStringLiteral("b"), QStringLiteral("キーの階層が深すぎます")},
+        {"long names", 4, QString(400, QLatin1Char('n')), QStringLiteral("キーのパスが長すぎます")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString deep = key;
+        for (int i = 0; i < c.levels; ++i)
+            deep += QLatin1Char('\\') + c.name;
+        const QString file = dir.path() + QStringLiteral("/deep.vldat");
+        WriteFile(file, EncodeSettingsFile({QStringLiteral("Windows Registry Editor Version 5.00"), key + QLatin1Char(']'),
+                                            QStringLiteral("\"UseUpperName\"=dword:00000000"), deep + QLatin1Char(']'),
+                                            QStringLiteral("\"V\"=dword:00000001")}));
+        const QStringList boxes = ImportWithDialog(file, false, QStringLiteral("OK"), 1);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("ファイルの読み取りに失敗しました。\r\n") + c.reason))
+            << boxes[0].toStdString();
+        EXPECT_EQ(FileBytes(store->filePath()), before);
+        EXPECT_TRUE(G_Option.UseUpperName);
+    }
+    EXPECT_EQ(applied, 0);
+}
+
 TEST_F(OptionMigrationTest, Issue26_AFailedWriteIsReportedAndChangesNothing)
 {
     const QString folder = dir.path() + QStringLiteral("/blocked");
