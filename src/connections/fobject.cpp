@@ -144,6 +144,8 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
     params.user = UserID;
     params.password = Password;
     params.database = Database;
+    // The tunnel protects the link: it is connected to as before.
+    params.tunnelled = SSHSetting.UseSSH;
     if (!CharSet.isEmpty())
         params.characterSet = CharSet;
     G_sCharSet = CharSet;
