@@ -515,7 +515,13 @@ TEST_F(SQLHistoryTest, Issue55_PasswordsRunAsTypedAndAreMaskedInTheHistory)
     });
     const QString typed = QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY '%2',\n"
                                          "  '%1'@'%' IDENTIFIED BY '%2'").arg(user, secret);
-    Run(typed);
+    m_window->Editor()->setText(typed);
+    {
+        testsupport::DialogAnswers answers(QStringList{QStringLiteral("OK")});
+        QTest::mouseClick(Control<QToolButton>(m_window, "btnExec"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers.Answered() == 1; }, 10000));
+        EXPECT_TRUE(answers.Texts.value(0).contains(QStringLiteral("SQLを実行しました。"))) << qPrintable(answers.Texts.value(0));
+    }
     ASSERT_EQ(G_slSQLLogIdx, QStringList{QStringLiteral("SQLLOG1.SQL")});
     const QByteArray kept = Bytes(Temp("SQLLOG1.SQL"));
     EXPECT_FALSE(kept.contains(secret.toUtf8())) << kept.constData();
