@@ -137,7 +137,7 @@ static TOptionItem ChoiceItem(const char* Value, T& Field, T Match, T Other)
 // the entries take their lists from here, in the order they are written.
 struct THistoryItems {
     TOptionItem UserID, Server, Port, Database, Comment, CharSet;
-    std::vector<TOptionItem> Colours, SSH;
+    std::vector<TOptionItem> Colours, SSH, SSL;
 };
 
 static THistoryItems HistoryItems(TvlHistoryEntry& E)
@@ -161,7 +161,10 @@ static THistoryItems HistoryItems(TvlHistoryEntry& E)
              OptionItem("SSH_PRIVATE_KEY", K::String, s.PrivateKey, QString()),
              OptionItem("SSH_WAIT_HOST", K::String, s.WaitHost, QString()),
              OptionItem("SSH_WAIT_PORT", K::String, s.WaitPort, QString()),
-             OptionItem("SSH_COMMAND", K::String, s.Command, QString())}};
+             OptionItem("SSH_COMMAND", K::String, s.Command, QString())},
+            {OptionItem("SSL_VERIFY_SERVER", K::Bool, E.SSLSetting.VerifyServer, false),
+             OptionItem("SSL_CA", K::String, E.SSLSetting.CAFile, QString()),
+             OptionItem("SSL_SERVER_PUBLIC_KEY", K::String, E.SSLSetting.ServerPublicKey, QString())}};
 }
 
 static void Append(std::vector<TOptionItem>& Items, const std::vector<TOptionItem>& More)
@@ -180,6 +183,7 @@ static std::vector<TOptionItem> LastLogonItems(TvlHistoryEntry& E, bool Writing)
     else
         items.push_back(h.Comment);
     Append(items, h.SSH);
+    Append(items, h.SSL);
     return items;
 }
 
@@ -194,6 +198,7 @@ static std::vector<TOptionItem> EntryItems(TvlHistoryEntry& E, bool WithIdentity
     Append(items, {h.Server, h.Port, h.Comment, h.CharSet});
     Append(items, h.Colours);
     Append(items, h.SSH);
+    Append(items, h.SSL);
     return items;
 }
 

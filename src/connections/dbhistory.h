@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connections/vlsshsetting.h"
+#include "connections/vlsslsetting.h"
 #include "core/vlcolor.h"
 #include "core/vlsub.h"
 
@@ -34,6 +35,7 @@ struct TvlHistoryEntry {
     TColor ForegroundColor = 0;
     TColor BackgroundColor = clBtnFace;
     TvlSSHSetting SSHSetting;
+    TvlSSLSetting SSLSetting;
     /// The direct-mode command was typed or confirmed by this user. False for a command that
     /// reached the store any other way (a connection-list import), which must be shown and
     /// confirmed before it runs.

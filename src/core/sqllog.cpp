@@ -234,8 +234,8 @@ bool IsPunct(const TSQLToken& T, char C)
 }
 
 // Whether the string literal at index K is a password: judged by the tokens before it in its
-// statement (from First).
-bool IsPasswordLiteral(const std::vector<TSQLToken>& T, std::size_t First, std::size_t K)
+// statement (from First; Identified: the word IDENTIFIED is among them).
+bool IsPasswordLiteral(const std::vector<TSQLToken>& T, std::size_t First, std::size_t K, bool Identified)
 {
     std::size_t p = K;
     // A character set introducer (_utf8mb4'…', N'…') belongs to the literal.
@@ -248,14 +248,11 @@ bool IsPasswordLiteral(const std::vector<TSQLToken>& T, std::size_t First, std::
     // 'pass' 'word' is one literal to the server.
     if (prev.kind == TSQLToken::String)
         return prev.masked;
-    bool identified = false;
-    for (std::size_t i = First; i + 1 < p; ++i)
-        identified = identified || IsWord(T[i], "IDENTIFIED");
     const bool setPassword = p - First >= 3 && IsWord(T[First], "SET") && IsWord(T[First + 1], "PASSWORD");
     if (IsWord(prev, "BY") || IsWord(prev, "AS") || IsWord(prev, "USING"))
-        return identified;
+        return Identified;
     if (IsWord(prev, "REPLACE"))
-        return identified || setPassword;
+        return Identified || setPassword;
     if (IsWord(prev, "PASSWORD"))
         return true;
     if (IsPunct(prev, '(') && p - 1 > First)
@@ -271,11 +268,16 @@ QString MaskSQLPasswords(const QString& Text)
 {
     std::vector<TSQLToken> tokens = SQLTokens(Text);
     std::size_t first = 0;
+    bool identified = false;
     for (std::size_t k = 0; k < tokens.size(); ++k) {
-        if (IsPunct(tokens[k], ';'))
+        if (IsPunct(tokens[k], ';')) {
             first = k + 1;
-        else if (tokens[k].kind == TSQLToken::String)
-            tokens[k].masked = IsPasswordLiteral(tokens, first, k);
+            identified = false;
+        } else if (tokens[k].kind == TSQLToken::String) {
+            tokens[k].masked = IsPasswordLiteral(tokens, first, k, identified);
+        } else if (IsWord(tokens[k], "IDENTIFIED")) {
+            identified = true;
+        }
     }
     QString out = Text;
     for (auto t = tokens.rbegin(); t != tokens.rend(); ++t)

@@ -301,11 +301,13 @@ TEST_F(ConnectionHistory, ValuesKeepTheirNamesOrderAndReadBackAsWritten)
     f.ForegroundColor = 255;
     f.SSHSetting = {true, smDirect, ftRemote, QStringLiteral("u"), QStringLiteral("gate"), QStringLiteral("2222"),
                     QStringLiteral("/k/id"), QStringLiteral("13306"), QStringLiteral("wait"), QStringLiteral("ssh gate")};
+    f.SSLSetting = {true, QStringLiteral("/etc/db/ca.pem"), QStringLiteral("/etc/db/server.pub")};
     f.CommandConfirmed = true;
     ASSERT_EQ(SaveConnectionHistory({}, f, true, true, store.get()), QStringLiteral("DB000"));
 
     const QStringList ssh{"UseSSH", "SSH_MODE", "SSH_FORWARD", "SSH_USER", "SSH_HOST", "SSH_PORT",
-                          "SSH_PRIVATE_KEY", "SSH_WAIT_HOST", "SSH_WAIT_PORT", "SSH_COMMAND", "SSH_COMMAND_CONFIRMED"};
+                          "SSH_PRIVATE_KEY", "SSH_WAIT_HOST", "SSH_WAIT_PORT", "SSH_COMMAND", "SSL_VERIFY_SERVER",
+                          "SSL_CA", "SSL_SERVER_PUBLIC_KEY", "SSH_COMMAND_CONFIRMED"};
     const QString entryKey = C_HISTORY_KEY + QStringLiteral("\\DB000");
     {
         TvlRegistry reg(store.get());
@@ -328,6 +330,7 @@ TEST_F(ConnectionHistory, ValuesKeepTheirNamesOrderAndReadBackAsWritten)
     EXPECT_EQ(e.ForegroundColor, f.ForegroundColor);
     EXPECT_EQ(e.BackgroundColor, f.BackgroundColor);
     EXPECT_EQ(e.SSHSetting, f.SSHSetting);
+    EXPECT_EQ(e.SSLSetting, f.SSLSetting);
     EXPECT_TRUE(e.CommandConfirmed);
 
     // The last-used values: the comment is read but never written there, the colours the reverse.
@@ -339,6 +342,7 @@ TEST_F(ConnectionHistory, ValuesKeepTheirNamesOrderAndReadBackAsWritten)
     EXPECT_EQ(last.ForegroundColor, TvlHistoryEntry().ForegroundColor);
     EXPECT_EQ(last.BackgroundColor, TvlHistoryEntry().BackgroundColor);
     EXPECT_EQ(last.SSHSetting, f.SSHSetting);
+    EXPECT_EQ(last.SSLSetting, f.SSLSetting);
     EXPECT_TRUE(last.CommandConfirmed);
 
     {
