@@ -1,5 +1,6 @@
 #include "db/connection.h"
 #include "db/databaseerror.h"
+#include "wirehelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -28,18 +29,17 @@ public:
     Impostor(QByteArray greetingPlugin, QByteArray switchTo, QByteArray publicKey)
         : m_greetingPlugin(std::move(greetingPlugin)), m_switchTo(std::move(switchTo)), m_key(std::move(publicKey))
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&a), size) != 0 || ::listen(m_listener, 4) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+        m_listener = wiretest::ListenOnLoopback(m_port);
+        if (m_listener < 0)
             return;
-        m_port = ntohs(a.sin_port);
         m_thread = std::thread([this] { Serve(); });
     }
-    ~Impostor() { Stop(); ::close(m_listener); }
+    ~Impostor()
+    {
+        Stop();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
     quint16 Port() const { return m_port; }
     /// Complete once the client's connect attempt has returned.
     QByteArray Received() { Stop(); return m_received; }
@@ -58,10 +58,7 @@ private:
 
     static void Write(int fd, quint8 sequence, const QByteArray& payload)
     {
-        QByteArray p;
-        p.append(char(payload.size() & 0xff)).append(char((payload.size() >> 8) & 0xff)).append(char(0));
-        p.append(char(sequence));
-        p += payload;
+        const QByteArray p = wiretest::Packet(sequence, payload);
         ::write(fd, p.constData(), size_t(p.size()));
     }
 
