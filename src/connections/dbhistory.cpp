@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,9 +100,9 @@ static QByteArray MarkKey()
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return errno == EEXIST ? ReadMarkKey(path) : QByteArray();  // made meanwhile by another instance
-    QByteArray key(kMarkKeySize, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(key.data()),
-                                         reinterpret_cast<quint32*>(key.data() + kMarkKeySize));
+    std::array<quint32, kMarkKeySize / sizeof(quint32)> words;
+    QRandomGenerator::system()->generate(words.begin(), words.end());
+    const QByteArray key(reinterpret_cast<const char*>(words.data()), kMarkKeySize);
     const bool written = ::write(fd, key.constData(), size_t(kMarkKeySize)) == kMarkKeySize && ::fsync(fd) == 0;
     ::close(fd);
     if (!written) {
