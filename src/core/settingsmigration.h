@@ -52,9 +52,9 @@ const QStringList& SettingsFontValueNames();
 /// ending there or at "\"; a value that deletes, has a type other than text, number and
 /// binary, or appears before any section; any other line. Sections of any numbered version
 /// land in Tree alike. Folder and font values are left out unless ContainsPath or
-/// ContainsFont is set; C_SSH_COMMAND_CONFIRMED always. A key nested deeper or with a longer path than the settings limits
-/// (platform::SettingsLimits) refuses the file too: Why is then the reason in Japanese, for
-/// the user, and BeyondLimits is set.
+/// ContainsFont is set; C_SSH_COMMAND_CONFIRMED always. A key nested deeper or with a longer
+/// path than the settings limits (platform::SettingsLimits) refuses the file too: Why is then
+/// the reason in Japanese, for the user, and BeyondLimits is set.
 bool ReadSettingsImport(const QStringList& Lines, bool ContainsPath, bool ContainsFont,
                         platform::SettingsKey& Tree, QString* Why, bool* BeyondLimits = nullptr);
 

@@ -129,7 +129,8 @@ static Attempt connectOnce(const ConnectParams& p, Link link, const QByteArray& 
     if (!mysql_real_connect(m, cstr(host), user.constData(), password.constData(), cstr(database), p.port,
                             cstr(socket), CLIENT_MULTI_RESULTS | CLIENT_FOUND_ROWS)) {
         // The session's character set is not in force yet: messages come as UTF-8.
-        a.error = DatabaseError(mysql_errno(m), QString::fromLatin1(mysql_sqlstate(m)), QString::fromUtf8(mysql_error(m)));
+        a.error = DatabaseError(mysql_errno(m), QString::fromLatin1(mysql_sqlstate(m)),
+                                QString::fromUtf8(mysql_error(m)));
         mysql_close(m);
         return a;
     }
