@@ -203,15 +203,18 @@ TEST_F(TableDdlTest, Issue37_NotEnforcedCheckAndCopyScripts)
     ASSERT_NE(t, nullptr);
     // The constraint as an 8.0.16 server reports a check that is not enforced.
     auto* tree = Control<TvlTreeView>(t, "lstConst");
-    auto* ck = static_cast<TvlTreeNode*>(tree->topLevelItem(0)->child(3));
-    ASSERT_EQ(ck->text(0), QStringLiteral("ck"));
+    TvlTreeNode* ck = nullptr;
+    for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
+        if (tree->topLevelItem(0)->child(i)->text(0) == QLatin1String("ck"))
+            ck = static_cast<TvlTreeNode*>(tree->topLevelItem(0)->child(i));
+    ASSERT_NE(ck, nullptr);
     ck->SetSubItems({QStringLiteral("CHECK"), QStringLiteral("(`k` > 0)"), QStringLiteral("DISABLED")});
     const QString db = QuoteIdentifierIfNeeded(m_database);
     const QString cols = Col("id", 29, "int(11) not null,") + "\n" + Col("k", 30, "int(11),");
     EXPECT_EQ(Create(t), "create table " + db + ".t\n(\n" + cols + "\n    constraint primary key (id),\n"
+                             "    constraint uq unique (k),\n    constraint ck check (`k` > 0) not enforced,\n"
                              "    constraint fk foreign key (k) references " + db
-                             + ".p (k) on update restrict on delete restrict,\n    constraint uq unique (k),\n"
-                               "    constraint ck check (`k` > 0) not enforced\n)\n;\nalter table " + db
+                             + ".p (k) on update restrict on delete restrict\n)\n;\nalter table " + db
                              + ".t comment = 'c'\n;");
 
     t->CopyDatabase = db;
