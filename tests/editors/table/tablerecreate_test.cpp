@@ -492,6 +492,8 @@ TEST_F(TableRecreateSecondDatabase, Issue54_MovedColumnChangesOnlyThePlace)
     ASSERT_EQ(refs.size(), 1);
     ASSERT_TRUE(before.contains(QLatin1String("AUTO_INCREMENT=5000"))) << before.toStdString();
 
+    // Script output never names a schema: the statements of the compile still do.
+    G_ScriptOption.Owner = 2;
     TfrmTable* t = OpenB();
     ASSERT_NE(t, nullptr);
     MoveUp(t, QStringLiteral("b"));
