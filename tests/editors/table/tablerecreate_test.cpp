@@ -704,6 +704,58 @@ TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
     }
 }
 
+// The table window's catalog queries and the constraint window's read only the schema they
+// name: the server says so in its plan.
+TEST_F(TableRecreateTest, Issue57_CatalogQueriesReadOnlyTheNamedSchema)
+{
+    Admin(QStringLiteral("create table p (id int primary key, c int, constraint ck check (c > 0))"));
+    Admin(QStringLiteral("create table r (id int primary key, pid int, constraint fk foreign key (pid) references p (id))"));
+    const TTableQueries q = TableQueries(50799, false, true);
+    QStringList queries = {q.Table, q.Column, q.Const1, q.ConstForeign, q.ConstCheck, q.Const2, q.Const3, q.ConstRef};
+    const QString literal = QStringLiteral("'") + m_database + QStringLiteral("'");
+    for (QString sql : queries) {
+        SCOPED_TRACE(sql.toStdString());
+        sql.replace(QStringLiteral(":OWNER"), literal).replace(QStringLiteral(":NAME"), QStringLiteral("'p'"));
+        const QStringList plan = Rows(QStringLiteral("explain ") + sql);
+        ASSERT_FALSE(plan.isEmpty());
+        for (const QString& row : plan)
+            EXPECT_FALSE(row.contains(QLatin1String("Scanned all databases"))) << row.toStdString();
+    }
+    // The same through the windows: both constraints found.
+    TfrmTable* t = Open(QStringLiteral("r"));
+    ASSERT_NE(t, nullptr);
+    QStringList names;
+    auto* tree = Control<TvlTreeView>(t, "lstConst");
+    for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
+        names << tree->topLevelItem(0)->child(i)->text(0) + u' '
+                     + static_cast<TvlTreeNode*>(tree->topLevelItem(0)->child(i))->SubItems().value(1);
+    const QString fk = QStringLiteral("fk (pid) references ") + QuoteIdentifierIfNeeded(m_database)
+                       + QStringLiteral(".p (id) on update restrict on delete restrict");
+    EXPECT_TRUE(names.contains(fk)) << names.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("PRIMARY (id)"))) << names.join(QStringLiteral("\n")).toStdString();
+}
+
+// InnoDB's list of foreign keys names the referencing databases in the server's file-name
+// form; a name that form cannot be read back from for certain sends the caller the long way.
+TEST(Issue57_ReferencingSchemas, ByFileNameForm)
+{
+    const std::vector<std::pair<QString, QString>> refs = {
+        {"app/orders", "shop/items"}, {"a@002db/x", "shop/items"}, {"shop/lines", "shop/items"}, {"app/other", "shop/parts"}};
+    const QStringList all = {"app", "a-b", "shop", "unused", "日本"};
+    QStringList out;
+    EXPECT_TRUE(ReferencingSchemas(refs, all, "shop", "items", false, out));
+    EXPECT_EQ(out, QStringList({"app", "a-b", "shop"}));
+    EXPECT_TRUE(ReferencingSchemas(refs, all, "shop", "parts", false, out));
+    EXPECT_EQ(out, QStringList({"app"}));
+    EXPECT_TRUE(ReferencingSchemas(refs, all, "SHOP", "Items", true, out));
+    EXPECT_EQ(out, QStringList({"app", "a-b", "shop"}));
+    EXPECT_TRUE(ReferencingSchemas(refs, all, "SHOP", "Items", false, out));
+    EXPECT_TRUE(out.isEmpty());
+    // A referencing database whose name is in a form this cannot read: the long way.
+    EXPECT_FALSE(ReferencingSchemas({{"@65e5@672c/x", "shop/items"}}, all, "shop", "items", false, out));
+    EXPECT_FALSE(ReferencingSchemas(refs, all, "日本", "items", false, out));
+}
+
 // Where a stopped run leaves the table, by the step it stopped at: before the swap the original
 // is whole; after it the new table is in place, the original is the named backup, and what was
 // not yet moved across is listed; a lost swap may have happened or not.
