@@ -540,6 +540,39 @@ TEST_F(TableRecreateSecondDatabase, Issue54_SourceOfCheckAndJsonRunsElsewhere)
     EXPECT_EQ(Show(fresh, QStringLiteral("k")), Show(m_b, QStringLiteral("k"))) << source.toStdString();
 }
 
+// From the source tab the original is renamed aside whole and the user's text creates the
+// table: the backup holds every row, the trigger and the other table's key are on the new table.
+TEST_F(TableRecreateTest, Issue54_SourceTabRenamesTheOriginalAside)
+{
+    MakeFixture();
+    const QStringList data = Data();
+    const QStringList deps = Dependents();
+    TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_database, QStringLiteral("p"), omSource, false, 0, QString()));
+    ASSERT_NE(t, nullptr);
+    QStringList messages;
+    {
+        DialogAnswers answers([&](QWidget* w) {
+            messages << MessageText(w);
+            ClickButton(w, messages.last().endsWith(QStringLiteral("？")) ? QStringLiteral("Yes") : QStringLiteral("OK"));
+        });
+        Control<QAction>(t, "actCompile")->trigger();
+    }
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("ソース修正時には")));
+    QString backup;
+    for (const QString& n : Tables())
+        if (IsRecreationLeftover(QStringLiteral("p"), n))
+            backup = n;
+    ASSERT_FALSE(backup.isEmpty()) << Tables().join(u' ').toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select id, a, inv, g, b from ") + backup + QStringLiteral(" order by id")), data);
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from p")), QStringLiteral("0"));
+    EXPECT_EQ(Dependents(), deps);
+    // The window names the backup it left.
+    auto* label = Control<QLabel>(t, "lblLeftover");
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_TRUE(label->text().contains(backup)) << label->text().toStdString();
+}
+
 // A check whose clause could not be read stops the compile before anything is sent, naming it.
 TEST_F(TableRecreateTest, Issue54_UnreadCheckStopsTheCompile)
 {
