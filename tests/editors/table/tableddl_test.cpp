@@ -203,11 +203,9 @@ TEST_F(TableDdlTest, Issue37_NotEnforcedCheckAndCopyScripts)
     ASSERT_NE(t, nullptr);
     // The constraint as an 8.0.16 server reports a check that is not enforced.
     auto* tree = Control<TvlTreeView>(t, "lstConst");
-    TvlTreeNode* ck = nullptr;
-    for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
-        if (tree->topLevelItem(0)->child(i)->text(0) == QLatin1String("ck"))
-            ck = static_cast<TvlTreeNode*>(tree->topLevelItem(0)->child(i));
-    ASSERT_NE(ck, nullptr);
+    const QList<QTreeWidgetItem*> found = tree->findItems(QStringLiteral("ck"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    auto* ck = static_cast<TvlTreeNode*>(found[0]);
     ck->SetSubItems({QStringLiteral("CHECK"), QStringLiteral("(`k` > 0)"), QStringLiteral("DISABLED")});
     const QString db = QuoteIdentifierIfNeeded(m_database);
     const QString cols = Col("id", 29, "int(11) not null,") + "\n" + Col("k", 30, "int(11),");

@@ -581,11 +581,9 @@ TEST_F(TableRecreateTest, Issue54_UnreadCheckStopsTheCompile)
     TfrmTable* t = Open(QStringLiteral("u"));
     ASSERT_NE(t, nullptr);
     auto* tree = Control<TvlTreeView>(t, "lstConst");
-    TvlTreeNode* ck = nullptr;
-    for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
-        if (tree->topLevelItem(0)->child(i)->text(0) == QLatin1String("ck"))
-            ck = static_cast<TvlTreeNode*>(tree->topLevelItem(0)->child(i));
-    ASSERT_NE(ck, nullptr);
+    const QList<QTreeWidgetItem*> found = tree->findItems(QStringLiteral("ck"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    auto* ck = static_cast<TvlTreeNode*>(found[0]);
     EXPECT_EQ(ck->SubItems().value(1), QStringLiteral("(`c` > 0)"));  // read from the server
     ck->SetSubItems({QStringLiteral("CHECK"), QString(), QStringLiteral("ENABLED")});
     MoveUp(t, QStringLiteral("b"));
