@@ -276,6 +276,8 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
     const QString B = Plan.Qualified(Plan.Backup);
     const QString N = Plan.FromSource ? T : Plan.Qualified(Plan.Temporary);
     LoadDependents();
+    if (!Source)
+        RefuseUnreadConstraints();  // the tree as just read
 
     const std::vector<QStringList> session =
         ReadRows(QStringLiteral("select @@session.sql_mode, @@session.foreign_key_checks"), {});
@@ -409,11 +411,12 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
         const QStringList sub = node->SubItems();
         const bool foreign = sub.value(0) == QLatin1String("FOREIGN KEY");
         const QString object = (foreign ? QStringLiteral("外部キー ") : QStringLiteral("制約 ")) + T + u'.' + name;
+        // From the source tab the user's CREATE holds the table's own: nothing to add back.
         ownDrops.push_back({TRecreateKind::DropOwnKey,
                             {QStringLiteral("alter table ") + B + (foreign ? QStringLiteral(" drop foreign key ") : QStringLiteral(" drop check ")) + name},
-                            object});
+                            Plan.FromSource ? QString() : object});
         if (Plan.FromSource)
-            continue;  // the user's CREATE holds its own
+            continue;
         QString add = QStringLiteral("alter table ") + T + QStringLiteral(" add constraint ") + name + u' ' + sub.value(0).toLower()
                       + u' ' + QString(sub.value(1)).replace(QStringLiteral("\\'"), QStringLiteral("'"));
         if (!foreign && sub.value(2) == QLatin1String("DISABLED"))
