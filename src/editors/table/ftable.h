@@ -174,6 +174,8 @@ private:
     /// After the run: false when it stopped, after the message that says where the table and
     /// its backup are and what was not re-created.
     bool FinishRecreation(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending);
+    /// What a stopped run left where, after Script ran up to the Pending lines.
+    QString RecreationStopText(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending);
     /// Backups and unfinished new tables that re-creations of this table left behind.
     QStringList RecreationLeftovers();
     QStringList ScriptOf(int ObjectType, const QString& Database, const QString& Name, const QString& Table,

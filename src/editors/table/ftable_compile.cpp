@@ -176,8 +176,13 @@ void TfrmTable::CompileBody()
     if (!IsNew())
         owner->SaveBeforeSource(schema, table, ObjType(), QString());
     try {
-        // A re-creation's statements depend on each other: it always stops at a failure.
-        TfrmDDLExec::ShowWindow(owner, script, false, recreate);
+        // A re-creation's statements depend on each other: it always stops at a failure. The
+        // window stays open on a stop; its log then says where the table is.
+        if (!TfrmDDLExec::ShowWindow(owner, script, false, recreate) && recreate && TfrmDDLExec::Current())
+            if (auto* log = TfrmDDLExec::Current()->findChild<TvlMemo*>(QStringLiteral("txtLog")))
+                log->append(RecreationStopText(plan, script, TfrmDDLExec::Current()->PendingSQL())
+                                .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                            + u'\n');
     } catch (...) {
         TfrmDDLExec::WaitProc();
         throw;

@@ -599,6 +599,13 @@ bool TfrmTable::TableExists(const QString& Database, const QString& Table)
                 .empty();
 }
 
+QString TfrmTable::RecreationStopText(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending)
+{
+    const std::vector<QStringList> run = SplitStatements(Script);
+    const int failed = TfrmDDLExec::ErrorCount() > 0 ? int(run.size()) - int(SplitStatements(Pending).size()) - 1 : -1;
+    return RecreationFailureText(Plan, run, failed, !SessionOpen());
+}
+
 bool TfrmTable::FinishRecreation(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending)
 {
     const std::vector<QStringList> run = SplitStatements(Script);
@@ -607,7 +614,7 @@ bool TfrmTable::FinishRecreation(const TTableRecreation& Plan, const QStringList
         return true;
     const bool lost = !SessionOpen();
     const int failed = TfrmDDLExec::ErrorCount() > 0 ? int(run.size()) - int(SplitStatements(Pending).size()) - 1 : -1;
-    QString message = RecreationFailureText(Plan, run, failed, lost);
+    QString message = RecreationStopText(Plan, Script, Pending);
     if (!lost) {
         // The statements before the failure were DDL, each committing what came before, so
         // a rollback only ends the failed statement's transaction and frees its table locks;

@@ -129,9 +129,14 @@ protected:
                                                                     : QStringLiteral("OK"));
         });
         QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (TfrmDDLExec* w = TfrmDDLExec::Current(); w && TfrmDDLExec::ErrorCount() > 0)
-                w->close();
+        // Closed once the stopped run's account is in the log (or after some seconds without).
+        int ticks = 0;
+        QObject::connect(&closer, &QTimer::timeout, [this, &ticks] {
+            if (TfrmDDLExec* w = TfrmDDLExec::Current(); w && TfrmDDLExec::ErrorCount() > 0) {
+                m_log = Control<TvlMemo>(w, "txtLog")->text();
+                if (m_log.contains(QStringLiteral("テーブルの再作成は")) || ++ticks > 100)
+                    w->close();
+            }
         });
         closer.start(50);
         Control<QAction>(t, "actCompile")->trigger();
@@ -190,6 +195,8 @@ protected:
 
     TfrmObject* m_owner = nullptr;
     QString m_user;
+    // The execution window's log as a stopped run left it.
+    QString m_log;
 };
 
 TEST_F(TableRecreateTest, Issue42_MovedColumnKeepsRowsDependentsAndGrants)
@@ -266,6 +273,9 @@ TEST_F(TableRecreateTest, Issue42_RefusedStatementStopsAndNamesWhereTheRowsAre)
             << messages[0].toStdString();
         EXPECT_TRUE(messages[0].contains(QStringLiteral("は元のままです"))) << messages[0].toStdString();
         EXPECT_EQ(messages[0].contains(QStringLiteral("は削除しました")), c.newTableMade) << messages[0].toStdString();
+        // The execution window's log says it too, before the window is closed.
+        EXPECT_TRUE(m_log.contains(messages[0].section(QStringLiteral("\r\n"), 0, 1).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))))
+            << m_log.toStdString();
         EXPECT_EQ(Data(), data);
         EXPECT_EQ(Dependents(), deps);
         EXPECT_EQ(Tables(), QStringList({"c", "log1", "p"}));
