@@ -503,14 +503,15 @@ std::vector<QStringList> TfrmTable::ReferencingKeys()
 {
     const QString schema = Schema();
     const QString table = TableName();
-    const QString sql = QStringLiteral(
+    const QString columns = QStringLiteral(
         "select constraint_schema, constraint_name, table_name, update_rule, delete_rule "
-        "from information_schema.referential_constraints "
-        "where %1 and unique_constraint_schema = :OWNER and referenced_table_name = :NAME "
-        "order by constraint_schema, table_name, constraint_name");
+        "from information_schema.referential_constraints where ");
+    const QString named = QStringLiteral("unique_constraint_schema = :OWNER and referenced_table_name = :NAME "
+                                         "order by constraint_schema, table_name, constraint_name");
+    const auto everySchema = [&] { return ReadRows(columns + named, {schema, table}); };
     // MySQL 8's catalog stands on the data dictionary: one query reads no other table.
     if (Owner()->DBVerEx() >= 80000)
-        return ReadRows(sql.arg(QStringLiteral("1 = 1")), {schema, table});
+        return everySchema();
     // The older catalog opens every table of every database for that query. InnoDB's own list
     // of foreign keys names the databases that hold references to this table; each of those
     // is read alone.
@@ -525,14 +526,14 @@ std::vector<QStringList> TfrmTable::ReferencingKeys()
             all << r.value(0);
         const std::vector<QStringList> lower = ReadRows(QStringLiteral("select @@lower_case_table_names"), {});
         if (!ReferencingSchemas(refs, all, schema, table, !lower.empty() && lower[0].value(0) != QLatin1String("0"), schemas))
-            return ReadRows(sql.arg(QStringLiteral("1 = 1")), {schema, table});
+            return everySchema();
     } catch (const db::DatabaseError&) {
         // No PROCESS privilege for InnoDB's list, or no such list: the long way.
-        return ReadRows(sql.arg(QStringLiteral("1 = 1")), {schema, table});
+        return everySchema();
     }
     std::vector<QStringList> out;
     for (const QString& s : schemas)
-        for (QStringList& r : ReadRows(sql.arg(QStringLiteral("constraint_schema = :CS")), {s, schema, table}))
+        for (QStringList& r : ReadRows(columns + QStringLiteral("constraint_schema = :CS and ") + named, {s, schema, table}))
             out.push_back(std::move(r));
     return out;
 }
