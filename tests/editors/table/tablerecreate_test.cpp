@@ -618,7 +618,9 @@ TEST_F(TableRecreateTest, Issue54_KillDriver)
         m_owner->OpenObject(otTable, QString::fromUtf8(db), QStringLiteral("big"), omDefine, false, 0, QString()));
     ASSERT_NE(t, nullptr);
     MoveUp(t, QStringLiteral("b"));
-    std::printf("SESSION %llu\n", static_cast<unsigned long long>(m_owner->dbsMain().threadId()));
+    // The session to watch, and the scratch database the killed child cannot drop itself.
+    std::printf("SESSION %llu %s\n", static_cast<unsigned long long>(m_owner->dbsMain().threadId()),
+                m_database.toUtf8().constData());
     std::fflush(stdout);
     Compile(t);
 }
@@ -678,15 +680,17 @@ TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
         testsupport::AdminSession watch;
         ASSERT_TRUE(watch.IsOpen()) << watch.Error().toStdString();
         bool seen = false;
-        QString session;
+        QString session, childDatabase;
         QElapsedTimer clock;
         clock.start();
         while (!seen && child.state() == QProcess::Running && clock.elapsed() < 120000) {
             child.waitForReadyRead(1);
             const QString out = QString::fromUtf8(child.peek(4096));
-            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("SESSION (\\d+)")).match(out);
-            if (m.hasMatch())
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("SESSION (\\d+) (\\w+)")).match(out);
+            if (m.hasMatch()) {
                 session = m.captured(1);
+                childDatabase = m.captured(2);
+            }
             seen = !session.isEmpty() && watch.Value(QString(p.sql).replace(QStringLiteral("%1"), session)) != QLatin1String("0");
         }
         ASSERT_TRUE(seen) << "the kill point was not seen; the child said:\n"
@@ -703,6 +707,8 @@ TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
                                                 + session) != QLatin1String("0");
              ++i)
             QTest::qWait(50);
+        if (!childDatabase.isEmpty())
+            Admin(QStringLiteral("drop database if exists ") + Quoted(childDatabase));
         Admin(QStringLiteral("use ") + B);
 
         const QStringList now = Tables();
