@@ -36,9 +36,9 @@ struct TvlHistoryEntry {
     TColor BackgroundColor = clBtnFace;
     TvlSSHSetting SSHSetting;
     TvlSSLSetting SSLSetting;
-    /// The direct-mode command was typed or confirmed by this user. False for a command that
-    /// reached the store any other way (a connection-list import), which must be shown and
-    /// confirmed before it runs.
+    /// The direct-mode command was typed or confirmed by this user (its mark verifies under this
+    /// user's key). False for a command that reached the store any other way (a connection-list
+    /// or settings import), which must be shown and confirmed before it runs.
     bool CommandConfirmed = false;
 };
 
