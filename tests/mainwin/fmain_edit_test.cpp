@@ -304,9 +304,9 @@ TEST_F(Issue29Edit, Issue56_EditCommandsFollowTheFocusBackAfterTheFindDialog)
         });
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
         EXPECT_TRUE(shown);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_memo));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == m_memo; }));
         for (const char* a : {"actEditCut", "actEditCopy", "actEditPaste", "actEditFind", "actEditUpperCase"})
-            QTRY_VERIFY2(Enabled(a), a);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Enabled(a); })) << a;
     }
 }
 

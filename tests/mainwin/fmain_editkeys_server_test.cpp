@@ -51,7 +51,8 @@ protected:
         m_main->activateWindow();
         QApplication::setActiveWindow(m_main.get());
         w->setFocus();
-        QTRY_VERIFY(QApplication::focusWidget() == w || w->isAncestorOf(QApplication::focusWidget()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return QApplication::focusWidget() == w || w->isAncestorOf(QApplication::focusWidget()); }));
         QTest::qWait(200);  // the enabling rules run at idle time
     }
     bool Enabled(const char* name) { return Control<QAction>(m_main.get(), name)->isEnabled(); }
