@@ -63,14 +63,18 @@ protected:
     bool ClickEditMenu(QWidget* control, const char* name)
     {
         Focus(control);
+        return ClickMenu(QStringLiteral("編集(&E)"), name);
+    }
+    bool ClickMenu(const QString& caption, const char* name)
+    {
         QAction* action = Control<QAction>(m_main.get(), name);
         QMenuBar* bar = m_main->menuBar();
         QAction* editMenu = nullptr;
         for (QAction* a : bar->actions())
-            if (a->text() == QStringLiteral("編集(&E)"))
+            if (a->text() == caption)
                 editMenu = a;
         if (!editMenu)
-            throw std::logic_error("no Edit menu");
+            throw std::logic_error("no such menu");
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(editMenu).center());
         QMenu* menu = editMenu->menu();
         if (!QTest::qWaitFor([&] { return menu->isVisible(); }))
@@ -215,6 +219,37 @@ TEST_F(Issue55EditKeys, EditKeysOnAResultGrid)
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("42")))
         << QGuiApplication::clipboard()->text().toStdString();
     EXPECT_FALSE(ClickEditMenu(grid, "actEditCut"));
+}
+
+// オプション → OK, changing nothing: F5 still runs the SQL window's statement. The settings'
+// keys reach the main window's actions and the object list's, never another window's action
+// that shares a name (the object list's key-less actExec took F5 from the SQL window's).
+TEST_F(Issue55EditKeys, OptionsOkLeavesF5ToTheSQLWindow)
+{
+    TfrmObject* form = OpenWindow();
+    TfrmSQL* sql = OpenSQLWindow();
+    ASSERT_NE(sql, nullptr);
+    EXPECT_EQ(Control<QAction>(form, "actDelete")->shortcut(), QKeySequence(Qt::Key_Delete));
+    bool shown = false;
+    testsupport::AnswerModal([&](QWidget* dialog) {
+        shown = dialog->windowTitle() == QStringLiteral("オプション");
+        QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+    });
+    m_main->activateWindow();
+    ClickMenu(QStringLiteral("ツール(&T)"), "actToolOption");
+    EXPECT_TRUE(shown);
+
+    TvlMemo* editor = sql->Editor();
+    Focus(editor);
+    QTest::keyClicks(editor, QStringLiteral("select 42 as answer"));
+    QTest::keyClick(editor, Qt::Key_F5);
+    QApplication::processEvents();
+    const db::DataSet* data = Control<TfraData>(sql, "fraData")->Data();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->fieldCount(), 1);
+    EXPECT_EQ(data->value(0, 0).toString(), QStringLiteral("42"));
+    EXPECT_EQ(Control<QAction>(form, "actDelete")->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_TRUE(Control<QAction>(form, "actExec")->shortcut().isEmpty());
 }
 
 }  // namespace
