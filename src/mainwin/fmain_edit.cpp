@@ -164,7 +164,8 @@ TEditCommands EditCommands()
             }
         } else if (grid->DataSet()) {
             c.Copy = [grid] { grid->WMCopy(); };
-            c.Paste = [grid] { grid->WMPaste(); };
+            if (grid->GridCanEditModify())
+                c.Paste = [grid] { grid->WMPaste(); };
         }
         c.SelectAll = [grid, focus] { SelectAllInGrid(grid, focus); };
         return c;

@@ -131,14 +131,7 @@ TEST_F(Issue55EditKeys, EditKeysOnTheObjectListAndTheTree)
     G_Option.TreeSort = 0;
     TfrmObject* form = OpenWindow();
     auto* tree = Control<QTreeWidget>(form, "lstTree");
-    QTreeWidgetItem* node = tree->topLevelItem(0);
-    for (const QString& text : {m_database, QStringLiteral("TABLE")}) {
-        QTreeWidgetItem* next = nullptr;
-        for (int i = 0; node && i < node->childCount(); ++i)
-            if (node->child(i)->text(0) == text)
-                next = node->child(i);
-        node = next;
-    }
+    QTreeWidgetItem* node = TreeNode(form, {m_database, QStringLiteral("TABLE")});
     ASSERT_NE(node, nullptr);
     tree->setCurrentItem(node);
     form->ShowObject(false);
