@@ -187,11 +187,40 @@ public:
     {
         QStringList parts;
         const int count = 1 + Pick(3);
+        // Some scripts are the body of a stored program: its block words have a layout of their own.
+        const bool block = Chance(20);
+        if (block) {
+            m_tokens.clear();
+            Kw("BEGIN");
+            if (Chance(50)) {
+                Kw("DECLARE");
+                Add(QStringLiteral("x"));
+                Kw("INT");
+                Add(QStringLiteral(";"));
+            }
+            parts << Joined();
+        }
         for (int i = 0; i < count; ++i) {
             m_tokens.clear();
+            const bool branch = block && Chance(40);
+            if (branch) {
+                Kw("IF");
+                Condition(1);
+                Kw("THEN");
+            }
             Statement();
-            if (i + 1 < count || Chance(50))
+            if (i + 1 < count || Chance(50) || block)
                 m_tokens << QStringLiteral(";");
+            if (branch) {
+                Kw("END");
+                Kw("IF");
+                Add(QStringLiteral(";"));
+            }
+            parts << Joined();
+        }
+        if (block) {
+            m_tokens.clear();
+            Kw("END");
             parts << Joined();
         }
         return parts.join(Separator());
