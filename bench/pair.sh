@@ -32,11 +32,11 @@ done
 OUT=$(mktemp)
 trap 'rm -f "$OUT"' EXIT
 
-# wall SIDE CHECK command...: prepares, runs the command, checks its output, prints the wall
-# seconds and, when A marks a moment, the seconds from launch to the mark.
+# wall CHECK MARK command...: prepares, runs the command, checks its output, prints the wall
+# seconds and, with a MARK name, the seconds from launch to the moment the command printed.
 wall() {
-  local check=$1 t0 t1 mark
-  shift
+  local check=$1 mark_name=$2 t0 t1 mark
+  shift 2
   [ -z "$PREPARE" ] || sh -c "$PREPARE" > /dev/null
   t0=$(date +%s%N)
   timeout "$TIMEOUT" "$@" > "$OUT" || { echo "pair.sh: '$*' failed (status $?)" >&2; return 1; }
@@ -46,21 +46,21 @@ wall() {
     return 1
   fi
   mark=
-  if [ -n "$MARK" ]; then
-    mark=$(sed -n "s/^${MARK}_at=\([0-9]*\)$/\1/p" "$OUT" | head -1)
-    [ -n "$mark" ] || { echo "pair.sh: '$*' printed no ${MARK}_at=" >&2; return 1; }
+  if [ -n "$mark_name" ]; then
+    mark=$(sed -n "s/^${mark_name}_at=\([0-9]*\)$/\1/p" "$OUT" | head -1)
+    [ -n "$mark" ] || { echo "pair.sh: '$*' printed no ${mark_name}_at=" >&2; return 1; }
     mark=$(awk -v a="$t0" -v m="$mark" 'BEGIN {printf " %.3f", (m - a) / 1e9}')
   fi
   awk -v a="$t0" -v b="$t1" -v m="$mark" 'BEGIN {printf "%.3f%s\n", (b - a) / 1e9, m}'
 }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-wall "$CHECK_A" "$@" > /dev/null
-wall "$CHECK_B" sh -c "$VS" > /dev/null
+wall "$CHECK_A" "$MARK" "$@" > /dev/null
+wall "$CHECK_B" "" sh -c "$VS" > /dev/null
 A=() B=() R=() M=()
 for ((i = 1; i <= RUNS; i++)); do
-  read -r a m < <(wall "$CHECK_A" "$@")
-  b=$(wall "$CHECK_B" sh -c "$VS")
+  read -r a m < <(wall "$CHECK_A" "$MARK" "$@")
+  b=$(wall "$CHECK_B" "" sh -c "$VS")
   r=$(awk -v a="$a" -v b="$b" 'BEGIN {printf "%.3f", (b > 0) ? a / b : 0}')
   echo "run $i: A ${a}s  B ${b}s  A/B $r${m:+  A to $MARK ${m}s}"
   A+=("$a") B+=("$b") R+=("$r") M+=("${m:-0}")
