@@ -194,8 +194,9 @@ void TfrmSQL::BuildControls()
     fraMemo->setObjectName(QStringLiteral("fraMemo"));
     grdParam = new TvlStringGrid(pnlSQL);
     grdParam->setObjectName(QStringLiteral("grdParam"));
-    grdParam->SetColCount(3);
+    // The fixed column counts in the column count: none first, or the grid keeps two columns.
     grdParam->SetFixedCols(0);
+    grdParam->SetColCount(3);
     grdParam->SetFixedRows(1);
     grdParam->SetRowCount(1);
     grdParam->SetGridMode(geNormal);
@@ -584,6 +585,36 @@ void TfrmSQL::DropUnusedParamRows()
             grdParam->SetCells(c, r, r - 1 < kept.size() ? kept[r - 1][c] : QString());
 }
 
+TfraData* TfrmSQL::NewRunFrame()
+{
+    auto* frame = new TfraData(this, this);
+    frame->hide();
+    int n = FSQLCount;
+    while (findChild<TfraData*>(QStringLiteral("fraData%1").arg(n)))
+        ++n;
+    frame->setObjectName(QStringLiteral("fraData%1").arg(n));
+    // The grid type flag alone would not switch the grids: the frame's own button does.
+    if (frame->GridType() != fraData->GridType())
+        frame->btnGridTypeClick();
+    return frame;
+}
+
+void TfrmSQL::PlaceOnResultPage(TfraData* Frame)
+{
+    // The run's first result stays on the page "結果"; each later one gets a page of its own.
+    if (FTab > 0) {
+        auto* page = new QWidget(pagData);
+        page->setObjectName(QStringLiteral("tabData%1").arg(FTab + 1));
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        Frame->setParent(page);
+        pageLayout->addWidget(Frame);
+        Frame->show();
+        pagData->addTab(page, QStringLiteral("結果") + QString::number(FTab + 1));
+    }
+    ++FTab;
+}
+
 bool TfrmSQL::ExecuteStatement(QStringList Lines, int FirstLine, int LastLine)
 {
     TrimRemarkLines(Lines);
@@ -594,18 +625,7 @@ bool TfrmSQL::ExecuteStatement(QStringList Lines, int FirstLine, int LastLine)
         return false;
 
     ShowResultArea(false);
-    TfraData* frame = fraData;
-    if (FIsSelect) {
-        frame = new TfraData(this, this);
-        frame->hide();
-        int n = FSQLCount;
-        while (findChild<TfraData*>(QStringLiteral("fraData%1").arg(n)))
-            ++n;
-        frame->setObjectName(QStringLiteral("fraData%1").arg(n));
-        // The grid type flag alone would not switch the grids: the frame's own button does.
-        if (frame->GridType() != fraData->GridType())
-            frame->btnGridTypeClick();
-    }
+    TfraData* frame = FIsSelect ? NewRunFrame() : fraData;
     if (fraDatas.size() < std::size_t(FSQLCount) + 1)
         fraDatas.resize(std::size_t(FSQLCount) + 1, nullptr);
     fraDatas[std::size_t(FSQLCount)] = frame;
@@ -639,17 +659,7 @@ bool TfrmSQL::ExecuteStatement(QStringList Lines, int FirstLine, int LastLine)
             }
             if (kind == K::Select || kind == K::SelectForUpdate) {
                 isSelect = true;
-                if (FTab > 0) {
-                    auto* page = new QWidget(pagData);
-                    page->setObjectName(QStringLiteral("tabData%1").arg(FTab + 1));
-                    auto* pageLayout = new QVBoxLayout(page);
-                    pageLayout->setContentsMargins(0, 0, 0, 0);
-                    frame->setParent(page);
-                    pageLayout->addWidget(frame);
-                    frame->show();
-                    pagData->addTab(page, QStringLiteral("結果") + QString::number(FTab + 1));
-                }
-                ++FTab;
+                PlaceOnResultPage(frame);
                 frame->SetSQL(StripFinalSemicolon(text));
                 frame->Prepare();
                 db::Query& data = frame->DataQuery();
@@ -663,10 +673,22 @@ bool TfrmSQL::ExecuteStatement(QStringList Lines, int FirstLine, int LastLine)
                 frame->SetSQL(QString());
                 if (frame == fraData)
                     fraData->Close();
-                const db::ExecResult result = query.execute();
+                db::ExecResult result;
+                std::vector<std::unique_ptr<db::DataSet>> sets = query.executeAll(&result);
                 FElapsedMs += timer.elapsed();
                 timer.invalidate();
                 SetProcessTime();
+                // Output arguments of a CALL come back to the grid.
+                for (const QString& name : query.paramNames())
+                    if (const int row = ParamRow(name); row > 0)
+                        grdParam->SetCells(1, row, query.param(name).toString());
+                // Rows a CALL, ANALYZE, CHECK … return are results like a SELECT's.
+                for (std::size_t k = 0; k < sets.size(); ++k) {
+                    TfraData* target = k == 0 ? frame : NewRunFrame();
+                    PlaceOnResultPage(target);
+                    target->ShowOpened(std::move(sets[k]));
+                    isSelect = true;
+                }
                 if (!FQuiet) {
                     TvlCheckList checks;
                     if (LastLine < FLastTextLine)

@@ -91,6 +91,10 @@ private:
     void FreeRunFrames();
     void RunPlain(const QStringList& Lines);
     void RunSemicolon(const QStringList& Lines);
+    /// A result frame of this run beside the window's own one (hidden, on no page yet).
+    TfraData* NewRunFrame();
+    /// Puts the run's next result on "結果", or on a new page "結果n" after the first.
+    void PlaceOnResultPage(TfraData* Frame);
     /// One statement; true stops the run.
     bool ExecuteStatement(QStringList Lines, int FirstLine, int LastLine);
     /// Fills the grid with the run's names; false (after the status text) when the user must

@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTime>
 #include <QToolBar>
 #include <QToolButton>
@@ -421,9 +422,21 @@ void TfrmExecProc::RestoreWindowSize()
 {
     RestoreWindowLayout(QStringLiteral("EXECPROC"), [this](TvlRegistry& reg) {
         const int total = spl1->height() > 0 ? spl1->height() : height() - 80;
-        const int output = reg.GetInteger(QStringLiteral("OutputHeight"), txtOutput->height());
+        // Without a stored height the pane opens with room for the lines a run writes (the
+        // title and one per parameter), up to half the window; its own first height was some
+        // 70 pixels, which showed two of them.
+        const int output = reg.GetInteger(QStringLiteral("OutputHeight"), std::min(OutputRoom(), total / 2));
         spl1->setSizes({std::max(40, total - output), std::max(20, output)});
     });
+}
+
+int TfrmExecProc::OutputRoom() const
+{
+    const int lines = 1 + lstParam->topLevelItemCount();
+    const int margins = 2 * (txtOutput->frameWidth() + int(txtOutput->document()->documentMargin()));
+    // The lines are not wrapped: a long value brings the horizontal scroll bar.
+    const int scrollBar = txtOutput->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, txtOutput);
+    return lines * txtOutput->fontMetrics().lineSpacing() + margins + scrollBar;
 }
 
 void TfrmExecProc::SaveWindowSize()

@@ -59,6 +59,8 @@ private:
     std::vector<TExecParam> Params() const;
     void RunProcedure(const std::vector<TExecParam>& Params);
     void RunFunction(const std::vector<TExecParam>& Params, QString& Result, bool& HasResult);
+    /// The output pane's height that shows a run's lines whole.
+    int OutputRoom() const;
 
     int FObjType = 0;
     QTreeWidgetItem* FPreNode = nullptr;
