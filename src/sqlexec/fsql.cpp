@@ -45,35 +45,40 @@ public:
     ~TSQLWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-QString TrimmedUpper(const QString& Line)
+// The tests below run on every statement of a script: they look at views of the text and make
+// no upper-cased copies.
+bool IsRemarkLine(QStringView Line)
 {
-    return Line.trimmed().toUpper();
-}
-
-bool IsRemarkLine(const QString& Line)
-{
-    const QString t = TrimmedUpper(Line);
+    const QStringView t = Line.trimmed();
     if (t.isEmpty())
         return true;
-    for (const QString& word : {QStringLiteral("REM"), QStringLiteral("REMARK")}) {
-        if (t == word)
+    for (const QLatin1String word : {QLatin1String("REM"), QLatin1String("REMARK")}) {
+        if (!t.startsWith(word, Qt::CaseInsensitive))
+            continue;
+        if (t.size() == word.size())
             return true;
         // The trimmed text ends in no blank, so a REM followed by one has more after it.
-        if (t.startsWith(word) && t.size() > word.size()) {
-            const QChar c = t[word.size()];
-            if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-                return true;
-        }
+        const QChar c = t[word.size()];
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            return true;
     }
     return false;
 }
 
-bool IsQueryLine(const QString& Line)
+bool IsQueryLine(QStringView Line)
 {
-    QString t = Line;
-    while (!t.isEmpty() && t[0].unicode() <= ' ')
-        t.remove(0, 1);
-    return t.startsWith(QLatin1String("select"), Qt::CaseInsensitive);
+    qsizetype i = 0;
+    while (i < Line.size() && Line[i].unicode() <= ' ')
+        ++i;
+    return Line.mid(i).startsWith(QLatin1String("select"), Qt::CaseInsensitive);
+}
+
+bool EndsWithSemicolon(QStringView Text)
+{
+    qsizetype i = Text.size() - 1;
+    while (i >= 0 && Text[i].isSpace())
+        --i;
+    return i >= 0 && Text[i] == QLatin1Char(';');
 }
 
 QString StripFinalSemicolon(const QString& Text)
@@ -391,32 +396,64 @@ void TfrmSQL::FreeRunFrames()
 
 void TfrmSQL::TrimRemarkLines(QStringList& Lines)
 {
-    bool query = false;
-    while (!Lines.isEmpty() && IsRemarkLine(Lines.first()))
-        Lines.removeFirst();
-    if (!Lines.isEmpty() && IsQueryLine(Lines.first()))
-        query = true;
-    while (!Lines.isEmpty() && IsRemarkLine(Lines.last()))
-        Lines.removeLast();
-    if (!Lines.isEmpty() && IsQueryLine(Lines.last()))
-        query = true;
+    const QString text = StatementText(Lines.join(QLatin1Char('\n')));
+    Lines = text.isEmpty() ? QStringList() : text.chopped(1).split(QLatin1Char('\n'));
+}
+
+QString TfrmSQL::StatementText(QStringView Lines)
+{
+    // The first and the last line that is no remark, found without cutting the text.
+    qsizetype begin = 0;
+    for (;;) {
+        qsizetype end = Lines.indexOf(QLatin1Char('\n'), begin);
+        if (end < 0)
+            end = Lines.size();
+        if (!IsRemarkLine(Lines.mid(begin, end - begin)))
+            break;
+        if (end == Lines.size())
+            return QString();
+        begin = end + 1;
+    }
+    qsizetype stop = Lines.size();  // just after the last kept line
+    qsizetype lastStart = 0;
+    for (;;) {
+        lastStart = stop == 0 ? 0 : Lines.lastIndexOf(QLatin1Char('\n'), stop - 1) + 1;
+        if (lastStart < begin)
+            lastStart = begin;
+        if (!IsRemarkLine(Lines.mid(lastStart, stop - lastStart)))
+            break;
+        stop = lastStart - 1;
+    }
+    const qsizetype firstEnd = Lines.indexOf(QLatin1Char('\n'), begin);
+    const bool query = IsQueryLine(Lines.mid(begin, (firstEnd < 0 ? Lines.size() : firstEnd) - begin))
+                       || IsQueryLine(Lines.mid(lastStart, stop - lastStart));
+    QString text;
+    text.reserve(stop - begin + 1);
+    text.append(Lines.mid(begin, stop - begin));
+    text.append(QLatin1Char('\n'));
     if (query)
-        for (QString& line : Lines)
-            line.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return text;
 }
 
 bool TfrmSQL::KeepsFinalSemicolon(const QString& Text)
 {
+    // Only a CREATE can keep it: most statements of a script end at the first test, without the
+    // regular expression.
+    if (!Text.contains(QLatin1String("CREATE "), Qt::CaseInsensitive))
+        return false;
     static const QRegularExpression routine(
-        QStringLiteral("([ \\t\\f\\r\\n]+)(PROCEDURE|FUNCTION|PACKAGE|TRIGGER|TYPE)([ \\t\\f\\r\\n]+)"));
-    const QString upper = Text.toUpper();
-    return upper.contains(QLatin1String("CREATE ")) && routine.match(upper).hasMatch();
+        QStringLiteral("([ \\t\\f\\r\\n]+)(PROCEDURE|FUNCTION|PACKAGE|TRIGGER|TYPE)([ \\t\\f\\r\\n]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return routine.match(Text).hasMatch();
 }
 
 void TfrmSQL::SetProcessTime()
 {
-    if (!MainWindow())
+    // Formatting the time costs more than a short statement: only a new figure is written.
+    if (!MainWindow() || FElapsedMs == FShownMs)
         return;
+    FShownMs = FElapsedMs;
     const QTime t = QTime(0, 0).addMSecs(int(FElapsedMs));
     MainWindow()->SetStatusPanelText(2, QStringLiteral("処理時間(HH:MM:SS.Ms)：") + t.toString(QStringLiteral("hh:mm:ss.zzz")));
 }
@@ -427,16 +464,13 @@ void TfrmSQL::actExecExecute()
         return;
     TSQLWaitCursor wait;
     TvlMemo* memo = Editor();
-    QStringList lines;
-    if (G_Option.UsePartial && memo->hasSelectedText())
-        lines = memo->selectedText().split(QLatin1Char('\n'));
-    else
-        lines = memo->text().split(QLatin1Char('\n'));
-    for (QString& line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    // The text is taken once and cut by views: a script of some megabytes must not live as a
+    // list of lines beside its copies.
+    QString text = G_Option.UsePartial && memo->hasSelectedText() ? memo->selectedText() : memo->text();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
 
-    const QString text = lines.join(QLatin1Char('\n'));
     const bool semicolon = FAllowSemikoron && text.contains(QLatin1Char(';'));
     const bool explain = btnExplan->isChecked();
     if (semicolon && !explain && G_Option.QueryAnalysisAlertSizeKB > 0
@@ -458,25 +492,28 @@ void TfrmSQL::actExecExecute()
 
     FreeRunFrames();
 
-    FLastTextLine = int(lines.size()) - 1;
-    while (FLastTextLine > 0 && lines[FLastTextLine].trimmed().isEmpty())
-        --FLastTextLine;
+    // The last line that is not blank.
+    qsizetype last = text.size() - 1;
+    while (last >= 0 && text[last].isSpace())
+        --last;
+    FLastTextLine = last < 0 ? 0 : int(QStringView(text).left(last + 1).count(QLatin1Char('\n')));
     FIsSelect = false;
     FContinue = false;
     FQuiet = false;
     FElapsedMs = 0;
+    FShownMs = -1;
     FRunNames.clear();
     FRunBound = false;
     fraDatas.clear();
     if (explain) {
-        RunPlan(lines, semicolon);
+        RunPlan(text.split(QLatin1Char('\n')), semicolon);
         memo->SetSelectMode(memo->DefaultSelectMode);
         return;
     }
     if (semicolon)
-        RunSemicolon(lines);
+        RunSemicolon(text);
     else
-        RunPlain(lines);
+        RunPlain(text);
     if (FRunBound)
         DropUnusedParamRows();
     else if (grdParam->isVisible() && FSQLCount > 0)
@@ -485,32 +522,40 @@ void TfrmSQL::actExecExecute()
     memo->SetSelectMode(memo->DefaultSelectMode);
 }
 
-void TfrmSQL::RunPlain(const QStringList& Lines)
+void TfrmSQL::RunPlain(const QString& Text)
 {
-    QStringList statement;
+    // A statement is the run of lines between two separator lines.
+    qsizetype begin = 0;
     int first = 0;
-    for (int i = 0; i < Lines.size(); ++i) {
-        if (Lines[i].trimmed() == QLatin1String(";")) {
-            if (ExecuteStatement(statement, first, i))
+    int line = 0;
+    for (qsizetype pos = 0;; ++line) {
+        qsizetype end = Text.indexOf(QLatin1Char('\n'), pos);
+        const bool lastLine = end < 0;
+        if (lastLine)
+            end = Text.size();
+        if (QStringView(Text).mid(pos, end - pos).trimmed() == QLatin1String(";")) {
+            const qsizetype stop = pos > begin ? pos - 1 : begin;
+            if (ExecuteStatement(StatementText(QStringView(Text).mid(begin, stop - begin)), first, line))
                 return;
-            statement.clear();
-            first = i + 1;
-        } else {
-            statement << Lines[i];
+            begin = end + 1;
+            first = line + 1;
         }
+        if (lastLine)
+            break;
+        pos = end + 1;
     }
-    ExecuteStatement(statement, first, int(Lines.size()) - 1);
+    const QStringView rest = begin <= Text.size() ? QStringView(Text).mid(begin) : QStringView();
+    ExecuteStatement(StatementText(rest), first, line);
 }
 
-void TfrmSQL::RunSemicolon(const QStringList& Lines)
+void TfrmSQL::RunSemicolon(const QString& Text)
 {
-    const QString script = Lines.join(QLatin1Char('\n'));
-    db::ScriptSplitter splitter(script);
+    db::ScriptSplitter splitter(Text);
     db::ScriptStatement st;
     while (splitter.next(st)) {
         if (st.delimiterCommand)
             continue;
-        if (ExecuteStatement(st.text.split(QLatin1Char('\n')), st.firstLine, st.lastLine))
+        if (ExecuteStatement(StatementText(st.text), st.firstLine, st.lastLine))
             return;
     }
 }
@@ -615,13 +660,9 @@ void TfrmSQL::PlaceOnResultPage(TfraData* Frame)
     ++FTab;
 }
 
-bool TfrmSQL::ExecuteStatement(QStringList Lines, int FirstLine, int LastLine)
+bool TfrmSQL::ExecuteStatement(const QString& Text, int FirstLine, int LastLine)
 {
-    TrimRemarkLines(Lines);
-    QString text;
-    for (const QString& line : std::as_const(Lines))
-        text += line + QLatin1Char('\n');
-    if (text.trimmed().isEmpty())
+    if (Text.isEmpty())
         return false;
 
     ShowResultArea(false);
@@ -636,8 +677,8 @@ bool TfrmSQL::ExecuteStatement(QStringList Lines, int FirstLine, int LastLine)
     QElapsedTimer timer;
     try {
         db::Query query(DataConnection());
-        query.setParamCreation(!text.left(6).toUpper().startsWith(QLatin1String("CREATE")));
-        query.setSql(text);
+        query.setParamCreation(!Text.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive));
+        query.setSql(Text);
         if (!BindVariables(query)) {
             stop = true;
         } else {
@@ -647,12 +688,13 @@ bool TfrmSQL::ExecuteStatement(QStringList Lines, int FirstLine, int LastLine)
             switch (kind) {
             case K::Delete: case K::Insert: case K::Update: case K::Create: case K::Alter:
             case K::Drop: case K::Commit: case K::Rollback:
-                if (!KeepsFinalSemicolon(text))
-                    query.setSql(StripFinalSemicolon(text));
+                // (Setting the text again would scan it for parameters again.)
+                if (EndsWithSemicolon(Text) && !KeepsFinalSemicolon(Text))
+                    query.setSql(StripFinalSemicolon(Text));
                 break;
             case K::Other:
-                if (text.toUpper().contains(QLatin1String("TRUNCATE ")))
-                    query.setSql(StripFinalSemicolon(text));
+                if (EndsWithSemicolon(Text) && Text.contains(QLatin1String("TRUNCATE "), Qt::CaseInsensitive))
+                    query.setSql(StripFinalSemicolon(Text));
                 break;
             default:
                 break;
@@ -660,7 +702,7 @@ bool TfrmSQL::ExecuteStatement(QStringList Lines, int FirstLine, int LastLine)
             if (kind == K::Select || kind == K::SelectForUpdate) {
                 isSelect = true;
                 PlaceOnResultPage(frame);
-                frame->SetSQL(StripFinalSemicolon(text));
+                frame->SetSQL(StripFinalSemicolon(Text));
                 frame->Prepare();
                 db::Query& data = frame->DataQuery();
                 for (const QString& name : query.paramNames())

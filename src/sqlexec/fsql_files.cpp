@@ -62,6 +62,24 @@ QStringList TextLines(const QString& Text)
     return lines;
 }
 
+// Appends the lines of File to Text as TextLines joined by LF would (Any: Text holds a line),
+// without a list of lines: a script of some megabytes would need several times its size.
+void AppendTextLines(QString& Text, bool& Any, QString File)
+{
+    if (File.isEmpty())
+        return;
+    File.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (File.endsWith(QLatin1Char('\n')) || File.endsWith(QLatin1Char('\r')))
+        File.chop(1);
+    if (Any)
+        Text += QLatin1Char('\n');
+    Any = true;
+    if (Text.isEmpty())
+        Text = std::move(File);
+    else
+        Text += File;
+}
+
 // Files dragged from a file manager land on the editor, which would take them as text: the
 // window takes them first, wherever they are dropped.
 class TFileDropFilter : public QObject {
@@ -298,31 +316,33 @@ void TfrmSQL::actOpenExecute()
     if (dialog.exec() != QDialog::Accepted)
         return;
     SetEditorText(QString());
-    QStringList lines;
+    QString text;
+    bool any = false;
     for (const QString& name : SortedByName(dialog.selectedFiles())) {
         try {
-            lines += TextLines(ReadTextFile(name));
+            AppendTextLines(text, any, ReadTextFile(name));
         } catch (const EFileError& e) {
             MsgBox(e.Message(), MB_ICONERROR);
             break;
         }
-        SetEditorText(lines.join(QLatin1Char('\n')));
+        SetEditorText(text);
     }
 }
 
 void TfrmSQL::DropFiles(const QStringList& FileNames)
 {
     SetEditorText(QString());
-    QStringList lines;
+    QString text;
+    bool any = false;
     for (const QString& name : SortedByName(FileNames)) {
         try {
-            lines += TextLines(ReadTextFile(name));
+            AppendTextLines(text, any, ReadTextFile(name));
         } catch (const EFileError& e) {
             MsgBox(e.Message(), MB_ICONERROR);
             return;
         }
     }
-    SetEditorText(lines.join(QLatin1Char('\n')));
+    SetEditorText(text);
 }
 
 void TfrmSQL::actSaveExecute()
