@@ -176,6 +176,11 @@ protected:
     void TypeValue(int Row, const QString& Value)
     {
         TvlStringGrid* grid = Grid();
+        // After a message box the user comes back to the window first.
+        if (!grid->window()->isActiveWindow()) {
+            grid->window()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(grid->window()));
+        }
         grid->setFocus();
         grid->FocusCell(1, Row);
         QTest::keyClick(grid, Qt::Key_F2);
@@ -183,6 +188,8 @@ protected:
         QTest::keyClicks(editor, Value);
         QTest::keyClick(editor, Qt::Key_Return);
         ASSERT_EQ(grid->Cells(1, Row), Value);
+        // The closed editor goes at the next turn of the event loop, before the next key.
+        QApplication::processEvents();
     }
 
     QTemporaryDir m_dir;

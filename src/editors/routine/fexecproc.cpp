@@ -404,6 +404,7 @@ void TfrmExecProc::showEvent(QShowEvent* e)
     if (FFirstShown)
         return;
     FFirstShown = true;
+    PlaceOutputPane();
     if (QWidget* frame = FrameWidget(); frame && frame != this)
         connect(qobject_cast<QMdiSubWindow*>(frame), &QMdiSubWindow::windowStateChanged, this,
                 [](Qt::WindowStates old, Qt::WindowStates now) {
@@ -421,13 +422,18 @@ void TfrmExecProc::resizeEvent(QResizeEvent* e)
 void TfrmExecProc::RestoreWindowSize()
 {
     RestoreWindowLayout(QStringLiteral("EXECPROC"), [this](TvlRegistry& reg) {
-        const int total = spl1->height() > 0 ? spl1->height() : height() - 80;
-        // Without a stored height the pane opens with room for the lines a run writes (the
-        // title and one per parameter), up to half the window; its own first height was some
-        // 70 pixels, which showed two of them.
-        const int output = reg.GetInteger(QStringLiteral("OutputHeight"), std::min(OutputRoom(), total / 2));
-        spl1->setSizes({std::max(40, total - output), std::max(20, output)});
+        FStoredOutputHeight = reg.GetInteger(QStringLiteral("OutputHeight"), -1);
     });
+}
+
+void TfrmExecProc::PlaceOutputPane()
+{
+    // Placed once the window is laid out: before that the splitter has its default height.
+    // Without a stored height the pane gets room for the lines a run writes (the title and one
+    // per parameter), up to half the window; its own first height showed two of them.
+    const int total = spl1->height();
+    const int output = FStoredOutputHeight >= 0 ? FStoredOutputHeight : std::min(OutputRoom(), total / 2);
+    spl1->setSizes({std::max(40, total - output), std::max(20, output)});
 }
 
 int TfrmExecProc::OutputRoom() const
