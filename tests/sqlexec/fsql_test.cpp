@@ -159,7 +159,7 @@ protected:
     QString FirstValue(int Index)
     {
         auto* pages = Control<QTabWidget>(m_window, "pagData");
-        TfraData* frame = pages->widget(Index)->findChild<TfraData*>();
+        TfraData* frame = Index < pages->count() ? pages->widget(Index)->findChild<TfraData*>() : nullptr;
         if (!frame || !frame->Data() || frame->Data()->recordCount() == 0)
             return QStringLiteral("<none>");
         return frame->Data()->value(0, 0).toString();
@@ -167,7 +167,7 @@ protected:
     qsizetype RecordCount(int Index)
     {
         auto* pages = Control<QTabWidget>(m_window, "pagData");
-        TfraData* frame = pages->widget(Index)->findChild<TfraData*>();
+        TfraData* frame = Index < pages->count() ? pages->widget(Index)->findChild<TfraData*>() : nullptr;
         return frame && frame->Data() ? frame->Data()->recordCount() : -1;
     }
 
