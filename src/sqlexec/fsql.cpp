@@ -73,6 +73,13 @@ bool IsQueryLine(QStringView Line)
     return Line.mid(i).startsWith(QLatin1String("select"), Qt::CaseInsensitive);
 }
 
+// The editor's text decoded from its own buffer: QScintilla's text() copies the bytes first.
+QString WholeText(TvlMemo& Memo)
+{
+    const auto* bytes = reinterpret_cast<const char*>(Memo.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    return QString::fromUtf8(bytes, Memo.length());
+}
+
 bool EndsWithSemicolon(QStringView Text)
 {
     qsizetype i = Text.size() - 1;
@@ -242,9 +249,13 @@ void TfrmSQL::BuildControls()
     connect(actExec, &QAction::triggered, this, &TfrmSQL::actExecExecute);
     connect(btnExec, &QToolButton::clicked, this, &TfrmSQL::actExecExecute);
     // The command needs a text: not empty and not only one line break.
+    // Called on every change: the text is read only when it is short enough to be one line break
+    // (copying a script of megabytes per keystroke would make typing lag).
     const auto update = [this, actExec] {
-        const QString t = Editor()->text();
-        const bool on = !t.isEmpty() && t != QLatin1String("\r\n") && t != QLatin1String("\n");
+        const int length = Editor()->length();
+        const bool on = length > 2
+                        || (length > 0 && Editor()->text() != QLatin1String("\r\n")
+                            && Editor()->text() != QLatin1String("\n"));
         actExec->setEnabled(on);
         btnExec->setEnabled(on);
     };
@@ -466,7 +477,8 @@ void TfrmSQL::actExecExecute()
     TvlMemo* memo = Editor();
     // The text is taken once and cut by views: a script of some megabytes must not live as a
     // list of lines beside its copies.
-    QString text = G_Option.UsePartial && memo->hasSelectedText() ? memo->selectedText() : memo->text();
+    const bool partial = G_Option.UsePartial && memo->hasSelectedText();
+    QString text = partial ? memo->selectedText() : WholeText(*memo);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (text.endsWith(QLatin1Char('\r')))
         text.chop(1);
@@ -486,7 +498,7 @@ void TfrmSQL::actExecExecute()
         }
     }
 
-    if (memo->isModified() && !RecordHistory())
+    if (memo->isModified() && !RecordHistory(partial ? WholeText(*memo) : text))
         return;
     memo->setModified(false);
 

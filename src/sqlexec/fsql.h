@@ -115,8 +115,9 @@ private:
     // fsql_files.cpp
     void BuildCommands();
     void MergeMenu(bool Active);
-    /// Records a modified text before a run; false (after the message) stops the run.
-    bool RecordHistory();
+    /// Records a modified text (the whole editor's, line breaks as LF or CR LF) before a run;
+    /// false (after the message) stops the run.
+    bool RecordHistory(const QString& EditorText);
     void ShowLogEntry(const QString& FileName);
     void SetEditorText(const QString& Text);
     /// Reads a file in the option encoding; throws EFileError.

@@ -196,7 +196,7 @@ void TfrmSQL::BuildCommands()
             connect(button, &QToolButton::clicked, action, &QAction::trigger);
     }
     const auto updateSave = [this, actSave] {
-        const bool on = !Editor()->text().isEmpty();
+        const bool on = Editor()->length() > 0;
         actSave->setEnabled(on);
         btnSave->setEnabled(on);
     };
@@ -223,12 +223,12 @@ void TfrmSQL::MergeMenu(bool Active)
     MergeWindowMenu(mnuSQL, Active);
 }
 
-bool TfrmSQL::RecordHistory()
+bool TfrmSQL::RecordHistory(const QString& EditorText)
 {
     if (G_Option.SQLBuf <= 0)
         return true;
     try {
-        RecordSQLLog(TextLines(Editor()->text()), !FNoByteOrderMark);
+        RecordSQLLog(TextLines(EditorText), !FNoByteOrderMark);
     } catch (const EFileError& e) {
         MsgBox(e.Message(), MB_ICONERROR);
         return false;
@@ -241,7 +241,12 @@ void TfrmSQL::SetEditorText(const QString& Text)
 {
     TvlMemo* memo = Editor();
     memo->BeginUpdate();
-    memo->setText(Text);
+    // Without undo: the editor would keep an undo copy of the whole text until the buffer is
+    // emptied below. (A large script is inserted in one piece: inserted in pieces, the editor
+    // spent seconds on its own bookkeeping.)
+    memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+    memo->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, Text.toUtf8().constData());
+    memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
     memo->EndUpdate();
     memo->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     memo->setCursorPosition(0, 0);
