@@ -67,7 +67,10 @@ int main(int argc, char** argv)
     auto* sql = new TfrmSQL(w);
     testsupport::Control<QCheckBox>(sql, "chkSemikoron")->setChecked(true);
     // As a user brings a script: dropped on the window (read in the option encoding, UTF-8).
+    QElapsedTimer dropClock;
+    dropClock.start();
     sql->DropFiles({file.fileName()});
+    const double dropSeconds = dropClock.nsecsElapsed() / 1e9;
     int messages = 0;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -85,6 +88,6 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     t.start();
     testsupport::Control<QToolButton>(sql, "btnExec")->click();
-    std::printf("seconds=%.3f messages=%d\n", t.elapsed() / 1000.0, messages);
+    std::printf("drop_seconds=%.3f seconds=%.3f messages=%d\n", dropSeconds, t.elapsed() / 1000.0, messages);
     return messages == 1 ? 0 : 1;
 }

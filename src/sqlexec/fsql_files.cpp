@@ -241,12 +241,18 @@ void TfrmSQL::SetEditorText(const QString& Text)
 {
     TvlMemo* memo = Editor();
     memo->BeginUpdate();
-    // Without undo: the editor would keep an undo copy of the whole text until the buffer is
-    // emptied below. (A large script is inserted in one piece: inserted in pieces, the editor
-    // spent seconds on its own bookkeeping.)
+    // Without undo, and without the editor's report of the insertion, which hands the whole
+    // text around as another copy: a script of megabytes would be held three more times at once.
+    // (It goes in one piece: inserted in pieces, the editor spent seconds on its own
+    // bookkeeping.) The change is announced afterwards.
+    const auto mask = memo->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK);
+    memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
     memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
     memo->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, Text.toUtf8().constData());
     memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
+    memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+    emit memo->linesChanged();
+    emit memo->textChanged();
     memo->EndUpdate();
     memo->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     memo->setCursorPosition(0, 0);
