@@ -252,7 +252,11 @@ void TfrmSQL::SetEditorText(const QString& Text)
     memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
     memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
     emit memo->linesChanged();
-    emit memo->textChanged();
+    // The new text is a change (the next run records it in the history), and the editor marks
+    // one only for an edit it records for undo: one blank put at the end and taken away again.
+    const auto end = static_cast<unsigned long>(memo->length());
+    memo->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 1UL, " ");
+    memo->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, end, 1L);
     memo->EndUpdate();
     memo->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     memo->setCursorPosition(0, 0);
