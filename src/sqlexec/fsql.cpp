@@ -73,11 +73,35 @@ bool IsQueryLine(QStringView Line)
     return Line.mid(i).startsWith(QLatin1String("select"), Qt::CaseInsensitive);
 }
 
-// The editor's text decoded from its own buffer: QScintilla's text() copies the bytes first.
-QString WholeText(TvlMemo& Memo)
+// The editor's own UTF-8 buffer, valid until its next change (QScintilla's text() copies it).
+QByteArrayView EditorBytes(TvlMemo& Memo)
 {
     const auto* bytes = reinterpret_cast<const char*>(Memo.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-    return QString::fromUtf8(bytes, Memo.length());
+    return QByteArrayView(bytes, Memo.length());
+}
+
+QString WholeText(TvlMemo& Memo)
+{
+    return QString::fromUtf8(EditorBytes(Memo));
+}
+
+// Line breaks as LF, as the run counts lines: CR LF becomes LF and a CR at the very end goes.
+QString LfText(QString Text)
+{
+    Text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (Text.endsWith(QLatin1Char('\r')))
+        Text.chop(1);
+    return Text;
+}
+
+// The UTF-8 size of LfText of these bytes.
+qsizetype LfSize(QByteArrayView Bytes)
+{
+    qsizetype n = Bytes.size();
+    for (qsizetype i = Bytes.indexOf('\r'); i >= 0; i = Bytes.indexOf('\r', i + 1))
+        if (i + 1 == Bytes.size() || Bytes[i + 1] == '\n')
+            --n;
+    return n;
 }
 
 bool EndsWithSemicolon(QStringView Text)
@@ -476,17 +500,17 @@ void TfrmSQL::actExecExecute()
     TSQLWaitCursor wait;
     TvlMemo* memo = Editor();
     // The text is taken once and cut by views: a script of some megabytes must not live as a
-    // list of lines beside its copies.
+    // list of lines beside its copies. The whole text is read only after the history has its
+    // lines, so that the two are not held at once; until then the editor's bytes serve.
     const bool partial = G_Option.UsePartial && memo->hasSelectedText();
-    QString text = partial ? memo->selectedText() : WholeText(*memo);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
-
-    const bool semicolon = FAllowSemikoron && text.contains(QLatin1Char(';'));
+    QString text;
+    if (partial)
+        text = LfText(memo->selectedText());
+    const QByteArrayView bytes = partial ? QByteArrayView() : EditorBytes(*memo);
+    const bool semicolon = FAllowSemikoron && (partial ? text.contains(QLatin1Char(';')) : bytes.contains(';'));
     const bool explain = btnExplan->isChecked();
     if (semicolon && !explain && G_Option.QueryAnalysisAlertSizeKB > 0
-        && text.toUtf8().size() / 1024 >= G_Option.QueryAnalysisAlertSizeKB) {
+        && (partial ? text.toUtf8().size() : LfSize(bytes)) / 1024 >= G_Option.QueryAnalysisAlertSizeKB) {
         const int answer = MsgBox(
             QStringLiteral("実行に時間がかかる可能性があります。よろしいですか？\n"
                            "※「SQLの区切り文字に、セミコロンも使用可能にする」をOFFにすると\n"
@@ -498,9 +522,11 @@ void TfrmSQL::actExecExecute()
         }
     }
 
-    if (memo->isModified() && !RecordHistory(partial ? WholeText(*memo) : text))
+    if (memo->isModified() && !RecordHistory())
         return;
     memo->setModified(false);
+    if (!partial)
+        text = LfText(WholeText(*memo));
 
     FreeRunFrames();
 

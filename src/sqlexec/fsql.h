@@ -115,9 +115,10 @@ private:
     // fsql_files.cpp
     void BuildCommands();
     void MergeMenu(bool Active);
-    /// Records a modified text (the whole editor's, line breaks as LF or CR LF) before a run;
-    /// false (after the message) stops the run.
-    bool RecordHistory(const QString& EditorText);
+    /// Records the modified editor text before a run; false (after the message) stops the run.
+    bool RecordHistory();
+    /// The editor's lines (without their CR LF or LF).
+    QStringList EditorLines() const;
     void ShowLogEntry(const QString& FileName);
     void SetEditorText(const QString& Text);
     /// Reads a file in the option encoding; throws EFileError.
