@@ -121,8 +121,13 @@ private:
     QStringList EditorLines() const;
     void ShowLogEntry(const QString& FileName);
     void SetEditorText(const QString& Text);
+    /// The same for UTF-8 text (the editor's own encoding).
+    void SetEditorBytes(const QByteArray& Text);
     /// Reads a file in the option encoding; throws EFileError.
     static QString ReadTextFile(const QString& FileName);
+    /// The same as UTF-8.
+    static QByteArray ReadTextFileUtf8(const QString& FileName);
+    static QByteArray ReadFileBytes(const QString& FileName);
 
     QToolBar* tolCmd = nullptr;
     QToolBar* tolOption = nullptr;

@@ -63,21 +63,59 @@ QStringList TextLines(const QString& Text)
 }
 
 // Appends the lines of File to Text as TextLines joined by LF would (Any: Text holds a line),
-// without a list of lines: a script of some megabytes would need several times its size.
-void AppendTextLines(QString& Text, bool& Any, QString File)
+// without a list of lines: a script of some megabytes would need several times its size. Both
+// are UTF-8.
+void AppendTextLines(QByteArray& Text, bool& Any, QByteArray File)
 {
     if (File.isEmpty())
         return;
-    File.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (File.endsWith(QLatin1Char('\n')) || File.endsWith(QLatin1Char('\r')))
+    File.replace("\r\n", "\n");
+    if (File.endsWith('\n') || File.endsWith('\r'))
         File.chop(1);
     if (Any)
-        Text += QLatin1Char('\n');
+        Text += '\n';
     Any = true;
     if (Text.isEmpty())
         Text = std::move(File);
     else
         Text += File;
+}
+
+// Well-formed UTF-8 (no overlong form, no surrogate, nothing beyond U+10FFFF): exactly the bytes
+// that decode and encode back unchanged, so they can go to the editor as they are.
+bool IsWellFormedUtf8(QByteArrayView Bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data());
+    const qsizetype n = Bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t code = 0, least = 0;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2, code = c & 0x1F, least = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3, code = c & 0x0F, least = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4, code = c & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (n - i < length)
+            return false;
+        for (int k = 1; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
 }
 
 // Files dragged from a file manager land on the editor, which would take them as text: the
@@ -262,6 +300,11 @@ QStringList TfrmSQL::EditorLines() const
 
 void TfrmSQL::SetEditorText(const QString& Text)
 {
+    SetEditorBytes(Text.toUtf8());
+}
+
+void TfrmSQL::SetEditorBytes(const QByteArray& Text)
+{
     TvlMemo* memo = Editor();
     memo->BeginUpdate();
     // Without undo, and without the editor's report of the insertion, which hands the whole
@@ -271,7 +314,7 @@ void TfrmSQL::SetEditorText(const QString& Text)
     const auto mask = memo->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK);
     memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
     memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
-    memo->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, Text.toUtf8().constData());
+    memo->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, Text.constData());
     memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
     memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
     emit memo->linesChanged();
@@ -329,18 +372,37 @@ void TfrmSQL::actLogExecute()
     ShowLogEntry(SQLLogEntryFile(favorite, index));
 }
 
-QString TfrmSQL::ReadTextFile(const QString& FileName)
+QByteArray TfrmSQL::ReadFileBytes(const QString& FileName)
 {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(FileName + QStringLiteral(": ") + file.errorString());
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFileError(FileName + QStringLiteral(": ") + file.errorString());
-    QString text = GetTextEncoding().Decode(bytes);
+    return bytes;
+}
+
+QString TfrmSQL::ReadTextFile(const QString& FileName)
+{
+    QString text = GetTextEncoding().Decode(ReadFileBytes(FileName));
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return text;
+}
+
+QByteArray TfrmSQL::ReadTextFileUtf8(const QString& FileName)
+{
+    // A UTF-8 file goes to the editor as it is: decoding it and encoding it again cost more than
+    // the rest of a drop of some megabytes.
+    if (GetTextEncoding().Code() == 2) {
+        QByteArray bytes = ReadFileBytes(FileName);
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        if (IsWellFormedUtf8(bytes))
+            return bytes;
+    }
+    return ReadTextFile(FileName).toUtf8();
 }
 
 void TfrmSQL::actOpenExecute()
@@ -354,33 +416,33 @@ void TfrmSQL::actOpenExecute()
     if (dialog.exec() != QDialog::Accepted)
         return;
     SetEditorText(QString());
-    QString text;
+    QByteArray text;
     bool any = false;
     for (const QString& name : SortedByName(dialog.selectedFiles())) {
         try {
-            AppendTextLines(text, any, ReadTextFile(name));
+            AppendTextLines(text, any, ReadTextFileUtf8(name));
         } catch (const EFileError& e) {
             MsgBox(e.Message(), MB_ICONERROR);
             break;
         }
-        SetEditorText(text);
+        SetEditorBytes(text);
     }
 }
 
 void TfrmSQL::DropFiles(const QStringList& FileNames)
 {
     SetEditorText(QString());
-    QString text;
+    QByteArray text;
     bool any = false;
     for (const QString& name : SortedByName(FileNames)) {
         try {
-            AppendTextLines(text, any, ReadTextFile(name));
+            AppendTextLines(text, any, ReadTextFileUtf8(name));
         } catch (const EFileError& e) {
             MsgBox(e.Message(), MB_ICONERROR);
             return;
         }
     }
-    SetEditorText(text);
+    SetEditorBytes(text);
 }
 
 void TfrmSQL::actSaveExecute()
