@@ -80,8 +80,9 @@ public:
     std::unique_ptr<DataSet> openDataSet(const QString& sql);
     /// The same for a statement already in the session's character set.
     std::unique_ptr<DataSet> openDataSetRaw(const QByteArray& sql, const FetchOptions& options);
-    /// Runs a statement and returns every result set it produces, each read completely.
-    std::vector<std::unique_ptr<DataSet>> openAllRaw(const QByteArray& sql);
+    /// Runs a statement and returns every result set it produces, each read completely;
+    /// `status`, when given, gets the counts the statement itself reports.
+    std::vector<std::unique_ptr<DataSet>> openAllRaw(const QByteArray& sql, ExecResult* status = nullptr);
 
     /// The client library's escaping for the session's character set and sql_mode (no quotes).
     QByteArray escape(const QByteArray& bytes) const;
