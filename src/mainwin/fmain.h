@@ -146,6 +146,9 @@ private:
     void pagTaskBarChange(int index);
     void cmbDBNameChange();
     void prcfObjectFrontShow(TfrmObject* currentForm);
+    /// The connection combo in the colours of the connection shown (the defaults for none).
+    void ShowConnectionColors(TfrmObject* form);
+    void FitFrameOnScreen();
     void mnuCloseWindowClick();
     void TileWindows(Qt::Orientation stack);
     /// Tool bars in their stored order (the order the layout is saved in).

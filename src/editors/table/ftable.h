@@ -107,6 +107,7 @@ protected:
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* Watched, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     /// Hidden: a script writer's instance, without a task tab.
