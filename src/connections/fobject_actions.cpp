@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSet>
+#include <QTimer>
 
 void TfrmObject::BuildActions()
 {

@@ -11,6 +11,7 @@
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "db/dataset.h"
+#include "db/datasetmodel.h"
 #include "editors/index/fconst.h"
 #include "editors/table/ftable.h"
 #include "editors/view/fview.h"
@@ -62,6 +63,10 @@ protected:
         m_db2 = m_database + QStringLiteral("_b");
         CreateDatabase(m_db2);
         Admin(QStringLiteral("use ") + Quoted(m_db2));
+        // On the screen, as the user has it: the first activation's logon dialog is cancelled.
+        testsupport::AnswerWith(QStringLiteral("btnCancel"));
+        m_main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
     }
 
     void TearDown() override
@@ -71,6 +76,14 @@ protected:
         if (TfrmDDLExec::Current()) {
             testsupport::AnswerWith(QStringLiteral("Yes"));
             TfrmDDLExec::Current()->close();
+        }
+        // The windows' sessions (autocommit off) hold locks on what they read in the second
+        // database until they close, which its drop would wait for.
+        if (m_main) {
+            for (TfrmObject* form : m_main->ConnectionWindows()) {
+                form->SessionKilledQuery = true;
+                form->SubWindow()->close();
+            }
         }
         ObjectWindowTest::TearDown();
     }
@@ -285,7 +298,8 @@ TEST_F(Issue56ObjectWindows, ObjectMenuFollowsTheRowsAndTheActivatedWindow)
         QTreeWidgetItem* row = list->findItems(caption, Qt::MatchExactly).value(0);
         ASSERT_NE(row, nullptr) << caption.toStdString();
         list->scrollToItem(row);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+        const QRect rect = list->visualItemRect(row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 8, rect.center().y()));
     };
     const auto openMenu = [&] {
         QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(2, 2), list->viewport()->mapToGlobal(QPoint(2, 2)));
