@@ -1011,16 +1011,6 @@ void TfrmTable::FormResize()
     grdColumn->setColumnWidth(colComment, rest < 0 ? 120 : rest);
 }
 
-// A drop-down menu hands its enabled state to the action it hangs on: when the main window is
-// enabled again (the statement log disables it while it runs), every such action would come
-// back enabled whatever its rule says.
-void TfrmTable::changeEvent(QEvent* e)
-{
-    TvlForm::changeEvent(e);
-    if (e->type() == QEvent::EnabledChange && isEnabled())
-        UpdateActions();
-}
-
 void TfrmTable::showEvent(QShowEvent* e)
 {
     TvlForm::showEvent(e);

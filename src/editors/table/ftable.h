@@ -107,7 +107,6 @@ protected:
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* Watched, QEvent* e) override;
-    void changeEvent(QEvent* e) override;
 
 private:
     /// Hidden: a script writer's instance, without a task tab.

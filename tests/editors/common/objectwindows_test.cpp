@@ -35,6 +35,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -165,8 +166,20 @@ TEST_F(Issue56ObjectWindows, TableDeleteFollowsTheTabAndTheListHearsOfTheDrop)
     auto* link = Control<QAction>(form, "actLink");
     EXPECT_FALSE(link->isEnabled());
     QTest::keyClicks(Control<QWidget>(form, "txtComment"), QStringLiteral("note"));
+    G_Option.CloseDDL = false;
     {
         DialogAnswers answers([](QWidget* box) { ClickButton(box, QStringLiteral("OK")); });
+        // The log stays open until its 終了 is clicked; the compile waits for it.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&closer] {
+            TfrmDDLExec* log = TfrmDDLExec::Current();
+            auto* end = log ? log->findChild<QPushButton*>(QStringLiteral("btnCancel")) : nullptr;
+            if (end && end->text() == QStringLiteral("終了(&X)")) {
+                closer.stop();
+                QTest::mouseClick(end, Qt::LeftButton);
+            }
+        });
+        closer.start(50);
         Control<QAction>(form, "actCompile")->trigger();
         QTRY_VERIFY(TfrmDDLExec::Current() == nullptr);
     }
