@@ -412,8 +412,9 @@ bool TfrmMain::event(QEvent* event)
 // the screen's free area.
 void TfrmMain::FitFrameOnScreen()
 {
+    // Only the size chosen here; one given by the caller stays.
     const QScreen* screen = this->screen();
-    if (!screen || windowState() != Qt::WindowNoState)
+    if (!screen || windowState() != Qt::WindowNoState || size() != FFirstSize)
         return;
     const QRect desk = screen->availableGeometry();
     const QRect frame = frameGeometry();

@@ -275,6 +275,8 @@ private:
 
     TvlSSHSetting FSSHSetting;
     bool FFirstActivation = true;
+    /// The size the window gave itself before it was shown (empty when it had no screen).
+    QSize FFirstSize;
     /// Actions whose windows this program does not have yet; they stay disabled.
     QSet<QAction*> FUnavailable;
     QHash<QString, bool> FRuleEnabled;
