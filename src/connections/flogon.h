@@ -32,6 +32,7 @@ struct TvlLogonValues {
     int Port = 3306;
     QString CharSet;
     TvlSSHSetting SSHSetting;
+    TvlSSLSetting SSLSetting;
     /// The direct-mode command of SSHSetting was already typed or confirmed by the user.
     bool CommandConfirmed = false;
 };
@@ -70,6 +71,7 @@ public:
     const TvlHistoryEntry& RowEntry(QTreeWidgetItem* Row) const;
 
     TvlSSHSetting FSSHSetting;
+    TvlSSLSetting FSSLSetting;
     bool FCommandConfirmed = false;
 
 public slots:
@@ -86,6 +88,7 @@ private:
     void actDownExecute();
     void actDelExecute();
     void actSSHExecute();
+    void actSSLExecute();
     void lstUserIDSelectItem();
     void cbxPersonalColorSelect(int Index);
     void SelectCharSet(const QString& CharSet, bool FallBackToFirst);
@@ -107,6 +110,7 @@ private:
     QComboBox* cbxPersonalColor = nullptr;
     TvlCheckBox* chkSave = nullptr;
     QPushButton* btnSSH = nullptr;
+    QPushButton* btnSSL = nullptr;
     QPushButton* btnOk = nullptr;
     QPushButton* btnCancel = nullptr;
     QAction* actOk = nullptr;
@@ -115,6 +119,7 @@ private:
     QAction* actDown = nullptr;
     QAction* actDel = nullptr;
     QAction* actSSH = nullptr;
+    QAction* actSSL = nullptr;
 
     QList<TvlHistoryEntry> FEntries;
     int FColorIndex = 1;
