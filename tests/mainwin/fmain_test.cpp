@@ -246,16 +246,8 @@ TEST_F(MainWindowLayout, WithoutAStoredLayoutTheWindowTakesMostOfTheScreen)
     EXPECT_GE(main.width(), desk.width() * 8 / 10);
     EXPECT_GE(main.height(), desk.height() * 8 / 10);
     EXPECT_TRUE(desk.contains(main.geometry().topLeft()));
-}
-
-TEST_F(MainWindowLayout, Issue56_TheWholeFirstWindowFitsTheScreen)
-{
-    TfrmMain main;
-    testsupport::AnswerWith(QStringLiteral("btnCancel"));
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
-    // The frame is the platform's (a title bar and borders; two pixels each way offscreen).
+    // Issue56: the whole window fits, its frame too (a title bar and borders; two pixels each way
+    // offscreen) and the status bar.
     ASSERT_NE(main.frameGeometry(), main.geometry());
     QTRY_VERIFY2(desk.contains(main.frameGeometry()),
                  qPrintable(QStringLiteral("%1,%2 %3x%4")
@@ -265,5 +257,4 @@ TEST_F(MainWindowLayout, Issue56_TheWholeFirstWindowFitsTheScreen)
                                 .arg(main.frameGeometry().height())));
     auto* status = Control<TvlStatusBar>(&main, "stsMain");
     EXPECT_TRUE(desk.contains(QRect(status->mapToGlobal(QPoint(0, 0)), status->size())));
-    EXPECT_GE(main.height(), desk.height() * 8 / 10);
 }

@@ -80,12 +80,8 @@ protected:
         }
         // The windows' sessions (autocommit off) hold locks on what they read in the second
         // database until they close, which its drop would wait for.
-        if (m_main) {
-            for (TfrmObject* form : m_main->ConnectionWindows()) {
-                form->SessionKilledQuery = true;
-                form->SubWindow()->close();
-            }
-        }
+        if (m_main)
+            CloseConnectionWindows();
         ObjectWindowTest::TearDown();
     }
 
