@@ -338,6 +338,8 @@ void Connection::send(const QByteArray& sql)
         raiseError();
     m_resultsPending = true;
     m_firstResult = true;
+    if (m_sentHook)
+        m_sentHook(sql);
 }
 
 bool Connection::nextResult(st_mysql_res** result, ExecResult* exec)

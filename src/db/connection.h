@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -118,6 +119,10 @@ public:
     [[noreturn]] void raiseError(const QString& statement = QString()) { fail(lastError(statement)); }
     /// Throws when closed.
     void ensureOpen() const;
+    /// Called with a statement's bytes once the server has accepted it (its first result is
+    /// there), on the connection's thread; the owner hears of what the session changed. The
+    /// hook must not use the connection.
+    void setSentHook(std::function<void(const QByteArray&)> hook) { m_sentHook = std::move(hook); }
     /// A streaming data set registers itself; the connection finishes it before the next statement.
     void setStreaming(DataSet* dataSet) { m_streaming = dataSet; }
     DataSet* streaming() const { return m_streaming; }
@@ -138,6 +143,7 @@ private:
     bool m_firstResult = false;     // nextResult() has not yet returned the sent statement's first
     DataSet* m_streaming = nullptr;
     std::set<DataSet*> m_dataSets;
+    std::function<void(const QByteArray&)> m_sentHook;
 };
 
 }  // namespace db

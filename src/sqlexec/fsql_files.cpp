@@ -460,10 +460,7 @@ void TfrmSQL::actSaveExecute()
     QString name = dialog.selectedFiles().first();
     if (!HasKnownFileExtension(name))
         name += filters.indexOf(dialog.selectedNameFilter()) == 1 ? QStringLiteral(".txt") : QStringLiteral(".sql");
-    QByteArray bytes;
-    const TvlTextEncoding encoding = GetTextEncoding();
-    for (const QString& line : TextLines(Editor()->text()))
-        bytes += encoding.Encode(line + QStringLiteral("\r\n"));
+    const QByteArray bytes = GetTextEncoding().Encode(WithCrLfLineEnds(Editor()->text()));
     QFile file(name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
         MsgBox(name + QStringLiteral(": ") + file.errorString(), MB_ICONERROR);
