@@ -301,8 +301,8 @@ void TfraData::EditLargeValue(int Field)
     const TDataFieldType type = DataFieldType(FData->field(Field));
     if (type != TDataFieldType::ftVarBytes && type != TDataFieldType::ftBlob && type != TDataFieldType::ftMemo)
         return;
-    const bool readOnly = FOwner->IsSQLWindowOwner() || !btnUpdate->isChecked() || FData->isReadOnly()
-        || !FData->canModify();
+    const bool readOnly = FOwner->IsSQLWindowOwner() || FOwner->IsViewOwner() || !btnUpdate->isChecked()
+        || FData->isReadOnly() || !FData->canModify();
     static_cast<TvlCustomDBGrid*>(FGridType ? static_cast<TvlCustomDBGrid*>(grdData1) : grdData2)->GridHideEditor();
     QByteArray stream;
     if (!TfrmLob::ShowWindow(*FData, Field, stream, readOnly))

@@ -246,4 +246,15 @@ TEST_F(MainWindowLayout, WithoutAStoredLayoutTheWindowTakesMostOfTheScreen)
     EXPECT_GE(main.width(), desk.width() * 8 / 10);
     EXPECT_GE(main.height(), desk.height() * 8 / 10);
     EXPECT_TRUE(desk.contains(main.geometry().topLeft()));
+    // Issue56: the whole window fits, its frame too (a title bar and borders; two pixels each way
+    // offscreen) and the status bar.
+    ASSERT_NE(main.frameGeometry(), main.geometry());
+    QTRY_VERIFY2(desk.contains(main.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(main.frameGeometry().x())
+                                .arg(main.frameGeometry().y())
+                                .arg(main.frameGeometry().width())
+                                .arg(main.frameGeometry().height())));
+    auto* status = Control<TvlStatusBar>(&main, "stsMain");
+    EXPECT_TRUE(desk.contains(QRect(status->mapToGlobal(QPoint(0, 0)), status->size())));
 }
