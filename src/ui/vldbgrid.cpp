@@ -1,5 +1,6 @@
 #include "ui/vldbgrid.h"
 
+#include "core/vldatetime.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "db/connection.h"
@@ -24,11 +25,6 @@
 #include <algorithm>
 
 bool G_bGridVWholeRows = false;
-
-// The short date and time formats every grid shows date-time values in; a date-time field of
-// display width 18 is widened to their joined length.
-static const QString C_ShortDate = QStringLiteral("yyyy/MM/dd");
-static const QString C_ShortTime = QStringLiteral("hh:mm:ss");
 
 void FailGridOperation(const QString& Text)
 {
@@ -638,21 +634,19 @@ void TDBGridColumns::RestoreDefaults()
         c->RestoreDefaults();
 }
 
+QString GridCellText(const db::DataSet& DataSet, qsizetype Row, int Field)
+{
+    if (DataSet.isNull(Row, Field))
+        return QString();
+    if (const std::optional<QString> text = FormattedCellText(DataSet.field(Field), DataSet.bytesView(Row, Field)))
+        return *text;
+    const QVariant v = DataSet.value(Row, Field);
+    return v.typeId() == QMetaType::QByteArray ? QStringLiteral("(BLOB)") : v.toString();
+}
+
 QString GridDisplayText(const QModelIndex& Index)
 {
-    const QVariant v = Index.data(Qt::DisplayRole);
-    if (v.isNull())
-        return QString();
-    switch (v.typeId()) {
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(C_ShortDate + QLatin1Char(' ') + C_ShortTime);
-    case QMetaType::QDate:
-        return v.toDate().toString(C_ShortDate);
-    case QMetaType::QByteArray:
-        return QStringLiteral("(BLOB)");
-    default:
-        return v.toString();
-    }
+    return Index.data(Qt::DisplayRole).toString();
 }
 
 // --- indicator column and cells ----------------------------------------------------------------
@@ -753,7 +747,9 @@ public:
         const QString s = static_cast<QLineEdit*>(editor)->text();
         if (s == GridDisplayText(index))
             return;
-        model->setData(index, s, Qt::EditRole);
+        // The text in the grid's own formats goes back in the server's.
+        const db::DataSet* ds = FGrid->DataSet();
+        model->setData(index, ds ? FieldValueFromText(ds->field(index.column()), s) : QVariant(s), Qt::EditRole);
         FGrid->DataLink()->Modified();
     }
 
@@ -833,6 +829,14 @@ class TvlDBGridModel : public db::DataSetModel {
 public:
     using db::DataSetModel::DataSetModel;
     bool submit() override { return true; }
+
+    // The display role is the text the grid shows; the edit role stays the value.
+    QVariant data(const QModelIndex& Index, int Role) const override
+    {
+        if (Role == Qt::DisplayRole && dataSet() && Index.isValid() && Index.row() < rowCount())
+            return GridCellText(*dataSet(), Index.row(), Index.column());
+        return db::DataSetModel::data(Index, Role);
+    }
 };
 
 // --- TvlCustomDBGrid --------------------------------------------------------------------------
@@ -1568,7 +1572,8 @@ void TvlDBGridV::SetColumnAttributes()
         const int field = c->Field();
         if (ds && field >= 0 && ds->field(field).kind == db::Field::Kind::DateTime
             && FDataLink.FieldDisplay(field).DisplayWidth == 18)
-            FDataLink.FieldDisplay(field).DisplayWidth = int(C_ShortDate.size() + 1 + C_ShortTime.size());
+            FDataLink.FieldDisplay(field).DisplayWidth =
+                int(G_DateTimeFormats.ShortDateFormat.size() + 1 + G_DateTimeFormats.ShortTimeFormat.size());
         if (i < FModel->columnCount()) {
             setColumnHidden(i, !c->Showing());
             if (c->Showing())

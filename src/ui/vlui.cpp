@@ -5,6 +5,7 @@
 #include "core/vlmsg.h"
 
 #include <QAction>
+#include <QToolButton>
 
 QAction* NewAction(QObject* Owner, const char* Name, const QString& Caption, const QString& Hint, int ImageIndex)
 {
@@ -24,6 +25,17 @@ QAction* NewAction(QObject* Owner, const char* Name, const QString& Caption, con
     if (key >= 0 && action->objectName() == QLatin1String(ShortCutDefs()[key].Action))
         action->setShortcut(G_ShortCuts[key]);
     return action;
+}
+
+void SetButtonImage(QToolButton* Button, int Image, const QString& Caption)
+{
+    const QIcon icon = Image >= 0 ? ImageIcon(Image) : QIcon();
+    Button->setIcon(icon);
+    Button->setProperty("ImageIndex", Image);
+    if (icon.isNull()) {
+        Button->setText(Caption);
+        Button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
 }
 
 void ShowException(const std::exception& E)
