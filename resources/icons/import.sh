@@ -49,8 +49,8 @@ for s in "${sizes[@]}"; do
   convert "$base/${s}x${s}/places/server-database.png" \
     \( "$base/${s}x${s}/actions/rating.png" -resize "${e}x${e}" \) \
     -gravity SouthEast -composite "$here/$s/server-database-login.png"
-  # The invisible index: the index's key, faded.
-  convert "$base/${s}x${s}/status/dialog-password.png" -channel A -evaluate multiply 0.35 +channel \
+  # The invisible index: the index's key, faded to a little over half.
+  convert "$base/${s}x${s}/status/dialog-password.png" -channel A -evaluate multiply 0.55 +channel \
     "$here/$s/dialog-password-hidden.png"
   # The set has no question icon: the information icon's disc with a question mark.
   convert "$base/${s}x${s}/status/dialog-information.png" -channel RGB -fuzz 35% \

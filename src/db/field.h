@@ -16,7 +16,7 @@ struct Field {
         Time,      ///< QString ("-838:59:59.000000" is a valid TIME)
         Year,      ///< int
         Text,      ///< QString (text, ENUM, SET, JSON)
-        Bytes,     ///< QByteArray (binary strings, BLOBs, geometry); qulonglong for BIT
+        Bytes,     ///< QByteArray (binary strings, BLOBs, BIT, geometry)
     };
 
     QString name;          ///< the column label (alias)

@@ -93,19 +93,12 @@ QVariant cellToVariant(const Field& field, const char* data, qsizetype size, con
     case Field::Kind::Text:
         return codec.decode(data, size);
     case Field::Kind::Bytes:
-        if (field.mysqlType == MYSQL_TYPE_BIT && size <= 8) {
-            // The server sends a BIT value as its bytes, most significant first.
-            qulonglong bits = 0;
-            for (qsizetype i = 0; i < size; ++i)
-                bits = (bits << 8) | quint8(data[i]);
-            return QVariant(bits);
-        }
         return QByteArray(data, size);
     }
     return QVariant();
 }
 
-// A number for a BIT column as the bytes the server sends for it, most significant first, as
+// A number for a BIT column as the bytes the server sends for it (most significant first), as
 // many as the column's width needs; nullopt when the value is not a whole number that fits.
 static std::optional<QByteArray> bitCell(const QVariant& value, const Field& field)
 {

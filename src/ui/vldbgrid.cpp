@@ -833,7 +833,7 @@ public:
     // The display role is the text the grid shows; the edit role stays the value.
     QVariant data(const QModelIndex& Index, int Role) const override
     {
-        if (Role == Qt::DisplayRole && dataSet() && Index.isValid() && Index.row() < rowCount())
+        if (Role == Qt::DisplayRole && dataSet() && Index.isValid() && Index.row() < rowCount(QModelIndex()))
             return GridCellText(*dataSet(), Index.row(), Index.column());
         return db::DataSetModel::data(Index, Role);
     }
@@ -985,8 +985,9 @@ bool TvlCustomDBGrid::CanEditModify(const QModelIndex& Index) const
     const int field = FDataLink.Fields(line);
     if (field < 0 || ds->field(field).readOnly)
         return false;
-    // Binary strings and BLOBs are not edited as text in the cell; TEXT is.
-    return ds->field(field).kind != db::Field::Kind::Bytes;
+    // Binary strings and BLOBs are not edited as text in the cell; TEXT is, and so is a BIT,
+    // which the cell shows and takes as a number.
+    return ds->field(field).kind != db::Field::Kind::Bytes || ds->field(field).mysqlType == MYSQL_TYPE_BIT;
 }
 
 bool TvlCustomDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
@@ -1350,6 +1351,20 @@ void TvlCustomDBGrid::KeyDown(int Key, Qt::KeyboardModifiers Shift)
     default:
         break;
     }
+}
+
+bool TvlCustomDBGrid::event(QEvent* e)
+{
+    // Copy and paste are the grid's own keys, as they are a line edit's: taken first by a window
+    // command on the same key, they would be sent back here by it and go round for ever.
+    if (e->type() == QEvent::ShortcutOverride && DataSet()) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key == QKeySequence::Copy || key == QKeySequence::Paste) {
+            e->accept();
+            return true;
+        }
+    }
+    return QTableView::event(e);
 }
 
 void TvlCustomDBGrid::keyPressEvent(QKeyEvent* e)

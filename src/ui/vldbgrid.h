@@ -390,6 +390,7 @@ protected:
     /// Whether the flag "selected records count in every field line" is set.
     virtual bool& WholeFlag() const = 0;
 
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;

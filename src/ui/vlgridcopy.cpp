@@ -186,15 +186,20 @@ QString GridCopyText(const db::DataSet& DataSet, const std::vector<QByteArray>& 
             used += s.size();
         },
         [&](qsizetype Row, int Field) {
-            const db::Field::Kind kind = DataSet.field(Field).kind;
-            if (kind == db::Field::Kind::Text && !utf8Text) {
-                const QString v = QuoteGridValue(GridFieldText(DataSet, Row, Field));
+            const db::Field& field = DataSet.field(Field);
+            const db::Field::Kind kind = field.kind;
+            const QByteArrayView bytes = DataSet.bytesView(Row, Field);
+            // Text in another character set, dates and BIT values go through their text.
+            std::optional<QString> shown = kind == db::Field::Kind::Text && !utf8Text
+                ? std::optional<QString>(GridFieldText(DataSet, Row, Field))
+                : FormattedCellText(field, bytes);
+            if (shown) {
+                const QString v = QuoteGridValue(*shown);
                 char16_t* out = room(v.size());
                 std::copy(v.constData(), v.constData() + v.size(), reinterpret_cast<QChar*>(out));
                 used += v.size();
                 return;
             }
-            const QByteArrayView bytes = DataSet.bytesView(Row, Field);
             // Every byte gives at most one UTF-16 unit, every quote one more, plus the two quotes.
             char16_t* out = room(2 * bytes.size() + 2);
             char16_t* end = kind == db::Field::Kind::Text || kind == db::Field::Kind::Bytes

@@ -95,7 +95,7 @@ TEST_F(MainWindowImages, Issue14_ToolBarButtonsAndMenuCommandsShowTheirImages)
 TEST_F(MainWindowImages, Issue56_NoToolButtonIsBlank)
 {
     TfrmMain main;
-    EXPECT_EQ(testsupport::BlankToolButtons(&main), QStringList());
+    EXPECT_EQ(testsupport::BlankToolButtonNames(&main).toStdString(), "");
 }
 
 TEST_F(MainWindowImages, Issue14_ToolBarsAndTaskBarShowTheSameLightBlue)

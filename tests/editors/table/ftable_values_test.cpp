@@ -25,9 +25,16 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+// Failures show the texts as text.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << s.toStdString();
+}
 
 using testsupport::Control;
 
@@ -66,6 +73,25 @@ protected:
         m_frame = Control<TfraData>(m_form, "fraData");
         m_grid = Control<TvlDBGridV>(m_frame, "grdData1");
         ASSERT_TRUE(m_frame->Active());
+        m_main->resize(1200, 800);
+        testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
+        m_main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(m_form->parentWidget()))
+            sub->showMaximized();
+        QCoreApplication::processEvents();
+    }
+
+    // The windows go first: the table window's session holds the table open in its transaction,
+    // and the fixture drops the second database before it closes them.
+    void TearDown() override
+    {
+        if (m_main)
+            for (TfrmObject* form : m_main->ConnectionWindows()) {
+                form->SessionKilledQuery = true;
+                form->SubWindow()->close();
+            }
+        ObjectWindowTest::TearDown();
     }
 
     // What the grid shows in record Record, field Field.
@@ -84,8 +110,11 @@ protected:
 
     void ClickCell(int Record, int Field)
     {
-        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {},
-                          m_grid->visualRect(m_grid->model()->index(Record, Field)).center());
+        const QModelIndex cell = m_grid->model()->index(Record, Field);
+        m_grid->scrollTo(cell);
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, m_grid->visualRect(cell).center());
+        EXPECT_EQ(m_frame->Data()->recNo(), Record);
+        EXPECT_EQ(m_grid->currentIndex().column(), Field);
     }
 
     // F2 on the cell, the editor's text replaced by Text as typed, then Down posts the record.
@@ -93,7 +122,7 @@ protected:
     {
         ClickCell(Record, Field);
         QTest::keyClick(m_grid, Qt::Key_F2);
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QLineEdit* editor = m_grid->InplaceEditor();
         if (!editor) {
             ADD_FAILURE() << "no cell editor";
             return {};
@@ -101,7 +130,10 @@ protected:
         const QString before = editor->text();
         editor->selectAll();
         QTest::keyClicks(editor, Text);
+        // No message may come: an error box would be the write refused.
+        testsupport::DialogAnswers answers([](QWidget* Box) { testsupport::ClickButton(Box, QStringLiteral("OK")); });
         QTest::keyClick(editor, Qt::Key_Down);
+        EXPECT_EQ(answers.Texts.join(u'\n'), QString()) << Text.toStdString();
         return before;
     }
 
@@ -109,7 +141,7 @@ protected:
 
     QString ServerValue(const QString& Column, int Id)
     {
-        return AdminValue(QStringLiteral("select ") + Column + QStringLiteral(" from ") + Quoted(m_other)
+        return AdminValue(QStringLiteral("select cast(") + Column + QStringLiteral(" as char) from ") + Quoted(m_other)
                           + QStringLiteral(".v where id = ") + QString::number(Id));
     }
 
@@ -135,6 +167,15 @@ protected:
         EXPECT_EQ(answers.Answered(), 2);
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<no file>");
+    }
+
+    // Values as the CSV output writes them when quotes go only where needed: around a blank.
+    static QString CsvLine(const QStringList& Values)
+    {
+        QStringList out;
+        for (const QString& v : Values)
+            out << (v.contains(u' ') ? u'"' + v + u'"' : v);
+        return out.join(u',');
     }
 
     QTemporaryDir m_temp;
@@ -174,6 +215,9 @@ TEST_F(Issue56Values, FractionsDatesAndBitsInTheGridTheCopyTheClipboardAndTheCsv
     const QRect r = m_grid->visualRect(m_grid->model()->index(0, 0));
     QTest::mouseClick(m_grid->verticalHeader()->viewport(), Qt::LeftButton, {}, QPoint(3, r.center().y()));
     ASSERT_EQ(m_grid->SelectedRows()->Count(), 1);
+    // With the main window active and its Edit menu's Ctrl+C in force, as a user has it.
+    m_main->activateWindow();
+    m_grid->setFocus();
     QTest::keyClick(m_grid, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), first.join(u'\t'));
 
@@ -184,7 +228,7 @@ TEST_F(Issue56Values, FractionsDatesAndBitsInTheGridTheCopyTheClipboardAndTheCsv
     EXPECT_EQ(QApplication::clipboard()->text(), first.join(u'\t') + QStringLiteral("\r\n2\t\t\t\t\t\t0\t0\r\n"));
 
     // The CSV file.
-    EXPECT_EQ(ExportCsv(), first.join(u',') + QStringLiteral("\n2,,,,,,0,0\n"));
+    EXPECT_EQ(ExportCsv(), CsvLine(first) + QStringLiteral("\n2,,,,,,0,0\n"));
 }
 
 TEST_F(Issue56Values, TheOptionsFormatsReachGridCopyAndCsvAndTypedTextReadsBack)
@@ -218,7 +262,7 @@ TEST_F(Issue56Values, TheOptionsFormatsReachGridCopyAndCsvAndTypedTextReadsBack)
     ClickButton("btnCopy");
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(first.join(u'\t') + QStringLiteral("\r\n")))
         << QApplication::clipboard()->text().toStdString();
-    EXPECT_TRUE(ExportCsv().startsWith(first.join(u',') + u'\n'));
+    EXPECT_TRUE(ExportCsv().startsWith(CsvLine(first) + u'\n'));
 
     // The cell editor opens on the text shown; text typed in the same formats goes to the server
     // in its own, fraction digits and all.
@@ -252,5 +296,5 @@ TEST_F(Issue56Values, NoToolButtonOfTheOpenWindowsIsBlank)
     TfrmSQL::Open(m_main.get());
     QCoreApplication::processEvents();
     EXPECT_GE(m_main->findChildren<TfrmSQL*>().size(), 1);
-    EXPECT_EQ(testsupport::BlankToolButtons(m_main.get()), QStringList());
+    EXPECT_EQ(testsupport::BlankToolButtonNames(m_main.get()).toStdString(), "");
 }
