@@ -9,6 +9,7 @@
 #include "core/shortcut.h"
 #include "core/sqllog.h"
 #include "core/vlconst.h"
+#include "core/vldatetime.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -119,6 +120,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 
     G_ConectionMgr = new TvlConectionMgr();
     LoadOptions(TOptionSecrets::WhenNeeded);
+    ApplyDateTimeFormats(G_Option.DateFormat, G_Option.TimeDelphi);
     LoadSQLLogLists();
     AddMissingEditActions(this);
     ApplyShortCuts(this);

@@ -203,7 +203,7 @@ private:
     void ShowPopup(QWidget* Header, const QPoint& Pos, bool RecordZone);
     void BuildControls();
     void AttachData(std::unique_ptr<db::DataSet> Data);
-    QToolButton* AddButton(const char* Name, const QString& Hint, int Image);
+    QToolButton* AddButton(const char* Name, const QString& Hint, int Image, const QString& Caption);
     void AfterOpenClose();
     void BeforeClose();
     void RestoreColumnWidths();
