@@ -23,7 +23,8 @@ public:
         InvalidValue = 403,       ///< a value that cannot be written as SQL
         UnknownName = 404,        ///< an unknown field or parameter name
         ReadOnly = 405,           ///< the data set or the field cannot be changed
-        AmbiguousRecord = 406,    ///< a keyless post/delete matched more than one row
+        InsecureLogon = 406,      ///< the logon would send the password unprotected
+        AmbiguousRecord = 407,    ///< a keyless post/delete matched more than one row
     };
 
     DatabaseError() = default;
