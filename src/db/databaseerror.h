@@ -24,6 +24,7 @@ public:
         UnknownName = 404,        ///< an unknown field or parameter name
         ReadOnly = 405,           ///< the data set or the field cannot be changed
         InsecureLogon = 406,      ///< the logon would send the password unprotected
+        AmbiguousRecord = 407,    ///< a keyless post/delete matched more than one row
     };
 
     DatabaseError() = default;

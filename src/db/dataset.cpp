@@ -149,6 +149,31 @@ void DataSet::readFields(st_mysql_res* result)
             break;
         }
     }
+    findUpdateTable();
+}
+
+// The update table is taken with the alias of its first column in the result. Under a second
+// alias the same table gives every grid row two table rows, and nothing tells which one an edit
+// of a shared column means: such a result is not written back.
+void DataSet::findUpdateTable()
+{
+    m_updateAlias.clear();
+    m_refusal.clear();
+    m_key = WriteKey();
+    bool found = false;
+    for (const Field& fd : std::as_const(m_fields)) {
+        if (fd.originTable != m_updateTable || fd.database != m_updateDatabase || m_updateTable.isEmpty())
+            continue;
+        if (!found) {
+            m_updateAlias = fd.table;
+            found = true;
+        } else if (fd.table != m_updateAlias && m_refusal.isEmpty()) {
+            m_refusal = QStringLiteral("表 %1 が結果に複数回 (%2, %3) 含まれているため、編集できません。")
+                            .arg(m_updateTable, m_updateAlias, fd.table);
+        }
+    }
+    if (!m_updateTable.isEmpty() && !found)
+        m_refusal = QStringLiteral("表 %1 の列が結果にないため、編集できません。").arg(m_updateTable);
     for (int i = 0; i < m_fields.size(); ++i)
         m_fields[i].readOnly = !isTableField(i);
 }
@@ -157,7 +182,7 @@ bool DataSet::isTableField(int index) const
 {
     const Field& f = m_fields[index];
     return !m_updateTable.isEmpty() && !f.originName.isEmpty() && f.originTable == m_updateTable
-        && f.database == m_updateDatabase;
+        && f.database == m_updateDatabase && f.table == m_updateAlias;
 }
 
 int DataSet::fieldIndex(const QString& name) const
@@ -178,9 +203,7 @@ void DataSet::setUpdateTable(const QString& database, const QString& table)
 {
     m_updateDatabase = database;
     m_updateTable = table;
-    m_key = WriteKey();
-    for (int i = 0; i < m_fields.size(); ++i)
-        m_fields[i].readOnly = !isTableField(i);
+    findUpdateTable();
 }
 
 // --- rows -------------------------------------------------------------------------------------
@@ -409,22 +432,41 @@ int DataSet::compareBookmarks(const QByteArray& a, const QByteArray& b)
 
 bool DataSet::canModify() const
 {
-    return !m_readOnly && !m_updateTable.isEmpty() && m_connection != nullptr;
+    return !m_readOnly && !m_updateTable.isEmpty() && m_refusal.isEmpty() && m_connection != nullptr;
+}
+
+bool DataSet::checkWritable()
+{
+    if (!m_readOnly && !m_updateTable.isEmpty() && m_refusal.isEmpty() && m_connection) {
+        m_connection->ensureOpen();
+        resolveKey();
+    }
+    return canModify();
+}
+
+QString DataSet::writeRefusal() const
+{
+    if (m_updateTable.isEmpty())
+        return QStringLiteral("結果に表の列がないため、編集できません。");
+    return m_refusal;
 }
 
 void DataSet::checkModify()
 {
-    if (m_readOnly || m_updateTable.isEmpty())
-        readOnlyError(QStringLiteral("このデータセットは更新できません。"));
+    if (m_readOnly || m_updateTable.isEmpty() || !m_refusal.isEmpty())
+        readOnlyError(m_readOnly ? QStringLiteral("このデータセットは更新できません。") : writeRefusal());
     if (!m_connection)
         throw DatabaseError(DatabaseError::NotConnected, QStringLiteral("08003"),
                             QStringLiteral("データベースに接続されていません。"));
+    m_connection->ensureOpen();
+    resolveKey();
+    if (!m_refusal.isEmpty())
+        readOnlyError(m_refusal);
 }
 
 Connection& DataSet::writableConnection()
 {
     checkModify();
-    m_connection->ensureOpen();
     return *m_connection;
 }
 
@@ -523,26 +565,32 @@ void DataSet::resolveKey()
 {
     if (m_key.resolved)
         return;
-    if (m_allFields) {
-        m_key.resolved = true;
-        return;
-    }
     Connection& c = *m_connection;
     const QByteArray schema = m_updateDatabase.isEmpty() ? QByteArrayLiteral("DATABASE()")
                                                          : c.quoteText(m_updateDatabase);
     const QByteArray sql =
-        "SELECT index_name, column_name FROM information_schema.statistics WHERE table_schema = "
+        "SELECT index_name, column_name, nullable FROM information_schema.statistics WHERE table_schema = "
         + schema + " AND table_name = " + c.quoteText(m_updateTable)
         + " AND non_unique = 0 ORDER BY index_name <> 'PRIMARY', index_name, seq_in_index";
     std::unique_ptr<DataSet> keys = c.openDataSetRaw(sql, FetchOptions());
-    // Candidate keys in order (PRIMARY first), each as its column names.
+    // Candidate keys in order (PRIMARY first), each as its column names; a unique key with a
+    // nullable column can hold several NULL rows and is no key.
     QList<std::pair<QString, QStringList>> candidates;
+    QString nullable;
     for (qsizetype r = 0; r < keys->recordCount(); ++r) {
         const QString index = keys->value(r, 0).toString();
-        if (candidates.isEmpty() || candidates.last().first != index)
+        if (candidates.isEmpty() || candidates.last().first != index) {
+            if (!nullable.isEmpty() && !candidates.isEmpty() && candidates.last().first == nullable)
+                candidates.removeLast();
             candidates.append({index, QStringList()});
+            nullable.clear();
+        }
         candidates.last().second.append(keys->value(r, 1).toString());
+        if (!keys->value(r, 2).toString().isEmpty())
+            nullable = index;
     }
+    if (!nullable.isEmpty() && !candidates.isEmpty() && candidates.last().first == nullable)
+        candidates.removeLast();
     std::vector<int> chosen;
     for (const auto& [index, columns] : std::as_const(candidates)) {
         std::vector<int> fields;
@@ -554,8 +602,7 @@ void DataSet::resolveKey()
                     break;
                 }
             }
-            // A unique key with a nullable column can hold several NULL rows: not a key here.
-            if (found < 0 || (index != QLatin1String("PRIMARY") && !m_fields[found].notNull)) {
+            if (found < 0) {
                 fields.clear();
                 break;
             }
@@ -566,8 +613,26 @@ void DataSet::resolveKey()
             break;
         }
     }
+    // A table with a key whose rows the result does not name: matching the columns shown could
+    // reach another row than the one seen.
+    if (chosen.empty() && !candidates.isEmpty())
+        m_refusal = QStringLiteral("表 %1 のキー列 (%2) が結果にないため、編集できません。")
+                        .arg(m_updateTable, candidates.first().second.join(QStringLiteral(", ")));
     m_key.fields = chosen;
     m_key.resolved = true;
+}
+
+// FLOAT and DOUBLE values are matched by the text the server sent for them, which it gives
+// again for the same stored value; the number written back as a literal would be rounded
+// another way and miss the row.
+QByteArray DataSet::matchTerm(int field, const std::optional<QByteArray>& value) const
+{
+    const Connection& c = *m_connection;
+    const Field& f = m_fields[field];
+    const QByteArray column = c.quoteName(f.originName);
+    if (f.kind == Field::Kind::Float)
+        return "CAST(" + column + " AS CHAR) <=> " + detail::cellLiteral(f, value, c);
+    return column + " <=> " + detail::cellLiteral(f, value, c);
 }
 
 QByteArray DataSet::keyCondition(const RowValues& values) const
@@ -577,34 +642,58 @@ QByteArray DataSet::keyCondition(const RowValues& values) const
     for (int i : m_key.fields) {
         if (!where.isEmpty())
             where += " AND ";
-        where += c.quoteName(m_fields[i].originName);
         const std::optional<QByteArray>& v = values[size_t(i)];
-        where += v ? " = " + detail::cellLiteral(m_fields[i], v, c) : QByteArray(" IS NULL");
+        if (m_fields[i].kind == Field::Kind::Float)
+            where += matchTerm(i, v);
+        else
+            where += c.quoteName(m_fields[i].originName)
+                + (v ? " = " + detail::cellLiteral(m_fields[i], v, c) : QByteArray(" IS NULL"));
     }
     return where;
 }
 
-QByteArray DataSet::whereClause(const RowValues& original, bool* limitOne)
+DataSet::Locate DataSet::locate(const RowValues& original)
 {
     resolveKey();
-    if (!m_key.fields.empty()) {
-        *limitOne = false;
-        return keyCondition(original);
-    }
-    const Connection& c = *m_connection;
+    if (!m_key.fields.empty() && !m_allFields)
+        return {keyCondition(original), false};
     QByteArray where;
     for (int i = 0; i < fieldCount(); ++i) {
-        // FLOAT values do not survive the trip through text exactly; they cannot be matched.
-        if (!isTableField(i) || m_fields[i].mysqlType == MYSQL_TYPE_FLOAT)
+        if (!isTableField(i))
             continue;
         if (!where.isEmpty())
             where += " AND ";
-        where += c.quoteName(m_fields[i].originName) + " <=> " + detail::cellLiteral(m_fields[i], original[size_t(i)], c);
+        where += matchTerm(i, original[size_t(i)]);
     }
     if (where.isEmpty())
         readOnlyError(QStringLiteral("レコードを特定できる列がありません。"));
-    *limitOne = true;
-    return where;
+    return {where, true};
+}
+
+// A record found by its columns is changed only when it is the one row that has them: two
+// equal rows, or values shown rounded, would let the statement reach a row the user does not
+// see. The count comes first because a server without transactions could not take back a
+// statement that changed two rows.
+void DataSet::runOnOneRow(const QByteArray& statement, const Locate& where)
+{
+    if (!where.byAllColumns) {
+        run(statement + " WHERE " + where.where);
+        return;
+    }
+    const QByteArray probe = "SELECT 1 FROM " + tableName() + " WHERE " + where.where + " LIMIT 2";
+    m_lastStatement = m_connection->decode(probe);
+    qsizetype matches = 0;
+    try {
+        matches = m_connection->openDataSetRaw(probe, FetchOptions())->recordCount();
+    } catch (DatabaseError& e) {
+        e.setStatement(m_lastStatement);
+        throw;
+    }
+    if (matches > 1)
+        throw DatabaseError(DatabaseError::AmbiguousRecord, QStringLiteral("HY000"),
+                            QStringLiteral("同じ値の行が複数あり、どの行か特定できないため、変更しませんでした。"),
+                            m_lastStatement);
+    run(statement + " WHERE " + where.where + " LIMIT 1");
 }
 
 ExecResult DataSet::run(const QByteArray& sql)
@@ -790,9 +879,7 @@ void DataSet::post()
             emit rowChanged(row);
             return;
         }
-        bool limitOne = false;
-        const QByteArray where = whereClause(m_rows.rowValues(row), &limitOne);
-        run("UPDATE " + tableName() + " SET " + set + " WHERE " + where + (limitOne ? " LIMIT 1" : ""));
+        runOnOneRow("UPDATE " + tableName() + " SET " + set, locate(m_rows.rowValues(row)));
     } else {
         QByteArray columns, values;
         for (int i = 0; i < fieldCount(); ++i) {
@@ -853,9 +940,7 @@ void DataSet::deleteRecord()
     if (m_current < 0)
         stateError("deleteRecord");
     const qsizetype row = m_current;
-    bool limitOne = false;
-    const QByteArray where = whereClause(m_rows.rowValues(row), &limitOne);
-    run("DELETE FROM " + tableName() + " WHERE " + where + (limitOne ? " LIMIT 1" : ""));
+    runOnOneRow("DELETE FROM " + tableName(), locate(m_rows.rowValues(row)));
     removeStoredRow(row);
     m_current = recordCount() == 0 ? -1 : std::min(row, recordCount() - 1);
     m_bof = m_eof = m_current < 0;

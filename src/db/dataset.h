@@ -34,9 +34,16 @@ struct FetchOptions {
 /// and converted to QVariant only when read.
 ///
 /// Writing back: the table is that of the first field with an origin table (or the one set
-/// with setUpdateTable()). Records are found by the table's primary key, or else by a unique
-/// key of NOT NULL columns, when the result holds all its columns; otherwise by every column of
-/// the table in the result (NULL-safe <=>) with LIMIT 1. A statement that finds no record
+/// with setUpdateTable()), taken with its alias: a field belongs to it by its origin (database,
+/// table, column) and the alias, never by its label. Each row of the result must name one row
+/// of that table, so the result can be changed only when
+///  - the table appears in the result under one alias only (a self-join cannot be written), and
+///  - the table's primary key, or a unique key of NOT NULL columns, is in the result whole;
+///    a table without any such key is matched by every column of it in the result.
+/// Otherwise the data set is read-only and writeRefusal() says why. Records are found by the
+/// key; without one (or with setLocateByAllFields()) by every column of the table in the
+/// result (NULL-safe; FLOAT and DOUBLE by the text the server sent), and the statement runs only
+/// when exactly one row matches (AmbiguousRecord otherwise). A statement that finds no record
 /// raises DatabaseError RecordNotFound. Failures carry the statement (DatabaseError::statement()).
 /// Nothing commits: the connection's autocommit or its caller decides.
 ///
@@ -105,13 +112,21 @@ public:
     State state() const { return m_state; }
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
-    /// The data set can be changed: not read-only and it has an update table.
+    /// The data set can be changed: not read-only, it has an update table, and nothing known
+    /// so far keeps its rows from naming one table row each (see checkWritable()).
     bool canModify() const;
+    /// Decides now whether the result can be written back (reads the table's keys, and so the
+    /// rest of a result still streaming) and returns canModify().
+    bool checkWritable();
+    /// Why the result cannot be written back, in Japanese; empty when it can, or when only the
+    /// user's read-only switch keeps it from being changed.
+    QString writeRefusal() const;
     QString updateDatabase() const { return m_updateDatabase; }
     QString updateTable() const { return m_updateTable; }
-    /// Locates written records by every column of the table in the result (NULL-safe, with
-    /// LIMIT 1) even when a key is known: the user's choice to see a row changed under them.
-    void setLocateByAllFields(bool on) { m_allFields = on; m_key = WriteKey(); }
+    /// Locates written records by every column of the table in the result (NULL-safe, and only
+    /// when exactly one row matches) even when a key is known: the user's choice to see a row
+    /// changed under them. The key must still be in the result.
+    void setLocateByAllFields(bool on) { m_allFields = on; }
     bool locateByAllFields() const { return m_allFields; }
     /// Chooses the table written back to; fields of other tables become read-only.
     void setUpdateTable(const QString& database, const QString& table);
@@ -178,6 +193,11 @@ private:
         bool resolved = false;
         std::vector<int> fields;  // key fields; empty: match every column of the table
     };
+    /// How a written record is found: its key, or every column with a count of the matches first.
+    struct Locate {
+        QByteArray where;
+        bool byAllColumns = false;
+    };
 
     void readFields(st_mysql_res* result);
     void endStream();
@@ -188,8 +208,11 @@ private:
     void resolveKey();
     bool isTableField(int index) const;
     QByteArray tableName() const;
+    void findUpdateTable();
+    QByteArray matchTerm(int field, const std::optional<QByteArray>& value) const;
     QByteArray keyCondition(const RowValues& values) const;
-    QByteArray whereClause(const RowValues& original, bool* limitOne);
+    Locate locate(const RowValues& original);
+    void runOnOneRow(const QByteArray& statement, const Locate& where);
     int requireField(const QString& name) const;
     ExecResult run(const QByteArray& sql);
     void refreshValues(RowValues& values);
@@ -216,6 +239,8 @@ private:
     bool m_readOnly = false;
     QString m_updateDatabase;
     QString m_updateTable;
+    QString m_updateAlias;
+    QString m_refusal;  // why the rows cannot be written back; empty: they can, as far as known
     WriteKey m_key;
     bool m_allFields = false;
     qsizetype m_editRow = -1;

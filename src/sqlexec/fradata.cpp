@@ -1,5 +1,6 @@
 #include "sqlexec/fradata.h"
 
+#include "core/imainwindow.h"
 #include "core/vlfileutil.h"
 #include "core/vlinifile.h"
 #include "core/vlmsg.h"
@@ -593,6 +594,17 @@ void TfraData::AfterOpenClose()
         b->setEnabled(open);
     for (QToolButton* b : {btnExcel, btnCopy, btnCSV})
         b->setEnabled(open);
+    // A result read whole already costs one look at its table's keys to know whether it can be
+    // written back; a longer one is decided at its first edit rather than read whole now.
+    if (open && !FData->isReadOnly() && !FData->canFetchMore()) {
+        try {
+            FData->checkWritable();
+        } catch (const db::DatabaseError&) {
+            // The first edit asks again and reports what failed.
+        }
+    }
+    if (open && !FData->isReadOnly() && !FData->updateTable().isEmpty() && !FData->canModify() && MainWindow())
+        MainWindow()->SetStatusPanelText(2, FData->writeRefusal());
     const bool writable = open && FData->canModify();
     btnIns->setEnabled(writable);
     btnDel->setEnabled(writable);

@@ -1,5 +1,6 @@
 #include "ui/vldbgrid.h"
 
+#include "core/imainwindow.h"
 #include "core/vldatetime.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -851,7 +852,12 @@ TvlCustomDBGrid::TvlCustomDBGrid(QWidget* parent)
     setEditTriggers(AnyKeyPressed | EditKeyPressed);
     FTitleFont = font();
     connect(FModel, &db::DataSetModel::errorOccurred, this,
-            [this](const db::DatabaseError& e) { ShowError(e.message()); });
+            [this](const db::DatabaseError& e) {
+                const db::DataSet* ds = DataSet();
+                if (ds && !ds->canModify() && !ds->writeRefusal().isEmpty() && MainWindow())
+                    MainWindow()->SetStatusPanelText(2, ds->writeRefusal());
+                ShowError(e.message());
+            });
 }
 
 TvlCustomDBGrid::~TvlCustomDBGrid() = default;
@@ -995,15 +1001,38 @@ bool TvlCustomDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent
     if (trigger != AllEditTriggers && trigger != EditKeyPressed && trigger != AnyKeyPressed
         && trigger != DoubleClicked)
         return QTableView::edit(index, trigger, event);
-    if (!CanEditModify(index))
+    if (!CheckWritable() || !CanEditModify(index))
         return false;
     return QTableView::edit(index, trigger, event);
+}
+
+// Whether a result's rows each name one table row is decided when the user first edits (a
+// long result is not read whole for it at open); the status bar says why one cannot be, and the
+// grid then opens no editor.
+bool TvlCustomDBGrid::CheckWritable()
+{
+    db::DataSet* ds = DataSet();
+    if (FReadOnly || !(FOptions & dgEditing) || !ds || ds->isReadOnly())
+        return true;
+    bool writable = false;
+    try {
+        writable = ds->checkWritable();
+    } catch (const db::DatabaseError& e) {
+        ShowError(e.message());
+        return false;
+    }
+    if (!writable && MainWindow())
+        MainWindow()->SetStatusPanelText(2, ds->writeRefusal());
+    return writable;
 }
 
 void TvlCustomDBGrid::ShowEditor()
 {
     const QModelIndex index = currentIndex();
-    if (state() != EditingState && CanEditModify(index))
+    // The editor kept open on every cell the user passes would read a long result to its end
+    // to learn the table's keys; there the first change decides.
+    db::DataSet* ds = DataSet();
+    if (state() != EditingState && CanEditModify(index) && (!ds || ds->canFetchMore() || CheckWritable()))
         QTableView::edit(index, AllEditTriggers, nullptr);
 }
 
@@ -1400,7 +1429,7 @@ void TvlCustomDBGrid::keyPressEvent(QKeyEvent* e)
     // A printable character starts the editor with it, as typing into a cell does.
     if (!ctrl && !e->text().isEmpty() && e->text().at(0).isPrint() && key != Qt::Key_Escape) {
         RunAction([&] {
-            if (CanEditModify(currentIndex()))
+            if (CheckWritable() && CanEditModify(currentIndex()))
                 QTableView::edit(currentIndex(), AnyKeyPressed, e);
         });
         e->accept();

@@ -407,6 +407,7 @@ protected:
     void SyncCurrent();
     void SetCurrentCell(qsizetype Record, int DataLine);
     bool CanEditModify(const QModelIndex& Index) const;
+    bool CheckWritable();
     /// The steps every change of the current field line goes through. RawLine in grid numbering.
     void MoveLine(int RawLine, int Direction);
     /// The grid's own action, bracketed: errors go to the error display, and the automatic

@@ -25,6 +25,8 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QToolBar>
+#include <QWidgetAction>
 
 #include <exception>
 
@@ -79,6 +81,22 @@ TvlForm::~TvlForm()
 {
     RemoveTaskTab();
     FormList().removeOne(this);
+    DeleteToolBarWidgets(this);
+}
+
+// Qt lets go of the widgets put on a tool bar (QToolBar::addWidget) by making each a window of
+// its own first, and each such move walks the focus chain of the whole main window, every other
+// open window's widgets included: closing a connection with many windows open took time
+// growing with the square of their number. Deleted where they stand, they leave the chain at
+// once. The window's own code is done with them when this runs (after its destructor).
+void DeleteToolBarWidgets(QWidget* Window)
+{
+    for (QToolBar* bar : Window->findChildren<QToolBar*>()) {
+        for (QAction* action : bar->actions()) {
+            if (auto* held = qobject_cast<QWidgetAction*>(action))
+                delete held->defaultWidget();
+        }
+    }
 }
 
 QList<TvlForm*> TvlForm::OpenForms()

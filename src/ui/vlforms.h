@@ -128,6 +128,9 @@ private:
 
 /// Sends a message event (WM_DBCHANGE, WM_RELOAD) synchronously to every open TvlForm.
 void SendToAllForms(int MessageType);
+/// Deletes the widgets put on Window's tool bars, as a window's destruction does but without
+/// Qt's move of each out of the main window first (see TvlForm::~TvlForm).
+void DeleteToolBarWidgets(QWidget* Window);
 
 /// Paints the items of a connection combo in the colours of their connections.
 class TvlConnectionItemDelegate : public QStyledItemDelegate {

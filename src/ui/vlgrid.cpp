@@ -100,8 +100,15 @@ protected:
     {
         if (event->type() == QEvent::KeyPress) {
             if (auto* e = qobject_cast<TvlInplaceEditor*>(object)) {
-                if (e->HandleKeyDown(static_cast<QKeyEvent*>(event)))
+                auto* key = static_cast<QKeyEvent*>(event);
+                if (e->HandleKeyDown(key))
                     return true;
+                // Return is the grid's alone: Qt's delegate would queue a second commit and
+                // close of this editor, which reach the view after the grid has closed it.
+                if (IsEnterKey(key->key())) {
+                    FGrid->GridKeyDown(key);
+                    return true;
+                }
             }
         }
         return QStyledItemDelegate::eventFilter(object, event);

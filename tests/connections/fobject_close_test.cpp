@@ -1,17 +1,26 @@
 #include "connections/fobjectfixture.h"
 
+#include "connections/objectwindows.h"
+#include "core/imainwindow.h"
+#include "core/vlconst.h"
 #include "core/vloption.h"
+#include "ui/vlforms.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
 
 using FrmObjectClose = ObjectWindowTest;
 
@@ -113,4 +122,66 @@ TEST_F(FrmObjectClose, Issue13_RefusedCommitKeepsTheWindowForAnotherTry)
     w->ExecuteSQL(QStringLiteral("xa commit 'vlm'"));
     EXPECT_TRUE(w->SubWindow()->close());
     EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from `%1`.t").arg(m_database)), QStringLiteral("1"));
+}
+
+// Closing the connection window takes every window of it along, each with the widgets on its
+// tool bars (one of them holding the focus): nothing of them is left, and another
+// connection's window stays.
+TEST_F(FrmObjectClose, Issue55_ClosingTheConnectionClosesItsWindowsWithTheirToolBars)
+{
+    const QString other = m_database + QStringLiteral("_o");
+    CreateDatabase(other);
+    {
+        testsupport::DialogAnswers logon({QStringLiteral("キャンセル")});
+        m_main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return logon.Answered() == 1 && !QApplication::activeModalWidget(); }, 5000));
+    }
+    QList<QPointer<QWidget>> toolBarWidgets;
+    RegisterObjectWindowClass(QStringLiteral("TfrmTable"), {[&](TfrmObject& owner, const TObjectWindowArgs& args) -> QWidget* {
+        auto* form = new TvlForm(&owner);
+        form->setWindowTitle(args.Database + QLatin1Char('.') + args.ObjectName);
+        auto* layout = new QVBoxLayout(form);
+        auto* bar = new QToolBar(form);
+        bar->addAction(QStringLiteral("run"));
+        auto* line = new QLineEdit(bar);
+        bar->addWidget(line);
+        auto* frame = new QWidget(form);
+        auto* inner = new QToolBar(frame);
+        auto* combo = new QComboBox(inner);
+        inner->addWidget(combo);
+        toolBarWidgets << line << combo;
+        layout->addWidget(bar);
+        layout->addWidget(frame);
+        MainWindow()->AddWindow(form)->show();
+        return form;
+    }, {}});
+    const auto unregister = qScopeGuard([] { UnregisterObjectWindowClass(QStringLiteral("TfrmTable")); });
+
+    TfrmObject* w = OpenWindow();
+    TfrmObject* stays = OpenWindow();
+    QPointer<QWidget> kept = stays->OpenObject(otTable, other, QStringLiteral("k"), omDefine, false, 0, QString());
+    ASSERT_TRUE(kept);
+    QList<QPointer<QWidget>> windows;
+    for (int i = 0; i < 12; ++i) {
+        windows << w->OpenObject(otTable, other, QStringLiteral("t%1").arg(i), omDefine, false, 0, QString());
+        ASSERT_TRUE(windows.last());
+    }
+    m_main->activateWindow();
+    auto* edit = windows.last()->findChild<QLineEdit*>();
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+
+    QPointer<QMdiSubWindow> sub(w->SubWindow());
+    sub->mdiArea()->setActiveSubWindow(sub);
+    ClickCloseButton(sub);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sub.isNull(); }, 5000));
+    for (const QPointer<QWidget>& window : std::as_const(windows))
+        EXPECT_TRUE(window.isNull());
+    int left = 0;
+    for (const QPointer<QWidget>& widget : std::as_const(toolBarWidgets))
+        left += widget && !kept->isAncestorOf(widget) ? 1 : 0;
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(m_main->ConnectionWindows(), QList<TfrmObject*>{stays});
+    EXPECT_EQ(TvlForm::OpenForms(), QList<TvlForm*>{static_cast<TvlForm*>(kept.data())});
 }

@@ -99,22 +99,36 @@ TEST_F(DbTest, DataSet_DeleteByKeyRemovesExactlyOneRow)
     EXPECT_FALSE(ds->lastStatement().contains(QLatin1String("LIMIT")));
 }
 
-TEST_F(DbTest, DataSet_TableWithoutKeyUpdatesByAllColumns)
+TEST_F(DbTest, DataSet_TableWithoutKeyUpdatesByAllColumnsOnlyWhenOneRowMatches)
 {
     m_conn.execute(QStringLiteral("create table t (a int, b varchar(10), c double, n int)"));
-    m_conn.execute(QStringLiteral("insert into t values (1, 'same', 0.5, null), (1, 'same', 0.5, null), (2, 'x', 1, 3)"));
+    m_conn.execute(QStringLiteral("insert into t values (1, 'same', 0.5, null), (1, 'same', 0.5, null), (2, 'x', 0.1, null), (3, 'y', 1, 3)"));
     auto ds = m_conn.openDataSet(QStringLiteral("select * from t order by a"));
     ds->first();
     ds->edit();
     ds->setValue(QStringLiteral("b"), QStringLiteral("one"));
+    try {
+        ds->post();
+        ADD_FAILURE() << "two equal rows: the edit must not reach either";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.errorNumber(), unsigned(DatabaseError::AmbiguousRecord));
+    }
+    ds->cancel();
+    EXPECT_EQ(count(m_conn, QStringLiteral("select count(*) from t where b = 'same'")), 2);
+    ds->setRecNo(2);
+    ds->edit();
+    ds->setValue(QStringLiteral("b"), QStringLiteral("two"));
     ds->post();
     EXPECT_TRUE(ds->lastStatement().contains(QLatin1String("`n` <=> NULL"))) << ds->lastStatement().toStdString();
+    EXPECT_TRUE(ds->lastStatement().contains(QLatin1String("CAST(`c` AS CHAR) <=> '0.1'"))) << ds->lastStatement().toStdString();
     EXPECT_TRUE(ds->lastStatement().endsWith(QLatin1String("LIMIT 1")));
-    EXPECT_EQ(count(m_conn, QStringLiteral("select count(*) from t where b = 'one'")), 1);
-    EXPECT_EQ(count(m_conn, QStringLiteral("select count(*) from t where b = 'same'")), 1);
+    EXPECT_EQ(count(m_conn, QStringLiteral("select count(*) from t where b = 'two'")), 1);
     ds->last();
     ds->deleteRecord();
-    EXPECT_EQ(count(m_conn, QStringLiteral("select count(*) from t")), 2);
+    EXPECT_EQ(count(m_conn, QStringLiteral("select count(*) from t")), 3);
+    ds->first();
+    EXPECT_THROW(ds->deleteRecord(), DatabaseError);
+    EXPECT_EQ(count(m_conn, QStringLiteral("select count(*) from t")), 3);
 }
 
 TEST_F(DbTest, DataSet_UniqueNotNullKeyServesWithoutPrimaryKey)

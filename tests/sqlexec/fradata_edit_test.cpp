@@ -1,4 +1,4 @@
-// Editing the rows of the result-data frame against the sandbox: delete (one of equal rows, a
+// Editing the rows of the result-data frame against the sandbox: delete (equal rows, a
 // selection, Cancel), the cell editors, the column aggregates, and the large-value viewer.
 #include "sqlexec/fradata.h"
 #include "sqlexec/flob.h"
@@ -133,10 +133,10 @@ protected:
 
 // --- delete -------------------------------------------------------------------------------------
 
-TEST_F(Issue33Edit, DeletingOneOfTwoEqualRowsLeavesTheOther)
+TEST_F(Issue33Edit, DeletingOneOfTwoEqualRowsDeletesNeitherAndSaysSo)
 {
     ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE u (a INT, b VARCHAR(10))")), QString());
-    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO u VALUES (1,'x'),(1,'x'),(2,NULL),(2,NULL)")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO u VALUES (1,'x'),(1,'x'),(2,NULL),(3,NULL)")), QString());
     auto frame = OpenFrame(QStringLiteral("select a, b from u order by a"));
     auto* del = Control<QToolButton>(frame.get(), "btnDel");
     ASSERT_TRUE(del->isEnabled());
@@ -146,17 +146,21 @@ TEST_F(Issue33Edit, DeletingOneOfTwoEqualRowsLeavesTheOther)
     QTest::mouseClick(del, Qt::LeftButton);
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from u")), QStringLiteral("4"));
 
+    // The rows shown cannot be told apart: neither goes, and the user reads why.
     frame->Data()->setRecNo(0);
-    QString seen;
-    testsupport::AnswerWith(QStringLiteral("OK"), &seen);
-    QTest::mouseClick(del, Qt::LeftButton);
-    EXPECT_TRUE(seen.contains(QStringLiteral("レコードを削除しますか？")));
-    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from u where a = 1")), QStringLiteral("1"));
-    // A NULL is matched NULL-safely, and again only one row goes.
-    frame->Data()->setRecNo(1);
+    {
+        testsupport::DialogAnswers answers(QStringList{QStringLiteral("OK"), QStringLiteral("OK")});
+        QTest::mouseClick(del, Qt::LeftButton);
+        ASSERT_EQ(answers.Answered(), 2);
+        EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("レコードを削除しますか？")));
+        EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("特定できない"))) << qPrintable(answers.Texts[1]);
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from u where a = 1")), QStringLiteral("2"));
+    // A NULL is matched NULL-safely, and only its row goes.
+    frame->Data()->setRecNo(2);
     testsupport::AnswerWith(QStringLiteral("OK"));
     QTest::mouseClick(del, Qt::LeftButton);
-    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from u where a = 2")), QStringLiteral("1"));
+    EXPECT_EQ(Scalar(QStringLiteral("select group_concat(a order by a) from u")), QStringLiteral("1,1,3"));
 }
 
 TEST_F(Issue33Edit, LocatingByAllFieldsChangesOneRowEvenWithAKey)

@@ -15,12 +15,28 @@
 
 namespace {
 
+// Qt's warnings that an item view was handed an editor it does not hold (commitData or
+// closeEditor for an editor of another view, or one already closed): each is a test failure.
+QStringList G_EditorWarnings;
+QtMessageHandler G_PreviousHandler = nullptr;
+
+void CatchEditorWarnings(QtMsgType Type, const QMessageLogContext& Context, const QString& Message)
+{
+    if (Message.contains(QLatin1String("editor that does not belong to this view"))
+        || Message.contains(QLatin1String("commitData")) || Message.contains(QLatin1String("closeEditor")))
+        G_EditorWarnings << Message;
+    if (G_PreviousHandler)
+        G_PreviousHandler(Type, Context, Message);
+}
+
 // A shown, active window with one grid of 4 data columns (1..4) and 5 data rows (1..5);
 // column 0 and row 0 are the fixed ones. Keys go to whatever has the focus, as a user's do.
 class GridTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        G_EditorWarnings.clear();
+        G_PreviousHandler = qInstallMessageHandler(CatchEditorWarnings);
         auto* layout = new QVBoxLayout(&Window);
         Grid = new TvlStringGrid(&Window);
         layout->addWidget(Grid);
@@ -43,6 +59,14 @@ protected:
         Grid->setFocus();
         QApplication::processEvents();
     }
+    void TearDown() override
+    {
+        // Queued commits of a closed editor arrive with the next events.
+        QApplication::processEvents();
+        qInstallMessageHandler(G_PreviousHandler);
+        EXPECT_TRUE(G_EditorWarnings.isEmpty()) << qPrintable(G_EditorWarnings.join(u'\n'));
+    }
+
     static QWidget* Focused() { return QApplication::focusWidget(); }
     static void Key(Qt::Key K, Qt::KeyboardModifiers M = Qt::NoModifier) { QTest::keyClick(Focused(), K, M); }
     // One key event per character; Japanese arrives as the text of a key event.
@@ -199,6 +223,43 @@ TEST_F(GridTest, PickListDropsDownAndReportsTheAcceptedItem)
     EXPECT_EQ(selected, 1);
     EXPECT_EQ(Grid->Cells(2, 1), QStringLiteral("DATE"));
     EXPECT_FALSE(list->isVisible());
+}
+
+// Return in a pick-list cell, its list shut or dropped down, in each mode: the value is stored
+// and no view is handed an editor it does not hold (the fixture fails on Qt's warning).
+TEST_F(GridTest, Issue55_ReturnInAPickListCellStoresWithoutEditorWarnings)
+{
+    Grid->SetEditStyles(2, gePickList);
+    Grid->OnGetPickListitems = [](int, int, QStringList& Items) {
+        Items << QStringLiteral("INT") << QStringLiteral("DATE") << QStringLiteral("TEXT");
+    };
+    for (TvlGridEditorMode mode : {geAccess, geExcel, geNormal}) {
+        for (bool dropped : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << int(mode) << (dropped ? " dropped" : " shut"));
+            Grid->HideEditor();
+            Grid->SetCells(2, 1, QStringLiteral("INT"));
+            Window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+            Focus(mode, 2, 1);
+            if (!Grid->InplaceEditor())
+                Key(Qt::Key_F2);
+            ASSERT_NE(Grid->InplaceEditor(), nullptr);
+            if (dropped) {
+                Key(Qt::Key_Down, Qt::AltModifier);
+                QListWidget* list = Grid->InplaceEditor()->PickList();
+                ASSERT_TRUE(list && list->isVisible());
+                QTest::keyClick(list, Qt::Key_Down);
+                QTest::keyClick(list, Qt::Key_Return);
+            } else {
+                Type(QStringLiteral("TE"));
+            }
+            Key(Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_EQ(Grid->Cells(2, 1), dropped ? QStringLiteral("DATE") : QStringLiteral("TEXT"));
+            EXPECT_TRUE(G_EditorWarnings.isEmpty()) << qPrintable(G_EditorWarnings.join(u'\n'));
+            G_EditorWarnings.clear();
+        }
+    }
 }
 
 TEST_F(GridTest, ShowEditorEventAdjustsEachEditorButNotADropListsLength)

@@ -1,0 +1,225 @@
+// Grid edits reach exactly the row the user sees: the result-data frame of the SQL window on the
+// sandbox, its grid driven by keys and clicks, the tables in a database other than the login one.
+#include "sqlexec/fradata.h"
+
+#include "../db/dbfixture.h"
+#include "../ui/fakes.h"
+#include "core/vloption.h"
+#include "db/dataset.h"
+#include "db/datasetmodel.h"
+#include "support/control.h"
+#include "support/modalanswer.h"
+#include "support/optionguard.h"
+#include "support/server.h"
+#include "ui/vldbgrid.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using testsupport::Control;
+
+namespace {
+
+class SQLOwner : public IDataFrameOwner {
+public:
+    explicit SQLOwner(db::Connection& Connection) : FConnection(Connection) {}
+    db::Connection& DataConnection() override { return FConnection; }
+    bool HasRowLimit() const override { return false; }
+    QString RowLimitText() const override { return QString(); }
+    bool IsTableOwner() const override { return false; }
+
+private:
+    db::Connection& FConnection;
+};
+
+class Issue55GridEdit : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        G_Option.UpdateMode = true;
+        G_Option.UpdateToCommit = true;
+        G_Option.GridUpdateMode = QStringLiteral("KeyOnly");
+        G_Option.TempDir = m_temp.path() + QStringLiteral("/temp/");
+        m_main.show();
+    }
+
+    // The objects live in a database of their own, named in every statement.
+    QString Db() const { return m_other.Name(); }
+    void Exec(const QString& SQL) { ASSERT_EQ(Server().Exec(SQL.arg(Db())), QString()) << qPrintable(SQL); }
+
+    std::unique_ptr<TfraData> OpenFrame(const QString& SQL)
+    {
+        auto frame = std::make_unique<TfraData>(&m_owner);
+        frame->resize(900, 400);
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        frame->activateWindow();
+        frame->SetSQL(SQL.arg(Db()));
+        frame->Prepare();
+        EXPECT_TRUE(frame->Open());
+        QCoreApplication::processEvents();
+        return frame;
+    }
+
+    QString Rows(const QString& SQL)
+    {
+        std::unique_ptr<db::Connection> other = secondConnection();
+        std::unique_ptr<db::DataSet> d = other->openDataSet(SQL.arg(Db()));
+        return d->isNull(0, 0) ? QStringLiteral("(null)") : d->value(0, 0).toString();
+    }
+
+    // Clicks the cell and types Text into it as a user does (F2, the text); the move down
+    // leaves the record, which posts it. False when no editor opened.
+    static bool TypeIntoCell(TvlDBGridV* Grid, int Record, int Column, const QString& Text)
+    {
+        QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {},
+                          Grid->visualRect(Grid->DataModel()->index(Record, Column)).center());
+        QTest::keyClick(Grid, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!editor || !Grid->isAncestorOf(editor))
+            return false;
+        editor->selectAll();
+        QTest::keyClicks(editor, Text);
+        QTest::keyClick(editor, Qt::Key_Down);
+        return true;
+    }
+
+    testsupport::OptionGuard m_options;
+    QTemporaryDir m_temp;
+    FakeMainWindow m_main;
+    testsupport::ScratchDatabase m_other{QStringLiteral("vlm_ge")};
+    SQLOwner m_owner{m_conn};
+};
+
+}  // namespace
+
+// Rows (1, 1.5) and (1, 2.5) of a table without a key: the FLOAT takes part in the match, so the
+// edit and the delete of the second row reach the second row only.
+TEST_F(Issue55GridEdit, KeylessRowsWithAFloatChangeOnlyTheRowShown)
+{
+    Exec(QStringLiteral("CREATE TABLE %1.f (a INT, b FLOAT)"));
+    Exec(QStringLiteral("INSERT INTO %1.f VALUES (1, 1.5), (1, 2.5), (1, 0.1)"));
+    auto frame = OpenFrame(QStringLiteral("select a, b from %1.f order by b"));
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+    ASSERT_TRUE(frame->Data()->canModify());
+
+    ASSERT_TRUE(TypeIntoCell(grid, 2, 0, QStringLiteral("9")));
+    EXPECT_EQ(Rows(QStringLiteral("select group_concat(a, ':', b order by b) from %1.f")), QStringLiteral("1:0.1,1:1.5,9:2.5"));
+    // 0.1 is no exact FLOAT: the value read back still finds its row.
+    ASSERT_TRUE(TypeIntoCell(grid, 0, 0, QStringLiteral("7")));
+    EXPECT_EQ(Rows(QStringLiteral("select group_concat(a, ':', b order by b) from %1.f")), QStringLiteral("7:0.1,1:1.5,9:2.5"));
+
+    frame->Data()->setRecNo(1);
+    testsupport::AnswerWith(QStringLiteral("OK"));
+    QTest::mouseClick(Control<QToolButton>(frame.get(), "btnDel"), Qt::LeftButton);
+    EXPECT_EQ(Rows(QStringLiteral("select group_concat(a, ':', b order by b) from %1.f")), QStringLiteral("7:0.1,9:2.5"));
+}
+
+// Rows that the columns shown do not tell apart (equal rows, FLOATs shown rounded alike): the
+// edit and the delete change nothing, and the user is told.
+TEST_F(Issue55GridEdit, KeylessMatchOfTwoRowsChangesNothingAndSaysSo)
+{
+    Exec(QStringLiteral("CREATE TABLE %1.f (a INT, b FLOAT)"));
+    Exec(QStringLiteral("INSERT INTO %1.f VALUES (1, 1.2345678), (1, 1.2345679), (2, 5), (2, 5)"));
+    auto frame = OpenFrame(QStringLiteral("select a, b from %1.f order by a, b"));
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+    const QString before = Rows(QStringLiteral("select group_concat(a, ':', b order by a, b) from %1.f"));
+
+    QString seen;
+    testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+    ASSERT_TRUE(TypeIntoCell(grid, 0, 0, QStringLiteral("9")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("特定できない"))) << qPrintable(seen);
+    frame->Data()->cancel();
+    EXPECT_EQ(Rows(QStringLiteral("select group_concat(a, ':', b order by a, b) from %1.f")), before);
+
+    frame->Data()->setRecNo(3);
+    {
+        // The question, then the answer why nothing was deleted.
+        testsupport::DialogAnswers answers(QStringList{QStringLiteral("OK"), QStringLiteral("OK")});
+        QTest::mouseClick(Control<QToolButton>(frame.get(), "btnDel"), Qt::LeftButton);
+        ASSERT_EQ(answers.Answered(), 2);
+        EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("特定できない"))) << qPrintable(answers.Texts[1]);
+    }
+    EXPECT_EQ(Rows(QStringLiteral("select group_concat(a, ':', b order by a, b) from %1.f")), before);
+}
+
+// A self-join shows the table twice and a result without the key shows no table row: both are
+// read-only at once, say why in the status bar, and no key or click changes a row.
+TEST_F(Issue55GridEdit, SelfJoinAndResultWithoutTheKeyAreReadOnlyAndSayWhy)
+{
+    Exec(QStringLiteral("CREATE TABLE %1.p (id INT PRIMARY KEY, v VARCHAR(10))"));
+    Exec(QStringLiteral("INSERT INTO %1.p VALUES (1, 'a'), (2, 'b'), (3, 'c')"));
+    Exec(QStringLiteral("CREATE TABLE %1.s (id INT PRIMARY KEY, grp INT, v VARCHAR(10))"));
+    Exec(QStringLiteral("INSERT INTO %1.s VALUES (1, 1, 'x'), (2, 1, 'x'), (3, 2, 'y')"));
+    struct Case {
+        const char* Name;
+        const char* Select;
+        int Column;           // the cell typed into, on the first record
+        const char* Reason;   // a part of the status text
+    };
+    const Case cases[] = {
+        {"self-join", "select x.id, x.v, y.id, y.v from %1.p x join %1.p y on y.id = x.id + 1", 3, "複数回"},
+        {"key not selected", "select grp, v from %1.s where id = 2", 1, "キー列 (id)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        m_main.Status.clear();
+        auto frame = OpenFrame(QString::fromLatin1(c.Select));
+        auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+        EXPECT_FALSE(frame->Data()->canModify());
+        EXPECT_TRUE(m_main.Status.contains(QString::fromUtf8(c.Reason))) << qPrintable(m_main.Status);
+        EXPECT_FALSE(Control<QToolButton>(frame.get(), "btnDel")->isEnabled());
+        EXPECT_FALSE(Control<QToolButton>(frame.get(), "btnIns")->isEnabled());
+        EXPECT_FALSE(TypeIntoCell(grid, 0, c.Column, QStringLiteral("z")));
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    }
+    EXPECT_EQ(Rows(QStringLiteral("select group_concat(id, v order by id) from %1.p")), QStringLiteral("1a,2b,3c"));
+    EXPECT_EQ(Rows(QStringLiteral("select group_concat(id, grp, v order by id) from %1.s")), QStringLiteral("11x,21x,32y"));
+}
+
+// A result longer than the first block is not read whole at open to learn whether it can be
+// written: the first change decides, refuses with the reason, and the grid is read-only after.
+TEST_F(Issue55GridEdit, LongResultWithoutTheKeyRefusesAtTheFirstChange)
+{
+    Exec(QStringLiteral("CREATE TABLE %1.s (id INT PRIMARY KEY, grp INT, v VARCHAR(10))"));
+    Exec(QStringLiteral("INSERT INTO %1.s SELECT seq, seq % 3, 'x' FROM seq_1_to_3000"));
+    auto frame = OpenFrame(QStringLiteral("select grp, v from %1.s order by id"));
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+    ASSERT_TRUE(frame->Data()->canFetchMore());
+    m_main.Status.clear();
+    QString seen;
+    testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+    TypeIntoCell(grid, 0, 1, QStringLiteral("z"));
+    EXPECT_TRUE(seen.contains(QStringLiteral("キー列 (id)"))) << qPrintable(seen);
+    EXPECT_TRUE(m_main.Status.contains(QStringLiteral("キー列 (id)"))) << qPrintable(m_main.Status);
+    EXPECT_FALSE(frame->Data()->canModify());
+    frame->Data()->cancel();
+    EXPECT_FALSE(TypeIntoCell(grid, 1, 1, QStringLiteral("z")));
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from %1.s where v <> 'x'")), QStringLiteral("0"));
+}
+
+// The key is found by the columns' origin and alias, not by their labels: a label that names
+// another column, and the same table joined under one alias, still write the row shown.
+TEST_F(Issue55GridEdit, KeyIsTakenByOriginNotByLabel)
+{
+    Exec(QStringLiteral("CREATE TABLE %1.p (id INT PRIMARY KEY, v VARCHAR(10))"));
+    Exec(QStringLiteral("INSERT INTO %1.p VALUES (1, 'a'), (2, 'b')"));
+    Exec(QStringLiteral("CREATE TABLE %1.q (id INT PRIMARY KEY, p_id INT)"));
+    Exec(QStringLiteral("INSERT INTO %1.q VALUES (1, 2), (2, 1)"));
+    auto frame = OpenFrame(QStringLiteral("select x.v as id, x.id as v, q.id as qid from %1.p x join %1.q on q.p_id = x.id order by q.id"));
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+    ASSERT_TRUE(frame->Data()->canModify());
+    ASSERT_TRUE(TypeIntoCell(grid, 0, 0, QStringLiteral("B2")));
+    EXPECT_EQ(Rows(QStringLiteral("select group_concat(id, v order by id) from %1.p")), QStringLiteral("1a,2B2"));
+    // The other table's column stays read-only.
+    TypeIntoCell(grid, 0, 2, QStringLiteral("5"));
+    EXPECT_EQ(Rows(QStringLiteral("select group_concat(id, p_id order by id) from %1.q")), QStringLiteral("12,21"));
+}
