@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "editors/common/catalogrows.h"
+#include "editors/common/servertext.h"
 
 #include <memory>
 
@@ -151,7 +152,7 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
                          " r.referenced_table_name, r.update_rule, r.delete_rule, 'YES'")
               + join;
     const QStringList params = {Schema, Table, Name};
-    const std::vector<QStringList> head = ReadCatalogRows(
+    const std::vector<QStringList> head = ReadWholeCatalogRows(
         Connection,
         sql + QStringLiteral(" where t.table_schema = :TABLE_SCHEMA and t.table_name = :TABLE_NAME"
                              " and t.constraint_name = :CONSTRAINT_NAME"),
@@ -172,7 +173,7 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
         def.RefIndex = head[0].value(3);
         def.OnUpdate = ConstRuleIndex(head[0].value(5));
         def.OnDelete = ConstRuleIndex(head[0].value(6));
-        for (const QStringList& r : ReadCatalogRows(
+        for (const QStringList& r : ReadWholeCatalogRows(
                  Connection,
                  QStringLiteral("select column_name, referenced_table_schema, referenced_table_name, referenced_column_name"
                                 " from information_schema.key_column_usage where constraint_schema = :TABLE_SCHEMA"
@@ -186,7 +187,7 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
         }
     } else {
         def.Kind = type == QLatin1String("UNIQUE") ? ckUnique : ckPrimary;
-        const std::vector<QStringList> cols = ReadCatalogRows(
+        const std::vector<QStringList> cols = ReadWholeCatalogRows(
             Connection,
             QStringLiteral("select column_name, collation, index_type from information_schema.statistics"
                            " where table_schema = :TABLE_SCHEMA and table_name = :TABLE_NAME"
@@ -201,7 +202,7 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
 
 bool TableHasIndex(db::Connection& Connection, const QString& Schema, const QString& Table, const QString& Name)
 {
-    return !ReadCatalogRows(Connection,
+    return !ReadWholeCatalogRows(Connection,
                      QStringLiteral("select 1 from information_schema.statistics where table_schema = :S"
                                     " and table_name = :T and index_name = :N limit 1"),
                      {Schema, Table, Name})

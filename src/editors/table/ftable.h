@@ -141,6 +141,8 @@ private:
     int VersionEx() const;
     /// Whether the server has invisible columns (the grid's visible column and the generators).
     bool InvisibleColumns() const;
+    /// How the window's session reads a backslash in a string (false under NO_BACKSLASH_ESCAPES).
+    bool BackslashEscapes() const;
     QStringList RowCells(int Row) const;
     QString SavedCell(int Col, int Row) const;
     int Ordinal(int Row) const;
