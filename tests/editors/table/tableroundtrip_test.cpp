@@ -13,6 +13,8 @@
 #include "ui/vlgrid.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QListWidget>
 #include <QPushButton>
 
 using namespace testsupport;
