@@ -270,7 +270,7 @@ TEST_F(DDLExecTest, Issue54_SemicolonLinesInsideQuotesEndNothingWithPreviewOnAnd
         Admin(QStringLiteral("create table %1.victim (n int)").arg(Quoted(m_database)));
         // A comment spread over lines that are ";" alone; then a string whose last character is
         // a backslash, which ends it under this session's sql_mode.
-        const QStringList sql{"alter table t comment 'note", ";", "drop table victim", ";", "'", ";",
+        QStringList sql{"alter table t comment 'note", ";", "drop table victim", ";", "'", ";",
                               "alter table t modify n int comment 'C:\\'", ";", "do 1"};
         G_Option.ShowDDL = preview;
         if (preview)
