@@ -2,17 +2,31 @@
 
 #include "core/optionitem.h"
 #include "core/scramble.h"
+#include "core/settingsmigration.h"
 #include "core/vlregistry.h"
+#include "core/vlsub.h"
 #include "platform/secretstore.h"
 
-#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::SecretStore;
 
 static const QString C_PASSWORD = QStringLiteral("Password");
 static const QString C_SORT = QStringLiteral("Sort");
-// Where the fingerprint of a command the user typed or confirmed is kept, beside SSH_COMMAND.
-static const QString C_COMMAND_CONFIRMED = QStringLiteral("SSH_COMMAND_CONFIRMED");
+// Where the mark of a command the user typed or confirmed is kept, beside SSH_COMMAND.
+static const QString& C_COMMAND_CONFIRMED = C_SSH_COMMAND_CONFIRMED;
+constexpr qsizetype kMarkKeySize = 32;
 
 static QString EntryPath(const QString& KeyName)
 {
@@ -50,9 +64,61 @@ bool SameConnection(const TvlHistoryEntry& A, const TvlHistoryEntry& B)
            SameTextAscii(A.Database, B.Database);
 }
 
+QString SSHCommandKeyPath()
+{
+    QString folder = G_sDataDir;
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/VLM24/");
+    return QDir::cleanPath(folder) + QStringLiteral("/sshcommand.key");
+}
+
+// The key file's bytes when it is this user's own, private, regular file of the right size.
+static QByteArray ReadMarkKey(const QByteArray& Path)
+{
+    const int fd = ::open(Path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return {};
+    QByteArray key(kMarkKeySize, Qt::Uninitialized);
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+                    (st.st_mode & 077) == 0 && st.st_size == kMarkKeySize &&
+                    ::read(fd, key.data(), size_t(kMarkKeySize)) == kMarkKeySize;
+    ::close(fd);
+    return ok ? key : QByteArray();
+}
+
+// The secret that marks a command as confirmed by this user on this machine: random bytes in a
+// 0600 file of the user's data folder, made on first use. No settings file carries it, so a
+// mark that came with one never verifies. Empty when it can be neither read nor made: then no
+// command counts as confirmed and each is asked for.
+static QByteArray MarkKey()
+{
+    const QByteArray path = QFile::encodeName(SSHCommandKeyPath());
+    if (QByteArray key = ReadMarkKey(path); !key.isEmpty())
+        return key;
+    QDir().mkpath(QFileInfo(QFile::decodeName(path)).absolutePath());
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return errno == EEXIST ? ReadMarkKey(path) : QByteArray();  // made meanwhile by another instance
+    std::array<quint32, kMarkKeySize / sizeof(quint32)> words;
+    QRandomGenerator::system()->generate(words.begin(), words.end());
+    const QByteArray key(reinterpret_cast<const char*>(words.data()), kMarkKeySize);
+    const bool written = ::write(fd, key.constData(), size_t(kMarkKeySize)) == kMarkKeySize && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written) {
+        ::unlink(path.constData());
+        return {};
+    }
+    return key;
+}
+
 QString SSHCommandFingerprint(const QString& Command)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(Command.toUtf8(), QCryptographicHash::Sha256).toHex());
+    const QByteArray key = MarkKey();
+    if (key.isEmpty())
+        return {};
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(Command.toUtf8(), key, QCryptographicHash::Sha256).toHex());
 }
 
 // A two-valued setting stored as a number: Match reads as Match, any other number as Other.
@@ -72,7 +138,7 @@ static TOptionItem ChoiceItem(const char* Value, T& Field, T Match, T Other)
 // the entries take their lists from here, in the order they are written.
 struct THistoryItems {
     TOptionItem UserID, Server, Port, Database, Comment, CharSet;
-    std::vector<TOptionItem> Colours, SSH;
+    std::vector<TOptionItem> Colours, SSH, SSL;
 };
 
 static THistoryItems HistoryItems(TvlHistoryEntry& E)
@@ -96,7 +162,10 @@ static THistoryItems HistoryItems(TvlHistoryEntry& E)
              OptionItem("SSH_PRIVATE_KEY", K::String, s.PrivateKey, QString()),
              OptionItem("SSH_WAIT_HOST", K::String, s.WaitHost, QString()),
              OptionItem("SSH_WAIT_PORT", K::String, s.WaitPort, QString()),
-             OptionItem("SSH_COMMAND", K::String, s.Command, QString())}};
+             OptionItem("SSH_COMMAND", K::String, s.Command, QString())},
+            {OptionItem("SSL_VERIFY_SERVER", K::Bool, E.SSLSetting.VerifyServer, false),
+             OptionItem("SSL_CA", K::String, E.SSLSetting.CAFile, QString()),
+             OptionItem("SSL_SERVER_PUBLIC_KEY", K::String, E.SSLSetting.ServerPublicKey, QString())}};
 }
 
 static void Append(std::vector<TOptionItem>& Items, const std::vector<TOptionItem>& More)
@@ -115,6 +184,7 @@ static std::vector<TOptionItem> LastLogonItems(TvlHistoryEntry& E, bool Writing)
     else
         items.push_back(h.Comment);
     Append(items, h.SSH);
+    Append(items, h.SSL);
     return items;
 }
 
@@ -129,6 +199,7 @@ static std::vector<TOptionItem> EntryItems(TvlHistoryEntry& E, bool WithIdentity
     Append(items, {h.Server, h.Port, h.Comment, h.CharSet});
     Append(items, h.Colours);
     Append(items, h.SSH);
+    Append(items, h.SSL);
     return items;
 }
 
@@ -136,15 +207,16 @@ static std::vector<TOptionItem> EntryItems(TvlHistoryEntry& E, bool WithIdentity
 static void ReadCommandConfirmed(const TvlRegistry& Reg, TvlHistoryEntry& E)
 {
     const QString& command = E.SSHSetting.Command;
-    E.CommandConfirmed = !command.isEmpty() &&
-                         Reg.GetString(C_COMMAND_CONFIRMED, QString()) == SSHCommandFingerprint(command);
+    const QString mark = Reg.GetString(C_COMMAND_CONFIRMED, QString());
+    E.CommandConfirmed = !command.isEmpty() && !mark.isEmpty() && mark == SSHCommandFingerprint(command);
 }
 
 static void WriteCommandConfirmed(TvlRegistry& Reg, const TvlHistoryEntry& E)
 {
     const QString& command = E.SSHSetting.Command;
-    if (E.CommandConfirmed && !command.isEmpty())
-        Reg.WriteString(C_COMMAND_CONFIRMED, SSHCommandFingerprint(command));
+    const QString mark = E.CommandConfirmed && !command.isEmpty() ? SSHCommandFingerprint(command) : QString();
+    if (!mark.isEmpty())
+        Reg.WriteString(C_COMMAND_CONFIRMED, mark);
     else
         Reg.DeleteValue(C_COMMAND_CONFIRMED);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connections/vlsshsetting.h"
+#include "connections/vlsslsetting.h"
 #include "core/vlcolor.h"
 #include "core/vlsub.h"
 
@@ -34,9 +35,10 @@ struct TvlHistoryEntry {
     TColor ForegroundColor = 0;
     TColor BackgroundColor = clBtnFace;
     TvlSSHSetting SSHSetting;
-    /// The direct-mode command was typed or confirmed by this user. False for a command that
-    /// reached the store any other way (a connection-list import), which must be shown and
-    /// confirmed before it runs.
+    TvlSSLSetting SSLSetting;
+    /// The direct-mode command was typed or confirmed by this user (its mark verifies under this
+    /// user's key). False for a command that reached the store any other way (a connection-list
+    /// or settings import), which must be shown and confirmed before it runs.
     bool CommandConfirmed = false;
 };
 
@@ -72,5 +74,10 @@ void DeleteHistoryEntry(const QString& KeyName, platform::SettingsStore* Store =
 /// False when no secret service took it: the password is then not kept anywhere.
 bool StoreHistoryPassword(const QString& KeyName, const QString& Password);
 
-/// A fingerprint of a direct-mode command, stored beside it once the user typed or confirmed it.
+/// The mark of a direct-mode command, stored beside it once the user typed or confirmed it: an
+/// HMAC-SHA256 of the command under a random key of this user's kept in a 0600 file of the
+/// data folder (SSHCommandKeyPath), made on first use. Empty when that key can be neither read
+/// nor made; no command then counts as confirmed.
 QString SSHCommandFingerprint(const QString& Command);
+/// The file of that key: "sshcommand.key" in the data folder.
+QString SSHCommandKeyPath();

@@ -2,6 +2,7 @@
 
 #include "connections/fobject.h"
 #include "connections/fssh.h"
+#include "connections/fssl.h"
 #include "connections/sshtunnel.h"
 #include "core/conmgr.h"
 #include "core/fcolor.h"
@@ -141,12 +142,15 @@ void TfrmLogon::BuildUi()
     VL_ACTION(this, actOk, QStringLiteral("接続"));
     VL_ACTION(this, actCancel, QStringLiteral("キャンセル"));
     VL_ACTION(this, actSSH, QStringLiteral("SSH"));
+    VL_ACTION(this, actSSL, QStringLiteral("SSL"));
     auto* buttons = new QHBoxLayout;
     VL_NAMED(btnSSH, new QPushButton(actSSH->text()));
+    VL_NAMED(btnSSL, new QPushButton(actSSL->text()));
     VL_NAMED(btnOk, new QPushButton(actOk->text()));
     VL_NAMED(btnCancel, new QPushButton(actCancel->text()));
     btnOk->setDefault(true);
     buttons->addWidget(btnSSH);
+    buttons->addWidget(btnSSL);
     buttons->addStretch();
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
@@ -155,6 +159,7 @@ void TfrmLogon::BuildUi()
     connect(btnOk, &QPushButton::clicked, actOk, &QAction::trigger);
     connect(btnCancel, &QPushButton::clicked, actCancel, &QAction::trigger);
     connect(btnSSH, &QPushButton::clicked, actSSH, &QAction::trigger);
+    connect(btnSSL, &QPushButton::clicked, actSSL, &QAction::trigger);
     connect(actOk, &QAction::changed, this, [this] { btnOk->setEnabled(actOk->isEnabled()); });
     connect(actOk, &QAction::triggered, this, &TfrmLogon::actOkExecute);
     connect(actCancel, &QAction::triggered, this, &TfrmLogon::reject);
@@ -162,6 +167,7 @@ void TfrmLogon::BuildUi()
     connect(actDown, &QAction::triggered, this, &TfrmLogon::actDownExecute);
     connect(actDel, &QAction::triggered, this, &TfrmLogon::actDelExecute);
     connect(actSSH, &QAction::triggered, this, &TfrmLogon::actSSHExecute);
+    connect(actSSL, &QAction::triggered, this, &TfrmLogon::actSSLExecute);
     connect(txtUserID, &QLineEdit::textChanged, this, &TfrmLogon::UpdateActions);
     connect(txtPassword, &QLineEdit::textChanged, this, &TfrmLogon::UpdateActions);
     connect(lstUserID, &QTreeWidget::itemSelectionChanged, this, [this] {
@@ -252,6 +258,7 @@ void TfrmLogon::Prepare(const TvlLogonValues& Values)
         txtServer->setText(Values.Server.trimmed());
         txtPort->setText(QString::number(Values.Port));
         FSSHSetting = Values.SSHSetting;
+        FSSLSetting = Values.SSLSetting;
         FCommandConfirmed = Values.CommandConfirmed;
     } else {
         TvlHistoryEntry last;
@@ -263,6 +270,7 @@ void TfrmLogon::Prepare(const TvlLogonValues& Values)
             txtPort->setText(last.Port);
             charSet = last.CharSet;
             FSSHSetting = last.SSHSetting;
+            FSSLSetting = last.SSLSetting;
             FCommandConfirmed = last.CommandConfirmed;
         }
     }
@@ -283,6 +291,7 @@ TvlLogonValues TfrmLogon::CurrentValues() const
     v.Port = txtPort->ValueInt();
     v.CharSet = cmbCharacterSet->currentText();
     v.SSHSetting = FSSHSetting;
+    v.SSLSetting = FSSLSetting;
     v.CommandConfirmed = FCommandConfirmed;
     return v;
 }
@@ -337,6 +346,7 @@ TvlHistoryEntry TfrmLogon::FieldValues() const
     f.BackgroundColor = SelectedColor();
     f.ForegroundColor = TvlConectionMgr::L_fncGetInvertColor(f.BackgroundColor);
     f.SSHSetting = FSSHSetting;
+    f.SSLSetting = FSSLSetting;
     f.CommandConfirmed = FCommandConfirmed;
     return f;
 }
@@ -382,6 +392,7 @@ void TfrmLogon::lstUserIDSelectItem()
     txtComment->setText(e.Comment);
     txtPassword->setText(e.Password);
     FSSHSetting = e.SSHSetting;
+    FSSLSetting = e.SSLSetting;
     FCommandConfirmed = e.CommandConfirmed;
     SelectCharSet(e.CharSet, true);
     SetSelectedColor(e.BackgroundColor);
@@ -456,6 +467,11 @@ void TfrmLogon::actSSHExecute()
         FCommandConfirmed = !FSSHSetting.Command.isEmpty();
 }
 
+void TfrmLogon::actSSLExecute()
+{
+    TfrmLogonSSL::ShowWindow(this, FSSLSetting);
+}
+
 bool TfrmLogon::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == lstUserID && Event->type() == QEvent::KeyPress) {
@@ -527,7 +543,8 @@ bool TfrmLogon::ShowWindow(IMainWindow* Host, const TvlLogonValues& Values, bool
             continue;
         const bool opened = CatchAndShow([&] {
             TfrmObject::Create(Host, values.UserID, values.Password, values.Server, values.Port,
-                               values.DBName, values.CharSet, dlg.SelectedColor(), values.SSHSetting);
+                               values.DBName, values.CharSet, dlg.SelectedColor(), values.SSHSetting,
+                               values.SSLSetting);
         });
         if (!opened)
             continue;

@@ -32,6 +32,7 @@ struct TvlLogonValues {
     int Port = 3306;
     QString CharSet;
     TvlSSHSetting SSHSetting;
+    TvlSSLSetting SSLSetting;
     /// The direct-mode command of SSHSetting was already typed or confirmed by the user.
     bool CommandConfirmed = false;
 };
@@ -69,6 +70,7 @@ public:
     const TvlHistoryEntry& RowEntry(QTreeWidgetItem* Row) const;
 
     TvlSSHSetting FSSHSetting;
+    TvlSSLSetting FSSLSetting;
     bool FCommandConfirmed = false;
 
 public slots:
@@ -85,6 +87,7 @@ private:
     void actDownExecute();
     void actDelExecute();
     void actSSHExecute();
+    void actSSLExecute();
     void lstUserIDSelectItem();
     void cbxPersonalColorSelect(int Index);
     void SelectCharSet(const QString& CharSet, bool FallBackToFirst);
@@ -106,6 +109,7 @@ private:
     QComboBox* cbxPersonalColor = nullptr;
     TvlCheckBox* chkSave = nullptr;
     QPushButton* btnSSH = nullptr;
+    QPushButton* btnSSL = nullptr;
     QPushButton* btnOk = nullptr;
     QPushButton* btnCancel = nullptr;
     QAction* actOk = nullptr;
@@ -114,6 +118,7 @@ private:
     QAction* actDown = nullptr;
     QAction* actDel = nullptr;
     QAction* actSSH = nullptr;
+    QAction* actSSL = nullptr;
 
     QList<TvlHistoryEntry> FEntries;
     int FColorIndex = 1;

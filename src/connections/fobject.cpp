@@ -78,11 +78,11 @@ void TfrmObject::BuildUi()
 TfrmObject* TfrmObject::Create(IMainWindow* AOwner, const QString& UserID, const QString& Password,
                                const QString& Server, int Port, const QString& Database,
                                const QString& CharSet, TColor i_colorIndex,
-                               const TvlSSHSetting& SSHSetting)
+                               const TvlSSHSetting& SSHSetting, const TvlSSLSetting& SSLSetting)
 {
     auto* form = new TfrmObject(AOwner, i_colorIndex);
     try {
-        form->Connect(UserID, Password, Server, Port, Database, CharSet, SSHSetting);
+        form->Connect(UserID, Password, Server, Port, Database, CharSet, SSHSetting, SSLSetting);
     } catch (...) {
         delete form;
         throw;
@@ -109,7 +109,7 @@ void TfrmObject::ShowLoginDatabaseList()
 
 void TfrmObject::Connect(const QString& UserID, const QString& Password, const QString& Server,
                          int Port, const QString& Database, const QString& CharSet,
-                         const TvlSSHSetting& SSHSetting)
+                         const TvlSSHSetting& SSHSetting, const TvlSSLSetting& SSLSetting)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (FHost)
@@ -144,6 +144,11 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
     params.user = UserID;
     params.password = Password;
     params.database = Database;
+    // The tunnel protects the link: it is connected to as before.
+    params.tunnelled = SSHSetting.UseSSH;
+    params.tlsVerifyServer = SSLSetting.VerifyServer;
+    params.tlsCa = SSLSetting.CAFile;
+    params.serverPublicKey = SSLSetting.ServerPublicKey;
     if (!CharSet.isEmpty())
         params.characterSet = CharSet;
     G_sCharSet = CharSet;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connections/vlsshsetting.h"
+#include "connections/vlsslsetting.h"
 #include "core/iconnectionwindow.h"
 #include "core/vlcolor.h"
 #include "ui/vllistview.h"
@@ -72,7 +73,7 @@ public:
     static TfrmObject* Create(IMainWindow* AOwner, const QString& UserID, const QString& Password,
                               const QString& Server, int Port, const QString& Database,
                               const QString& CharSet, TColor i_colorIndex,
-                              const TvlSSHSetting& SSHSetting);
+                              const TvlSSHSetting& SSHSetting, const TvlSSLSetting& SSLSetting = {});
     ~TfrmObject() override;
 
     // What the other windows use of a connection window.
@@ -219,7 +220,8 @@ private:
     TfrmObject(IMainWindow* AOwner, TColor color);
     void BuildUi();
     void Connect(const QString& UserID, const QString& Password, const QString& Server, int Port,
-                 const QString& Database, const QString& CharSet, const TvlSSHSetting& SSHSetting);
+                 const QString& Database, const QString& CharSet, const TvlSSHSetting& SSHSetting,
+                 const TvlSSLSetting& SSLSetting);
     void Probe();
     void Register();
     void FormActivate();

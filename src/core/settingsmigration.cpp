@@ -214,8 +214,10 @@ QStringList SettingsExportLines(const platform::SettingsStore& Store, const QStr
 }
 
 bool ReadSettingsImport(const QStringList& Lines, bool ContainsPath, bool ContainsFont,
-                        platform::SettingsKey& Tree, QString* Why)
+                        platform::SettingsKey& Tree, QString* Why, bool* BeyondLimits)
 {
+    if (BeyondLimits)
+        *BeyondLimits = false;
     auto fail = [&](qsizetype line, const QString& why) {
         if (Why)
             *Why = QStringLiteral("line %1: %2").arg(line + 1).arg(why);
@@ -254,6 +256,16 @@ bool ReadSettingsImport(const QStringList& Lines, bool ContainsPath, bool Contai
             const QString rest = path.mid(kProgramRoot.size() - 3);
             if (!versionKey.match(rest).hasMatch())
                 return fail(first, QStringLiteral("key outside the program's settings"));
+            if (const QString problem = platform::SettingsLimits::pathProblem(
+                    platform::SettingsStore::splitPath(path).mid(1));
+                !problem.isEmpty()) {
+                Tree = platform::SettingsKey();
+                if (Why)
+                    *Why = problem;
+                if (BeyondLimits)
+                    *BeyondLimits = true;
+                return false;
+            }
             current = &Tree;
             section = rest.mid(6);
             if (rest.size() > 5) {
@@ -287,6 +299,8 @@ bool ReadSettingsImport(const QStringList& Lines, bool ContainsPath, bool Contai
         if (!parseValue(line.mid(end + 1), value))
             return fail(first, QStringLiteral("value of an unknown type"));
         if (!isWordList(section)) {
+            if (sameName(name, C_SSH_COMMAND_CONFIRMED))
+                continue;
             if (!ContainsPath && listed(SettingsPathValueNames(), name))
                 continue;
             if (!ContainsFont && listed(SettingsFontValueNames(), name))
@@ -295,6 +309,23 @@ bool ReadSettingsImport(const QStringList& Lines, bool ContainsPath, bool Contai
         current->setValue(name, value);
     }
     return true;
+}
+
+QStringList ImportedSSHCommands(const platform::SettingsKey& Tree)
+{
+    QStringList commands;
+    const platform::SettingsKey* history = Tree.subkey(QStringLiteral("DATABASE"));
+    if (!history)
+        return commands;
+    const auto add = [&commands](const platform::SettingsKey& key) {
+        const platform::SettingsValue* v = key.value(QStringLiteral("SSH_COMMAND"));
+        if (v && v->type == platform::SettingsValue::String && !v->text.trimmed().isEmpty())
+            commands << v->text;
+    };
+    add(*history);
+    for (const auto& entry : history->subkeys)
+        add(*entry);
+    return commands;
 }
 
 bool WriteSettingsImport(platform::SettingsStore& Store, const QString& TargetKeyPath,

@@ -31,6 +31,15 @@ bool DecodeSettingsFile(const QByteArray& Data, QStringList& Lines);
 /// subkey (window layouts, connection history, workspace, colours, tool settings) stays home.
 QStringList SettingsExportLines(const platform::SettingsStore& Store, const QString& VersionKeyPath);
 
+/// The value beside a connection's SSH_COMMAND that marks the command as confirmed by this user
+/// on this machine. An import never takes it: a command that came with a settings file is
+/// asked for at its first logon.
+inline const QString C_SSH_COMMAND_CONFIRMED = QStringLiteral("SSH_COMMAND_CONFIRMED");
+
+/// The SSH commands (non-empty SSH_COMMAND values of the connection history DATABASE and its
+/// entries) that an import read by ReadSettingsImport would bring, in the tree's order.
+QStringList ImportedSSHCommands(const platform::SettingsKey& Tree);
+
 /// Values that name folders or files of this computer, and fonts it may lack: imported only
 /// when the user asks for them.
 const QStringList& SettingsPathValueNames();
@@ -43,9 +52,11 @@ const QStringList& SettingsFontValueNames();
 /// ending there or at "\"; a value that deletes, has a type other than text, number and
 /// binary, or appears before any section; any other line. Sections of any numbered version
 /// land in Tree alike. Folder and font values are left out unless ContainsPath or
-/// ContainsFont is set.
+/// ContainsFont is set; C_SSH_COMMAND_CONFIRMED always. A key nested deeper or with a longer
+/// path than the settings limits (platform::SettingsLimits) refuses the file too: Why is then
+/// the reason in Japanese, for the user, and BeyondLimits is set.
 bool ReadSettingsImport(const QStringList& Lines, bool ContainsPath, bool ContainsFont,
-                        platform::SettingsKey& Tree, QString* Why);
+                        platform::SettingsKey& Tree, QString* Why, bool* BeyondLimits = nullptr);
 
 /// Writes Tree below TargetKeyPath in Store and writes the store's file. When the file cannot
 /// be written, the store in memory is put back as it was before the call (the file was not

@@ -3,6 +3,7 @@
 #include "core/vlfileutil.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
+#include "db/sqllexer.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <vector>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -158,6 +160,132 @@ void SaveSQLLogFIdx()
     WriteSQLLogLines(C_SQLLogFIdxName, G_slSQLLogFIdx);
 }
 
+namespace {
+
+struct TSQLToken {
+    enum Kind { Word, String, Punct } kind;
+    qsizetype start, end;
+    QString word;        // Word: upper-cased; Punct: the character
+    bool masked = false;
+};
+
+// The tokens the server reads: comments and blanks left out, the text of executable comments
+// ("/*!50700 … */", "/*M! … */") taken as it stands.
+std::vector<TSQLToken> SQLTokens(const QString& Text)
+{
+    std::vector<TSQLToken> tokens;
+    const QStringView sql(Text);
+    const qsizetype n = sql.size();
+    bool inExecutable = false;
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('/') && sql.mid(i, 3) == QLatin1String("/*!")) {
+            i += 3;
+            inExecutable = true;
+        } else if (c == QLatin1Char('/') && sql.mid(i, 4) == QLatin1String("/*M!")) {
+            i += 4;
+            inExecutable = true;
+        } else if (inExecutable && sql.mid(i, 2) == QLatin1String("*/")) {
+            i += 2;
+            inExecutable = false;
+            continue;
+        } else {
+            const qsizetype end = db::detail::skipQuotedOrComment(sql, i);
+            if (end != i) {
+                if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+                    tokens.push_back({TSQLToken::String, i, end, QString()});
+                else if (c == QLatin1Char('`'))
+                    tokens.push_back({TSQLToken::Word, i, end, QStringLiteral("`")});
+                i = end;
+                continue;
+            }
+            if (db::detail::isWordChar(c.unicode())) {
+                qsizetype e = i;
+                while (e < n && db::detail::isWordChar(sql[e].unicode()))
+                    ++e;
+                tokens.push_back({TSQLToken::Word, i, e, sql.mid(i, e - i).toString().toUpper()});
+                i = e;
+                continue;
+            }
+            tokens.push_back({TSQLToken::Punct, i, i + 1, QString(c)});
+            ++i;
+            continue;
+        }
+        // An executable comment's version number is no token.
+        while (i < n && sql[i].isDigit())
+            ++i;
+    }
+    return tokens;
+}
+
+bool IsWord(const TSQLToken& T, const char* Word)
+{
+    return T.kind == TSQLToken::Word && T.word == QLatin1String(Word);
+}
+
+bool IsPunct(const TSQLToken& T, char C)
+{
+    return T.kind == TSQLToken::Punct && T.word == QLatin1Char(C);
+}
+
+// Whether the string literal at index K is a password: judged by the tokens before it in its
+// statement (from First; Identified: the word IDENTIFIED is among them).
+bool IsPasswordLiteral(const std::vector<TSQLToken>& T, std::size_t First, std::size_t K, bool Identified)
+{
+    std::size_t p = K;
+    // A character set introducer (_utf8mb4'…', N'…') belongs to the literal.
+    if (p > First && T[p - 1].kind == TSQLToken::Word && T[p - 1].end == T[K].start &&
+        (T[p - 1].word.startsWith(QLatin1Char('_')) || T[p - 1].word == QLatin1String("N")))
+        --p;
+    if (p == First)
+        return false;
+    const TSQLToken& prev = T[p - 1];
+    // 'pass' 'word' is one literal to the server.
+    if (prev.kind == TSQLToken::String)
+        return prev.masked;
+    const bool setPassword = p - First >= 3 && IsWord(T[First], "SET") && IsWord(T[First + 1], "PASSWORD");
+    if (IsWord(prev, "BY") || IsWord(prev, "AS") || IsWord(prev, "USING"))
+        return Identified;
+    if (IsWord(prev, "REPLACE"))
+        return Identified || setPassword;
+    if (IsWord(prev, "PASSWORD"))
+        return true;
+    if (IsPunct(prev, '(') && p - 1 > First)
+        return IsWord(T[p - 2], "PASSWORD") || IsWord(T[p - 2], "OLD_PASSWORD");
+    if (IsPunct(prev, '=') && p - 1 > First)
+        return setPassword || IsWord(T[p - 2], "MASTER_PASSWORD") || IsWord(T[p - 2], "SOURCE_PASSWORD");
+    return false;
+}
+
+}  // namespace
+
+QString MaskSQLPasswords(const QString& Text)
+{
+    std::vector<TSQLToken> tokens = SQLTokens(Text);
+    std::size_t first = 0;
+    bool identified = false;
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        if (IsPunct(tokens[k], ';')) {
+            first = k + 1;
+            identified = false;
+        } else if (tokens[k].kind == TSQLToken::String) {
+            tokens[k].masked = IsPasswordLiteral(tokens, first, k, identified);
+        } else if (IsWord(tokens[k], "IDENTIFIED")) {
+            identified = true;
+        }
+    }
+    QString out = Text;
+    for (auto t = tokens.rbegin(); t != tokens.rend(); ++t)
+        if (t->masked)
+            out.replace(t->start, t->end - t->start, QStringLiteral("'***'"));
+    return out;
+}
+
 int RecordSQLLog(const QStringList& Lines, bool ByteOrderMark)
 {
     const int limit = G_Option.SQLBuf;
@@ -171,7 +299,8 @@ int RecordSQLLog(const QStringList& Lines, bool ByteOrderMark)
         if (G_slSQLLogIdx.contains(name, Qt::CaseInsensitive))
             continue;
         G_slSQLLogIdx.prepend(name);
-        WriteSQLLogLines(name, Lines, ByteOrderMark);
+        WriteSQLLogLines(name, MaskSQLPasswords(Lines.join(QLatin1Char('\n'))).split(QLatin1Char('\n')),
+                         ByteOrderMark);
         SaveSQLLogIdx();
         return n;
     }

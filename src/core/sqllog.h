@@ -12,7 +12,7 @@
 // otherwise, readers take both. Names are looked up without regard to case (a folder copied
 // from a case-blind system keeps working) but always written as spelled here.
 //
-// The entries hold whole statements, passwords of IDENTIFIED BY included: every file is made
+// The entries hold whole statements, with the passwords they type masked; every file is made
 // readable by its owner only (0600), and every folder created for them 0700.
 // Interface thread only.
 
@@ -43,7 +43,15 @@ void LoadSQLLogLists();
 void SaveSQLLogIdx();
 void SaveSQLLogFIdx();
 
-/// Records Lines as the newest history entry when SQLBuf > 0: drops the oldest line when the
+/// Text with the string literal of every password it types replaced by '***': after
+/// IDENTIFIED … BY / AS / USING (and the REPLACE of the current password), the argument of
+/// PASSWORD() and OLD_PASSWORD(), after the word PASSWORD (IDENTIFIED BY PASSWORD, server
+/// options), after "=" in SET PASSWORD and MASTER_PASSWORD / SOURCE_PASSWORD. Quotes and
+/// comments are read as the server reads them (executable comments "/*! … */" count as text).
+QString MaskSQLPasswords(const QString& Text);
+
+/// Records Lines as the newest history entry when SQLBuf > 0, each password literal masked
+/// (MaskSQLPasswords): drops the oldest line when the
 /// list is full, takes the smallest number 1..SQLBuf not in the list, writes that entry file
 /// and the index. Returns the number taken, 0 when nothing was recorded. Throws EFileError.
 int RecordSQLLog(const QStringList& Lines, bool ByteOrderMark = true);

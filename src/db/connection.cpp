@@ -3,6 +3,9 @@
 #include "db/databaseerror.h"
 #include "db/dataset.h"
 
+#include <QFile>
+
+#include <errmsg.h>
 #include <mysql.h>
 
 namespace db {
@@ -26,6 +29,115 @@ Connection::~Connection()
         ds->connectionGone();
 }
 
+namespace {
+
+// Plugins whose exchange gives whoever answers only a proof of the password, never the password.
+const char kProofPlugins[] = "mysql_native_password,mysql_old_password,client_ed25519,auth_gssapi_client,parsec";
+// Plugins that send the password itself: inside TLS, or encrypted to the server's RSA key.
+const char kRsaPlugins[] = "caching_sha2_password,sha256_password";
+// Plugins that send the password as it is.
+const char kClearPlugins[] = "mysql_clear_password,dialog";
+
+bool isPublicKeyFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 65536)
+        return false;
+    const QByteArray text = f.readAll();
+    return text.contains("-----BEGIN PUBLIC KEY-----") || text.contains("-----BEGIN RSA PUBLIC KEY-----");
+}
+
+// How a connection attempt treats the link.
+enum class Link {
+    AsBefore,  // a socket or a tunnel: the link is protected already
+    TlsAsked,  // TCP: TLS when the server offers it; the password itself only to a verified server
+    KeyOnly,   // TCP without TLS: the password itself only encrypted to the key the user set
+};
+
+struct Attempt {
+    MYSQL* mysql = nullptr;
+    DatabaseError error;
+};
+
+}  // namespace
+
+static Attempt connectOnce(const ConnectParams& p, Link link, const QByteArray& user, const QByteArray& database)
+{
+    Attempt a;
+    MYSQL* m = mysql_init(nullptr);
+    if (!m) {
+        a.error = DatabaseError(2008, QStringLiteral("HY000"), QStringLiteral("MySQL client ran out of memory"));
+        return a;
+    }
+    my_bool off = 0;
+    my_bool on = 1;
+    mysql_optionsv(m, MYSQL_OPT_RECONNECT, &off);
+    unsigned int noLocalInfile = 0;
+    mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &noLocalInfile);
+    const QByteArray cs = p.characterSet.trimmed().toLatin1();
+    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, cs.constData());
+    if (p.connectTimeout > 0) {
+        unsigned int t = p.connectTimeout;
+        mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &t);
+    }
+    // Any TLS file asks for TLS, which a KeyOnly attempt must not (see below).
+    if (link != Link::KeyOnly) {
+        const std::pair<mysql_option, QString> files[] = {
+            {MYSQL_OPT_SSL_KEY, p.tlsKey},     {MYSQL_OPT_SSL_CERT, p.tlsCert},     {MYSQL_OPT_SSL_CA, p.tlsCa},
+            {MYSQL_OPT_SSL_CAPATH, p.tlsCaPath}, {MYSQL_OPT_SSL_CIPHER, p.tlsCipher}, {MYSQL_OPT_SSL_CRL, p.tlsCrl}};
+        for (const auto& [option, value] : files) {
+            const QByteArray v = utf8(value);
+            if (!v.isEmpty())
+                mysql_optionsv(m, option, v.constData());
+        }
+    }
+    // This client library takes "enforce" as "use TLS when the server offers it"; only a
+    // certificate to verify makes a server without TLS fail the connection. Once TLS is asked
+    // for, its caching_sha2_password and sha256_password send the password as it is even where
+    // the server offered no TLS: with TLS asked they are allowed only where verification makes
+    // the link sure.
+    if (link == Link::TlsAsked || (link == Link::AsBefore && p.tlsRequired))
+        mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
+    mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, p.tlsVerifyServer && link != Link::KeyOnly ? &on : &off);
+    const QByteArray publicKey = QFile::encodeName(p.serverPublicKey);
+    if (!publicKey.isEmpty())
+        mysql_optionsv(m, MYSQL_SERVER_PUBLIC_KEY, publicKey.constData());
+
+    QByteArray plugins;
+    switch (link) {
+    case Link::AsBefore:
+        // Whoever answers on a tunnel's port (a stranger that took it, say) may ask to switch to
+        // a plugin that sends the password as it is: allow those only on an enforced TLS link.
+        if (!p.tlsRequired)
+            plugins = QByteArray(kProofPlugins) + ',' + kRsaPlugins;
+        break;
+    case Link::TlsAsked:
+        plugins = kProofPlugins;
+        if (p.tlsVerifyServer)
+            plugins += QByteArray(",") + kRsaPlugins + ',' + kClearPlugins;
+        break;
+    case Link::KeyOnly:
+        plugins = QByteArray(kProofPlugins) + ',' + kRsaPlugins;
+        break;
+    }
+    if (!plugins.isEmpty())
+        mysql_optionsv(m, MARIADB_OPT_RESTRICTED_AUTH, plugins.constData());
+
+    const QByteArray host = p.host.trimmed().toUtf8();
+    const QByteArray socket = p.socket.toLocal8Bit();
+    const QByteArray password = p.password.toUtf8();
+    if (!mysql_real_connect(m, cstr(host), user.constData(), password.constData(), cstr(database), p.port,
+                            cstr(socket), CLIENT_MULTI_RESULTS | CLIENT_FOUND_ROWS)) {
+        // The session's character set is not in force yet: messages come as UTF-8.
+        a.error = DatabaseError(mysql_errno(m), QString::fromLatin1(mysql_sqlstate(m)),
+                                QString::fromUtf8(mysql_error(m)));
+        mysql_close(m);
+        return a;
+    }
+    a.mysql = m;
+    return a;
+}
+
 void Connection::open(const ConnectParams& params)
 {
     close();
@@ -33,68 +145,45 @@ void Connection::open(const ConnectParams& params)
     if (m_params.characterSet.trimmed().isEmpty())
         m_params.characterSet = QStringLiteral("utf8mb4");
 
-    MYSQL* m = mysql_init(nullptr);
-    if (!m)
-        throw DatabaseError(2008, QStringLiteral("HY000"), QStringLiteral("MySQL client ran out of memory"));
-
-    my_bool off = 0;
-    my_bool on = 1;
-    mysql_optionsv(m, MYSQL_OPT_RECONNECT, &off);
-    unsigned int noLocalInfile = 0;
-    mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &noLocalInfile);
-    const QByteArray cs = m_params.characterSet.trimmed().toLatin1();
-    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, cs.constData());
-    if (m_params.connectTimeout > 0) {
-        unsigned int t = m_params.connectTimeout;
-        mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &t);
-    }
-    const QByteArray tlsKey = utf8(m_params.tlsKey), tlsCert = utf8(m_params.tlsCert),
-                     tlsCa = utf8(m_params.tlsCa), tlsCaPath = utf8(m_params.tlsCaPath),
-                     tlsCipher = utf8(m_params.tlsCipher), tlsCrl = utf8(m_params.tlsCrl);
-    if (!tlsKey.isEmpty())
-        mysql_optionsv(m, MYSQL_OPT_SSL_KEY, tlsKey.constData());
-    if (!tlsCert.isEmpty())
-        mysql_optionsv(m, MYSQL_OPT_SSL_CERT, tlsCert.constData());
-    if (!tlsCa.isEmpty())
-        mysql_optionsv(m, MYSQL_OPT_SSL_CA, tlsCa.constData());
-    if (!tlsCaPath.isEmpty())
-        mysql_optionsv(m, MYSQL_OPT_SSL_CAPATH, tlsCaPath.constData());
-    if (!tlsCipher.isEmpty())
-        mysql_optionsv(m, MYSQL_OPT_SSL_CIPHER, tlsCipher.constData());
-    if (!tlsCrl.isEmpty())
-        mysql_optionsv(m, MYSQL_OPT_SSL_CRL, tlsCrl.constData());
-    if (m_params.tlsRequired)
-        mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
-    mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, m_params.tlsVerifyServer ? &on : &off);
-    // Whoever answers on the port (a stranger that took a tunnel's port, say) may ask to switch
-    // to a plugin that sends the password as it is: allow those only on an enforced TLS link.
-    if (!m_params.tlsRequired)
-        mysql_optionsv(m, MARIADB_OPT_RESTRICTED_AUTH,
-                       "mysql_native_password,mysql_old_password,client_ed25519,caching_sha2_password,"
-                       "sha256_password,auth_gssapi_client,parsec");
-
     // The server reads the account and database names of the handshake in the session's
     // character set.
     detail::TextCodec codec(m_params.characterSet);
-    QByteArray user, database;
-    try {
-        user = codec.encode(m_params.user);
-        database = codec.encode(m_params.database);
-    } catch (...) {
+    const QByteArray user = codec.encode(m_params.user);
+    const QByteArray database = codec.encode(m_params.database);
+
+    if (!m_params.serverPublicKey.isEmpty() && !isPublicKeyFile(m_params.serverPublicKey))
+        throw DatabaseError(DatabaseError::InsecureLogon, QStringLiteral("HY000"),
+                            QStringLiteral("サーバー公開鍵ファイル「%1」を読み込めないため、ログオンを中止しました。"
+                                           "接続の SSL 設定で、PEM 形式のサーバー公開鍵ファイルを指定してください。")
+                                .arg(m_params.serverPublicKey));
+    const QString host = m_params.host.trimmed();
+    const bool direct = !host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0 &&
+                        !m_params.tunnelled;
+    Attempt a = connectOnce(m_params, direct ? Link::TlsAsked : Link::AsBefore, user, database);
+    // The server wants a plugin that sends the password itself, and the link is not sure to be
+    // TLS: only the server key the user set may get it.
+    const bool refused = !a.mysql && direct && a.error.errorNumber() == CR_PLUGIN_NOT_ALLOWED;
+    if (refused && !m_params.serverPublicKey.isEmpty() && !m_params.tlsRequired && !m_params.tlsVerifyServer)
+        a = connectOnce(m_params, Link::KeyOnly, user, database);
+    else if (refused)
+        throw DatabaseError(DatabaseError::InsecureLogon, QStringLiteral("08004"),
+                            QStringLiteral("サーバー %1 のこのアカウントの認証方式 (caching_sha2_password、sha256_password "
+                                           "など) では、確かめられない相手にパスワードを送ることになるため、ログオンを中止しました"
+                                           " (TLS が確かでない接続では、なりすましたサーバーの送る公開鍵で暗号化されるか、"
+                                           "そのまま送られます)。接続の SSL 設定でサーバー公開鍵ファイルを指定するか、"
+                                           "CA 証明書ファイルを指定してサーバー証明書の検証を有効にしてください。")
+                                .arg(host));
+    if (!a.mysql)
+        throw a.error;
+    MYSQL* m = a.mysql;
+    // Asked for TLS and did not get it: nothing secret went out (no plugin that sends the
+    // password was allowed), but the session would not be what was asked for.
+    if (m_params.tlsRequired && !mysql_get_ssl_cipher(m)) {
         mysql_close(m);
-        throw;
+        throw DatabaseError(DatabaseError::InsecureLogon, QStringLiteral("08004"),
+                            QStringLiteral("サーバー %1 は TLS を提供していないため、ログオンを中止しました。").arg(host));
     }
-    const QByteArray host = m_params.host.trimmed().toUtf8();
-    const QByteArray socket = m_params.socket.toLocal8Bit();
-    const QByteArray password = m_params.password.toUtf8();
-    if (!mysql_real_connect(m, cstr(host), user.constData(), password.constData(), cstr(database),
-                            m_params.port, cstr(socket), CLIENT_MULTI_RESULTS | CLIENT_FOUND_ROWS)) {
-        // The session's character set is not in force yet: messages come as UTF-8.
-        const DatabaseError error(mysql_errno(m), QString::fromLatin1(mysql_sqlstate(m)),
-                                  QString::fromUtf8(mysql_error(m)));
-        mysql_close(m);
-        throw error;
-    }
+    const QByteArray cs = m_params.characterSet.trimmed().toLatin1();
     // A server that does not know the set (MariaDB has no gb18030) answers the handshake in its
     // own default set, while this side would go on encoding and escaping in the one asked for:
     // a character ending in 0x5C would then leave a bare backslash. Asking again by name makes

@@ -19,7 +19,13 @@ struct ConnectParams {
 
     // TLS, as the client library offers it. Empty paths are not passed on.
     bool tlsRequired = false;     ///< refuse to talk in clear when the server offers no TLS
-    bool tlsVerifyServer = false; ///< check the server's certificate and host name
+    bool tlsVerifyServer = false; ///< check the server's certificate and host name (implies
+                                  ///< tlsRequired)
+    /// PEM file of the server's RSA public key: caching_sha2_password and sha256_password may
+    /// then send the password encrypted to it on a link without TLS.
+    QString serverPublicKey;
+    /// The TCP link runs inside a tunnel that protects it already (SSH): connected as a socket is.
+    bool tunnelled = false;
     QString tlsCa;
     QString tlsCaPath;
     QString tlsCert;

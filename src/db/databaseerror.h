@@ -23,6 +23,7 @@ public:
         InvalidValue = 403,       ///< a value that cannot be written as SQL
         UnknownName = 404,        ///< an unknown field or parameter name
         ReadOnly = 405,           ///< the data set or the field cannot be changed
+        InsecureLogon = 406,      ///< the logon would send the password unprotected
     };
 
     DatabaseError() = default;

@@ -124,8 +124,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     // A settings import loads the options again: the actions take its keys (or the exit would
     // write the old ones back) and every open editor its editor settings.
     SetImportedSettingsApplier([this] {
-        ApplyShortCuts(this);
-        ResolveJumpKey();
+        SetShortCut();
         ApplyEditorOptionsToAll();
     });
     connect(actToolOptionMigration, &QAction::triggered, this, [] { TfrmOptionMigration::ShowWindow(); });
@@ -466,7 +465,7 @@ void TfrmMain::FormClose()
     try {
         SaveWindowLayout();
         for (int i = 0; i < C_SHORTCUT_COUNT; ++i) {
-            if (auto* a = findChild<QAction*>(QString::fromLatin1(ShortCutDefs()[i].Action)))
+            if (auto* a = findChild<QAction*>(QString::fromLatin1(ShortCutDefs()[i].Action), Qt::FindDirectChildrenOnly))
                 G_ShortCuts[i] = a->shortcut();
         }
         SaveOptions();
@@ -479,6 +478,8 @@ void TfrmMain::FormClose()
 void TfrmMain::SetShortCut()
 {
     ApplyShortCuts(this);
+    for (TfrmObject* form : ConnectionWindows())
+        ApplyObjectListShortCuts(form);
     ResolveJumpKey();
 }
 
@@ -638,6 +639,7 @@ void TfrmMain::SetLoopMessage(int nowCount, int maxCount)
 
 void TfrmMain::AddConnectionItem(const QString& text, IConnectionWindow* form)
 {
+    ApplyObjectListShortCuts(dynamic_cast<QWidget*>(form));
     {
         const QSignalBlocker block(FcmbDBName);
         FcmbDBName->addItem(text, QVariant::fromValue<IConnectionWindow*>(form));

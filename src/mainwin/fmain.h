@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QMainWindow>
+#include <QPointer>
 #include <QHash>
 #include <QSet>
 
@@ -128,13 +129,13 @@ private:
     /// Runs the enabling rules of the edit commands; the idle timer, focus changes, the
     /// clipboard and the menus call it, as the platform's action update would.
     void UpdateEditActions();
+    /// After a dialog closed: the control that had the focus before it gets it back when no
+    /// other control took it, and the edit commands follow.
+    void FocusAfterDialog();
     /// Ctrl+J of the Edit menu's line-jump item: the line jump when an editor is active, else
     /// the template window whose default key it shares.
     void mnuEditJumpKey();
     void ResolveJumpKey();
-    void actEditUndoExecute(int wParam);
-    void SendEditKey(const QKeySequence& key);
-    void actEditSelectAllExecute();
     void actEditSelectModeExecute();
     void actEditJumpExecute();
     void ConvertSelection(QString (*convert)(const QString&));
@@ -201,6 +202,8 @@ private:
     QAction* mnuEditJump = nullptr;
     QMenu* popEditor = nullptr;
     QTimer* FEditUpdateTimer = nullptr;
+    // The control of this window that had the focus when a dialog opened over it.
+    QPointer<QWidget> FFocusBeforeDialog;
     QAction* actViewSQL = nullptr;
     QAction* actViewScript = nullptr;
     QAction* actViewField = nullptr;

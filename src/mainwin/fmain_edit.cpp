@@ -10,10 +10,13 @@
 #include "ui/vldbgrid.h"
 #include "ui/vldbgridh.h"
 #include "ui/vlgridedit.h"
+#include "ui/vllistview.h"
 #include "ui/vlmacro.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -27,10 +30,12 @@
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -57,6 +62,150 @@ bool ClipboardHasText()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     return data && data->hasText() && !data->text().isEmpty();
+}
+
+// Select all in a data grid: the first use selects the text of the cell being edited, the
+// next marks every record and the whole column range.
+void SelectAllInGrid(TvlCustomDBGrid* grid, QWidget* focus)
+{
+    const TDBGridInplaceEdit* cell = grid->InplaceEditor();
+    const bool cellWhole = cell && cell->selectionStart() == 0 && cell->selectedText().size() == cell->text().size();
+    if (!grid->DataSet() || (cell && cell->isVisible() && !cellWhole)) {
+        if (auto* edit = qobject_cast<QLineEdit*>(focus))
+            edit->selectAll();
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    db::DataSet* data = grid->DataSet();
+    data->fetchAll();
+    if (data->recordCount() > 0)
+        grid->GridSelectedRecords()->SelectRange(0, data->recordCount() - 1);
+    if (auto* v = qobject_cast<TvlDBGridV*>(grid)) {
+        v->SetColStart(0);
+        v->SetColEnd(v->Columns()->Count());
+    } else if (auto* h = qobject_cast<TvlDBGridH*>(grid)) {
+        h->SetRowStart(0);
+        h->SetRowEnd(h->Rows()->Count());
+    }
+    grid->viewport()->update();
+}
+
+// The Edit menu's clipboard commands as the focused control answers them, each through the
+// control's own function; an empty one means the control has none, and the command is disabled
+// while it has the focus (its key then reaches the control as any key does). No command sends
+// a key: Qt offers a sent key to the shortcuts first, and the command would run again.
+struct TEditCommands {
+    std::function<void()> Undo, Redo, Cut, Copy, Paste, Delete, SelectAll;
+};
+
+TEditCommands LineEditCommands(QLineEdit* edit)
+{
+    TEditCommands c;
+    c.Copy = [edit] { edit->copy(); };
+    c.SelectAll = [edit] { edit->selectAll(); };
+    if (edit->isReadOnly())
+        return c;
+    c.Undo = c.Redo = [edit] { edit->undo(); };  // an edit box has one undo step: redo undoes it
+    c.Cut = [edit] { edit->cut(); };
+    c.Paste = [edit] { edit->paste(); };
+    c.Delete = [edit] {
+        if (edit->hasSelectedText())
+            edit->del();
+    };
+    return c;
+}
+
+template <class TextEdit>
+TEditCommands TextEditCommands(TextEdit* text)
+{
+    TEditCommands c;
+    c.Copy = [text] { text->copy(); };
+    c.SelectAll = [text] { text->selectAll(); };
+    if (text->isReadOnly())
+        return c;
+    c.Undo = c.Redo = [text] { text->undo(); };
+    c.Cut = [text] { text->cut(); };
+    c.Paste = [text] { text->paste(); };
+    c.Delete = [text] {
+        QTextCursor cursor = text->textCursor();
+        cursor.removeSelectedText();
+        text->setTextCursor(cursor);
+    };
+    return c;
+}
+
+TEditCommands EditCommands()
+{
+    TEditCommands c;
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* active = ActiveControl();
+    if (!focus)
+        return c;
+    if (auto* memo = qobject_cast<TvlMemo*>(active)) {
+        c.Copy = [memo] { memo->copy(); };
+        c.SelectAll = [memo] { memo->selectAll(true); };
+        if (memo->isReadOnly())
+            return c;
+        c.Undo = [memo] { memo->WMUndo(0); };
+        c.Redo = [memo] { memo->WMUndo(1); };
+        c.Cut = [memo] { memo->cut(); };
+        c.Paste = [memo] { memo->paste(); };
+        c.Delete = [memo] { memo->removeSelectedText(); };
+        return c;
+    }
+    if (auto* grid = qobject_cast<TvlCustomDBGrid*>(active)) {
+        if (auto* cell = qobject_cast<TDBGridInplaceEdit*>(focus)) {
+            c = LineEditCommands(cell);
+            c.Copy = [cell] { cell->WMCopy(); };
+            if (!cell->isReadOnly()) {
+                c.Paste = [cell] { cell->WMPaste(); };
+                c.Delete = [cell] { cell->WMClear(); };
+            }
+        } else if (grid->DataSet()) {
+            c.Copy = [grid] { grid->WMCopy(); };
+            if (grid->GridCanEditModify())
+                c.Paste = [grid] { grid->WMPaste(); };
+        }
+        c.SelectAll = [grid, focus] { SelectAllInGrid(grid, focus); };
+        return c;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(focus))
+        return LineEditCommands(edit);
+    if (auto* combo = qobject_cast<QComboBox*>(focus))
+        return combo->lineEdit() ? LineEditCommands(combo->lineEdit()) : c;
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(focus)) {
+        QLineEdit* edit = spin->findChild<QLineEdit*>();
+        return edit ? LineEditCommands(edit) : c;
+    }
+    if (auto* text = qobject_cast<QPlainTextEdit*>(focus))
+        return TextEditCommands(text);
+    if (auto* text = qobject_cast<QTextEdit*>(focus))
+        return TextEditCommands(text);
+    if (auto* view = qobject_cast<QAbstractItemView*>(focus)) {
+        if (auto* list = qobject_cast<TvlListView*>(view)) {
+            c.Copy = [list] { list->CopyToClipboard(); };
+        } else if (view->model()) {
+            // An item view's own copy (its Ctrl+C): the current item's text.
+            c.Copy = [view] {
+                const QVariant value = view->model()->data(view->currentIndex(), Qt::DisplayRole);
+                if (view->currentIndex().isValid() && value.canConvert<QString>())
+                    QGuiApplication::clipboard()->setText(value.toString());
+            };
+        }
+        const QAbstractItemView::SelectionMode mode = view->selectionMode();
+        if (mode == QAbstractItemView::MultiSelection || mode == QAbstractItemView::ExtendedSelection ||
+            mode == QAbstractItemView::ContiguousSelection)
+            c.SelectAll = [view] { view->selectAll(); };
+    }
+    return c;
+}
+
+void RunEditCommand(std::function<void()> TEditCommands::*command)
+{
+    const TEditCommands commands = EditCommands();
+    if (const std::function<void()>& run = commands.*command)
+        CatchAndShow(run);
 }
 
 // The selection of an editor in characters from the start of the text.
@@ -157,13 +306,13 @@ void TfrmMain::BuildEditActions()
     mnuEditJump->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
     connect(mnuEditJump, &QAction::triggered, this, &TfrmMain::mnuEditJumpKey);
 
-    connect(actEditUndo, &QAction::triggered, this, [this] { actEditUndoExecute(0); });
-    connect(actEditRedo, &QAction::triggered, this, [this] { actEditUndoExecute(ActiveMemo() ? 1 : 0); });
-    connect(actEditCut, &QAction::triggered, this, [this] { SendEditKey(QKeySequence::Cut); });
-    connect(actEditCopy, &QAction::triggered, this, [this] { SendEditKey(QKeySequence::Copy); });
-    connect(actEditPaste, &QAction::triggered, this, [this] { SendEditKey(QKeySequence::Paste); });
-    connect(actEditDelete, &QAction::triggered, this, [this] { SendEditKey(QKeySequence::Delete); });
-    connect(actEditSelectAll, &QAction::triggered, this, &TfrmMain::actEditSelectAllExecute);
+    const std::pair<QAction*, std::function<void()> TEditCommands::*> clipboardCommands[] = {
+        {actEditUndo, &TEditCommands::Undo}, {actEditRedo, &TEditCommands::Redo},
+        {actEditCut, &TEditCommands::Cut},   {actEditCopy, &TEditCommands::Copy},
+        {actEditPaste, &TEditCommands::Paste}, {actEditDelete, &TEditCommands::Delete},
+        {actEditSelectAll, &TEditCommands::SelectAll}};
+    for (const auto& [action, command] : clipboardCommands)
+        connect(action, &QAction::triggered, this, [command] { RunEditCommand(command); });
     connect(actEditSelectMode, &QAction::triggered, this, &TfrmMain::actEditSelectModeExecute);
     const auto onMemo = [this](QAction* a, std::function<void(TvlMemo*)> body) {
         connect(a, &QAction::triggered, this, [body = std::move(body)] {
@@ -242,7 +391,6 @@ void TfrmMain::UpdateEditActions()
 {
     QWidget* active = ActiveControl();
     TvlMemo* memo = qobject_cast<TvlMemo*>(active);
-    const bool readOnlyMemo = memo && memo->isReadOnly();
     const bool writableMemo = memo && !memo->isReadOnly();
     const bool box = memo && memo->SelectMode() == TvlSelectMode::Box;
     TvlMacroList* macros = memo ? memo->MacroList() : nullptr;
@@ -254,9 +402,14 @@ void TfrmMain::UpdateEditActions()
     if (memo)
         actEditSelectMode->setChecked(box);
     mnuEditJump->setEnabled(actEditJump->isEnabled() || actViewTemplate->isEnabled());
-    // E2
-    for (QAction* a : {actEditUndo, actEditRedo, actEditCut, actEditDelete})
-        a->setEnabled(!readOnlyMemo);
+    // The clipboard commands: where the focused control has a command of its own.
+    const TEditCommands commands = EditCommands();
+    actEditUndo->setEnabled(bool(commands.Undo));
+    actEditRedo->setEnabled(bool(commands.Redo));
+    actEditCut->setEnabled(bool(commands.Cut));
+    actEditCopy->setEnabled(bool(commands.Copy));
+    actEditDelete->setEnabled(bool(commands.Delete));
+    actEditSelectAll->setEnabled(bool(commands.SelectAll));
     // E3; the conversions also serve an edit box or combo box with a selection, which they
     // could not reach if the rule held them to editors.
     const bool memoSel = writableMemo && memo->hasSelectedText();
@@ -273,7 +426,7 @@ void TfrmMain::UpdateEditActions()
     actEditReplace->setEnabled(writableMemo);
     actEditMacroLoad->setEnabled(writableMemo);
     // E6
-    actEditPaste->setEnabled(ClipboardHasText() && !readOnlyMemo);
+    actEditPaste->setEnabled(ClipboardHasText() && commands.Paste);
     // E7
     for (QAction* a : {actEditIndentF, actEditIndentR, actEditComment})
         a->setEnabled(writableMemo && (!box || memo->hasSelectedText()));
@@ -292,6 +445,19 @@ void TfrmMain::UpdateEditActions()
     actEditMacroSave->setEnabled(waiting);
 }
 
+// A closed dialog leaves the focus to the window system, which may give it to no control of
+// this window until the user clicks one; the commands would stay disabled until then.
+void TfrmMain::FocusAfterDialog()
+{
+    QWidget* control = FFocusBeforeDialog;
+    if (!FClosing && control && control->isVisible() && !QApplication::focusWidget() &&
+        !QApplication::activeModalWidget()) {
+        activateWindow();
+        control->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    UpdateEditActions();
+}
+
 void TfrmMain::mnuEditJumpKey()
 {
     UpdateEditActions();
@@ -299,87 +465,6 @@ void TfrmMain::mnuEditJumpKey()
         actEditJump->trigger();
     else if (actViewTemplate->isEnabled())
         actViewTemplate->trigger();
-}
-
-void TfrmMain::actEditUndoExecute(int wParam)
-{
-    QWidget* focus = QApplication::focusWidget();
-    if (TvlMemo* memo = ActiveMemo()) {
-        memo->WMUndo(wParam);
-        return;
-    }
-    if (auto* edit = qobject_cast<QLineEdit*>(focus))
-        edit->undo();
-    else if (auto* text = qobject_cast<QPlainTextEdit*>(focus))
-        text->undo();
-    else if (auto* rich = qobject_cast<QTextEdit*>(focus))
-        rich->undo();
-    else if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit())
-        combo->lineEdit()->undo();
-}
-
-// The standard edit messages become the keys every Qt control answers, sent to the focused
-// widget itself (a grid's cell editor rather than the grid).
-void TfrmMain::SendEditKey(const QKeySequence& key)
-{
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus || key.isEmpty())
-        return;
-    if (TvlMemo* memo = ActiveMemo()) {
-        if (key == QKeySequence(QKeySequence::Cut))
-            memo->cut();
-        else if (key == QKeySequence(QKeySequence::Copy))
-            memo->copy();
-        else if (key == QKeySequence(QKeySequence::Paste))
-            memo->paste();
-        else
-            memo->removeSelectedText();
-        return;
-    }
-    const QKeyCombination combo = key[0];
-    QKeyEvent press(QEvent::KeyPress, combo.key(), combo.keyboardModifiers());
-    QKeyEvent release(QEvent::KeyRelease, combo.key(), combo.keyboardModifiers());
-    QCoreApplication::sendEvent(focus, &press);
-    QCoreApplication::sendEvent(focus, &release);
-}
-
-void TfrmMain::actEditSelectAllExecute()
-{
-    QWidget* active = ActiveControl();
-    if (auto* grid = qobject_cast<TvlCustomDBGrid*>(active)) {
-        const TDBGridInplaceEdit* cell = grid->InplaceEditor();
-        const bool cellWhole = cell && cell->selectionStart() == 0 && cell->selectedText().size() == cell->text().size();
-        if (grid->DataSet() && (!cell || !cell->isVisible() || cellWhole)) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-            db::DataSet* data = grid->DataSet();
-            data->fetchAll();
-            if (data->recordCount() > 0)
-                grid->GridSelectedRecords()->SelectRange(0, data->recordCount() - 1);
-            if (auto* v = qobject_cast<TvlDBGridV*>(grid)) {
-                v->SetColStart(0);
-                v->SetColEnd(v->Columns()->Count());
-            } else if (auto* h = qobject_cast<TvlDBGridH*>(grid)) {
-                h->SetRowStart(0);
-                h->SetRowEnd(h->Rows()->Count());
-            }
-            grid->viewport()->update();
-            return;
-        }
-    }
-    QWidget* focus = QApplication::focusWidget();
-    if (TvlMemo* memo = ActiveMemo())
-        memo->selectAll(true);
-    else if (auto* edit = qobject_cast<QLineEdit*>(focus))
-        edit->selectAll();
-    else if (auto* text = qobject_cast<QPlainTextEdit*>(focus))
-        text->selectAll();
-    else if (auto* rich = qobject_cast<QTextEdit*>(focus))
-        rich->selectAll();
-    else if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit())
-        combo->lineEdit()->selectAll();
-    else if (focus)
-        SendEditKey(QKeySequence::SelectAll);
 }
 
 void TfrmMain::actEditSelectModeExecute()
@@ -608,6 +693,16 @@ void TfrmMain::actEditJumpDefineExecute()
 // their keys are the user's choice.
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->isWindow() && widget->windowType() == Qt::Dialog) {
+            QWidget* focus = QApplication::focusWidget();
+            if (event->type() == QEvent::Show && focus && isAncestorOf(focus))
+                FFocusBeforeDialog = focus;
+            else if (event->type() == QEvent::Hide)
+                QTimer::singleShot(0, this, &TfrmMain::FocusAfterDialog);
+        }
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (TvlMemo* memo = ActiveMemo(); memo && widget && (widget == memo || memo->isAncestorOf(widget))) {

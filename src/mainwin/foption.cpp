@@ -60,6 +60,18 @@ static bool IsShortCutKey(int Key)
     }
 }
 
+// The key pressed, not the character it typed: Shift on the digit row gives "!", "\"" or "#"
+// as the key code by the keyboard layout. X and Wayland number the keys of that row 10 to 19
+// ("1" to "9", then "0") on every layout, as the key codes that Windows names by the digit.
+static int PressedKey(const QKeyEvent* Event)
+{
+    const int key = Event->key();
+    const quint32 code = Event->nativeScanCode();
+    if (code >= 10 && code <= 19 && !(key >= Qt::Key_0 && key <= Qt::Key_9) && (Event->modifiers() & Qt::ShiftModifier))
+        return code == 19 ? Qt::Key_0 : Qt::Key_1 + int(code - 10);
+    return key;
+}
+
 static void SetFontSample(QPlainTextEdit* Sample, const QString& Name, int Size)
 {
     QFont font(MapFontFamily(Name));
@@ -566,14 +578,14 @@ bool TfrmOption::eventFilter(QObject* Watched, QEvent* Event)
             // Keys that make shortcuts are taken on release; on press they must not move the
             // selection by the tree's type-ahead search.
             const auto* key = static_cast<QKeyEvent*>(Event);
-            if (key->key() == Qt::Key_Space || IsShortCutKey(key->key()))
+            if (key->key() == Qt::Key_Space || IsShortCutKey(PressedKey(key)))
                 return true;
             break;
         }
         case QEvent::KeyRelease: {
             const auto* key = static_cast<QKeyEvent*>(Event);
             if (!key->isAutoRepeat())
-                lstShortCutKeyUp(key->key(), key->modifiers());
+                lstShortCutKeyUp(PressedKey(key), key->modifiers());
             return true;
         }
         default:

@@ -238,23 +238,39 @@ void TfrmOptionMigration::ImportSettings()
     QStringList lines;
     platform::SettingsKey tree;
     QString why;
-    if (!file.open(QIODevice::ReadOnly) || !DecodeSettingsFile(file.readAll(), lines) ||
-        !ReadSettingsImport(lines, chkContainsPath->isChecked(), chkContainsFont->isChecked(), tree, &why)) {
+    bool beyondLimits = false;
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (opened) {
+        why = platform::SettingsLimits::sizeProblem(file.size());
+        beyondLimits = !why.isEmpty();
+    }
+    if (!opened || beyondLimits || !DecodeSettingsFile(file.readAll(), lines) ||
+        !ReadSettingsImport(lines, chkContainsPath->isChecked(), chkContainsFont->isChecked(), tree, &why,
+                            &beyondLimits)) {
         if (!why.isEmpty())
             qWarning("settings file %s refused: %s", qPrintable(file.fileName()), qPrintable(why));
-        MsgBox(kReadFailed, MB_ICONERROR | MB_OK);
+        // A file beyond the limits says which one: the user can do nothing about a broken one.
+        MsgBox(beyondLimits ? kReadFailed + QStringLiteral("\r\n") + why : kReadFailed, MB_ICONERROR | MB_OK);
         return;
     }
     file.close();
 
+    // Commands the program would run at a logon: the user sees them now, and each is asked
+    // for again before it first runs.
+    QString commands;
+    for (const QString& command : ImportedSSHCommands(tree))
+        commands += QStringLiteral("\r\n") + QString(command).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    if (!commands.isEmpty())
+        commands = QStringLiteral("\r\n\r\n次のSSHコマンドが含まれています。各コマンドは最初の接続時に確認します。") + commands;
     int answer;
     if (chkContainsPath->isChecked() || chkContainsFont->isChecked())
         answer = MsgBox(QStringLiteral("現行の端末に存在しないフォルダやフォントの情報が含まれている場合、\r\n"
                                        "エラーや意図しないフォルダにファイルが出力されることがあります。\r\n"
-                                       "取込を行いますか?"),
+                                       "取込を行いますか?") + commands,
                         MB_ICONWARNING | MB_YESNO);
     else
-        answer = MsgBox(QStringLiteral("設定を取り込みますか?"), MB_ICONQUESTION | MB_YESNO);
+        answer = MsgBox(QStringLiteral("設定を取り込みますか?") + commands,
+                        commands.isEmpty() ? MB_ICONQUESTION | MB_YESNO : MB_ICONWARNING | MB_YESNO);
     if (answer == IDYES) {
         if (WriteSettingsImport(G_Registry->Store(), C_REG_ROOT, tree, &why))
             MsgBox(QStringLiteral("設定を取り込みました。"), MB_ICONINFORMATION | MB_OK);

@@ -3,7 +3,13 @@
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QEventLoop>
+#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -93,6 +99,33 @@ SecretStore::Status classify(const JobResult& r)
     }
 }
 
+// The keychain library answers "not found" also when the entry is there but its collection is
+// locked (the unlock prompt nobody can answer was dismissed). Only the secret service itself
+// saying it has no such item, locked or not, makes the entry absent.
+enum class Presence { Absent, Present, Unknown };
+
+Presence askPresence(const QString& key)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return Presence::Unknown;
+    using Attributes = QMap<QString, QString>;
+    static const QMetaType registered = qDBusRegisterMetaType<Attributes>();
+    Q_UNUSED(registered);
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+                                                       QStringLiteral("/org/freedesktop/secrets"),
+                                                       QStringLiteral("org.freedesktop.Secret.Service"),
+                                                       QStringLiteral("SearchItems"));
+    // The attributes the keychain library files its entries under.
+    call << QVariant::fromValue(Attributes{{QStringLiteral("user"), key}, {QStringLiteral("server"), s_serviceName}});
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kAnswerTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+        return Presence::Unknown;
+    const auto unlocked = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(0));
+    const auto locked = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1));
+    return unlocked.isEmpty() && locked.isEmpty() ? Presence::Absent : Presence::Present;
+}
+
 bool preflight()
 {
     if (s_serviceMissing)
@@ -156,7 +189,21 @@ SecretStore::Status SecretStore::read(const QString& keyPath, const QString& val
     auto* job = new QKeychain::ReadPasswordJob(serviceName());
     job->setKey(key);
     const auto result = runJob(job);
-    const Status status = classify(*result);
+    Status status = classify(*result);
+    if (status == Status::NotFound) {
+        switch (askPresence(key)) {
+        case Presence::Absent:
+            break;
+        case Presence::Present:
+            s_lastError = QStringLiteral("the entry exists but could not be read (the keyring is locked)");
+            status = Status::Failed;
+            break;
+        case Presence::Unknown:
+            s_lastError = QStringLiteral("the secret service did not confirm that the entry is absent");
+            status = Status::Failed;
+            break;
+        }
+    }
     if (status == Status::Ok && password)
         *password = result->text;
     if (status == Status::Failed)

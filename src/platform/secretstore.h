@@ -16,7 +16,8 @@ class SecretStore {
 public:
     enum class Status {
         Ok,          ///< done (read: the password was found)
-        NotFound,    ///< read/remove: no entry under that key
+        NotFound,    ///< read/remove: no entry under that key (for a read: the secret
+                     ///< service itself said it holds none, locked or not)
         NoService,   ///< no secret service is running or reachable
         Failed,      ///< the service refused or failed; see lastError()
     };
@@ -29,7 +30,8 @@ public:
     static QString entryKey(const QString& keyPath, const QString& valueName);
 
     static Status store(const QString& keyPath, const QString& valueName, const QString& password);
-    /// Reads into `password` (left empty unless the result is Ok).
+    /// Reads into `password` (left empty unless the result is Ok). An entry the service has but
+    /// does not give (a locked collection), or whose absence it does not confirm, is Failed.
     static Status read(const QString& keyPath, const QString& valueName, QString* password);
     /// Removes the entry; NotFound when there was none.
     static Status remove(const QString& keyPath, const QString& valueName);

@@ -280,6 +280,25 @@ bool SettingsKey::removeValue(const QString& n)
     return true;
 }
 
+QString SettingsLimits::pathProblem(const QStringList& names)
+{
+    if (names.size() > maxDepth)
+        return QStringLiteral("キーの階層が深すぎます (%1 階層まで)。").arg(maxDepth);
+    qsizetype length = 0;
+    for (const QString& name : names)
+        length += name.size() + 1;
+    if (length > maxPathLength)
+        return QStringLiteral("キーのパスが長すぎます (%1 文字まで)。").arg(maxPathLength);
+    return QString();
+}
+
+QString SettingsLimits::sizeProblem(qint64 bytes)
+{
+    if (bytes > maxFileBytes)
+        return QStringLiteral("ファイルが大きすぎます (%1 MB まで)。").arg(maxFileBytes >> 20);
+    return QString();
+}
+
 static QString& globalFile()
 {
     static QString file;
@@ -503,6 +522,8 @@ bool SettingsStore::parseText(const QString& text, SettingsKey& root, QString* e
             if (parts.isEmpty() || !sameName(parts.first(), kRootName))
                 return fail(lineNo, QStringLiteral("key outside HKEY_CURRENT_USER"));
             parts.removeFirst();
+            if (const QString problem = SettingsLimits::pathProblem(parts); !problem.isEmpty())
+                return fail(lineNo, problem);
             current = &root;
             for (const QString& part : parts)
                 current = index.subkey(*current, part);
@@ -541,6 +562,10 @@ FileState readFile(const QString& path, SettingsKey& root, QString* why)
     if (!file.open(QIODevice::ReadOnly)) {
         *why = file.errorString();
         return FileState::Unreadable;
+    }
+    if (const QString problem = SettingsLimits::sizeProblem(file.size()); !problem.isEmpty()) {
+        *why = problem;
+        return FileState::Broken;
     }
     const QByteArray raw = file.readAll();
     file.close();

@@ -33,6 +33,20 @@ struct SettingsKey {
     bool removeValue(const QString& name);
 };
 
+/// Limits of every settings text read (the store's own file, an imported settings file): a
+/// tree this deep or paths this long have no place in the program's settings, and walking them
+/// would exhaust the stack or the memory. A text beyond them is refused as a whole.
+struct SettingsLimits {
+    static constexpr int maxDepth = 32;            ///< key levels below HKEY_CURRENT_USER
+    static constexpr int maxPathLength = 1024;     ///< characters of a key path
+    static constexpr qint64 maxFileBytes = 64 << 20;
+    /// Why a key path (its names below HKEY_CURRENT_USER) breaks the limits, in Japanese for
+    /// the user; empty when it does not.
+    static QString pathProblem(const QStringList& names);
+    /// Why a file of that many bytes is refused, in Japanese; empty when it is not.
+    static QString sizeProblem(qint64 bytes);
+};
+
 /// Hierarchical settings with the registry's model, kept in one text file in the registry's
 /// export form. The tree is held in memory; sync() replaces the file atomically, so a crash
 /// leaves either the previous file or the new one. A file that cannot be parsed is renamed

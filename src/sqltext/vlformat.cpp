@@ -76,6 +76,25 @@ bool EndsWithAnyOf(const QString& s, const char16_t* chars)
     return false;
 }
 
+// A number up to the letter of its exponent: "1e", "2.5E", ".5e".
+bool EndsInExponent(const QString& w)
+{
+    if (w.size() < 2 || (w.back() != u'e' && w.back() != u'E'))
+        return false;
+    bool digits = false;
+    bool dot = false;
+    for (qsizetype i = 0; i + 1 < w.size(); ++i) {
+        const char16_t c = w[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            digits = true;
+        else if (c == u'.' && !dot)
+            dot = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
 class Formatter {
 public:
     Formatter(const QString& text, const TFormatOption& option) : copy(text), o(option) {}
@@ -88,8 +107,9 @@ private:
     bool InLiteral() const { return inSingle || inDouble; }
     bool InCommentOrLiteral() const { return inBlock || inLine || inSingle || inDouble; }
 
-    void Out(const QString& s);
+    void Out(const QString& s, bool checkBlank = true);
     void FlushPending();
+    void Pend(const QString& s);
     QString IndentText() const { return indent > 0 ? QString(indent, u' ') : QString(); }
     QString KeywordCase(const QString& w) const { return ToCase(w, o.ReserveTrans); }
     QString WordCase(const QString& w) const;
@@ -153,6 +173,9 @@ private:
     bool listParen = false;
     // A line comment was written without its line break; whatever follows must start a line.
     bool commentLineOpen = false;
+    // A blank, tab or line end of the text outside comments and literals was read and nothing
+    // has been written since.
+    bool blankDropped = false;
 
     bool outerLevel = true;
     bool declareSeen = false;
@@ -163,7 +186,28 @@ private:
     bool cursorSeen = false;
 };
 
-void Formatter::Out(const QString& s)
+// Two characters that the server would read as one token, or as the start of a comment, when
+// nothing stands between them.
+bool Fuse(char16_t a, char16_t b)
+{
+    const auto word = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+               c == u'$' || c == u'@' || c >= 0x80;
+    };
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto quote = [](char16_t c) { return c == u'\'' || c == u'"' || c == u'`'; };
+    const auto symbol = [](char16_t c) { return c == u'<' || c == u'>' || c == u'=' || c == u'!' || c == u':' ||
+                                                c == u'|' || c == u'&' || c == u'-' || c == u'/' || c == u'*'; };
+    if (word(a) && (word(b) || quote(b)))
+        return true;  // x 'a' is a name and a string, x'a' a hexadecimal literal
+    if (quote(a) && a == b)
+        return true;  // 'a' 'b' are two strings the server joins, 'a''b' is one with a quote
+    if ((digit(a) && b == u'.') || (a == u'.' && digit(b)))
+        return true;
+    return symbol(a) && symbol(b);
+}
+
+void Formatter::Out(const QString& s, bool checkBlank)
 {
     if (s.isEmpty())
         return;
@@ -172,13 +216,32 @@ void Formatter::Out(const QString& s)
         if (!s.startsWith(kCrLf))
             out += kCrLf;
     }
+    // A blank of the text that the layout dropped is put back where its neighbours would
+    // otherwise run together.
+    if (checkBlank) {
+        if (blankDropped && !out.isEmpty() && Fuse(out.back().unicode(), s.front().unicode()))
+            out += u' ';
+        blankDropped = false;
+    }
     out += s;
 }
 
+// The pending text was checked against what stood before it as it was put together.
 void Formatter::FlushPending()
 {
-    Out(pending);
+    Out(pending, false);
     pending.clear();
+}
+
+void Formatter::Pend(const QString& s)
+{
+    if (s.isEmpty())
+        return;
+    const QString& before = pending.isEmpty() ? out : pending;
+    if (blankDropped && !before.isEmpty() && Fuse(before.back().unicode(), s.front().unicode()))
+        pending += u' ';
+    blankDropped = false;
+    pending += s;
 }
 
 QString Formatter::WordCase(const QString& w) const
@@ -349,8 +412,11 @@ Formatter::Trail Formatter::CopyTrailingComment(qsizetype p, const QString& w)
         Out(QStringLiteral(" "));
     qsizetype e = q + (hash ? 1 : 2);
     if (line) {
-        while (e < len && At(e) != u'\r' && At(e) != u'\n')
+        // The server ends a line comment at LF only: a lone CR stays inside it.
+        while (e < len && At(e) != u'\n')
             ++e;
+        if (e < len && At(e - 1) == u'\r')
+            --e;
     } else {
         while (e < len && !(At(e) == u'*' && At(e + 1) == u'/'))
             ++e;
@@ -488,6 +554,13 @@ QString Formatter::Run()
             ++pos;
             continue;
         }
+        if (c == u'-' && !InCommentOrLiteral() && EndsInExponent(word) && At(pos + 1) >= u'0' && At(pos + 1) <= u'9') {
+            word += QChar(c);  // 2.5E-2 is one number
+            ++pos;
+            continue;
+        }
+        if (IsWhite(c) && !InCommentOrLiteral())
+            blankDropped = true;
         // A tab inside a literal is data; elsewhere it counts as a blank.
         if (c == u'\t' && !InLiteral()) {
             c = u' ';
@@ -725,7 +798,7 @@ void Formatter::CaseBranch()
     }
     const QString lineBreak = kCrLf + IndentText() + ContinuationIndent();
     if (intoPending)
-        pending += lineBreak;
+        Pend(lineBreak);
     else
         Out(lineBreak);
     indent = saved;
@@ -897,8 +970,6 @@ bool Formatter::ListClause(char16_t d)
         Out(QStringLiteral("*"));
         return false;
     default:
-        if (d == u'/' && AloneOnLine(pos))
-            return false;
         if ((d == u'-' || d == u'/' || d == u'#') && CopyTrailingComment(pos, QString()) != Trail::None)
             return true;
         Out(QString(QChar(d)));
@@ -939,7 +1010,8 @@ static bool JoinsOperator(const QString& pendingText, char16_t d)
 
 void Formatter::JoinDelimiterToPending(char16_t d)
 {
-    if (IsWhite(d) || d == u';' || (d == u'/' && AloneOnLine(pos)))
+    // A "/" alone on its line is division to the server: it stays like any operator.
+    if (IsWhite(d) || d == u';')
         return;
     const bool paren = d == u'(' || d == u')';
     bool blank = !(pending.isEmpty() || paren || pending.endsWith(u' ') || JoinsOperator(pending, d));
@@ -950,23 +1022,23 @@ void Formatter::JoinDelimiterToPending(char16_t d)
         blank = false;
     }
     if (blank)
-        pending += u' ';
-    pending += QChar(d);
+        Pend(QStringLiteral(" "));
+    Pend(QString(QChar(d)));
 }
 
 bool Formatter::SetClause(char16_t d)
 {
     if (!word.isEmpty()) {
         if (!(pending.isEmpty() || EndsWithAnyOf(pending, u" (-/<>")))
-            pending += u' ';
-        pending += WordCase(word);
+            Pend(QStringLiteral(" "));
+        Pend(WordCase(word));
     }
     if (d == u',') {
         FlushPending();
         return CommaLayout(false);
     }
     if (d == u'\n' && NextIsComment(pos + 1)) {
-        pending += kCrLf + IndentText() + (o.CommaPos == 0 ? QStringLiteral(" ") : QString()) + ContinuationIndent();
+        Pend(kCrLf + IndentText() + (o.CommaPos == 0 ? QStringLiteral(" ") : QString()) + ContinuationIndent());
         return false;
     }
     JoinDelimiterToPending(d);
@@ -979,9 +1051,10 @@ bool Formatter::ConditionClause(char16_t d)
         const bool connector = EqualsAscii(word, "AND") || EqualsAscii(word, "OR");
         if (connector && between) {
             between = false;
-            if (!(pending.isEmpty() || EndsWithAnyOf(pending, u"();") || innerParen))
-                pending += u' ';
-            pending += WordCase(word);
+            if (!pending.isEmpty() &&
+                (Fuse(pending.back().unicode(), word.front().unicode()) || !(EndsWithAnyOf(pending, u"();") || innerParen)))
+                Pend(QStringLiteral(" "));
+            Pend(WordCase(word));
         } else if (connector) {
             FlushPending();
             const QString w = WordCase(word);
@@ -1010,16 +1083,16 @@ bool Formatter::ConditionClause(char16_t d)
         } else if (EqualsAscii(word, "BETWEEN")) {
             between = true;
             if (!(pending.isEmpty() || pending.endsWith(u'(')))
-                pending += u' ';
-            pending += WordCase(word);
+                Pend(QStringLiteral(" "));
+            Pend(WordCase(word));
         } else {
             if (!(pending.isEmpty() || EndsWithAnyOf(pending, u"()")))
-                pending += u' ';
-            pending += WordCase(word);
+                Pend(QStringLiteral(" "));
+            Pend(WordCase(word));
         }
     }
     if (d == u'\n' && NextIsComment(pos + 1)) {
-        pending += kCrLf + IndentText() + (o.CommaPos == 0 ? QStringLiteral(" ") : QString()) + ContinuationIndent();
+        Pend(kCrLf + IndentText() + (o.CommaPos == 0 ? QStringLiteral(" ") : QString()) + ContinuationIndent());
         return false;
     }
     JoinDelimiterToPending(d);

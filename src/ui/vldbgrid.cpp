@@ -1348,6 +1348,18 @@ void TvlCustomDBGrid::KeyDown(int Key, Qt::KeyboardModifiers Shift)
     }
 }
 
+void TvlCustomDBGrid::WMPaste()
+{
+    if (!DataSet())
+        return;
+    // As the frame's paste command: the cell editor opens and takes the paste.
+    ShowEditor();
+    if (TDBGridInplaceEdit* editor = InplaceEditor())
+        editor->WMPaste();
+    else if (DataSet()->isEmpty() && CanAppend() && IsTabularPaste(QGuiApplication::clipboard()->text()))
+        PasteGridText(this, QGuiApplication::clipboard()->text());  // no cell to edit yet
+}
+
 void TvlCustomDBGrid::keyPressEvent(QKeyEvent* e)
 {
     if (!DataSet()) {
@@ -1360,12 +1372,7 @@ void TvlCustomDBGrid::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (e == QKeySequence::Paste) {
-        // As the frame's paste command: the cell editor opens and takes the paste.
-        ShowEditor();
-        if (TDBGridInplaceEdit* editor = InplaceEditor())
-            editor->WMPaste();
-        else if (DataSet()->isEmpty() && CanAppend() && IsTabularPaste(QGuiApplication::clipboard()->text()))
-            PasteGridText(this, QGuiApplication::clipboard()->text());  // no cell to edit yet
+        WMPaste();
         e->accept();
         return;
     }

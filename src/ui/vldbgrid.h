@@ -336,6 +336,9 @@ public:
     /// Puts the selected block on the clipboard as tab-separated lines (or, with no record
     /// selected, the current cell's raw value). Ctrl+C and the frame's copy command.
     void WMCopy() override;
+    /// Ctrl+V and the Edit menu's paste: the cell editor opens and takes the clipboard's text;
+    /// an empty data set takes tabular text directly.
+    void WMPaste();
     /// The open cell editor, null when none.
     TDBGridInplaceEdit* InplaceEditor() const;
 

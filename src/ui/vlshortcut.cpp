@@ -5,14 +5,29 @@
 #include <QAction>
 #include <QWidget>
 
-void ApplyShortCuts(QWidget* Root)
+void ApplyShortCuts(QWidget* MainWindow)
 {
-    if (!Root)
+    if (!MainWindow)
         return;
     const auto& defs = ShortCutDefs();
     for (int i = 0; i < C_SHORTCUT_COUNT; ++i)
-        for (QAction* a : Root->findChildren<QAction*>(QString::fromLatin1(defs[i].Action)))
+        for (QAction* a : MainWindow->findChildren<QAction*>(QString::fromLatin1(defs[i].Action),
+                                                             Qt::FindDirectChildrenOnly))
             a->setShortcut(G_ShortCuts[i]);
+}
+
+void ApplyObjectListShortCuts(QWidget* ConnectionWindow)
+{
+    if (!ConnectionWindow)
+        return;
+    const auto& defs = ShortCutDefs();
+    for (int i = 0; i < C_SHORTCUT_COUNT; ++i) {
+        if (QString::fromUtf8(defs[i].Group) != QStringLiteral("オブジェクトリストメニュー"))
+            continue;
+        for (QAction* a : ConnectionWindow->findChildren<QAction*>(QString::fromLatin1(defs[i].Action),
+                                                                   Qt::FindDirectChildrenOnly))
+            a->setShortcut(G_ShortCuts[i]);
+    }
 }
 
 void AddMissingEditActions(QWidget* MainWindow)

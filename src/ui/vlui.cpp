@@ -1,7 +1,6 @@
 #include "ui/vlui.h"
 
 #include "core/imagelist.h"
-#include "core/shortcut.h"
 #include "core/vlmsg.h"
 
 #include <QAction>
@@ -19,10 +18,6 @@ QAction* NewAction(QObject* Owner, const char* Name, const QString& Caption, con
     action->setProperty("ImageIndex", ImageIndex);
     if (ImageIndex >= 0)
         action->setIcon(ImageIcon(ImageIndex));
-    // By the action's name only: a value name of the table ("EditUndo") names no action.
-    const int key = ShortCutIndex(action->objectName());
-    if (key >= 0 && action->objectName() == QLatin1String(ShortCutDefs()[key].Action))
-        action->setShortcut(G_ShortCuts[key]);
     return action;
 }
 

@@ -30,9 +30,10 @@ T* Named(T* Object, const char* Name)
 ///   the status bar); a hint without "|" is the tool tip alone.
 /// - ImageIndex: kept in the "ImageIndex" property; 0 and above also give the icon of that
 ///   number in the main image list.
-/// - An action named in the shortcut table (core/shortcut.h) gets the user's current key from
-///   G_ShortCuts. Actions made before LoadOptions get none there; the main window applies the
-///   loaded keys to its actions afterwards.
+/// - No key from the settings: the keys of the shortcut table (core/shortcut.h) belong to the
+///   main window's actions and the connection windows' object-list actions, which get them
+///   from ApplyShortCuts and ApplyObjectListShortCuts (ui/vlshortcut.h); another window's
+///   action of the same name keeps its own.
 QAction* NewAction(QObject* Owner, const char* Name, const QString& Caption, const QString& Hint = {},
                    int ImageIndex = -1);
 

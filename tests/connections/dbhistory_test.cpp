@@ -3,11 +3,13 @@
 #include "core/keyringtest.h"
 #include "core/scramble.h"
 #include "core/vlregistry.h"
+#include "core/vlsub.h"
 #include "platform/secretstore.h"
 #include "platform/settingsstore.h"
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -237,6 +239,56 @@ TEST_F(ConnectionHistory, DirectCommandStaysConfirmedOnlyWhileUnchanged)
     EXPECT_FALSE(LoadConnectionHistory(store.get())[0].CommandConfirmed);
 }
 
+// The mark of a confirmed command is keyed by a secret of this user's: a mark anyone can
+// compute from the command (its plain SHA-256, as files used to hold) or one made under
+// another user's key confirms nothing.
+TEST_F(ConnectionHistory, Issue55_CommandMarksNeedThisUsersKey)
+{
+    TvlHistoryEntry f = Fields(QStringLiteral("alice"), QStringLiteral("srv"));
+    f.Password.clear();
+    f.SSHSetting.UseSSH = true;
+    f.SSHSetting.Mode = smDirect;
+    f.SSHSetting.Command = QStringLiteral("ssh -N -L 3307:db:3306 gate");
+    f.CommandConfirmed = true;
+    const QString name = SaveConnectionHistory({}, f, true, true, store.get());
+    const QString entry = C_HISTORY_KEY + u'\\' + name;
+    const QString mark = GetValue(entry, QStringLiteral("SSH_COMMAND_CONFIRMED"));
+    ASSERT_TRUE(LoadConnectionHistory(store.get())[0].CommandConfirmed);
+
+    // The key: 32 bytes in a file only this user may read.
+    QFile key(SSHCommandKeyPath());
+    ASSERT_TRUE(key.exists()) << qPrintable(key.fileName());
+    EXPECT_EQ(key.size(), 32);
+    EXPECT_EQ(key.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser), 0);
+    const QString plain = QString::fromLatin1(
+        QCryptographicHash::hash(f.SSHSetting.Command.toUtf8(), QCryptographicHash::Sha256).toHex());
+    EXPECT_NE(mark, plain);
+
+    const struct {
+        const char* what;
+        QString mark;
+    } forged[] = {{"plain SHA-256 of the command", plain}, {"empty", QString()}, {"the mark in capitals", mark.toUpper()}};
+    for (const auto& c : forged) {
+        SCOPED_TRACE(c.what);
+        PutValue(entry, QStringLiteral("SSH_COMMAND_CONFIRMED"), c.mark);
+        PutValue(C_HISTORY_KEY, QStringLiteral("SSH_COMMAND_CONFIRMED"), c.mark);
+        EXPECT_FALSE(LoadConnectionHistory(store.get())[0].CommandConfirmed);
+        TvlHistoryEntry last;
+        ASSERT_TRUE(LoadLastLogon(last, store.get()));
+        EXPECT_FALSE(last.CommandConfirmed);
+    }
+
+    // Another user's key (another data folder) makes other marks.
+    PutValue(entry, QStringLiteral("SSH_COMMAND_CONFIRMED"), mark);
+    QTemporaryDir other;
+    const QString savedDataDir = G_sDataDir;
+    G_sDataDir = other.path() + QLatin1Char('/');
+    EXPECT_FALSE(LoadConnectionHistory(store.get())[0].CommandConfirmed);
+    EXPECT_NE(SSHCommandFingerprint(f.SSHSetting.Command), mark);
+    G_sDataDir = savedDataDir;
+    EXPECT_TRUE(LoadConnectionHistory(store.get())[0].CommandConfirmed);
+}
+
 // Older files and connection-list imports depend on the value names; the order is the order the
 // values were first written. Every value reads back as written, an out-of-range SSH mode or
 // forwarding number as the choice it always read as.
@@ -249,11 +301,13 @@ TEST_F(ConnectionHistory, ValuesKeepTheirNamesOrderAndReadBackAsWritten)
     f.ForegroundColor = 255;
     f.SSHSetting = {true, smDirect, ftRemote, QStringLiteral("u"), QStringLiteral("gate"), QStringLiteral("2222"),
                     QStringLiteral("/k/id"), QStringLiteral("13306"), QStringLiteral("wait"), QStringLiteral("ssh gate")};
+    f.SSLSetting = {true, QStringLiteral("/etc/db/ca.pem"), QStringLiteral("/etc/db/server.pub")};
     f.CommandConfirmed = true;
     ASSERT_EQ(SaveConnectionHistory({}, f, true, true, store.get()), QStringLiteral("DB000"));
 
     const QStringList ssh{"UseSSH", "SSH_MODE", "SSH_FORWARD", "SSH_USER", "SSH_HOST", "SSH_PORT",
-                          "SSH_PRIVATE_KEY", "SSH_WAIT_HOST", "SSH_WAIT_PORT", "SSH_COMMAND", "SSH_COMMAND_CONFIRMED"};
+                          "SSH_PRIVATE_KEY", "SSH_WAIT_HOST", "SSH_WAIT_PORT", "SSH_COMMAND", "SSL_VERIFY_SERVER",
+                          "SSL_CA", "SSL_SERVER_PUBLIC_KEY", "SSH_COMMAND_CONFIRMED"};
     const QString entryKey = C_HISTORY_KEY + QStringLiteral("\\DB000");
     {
         TvlRegistry reg(store.get());
@@ -276,6 +330,7 @@ TEST_F(ConnectionHistory, ValuesKeepTheirNamesOrderAndReadBackAsWritten)
     EXPECT_EQ(e.ForegroundColor, f.ForegroundColor);
     EXPECT_EQ(e.BackgroundColor, f.BackgroundColor);
     EXPECT_EQ(e.SSHSetting, f.SSHSetting);
+    EXPECT_EQ(e.SSLSetting, f.SSLSetting);
     EXPECT_TRUE(e.CommandConfirmed);
 
     // The last-used values: the comment is read but never written there, the colours the reverse.
@@ -287,6 +342,7 @@ TEST_F(ConnectionHistory, ValuesKeepTheirNamesOrderAndReadBackAsWritten)
     EXPECT_EQ(last.ForegroundColor, TvlHistoryEntry().ForegroundColor);
     EXPECT_EQ(last.BackgroundColor, TvlHistoryEntry().BackgroundColor);
     EXPECT_EQ(last.SSHSetting, f.SSHSetting);
+    EXPECT_EQ(last.SSLSetting, f.SSLSetting);
     EXPECT_TRUE(last.CommandConfirmed);
 
     {

@@ -2,6 +2,7 @@
 
 #include "connections/dbhistory.h"
 #include "connections/fobject.h"
+#include "connections/fssl.h"
 #include "connections/sshtunnel.h"
 #include "core/keyringtest.h"
 #include "core/vlregistry.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
@@ -445,4 +447,47 @@ TEST_F(LogonThroughSsh, FailedTunnelOrLoginReportsAndLeavesNoSsh)
         EXPECT_TRUE(main->ConnectionWindows().isEmpty());
         EXPECT_TRUE(TunnelGone());
     }
+}
+
+// The SSL settings are the connection's: edited in their dialog from the logon dialog (a file
+// that does not exist is refused there), used by the connection and kept with the entry.
+TEST_F(LogonDialog, Issue55_SslSettingsReachTheConnectionAndAreKept)
+{
+    const QString key = QDir::temp().filePath(QStringLiteral("vlm-server-") + QUuid::createUuid().toString(QUuid::Id128) +
+                                              QStringLiteral(".pub"));
+    {
+        QFile f(key);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("-----BEGIN PUBLIC KEY-----\nMIIBIjANBgkqhkiG9w0BAQEFAAOCAQ8AMIIBCgKCAQEA\n-----END PUBLIC KEY-----\n");
+    }
+    QString warning;
+    AnswerLogon([this, key, &warning](TfrmLogon* dlg) {
+        Fill(dlg, account->Password());
+        Control<TvlCheckBox>(dlg, "chkSave")->setChecked(true);
+        testsupport::AnswerModal([key, &warning](QWidget* w) {
+            auto* ssl = qobject_cast<TfrmLogonSSL*>(w);
+            ASSERT_TRUE(ssl) << qPrintable(w->metaObject()->className());
+            auto* field = Control<QLineEdit>(ssl, "txtServerPublicKey");
+            QTest::keyClicks(field, key + QStringLiteral(".missing"));
+            AnswerBox(QStringLiteral("OK"), &warning);
+            QTest::mouseClick(Control<QPushButton>(ssl, "btnOk"), Qt::LeftButton);
+            EXPECT_TRUE(ssl->isVisible()) << "a missing file is not saved";
+            field->clear();
+            QTest::keyClicks(field, key);
+            QTest::mouseClick(Control<QPushButton>(ssl, "btnOk"), Qt::LeftButton);
+        });
+        QTest::mouseClick(Control<QPushButton>(dlg, "btnSSL"), Qt::LeftButton);
+        Control<QPushButton>(dlg, "btnOk")->click();
+    });
+    EXPECT_TRUE(TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false));
+    EXPECT_EQ(warning, QStringLiteral("サーバー公開鍵ファイルの実在パスを入力してください。"));
+    ASSERT_EQ(main->ConnectionWindows().size(), 1);
+    EXPECT_EQ(main->ConnectionWindows()[0]->dbsMain().params().serverPublicKey, key);
+    const QList<TvlHistoryEntry> rows = LoadConnectionHistory();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].SSLSetting, (TvlSSLSetting{false, QString(), key}));
+    TvlHistoryEntry last;
+    ASSERT_TRUE(LoadLastLogon(last));
+    EXPECT_EQ(last.SSLSetting.ServerPublicKey, key);
+    QFile::remove(key);
 }

@@ -5,6 +5,7 @@
 #include "mainwin/fmain.h"
 
 #include <QMdiSubWindow>
+#include <QTreeWidget>
 
 void ObjectWindowTest::SetUp()
 {
@@ -59,6 +60,20 @@ void ObjectWindowTest::ShowEveryNode()
 QString ObjectWindowTest::Quoted(QString name)
 {
     return u'`' + name.replace(u'`', QStringLiteral("``")) + u'`';
+}
+
+QTreeWidgetItem* ObjectWindowTest::TreeNode(TfrmObject* form, const QStringList& path)
+{
+    auto* tree = form->findChild<QTreeWidget*>(QStringLiteral("lstTree"));
+    QTreeWidgetItem* node = tree ? tree->topLevelItem(0) : nullptr;
+    for (const QString& text : path) {
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; node && i < node->childCount(); ++i)
+            if (node->child(i)->text(0) == text)
+                next = node->child(i);
+        node = next;
+    }
+    return node;
 }
 
 void ObjectWindowTest::CreateDatabase(const QString& name)

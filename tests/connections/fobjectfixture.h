@@ -33,6 +33,9 @@ protected:
     void CreateDatabase(const QString& name);
     /// The name in backticks, inner backticks doubled, independent of the helpers under test.
     static QString Quoted(QString name);
+    /// The node of the window's tree reached from its first top-level node through children of
+    /// these texts; null when one is missing.
+    static QTreeWidgetItem* TreeNode(TfrmObject* form, const QStringList& path);
     /// Runs a statement on the second session.
     void Admin(const QString& sql);
     /// The first column of the first row of a query on the second session ("" when none).

@@ -156,3 +156,39 @@ TEST_F(SQLLogStoreTest, Issue32_RegisteringPicksTheSmallestNameNotInTheFavourite
     EXPECT_THROW(RegisterSQLLogFavorite(0), EFileError);
     EXPECT_EQ(G_slSQLLogFIdx.size(), 3);
 }
+
+// The history keeps what was run with every password literal masked, read with the server's
+// quoting and comments; literals that are no password, and look-alikes inside quotes and
+// comments, stay as typed.
+TEST(Issue55, PasswordLiteralsAreMaskedAsTheServerReadsThem)
+{
+    const struct {
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {"CREATE USER 'u'@'%' IDENTIFIED BY 's3cret'", "CREATE USER 'u'@'%' IDENTIFIED BY '***'"},
+        {"create user u identified\n  by \"two\nlines\" password expire", "create user u identified\n  by '***' password expire"},
+        {"ALTER USER u@h IDENTIFIED WITH caching_sha2_password BY 'x''y' REPLACE 'old'",
+         "ALTER USER u@h IDENTIFIED WITH caching_sha2_password BY '***' REPLACE '***'"},
+        {"alter user u identified with 'mysql_native_password' as '*94BDCEBE'",
+         "alter user u identified with 'mysql_native_password' as '***'"},
+        {"GRANT SELECT ON db.* TO 'u'@'h' IDENTIFIED BY PASSWORD '*6C8989'",
+         "GRANT SELECT ON db.* TO 'u'@'h' IDENTIFIED BY PASSWORD '***'"},
+        {"SET PASSWORD = 'abc'", "SET PASSWORD = '***'"},
+        {"set password for 'u'@'h' = password('p;w') ; select 'p;w'",
+         "set password for 'u'@'h' = password('***') ; select 'p;w'"},
+        {"CREATE USER u IDENTIFIED VIA ed25519 USING PASSWORD('pw') OR unix_socket",
+         "CREATE USER u IDENTIFIED VIA ed25519 USING PASSWORD('***') OR unix_socket"},
+        {"create user u identified by _utf8mb4'pw' 'more'", "create user u identified by _utf8mb4'***' '***'"},
+        {"CREATE USER u /*!80000 IDENTIFIED BY 'hidden' */", "CREATE USER u /*!80000 IDENTIFIED BY '***' */"},
+        {"CHANGE MASTER TO MASTER_USER='r', MASTER_PASSWORD='rp'", "CHANGE MASTER TO MASTER_USER='r', MASTER_PASSWORD='***'"},
+        // Not passwords: comments, a quoted look-alike, a literal after the statement ended.
+        {"select 'IDENTIFIED BY' as x, 'y'", "select 'IDENTIFIED BY' as x, 'y'"},
+        {"create user u -- identified by 'c'\n; select 'c'", "create user u -- identified by 'c'\n; select 'c'"},
+        {"create user u # identified by 'c'\nidentified by 'd'", "create user u # identified by 'c'\nidentified by '***'"},
+        {"select `identified by` from t where a = 'x'", "select `identified by` from t where a = 'x'"},
+        {"create user u identified by 'it\\'s'", "create user u identified by '***'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MaskSQLPasswords(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
+}

@@ -1,5 +1,6 @@
 #include "db/connection.h"
 #include "db/databaseerror.h"
+#include "wirehelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,9 @@ public:
     explicit PluginSwitcher(QByteArray switchRequest)
         : m_switch(std::move(switchRequest))
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&a), size) != 0 || ::listen(m_listener, 1) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+        m_listener = wiretest::ListenOnLoopback(m_port);
+        if (m_listener < 0)
             return;
-        m_port = ntohs(a.sin_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~PluginSwitcher()
@@ -35,7 +30,8 @@ public:
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
-        ::close(m_listener);
+        if (m_listener >= 0)
+            ::close(m_listener);
     }
     quint16 Port() const { return m_port; }
     /// Everything the client sent; complete once the client's connect attempt has returned.
@@ -48,14 +44,6 @@ public:
     }
 
 private:
-    static QByteArray Packet(quint8 sequence, const QByteArray& payload)
-    {
-        QByteArray p;
-        p.append(char(payload.size() & 0xff)).append(char((payload.size() >> 8) & 0xff)).append(char(0));
-        p.append(char(sequence));
-        return p + payload;
-    }
-
     static QByteArray Greeting()
     {
         QByteArray g;
@@ -97,11 +85,11 @@ private:
         const int fd = ::accept(m_listener, nullptr, nullptr);
         if (fd < 0)
             return;
-        const QByteArray greeting = Packet(0, Greeting());
+        const QByteArray greeting = wiretest::Packet(0, Greeting());
         ::write(fd, greeting.constData(), size_t(greeting.size()));
         for (int i = 0; i < 250 && m_received.isEmpty() && ReadSome(fd, 20); ++i) {
         }
-        const QByteArray switchRequest = Packet(2, m_switch);
+        const QByteArray switchRequest = wiretest::Packet(2, m_switch);
         ::write(fd, switchRequest.constData(), size_t(switchRequest.size()));
         // A client that sent the password waits for an answer that never comes: hang up on it.
         for (int i = 0; i < 100 && ReadSome(fd, 20); ++i) {

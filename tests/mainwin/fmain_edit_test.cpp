@@ -286,4 +286,28 @@ TEST_F(Issue29Edit, LineJumpByItsKeysAndNumbering)
     EXPECT_EQ(Act("actViewTemplate")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_J));
 }
 
+// The find dialog opened by Ctrl+F closes (found or cancelled): the editor has the focus again
+// and the Edit menu's commands are enabled for it without a click into the editor.
+TEST_F(Issue29Edit, Issue56_EditCommandsFollowTheFocusBackAfterTheFindDialog)
+{
+    m_memo->setText(QStringLiteral("select abc from t"));
+    m_memo->setSelection(0, 7, 0, 10);
+    Focus(m_memo);
+    QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+    for (const char* button : {"btnFindNext", "btnCancel"}) {
+        SCOPED_TRACE(button);
+        Focus(m_memo);
+        bool shown = false;
+        testsupport::AnswerModal([&](QWidget* dialog) {
+            shown = dialog->windowTitle() == QStringLiteral("検索");
+            testsupport::ClickButton(dialog, QString::fromLatin1(button));
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == m_memo; }));
+        for (const char* a : {"actEditCut", "actEditCopy", "actEditPaste", "actEditFind", "actEditUpperCase"})
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Enabled(a); })) << a;
+    }
+}
+
 }  // namespace

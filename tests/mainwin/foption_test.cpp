@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -315,6 +316,36 @@ TEST_F(OptionsDialog, Issue24_ShortCutPageTakesKeysOnRelease)
     EXPECT_EQ(Control<QAction>(m_main.get(), "actDBCommit")->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F9));
     EXPECT_EQ(G_ShortCuts[ShortCutIndex(QStringLiteral("actDBCommit"))], QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F9));
     EXPECT_EQ(Control<QAction>(m_main.get(), "actEditUndo")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+}
+
+// Shift with a digit is taken by the key, whatever character the layout types with it: the
+// events are those X delivers for Shift+1 on any layout and Shift+2 on a Japanese one.
+TEST_F(OptionsDialog, Issue56_ShiftDigitIsTakenByTheKey)
+{
+    EXPECT_TRUE(Run([](QWidget* dialog) {
+        ShowPage(dialog, "tabKey");
+        auto* tree = Control<TvlTreeView>(dialog, "lstShortCut");
+        QTreeWidgetItem* commit = ShortCutNode(dialog, "actDBCommit");
+        QTreeWidgetItem* rollback = ShortCutNode(dialog, "actDBRollback");
+        if (!commit || !rollback)
+            throw std::logic_error("no node for the commit commands");
+        const auto press = [&](QTreeWidgetItem* node, Qt::Key key, quint32 scanCode, const QString& text) {
+            tree->scrollToItem(node);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+            for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key, Qt::ShiftModifier, scanCode, quint32(text.at(0).unicode()), 1, text);
+                QApplication::sendEvent(tree, &event);
+            }
+            EXPECT_EQ(tree->currentItem(), node);
+        };
+        press(commit, Qt::Key_Exclam, 10, QStringLiteral("!"));
+        EXPECT_EQ(commit->text(1), QStringLiteral("Shift+1"));
+        press(rollback, Qt::Key_QuoteDbl, 11, QStringLiteral("\""));
+        EXPECT_EQ(rollback->text(1), QStringLiteral("Shift+2"));
+        QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+    }));
+    EXPECT_EQ(Control<QAction>(m_main.get(), "actDBCommit")->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_1));
+    EXPECT_EQ(Control<QAction>(m_main.get(), "actDBRollback")->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_2));
 }
 
 // The Tools menu's command opens the dialog; a key cleared there leaves the action without one.

@@ -355,4 +355,45 @@ TEST_F(Issue13, KeysInAnyOrderReadAsOneSortedTree)
     EXPECT_NE(root.subkey(QStringLiteral("S"))->subkey(QStringLiteral("c")), nullptr);
 }
 
+// A file nested deeper or with longer key paths than any settings need is refused whole and
+// set aside, however far down the offending key is; one just within the limits still reads.
+TEST(Issue55, KeysBeyondTheLimitsRefuseTheWholeFile)
+{
+    using platform::SettingsLimits;
+    const auto fileWith = [](const QString& path) {
+        return QStringLiteral("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Keep]\n\"V\"=dword:00000001\n\n[") +
+               path + QStringLiteral("]\n\"V\"=dword:00000002\n\n; end of settings\n");
+    };
+    const auto nested = [](int levels, const QString& name) {
+        QString path = QStringLiteral("HKEY_CURRENT_USER");
+        for (int i = 0; i < levels; ++i)
+            path += QLatin1Char('\\') + name;
+        return path;
+    };
+    const struct {
+        const char* what;
+        QString path;
+        bool refused;
+    } cases[] = {
+        {"deepest allowed", nested(SettingsLimits::maxDepth, QStringLiteral("a")), false},
+        {"one level deeper", nested(SettingsLimits::maxDepth + 1, QStringLiteral("a")), true},
+        {"30,000 levels", nested(30000, QStringLiteral("a")), true},
+        {"a long path", nested(5, QString(300, QLatin1Char('n'))), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString file = dir.path() + QStringLiteral("/settings.reg");
+        const QByteArray content = fileWith(c.path).toUtf8();
+        writeAll(file, content);
+        SettingsStore s(file);
+        EXPECT_EQ(s.key(QStringLiteral("Keep")) == nullptr, c.refused);
+        EXPECT_EQ(s.setAsidePath().isEmpty(), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(readAll(s.setAsidePath()), content);
+            EXPECT_TRUE(s.lastError().contains(QStringLiteral("キー"))) << s.lastError().toStdString();
+        }
+    }
+}
+
 }  // namespace

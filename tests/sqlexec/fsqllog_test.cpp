@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -501,4 +502,41 @@ TEST_F(SQLHistoryTest, Issue32_MaximisedCloseKeepsTheStoredSizeAndTheMenuFollows
     EXPECT_EQ(reg.GetInteger(QStringLiteral("Height"), 0), 480);
     EXPECT_TRUE(reg.ValueExists(QStringLiteral("ShowBuild")));
     reg.CloseKey();
+}
+
+// A password typed into SQL runs as typed, and the history keeps the statement with the
+// literal masked.
+TEST_F(SQLHistoryTest, Issue55_PasswordsRunAsTypedAndAreMaskedInTheHistory)
+{
+    const QString user = m_database.left(24) + QStringLiteral("_pw");
+    const QString secret = QStringLiteral("Hist-Secret-55");
+    const auto drop = qScopeGuard([&] {
+        Server().Exec(QStringLiteral("DROP USER IF EXISTS '%1'@'localhost', '%1'@'%'").arg(user));
+    });
+    const QString typed = QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY '%2',\n"
+                                         "  '%1'@'%' IDENTIFIED BY '%2'").arg(user, secret);
+    m_window->Editor()->setText(typed);
+    {
+        testsupport::DialogAnswers answers(QStringList{QStringLiteral("OK")});
+        QTest::mouseClick(Control<QToolButton>(m_window, "btnExec"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers.Answered() == 1; }, 10000));
+        EXPECT_TRUE(answers.Texts.value(0).contains(QStringLiteral("SQLを実行しました。"))) << qPrintable(answers.Texts.value(0));
+    }
+    ASSERT_EQ(G_slSQLLogIdx, QStringList{QStringLiteral("SQLLOG1.SQL")});
+    const QByteArray kept = Bytes(Temp("SQLLOG1.SQL"));
+    EXPECT_FALSE(kept.contains(secret.toUtf8())) << kept.constData();
+    EXPECT_EQ(kept, QByteArray("\xEF\xBB\xBF") + QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY '***',\r\n"
+                                                                   "  '%1'@'%' IDENTIFIED BY '***'\r\n")
+                                                        .arg(user)
+                                                        .toUtf8());
+    // The statement ran with the password typed: the account logs on with it.
+    const testsupport::SandboxServer s = testsupport::sandbox();
+    db::ConnectParams p;
+    p.host = s.host;
+    p.port = unsigned(s.port);
+    p.socket = s.socket;
+    p.user = user;
+    p.password = secret;
+    db::Connection logon;
+    EXPECT_NO_THROW(logon.open(p));
 }

@@ -237,12 +237,18 @@ TEST_F(MemoSettingsTest, StoredShortCutsLandOnTheActionsOfTheirRole)
     QWidget main;
     auto* undo = new QAction(QStringLiteral("元に戻す(&U)"), &main);
     undo->setObjectName(QStringLiteral("actEditUndo"));
-    // A connection window below the main window, with its own object commands.
+    // A connection window below the main window, with its own object commands, and another
+    // window whose action shares a name of the table.
     auto* connection = new QWidget(&main);
     auto* remove = new QAction(QStringLiteral("削除(&D)"), connection);
     remove->setObjectName(QStringLiteral("actDelete"));
+    auto* sql = new QWidget(&main);
+    auto* exec = new QAction(QStringLiteral("実行"), sql);
+    exec->setObjectName(QStringLiteral("actExec"));
+    exec->setShortcut(QKeySequence(Qt::Key_F5));
     AddMissingEditActions(&main);
     ApplyShortCuts(&main);
+    ApplyObjectListShortCuts(connection);
 
     auto* indent = main.findChild<QAction*>(QStringLiteral("actEditIndentF"));
     ASSERT_NE(indent, nullptr);
@@ -251,6 +257,7 @@ TEST_F(MemoSettingsTest, StoredShortCutsLandOnTheActionsOfTheirRole)
     EXPECT_EQ(indent->text(), QStringLiteral("インデント"));
     EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Backspace));
     EXPECT_EQ(remove->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(exec->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(main.findChildren<QAction*>(QStringLiteral("actEditUndo")).size(), 1);
 
     AddMissingEditActions(&main);

@@ -69,33 +69,16 @@ TEST(NewAction, NamesOwnsAndTakesTheImageOfItsNumber)
     EXPECT_TRUE(plain->icon().isNull());
 }
 
-TEST(NewAction, TakesTheUsersKeyFromTheShortcutTableByActionName)
+// The settings' keys belong to the main window's actions and the connection windows' object
+// lists (ui/vlshortcut): an action another window makes under one of those names keeps its own.
+TEST(NewAction, TakesNoKeyFromTheShortcutTable)
 {
     ShortCutsGuard guard;
-    const int viewSql = ShortCutIndex(QStringLiteral("actViewSQL"));
-    const int editUndo = ShortCutIndex(QStringLiteral("actEditUndo"));
-    ASSERT_GE(viewSql, 0);
-    ASSERT_GE(editUndo, 0);
-    G_ShortCuts[viewSql] = QKeySequence(QStringLiteral("Ctrl+Shift+Q"));
-    G_ShortCuts[editUndo] = QKeySequence();  // cleared by the user
-
+    const int exec = ShortCutIndex(QStringLiteral("actExec"));
+    ASSERT_GE(exec, 0);
+    G_ShortCuts[exec] = QKeySequence(QStringLiteral("Ctrl+Shift+Q"));
     QWidget window;
-    auto* edit = new QLineEdit(&window);
-    QAction* sql = NewAction(&window, "actViewSQL", QStringLiteral("SQL実行(&S)"));
-    EXPECT_EQ(sql->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Q")));
-    EXPECT_TRUE(NewAction(&window, "actEditUndo", QStringLiteral("元に戻す(&U)"))->shortcut().isEmpty());
-    // A value name of the table and a name outside it give no key.
-    EXPECT_TRUE(NewAction(&window, "ViewSQL", QStringLiteral("x"))->shortcut().isEmpty());
-    EXPECT_TRUE(NewAction(&window, "actNotInTheTable", QStringLiteral("y"))->shortcut().isEmpty());
-
-    // The key the user presses reaches the action.
-    window.addAction(sql);
-    QSignalSpy triggered(sql, &QAction::triggered);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(triggered.count(), 1);
+    EXPECT_TRUE(NewAction(&window, "actExec", QStringLiteral("実行(&E)"))->shortcut().isEmpty());
 }
 
 // A window that builds its members the way the windows do.

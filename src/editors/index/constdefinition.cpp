@@ -1,5 +1,6 @@
 #include "editors/index/constdefinition.h"
 
+#include "connections/dbversion.h"
 #include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "db/dataset.h"
@@ -138,25 +139,51 @@ TConstChange BuildConstChangeScript(const TConstDef& Old, const TConstDef& Def, 
 std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const QString& Schema, const QString& Table,
                                              const QString& Name, int DBVerEx)
 {
-    const QString join = QStringLiteral(
-        " from information_schema.table_constraints t left outer join information_schema.referential_constraints r"
-        " on t.constraint_schema = r.constraint_schema and t.table_name = r.table_name"
-        " and t.constraint_name = r.constraint_name");
-    const QString sql = DBVerEx >= 80016
-        ? QStringLiteral("select t.constraint_type, c.check_clause, r.unique_constraint_schema, r.unique_constraint_name,"
-                         " r.referenced_table_name, r.update_rule, r.delete_rule, t.enforced")
-              + join
-              + QStringLiteral(" left outer join information_schema.check_constraints c on t.constraint_schema ="
-                               " c.constraint_schema and t.constraint_name = c.constraint_name")
-        : QStringLiteral("select t.constraint_type, null, r.unique_constraint_schema, r.unique_constraint_name,"
-                         " r.referenced_table_name, r.update_rule, r.delete_rule, 'YES'")
-              + join;
     const QStringList params = {Schema, Table, Name};
-    const std::vector<QStringList> head = ReadWholeCatalogRows(
-        Connection,
-        sql + QStringLiteral(" where t.table_schema = :TABLE_SCHEMA and t.table_name = :TABLE_NAME"
-                             " and t.constraint_name = :CONSTRAINT_NAME"),
-        params);
+    std::vector<QStringList> head;
+    if (DBVerEx >= 80016) {
+        // MySQL 8's catalog views stand on the data dictionary: a join reads no other schema.
+        head = ReadWholeCatalogRows(
+            Connection,
+            QStringLiteral("select t.constraint_type, c.check_clause, r.unique_constraint_schema, r.unique_constraint_name,"
+                           " r.referenced_table_name, r.update_rule, r.delete_rule, t.enforced"
+                           " from information_schema.table_constraints t left outer join information_schema.referential_constraints r"
+                           " on t.constraint_schema = r.constraint_schema and t.table_name = r.table_name"
+                           " and t.constraint_name = r.constraint_name"
+                           " left outer join information_schema.check_constraints c on t.constraint_schema ="
+                           " c.constraint_schema and t.constraint_name = c.constraint_name"
+                           " where t.table_schema = :TABLE_SCHEMA and t.table_name = :TABLE_NAME"
+                           " and t.constraint_name = :CONSTRAINT_NAME"),
+            params);
+    } else {
+        // The older catalog opens the tables of every database for a joined view; each view
+        // filtered on its own schema and table reads only the one table.
+        head = ReadWholeCatalogRows(Connection,
+                               QStringLiteral("select constraint_type, null, null, null, null, null, null, 'YES'"
+                                              " from information_schema.table_constraints where table_schema = :TABLE_SCHEMA"
+                                              " and table_name = :TABLE_NAME and constraint_name = :CONSTRAINT_NAME"),
+                               params);
+        if (!head.empty() && head[0].value(0) == QLatin1String("FOREIGN KEY")) {
+            const std::vector<QStringList> r = ReadWholeCatalogRows(
+                Connection,
+                QStringLiteral("select unique_constraint_schema, unique_constraint_name, referenced_table_name, update_rule,"
+                               " delete_rule from information_schema.referential_constraints where constraint_schema = :S"
+                               " and table_name = :T and constraint_name = :N"),
+                params);
+            if (!r.empty())
+                for (int i = 0; i < 5; ++i)
+                    head[0][2 + i] = r[0].value(i);
+        } else if (!head.empty() && head[0].value(0) == QLatin1String("CHECK")
+                   && VersionTextIsMariaDB(Connection.serverVersion())) {
+            const std::vector<QStringList> c = ReadWholeCatalogRows(
+                Connection,
+                QStringLiteral("select check_clause from information_schema.check_constraints where constraint_schema = :S"
+                               " and table_name = :T and constraint_name = :N"),
+                params);
+            if (!c.empty())
+                head[0][1] = c[0].value(0);
+        }
+    }
     if (head.empty())
         return std::nullopt;
     TConstDef def;

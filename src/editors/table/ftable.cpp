@@ -206,6 +206,12 @@ void TfrmTable::BuildForm()
     cmbDatabase->setMinimumWidth(130);
     txtName->setMinimumWidth(100);
 
+    lblLeftover = Named(new QLabel(this), "lblLeftover");
+    lblLeftover->setStyleSheet(QStringLiteral("QLabel { background: #fff3c4; color: #5a4500; padding: 3px; }"));
+    lblLeftover->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblLeftover->setWordWrap(true);
+    lblLeftover->hide();
+    root->addWidget(lblLeftover);
     pagObject = new QTabWidget(this);
     pagObject->setObjectName(QStringLiteral("pagObject"));
     root->addWidget(pagObject, 1);
@@ -485,7 +491,8 @@ void TfrmTable::UpdateActions()
 void TfrmTable::PrepareQueries()
 {
     TfrmObject* owner = Owner();
-    FQueries = TableQueries(owner ? owner->DBVerEx() : 0, owner && owner->IsTiDB());
+    FQueries = TableQueries(owner ? owner->DBVerEx() : 0, owner && owner->IsTiDB(),
+                            owner && G_nVersionOverride <= 0 && VersionTextIsMariaDB(owner->dbsMain().serverVersion()));
 }
 
 std::vector<QStringList> TfrmTable::ReadRows(const QString& SQL, const QStringList& Params) const
@@ -532,6 +539,17 @@ void TfrmTable::LoadDefinition()
             throw EAbort();
         }
         txtComment->setText(table[0].value(0));
+        if (SourceMode == smShow) {
+            // A re-creation that stopped, or one from the source tab, left the original beside
+            // the table: the user is told each time the table is opened.
+            const QStringList left = RecreationLeftovers();
+            QStringList names;
+            for (const QString& n : left)
+                names << QuoteIdentifierIfNeeded(Schema()) + u'.' + QuoteIdentifierIfNeeded(n);
+            lblLeftover->setText(QStringLiteral("このテーブルの再作成で残されたテーブルがあります: %1")
+                                     .arg(names.join(QStringLiteral(", "))));
+            lblLeftover->setVisible(!left.isEmpty());
+        }
         fraStorage->ShowDefine();
         if (owner->IsTiDB())
             FTiDBPKClustered = table[0].value(1).toLower() == QLatin1String("clustered");
@@ -623,7 +641,33 @@ void TfrmTable::LoadDependents()
     if (!IsNew()) {
         const QString schema = Schema();
         const QString table = TableName();
-        for (const QStringList& row : ReadRows(FQueries.Const1, Params())) {
+        std::vector<QStringList> rows = ReadRows(FQueries.Const1, Params());
+        FColumnChecks.clear();
+        if (!FQueries.ConstForeign.isEmpty() || !FQueries.ConstCheck.isEmpty()) {
+            // The referential and check views read apart (one table each), joined here by name.
+            const std::vector<QStringList> foreign =
+                FQueries.ConstForeign.isEmpty() ? std::vector<QStringList>() : ReadRows(FQueries.ConstForeign, Params());
+            const std::vector<QStringList> checks =
+                FQueries.ConstCheck.isEmpty() ? std::vector<QStringList>() : ReadRows(FQueries.ConstCheck, Params());
+            for (QStringList& row : rows) {
+                while (row.size() < 9)
+                    row << QString();
+                for (const QStringList& f : foreign)
+                    if (f.value(0) == row.value(0) && row.value(1) == QLatin1String("FOREIGN KEY"))
+                        for (int i = 1; i <= 5; ++i)
+                            row[2 + i] = f.value(i);
+                for (const QStringList& c : checks)
+                    if (c.value(0) == row.value(0) && row.value(1).toUpper() == QLatin1String("CHECK")) {
+                        // In parentheses, as MySQL's catalog gives it and as CHECK takes it.
+                        row[2] = c.value(1).isNull() ? QString() : u'(' + c.value(1) + u')';
+                        // MariaDB keeps a column's own check (a JSON column's json_valid among
+                        // them) with the column, named after it.
+                        if (c.value(2) == QLatin1String("Column"))
+                            FColumnChecks.insert(c.value(0), c.value(1));
+                    }
+            }
+        }
+        for (const QStringList& row : rows) {
             const QString name = row.value(0);
             const QString type = row.value(1);
             if (type.toUpper() == QLatin1String("CHECK")) {

@@ -5,13 +5,16 @@
 #include "editors/table/tabledefinition.h"
 #include "ui/vlforms.h"
 
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <vector>
 
 class QAction;
+class QLabel;
 class QIODevice;
 class QMdiSubWindow;
 class QMenu;
@@ -101,6 +104,13 @@ public:
     QString CopyDatabase;
     QString CopyTable;
     bool CopyIndex = false;
+    /// Set by the re-creation: constraint nodes the CREATE leaves out (they are moved onto the
+    /// new table after the swap).
+    std::function<bool(const TvlTreeNode*)> SkipCreateConstraint;
+    /// Set by the re-creation: CREATE writes this name in the window's schema, with every
+    /// constraint, and the table's AUTO_INCREMENT counter when not 0.
+    QString RecreateAs;
+    qint64 RecreateAutoIncrement = 0;
 
 protected:
     void FormCloseQuery(bool& CanClose) override;
@@ -144,20 +154,35 @@ private:
     /// How the window's session reads a backslash in a string (false under NO_BACKSLASH_ESCAPES).
     bool BackslashEscapes() const;
     QStringList RowCells(int Row) const;
+    /// " check (…)" of a check MariaDB keeps with the column; empty for none and for a JSON
+    /// column's own json_valid, which the server adds again by itself.
+    QString ColumnCheckClause(const QString& Column, const QString& Type) const;
     QString SavedCell(int Col, int Row) const;
     int Ordinal(int Row) const;
     void CompileBody();
+    /// Stops the compile after a message naming a check constraint whose clause could not be
+    /// read.
+    void RefuseUnreadConstraints();
     void actPrintExecute();
     void actSaveExecute();
     void FillSource();
-    // The re-creation around a CREATE (tablerecreate.cpp).
-    void PrepareRecreation(TTableRecreation& Plan, bool KeepRows);
-    void AddCopyBack(TTableRecreation& Plan);
-    bool FinishRecreation(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending, bool CopyBack);
-    QStringList ScriptOf(int ObjectType, const QString& Database, const QString& Name, const QString& Table);
-    QStringList IndexScript(const TvlTreeNode* Node);
-    QStringList TriggerScript(const QString& Database, const QString& Name);
-    qint64 CountRows(const QString& Database, const QString& Table);
+    // The re-creation (tablerecreate.cpp). Source: the source tab's text, which creates the
+    // table under its own name once the original is renamed aside; null: the definition tab's
+    // CREATE under a temporary name, filled and swapped in.
+    void BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QStringList* Source);
+    /// Other tables' foreign keys naming this table: schema, name, table, update and delete rule.
+    std::vector<QStringList> ReferencingKeys();
+    void AddCopyRows(TTableRecreation& Plan);
+    /// After the run: false when it stopped, after the message that says where the table and
+    /// its backup are and what was not re-created.
+    bool FinishRecreation(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending);
+    /// What a stopped run left where, after Script ran up to the Pending lines.
+    QString RecreationStopText(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending);
+    /// Backups and unfinished new tables that re-creations of this table left behind.
+    QStringList RecreationLeftovers();
+    QStringList ScriptOf(int ObjectType, const QString& Database, const QString& Name, const QString& Table,
+                         const QString& NewDatabase = QString(), const QString& NewName = QString());
+    QStringList IndexScript(const TvlTreeNode* Node, const QString& OnTable);
     bool TableExists(const QString& Database, const QString& Table);
     /// False once the connection window's session has been lost (nothing reconnects it).
     bool SessionOpen();
@@ -250,6 +275,12 @@ private:
     QAction* actLink = nullptr;
 
     TTableQueries FQueries;
+    /// The session's settings before a re-creation changed them, restored after a stop.
+    QString FSessionMode;
+    QString FSessionChecks = QStringLiteral("1");
+    QLabel* lblLeftover = nullptr;
+    /// MariaDB's checks kept with a column (named after it): column name → clause.
+    QMap<QString, QString> FColumnChecks;
     /// The key list "(a, b)" the last new-table CREATE or key-adding ALTER wrote; empty after
     /// every load, so a later CREATE takes the key from the tree.
     QString PKCol;

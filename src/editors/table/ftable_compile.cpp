@@ -2,6 +2,7 @@
 #include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
+#include "core/vlconst.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -14,6 +15,7 @@
 #include "ui/fprint.h"
 #include "ui/vlctrls.h"
 #include "ui/vlgrid.h"
+#include "ui/vllistview.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
 
@@ -111,25 +113,19 @@ void TfrmTable::CompileBody()
     }
 
     const bool gridPage = page == tabDefine || page == tabStorage;
-    // Some edits can only be applied by dropping the table and creating it again; the rows go
-    // through a backup table when the option asks for it, and everything that hangs on the
-    // table is scripted before the drop and added back after the CREATE.
+    // Some edits can only be applied by creating the table again: the new table is built
+    // beside the original and swapped in (tablerecreate.cpp), so that the table under its name
+    // is whole whenever the run stops.
     const bool recreate = !IsNew() && NeedsCreateScript();
     const bool keepRows = recreate && G_Option.BackupData;
-    TTableRecreation plan;
-    if (recreate)
-        PrepareRecreation(plan, keepRows);
+    if (gridPage && NeedsCreateScript())
+        RefuseUnreadConstraints();
 
     QStringList script;
     if (gridPage) {
-        if (NeedsCreateScript()) {
-            // A re-created table must keep its engine, character set and partitions, so its
-            // CREATE always carries the storage lines.
-            const bool showStorage = std::exchange(G_Option.ShowStorageSource, G_Option.ShowStorageSource || recreate);
-            struct Restore {
-                bool v;
-                ~Restore() { G_Option.ShowStorageSource = v; }
-            } restore{showStorage};
+        if (recreate) {
+            // Built with the plan, under the new table's temporary name.
+        } else if (NeedsCreateScript()) {
             BuildCreateScript(script);
         } else {
             BuildAlterScript(script);
@@ -139,20 +135,25 @@ void TfrmTable::CompileBody()
     }
     const QString schema = Schema();
     const QString table = TableName();
-    if (TrimWhite(script.join(QStringLiteral("\r\n"))).isEmpty()) {
+    if (!(recreate && gridPage) && TrimWhite(script.join(QStringLiteral("\r\n"))).isEmpty()) {
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONINFORMATION);
         SetIsNew(false);
         fraDataTab->ClearShowFld();
         TabChanged();
         return;
     }
-    const bool copyBack = keepRows && gridPage;
+    TTableRecreation plan;
     if (recreate) {
-        plan.AddScript(TRecreateKind::Create, script);
-        if (copyBack)
-            AddCopyBack(plan);
-        for (const TRecreateStatement& s : plan.Tail)
-            plan.Statements.push_back(s);
+        {
+            // A re-created table must keep its engine, character set and partitions, so its
+            // CREATE always carries the storage lines.
+            const bool showStorage = std::exchange(G_Option.ShowStorageSource, G_Option.ShowStorageSource || gridPage);
+            struct Restore {
+                bool v;
+                ~Restore() { G_Option.ShowStorageSource = v; }
+            } restore{showStorage};
+            BuildRecreation(plan, keepRows, page == tabSource ? &script : nullptr);
+        }
         script = plan.Script();
         if (!keepRows) {
             if (MsgBox(QStringLiteral("テーブルを再作成する為、既存のデータは全て失われます。\r\n"
@@ -175,15 +176,20 @@ void TfrmTable::CompileBody()
     if (!IsNew())
         owner->SaveBeforeSource(schema, table, ObjType(), QString());
     try {
-        // A re-creation's statements depend on each other: it always stops at a failure.
-        TfrmDDLExec::ShowWindow(owner, script, false, recreate);
+        // A re-creation's statements depend on each other: it always stops at a failure. The
+        // window stays open on a stop; its log then says where the table is.
+        if (!TfrmDDLExec::ShowWindow(owner, script, false, recreate) && recreate && TfrmDDLExec::Current())
+            if (auto* log = TfrmDDLExec::Current()->findChild<TvlMemo*>(QStringLiteral("txtLog")))
+                log->append(RecreationStopText(plan, script, TfrmDDLExec::Current()->PendingSQL())
+                                .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                            + u'\n');
     } catch (...) {
         TfrmDDLExec::WaitProc();
         throw;
     }
     TfrmDDLExec::WaitProc();
     owner->SaveAfterSource(schema, table, ObjType(), QString());
-    if (recreate && !FinishRecreation(plan, script, TfrmDDLExec::Pending(), copyBack)
+    if (recreate && !FinishRecreation(plan, script, TfrmDDLExec::Pending())
         && (!SessionOpen() || !TableExists(schema, table))) {
         // The table is gone, or the session is and nothing can be read: the rows are where the
         // message said, the edits stay in the window, and there is nothing to reload.
@@ -192,6 +198,24 @@ void TfrmTable::CompileBody()
     SetIsNew(false);
     fraDataTab->ClearShowFld();
     TabChanged();
+}
+
+void TfrmTable::RefuseUnreadConstraints()
+{
+    // A CREATE written from the tree would carry a check without its expression.
+    for (int i = 0; i < lstConst->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* root = lstConst->topLevelItem(i);
+        for (int j = 0; j < root->childCount(); ++j) {
+            const auto* node = static_cast<const TvlTreeNode*>(root->child(j));
+            const QStringList sub = node->SubItems();
+            if (node->Data().toInt() == otConstraint && sub.value(0) == QLatin1String("CHECK") && sub.value(1).trimmed().isEmpty()) {
+                MsgBox(QStringLiteral("制約 %1 の式を読み取れなかったため、テーブルを作成できません。")
+                           .arg(QuoteIdentifierIfNeeded(node->text(0))),
+                       MB_ICONERROR);
+                throw EAbort();
+            }
+        }
+    }
 }
 
 void TfrmTable::FillSource()

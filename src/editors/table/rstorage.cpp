@@ -93,7 +93,7 @@ const char* const s_qryPartHeader =
     "select partition_method, subpartition_method, partition_expression, subpartition_expression"
     " from information_schema.partitions where table_schema = :OWNER and table_name = :NAME";
 const char* const s_qryStorage =
-    "select row_format, engine, create_options from information_schema.tables"
+    "select row_format, engine, create_options, table_collation from information_schema.tables"
     " where table_schema = :OWNER and table_name = :NAME";
 const char* const s_qryPartition =
     "select partition_name, partition_description, sum(table_rows), avg(avg_row_length),"
@@ -306,6 +306,8 @@ void TfraStorage::Init(const QString& Database, const QString& Table, bool IsNew
     FDatabase = Database;
     TableName = Table;
     FNewObj = IsNew;
+    FCreateOptions.clear();
+    FCollation.clear();
     if (FObjType >= 0)
         return;
     FObjType = FOwner->ObjType();
@@ -385,6 +387,18 @@ void TfraStorage::ShowDefine()
             cmbTblRowFormat->setCurrentIndex(cmbTblRowFormat->findText(Text(*ds, 0, 0), Qt::MatchFixedString));
             const QString engine = Text(*ds, 0, 1);
             cmbTblEngine->setCurrentIndex(cmbTblEngine->findText(engine, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+            FCreateOptions = Text(*ds, 0, 2).toLower();
+            FCollation.clear();
+            const QString collation = Text(*ds, 0, 3);
+            if (!collation.isEmpty()) {
+                db::Query isDefault(con->dbsMain(), QStringLiteral("select is_default from information_schema.collations "
+                                                                   "where collation_name = :NAME"));
+                isDefault.setParams({collation});
+                auto d = isDefault.open();
+                d->fetchAll();
+                if (!d->isEmpty() && Text(*d, 0, 0).compare(QLatin1String("Yes"), Qt::CaseInsensitive) != 0)
+                    FCollation = collation;
+            }
             if (engine == QLatin1String("InnoDB")) {
                 const TStatsOptions stats = StatsOfCreateOptions(Text(*ds, 0, 2));
                 chkStatsPersistent->setChecked(stats.Persistent);
@@ -683,6 +697,11 @@ void TfraStorage::GetSourceAlterN(QStringList& Source)
     o.StatsPersistent = chkStatsPersistent->isChecked();
     o.StatsAutoRecalc = chkStatsAutoRecalc->isChecked();
     o.StatsSamplePages = txtStatsSamplePages->IsNull() ? QString() : txtStatsSamplePages->text();
+    o.WriteStatsPersistent = FCreateOptions.contains(QLatin1String("stats_persistent=")) || chkStatsPersistent->IsChanged();
+    o.WriteStatsAutoRecalc = FCreateOptions.contains(QLatin1String("stats_auto_recalc=")) || chkStatsAutoRecalc->IsChanged();
+    o.WriteRowFormat = FCreateOptions.contains(QLatin1String("row_format=")) || cmbTblRowFormat->IsChanged();
+    if (!cmbTblCharacterset->IsChanged())
+        o.Collation = FCollation;
     Source << StorageOptionLines(o);
 }
 

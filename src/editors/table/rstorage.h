@@ -83,6 +83,10 @@ private:
     QString TableName;
     bool FNewObj = true;
     QString FRawPartition;
+    /// The table's create_options (lower case) and its collation when not its character set's
+    /// default, as loaded: the options written back are those the table had or the user chose.
+    QString FCreateOptions;
+    QString FCollation;
 
 public:
     // Controls, public to the table window that lays out its tab; tests find them by name.

@@ -150,12 +150,16 @@ QStringList StorageOptionLines(const TStorageOptions& Options)
     QStringList lines;
     lines << QStringLiteral("engine = ") + Options.Engine;
     lines << QStringLiteral("character set = ") + Options.Charset;
+    if (!Options.Collation.isEmpty())
+        lines << QStringLiteral("collate = ") + Options.Collation;
     lines << QStringLiteral("key_block_size = ") + Options.KeyBlockSize;
-    if (!Options.RowFormat.isEmpty())
+    if (!Options.RowFormat.isEmpty() && Options.WriteRowFormat)
         lines << QStringLiteral("row_format = ") + Options.RowFormat;
     if (Options.InnoDB) {
-        lines << QStringLiteral("stats_persistent = ") + (Options.StatsPersistent ? u'1' : u'0');
-        lines << QStringLiteral("stats_auto_recalc = ") + (Options.StatsAutoRecalc ? u'1' : u'0');
+        if (Options.WriteStatsPersistent)
+            lines << QStringLiteral("stats_persistent = ") + (Options.StatsPersistent ? u'1' : u'0');
+        if (Options.WriteStatsAutoRecalc)
+            lines << QStringLiteral("stats_auto_recalc = ") + (Options.StatsAutoRecalc ? u'1' : u'0');
         if (!Options.StatsSamplePages.isEmpty())
             lines << QStringLiteral("stats_sample_pages = ") + QString::number(Options.StatsSamplePages.toInt());
     }

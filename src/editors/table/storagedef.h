@@ -68,6 +68,13 @@ struct TStorageOptions {
     bool StatsPersistent = false;
     bool StatsAutoRecalc = false;
     QString StatsSamplePages;  // written when not empty
+    /// A check box cannot say "the server's default": the statistics lines and the row format
+    /// are written only where the table had them or the user chose them.
+    bool WriteStatsPersistent = true;
+    bool WriteStatsAutoRecalc = true;
+    bool WriteRowFormat = true;
+    /// The table's collation when it is not its character set's default; empty otherwise.
+    QString Collation;
 };
 /// "engine = …", "character set = …", "key_block_size = …", the row format when given, and
 /// for InnoDB the statistics lines.

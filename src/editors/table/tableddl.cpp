@@ -287,7 +287,7 @@ void TfrmTable::BuildCreateScript(QStringList& Lines)
     TBuildGuard guard;
     const bool copy = !CopyDatabase.isEmpty() && !CopyTable.isEmpty();
     const QString schema = copy ? CopyDatabase : Schema();
-    const QString table = copy ? CopyTable : TableName();
+    const QString table = copy ? CopyTable : !RecreateAs.isEmpty() ? RecreateAs : TableName();
     const QString T = SchemaPrefix(schema) + QuoteIdentifierIfNeeded(table);
     const bool invisible = InvisibleColumns();
     const int rows = grdColumn->RowCount();
@@ -299,7 +299,8 @@ void TfrmTable::BuildCreateScript(QStringList& Lines)
         if (grdColumn->IsNull(colName, r))
             continue;
         body << CreateColumnHead(QuoteIdentifierIfNeeded(grdColumn->Cells(colName, r)))
-                    + ColumnDefinition(RowCells(r), invisible, TColumnClause::Create, false, BackslashEscapes());
+                    + ColumnDefinition(RowCells(r), invisible, TColumnClause::Create, false, BackslashEscapes())
+                    + ColumnCheckClause(grdColumn->Cells(colName, r), grdColumn->Cells(colType, r));
     }
 
     const auto nodes = TreeNodes(lstConst);
@@ -329,6 +330,10 @@ void TfrmTable::BuildCreateScript(QStringList& Lines)
         const QStringList sub = node.first->SubItems();
         if (copy && (!CopyIndex || sub.value(0) != C_PrimaryKey))
             break;
+        if (sub.value(0) == QLatin1String("CHECK") && FColumnChecks.contains(node.first->text(0)))
+            continue;  // written with its column
+        if (SkipCreateConstraint && SkipCreateConstraint(node.first))
+            continue;
         if (sub.value(0) == C_PrimaryKey) {
             if (!PKCol.isEmpty())
                 continue;
@@ -352,11 +357,27 @@ void TfrmTable::BuildCreateScript(QStringList& Lines)
     out << QStringLiteral(")");
     if (fraStorage)
         fraStorage->GetSourceCreate(out);
+    if (RecreateAutoIncrement > 0)
+        out << QStringLiteral("auto_increment = ") + QString::number(RecreateAutoIncrement);
     out << QStringLiteral(";");
     if (!txtComment->text().isEmpty())
         out << QStringLiteral("alter table ") + T + QStringLiteral(" comment = ") + QuoteString(txtComment->text(), BackslashEscapes())
             << QStringLiteral(";");
     Lines << out;
+}
+
+QString TfrmTable::ColumnCheckClause(const QString& Column, const QString& Type) const
+{
+    const auto it = FColumnChecks.constFind(Column);
+    if (it == FColumnChecks.constEnd())
+        return QString();
+    // A JSON column brings its json_valid check along by itself on MariaDB.
+    static const QRegularExpression jsonValid(QStringLiteral("^json_valid\\(`?([^`]*)`?\\)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const auto m = jsonValid.match(it.value().trimmed());
+    if (Type.trimmed().compare(QLatin1String("json"), Qt::CaseInsensitive) == 0 && m.hasMatch() && m.captured(1) == Column)
+        return QString();
+    return QStringLiteral(" check (") + it.value() + u')';
 }
 
 void TfrmTable::BuildAlterScript(QStringList& Lines)
@@ -390,9 +411,11 @@ void TfrmTable::BuildAlterScript(QStringList& Lines)
         if (!named(r))
             continue;
         const QStringList cells = RowCells(r);
-        const QString head = QStringLiteral("alter table ") + T + QStringLiteral("\r\n");
+        // The clause goes on a line of its own: the statement's lines are joined with the line
+        // end once, when it is sent.
+        const QString head = QStringLiteral("alter table ") + T;
         if (Ordinal(r) == 0) {
-            out << head + QStringLiteral("add ") + QuoteIdentifierIfNeeded(cells[colName]) + u' '
+            out << head << QStringLiteral("add ") + QuoteIdentifierIfNeeded(cells[colName]) + u' '
                        + ColumnDefinition(cells, invisible, TColumnClause::Add, false, BackslashEscapes());
             end(out);
             continue;
@@ -400,7 +423,7 @@ void TfrmTable::BuildAlterScript(QStringList& Lines)
         const QString oldName = QuoteIdentifierIfNeeded(SavedCell(colName, r));
         const bool wasAutoInc = IsAutoIncrementCell(SavedCell(colDefault, r));
         if (grdColumn->IsChangedCell(colDefault, r) && wasAutoInc && !IsAutoIncrementCell(cells[colDefault])) {
-            out << head + QStringLiteral("change ") + oldName + u' ' + oldName + u' '
+            out << head << QStringLiteral("change ") + oldName + u' ' + oldName + u' '
                        + ColumnDefinition(cells, invisible, TColumnClause::Change, false, BackslashEscapes());
             end(out);
             continue;
@@ -410,7 +433,7 @@ void TfrmTable::BuildAlterScript(QStringList& Lines)
             changed = grdColumn->IsChangedCell(c, r);
         if (changed) {
             // A column that keeps auto_increment must say so again, or MODIFY takes it away.
-            out << head + QStringLiteral("modify ") + oldName + u' '
+            out << head << QStringLiteral("modify ") + oldName + u' '
                        + ColumnDefinition(cells, invisible, TColumnClause::Modify,
                                           wasAutoInc && IsAutoIncrementCell(cells[colDefault]), BackslashEscapes());
             end(out);

@@ -6,7 +6,7 @@
 
 #include <QRegularExpression>
 
-TTableQueries TableQueries(int DBVerEx, bool IsTiDB)
+TTableQueries TableQueries(int DBVerEx, bool IsTiDB, bool MariaDB)
 {
     TTableQueries q;
     q.Table = IsTiDB ? QStringLiteral("select table_comment, tidb_pk_type from information_schema.tables "
@@ -17,7 +17,8 @@ TTableQueries TableQueries(int DBVerEx, bool IsTiDB)
         "select column_name, column_type, is_nullable, column_default, extra, collation_name, null, "
         "column_comment, generation_expression from information_schema.columns "
         "where table_schema = :OWNER and table_name = :NAME order by ordinal_position");
-    if (DBVerEx >= 80016)
+    if (DBVerEx >= 80016) {
+        // MySQL 8's catalog views stand on the data dictionary: a join reads no other schema.
         q.Const1 = QStringLiteral(
             "select t.constraint_name, t.constraint_type, c.check_clause, r.unique_constraint_schema, "
             "r.unique_constraint_name, r.referenced_table_name, r.update_rule, r.delete_rule, t.enforced "
@@ -27,14 +28,22 @@ TTableQueries TableQueries(int DBVerEx, bool IsTiDB)
             "left outer join information_schema.check_constraints c "
             "on t.constraint_schema = c.constraint_schema and t.constraint_name = c.constraint_name "
             "where t.table_schema = :OWNER and t.table_name = :NAME");
-    else
+    } else {
+        // The older catalog opens the tables of every database for a joined view; each view
+        // filtered on its own schema and table columns reads only the one table.
         q.Const1 = QStringLiteral(
-            "select t.constraint_name, t.constraint_type, null, r.unique_constraint_schema, "
-            "r.unique_constraint_name, r.referenced_table_name, r.update_rule, r.delete_rule, 'YES' "
-            "from information_schema.table_constraints t "
-            "left outer join information_schema.referential_constraints r "
-            "on t.table_schema = r.constraint_schema and t.constraint_name = r.constraint_name "
-            "where t.table_schema = :OWNER and t.table_name = :NAME");
+            "select constraint_name, constraint_type, null, null, null, null, null, null, 'YES' "
+            "from information_schema.table_constraints "
+            "where table_schema = :OWNER and table_name = :NAME");
+        q.ConstForeign = QStringLiteral(
+            "select constraint_name, unique_constraint_schema, unique_constraint_name, referenced_table_name, "
+            "update_rule, delete_rule from information_schema.referential_constraints "
+            "where constraint_schema = :OWNER and table_name = :NAME");
+        if (MariaDB)
+            q.ConstCheck = QStringLiteral(
+                "select constraint_name, check_clause, level from information_schema.check_constraints "
+                "where constraint_schema = :OWNER and table_name = :NAME");
+    }
     QString visible;
     QString expression;
     if (DBVerEx >= 80013) {

@@ -11,14 +11,26 @@
 struct TTableQueries {
     QString Table;
     QString Column;
+    /// The table's constraints: name, type, check clause, the foreign key's referenced schema,
+    /// key and table, its update and delete rules, enforced. Where the catalog would join
+    /// other views by a column the server cannot look up (MySQL 5.7, MariaDB: every database
+    /// read), the columns from the third on are null here and ConstForeign and ConstCheck fill
+    /// them.
     QString Const1;
+    /// Foreign keys of the table: name, referenced schema, referenced key, referenced table,
+    /// update rule, delete rule. Empty when Const1 carries them.
+    QString ConstForeign;
+    /// Check constraints of the table: name, clause, level ("Column" for a check MariaDB keeps
+    /// with its column). Empty when Const1 carries them or the server has none.
+    QString ConstCheck;
     QString Const2;
     QString Const3;
     QString ConstRef;
 };
 
-/// The queries for a server of version DBVerEx (major × 10000 + minor × 100 + patch).
-TTableQueries TableQueries(int DBVerEx, bool IsTiDB);
+/// The queries for a server of version DBVerEx (major × 10000 + minor × 100 + patch); MariaDB
+/// (told by the version text) reads as 5.7 there but has its own check constraint view.
+TTableQueries TableQueries(int DBVerEx, bool IsTiDB, bool MariaDB = false);
 
 /// One row of the column query as read (0 column_name … 8 generation_expression); a NULL
 /// value is a null QString.

@@ -2,13 +2,16 @@
 // everything that hangs on the table, and what the window does once the run is over.
 #include "editors/table/tablerecreate.h"
 
+#include "connections/dbversion.h"
 #include "connections/fddlexec.h"
 #include "connections/fobject.h"
 #include "core/vlconst.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
+#include "core/vloption.h"
 #include "core/vlstrutil.h"
 #include "db/connection.h"
+#include "db/databaseerror.h"
 #include "editors/table/ftable.h"
 #include "ui/vlctrls.h"
 #include "ui/vlgrid.h"
@@ -17,6 +20,8 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 void TTableRecreation::AddScript(TRecreateKind Kind, QStringList Script)
 {
@@ -32,13 +37,24 @@ QStringList TTableRecreation::Script() const
     return out;
 }
 
-int TTableRecreation::KindOf(const QStringList& Lines) const
+const TRecreateStatement* TTableRecreation::Find(const QStringList& Lines) const
 {
     const QString text = Lines.join(u'\n').trimmed();
     for (const TRecreateStatement& s : Statements)
         if (s.Lines.join(u'\n').trimmed() == text)
-            return int(s.Kind);
-    return -1;
+            return &s;
+    return nullptr;
+}
+
+int TTableRecreation::KindOf(const QStringList& Lines) const
+{
+    const TRecreateStatement* s = Find(Lines);
+    return s ? int(s->Kind) : -1;
+}
+
+QString TTableRecreation::Qualified(const QString& Name) const
+{
+    return QuoteIdentifierIfNeeded(Schema) + u'.' + QuoteIdentifierIfNeeded(Name);
 }
 
 std::vector<QStringList> SplitStatements(QStringList Script)
@@ -55,88 +71,151 @@ std::vector<QStringList> SplitStatements(QStringList Script)
 QString RecreateStepName(TRecreateKind Kind)
 {
     switch (Kind) {
-    case TRecreateKind::Backup: return QStringLiteral("バックアップテーブルへのデータ退避");
-    case TRecreateKind::DropReference: return QStringLiteral("他のテーブルの外部キーの削除");
-    case TRecreateKind::Drop: return QStringLiteral("テーブルの削除");
     case TRecreateKind::Create: return QStringLiteral("テーブルの作成");
-    case TRecreateKind::CopyBack: return QStringLiteral("データの書き戻し");
-    case TRecreateKind::Dependent: return QStringLiteral("インデックス・トリガーの作成");
+    case TRecreateKind::CopyRows: return QStringLiteral("データの複写");
+    case TRecreateKind::Index: return QStringLiteral("インデックスの作成");
+    case TRecreateKind::Session: return QStringLiteral("セッションの設定");
+    case TRecreateKind::Swap: return QStringLiteral("テーブルの入れ替え");
+    case TRecreateKind::DropOwnKey: return QStringLiteral("元のテーブルの外部キーの削除");
+    case TRecreateKind::DropReference: return QStringLiteral("他のテーブルの外部キーの削除");
+    case TRecreateKind::AddOwnKey: return QStringLiteral("外部キーの再作成");
     case TRecreateKind::AddReference: return QStringLiteral("他のテーブルの外部キーの再作成");
+    case TRecreateKind::Trigger: return QStringLiteral("トリガーの再作成");
     case TRecreateKind::Grant: return QStringLiteral("権限の付与");
+    case TRecreateKind::DropBackup: return QStringLiteral("バックアップテーブルの削除");
     }
     return QString();
 }
 
 QString RecreationFailureText(const TTableRecreation& Plan, const std::vector<QStringList>& Run, int Failed, bool Lost)
 {
-    const QString table = QuoteIdentifierIfNeeded(Plan.Schema) + u'.' + QuoteIdentifierIfNeeded(Plan.Table);
-    const QString backup = QuoteIdentifierIfNeeded(Plan.Schema) + u'.' + QuoteIdentifierIfNeeded(Plan.Backup);
-    // What ran before the failure; a run cut short without a failure is judged as if every
-    // statement might have run, so that the message never points at rows that may be gone.
+    const QString table = Plan.Qualified(Plan.Table);
+    const QString backup = Plan.Qualified(Plan.Backup);
+    // What ran before the failure; a run cut short without a failure is judged as if the
+    // statement it stopped in might have run.
     const int done = Failed >= 0 ? Failed : int(Run.size());
-    bool backedUp = false, dropped = false, copied = false, refsDropped = false, refsAdded = false;
+    bool swapped = false, created = false;
+    std::vector<const TRecreateStatement*> ran;
     for (int i = 0; i < done && i < int(Run.size()); ++i) {
-        switch (TRecreateKind(Plan.KindOf(Run[size_t(i)]))) {
-        case TRecreateKind::Backup: backedUp = true; break;
-        case TRecreateKind::Drop: dropped = true; break;
-        case TRecreateKind::CopyBack: copied = true; break;
-        case TRecreateKind::DropReference: refsDropped = true; break;
-        case TRecreateKind::AddReference: refsAdded = true; break;
-        default: break;
-        }
+        const TRecreateStatement* s = Plan.Find(Run[size_t(i)]);
+        if (!s)
+            continue;
+        ran.push_back(s);
+        swapped |= s->Kind == TRecreateKind::Swap;
+        created |= s->Kind == TRecreateKind::Create;
     }
-    QString text;
+    const TRecreateStatement* failed =
+        Failed >= 0 && Failed < int(Run.size()) ? Plan.Find(Run[size_t(Failed)]) : nullptr;
     // A statement whose session was lost may have run to its end on the server: the client
-    // never heard back. Only the drops matter here; the other steps leave the rows where the
-    // message puts them whether they ran or not.
-    bool mayHaveDropped = false, refsMayBeDropped = false;
+    // never heard back.
+    const bool maySwap = (Lost || Failed < 0) && (!failed || failed->Kind == TRecreateKind::Swap) && !swapped;
+
+    QString text;
     if (Failed >= 0 && Failed < int(Run.size())) {
-        const int kind = Plan.KindOf(Run[size_t(Failed)]);
-        const QString step = kind >= 0 ? RecreateStepName(TRecreateKind(kind))
-                                       : QStringLiteral("%1 番目の文").arg(Failed + 1);
-        if (Lost) {
-            text = QStringLiteral("テーブルの再作成は「%1」の実行中にサーバーとの接続が切れたため、中断しました。").arg(step);
-            mayHaveDropped = kind == int(TRecreateKind::Drop) || kind < 0;
-            refsMayBeDropped = kind == int(TRecreateKind::DropReference);
-        } else {
-            text = QStringLiteral("テーブルの再作成は「%1」でエラーになったため、中断しました。").arg(step);
-        }
+        const QString step = failed ? RecreateStepName(failed->Kind) : QStringLiteral("%1 番目の文").arg(Failed + 1);
+        text = Lost ? QStringLiteral("テーブルの再作成は「%1」の実行中にサーバーとの接続が切れたため、中断しました。").arg(step)
+                    : QStringLiteral("テーブルの再作成は「%1」でエラーになったため、中断しました。").arg(step);
     } else {
         text = QStringLiteral("テーブルの再作成は途中で中断されました。");
     }
     text += QStringLiteral("\r\n");
-    const bool haveBackup = !Plan.Backup.isEmpty() && backedUp;
-    if (Failed < 0) {
-        text += Plan.Backup.isEmpty()
-                    ? QStringLiteral("元のテーブル %1 を確認してください。").arg(table)
-                    : QStringLiteral("元のテーブル %1 またはバックアップテーブル %2 を確認してください。"
-                                     "バックアップテーブルは削除していません。")
-                          .arg(table, backup);
-    } else if (!dropped && mayHaveDropped) {
-        text += haveBackup ? QStringLiteral("データはバックアップテーブル %1 に残っています。\r\n"
-                                            "元のテーブル %2 が削除されたかどうかを確認してください。")
-                                 .arg(backup, table)
-                           : QStringLiteral("元のテーブル %1 が削除されていなければ、データはそこに残っています。"
-                                            "確認してください。")
-                                 .arg(table);
-    } else if (!dropped) {
-        text += QStringLiteral("データは元のテーブル %1 に残っています。").arg(table);
-        if (haveBackup)
-            text += QStringLiteral("\r\nバックアップテーブル %1 も残しています。").arg(backup);
-    } else if (copied) {
-        text += QStringLiteral("テーブルは再作成され、データも書き戻されています。");
-        if (haveBackup)
-            text += QStringLiteral("\r\nバックアップテーブル %1 は削除していません。").arg(backup);
-    } else if (haveBackup) {
-        text += QStringLiteral("データはバックアップテーブル %1 に残っています。").arg(backup);
+
+    if (maySwap && !Plan.FromSource) {
+        text += QStringLiteral("テーブル %1 は元のテーブルか再作成したテーブルのどちらかで、どちらも全ての行を持っています。"
+                               "元のテーブルは %2 に改名されているかもしれません。確認してください。")
+                    .arg(table, backup);
+    } else if (maySwap) {
+        text += QStringLiteral("元のテーブル %1 は %2 に改名されているかもしれません。確認してください。").arg(table, backup);
+    } else if (!swapped) {
+        text += QStringLiteral("テーブル %1 は元のままです。").arg(table);
+        if (created && !Plan.Temporary.isEmpty())
+            text += QStringLiteral("\r\n作成途中のテーブル %1 が残っていれば削除してください。").arg(Plan.Qualified(Plan.Temporary));
+    } else if (Plan.FromSource) {
+        text += created ? QStringLiteral("テーブル %1 は作成されました。").arg(table)
+                        : QStringLiteral("テーブル %1 はまだ作成されていません。").arg(table);
+        text += QStringLiteral("\r\n元のテーブルとデータはバックアップテーブル %1 に残っています。").arg(backup);
     } else {
-        text += QStringLiteral("テーブルは削除されたため、データは失われました。");
+        text += Plan.KeepRows ? QStringLiteral("テーブル %1 は再作成され、データも複写されています。").arg(table)
+                              : QStringLiteral("テーブル %1 は再作成されています。").arg(table);
+        text += QStringLiteral("\r\n元のテーブルはバックアップテーブル %1 として残しています。").arg(backup);
     }
-    if (refsDropped && !refsAdded)
-        text += QStringLiteral("\r\n他のテーブルからこのテーブルを参照する外部キーは削除されたままです。");
-    else if (refsMayBeDropped)
-        text += QStringLiteral("\r\n他のテーブルからこのテーブルを参照する外部キーが削除されていないか確認してください。");
+
+    // What the run was to re-create and did not: each object once, in the plan's order.
+    QStringList missing;
+    for (const TRecreateStatement& s : Plan.Statements) {
+        if (s.Object.isEmpty() || missing.contains(s.Object))
+            continue;
+        bool madeIt = false;
+        for (const TRecreateStatement* r : ran)
+            madeIt |= r->Object == s.Object && (r->Kind == TRecreateKind::AddOwnKey || r->Kind == TRecreateKind::AddReference
+                                                 || r->Kind == TRecreateKind::Grant || r->Kind == TRecreateKind::Index
+                                                 || (r->Kind == TRecreateKind::Trigger && r->Lines.value(0).startsWith(
+                                                         QLatin1String("create"), Qt::CaseInsensitive)));
+        if (!madeIt)
+            missing << s.Object;
+    }
+    if (swapped && !missing.isEmpty())
+        text += QStringLiteral("\r\nまだ再作成していないもの: ") + missing.join(QStringLiteral(", "));
     return text;
+}
+
+bool IsRecreationLeftover(const QString& Table, const QString& Name)
+{
+    const QString prefix = TempTableName(Table) + u'_';
+    if (!Name.startsWith(prefix))
+        return false;
+    static const QRegularExpression tail(QStringLiteral("^\\d{10}(_new)?$"));
+    return tail.match(Name.mid(prefix.size())).hasMatch();
+}
+
+namespace {
+
+// A name in the server's file-name form; false when it holds a character whose form this
+// does not know for certain (letters beyond ASCII have forms of their own).
+bool FileNameForm(const QString& Name, QString& Out)
+{
+    Out.clear();
+    for (const QChar c : Name) {
+        const char16_t u = c.unicode();
+        if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_')
+            Out += c;
+        else if (u < 128 && u > 0)
+            Out += QStringLiteral("@%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        else
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReferencingSchemas(const std::vector<std::pair<QString, QString>>& ForeignRefs, const QStringList& AllSchemas,
+                        const QString& Schema, const QString& Table, bool LowerCaseNames, QStringList& Out)
+{
+    Out.clear();
+    const Qt::CaseSensitivity cs = LowerCaseNames ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    QString s, t;
+    if (!FileNameForm(Schema, s) || !FileNameForm(Table, t))
+        return false;
+    const QString target = s + u'/' + t;
+    for (const auto& [from, to] : ForeignRefs) {
+        if (to.compare(target, cs) != 0)
+            continue;
+        const QString db = from.section(u'/', 0, 0);
+        bool known = false;
+        for (const QString& schema : AllSchemas) {
+            QString form;
+            if (FileNameForm(schema, form) && form.compare(db, cs) == 0) {
+                if (!Out.contains(schema))
+                    Out << schema;
+                known = true;
+                break;
+            }
+        }
+        if (!known)
+            return false;
+    }
+    return true;
 }
 
 namespace {
@@ -153,77 +232,159 @@ QStringList StreamLines(const QByteArray& Bytes)
 
 }  // namespace
 
-QStringList TfrmTable::ScriptOf(int ObjectType, const QString& Database, const QString& Name, const QString& Table)
+QStringList TfrmTable::ScriptOf(int ObjectType, const QString& Database, const QString& Name, const QString& Table,
+                               const QString& NewDatabase, const QString& NewName)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    Owner()->OutputScript(ObjectType, Database, Name, buffer, QString(), QString(), Table);
+    try {
+        Owner()->OutputScript(ObjectType, Database, Name, buffer, NewDatabase, NewName, Table);
+    } catch (const std::exception&) {
+        // One dependent that cannot be scripted is written another way by the caller.
+        return {};
+    }
     return StreamLines(buffer.data());
 }
 
-void TfrmTable::PrepareRecreation(TTableRecreation& Plan, bool KeepRows)
+namespace {
+
+// Every scripted statement names its schema while a compile scripts it, whatever the script
+// option says: that option governs files written for the user, not statements run.
+struct TQualifyNames {
+    int Saved = G_ScriptOption.Owner;
+    TQualifyNames() { G_ScriptOption.Owner = 0; }
+    ~TQualifyNames() { G_ScriptOption.Owner = Saved; }
+    TQualifyNames(const TQualifyNames&) = delete;
+    TQualifyNames& operator=(const TQualifyNames&) = delete;
+};
+
+}  // namespace
+
+void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QStringList* Source)
 {
+    TQualifyNames qualify;
     const QString schema = Schema();
     const QString table = TableName();
     const QString T = QuoteIdentifierIfNeeded(schema) + u'.' + QuoteIdentifierIfNeeded(table);
     Plan.Schema = schema;
     Plan.Table = table;
+    Plan.KeepRows = KeepRows;
+    Plan.FromSource = Source != nullptr;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("MMddhhmmss"));
+    Plan.Backup = TempTableName(table) + u'_' + stamp;
+    Plan.Temporary = Plan.FromSource ? QString() : Plan.Backup + QStringLiteral("_new");
+    const QString B = Plan.Qualified(Plan.Backup);
+    const QString N = Plan.FromSource ? T : Plan.Qualified(Plan.Temporary);
     LoadDependents();
+    if (!Source)
+        RefuseUnreadConstraints();  // the tree as just read
 
-    // The table's own indexes and triggers, in tree order. Keys and the table's own foreign
-    // keys are part of the CREATE; an index of the same name as one of those is made by it.
-    QStringList made;
+    const std::vector<QStringList> session =
+        ReadRows(QStringLiteral("select @@session.sql_mode, @@session.foreign_key_checks"), {});
+    const QString sessionMode = session.empty() ? QString() : session[0].value(0);
+    const QString sessionChecks = session.empty() ? QStringLiteral("1") : session[0].value(1);
+    const bool maria = VersionTextIsMariaDB(Owner()->dbsMain().serverVersion());
+    // MySQL 8 keeps check constraint names unique per schema, as foreign keys are everywhere.
+    const bool checksPerSchema = !maria && Owner()->DBVerEx() >= 80016;
+
     std::vector<TvlTreeNode*> nodes;
     for (int i = 0; i < lstConst->topLevelItemCount(); ++i) {
         QTreeWidgetItem* root = lstConst->topLevelItem(i);
         for (int j = 0; j < root->childCount(); ++j)
             nodes.push_back(static_cast<TvlTreeNode*>(root->child(j)));
     }
-    for (TvlTreeNode* node : nodes)
-        if (node->Data().toInt() == otConstraint)
-            made << node->text(0);
+    // Constraints whose names the new table cannot hold while the original exists: they move
+    // across after the swap.
+    const auto moves = [&](const TvlTreeNode* n) {
+        const QString kind = n->SubItems().value(0);
+        return n->Data().toInt() == otConstraint
+               && (kind == QLatin1String("FOREIGN KEY")
+                   || (checksPerSchema && kind == QLatin1String("CHECK") && !FColumnChecks.contains(n->text(0))));
+    };
+    std::vector<TvlTreeNode*> moved;
+    QStringList made;  // indexes the CREATE makes by itself
     for (TvlTreeNode* node : nodes) {
-        const int image = node->Data().toInt();
-        if (image != otIndex && image != otInvisibleIndex && image != otTrigger)
+        if (node->Data().toInt() != otConstraint)
             continue;
-        const QString name = node->text(0);
-        const QString nodeSchema = node->SubItems().value(3);
-        if (image != otTrigger && made.contains(name))
-            continue;
-        QStringList lines;
-        try {
-            lines = ScriptOf(image, nodeSchema, name, table);
-            if (lines.isEmpty())
-                lines = image == otTrigger ? TriggerScript(nodeSchema, name) : IndexScript(node);
-        } catch (const std::exception&) {
-            // One dependent that cannot be scripted is left out; the preview shows what is kept.
-            continue;
-        }
-        for (const QStringList& s : SplitStatements(lines))
-            Plan.Tail.push_back({TRecreateKind::Dependent, s});
+        if (moves(node))
+            moved.push_back(node);
+        // A foreign key written in the user's CREATE makes its own index.
+        if (!moves(node) || Plan.FromSource)
+            made << node->text(0);
     }
 
-    // Foreign keys of other tables that name this one: they block the drop, so they go before
-    // it and come back, scripted from their own tables, after the rows.
-    const std::vector<QStringList> refs = ReadRows(
-        QStringLiteral("select constraint_schema, constraint_name, table_name, update_rule, delete_rule "
-                       "from information_schema.referential_constraints "
-                       "where unique_constraint_schema = :OWNER and referenced_table_name = :NAME "
-                       "order by constraint_schema, table_name, constraint_name"),
-        {schema, table});
-    std::vector<TRecreateStatement> drops;
-    for (const QStringList& ref : refs) {
+    // The CREATE of the new table: the definition tab's under the temporary name, without the
+    // moved constraints, with the table's counter; the source tab's as the user wrote it.
+    QStringList create;
+    if (Source) {
+        create = *Source;
+    } else {
+        RecreateAs = Plan.Temporary;
+        const std::vector<QStringList> counter = ReadRows(
+            QStringLiteral("select auto_increment from information_schema.tables where table_schema = :OWNER and table_name = :NAME"),
+            {schema, table});
+        RecreateAutoIncrement = counter.empty() ? 0 : counter[0].value(0).toLongLong();
+        SkipCreateConstraint = moves;
+        struct Reset {
+            TfrmTable* t;
+            ~Reset()
+            {
+                t->RecreateAs.clear();
+                t->RecreateAutoIncrement = 0;
+                t->SkipCreateConstraint = nullptr;
+            }
+        } reset{this};
+        BuildCreateScript(create);
+    }
+
+    // The columns as they are now, invisible ones included: the copy names them, because "*"
+    // leaves invisible columns out.
+    Plan.OldColumns.clear();
+    for (const QStringList& c : ReadRows(
+             QStringLiteral("select column_name, ordinal_position from information_schema.columns "
+                            "where table_schema = :OWNER and table_name = :NAME order by ordinal_position"),
+             {schema, table}))
+        Plan.OldColumns.push_back({c.value(0), c.value(1).toInt()});
+
+    // The table's own indexes in the table's key order (so that SHOW CREATE TABLE lists them
+    // as before), each scripted by the index window for the new table.
+    QStringList keyOrder;
+    for (const QStringList& k : ReadRows(QStringLiteral("show index from ") + T, {}))
+        if (!keyOrder.contains(k.value(2)))
+            keyOrder << k.value(2);
+    std::vector<TvlTreeNode*> indexes;
+    for (TvlTreeNode* node : nodes) {
+        const int image = node->Data().toInt();
+        if ((image == otIndex || image == otInvisibleIndex) && !made.contains(node->text(0)))
+            indexes.push_back(node);
+    }
+    std::stable_sort(indexes.begin(), indexes.end(), [&](const TvlTreeNode* a, const TvlTreeNode* b) {
+        return keyOrder.indexOf(a->text(0)) < keyOrder.indexOf(b->text(0));
+    });
+    std::vector<TRecreateStatement> indexStatements;
+    for (TvlTreeNode* node : indexes) {
+        const QString name = node->text(0);
+        QStringList lines = ScriptOf(otIndex, node->SubItems().value(3), name, table, schema,
+                                     Plan.FromSource ? QString() : Plan.Temporary);
+        if (lines.isEmpty())
+            lines = IndexScript(node, Plan.FromSource ? table : Plan.Temporary);
+        for (const QStringList& st : SplitStatements(lines))
+            indexStatements.push_back({TRecreateKind::Index, st, QStringLiteral("インデックス ") + QuoteIdentifierIfNeeded(name)});
+    }
+
+    // Other tables' foreign keys that name this one: they follow the rename to the backup and
+    // come back onto the new table, scripted from their own tables.
+    std::vector<TRecreateStatement> refDrops, refAdds;
+    for (const QStringList& ref : ReferencingKeys()) {
         const QString cs = ref.value(0), name = ref.value(1), from = ref.value(2);
         if (cs == schema && from == table)
-            continue;  // the table's own reference to itself is in its CREATE
+            continue;  // the table's own reference to itself moves with its own keys
         const QString F = QuoteIdentifierIfNeeded(cs) + u'.' + QuoteIdentifierIfNeeded(from);
-        drops.push_back({TRecreateKind::DropReference,
-                         {QStringLiteral("alter table ") + F + QStringLiteral(" drop foreign key ") + QuoteIdentifierIfNeeded(name)}});
-        QStringList lines;
-        try {
-            lines = ScriptOf(otConstraint, cs, name, from);
-        } catch (const std::exception&) {
-        }
+        const QString object = QStringLiteral("外部キー ") + F + u'.' + QuoteIdentifierIfNeeded(name);
+        refDrops.push_back({TRecreateKind::DropReference,
+                            {QStringLiteral("alter table ") + F + QStringLiteral(" drop foreign key ") + QuoteIdentifierIfNeeded(name)},
+                            object});
+        QStringList lines = ScriptOf(otConstraint, cs, name, from);
         if (lines.isEmpty()) {
             QStringList cols, to;
             for (const QStringList& c : ReadRows(
@@ -239,11 +400,55 @@ void TfrmTable::PrepareRecreation(TTableRecreation& Plan, bool KeepRows)
                          + T + QStringLiteral(" (") + to.join(QStringLiteral(", ")) + QStringLiteral(") on update ")
                          + ref.value(3).toLower() + QStringLiteral(" on delete ") + ref.value(4).toLower();
         }
-        for (const QStringList& s : SplitStatements(lines))
-            Plan.Tail.push_back({TRecreateKind::AddReference, s});
+        for (const QStringList& st : SplitStatements(lines))
+            refAdds.push_back({TRecreateKind::AddReference, st, object});
+    }
+
+    // The table's own moved constraints: off the backup after the swap, onto the new table.
+    std::vector<TRecreateStatement> ownDrops, ownAdds;
+    for (const TvlTreeNode* node : moved) {
+        const QString name = QuoteIdentifierIfNeeded(node->text(0));
+        const QStringList sub = node->SubItems();
+        const bool foreign = sub.value(0) == QLatin1String("FOREIGN KEY");
+        const QString object = (foreign ? QStringLiteral("外部キー ") : QStringLiteral("制約 ")) + T + u'.' + name;
+        // From the source tab the user's CREATE holds the table's own: nothing to add back.
+        ownDrops.push_back({TRecreateKind::DropOwnKey,
+                            {QStringLiteral("alter table ") + B + (foreign ? QStringLiteral(" drop foreign key ") : QStringLiteral(" drop check ")) + name},
+                            Plan.FromSource ? QString() : object});
+        if (Plan.FromSource)
+            continue;
+        QString add = QStringLiteral("alter table ") + T + QStringLiteral(" add constraint ") + name + u' ' + sub.value(0).toLower()
+                      + u' ' + QString(sub.value(1)).replace(QStringLiteral("\\'"), QStringLiteral("'"));
+        if (!foreign && sub.value(2) == QLatin1String("DISABLED"))
+            add += QStringLiteral(" not enforced");
+        ownAdds.push_back({TRecreateKind::AddOwnKey, {add}, object});
+    }
+
+    // Triggers follow the rename to the backup: each is dropped there and created on the new
+    // table under its own sql_mode, its body exactly as stored (one entry, so that no line of
+    // it can end the statement early).
+    std::vector<TRecreateStatement> triggers;
+    for (const QStringList& tr : ReadRows(
+             QStringLiteral("select trigger_name, action_timing, event_manipulation, action_statement, sql_mode, definer "
+                            "from information_schema.triggers where trigger_schema = :OWNER and event_object_schema = :OWNER "
+                            "and event_object_table = :NAME order by action_timing, event_manipulation, action_order"),
+             {schema, table})) {
+        const QString name = QuoteIdentifierIfNeeded(schema) + u'.' + QuoteIdentifierIfNeeded(tr.value(0));
+        const QString object = QStringLiteral("トリガー ") + name;
+        triggers.push_back({TRecreateKind::Trigger, {QStringLiteral("drop trigger ") + name}, object});
+        triggers.push_back({TRecreateKind::Trigger, {QStringLiteral("set session sql_mode = ") + QuoteString(tr.value(4))}});
+        QString definer;
+        if (!tr.value(5).isEmpty())
+            definer = QStringLiteral("definer = ") + BacktickUserHost(tr.value(5)) + u' ';
+        triggers.push_back({TRecreateKind::Trigger,
+                            {QStringLiteral("create ") + definer + QStringLiteral("trigger ") + name + u' ' + tr.value(1).toLower()
+                             + u' ' + tr.value(2).toLower() + QStringLiteral(" on ") + T + QStringLiteral(" for each row ")
+                             + tr.value(3)},
+                            object});
     }
 
     // Table privileges as they stand, for exactly this schema and table.
+    std::vector<TRecreateStatement> grants;
     for (const QStringList& g : ReadRows(
              QStringLiteral("select grantee, privilege_type, is_grantable from information_schema.table_privileges "
                             "where table_schema = :OWNER and table_name = :NAME order by grantee, privilege_type"),
@@ -252,46 +457,88 @@ void TfrmTable::PrepareRecreation(TTableRecreation& Plan, bool KeepRows)
                        + BacktickUserHost(g.value(0).trimmed());
         if (g.value(2) == QLatin1String("YES"))
             line += QStringLiteral(" with grant option");
-        Plan.Tail.push_back({TRecreateKind::Grant, {line}});
+        grants.push_back({TRecreateKind::Grant, {line}, QStringLiteral("権限 ") + BacktickUserHost(g.value(0).trimmed())});
     }
 
-    // The columns as they are now, invisible ones included: the backup and the copy back name
-    // them, because "*" leaves invisible columns out.
-    Plan.OldColumns.clear();
-    QStringList all, stored;
-    for (const QStringList& c : ReadRows(
-             QStringLiteral("select column_name, ordinal_position, generation_expression, extra from information_schema.columns "
-                            "where table_schema = :OWNER and table_name = :NAME order by ordinal_position"),
-             {schema, table})) {
-        Plan.OldColumns.push_back({c.value(0), c.value(1).toInt()});
-        all << QuoteIdentifierIfNeeded(c.value(0));
-        const bool generated = !c.value(2).isEmpty() || c.value(3).contains(QLatin1String("GENERATED"), Qt::CaseInsensitive);
-        if (!generated)
-            stored << QuoteIdentifierIfNeeded(c.value(0));
+    // The statements in their order.
+    const auto append = [&Plan](const std::vector<TRecreateStatement>& list) {
+        Plan.Statements.insert(Plan.Statements.end(), list.begin(), list.end());
+    };
+    const bool keys = !moved.empty() || !refDrops.empty();
+    if (!Source) {
+        Plan.AddScript(TRecreateKind::Create, create);
+        if (KeepRows)
+            AddCopyRows(Plan);
+        append(indexStatements);
     }
-
-    if (KeepRows) {
-        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("MMddhhmmss"));
-        Plan.Backup = TempTableName(table) + u'_' + now;
-        const QString B = QuoteIdentifierIfNeeded(schema) + u'.' + QuoteIdentifierIfNeeded(Plan.Backup);
-        if (Owner()->IsTiDB()) {
-            // The backup needs the columns as they are, not as edited: the server copies them.
-            Plan.Add(TRecreateKind::Backup, {QStringLiteral("create table ") + B + QStringLiteral(" like ") + T});
-            Plan.Add(TRecreateKind::Backup, {QStringLiteral("insert into ") + B + QStringLiteral(" (") + stored.join(QStringLiteral(", ")) + u')',
-                                             QStringLiteral("  select ") + stored.join(QStringLiteral(", ")) + QStringLiteral(" from ") + T});
-        } else {
-            Plan.Add(TRecreateKind::Backup, {QStringLiteral("create table ") + B,
-                                             QStringLiteral("  as select ") + all.join(QStringLiteral(", ")) + QStringLiteral(" from ") + T});
-        }
+    // Foreign keys are added back without checking rows that were checked already.
+    if (keys)
+        Plan.Add(TRecreateKind::Session, {QStringLiteral("set session foreign_key_checks = 0")});
+    Plan.Add(TRecreateKind::Swap, {Source ? QStringLiteral("rename table ") + T + QStringLiteral(" to ") + B
+                                          : QStringLiteral("rename table ") + T + QStringLiteral(" to ") + B + QStringLiteral(", ")
+                                                + N + QStringLiteral(" to ") + T});
+    append(ownDrops);
+    append(refDrops);
+    if (Source) {
+        Plan.AddScript(TRecreateKind::Create, create);
+        append(indexStatements);
     }
-    for (const TRecreateStatement& d : drops)
-        Plan.Statements.push_back(d);
-    QStringList drop;
-    BuildDropScript(drop);
-    Plan.AddScript(TRecreateKind::Drop, drop);
+    append(ownAdds);
+    append(refAdds);
+    append(triggers);
+    if (!triggers.empty())
+        Plan.Add(TRecreateKind::Session, {QStringLiteral("set session sql_mode = ") + QuoteString(sessionMode)});
+    if (keys)
+        Plan.Add(TRecreateKind::Session, {QStringLiteral("set session foreign_key_checks = ") + sessionChecks});
+    append(grants);
+    // The backup goes last, once everything before it has run; from the source tab with the
+    // rows kept it stays, as the confirmation says.
+    if (!(Source && KeepRows))
+        Plan.Add(TRecreateKind::DropBackup, {QStringLiteral("drop table ") + B});
+    FSessionMode = sessionMode;
+    FSessionChecks = sessionChecks;
 }
 
-void TfrmTable::AddCopyBack(TTableRecreation& Plan)
+std::vector<QStringList> TfrmTable::ReferencingKeys()
+{
+    const QString schema = Schema();
+    const QString table = TableName();
+    const QString columns = QStringLiteral(
+        "select constraint_schema, constraint_name, table_name, update_rule, delete_rule "
+        "from information_schema.referential_constraints where ");
+    const QString named = QStringLiteral("unique_constraint_schema = :OWNER and referenced_table_name = :NAME "
+                                         "order by constraint_schema, table_name, constraint_name");
+    const auto everySchema = [&] { return ReadRows(columns + named, {schema, table}); };
+    // MySQL 8's catalog stands on the data dictionary: one query reads no other table.
+    if (Owner()->DBVerEx() >= 80000)
+        return everySchema();
+    // The older catalog opens every table of every database for that query. InnoDB's own list
+    // of foreign keys names the databases that hold references to this table; each of those
+    // is read alone.
+    QStringList schemas;
+    try {
+        std::vector<std::pair<QString, QString>> refs;
+        for (const QStringList& r : ReadRows(
+                 QStringLiteral("select for_name, ref_name from information_schema.innodb_sys_foreign"), {}))
+            refs.push_back({r.value(0), r.value(1)});
+        QStringList all;
+        for (const QStringList& r : ReadRows(QStringLiteral("select schema_name from information_schema.schemata"), {}))
+            all << r.value(0);
+        const std::vector<QStringList> lower = ReadRows(QStringLiteral("select @@lower_case_table_names"), {});
+        if (!ReferencingSchemas(refs, all, schema, table, !lower.empty() && lower[0].value(0) != QLatin1String("0"), schemas))
+            return everySchema();
+    } catch (const db::DatabaseError&) {
+        // No PROCESS privilege for InnoDB's list, or no such list: the long way.
+        return everySchema();
+    }
+    std::vector<QStringList> out;
+    for (const QString& s : schemas)
+        for (QStringList& r : ReadRows(columns + QStringLiteral("constraint_schema = :CS and ") + named, {s, schema, table}))
+            out.push_back(std::move(r));
+    return out;
+}
+
+void TfrmTable::AddCopyRows(TTableRecreation& Plan)
 {
     QStringList targets, sources;
     for (const auto& [name, ordinal] : Plan.OldColumns) {
@@ -308,15 +555,14 @@ void TfrmTable::AddCopyBack(TTableRecreation& Plan)
     }
     if (targets.isEmpty())
         return;
-    Plan.Add(TRecreateKind::CopyBack,
-             {QStringLiteral("insert into ") + QuoteIdentifierIfNeeded(Plan.Schema) + u'.' + QuoteIdentifierIfNeeded(Plan.Table),
+    Plan.Add(TRecreateKind::CopyRows,
+             {QStringLiteral("insert into ") + Plan.Qualified(Plan.Temporary),
               QStringLiteral("  (") + targets.join(QStringLiteral(", ")) + u')',
-              QStringLiteral("  select ") + sources.join(QStringLiteral(", ")) + QStringLiteral(" from ")
-                  + QuoteIdentifierIfNeeded(Plan.Schema) + u'.' + QuoteIdentifierIfNeeded(Plan.Backup)});
-    Plan.Add(TRecreateKind::CopyBack, {QStringLiteral("commit")});
+              QStringLiteral("  select ") + sources.join(QStringLiteral(", ")) + QStringLiteral(" from ") + Plan.Qualified(Plan.Table)});
+    Plan.Add(TRecreateKind::CopyRows, {QStringLiteral("commit")});
 }
 
-QStringList TfrmTable::IndexScript(const TvlTreeNode* Node)
+QStringList TfrmTable::IndexScript(const TvlTreeNode* Node, const QString& OnTable)
 {
     const QStringList sub = Node->SubItems();
     const QString name = Node->text(0);
@@ -333,34 +579,13 @@ QStringList TfrmTable::IndexScript(const TvlTreeNode* Node)
     else if (sub.value(0) == QLatin1String("UNIQUE INDEX"))
         kind = QStringLiteral("unique ");
     QString line = QStringLiteral("create ") + kind + QStringLiteral("index ") + QuoteIdentifierIfNeeded(name) + QStringLiteral(" on ")
-                   + QuoteIdentifierIfNeeded(Schema()) + u'.' + QuoteIdentifierIfNeeded(TableName()) + u' ';
+                   + QuoteIdentifierIfNeeded(Schema()) + u'.' + QuoteIdentifierIfNeeded(OnTable) + u' ';
     // The tree shows an expression index's list in parentheses already, a column list without.
     const QString list = sub.value(1);
     line += list.startsWith(u'(') ? list : QLatin1Char('(') + list + QLatin1Char(')');
     if (sub.value(2) == QLatin1String("INVISIBLE"))
         line += QStringLiteral(" invisible");
     return {line};
-}
-
-QStringList TfrmTable::TriggerScript(const QString& Database, const QString& Name)
-{
-    const std::vector<QStringList> rows =
-        ReadRows(QStringLiteral("show create trigger ") + QuoteIdentifierIfNeeded(Database) + u'.' + QuoteIdentifierIfNeeded(Name), {});
-    if (rows.empty())
-        return {};
-    QStringList lines = rows[0].value(2).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    // A line that is only ";" would end the statement in the execution window.
-    for (QString& l : lines)
-        if (l.trimmed() == QLatin1String(";"))
-            l = QStringLiteral(" ;");
-    return lines;
-}
-
-qint64 TfrmTable::CountRows(const QString& Database, const QString& Table)
-{
-    const std::vector<QStringList> rows =
-        ReadRows(QStringLiteral("select count(*) from ") + QuoteIdentifierIfNeeded(Database) + u'.' + QuoteIdentifierIfNeeded(Table), {});
-    return rows.empty() ? -1 : rows[0].value(0).toLongLong();
 }
 
 bool TfrmTable::SessionOpen()
@@ -375,42 +600,65 @@ bool TfrmTable::TableExists(const QString& Database, const QString& Table)
                 .empty();
 }
 
-bool TfrmTable::FinishRecreation(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending,
-                                 bool CopyBack)
+QString TfrmTable::RecreationStopText(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending)
+{
+    const std::vector<QStringList> run = SplitStatements(Script);
+    const int failed = TfrmDDLExec::ErrorCount() > 0 ? int(run.size()) - int(SplitStatements(Pending).size()) - 1 : -1;
+    return RecreationFailureText(Plan, run, failed, !SessionOpen());
+}
+
+bool TfrmTable::FinishRecreation(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending)
 {
     const std::vector<QStringList> run = SplitStatements(Script);
     const bool clean = TfrmDDLExec::ErrorCount() == 0 && !TfrmDDLExec::Stopped();
-    QString message;
-    if (!clean) {
-        const bool lost = !SessionOpen();
+    if (clean)
+        return true;
+    const bool lost = !SessionOpen();
+    const int failed = TfrmDDLExec::ErrorCount() > 0 ? int(run.size()) - int(SplitStatements(Pending).size()) - 1 : -1;
+    QString message = RecreationStopText(Plan, Script, Pending);
+    if (!lost) {
         // The statements before the failure were DDL, each committing what came before, so
-        // a rollback only ends the failed statement's transaction and frees its table locks.
-        // A lost session holds none: the server has let go of them.
-        if (!lost) {
+        // a rollback only ends the failed statement's transaction and frees its table locks;
+        // the session gets back the settings the run changed. A lost session holds none.
+        for (const QString& sql : {QStringLiteral("rollback"),
+                                   QStringLiteral("set session sql_mode = ") + QuoteString(FSessionMode),
+                                   QStringLiteral("set session foreign_key_checks = ") + FSessionChecks}) {
             try {
-                Owner()->ExecuteSQL(QStringLiteral("rollback"));
+                Owner()->ExecuteSQL(sql);
             } catch (const std::exception&) {
             }
         }
-        const int failed = TfrmDDLExec::ErrorCount() > 0
-                               ? int(run.size()) - int(SplitStatements(Pending).size()) - 1
-                               : -1;
-        message = RecreationFailureText(Plan, run, failed, lost);
-    } else if (!Plan.Backup.isEmpty() && CopyBack) {
-        // The backup goes only when the new table holds every row it held.
-        const qint64 kept = CountRows(Plan.Schema, Plan.Backup);
-        const qint64 now = CountRows(Plan.Schema, Plan.Table);
-        if (kept >= 0 && kept == now)
-            Owner()->ExecuteSQL(QStringLiteral("drop table ") + QuoteIdentifierIfNeeded(Plan.Schema) + u'.'
-                                + QuoteIdentifierIfNeeded(Plan.Backup));
-        else
-            message = QStringLiteral("再作成したテーブルの行数 (%1) がバックアップテーブルの行数 (%2) と一致しません。\r\n"
-                                     "バックアップテーブル %3 は削除していません。")
-                          .arg(now)
-                          .arg(kept)
-                          .arg(QuoteIdentifierIfNeeded(Plan.Schema) + u'.' + QuoteIdentifierIfNeeded(Plan.Backup));
+        // A new table that never took the original's place holds nothing the user needs.
+        if (!Plan.Temporary.isEmpty() && TableExists(Plan.Schema, Plan.Temporary) && TableExists(Plan.Schema, Plan.Table)) {
+            bool swapped = false;
+            for (int i = 0; i < failed && i < int(run.size()); ++i)
+                swapped |= Plan.KindOf(run[size_t(i)]) == int(TRecreateKind::Swap);
+            if (!swapped) {
+                try {
+                    Owner()->ExecuteSQL(QStringLiteral("drop table ") + Plan.Qualified(Plan.Temporary));
+                    message.replace(QStringLiteral("作成途中のテーブル %1 が残っていれば削除してください。").arg(Plan.Qualified(Plan.Temporary)),
+                                    QStringLiteral("作成途中のテーブル %1 は削除しました。").arg(Plan.Qualified(Plan.Temporary)));
+                } catch (const std::exception&) {
+                }
+            }
+        }
     }
-    if (!message.isEmpty())
-        MsgBox(message, MB_ICONERROR);
-    return clean;
+    MsgBox(message, MB_ICONERROR);
+    return false;
+}
+
+QStringList TfrmTable::RecreationLeftovers()
+{
+    if (IsNew() || !Owner())
+        return {};
+    QString pattern = TempTableName(TableName());
+    pattern.replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_"));
+    QStringList out;
+    for (const QStringList& r : ReadRows(QStringLiteral("select table_name from information_schema.tables "
+                                                        "where table_schema = :OWNER and table_name like :NAME escape '!' "
+                                                        "order by table_name"),
+                                         {Schema(), pattern + QStringLiteral("!_%")}))
+        if (IsRecreationLeftover(TableName(), r.value(0)))
+            out << r.value(0);
+    return out;
 }

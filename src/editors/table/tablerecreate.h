@@ -8,37 +8,78 @@
 
 /// What one statement of a re-creation is for. A stopped run is explained by the kind of the
 /// statement it stopped at and by which kinds had already run.
-enum class TRecreateKind { Backup, DropReference, Drop, Create, CopyBack, Dependent, AddReference, Grant };
+enum class TRecreateKind {
+    /// The new table under its temporary name (definition tab), or the user's source under the
+    /// table's own name once the original has been renamed aside (source tab).
+    Create,
+    /// The rows into the new table.
+    CopyRows,
+    /// The table's indexes on the new table.
+    Index,
+    /// Session settings for the moves around the swap, and their restoring.
+    Session,
+    /// RENAME TABLE t TO backup, tmp TO t (definition tab) or t TO backup (source tab).
+    Swap,
+    /// The table's own foreign keys (and, where their names are unique per schema, checks)
+    /// taken off the backup, so that the new table can hold them under their names.
+    DropOwnKey,
+    /// Other tables' foreign keys, which followed the rename to the backup.
+    DropReference,
+    AddOwnKey,
+    AddReference,
+    /// A trigger taken off the backup, its sql_mode and its CREATE on the new table.
+    Trigger,
+    Grant,
+    /// The backup table dropped, the last statement.
+    DropBackup,
+};
 
 struct TRecreateStatement {
     TRecreateKind Kind;
-    /// The statement's lines, without the closing ";" line.
+    /// The statement's lines, without the closing ";" line. A statement whose text must reach
+    /// the server as it is (a trigger body) is one entry holding its own line ends.
     QStringList Lines;
+    /// What the statement re-creates, for the user ("外部キー x.c.fk"); empty for the rest.
+    QString Object = QString();
 };
 
-/// The statements that surround a table's CREATE when an edit can only be applied by dropping
-/// and creating the table again: the backup of its rows, the foreign keys of other tables that
-/// would block the drop, the drop, then after the CREATE the copy back, the dependents, the
-/// other tables' foreign keys and the grants.
+/// A re-creation of a table that never leaves it broken: the new table is built and filled
+/// under a temporary name beside the original, and one RENAME swaps them; the foreign keys and
+/// triggers move across right after; the original stays as the backup until everything has
+/// run. On the source tab the original is renamed aside whole and the user's text creates the
+/// table. Whatever statement a run stops at, the table under its own name is the original or
+/// the new table with its rows.
 struct TTableRecreation {
     QString Schema;
     QString Table;
-    /// The backup table in Schema; empty when the rows are not kept.
+    /// The name the original table takes at the swap.
     QString Backup;
+    /// The new table's name until the swap; empty on the source tab.
+    QString Temporary;
+    /// Whether the rows are copied and the backup kept when a run stops.
+    bool KeepRows = false;
+    /// The source tab: the original is renamed aside and the user's source creates the table.
+    bool FromSource = false;
     std::vector<TRecreateStatement> Statements;
-    /// What follows the CREATE and the copy back: dependents, other tables' keys, grants.
-    std::vector<TRecreateStatement> Tail;
     /// The table's columns before the change, invisible ones included, with their ordinals.
     std::vector<std::pair<QString, int>> OldColumns;
 
-    void Add(TRecreateKind Kind, const QStringList& Lines) { Statements.push_back({Kind, Lines}); }
+    void Add(TRecreateKind Kind, const QStringList& Lines, const QString& Object = QString())
+    {
+        Statements.push_back({Kind, Lines, Object});
+    }
     /// Adds every statement of a list closed by ";" lines.
     void AddScript(TRecreateKind Kind, QStringList Script);
     /// The statement list as the execution window runs it.
     QStringList Script() const;
+    /// The statement as the execution window took it off the list; null when the user changed
+    /// it in the preview.
+    const TRecreateStatement* Find(const QStringList& Lines) const;
     /// The kind of a statement as the execution window took it off the list; -1 when the user
     /// changed it in the preview.
     int KindOf(const QStringList& Lines) const;
+    /// Schema.table, quoted, for the user and for statements.
+    QString Qualified(const QString& Name) const;
 };
 
 /// The statements of a list as the execution window runs them, one entry each.
@@ -46,10 +87,21 @@ std::vector<QStringList> SplitStatements(QStringList Script);
 
 /// The message after a re-creation run that stopped at statement Failed (an index into Run,
 /// the statements as run; -1 when the run was cut short without one failing): the step that
-/// failed and where the rows are now. Lost: the session was lost during that statement, which
-/// may then have taken effect on the server all the same.
+/// failed, where the table and the backup are now, and what was not yet re-created. Lost: the
+/// session was lost during that statement, which may then have taken effect on the server.
 QString RecreationFailureText(const TTableRecreation& Plan, const std::vector<QStringList>& Run, int Failed,
                               bool Lost = false);
 
 /// The name of a step for the user.
 QString RecreateStepName(TRecreateKind Kind);
+
+/// Whether Name is the name a re-creation of Table gives its backup or its new table while
+/// it runs (the table name's first 19 characters, "_", ten digits, for the new table "_new").
+bool IsRecreationLeftover(const QString& Table, const QString& Name);
+
+/// The referencing tables' schemas among InnoDB's foreign key list (rows of "db/table" for
+/// the referencing and the referenced table, in the server's file-name form): those whose
+/// referenced table is Schema.Table. False when a name cannot be read back from that form
+/// with certainty; the caller then asks the catalog the long way.
+bool ReferencingSchemas(const std::vector<std::pair<QString, QString>>& ForeignRefs, const QStringList& AllSchemas,
+                        const QString& Schema, const QString& Table, bool LowerCaseNames, QStringList& Out);

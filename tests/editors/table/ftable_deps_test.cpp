@@ -9,7 +9,10 @@
 #include "editors/table/ftable.h"
 #include "editors/trigger/ftrigger.h"
 #include "support/control.h"
+#include "ui/vlgrid.h"
 #include "ui/vllistview.h"
+
+#include <QListWidget>
 
 #include <QAction>
 #include <QComboBox>
@@ -299,6 +302,31 @@ TEST_F(TableCommandsTest, Issue41_DeleteEachKindRebuildsTheTree)
     ClickItem(menu, "mnuConstDelete");
     EXPECT_EQ(answers.Answered(), 1);
     EXPECT_NE(Node(form, QStringLiteral("INDEX"), QStringLiteral("idx_new")), nullptr);
+}
+
+// An ALTER from the grid reaches the server with one line end between its lines: no stray CR.
+TEST_F(TableCommandsTest, Issue54_AlterSentWithOneLineEnd)
+{
+    CreateFixture();
+    TfrmTable* form = Open(QStringLiteral("child"));
+    ASSERT_NE(form, nullptr);
+    // Through the preview, which hands the lines on as the user sees them.
+    G_Option.ShowDDL = true;
+    G_Option.CloseDDL = true;
+    auto* grid = testsupport::Control<TvlStringGrid>(form, "grdColumn");
+    const int row = grid->RowCount() - 1;
+    grid->SetEditText(TfrmTable::colName, row, QStringLiteral("extra"));
+    grid->SetEditText(TfrmTable::colType, row, QStringLiteral("int"));
+    ASSERT_FALSE(form->NeedsCreateScript());
+    StartLog();
+    testsupport::DialogAnswers answers({QStringLiteral("btnOK")});
+    testsupport::Control<QAction>(form, "actCompile")->trigger();
+    EXPECT_EQ(answers.Answered(), 1);
+    EXPECT_EQ(AdminValue(QStringLiteral("select replace(replace(convert(argument using utf8mb4), '\\r', '<CR>'), '\\n', "
+                                        "'<LF>') from mysql.general_log where thread_id = %1 and argument like 'alter table%add%'")
+                             .arg(m_owner->ServerSessionID()))
+                  .toStdString(),
+              QStringLiteral("alter table %1.child<CR><LF>add extra int").arg(m_database).toStdString());
 }
 
 TEST_F(TableCommandsTest, Issue41_OpenAndNewGoThroughTheFactory)

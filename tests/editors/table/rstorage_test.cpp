@@ -174,8 +174,9 @@ TEST_F(Issue39Storage, NewTableLinesEngineAndSamplePages)
     TfraStorage* frame = Load(QStringLiteral("newone"), true);
     QStringList lines;
     frame->GetSourceCreate(lines);
-    EXPECT_EQ(lines, (QStringList{"engine = InnoDB", "character set = " + schemaCharset, "key_block_size = 0",
-                                  "stats_persistent = 0", "stats_auto_recalc = 0"}));
+    // The statistics boxes cannot say "the server's default": unticked and untouched, they
+    // write nothing.
+    EXPECT_EQ(lines, (QStringList{"engine = InnoDB", "character set = " + schemaCharset, "key_block_size = 0"}));
 
     // Another engine, chosen from the keyboard.
     m_owner->show();

@@ -203,15 +203,16 @@ TEST_F(TableDdlTest, Issue37_NotEnforcedCheckAndCopyScripts)
     ASSERT_NE(t, nullptr);
     // The constraint as an 8.0.16 server reports a check that is not enforced.
     auto* tree = Control<TvlTreeView>(t, "lstConst");
-    auto* ck = static_cast<TvlTreeNode*>(tree->topLevelItem(0)->child(3));
-    ASSERT_EQ(ck->text(0), QStringLiteral("ck"));
+    const QList<QTreeWidgetItem*> found = tree->findItems(QStringLiteral("ck"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    auto* ck = static_cast<TvlTreeNode*>(found[0]);
     ck->SetSubItems({QStringLiteral("CHECK"), QStringLiteral("(`k` > 0)"), QStringLiteral("DISABLED")});
     const QString db = QuoteIdentifierIfNeeded(m_database);
     const QString cols = Col("id", 29, "int(11) not null,") + "\n" + Col("k", 30, "int(11),");
     EXPECT_EQ(Create(t), "create table " + db + ".t\n(\n" + cols + "\n    constraint primary key (id),\n"
+                             "    constraint uq unique (k),\n    constraint ck check (`k` > 0) not enforced,\n"
                              "    constraint fk foreign key (k) references " + db
-                             + ".p (k) on update restrict on delete restrict,\n    constraint uq unique (k),\n"
-                               "    constraint ck check (`k` > 0) not enforced\n)\n;\nalter table " + db
+                             + ".p (k) on update restrict on delete restrict\n)\n;\nalter table " + db
                              + ".t comment = 'c'\n;");
 
     t->CopyDatabase = db;

@@ -12,11 +12,15 @@ const char* const kConst1New =
     "t.constraint_schema = r.constraint_schema and t.constraint_name = r.constraint_name left outer join "
     "information_schema.check_constraints c on t.constraint_schema = c.constraint_schema and t.constraint_name = "
     "c.constraint_name where t.table_schema = :OWNER and t.table_name = :NAME";
+// Before 8.0.16 each catalog view is read on its own, filtered on its own schema and table
+// columns: a join would make the server open every table of every database.
 const char* const kConst1Old =
-    "select t.constraint_name, t.constraint_type, null, r.unique_constraint_schema, r.unique_constraint_name, "
-    "r.referenced_table_name, r.update_rule, r.delete_rule, 'YES' from information_schema.table_constraints t "
-    "left outer join information_schema.referential_constraints r on t.table_schema = r.constraint_schema and "
-    "t.constraint_name = r.constraint_name where t.table_schema = :OWNER and t.table_name = :NAME";
+    "select constraint_name, constraint_type, null, null, null, null, null, null, 'YES' from "
+    "information_schema.table_constraints where table_schema = :OWNER and table_name = :NAME";
+const char* const kConstForeign =
+    "select constraint_name, unique_constraint_schema, unique_constraint_name, referenced_table_name, update_rule, "
+    "delete_rule from information_schema.referential_constraints where constraint_schema = :OWNER and table_name = "
+    ":NAME";
 const char* const kConst2Expr =
     "select index_schema, index_name, non_unique, index_type, is_visible, expression from "
     "information_schema.statistics where table_schema = :OWNER and table_name = :NAME and seq_in_index = 1 "
@@ -44,6 +48,8 @@ TEST(Issue36_TableQueries, VersionGatesGiveTheTabledTexts)
         SCOPED_TRACE(c.ver);
         const TTableQueries q = TableQueries(c.ver, false);
         EXPECT_EQ(q.Const1, QString::fromUtf8(c.const1));
+        EXPECT_EQ(q.ConstForeign, c.ver >= 80016 ? QString() : QString::fromUtf8(kConstForeign));
+        EXPECT_EQ(q.ConstCheck, QString());
         EXPECT_EQ(q.Const2, QString::fromUtf8(c.const2));
         EXPECT_EQ(q.Table, QStringLiteral("select table_comment from information_schema.tables where table_schema = "
                                           ":OWNER and table_name = :NAME"));
@@ -58,6 +64,11 @@ TEST(Issue36_TableQueries, VersionGatesGiveTheTabledTexts)
                                              "information_schema.referential_constraints where constraint_schema = "
                                              ":OWNER and referenced_table_name = :NAME"));
     }
+    // MariaDB reads as 5.7 and has its own check view, with the level of each check.
+    EXPECT_EQ(TableQueries(50799, false, true).ConstCheck,
+              QStringLiteral("select constraint_name, check_clause, level from information_schema.check_constraints "
+                             "where constraint_schema = :OWNER and table_name = :NAME"));
+    EXPECT_EQ(TableQueries(50799, false, true).Const1, QString::fromUtf8(kConst1Old));
     EXPECT_EQ(TableQueries(80023, true).Table,
               QStringLiteral("select table_comment, tidb_pk_type from information_schema.tables where table_schema "
                              "= :OWNER and table_name = :NAME"));

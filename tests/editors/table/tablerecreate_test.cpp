@@ -5,6 +5,7 @@
 
 #include "connections/fddlexec.h"
 #include "core/vlconst.h"
+#include "core/vlstrutil.h"
 #include "core/vloption.h"
 #include "editors/table/ftable.h"
 #include "editors/table/tablerecreate.h"
@@ -13,16 +14,23 @@
 #include "support/server.h"
 #include "ui/vlctrls.h"
 #include "ui/vlgrid.h"
+#include "ui/vllistview.h"
 #include "ui/vlmemo.h"
 #include "sqlexec/fmemoframe.h"
 #include "db/connection.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QTest>
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <chrono>
 #include <ostream>
 #include <thread>
@@ -121,9 +129,14 @@ protected:
                                                                     : QStringLiteral("OK"));
         });
         QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (TfrmDDLExec* w = TfrmDDLExec::Current(); w && TfrmDDLExec::ErrorCount() > 0)
-                w->close();
+        // Closed once the stopped run's account is in the log (or after some seconds without).
+        int ticks = 0;
+        QObject::connect(&closer, &QTimer::timeout, [this, &ticks] {
+            if (TfrmDDLExec* w = TfrmDDLExec::Current(); w && TfrmDDLExec::ErrorCount() > 0) {
+                m_log = Control<TvlMemo>(w, "txtLog")->text();
+                if (m_log.contains(QStringLiteral("テーブルの再作成は")) || ++ticks > 100)
+                    w->close();
+            }
         });
         closer.start(50);
         Control<QAction>(t, "actCompile")->trigger();
@@ -182,6 +195,8 @@ protected:
 
     TfrmObject* m_owner = nullptr;
     QString m_user;
+    // The execution window's log as a stopped run left it.
+    QString m_log;
 };
 
 TEST_F(TableRecreateTest, Issue42_MovedColumnKeepsRowsDependentsAndGrants)
@@ -228,26 +243,26 @@ TEST_F(TableRecreateTest, Issue42_PartitionEngineAndCharsetKeptWithoutStorageSou
     EXPECT_NE(before, after);
 }
 
-// Each refused statement stops the run: the message names the step and the table the rows are
-// in, and that table holds them all.
+// Each refused statement stops the run before the swap: the message names the step, the table
+// is the original with all its rows and dependents, and the unfinished new table is gone.
 TEST_F(TableRecreateTest, Issue42_RefusedStatementStopsAndNamesWhereTheRowsAre)
 {
     struct Case {
         const char* what;
         std::function<void(TfrmTable*)> edit;
         const char* step;
-        bool tableLeft;  // the re-created (empty) table exists afterwards
+        bool newTableMade;
     };
     const QList<Case> cases = {
         {"CREATE refused", [](TfrmTable* t) { Grid(t)->SetEditText(L, RowOf(t, QStringLiteral("a")), QStringLiteral("99999999")); },
          "テーブルの作成", false},
-        {"copy back refused", [](TfrmTable* t) { Grid(t)->SetChecked(NN, RowOf(t, QStringLiteral("b")), true); },
-         "データの書き戻し", true},
+        {"copy refused", [](TfrmTable* t) { Grid(t)->SetChecked(NN, RowOf(t, QStringLiteral("b")), true); }, "データの複写", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MakeFixture();
         const QStringList data = Data();
+        const QStringList deps = Dependents();
         TfrmTable* t = Open(QStringLiteral("p"));
         ASSERT_NE(t, nullptr);
         c.edit(t);
@@ -256,19 +271,19 @@ TEST_F(TableRecreateTest, Issue42_RefusedStatementStopsAndNamesWhereTheRowsAre)
         ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
         EXPECT_TRUE(messages[0].contains(QStringLiteral("「") + QString::fromUtf8(c.step) + QStringLiteral("」")))
             << messages[0].toStdString();
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("バックアップテーブル \\S+\\.(p_\\d{10}) に残っています")).match(messages[0]);
-        ASSERT_TRUE(m.hasMatch()) << messages[0].toStdString();
-        const QString backup = m.captured(1);
-        EXPECT_EQ(Rows(QStringLiteral("select id, a, inv, g, b from ") + backup + QStringLiteral(" order by id")), data);
-        EXPECT_EQ(Tables().contains(QStringLiteral("p")), c.tableLeft);
-        if (c.tableLeft)
-            EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from p")), QStringLiteral("0"));
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("は元のままです"))) << messages[0].toStdString();
+        EXPECT_EQ(messages[0].contains(QStringLiteral("は削除しました")), c.newTableMade) << messages[0].toStdString();
+        // The execution window's log says it too, before the window is closed.
+        EXPECT_TRUE(m_log.contains(messages[0].section(QStringLiteral("\r\n"), 0, 1).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))))
+            << m_log.toStdString();
+        EXPECT_EQ(Data(), data);
+        EXPECT_EQ(Dependents(), deps);
+        EXPECT_EQ(Tables(), QStringList({"c", "log1", "p"}));
         EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from c")), QStringLiteral("2"));
         t->SetModified(false);
         Control<QAction>(t, "actExit")->trigger();
         QCoreApplication::processEvents();
-        Admin(QStringLiteral("drop table if exists c, log1, p, ") + backup);
+        Admin(QStringLiteral("drop table if exists c, log1, p"));
     }
 }
 
@@ -339,11 +354,12 @@ TEST_F(TableRecreateTest, Issue42_InvisibleColumnsOnThisServer)
     EXPECT_TRUE(Grid(t)->isColumnHidden(TfrmTable::colVisible));
 }
 
-// The window's session is killed from another session while the copy back runs: the run stops
-// there, the message names that step and the backup table, and the backup holds every row.
+// The window's session is killed from another session while the copy runs: the run stops
+// there, the message names that step, the table is the original with every row, and the new
+// table, which the lost session could not drop, is named.
 TEST_F(TableRecreateTest, Issue42_ConnectionKilledDuringCopyBack)
 {
-    // Rows enough for the copy back to be seen running.
+    // Rows enough for the copy to be seen running.
     Admin(QStringLiteral("create table big (id int primary key, pad varchar(200), b int)"));
     Admin(QStringLiteral("insert into big select seq, concat(seq, repeat('x', 190)), seq % 7 from seq_1_to_300000"));
     const auto digest = [this](const QString& table) {
@@ -379,71 +395,458 @@ TEST_F(TableRecreateTest, Issue42_ConnectionKilledDuringCopyBack)
     const QStringList messages = Compile(t);
     done = true;
     watcher.join();
-    ASSERT_TRUE(killed) << "the copy back was not seen running " << watchError.toStdString();
+    ASSERT_TRUE(killed) << "the copy was not seen running " << watchError.toStdString();
 
     ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("「データの書き戻し」"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("「データの複写」"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("は元のままです"))) << messages[0].toStdString();
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("バックアップテーブル \\S+\\.(big_\\d{10}) に残っています")).match(messages[0]);
+        QRegularExpression(QStringLiteral("作成途中のテーブル \\S+\\.(big_\\d{10}_new) が残っていれば")).match(messages[0]);
     ASSERT_TRUE(m.hasMatch()) << messages[0].toStdString();
-    // The server undoes the killed copy back before the session is gone.
     for (int i = 0; i < 600 && AdminValue(QStringLiteral("select count(*) from information_schema.processlist where id = ")
                                           + QString::number(session)) != QLatin1String("0");
          ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(digest(m.captured(1)), before);
+    EXPECT_EQ(digest(QStringLiteral("big")), before);
     EXPECT_EQ(Tables(), QStringList({"big", m.captured(1)}));
     // The edits stay in the window: nothing could be reloaded over the lost session.
     EXPECT_TRUE(t->Modified());
     EXPECT_EQ(Grid(t)->Cells(N, 2), QStringLiteral("b"));
 }
 
-// A statement whose session was lost may have taken effect: after a lost drop the message
-// sends the user to the backup, or tells them to look, and never says the table still holds
-// the rows.
-TEST(Issue42_RecreationFailureText, LostSessionCountsTheFailedDropAsPossiblyDone)
+// A table outside the login database with a CHECK, a JSON column, a trigger under its own
+// sql_mode, a counter above max(id)+1, a secondary index, an index named like a reserved word
+// and a foreign key from a third database: a moved column re-creates it with SHOW CREATE TABLE
+// equal to before apart from the move, the rows, triggers, grants and the key in place, and the
+// same-named table of the login database untouched.
+class TableRecreateSecondDatabase : public TableRecreateTest {
+protected:
+    void TearDown() override
+    {
+        // The third database's key would keep the second from being dropped.
+        if (!m_c.isEmpty())
+            Admin(QStringLiteral("drop table if exists ") + Quoted(m_c) + QStringLiteral(".r"));
+        TableRecreateTest::TearDown();
+    }
+    void MakeTable()
+    {
+        m_b = m_database + QStringLiteral("_b");
+        m_c = m_database + QStringLiteral("_c");
+        CreateDatabase(m_b);
+        CreateDatabase(m_c);
+        const QString B = Quoted(m_b), C = Quoted(m_c);
+        Admin(QStringLiteral("create table ") + B + QStringLiteral(".t (id int auto_increment primary key, a varchar(20), "
+                             "j json, c int, b int, constraint ck check (c > 0), key ix_a (a), key `order` (b, c)) "
+                             "comment 'the table'"));
+        Admin(QStringLiteral("insert into ") + B + QStringLiteral(".t (id, a, j, c, b) select seq, concat('v', seq), "
+                             "json_object('k', seq), seq % 9 + 1, if(seq % 4 = 0, null, seq) from seq_1_to_2000"));
+        Admin(QStringLiteral("alter table ") + B + QStringLiteral(".t auto_increment = 5000"));
+        // The trigger's own mode makes || a concatenation; under the session's it is OR.
+        Admin(QStringLiteral("set session sql_mode = 'PIPES_AS_CONCAT'"));
+        Admin(QStringLiteral("create trigger ") + B + QStringLiteral(".t_bi before insert on ") + B
+              + QStringLiteral(".t for each row\nbegin\n  set new.a = new.a || '!';\n  set @note = '\n;\n';\nend"));
+        Admin(QStringLiteral("set session sql_mode = default"));
+        Admin(QStringLiteral("create table ") + C + QStringLiteral(".r (id int primary key, tid int, constraint fk_r "
+                             "foreign key (tid) references ") + B + QStringLiteral(".t (id) on delete cascade)"));
+        Admin(QStringLiteral("insert into ") + C + QStringLiteral(".r values (1, 10), (2, 20)"));
+        m_user = QStringLiteral("'u54_%1'@'localhost'").arg(m_database.right(12));
+        Admin(QStringLiteral("drop user if exists ") + m_user);
+        Admin(QStringLiteral("create user ") + m_user);
+        Admin(QStringLiteral("grant select, insert on ") + B + QStringLiteral(".t to ") + m_user);
+        // The same name in the login database.
+        Admin(QStringLiteral("create table t (id int, x int)"));
+        Admin(QStringLiteral("insert into t values (1, 1), (2, 2)"));
+    }
+    QString Show(const QString& schema, const QString& table)
+    {
+        return Rows(QStringLiteral("show create table ") + Quoted(schema) + u'.' + Quoted(table)).value(0).section(u'|', 1);
+    }
+    QString Digest(const QString& table)
+    {
+        return AdminValue(QStringLiteral("select concat(count(*), ':', sum(crc32(concat_ws('|', id, a, j, c, b)))) from ") + table);
+    }
+    QStringList Triggers()
+    {
+        return Rows(QStringLiteral("select trigger_name, action_timing, event_manipulation, hex(action_statement), sql_mode, "
+                                   "event_object_table from information_schema.triggers where trigger_schema = '")
+                    + m_b + QStringLiteral("'"));
+    }
+    QStringList Grants()
+    {
+        return Rows(QStringLiteral("select grantee, table_name, privilege_type from information_schema.table_privileges "
+                                   "where table_schema = '") + m_b + QStringLiteral("' order by 1, 2, 3"));
+    }
+    QStringList References()
+    {
+        return Rows(QStringLiteral("select constraint_schema, constraint_name, table_name, unique_constraint_schema, "
+                                   "referenced_table_name, delete_rule from information_schema.referential_constraints "
+                                   "where constraint_schema = '") + m_c + QStringLiteral("'"));
+    }
+    TfrmTable* OpenB()
+    {
+        return qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_b, QStringLiteral("t"), omDefine, false, 0, QString()));
+    }
+    QString m_b, m_c;
+};
+
+TEST_F(TableRecreateSecondDatabase, Issue54_MovedColumnChangesOnlyThePlace)
 {
-    const auto plan = [](bool backup) {
-        TTableRecreation p;
-        p.Schema = QStringLiteral("s");
-        p.Table = QStringLiteral("t");
-        if (backup) {
-            p.Backup = QStringLiteral("t_1214000000");
-            p.Add(TRecreateKind::Backup, {QStringLiteral("create table s.t_1214000000"), QStringLiteral("  as select a from s.t")});
-        }
-        p.Add(TRecreateKind::DropReference, {QStringLiteral("alter table s.c drop foreign key fk")});
-        p.Add(TRecreateKind::Drop, {QStringLiteral("drop table s.t")});
-        p.Add(TRecreateKind::Create, {QStringLiteral("create table s.t (a int)")});
-        if (backup)
-            p.Add(TRecreateKind::CopyBack, {QStringLiteral("insert into s.t (a) select a from s.t_1214000000")});
-        return p;
+    MakeTable();
+    const QString B = Quoted(m_b);
+    const QString before = Show(m_b, QStringLiteral("t"));
+    const QString digest = Digest(B + QStringLiteral(".t"));
+    const QStringList triggers = Triggers();
+    const QStringList grants = Grants();
+    const QStringList refs = References();
+    const QString login = Show(m_database, QStringLiteral("t")) + Rows(QStringLiteral("select * from t")).join(u',');
+    ASSERT_EQ(refs.size(), 1);
+    ASSERT_TRUE(before.contains(QLatin1String("AUTO_INCREMENT=5000"))) << before.toStdString();
+
+    // Script output never names a schema: the statements of the compile still do.
+    G_ScriptOption.Owner = 2;
+    TfrmTable* t = OpenB();
+    ASSERT_NE(t, nullptr);
+    MoveUp(t, QStringLiteral("b"));
+    EXPECT_EQ(Compile(t), QStringList());
+
+    // SHOW CREATE TABLE as before with the line of b one place up.
+    QStringList lines = before.split(u'\n');
+    const qsizetype at = lines.indexOf(QRegularExpression(QStringLiteral("^\\s*`b` .*")));
+    ASSERT_GT(at, 0);
+    lines.move(at, at - 1);
+    EXPECT_EQ(Show(m_b, QStringLiteral("t")), lines.join(u'\n'));
+    EXPECT_EQ(Digest(B + QStringLiteral(".t")), digest);
+    EXPECT_EQ(Triggers(), triggers);
+    EXPECT_EQ(Grants(), grants);
+    EXPECT_EQ(References(), refs);
+    // The trigger still concatenates: it runs under its own mode.
+    Admin(QStringLiteral("insert into ") + B + QStringLiteral(".t (a, c) values ('w', 1)"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select concat(id, a) from ") + B + QStringLiteral(".t where a like 'w%'")),
+              QStringLiteral("5000w!"));
+    EXPECT_EQ(Rows(QStringLiteral("show tables from ") + B), QStringList({"t"}));
+    EXPECT_EQ(Show(m_database, QStringLiteral("t")) + Rows(QStringLiteral("select * from t")).join(u','), login);
+    EXPECT_FALSE(t->Modified());
+}
+
+// The source tab's text of a table with a CHECK and a JSON column runs on a fresh database and
+// makes the same table.
+TEST_F(TableRecreateSecondDatabase, Issue54_SourceOfCheckAndJsonRunsElsewhere)
+{
+    m_b = m_database + QStringLiteral("_b");
+    const QString fresh = m_database + QStringLiteral("_f");
+    CreateDatabase(m_b);
+    CreateDatabase(fresh);
+    Admin(QStringLiteral("create table ") + Quoted(m_b) + QStringLiteral(".k (id int primary key, j json, n int check (n <> 3), "
+                                                                         "c int, constraint ck check (c > 0))"));
+    TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_b, QStringLiteral("k"), omSource, false, 0, QString()));
+    ASSERT_NE(t, nullptr);
+    QString source = Control<TfraMemo>(t, "fraMemo")->Editor()->text();
+    EXPECT_EQ(source.count(QStringLiteral("json_valid")), 1) << source.toStdString();
+    source.replace(Quoted(m_b) + u'.', Quoted(fresh) + u'.');
+    source.replace(QuoteIdentifierIfNeeded(m_b) + u'.', Quoted(fresh) + u'.');
+    for (const QString& statement : source.split(QRegularExpression(QStringLiteral("\\n;\\n?")), Qt::SkipEmptyParts))
+        if (!statement.trimmed().isEmpty())
+            Admin(statement);
+    EXPECT_EQ(Show(fresh, QStringLiteral("k")), Show(m_b, QStringLiteral("k"))) << source.toStdString();
+}
+
+// From the source tab the original is renamed aside whole and the user's text creates the
+// table: the backup holds every row, the trigger and the other table's key are on the new table.
+TEST_F(TableRecreateTest, Issue54_SourceTabRenamesTheOriginalAside)
+{
+    MakeFixture();
+    const QStringList data = Data();
+    const QStringList deps = Dependents();
+    TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_database, QStringLiteral("p"), omSource, false, 0, QString()));
+    ASSERT_NE(t, nullptr);
+    QStringList messages;
+    {
+        DialogAnswers answers([&](QWidget* w) {
+            messages << MessageText(w);
+            ClickButton(w, messages.last().endsWith(QStringLiteral("？")) ? QStringLiteral("Yes") : QStringLiteral("OK"));
+        });
+        Control<QAction>(t, "actCompile")->trigger();
+    }
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("ソース修正時には")));
+    QString backup;
+    for (const QString& n : Tables())
+        if (IsRecreationLeftover(QStringLiteral("p"), n))
+            backup = n;
+    ASSERT_FALSE(backup.isEmpty()) << Tables().join(u' ').toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select id, a, inv, g, b from ") + backup + QStringLiteral(" order by id")), data);
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from p")), QStringLiteral("0"));
+    EXPECT_EQ(Dependents(), deps);
+    // The window names the backup it left.
+    auto* label = Control<QLabel>(t, "lblLeftover");
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_TRUE(label->text().contains(backup)) << label->text().toStdString();
+}
+
+// A check whose clause could not be read stops the compile before anything is sent, naming it.
+TEST_F(TableRecreateTest, Issue54_UnreadCheckStopsTheCompile)
+{
+    Admin(QStringLiteral("create table u (id int primary key, c int, b int, constraint ck check (c > 0))"));
+    const QString before = Rows(QStringLiteral("show create table u")).value(0);
+    TfrmTable* t = Open(QStringLiteral("u"));
+    ASSERT_NE(t, nullptr);
+    auto* tree = Control<TvlTreeView>(t, "lstConst");
+    const QList<QTreeWidgetItem*> found = tree->findItems(QStringLiteral("ck"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    auto* ck = static_cast<TvlTreeNode*>(found[0]);
+    EXPECT_EQ(ck->SubItems().value(1), QStringLiteral("(`c` > 0)"));  // read from the server
+    ck->SetSubItems({QStringLiteral("CHECK"), QString(), QStringLiteral("ENABLED")});
+    MoveUp(t, QStringLiteral("b"));
+    const QStringList messages = Compile(t);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("制約 ck "))) << messages[0].toStdString();
+    EXPECT_EQ(TfrmDDLExec::Current(), nullptr);
+    EXPECT_EQ(Rows(QStringLiteral("show create table u")).value(0), before);
+    EXPECT_EQ(Tables(), QStringList({"u"}));
+}
+
+// A child process runs the compile and is killed at each step of the re-creation, each kill
+// point found by watching the server: after every kill the table under its name holds all its
+// rows, the backup, if any, holds them all too, and before the swap the trigger and the other
+// table's key are still on the table.
+TEST_F(TableRecreateTest, Issue54_KillDriver)
+{
+    const QByteArray db = qgetenv("VLM_KILL_DB");
+    if (db.isEmpty())
+        GTEST_SKIP() << "run by Issue54_KilledAtEachStep";
+    TfrmTable* t = qobject_cast<TfrmTable*>(
+        m_owner->OpenObject(otTable, QString::fromUtf8(db), QStringLiteral("big"), omDefine, false, 0, QString()));
+    ASSERT_NE(t, nullptr);
+    MoveUp(t, QStringLiteral("b"));
+    // The session to watch, and the scratch database the killed child cannot drop itself.
+    std::printf("SESSION %llu %s\n", static_cast<unsigned long long>(m_owner->dbsMain().threadId()),
+                m_database.toUtf8().constData());
+    std::fflush(stdout);
+    Compile(t);
+}
+
+TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
+{
+    const QString B = Quoted(m_database);
+    const auto digest = [this](const QString& table) {
+        return AdminValue(QStringLiteral("select concat(count(*), ':', sum(crc32(concat_ws('|', id, pad, b)))) from ") + table);
     };
+    enum Swap { Before, After, Either };
+    struct Point {
+        const char* what;
+        // The condition on the server after which the child is killed; %1 is its session.
+        QString sql;
+        Swap swap;
+        // Another session holds the other table open, so that the run waits at the first
+        // statement that needs it (the swap or the moving of that table's key).
+        bool holdReference = false;
+    };
+    const QString tables = QStringLiteral("select count(*) from information_schema.tables where table_schema = '") + m_database
+                           + QStringLiteral("' and table_name ");
+    const QString running = QStringLiteral("select count(*) from information_schema.processlist where id = %1 and info like ");
+    const QList<Point> points = {
+        {"after the new table's CREATE", tables + QStringLiteral("like 'big\\_%\\_new'"), Before},
+        {"inside the copy", running + QStringLiteral("'insert into%big%select%'"), Before},
+        {"while the index is made", running + QStringLiteral("'create%index%'"), Before},
+        {"right after the swap", tables + QStringLiteral("regexp '^big_[0-9]{10}$'"), After},
+        {"waiting for the other table", QStringLiteral("select count(*) from information_schema.processlist where id = %1 "
+                                                       "and state like '%metadata lock%'"),
+         Either, true},
+    };
+    for (const Point& p : points) {
+        SCOPED_TRACE(p.what);
+        Admin(QStringLiteral("drop table if exists r"));
+        for (const QString& n : Tables())
+            Admin(QStringLiteral("drop table ") + Quoted(n));
+        Admin(QStringLiteral("create table big (id int primary key, pad varchar(200), b int, key ix_pad (pad))"));
+        Admin(QStringLiteral("insert into big select seq, concat(seq, repeat('x', 190)), seq % 7 from seq_1_to_300000"));
+        Admin(QStringLiteral("create table r (id int primary key, bid int, constraint fk_r foreign key (bid) references big (id))"));
+        Admin(QStringLiteral("insert into r values (1, 5)"));
+        Admin(QStringLiteral("create trigger big_bi before insert on big for each row set new.b = new.b + 1"));
+        const QString before = digest(QStringLiteral("big"));
+
+        testsupport::AdminSession holder(m_database);
+        if (p.holdReference) {
+            ASSERT_TRUE(holder.IsOpen()) << holder.Error().toStdString();
+            ASSERT_EQ(holder.Exec(QStringLiteral("begin")), QString());
+            ASSERT_TRUE(holder.Value(QStringLiteral("select count(*) from r")) == QLatin1String("1"));
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VLM_KILL_DB"), m_database);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TableRecreateTest.Issue54_KillDriver")});
+        ASSERT_TRUE(child.waitForStarted());
+        testsupport::AdminSession watch;
+        ASSERT_TRUE(watch.IsOpen()) << watch.Error().toStdString();
+        bool seen = false;
+        QString session, childDatabase;
+        QElapsedTimer clock;
+        clock.start();
+        while (!seen && child.state() == QProcess::Running && clock.elapsed() < 120000) {
+            child.waitForReadyRead(1);
+            const QString out = QString::fromUtf8(child.peek(4096));
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("SESSION (\\d+) (\\w+)")).match(out);
+            if (m.hasMatch()) {
+                session = m.captured(1);
+                childDatabase = m.captured(2);
+            }
+            seen = !session.isEmpty() && watch.Value(QString(p.sql).replace(QStringLiteral("%1"), session)) != QLatin1String("0");
+        }
+        ASSERT_TRUE(seen) << "the kill point was not seen; the child said:\n"
+                          << (QString::fromUtf8(child.readAllStandardOutput()) + QString::fromUtf8(child.readAllStandardError())).toStdString();
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished();
+        // A statement the server had already taken runs on once the table is free, as after a
+        // crash; the server notices the lost client after it.
+        if (p.holdReference)
+            holder.Exec(QStringLiteral("rollback"));
+        // The server ends the killed program's session (and rolls back its open work) before
+        // the state is read.
+        for (int i = 0; i < 600 && watch.Value(QStringLiteral("select count(*) from information_schema.processlist where id = ")
+                                                + session) != QLatin1String("0");
+             ++i)
+            QTest::qWait(50);
+        if (!childDatabase.isEmpty())
+            Admin(QStringLiteral("drop database if exists ") + Quoted(childDatabase));
+        Admin(QStringLiteral("use ") + B);
+
+        const QStringList now = Tables();
+        ASSERT_TRUE(now.contains(QStringLiteral("big"))) << now.join(u' ').toStdString();
+        // The table under its name: the original, or the new one with every row.
+        const QString columns = Rows(QStringLiteral("select group_concat(column_name order by ordinal_position) from "
+                                                    "information_schema.columns where table_schema = '") + m_database
+                                     + QStringLiteral("' and table_name = 'big'")).value(0);
+        EXPECT_TRUE(columns == QLatin1String("id,pad,b") || columns == QLatin1String("id,b,pad")) << columns.toStdString();
+        EXPECT_EQ(digest(QStringLiteral("big")), before);
+        bool backup = false;
+        for (const QString& n : now)
+            if (QRegularExpression(QStringLiteral("^big_\\d{10}$")).match(n).hasMatch()) {
+                backup = true;
+                EXPECT_EQ(digest(Quoted(n)), before) << n.toStdString();
+            }
+        if (p.swap != Either)
+            EXPECT_EQ(backup, p.swap == After);
+        if (!backup) {
+            EXPECT_EQ(AdminValue(QStringLiteral("select event_object_table from information_schema.triggers where trigger_schema = '")
+                                 + m_database + QStringLiteral("'")),
+                      QStringLiteral("big"));
+            EXPECT_EQ(AdminValue(QStringLiteral("select referenced_table_name from information_schema.referential_constraints "
+                                                "where constraint_schema = '") + m_database + QStringLiteral("'")),
+                      QStringLiteral("big"));
+        }
+        // The window tells the user about what the run left behind.
+        if (now.size() > 2) {
+            TfrmTable* t = Open(QStringLiteral("big"));
+            ASSERT_NE(t, nullptr);
+            auto* label = Control<QLabel>(t, "lblLeftover");
+            EXPECT_FALSE(label->isHidden());
+            for (const QString& n : now)
+                if (n != QLatin1String("big") && n != QLatin1String("r"))
+                    EXPECT_TRUE(label->text().contains(n)) << label->text().toStdString();
+            t->SetModified(false);
+            Control<QAction>(t, "actExit")->trigger();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+// The table window's catalog queries and the constraint window's read only the schema they
+// name: the server says so in its plan.
+TEST_F(TableRecreateTest, Issue57_CatalogQueriesReadOnlyTheNamedSchema)
+{
+    Admin(QStringLiteral("create table p (id int primary key, c int, constraint ck check (c > 0))"));
+    Admin(QStringLiteral("create table r (id int primary key, pid int, constraint fk foreign key (pid) references p (id))"));
+    const TTableQueries q = TableQueries(50799, false, true);
+    QStringList queries = {q.Table, q.Column, q.Const1, q.ConstForeign, q.ConstCheck, q.Const2, q.Const3, q.ConstRef};
+    const QString literal = QStringLiteral("'") + m_database + QStringLiteral("'");
+    for (QString sql : queries) {
+        SCOPED_TRACE(sql.toStdString());
+        sql.replace(QStringLiteral(":OWNER"), literal).replace(QStringLiteral(":NAME"), QStringLiteral("'p'"));
+        const QStringList plan = Rows(QStringLiteral("explain ") + sql);
+        ASSERT_FALSE(plan.isEmpty());
+        for (const QString& row : plan)
+            EXPECT_FALSE(row.contains(QLatin1String("Scanned all databases"))) << row.toStdString();
+    }
+    // The same through the windows: both constraints found.
+    TfrmTable* t = Open(QStringLiteral("r"));
+    ASSERT_NE(t, nullptr);
+    QStringList names;
+    auto* tree = Control<TvlTreeView>(t, "lstConst");
+    for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
+        names << tree->topLevelItem(0)->child(i)->text(0) + u' '
+                     + static_cast<TvlTreeNode*>(tree->topLevelItem(0)->child(i))->SubItems().value(1);
+    const QString fk = QStringLiteral("fk (pid) references ") + QuoteIdentifierIfNeeded(m_database)
+                       + QStringLiteral(".p (id) on update restrict on delete restrict");
+    EXPECT_TRUE(names.contains(fk)) << names.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("PRIMARY (id)"))) << names.join(QStringLiteral("\n")).toStdString();
+}
+
+// InnoDB's list of foreign keys names the referencing databases in the server's file-name
+// form; a name that form cannot be read back from for certain sends the caller the long way.
+TEST(Issue57_ReferencingSchemas, ByFileNameForm)
+{
+    const std::vector<std::pair<QString, QString>> refs = {
+        {"app/orders", "shop/items"}, {"a@002db/x", "shop/items"}, {"shop/lines", "shop/items"}, {"app/other", "shop/parts"}};
+    const QStringList all = {"app", "a-b", "shop", "unused", "日本"};
+    QStringList out;
+    EXPECT_TRUE(ReferencingSchemas(refs, all, "shop", "items", false, out));
+    EXPECT_EQ(out, QStringList({"app", "a-b", "shop"}));
+    EXPECT_TRUE(ReferencingSchemas(refs, all, "shop", "parts", false, out));
+    EXPECT_EQ(out, QStringList({"app"}));
+    EXPECT_TRUE(ReferencingSchemas(refs, all, "SHOP", "Items", true, out));
+    EXPECT_EQ(out, QStringList({"app", "a-b", "shop"}));
+    EXPECT_TRUE(ReferencingSchemas(refs, all, "SHOP", "Items", false, out));
+    EXPECT_TRUE(out.isEmpty());
+    // A referencing database whose name is in a form this cannot read: the long way.
+    EXPECT_FALSE(ReferencingSchemas({{"@65e5@672c/x", "shop/items"}}, all, "shop", "items", false, out));
+    EXPECT_FALSE(ReferencingSchemas(refs, all, "日本", "items", false, out));
+}
+
+// Where a stopped run leaves the table, by the step it stopped at: before the swap the original
+// is whole; after it the new table is in place, the original is the named backup, and what was
+// not yet moved across is listed; a lost swap may have happened or not.
+TEST(Issue54_RecreationFailureText, NamesTheTableTheBackupAndWhatIsMissing)
+{
+    TTableRecreation p;
+    p.Schema = QStringLiteral("s");
+    p.Table = QStringLiteral("t");
+    p.Backup = QStringLiteral("t_1214000000");
+    p.Temporary = QStringLiteral("t_1214000000_new");
+    p.KeepRows = true;
+    p.Add(TRecreateKind::Create, {QStringLiteral("create table s.t_1214000000_new (a int)")});
+    p.Add(TRecreateKind::CopyRows, {QStringLiteral("insert into s.t_1214000000_new (a) select a from s.t")});
+    p.Add(TRecreateKind::Session, {QStringLiteral("set session foreign_key_checks = 0")});
+    p.Add(TRecreateKind::Swap, {QStringLiteral("rename table s.t to s.t_1214000000, s.t_1214000000_new to s.t")});
+    p.Add(TRecreateKind::DropReference, {QStringLiteral("alter table s.c drop foreign key fk")}, QStringLiteral("外部キー s.c.fk"));
+    p.Add(TRecreateKind::AddReference, {QStringLiteral("alter table s.c add constraint fk foreign key (x) references s.t (a)")},
+          QStringLiteral("外部キー s.c.fk"));
+    p.Add(TRecreateKind::Trigger, {QStringLiteral("drop trigger s.tr")}, QStringLiteral("トリガー s.tr"));
+    p.Add(TRecreateKind::Trigger, {QStringLiteral("create trigger s.tr before insert on s.t for each row set @a = 1")},
+          QStringLiteral("トリガー s.tr"));
+    p.Add(TRecreateKind::DropBackup, {QStringLiteral("drop table s.t_1214000000")});
     struct Case {
         const char* what;
-        bool backup;
         TRecreateKind failed;
         bool lost;
         QStringList has;
         QStringList hasNot;
     };
     const QList<Case> cases = {
-        {"refused drop", true, TRecreateKind::Drop, false,
-         {"「テーブルの削除」でエラー", "データは元のテーブル s.t に残っています"}, {}},
-        {"lost drop with backup", true, TRecreateKind::Drop, true,
-         {"「テーブルの削除」の実行中にサーバーとの接続が切れた", "データはバックアップテーブル s.t_1214000000 に残っています",
-          "s.t が削除されたかどうか"},
-         {"元のテーブル s.t に残っています"}},
-        {"lost drop without backup", false, TRecreateKind::Drop, true,
-         {"s.t が削除されていなければ"}, {"元のテーブル s.t に残っています"}},
-        {"lost key drop", true, TRecreateKind::DropReference, true,
-         {"データは元のテーブル s.t に残っています", "外部キーが削除されていないか確認"}, {}},
-        {"lost copy back", true, TRecreateKind::CopyBack, true,
-         {"「データの書き戻し」の実行中", "データはバックアップテーブル s.t_1214000000 に残っています"}, {}},
+        {"refused copy", TRecreateKind::CopyRows, false,
+         {"「データの複写」でエラー", "テーブル s.t は元のままです", "s.t_1214000000_new が残っていれば"}, {"バックアップ"}},
+        {"lost swap", TRecreateKind::Swap, true,
+         {"「テーブルの入れ替え」の実行中にサーバーとの接続が切れた", "どちらも全ての行を持っています", "s.t_1214000000"}, {"元のままです"}},
+        {"refused key", TRecreateKind::AddReference, false,
+         {"再作成され、データも複写されています", "バックアップテーブル s.t_1214000000 として残しています",
+          "まだ再作成していないもの: 外部キー s.c.fk, トリガー s.tr"},
+         {"元のままです"}},
+        {"refused trigger", TRecreateKind::Trigger, false,
+         {"まだ再作成していないもの: トリガー s.tr"}, {"外部キー s.c.fk"}},
     };
+    const std::vector<QStringList> run = SplitStatements(p.Script());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const TTableRecreation p = plan(c.backup);
-        const std::vector<QStringList> run = SplitStatements(p.Script());
         int failed = -1;
         for (size_t i = 0; i < p.Statements.size() && failed < 0; ++i)
             if (p.Statements[i].Kind == c.failed)
