@@ -8,6 +8,22 @@
 
 #include <memory>
 
+// Runs Step, then PutBack, also when Step throws: Step's error is the one that goes on.
+template <typename Step, typename PutBack>
+static void RunThenPutBack(const Step& step, const PutBack& putBack)
+{
+    try {
+        step();
+    } catch (...) {
+        try {
+            putBack();
+        } catch (...) {
+        }
+        throw;
+    }
+    putBack();
+}
+
 std::vector<QStringList> ReadWholeCatalogRows(db::Connection& Connection, const QString& SQL,
                                               const QStringList& Params)
 {
@@ -26,16 +42,7 @@ std::vector<QStringList> ReadWholeCatalogRows(db::Connection& Connection, const 
                            + (results.isEmpty() ? QStringLiteral("null") : QuoteIdentifier(results)));
     };
     std::vector<QStringList> rows;
-    try {
-        rows = ReadCatalogRows(Connection, SQL, Params);
-    } catch (...) {
-        try {
-            putBack();
-        } catch (...) {
-        }
-        throw;
-    }
-    putBack();
+    RunThenPutBack([&] { rows = ReadCatalogRows(Connection, SQL, Params); }, putBack);
     return rows;
 }
 
@@ -82,16 +89,11 @@ void RunCreateInSchema(db::Connection& Connection, const QString& Schema, const 
             Connection.execute(QStringLiteral("use ") + QuoteIdentifier(database));
     };
     Connection.execute(QStringLiteral("use ") + QuoteIdentifier(Schema));
-    try {
-        if (setMode)
-            Connection.execute(QStringLiteral("set session sql_mode = ") + QuoteString(SqlMode, false));
-        Connection.execute(Text);
-    } catch (...) {
-        try {
-            putBack();
-        } catch (...) {
-        }
-        throw;
-    }
-    putBack();
+    RunThenPutBack(
+        [&] {
+            if (setMode)
+                Connection.execute(QStringLiteral("set session sql_mode = ") + QuoteString(SqlMode, false));
+            Connection.execute(Text);
+        },
+        putBack);
 }
