@@ -9,7 +9,8 @@
 #                          vs mysql -B with the object statement
 #   codeassist_bench t1.   "t1." + Ctrl+Space until the column popup shows
 #                          vs mysql -B with the table test, column and key statements
-# then the popup's refilter per keystroke at 5,000, 10,000 and 20,000 candidates (in-process).
+# Both sides talk utf8mb4 (the program's session character set), so that the server converts the
+# catalog's text alike for both. Then the popup's refilter per keystroke at 5,000, 10,000 and 20,000 candidates (in-process).
 set -euo pipefail
 PAIR="$(cd "$(dirname "$0")" && pwd)/pair.sh"
 BENCH=${1:-build/bench/codeassist_bench}
@@ -39,12 +40,12 @@ export VLM_BENCH_DB=$DB QT_QPA_PLATFORM=offscreen
 WORK=$(mktemp -d)
 printf '%s;\n' "$OBJECTS" > "$WORK/objects.sql"
 printf '%s;\n' "$COLUMNS" > "$WORK/columns.sql"
-mysql_cmd() { printf "sh -c 'exec mariadb --defaults-extra-file=%s -B %s < %s > /dev/null'" "$CNF" "$DB" "$1"; }
+mysql_cmd() { printf "sh -c 'exec mariadb --defaults-extra-file=%s --default-character-set=utf8mb4 -B %s < %s > /dev/null'" "$CNF" "$DB" "$1"; }
 mysql_time() {  # the statements' wall time in one client process, median
   for _ in $(seq "$RUNS"); do
     python3 -c 'import subprocess, sys, time
 t = time.monotonic(); subprocess.run(sys.argv[1:], check=True); print(f"{time.monotonic() - t:.4f}")' \
-      sh -c "mariadb --defaults-extra-file=$CNF -B $DB < $1 > /dev/null"
+      sh -c "mariadb --defaults-extra-file=$CNF --default-character-set=utf8mb4 -B $DB < $1 > /dev/null"
   done | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
 }
 latency() {
@@ -53,10 +54,10 @@ latency() {
 }
 
 echo "== sel + Ctrl+Space: codeassist_bench sel (A) vs mysql -B objects (B); goal A/B <= 1.5"
-"$PAIR" -n "$RUNS" --timeout 900 --vs "$(mysql_cmd "$WORK/objects.sql")" -- "$BENCH" sel
+"$PAIR" -n "$RUNS" --timeout 900 --goal "A/B <= 1.5" --vs "$(mysql_cmd "$WORK/objects.sql")" -- "$BENCH" sel
 echo "   in-process: key to popup $(latency sel) s; mysql -B whole process $(mysql_time "$WORK/objects.sql") s"
 echo "== t1. + Ctrl+Space: codeassist_bench t1. (A) vs mysql -B table test, columns, key (B); goal A/B <= 1.5"
-"$PAIR" -n "$RUNS" --timeout 300 --vs "$(mysql_cmd "$WORK/columns.sql")" -- "$BENCH" t1.
+"$PAIR" -n "$RUNS" --timeout 300 --goal "A/B <= 1.5" --vs "$(mysql_cmd "$WORK/columns.sql")" -- "$BENCH" t1.
 echo "   in-process: key to popup $(latency t1.) s; mysql -B whole process $(mysql_time "$WORK/columns.sql") s"
 echo "== refilter per keystroke (seconds for a, _, o, r, d), median of $RUNS runs"
 for n in 5000 10000 20000; do

@@ -3,9 +3,14 @@
 # client writing the same rows to /dev/null.
 #   bench/dbgrid.sh [path to dbgrid_bench]
 # Needs the sandbox server (scripts/sandbox start), a build with -DVELMORA_BENCH=ON.
-# Side by side, whole process against whole process (bench/pair.sh: medians, ratio pair by pair):
-#   dbgrid_bench first   start, connect, show the grid, first rows painted   vs  mysql -B -e
-#   dbgrid_bench end     the same, then Ctrl+End until the last row is painted vs mysql -B -e
+# Side by side, whole process against whole process (bench/pair.sh: one untimed round of each,
+# then pairs, medians, ratio pair by pair), every process closing as a user's close does:
+#   dbgrid_bench first   start, connect, show the grid, first rows painted, close (which reads and
+#                        drops the rest of the result)                       vs  mysql -B -e
+#                        goal: launch to the first rows painted <= 0.1 of the client's whole run;
+#                        launch to exit (the close included) is printed beside it
+#   dbgrid_bench end     the same, then Ctrl+End until the last row is painted, then close
+#                        vs mysql -B -e                                      goal A/B <= 1.3
 # then the Shift+click from the first to the last record, timed inside the process, at four
 # sizes so that its growth shows (linear: the time per row stays flat).
 set -euo pipefail
@@ -31,12 +36,14 @@ INSERT INTO b SELECT seq, seq % 1000, seq * 1000003, (seq % 100000) / 100, seq /
   FROM seq_1_to_$ROWS;"
 QUERY="select * from b"
 export VLM_BENCH_DB=$DB VLM_BENCH_SQL=$QUERY QT_QPA_PLATFORM=offscreen
-MYSQL="sh -c 'exec mariadb --defaults-extra-file=$CNF -B $DB -e \"$QUERY\" > /dev/null'"
+MYSQL="sh -c 'exec mariadb --defaults-extra-file=$CNF --default-character-set=utf8mb4 -B $DB -e \"$QUERY\" > /dev/null'"
 
-echo "== first painted rows: dbgrid_bench first (A) vs mysql -B (B); goal A/B <= 0.1"
-"$PAIR" -n "$RUNS" --timeout 600 --vs "$MYSQL" -- "$BENCH" first
-echo "== scroll to the last row: dbgrid_bench end (A) vs mysql -B (B); goal A/B <= 1.3"
-"$PAIR" -n "$RUNS" --timeout 900 --vs "$MYSQL" -- "$BENCH" end
+echo "== first painted rows: dbgrid_bench first (A) vs mysql -B (B)"
+"$PAIR" -n "$RUNS" --timeout 600 --goal "A/B <= 0.1" --mark first --check-a "grep -q '^seconds='" \
+  --vs "$MYSQL" -- "$BENCH" first
+echo "== scroll to the last row: dbgrid_bench end (A) vs mysql -B (B)"
+"$PAIR" -n "$RUNS" --timeout 900 --goal "A/B <= 1.3" --check-a "grep -q ' rows=$ROWS '" \
+  --vs "$MYSQL" -- "$BENCH" end
 echo "== Shift+click from the first to the last record (in-process seconds, median of $RUNS)"
 for n in $((ROWS / 8)) $((ROWS / 4)) $((ROWS / 2)) "$ROWS"; do
   for _ in $(seq "$RUNS"); do "$BENCH" select "$n" 2>/dev/null | sed -n 's/.*select_seconds=//p'; done |

@@ -1,6 +1,9 @@
 // The data grid over a large result, timed as a user meets it.
-//   dbgrid_bench first    show the grid; exit as soon as the first rows are painted
-//   dbgrid_bench end      show the grid, press Ctrl+End; exit once the last row is painted
+//   dbgrid_bench first    show the grid; once the first rows are painted, print the moment
+//                         ("first_at=", CLOCK_REALTIME ns) and close as a user's close does: the
+//                         grid, then the result (the rest of its rows read and dropped), then the
+//                         connection
+//   dbgrid_bench end      show the grid, press Ctrl+End; once the last row is painted, close so
 //   dbgrid_bench select N read N rows, click the first record's indicator, Shift+click the last
 //                         one's; prints the seconds of that press alone
 // Each mode also prints its own in-process seconds ("seconds=..."). The server comes from
@@ -19,7 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
+#include <ctime>
 
 // The sandbox login with the benchmark's database.
 static db::ConnectParams benchParams()
@@ -73,10 +76,11 @@ int main(int argc, char** argv)
     waitForPaint(watch, 0);
 
     if (mode == "first") {
-        std::printf("seconds=%.4f rows_held=%lld\n", clock.nsecsElapsed() / 1e9, (long long)ds->recordCount());
-        std::fflush(stdout);
-        // The rest of the result would be read (and thrown away) by a clean close.
-        _exit(0);
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        std::printf("first_at=%lld\nseconds=%.4f rows_held=%lld\n", now.tv_sec * 1000000000LL + now.tv_nsec,
+                    clock.nsecsElapsed() / 1e9, (long long)ds->recordCount());
+        return 0;
     }
     if (mode == "end") {
         const int before = watch.Paints;
@@ -84,8 +88,7 @@ int main(int argc, char** argv)
         waitForPaint(watch, before);
         std::printf("seconds=%.4f rows=%lld current=%lld\n", clock.nsecsElapsed() / 1e9,
                     (long long)ds->recordCount(), (long long)ds->recNo());
-        std::fflush(stdout);
-        _exit(0);
+        return ds->recordCount() > 0 && ds->recNo() == ds->recordCount() - 1 ? 0 : 1;
     }
     // select: press the first indicator, scroll to the last record, Shift+press its indicator.
     QWidget* indicator = grid.verticalHeader()->viewport();
@@ -99,6 +102,5 @@ int main(int argc, char** argv)
     QTest::mouseClick(indicator, Qt::LeftButton, Qt::ShiftModifier, at);
     const double seconds = press.nsecsElapsed() / 1e9;
     std::printf("rows=%d selected=%d select_seconds=%.4f\n", last + 1, grid.SelectedRows()->Count(), seconds);
-    std::fflush(stdout);
-    _exit(grid.SelectedRows()->Count() == last + 1 ? 0 : 1);
+    return grid.SelectedRows()->Count() == last + 1 ? 0 : 1;
 }

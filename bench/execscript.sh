@@ -4,10 +4,11 @@
 # Needs the sandbox server and a build with -DVELMORA_BENCH=ON. Writes a file of 100,000
 # single-row INSERT statements (VLM_BENCH_STATEMENTS) between "SET autocommit=0;" and "COMMIT;",
 # with a procedure defined in a DELIMITER // block halfway and called at the end. Both run it
-# VLM_BENCH_RUNS (5) times, the table emptied and the procedure dropped before every run:
-#   mariadb db < file       timed as a whole process
-#   execscript_bench file   file read, split and run by the runner with its progress reports
-# and reports the medians of wall and own CPU time, and the wall ratio (goal <= 1.5).
+# VLM_BENCH_RUNS (5) times as whole processes in pairs (bench/sqlwindow_pairs.py), the table
+# emptied and the procedure dropped before every run and its rows counted after it:
+#   mariadb db < file       the client
+#   execscript_bench file   the runner's process: file read, split and run with its progress reports
+# and reports the medians of wall time, CPU and peak memory, and the wall ratio (goal <= 1.2).
 set -euo pipefail
 BENCH=${1:-build/bench/execscript_bench}
 N=${VLM_BENCH_STATEMENTS:-100000}
@@ -28,29 +29,10 @@ for i in range(n):
 print("CALL add_rows(10);")
 print("COMMIT;")
 PY
-export VLM_BENCH_DB=$DB
 EXPECT=$((N + 10))
-reset() { sql -e "TRUNCATE TABLE $DB.t; DROP PROCEDURE IF EXISTS $DB.add_rows"; }
-cli=""; ours=""
-for _ in $(seq "$RUNS"); do
-  reset
-  cli+="$( { /usr/bin/time -f "%e %U %S" mariadb --defaults-extra-file="$CNF" "$DB" < "$WORK/script.sql" >/dev/null; } 2>&1 | tail -1)"$'\n'
-  [ "$(sql -N -e "SELECT COUNT(*) FROM $DB.t")" = "$EXPECT" ] || { echo "execscript.sh: the client left the table short" >&2; exit 1; }
-  reset
-  ours+="$("$BENCH" "$WORK/script.sql")"$'\n'
-  [ "$(sql -N -e "SELECT COUNT(*) FROM $DB.t")" = "$EXPECT" ] || { echo "execscript.sh: the runner left the table short" >&2; exit 1; }
-done
-python3 - "$N" "$cli" "$ours" <<'PY'
-import re, statistics as st, sys
-n, cli, ours = int(sys.argv[1]), sys.argv[2].split("\n"), sys.argv[3].split("\n")
-cli = [list(map(float, l.split())) for l in cli if l.strip()]
-ours = [dict((k, float(v)) for k, v in re.findall(r"(\w+)=([0-9.]+)", l)) for l in ours if "seconds=" in l]
-med, rng = st.median, lambda xs: f"{min(xs):.2f}–{max(xs):.2f}"
-cw, cc = [c[0] for c in cli], [c[1] + c[2] for c in cli]
-ow, oc = [o["seconds"] for o in ours], [o["cpu"] for o in ours]
-print(f"{n:,} INSERT statements + DELIMITER block, {int(ours[0]['statements']):,} completed, {int(ours[0]['errors'])} errors; {len(ours)} runs, medians (range)")
-print(f"mysql client (whole process): wall {med(cw):.2f} s ({rng(cw)}), its own CPU {med(cc):.2f} s ({rng(cc)})")
-print(f"script runner:                wall {med(ow):.2f} s ({rng(ow)}), its own CPU {med(oc):.2f} s ({rng(oc)})")
-ratio = [o / max(c, 0.01) for o, c in zip(ow, cw)]
-print(f"wall ratio {med(ratio):.2f} ({rng(ratio)}) (goal <= 1.5)")
-PY
+echo "$N INSERT statements + DELIMITER block, one transaction committed by the script"
+echo "== execscript_bench (A) vs mariadb db < file (B), whole processes"
+VLM_BENCH_DB=$DB python3 bench/sqlwindow_pairs.py --runs "$RUNS" --goal 1.2 \
+  --reset "mariadb --defaults-extra-file=$CNF -e 'TRUNCATE TABLE $DB.t; DROP PROCEDURE IF EXISTS $DB.add_rows'" \
+  --check "mariadb --defaults-extra-file=$CNF -N -e 'SELECT COUNT(*) FROM $DB.t'" --expect "$EXPECT" \
+  --a "$BENCH $WORK/script.sql" --b "mariadb --defaults-extra-file=$CNF $DB" --b-stdin "$WORK/script.sql"

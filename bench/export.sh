@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# The result exports against programs doing the same work, whole-process medians of
-# VLM_BENCH_RUNS runs each (/usr/bin/time):
-#   csv   1,000,000 rows x 10 columns (VLM_BENCH_ROWS)  export_bench csv  vs  mysql -B > file   goal <= 1.3
-#   xlsx  the same rows                                 export_bench xlsx vs  export_xlsx_peer   goal <= 2
+# The result exports against programs doing the same work, as whole processes in pairs
+# (bench/pair.sh: one untimed round of each, then VLM_BENCH_RUNS (5) pairs, medians and the
+# median of the per-pair ratios):
+#   csv   1,000,000 rows x 10 columns (VLM_BENCH_ROWS)  export_bench csv  vs  mysql -B > file   goal <= 1.2
+#   xlsx  the same rows                                 export_bench xlsx vs  export_xlsx_peer   goal <= 1.5
 #   clip  200,000 rows (VLM_BENCH_CLIP)                 export_bench clip vs  export_bench csv   goal <= 1.2
+# Every run's file must hold every row (lines of the text files, the last row of the workbook's
+# sheet), else the benchmark fails.
 #   bench/export.sh [build folder]
 # Needs the sandbox server (scripts/sandbox start) and a build with -DVELMORA_BENCH=ON.
 set -euo pipefail
+PAIR="$(cd "$(dirname "$0")" && pwd)/pair.sh"
 BUILD=${1:-build}
 BENCH=$BUILD/bench/export_bench
 PEER=$BUILD/bench/export_xlsx_peer
@@ -23,23 +27,26 @@ INSERT INTO b SELECT seq, CONCAT('値', seq), seq * 3, CONCAT('name ', seq, IF(s
   FROM seq_1_to_$ROWS;"
 export VLM_BENCH_DB=$DB QT_QPA_PLATFORM=offscreen
 
-# median seconds of RUNS runs of a command
-median() {
-  local times=()
-  for _ in $(seq 1 "$RUNS"); do
-    /usr/bin/time -f %e -o "$WORK/t" "$@" > /dev/null
-    times+=("$(cat "$WORK/t")")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+lines() { echo "test \$(wc -l < $1) -eq $(($2 + 1))"; }  # a check: the file has a title and N rows
+# a check: the workbook's sheet ends with row N + 1 (the title row first)
+sheet() { echo "python3 -c 'import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]).open(\"xl/worksheets/sheet1.xml\") as f:
+    tail = b\"\"
+    while chunk := f.read(1 << 20): tail = (tail + chunk)[-65536:]
+sys.exit(0 if (b\"<row r=\\\"%d\\\"\" % (int(sys.argv[2]) + 1)) in tail else 1)' $1 $2"; }
 
-A=$(VLM_BENCH_SQL="select * from b" median "$BENCH" csv "$WORK/a.csv")
-B=$(median sh -c "exec mariadb --defaults-extra-file=$CNF -B $DB -e 'select * from b' > $WORK/b.tsv")
-echo "csv  $ROWS rows: export_bench $A s, mysql -B $B s, ratio $(ratio "$A" "$B") (goal <= 1.3)"
-A=$(VLM_BENCH_SQL="select * from b" median "$BENCH" xlsx "$WORK/a.xlsx")
-B=$(VLM_BENCH_SQL="select * from b" median "$PEER" "$WORK/b.xlsx")
-echo "xlsx $ROWS rows: export_bench $A s, libxlsxwriter alone $B s, ratio $(ratio "$A" "$B") (goal <= 2)"
-A=$(VLM_BENCH_SQL="select * from b where id <= $CLIP" median "$BENCH" clip)
-B=$(VLM_BENCH_SQL="select * from b where id <= $CLIP" median "$BENCH" csv "$WORK/c.csv")
-echo "clip $CLIP rows: clipboard $A s, CSV $B s, ratio $(ratio "$A" "$B") (goal <= 1.2)"
+echo "== csv, $ROWS rows: export_bench csv (A) vs mysql -B > file (B)"
+VLM_BENCH_SQL="select * from b" "$PAIR" -n "$RUNS" --goal "A/B <= 1.2" \
+  --check-a "$(lines "$WORK/a.csv" "$ROWS")" --check-b "$(lines "$WORK/b.tsv" "$ROWS")" \
+  --vs "exec mariadb --defaults-extra-file=$CNF --default-character-set=utf8mb4 -B $DB -e 'select * from b' > $WORK/b.tsv" \
+  -- "$BENCH" csv "$WORK/a.csv"
+echo "   files: $(stat -c %s "$WORK/a.csv") bytes (A), $(stat -c %s "$WORK/b.tsv") bytes (B)"
+echo "== xlsx, $ROWS rows: export_bench xlsx (A) vs a bare libxlsxwriter program (B)"
+VLM_BENCH_SQL="select * from b" "$PAIR" -n "$RUNS" --goal "A/B <= 1.5" \
+  --check-a "$(sheet "$WORK/a.xlsx" "$ROWS")" --check-b "$(sheet "$WORK/b.xlsx" "$ROWS")" \
+  --vs "exec $PEER $WORK/b.xlsx" -- "$BENCH" xlsx "$WORK/a.xlsx"
+echo "   files: $(stat -c %s "$WORK/a.xlsx") bytes (A), $(stat -c %s "$WORK/b.xlsx") bytes (B)"
+echo "== clipboard, $CLIP rows: export_bench clip (A) vs export_bench csv (B)"
+VLM_BENCH_SQL="select * from b where id <= $CLIP" "$PAIR" -n "$RUNS" --goal "A/B <= 1.2" \
+  --check-a "grep -q '^clip $CLIP records'" --check-b "$(lines "$WORK/c.csv" "$CLIP")" \
+  --vs "exec $BENCH csv $WORK/c.csv" -- "$BENCH" clip

@@ -1,37 +1,89 @@
 #!/usr/bin/env bash
-# Runs command A and command B in turn, N times each, and prints the median wall time of each and
-# the median of the per-pair ratios A/B (pairs taken back to back so that a busy moment of the
-# machine weighs on both sides alike).
-#   bench/pair.sh [-n RUNS] [--timeout SECONDS] --vs "B as one shell string" -- A [args...]
+# Runs command A and command B in turn as whole processes: one untimed round of each first, then
+# N timed pairs back to back (A B A B ...), so that a busy moment of the machine weighs on both
+# sides alike. Prints the median wall time of each side and the median of the per-pair ratios A/B.
+#   bench/pair.sh [-n RUNS] [--timeout SECONDS] [--prepare 'C'] [--check-a 'C'] [--check-b 'C']
+#                 [--goal 'A/B <= 1.2'] [--mark NAME] --vs "B as one shell string" -- A [args...]
+#   --prepare   a shell command run, untimed, before every run of either side (a fresh table)
+#   --check-a/b a shell command run after every run of that side with the run's standard output
+#               on its standard input; a failing check stops the benchmark (the work did not happen)
+#   --goal      the goal as set, "A/B <= X" or "A/B >= X": the median ratio is printed as met or
+#               missed (a missed goal is no failure of the benchmark)
+#   --mark      A prints "NAME_at=<CLOCK_REALTIME in ns>" at a moment of its own (first rows
+#               painted): the median time from A's launch to that moment is printed as well
+# The last line, "median: A …s B …s A/B …", is what the drivers read.
 set -euo pipefail
-RUNS=5 TIMEOUT=600 VS=
+RUNS=5 TIMEOUT=600 VS= PREPARE= CHECK_A= CHECK_B= GOAL= MARK=
 while [ $# -gt 0 ]; do
   case $1 in
     -n) RUNS=$2; shift 2 ;;
     --timeout) TIMEOUT=$2; shift 2 ;;
     --vs) VS=$2; shift 2 ;;
+    --prepare) PREPARE=$2; shift 2 ;;
+    --check-a) CHECK_A=$2; shift 2 ;;
+    --check-b) CHECK_B=$2; shift 2 ;;
+    --goal) GOAL=$2; shift 2 ;;
+    --mark) MARK=$2; shift 2 ;;
     --) shift; break ;;
     *) echo "pair.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
-[ $# -gt 0 ] && [ -n "$VS" ] || { echo "usage: pair.sh [-n RUNS] [--timeout S] --vs 'B' -- A..." >&2; exit 2; }
+[ $# -gt 0 ] && [ -n "$VS" ] || { echo "usage: pair.sh [options] --vs 'B' -- A..." >&2; exit 2; }
+OUT=$(mktemp)
+trap 'rm -f "$OUT"' EXIT
 
-wall() {  # runs its arguments, prints the wall seconds
-  local t0 t1
-  t0=$(date +%s.%N)
-  timeout "$TIMEOUT" "$@" > /dev/null
-  t1=$(date +%s.%N)
-  echo "$t0 $t1" | awk '{printf "%.3f\n", $2 - $1}'
+# wall CHECK MARK command...: prepares, runs the command, checks its output, prints the wall
+# seconds and, with a MARK name, the seconds from launch to the moment the command printed.
+wall() {
+  local check=$1 mark_name=$2 t0 t1 mark
+  shift 2
+  [ -z "$PREPARE" ] || sh -c "$PREPARE" > /dev/null
+  t0=$(date +%s%N)
+  timeout "$TIMEOUT" "$@" > "$OUT" || { echo "pair.sh: '$*' failed (status $?)" >&2; return 1; }
+  t1=$(date +%s%N)
+  if [ -n "$check" ] && ! sh -c "$check" < "$OUT"; then
+    echo "pair.sh: the check '$check' failed after '$*': the work did not happen" >&2
+    return 1
+  fi
+  mark=
+  if [ -n "$mark_name" ]; then
+    mark=$(sed -n "s/^${mark_name}_at=\([0-9]*\)$/\1/p" "$OUT" | head -1)
+    [ -n "$mark" ] || { echo "pair.sh: '$*' printed no ${mark_name}_at=" >&2; return 1; }
+    mark=$(awk -v a="$t0" -v m="$mark" 'BEGIN {printf " %.3f", (m - a) / 1e9}')
+  fi
+  awk -v a="$t0" -v b="$t1" -v m="$mark" 'BEGIN {printf "%.3f%s\n", (b - a) / 1e9, m}'
 }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-A=() B=() R=()
+wall "$CHECK_A" "$MARK" "$@" > /dev/null
+wall "$CHECK_B" "" sh -c "$VS" > /dev/null
+A=() B=() R=() M=()
 for ((i = 1; i <= RUNS; i++)); do
-  a=$(wall "$@")
-  b=$(wall sh -c "$VS")
+  read -r a m < <(wall "$CHECK_A" "$MARK" "$@")
+  b=$(wall "$CHECK_B" "" sh -c "$VS")
   r=$(awk -v a="$a" -v b="$b" 'BEGIN {printf "%.3f", (b > 0) ? a / b : 0}')
-  echo "run $i: A ${a}s  B ${b}s  A/B $r"
-  A+=("$a") B+=("$b") R+=("$r")
+  echo "run $i: A ${a}s  B ${b}s  A/B $r${m:+  A to $MARK ${m}s}"
+  A+=("$a") B+=("$b") R+=("$r") M+=("${m:-0}")
 done
-printf 'median: A %ss  B %ss  A/B %s (median of the pairs)\n' \
-  "$(printf '%s\n' "${A[@]}" | median)" "$(printf '%s\n' "${B[@]}" | median)" "$(printf '%s\n' "${R[@]}" | median)"
+ratio=$(printf '%s\n' "${R[@]}" | median)
+if [ -n "$MARK" ]; then
+  mark=$(printf '%s\n' "${M[@]}" | median)
+  printf 'median: A launch to %s %ss, to exit %ss; B %ss; (A to %s)/B %s\n' "$MARK" "$mark" \
+    "$(printf '%s\n' "${A[@]}" | median)" "$(printf '%s\n' "${B[@]}" | median)" "$MARK" \
+    "$(awk -v m="$mark" -v b="$(printf '%s\n' "${B[@]}" | median)" 'BEGIN {printf "%.3f", m / b}')"
+  ratio=$(awk -v m="$mark" -v b="$(printf '%s\n' "${B[@]}" | median)" 'BEGIN {printf "%.3f", m / b}')
+fi
+if [ -n "$GOAL" ]; then
+  read -r _ op limit <<<"$GOAL"
+  if awk -v r="$ratio" -v l="$limit" -v op="$op" 'BEGIN {exit !((op == "<=") ? r <= l : r >= l)}'; then
+    verdict=met
+  else
+    verdict=MISSED
+  fi
+  label="A/B"
+  [ -z "$MARK" ] || label="(A to $MARK)/B"
+  echo "goal $label $op $limit: $ratio, $verdict"
+fi
+printf 'median: A %ss  B %ss  A/B %s (%d pairs after one untimed round of each)\n' \
+  "$(printf '%s\n' "${A[@]}" | median)" "$(printf '%s\n' "${B[@]}" | median)" \
+  "$(printf '%s\n' "${R[@]}" | median)" "$RUNS"

@@ -1,6 +1,8 @@
 // Formatter and parser throughput on generated MySQL scripts.
 //   sqlformat_bench [benchmark flags]            run the benchmarks
-//   sqlformat_bench write-script FILE MB         write the script the formatter benchmark uses
+//   sqlformat_bench write-script FILE KB         write the script the formatter benchmark uses
+//   sqlformat_bench format FILE                  format FILE once untimed, then once timed; prints
+//                                                {"bytes":…,"seconds":…,"out_bytes":…}
 
 #include "sqlformat_script.h"
 
@@ -8,6 +10,7 @@
 #include "sqltext/vlformat.h"
 #include "sqltext/vlsqlparse.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
@@ -17,7 +20,8 @@
 
 namespace {
 
-constexpr qsizetype kMB = 1024 * 1024;
+constexpr qsizetype kKB = 1024;
+constexpr qsizetype kMB = 1024 * kKB;
 
 TFormatOption DefaultFormat()
 {
@@ -75,7 +79,25 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot write %s\n", argv[2]);
             return 1;
         }
-        f.write(GenerateMySQLScript(std::atoll(argv[3]) * kMB).toUtf8());
+        f.write(GenerateMySQLScript(std::atoll(argv[3]) * kKB).toUtf8());
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "format") == 0) {
+        QFile f(QString::fromLocal8Bit(argv[2]));
+        if (!f.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", argv[2]);
+            return 1;
+        }
+        const QByteArray bytes = f.readAll();
+        const QString script = QString::fromUtf8(bytes);
+        const TFormatOption option = DefaultFormat();
+        benchmark::DoNotOptimize(FormatSQL(script, option).size());
+        QElapsedTimer clock;
+        clock.start();
+        const QString formatted = FormatSQL(script, option);
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        std::printf("{\"bytes\":%lld,\"seconds\":%.6f,\"out_bytes\":%lld}\n", static_cast<long long>(bytes.size()),
+                    seconds, static_cast<long long>(formatted.toUtf8().size()));
         return 0;
     }
     benchmark::Initialize(&argc, argv);

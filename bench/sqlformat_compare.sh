@@ -1,75 +1,76 @@
 #!/usr/bin/env bash
-# Formats the same generated 5 MB and 10 MB MySQL scripts with FormatSQL and with the npm package
-# sql-formatter (language mysql), and prints both times, the ratio and the 10 MB / 5 MB growth;
-# then the lenient parser's times for 20,000 and 40,000 statements.
+# Formats the same generated MySQL scripts of 128 KB, 256 KB, 512 KB, 1 MB and 2 MB
+# (VLM_FORMAT_SIZES, in KB) with FormatSQL and with the npm package sql-formatter (language mysql),
+# each in its own process that formats the script once untimed and then once timed. Per size: one
+# untimed round of each, then VLM_BENCH_RUNS (5) pairs back to back; prints the median of each
+# side, the ratio of the medians and the median of the per-pair ratios (goal: sql-formatter /
+# FormatSQL >= 100 at every size). Every run's output must be at least as long as its input
+# (the work happened), else the comparison fails. Then our own growth (5 MB and 10 MB) and the
+# lenient parser's times for 20,000 and 40,000 statements (google-benchmark, ours alone).
 #   bench/sqlformat_compare.sh
-# Environment: VLM_BENCH_BUILD (build folder, default build-bench), VLM_SQLFORMATTER_DIR (where
-# sql-formatter is installed with npm if missing, default bench/node, ignored by git),
-# VLM_PEER_SIZES (script sizes in MB given to sql-formatter, default "5": it needs about 4.5 GB of
-# memory and a minute for 5 MB, twice that for 10 MB), VLM_PEER_HEAP_MB (node heap limit, 12288).
-# A peer run that runs out of memory is reported as the peer's result for that size.
+# Environment: VLM_BENCH_BUILD (build folder, default build, configured with -DVELMORA_BENCH=ON
+# if it is not yet), VLM_SQLFORMATTER_DIR (where sql-formatter is installed with npm if missing,
+# default bench/node, ignored by git). sql-formatter needs about 4.5 GB of memory at 5 MB and slows
+# down faster than the size grows, so it is compared only up to 2 MB.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${VLM_BENCH_BUILD:-$ROOT/build-bench}
+BUILD=${VLM_BENCH_BUILD:-$ROOT/build}
 PEER=${VLM_SQLFORMATTER_DIR:-$ROOT/bench/node}
+RUNS=${VLM_BENCH_RUNS:-5}
+SIZES=${VLM_FORMAT_SIZES:-128 256 512 1024 2048}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DVELMORA_BENCH=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+[ -f "$BUILD/build.ninja" ] || cmake -S "$ROOT" -B "$BUILD" -G Ninja -DVELMORA_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" --target sqlformat_bench >/dev/null
 BENCH=$BUILD/bench/sqlformat_bench
 
 if [ ! -d "$PEER/node_modules/sql-formatter" ]; then
   npm install --prefix "$PEER" --no-audit --no-fund --silent sql-formatter@15
 fi
+ours() { "$BENCH" format "$1"; }
+peer() { NODE_PATH="$PEER/node_modules" node --max-old-space-size=12288 "$ROOT/bench/sqlformat_peer.js" "$1"; }
 
-"$BENCH" --benchmark_format=json --benchmark_out="$WORK/own.json" --benchmark_out_format=json >/dev/null
-PEER_SIZES=${VLM_PEER_SIZES:-5}
-HEAP_MB=${VLM_PEER_HEAP_MB:-12288}
-for mb in $PEER_SIZES; do
-  "$BENCH" write-script "$WORK/script$mb.sql" "$mb"
-  # sql-formatter may run out of memory (node's heap limit or the kernel's OOM killer): that is
-  # its result for this size, reported beside ours, not a reason to stop.
-  status=0
-  NODE_PATH="$PEER/node_modules" PEER_RUNS=1 node --max-old-space-size="$HEAP_MB" \
-    "$ROOT/bench/sqlformat_peer.js" "$WORK/script$mb.sql" > "$WORK/peer$mb.json" 2> "$WORK/peer$mb.err" || status=$?
-  if [ "$status" != 0 ]; then
-    if grep -q "heap out of memory" "$WORK/peer$mb.err"; then
-      why="ran out of memory (node heap limit $HEAP_MB MB)"
-    elif [ "$status" = 137 ]; then
-      why="killed (status 137, most likely out of memory)"
-    else
-      why="failed with status $status: $(grep -m1 -i error "$WORK/peer$mb.err" || tail -n1 "$WORK/peer$mb.err")"
-    fi
-    node -e 'console.log(JSON.stringify({ failed: process.argv[1] }))' "$why" > "$WORK/peer$mb.json"
-  fi
+for kb in $SIZES; do
+  "$BENCH" write-script "$WORK/script$kb.sql" "$kb"
+  ours "$WORK/script$kb.sql" > /dev/null
+  peer "$WORK/script$kb.sql" > /dev/null
+  for _ in $(seq "$RUNS"); do
+    echo "$kb ours $(ours "$WORK/script$kb.sql")" >> "$WORK/runs"
+    echo "$kb peer $(peer "$WORK/script$kb.sql")" >> "$WORK/runs"
+  done
 done
 
-node - "$WORK" $PEER_SIZES <<'JS'
-const fs = require('fs');
-const dir = process.argv[2];
-const own = JSON.parse(fs.readFileSync(`${dir}/own.json`, 'utf8')).benchmarks;
-const ms = (name) => {
-  const b = own.find((x) => x.name.replace(/\/min_time:[^/]*$/, '') === name);
-  return b.real_time * { ms: 1, us: 1e-3, ns: 1e-6, s: 1e3 }[b.time_unit];
-};
-const peerSizes = process.argv.slice(3).map(Number);
-const peerResult = (mb) => JSON.parse(fs.readFileSync(`${dir}/peer${mb}.json`, 'utf8'));
-const peer = (mb) => (peerResult(mb).failed ? null : peerResult(mb).seconds * 1000);
-const failure = (mb) => peerResult(mb).failed;
-for (const mb of [5, 10]) {
-  const o = ms(`BM_FormatSQL/${mb}`);
-  let line = `format ${mb} MB: FormatSQL ${o.toFixed(0)} ms (${(mb / (o / 1000)).toFixed(1)} MB/s)`;
-  if (peerSizes.includes(mb)) {
-    const p = peer(mb);
-    line += p === null ? `, sql-formatter ${failure(mb)}`
-                       : `, sql-formatter ${p.toFixed(0)} ms, sql-formatter / FormatSQL = ${(p / o).toFixed(1)}x`;
-  }
-  console.log(line);
-}
-let growth = `format growth 10 MB / 5 MB: FormatSQL ${(ms('BM_FormatSQL/10') / ms('BM_FormatSQL/5')).toFixed(2)}`;
-if (peerSizes.includes(5) && peerSizes.includes(10) && peer(5) !== null && peer(10) !== null) growth += `, sql-formatter ${(peer(10) / peer(5)).toFixed(2)}`;
-console.log(growth);
-const p20 = ms('BM_ParseSQLLenient/20000'), p40 = ms('BM_ParseSQLLenient/40000');
-console.log(`lenient parse: 20,000 statements ${p20.toFixed(1)} ms, 40,000 ${p40.toFixed(1)} ms, growth ${(p40 / p20).toFixed(2)}`);
-JS
+python3 - "$WORK/runs" "$RUNS" <<'PY'
+import json, statistics as st, sys
+runs, n = {}, int(sys.argv[2])
+for line in open(sys.argv[1]):
+    kb, who, result = line.split(" ", 2)
+    r = json.loads(result)
+    if r["out_bytes"] < r["bytes"]:
+        sys.exit(f"sqlformat_compare: {who} at {kb} KB gave {r['out_bytes']} bytes for {r['bytes']}: the work did not happen")
+    runs.setdefault(int(kb), {}).setdefault(who, []).append(r["seconds"])
+print(f"FormatSQL vs sql-formatter, in-process format time, {n} pairs after one untimed round of each, medians")
+missed = []
+for kb in sorted(runs):
+    o, p = runs[kb]["ours"], runs[kb]["peer"]
+    ratio = st.median(p) / st.median(o)
+    pairs = st.median(b / a for a, b in zip(o, p))
+    if ratio < 100:
+        missed.append(kb)
+    print(f"{kb:5d} KB: FormatSQL {1000 * st.median(o):8.1f} ms, sql-formatter {1000 * st.median(p):9.1f} ms,"
+          f" sql-formatter / FormatSQL {ratio:6.1f}x (pairs {pairs:6.1f}x), {'met' if ratio >= 100 else 'MISSED'}")
+print("goal sql-formatter / FormatSQL >= 100 at every size: " +
+      ("met" if not missed else "MISSED at " + ", ".join(f"{kb} KB" for kb in missed)))
+PY
+
+"$BENCH" --benchmark_format=json --benchmark_out="$WORK/own.json" --benchmark_out_format=json >/dev/null
+python3 - "$WORK/own.json" <<'PY'
+import json, sys
+own = {b["name"].split("/min_time")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
+ms = lambda name: own[name]["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6, "s": 1e3}[own[name]["time_unit"]]
+f5, f10 = ms("BM_FormatSQL/5"), ms("BM_FormatSQL/10")
+print(f"FormatSQL alone: 5 MB {f5:.0f} ms, 10 MB {f10:.0f} ms, growth {f10 / f5:.2f}")
+p20, p40 = ms("BM_ParseSQLLenient/20000"), ms("BM_ParseSQLLenient/40000")
+print(f"lenient parse: 20,000 statements {p20:.1f} ms, 40,000 {p40:.1f} ms, growth {p40 / p20:.2f}")
+PY

@@ -1,36 +1,38 @@
 #!/usr/bin/env bash
 # The SQL window's semicolon mode over a 10 MB script of 100,000 INSERTs whose literals hold ";",
-# with comments and backtick names, result messages quieted, against `mariadb db < file`; then
-# the splitter alone over the script and over four times it.
+# with comments and backtick names, in one transaction that the script commits, result messages
+# quieted, against `mariadb db < file` on the same file; then the splitter alone over the script
+# and over four times it.
 #   bench/sqlwindow.sh [path to sqlwindow_bench]
-# Needs the sandbox server (scripts/sandbox start), a build with -DVELMORA_BENCH=ON and hyperfine.
-# Goals: time A/B <= 1.5; the splitter's rate the same at 1x and 4x (linear).
+# Needs the sandbox server (scripts/sandbox start) and a build with -DVELMORA_BENCH=ON. Both
+# sides run as whole processes in pairs (bench/sqlwindow_pairs.py), the table emptied before
+# and its rows counted after every run. Goals: wall time A/B <= 1.2, the window's peak memory
+# <= 4 x the script's size; the splitter's rate the same at 1x and 4x (linear).
 set -euo pipefail
-cd "$(dirname "$0")/.."
 BENCH=${1:-build/bench/sqlwindow_bench}
-RUNS=${VLM_BENCH_RUNS:-5}
-[ -x "$BENCH" ] || { echo "sqlwindow.sh: $BENCH not built (configure with -DVELMORA_BENCH=ON)" >&2; exit 2; }
-eval "$(scripts/sandbox env)"
-CNF=$VLM_SANDBOX_DIR/client.cnf
-DB=vlm_sqlwin_bench_$RANDOM$RANDOM
-FILE=$(mktemp --suffix=.sql)
-sql() { mariadb --defaults-extra-file="$CNF" "$@"; }
-trap 'sql -e "DROP DATABASE IF EXISTS $DB" || true; rm -f "$FILE"' EXIT
+. "$(dirname "$0")/benchsetup.sh" vlm_sqlwin_bench
+WORK=$(mktemp -d)
+FILE=$WORK/script.sql
+N=100000
 sql -e "CREATE DATABASE $DB CHARACTER SET utf8mb4"
 sql "$DB" -e "CREATE TABLE \`b t\` (id INT PRIMARY KEY, note VARCHAR(120), v INT)"
-python3 - "$FILE" <<'PY'
+python3 - "$FILE" "$N" <<'PY'
 import sys
 with open(sys.argv[1], "w", encoding="utf-8") as f:
-    for i in range(100000):
+    f.write("SET autocommit = 0;\n")
+    for i in range(int(sys.argv[2])):
         if i % 10 == 0:
             f.write("-- row %d; a comment with ';'\n" % i)
         f.write("insert into `b t` (id, note, v) values (%d, 'a;b ''c'' /* no */ 備考;%d %s', %d); /* ; */\n"
                 % (i, i, "x" * 12, i % 97))
+    f.write("COMMIT;\n")
 PY
-ls -l "$FILE"
-export VLM_BENCH_DB=$DB QT_QPA_PLATFORM=offscreen
-RESET="mariadb --defaults-extra-file=$CNF $DB -e 'TRUNCATE TABLE \`b t\`'"
-echo "== semicolon-mode run: sqlwindow_bench (A) vs mariadb db < file (B); goal A/B <= 1.5"
-hyperfine -r "$RUNS" -p "$RESET" -n window "$BENCH $FILE" -n mariadb "sh -c 'mariadb --defaults-extra-file=$CNF $DB < $FILE'"
+SIZE=$(stat -c %s "$FILE")
+echo "script: $N INSERTs, $SIZE bytes, one transaction committed by the script"
+echo "== semicolon-mode run: sqlwindow_bench (A) vs mariadb db < file (B), whole processes"
+VLM_BENCH_DB=$DB python3 bench/sqlwindow_pairs.py --runs "$RUNS" --goal 1.2 --peak-goal $((4 * SIZE)) \
+  --reset "mariadb --defaults-extra-file=$CNF $DB -e 'TRUNCATE TABLE \`b t\`'" \
+  --check "mariadb --defaults-extra-file=$CNF -N $DB -e 'SELECT COUNT(*) FROM \`b t\`'" --expect "$N" \
+  --a "$BENCH $FILE" --b "mariadb --defaults-extra-file=$CNF $DB" --b-stdin "$FILE"
 echo "== splitter alone"
 "$BENCH" --split "$FILE"

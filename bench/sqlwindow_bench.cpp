@@ -1,5 +1,6 @@
-// Runs a script file in the SQL window's semicolon mode, the result messages quieted as a user
-// does (the first message's "以降の結果ダイアログを表示しない" ticked), and reports the time.
+// Runs a script file in the SQL window's semicolon mode, the file dropped on the window and the
+// result messages quieted as a user does (the first message's "以降の結果ダイアログを表示しない"
+// ticked), and reports the time of the run (the process as a whole is timed by sqlwindow.sh).
 //   sqlwindow_bench FILE            the whole run on VLM_BENCH_DB; prints seconds and statements
 //   sqlwindow_bench --split FILE    the splitter alone over FILE and over FILE four times;
 //                                   prints MB/s of each (linear: the two rates stay close)
@@ -50,8 +51,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "sqlwindow_bench: no script file\n");
         return 2;
     }
-    const QString script = QString::fromUtf8(file.readAll());
     if (splitOnly) {
+        const QString script = QString::fromUtf8(file.readAll());
         int n1 = 0, n4 = 0;
         const double r1 = SplitRate(script, &n1);
         const double r4 = SplitRate(script.repeated(4), &n4);
@@ -61,10 +62,15 @@ int main(int argc, char** argv)
     VlSubInitialize();
     LoadOptions();
     G_Option.QueryAnalysisAlertSizeKB = 0;  // no size question: the run is what is measured
+    G_Option.Encoding = 2;                  // the script is UTF-8
     TfrmObject* w = OpenSandboxWindow(qEnvironmentVariable("VLM_BENCH_DB"));
     auto* sql = new TfrmSQL(w);
     testsupport::Control<QCheckBox>(sql, "chkSemikoron")->setChecked(true);
-    sql->Editor()->setText(script);
+    // As a user brings a script: dropped on the window (read in the option encoding, UTF-8).
+    QElapsedTimer dropClock;
+    dropClock.start();
+    sql->DropFiles({file.fileName()});
+    const double dropSeconds = dropClock.nsecsElapsed() / 1e9;
     int messages = 0;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -82,6 +88,6 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     t.start();
     testsupport::Control<QToolButton>(sql, "btnExec")->click();
-    std::printf("seconds=%.3f messages=%d\n", t.elapsed() / 1000.0, messages);
+    std::printf("drop_seconds=%.3f seconds=%.3f messages=%d\n", dropSeconds, t.elapsed() / 1000.0, messages);
     return messages == 1 ? 0 : 1;
 }

@@ -31,6 +31,10 @@ names=(
   edit-find-replace go-down-search go-up-search edit-clear edit-redo format-justify-left code-block edit-select-all select-rectangular format-indent-more format-indent-less
   media-playback-start media-record media-playback-stop go-jump go-jump-definition zoom-out format-font-size-less format-font-size-more zoom-in document-save
   dialog-information dialog-warning dialog-error
+  go-previous go-next arrow-left arrow-right arrow-left-double arrow-right-double go-top go-bottom
+  application-exit application-vnd.ms-excel text-csv go-jump go-next-view go-previous-view
+  object-flip-horizontal view-history view-process-tree view-statistics view-filter edit-clear-list
+  list-add
 )
 sizes=(16 22 32 48)
 for s in "${sizes[@]}"; do
@@ -45,6 +49,9 @@ for s in "${sizes[@]}"; do
   convert "$base/${s}x${s}/places/server-database.png" \
     \( "$base/${s}x${s}/actions/rating.png" -resize "${e}x${e}" \) \
     -gravity SouthEast -composite "$here/$s/server-database-login.png"
+  # The invisible index: the index's key, faded to a little over half.
+  convert "$base/${s}x${s}/status/dialog-password.png" -channel A -evaluate multiply 0.55 +channel \
+    "$here/$s/dialog-password-hidden.png"
   # The set has no question icon: the information icon's disc with a question mark.
   convert "$base/${s}x${s}/status/dialog-information.png" -channel RGB -fuzz 35% \
     -fill 'rgb(40,100,180)' -opaque white +channel \

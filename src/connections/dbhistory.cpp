@@ -317,18 +317,21 @@ bool StoreHistoryPassword(const QString& KeyName, const QString& Password)
 // Writes an entry from the dialog's values; the password goes to the secret service, and
 // whatever the store held for it is dropped, so that neither a stale nor a scrambled copy
 // stays behind.
-static void WriteEntry(TvlRegistry& Reg, const QString& KeyName, const TvlHistoryEntry& Fields, bool WithIdentity)
+static bool WriteEntry(TvlRegistry& Reg, const QString& KeyName, const TvlHistoryEntry& Fields, bool WithIdentity)
 {
     TvlHistoryEntry values = Fields;
     SaveOptionItems(Reg, EntryPath(KeyName), EntryItems(values, WithIdentity));
     WriteCommandConfirmed(Reg, Fields);
-    StoreHistoryPassword(KeyName, Fields.Password);
+    const bool kept = StoreHistoryPassword(KeyName, Fields.Password);
     Reg.DeleteValue(C_PASSWORD);
+    return kept || Fields.Password.isEmpty();
 }
 
 QString SaveConnectionHistory(const QList<TvlHistoryEntry>& Rows, const TvlHistoryEntry& Fields,
-                              bool AfterLogon, bool Save, platform::SettingsStore* Store)
+                              bool AfterLogon, bool Save, platform::SettingsStore* Store, bool* PasswordKept)
 {
+    if (PasswordKept)
+        *PasswordKept = true;
     TvlRegistry reg(Store);
     reg.OpenKey(C_HISTORY_KEY, true);
     if (AfterLogon) {
@@ -348,7 +351,9 @@ QString SaveConnectionHistory(const QList<TvlHistoryEntry>& Rows, const TvlHisto
         if (!SameConnection(row, Fields))
             continue;
         reg.OpenKey(EntryPath(row.KeyName), true);
-        WriteEntry(reg, row.KeyName, Fields, false);
+        const bool kept = WriteEntry(reg, row.KeyName, Fields, false);
+        if (PasswordKept)
+            *PasswordKept = kept;
         reg.CloseKey();
         return row.KeyName;
     }
@@ -356,7 +361,9 @@ QString SaveConnectionHistory(const QList<TvlHistoryEntry>& Rows, const TvlHisto
         return {};
     const QString name = NewHistoryKeyName(Store);
     reg.OpenKey(EntryPath(name), true);
-    WriteEntry(reg, name, Fields, true);
+    const bool kept = WriteEntry(reg, name, Fields, true);
+    if (PasswordKept)
+        *PasswordKept = kept;
     reg.CloseKey();
     return name;
 }

@@ -63,9 +63,11 @@ QString NewHistoryKeyName(platform::SettingsStore* Store = nullptr);
 /// that is the same connection as Fields is updated from Fields (its user and database keep their
 /// spelling); without such a row, and only after a logon, a new entry is created under the
 /// smallest free name. Returns the key name written, or empty. Throws ERegistryException when
-/// the store cannot be written.
+/// the store cannot be written. *PasswordKept (when given) is false when an entry was written
+/// and its password could not be kept in the secret service.
 QString SaveConnectionHistory(const QList<TvlHistoryEntry>& Rows, const TvlHistoryEntry& Fields,
-                              bool AfterLogon, bool Save, platform::SettingsStore* Store = nullptr);
+                              bool AfterLogon, bool Save, platform::SettingsStore* Store = nullptr,
+                              bool* PasswordKept = nullptr);
 
 /// Deletes an entry and its password. `Sort` is left as it is.
 void DeleteHistoryEntry(const QString& KeyName, platform::SettingsStore* Store = nullptr);

@@ -89,7 +89,7 @@ void TfrmDDLPreview::btnSaveClick()
     QFile file(name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EFileError(file.errorString() + QStringLiteral(": ") + name);
-    const QByteArray bytes = GetTextEncoding().Encode(txtLog->text());
+    const QByteArray bytes = GetTextEncoding().Encode(WithCrLfLineEnds(txtLog->text()));
     if (file.write(bytes) != bytes.size())
         throw EFileError(file.errorString() + QStringLiteral(": ") + name);
     file.close();

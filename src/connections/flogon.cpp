@@ -351,9 +351,11 @@ TvlHistoryEntry TfrmLogon::FieldValues() const
     return f;
 }
 
-void TfrmLogon::SaveConnectionHistory(bool AfterLogon)
+bool TfrmLogon::SaveConnectionHistory(bool AfterLogon)
 {
-    ::SaveConnectionHistory(RowsInOrder(), FieldValues(), AfterLogon, chkSave->isChecked());
+    bool kept = true;
+    ::SaveConnectionHistory(RowsInOrder(), FieldValues(), AfterLogon, chkSave->isChecked(), nullptr, &kept);
+    return kept;
 }
 
 void TfrmLogon::LoadWindowLayout()
@@ -549,7 +551,16 @@ bool TfrmLogon::ShowWindow(IMainWindow* Host, const TvlLogonValues& Values, bool
         if (!opened)
             continue;
         // The window is open whatever happens to the history now.
-        CatchAndShow([&] { dlg.SaveConnectionHistory(true); });
+        bool kept = true;
+        CatchAndShow([&] { kept = dlg.SaveConnectionHistory(true); });
+        // Told once a run: a keyring that refuses keeps refusing, and every logon would ask.
+        static bool told = false;
+        if (!kept && !told) {
+            told = true;
+            MsgBox(QStringLiteral("パスワードをキーリングに保存できませんでした。\n"
+                                  "接続先リストにはパスワードなしで登録しました。次回は入力して下さい。"),
+                   MB_ICONWARNING);
+        }
         return true;
     }
 }

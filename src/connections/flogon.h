@@ -60,7 +60,8 @@ public:
 
     void LoadConnectionHistory();
     /// Stores order, last-used values and (with chkSave) the entry of the fields.
-    void SaveConnectionHistory(bool AfterLogon);
+    /// False when the entry's password could not be kept in the secret service.
+    bool SaveConnectionHistory(bool AfterLogon);
     void LoadWindowLayout();
     void SaveWindowLayout();
 

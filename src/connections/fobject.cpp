@@ -43,10 +43,17 @@ TfrmObject::TfrmObject(IMainWindow* AOwner, TColor color)
     setAttribute(Qt::WA_DeleteOnClose, false);
     SetHelpContext(this, 10100);
     BuildUi();
+    // A burst of statements (a compile, a script) gives one refill once it has passed.
+    FListRefreshTimer = new QTimer(this);
+    FListRefreshTimer->setSingleShot(true);
+    FListRefreshTimer->setInterval(100);
+    connect(FListRefreshTimer, &QTimer::timeout, this, &TfrmObject::RefreshObjectList);
+    FConnection->setSentHook([this](const QByteArray& sql) { StatementSent(sql); });
 }
 
 TfrmObject::~TfrmObject()
 {
+    FConnection->setSentHook({});
     FResult.reset();
     if (FTunnel)
         FTunnel->Terminate();
@@ -99,12 +106,7 @@ void TfrmObject::ShowLoginDatabaseList()
 {
     if (!FHost || !lstTree->currentItem())
         return;
-    try {
-        mnuObjectClick();
-        ShowObject(false);
-    } catch (const std::exception& e) {
-        FHost->SetStatusPanelText(2, QStringLiteral("オブジェクト一覧を表示できませんでした: ") + QString::fromUtf8(e.what()));
-    }
+    ShowListInStatusBarOnError();
 }
 
 void TfrmObject::Connect(const QString& UserID, const QString& Password, const QString& Server,
@@ -298,6 +300,7 @@ void TfrmObject::FormActivate()
         return;
     FHost->ConnectionActivated(this);
     FHost->SelectTaskTab(FormID());
+    mnuObjectClick();
 }
 
 bool TfrmObject::event(QEvent* event)

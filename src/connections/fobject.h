@@ -266,6 +266,20 @@ private:
     void UpdateOpenActions(int NodeImage, bool TypeNode);
     void SaveSource(bool After, const QString& Database, const QString& ObjectName, int ObjectType,
                     const QString& TableName);
+    /// Every statement the main connection sent: one that creates, changes, renames or drops
+    /// an object asks for a refill of the list (shortly after, once for a burst).
+    void StatementSent(const QByteArray& SQL);
+    /// The refill asked for by StatementSent; waits while a command of the list walks its rows.
+    void RefreshObjectList();
+    void ShowListInStatusBarOnError();
+    /// Held by a command of the list while it walks rows it holds: no refill until it ends.
+    struct TListCommand {
+        explicit TListCommand(TfrmObject* Form) : Form(Form) { ++Form->FListCommands; }
+        ~TListCommand();
+        TListCommand(const TListCommand&) = delete;
+        TListCommand& operator=(const TListCommand&) = delete;
+        TfrmObject* Form;
+    };
 
     // Controls, each named after its member.
     QLabel* pnlObjectPersonalizeHeader = nullptr;
@@ -321,5 +335,10 @@ private:
     bool FRefillRequested = false;
     bool FRefillIsGrep = false;
     QTimer* FTreeChangeTimer = nullptr;
+    QTimer* FListRefreshTimer = nullptr;
+    int FListCommands = 0;
+    bool FListRefreshPending = false;
+    /// Set while the list renames a row in place: the row itself shows the new name.
+    bool FQuietList = false;
     QHash<QString, QAction*> FActions;
 };

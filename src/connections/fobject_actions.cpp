@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSet>
+#include <QTimer>
 
 void TfrmObject::BuildActions()
 {
@@ -71,6 +72,9 @@ void TfrmObject::BuildActions()
     for (QAction* a : std::as_const(FActions))
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addActions(mnuObject->actions());
+    // The main window's own command, which keeps its key and its enabling there.
+    if (QAction* field = FHost ? FHost->FindAction(QStringLiteral("actViewField")) : nullptr)
+        mnuObject->insertAction(FActions.value(QStringLiteral("actGrant")), field);
 
     connect(FActions.value(QStringLiteral("actRename")), &QAction::triggered, this, [this] {
         QTreeWidgetItem* item = lstObject->currentItem();
@@ -123,7 +127,12 @@ void TfrmObject::mnuObjectClick()
     FActions.value(QStringLiteral("actRename"))
         ->setEnabled(current && current->isSelected() && (current->flags() & Qt::ItemIsEditable));
     FActions.value(QStringLiteral("actDelete"))->setEnabled(SelectedObjectCount() > 0);
-    FActions.value(QStringLiteral("actComment"))->setEnabled(SelectedObjectCount() > 0);
+    bool program = false;
+    for (const QTreeWidgetItem* row : lstObject->selectedItems()) {
+        const int type = ObjectItem(row).ObjectType;
+        program = program || type == otProcedure || type == otFunction || type == otTrigger;
+    }
+    FActions.value(QStringLiteral("actComment"))->setEnabled(program);
     mnuReport->setEnabled(false);
     mnuCommand->setEnabled(false);
     const bool constNode = nodeImage == otConstraint && FDBVerEx >= 80016;
@@ -200,6 +209,9 @@ void TfrmObject::actDeleteExecute()
 
     int dropped = 0;
     QSet<const QTreeWidgetItem*> failed;
+    // The rows of what was dropped with them (a table's indexes and constraints) go in the
+    // refill that follows the walk.
+    const TListCommand busy(this);
     {
         TSelectionWalk walk(lstObject, FHost);
         const auto step = [&](QTreeWidgetItem* row) {
@@ -234,6 +246,9 @@ void TfrmObject::actDeleteExecute()
         MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
         return;
     }
+    // The rows left selected are the ones to try again: a refill would lose them.
+    FListRefreshPending = false;
+    FListRefreshTimer->stop();
     MsgBox(QStringLiteral("オブジェクトの削除を終了しました。\n削除: %1 件\nエラー: %2 件\n未処理: %3 件")
                .arg(dropped)
                .arg(failures)

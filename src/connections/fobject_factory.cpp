@@ -4,6 +4,7 @@
 #include "connections/objectwindows.h"
 #include "core/imainwindow.h"
 #include "core/vlconst.h"
+#include "core/vldatetime.h"
 #include "core/vlfileutil.h"
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
@@ -180,92 +181,6 @@ void TfrmObject::OutputGrant(const QString& Database, const QString& ObjectName,
         Stream.write(GetTextEncoding().Encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 }
 
-// Date and time in the settings' format language: y, m, d, h, n (minutes; m after an hour too),
-// s, z, am/pm and a/p, quoted literals. Letters are case-blind.
-static QString FormatSettingsDateTime(const QString& Format, const QDateTime& When)
-{
-    const QLocale locale;
-    QString out;
-    bool twelveHour = false;
-    {
-        const QString lower = Format.toLower();
-        twelveHour = lower.contains(QLatin1String("am/pm")) || lower.contains(QLatin1String("a/p"));
-    }
-    bool afterHour = false;
-    const auto pad = [](int v, int width) { return QString::number(v).rightJustified(width, u'0'); };
-    qsizetype i = 0;
-    while (i < Format.size()) {
-        const QChar c = Format.at(i);
-        if (c == u'\'' || c == u'"') {
-            const qsizetype end = Format.indexOf(c, i + 1);
-            const qsizetype stop = end < 0 ? Format.size() : end;
-            out += Format.mid(i + 1, stop - i - 1);
-            i = stop + 1;
-            continue;
-        }
-        const QString rest = Format.mid(i).toLower();
-        if (rest.startsWith(QLatin1String("am/pm")) || rest.startsWith(QLatin1String("a/p"))) {
-            const bool long_ = rest.startsWith(QLatin1String("am/pm"));
-            const bool pm = When.time().hour() >= 12;
-            out += long_ ? (pm ? QStringLiteral("PM") : QStringLiteral("AM")) : (pm ? QStringLiteral("P") : QStringLiteral("A"));
-            i += long_ ? 5 : 3;
-            continue;
-        }
-        const QChar l = c.toLower();
-        qsizetype n = 1;
-        while (i + n < Format.size() && Format.at(i + n).toLower() == l)
-            ++n;
-        const QDate d = When.date();
-        const QTime t = When.time();
-        switch (l.unicode()) {
-        case u'y':
-            out += n <= 2 ? pad(d.year() % 100, 2) : pad(d.year(), 4);
-            break;
-        case u'm':
-            if (afterHour && n <= 2)
-                out += pad(t.minute(), n);
-            else if (n >= 4)
-                out += locale.monthName(d.month());
-            else if (n == 3)
-                out += locale.monthName(d.month(), QLocale::ShortFormat);
-            else
-                out += pad(d.month(), n);
-            break;
-        case u'd':
-            if (n >= 4)
-                out += locale.dayName(d.dayOfWeek());
-            else if (n == 3)
-                out += locale.dayName(d.dayOfWeek(), QLocale::ShortFormat);
-            else
-                out += pad(d.day(), n);
-            break;
-        case u'h': {
-            int h = t.hour();
-            if (twelveHour)
-                h = h % 12 == 0 ? 12 : h % 12;
-            out += pad(h, std::min<qsizetype>(n, 2));
-            break;
-        }
-        case u'n':
-            out += pad(t.minute(), std::min<qsizetype>(n, 2));
-            break;
-        case u's':
-            out += pad(t.second(), std::min<qsizetype>(n, 2));
-            break;
-        case u'z':
-            out += pad(t.msec(), n >= 3 ? 3 : 1);
-            break;
-        default:
-            out += Format.mid(i, n);
-            break;
-        }
-        if (l.isLetter())
-            afterHour = l == u'h';
-        i += n;
-    }
-    return out;
-}
-
 // "[schema.]table" as the user keeps it in the name-table option, each part quoted.
 static QString QuoteQualifiedName(const QString& Name)
 {
@@ -392,8 +307,10 @@ void TfrmObject::SaveSource(bool After, const QString& Database, const QString& 
         throw EFileError(QStringLiteral("ファイルを作成できません: ") + fileName + QStringLiteral("\r\n") + file.errorString());
     if (head) {
         const QDateTime now = QDateTime::currentDateTime();
-        const QString header = QStringLiteral("-- ") + FormatSettingsDateTime(G_Option.DateFormat, now) +
-                               QLatin1Char(' ') + FormatSettingsDateTime(G_Option.TimeDelphi, now) +
+        const QString header = QStringLiteral("-- ") +
+                               FormatDateTimeText(G_DateTimeFormats.ShortDateFormat, now.date(), now.time()) +
+                               QLatin1Char(' ') +
+                               FormatDateTimeText(G_DateTimeFormats.LongTimeFormat, now.date(), now.time()) +
                                (After ? QStringLiteral(" 変更後ソース") : QStringLiteral(" 変更前ソース")) +
                                QStringLiteral("\r\n");
         file.write(GetTextEncoding().Encode(header));

@@ -372,6 +372,9 @@ void TfrmObject::lstObjectEdited(QTreeWidgetItem* item, int column)
         return;
     }
     try {
+        // The row shows the new name itself; no refill follows a rename made here.
+        FQuietList = true;
+        const auto quiet = qScopeGuard([this] { FQuietList = false; });
         if (!RenameObject(*this, ObjectItem(item), name)) {
             item->setText(0, old);
             return;

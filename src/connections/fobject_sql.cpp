@@ -4,11 +4,108 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
+<<<<<<< HEAD
 #include "db/scriptsplitter.h"
+=======
+#include "db/sqllexer.h"
+#include "db/statementkind.h"
+#include "core/imainwindow.h"
+>>>>>>> main
 #include "ui/waitcursor.h"
 
 #include <QApplication>
+#include <QTimer>
 
+<<<<<<< HEAD
+=======
+// Blanks and control characters at both ends, as a ";" line of a statement list is trimmed.
+static QString TrimControls(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b);
+}
+
+// The first word of a statement, upper-cased, after blanks and comments.
+static QString FirstWord(QStringView sql)
+{
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const qsizetype skipped = db::detail::skipQuotedOrComment(sql, i);
+        if (skipped != i && sql.at(i) != u'\'' && sql.at(i) != u'"' && sql.at(i) != u'`') {
+            i = skipped;
+        } else if (sql.at(i).isSpace() || sql.at(i) == u'(') {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    qsizetype e = i;
+    while (e < sql.size() && db::detail::isWordChar(sql.at(e).unicode()))
+        ++e;
+    return sql.mid(i, e - i).toString().toUpper();
+}
+
+// CREATE, ALTER, DROP and RENAME: what the object list may show differently afterwards.
+static bool ChangesObjects(QStringView sql)
+{
+    switch (db::classifyStatement(sql)) {
+    case db::StatementKind::Create:
+    case db::StatementKind::Alter:
+    case db::StatementKind::Drop:
+        return true;
+    default:
+        return FirstWord(sql) == QLatin1String("RENAME");
+    }
+}
+
+void TfrmObject::StatementSent(const QByteArray& SQL)
+{
+    if (FClosing || FQuietList || !FListRefreshTimer)
+        return;
+    // The first words decide; a long statement's data need not be decoded for them.
+    constexpr qsizetype head = 4096;
+    if (!ChangesObjects(FConnection->decode(SQL.left(head))))
+        return;
+    FListRefreshTimer->start();
+}
+
+void TfrmObject::RefreshObjectList()
+{
+    if (FClosing)
+        return;
+    if (FListCommands > 0) {
+        FListRefreshPending = true;
+        return;
+    }
+    FListRefreshPending = false;
+    ShowListInStatusBarOnError();
+}
+
+// A refill nobody asked for in this window (the logon, another window's change): a list that
+// cannot be read says so in the status bar rather than in a box over other work.
+void TfrmObject::ShowListInStatusBarOnError()
+{
+    try {
+        ShowObject(false);
+        mnuObjectClick();
+    } catch (const std::exception& e) {
+        if (FHost)
+            FHost->SetStatusPanelText(2, QStringLiteral("オブジェクト一覧を表示できませんでした: ")
+                                             + QString::fromUtf8(e.what()));
+    }
+}
+
+TfrmObject::TListCommand::~TListCommand()
+{
+    if (--Form->FListCommands == 0 && Form->FListRefreshPending)
+        Form->FListRefreshTimer->start();
+}
+
+>>>>>>> main
 void TfrmObject::CloseSQL()
 {
     FResult.reset();

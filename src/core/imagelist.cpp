@@ -49,11 +49,21 @@ static constexpr TImageEntry C_IMAGES[] = {
     {27, "view-split-top-bottom"},      // tile one above the other
     {28, "view-split-left-right"},      // tile side by side
     {29, "system-run"},                 // execute
+    {30, "go-previous"},                // previous history entry, previous page
+    {31, "go-next"},                    // next history entry, next page
+    {32, "arrow-right-double"},         // add every column to the right-hand list
+    {33, "arrow-right"},                // add the selected columns
+    {34, "arrow-left"},                 // take the selected columns back
+    {35, "arrow-left-double"},          // take every column back
     {36, "arrow-up"},
     {37, "arrow-down"},
+    {38, "go-top"},                     // first record
+    {39, "go-bottom"},                  // last record
     {40, "edit-table-insert-row-above"}, // insert a column (a row of the column grid)
     {41, "edit-table-delete-row"},      // delete a column
     {42, "edit-delete"},
+    {43, "application-exit"},           // close the window
+    {45, "application-vnd.ms-excel"},   // workbook output
     {46, "view-form-table"},            // table
     {47, "dialog-password"},            // index, primary-key column
     {48, "document-preview"},           // view
@@ -65,18 +75,31 @@ static constexpr TImageEntry C_IMAGES[] = {
     {73, "folder"},                     // template category
     {76, "view-list-tree"},             // databases, then object types
     {77, "view-sidetree"},              // object types, then databases
+    {80, "go-jump"},                    // a function's return value
+    {81, "go-next-view"},               // IN parameter
+    {82, "go-previous-view"},           // OUT parameter
+    {83, "object-flip-horizontal"},     // INOUT parameter
+    {87, "view-history"},               // statement history, large-value viewer
     {88, "view-pim-notes"},             // comment check
     {89, "view-pim-notes"},
+    {90, "view-process-tree"},          // execution plan
+    {91, "view-statistics"},            // statistics
     {92, "user-properties"},            // privileges
     {93, "code-class"},                 // cross reference
     {94, "text-plain"},                 // template
     {95, "view-list-details"},          // object list, its connection window
     {96, "view-multiple-objects"},      // dependent objects
+    {97, "view-filter"},                // conditions and sort order
     {99, "document-print"},
     {100, "document-print-preview"},
+    {101, "zoom-in"},                   // enlarge the preview
+    {102, "zoom-out"},                  // reduce the preview
+    {104, "list-add"},                  // generate data, register a favourite
     {106, "view-process-all"},          // statement capture
     {107, "view-grid"},                 // table access matrix
     {108, "utilities-system-monitor"},  // performance
+    {116, "dialog-password-hidden"},    // invisible index
+    {118, "edit-clear-list"},           // clear conditions and sort order
     {119, "emblem-new"},
     {120, "document-swap"},             // object comparison
     {121, "help-hint"},                 // index adviser
@@ -107,6 +130,7 @@ static constexpr TImageEntry C_IMAGES[] = {
     {158, "document-new-from-template"}, // template window
     {159, "document-save"},             // save the key macro
     {160, "document-open"},             // open a key macro file
+    {174, "text-csv"},                  // CSV output
     {180, "network-server"},            // server
     {181, "folder-sync"},               // replication
 };

@@ -177,6 +177,23 @@ TvlTextEncoding GetTextEncoding()
     return TvlTextEncoding(G_Option.Encoding);
 }
 
+QString WithCrLfLineEnds(const QString& Text)
+{
+    if (Text.isEmpty())
+        return Text;
+    QStringList lines = Text.split(QLatin1Char('\n'));
+    if (Text.endsWith(QLatin1Char('\n')))
+        lines.removeLast();
+    QString out;
+    out.reserve(Text.size() + lines.size() * 2);
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        out += line + QStringLiteral("\r\n");
+    }
+    return out;
+}
+
 QString EncodeByOption(const QString& S)
 {
     if (G_Option.Encoding == 2)

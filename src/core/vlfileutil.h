@@ -46,6 +46,9 @@ private:
 
 /// The text encoding of the option Encoding of G_Option.
 TvlTextEncoding GetTextEncoding();
+/// Text as the program writes SQL to a file: every line, the last one too, ends with CR LF;
+/// LF and CR LF in Text each count as one line end. Empty text stays empty.
+QString WithCrLfLineEnds(const QString& Text);
 /// S converted to bytes and back: unchanged for option Encoding 2 (UTF-8); for every other value
 /// through the Japanese code page, so characters it lacks come back as substitutes.
 QString EncodeByOption(const QString& S);

@@ -84,6 +84,9 @@ public:
         FMessage->setTextFormat(Qt::PlainText);
         FMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
         top->addWidget(FMessage, 1);
+        WrapAtScreenWidth(Icon != TDlgIcon::None ? style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this)
+                                                 : 0,
+                          top->spacing());
         FChecks = new QVBoxLayout;
         auto* buttons = new QHBoxLayout;
         buttons->addStretch();
@@ -117,6 +120,27 @@ public:
                 setTabOrder(order[i - 1], order[i]);
             FDefault = FButtons[def];
         }
+    }
+
+    // A long text (a server error quoting a statement) would open a box wider than the screen:
+    // it wraps so that the box fits the screen's width.
+    void WrapAtScreenWidth(int IconWidth, int Spacing)
+    {
+        const QWidget* main = parentWidget();
+        const QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const int margins = 2 * style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, this);
+        // The window frame and some air on both sides.
+        const int room = screen->availableGeometry().width() - margins - IconWidth - std::max(0, Spacing) - 48;
+        const QFontMetrics metrics(FMessage->font());
+        int widest = 0;
+        for (const QString& line : FMessage->text().split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        if (room <= 0 || widest <= room)
+            return;
+        FMessage->setWordWrap(true);
+        FMessage->setFixedWidth(room);
     }
 
     QCheckBox* AddCheck(int Index, const QString& Caption, bool Checked)

@@ -144,6 +144,12 @@ void Connection::open(const ConnectParams& params)
     m_params = params;
     if (m_params.characterSet.trimmed().isEmpty())
         m_params.characterSet = QStringLiteral("utf8mb4");
+    // "utf8" is utf8mb3 on the server: every 4-byte character would read as "?" and be written
+    // back as "?". The session takes utf8mb4 where the server has it (the setting that asked for
+    // "utf8" keeps its text); params() tells the set in force.
+    const bool widened = m_params.characterSet.trimmed().compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0;
+    if (widened)
+        m_params.characterSet = QStringLiteral("utf8mb4");
 
     // The server reads the account and database names of the handshake in the session's
     // character set.
@@ -191,8 +197,14 @@ void Connection::open(const ConnectParams& params)
     if (mysql_set_character_set(m, cs.constData()) != 0) {
         const DatabaseError error(mysql_errno(m), QString::fromLatin1(mysql_sqlstate(m)),
                                   QString::fromUtf8(mysql_error(m)));
-        mysql_close(m);
-        throw error;
+        // A server without utf8mb4 still gets the "utf8" it was asked for.
+        if (widened && mysql_set_character_set(m, "utf8") == 0) {
+            m_params.characterSet = QStringLiteral("utf8");
+            codec = detail::TextCodec(m_params.characterSet);
+        } else {
+            mysql_close(m);
+            throw error;
+        }
     }
     m_mysql = m;
     m_codec = std::move(codec);
@@ -326,6 +338,8 @@ void Connection::send(const QByteArray& sql)
         raiseError();
     m_resultsPending = true;
     m_firstResult = true;
+    if (m_sentHook)
+        m_sentHook(sql);
 }
 
 bool Connection::nextResult(st_mysql_res** result, ExecResult* exec)
@@ -425,7 +439,7 @@ std::unique_ptr<DataSet> Connection::openDataSet(const QString& sql)
     return openDataSet(sql, FetchOptions());
 }
 
-std::vector<std::unique_ptr<DataSet>> Connection::openAllRaw(const QByteArray& sql)
+std::vector<std::unique_ptr<DataSet>> Connection::openAllRaw(const QByteArray& sql, ExecResult* status)
 {
     send(sql);
     std::vector<std::unique_ptr<DataSet>> sets;
@@ -434,6 +448,11 @@ std::vector<std::unique_ptr<DataSet>> Connection::openAllRaw(const QByteArray& s
     while (nextResult(&r, &e)) {
         if (r)
             sets.push_back(makeDataSet(r, FetchOptions()));
+    }
+    if (status) {
+        *status = e;
+        if (m_mysql)
+            status->warningCount = mysql_warning_count(m_mysql);
     }
     return sets;
 }

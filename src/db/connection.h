@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -80,8 +81,9 @@ public:
     std::unique_ptr<DataSet> openDataSet(const QString& sql);
     /// The same for a statement already in the session's character set.
     std::unique_ptr<DataSet> openDataSetRaw(const QByteArray& sql, const FetchOptions& options);
-    /// Runs a statement and returns every result set it produces, each read completely.
-    std::vector<std::unique_ptr<DataSet>> openAllRaw(const QByteArray& sql);
+    /// Runs a statement and returns every result set it produces, each read completely;
+    /// `status`, when given, gets the counts the statement itself reports.
+    std::vector<std::unique_ptr<DataSet>> openAllRaw(const QByteArray& sql, ExecResult* status = nullptr);
 
     /// The client library's escaping for the session's character set and sql_mode (no quotes).
     QByteArray escape(const QByteArray& bytes) const;
@@ -117,6 +119,10 @@ public:
     [[noreturn]] void raiseError(const QString& statement = QString()) { fail(lastError(statement)); }
     /// Throws when closed.
     void ensureOpen() const;
+    /// Called with a statement's bytes once the server has accepted it (its first result is
+    /// there), on the connection's thread; the owner hears of what the session changed. The
+    /// hook must not use the connection.
+    void setSentHook(std::function<void(const QByteArray&)> hook) { m_sentHook = std::move(hook); }
     /// A streaming data set registers itself; the connection finishes it before the next statement.
     void setStreaming(DataSet* dataSet) { m_streaming = dataSet; }
     DataSet* streaming() const { return m_streaming; }
@@ -137,6 +143,7 @@ private:
     bool m_firstResult = false;     // nextResult() has not yet returned the sent statement's first
     DataSet* m_streaming = nullptr;
     std::set<DataSet*> m_dataSets;
+    std::function<void(const QByteArray&)> m_sentHook;
 };
 
 }  // namespace db

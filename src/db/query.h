@@ -65,9 +65,20 @@ public:
     std::vector<std::unique_ptr<DataSet>> openAll();
     /// Runs the statement and discards rows; reports the last statement's counts.
     ExecResult execute();
+    /// Runs the statement and returns every result set it produces, each read completely;
+    /// `status` gets the statement's own counts. In a CALL, a parameter that stands alone as an
+    /// argument goes through a session variable of a generated name (set before the call, read
+    /// back after it), so it may be an OUT or INOUT argument: param() then gives the value the
+    /// procedure left.
+    std::vector<std::unique_ptr<DataSet>> executeAll(ExecResult* status);
 
 private:
     void scan();
+    /// Indexes into m_markers of the markers that are whole arguments of a CALL.
+    QList<int> callArgumentMarkers() const;
+    QByteArray literalOf(int nameIndex) const;
+    /// The text with values in place; the markers at asVariables get their session variable.
+    QByteArray spliced(const QList<int>& asVariables) const;
     int indexOf(const QString& name) const;
 
     Connection* m_connection;

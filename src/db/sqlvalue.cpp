@@ -3,11 +3,14 @@
 #include "db/connection.h"
 #include "db/databaseerror.h"
 
+#include <mysql.h>
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace db::detail {
@@ -95,6 +98,23 @@ QVariant cellToVariant(const Field& field, const char* data, qsizetype size, con
     return QVariant();
 }
 
+// A number for a BIT column as the bytes the server sends for it (most significant first), as
+// many as the column's width needs; nullopt when the value is not a whole number that fits.
+static std::optional<QByteArray> bitCell(const QVariant& value, const Field& field)
+{
+    bool ok = false;
+    const qulonglong bits = value.typeId() == QMetaType::QString ? value.toString().trimmed().toULongLong(&ok)
+                                                                 : value.toULongLong(&ok);
+    const int width = int(std::clamp<qint64>(field.length, 1, 64));
+    if (!ok || (width < 64 && bits >> width != 0))
+        return std::nullopt;
+    QByteArray out((width + 7) / 8, '\0');
+    qulonglong rest = bits;
+    for (qsizetype i = out.size() - 1; i >= 0; --i, rest >>= 8)
+        out[i] = char(rest & 0xFF);
+    return out;
+}
+
 static QByteArray timeText(const QTime& t)
 {
     return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")).toLatin1();
@@ -154,9 +174,14 @@ std::optional<QByteArray> variantToCell(const QVariant& value, const Field& fiel
         return std::nullopt;
     if (value.typeId() == QMetaType::QByteArray)
         return value.toByteArray();
+    if (field.mysqlType == MYSQL_TYPE_BIT) {
+        // A number, or its text as the grid shows it, is the value itself: its digits as bytes
+        // would be another number (or too long for the column).
+        if (std::optional<QByteArray> b = bitCell(value, field))
+            return b;
+    }
     if (std::optional<QByteArray> t = plainText(value))
         return t;
-    Q_UNUSED(field);
     return codec.encode(value.toString());
 }
 

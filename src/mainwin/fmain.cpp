@@ -9,6 +9,7 @@
 #include "core/shortcut.h"
 #include "core/sqllog.h"
 #include "core/vlconst.h"
+#include "core/vldatetime.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -48,6 +49,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtEndian>
+
+#include <algorithm>
 
 TfrmMain* frmMain = nullptr;
 QString G_sExcelFilter;
@@ -117,6 +120,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 
     G_ConectionMgr = new TvlConectionMgr();
     LoadOptions(TOptionSecrets::WhenNeeded);
+    ApplyDateTimeFormats(G_Option.DateFormat, G_Option.TimeDelphi);
     LoadSQLLogLists();
     AddMissingEditActions(this);
     ApplyShortCuts(this);
@@ -404,8 +408,29 @@ bool TfrmMain::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
+// The first size, set before the window was shown, limits its inside; the frame around it (title
+// bar, borders) is known only once the window is on the screen, and the whole of it must fit
+// the screen's free area.
+void TfrmMain::FitFrameOnScreen()
+{
+    // Only the size chosen here; one given by the caller stays.
+    const QScreen* screen = this->screen();
+    if (!screen || windowState() != Qt::WindowNoState || size() != FFirstSize)
+        return;
+    const QRect desk = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    resize(size().boundedTo(desk.size().shrunkBy(margins)));
+    const QSize whole = size().grownBy(margins);
+    move(std::clamp(frame.left(), desk.left(), std::max(desk.left(), desk.right() + 1 - whole.width())),
+         std::clamp(frame.top(), desk.top(), std::max(desk.top(), desk.bottom() + 1 - whole.height())));
+}
+
 void TfrmMain::FormActivate()
 {
+    FitFrameOnScreen();
     // What went wrong while starting (folders that could not be made) is told before the
     // logon dialog asks for anything.
     const QStringList problems = VlSubStartupProblems();
@@ -673,6 +698,9 @@ void TfrmMain::SelectConnectionItem(IConnectionWindow* form)
     for (int i = 0; i < FcmbDBName->count(); ++i) {
         if (ConnectionOfItem(FcmbDBName, i) == form) {
             FcmbDBName->setCurrentIndex(i);
+            // The change signal is blocked (the window is already in front): the colours
+            // follow here.
+            ShowConnectionColors(CurrentForm());
             return;
         }
     }
@@ -702,6 +730,15 @@ void TfrmMain::cmbDBNameChange()
     const QSignalBlocker block(FcmbDBName);
     TfrmObject* form = CurrentForm();
     prcfObjectFrontShow(form);
+    ShowConnectionColors(form);
+    if (form && form->SubWindow()) {
+        form->SubWindow()->show();
+        mdiMain->setActiveSubWindow(form->SubWindow());
+    }
+}
+
+void TfrmMain::ShowConnectionColors(TfrmObject* form)
+{
     QPalette pal = FcmbDBName->palette();
     const auto colors = SessionColors(form ? form->MYSID() : 0);
     pal.setColor(QPalette::Button, colors.first);
@@ -709,10 +746,6 @@ void TfrmMain::cmbDBNameChange()
     pal.setColor(QPalette::ButtonText, colors.second);
     pal.setColor(QPalette::Text, colors.second);
     FcmbDBName->setPalette(pal);
-    if (form && form->SubWindow()) {
-        form->SubWindow()->show();
-        mdiMain->setActiveSubWindow(form->SubWindow());
-    }
 }
 
 void TfrmMain::prcfObjectFrontShow(TfrmObject* c)

@@ -147,6 +147,9 @@ private:
     void pagTaskBarChange(int index);
     void cmbDBNameChange();
     void prcfObjectFrontShow(TfrmObject* currentForm);
+    /// The connection combo in the colours of the connection shown (the defaults for none).
+    void ShowConnectionColors(TfrmObject* form);
+    void FitFrameOnScreen();
     void mnuCloseWindowClick();
     void TileWindows(Qt::Orientation stack);
     /// Tool bars in their stored order (the order the layout is saved in).
@@ -275,6 +278,8 @@ private:
 
     TvlSSHSetting FSSHSetting;
     bool FFirstActivation = true;
+    /// The size the window gave itself before it was shown (empty when it had no screen).
+    QSize FFirstSize;
     /// Actions whose windows this program does not have yet; they stay disabled.
     QSet<QAction*> FUnavailable;
     QHash<QString, bool> FRuleEnabled;

@@ -334,6 +334,7 @@ void TfrmMain::BuildUi()
         const QRect desk = screen->availableGeometry();
         size = size.expandedTo(desk.size() * 0.8).boundedTo(desk.size());
         resize(size);
+        FFirstSize = size;
         move(desk.center() - QPoint(size.width() / 2, size.height() / 2));
     } else {
         resize(size);

@@ -2,6 +2,7 @@
 
 #include "core/optionitem.h"
 #include "core/shortcut.h"
+#include "core/vldatetime.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -196,8 +197,9 @@ void TfrmOption::OptionsToControls()
     chkUpdateToCommit->setChecked(o.UpdateToCommit);
     chkUpdateMode->setChecked(o.UpdateMode);
     chkShowNull->setChecked(o.ShowNull);
-    cmbDateFormat->setEditText(o.DateFormat);
-    cmbTimeFormat->setEditText(o.TimeDelphi);
+    // The formats in force, which the options gave at start or at the last OK.
+    cmbDateFormat->setEditText(G_DateTimeFormats.ShortDateFormat);
+    cmbTimeFormat->setEditText(G_DateTimeFormats.LongTimeFormat);
     txtDefTopRecord->SetValueInt(o.DefTopRecord);
     chkAddStripe->setChecked(o.AddStripe);
     txtTestRecord->SetValueInt(o.TestRecord);
@@ -367,6 +369,7 @@ void TfrmOption::ControlsToOptions()
     o.ShowNull = chkShowNull->isChecked();
     o.DateFormat = cmbDateFormat->currentText();
     o.TimeDelphi = cmbTimeFormat->currentText();
+    ApplyDateTimeFormats(o.DateFormat, o.TimeDelphi);
     o.DefTopRecord = txtDefTopRecord->ValueInt();
     o.AddStripe = chkAddStripe->isChecked();
     o.TestRecord = txtTestRecord->ValueInt();

@@ -931,7 +931,8 @@ void TfraMemo::SaveNewFile()
 
 void TfraMemo::UpdateActions()
 {
-    actSaveNewFile->setEnabled(!txtSQL->text().isEmpty());
+    // (The length, not the text: this runs on every change.)
+    actSaveNewFile->setEnabled(txtSQL->length() > 0);
     const QList<QTreeWidgetItem*> sel = trvObject->selectedItems();
     actInsertNodeText->setEnabled(!sel.isEmpty());
     actInsertListText->setEnabled(!lstObject->selectedItems().isEmpty());

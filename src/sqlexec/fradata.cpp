@@ -1,6 +1,5 @@
 #include "sqlexec/fradata.h"
 
-#include "core/imagelist.h"
 #include "core/vlfileutil.h"
 #include "core/vlinifile.h"
 #include "core/vlmsg.h"
@@ -12,6 +11,7 @@
 #include "db/sqllexer.h"
 #include "ui/vldbgrid.h"
 #include "ui/vldbgridh.h"
+#include "ui/vlui.h"
 #include "ui/waitcursor.h"
 
 #include <QApplication>
@@ -65,7 +65,8 @@ TDataFieldType DataFieldType(const db::Field& Field)
     case MYSQL_TYPE_TIME2:
         return TDataFieldType::ftTime;
     case MYSQL_TYPE_BIT:
-        return TDataFieldType::ftVarBytes;
+        // Shown, sorted and exported as the number it holds.
+        return TDataFieldType::ftLargeint;
     case MYSQL_TYPE_TINY_BLOB:
     case MYSQL_TYPE_BLOB:
     case MYSQL_TYPE_MEDIUM_BLOB:
@@ -339,29 +340,12 @@ QString RowLimitSQL(const QString& SQL, qint64 Limit)
 
 // --- cell look ----------------------------------------------------------------------------------
 
-static QString EditText(const db::DataSet& Data, qsizetype Record, int Field)
-{
-    const QVariant v = Data.value(Record, Field);
-    if (v.isNull())
-        return QString();
-    switch (v.typeId()) {
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
-    case QMetaType::QByteArray:
-        return QStringLiteral("(BLOB)");
-    default:
-        return v.toString();
-    }
-}
-
 TDataCellLook DataCellLook(const db::DataSet& Data, qsizetype Record, int Field, bool Selected,
                            bool Transposed, const QRect& Cell, const QFontMetrics& Metrics,
                            const QColor& Background, const QColor& TextColor)
 {
     TDataCellLook look;
-    look.Text = EditText(Data, Record, Field);
+    look.Text = GridCellText(Data, Record, Field);
     look.Background = Background;
     look.TextColor = TextColor;
     look.X = Cell.left() + 2;
@@ -416,12 +400,12 @@ TfraData::~TfraData()
     grdData2->SetDataSet(nullptr);
 }
 
-QToolButton* TfraData::AddButton(const char* Name, const QString& Hint, int Image)
+QToolButton* TfraData::AddButton(const char* Name, const QString& Hint, int Image, const QString& Caption)
 {
     auto* b = new QToolButton(tolLeft);
     b->setObjectName(QString::fromLatin1(Name));
     b->setToolTip(Hint);
-    b->setIcon(ImageIcon(Image));
+    SetButtonImage(b, Image, Caption);
     b->setAutoRaise(true);
     b->setFixedSize(24, 26);
     tolLeft->addWidget(b);
@@ -447,20 +431,20 @@ void TfraData::BuildControls()
     scrButton->setWidget(tolLeft);
     scrButton->setFixedWidth(28);
 
-    btnUpdate = AddButton("btnUpdate", QStringLiteral("結果を編集可能にする"), 89);
+    btnUpdate = AddButton("btnUpdate", QStringLiteral("結果を編集可能にする"), 89, QStringLiteral("編集"));
     btnUpdate->setCheckable(true);
-    btnGridType = AddButton("btnGridType", QStringLiteral("出力方向変更"), 88);
-    btnExcel = AddButton("btnExcel", QStringLiteral("結果をExcelファイルに出力する"), 45);
-    btnCopy = AddButton("btnCopy", QStringLiteral("結果をクリップボードに出力する"), 22);
-    btnCSV = AddButton("btnCSV", QStringLiteral("結果をCSVファイルに出力する"), 174);
+    btnGridType = AddButton("btnGridType", QStringLiteral("出力方向変更"), 88, QStringLiteral("方向"));
+    btnExcel = AddButton("btnExcel", QStringLiteral("結果をExcelファイルに出力する"), 45, QStringLiteral("Excel"));
+    btnCopy = AddButton("btnCopy", QStringLiteral("結果をクリップボードに出力する"), 22, QStringLiteral("コピー"));
+    btnCSV = AddButton("btnCSV", QStringLiteral("結果をCSVファイルに出力する"), 174, QStringLiteral("CSV"));
     tolLeft->addSeparator()->setObjectName(QStringLiteral("btnS2"));
-    btnIns = AddButton("btnIns", QStringLiteral("レコードの挿入"), 40);
-    btnDel = AddButton("btnDel", QStringLiteral("レコードの削除"), 41);
+    btnIns = AddButton("btnIns", QStringLiteral("レコードの挿入"), 40, QStringLiteral("挿入"));
+    btnDel = AddButton("btnDel", QStringLiteral("レコードの削除"), 41, QStringLiteral("削除"));
     tolLeft->addSeparator()->setObjectName(QStringLiteral("btnS1"));
-    btnFirst = AddButton("btnFirst", QString(), 38);
-    btnPrev = AddButton("btnPrev", QString(), 36);
-    btnNext = AddButton("btnNext", QString(), 37);
-    btnLast = AddButton("btnLast", QString(), 39);
+    btnFirst = AddButton("btnFirst", QString(), 38, QStringLiteral("先頭"));
+    btnPrev = AddButton("btnPrev", QString(), 36, QStringLiteral("前"));
+    btnNext = AddButton("btnNext", QString(), 37, QStringLiteral("次"));
+    btnLast = AddButton("btnLast", QString(), 39, QStringLiteral("最後"));
 
     btnUpdate->setChecked(G_Option.UpdateMode);
     FLocateByAllFields = G_Option.GridUpdateMode == QLatin1String("All");

@@ -45,6 +45,8 @@ public:
     virtual bool IsTableOwner() const { return false; }
     /// The SQL window: refreshes before an export rerun it, large values open read-only.
     virtual bool IsSQLWindowOwner() const { return false; }
+    /// The view window: large values open read-only, as in the SQL window.
+    virtual bool IsViewOwner() const { return false; }
     /// Reads Frame's data again before an export: the SQL window runs its statements again,
     /// other owners reload. May delete Frame. False leaves the reload to the frame itself.
     virtual bool ReloadData(TfraData* Frame)
@@ -201,7 +203,7 @@ private:
     void ShowPopup(QWidget* Header, const QPoint& Pos, bool RecordZone);
     void BuildControls();
     void AttachData(std::unique_ptr<db::DataSet> Data);
-    QToolButton* AddButton(const char* Name, const QString& Hint, int Image);
+    QToolButton* AddButton(const char* Name, const QString& Hint, int Image, const QString& Caption);
     void AfterOpenClose();
     void BeforeClose();
     void RestoreColumnWidths();

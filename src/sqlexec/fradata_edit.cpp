@@ -2,6 +2,7 @@
 // editors, the record and column menus and the column aggregates.
 #include "sqlexec/fradata.h"
 
+#include "core/vldatetime.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
@@ -250,17 +251,18 @@ void TfraData::EditDateValue(int Field)
     const QPoint topLeft = grid->viewport()->mapTo(this, cell.topLeft());
     FDateField = -1;  // no change event while the picker is set up
     const QString editText = GridFieldText(*FData, FData->recNo(), Field).trimmed();
-    const QString dateFormat = G_Option.DateFormat.isEmpty() ? QStringLiteral("yyyy/MM/dd") : G_Option.DateFormat;
-    const QString timeFormat = G_Option.TimeDelphi.isEmpty() ? QStringLiteral("HH:mm:ss") : G_Option.TimeDelphi;
+    const QString dateFormat = G_DateTimeFormats.ShortDateFormat;
     const bool withTime = editText.size() > dateFormat.size();
-    dtpInputDate->setDisplayFormat(withTime ? dateFormat + QStringLiteral(" ") + timeFormat : dateFormat);
-    if (editText.isEmpty()) {
-        dtpInputDate->setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
-    } else {
-        const QVariant v = FData->value(Field);
-        dtpInputDate->setDateTime(v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
-                                                                 : QDateTime(v.toDateTime().date(), v.toDateTime().time()));
-    }
+    dtpInputDate->setDisplayFormat(withTime ? QtDateTimeFormat(dateFormat) + QStringLiteral(" ")
+                                                  + QtDateTimeFormat(G_DateTimeFormats.LongTimeFormat)
+                                            : QtDateTimeFormat(dateFormat));
+    // The server's text, not the value: a date-time with microseconds is no QDateTime.
+    const QString server = QString::fromLatin1(FData->bytesView(FData->recNo(), Field));
+    const QDateTime current = server.size() >= 19
+        ? QDateTime::fromString(server.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        : QDateTime(QDate::fromString(server.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    dtpInputDate->setDateTime(editText.isEmpty() || !current.isValid() ? QDateTime(QDate::currentDate(), QTime(0, 0))
+                                                                       : current);
     dtpInputDate->setGeometry(topLeft.x(), topLeft.y() - 1, cell.width() + 1, cell.height() + 2);
     dtpInputDate->show();
     dtpInputDate->raise();
@@ -274,16 +276,12 @@ void TfraData::dtpInputdateChange()
 {
     if (FDateField < 0 || !Active() || FDateField >= FData->fieldCount())
         return;
-    const QString dateFormat = G_Option.DateFormat.isEmpty() ? QStringLiteral("yyyy/MM/dd") : G_Option.DateFormat;
-    const QString timeFormat = G_Option.TimeDelphi.isEmpty() ? QStringLiteral("HH:mm:ss") : G_Option.TimeDelphi;
-    const QDateTime dt = dtpInputDate->dateTime();
-    // The value goes in the program's own format; midnight is the date alone.
-    QString text = dt.date().toString(dateFormat);
-    if (dt.time() != QTime(0, 0))
-        text += QStringLiteral(" ") + dt.time().toString(timeFormat);
+    // The value goes in the program's own format, midnight as the date alone, and is read back
+    // as the field reads any text typed into it.
+    const QString text = DateTimeToStr(dtpInputDate->dateTime());
     try {
         FData->edit();
-        FData->setValue(FDateField, text);
+        FData->setValue(FDateField, FieldValueFromText(FData->field(FDateField), text));
     } catch (const db::DatabaseError& e) {
         MsgBox(e.message(), MB_ICONERROR | MB_OK);
     }
@@ -301,8 +299,8 @@ void TfraData::EditLargeValue(int Field)
     const TDataFieldType type = DataFieldType(FData->field(Field));
     if (type != TDataFieldType::ftVarBytes && type != TDataFieldType::ftBlob && type != TDataFieldType::ftMemo)
         return;
-    const bool readOnly = FOwner->IsSQLWindowOwner() || !btnUpdate->isChecked() || FData->isReadOnly()
-        || !FData->canModify();
+    const bool readOnly = FOwner->IsSQLWindowOwner() || FOwner->IsViewOwner() || !btnUpdate->isChecked()
+        || FData->isReadOnly() || !FData->canModify();
     static_cast<TvlCustomDBGrid*>(FGridType ? static_cast<TvlCustomDBGrid*>(grdData1) : grdData2)->GridHideEditor();
     QByteArray stream;
     if (!TfrmLob::ShowWindow(*FData, Field, stream, readOnly))

@@ -1,5 +1,6 @@
 #include "sqlexec/fradata_export.h"
 
+#include "core/vldatetime.h"
 #include "core/vlfileutil.h"
 #include "core/xlsxbook.h"
 #include "db/dataset.h"
@@ -7,8 +8,6 @@
 #include "sqlexec/fradata.h"
 #include "ui/vldbgrid.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QFile>
 
 #include <algorithm>
@@ -57,17 +56,10 @@ static QString ValueText(const db::DataSet& Data, qsizetype Row, int Field, TDat
     default:
         break;
     }
+    if (const std::optional<QString> text = FormattedCellText(f, Data.bytesView(Row, Field)))
+        return *text;
     const QVariant v = Data.value(Row, Field);
-    switch (v.typeId()) {
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(v.toByteArray());
-    default:
-        return v.toString();
-    }
+    return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
 }
 
 QString ExportValueText(const db::DataSet& Data, qsizetype Row, int Field)

@@ -45,35 +45,71 @@ public:
     ~TSQLWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-QString TrimmedUpper(const QString& Line)
+// The tests below run on every statement of a script: they look at views of the text and make
+// no upper-cased copies.
+bool IsRemarkLine(QStringView Line)
 {
-    return Line.trimmed().toUpper();
-}
-
-bool IsRemarkLine(const QString& Line)
-{
-    const QString t = TrimmedUpper(Line);
+    const QStringView t = Line.trimmed();
     if (t.isEmpty())
         return true;
-    for (const QString& word : {QStringLiteral("REM"), QStringLiteral("REMARK")}) {
-        if (t == word)
+    for (const QLatin1String word : {QLatin1String("REM"), QLatin1String("REMARK")}) {
+        if (!t.startsWith(word, Qt::CaseInsensitive))
+            continue;
+        if (t.size() == word.size())
             return true;
         // The trimmed text ends in no blank, so a REM followed by one has more after it.
-        if (t.startsWith(word) && t.size() > word.size()) {
-            const QChar c = t[word.size()];
-            if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-                return true;
-        }
+        const QChar c = t[word.size()];
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            return true;
     }
     return false;
 }
 
-bool IsQueryLine(const QString& Line)
+bool IsQueryLine(QStringView Line)
 {
-    QString t = Line;
-    while (!t.isEmpty() && t[0].unicode() <= ' ')
-        t.remove(0, 1);
-    return t.startsWith(QLatin1String("select"), Qt::CaseInsensitive);
+    qsizetype i = 0;
+    while (i < Line.size() && Line[i].unicode() <= ' ')
+        ++i;
+    return Line.mid(i).startsWith(QLatin1String("select"), Qt::CaseInsensitive);
+}
+
+// The editor's own UTF-8 buffer, valid until its next change (QScintilla's text() copies it).
+QByteArrayView EditorBytes(TvlMemo& Memo)
+{
+    const auto* bytes = reinterpret_cast<const char*>(Memo.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    return QByteArrayView(bytes, Memo.length());
+}
+
+QString WholeText(TvlMemo& Memo)
+{
+    return QString::fromUtf8(EditorBytes(Memo));
+}
+
+// Line breaks as LF, as the run counts lines: CR LF becomes LF and a CR at the very end goes.
+QString LfText(QString Text)
+{
+    Text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (Text.endsWith(QLatin1Char('\r')))
+        Text.chop(1);
+    return Text;
+}
+
+// The UTF-8 size of LfText of these bytes.
+qsizetype LfSize(QByteArrayView Bytes)
+{
+    qsizetype n = Bytes.size();
+    for (qsizetype i = Bytes.indexOf('\r'); i >= 0; i = Bytes.indexOf('\r', i + 1))
+        if (i + 1 == Bytes.size() || Bytes[i + 1] == '\n')
+            --n;
+    return n;
+}
+
+bool EndsWithSemicolon(QStringView Text)
+{
+    qsizetype i = Text.size() - 1;
+    while (i >= 0 && Text[i].isSpace())
+        --i;
+    return i >= 0 && Text[i] == QLatin1Char(';');
 }
 
 QString StripFinalSemicolon(const QString& Text)
@@ -194,8 +230,9 @@ void TfrmSQL::BuildControls()
     fraMemo->setObjectName(QStringLiteral("fraMemo"));
     grdParam = new TvlStringGrid(pnlSQL);
     grdParam->setObjectName(QStringLiteral("grdParam"));
-    grdParam->SetColCount(3);
+    // The fixed column counts in the column count: none first, or the grid keeps two columns.
     grdParam->SetFixedCols(0);
+    grdParam->SetColCount(3);
     grdParam->SetFixedRows(1);
     grdParam->SetRowCount(1);
     grdParam->SetGridMode(geNormal);
@@ -236,9 +273,13 @@ void TfrmSQL::BuildControls()
     connect(actExec, &QAction::triggered, this, &TfrmSQL::actExecExecute);
     connect(btnExec, &QToolButton::clicked, this, &TfrmSQL::actExecExecute);
     // The command needs a text: not empty and not only one line break.
+    // Called on every change: the text is read only when it is short enough to be one line break
+    // (copying a script of megabytes per keystroke would make typing lag).
     const auto update = [this, actExec] {
-        const QString t = Editor()->text();
-        const bool on = !t.isEmpty() && t != QLatin1String("\r\n") && t != QLatin1String("\n");
+        const int length = Editor()->length();
+        const bool on = length > 2
+                        || (length > 0 && Editor()->text() != QLatin1String("\r\n")
+                            && Editor()->text() != QLatin1String("\n"));
         actExec->setEnabled(on);
         btnExec->setEnabled(on);
     };
@@ -390,32 +431,64 @@ void TfrmSQL::FreeRunFrames()
 
 void TfrmSQL::TrimRemarkLines(QStringList& Lines)
 {
-    bool query = false;
-    while (!Lines.isEmpty() && IsRemarkLine(Lines.first()))
-        Lines.removeFirst();
-    if (!Lines.isEmpty() && IsQueryLine(Lines.first()))
-        query = true;
-    while (!Lines.isEmpty() && IsRemarkLine(Lines.last()))
-        Lines.removeLast();
-    if (!Lines.isEmpty() && IsQueryLine(Lines.last()))
-        query = true;
+    const QString text = StatementText(Lines.join(QLatin1Char('\n')));
+    Lines = text.isEmpty() ? QStringList() : text.chopped(1).split(QLatin1Char('\n'));
+}
+
+QString TfrmSQL::StatementText(QStringView Lines)
+{
+    // The first and the last line that is no remark, found without cutting the text.
+    qsizetype begin = 0;
+    for (;;) {
+        qsizetype end = Lines.indexOf(QLatin1Char('\n'), begin);
+        if (end < 0)
+            end = Lines.size();
+        if (!IsRemarkLine(Lines.mid(begin, end - begin)))
+            break;
+        if (end == Lines.size())
+            return QString();
+        begin = end + 1;
+    }
+    qsizetype stop = Lines.size();  // just after the last kept line
+    qsizetype lastStart = 0;
+    for (;;) {
+        lastStart = stop == 0 ? 0 : Lines.lastIndexOf(QLatin1Char('\n'), stop - 1) + 1;
+        if (lastStart < begin)
+            lastStart = begin;
+        if (!IsRemarkLine(Lines.mid(lastStart, stop - lastStart)))
+            break;
+        stop = lastStart - 1;
+    }
+    const qsizetype firstEnd = Lines.indexOf(QLatin1Char('\n'), begin);
+    const bool query = IsQueryLine(Lines.mid(begin, (firstEnd < 0 ? Lines.size() : firstEnd) - begin))
+                       || IsQueryLine(Lines.mid(lastStart, stop - lastStart));
+    QString text;
+    text.reserve(stop - begin + 1);
+    text.append(Lines.mid(begin, stop - begin));
+    text.append(QLatin1Char('\n'));
     if (query)
-        for (QString& line : Lines)
-            line.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return text;
 }
 
 bool TfrmSQL::KeepsFinalSemicolon(const QString& Text)
 {
+    // Only a CREATE can keep it: most statements of a script end at the first test, without the
+    // regular expression.
+    if (!Text.contains(QLatin1String("CREATE "), Qt::CaseInsensitive))
+        return false;
     static const QRegularExpression routine(
-        QStringLiteral("([ \\t\\f\\r\\n]+)(PROCEDURE|FUNCTION|PACKAGE|TRIGGER|TYPE)([ \\t\\f\\r\\n]+)"));
-    const QString upper = Text.toUpper();
-    return upper.contains(QLatin1String("CREATE ")) && routine.match(upper).hasMatch();
+        QStringLiteral("([ \\t\\f\\r\\n]+)(PROCEDURE|FUNCTION|PACKAGE|TRIGGER|TYPE)([ \\t\\f\\r\\n]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return routine.match(Text).hasMatch();
 }
 
 void TfrmSQL::SetProcessTime()
 {
-    if (!MainWindow())
+    // Formatting the time costs more than a short statement: only a new figure is written.
+    if (!MainWindow() || FElapsedMs == FShownMs)
         return;
+    FShownMs = FElapsedMs;
     const QTime t = QTime(0, 0).addMSecs(int(FElapsedMs));
     MainWindow()->SetStatusPanelText(2, QStringLiteral("処理時間(HH:MM:SS.Ms)：") + t.toString(QStringLiteral("hh:mm:ss.zzz")));
 }
@@ -426,20 +499,18 @@ void TfrmSQL::actExecExecute()
         return;
     TSQLWaitCursor wait;
     TvlMemo* memo = Editor();
-    QStringList lines;
-    if (G_Option.UsePartial && memo->hasSelectedText())
-        lines = memo->selectedText().split(QLatin1Char('\n'));
-    else
-        lines = memo->text().split(QLatin1Char('\n'));
-    for (QString& line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-
-    const QString text = lines.join(QLatin1Char('\n'));
-    const bool semicolon = FAllowSemikoron && text.contains(QLatin1Char(';'));
+    // The text is taken once and cut by views: a script of some megabytes must not live as a
+    // list of lines beside its copies. The whole text is read only after the history has its
+    // lines, so that the two are not held at once; until then the editor's bytes serve.
+    const bool partial = G_Option.UsePartial && memo->hasSelectedText();
+    QString text;
+    if (partial)
+        text = LfText(memo->selectedText());
+    const QByteArrayView bytes = partial ? QByteArrayView() : EditorBytes(*memo);
+    const bool semicolon = FAllowSemikoron && (partial ? text.contains(QLatin1Char(';')) : bytes.contains(';'));
     const bool explain = btnExplan->isChecked();
     if (semicolon && !explain && G_Option.QueryAnalysisAlertSizeKB > 0
-        && text.toUtf8().size() / 1024 >= G_Option.QueryAnalysisAlertSizeKB) {
+        && (partial ? text.toUtf8().size() : LfSize(bytes)) / 1024 >= G_Option.QueryAnalysisAlertSizeKB) {
         const int answer = MsgBox(
             QStringLiteral("実行に時間がかかる可能性があります。よろしいですか？\n"
                            "※「SQLの区切り文字に、セミコロンも使用可能にする」をOFFにすると\n"
@@ -454,28 +525,33 @@ void TfrmSQL::actExecExecute()
     if (memo->isModified() && !RecordHistory())
         return;
     memo->setModified(false);
+    if (!partial)
+        text = LfText(WholeText(*memo));
 
     FreeRunFrames();
 
-    FLastTextLine = int(lines.size()) - 1;
-    while (FLastTextLine > 0 && lines[FLastTextLine].trimmed().isEmpty())
-        --FLastTextLine;
+    // The last line that is not blank.
+    qsizetype last = text.size() - 1;
+    while (last >= 0 && text[last].isSpace())
+        --last;
+    FLastTextLine = last < 0 ? 0 : int(QStringView(text).left(last + 1).count(QLatin1Char('\n')));
     FIsSelect = false;
     FContinue = false;
     FQuiet = false;
     FElapsedMs = 0;
+    FShownMs = -1;
     FRunNames.clear();
     FRunBound = false;
     fraDatas.clear();
     if (explain) {
-        RunPlan(lines, semicolon);
+        RunPlan(text.split(QLatin1Char('\n')), semicolon);
         memo->SetSelectMode(memo->DefaultSelectMode);
         return;
     }
     if (semicolon)
-        RunSemicolon(lines);
+        RunSemicolon(text);
     else
-        RunPlain(lines);
+        RunPlain(text);
     if (FRunBound)
         DropUnusedParamRows();
     else if (grdParam->isVisible() && FSQLCount > 0)
@@ -484,32 +560,40 @@ void TfrmSQL::actExecExecute()
     memo->SetSelectMode(memo->DefaultSelectMode);
 }
 
-void TfrmSQL::RunPlain(const QStringList& Lines)
+void TfrmSQL::RunPlain(const QString& Text)
 {
-    QStringList statement;
+    // A statement is the run of lines between two separator lines.
+    qsizetype begin = 0;
     int first = 0;
-    for (int i = 0; i < Lines.size(); ++i) {
-        if (Lines[i].trimmed() == QLatin1String(";")) {
-            if (ExecuteStatement(statement, first, i))
+    int line = 0;
+    for (qsizetype pos = 0;; ++line) {
+        qsizetype end = Text.indexOf(QLatin1Char('\n'), pos);
+        const bool lastLine = end < 0;
+        if (lastLine)
+            end = Text.size();
+        if (QStringView(Text).mid(pos, end - pos).trimmed() == QLatin1String(";")) {
+            const qsizetype stop = pos > begin ? pos - 1 : begin;
+            if (ExecuteStatement(StatementText(QStringView(Text).mid(begin, stop - begin)), first, line))
                 return;
-            statement.clear();
-            first = i + 1;
-        } else {
-            statement << Lines[i];
+            begin = end + 1;
+            first = line + 1;
         }
+        if (lastLine)
+            break;
+        pos = end + 1;
     }
-    ExecuteStatement(statement, first, int(Lines.size()) - 1);
+    const QStringView rest = begin <= Text.size() ? QStringView(Text).mid(begin) : QStringView();
+    ExecuteStatement(StatementText(rest), first, line);
 }
 
-void TfrmSQL::RunSemicolon(const QStringList& Lines)
+void TfrmSQL::RunSemicolon(const QString& Text)
 {
-    const QString script = Lines.join(QLatin1Char('\n'));
-    db::ScriptSplitter splitter(script);
+    db::ScriptSplitter splitter(Text);
     db::ScriptStatement st;
     while (splitter.next(st)) {
         if (st.delimiterCommand)
             continue;
-        if (ExecuteStatement(st.text.split(QLatin1Char('\n')), st.firstLine, st.lastLine))
+        if (ExecuteStatement(StatementText(st.text), st.firstLine, st.lastLine))
             return;
     }
 }
@@ -584,28 +668,43 @@ void TfrmSQL::DropUnusedParamRows()
             grdParam->SetCells(c, r, r - 1 < kept.size() ? kept[r - 1][c] : QString());
 }
 
-bool TfrmSQL::ExecuteStatement(QStringList Lines, int FirstLine, int LastLine)
+TfraData* TfrmSQL::NewRunFrame()
 {
-    TrimRemarkLines(Lines);
-    QString text;
-    for (const QString& line : std::as_const(Lines))
-        text += line + QLatin1Char('\n');
-    if (text.trimmed().isEmpty())
+    auto* frame = new TfraData(this, this);
+    frame->hide();
+    int n = FSQLCount;
+    while (findChild<TfraData*>(QStringLiteral("fraData%1").arg(n)))
+        ++n;
+    frame->setObjectName(QStringLiteral("fraData%1").arg(n));
+    // The grid type flag alone would not switch the grids: the frame's own button does.
+    if (frame->GridType() != fraData->GridType())
+        frame->btnGridTypeClick();
+    return frame;
+}
+
+void TfrmSQL::PlaceOnResultPage(TfraData* Frame)
+{
+    // The run's first result stays on the page "結果"; each later one gets a page of its own.
+    if (FTab > 0) {
+        auto* page = new QWidget(pagData);
+        page->setObjectName(QStringLiteral("tabData%1").arg(FTab + 1));
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        Frame->setParent(page);
+        pageLayout->addWidget(Frame);
+        Frame->show();
+        pagData->addTab(page, QStringLiteral("結果") + QString::number(FTab + 1));
+    }
+    ++FTab;
+}
+
+bool TfrmSQL::ExecuteStatement(const QString& Text, int FirstLine, int LastLine)
+{
+    if (Text.isEmpty())
         return false;
 
     ShowResultArea(false);
-    TfraData* frame = fraData;
-    if (FIsSelect) {
-        frame = new TfraData(this, this);
-        frame->hide();
-        int n = FSQLCount;
-        while (findChild<TfraData*>(QStringLiteral("fraData%1").arg(n)))
-            ++n;
-        frame->setObjectName(QStringLiteral("fraData%1").arg(n));
-        // The grid type flag alone would not switch the grids: the frame's own button does.
-        if (frame->GridType() != fraData->GridType())
-            frame->btnGridTypeClick();
-    }
+    TfraData* frame = FIsSelect ? NewRunFrame() : fraData;
     if (fraDatas.size() < std::size_t(FSQLCount) + 1)
         fraDatas.resize(std::size_t(FSQLCount) + 1, nullptr);
     fraDatas[std::size_t(FSQLCount)] = frame;
@@ -616,8 +715,8 @@ bool TfrmSQL::ExecuteStatement(QStringList Lines, int FirstLine, int LastLine)
     QElapsedTimer timer;
     try {
         db::Query query(DataConnection());
-        query.setParamCreation(!text.left(6).toUpper().startsWith(QLatin1String("CREATE")));
-        query.setSql(text);
+        query.setParamCreation(!Text.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive));
+        query.setSql(Text);
         if (!BindVariables(query)) {
             stop = true;
         } else {
@@ -627,30 +726,21 @@ bool TfrmSQL::ExecuteStatement(QStringList Lines, int FirstLine, int LastLine)
             switch (kind) {
             case K::Delete: case K::Insert: case K::Update: case K::Create: case K::Alter:
             case K::Drop: case K::Commit: case K::Rollback:
-                if (!KeepsFinalSemicolon(text))
-                    query.setSql(StripFinalSemicolon(text));
+                // (Setting the text again would scan it for parameters again.)
+                if (EndsWithSemicolon(Text) && !KeepsFinalSemicolon(Text))
+                    query.setSql(StripFinalSemicolon(Text));
                 break;
             case K::Other:
-                if (text.toUpper().contains(QLatin1String("TRUNCATE ")))
-                    query.setSql(StripFinalSemicolon(text));
+                if (EndsWithSemicolon(Text) && Text.contains(QLatin1String("TRUNCATE "), Qt::CaseInsensitive))
+                    query.setSql(StripFinalSemicolon(Text));
                 break;
             default:
                 break;
             }
             if (kind == K::Select || kind == K::SelectForUpdate) {
                 isSelect = true;
-                if (FTab > 0) {
-                    auto* page = new QWidget(pagData);
-                    page->setObjectName(QStringLiteral("tabData%1").arg(FTab + 1));
-                    auto* pageLayout = new QVBoxLayout(page);
-                    pageLayout->setContentsMargins(0, 0, 0, 0);
-                    frame->setParent(page);
-                    pageLayout->addWidget(frame);
-                    frame->show();
-                    pagData->addTab(page, QStringLiteral("結果") + QString::number(FTab + 1));
-                }
-                ++FTab;
-                frame->SetSQL(StripFinalSemicolon(text));
+                PlaceOnResultPage(frame);
+                frame->SetSQL(StripFinalSemicolon(Text));
                 frame->Prepare();
                 db::Query& data = frame->DataQuery();
                 for (const QString& name : query.paramNames())
@@ -663,10 +753,22 @@ bool TfrmSQL::ExecuteStatement(QStringList Lines, int FirstLine, int LastLine)
                 frame->SetSQL(QString());
                 if (frame == fraData)
                     fraData->Close();
-                const db::ExecResult result = query.execute();
+                db::ExecResult result;
+                std::vector<std::unique_ptr<db::DataSet>> sets = query.executeAll(&result);
                 FElapsedMs += timer.elapsed();
                 timer.invalidate();
                 SetProcessTime();
+                // Output arguments of a CALL come back to the grid.
+                for (const QString& name : query.paramNames())
+                    if (const int row = ParamRow(name); row > 0)
+                        grdParam->SetCells(1, row, query.param(name).toString());
+                // Rows a CALL, ANALYZE, CHECK … return are results like a SELECT's.
+                for (std::size_t k = 0; k < sets.size(); ++k) {
+                    TfraData* target = k == 0 ? frame : NewRunFrame();
+                    PlaceOnResultPage(target);
+                    target->ShowOpened(std::move(sets[k]));
+                    isSelect = true;
+                }
                 if (!FQuiet) {
                     TvlCheckList checks;
                     if (LastLine < FLastTextLine)

@@ -74,6 +74,9 @@ public:
 
     /// Drops blank and REM lines at both ends; when either end is a SELECT, TABs become blanks.
     static void TrimRemarkLines(QStringList& Lines);
+    /// The statement as it is sent from its lines (joined by LF): TrimRemarkLines' lines, each
+    /// followed by LF; empty when nothing is left.
+    static QString StatementText(QStringView Lines);
     /// Whether a statement keeps its final ";" when sent: CREATE of a routine or trigger.
     static bool KeepsFinalSemicolon(const QString& Text);
 
@@ -89,10 +92,15 @@ private:
     void LoadSemicolonMode();
     void SaveSemicolonMode();
     void FreeRunFrames();
-    void RunPlain(const QStringList& Lines);
-    void RunSemicolon(const QStringList& Lines);
+    void RunPlain(const QString& Text);
+    void RunSemicolon(const QString& Text);
+    /// A result frame of this run beside the window's own one (hidden, on no page yet).
+    TfraData* NewRunFrame();
+    /// Puts the run's next result on "結果", or on a new page "結果n" after the first.
+    void PlaceOnResultPage(TfraData* Frame);
     /// One statement; true stops the run.
-    bool ExecuteStatement(QStringList Lines, int FirstLine, int LastLine);
+    /// Text: the statement as StatementText gives it (empty: nothing to run).
+    bool ExecuteStatement(const QString& Text, int FirstLine, int LastLine);
     /// Fills the grid with the run's names; false (after the status text) when the user must
     /// enter values first. Otherwise binds every parameter of Query.
     bool BindVariables(db::Query& Query);
@@ -107,12 +115,19 @@ private:
     // fsql_files.cpp
     void BuildCommands();
     void MergeMenu(bool Active);
-    /// Records a modified text before a run; false (after the message) stops the run.
+    /// Records the modified editor text before a run; false (after the message) stops the run.
     bool RecordHistory();
+    /// The editor's lines (without their CR LF or LF).
+    QStringList EditorLines() const;
     void ShowLogEntry(const QString& FileName);
     void SetEditorText(const QString& Text);
+    /// The same for UTF-8 text (the editor's own encoding).
+    void SetEditorBytes(const QByteArray& Text);
     /// Reads a file in the option encoding; throws EFileError.
     static QString ReadTextFile(const QString& FileName);
+    /// The same as UTF-8.
+    static QByteArray ReadTextFileUtf8(const QString& FileName);
+    static QByteArray ReadFileBytes(const QString& FileName);
 
     QToolBar* tolCmd = nullptr;
     QToolBar* tolOption = nullptr;
@@ -154,6 +169,7 @@ private:
     bool FContinue = false;    // "処理を続行する"
     bool FQuiet = false;       // "以降の結果ダイアログを表示しない"
     qint64 FElapsedMs = 0;
+    qint64 FShownMs = -1;      // the time the status bar shows for this run
     QStringList FRunNames;     // parameter names bound so far in this run
     bool FRunBound = false;    // a statement of this run had parameters
 };

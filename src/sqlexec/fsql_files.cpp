@@ -62,6 +62,62 @@ QStringList TextLines(const QString& Text)
     return lines;
 }
 
+// Appends the lines of File to Text as TextLines joined by LF would (Any: Text holds a line),
+// without a list of lines: a script of some megabytes would need several times its size. Both
+// are UTF-8.
+void AppendTextLines(QByteArray& Text, bool& Any, QByteArray File)
+{
+    if (File.isEmpty())
+        return;
+    File.replace("\r\n", "\n");
+    if (File.endsWith('\n') || File.endsWith('\r'))
+        File.chop(1);
+    if (Any)
+        Text += '\n';
+    Any = true;
+    if (Text.isEmpty())
+        Text = std::move(File);
+    else
+        Text += File;
+}
+
+// Well-formed UTF-8 (no overlong form, no surrogate, nothing beyond U+10FFFF): exactly the bytes
+// that decode and encode back unchanged, so they can go to the editor as they are.
+bool IsWellFormedUtf8(QByteArrayView Bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data());
+    const qsizetype n = Bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t code = 0, least = 0;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2, code = c & 0x1F, least = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3, code = c & 0x0F, least = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4, code = c & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (n - i < length)
+            return false;
+        for (int k = 1; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 // Files dragged from a file manager land on the editor, which would take them as text: the
 // window takes them first, wherever they are dropped.
 class TFileDropFilter : public QObject {
@@ -178,7 +234,7 @@ void TfrmSQL::BuildCommands()
             connect(button, &QToolButton::clicked, action, &QAction::trigger);
     }
     const auto updateSave = [this, actSave] {
-        const bool on = !Editor()->text().isEmpty();
+        const bool on = Editor()->length() > 0;
         actSave->setEnabled(on);
         btnSave->setEnabled(on);
     };
@@ -210,7 +266,7 @@ bool TfrmSQL::RecordHistory()
     if (G_Option.SQLBuf <= 0)
         return true;
     try {
-        RecordSQLLog(TextLines(Editor()->text()), !FNoByteOrderMark);
+        RecordSQLLog(EditorLines(), !FNoByteOrderMark);
     } catch (const EFileError& e) {
         MsgBox(e.Message(), MB_ICONERROR);
         return false;
@@ -219,11 +275,54 @@ bool TfrmSQL::RecordHistory()
     return true;
 }
 
+QStringList TfrmSQL::EditorLines() const
+{
+    // Line by line from the editor's own bytes, as TextLines of its text would give them, with
+    // no copy of the whole text beside the lines.
+    TvlMemo* memo = Editor();
+    const auto* data = reinterpret_cast<const char*>(memo->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    const QByteArrayView bytes(data, memo->length());
+    QStringList lines;
+    qsizetype begin = 0;
+    while (begin < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', begin);
+        const bool last = end < 0;
+        if (last)
+            end = bytes.size();
+        qsizetype stop = end;
+        if (stop > begin && bytes[stop - 1] == '\r')
+            --stop;
+        lines << QString::fromUtf8(bytes.sliced(begin, stop - begin));
+        begin = end + 1;
+    }
+    return lines;
+}
+
 void TfrmSQL::SetEditorText(const QString& Text)
+{
+    SetEditorBytes(Text.toUtf8());
+}
+
+void TfrmSQL::SetEditorBytes(const QByteArray& Text)
 {
     TvlMemo* memo = Editor();
     memo->BeginUpdate();
-    memo->setText(Text);
+    // Without undo, and without the editor's report of the insertion, which hands the whole
+    // text around as another copy: a script of megabytes would be held three more times at once.
+    // (It goes in one piece: inserted in pieces, the editor spent seconds on its own
+    // bookkeeping.) The change is announced afterwards.
+    const auto mask = memo->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK);
+    memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+    memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+    memo->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, Text.constData());
+    memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
+    memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+    emit memo->linesChanged();
+    // The new text is a change (the next run records it in the history), and the editor marks
+    // one only for an edit it records for undo: one blank put at the end and taken away again.
+    const auto end = static_cast<unsigned long>(memo->length());
+    memo->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 1UL, " ");
+    memo->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, end, 1L);
     memo->EndUpdate();
     memo->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     memo->setCursorPosition(0, 0);
@@ -273,18 +372,37 @@ void TfrmSQL::actLogExecute()
     ShowLogEntry(SQLLogEntryFile(favorite, index));
 }
 
-QString TfrmSQL::ReadTextFile(const QString& FileName)
+QByteArray TfrmSQL::ReadFileBytes(const QString& FileName)
 {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(FileName + QStringLiteral(": ") + file.errorString());
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFileError(FileName + QStringLiteral(": ") + file.errorString());
-    QString text = GetTextEncoding().Decode(bytes);
+    return bytes;
+}
+
+QString TfrmSQL::ReadTextFile(const QString& FileName)
+{
+    QString text = GetTextEncoding().Decode(ReadFileBytes(FileName));
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return text;
+}
+
+QByteArray TfrmSQL::ReadTextFileUtf8(const QString& FileName)
+{
+    // A UTF-8 file goes to the editor as it is: decoding it and encoding it again cost more than
+    // the rest of a drop of some megabytes.
+    if (GetTextEncoding().Code() == 2) {
+        QByteArray bytes = ReadFileBytes(FileName);
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        if (IsWellFormedUtf8(bytes))
+            return bytes;
+    }
+    return ReadTextFile(FileName).toUtf8();
 }
 
 void TfrmSQL::actOpenExecute()
@@ -298,31 +416,33 @@ void TfrmSQL::actOpenExecute()
     if (dialog.exec() != QDialog::Accepted)
         return;
     SetEditorText(QString());
-    QStringList lines;
+    QByteArray text;
+    bool any = false;
     for (const QString& name : SortedByName(dialog.selectedFiles())) {
         try {
-            lines += TextLines(ReadTextFile(name));
+            AppendTextLines(text, any, ReadTextFileUtf8(name));
         } catch (const EFileError& e) {
             MsgBox(e.Message(), MB_ICONERROR);
             break;
         }
-        SetEditorText(lines.join(QLatin1Char('\n')));
+        SetEditorBytes(text);
     }
 }
 
 void TfrmSQL::DropFiles(const QStringList& FileNames)
 {
     SetEditorText(QString());
-    QStringList lines;
+    QByteArray text;
+    bool any = false;
     for (const QString& name : SortedByName(FileNames)) {
         try {
-            lines += TextLines(ReadTextFile(name));
+            AppendTextLines(text, any, ReadTextFileUtf8(name));
         } catch (const EFileError& e) {
             MsgBox(e.Message(), MB_ICONERROR);
             return;
         }
     }
-    SetEditorText(lines.join(QLatin1Char('\n')));
+    SetEditorBytes(text);
 }
 
 void TfrmSQL::actSaveExecute()
@@ -340,10 +460,7 @@ void TfrmSQL::actSaveExecute()
     QString name = dialog.selectedFiles().first();
     if (!HasKnownFileExtension(name))
         name += filters.indexOf(dialog.selectedNameFilter()) == 1 ? QStringLiteral(".txt") : QStringLiteral(".sql");
-    QByteArray bytes;
-    const TvlTextEncoding encoding = GetTextEncoding();
-    for (const QString& line : TextLines(Editor()->text()))
-        bytes += encoding.Encode(line + QStringLiteral("\r\n"));
+    const QByteArray bytes = GetTextEncoding().Encode(WithCrLfLineEnds(Editor()->text()));
     QFile file(name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
         MsgBox(name + QStringLiteral(": ") + file.errorString(), MB_ICONERROR);

@@ -2,9 +2,9 @@
 
 #include "core/imagelist.h"
 #include "core/sqllog.h"
+#include "core/vldatetime.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
-#include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
 #include "ui/findnext.h"
@@ -30,13 +30,7 @@ static const QString kLayoutKey = C_REG_ROOT + QStringLiteral("\\GUI\\SQLLOG");
 static QString WhenWritten(const QString& FileName)
 {
     const QDateTime t = QFileInfo(SQLLogPath(FileName)).lastModified();
-    if (!t.isValid())
-        return QString();
-    const QString date = t.date().toString(G_Option.DateFormat.isEmpty() ? QStringLiteral("yyyy/MM/dd") : G_Option.DateFormat);
-    if (t.time() == QTime(0, 0))
-        return date;
-    return date + QLatin1Char(' ') +
-           t.time().toString(G_Option.TimeDelphi.isEmpty() ? QStringLiteral("HH:mm:ss") : G_Option.TimeDelphi);
+    return t.isValid() ? DateTimeToStr(t) : QString();
 }
 
 static int FirstColumnWidth(bool Favorite)

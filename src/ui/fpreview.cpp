@@ -33,8 +33,10 @@ TfrmPreview::TfrmPreview(QWidget* parent) : QDialog(parent)
 void TfrmPreview::BuildUi()
 {
     VL_ACTION(this, actPrint, QStringLiteral("印刷(&P)"), QStringLiteral("印刷|ダイアグラムを印刷します。"), 99);
-    VL_ACTION(this, actPrevPage, QStringLiteral("前頁(&R)"), QStringLiteral("前頁|前のページを表示します。"), 33);
-    VL_ACTION(this, actNextPage, QStringLiteral("次頁(&N)"), QStringLiteral("次頁|次のページを表示します。"), 34);
+    // The page arrows are those of the statement history: images 33 and 34 point the way a
+    // column moves between two lists, right for "add", which would read backwards here.
+    VL_ACTION(this, actPrevPage, QStringLiteral("前頁(&R)"), QStringLiteral("前頁|前のページを表示します。"), 30);
+    VL_ACTION(this, actNextPage, QStringLiteral("次頁(&N)"), QStringLiteral("次頁|次のページを表示します。"), 31);
     VL_ACTION(this, actZoomUp, QStringLiteral("拡大(&U)"), QStringLiteral("拡大|印刷イメージを拡大します。"), 101);
     VL_ACTION(this, actZoomDown, QStringLiteral("縮小(&D)"), QStringLiteral("縮小|印刷イメージを縮小します。"), 102);
     VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("終了|プレビュー画面を閉じます。"), 43);

@@ -1,5 +1,6 @@
 #include "ui/vldbgrid.h"
 
+#include "core/vldatetime.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "db/connection.h"
@@ -24,11 +25,6 @@
 #include <algorithm>
 
 bool G_bGridVWholeRows = false;
-
-// The short date and time formats every grid shows date-time values in; a date-time field of
-// display width 18 is widened to their joined length.
-static const QString C_ShortDate = QStringLiteral("yyyy/MM/dd");
-static const QString C_ShortTime = QStringLiteral("hh:mm:ss");
 
 void FailGridOperation(const QString& Text)
 {
@@ -638,21 +634,19 @@ void TDBGridColumns::RestoreDefaults()
         c->RestoreDefaults();
 }
 
+QString GridCellText(const db::DataSet& DataSet, qsizetype Row, int Field)
+{
+    if (DataSet.isNull(Row, Field))
+        return QString();
+    if (const std::optional<QString> text = FormattedCellText(DataSet.field(Field), DataSet.bytesView(Row, Field)))
+        return *text;
+    const QVariant v = DataSet.value(Row, Field);
+    return v.typeId() == QMetaType::QByteArray ? QStringLiteral("(BLOB)") : v.toString();
+}
+
 QString GridDisplayText(const QModelIndex& Index)
 {
-    const QVariant v = Index.data(Qt::DisplayRole);
-    if (v.isNull())
-        return QString();
-    switch (v.typeId()) {
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(C_ShortDate + QLatin1Char(' ') + C_ShortTime);
-    case QMetaType::QDate:
-        return v.toDate().toString(C_ShortDate);
-    case QMetaType::QByteArray:
-        return QStringLiteral("(BLOB)");
-    default:
-        return v.toString();
-    }
+    return Index.data(Qt::DisplayRole).toString();
 }
 
 // --- indicator column and cells ----------------------------------------------------------------
@@ -753,7 +747,9 @@ public:
         const QString s = static_cast<QLineEdit*>(editor)->text();
         if (s == GridDisplayText(index))
             return;
-        model->setData(index, s, Qt::EditRole);
+        // The text in the grid's own formats goes back in the server's.
+        const db::DataSet* ds = FGrid->DataSet();
+        model->setData(index, ds ? FieldValueFromText(ds->field(index.column()), s) : QVariant(s), Qt::EditRole);
         FGrid->DataLink()->Modified();
     }
 
@@ -833,6 +829,14 @@ class TvlDBGridModel : public db::DataSetModel {
 public:
     using db::DataSetModel::DataSetModel;
     bool submit() override { return true; }
+
+    // The display role is the text the grid shows; the edit role stays the value.
+    QVariant data(const QModelIndex& Index, int Role) const override
+    {
+        if (Role == Qt::DisplayRole && dataSet() && Index.isValid() && Index.row() < rowCount(QModelIndex()))
+            return GridCellText(*dataSet(), Index.row(), Index.column());
+        return db::DataSetModel::data(Index, Role);
+    }
 };
 
 // --- TvlCustomDBGrid --------------------------------------------------------------------------
@@ -981,8 +985,9 @@ bool TvlCustomDBGrid::CanEditModify(const QModelIndex& Index) const
     const int field = FDataLink.Fields(line);
     if (field < 0 || ds->field(field).readOnly)
         return false;
-    // Binary strings and BLOBs are not edited as text in the cell; TEXT is.
-    return ds->field(field).kind != db::Field::Kind::Bytes;
+    // Binary strings and BLOBs are not edited as text in the cell; TEXT is, and so is a BIT,
+    // which the cell shows and takes as a number.
+    return ds->field(field).kind != db::Field::Kind::Bytes || ds->field(field).mysqlType == MYSQL_TYPE_BIT;
 }
 
 bool TvlCustomDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
@@ -1348,6 +1353,20 @@ void TvlCustomDBGrid::KeyDown(int Key, Qt::KeyboardModifiers Shift)
     }
 }
 
+bool TvlCustomDBGrid::event(QEvent* e)
+{
+    // Copy and paste are the grid's own keys, as they are a line edit's: taken first by a window
+    // command on the same key, they would be sent back here by it and go round for ever.
+    if (e->type() == QEvent::ShortcutOverride && DataSet()) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key == QKeySequence::Copy || key == QKeySequence::Paste) {
+            e->accept();
+            return true;
+        }
+    }
+    return QTableView::event(e);
+}
+
 void TvlCustomDBGrid::WMPaste()
 {
     if (!DataSet())
@@ -1575,7 +1594,8 @@ void TvlDBGridV::SetColumnAttributes()
         const int field = c->Field();
         if (ds && field >= 0 && ds->field(field).kind == db::Field::Kind::DateTime
             && FDataLink.FieldDisplay(field).DisplayWidth == 18)
-            FDataLink.FieldDisplay(field).DisplayWidth = int(C_ShortDate.size() + 1 + C_ShortTime.size());
+            FDataLink.FieldDisplay(field).DisplayWidth =
+                int(G_DateTimeFormats.ShortDateFormat.size() + 1 + G_DateTimeFormats.ShortTimeFormat.size());
         if (i < FModel->columnCount()) {
             setColumnHidden(i, !c->Showing());
             if (c->Showing())

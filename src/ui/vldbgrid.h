@@ -290,7 +290,10 @@ struct TGridCoord {
     int Y = -1;
 };
 
-/// A cell's text as both grids show it: dates in the short formats, binary values as "(BLOB)".
+/// A cell's text as both grids show it: dates in the program's formats with their fraction, BIT
+/// as a number, other binary values as "(BLOB)", NULL empty.
+QString GridCellText(const db::DataSet& DataSet, qsizetype Row, int Field);
+/// GridCellText of the cell a grid's model index names.
 QString GridDisplayText(const QModelIndex& Index);
 
 struct TGridCopyRange;
@@ -390,6 +393,7 @@ protected:
     /// Whether the flag "selected records count in every field line" is set.
     virtual bool& WholeFlag() const = 0;
 
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;

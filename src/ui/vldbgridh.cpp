@@ -1,5 +1,6 @@
 #include "ui/vldbgridh.h"
 
+#include "core/vldatetime.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "db/databaseerror.h"
@@ -514,7 +515,9 @@ public:
         const QString s = static_cast<QLineEdit*>(editor)->text();
         if (s == GridDisplayText(index))
             return;
-        model->setData(index, s, Qt::EditRole);
+        // The text in the grid's own formats goes back in the server's.
+        const db::DataSet* ds = FGrid->DataSet();
+        model->setData(index, ds ? FieldValueFromText(ds->field(index.row()), s) : QVariant(s), Qt::EditRole);
         FGrid->DataLink()->Modified();
     }
 

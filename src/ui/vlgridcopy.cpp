@@ -1,5 +1,6 @@
 #include "ui/vlgridcopy.h"
 
+#include "core/vldatetime.h"
 #include "db/dataset.h"
 
 #include <QStringDecoder>
@@ -13,13 +14,16 @@ QString GridFieldText(const db::DataSet& DataSet, qsizetype Row, int Field)
     if (DataSet.isNull(Row, Field))
         return QString();
     const db::Field& f = DataSet.field(Field);
+    // Dates as the grid shows them, with their fraction; the paste reads them back.
+    if (const std::optional<QString> text = FormattedCellText(f, DataSet.bytesView(Row, Field)))
+        return *text;
     switch (f.kind) {
     case db::Field::Kind::Text:
         return DataSet.value(Row, Field).toString();
     case db::Field::Kind::Bytes:
         return QString::fromUtf8(DataSet.bytesView(Row, Field));
     default:
-        // Numbers and temporal values as the server wrote them: no locale, no date format.
+        // Numbers and times as the server wrote them: no locale.
         return QString::fromLatin1(DataSet.bytesView(Row, Field));
     }
 }
@@ -182,15 +186,20 @@ QString GridCopyText(const db::DataSet& DataSet, const std::vector<QByteArray>& 
             used += s.size();
         },
         [&](qsizetype Row, int Field) {
-            const db::Field::Kind kind = DataSet.field(Field).kind;
-            if (kind == db::Field::Kind::Text && !utf8Text) {
-                const QString v = QuoteGridValue(GridFieldText(DataSet, Row, Field));
+            const db::Field& field = DataSet.field(Field);
+            const db::Field::Kind kind = field.kind;
+            const QByteArrayView bytes = DataSet.bytesView(Row, Field);
+            // Text in another character set, dates and BIT values go through their text.
+            std::optional<QString> shown = kind == db::Field::Kind::Text && !utf8Text
+                ? std::optional<QString>(GridFieldText(DataSet, Row, Field))
+                : FormattedCellText(field, bytes);
+            if (shown) {
+                const QString v = QuoteGridValue(*shown);
                 char16_t* out = room(v.size());
                 std::copy(v.constData(), v.constData() + v.size(), reinterpret_cast<QChar*>(out));
                 used += v.size();
                 return;
             }
-            const QByteArrayView bytes = DataSet.bytesView(Row, Field);
             // Every byte gives at most one UTF-16 unit, every quote one more, plus the two quotes.
             char16_t* out = room(2 * bytes.size() + 2);
             char16_t* end = kind == db::Field::Kind::Text || kind == db::Field::Kind::Bytes
@@ -267,7 +276,8 @@ void PasteGridRecords(db::DataSet& DataSet, const QString& Text)
             for (int i = 0; i < record.size() && i < DataSet.fieldCount(); ++i) {
                 // As a field's text conversion does: empty text is no value for a non-text field.
                 const bool text = DataSet.field(i).kind == db::Field::Kind::Text || DataSet.field(i).kind == db::Field::Kind::Bytes;
-                DataSet.setValue(i, record[i].isEmpty() && !text ? QVariant() : QVariant(record[i]));
+                DataSet.setValue(i, record[i].isEmpty() && !text ? QVariant()
+                                                                  : FieldValueFromText(DataSet.field(i), record[i]));
             }
             DataSet.insert();
         }

@@ -24,7 +24,8 @@ struct TGridCopyRange {
     std::vector<bool> Visible;
 };
 
-/// The value of a field as the copy writes it, before quoting: the server's text, NULL empty.
+/// The value of a field as the copy writes it, before quoting: dates in the program's formats
+/// and BIT as a number (as the grid shows them), other values the server's text, NULL empty.
 QString GridFieldText(const db::DataSet& DataSet, qsizetype Row, int Field);
 
 /// Quotes a value that holds a TAB, LF, CR or double quote, inner quotes doubled and line breaks

@@ -1,5 +1,6 @@
 #include "ui/vlprinter.h"
 
+#include "core/vlmsg.h"
 #include "ui/vlchklst.h"
 
 #include <QCoreApplication>
@@ -208,7 +209,9 @@ int TvlPrinter::GetPrintableHeight(double TopMM, double BottomMM) const
 QFont TvlPrinter::PrinterFont(const QString& Family, int Points) const
 {
     const int dpi = FDPI.height() > 0 ? FDPI.height() : 1200;
-    QFont font(Family);
+    // The stored name is the one the settings keep ("ＭＳ ゴシック"): the face the editor shows
+    // for it, or the printout falls back to some proportional font.
+    QFont font(MapFontFamily(Family));
     font.setPixelSize(std::max(1, int(std::lround(Points * dpi / 72.0))));
     return font;
 }

@@ -4,6 +4,7 @@
 #include "core/vlmsg.h"
 
 #include <QAction>
+#include <QToolButton>
 
 QAction* NewAction(QObject* Owner, const char* Name, const QString& Caption, const QString& Hint, int ImageIndex)
 {
@@ -19,6 +20,17 @@ QAction* NewAction(QObject* Owner, const char* Name, const QString& Caption, con
     if (ImageIndex >= 0)
         action->setIcon(ImageIcon(ImageIndex));
     return action;
+}
+
+void SetButtonImage(QToolButton* Button, int Image, const QString& Caption)
+{
+    const QIcon icon = Image >= 0 ? ImageIcon(Image) : QIcon();
+    Button->setIcon(icon);
+    Button->setProperty("ImageIndex", Image);
+    if (icon.isNull()) {
+        Button->setText(Caption);
+        Button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
 }
 
 void ShowException(const std::exception& E)

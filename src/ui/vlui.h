@@ -7,6 +7,7 @@
 
 class QAction;
 class QObject;
+class QToolButton;
 
 // What every window repeats while it builds its controls and handles its commands: naming
 // controls after their members, making actions, and telling the user about an exception.
@@ -39,6 +40,10 @@ QAction* NewAction(QObject* Owner, const char* Name, const QString& Caption, con
 
 /// `Member = NewAction(Owner, "Member", ...)`, the name spelt from the member's identifier.
 #define VL_ACTION(Owner, Member, ...) (Member = NewAction((Owner), #Member, __VA_ARGS__))
+
+/// Gives Button image Image of the main image list (kept in its "ImageIndex" property); when the
+/// list has no picture for it, the button shows Caption as text instead of a blank square.
+void SetButtonImage(QToolButton* Button, int Image, const QString& Caption);
 
 /// Tells the user about E in an error box: its text as it stands (for a db::DatabaseError,
 /// the server's message).

@@ -253,7 +253,8 @@ TEST_F(DDLExecTest, Issue27_PreviewShowsOnlyUnderShowDDLAndSavesWithTheSqlExtens
     EXPECT_TRUE(saved.contains(QStringLiteral("SQL文の保存が完了しました。")));
     QFile file(chosen + QStringLiteral(".sql"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("create table `表` (n int)\n;\ndrop table x"));
+    // Line ends as the SQL window writes its files.
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("create table `表` (n int)\r\n;\r\ndrop table x\r\n"));
     EXPECT_EQ(sql, QStringList({"create table `表` (n int)", ";", "drop table x"}));
 
     testsupport::AnswerWith(QStringLiteral("btnCancel"));

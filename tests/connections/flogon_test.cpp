@@ -252,7 +252,7 @@ TEST_F(LogonDialog, EveryOfferedCharacterSetConnects)
         db::Connection c;
         try {
             c.open(p);
-            // utf8 is the server's utf8mb3.
+            // utf8 opens the session as utf8mb4 (the server's utf8 is utf8mb3).
             EXPECT_TRUE(c.openDataSet(QStringLiteral("select @@character_set_client"))->value(0, 0).toString().startsWith(cs));
         } catch (const db::DatabaseError& e) {
             EXPECT_EQ(e.errorNumber(), 1115u) << e.what();

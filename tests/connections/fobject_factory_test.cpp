@@ -5,12 +5,14 @@
 #include "connections/objectwindows.h"
 #include "core/imainwindow.h"
 #include "core/vlconst.h"
+#include "core/vldatetime.h"
 #include "core/vlfileutil.h"
-#include "core/vlstrutil.h"
 #include "core/vloption.h"
+#include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "support/control.h"
+#include "support/optionguard.h"
 #include "ui/vlforms.h"
 #include "ui/vllistview.h"
 
@@ -400,9 +402,9 @@ TEST_F(SourceHistory, Issue28_NumberingFillsUpToTheMaximumThenReplacesTheLast)
 
 TEST_F(SourceHistory, Issue28_HeaderLineInTheChosenEncodingWithoutByteOrderMark)
 {
+    const testsupport::OptionGuard formats;
     G_Option.SaveAfterSrcHead = true;
-    G_Option.DateFormat = QStringLiteral("yyyy/mm/dd");
-    G_Option.TimeDelphi = QStringLiteral("hh:nn:ss");
+    ApplyDateTimeFormats(QStringLiteral("yyyy/mm/dd"), QStringLiteral("hh:nn:ss"));
     TfrmObject* w = OpenWindow();
     const QString file = m_base + m_database + QStringLiteral("/TABLE/t.sql");
     const QRegularExpression header(QStringLiteral("^-- \\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2} 変更後ソース\r\n-- t v\\d\r\n$"));

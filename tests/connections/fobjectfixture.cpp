@@ -32,10 +32,7 @@ void ObjectWindowTest::TearDown()
     for (const QString& name : m_databases)
         Admin(QStringLiteral("drop database if exists ") + Quoted(name));
     if (m_main) {
-        for (TfrmObject* form : m_main->ConnectionWindows()) {
-            form->SessionKilledQuery = true;
-            form->SubWindow()->close();
-        }
+        CloseConnectionWindows();
         m_main.reset();
     }
     G_nVersionOverride = 0;
@@ -80,6 +77,14 @@ void ObjectWindowTest::CreateDatabase(const QString& name)
 {
     Admin(QStringLiteral("create database ") + Quoted(name));
     m_databases << name;
+}
+
+void ObjectWindowTest::CloseConnectionWindows()
+{
+    for (TfrmObject* form : m_main->ConnectionWindows()) {
+        form->SessionKilledQuery = true;
+        form->SubWindow()->close();
+    }
 }
 
 void ObjectWindowTest::Admin(const QString& sql)

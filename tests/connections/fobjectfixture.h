@@ -38,6 +38,9 @@ protected:
     static QTreeWidgetItem* TreeNode(TfrmObject* form, const QStringList& path);
     /// Runs a statement on the second session.
     void Admin(const QString& sql);
+    /// Closes every connection window without asking (their sessions end, and with them the
+    /// locks they hold on what they read).
+    void CloseConnectionWindows();
     /// The first column of the first row of a query on the second session ("" when none).
     QString AdminValue(const QString& sql);
 

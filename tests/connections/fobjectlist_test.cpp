@@ -424,9 +424,11 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
     struct Case {
         const char* row;
         bool rename;
+        bool comment;  // the comment check reads stored programs only
     };
     const Case cases[] = {
-        {"t_parent", true}, {"v_upd", false}, {"p_one", false}, {"trg_child", false}, {"idx_parent", true},
+        {"t_parent", true, false}, {"v_upd", false, false}, {"p_one", false, true}, {"trg_child", false, true},
+        {"idx_parent", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
@@ -438,7 +440,7 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
         OpenListMenu(w);
         EXPECT_EQ(enabled("actRename"), c.rename);
         EXPECT_TRUE(enabled("actDelete"));
-        EXPECT_TRUE(enabled("actComment"));
+        EXPECT_EQ(enabled("actComment"), c.comment);
         othersDisabled();
     }
     // The search field takes the clipboard keys while it has the focus.

@@ -2,6 +2,7 @@
 
 #include "core/imagelist.h"
 #include "core/vlsub.h"
+#include "support/blankbuttons.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
 
@@ -89,6 +90,12 @@ TEST_F(MainWindowImages, Issue14_ToolBarButtonsAndMenuCommandsShowTheirImages)
         }
     }
     EXPECT_GT(withImage, 30);
+}
+
+TEST_F(MainWindowImages, Issue56_NoToolButtonIsBlank)
+{
+    TfrmMain main;
+    EXPECT_EQ(testsupport::BlankToolButtonNames(&main).toStdString(), "");
 }
 
 TEST_F(MainWindowImages, Issue14_ToolBarsAndTaskBarShowTheSameLightBlue)

@@ -3,17 +3,21 @@
 #include "connections/fssh.h"
 #include "core/fcolor.h"
 #include "core/keyringtest.h"
+#include "core/vldatetime.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "core/vlstatusbar.h"
 #include "core/vlsub.h"
+#include "mainwin/foption.h"
 #include "mainwin/taskbar.h"
 #include "platform/settingsstore.h"
 #include "support/control.h"
 #include "support/helppages.h"
 #include "support/modalanswer.h"
+#include "support/optionguard.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -246,4 +250,44 @@ TEST_F(MainWindowLayout, WithoutAStoredLayoutTheWindowTakesMostOfTheScreen)
     EXPECT_GE(main.width(), desk.width() * 8 / 10);
     EXPECT_GE(main.height(), desk.height() * 8 / 10);
     EXPECT_TRUE(desk.contains(main.geometry().topLeft()));
+    // Issue56: the whole window fits, its frame too (a title bar and borders; two pixels each way
+    // offscreen) and the status bar.
+    ASSERT_NE(main.frameGeometry(), main.geometry());
+    QTRY_VERIFY2(desk.contains(main.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(main.frameGeometry().x())
+                                .arg(main.frameGeometry().y())
+                                .arg(main.frameGeometry().width())
+                                .arg(main.frameGeometry().height())));
+    auto* status = Control<TvlStatusBar>(&main, "stsMain");
+    EXPECT_TRUE(desk.contains(QRect(status->mapToGlobal(QPoint(0, 0)), status->size())));
+}
+
+TEST_F(MainWindowLayout, Issue56_StartPutsTheStoredDateAndTimeFormatsInForce)
+{
+    const testsupport::OptionGuard options;
+    G_DateTimeFormats = TDateTimeFormats();
+    ASSERT_TRUE(G_Registry->OpenKey(C_REG_ROOT, true));
+    G_Registry->WriteString(QStringLiteral("DateFormat"), QStringLiteral("dd.mm.yy"));
+    G_Registry->WriteString(QStringLiteral("TimeFormat"), QStringLiteral("hh:nn"));
+    G_Registry->CloseKey();
+    const auto forget = qScopeGuard([] {
+        G_Registry->OpenKey(C_REG_ROOT, true);
+        G_Registry->DeleteValue(QStringLiteral("DateFormat"));
+        G_Registry->DeleteValue(QStringLiteral("TimeFormat"));
+        G_Registry->CloseKey();
+    });
+    TfrmMain main;
+    EXPECT_EQ(DateTimeToStr(QDateTime(QDate(2024, 4, 1), QTime(9, 5))), QStringLiteral("01.04.24 09:05"));
+    // The options dialog opens on the formats in force.
+    QString date;
+    QString time;
+    testsupport::AnswerModal([&](QWidget* Dialog) {
+        date = Control<QComboBox>(Dialog, "cmbDateFormat")->currentText();
+        time = Control<QComboBox>(Dialog, "cmbTimeFormat")->currentText();
+        testsupport::ClickButton(Dialog, QStringLiteral("btnCancel"));
+    });
+    EXPECT_FALSE(TfrmOption::ShowWindow());
+    EXPECT_EQ(date, QStringLiteral("dd.mm.yy"));
+    EXPECT_EQ(time, QStringLiteral("hh:nn"));
 }

@@ -226,7 +226,7 @@ TEST_F(Issue33Edit, TextDialogPostsAndIsReadOnlyWithTheSwitchUp)
     EXPECT_FALSE(okEnabled);
 }
 
-TEST_F(Issue33Edit, DatePickerWritesTheProgramsFormatAndStaysShutWithTheSwitchUp)
+TEST_F(Issue33Edit, DatePickerWritesThePickedDayAndStaysShutWithTheSwitchUp)
 {
     ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE d (id INT PRIMARY KEY, dt DATE)")), QString());
     ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO d VALUES (1,NULL),(2,'2020-01-01')")), QString());
@@ -239,7 +239,8 @@ TEST_F(Issue33Edit, DatePickerWritesTheProgramsFormatAndStaysShutWithTheSwitchUp
     if (QWidget* popup = QApplication::activePopupWidget())
         popup->close();
     QTest::keyClick(grid, Qt::Key_Down);
-    EXPECT_TRUE(frame->Data()->lastStatement().contains(QStringLiteral("'2024/03/05'")))
+    // Written in the program's format and read back as the field reads typed text.
+    EXPECT_TRUE(frame->Data()->lastStatement().contains(QStringLiteral("'2024-03-05'")))
         << qPrintable(frame->Data()->lastStatement());
     EXPECT_EQ(Scalar(QStringLiteral("select dt from d where id = 1")), QStringLiteral("2024-03-05"));
     picker->hide();

@@ -41,7 +41,7 @@ namespace {
 // A connection window on a real session of the sandbox.
 class LiveConnection : public FakeConnection {
 public:
-    LiveConnection(int Handle, const QString& Database) : FakeConnection(Handle, Database)
+    LiveConnection(int Handle, const QString& Database, const QString& CharSet = QString()) : FakeConnection(Handle, Database)
     {
         const testsupport::SandboxServer s = testsupport::sandbox();
         db::ConnectParams p;
@@ -51,6 +51,7 @@ public:
         p.user = s.user;
         p.password = s.password;
         p.database = Database;
+        p.characterSet = CharSet;
         FConn.open(p);
         FVer = ComparableDBVersion(FConn.serverVersion()).DBVer;
     }
@@ -68,6 +69,8 @@ private:
 struct Shown {
     QString Text;
     QStringList Checks;   // caption, then "=1" when it was ticked when the dialog opened
+    QRect Frame;          // the dialog's outer bounds as it was shown
+    int ScreenWidth = 0;  // the width its screen offers
 };
 
 class SQLWindowTest : public testsupport::ScratchDatabaseTest {
@@ -129,6 +132,8 @@ protected:
         testsupport::DialogAnswers answers([&](QWidget* Dialog) {
             Shown s;
             s.Text = testsupport::MessageText(Dialog);
+            s.Frame = Dialog->frameGeometry();
+            s.ScreenWidth = Dialog->screen()->availableGeometry().width();
             for (QCheckBox* box : Dialog->findChildren<QCheckBox*>()) {
                 s.Checks << box->text() + (box->isChecked() ? QStringLiteral("=1") : QString());
                 if (Tick && !box->isChecked())
@@ -154,10 +159,16 @@ protected:
     QString FirstValue(int Index)
     {
         auto* pages = Control<QTabWidget>(m_window, "pagData");
-        TfraData* frame = pages->widget(Index)->findChild<TfraData*>();
+        TfraData* frame = Index < pages->count() ? pages->widget(Index)->findChild<TfraData*>() : nullptr;
         if (!frame || !frame->Data() || frame->Data()->recordCount() == 0)
             return QStringLiteral("<none>");
         return frame->Data()->value(0, 0).toString();
+    }
+    qsizetype RecordCount(int Index)
+    {
+        auto* pages = Control<QTabWidget>(m_window, "pagData");
+        TfraData* frame = Index < pages->count() ? pages->widget(Index)->findChild<TfraData*>() : nullptr;
+        return frame && frame->Data() ? frame->Data()->recordCount() : -1;
     }
 
     TvlStringGrid* Grid() { return Control<TvlStringGrid>(m_window, "grdParam"); }
@@ -165,6 +176,11 @@ protected:
     void TypeValue(int Row, const QString& Value)
     {
         TvlStringGrid* grid = Grid();
+        // After a message box the user comes back to the window first.
+        if (!grid->window()->isActiveWindow()) {
+            grid->window()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(grid->window()));
+        }
         grid->setFocus();
         grid->FocusCell(1, Row);
         QTest::keyClick(grid, Qt::Key_F2);
@@ -172,6 +188,8 @@ protected:
         QTest::keyClicks(editor, Value);
         QTest::keyClick(editor, Qt::Key_Return);
         ASSERT_EQ(grid->Cells(1, Row), Value);
+        // The closed editor goes at the next turn of the event loop, before the next key.
+        QApplication::processEvents();
     }
 
     QTemporaryDir m_dir;
@@ -525,4 +543,131 @@ TEST_F(SQLWindowTest, Issue31_CreateTakesNoParameters)
     Run(QStringLiteral("select 1 from dual where :lbl is null"));
     EXPECT_TRUE(Grid()->isVisible());
     EXPECT_EQ(Grid()->Cells(0, 1), QStringLiteral("LBL"));
+}
+
+// Procedures live in a second database, not the one the window logged in to.
+class SQLWindowCallTest : public SQLWindowTest {
+protected:
+    void SetUp() override
+    {
+        SQLWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(m_other.Error(), QString());
+        m_db = m_other.Name();
+        ASSERT_EQ(Server().Exec(QStringLiteral("create table %1.r (id int primary key)").arg(m_db)), QString());
+        ASSERT_EQ(Server().Exec(QStringLiteral("insert into %1.r values (1), (2), (3), (4)").arg(m_db)), QString());
+        ASSERT_EQ(Server().Exec(QStringLiteral("create procedure %1.p(in a int, in b int, out c int) "
+                                               "begin select id from r order by id; select a * 10 + b as ab; "
+                                               "update r set id = id + 10 where id > 100; set c = a + b; end")
+                                    .arg(m_db)),
+                  QString());
+        ASSERT_EQ(Server().Exec(QStringLiteral("create procedure %1.twice(inout n int) set n = n * 2").arg(m_db)),
+                  QString());
+    }
+
+    testsupport::ScratchDatabase m_other{QStringLiteral("vlm_sql56p")};
+    QString m_db;
+};
+
+// Every result set a statement returns is a result page, as a SELECT's is; the message with
+// the statement's own count stays.
+TEST_F(SQLWindowCallTest, Issue56_ResultSetsOfACallAreResultPages)
+{
+    const QList<Shown> shown =
+        Run(QStringLiteral("call %1.p(1, 1, @c)\n;\nselect @c\n;\nanalyze table %1.r").arg(m_db));
+    ASSERT_EQ(shown.size(), 2) << shown.value(0).Text.toStdString();
+    EXPECT_TRUE(shown[0].Text.startsWith(QStringLiteral(" SQLを実行しました。\n(対象："))) << shown[0].Text.toStdString();
+    EXPECT_EQ(PageTitles(), (QStringList{QStringLiteral("結果"), QStringLiteral("結果2"), QStringLiteral("結果3"),
+                                         QStringLiteral("結果4")}));
+    EXPECT_EQ(RecordCount(0), 4);
+    EXPECT_EQ(FirstValue(0), QStringLiteral("1"));
+    EXPECT_EQ(FirstValue(1), QStringLiteral("11"));
+    EXPECT_EQ(FirstValue(2), QStringLiteral("2"));
+    // ANALYZE's rows too (the table's name first).
+    EXPECT_EQ(FirstValue(3), m_db + QStringLiteral(".r"));
+    EXPECT_TRUE(Control<QTabWidget>(m_window, "pagData")->isVisible());
+
+    // The next run frees them all.
+    Run(QStringLiteral("select 7"));
+    EXPECT_EQ(PageTitles(), QStringList{QStringLiteral("結果")});
+    EXPECT_EQ(FirstValue(0), QStringLiteral("7"));
+}
+
+// A bind variable may be an OUT or INOUT argument: its value comes back into the grid.
+TEST_F(SQLWindowCallTest, Issue56_OutAndInOutArgumentsComeBackToTheGrid)
+{
+    Run(QStringLiteral("call %1.p(:A, :B, :C)").arg(m_db));
+    ASSERT_TRUE(Grid()->isVisible());
+    ASSERT_EQ(Grid()->RowCount(), 4);
+    TypeValue(1, QStringLiteral("2"));
+    TypeValue(2, QStringLiteral("3"));
+    const QList<Shown> shown = Execute();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].Text.startsWith(QStringLiteral(" SQLを実行しました。"))) << shown[0].Text.toStdString();
+    EXPECT_EQ(Grid()->Cells(0, 3), QStringLiteral("C"));
+    EXPECT_EQ(Grid()->Cells(1, 3), QStringLiteral("5"));
+    EXPECT_EQ(Grid()->Cells(1, 1), QStringLiteral("2"));
+    EXPECT_EQ(FirstValue(1), QStringLiteral("23"));
+
+    // INOUT: the typed value goes in, the doubled one comes back and goes in on the next run.
+    // A quoted name with a quote in it names no variable: the variable's name is the program's.
+    Run(QStringLiteral("call %1.twice( :`n'1` )").arg(m_db));
+    ASSERT_EQ(Grid()->Cells(0, 1), QStringLiteral("n'1"));
+    TypeValue(1, QStringLiteral("21"));
+    Execute();
+    EXPECT_EQ(Grid()->Cells(1, 1), QStringLiteral("42"));
+    Execute();
+    EXPECT_EQ(Grid()->Cells(1, 1), QStringLiteral("84"));
+}
+
+TEST_F(SQLWindowTest, Issue56_BindGridHasItsTypeColumn)
+{
+    Run(QStringLiteral("select a from t where id = :A"));
+    ASSERT_TRUE(Grid()->isVisible());
+    ASSERT_EQ(Grid()->ColCount(), 3);
+    EXPECT_EQ(Grid()->Cells(0, 0), QStringLiteral("バインド変数名"));
+    EXPECT_EQ(Grid()->Cells(1, 0), QStringLiteral("値"));
+    EXPECT_EQ(Grid()->Cells(2, 0), QStringLiteral("型"));
+    EXPECT_GT(Grid()->columnWidth(2), 10);
+}
+
+// A logon with the character set "utf8" reads and writes 4-byte characters as they are.
+TEST_F(SQLWindowTest, Issue56_Utf8LogonKeepsFourByteCharacters)
+{
+    testsupport::ScratchDatabase other(QStringLiteral("vlm_sql56u"));
+    ASSERT_EQ(other.Error(), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("create table %1.u (id int primary key, v varchar(10)) character set utf8mb4")
+                                .arg(other.Name())),
+              QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("insert into %1.u values (1, convert(X'F09F9880' using utf8mb4))")
+                                .arg(other.Name())),
+              QString());
+    delete m_window.data();
+    m_main->RemoveConnectionItem(m_conn.get());
+    m_conn = std::make_unique<LiveConnection>(9, m_database, QStringLiteral("utf8"));
+    m_main->AddConnection(m_conn.get(), m_conn->Text());
+    m_window = new TfrmSQL(m_conn.get());
+    QApplication::processEvents();
+
+    Run(QStringLiteral("select v from %1.u").arg(other.Name()));
+    EXPECT_EQ(FirstValue(0), QString::fromUtf8("\xF0\x9F\x98\x80"));
+    const QList<Shown> shown =
+        Run(QStringLiteral("update %1.u set v = concat(v, '%2') where id = 1").arg(other.Name(), QString::fromUtf8("\xF0\xA0\xAE\xB7")));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Text, QStringLiteral(" SQLを実行しました。\n(対象：1 レコード )"));
+    Run(QStringLiteral("commit"));
+    EXPECT_EQ(Server().Value(QStringLiteral("select hex(v) from %1.u").arg(other.Name())),
+              QStringLiteral("F09F9880F0A0AEB7"));
+}
+
+// A server error quoting a long statement opens a box that fits the screen, its text wrapped.
+TEST_F(SQLWindowTest, Issue56_LongErrorWrapsAtTheScreenWidth)
+{
+    const QList<Shown> syntax =
+        Run(QStringLiteral("select a from t where a = ") + QStringLiteral("(1 +) nonsense words follow here ").repeated(6));
+    ASSERT_EQ(syntax.size(), 1);
+    EXPECT_GT(QFontMetrics(QApplication::font()).horizontalAdvance(syntax[0].Text), syntax[0].ScreenWidth);
+    EXPECT_GT(syntax[0].ScreenWidth, 0);
+    EXPECT_LE(syntax[0].Frame.width(), syntax[0].ScreenWidth) << syntax[0].Text.toStdString();
 }

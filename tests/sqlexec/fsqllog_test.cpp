@@ -426,6 +426,15 @@ TEST_F(SQLHistoryTest, Issue32_OpenedAndDroppedFilesComeInNameOrder)
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     EXPECT_EQ(EditorText(), QStringLiteral("select 'A'\nselect 'b'\nselect 'c'"));
+    // The dropped text is a change of the editor: its run is recorded (the three lines are one
+    // statement to the server, which answers with a syntax error).
+    const QStringList before = G_slSQLLogIdx;
+    {
+        testsupport::DialogAnswers answers(QStringList{QStringLiteral("OK")});
+        Click("btnExec");
+    }
+    ASSERT_EQ(G_slSQLLogIdx.size(), before.size() + 1);
+    EXPECT_EQ(Bytes(Temp(G_slSQLLogIdx.first())), QByteArray("\xEF\xBB\xBFselect 'A'\r\nselect 'b'\r\nselect 'c'\r\n"));
 }
 
 TEST_F(SQLHistoryTest, Issue32_SaveAddsTheFilterExtensionWithoutMarkAndLaterEntriesFollow)

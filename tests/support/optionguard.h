@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/editorsettings.h"
+#include "core/vldatetime.h"
 #include "core/vloption.h"
 
 // Header only: the test support library sits below the program's layers, and only tests that
@@ -32,12 +33,14 @@ public:
         G_slReserveWord = m_reserveWord;
         G_EditorProp = m_editor;
         G_CodeAssistOption = m_codeAssist;
+        G_DateTimeFormats = m_dateTime;
     }
     OptionGuard(const OptionGuard&) = delete;
     OptionGuard& operator=(const OptionGuard&) = delete;
 
 private:
     TvlOption m_option = G_Option;
+    TDateTimeFormats m_dateTime = G_DateTimeFormats;
     TvlPrintOption m_print = G_PrintOption;
     TScriptOption m_script = G_ScriptOption;
     TExpOption m_exp = G_ExpOption;

@@ -170,6 +170,39 @@ TEST_F(Issue23_Print, TwoSourcesToPdf_TitlesPageNumbersWrapsAndSplits)
     EXPECT_TRUE(PdfPageLines(pdf, count - 1).join(QString()).contains(QStringLiteral("end of first")));
 }
 
+TEST_F(Issue23_Print, Issue56_StoredJapaneseFontNamePrintsInTheFixedPitchFace)
+{
+    if (G_Printer.Printers() != QStringList{C_PDF_PRINTER_NAME})
+        GTEST_SKIP() << "a printer is installed; the PDF entry is offered only without one";
+    // The font name as the settings store it by default, which no Linux machine has installed.
+    G_PrintOption.FontName = QStringLiteral("ＭＳ ゴシック");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("ddl.pdf"));
+    {
+        DialogAnswers answers([&](QWidget* w) {
+            if (auto* files = qobject_cast<QFileDialog*>(w)) {
+                files->selectFile(pdf);
+                static_cast<QDialog*>(files)->accept();
+            } else {
+                Click(w, "btnOk");
+            }
+        });
+        TfrmPrint::ShowWindow(QStringLiteral("sales.受注"),
+                              Procedure({{QStringLiteral("sales.受注"),
+                                          {QStringLiteral("CREATE TABLE `受注` ("),
+                                           QStringLiteral("  `id` int NOT NULL"), QStringLiteral(")")}}}));
+        EXPECT_EQ(answers.Answered(), 2);
+    }
+    const QStringList fonts = RunTool(QStringLiteral("pdffonts"), {pdf}).split(u'\n').mid(2);
+    ASSERT_FALSE(fonts.join(QString()).trimmed().isEmpty());
+    for (const QString& line : fonts) {
+        if (line.trimmed().isEmpty())
+            continue;
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_TRUE(line.contains(QStringLiteral("NotoSansMonoCJK"))) << "every text is in the fixed-pitch face";
+    }
+}
+
 TEST_F(Issue23_Print, CopiesAboveTheMaximumKeepTheDialogOpenWithTheMessage)
 {
     QString message;

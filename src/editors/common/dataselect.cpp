@@ -120,8 +120,10 @@ QString BuildDataSelectText(const QStringList& ShowFld, TSelectNames Names, cons
         names.append(Names == TSelectNames::Backtick ? BacktickName(f) : QuoteIdentifierIfNeeded(f));
     QString s = QStringLiteral("select ") + names.join(QStringLiteral(", ")) + QStringLiteral(" from ") + FromTarget;
     AppendConditions(s, Rows);
+    // The free text joins the grid's terms in parentheses, so that an "or" in it stays inside.
     if (!FreeWhere.isEmpty())
-        s += (HasConditions(Rows) ? QStringLiteral(" and ") : QStringLiteral(" where ")) + FreeWhere;
+        s += HasConditions(Rows) ? QStringLiteral(" and (") + FreeWhere + QLatin1Char(')')
+                                 : QStringLiteral(" where ") + FreeWhere;
     AppendOrder(s, Rows);
     return s;
 }

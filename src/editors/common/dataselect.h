@@ -30,7 +30,7 @@ QString BacktickName(const QString& Name);
 bool RowLimitRefused(const QString& Text);
 
 /// The SELECT of ShowFld from FromTarget (already quoted, e.g. `db`.`t`) with the terms of
-/// Rows and the free text FreeWhere (as typed). Condition and sort names go through
+/// Rows and the free text FreeWhere (as typed; in parentheses after the terms). Condition and sort names go through
 /// QuoteIdentifierIfNeeded; condition values go in as they stand. Every sort cell is emptied
 /// and the cells that take part get their new position 1, 2, ... (plus " desc").
 QString BuildDataSelectText(const QStringList& ShowFld, TSelectNames Names, const QString& FromTarget,

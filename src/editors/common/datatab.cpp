@@ -1,7 +1,6 @@
 #include "editors/common/datatab.h"
 
 #include "core/iconnectionwindow.h"
-#include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -28,8 +27,7 @@ QToolButton* ToolButton(QToolBar* Bar, const char* Name, const QString& Hint, in
 {
     auto* b = Named(new QToolButton(Bar), Name);
     b->setToolTip(Hint);
-    b->setIcon(ImageIcon(Image));
-    b->setProperty("ImageIndex", Image);
+    SetButtonImage(b, Image, Hint);
     Bar->addWidget(b);
     return b;
 }

@@ -90,6 +90,7 @@ public:
     bool HasRowLimit() const override { return true; }
     QString RowLimitText() const override;
     bool IsTableOwner() const override { return FVariant == dtTable; }
+    bool IsViewOwner() const override { return FVariant == dtView; }
     bool ReloadData(TfraData* Frame) override;
     QString ColumnComment(const QString& Name) const override;
 

@@ -583,6 +583,10 @@ void TfrmConst::LoadDefinition()
         }
         FLoaded = *def;
         LoadTableColumns();
+        // A server whose version gate hides new check constraints still reports its own (MariaDB
+        // checks every JSON column): the type it read is shown, not an empty box.
+        if (def->Kind == ckCheck && cmbConstType->count() <= ckCheck)
+            cmbConstType->addItem(QStringLiteral("CHECK"));
         cmbConstType->setCurrentIndex(def->Kind);
         FTreeHash->button(def->Hash ? 1 : 0)->setChecked(true);
         {

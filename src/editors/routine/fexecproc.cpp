@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTime>
 #include <QToolBar>
 #include <QToolButton>
@@ -403,6 +404,7 @@ void TfrmExecProc::showEvent(QShowEvent* e)
     if (FFirstShown)
         return;
     FFirstShown = true;
+    PlaceOutputPane();
     if (QWidget* frame = FrameWidget(); frame && frame != this)
         connect(qobject_cast<QMdiSubWindow*>(frame), &QMdiSubWindow::windowStateChanged, this,
                 [](Qt::WindowStates old, Qt::WindowStates now) {
@@ -420,10 +422,27 @@ void TfrmExecProc::resizeEvent(QResizeEvent* e)
 void TfrmExecProc::RestoreWindowSize()
 {
     RestoreWindowLayout(QStringLiteral("EXECPROC"), [this](TvlRegistry& reg) {
-        const int total = spl1->height() > 0 ? spl1->height() : height() - 80;
-        const int output = reg.GetInteger(QStringLiteral("OutputHeight"), txtOutput->height());
-        spl1->setSizes({std::max(40, total - output), std::max(20, output)});
+        FStoredOutputHeight = reg.GetInteger(QStringLiteral("OutputHeight"), -1);
     });
+}
+
+void TfrmExecProc::PlaceOutputPane()
+{
+    // Placed once the window is laid out: before that the splitter has its default height.
+    // Without a stored height the pane gets room for the lines a run writes (the title and one
+    // per parameter), up to half the window; its own first height showed two of them.
+    const int total = spl1->height();
+    const int output = FStoredOutputHeight >= 0 ? FStoredOutputHeight : std::min(OutputRoom(), total / 2);
+    spl1->setSizes({std::max(40, total - output), std::max(20, output)});
+}
+
+int TfrmExecProc::OutputRoom() const
+{
+    const int lines = 1 + lstParam->topLevelItemCount();
+    const int margins = 2 * (txtOutput->frameWidth() + int(txtOutput->document()->documentMargin()));
+    // The lines are not wrapped: a long value brings the horizontal scroll bar.
+    const int scrollBar = txtOutput->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, txtOutput);
+    return lines * txtOutput->fontMetrics().lineSpacing() + margins + scrollBar;
 }
 
 void TfrmExecProc::SaveWindowSize()

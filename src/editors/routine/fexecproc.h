@@ -59,10 +59,14 @@ private:
     std::vector<TExecParam> Params() const;
     void RunProcedure(const std::vector<TExecParam>& Params);
     void RunFunction(const std::vector<TExecParam>& Params, QString& Result, bool& HasResult);
+    /// The output pane's height that shows a run's lines whole.
+    int OutputRoom() const;
+    void PlaceOutputPane();
 
     int FObjType = 0;
     QTreeWidgetItem* FPreNode = nullptr;
     bool FFirstShown = false;
+    int FStoredOutputHeight = -1;  // OutputHeight of the settings, -1 when none is stored
     TfrmObject* FOwner = nullptr;
 
     QToolBar* tolCmd = nullptr;

@@ -115,7 +115,9 @@ void TfrmTable::UpdateServerActions()
 {
     if (!actDelete)
         return;
-    actDelete->setEnabled(!IsNew());
+    // On the data tab 削除 would read as deleting the shown rows: the table is dropped only from
+    // the other tabs.
+    actDelete->setEnabled(!IsNew() && pagObject->currentWidget() != tabData);
     // The secondary engine exists only on the cloud service.
     actLink->setEnabled(!IsNew() && Owner() && Owner()->IsOCICloud());
 }

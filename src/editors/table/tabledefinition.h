@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connections/columndefault.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -53,7 +55,3 @@ QStringList ColumnRowCells(const TColumnRow& Row, bool InvisibleColumns, bool Ma
 /// number the version gates compare (MariaDB reads as 5.7 there), VersionText the server's
 /// version().
 bool HasInvisibleColumns(int DBVerEx, const QString& VersionText);
-
-/// The default of one column as the grid shows it (see ColumnRowCells); Default is null for
-/// NULL.
-QString ColumnDefaultText(const QString& Default, const QString& Extra, bool MariaDB);

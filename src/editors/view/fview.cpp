@@ -1,5 +1,7 @@
 #include "editors/view/fview.h"
 
+#include "connections/columndefault.h"
+#include "connections/dbversion.h"
 #include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
@@ -10,6 +12,7 @@
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
 #include "core/vlstrutil.h"
+#include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
 #include "editors/common/catalogrows.h"
@@ -51,7 +54,8 @@ QStringList EditorLines(const QString& Text)
 }
 
 /// The grid cells of one catalog column: name, type word, length, not-null mark, default.
-QStringList ColumnCells(const QStringList& Row)
+// Row: column_name, column_type, is_nullable, column_default as read from the server.
+QStringList ColumnCells(const QStringList& Row, bool MariaDB)
 {
     const TDataType type = ParseDataType(Row.value(1));
     QString name = type.DataTypeName;
@@ -67,7 +71,7 @@ QStringList ColumnCells(const QStringList& Row)
     else if (type.HasLength)
         length = QString::number(type.Precision);
     return {Row.value(0), name, length, Row.value(2) == QLatin1String("NO") ? QStringLiteral("1") : QString(),
-            Row.value(3)};
+            ReadColumnDefault(Row.value(3), MariaDB).Value};
 }
 
 }  // namespace
@@ -520,8 +524,9 @@ void TfrmView::LoadDefinition()
         }
         grdColumn->SetRowCount(int(rows.size()) + 1);
         QList<TWhereColumn> columns;
+        const bool maria = VersionTextIsMariaDB(Owner()->dbsMain().serverVersion());
         for (size_t i = 0; i < rows.size(); ++i) {
-            const QStringList cells = ColumnCells(rows[i]);
+            const QStringList cells = ColumnCells(rows[i], maria);
             for (int c = 0; c < colCount; ++c)
                 grdColumn->SetCells(c, int(i) + 1, cells[c]);
             columns.append({cells[colName], cells[colType]});

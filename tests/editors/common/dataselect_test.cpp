@@ -42,8 +42,8 @@ TEST(BuildDataSelectText, TermsAndFreeText)
          {Row("id", {{TWhereRow::wcEqual, "1"}}), Row("a`b", {{TWhereRow::wcEqual, "2"}})}, {},
          head + " where id = 1 and `a``b` = 2 "},
         {"free text alone", {Row("id", {})}, "x > 1", head + " where x > 1"},
-        {"free text after terms has two blanks", {Row("id", {{TWhereRow::wcEqual, "1"}})}, "x > 1",
-         head + " where id = 1  and x > 1"},
+        {"free text after terms has two blanks and its parentheses", {Row("id", {{TWhereRow::wcEqual, "1"}})},
+         "x > 1 or y = 2", head + " where id = 1  and (x > 1 or y = 2)"},
     };
     for (SelectCase c : cases) {
         SCOPED_TRACE(c.name);

@@ -27,6 +27,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
@@ -628,3 +631,22 @@ TEST_F(RoutineWindowTest, Issue54_CharactersTheSessionCannotCarryRefuseTheCompil
 }
 
 }  // namespace
+
+// The output pane opens with room for the lines a run writes: the title and every parameter
+// are on screen without scrolling.
+TEST_F(RoutineWindowTest, Issue56_OutputPaneShowsEveryLineOfARun)
+{
+    TfrmExecProc* form = TfrmExecProc::Create(*m_owner, m_database, QStringLiteral("p_modes"), otProcedure);
+    ASSERT_NE(form, nullptr);
+    QTest::qWaitForWindowExposed(form);
+    TypeValues(form, {QStringLiteral("5"), QStringLiteral("ab"), QStringLiteral("1.5")});
+    EXPECT_EQ(Run(form), "【 実行前パラメータ値 】\na : 5\nb : ab\nc : 1.5");
+    auto* output = Control<QPlainTextEdit>(form, "txtOutput");
+    QTextCursor last(output->document()->lastBlock());
+    const QRect lastLine = output->cursorRect(last);
+    EXPECT_EQ(output->verticalScrollBar()->value(), 0);
+    EXPECT_LE(lastLine.bottom(), output->viewport()->height())
+        << "last line ends at " << lastLine.bottom() << " in a pane " << output->viewport()->height() << " high";
+    // The parameter list keeps the larger part.
+    EXPECT_GT(Control<TvlTreeView>(form, "lstParam")->height(), output->height());
+}

@@ -1,0 +1,260 @@
+#include "core/vldatetime.h"
+
+#include "db/field.h"
+
+#include <mysql.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTime>
+
+TDateTimeFormats G_DateTimeFormats;
+
+void ApplyDateTimeFormats(const QString& DateFormat, const QString& TimeFormat)
+{
+    const TDateTimeFormats defaults;
+    G_DateTimeFormats.ShortDateFormat = G_DateTimeFormats.LongDateFormat =
+        DateFormat.isEmpty() ? defaults.ShortDateFormat : DateFormat;
+    G_DateTimeFormats.ShortTimeFormat = G_DateTimeFormats.LongTimeFormat =
+        TimeFormat.isEmpty() ? defaults.LongTimeFormat : TimeFormat;
+}
+
+// A format of the settings' language as Qt's, with where the last seconds field ends (-1: none)
+// and whether it shows milliseconds itself.
+struct TQtFormat {
+    QString Format;
+    qsizetype AfterSeconds = -1;
+    bool Millis = false;
+    bool TwoDigitYear = false;
+};
+
+static QString QtLiteral(const QString& Text)
+{
+    if (Text.isEmpty())
+        return QString();
+    QString s = Text;
+    s.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+static TQtFormat ToQtFormat(const QString& Format)
+{
+    TQtFormat out;
+    const QString lower = Format.toLower();
+    const bool twelveHour = lower.contains(QLatin1String("am/pm")) || lower.contains(QLatin1String("a/p"))
+        || lower.contains(QLatin1String("ampm"));
+    bool afterHour = false;
+    QString literal;
+    const auto flush = [&] {
+        out.Format += QtLiteral(literal);
+        literal.clear();
+    };
+    qsizetype i = 0;
+    while (i < Format.size()) {
+        const QChar c = Format.at(i);
+        if (c == u'\'' || c == u'"') {
+            const qsizetype end = Format.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? Format.size() : end;
+            literal += Format.mid(i + 1, stop - i - 1);
+            i = stop + 1;
+            continue;
+        }
+        const QString rest = lower.mid(i);
+        if (rest.startsWith(QLatin1String("am/pm")) || rest.startsWith(QLatin1String("ampm"))
+            || rest.startsWith(QLatin1String("a/p"))) {
+            flush();
+            out.Format += QStringLiteral("AP");
+            i += rest.startsWith(QLatin1String("a/p")) ? 3 : rest.startsWith(QLatin1String("ampm")) ? 4 : 5;
+            continue;
+        }
+        const QChar l = c.toLower();
+        qsizetype n = 1;
+        while (i + n < Format.size() && Format.at(i + n).toLower() == l)
+            ++n;
+        QString field;
+        switch (l.unicode()) {
+        case u'y':
+            out.TwoDigitYear = n <= 2;
+            field = n <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+            break;
+        case u'm':
+            if (afterHour && n <= 2)
+                field = n == 1 ? QStringLiteral("m") : QStringLiteral("mm");
+            else
+                field = QString(std::min<qsizetype>(n, 4), u'M');
+            break;
+        case u'd':
+            field = QString(std::min<qsizetype>(n, 4), u'd');
+            break;
+        case u'h':
+            field = QString(std::min<qsizetype>(n, 2), twelveHour ? u'h' : u'H');
+            break;
+        case u'n':
+            field = n == 1 ? QStringLiteral("m") : QStringLiteral("mm");
+            break;
+        case u's':
+            field = n == 1 ? QStringLiteral("s") : QStringLiteral("ss");
+            break;
+        case u'z':
+            out.Millis = true;
+            field = n >= 3 ? QStringLiteral("zzz") : QStringLiteral("z");
+            break;
+        default:
+            literal += Format.mid(i, n);
+            break;
+        }
+        if (!field.isEmpty()) {
+            flush();
+            out.Format += field;
+            if (l == u's')
+                out.AfterSeconds = out.Format.size();
+            afterHour = l == u'h';
+        }
+        i += n;
+    }
+    flush();
+    return out;
+}
+
+QString QtDateTimeFormat(const QString& Format)
+{
+    return ToQtFormat(Format).Format;
+}
+
+QString FormatDateTimeText(const QString& Format, const QDate& Date, const QTime& Time, QStringView Fraction)
+{
+    TQtFormat f = ToQtFormat(Format);
+    if (!Fraction.isEmpty() && !f.Millis && f.AfterSeconds >= 0)
+        f.Format.insert(f.AfterSeconds, QtLiteral(QLatin1Char('.') + Fraction.toString()));
+    // UTC: a wall-clock time that a local summer-time change skips is still written as it is.
+    return QLocale().toString(QDateTime(Date, Time, Qt::UTC), f.Format);
+}
+
+QString DateTimeToStr(const QDateTime& When)
+{
+    const QString date = FormatDateTimeText(G_DateTimeFormats.ShortDateFormat, When.date(), QTime(0, 0));
+    if (When.time() == QTime(0, 0))
+        return date;
+    return date + QLatin1Char(' ') + FormatDateTimeText(G_DateTimeFormats.LongTimeFormat, When.date(), When.time());
+}
+
+static bool IsBit(const db::Field& Field)
+{
+    return Field.mysqlType == MYSQL_TYPE_BIT;
+}
+
+// "yyyy-MM-dd" at the start of Raw; an invalid date for a zero date or any other text.
+static QDate ServerDate(QByteArrayView Raw)
+{
+    if (Raw.size() < 10 || Raw[4] != '-' || Raw[7] != '-')
+        return QDate();
+    bool ok1 = false, ok2 = false, ok3 = false;
+    const QDate d(Raw.sliced(0, 4).toInt(&ok1), Raw.sliced(5, 2).toInt(&ok2), Raw.sliced(8, 2).toInt(&ok3));
+    return ok1 && ok2 && ok3 ? d : QDate();
+}
+
+std::optional<QString> FormattedCellText(const db::Field& Field, QByteArrayView Raw)
+{
+    if (Raw.data() == nullptr)
+        return std::nullopt;
+    if (IsBit(Field)) {
+        if (Raw.size() > 8)
+            return std::nullopt;
+        quint64 v = 0;
+        for (const char c : Raw)
+            v = (v << 8) | quint8(c);
+        return QString::number(v);
+    }
+    if (Field.kind == db::Field::Kind::Date) {
+        const QDate d = ServerDate(Raw);
+        if (!d.isValid() || Raw.size() != 10)
+            return std::nullopt;
+        return FormatDateTimeText(G_DateTimeFormats.ShortDateFormat, d, QTime(0, 0));
+    }
+    if (Field.kind != db::Field::Kind::DateTime)
+        return std::nullopt;
+    // "yyyy-MM-dd HH:mm:ss[.f…]": the fraction is kept as the server's digits, which may be
+    // finer than a QTime holds.
+    const QDate d = ServerDate(Raw);
+    if (!d.isValid() || Raw.size() < 19 || Raw[10] != ' ' || Raw[13] != ':' || Raw[16] != ':')
+        return std::nullopt;
+    bool ok1 = false, ok2 = false, ok3 = false;
+    const QTime t(Raw.sliced(11, 2).toInt(&ok1), Raw.sliced(14, 2).toInt(&ok2), Raw.sliced(17, 2).toInt(&ok3));
+    if (!ok1 || !ok2 || !ok3 || !t.isValid())
+        return std::nullopt;
+    QString fraction;
+    if (Raw.size() > 19) {
+        if (Raw[19] != '.')
+            return std::nullopt;
+        fraction = QString::fromLatin1(Raw.sliced(20));
+        for (const QChar c : fraction)
+            if (!c.isDigit())
+                return std::nullopt;
+    }
+    const int ms = fraction.isEmpty() ? 0 : fraction.left(3).leftJustified(3, u'0').toInt();
+    return FormatDateTimeText(G_DateTimeFormats.ShortDateFormat, d, QTime(0, 0)) + QLatin1Char(' ')
+        + FormatDateTimeText(G_DateTimeFormats.LongTimeFormat, d, t.addMSecs(ms), fraction);
+}
+
+// Text in Format read as a date and time; the year of a two-digit year falls within the 50 years
+// either side of today.
+static QDateTime ReadDateTime(const QString& Text, const QString& Format)
+{
+    const TQtFormat f = ToQtFormat(Format);
+    QDateTime dt = QLocale().toDateTime(Text, f.Format);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(Text, f.Format);
+    if (dt.isValid() && f.TwoDigitYear) {
+        const int now = QDate::currentDate().year();
+        int year = dt.date().year();
+        while (year < now - 50)
+            year += 100;
+        dt.setDate(QDate(year, dt.date().month(), dt.date().day()));
+    }
+    return dt;
+}
+
+QVariant FieldValueFromText(const db::Field& Field, const QString& Text)
+{
+    const bool formatted = IsBit(Field) || Field.kind == db::Field::Kind::Date || Field.kind == db::Field::Kind::DateTime;
+    if (!formatted)
+        return Text;
+    if (Text.isEmpty())
+        return QVariant();
+    if (IsBit(Field)) {
+        bool ok = false;
+        const qulonglong v = Text.trimmed().toULongLong(&ok);
+        return ok ? QVariant(v) : QVariant(Text);
+    }
+    if (Field.kind == db::Field::Kind::Date) {
+        const QDateTime dt = ReadDateTime(Text.trimmed(), G_DateTimeFormats.ShortDateFormat);
+        return dt.isValid() ? QVariant(dt.date().toString(QStringLiteral("yyyy-MM-dd"))) : QVariant(Text);
+    }
+    // The fraction after the seconds is taken off and put back as the digits typed, so a value
+    // shown with six digits goes back with all six.
+    static const QRegularExpression fractionPart(QStringLiteral("^(.*\\d)\\.(\\d{1,6})(\\D*)$"));
+    QString rest = Text.trimmed();
+    QString fraction;
+    if (!QtDateTimeFormat(G_DateTimeFormats.LongTimeFormat).contains(u'z')) {
+        const QRegularExpressionMatch m = fractionPart.match(rest);
+        if (m.hasMatch()) {
+            fraction = m.captured(2);
+            rest = m.captured(1) + m.captured(3);
+        }
+    }
+    QDateTime dt = ReadDateTime(rest, G_DateTimeFormats.ShortDateFormat + QLatin1Char(' ') + G_DateTimeFormats.LongTimeFormat);
+    if (!dt.isValid()) {
+        dt = ReadDateTime(rest, G_DateTimeFormats.ShortDateFormat);
+        fraction.clear();
+    }
+    if (!dt.isValid())
+        return Text;
+    QString value = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!fraction.isEmpty())
+        value += QLatin1Char('.') + fraction;
+    else if (dt.time().msec() != 0)
+        value += dt.toString(QStringLiteral(".zzz"));
+    return value;
+}
