@@ -4,30 +4,14 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
-<<<<<<< HEAD
 #include "db/scriptsplitter.h"
-=======
 #include "db/sqllexer.h"
 #include "db/statementkind.h"
 #include "core/imainwindow.h"
->>>>>>> main
 #include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QTimer>
-
-<<<<<<< HEAD
-=======
-// Blanks and control characters at both ends, as a ";" line of a statement list is trimmed.
-static QString TrimControls(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= 0x20)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
-}
 
 // The first word of a statement, upper-cased, after blanks and comments.
 static QString FirstWord(QStringView sql)
@@ -105,7 +89,6 @@ TfrmObject::TListCommand::~TListCommand()
         Form->FListRefreshTimer->start();
 }
 
->>>>>>> main
 void TfrmObject::CloseSQL()
 {
     FResult.reset();
