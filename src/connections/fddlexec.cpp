@@ -8,7 +8,9 @@
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
+#include "db/connection.h"
 #include "db/databaseerror.h"
+#include "db/scriptsplitter.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
 
@@ -33,24 +35,45 @@ static int L_ErrorCount = 0;
 static bool L_Stopped = false;
 static QStringList L_Pending;
 
-QStringList TakeStatement(QStringList& Lines)
+QStringList TakeStatement(QStringList& Lines, const db::detail::LexOptions& Options)
 {
-    QStringList statement;
+    const qsizetype end = db::statementLinesEnd(Lines, 0, Options);
+    QStringList statement = Lines.mid(0, end);
+    Lines.remove(0, std::min(end + 1, Lines.size()));
     bool blank = true;
-    while (!Lines.isEmpty()) {
-        QString line = Lines.takeFirst();
-        if (line == QLatin1String(";"))
-            break;
+    for (const QString& line : statement)
         blank = blank && line.trimmed().isEmpty();
-        statement << std::move(line);
-    }
     if (blank)
         statement.clear();
     return statement;
 }
 
+QStringList TakeStatement(QStringList& Lines)
+{
+    return TakeStatement(Lines, db::detail::LexOptions());
+}
+
+// A statement list as the statements of a session: quotes are read as its sql_mode reads them.
+static QStringList SessionStatements(IConnectionWindow* Owner, const QStringList& Lines)
+{
+    db::detail::LexOptions options;
+    if (Owner && Owner->dbsMain().isOpen())
+        options.backslashEscapes = Owner->dbsMain().backslashEscapes();
+    return db::splitStatementLines(Lines, options);
+}
+
+// Statements back in the list form callers hand over.
+static QStringList AsStatementList(const QStringList& Statements)
+{
+    QStringList lines;
+    for (const QString& s : Statements)
+        lines << s << QStringLiteral(";");
+    return lines;
+}
+
 TfrmDDLExec::TfrmDDLExec(IConnectionWindow* AOwner, const QStringList& ASQL, bool AOpenOrExecute, QWidget* parent)
-    : QWidget(parent, Qt::Window), FOwner(AOwner), FSQL(ASQL), FOpenOrExecute(AOpenOrExecute), FMain(parent)
+    : QWidget(parent, Qt::Window), FOwner(AOwner), FSQL(SessionStatements(AOwner, ASQL)),
+      FOpenOrExecute(AOpenOrExecute), FMain(parent)
 {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
@@ -125,11 +148,15 @@ void TfrmDDLExec::Flush()
     txtLog->setCursorPosition(std::max(0, txtLog->lines() - 1), 0);
 }
 
-void TfrmDDLExec::RunStatement(const QStringList& Statement)
+QStringList TfrmDDLExec::PendingSQL() const
 {
-    QString text;
-    for (const QString& line : Statement)
-        text += line + QStringLiteral("\r\n");
+    return AsStatementList(FSQL);
+}
+
+void TfrmDDLExec::RunStatement(const QString& Statement)
+{
+    // Sent as it stands: a body or a quoted name read from the server goes back byte for byte.
+    const QString& text = Statement;
     if (FOpenOrExecute
         && (text.startsWith(QLatin1String("call mysql.rds_stop_replication"))
             || text.startsWith(QLatin1String("call mysql.rds_start_replication"))))
@@ -143,10 +170,8 @@ bool TfrmDDLExec::Execute()
     btnOK->setEnabled(false);
     FRunning = true;
     while (!FSQL.isEmpty() && !FCloseRequested) {
-        const QStringList statement = TakeStatement(FSQL);
-        if (statement.isEmpty())
-            continue;
-        Log(statement, false);
+        const QString statement = FSQL.takeFirst();
+        Log({statement}, false);
         // A statement that takes long is on screen while it runs.
         if (!FFlushClock.isValid() || FFlushClock.elapsed() >= C_FLUSH_INTERVAL_MS)
             Flush();
@@ -211,7 +236,7 @@ void TfrmDDLExec::closeEvent(QCloseEvent* event)
 void TfrmDDLExec::Finish()
 {
     L_Stopped = !FSQL.isEmpty();
-    L_Pending = FSQL;
+    L_Pending = AsStatementList(FSQL);
     if (FMain) {
         FMain->unsetCursor();
         FMain->setEnabled(true);

@@ -11,10 +11,16 @@ class QCheckBox;
 class QPushButton;
 class TvlMemo;
 
-/// Takes the next statement off the top of Lines: the lines up to a line that is exactly ";"
-/// (which is removed with them and belongs to no statement), or to the end of the list.
+namespace db::detail {
+struct LexOptions;
+}
+
+/// Takes the next statement off the top of a statement list: the lines up to a line that is
+/// exactly ";" outside any quoted string, backtick name or comment (db::statementLinesEnd; the
+/// ";" line is removed with them and belongs to no statement), or to the end of the list.
 /// Returns the statement's lines; empty when they were only blanks, so that nothing empty is
 /// ever sent to a server.
+QStringList TakeStatement(QStringList& Lines, const db::detail::LexOptions& Options);
 QStringList TakeStatement(QStringList& Lines);
 
 /// "スクリプト実行": runs a statement list through a connection window one statement at a
@@ -24,7 +30,10 @@ QStringList TakeStatement(QStringList& Lines);
 class TfrmDDLExec : public QWidget {
     Q_OBJECT
 public:
-    /// Opens the window and runs ASQL through AOwner. Returns when the list is done (the window
+    /// Opens the window and runs ASQL, a statement list (entries are lines; a ";" line outside
+    /// quotes and comments ends a statement), through AOwner. The list is cut into statements
+    /// once, lexed under the session's sql_mode; each goes to the server as its lines joined by
+    /// "\n", nothing added. Returns when the list is done (the window
     /// may close by itself under the option CloseDDL) or a statement stopped it: false then,
     /// and the window stays open. AOpenOrExecute runs the two replication procedure calls of
     /// managed servers as queries. AOwner must outlive the window. AAlwaysStop stops at the
@@ -38,13 +47,14 @@ public:
     static int ErrorCount();
     /// True when the last window closed with statements not run.
     static bool Stopped();
-    /// The lines the last window left unrun when it closed.
+    /// The statements the last window left unrun when it closed, as a statement list: each
+    /// statement one entry, followed by a ";" line.
     static QStringList Pending();
     /// The open window; null when none is.
     static TfrmDDLExec* Current();
 
-    /// The lines not yet run.
-    QStringList PendingSQL() const { return FSQL; }
+    /// The statements not yet run, as Pending() gives them.
+    QStringList PendingSQL() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -57,7 +67,7 @@ private:
     void SaveLayout();
     /// Runs statements until the list is done or one fails under the stop box. False on a stop.
     bool Execute();
-    void RunStatement(const QStringList& Statement);
+    void RunStatement(const QString& Statement);
     /// Lines for the log. HandleEvents: a result, after which the log is brought up to date and
     /// events are handled (the user may close the window) — at most every few hundredths of a
     /// second unless Force.
@@ -73,6 +83,7 @@ private:
     QPushButton* btnCancel = nullptr;
 
     IConnectionWindow* FOwner;
+    /// The statements not yet run, one entry each.
     QStringList FSQL;
     bool FOpenOrExecute;
     bool FAlwaysStop = false;

@@ -96,7 +96,7 @@ void TfrmDDLPreview::btnSaveClick()
     MsgBox(QStringLiteral("SQL文の保存が完了しました。"), MB_ICONINFORMATION);
 }
 
-bool TfrmDDLPreview::ShowWindow(QStringList& ASQL, const QString& Schema, const QString& ObjName)
+bool TfrmDDLPreview::ShowWindow(const QStringList& ASQL, const QString& Schema, const QString& ObjName)
 {
     if (!G_Option.ShowDDL)
         return true;
@@ -111,9 +111,9 @@ bool TfrmDDLPreview::ShowWindow(QStringList& ASQL, const QString& Schema, const 
     dialog.RestoreLayout();
     ApplyControlOptions(dialog.txtLog);
     dialog.txtLog->setText(ASQL.join(QLatin1Char('\n')));
+    // The text is read-only, so the list goes on as it came: joining it and cutting the text
+    // again at ";" lines would split a statement at such a line inside a string or comment.
     const bool ok = dialog.exec() == QDialog::Accepted;
-    if (ok)
-        ASQL = dialog.txtLog->text().split(QLatin1Char('\n'));
     dialog.SaveLayout();
     return ok;
 }

@@ -15,8 +15,9 @@ class TfrmDDLPreview : public QDialog {
     Q_OBJECT
 public:
     /// True when the caller may go on: the preview is off (nothing is shown), or the user
-    /// pressed "開始(&E)", in which case ASQL receives the lines shown. False on cancel.
-    static bool ShowWindow(QStringList& ASQL, const QString& Schema, const QString& ObjName);
+    /// pressed "開始(&E)". False on cancel. ASQL, a statement list, is shown read-only and left
+    /// as it is: it is never joined and cut into statements again.
+    static bool ShowWindow(const QStringList& ASQL, const QString& Schema, const QString& ObjName);
 
     explicit TfrmDDLPreview(QWidget* parent = nullptr);
 

@@ -154,7 +154,9 @@ public:
 
     // SQL services.
     void ExecuteSQL(const QString& SQLText) override;
-    /// Runs a statement list: a line that is ";" after trimming ends a statement.
+    /// Runs a statement list: a line that is ";" after trimming ends a statement unless it stands
+    /// inside a quoted string, backtick name or comment (db::splitStatementLines, which also
+    /// takes DELIMITER); each statement is sent as its lines joined by "\n".
     void ExecuteSQL(const QStringList& SQLText, bool IgnoreError) override;
     db::DataSet& OpenSQL(const QString& SQLText) override;
     /// Binds ParamData[i] to the i-th distinct ":NAME" marker of the text.

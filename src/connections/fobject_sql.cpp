@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "db/scriptsplitter.h"
 #include "db/sqllexer.h"
 #include "db/statementkind.h"
 #include "core/imainwindow.h"
@@ -11,17 +12,6 @@
 
 #include <QApplication>
 #include <QTimer>
-
-// Blanks and control characters at both ends, as a ";" line of a statement list is trimmed.
-static QString TrimControls(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= 0x20)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
-}
 
 // The first word of a statement, upper-cased, after blanks and comments.
 static QString FirstWord(QStringView sql)
@@ -114,26 +104,18 @@ void TfrmObject::ExecuteSQL(const QString& SQLText)
 void TfrmObject::ExecuteSQL(const QStringList& SQLText, bool IgnoreError)
 {
     TWaitCursor cursor;
-    QString statement;
-    const auto run = [&] {
-        if (!statement.trimmed().isEmpty()) {
-            try {
-                ExecuteSQL(statement);
-            } catch (const db::DatabaseError&) {
-                if (!IgnoreError)
-                    throw;
-            }
+    db::detail::LexOptions options;
+    if (FConnection->isOpen())
+        options.backslashEscapes = FConnection->backslashEscapes();
+    // Cut at ";" lines outside quotes and comments; each statement goes out as its lines stand.
+    for (const QString& statement : db::splitStatementLines(SQLText, options, true)) {
+        try {
+            ExecuteSQL(statement);
+        } catch (const db::DatabaseError&) {
+            if (!IgnoreError)
+                throw;
         }
-        statement.clear();
-    };
-    for (const QString& line : SQLText) {
-        if (TrimControls(line) == QLatin1String(";")) {
-            run();
-            continue;
-        }
-        statement += line + QStringLiteral("\r\n");
     }
-    run();
 }
 
 db::DataSet& TfrmObject::OpenSQL(const QString& SQLText)

@@ -45,7 +45,9 @@ public:
     virtual db::Connection& dbsMain() = 0;
 
     virtual void ExecuteSQL(const QString& SQLText) = 0;
-    /// Runs a statement list: a line that is ";" after trimming ends a statement.
+    /// Runs a statement list: a line that is ";" after trimming ends a statement unless it
+    /// stands inside a quoted string, backtick name or comment; statements are sent as their
+    /// lines joined by "\n".
     virtual void ExecuteSQL(const QStringList& SQLText, bool IgnoreError) = 0;
     virtual db::DataSet& OpenSQL(const QString& SQLText) = 0;
     /// Binds ParamData[i] to the i-th ":NAME" marker of the text.

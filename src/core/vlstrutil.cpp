@@ -91,11 +91,16 @@ bool IsInStringArrayEx(const QString& S, const QStringList& Items, bool Exact)
 
 QString QuoteString(const QString& S)
 {
+    return QuoteString(S, true);
+}
+
+QString QuoteString(const QString& S, bool BackslashEscapes)
+{
     QString r;
     r.reserve(S.size() + 2);
     r += u'\'';
     for (QChar c : S) {
-        if (c == u'\'' || c == u'\\')
+        if (c == u'\'' || (BackslashEscapes && c == u'\\'))
             r += c;
         r += c;
     }

@@ -27,6 +27,11 @@ bool IsInStringArrayEx(const QString& S, const QStringList& Items, bool Exact);
 /// so the literal reads back as S under the server's default sql_mode. Text sent through a live
 /// connection should rather be bound or escaped by the client library.
 QString QuoteString(const QString& S);
+/// The same for a session that reads backslashes as BackslashEscapes says: under
+/// NO_BACKSLASH_ESCAPES (false) a backslash is an ordinary character and stays single. DDL
+/// writers take the flag from their session (db::Connection::backslashEscapes, the status the
+/// client library's escaping reads), so a definition written back is the one read.
+QString QuoteString(const QString& S, bool BackslashEscapes);
 /// Name between backticks (inner backticks doubled) unless it is a plain lower-case ASCII
 /// identifier that the server reads back as the same name under every connection character
 /// set and that no MySQL or MariaDB version reserves; otherwise Name unchanged. Always quotes

@@ -95,4 +95,91 @@ bool ScriptSplitter::next(ScriptStatement& out)
     return true;
 }
 
+static bool endsStatement(const QString& line, bool blanksAround)
+{
+    if (line == QLatin1String(";"))
+        return true;
+    if (!blanksAround)
+        return false;
+    // Blanks and control characters around it, as the statement-list runners have read it.
+    qsizetype b = 0, e = line.size();
+    while (b < e && isBlank(line[b]))
+        ++b;
+    while (e > b && isBlank(line[e - 1]))
+        --e;
+    return e - b == 1 && line[b] == QLatin1Char(';');
+}
+
+qsizetype statementLinesEnd(const QStringList& lines, qsizetype from, const detail::LexOptions& options,
+                            bool blanksAround)
+{
+    // The lines so far, joined as they will be sent; scanned up to the start of each new line to
+    // learn whether a quote or comment is still open there.
+    QString text;
+    qsizetype scanned = 0;
+    qsizetype open = -1;  // start of a quote or comment that reached the end of the text
+    for (qsizetype k = from; k < lines.size(); ++k) {
+        const QString& line = lines[k];
+        const qsizetype start = k == from ? 0 : text.size() + 1;
+        if (k > from)
+            text += QLatin1Char('\n');
+        text += line;
+        if (open >= 0) {
+            // It may go on into this line: read it again with the line in place.
+            scanned = open;
+            open = -1;
+        }
+        while (scanned < start) {
+            const qsizetype skipped = detail::skipQuotedOrComment(text, scanned, options);
+            if (skipped == scanned) {
+                ++scanned;
+                continue;
+            }
+            if (skipped >= text.size())
+                open = scanned;
+            scanned = skipped;
+        }
+        if (scanned == start && endsStatement(line, blanksAround))
+            return k;
+    }
+    return lines.size();
+}
+
+static bool isDelimiterCommand(const QString& line)
+{
+    // As ScriptSplitter reads it: the first word of the line, at its very start.
+    static const QLatin1String keyword("delimiter");
+    const QStringView l(line);
+    return l.size() > keyword.size() && l.left(keyword.size()).compare(keyword, Qt::CaseInsensitive) == 0
+           && (l[keyword.size()] == QLatin1Char(' ') || l[keyword.size()] == QLatin1Char('\t'));
+}
+
+QStringList splitStatementLines(const QStringList& lines, const detail::LexOptions& options, bool blanksAround)
+{
+    QStringList out;
+    qsizetype k = 0;
+    while (k < lines.size()) {
+        qsizetype first = k;
+        while (first < lines.size() && QStringView(lines[first]).trimmed().isEmpty())
+            ++first;
+        if (first < lines.size() && isDelimiterCommand(lines[first])) {
+            const QString rest = lines.mid(first).join(QLatin1Char('\n'));
+            ScriptSplitter splitter(rest, options);
+            ScriptStatement step;
+            while (splitter.next(step)) {
+                if (!step.delimiterCommand && !step.text.trimmed().isEmpty())
+                    out << step.text;
+            }
+            break;
+        }
+        const qsizetype end = statementLinesEnd(lines, k, options, blanksAround);
+        const QStringList statement = lines.mid(k, end - k);
+        QString text = statement.join(QLatin1Char('\n'));
+        if (!text.trimmed().isEmpty())
+            out << std::move(text);
+        k = end + 1;
+    }
+    return out;
+}
+
 }  // namespace db

@@ -3,6 +3,7 @@
 #include "db/sqllexer.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace db {
@@ -41,5 +42,23 @@ private:
     int m_line = 0;
     qsizetype m_lineStart = 0;
 };
+
+/// Statement lists: the program's statements as a list of lines, where an entry that is ";"
+/// ends a statement. An entry may hold line breaks of its own (a comment, a body read from the
+/// server): they stay inside it, and a ";" line inside an entry never ends anything.
+
+/// The index of the entry that ends the statement starting at lines[from]: the first entry that
+/// is ";" (with `blanksAround`, ";" between blanks also counts) and does not stand inside a
+/// quoted string, backtick name or comment opened by an earlier entry; lines.size() when the
+/// list ends first.
+qsizetype statementLinesEnd(const QStringList& lines, qsizetype from, const detail::LexOptions& options = {},
+                            bool blanksAround = false);
+
+/// Every statement of a list, each its entries joined by "\n" exactly as they are (no line end
+/// is added or changed); statements holding only blanks are left out. An entry "DELIMITER xx"
+/// at the start of a statement hands the rest of the list to ScriptSplitter (the mysql client's
+/// rules), as a user's script may do.
+QStringList splitStatementLines(const QStringList& lines, const detail::LexOptions& options = {},
+                                bool blanksAround = false);
 
 }  // namespace db

@@ -259,3 +259,38 @@ TEST_F(DDLExecTest, Issue27_PreviewShowsOnlyUnderShowDDLAndSavesWithTheSqlExtens
     testsupport::AnswerWith(QStringLiteral("btnCancel"));
     EXPECT_FALSE(TfrmDDLPreview::ShowWindow(sql, QString(), QStringLiteral("obj")));
 }
+
+TEST_F(DDLExecTest, Issue54_SemicolonLinesInsideQuotesEndNothingWithPreviewOnAndOff)
+{
+    // The session reads a backslash as a plain character: 'C:\' is a whole string here.
+    form->ExecuteSQL(QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"));
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview on" : "preview off");
+        Admin(QStringLiteral("create table %1.t (n int)").arg(Quoted(m_database)));
+        Admin(QStringLiteral("create table %1.victim (n int)").arg(Quoted(m_database)));
+        // A comment spread over lines that are ";" alone; then a string whose last character is
+        // a backslash, which ends it under this session's sql_mode.
+        QStringList sql{"alter table t comment 'note", ";", "drop table victim", ";", "'", ";",
+                              "alter table t modify n int comment 'C:\\'", ";", "do 1"};
+        G_Option.ShowDDL = preview;
+        if (preview)
+            testsupport::AnswerWith(QStringLiteral("btnOK"));
+        ASSERT_TRUE(TfrmDDLPreview::ShowWindow(sql, QString(), QStringLiteral("t")));
+        EXPECT_TRUE(TfrmDDLExec::ShowWindow(form, sql, false));
+        if (TfrmDDLExec::Current()) {  // stopped at a failure: closed, so that the test goes on
+            testsupport::AnswerWith(QStringLiteral("Yes"));
+            TfrmDDLExec::Current()->close();
+        }
+        TfrmDDLExec::WaitProc();
+        EXPECT_EQ(TfrmDDLExec::ErrorCount(), 0);
+        EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from information_schema.tables where table_schema = '%1' "
+                                            "and table_name = 'victim'").arg(m_database)), "1");
+        EXPECT_EQ(AdminValue(QStringLiteral("select table_comment from information_schema.tables where table_schema = '%1' "
+                                            "and table_name = 't'").arg(m_database)),
+                  QStringLiteral("note\n;\ndrop table victim\n;\n"));
+        EXPECT_EQ(AdminValue(QStringLiteral("select column_comment from information_schema.columns where "
+                                            "table_schema = '%1' and table_name = 't'").arg(m_database)),
+                  QStringLiteral("C:\\"));
+        Admin(QStringLiteral("drop table %1.t, %1.victim").arg(Quoted(m_database)));
+    }
+}

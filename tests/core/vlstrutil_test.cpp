@@ -106,6 +106,20 @@ TEST(QuoteString, DoublesQuotesAndBackslashes)
     }
 }
 
+TEST(QuoteString, Issue54_UnderNoBackslashEscapesABackslashStaysSingle)
+{
+    const TextCase cases[] = {
+        {"e\\f", "'e\\f'"},
+        {"ends\\", "'ends\\'"},
+        {"it's \\", "'it''s \\'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(QuoteString(QString::fromUtf8(c.input), false), QString::fromUtf8(c.expected));
+        EXPECT_EQ(QuoteString(QString::fromUtf8(c.input), true), QuoteString(QString::fromUtf8(c.input)));
+    }
+}
+
 TEST(BacktickUserHost, QuotesUserAndHostEachOnTheirOwn)
 {
     const TextCase cases[] = {

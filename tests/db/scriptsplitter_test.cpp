@@ -77,3 +77,48 @@ TEST(Issue31_ScriptSplitter, NoBackslashEscapes)
     EXPECT_EQ(st.text, QStringLiteral("select 2"));
     EXPECT_FALSE(s.next(st));
 }
+
+TEST(Issue54_StatementLines, EndsOnlyAtASemicolonLineOutsideQuotesAndComments)
+{
+    struct Case {
+        const char* name;
+        QStringList lines;
+        bool backslashEscapes;
+        bool blanksAround;
+        QStringList statements;
+    };
+    const Case cases[] = {
+        {"a ; line ends, the last needs none", {"select 1", ";", "select 2"}, true, false, {"select 1", "select 2"}},
+        {"an entry holding ; lines stays whole",
+         {"alter table t comment 'note\n;\ndrop table victim\n;'", ";"}, true, false,
+         {"alter table t comment 'note\n;\ndrop table victim\n;'"}},
+        {"a string over several lines holds its ; line",
+         {"alter table t comment 'note", ";", "drop table victim", ";", "'", ";", "select 2"}, true, false,
+         {"alter table t comment 'note\n;\ndrop table victim\n;\n'", "select 2"}},
+        {"a backtick name over lines", {"select 1 as `a", ";", "b`", ";"}, true, false, {"select 1 as `a\n;\nb`"}},
+        {"a block comment over lines", {"select 1 /* x", ";", "*/", ";", "select 2"}, true, false,
+         {"select 1 /* x\n;\n*/", "select 2"}},
+        {"a line comment ends at its line", {"select 1 -- it's", ";", "select 2"}, true, false,
+         {"select 1 -- it's", "select 2"}},
+        {"under NO_BACKSLASH_ESCAPES a final backslash closes nothing",
+         {"alter table t comment 'C:\\'", ";", "select 2"}, false, false, {"alter table t comment 'C:\\'", "select 2"}},
+        {"with backslash escapes the same quote is escaped", {"select 'C:\\'", ";", "'", ";"}, true, false,
+         {"select 'C:\\'\n;\n'"}},
+        {"line ends stay as they are", {"create view v as", "select 1 as `a\r\nb`\r", ";"}, true, false,
+         {"create view v as\nselect 1 as `a\r\nb`\r"}},
+        {"\" ;\" ends a statement only with blanks around allowed", {"select 1", " ;\r", "select 2"}, true, true,
+         {"select 1", "select 2"}},
+        {"\" ;\" is text otherwise", {"select 1", " ;", "select 2"}, true, false, {"select 1\n ;\nselect 2"}},
+        {"blank statements are left out", {";", "", ";", "select 1", ";", "  "}, true, false, {"select 1"}},
+        {"DELIMITER hands the rest to the client's rules",
+         {"select 1", ";", "delimiter //", "create procedure p() begin select ';'; end//", "delimiter ;",
+          "select 2; select 3;"},
+         true, true, {"select 1", "create procedure p() begin select ';'; end", "select 2", "select 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::detail::LexOptions options;
+        options.backslashEscapes = c.backslashEscapes;
+        EXPECT_EQ(db::splitStatementLines(c.lines, options, c.blanksAround), c.statements);
+    }
+}

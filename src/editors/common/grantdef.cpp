@@ -129,11 +129,11 @@ void SplitAccount(const QString& Text, QString& User, QString& Host)
     Host = at < 0 ? QString() : Text.mid(at + 1);
 }
 
-QString GrantAccountText(const QString& User, const QString& Host)
+QString GrantAccountText(const QString& User, const QString& Host, bool BackslashEscapes)
 {
     if (Host == QLatin1String("%"))
-        return QuoteString(User);
-    return QuoteString(User) + QLatin1Char('@') + QuoteString(Host);
+        return QuoteString(User, BackslashEscapes);
+    return QuoteString(User, BackslashEscapes) + QLatin1Char('@') + QuoteString(Host, BackslashEscapes);
 }
 
 QString GrantTarget(int Level, const QString& Schema, const QString& ObjName)
@@ -152,14 +152,14 @@ QString GrantTarget(int Level, const QString& Schema, const QString& ObjName)
 }
 
 QStringList GrantSource(int Level, const QString& Schema, const QString& ObjName,
-                        const std::vector<TGrantAccount>& Accounts)
+                        const std::vector<TGrantAccount>& Accounts, bool BackslashEscapes)
 {
     const std::vector<TGrantPrivilege>& privileges = GrantPrivileges(Level);
     const QString target = GrantTarget(Level, Schema, ObjName);
     const QString end = QStringLiteral(";");
     QStringList lines;
     for (const TGrantAccount& a : Accounts) {
-        const QString account = GrantAccountText(a.User, a.Host);
+        const QString account = GrantAccountText(a.User, a.Host, BackslashEscapes);
         bool hadOption = false;
         bool hasOption = false;
         for (size_t j = 0; j < privileges.size(); ++j) {

@@ -44,14 +44,15 @@ struct TGrantAccount {
 };
 
 /// The account as GRANT and REVOKE name it: 'user'@'host', each part a string literal, the
-/// host left out when it is "%".
-QString GrantAccountText(const QString& User, const QString& Host);
+/// host left out when it is "%". Quoted for a session that reads backslashes as
+/// BackslashEscapes says (false under NO_BACKSLASH_ESCAPES).
+QString GrantAccountText(const QString& User, const QString& Host, bool BackslashEscapes = true);
 /// What the statements grant on: `schema`.*, `schema`.`name`, procedure or function.
 QString GrantTarget(int Level, const QString& Schema, const QString& ObjName);
 /// The statement list (each statement followed by a ";" line) that brings the accounts from
 /// their loaded marks to their current ones. Privileges that stay granted are granted again.
 QStringList GrantSource(int Level, const QString& Schema, const QString& ObjName,
-                        const std::vector<TGrantAccount>& Accounts);
+                        const std::vector<TGrantAccount>& Accounts, bool BackslashEscapes = true);
 
 /// A box of the check list: the numbers are TCheckBoxState's.
 enum class TGrantBox { Unchecked = 0, Checked = 1, Grayed = 2 };

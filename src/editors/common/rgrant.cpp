@@ -4,6 +4,7 @@
 #include "core/imagelist.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
+#include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
 #include "ui/vlchklst.h"
@@ -261,5 +262,6 @@ void TfraGrant::rdoShowModeClick()
 
 void TfraGrant::GetSource(QStringList& S) const
 {
-    S.append(GrantSource(FObjType, FSchema, FObjName, FAccounts));
+    const bool backslashEscapes = !FOwnerForm || !FOwnerForm->dbsMain().isOpen() || FOwnerForm->dbsMain().backslashEscapes();
+    S.append(GrantSource(FObjType, FSchema, FObjName, FAccounts, backslashEscapes));
 }

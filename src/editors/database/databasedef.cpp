@@ -18,16 +18,16 @@ QString DatabaseQuery(int DBVerEx)
 
 static QString YesNo(bool Value)
 {
-    return QuoteString(Value ? QStringLiteral("Y") : QStringLiteral("N"));
+    return Value ? QStringLiteral("'Y'") : QStringLiteral("'N'");
 }
 
 QStringList DatabaseCreateScript(const QString& Name, const TDatabaseDef& Def, const TDatabaseServer& Server)
 {
     QStringList lines{QStringLiteral("create database ") + QuoteIdentifierIfNeeded(Name)};
     if (!Def.CharacterSet.isEmpty())
-        lines << QStringLiteral("character set ") + QuoteString(Def.CharacterSet);
+        lines << QStringLiteral("character set ") + QuoteString(Def.CharacterSet, Server.BackslashEscapes);
     if (!Def.Collation.isEmpty())
-        lines << QStringLiteral("collate ") + QuoteString(Def.Collation);
+        lines << QStringLiteral("collate ") + QuoteString(Def.Collation, Server.BackslashEscapes);
     if (Server.EncryptionApplies())
         lines << QStringLiteral("encryption ") + YesNo(Def.Encryption);
     lines << QStringLiteral(";");
@@ -39,9 +39,9 @@ QStringList DatabaseAlterScript(const QString& Name, const TDatabaseDef& Loaded,
 {
     QStringList items;
     if (Def.CharacterSet != Loaded.CharacterSet && !Def.CharacterSet.isEmpty())
-        items << QStringLiteral("character set ") + QuoteString(Def.CharacterSet);
+        items << QStringLiteral("character set ") + QuoteString(Def.CharacterSet, Server.BackslashEscapes);
     if (Def.Collation != Loaded.Collation && !Def.Collation.isEmpty())
-        items << QStringLiteral("collate ") + QuoteString(Def.Collation);
+        items << QStringLiteral("collate ") + QuoteString(Def.Collation, Server.BackslashEscapes);
     if (Server.EncryptionApplies() && Def.Encryption != Loaded.Encryption)
         items << QStringLiteral("encryption ") + YesNo(Def.Encryption);
     if (Server.ReadOnlyApplies() && Def.ReadOnly != Loaded.ReadOnly)

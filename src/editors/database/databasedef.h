@@ -20,6 +20,8 @@ struct TDatabaseServer {
     int DBVerEx = 0;
     bool IsOCICloud = false;
     bool IsAurora = false;
+    /// How the session reads a backslash in a string (false under NO_BACKSLASH_ESCAPES).
+    bool BackslashEscapes = true;
 
     bool EncryptionApplies() const { return DBVerEx > 80015 && !IsOCICloud && !IsAurora; }
     bool ReadOnlyApplies() const { return DBVerEx > 80021; }

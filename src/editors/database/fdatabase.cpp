@@ -8,6 +8,7 @@
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vlstrutil.h"
+#include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
 #include "editors/common/objectwindow.h"
@@ -210,6 +211,7 @@ TDatabaseServer TfrmDatabase::Server() const
         s.DBVerEx = owner->DBVerEx();
         s.IsOCICloud = owner->IsOCICloud();
         s.IsAurora = owner->IsAurora();
+        s.BackslashEscapes = !owner->dbsMain().isOpen() || owner->dbsMain().backslashEscapes();
     }
     return s;
 }

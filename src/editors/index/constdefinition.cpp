@@ -5,6 +5,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "editors/common/catalogrows.h"
+#include "editors/common/servertext.h"
 
 #include <memory>
 
@@ -142,7 +143,7 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
     std::vector<QStringList> head;
     if (DBVerEx >= 80016) {
         // MySQL 8's catalog views stand on the data dictionary: a join reads no other schema.
-        head = ReadCatalogRows(
+        head = ReadWholeCatalogRows(
             Connection,
             QStringLiteral("select t.constraint_type, c.check_clause, r.unique_constraint_schema, r.unique_constraint_name,"
                            " r.referenced_table_name, r.update_rule, r.delete_rule, t.enforced"
@@ -157,13 +158,13 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
     } else {
         // The older catalog opens the tables of every database for a joined view; each view
         // filtered on its own schema and table reads only the one table.
-        head = ReadCatalogRows(Connection,
+        head = ReadWholeCatalogRows(Connection,
                                QStringLiteral("select constraint_type, null, null, null, null, null, null, 'YES'"
                                               " from information_schema.table_constraints where table_schema = :TABLE_SCHEMA"
                                               " and table_name = :TABLE_NAME and constraint_name = :CONSTRAINT_NAME"),
                                params);
         if (!head.empty() && head[0].value(0) == QLatin1String("FOREIGN KEY")) {
-            const std::vector<QStringList> r = ReadCatalogRows(
+            const std::vector<QStringList> r = ReadWholeCatalogRows(
                 Connection,
                 QStringLiteral("select unique_constraint_schema, unique_constraint_name, referenced_table_name, update_rule,"
                                " delete_rule from information_schema.referential_constraints where constraint_schema = :S"
@@ -174,7 +175,7 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
                     head[0][2 + i] = r[0].value(i);
         } else if (!head.empty() && head[0].value(0) == QLatin1String("CHECK")
                    && VersionTextIsMariaDB(Connection.serverVersion())) {
-            const std::vector<QStringList> c = ReadCatalogRows(
+            const std::vector<QStringList> c = ReadWholeCatalogRows(
                 Connection,
                 QStringLiteral("select check_clause from information_schema.check_constraints where constraint_schema = :S"
                                " and table_name = :T and constraint_name = :N"),
@@ -199,7 +200,7 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
         def.RefIndex = head[0].value(3);
         def.OnUpdate = ConstRuleIndex(head[0].value(5));
         def.OnDelete = ConstRuleIndex(head[0].value(6));
-        for (const QStringList& r : ReadCatalogRows(
+        for (const QStringList& r : ReadWholeCatalogRows(
                  Connection,
                  QStringLiteral("select column_name, referenced_table_schema, referenced_table_name, referenced_column_name"
                                 " from information_schema.key_column_usage where constraint_schema = :TABLE_SCHEMA"
@@ -213,7 +214,7 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
         }
     } else {
         def.Kind = type == QLatin1String("UNIQUE") ? ckUnique : ckPrimary;
-        const std::vector<QStringList> cols = ReadCatalogRows(
+        const std::vector<QStringList> cols = ReadWholeCatalogRows(
             Connection,
             QStringLiteral("select column_name, collation, index_type from information_schema.statistics"
                            " where table_schema = :TABLE_SCHEMA and table_name = :TABLE_NAME"
@@ -228,7 +229,7 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
 
 bool TableHasIndex(db::Connection& Connection, const QString& Schema, const QString& Table, const QString& Name)
 {
-    return !ReadCatalogRows(Connection,
+    return !ReadWholeCatalogRows(Connection,
                      QStringLiteral("select 1 from information_schema.statistics where table_schema = :S"
                                     " and table_name = :T and index_name = :N limit 1"),
                      {Schema, Table, Name})

@@ -452,7 +452,8 @@ void TfrmIndex::UpdateActions()
 void TfrmIndex::PrepareQueries()
 {
     if (TfrmObject* owner = Owner())
-        FServer = {owner->DBVer(), owner->DBVerEx(), owner->IsTiDB()};
+        FServer = {owner->DBVer(), owner->DBVerEx(), owner->IsTiDB(),
+                   !owner->dbsMain().isOpen() || owner->dbsMain().backslashEscapes()};
 }
 
 void TfrmIndex::BuildTypeList()
@@ -784,6 +785,7 @@ void TfrmIndex::Compile(QObject* /*Sender*/)
     }
     QStringList sql;
     const QString prefix = SchemaPrefix(cmbSchema->currentText());
+    PrepareQueries();  // the session's sql_mode as it is now decides the quoting
     if (NeedsCreateScript()) {
         if (onDefine) {
             // One ALTER TABLE: an add the server refuses leaves the old index in place.

@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "editors/common/catalogrows.h"
+#include "editors/common/servertext.h"
 
 #include <memory>
 
@@ -43,7 +44,7 @@ QStringList BodyLines(const TIndexDef& Def, const TIndexServer& Server)
         break;
     }
     if (!Def.Comment.isEmpty())
-        lines.append(QStringLiteral("comment ") + QuoteString(Def.Comment));
+        lines.append(QStringLiteral("comment ") + QuoteString(Def.Comment, Server.BackslashEscapes));
     if (Server.DBVer > 799)
         lines.append(Def.Visible ? QStringLiteral("visible") : QStringLiteral("invisible"));
     return lines;
@@ -118,7 +119,7 @@ std::optional<TIndexDef> ReadIndexDefinition(db::Connection& Connection, const Q
                          + (expr ? QStringLiteral("expression") : QStringLiteral("null"))
                          + QStringLiteral(", sub_part") + where + QStringLiteral(" order by seq_in_index");
     const QStringList params = {Schema, Table, Name};
-    const std::vector<QStringList> head = ReadCatalogRows(Connection, index, params);
+    const std::vector<QStringList> head = ReadWholeCatalogRows(Connection, index, params);
     if (head.empty())
         return std::nullopt;
     TIndexDef def;
@@ -126,7 +127,7 @@ std::optional<TIndexDef> ReadIndexDefinition(db::Connection& Connection, const Q
     def.Table = Table;
     def.Name = Name;
     const QString type = head[0].value(0);
-    const std::vector<QStringList> rows = ReadCatalogRows(Connection, cols, params);
+    const std::vector<QStringList> rows = ReadWholeCatalogRows(Connection, cols, params);
     bool functional = false;
     for (const QStringList& r : rows)
         functional = functional || (r.value(0).isEmpty() && !r.value(2).isEmpty());

@@ -30,6 +30,9 @@ struct TIndexServer {
     int DBVer = 0;    ///< major × 100 + minor
     int DBVerEx = 0;  ///< major × 10000 + minor × 100 + patch
     bool TiDB = false;
+    /// How the session reads a backslash in a string (false under NO_BACKSLASH_ESCAPES): the
+    /// comment is quoted for it.
+    bool BackslashEscapes = true;
     /// Descending key parts are written from the check list only on 8.0 and later, not on TiDB.
     bool DescParts() const { return !TiDB && DBVer >= 800; }
     /// The catalog has statistics.expression from 8.0.13 on.

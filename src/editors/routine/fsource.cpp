@@ -15,6 +15,7 @@
 #include "db/dataset.h"
 #include "editors/common/objectwindow.h"
 #include "editors/common/rgrant.h"
+#include "editors/common/servertext.h"
 #include "editors/routine/fexecproc.h"
 #include "editors/routine/fsample.h"
 #include "editors/routine/routinesql.h"
@@ -505,15 +506,23 @@ bool TfrmSource::CompileSource()
 
     const QString kind = ObjectTypeName(ObjType()).toLower();
     if (pagObject->currentWidget() == tabSource) {
-        const QStringList lines = EditorLines(Editor()->text());
+        db::Connection& dbs = owner->dbsMain();
+        // Cut once, as the session reads quotes; each statement then goes out as it stands, so
+        // an unchanged body is sent back byte for byte.
+        const QStringList statements = SessionStatements(dbs, Editor()->text());
+        const QString refusal = UncarriedTextMessage(dbs, Schema() + u'.' + RoutineName(), statements);
+        if (!refusal.isEmpty()) {
+            MsgBox(refusal, MB_ICONERROR);
+            return false;
+        }
         // The routine is dropped only for a text that creates this very routine again, and its
         // server definition is kept first: a text that fails then puts the old one back.
-        QString oldText;
+        TRoutineRestore old;
         bool dropped = false;
         if (!IsNew()) {
             QString current;
             bool replaces = false;
-            for (const QString& statement : SplitStatementLines(lines)) {
+            for (const QString& statement : statements) {
                 const TCreatedRoutine created = FindCreatedRoutine(statement);
                 if (created.ObjType != ObjType()
                     || created.Name.compare(RoutineName(), Qt::CaseInsensitive) != 0)
@@ -533,22 +542,30 @@ bool TfrmSource::CompileSource()
                 }
             }
             if (replaces) {
-                const QString object = RoutineObjectName(Schema(), RoutineName());
-                db::DataSet& ds = owner->OpenSQL(QStringLiteral("show create ") + kind + u' ' + object);
-                if (!ds.isEmpty() && ds.fieldCount() > 2 && !ds.isNull(0, 2))
-                    oldText = ds.value(0, 2).toString();
-                owner->CloseSQL();
-                owner->ExecuteSQL(QStringLiteral("drop ") + kind + QStringLiteral(" if exists ") + object);
+                old = ReadRoutineRestore(dbs, Schema(), RoutineName(), ObjType());
+                // A definition the session cannot carry whole would come back with "?" in place
+                // of its characters: nothing is dropped then.
+                const QString lost = UncarriedTextMessage(dbs, Schema() + u'.' + RoutineName(), {old.Text});
+                if (!lost.isEmpty()) {
+                    MsgBox(lost, MB_ICONERROR);
+                    return false;
+                }
+                owner->ExecuteSQL(QStringLiteral("drop ") + kind + QStringLiteral(" if exists ")
+                                  + RoutineObjectName(Schema(), RoutineName()));
                 dropped = true;
             }
         }
         try {
-            owner->ExecuteSQL(lines, false);
+            for (const QString& statement : statements)
+                owner->ExecuteSQL(statement);
         } catch (const db::DatabaseError& e) {
             QString text = QStringLiteral("コンパイルエラーが発生しました。\r\n\r\n") + e.message();
-            if (dropped && !oldText.isEmpty()) {
+            if (dropped && !old.Text.isEmpty()) {
                 try {
-                    owner->ExecuteSQL(oldText);
+                    // The server's text names no schema: it runs in the routine's own, under the
+                    // routine's own sql_mode.
+                    owner->CloseSQL();
+                    RunCreateInSchema(dbs, Schema(), old.SqlMode, old.Text);
                     text += QStringLiteral("\r\n\r\n変更前の定義で作成し直しました。");
                 } catch (const db::DatabaseError& restore) {
                     text += QStringLiteral("\r\n\r\n変更前の定義を作成し直せませんでした。\r\n") + restore.message();

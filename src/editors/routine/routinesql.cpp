@@ -5,6 +5,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "editors/common/catalogrows.h"
+#include "editors/common/servertext.h"
 
 #include <memory>
 
@@ -106,7 +107,7 @@ TRoutineSourceBatch::TRoutineSourceBatch(db::Connection& Connection, const std::
             marks << QStringLiteral(":N%1").arg(i);
         const QString in = marks.join(u',');
         const QStringList params = QStringList{schema} + list;
-        for (const QStringList& r : ReadCatalogRows(
+        for (const QStringList& r : ReadWholeCatalogRows(
                  Connection,
                  QStringLiteral("select routine_name, routine_type, dtd_identifier, routine_definition, routine_comment, "
                                 "external_language, is_deterministic, sql_data_access, security_type, definer "
@@ -123,9 +124,10 @@ TRoutineSourceBatch::TRoutineSourceBatch(db::Connection& Connection, const std::
             src.DataAccess = r.value(7);
             src.Security = r.value(8);
             src.Definer = r.value(9);
+            src.BackslashEscapes = Connection.backslashEscapes();
             FRoutines.insert(BatchKey(schema, r.value(0), r.value(1)), src);
         }
-        for (const QStringList& p : ReadCatalogRows(
+        for (const QStringList& p : ReadWholeCatalogRows(
                  Connection,
                  QStringLiteral("select specific_name, routine_type, parameter_mode, parameter_name, dtd_identifier "
                                 "from information_schema.parameters where specific_schema = :SPECIFIC_SCHEMA "
@@ -161,7 +163,7 @@ std::optional<TRoutineSource> ReadRoutineSource(db::Connection& Connection, cons
         if (const TRoutineSource* src = b->Find(Connection, Schema, Name, ObjType))
             return *src;
     const QStringList params = {Schema, Name, ObjectTypeName(ObjType)};
-    const std::vector<QStringList> rows = ReadCatalogRows(
+    const std::vector<QStringList> rows = ReadWholeCatalogRows(
         Connection,
         QStringLiteral("select dtd_identifier, routine_definition, routine_comment, external_language, "
                        "is_deterministic, sql_data_access, security_type, definer from information_schema.routines "
@@ -180,8 +182,9 @@ std::optional<TRoutineSource> ReadRoutineSource(db::Connection& Connection, cons
     src.DataAccess = r.value(5);
     src.Security = r.value(6);
     src.Definer = r.value(7);
+    src.BackslashEscapes = Connection.backslashEscapes();
     for (const QStringList& p :
-         ReadCatalogRows(Connection,
+         ReadWholeCatalogRows(Connection,
                   QStringLiteral("select parameter_mode, parameter_name, dtd_identifier from information_schema.parameters "
                                  "where specific_schema = :SPECIFIC_SCHEMA and specific_name = :SPECIFIC_NAME "
                                  "and routine_type = :ROUTINE_TYPE order by ordinal_position"),
@@ -226,7 +229,7 @@ QStringList BuildRoutineCreateScript(const TRoutineSource& Source, int ObjType, 
     if (!isProc)
         lines.append(QStringLiteral("returns ") + Source.Returns);
     if (!Source.Comment.isEmpty())
-        lines.append(QStringLiteral("comment ") + QuoteString(Source.Comment));
+        lines.append(QStringLiteral("comment ") + QuoteString(Source.Comment, Source.BackslashEscapes));
     const bool js = Source.Language == QLatin1String("JAVASCRIPT");
     lines.append(js ? QStringLiteral("language javascript") : QStringLiteral("language sql"));
     if (Source.Deterministic == QLatin1String("YES"))
@@ -327,24 +330,16 @@ TCreatedRoutine FindCreatedRoutine(const QString& Statement)
     return r;
 }
 
-QStringList SplitStatementLines(const QStringList& Lines)
+TRoutineRestore ReadRoutineRestore(db::Connection& Connection, const QString& Schema, const QString& Name, int ObjType)
 {
-    QStringList out;
-    QString statement;
-    const auto flush = [&] {
-        if (!statement.trimmed().isEmpty())
-            out.append(statement);
-        statement.clear();
-    };
-    for (const QString& line : Lines) {
-        if (line.trimmed() == QLatin1String(";")) {
-            flush();
-            continue;
-        }
-        statement += line + QStringLiteral("\r\n");
+    TRoutineRestore r;
+    const std::vector<QStringList> rows = ReadWholeCatalogRows(
+        Connection, QStringLiteral("show create ") + ObjectTypeName(ObjType).toLower() + u' ' + RoutineObjectName(Schema, Name));
+    if (!rows.empty()) {
+        r.SqlMode = rows.front().value(1);
+        r.Text = rows.front().value(2);
     }
-    flush();
-    return out;
+    return r;
 }
 
 QString RoutineObjectName(const QString& Schema, const QString& Name)

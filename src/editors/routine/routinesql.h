@@ -32,6 +32,9 @@ struct TRoutineSource {
     QString Security;
     QString Definer;
     std::vector<TRoutineParam> Params;
+    /// How the session it was read on reads a backslash in a string (false under
+    /// NO_BACKSLASH_ESCAPES): the CREATE text quotes the comment for that session.
+    bool BackslashEscapes = true;
 };
 
 /// Reads a routine (ObjType 52 procedure, 53 function) from information_schema; nothing when
@@ -94,9 +97,15 @@ struct TCreatedRoutine {
 };
 TCreatedRoutine FindCreatedRoutine(const QString& Statement);
 
-/// Splits an editor text into statements as the statement-list ExecuteSQL does: a line that is
-/// ";" after trimming ends a statement; blank statements are left out.
-QStringList SplitStatementLines(const QStringList& Lines);
+/// What puts a routine back as it was: the server's CREATE text (it names no schema) and the
+/// sql_mode the routine was created under. Both empty when the server shows no such routine.
+struct TRoutineRestore {
+    QString Text;
+    QString SqlMode;
+};
+/// Reads them with SHOW CREATE, whole whatever the session's character set. Throws
+/// db::DatabaseError.
+TRoutineRestore ReadRoutineRestore(db::Connection& Connection, const QString& Schema, const QString& Name, int ObjType);
 
 /// Always schema.name, each part quoted as needed.
 QString RoutineObjectName(const QString& Schema, const QString& Name);

@@ -151,6 +151,8 @@ private:
     int VersionEx() const;
     /// Whether the server has invisible columns (the grid's visible column and the generators).
     bool InvisibleColumns() const;
+    /// How the window's session reads a backslash in a string (false under NO_BACKSLASH_ESCAPES).
+    bool BackslashEscapes() const;
     QStringList RowCells(int Row) const;
     /// " check (…)" of a check MariaDB keeps with the column; empty for none and for a JSON
     /// column's own json_valid, which the server adds again by itself.

@@ -7,6 +7,7 @@
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
+#include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
 #include "editors/common/ffieldlist.h"
@@ -724,5 +725,8 @@ void TfraStorage::GetSourceAlterP(QStringList& Source)
     for (int r = 1; r < grdSubPartition->RowCount(); ++r)
         subs.push_back({grdSubPartition->Cells(0, r), grdSubPartition->Cells(1, r), grdSubPartition->Cells(colComment, r),
                         existing && grdSubPartition->IsChangedCell(colComment, r)});
-    Source << PartitionClauseLines(kind, txtPartExpression->text(), txtSubPartExpression->text(), parts, subs);
+    IConnectionWindow* con = Connection();
+    const bool backslashEscapes = !con || !con->dbsMain().isOpen() || con->dbsMain().backslashEscapes();
+    Source << PartitionClauseLines(kind, txtPartExpression->text(), txtSubPartExpression->text(), parts, subs,
+                                   backslashEscapes);
 }

@@ -31,11 +31,11 @@ const TKindRow s_kinds[StorageTypeCount] = {
     {u"リスト・リニアキーパーティション", "list", "linear key"},
 };
 
-QString CommentText(const QString& Comment, bool Write)
+QString CommentText(const QString& Comment, bool Write, bool BackslashEscapes)
 {
     if (Comment.isEmpty() && !Write)
         return QString();
-    return QStringLiteral(" comment = ") + QuoteString(Comment);
+    return QStringLiteral(" comment = ") + QuoteString(Comment, BackslashEscapes);
 }
 
 }  // namespace
@@ -168,7 +168,7 @@ QStringList StorageOptionLines(const TStorageOptions& Options)
 
 QStringList PartitionClauseLines(TStorageType Kind, const QString& Expression, const QString& SubExpression,
                                  const std::vector<TPartitionLine>& Partitions,
-                                 const std::vector<TSubPartitionLine>& SubPartitions)
+                                 const std::vector<TSubPartitionLine>& SubPartitions, bool BackslashEscapes)
 {
     QStringList lines;
     if (Kind == ptNormal)
@@ -190,13 +190,13 @@ QStringList PartitionClauseLines(TStorageType Kind, const QString& Expression, c
             line += QStringLiteral(" values less than (") + p.Bound + u')';
         else if (method == QLatin1String("list"))
             line += QStringLiteral(" values in (") + p.Bound + u')';
-        line += CommentText(p.Comment, p.WriteComment);
+        line += CommentText(p.Comment, p.WriteComment, BackslashEscapes);
         QStringList subs;
         if (!subMethod.isEmpty())
             for (const TSubPartitionLine& s : SubPartitions)
                 if (s.Partition == p.Name)
                     subs << QStringLiteral("        subpartition ") + QuoteIdentifierIfNeeded(s.Name)
-                                + CommentText(s.Comment, s.WriteComment) + u',';
+                                + CommentText(s.Comment, s.WriteComment, BackslashEscapes) + u',';
         if (subs.isEmpty()) {
             lines << line + u',';
             continue;

@@ -95,7 +95,8 @@ struct TSubPartitionLine {
 
 /// The partition clause of Kind: "partition by …", "subpartition by …" and the partition list
 /// in parentheses; nothing for ptNormal. Partitions without a name are passed over; a partition
-/// of a subpartitioned kind with no subpartition line gets no subpartition block.
+/// of a subpartitioned kind with no subpartition line gets no subpartition block. Comments are
+/// quoted for a session that reads backslashes as BackslashEscapes says.
 QStringList PartitionClauseLines(TStorageType Kind, const QString& Expression, const QString& SubExpression,
                                  const std::vector<TPartitionLine>& Partitions,
-                                 const std::vector<TSubPartitionLine>& SubPartitions);
+                                 const std::vector<TSubPartitionLine>& SubPartitions, bool BackslashEscapes = true);

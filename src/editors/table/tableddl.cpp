@@ -69,6 +69,48 @@ QString LengthText(const QString& Length)
     return QLatin1Char('(') + Length + QLatin1Char(')');
 }
 
+// The server lists enum and set members with backslashes escaped, whatever the session's
+// sql_mode; a session under NO_BACKSLASH_ESCAPES reads each member written without them.
+QString MembersForSession(const QString& Type, const QString& Length, bool BackslashEscapes)
+{
+    const QString word = TypeWithoutAttributes(Type).trimmed().toLower();
+    if (BackslashEscapes || (word != QLatin1String("enum") && word != QLatin1String("set")))
+        return Length;
+    QStringList members;
+    QString member;
+    bool inside = false;
+    for (qsizetype i = 0; i < Length.size(); ++i) {
+        const QChar c = Length[i];
+        if (!inside) {
+            if (c == u'\'')
+                inside = true;
+            continue;
+        }
+        if (c == u'\\' && i + 1 < Length.size()) {
+            const QChar n = Length[++i];
+            switch (n.unicode()) {
+            case 'n': member += u'\n'; break;
+            case 'r': member += u'\r'; break;
+            case 't': member += u'\t'; break;
+            case '0': member += QChar(0); break;
+            case 'Z': member += QChar(26); break;
+            default: member += n; break;
+            }
+        } else if (c == u'\'' && i + 1 < Length.size() && Length[i + 1] == u'\'') {
+            member += c;
+            ++i;
+        } else if (c == u'\'') {
+            members << QuoteString(member, false);
+            member.clear();
+            inside = false;
+        } else {
+            member += c;
+        }
+    }
+    // Anything that is not a list of quoted members goes out as it stands.
+    return inside || members.isEmpty() ? Length : members.join(u',');
+}
+
 QString Attributes(const QString& Type)
 {
     const QString lower = Type.toLower();
@@ -92,27 +134,29 @@ bool IsAutoIncrementCell(const QString& Default)
     return Default.compare(QStringLiteral("auto_increment"), Qt::CaseInsensitive) == 0;
 }
 
-QString DefaultClause(const QString& Type, const QString& Default)
+QString DefaultClause(const QString& Type, const QString& Default, bool BackslashEscapes)
 {
     if (Empty(Default) || IsAutoIncrementCell(Default))
         return QString();
     if (IsSqlDefault(Default))
         return QStringLiteral(" default ") + Default;
     if (IsInStringArray(Type, StringTypes()) || IsInStringArray(Type, DateTypes()))
-        return QStringLiteral(" default ") + QuoteString(Default);
+        return QStringLiteral(" default ") + QuoteString(Default, BackslashEscapes);
     return QStringLiteral(" default ") + Default;
 }
 
-QString ColumnDefinition(const QStringList& Cells, bool InvisibleColumns, TColumnClause Clause, bool KeepAutoIncrement)
+QString ColumnDefinition(const QStringList& Cells, bool InvisibleColumns, TColumnClause Clause, bool KeepAutoIncrement,
+                         bool BackslashEscapes)
 {
     const QString type = Cells.value(cType);
     const QString def = Cells.value(cDefault);
-    QString out = TypeWithoutAttributes(type) + LengthText(Cells.value(cLength)) + Attributes(type);
+    QString out = TypeWithoutAttributes(type) + LengthText(MembersForSession(type, Cells.value(cLength), BackslashEscapes))
+                  + Attributes(type);
     const bool generated = Clause != TColumnClause::Change && !Empty(Cells.value(cGenerated));
     if (!generated) {
         if (Cells.value(cNotNull) == QLatin1String("1"))
             out += QStringLiteral(" not null");
-        out += DefaultClause(type, def);
+        out += DefaultClause(type, def, BackslashEscapes);
         out += Invisible(Cells, InvisibleColumns);
         const bool autoInc = Clause == TColumnClause::Create || Clause == TColumnClause::Add
                              || (Clause == TColumnClause::Modify && KeepAutoIncrement);
@@ -131,7 +175,7 @@ QString ColumnDefinition(const QStringList& Cells, bool InvisibleColumns, TColum
         out += Invisible(Cells, InvisibleColumns);
     }
     if (!Empty(Cells.value(cComment)))
-        out += QStringLiteral(" comment ") + QuoteString(Cells.value(cComment));
+        out += QStringLiteral(" comment ") + QuoteString(Cells.value(cComment), BackslashEscapes);
     return out;
 }
 
@@ -207,6 +251,11 @@ int TfrmTable::VersionEx() const
     return Owner() ? Owner()->DBVerEx() : 0;
 }
 
+bool TfrmTable::BackslashEscapes() const
+{
+    return !Owner() || !Owner()->dbsMain().isOpen() || Owner()->dbsMain().backslashEscapes();
+}
+
 bool TfrmTable::InvisibleColumns() const
 {
     if (!Owner())
@@ -250,7 +299,7 @@ void TfrmTable::BuildCreateScript(QStringList& Lines)
         if (grdColumn->IsNull(colName, r))
             continue;
         body << CreateColumnHead(QuoteIdentifierIfNeeded(grdColumn->Cells(colName, r)))
-                    + ColumnDefinition(RowCells(r), invisible, TColumnClause::Create)
+                    + ColumnDefinition(RowCells(r), invisible, TColumnClause::Create, false, BackslashEscapes())
                     + ColumnCheckClause(grdColumn->Cells(colName, r), grdColumn->Cells(colType, r));
     }
 
@@ -312,7 +361,7 @@ void TfrmTable::BuildCreateScript(QStringList& Lines)
         out << QStringLiteral("auto_increment = ") + QString::number(RecreateAutoIncrement);
     out << QStringLiteral(";");
     if (!txtComment->text().isEmpty())
-        out << QStringLiteral("alter table ") + T + QStringLiteral(" comment = ") + QuoteString(txtComment->text())
+        out << QStringLiteral("alter table ") + T + QStringLiteral(" comment = ") + QuoteString(txtComment->text(), BackslashEscapes())
             << QStringLiteral(";");
     Lines << out;
 }
@@ -367,7 +416,7 @@ void TfrmTable::BuildAlterScript(QStringList& Lines)
         const QString head = QStringLiteral("alter table ") + T;
         if (Ordinal(r) == 0) {
             out << head << QStringLiteral("add ") + QuoteIdentifierIfNeeded(cells[colName]) + u' '
-                       + ColumnDefinition(cells, invisible, TColumnClause::Add);
+                       + ColumnDefinition(cells, invisible, TColumnClause::Add, false, BackslashEscapes());
             end(out);
             continue;
         }
@@ -375,7 +424,7 @@ void TfrmTable::BuildAlterScript(QStringList& Lines)
         const bool wasAutoInc = IsAutoIncrementCell(SavedCell(colDefault, r));
         if (grdColumn->IsChangedCell(colDefault, r) && wasAutoInc && !IsAutoIncrementCell(cells[colDefault])) {
             out << head << QStringLiteral("change ") + oldName + u' ' + oldName + u' '
-                       + ColumnDefinition(cells, invisible, TColumnClause::Change);
+                       + ColumnDefinition(cells, invisible, TColumnClause::Change, false, BackslashEscapes());
             end(out);
             continue;
         }
@@ -386,7 +435,7 @@ void TfrmTable::BuildAlterScript(QStringList& Lines)
             // A column that keeps auto_increment must say so again, or MODIFY takes it away.
             out << head << QStringLiteral("modify ") + oldName + u' '
                        + ColumnDefinition(cells, invisible, TColumnClause::Modify,
-                                          wasAutoInc && IsAutoIncrementCell(cells[colDefault]));
+                                          wasAutoInc && IsAutoIncrementCell(cells[colDefault]), BackslashEscapes());
             end(out);
         }
     }
@@ -443,14 +492,14 @@ void TfrmTable::BuildAlterScript(QStringList& Lines)
             clause += QStringLiteral(" invisible");
         clause += QStringLiteral(" auto_increment");
         if (!cells[colComment].trimmed().isEmpty())
-            clause += QStringLiteral(" comment ") + QuoteString(cells[colComment]);
+            clause += QStringLiteral(" comment ") + QuoteString(cells[colComment], BackslashEscapes());
         out << QStringLiteral("alter table ") + T + QStringLiteral(" change ") + clause;
         end(out);
         break;
     }
 
     if (txtComment->IsChanged()) {
-        out << QStringLiteral("alter table ") + T + QStringLiteral(" comment = ") + QuoteString(txtComment->text());
+        out << QStringLiteral("alter table ") + T + QStringLiteral(" comment = ") + QuoteString(txtComment->text(), BackslashEscapes());
         end(out);
     }
 

@@ -19,16 +19,19 @@ bool IsAutoIncrementCell(const QString& Default);
 /// auto_increment. A default goes out as typed when it is SQL already: a call or an expression
 /// in parentheses, current_timestamp, a literal already in single quotes, or a text holding
 /// " on update " (the loader writes defaults with an update rule that way). A string or date
-/// type's other defaults are quoted; everything else goes out as typed.
-QString DefaultClause(const QString& Type, const QString& Default);
+/// type's other defaults are quoted; everything else goes out as typed. Quotes are written for
+/// a session that reads backslashes as BackslashEscapes says (false under NO_BACKSLASH_ESCAPES).
+QString DefaultClause(const QString& Type, const QString& Default, bool BackslashEscapes = true);
 
 /// The column definition after the name: type, length, unsigned, zerofill, then NOT NULL,
 /// default, invisible, auto_increment and collation (or, for a generated column, collation,
 /// the expression, NOT NULL and invisible), then the comment. KeepAutoIncrement writes
 /// auto_increment into a MODIFY (the column has it and keeps it); CREATE and ADD write it
 /// whenever the default cell asks for it, CHANGE never. Invisible is written only when the
-/// server has InvisibleColumns.
-QString ColumnDefinition(const QStringList& Cells, bool InvisibleColumns, TColumnClause Clause, bool KeepAutoIncrement = false);
+/// server has InvisibleColumns. Quoted texts (enum and set members, default, comment) are
+/// written for a session that reads backslashes as BackslashEscapes says.
+QString ColumnDefinition(const QStringList& Cells, bool InvisibleColumns, TColumnClause Clause, bool KeepAutoIncrement = false,
+                         bool BackslashEscapes = true);
 
 /// The start of a CREATE column line: four blanks and the quoted name, padded with blanks to a
 /// display width of 31 units, and at least one blank.

@@ -14,6 +14,7 @@
 #include "db/dataset.h"
 #include "editors/common/objectwindow.h"
 #include "editors/common/rcross.h"
+#include "editors/common/servertext.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
@@ -53,11 +54,10 @@ public:
     }
 };
 
+// Split at LF only: a CR read from the server stays where it was and goes back with the text.
 QStringList EditorLines(TfraMemo* Frame)
 {
-    QString text = Frame->Editor()->text();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text.split(QLatin1Char('\n'));
+    return Frame->Editor()->text().split(QLatin1Char('\n'));
 }
 
 void SetEditorText(TfraMemo* Frame, const QString& Text)
@@ -124,7 +124,10 @@ void TfrmTrigger::GetScript(TfrmObject& AOwner, const QString& Schema, const QSt
     } catch (const EAbort&) {
         return;
     }
-    QStringList lines = EditorLines(form->fraSourceMemo);
+    // A file for the user gets CR LF after every line, also after those of a body read with it.
+    QString text = form->fraSourceMemo->Editor()->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
     RemoveEmptyLines(lines);
     WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
@@ -427,15 +430,19 @@ void TfrmTrigger::LoadDefinition()
         }
     } done{this};
     if (!IsNew()) {
-        db::DataSet& ds = Owner()->OpenSQL(FQueryTrigger, {cmbSchema->currentText(), txtName->text()});
-        ds.fetchAll();
-        if (ds.recordCount() == 0) {
+        // Read whole, whatever the session's character set: a body shown with "?" in place of
+        // its characters would be written back so.
+        Owner()->CloseSQL();
+        const std::vector<QStringList> rows =
+            ReadWholeCatalogRows(Owner()->dbsMain(), FQueryTrigger, {cmbSchema->currentText(), txtName->text()});
+        if (rows.empty()) {
             if (SourceMode == smShow)
                 MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), MB_ICONERROR);
             throw EAbort();
         }
-        const QString timing = ds.value(0, 2).toString().toUpper();
-        const QString event = ds.value(0, 3).toString().toUpper();
+        const QStringList& row = rows.front();
+        const QString timing = row.value(2).toUpper();
+        const QString event = row.value(3).toUpper();
         if (timing.contains(QLatin1String("BEFORE")))
             rdoBefore->setChecked(true);
         if (timing.contains(QLatin1String("AFTER")))
@@ -446,19 +453,18 @@ void TfrmTrigger::LoadDefinition()
             rdoDelete->setChecked(true);
         if (event.contains(QLatin1String("UPDATE")))
             rdoUpdate->setChecked(true);
-        cmbTableOwner->setEditText(ds.value(0, 4).toString());
-        cmbTableName->setEditText(ds.value(0, 5).toString());
-        const QString body = ds.value(0, 6).toString();
-        FOrder = ds.value(0, 7).toInt();
-        FDefiner = ds.isNull(0, 8) ? QString() : ds.value(0, 8).toString();
-        Owner()->CloseSQL();
+        cmbTableOwner->setEditText(row.value(4));
+        cmbTableName->setEditText(row.value(5));
+        const QString body = row.value(6);
+        FOrder = row.value(7).toInt();
+        FDefiner = row.value(8);
         SetEditorText(fraBodyMemo, body);
         FillOrderList();
     }
     if (pagObject->currentWidget() == tabSource || SourceMode == smText) {
         QStringList lines;
         BuildCreateScript(lines);
-        SetEditorText(fraSourceMemo, lines.join(QStringLiteral("\r\n")));
+        SetEditorText(fraSourceMemo, lines.join(QLatin1Char('\n')));
     }
     if (pagObject->currentWidget() == tabCross && !IsNew())
         fraCross->ShowData(cmbSchema->currentText(), txtName->text());
@@ -532,7 +538,8 @@ void TfrmTrigger::BuildCreateScript(QStringList& Lines) const
     if (!cmbOrder->currentText().isEmpty())
         Lines.append((rdoOrderAfter->isChecked() ? QStringLiteral("follows ") : QStringLiteral("precedes "))
                      + QuoteIdentifierIfNeeded(cmbOrder->currentText()));
-    Lines.append(EditorLines(fraBodyMemo));
+    // The body is one entry: a ";" line inside it belongs to the body, not to the list.
+    Lines.append(fraBodyMemo->Editor()->text());
     Lines.append(QStringLiteral(";"));
 }
 
@@ -545,16 +552,19 @@ bool TfrmTrigger::TriggerExists()
     return found;
 }
 
-QString TfrmTrigger::ServerCreateText()
+QString TfrmTrigger::ServerCreateText(QString& SqlMode)
 {
     TfrmObject* owner = Owner();
     const QString schema = cmbSchema->currentText();
     const QString name = txtName->text();
-    db::DataSet& ds = owner->OpenSQL(QStringLiteral("show create trigger ") + QuoteIdentifierIfNeeded(schema)
-                                     + QLatin1Char('.') + QuoteIdentifierIfNeeded(name));
-    ds.fetchAll();
-    QString text = ds.recordCount() > 0 ? ds.value(0, 2).toString() : QString();
+    // Read whole: under a session character set that cannot hold every character of the text,
+    // the server would put "?" in their place.
     owner->CloseSQL();
+    const std::vector<QStringList> shown = ReadWholeCatalogRows(
+        owner->dbsMain(), QStringLiteral("show create trigger ") + QuoteIdentifierIfNeeded(schema) + QLatin1Char('.')
+                              + QuoteIdentifierIfNeeded(name));
+    QString text = shown.empty() ? QString() : shown.front().value(2);
+    SqlMode = shown.empty() ? QString() : shown.front().value(1);
     if (text.isEmpty())
         return text;
 
@@ -593,27 +603,6 @@ QString TfrmTrigger::ServerCreateText()
     if (m.hasMatch())
         text.replace(m.capturedStart(), m.capturedLength(), clause);
     return text;
-}
-
-// The server writes the CREATE text without the trigger's schema, so it runs with that schema as
-// the session's default and the session's default is put back afterwards.
-void TfrmTrigger::RunInSchema(const QString& Text)
-{
-    TfrmObject* owner = Owner();
-    db::DataSet& ds = owner->OpenSQL(QStringLiteral("select database()"));
-    ds.fetchAll();
-    const QString before = ds.recordCount() > 0 && !ds.isNull(0, 0) ? ds.value(0, 0).toString() : QString();
-    owner->CloseSQL();
-    owner->ExecuteSQL(QStringLiteral("use ") + QuoteIdentifierIfNeeded(cmbSchema->currentText()));
-    try {
-        owner->ExecuteSQL(Text);
-    } catch (...) {
-        if (!before.isEmpty())
-            owner->ExecuteSQL(QStringLiteral("use ") + QuoteIdentifierIfNeeded(before));
-        throw;
-    }
-    if (!before.isEmpty())
-        owner->ExecuteSQL(QStringLiteral("use ") + QuoteIdentifierIfNeeded(before));
 }
 
 void TfrmTrigger::Compile(QObject* /*Sender*/)
@@ -658,12 +647,24 @@ void TfrmTrigger::Compile(QObject* /*Sender*/)
     const bool wasNew = IsNew();
     // DDL commits on its own, so the drop cannot be rolled back: the trigger's CREATE text is read
     // first, to be run again when the new text fails.
-    QString previous;
+    QString previous, previousMode;
     db::Connection& dbs = owner->dbsMain();
+    const QString refusal = UncarriedTextMessage(dbs, schema + QLatin1Char('.') + name, {sql.join(QLatin1Char('\n'))});
+    if (!refusal.isEmpty()) {
+        MsgBox(refusal, MB_ICONERROR);
+        return;
+    }
     try {
         dbs.startTransaction();
         if (!wasNew) {
-            previous = ServerCreateText();
+            previous = ServerCreateText(previousMode);
+            // A text that could not come back whole is no way back: nothing is dropped then.
+            const QString lost = UncarriedTextMessage(dbs, schema + QLatin1Char('.') + name, {previous});
+            if (!lost.isEmpty()) {
+                dbs.rollback();
+                MsgBox(lost, MB_ICONERROR);
+                return;
+            }
             owner->SaveBeforeSource(schema, name, otTrigger, QString());
             owner->ExecuteSQL(QStringLiteral("drop trigger if exists ") + QuoteIdentifierIfNeeded(schema)
                               + QLatin1Char('.') + QuoteIdentifierIfNeeded(name));
@@ -679,7 +680,10 @@ void TfrmTrigger::Compile(QObject* /*Sender*/)
         QString restored;
         if (!previous.isEmpty() && !TriggerExists()) {
             try {
-                RunInSchema(previous);
+                // The server's text names no schema: it runs in the trigger's own, under the
+                // trigger's own sql_mode.
+                owner->CloseSQL();
+                RunCreateInSchema(dbs, schema, previousMode, previous);
                 restored = QStringLiteral("\r\n\r\n変更前のトリガーを元に戻しました。");
             } catch (const db::DatabaseError& again) {
                 restored = QStringLiteral("\r\n\r\n変更前のトリガーを元に戻せませんでした。\r\n") + QString::fromUtf8(again.what());

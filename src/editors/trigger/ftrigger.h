@@ -82,9 +82,7 @@ private:
     void actDeleteExecute();
     void MergeMenu(bool Active);
     /// The CREATE text the server holds for the trigger now; empty when it has none.
-    QString ServerCreateText();
-    /// Runs a CREATE text read by ServerCreateText in the trigger's schema.
-    void RunInSchema(const QString& Text);
+    QString ServerCreateText(QString& SqlMode);
 
     QString FQueryTrigger;
     QString FQueryTriggerOrder;

@@ -19,6 +19,7 @@
 #include "editors/common/objectwindow.h"
 #include "editors/common/rcross.h"
 #include "editors/common/rgrant.h"
+#include "editors/common/servertext.h"
 #include "sqlexec/fmemoframe.h"
 #include "sqlexec/fraexplan.h"
 #include "sqltext/vlsqlparse.h"
@@ -46,11 +47,10 @@
 
 namespace {
 
+// Split at LF only: a CR read from the server stays where it was and goes back with the text.
 QStringList EditorLines(const QString& Text)
 {
-    QString t = Text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return t.split(u'\n');
+    return Text.split(u'\n');
 }
 
 /// The grid cells of one catalog column: name, type word, length, not-null mark, default.
@@ -498,7 +498,7 @@ void TfrmView::txtNameExit(QObject* Control)
 
 std::vector<QStringList> TfrmView::ReadRows(const QString& SQL) const
 {
-    return ReadCatalogRows(Owner()->dbsMain(), SQL, {Schema(), ViewName()});
+    return ReadWholeCatalogRows(Owner()->dbsMain(), SQL, {Schema(), ViewName()});
 }
 
 void TfrmView::LoadDefinition()
@@ -673,9 +673,14 @@ void TfrmView::CompileBody()
         TabChanged();
         return;
     }
+    TfrmObject* owner = Owner();
+    const QString refusal = UncarriedTextMessage(owner->dbsMain(), Schema() + u'.' + ViewName(), {lines.join(u'\n')});
+    if (!refusal.isEmpty()) {
+        MsgBox(refusal, MB_ICONERROR);
+        return;
+    }
     if (!TfrmDDLPreview::ShowWindow(lines, Schema(), ViewName()))
         return;
-    TfrmObject* owner = Owner();
     if (!IsNew())
         owner->SaveBeforeSource(Schema(), ViewName(), otView, QString());
     StripRemarkLines(lines);

@@ -544,6 +544,92 @@ TEST_F(RoutineWindowTest, Issue45_PrivilegeTabGrantsExecuteThroughCompile)
     EXPECT_EQ(row->text(2 + execute), QStringLiteral("*"));
 }
 
+// A routine outside the login database whose new text fails comes back in its own database,
+// under its own sql_mode, and nowhere else.
+TEST_F(RoutineWindowTest, Issue54_FailedCompileRestoresTheRoutineInItsOwnDatabase)
+{
+    const QString other = m_database + QStringLiteral("_b");
+    CreateDatabase(other);
+    Admin(QStringLiteral("set session sql_mode = 'PIPES_AS_CONCAT'"));
+    Admin(QStringLiteral("create procedure %1.p_far(in a int) comment 'far' begin select 'a' || 'b'; end").arg(Quoted(other)));
+    Admin(QStringLiteral("set session sql_mode = default"));
+    const auto routine = [&](const QString& schema) {
+        return AdminValue(QStringLiteral("select concat(sql_mode, '/', routine_comment, '/', routine_definition) "
+                                         "from information_schema.routines where routine_schema = '%1' "
+                                         "and routine_name = 'p_far'")
+                              .arg(schema));
+    };
+    const QString before = routine(other);
+    ASSERT_TRUE(before.startsWith(QStringLiteral("PIPES_AS_CONCAT/far/"))) << before.toStdString();
+
+    auto* form = qobject_cast<TfrmSource*>(
+        m_owner->OpenObject(otProcedure, other, QStringLiteral("p_far"), omSource, false, 0, QString()));
+    ASSERT_NE(form, nullptr);
+    const QString box = CompileWith(form, QStringLiteral("create procedure %1.p_far(in a int) begin select from; end")
+                                              .arg(Quoted(other)));
+    EXPECT_TRUE(box.contains(QString::fromUtf8("変更前の定義で作成し直しました。"))) << box.toStdString();
+    EXPECT_EQ(routine(other), before);
+    EXPECT_EQ(routine(m_database), QString());
+    // The session is back in the database it was in.
+    EXPECT_EQ(OwnerValue(m_owner, QStringLiteral("select database()")), m_database);
+    form->SetModified(false);
+}
+
+// Read and compiled without change, a routine goes back byte for byte: its body's line ends, a
+// ";" line inside one of its strings, and a backslash under NO_BACKSLASH_ESCAPES.
+TEST_F(RoutineWindowTest, Issue54_UnchangedRecompileSendsTheRoutineBackByteForByte)
+{
+    const QString other = m_database + QStringLiteral("_b");
+    CreateDatabase(other);
+    Admin(QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"));
+    Admin(QStringLiteral("create procedure %1.p_text() comment 'C:\\dir\\' begin\n  select 'x\n;\ny' as s;\n"
+                         "  select 1;\nend")
+              .arg(Quoted(other)));
+    Admin(QStringLiteral("set session sql_mode = default"));
+    const auto routine = [&] {
+        return AdminValue(QStringLiteral("select hex(concat(routine_comment, '|', routine_definition)) "
+                                         "from information_schema.routines where routine_schema = '%1' "
+                                         "and routine_name = 'p_text'")
+                              .arg(other));
+    };
+    const QString before = routine();
+    ASSERT_FALSE(before.isEmpty());
+    m_owner->ExecuteSQL(QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"));
+
+    auto* form = qobject_cast<TfrmSource*>(
+        m_owner->OpenObject(otProcedure, other, QStringLiteral("p_text"), omSource, false, 0, QString()));
+    ASSERT_NE(form, nullptr);
+    const QString box = CompileWith(form, form->Editor()->text());
+    EXPECT_EQ(box, QString::fromUtf8("コンパイルは正常に終了しました。"));
+    EXPECT_EQ(routine(), before);
+}
+
+// Under a session character set that cannot hold the comment, the compile is refused before
+// anything is dropped, naming the routine and the set; the routine keeps its characters.
+TEST_F(RoutineWindowTest, Issue54_CharactersTheSessionCannotCarryRefuseTheCompile)
+{
+    const QString other = m_database + QStringLiteral("_b");
+    CreateDatabase(other);
+    const QString comment = QString::fromUtf8("한국어 ά");
+    Admin(QStringLiteral("create procedure %1.p_kr() comment '%2' begin select 1; end").arg(Quoted(other), comment));
+    TfrmObject* cp932 = TfrmObject::Create(m_main.get(), m_server.user, m_server.password, QString(), 3306, m_database,
+                                           QStringLiteral("cp932"), 0x00C0FFC0, {});
+    ASSERT_NE(cp932, nullptr);
+    auto* form = qobject_cast<TfrmSource*>(
+        cp932->OpenObject(otProcedure, other, QStringLiteral("p_kr"), omSource, false, 0, QString()));
+    ASSERT_NE(form, nullptr);
+    // Read whole: the editor shows the characters, not "?".
+    EXPECT_TRUE(form->Editor()->text().contains(comment)) << form->Editor()->text().toStdString();
+    const QString box = CompileWith(form, form->Editor()->text());
+    EXPECT_TRUE(box.contains(other + QStringLiteral(".p_kr"))) << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("cp932"))) << box.toStdString();
+    EXPECT_EQ(AdminValue(QStringLiteral("select routine_comment from information_schema.routines where "
+                                        "routine_schema = '%1' and routine_name = 'p_kr'")
+                             .arg(other)),
+              comment);
+    form->SetModified(false);
+}
+
 }  // namespace
 
 // The output pane opens with room for the lines a run writes: the title and every parameter

@@ -128,7 +128,7 @@ TEST_F(TriggerWindowTest, Issue41_LoadShowsOrderChoiceAndCompiledBodyFires)
     EXPECT_EQ(testsupport::Control<QComboBox>(second, "cmbOrder")->currentText(), QStringLiteral("trg1"));
     EXPECT_TRUE(testsupport::Control<QRadioButton>(second, "rdoOrderAfter")->isChecked());
     EXPECT_EQ(second->Order(), 2);
-    EXPECT_TRUE(SourceText(second).contains(QStringLiteral("\r\nfollows trg1\r\n"))) << SourceText(second).toStdString();
+    EXPECT_TRUE(SourceText(second).contains(QStringLiteral("\nfollows trg1\n"))) << SourceText(second).toStdString();
 
     // A new body for the first, compiled from the definition tab: it fires, still before the second.
     TypeInto(Body(first), QStringLiteral("set new.b = 3"));
@@ -244,7 +244,7 @@ TEST_F(TriggerWindowTest, Issue41_DefinerWrittenWithoutWildcardHost)
         TfrmTrigger* form = Open(name, omSource);
         ASSERT_NE(form, nullptr) << c.definer;
         const QStringList lines =
-            testsupport::Control<QWidget>(form, "fraSourceMemo")->findChild<TvlMemo*>()->text().split(QStringLiteral("\r\n"));
+            testsupport::Control<QWidget>(form, "fraSourceMemo")->findChild<TvlMemo*>()->text().split(u'\n');
         ASSERT_GE(lines.size(), 2);
         EXPECT_EQ(lines[0], QStringLiteral("create"));
         EXPECT_EQ(lines[1], QLatin1String(c.line)) << c.definer;
@@ -378,6 +378,67 @@ TEST_F(TriggerWindowTest, Issue41_BodyEditorVisibleBesideThePalette)
     EXPECT_GT(body->width(), form->width() / 3) << "the body editor is " << body->width() << " of "
                                                 << form->width() << " pixels wide";
     EXPECT_TRUE(body->text().contains(QStringLiteral("set new.b = 1"))) << body->text().toStdString();
+}
+
+// A trigger outside the login database: compiled unchanged, a ";" line inside a string of its body
+// stays inside it; a failing text puts it back in its own database under its own sql_mode.
+TEST_F(TriggerWindowTest, Issue54_BodyKeptWholeAndRestoredInItsOwnDatabaseAndMode)
+{
+    const QString other = m_database + QStringLiteral("_b");
+    CreateDatabase(other);
+    Admin(QStringLiteral("create table %1.t (a int, b int)").arg(Quoted(other)));
+    Admin(QStringLiteral("set session sql_mode = 'PIPES_AS_CONCAT'"));
+    Admin(QStringLiteral("create trigger %1.trg_far before insert on %1.t for each row "
+                         "set new.b = length('a\n;\nb' || 'c')")
+              .arg(Quoted(other)));
+    Admin(QStringLiteral("set session sql_mode = default"));
+    const auto state = [&](const QString& schema) {
+        return AdminValue(QStringLiteral("select concat(sql_mode, '/', action_statement) from information_schema.triggers "
+                                         "where trigger_schema = '%1' and trigger_name = 'trg_far'")
+                              .arg(schema));
+    };
+    const QString before = state(other);
+    ASSERT_TRUE(before.startsWith(QStringLiteral("PIPES_AS_CONCAT/"))) << before.toStdString();
+    const auto open = [&] {
+        return qobject_cast<TfrmTrigger*>(
+            m_owner->OpenObject(otTrigger, other, QStringLiteral("trg_far"), omDefine, false, 0, QString()));
+    };
+
+    TfrmTrigger* form = open();
+    ASSERT_NE(form, nullptr);
+    // A blank typed and taken back: the window counts as changed, the text is as read.
+    Body(form)->setFocus();
+    QTest::keyClick(Body(form), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(Body(form), Qt::Key_Space);
+    QTest::keyClick(Body(form), Qt::Key_Backspace);
+    ASSERT_TRUE(form->Modified());
+    {
+        testsupport::DialogAnswers answers({QStringLiteral("OK")});
+        Click(form, "actCompile");
+        ASSERT_EQ(answers.Answered(), 1);
+        EXPECT_TRUE(answers.Texts[0].contains(QString::fromUtf8("コンパイルは正常に終了しました。")))
+            << answers.Texts[0].toStdString();
+    }
+    const QString body = before.section(u'/', 1);
+    EXPECT_EQ(state(other).section(u'/', 1), body);
+
+    // Back to its own mode for the second part, as created.
+    Admin(QStringLiteral("drop trigger %1.trg_far").arg(Quoted(other)));
+    Admin(QStringLiteral("set session sql_mode = 'PIPES_AS_CONCAT'"));
+    Admin(QStringLiteral("create trigger %1.trg_far before insert on %1.t for each row ").arg(Quoted(other)) + body);
+    Admin(QStringLiteral("set session sql_mode = default"));
+    Click(form, "actRefresh");
+    TypeInto(Body(form), QStringLiteral("set new.b = = 3"));
+    {
+        testsupport::DialogAnswers answers({QStringLiteral("OK"), QStringLiteral("OK")});
+        Click(form, "actCompile");
+        ASSERT_EQ(answers.Answered(), 2);
+        EXPECT_TRUE(answers.Texts[1].contains(QString::fromUtf8("変更前のトリガーを元に戻しました。")))
+            << answers.Texts[1].toStdString();
+    }
+    EXPECT_EQ(state(other), before);
+    EXPECT_EQ(state(m_database), QString());
+    form->SetModified(false);
 }
 
 }  // namespace

@@ -330,4 +330,54 @@ TEST_F(ViewWindowTest, Issue44_OpenTwiceShowsOneWindowAndDeleteDrops)
     ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 20000)) << "waited for: guard.isNull()";
 }
 
+// Read and compiled without change, a view outside the login database goes back byte for byte:
+// a line break inside an alias stays LF and a ";" line inside a string stays inside it, from the
+// definition tab and from the source tab, with the DDL preview on and off.
+TEST_F(ViewWindowTest, Issue54_UnchangedRecompileKeepsLineBreaksInNamesAndStrings)
+{
+    const QString other = m_database + QStringLiteral("_b");
+    CreateDatabase(other);
+    Admin(QStringLiteral("create view %1.v as select 1 as `a\nb`, 'x\n;\ndrop table victim\n;' as c").arg(Quoted(other)));
+    Admin(QStringLiteral("create table %1.victim (n int)").arg(Quoted(other)));
+    const auto definition = [&] {
+        return AdminValue(QStringLiteral("select hex(view_definition) from information_schema.views "
+                                         "where table_schema = '%1' and table_name = 'v'")
+                              .arg(other));
+    };
+    const QString before = definition();
+    ASSERT_FALSE(before.isEmpty());
+    for (const bool preview : {false, true}) {
+        for (const char* tab : {"tabDefine", "tabSource"}) {
+            SCOPED_TRACE(std::string(preview ? "preview on, " : "preview off, ") + tab);
+            G_Option.ShowDDL = preview;
+            auto* form = qobject_cast<TfrmView*>(
+                m_owner->OpenObject(otView, other, QStringLiteral("v"), omDefine, false, 0, QString()));
+            ASSERT_NE(form, nullptr);
+            Control<QTabWidget>(form, "pagObject")->setCurrentWidget(Control<QWidget>(form, tab));
+            QStringList messages;
+            {
+                testsupport::DialogAnswers answers([&](QWidget* w) {
+                    if (w->inherits("TfrmDDLPreview")) {
+                        testsupport::ClickButton(w, QStringLiteral("btnOK"));
+                        return;
+                    }
+                    messages << testsupport::MessageText(w);
+                    testsupport::ClickButton(w, QStringLiteral("OK"));
+                });
+                form->findChild<QAction*>(QStringLiteral("actCompile"))->trigger();
+            }
+            EXPECT_EQ(messages, QStringList());
+            EXPECT_EQ(TfrmDDLExec::ErrorCount(), 0);
+            EXPECT_EQ(definition(), before);
+            EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from information_schema.tables where "
+                                                "table_schema = '%1' and table_name = 'victim'")
+                                     .arg(other)),
+                      QStringLiteral("1"));
+            form->SetModified(false);
+            form->findChild<QAction*>(QStringLiteral("actExit"))->trigger();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
 }  // namespace

@@ -1,0 +1,99 @@
+#include "editors/common/servertext.h"
+
+#include "core/vlstrutil.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "db/scriptsplitter.h"
+#include "editors/common/catalogrows.h"
+
+#include <memory>
+
+// Runs Step, then PutBack, also when Step throws: Step's error is the one that goes on.
+template <typename Step, typename PutBack>
+static void RunThenPutBack(const Step& step, const PutBack& putBack)
+{
+    try {
+        step();
+    } catch (...) {
+        try {
+            putBack();
+        } catch (...) {
+        }
+        throw;
+    }
+    putBack();
+}
+
+std::vector<QStringList> ReadWholeCatalogRows(db::Connection& Connection, const QString& SQL,
+                                              const QStringList& Params)
+{
+    // utf8mb4 holds every character: nothing to guard.
+    if (Connection.codec().name() == QLatin1String("utf8mb4"))
+        return ReadCatalogRows(Connection, SQL, Params);
+    QString results;
+    {
+        const std::unique_ptr<db::DataSet> ds = Connection.openDataSet(QStringLiteral("select @@character_set_results"));
+        ds->fetchAll();
+        results = ds->recordCount() > 0 && !ds->isNull(0, 0) ? ds->value(0, 0).toString() : QString();
+    }
+    Connection.execute(QStringLiteral("set character_set_results = binary"));
+    const auto putBack = [&] {
+        Connection.execute(QStringLiteral("set character_set_results = ")
+                           + (results.isEmpty() ? QStringLiteral("null") : QuoteIdentifier(results)));
+    };
+    std::vector<QStringList> rows;
+    RunThenPutBack([&] { rows = ReadCatalogRows(Connection, SQL, Params); }, putBack);
+    return rows;
+}
+
+QStringList SessionStatements(db::Connection& Connection, const QString& Text)
+{
+    db::detail::LexOptions options;
+    if (Connection.isOpen())
+        options.backslashEscapes = Connection.backslashEscapes();
+    // Split at LF only: a CR stays where it was, so a body read and sent back is unchanged.
+    return db::splitStatementLines(Text.split(QLatin1Char('\n')), options, true);
+}
+
+QString UncarriedTextMessage(db::Connection& Connection, const QString& Object, const QStringList& Statements)
+{
+    for (const QString& s : Statements) {
+        if (!Connection.codec().canEncode(s))
+            return QStringLiteral("%1 の定義には接続の文字セット %2 で表せない文字が含まれているため、"
+                                  "コンパイルできません。\r\n"
+                                  "文字が失われないよう、この文字を表せる文字セット (utf8mb4 など) で接続し直してください。")
+                .arg(Object, Connection.codec().name());
+    }
+    return QString();
+}
+
+void RunCreateInSchema(db::Connection& Connection, const QString& Schema, const QString& SqlMode,
+                       const QString& Text)
+{
+    QString database, mode;
+    bool hadDatabase = false;
+    {
+        const std::unique_ptr<db::DataSet> ds =
+            Connection.openDataSet(QStringLiteral("select database(), @@session.sql_mode"));
+        ds->fetchAll();
+        hadDatabase = ds->recordCount() > 0 && !ds->isNull(0, 0);
+        database = hadDatabase ? ds->value(0, 0).toString() : QString();
+        mode = ds->recordCount() > 0 ? ds->value(0, 1).toString() : QString();
+    }
+    const bool setMode = !SqlMode.isNull() && SqlMode != mode;
+    const auto putBack = [&] {
+        if (setMode)
+            Connection.execute(QStringLiteral("set session sql_mode = ") + QuoteString(mode, false));
+        // A session that had no default database keeps Schema: none can be set back.
+        if (hadDatabase && database != Schema)
+            Connection.execute(QStringLiteral("use ") + QuoteIdentifier(database));
+    };
+    Connection.execute(QStringLiteral("use ") + QuoteIdentifier(Schema));
+    RunThenPutBack(
+        [&] {
+            if (setMode)
+                Connection.execute(QStringLiteral("set session sql_mode = ") + QuoteString(SqlMode, false));
+            Connection.execute(Text);
+        },
+        putBack);
+}
