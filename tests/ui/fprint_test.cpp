@@ -180,8 +180,7 @@ TEST_F(Issue23_Print, Issue56_StoredJapaneseFontNamePrintsInTheFixedPitchFace)
     {
         DialogAnswers answers([&](QWidget* w) {
             if (auto* files = qobject_cast<QFileDialog*>(w)) {
-                files->selectFile(pdf);
-                static_cast<QDialog*>(files)->accept();
+                testsupport::ChooseFile(files, pdf);
             } else {
                 Click(w, "btnOk");
             }

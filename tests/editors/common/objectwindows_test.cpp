@@ -100,7 +100,7 @@ protected:
         tree->expandItem(root);
         tree->scrollToItem(node);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-        QTRY_VERIFY(!ListNames(w).isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ListNames(w).isEmpty(); }, 20000)) << "waited for: !ListNames(w).isEmpty()";
     }
 
     static QStringList ListNames(TfrmObject* w)
@@ -177,7 +177,7 @@ TEST_F(Issue56ObjectWindows, TableDeleteFollowsTheTabAndTheListHearsOfTheDrop)
         });
         closer.start(50);
         Control<QAction>(form, "actCompile")->trigger();
-        QTRY_VERIFY(TfrmDDLExec::Current() == nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return TfrmDDLExec::Current() == nullptr; }, 20000)) << "waited for: TfrmDDLExec::Current() == nullptr";
     }
     EXPECT_EQ(AdminValue(QStringLiteral("select table_comment from information_schema.tables where table_schema = '%1'"
                                         " and table_name = 't'")
@@ -192,17 +192,17 @@ TEST_F(Issue56ObjectWindows, TableDeleteFollowsTheTabAndTheListHearsOfTheDrop)
         QTest::mouseClick(ToolButton(form, "actDelete"), Qt::LeftButton);
         ASSERT_EQ(answers.Answered(), 2);
     }
-    QTRY_VERIFY(alive.isNull() || !alive->isVisible());
-    QTRY_VERIFY(!ListNames(w).contains(QStringLiteral("t")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull() || !alive->isVisible(); }, 20000)) << "waited for: alive.isNull() || !alive->isVisible()";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ListNames(w).contains(QStringLiteral("t")); }, 20000)) << "waited for: !ListNames(w).contains(QStringLiteral(\"t\"))";
     EXPECT_FALSE(ListNames(w).contains(QStringLiteral("idx_qty")));
     EXPECT_FALSE(ListNames(w).contains(QStringLiteral("ck_qty")));
 
     // A table made by a statement of another window's comes into the list as well.
     w->ExecuteSQL(QStringLiteral("/* made elsewhere */ create table ") + Quoted(m_db2) + QStringLiteral(".t2 (a int)"));
-    QTRY_VERIFY(ListNames(w).contains(QStringLiteral("t2")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ListNames(w).contains(QStringLiteral("t2")); }, 20000)) << "waited for: ListNames(w).contains(QStringLiteral(\"t2\"))";
     w->ExecuteSQL(QStringLiteral("rename table ") + Quoted(m_db2) + QStringLiteral(".t2 to ") + Quoted(m_db2)
                   + QStringLiteral(".t3"));
-    QTRY_VERIFY(ListNames(w).contains(QStringLiteral("t3")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ListNames(w).contains(QStringLiteral("t3")); }, 20000)) << "waited for: ListNames(w).contains(QStringLiteral(\"t3\"))";
     EXPECT_FALSE(ListNames(w).contains(QStringLiteral("t2")));
 }
 
@@ -277,7 +277,7 @@ TEST_F(Issue56ObjectWindows, ViewShowsDefaultsAsTheTableDoesAndLargeValuesReadOn
     });
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QTRY_VERIFY(opened);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 20000)) << "waited for: opened";
     EXPECT_FALSE(writable);
 }
 
@@ -339,7 +339,7 @@ TEST_F(Issue56ObjectWindows, ObjectMenuFollowsTheRowsAndTheActivatedWindow)
     auto* mdi = m_main->findChild<QMdiArea*>(QStringLiteral("mdiMain"));
     ASSERT_NE(mdi, nullptr);
     mdi->setActiveSubWindow(w->SubWindow());
-    QTRY_VERIFY(!comment->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !comment->isEnabled(); }, 20000)) << "waited for: !comment->isEnabled()";
 }
 
 TEST_F(Issue56ObjectWindows, ConnectionComboTakesTheColourOfTheActivatedWindow)
@@ -358,10 +358,10 @@ TEST_F(Issue56ObjectWindows, ConnectionComboTakesTheColourOfTheActivatedWindow)
     ASSERT_NE(firstColour, secondColour);
     EXPECT_EQ(background(), secondColour);
     mdi->setActiveSubWindow(first->SubWindow());
-    QTRY_COMPARE(combo->currentText(), first->DisplayName());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->currentText() == first->DisplayName(); }, 20000)) << "waited for: combo->currentText() == first->DisplayName()";
     EXPECT_EQ(background(), firstColour);
     mdi->setActiveSubWindow(second->SubWindow());
-    QTRY_COMPARE(combo->currentText(), second->DisplayName());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->currentText() == second->DisplayName(); }, 20000)) << "waited for: combo->currentText() == second->DisplayName()";
     EXPECT_EQ(background(), secondColour);
 }
 
