@@ -310,7 +310,8 @@ TEST_F(TableCommandsTest, Issue54_AlterSentWithOneLineEnd)
     CreateFixture();
     TfrmTable* form = Open(QStringLiteral("child"));
     ASSERT_NE(form, nullptr);
-    // Through the preview, which hands the lines on as the user sees them.
+    // Through the preview, which hands the statement list on untouched: each line end is sent
+    // once, as the generator wrote it.
     G_Option.ShowDDL = true;
     G_Option.CloseDDL = true;
     auto* grid = testsupport::Control<TvlStringGrid>(form, "grdColumn");
@@ -326,7 +327,7 @@ TEST_F(TableCommandsTest, Issue54_AlterSentWithOneLineEnd)
                                         "'<LF>') from mysql.general_log where thread_id = %1 and argument like 'alter table%add%'")
                              .arg(m_owner->ServerSessionID()))
                   .toStdString(),
-              QStringLiteral("alter table %1.child<CR><LF>add extra int").arg(m_database).toStdString());
+              QStringLiteral("alter table %1.child<LF>add extra int").arg(m_database).toStdString());
 }
 
 TEST_F(TableCommandsTest, Issue41_OpenAndNewGoThroughTheFactory)
