@@ -141,7 +141,10 @@ TEST_F(Issue55EditKeys, EditKeysOnTheObjectListAndTheTree)
     list->setCurrentItem(list->topLevelItem(1));
     list->topLevelItem(1)->setSelected(true);
     int copies = 0;
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [&] { ++copies; });
+    // The counter lives on this test's stack: the connection ends with the test, not with the
+    // clipboard, which outlives it.
+    QObject scope;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &scope, [&] { ++copies; });
 
     Focus(list);
     EXPECT_TRUE(Enabled("actEditCopy"));
