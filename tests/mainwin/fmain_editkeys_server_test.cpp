@@ -53,7 +53,8 @@ protected:
         w->setFocus();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return QApplication::focusWidget() == w || w->isAncestorOf(QApplication::focusWidget()); }));
-        QTest::qWait(200);  // the enabling rules run at idle time
+        // The enabling rules ran on the focus change; what they posted runs now.
+        QCoreApplication::processEvents();
     }
     bool Enabled(const char* name) { return Control<QAction>(m_main.get(), name)->isEnabled(); }
 
