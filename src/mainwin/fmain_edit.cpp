@@ -348,6 +348,7 @@ void TfrmMain::BuildEditActions()
     // Qt has no idle-time action update: the rules run on focus and clipboard changes and on
     // a short timer, so a key reaches an action whose state is current.
     FEditUpdateTimer = new QTimer(this);
+    FEditUpdateTimer->setObjectName(QStringLiteral("tmrEditUpdate"));
     FEditUpdateTimer->setInterval(150);
     connect(FEditUpdateTimer, &QTimer::timeout, this, &TfrmMain::UpdateEditActions);
     FEditUpdateTimer->start();

@@ -124,6 +124,7 @@ TvlMemo::TvlMemo(QWidget* parent) : QsciScintilla(parent)
     // The delayed request is a timer, not a wait: the editor stays live, and a request whose
     // editor is gone dies with its timer.
     FCodeAssistTimer = new QTimer(this);
+    FCodeAssistTimer->setObjectName(QStringLiteral("tmrCodeAssist"));
     FCodeAssistTimer->setSingleShot(true);
     connect(FCodeAssistTimer, &QTimer::timeout, this, [this] {
         if (SendScintilla(SCI_GETCURRENTPOS) == FCodeAssistPos)

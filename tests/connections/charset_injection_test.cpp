@@ -153,7 +153,7 @@ TEST_F(CharsetTest, Issue13_ObjectListShowsOddNamesExactlyAndNeverRunsThem)
         G_Registry->CloseKey();
         w->Disp = 2;
         Control<QToolButton>(w, "btnTree1")->click();
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
 
         QTreeWidgetItem* server = Control<TvlTreeView>(w, "lstTree")->topLevelItem(0);
         QTreeWidgetItem* node = Child(server, schema);
@@ -185,7 +185,7 @@ TEST_F(CharsetTest, Issue13_ObjectListShowsOddNamesExactlyAndNeverRunsThem)
 
         w->SessionKilledQuery = true;
         w->SubWindow()->close();
-        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -218,7 +218,7 @@ TEST_F(CharsetTest, Issue13_RenameInPlaceKeepsTheNameUnderEverySet)
         // Typed through an input method: key events carry ASCII only.
         editor->setText(name);
         QTest::keyClick(editor, Qt::Key_Return);
-        QTest::qWait(20);
+        (void)QTest::qWaitFor([&] { return item->text(0) == name || !closer.Texts.isEmpty(); }, 20000);
         EXPECT_EQ(closer.Texts, QStringList());
         EXPECT_EQ(item->text(0), name);
         EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from information_schema.tables where table_schema = '%1' "
@@ -227,7 +227,7 @@ TEST_F(CharsetTest, Issue13_RenameInPlaceKeepsTheNameUnderEverySet)
                   QStringLiteral("1"));
         w->SessionKilledQuery = true;
         w->SubWindow()->close();
-        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -243,7 +243,7 @@ TEST_F(CharsetTest, Issue13_NameOutsideTheSetIsRefusedClearly)
     ASSERT_EQ(Names(w), QStringList({QStringLiteral("t_old")}));
     testsupport::DialogAnswers closer([](QWidget* box) { box->close(); });
     Control<TvlListView>(w, "lstObject")->topLevelItem(0)->setText(0, QStringLiteral("日本語"));
-    QTest::qWait(50);
+    (void)QTest::qWaitFor([&] { return !closer.Texts.isEmpty(); }, 20000);
     ASSERT_EQ(closer.Texts.size(), 1) << closer.Texts.join(u'|').toStdString();
     EXPECT_TRUE(closer.Texts[0].contains(QStringLiteral("日"))) << closer.Texts[0].toStdString();
     EXPECT_TRUE(closer.Texts[0].contains(QStringLiteral("latin1"))) << closer.Texts[0].toStdString();

@@ -225,7 +225,7 @@ protected:
         });
         m_main->show();
         m_main->activateWindow();
-        QTest::qWait(100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dismiss.Answered() > 0 && !QApplication::activeModalWidget(); }, 20000));
         m_main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get(), 2000));
     }

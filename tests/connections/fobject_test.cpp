@@ -131,7 +131,6 @@ TEST_F(FrmObjectSql, KeepAliveStopsOnceTheSessionIsGone)
     EXPECT_EQ(Control<QTimer>(w, "tmrConnect")->interval(), 1000);
     Admin(QStringLiteral("kill %1").arg(w->ServerSessionID()));
     // The first tick fails silently and finds the session closed; the next one stops the timer.
-    for (int i = 0; i < 40 && Control<QTimer>(w, "tmrConnect")->isActive(); ++i)
-        QTest::qWait(100);
+    (void)QTest::qWaitFor([&] { return !Control<QTimer>(w, "tmrConnect")->isActive(); }, 20000);
     EXPECT_FALSE(Control<QTimer>(w, "tmrConnect")->isActive());
 }

@@ -180,14 +180,14 @@ TEST_F(ObjectListTest, ListsMatchTheGoldenFile)
         G_Option.TreeData = detailed;
         const QString d = detailed ? QStringLiteral("detailed ") : QStringLiteral("plain ");
         Control<QToolButton>(w, "btnTree1")->click();
-        QTest::qWait(80);
+        (void)QTest::qWaitFor([&] { return TreeTexts(w) == QStringList({m_database, m_second}); }, 20000);
         EXPECT_EQ(TreeTexts(w), QStringList({m_database, m_second}));
         dump(d + "server", Control<TvlTreeView>(w, "lstTree")->topLevelItem(0));
         dump(d + "database db1", FindNode(w, {m_database}));
         for (const QString& t : types)
             dump(d + "db1 / " + t, FindNode(w, {m_database, t}));
         Control<QToolButton>(w, "btnTree2")->click();
-        QTest::qWait(80);
+        (void)QTest::qWaitFor([&] { return TreeTexts(w) == types; }, 20000);
         EXPECT_EQ(TreeTexts(w), types);
         for (const QString& t : types)
             dump(d + t, FindNode(w, {t}));
@@ -480,7 +480,7 @@ TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
     m_main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
     Control<TvlTreeView>(w, "lstTree")->setCurrentItem(FindNode(w, {m_database, QStringLiteral("TABLE")}));
-    QTest::qWait(80);
+    QCoreApplication::processEvents();
     QCoreApplication::postEvent(Control<TvlListView>(w, "lstObject"), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     w->ShowObject(false);
     EXPECT_TRUE(w->ObjectListCancelled());

@@ -45,9 +45,7 @@ protected:
         VlSubInitialize();
         guard = std::make_unique<testsupport::OptionGuard>();
         main = std::make_unique<TfrmMain>();
-        testsupport::AnswerWith(QStringLiteral("btnCancel"));   // the logon dialog of the first activation
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(main.get()));
 
         auto* first = new QWidget;
         (new QVBoxLayout(first))->addWidget(frame = new TfraMemo(first));

@@ -57,10 +57,7 @@ protected:
     void ShowMain()
     {
         if (!m_main->isVisible()) {
-            testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
-            m_main->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
-            QTest::qWait(400);
+            ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
         }
         m_main->activateWindow();
         QApplication::setActiveWindow(m_main.get());
@@ -79,7 +76,8 @@ protected:
         memo->selectAll(true);
         ShowMain();
         memo->setFocus();
-        QTest::qWait(250);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == memo; }, 20000));
+        EXPECT_TRUE(testsupport::WaitForEditRules(m_main.get()));
         return memo;
     }
 
@@ -176,8 +174,11 @@ TEST_F(Issue29Commands, CommitAndRollbackReportTheConnection)
 
     // A commit on a session the server ended: the error is shown, the status text stays.
     m_main->SetStatusPanelText(2, QStringLiteral("前の表示"));
-    Admin(QStringLiteral("kill %1").arg(w->ServerSessionID()));
-    QTest::qWait(200);
+    const QString session = QString::number(w->ServerSessionID());
+    Admin(QStringLiteral("kill %1").arg(session));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return AdminValue(QStringLiteral("select count(*) from information_schema.processlist where id = ") + session) == "0";
+    }, 20000));
     QString error;
     testsupport::AnswerModal([&](QWidget* d) {
         error = testsupport::MessageText(d);
@@ -246,12 +247,12 @@ TEST_F(Issue29Commands, SelectAllInAGridMarksEveryRecordTheSecondTime)
     sub->show();
     ShowMain();
     grid->setFocus();
-    QTest::qWait(250);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == grid; }, 20000));
+    ASSERT_TRUE(testsupport::WaitForEditRules(m_main.get()));
     // Type into the current cell: its editor opens holding the text typed.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->InplaceEditor() != nullptr; }, 20000));
     TDBGridInplaceEdit* cell = grid->InplaceEditor();
-    ASSERT_NE(cell, nullptr);
     cell->setCursorPosition(0);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(cell->selectedText(), cell->text());

@@ -34,10 +34,7 @@ protected:
     {
         VlSubInitialize();
         m_main = std::make_unique<TfrmMain>();
-        testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
-        m_main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
-        QTest::qWait(400);
+        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
         auto* child = new QWidget;
         auto* layout = new QVBoxLayout(child);
         m_memo = new TvlMemo(child);
@@ -65,12 +62,12 @@ protected:
         m_main->activateWindow();
         QApplication::setActiveWindow(m_main.get());
         w->setFocus();
-        for (int i = 0; i < 40 && QApplication::focusWidget() != w && !w->isAncestorOf(QApplication::focusWidget()); ++i)
-            QTest::qWait(25);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QApplication::focusWidget() == w || w->isAncestorOf(QApplication::focusWidget()); }, 20000));
         Settle();
     }
     // Lets the enabling rules run, as they do at idle time.
-    static void Settle() { QTest::qWait(200); }
+    void Settle() { EXPECT_TRUE(testsupport::WaitForEditRules(m_main.get())); }
     QAction* Act(const char* name) { return Control<QAction>(m_main.get(), name); }
     bool Enabled(const char* name) { return Act(name)->isEnabled(); }
 
@@ -259,8 +256,7 @@ TEST_F(Issue29Edit, LineJumpByItsKeysAndNumbering)
             testsupport::ClickButton(d, QStringLiteral("OK"));
         });
         QTest::keyClick(QApplication::focusWidget(), c.key.key(), c.key.keyboardModifiers());
-        for (int i = 0; i < 50 && answers.Answered() < (c.row < 0 ? 2 : 1); ++i)
-            QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers.Answered() >= (c.row < 0 ? 2 : 1); }, 20000));
         EXPECT_EQ(caption, QStringLiteral("行ジャンプ"));
         int row = -1, index = -1;
         m_memo->getCursorPosition(&row, &index);

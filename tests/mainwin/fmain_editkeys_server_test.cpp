@@ -35,10 +35,7 @@ protected:
         ObjectWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
-        m_main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
-        QTest::qWait(300);
+        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
     }
     void TearDown() override
     {

@@ -101,9 +101,7 @@ TEST_F(MainWindowImages, Issue56_NoToolButtonIsBlank)
 TEST_F(MainWindowImages, Issue14_ToolBarsAndTaskBarShowTheSameLightBlue)
 {
     TfrmMain main;
-    testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(testsupport::ShowMainCancellingLogon(&main));
     // The colour value E7E2C9 is blue E7, green E2, red C9. The style shades a tool bar's
     // background by a unit or so; swapped channels would be 30 apart in red and blue.
     const QColor expected(0xC9, 0xE2, 0xE7);

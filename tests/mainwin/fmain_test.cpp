@@ -68,9 +68,7 @@ TEST_F(MainWindowLayout, ToolBarsTaskBarAndStatusBarRoundTrip)
     std::map<std::string, std::string> first;
     {
         TfrmMain main;
-        testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
-        main.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(&main));
         main.setGeometry(40, 50, 700, 500);
         Control<QToolBar>(&main, "pnlAdmin")->hide();
         Control<TvlStatusBar>(&main, "stsMain")->hide();
@@ -90,9 +88,7 @@ TEST_F(MainWindowLayout, ToolBarsTaskBarAndStatusBarRoundTrip)
     EXPECT_EQ(first.at("TaskBar"), "0");
 
     TfrmMain main;
-    testsupport::AnswerWith(QStringLiteral("btnCancel"));
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(testsupport::ShowMainCancellingLogon(&main));
     main.LoadWindowLayout();
     QCoreApplication::processEvents();
     EXPECT_TRUE(Control<QToolBar>(&main, "pnlAdmin")->isHidden());
@@ -119,9 +115,7 @@ TEST_F(MainWindowLayout, SavedStatesComeBackAsTheWindowCanShowThem)
     G_Registry->WriteInteger(QStringLiteral("Width"), 600);
     G_Registry->WriteInteger(QStringLiteral("Height"), 450);
     G_Registry->CloseKey();
-    testsupport::AnswerWith(QStringLiteral("btnCancel"));
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(testsupport::ShowMainCancellingLogon(&main));
     main.LoadWindowLayout();
     // Minimised comes back normal; a corner off every screen is centred.
     EXPECT_FALSE(main.isMinimized());
@@ -143,12 +137,9 @@ TEST_F(MainWindowLayout, Issue14_StartingAndClosingLeaveOptionPasswordsInTheKeyr
               SecretStore::Status::Ok);
     {
         TfrmMain main;
-        testsupport::AnswerWith(QStringLiteral("btnCancel"));
-        main.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(&main));
         // Nothing on the window needs the password, so start-up does not ask the keyring for it.
         EXPECT_TRUE(G_ExpOption.Pass.isEmpty());
-        QTest::qWait(400);  // the logon dialog of the first activation comes and is cancelled
         EXPECT_TRUE(main.close());
     }
     QString kept;
@@ -243,9 +234,7 @@ TEST(MainWindow, F1OpensThePageOfTheWindowWithTheFocus)
 TEST_F(MainWindowLayout, WithoutAStoredLayoutTheWindowTakesMostOfTheScreen)
 {
     TfrmMain main;
-    testsupport::AnswerWith(QStringLiteral("btnCancel"));
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(testsupport::ShowMainCancellingLogon(&main));
     const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_GE(main.width(), desk.width() * 8 / 10);
     EXPECT_GE(main.height(), desk.height() * 8 / 10);

@@ -45,10 +45,7 @@ TEST_F(Issue31ViewSQL, CtrlSOpensTheSQLWindowOnTheCurrentConnection)
 {
     auto* action = Control<QAction>(m_main.get(), "actViewSQL");
     EXPECT_FALSE(action->isEnabled());
-    testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
-    m_main->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
-    QTest::qWait(300);
+    ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
 
     TfrmObject* first = OpenWindow();
     TfrmObject* second = OpenWindow();
@@ -110,10 +107,7 @@ TEST_F(Issue46ViewScript, TheToolButtonOpensTheRunnerOnTheCurrentConnection)
 {
     auto* action = Control<QAction>(m_main.get(), "actViewScript");
     EXPECT_FALSE(action->isEnabled());
-    testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
-    m_main->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
-    QTest::qWait(300);
+    ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
     TfrmObject* first = OpenWindow();
     QApplication::processEvents();
     ASSERT_TRUE(action->isEnabled());
@@ -134,10 +128,7 @@ TEST_F(Issue46ViewScript, TheToolButtonOpensTheRunnerOnTheCurrentConnection)
 // the statement (two actions on one key would make Qt fire neither), elsewhere it reloads.
 TEST_F(Issue31ViewSQL, F5InTheSQLWindowRunsTheStatement)
 {
-    testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
-    m_main->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
-    QTest::qWait(300);
+    ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
     OpenWindow();
     QApplication::processEvents();
     m_main->activateWindow();
@@ -163,11 +154,8 @@ TEST_F(Issue31ViewSQL, F5InTheSQLWindowRunsTheStatement)
 // its right or bottom edge, where its controls could not be seen.
 TEST_F(Issue46ViewScript, NewWindowsArePlacedInsideTheWorkArea)
 {
-    testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
     m_main->resize(1264, 880);
-    m_main->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
-    QTest::qWait(300);
+    ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
     OpenWindow();
     QApplication::processEvents();
     auto* mdi = m_main->findChild<QMdiArea*>();

@@ -699,8 +699,8 @@ TEST_F(MemoFrameTest, Issue22_RealDragFromTheTreeDropsAtTheCellUnderTheMouse)
     QTest::mousePress(m_frame->trvObject->viewport(), Qt::LeftButton, {}, from);
     for (int step = 1; step <= 4 && !dropped; ++step)
         QTest::mouseMove(m_frame->trvObject->viewport(), from + QPoint(0, 10 * step));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dropped; }, 5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dropped; }, 20000));
+    (void)QTest::qWaitFor([&] { return memo->text() == "ab\ncd    t1"; }, 20000);
     EXPECT_EQ(memo->text(), "ab\ncd    t1");
     EXPECT_EQ(m_frame->CaretCell(), QPoint(8, 1));
     EXPECT_TRUE(m_frame->trvObject->selectedItems().isEmpty());   // a drop from the tree clears it

@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <memory>
 
 namespace testsupport {
 
@@ -113,6 +115,26 @@ void AnswerWith(const QString& Button, QString* Seen, int TimeoutMs)
             ClickButton(w, Button);
         },
         TimeoutMs);
+}
+
+bool ShowMainCancellingLogon(QWidget* Main)
+{
+    // Shared with the answerer: a dialog that never comes leaves the answerer to expire on its own.
+    auto answered = std::make_shared<bool>(false);
+    AnswerModal([answered](QWidget* w) {
+        *answered = true;
+        ClickButton(w, QStringLiteral("btnCancel"));
+    });
+    Main->show();
+    if (!QTest::qWaitForWindowExposed(Main)) {
+        ADD_FAILURE() << "the main window was never exposed";
+        return false;
+    }
+    if (!QTest::qWaitFor([&] { return *answered && !QApplication::activeModalWidget(); }, kModalTimeoutMs + 5000)) {
+        ADD_FAILURE() << "the logon dialog of the first activation never came";
+        return false;
+    }
+    return true;
 }
 
 DialogAnswers::DialogAnswers(QStringList Buttons) : m_buttons(std::move(Buttons)), m_byButtons(true)

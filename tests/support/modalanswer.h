@@ -41,6 +41,11 @@ void AnswerModal(std::function<void(QWidget*)> Act, int TimeoutMs = kModalTimeou
 /// Answers the next modal dialog with Button (see ClickButton); its label texts go to *Seen.
 void AnswerWith(const QString& Button, QString* Seen = nullptr, int TimeoutMs = kModalTimeoutMs);
 
+/// Shows the main window Main as at a start and waits until the logon dialog of its first
+/// activation has come and been cancelled, so that it cannot open in the middle of a later step.
+/// False (with a failure reported) when the window was not exposed or no dialog came.
+bool ShowMainCancellingLogon(QWidget* Main);
+
 /// Answers every modal dialog that shows while it lives, each once, and keeps its label texts.
 class DialogAnswers : public QObject {
 public:

@@ -295,7 +295,7 @@ TEST_F(SearchTest, NothingToFindLeavesCaretAndViewAndTellsOnlyWhenAsked)
         EXPECT_EQ(Caret(), std::make_pair(150, 3));
         EXPECT_EQ(memo->firstVisibleLine(), 140);
         EXPECT_FALSE(memo->hasSelectedText());
-        QTest::qWait(30);
+        QCoreApplication::processEvents();
         const QStringList expected = notFindMsg ? QStringList(2, QStringLiteral("検索文字列  「emp」\r\nは見つかりませんでした。"))
                                                 : QStringList();
         EXPECT_EQ(script.Unexpected, expected);

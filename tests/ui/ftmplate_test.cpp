@@ -214,7 +214,7 @@ TEST_F(Issue22Template, LayoutIsKeptInGuiTemplate)
     VersionedConnection conn(80032);
     TfrmTemplate* form = TfrmTemplate::ShowWindow(&conn, QString());
     form->resize(640, 410);
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     form->close();   // frees itself
     QApplication::processEvents();
     platform::SettingsKey* key = store->key(C_REG_ROOT + QStringLiteral("\\GUI\\TEMPLATE"));

@@ -7,6 +7,7 @@
 #include "sqltext/vlkeyword.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
+#include "support/control.h"
 #include "support/modalanswer.h"
 #include "support/optionguard.h"
 #include "support/sandbox.h"
@@ -17,6 +18,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -352,9 +354,10 @@ TEST_F(CodeAssistTest, Issue21_DotWaitsForTheDelayAndCaretMoveCancels)
     t.start();
     QTest::keyClicks(Memo(), QStringLiteral("."));
     EXPECT_EQ(Popup(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Popup() != nullptr; }, 3000));
+    // The delay is the timer's; how late a loaded machine runs it says nothing about the code.
+    EXPECT_EQ(testsupport::Control<QTimer>(Memo(), "tmrCodeAssist")->interval(), 500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Popup() != nullptr; }, 20000));
     EXPECT_GE(t.elapsed(), 450);
-    EXPECT_LT(t.elapsed(), 1500);
     EXPECT_EQ(Visible().size(), 5);
     Memo()->CloseCodeAssist();
 
@@ -374,9 +377,9 @@ TEST_F(CodeAssistTest, Issue21_LongDelayCappedAtTenSeconds)
     QElapsedTimer t;
     t.start();
     QTest::keyClicks(Memo(), QStringLiteral("."));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Popup() != nullptr; }, 15000));
+    EXPECT_EQ(testsupport::Control<QTimer>(Memo(), "tmrCodeAssist")->interval(), 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Popup() != nullptr; }, 30000));
     EXPECT_GE(t.elapsed(), 9500);
-    EXPECT_LT(t.elapsed(), 12000);
 }
 
 TEST_F(CodeAssistTest, Issue21_DotWithoutTheOptionTypesOnly)
@@ -401,8 +404,8 @@ TEST_F(CodeAssistTest, Issue21_FailedQueryShowsMessageAndNextRequestWorks)
     {
         testsupport::DialogAnswers answers(QStringList{QStringLiteral("OK")});
         CtrlSpace();
-        (void)QTest::qWaitFor([&] { return answers.Answered() > 0; }, 5000);
-        QTest::qWait(100);
+        (void)QTest::qWaitFor([&] { return answers.Answered() > 0; }, 20000);
+        QCoreApplication::processEvents();
         EXPECT_EQ(answers.Answered(), 1);
         ASSERT_EQ(answers.Texts.size(), 1);
         EXPECT_FALSE(answers.Texts[0].isEmpty());

@@ -124,11 +124,8 @@ protected:
     void ShowMain()
     {
         if (!m_main->isVisible()) {
-            testsupport::AnswerWith(QStringLiteral("btnCancel"));
             m_main->resize(1300, 900);
-            m_main->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
-            QTest::qWait(300);
+            ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
         }
     }
 

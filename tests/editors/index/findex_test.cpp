@@ -144,16 +144,15 @@ TEST_F(IndexWindowTest, Issue40_IndexWindowShowsPrefixAndAppliesAChangeInOneStat
 TEST_F(IndexWindowTest, Issue40_SchemaBoxShowsTheWholeSchemaName)
 {
     VLM_REQUIRE_SERVER();
-    testsupport::AnswerWith(QStringLiteral("btnCancel"));
     m_main->resize(1300, 900);
-    m_main->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
     QWidget* w = m_owner->OpenObject(otIndex, m_database, QStringLiteral("u q"), omDefine, false, 0, QStringLiteral("order"));
     ASSERT_NE(w, nullptr);
-    QTest::qWait(100);
     auto* schema = Control<QComboBox>(w, "cmbTableOwner");
-    ASSERT_TRUE(schema->isVisible());
     const int text = schema->fontMetrics().horizontalAdvance(schema->currentText());
+    // The layout settles on posted events: wait for it rather than for a span of time.
+    (void)QTest::qWaitFor([&] { return schema->isVisible() && schema->lineEdit()->width() > text; }, 20000);
+    ASSERT_TRUE(schema->isVisible());
     EXPECT_GT(schema->lineEdit()->width(), text) << "a box of " << schema->lineEdit()->width() << " pixels for "
                                                  << text << " pixels of text";
 }

@@ -282,8 +282,10 @@ TEST_F(RoutineWindowTest, Issue45_ExecutionWindowShowsTheValueColumn)
         TfrmExecProc::staticMetaObject, TfrmExecProc::CaptionFor(m_database, QStringLiteral("p_modes"), m_owner->SID()),
         false));
     ASSERT_NE(form, nullptr);
-    QTest::qWait(100);
     auto* list = Control<TvlTreeView>(form, "lstParam");
+    (void)QTest::qWaitFor(
+        [&] { return list->isVisible() && list->header()->sectionViewportPosition(2) + 150 < list->viewport()->width(); },
+        20000);
     ASSERT_TRUE(list->isVisible());
     const int valueLeft = list->header()->sectionViewportPosition(2);
     EXPECT_LT(valueLeft + 150, list->viewport()->width())

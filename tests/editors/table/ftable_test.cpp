@@ -232,16 +232,14 @@ TEST_F(TableWindowTest, Issue36_NewTable)
 // schema and name boxes on its tool bar must still show, or the table cannot be named.
 TEST_F(TableWindowTest, Issue36_NewTableNameBoxesShowInANarrowWindow)
 {
-    testsupport::AnswerWith(QStringLiteral("btnCancel"));
     m_main->resize(1300, 900);
-    m_main->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
     TfrmTable* form = Open(QString());
     ASSERT_NE(form, nullptr);
     auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
     ASSERT_NE(sub, nullptr);
     sub->resize(960, 530);
-    QTest::qWait(100);
+    (void)QTest::qWaitFor([&] { return testsupport::Control<QWidget>(form, "txtName")->isVisible(); }, 20000);
     EXPECT_TRUE(testsupport::Control<QWidget>(form, "cmbDatabase")->isVisible());
     EXPECT_TRUE(testsupport::Control<QWidget>(form, "txtName")->isVisible());
     EXPECT_GE(testsupport::Control<QWidget>(form, "txtName")->width(), 100);

@@ -74,9 +74,7 @@ protected:
         m_grid = Control<TvlDBGridV>(m_frame, "grdData1");
         ASSERT_TRUE(m_frame->Active());
         m_main->resize(1200, 800);
-        testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
-        m_main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
         if (auto* sub = qobject_cast<QMdiSubWindow*>(m_form->parentWidget()))
             sub->showMaximized();
         QCoreApplication::processEvents();

@@ -366,14 +366,12 @@ TEST_F(TriggerWindowTest, Issue41_BodyEditorVisibleBesideThePalette)
     CreateFixture();
     G_CodeAssistOption.ShowToolPalette = true;
     // In the main window, as a user opens it (the first activation's logon is cancelled).
-    testsupport::AnswerWith(QStringLiteral("btnCancel"));
     m_main->resize(1300, 900);
-    m_main->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
     TfrmTrigger* form = Open(QStringLiteral("trg1"));
     ASSERT_NE(form, nullptr);
-    QTest::qWait(200);
     TvlMemo* body = Body(form);
+    (void)QTest::qWaitFor([&] { return form->isVisible() && body->width() > form->width() / 3; }, 20000);
     ASSERT_TRUE(form->isVisible());
     EXPECT_GT(body->width(), form->width() / 3) << "the body editor is " << body->width() << " of "
                                                 << form->width() << " pixels wide";
