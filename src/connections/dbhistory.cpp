@@ -248,13 +248,22 @@ QStringList LoadHistoryOrder(platform::SettingsStore* Store)
     return order + keys;
 }
 
-static QString ReadPassword(const TvlRegistry& Reg, const QString& KeyName)
+QString UnscrambledPassword(const QString& Scrambled)
+{
+    const QString plain = UnscramblePassword(Scrambled);
+    for (const QChar c : plain)
+        if (!c.isPrint() || c == QChar::ReplacementCharacter)
+            return {};
+    return plain;
+}
+
+static QString ReadPassword(const TvlRegistry& Reg, const QString& EntryKey)
 {
     QString password;
-    if (SecretStore::read(EntryPath(KeyName), C_PASSWORD, &password) == SecretStore::Status::Ok)
+    if (SecretStore::read(EntryKey, C_PASSWORD, &password) == SecretStore::Status::Ok)
         return password;
     // Entries written before passwords moved to the secret service, or by an import.
-    return UnscramblePassword(Reg.GetString(C_PASSWORD, QString()));
+    return UnscrambledPassword(Reg.GetString(C_PASSWORD, QString()));
 }
 
 QList<TvlHistoryEntry> LoadConnectionHistory(platform::SettingsStore* Store)
@@ -267,7 +276,7 @@ QList<TvlHistoryEntry> LoadConnectionHistory(platform::SettingsStore* Store)
         TvlHistoryEntry e;
         e.KeyName = name;
         LoadOptionItems(reg, EntryPath(name), EntryItems(e, true));
-        e.Password = ReadPassword(reg, name);
+        e.Password = ReadPassword(reg, EntryPath(name));
         ReadCommandConfirmed(reg, e);
         reg.CloseKey();
         rows << e;
@@ -366,6 +375,55 @@ QString SaveConnectionHistory(const QList<TvlHistoryEntry>& Rows, const TvlHisto
         *PasswordKept = kept;
     reg.CloseKey();
     return name;
+}
+
+QList<TvlHistoryEntry> LoadForeignHistory(const QString& HistoryKey, platform::SettingsStore* Store)
+{
+    QList<TvlHistoryEntry> rows;
+    TvlRegistry reg(Store);
+    if (!reg.OpenKeyReadOnly(HistoryKey))
+        return rows;
+    const QStringList names = reg.GetKeyNames();
+    for (const QString& name : names) {
+        const QString path = HistoryKey + u'\\' + name;
+        if (!reg.OpenKeyReadOnly(path))
+            continue;
+        TvlHistoryEntry e;
+        e.KeyName = name;
+        LoadOptionItems(reg, path, EntryItems(e, true));
+        e.Password = ReadPassword(reg, path);
+        rows << e;
+    }
+    return rows;
+}
+
+bool ImportHistoryEntry(const TvlHistoryEntry& Entry, const QString& KeyName, bool Create, bool WithSSH,
+                        platform::SettingsStore* Store)
+{
+    TvlHistoryEntry values = Entry;
+    THistoryItems h = HistoryItems(values);
+    std::vector<TOptionItem> items;
+    if (Create)
+        items = {h.UserID, h.Database};
+    Append(items, {h.Server, h.Port, h.Comment, h.CharSet});
+    Append(items, h.Colours);
+    if (WithSSH)
+        Append(items, h.SSH);
+    TvlRegistry reg(Store);
+    reg.OpenKey(EntryPath(KeyName), true);
+    const QString command = reg.GetString(QStringLiteral("SSH_COMMAND"), QString());
+    SaveOptionItems(reg, EntryPath(KeyName), items);
+    // The mark confirms one command: one brought in from outside is asked for before it runs.
+    if (Create || (WithSSH && command != Entry.SSHSetting.Command))
+        reg.DeleteValue(C_COMMAND_CONFIRMED);
+    bool kept = true;
+    if (!Entry.Password.isEmpty()) {
+        kept = StoreHistoryPassword(KeyName, Entry.Password);
+        if (kept)
+            reg.DeleteValue(C_PASSWORD);
+    }
+    reg.CloseKey();
+    return kept;
 }
 
 void DeleteHistoryEntry(const QString& KeyName, platform::SettingsStore* Store)
