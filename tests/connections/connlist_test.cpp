@@ -72,6 +72,8 @@ protected:
         e.Password = password;
         e.Comment = QStringLiteral("開発");
         e.BackgroundColor = 14474460;
+        // As the SSH dialog stores it: the history reads an empty port as 22.
+        e.SSHSetting.SSHPort = QStringLiteral("22");
         return e;
     }
     // Stores an entry as a logon with 接続先リストに登録する does.
@@ -210,7 +212,7 @@ TEST_F(ConnectionListTest, Issue62_ExportThenImportWithOverwriteChangesNothing)
     run = Click("actRead", Path(QStringLiteral("list.xml")), true);
     EXPECT_EQ(run.FirstChecks, QList<bool>{true});
     EXPECT_EQ(run.Texts.value(2), QStringLiteral("接続先リストを読み込みました。"));
-    EXPECT_EQ(HistoryText(), before);
+    EXPECT_EQ(HistoryText().toStdString(), before.toStdString());
     EXPECT_EQ(Keyring(), keyringBefore);
     EXPECT_EQ(Control<TvlListView>(dlg.get(), "lstUserID")->topLevelItemCount(), 2);
 
@@ -267,7 +269,7 @@ TEST_F(ConnectionListTest, Issue62_RefusedFilesWriteNothing)
         const TRun run = Click("actRead", Path(QStringLiteral("in.xml")), true);
         EXPECT_EQ(run.Texts.value(2), c.message);
         EXPECT_EQ(run.Texts.size(), 3);
-        EXPECT_EQ(HistoryText(), before);
+        EXPECT_EQ(HistoryText().toStdString(), before.toStdString());
     }
 }
 
@@ -279,7 +281,7 @@ TEST_F(ConnectionListTest, Issue62_ImportKeepsStoredPasswordsAndAddsRepeatedEntr
     // unscramble to text.
     Write(QStringLiteral("in.xml"),
           Document(other, {Def("alice", "DB1", QStringLiteral("255")), Def("carol", "db3"), Def("carol", "db3"),
-                           Def("dave", "db4", QStringLiteral("0"), QString::fromLatin1(ScramblePassword(QByteArray("\x01\x02", 2))))}));
+                           Def("dave", "db4", QStringLiteral("0"), QString::fromLatin1(ScramblePassword(QByteArray("x\x81\x20y"))))}));
     Open();
     const TRun run = Click("actRead", Path(QStringLiteral("in.xml")), true);
     EXPECT_EQ(run.Texts.value(2), QStringLiteral("接続先リストを読み込みました。"));

@@ -169,7 +169,7 @@ TEST_F(SupportWindow, Issue63_ShowsTheRoutinesAnswersAndCopiesTheText)
         auto* text = Control<QPlainTextEdit>(frm, "txtSupport");
         EXPECT_EQ(frm->windowTitle(), QStringLiteral("サポート情報"));
         EXPECT_TRUE(text->isReadOnly());
-        EXPECT_TRUE(QFontInfo(text->font()).fixedPitch());
+        EXPECT_TRUE(text->font().fixedPitch());
         const QStringList shown = text->toPlainText().split(u'\n');
         EXPECT_EQ(shown, expected);
         EXPECT_TRUE(shown.contains(QStringLiteral("パス            ：") + QCoreApplication::applicationFilePath()));
@@ -209,6 +209,8 @@ TEST_F(SupportWindow, Issue63_SavesUtf8WithTheTextExtensionAndRemembersTheFolder
         QStringList seen;
         WithSupportWindow([&](TfrmSupport* frm) {
             testsupport::DialogAnswers answers([&](QWidget* w) {
+                if (w == frm)  // the window itself, already answered from outside
+                    return;
                 if (auto* files = qobject_cast<QFileDialog*>(w)) {
                     seen << files->windowTitle() << files->directory().absolutePath()
                          << files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
@@ -257,6 +259,8 @@ TEST_F(SupportWindow, Issue63_PrintsTheTitleAndTheLinesToPdf)
     WithSupportWindow([&](TfrmSupport* frm) {
         expected = Control<QPlainTextEdit>(frm, "txtSupport")->toPlainText().split(u'\n');
         testsupport::DialogAnswers answers([&](QWidget* w) {
+            if (w == frm)  // the window itself, already answered from outside
+                return;
             if (auto* files = qobject_cast<QFileDialog*>(w))
                 testsupport::ChooseFile(files, pdf);
             else
