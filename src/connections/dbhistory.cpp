@@ -189,8 +189,9 @@ static std::vector<TOptionItem> LastLogonItems(TvlHistoryEntry& E, bool Writing)
 }
 
 // An entry: what it takes from the dialog whether new or updated, after the user and the
-// database it is created with (WithIdentity).
-static std::vector<TOptionItem> EntryItems(TvlHistoryEntry& E, bool WithIdentity)
+// database it is created with (WithIdentity). An import leaves out what it does not bring.
+static std::vector<TOptionItem> EntryItems(TvlHistoryEntry& E, bool WithIdentity, bool WithSSH = true,
+                                           bool WithSSL = true)
 {
     THistoryItems h = HistoryItems(E);
     std::vector<TOptionItem> items;
@@ -198,8 +199,10 @@ static std::vector<TOptionItem> EntryItems(TvlHistoryEntry& E, bool WithIdentity
         items = {h.UserID, h.Database};
     Append(items, {h.Server, h.Port, h.Comment, h.CharSet});
     Append(items, h.Colours);
-    Append(items, h.SSH);
-    Append(items, h.SSL);
+    if (WithSSH)
+        Append(items, h.SSH);
+    if (WithSSL)
+        Append(items, h.SSL);
     return items;
 }
 
@@ -401,18 +404,10 @@ bool ImportHistoryEntry(const TvlHistoryEntry& Entry, const QString& KeyName, bo
                         platform::SettingsStore* Store)
 {
     TvlHistoryEntry values = Entry;
-    THistoryItems h = HistoryItems(values);
-    std::vector<TOptionItem> items;
-    if (Create)
-        items = {h.UserID, h.Database};
-    Append(items, {h.Server, h.Port, h.Comment, h.CharSet});
-    Append(items, h.Colours);
-    if (WithSSH)
-        Append(items, h.SSH);
     TvlRegistry reg(Store);
     reg.OpenKey(EntryPath(KeyName), true);
     const QString command = reg.GetString(QStringLiteral("SSH_COMMAND"), QString());
-    SaveOptionItems(reg, EntryPath(KeyName), items);
+    SaveOptionItems(reg, EntryPath(KeyName), EntryItems(values, Create, WithSSH, false));
     // The mark confirms one command: one brought in from outside is asked for before it runs.
     if (Create || (WithSSH && command != Entry.SSHSetting.Command))
         reg.DeleteValue(C_COMMAND_CONFIRMED);

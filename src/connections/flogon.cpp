@@ -499,8 +499,10 @@ void TfrmLogon::actImportExecute()
     // The order shown and the fields' entry are stored first: the import appends to that order.
     const bool save = chkSave->isChecked();
     chkSave->setChecked(true);
-    const auto restore = qScopeGuard([&] { chkSave->setChecked(save); });
-    SaveConnectionHistory(false);
+    {
+        const auto restore = qScopeGuard([&] { chkSave->setChecked(save); });
+        SaveConnectionHistory(false);
+    }
     LoadConnectionHistory();
     QList<TvlHistoryEntry> rows = RowsInOrder();
     if (TfrmConnection::ShowWindow(this, rows))
