@@ -424,7 +424,12 @@ TEST_F(OtherEditionTest, Issue62_ListsAllAndImportsIntoFreeNamesWithoutSSH)
             users << list->topLevelItem(i)->text(1) + u'@' + list->topLevelItem(i)->text(3);
         EXPECT_EQ(users, (QStringList{"carol@db3", "alice@DB1", "dave@db4"}));
         EXPECT_FALSE(import->isEnabled());
-        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        // Ctrl+A typed while the focus is elsewhere in the window.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
+        QWidget* exit = Control<QToolBar>(frm, "tolCmd")->widgetForAction(Control<QAction>(frm, "actExit"));
+        exit->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([exit] { return exit->hasFocus(); }));
+        QTest::keyClick(exit, Qt::Key_A, Qt::ControlModifier);
         EXPECT_EQ(list->selectedItems().size(), 3);
         EXPECT_TRUE(list->hasFocus());
         EXPECT_TRUE(import->isEnabled());
