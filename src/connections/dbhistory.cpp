@@ -189,8 +189,9 @@ static std::vector<TOptionItem> LastLogonItems(TvlHistoryEntry& E, bool Writing)
 }
 
 // An entry: what it takes from the dialog whether new or updated, after the user and the
-// database it is created with (WithIdentity).
-static std::vector<TOptionItem> EntryItems(TvlHistoryEntry& E, bool WithIdentity)
+// database it is created with (WithIdentity). An import leaves out what it does not bring.
+static std::vector<TOptionItem> EntryItems(TvlHistoryEntry& E, bool WithIdentity, bool WithSSH = true,
+                                           bool WithSSL = true)
 {
     THistoryItems h = HistoryItems(E);
     std::vector<TOptionItem> items;
@@ -198,8 +199,10 @@ static std::vector<TOptionItem> EntryItems(TvlHistoryEntry& E, bool WithIdentity
         items = {h.UserID, h.Database};
     Append(items, {h.Server, h.Port, h.Comment, h.CharSet});
     Append(items, h.Colours);
-    Append(items, h.SSH);
-    Append(items, h.SSL);
+    if (WithSSH)
+        Append(items, h.SSH);
+    if (WithSSL)
+        Append(items, h.SSL);
     return items;
 }
 
@@ -248,13 +251,22 @@ QStringList LoadHistoryOrder(platform::SettingsStore* Store)
     return order + keys;
 }
 
-static QString ReadPassword(const TvlRegistry& Reg, const QString& KeyName)
+QString UnscrambledPassword(const QString& Scrambled)
+{
+    const QString plain = UnscramblePassword(Scrambled);
+    for (const QChar c : plain)
+        if (!c.isPrint() || c == QChar::ReplacementCharacter)
+            return {};
+    return plain;
+}
+
+static QString ReadPassword(const TvlRegistry& Reg, const QString& EntryKey)
 {
     QString password;
-    if (SecretStore::read(EntryPath(KeyName), C_PASSWORD, &password) == SecretStore::Status::Ok)
+    if (SecretStore::read(EntryKey, C_PASSWORD, &password) == SecretStore::Status::Ok)
         return password;
     // Entries written before passwords moved to the secret service, or by an import.
-    return UnscramblePassword(Reg.GetString(C_PASSWORD, QString()));
+    return UnscrambledPassword(Reg.GetString(C_PASSWORD, QString()));
 }
 
 QList<TvlHistoryEntry> LoadConnectionHistory(platform::SettingsStore* Store)
@@ -267,7 +279,7 @@ QList<TvlHistoryEntry> LoadConnectionHistory(platform::SettingsStore* Store)
         TvlHistoryEntry e;
         e.KeyName = name;
         LoadOptionItems(reg, EntryPath(name), EntryItems(e, true));
-        e.Password = ReadPassword(reg, name);
+        e.Password = ReadPassword(reg, EntryPath(name));
         ReadCommandConfirmed(reg, e);
         reg.CloseKey();
         rows << e;
@@ -366,6 +378,47 @@ QString SaveConnectionHistory(const QList<TvlHistoryEntry>& Rows, const TvlHisto
         *PasswordKept = kept;
     reg.CloseKey();
     return name;
+}
+
+QList<TvlHistoryEntry> LoadForeignHistory(const QString& HistoryKey, platform::SettingsStore* Store)
+{
+    QList<TvlHistoryEntry> rows;
+    TvlRegistry reg(Store);
+    if (!reg.OpenKeyReadOnly(HistoryKey))
+        return rows;
+    const QStringList names = reg.GetKeyNames();
+    for (const QString& name : names) {
+        const QString path = HistoryKey + u'\\' + name;
+        if (!reg.OpenKeyReadOnly(path))
+            continue;
+        TvlHistoryEntry e;
+        e.KeyName = name;
+        LoadOptionItems(reg, path, EntryItems(e, true));
+        e.Password = ReadPassword(reg, path);
+        rows << e;
+    }
+    return rows;
+}
+
+bool ImportHistoryEntry(const TvlHistoryEntry& Entry, const QString& KeyName, bool Create, bool WithSSH,
+                        platform::SettingsStore* Store)
+{
+    TvlHistoryEntry values = Entry;
+    TvlRegistry reg(Store);
+    reg.OpenKey(EntryPath(KeyName), true);
+    const QString command = reg.GetString(QStringLiteral("SSH_COMMAND"), QString());
+    SaveOptionItems(reg, EntryPath(KeyName), EntryItems(values, Create, WithSSH, false));
+    // The mark confirms one command: one brought in from outside is asked for before it runs.
+    if (Create || (WithSSH && command != Entry.SSHSetting.Command))
+        reg.DeleteValue(C_COMMAND_CONFIRMED);
+    bool kept = true;
+    if (!Entry.Password.isEmpty()) {
+        kept = StoreHistoryPassword(KeyName, Entry.Password);
+        if (kept)
+            reg.DeleteValue(C_PASSWORD);
+    }
+    reg.CloseKey();
+    return kept;
 }
 
 void DeleteHistoryEntry(const QString& KeyName, platform::SettingsStore* Store)

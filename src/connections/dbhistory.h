@@ -69,6 +69,25 @@ QString SaveConnectionHistory(const QList<TvlHistoryEntry>& Rows, const TvlHisto
                               bool AfterLogon, bool Save, platform::SettingsStore* Store = nullptr,
                               bool* PasswordKept = nullptr);
 
+/// The entries under another history key (another edition's DATABASE key beside ours), in the
+/// store's order; each password from the secret service under that entry's key path, else from
+/// its scrambled "Password" value.
+QList<TvlHistoryEntry> LoadForeignHistory(const QString& HistoryKey, platform::SettingsStore* Store = nullptr);
+
+/// Writes an entry that came from outside this history (a connection-list file, another
+/// edition) into entry KeyName: with Create it is a new entry and gets Entry's user and
+/// database, otherwise these keep their stored values. WithSSH writes the tunnel values; a
+/// direct command that differs from the stored one loses its mark of confirmation, so it is
+/// asked for before it runs. An empty password leaves the stored one alone; another is kept as
+/// every history password is. SSL values are not touched. False when the password could not
+/// be kept in the secret service. Throws ERegistryException when the store cannot be written.
+bool ImportHistoryEntry(const TvlHistoryEntry& Entry, const QString& KeyName, bool Create, bool WithSSH,
+                        platform::SettingsStore* Store = nullptr);
+
+/// The password that a scrambled text carries; empty when it carries none or anything but
+/// printable text (a text scrambled from other bytes than a password).
+QString UnscrambledPassword(const QString& Scrambled);
+
 /// Deletes an entry and its password. `Sort` is left as it is.
 void DeleteHistoryEntry(const QString& KeyName, platform::SettingsStore* Store = nullptr);
 

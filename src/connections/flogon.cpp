@@ -1,5 +1,7 @@
 #include "connections/flogon.h"
 
+#include "connections/connlist.h"
+#include "connections/fconnection.h"
 #include "connections/fobject.h"
 #include "connections/fssh.h"
 #include "connections/fssl.h"
@@ -8,15 +10,21 @@
 #include "core/fcolor.h"
 #include "core/imainwindow.h"
 #include "core/vlconst.h"
+#include "core/vlfileutil.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
+#include "core/vloption.h"
 #include "core/vlregistry.h"
+#include "platform/settingsstore.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
 #include "ui/vlui.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +34,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -96,6 +105,14 @@ void TfrmLogon::BuildUi()
     lstUserID->header()->setStretchLastSection(true);
     lstUserID->installEventFilter(this);
     top->addWidget(lstUserID, 1);
+
+    VL_ACTION(this, actImport, QStringLiteral("接続先リストの取込"), QStringLiteral("接続先リストの取込"), 9);
+    VL_ACTION(this, actWrite, QStringLiteral("接続先リスト書込"), QStringLiteral("接続先リスト書込"), 19);
+    VL_ACTION(this, actRead, QStringLiteral("接続先リスト読込"), QStringLiteral("接続先リスト読込"), 18);
+    auto* tolList = Named(new QToolBar, "tolList");
+    tolList->setOrientation(Qt::Vertical);
+    tolList->addActions({actImport, actWrite, actRead});
+    top->addWidget(tolList);
 
     VL_ACTION(this, actUp, QStringLiteral("上へ移動"), QStringLiteral("上へ移動"), 36);
     VL_ACTION(this, actDown, QStringLiteral("下へ移動"), QStringLiteral("下へ移動"), 37);
@@ -168,6 +185,9 @@ void TfrmLogon::BuildUi()
     connect(actDel, &QAction::triggered, this, &TfrmLogon::actDelExecute);
     connect(actSSH, &QAction::triggered, this, &TfrmLogon::actSSHExecute);
     connect(actSSL, &QAction::triggered, this, &TfrmLogon::actSSLExecute);
+    connect(actImport, &QAction::triggered, this, [this] { CatchAndShow([this] { actImportExecute(); }); });
+    connect(actWrite, &QAction::triggered, this, [this] { CatchAndShow([this] { actWriteExecute(); }); });
+    connect(actRead, &QAction::triggered, this, [this] { CatchAndShow([this] { actReadExecute(); }); });
     connect(txtUserID, &QLineEdit::textChanged, this, &TfrmLogon::UpdateActions);
     connect(txtPassword, &QLineEdit::textChanged, this, &TfrmLogon::UpdateActions);
     connect(lstUserID, &QTreeWidget::itemSelectionChanged, this, [this] {
@@ -472,6 +492,103 @@ void TfrmLogon::actSSHExecute()
 void TfrmLogon::actSSLExecute()
 {
     TfrmLogonSSL::ShowWindow(this, FSSLSetting);
+}
+
+void TfrmLogon::actImportExecute()
+{
+    // The order shown and the fields' entry are stored first: the import appends to that order.
+    const bool save = chkSave->isChecked();
+    chkSave->setChecked(true);
+    {
+        const auto restore = qScopeGuard([&] { chkSave->setChecked(save); });
+        SaveConnectionHistory(false);
+    }
+    LoadConnectionHistory();
+    QList<TvlHistoryEntry> rows = RowsInOrder();
+    if (TfrmConnection::ShowWindow(this, rows))
+        LoadConnectionHistory();
+}
+
+QString TfrmLogon::ChooseListFile(bool Save)
+{
+    QFileDialog dialog(this, Save ? QStringLiteral("名前を付けて保存") : QStringLiteral("ファイルの選択"), G_Option.FileDir);
+    dialog.setObjectName(Save ? QStringLiteral("dlgSave") : QStringLiteral("dlgOpen"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // A name typed for reading need not exist: reading it then fails with the reason.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("XMLファイル(*.xml)"));
+    dialog.selectFile(QStringLiteral("vl_connections.xml"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+void TfrmLogon::actWriteExecute()
+{
+    const QList<TvlHistoryEntry> rows = RowsInOrder();
+    if (rows.isEmpty()) {
+        MsgBox(QStringLiteral("出力する接続先リストがありません。"), MB_ICONINFORMATION | MB_OK);
+        return;
+    }
+    // The scramble is no encryption: passwords go into the file only when the user asks.
+    bool withPasswords = false;
+    if (MsgBoxWithChecks(QStringLiteral("接続先リストを出力しますか?"), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION,
+                         {{QStringLiteral("パスワードも出力する(暗号化)"), &withPasswords}}) != IDYES)
+        return;
+    QString fileName = ChooseListFile(true);
+    if (fileName.isEmpty())
+        return;
+    if (!HasKnownFileExtension(fileName))
+        fileName += QStringLiteral(".xml");
+    const TvlConnectionListText list = ConnectionListXml(rows, withPasswords);
+    WritePrivateFile(fileName, list.Xml);
+    G_Option.FileDir = QFileInfo(fileName).absolutePath() + u'/';
+    QString done = QStringLiteral("接続先リストを出力しました。");
+    if (list.PasswordsLeftOut > 0)
+        done += QStringLiteral("\n%1件のパスワードは元どおりに読み込めない文字を含むため、出力していません。")
+                    .arg(list.PasswordsLeftOut);
+    MsgBox(done, MB_ICONINFORMATION | MB_OK);
+}
+
+void TfrmLogon::actReadExecute()
+{
+    bool overwrite = true;
+    if (MsgBoxWithChecks(QStringLiteral("ファイルを読み込みますか?"), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION,
+                         {{QStringLiteral("既存の接続先と同じものは上書きする"), &overwrite}}) != IDYES)
+        return;
+    const QString fileName = ChooseListFile(false);
+    if (fileName.isEmpty())
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(fileName + QStringLiteral(": ") + file.errorString());
+    if (const QString problem = platform::SettingsLimits::sizeProblem(file.size()); !problem.isEmpty()) {
+        MsgBox(problem, MB_ICONERROR | MB_OK);
+        return;
+    }
+    const TvlConnectionList list = ParseConnectionList(file.readAll());
+    switch (list.Status) {
+    case TvlConnectionList::Malformed:
+        MsgBox(QStringLiteral("指定されたファイルの形式を認識できません。"), MB_ICONERROR | MB_OK);
+        return;
+    case TvlConnectionList::Unsupported:
+        MsgBox(QStringLiteral("このバージョンのファイルには対応していません。"), MB_ICONERROR | MB_OK);
+        return;
+    case TvlConnectionList::BadEntry:
+        MsgBox(list.Why + QStringLiteral("\nファイルの接続先は1件も読み込んでいません。"), MB_ICONERROR | MB_OK);
+        return;
+    case TvlConnectionList::Ok:
+        break;
+    }
+    // Rows deleted in the dialog are gone from the store: an entry of the file is matched
+    // only against the rows still listed.
+    const TvlConnectionImport done = ImportConnectionList(RowsInOrder(), list.Entries, overwrite);
+    LoadConnectionHistory();
+    QString text = QStringLiteral("接続先リストを読み込みました。");
+    if (done.PasswordsNotKept > 0)
+        text += QStringLiteral("\n%1件のパスワードはキーリングに保存できませんでした。").arg(done.PasswordsNotKept);
+    MsgBox(text, MB_ICONINFORMATION | MB_OK);
 }
 
 bool TfrmLogon::eventFilter(QObject* Watched, QEvent* Event)

@@ -89,6 +89,12 @@ private:
     void actDelExecute();
     void actSSHExecute();
     void actSSLExecute();
+    void actImportExecute();
+    void actWriteExecute();
+    void actReadExecute();
+    /// Runs a connection-list file dialog (Save or Open) in the folder of FileDir with the
+    /// default name proposed; empty when cancelled.
+    QString ChooseListFile(bool Save);
     void lstUserIDSelectItem();
     void cbxPersonalColorSelect(int Index);
     void SelectCharSet(const QString& CharSet, bool FallBackToFirst);
@@ -120,6 +126,9 @@ private:
     QAction* actDel = nullptr;
     QAction* actSSH = nullptr;
     QAction* actSSL = nullptr;
+    QAction* actImport = nullptr;
+    QAction* actWrite = nullptr;
+    QAction* actRead = nullptr;
 
     QList<TvlHistoryEntry> FEntries;
     int FColorIndex = 1;

@@ -111,27 +111,7 @@ void WriteSQLLogLines(const QString& Name, const QStringList& Lines, bool ByteOr
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
-    const QString path = SQLLogPath(Name);
-    const QByteArray local = QFile::encodeName(path);
-    const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw EFileError(SystemError(errno, path));
-    // A file left by an older version or another program may be wider open than that.
-    ::fchmod(fd, 0600);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int code = errno;
-            ::close(fd);
-            throw EFileError(SystemError(code, path));
-        }
-        done += n;
-    }
-    if (::close(fd) != 0)
-        throw EFileError(SystemError(errno, path));
+    WritePrivateFile(SQLLogPath(Name), bytes);
 }
 
 static void LoadList(const QString& Name, QStringList& List)

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -13,7 +14,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 EFileError::EFileError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
@@ -325,4 +329,31 @@ QString TempTableName(const QString& Name)
     while (e > b && r[e - 1].unicode() <= 0x20)
         --e;
     return r.mid(b, e - b);
+}
+
+void WritePrivateFile(const QString& Path, const QByteArray& Bytes)
+{
+    const auto failed = [&Path](int Code) {
+        return EFileError(QStringLiteral("%1: %2").arg(Path, QString::fromLocal8Bit(std::strerror(Code))));
+    };
+    const QByteArray local = QFile::encodeName(Path);
+    const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw failed(errno);
+    // A file left by an older version or another program may be wider open than that.
+    ::fchmod(fd, 0600);
+    qsizetype done = 0;
+    while (done < Bytes.size()) {
+        const ssize_t n = ::write(fd, Bytes.constData() + done, size_t(Bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int code = errno;
+            ::close(fd);
+            throw failed(code);
+        }
+        done += n;
+    }
+    if (::close(fd) != 0)
+        throw failed(errno);
 }

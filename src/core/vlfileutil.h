@@ -24,6 +24,9 @@ QString SanitizeFileName(const QString& Name);
 /// FileName when no such file exists; otherwise the first of name + "01", "02", ... (at least
 /// two digits, as many as needed) + extension that does not exist.
 QString UniqueFileName(const QString& FileName);
+/// Writes Bytes over any file at Path, readable and writable by its owner only (0600, also
+/// when the file existed wider open). Throws EFileError with the system's reason.
+void WritePrivateFile(const QString& Path, const QByteArray& Bytes);
 /// True when the last extension of FileName, in lower case, is one of the well-known ones.
 bool HasKnownFileExtension(const QString& FileName);
 

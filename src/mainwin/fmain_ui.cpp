@@ -6,6 +6,7 @@
 #include "core/vlstatusbar.h"
 #include "connections/ffield.h"
 #include "connections/fobject.h"
+#include "mainwin/fsupport.h"
 #include "mainwin/taskbar.h"
 #include "ui/vlui.h"
 
@@ -86,7 +87,7 @@ void TfrmMain::BuildActions()
                     actAdminDatabase, actAdminServer, actAdminResourceGroup, actAdminPerform,
                     actAdminReplication, actAdminExport, actAdminImport, actAdminLoad,
                     actToolCommandSetup, actToolReportSetup, actToolIndexAdviser, actToolDBTest,
-                    actHelpHomePageTop, actHelpHomePageFAQ, actHelpSupport};
+                    actHelpHomePageTop, actHelpHomePageFAQ};
     for (QAction* a : std::as_const(FUnavailable))
         a->setEnabled(false);
     if (G_OpenSQLWindow) {
@@ -110,6 +111,7 @@ void TfrmMain::BuildActions()
     for (QAction* b : {btnNewTable, btnNewIndex, btnNewView, btnNewProc, btnNewFunc, btnNewTrigger, btnNewConst})
         connect(b, &QAction::triggered, this, [this, b] { btnNewClick(b); });
     connect(actHelp, &QAction::triggered, this, [] { HelpCommand(HELP_CONTENTS, 0); });
+    connect(actHelpSupport, &QAction::triggered, this, [this] { TfrmSupport::ShowWindow(this); });
     connect(actWindowCascade, &QAction::triggered, mdiMain, &QMdiArea::cascadeSubWindows);
     connect(actWindowTileH, &QAction::triggered, this, [this] { TileWindows(Qt::Vertical); });
     connect(actWindowTileV, &QAction::triggered, this, [this] { TileWindows(Qt::Horizontal); });
