@@ -78,6 +78,22 @@ TEST_F(TableRoundTripTest, Issue54_AlterKeepsSemicolonLinesAndBackslashesWithPre
     }
 }
 
+// A default typed bare and quoted by the window (DefaultAutoQuote) keeps its backslashes single
+// under NO_BACKSLASH_ESCAPES.
+TEST_F(TableRoundTripTest, Issue54_AutoQuotedDefaultKeepsBackslashesUnderNoBackslashEscapes)
+{
+    Admin(QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"));
+    Admin(QStringLiteral("create table %1.t (id int primary key, v varchar(20))").arg(Quoted(m_other)));
+    Admin(QStringLiteral("create table %1.intended (id int primary key, v varchar(20) default 'C:\\dir\\')").arg(Quoted(m_other)));
+    m_owner->ExecuteSQL(QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"));
+    G_Option.DefaultAutoQuote = true;
+    TfrmTable* t = Open(QStringLiteral("t"), m_other);
+    ASSERT_NE(t, nullptr);
+    Grid(t)->SetEditText(TfrmTable::colDefault, 2, QStringLiteral("C:\\dir\\"));
+    EXPECT_EQ(Compile(t), QStringList());
+    EXPECT_EQ(ShowCreate(QStringLiteral("t")).toStdString(), ShowCreate(QStringLiteral("intended")).toStdString());
+}
+
 // A re-creation (a moved column) with the preview on and off: the comment's ";" lines stay inside
 // it, backslashes stay single under NO_BACKSLASH_ESCAPES, and a trigger's ";" line inside a
 // string stays as it was.
@@ -151,9 +167,9 @@ TEST_F(TableRoundTripTest, Issue54_CharactersTheSessionCannotCarryAreReadWholeAn
         SCOPED_TRACE(c.name);
         c.edit();
         const QStringList messages = Compile(t);
-        ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
-        EXPECT_TRUE(messages[0].contains(m_other + QStringLiteral(".t"))) << messages[0].toStdString();
-        EXPECT_TRUE(messages[0].contains(QStringLiteral("cp932"))) << messages[0].toStdString();
+        EXPECT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+        EXPECT_TRUE(messages.value(0).contains(m_other + QStringLiteral(".t"))) << messages.value(0).toStdString();
+        EXPECT_TRUE(messages.value(0).contains(QStringLiteral("cp932"))) << messages.value(0).toStdString();
         EXPECT_EQ(ShowCreate(QStringLiteral("t")).toStdString(), before.toStdString());
         // The edit stays in the window for the user to take elsewhere; a fresh window starts clean.
         EXPECT_TRUE(t->Modified());
