@@ -345,17 +345,17 @@ void TfraStorage::LoadGrid(TvlStringGrid* Grid, const QString& SQL)
 {
     Grid->Clear();
     // Partition comments go back into the table's CREATE: read whole.
-    const std::vector<QStringList> rows = ReadWholeCatalogRows(Connection()->dbsMain(), SQL, {FDatabase, TableName});
-    Grid->SetRowCount(int(rows.size()) + 2);
-    for (int i = 0; i < int(rows.size()); ++i) {
+    const std::vector<QStringList> data = ReadWholeCatalogRows(Connection()->dbsMain(), SQL, {FDatabase, TableName});
+    const int rows = int(data.size());
+    Grid->SetRowCount(rows + 2);
+    for (int i = 0; i < rows; ++i) {
         for (int c = 0; c < 8; ++c)
-            Grid->SetCells(c, i + 1, rows[size_t(i)].value(c));
+            Grid->SetCells(c, i + 1, data[size_t(i)].value(c));
         Grid->SetObjects(0, i + 1, i + 1);
     }
-    const int rowCount = int(rows.size());
     for (int c = 0; c < 8; ++c)
-        Grid->SetCells(c, rowCount + 1, QString());
-    Grid->SetObjects(0, rowCount + 1, 0);
+        Grid->SetCells(c, rows + 1, QString());
+    Grid->SetObjects(0, rows + 1, 0);
 }
 
 void TfraStorage::ShowDefine()

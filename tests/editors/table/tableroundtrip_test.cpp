@@ -42,39 +42,64 @@ protected:
     QString m_other;
 };
 
-TEST_F(TableRoundTripTest, Issue54_AlterKeepsSemicolonLinesAndBackslashesWithPreviewOnAndOff)
+// Written by someone else: a comment that reads as statements when cut at ";" lines, and
+// backslashes that the server keeps single under NO_BACKSLASH_ESCAPES (an enum member, a
+// comment), and a trigger whose string holds a ";" line. An ALTER and a re-creation (a moved
+// column), each with the preview on and off, write them back exactly.
+TEST_F(TableRoundTripTest, Issue54_AlterAndRecreationKeepSemicolonLinesAndBackslashesWithPreviewOnAndOff)
 {
-    // Written by someone else: a comment that reads as statements when cut at ";" lines, and
-    // backslashes that the server keeps single under NO_BACKSLASH_ESCAPES.
-    const QString note = QStringLiteral("note\n;\ndrop table victim\n;");
-    Admin(QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"));
-    for (const bool preview : {false, true}) {
-        SCOPED_TRACE(preview ? "preview on" : "preview off");
-        G_Option.ShowDDL = preview;
-        const QString columns = QStringLiteral("(id int primary key, a enum('e\\f','x')%2 comment '%1', "
-                                               "b varchar(%3) comment 'C:\\dir\\')");
-        Admin(QStringLiteral("create table %1.t %2").arg(Quoted(m_other), columns.arg(note, QString(), QStringLiteral("20"))));
-        Admin(QStringLiteral("create table %1.intended %2")
-                  .arg(Quoted(m_other), columns.arg(note, QStringLiteral(" not null"), QStringLiteral("30"))));
-        Admin(QStringLiteral("create table %1.victim (n int)").arg(Quoted(m_other)));
-        Admin(QStringLiteral("insert into %1.t values (1, 'e\\f', 'x')").arg(Quoted(m_other)));
-        // The window's session reads backslashes as plain characters too.
-        m_owner->ExecuteSQL(QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"));
-
-        TfrmTable* t = Open(QStringLiteral("t"), m_other);
-        ASSERT_NE(t, nullptr);
-        TvlStringGrid* grid = Grid(t);
+    const QString a = QStringLiteral("a enum('e\\f','x')%1 comment 'note\n;\ndrop table victim\n;'");
+    const QString b = QStringLiteral("b varchar(%1) comment 'C:\\dir\\'");
+    struct Case {
+        const char* what;
+        QString intended;  // the columns after the edit
+        std::function<void(TfrmTable*)> edit;
+        bool recreate;
+    };
+    const Case cases[] = {
         // Two columns are written again whole: a's through the not-null box, b's through its length.
-        grid->SetEditText(TfrmTable::colNotNull, 2, QStringLiteral("1"));
-        grid->SetEditText(TfrmTable::colLength, 3, QStringLiteral("30"));
-        ASSERT_FALSE(t->NeedsCreateScript());
-        EXPECT_EQ(Compile(t), QStringList());
-        EXPECT_EQ(ShowCreate(QStringLiteral("t")).toStdString(), ShowCreate(QStringLiteral("intended")).toStdString());
-        EXPECT_TRUE(Exists(QStringLiteral("victim")));
-        EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from %1.t where a = 'e\\f'").arg(Quoted(m_other))),
-                  QStringLiteral("1"));
-        Close(t);
-        Admin(QStringLiteral("drop table if exists %1.t, %1.intended, %1.victim").arg(Quoted(m_other)));
+        {"alter", a.arg(QStringLiteral(" not null")) + QStringLiteral(", ") + b.arg(30),
+         [](TfrmTable* t) {
+             Grid(t)->SetEditText(TfrmTable::colNotNull, 2, QStringLiteral("1"));
+             Grid(t)->SetEditText(TfrmTable::colLength, 3, QStringLiteral("30"));
+         },
+         false},
+        {"re-creation", b.arg(20) + QStringLiteral(", ") + a.arg(QString()),
+         [](TfrmTable* t) { MoveUp(t, QStringLiteral("b")); }, true},
+    };
+    G_Option.BackupData = true;
+    Admin(QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"));
+    for (const Case& c : cases) {
+        for (const bool preview : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (preview ? ", preview on" : ", preview off"));
+            G_Option.ShowDDL = preview;
+            Admin(QStringLiteral("create table %1.t (id int primary key, %2, %3)").arg(Quoted(m_other), a.arg(QString()), b.arg(20)));
+            Admin(QStringLiteral("create table %1.intended (id int primary key, %2)").arg(Quoted(m_other), c.intended));
+            Admin(QStringLiteral("create table %1.victim (n int)").arg(Quoted(m_other)));
+            Admin(QStringLiteral("insert into %1.t values (1, 'e\\f', 'C:\\dir\\')").arg(Quoted(m_other)));
+            Admin(QStringLiteral("create trigger %1.t_bi before insert on %1.t for each row set @note = 'x\n;\ny'")
+                      .arg(Quoted(m_other)));
+            const QString trigger = QStringLiteral("select hex(action_statement) from information_schema.triggers "
+                                                   "where trigger_schema = '%1' and trigger_name = 't_bi'")
+                                        .arg(m_other);
+            const QString body = AdminValue(trigger);
+            // The window's session reads backslashes as plain characters too.
+            m_owner->ExecuteSQL(QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"));
+
+            TfrmTable* t = Open(QStringLiteral("t"), m_other);
+            ASSERT_NE(t, nullptr);
+            c.edit(t);
+            ASSERT_EQ(t->NeedsCreateScript(), c.recreate);
+            EXPECT_EQ(Compile(t), QStringList());
+            EXPECT_EQ(ShowCreate(QStringLiteral("t")).toStdString(), ShowCreate(QStringLiteral("intended")).toStdString());
+            EXPECT_TRUE(Exists(QStringLiteral("victim")));
+            EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from %1.t where a = 'e\\f' and b = 'C:\\dir\\'")
+                                     .arg(Quoted(m_other))),
+                      QStringLiteral("1"));
+            EXPECT_EQ(AdminValue(trigger), body);
+            Close(t);
+            Admin(QStringLiteral("drop table if exists %1.t, %1.intended, %1.victim").arg(Quoted(m_other)));
+        }
     }
 }
 
@@ -92,46 +117,6 @@ TEST_F(TableRoundTripTest, Issue54_AutoQuotedDefaultKeepsBackslashesUnderNoBacks
     Grid(t)->SetEditText(TfrmTable::colDefault, 2, QStringLiteral("C:\\dir\\"));
     EXPECT_EQ(Compile(t), QStringList());
     EXPECT_EQ(ShowCreate(QStringLiteral("t")).toStdString(), ShowCreate(QStringLiteral("intended")).toStdString());
-}
-
-// A re-creation (a moved column) with the preview on and off: the comment's ";" lines stay inside
-// it, backslashes stay single under NO_BACKSLASH_ESCAPES, and a trigger's ";" line inside a
-// string stays as it was.
-TEST_F(TableRoundTripTest, Issue54_RecreationKeepsSemicolonLinesAndBackslashesWithPreviewOnAndOff)
-{
-    const QString note = QStringLiteral("note\n;\ndrop table victim\n;");
-    G_Option.BackupData = true;
-    Admin(QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"));
-    for (const bool preview : {false, true}) {
-        SCOPED_TRACE(preview ? "preview on" : "preview off");
-        G_Option.ShowDDL = preview;
-        const QString a = QStringLiteral("a enum('e\\f','x') comment '%1'").arg(note);
-        const QString b = QStringLiteral("b varchar(20) comment 'C:\\dir\\'");
-        Admin(QStringLiteral("create table %1.t (id int primary key, %2, %3)").arg(Quoted(m_other), a, b));
-        Admin(QStringLiteral("create table %1.intended (id int primary key, %3, %2)").arg(Quoted(m_other), a, b));
-        Admin(QStringLiteral("create table %1.victim (n int)").arg(Quoted(m_other)));
-        Admin(QStringLiteral("insert into %1.t values (1, 'e\\f', 'C:\\dir\\')").arg(Quoted(m_other)));
-        Admin(QStringLiteral("create trigger %1.t_bi before insert on %1.t for each row set @note = 'x\n;\ny'")
-                  .arg(Quoted(m_other)));
-        const QString trigger = QStringLiteral("select hex(action_statement) from information_schema.triggers "
-                                               "where trigger_schema = '%1' and trigger_name = 't_bi'")
-                                    .arg(m_other);
-        const QString body = AdminValue(trigger);
-        m_owner->ExecuteSQL(QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"));
-
-        TfrmTable* t = Open(QStringLiteral("t"), m_other);
-        ASSERT_NE(t, nullptr);
-        MoveUp(t, QStringLiteral("b"));
-        ASSERT_TRUE(t->NeedsCreateScript());
-        EXPECT_EQ(Compile(t), QStringList());
-        EXPECT_EQ(ShowCreate(QStringLiteral("t")).toStdString(), ShowCreate(QStringLiteral("intended")).toStdString());
-        EXPECT_TRUE(Exists(QStringLiteral("victim")));
-        EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from %1.t where a = 'e\\f' and b = 'C:\\dir\\'").arg(Quoted(m_other))),
-                  QStringLiteral("1"));
-        EXPECT_EQ(AdminValue(trigger), body);
-        Close(t);
-        Admin(QStringLiteral("drop table if exists %1.t, %1.intended, %1.victim").arg(Quoted(m_other)));
-    }
 }
 
 // Under a session character set that cannot hold a comment (cp932; Korean and accented Greek),
