@@ -1,15 +1,13 @@
 // Editing the rows of the result-data frame against the sandbox: delete (equal rows, a
 // selection, Cancel), the cell editors, the column aggregates, and the large-value viewer.
-#include "sqlexec/fradata.h"
 #include "sqlexec/flob.h"
+#include "sqlexec/gridframefixture.h"
 
-#include "../db/dbfixture.h"
 #include "core/vloption.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
-#include "support/optionguard.h"
 #include "ui/vldbgrid.h"
 #include "ui/vlmemo.h"
 
@@ -39,56 +37,17 @@ using testsupport::Control;
 
 namespace {
 
-class EditOwner : public IDataFrameOwner {
-public:
-    explicit EditOwner(db::Connection& Connection) : FConnection(Connection) {}
-    db::Connection& DataConnection() override { return FConnection; }
-    bool HasRowLimit() const override { return RowLimit; }
-    QString RowLimitText() const override { return Limit; }
-    bool IsTableOwner() const override { return Table; }
-    bool RowLimit = false;
-    QString Limit;
-    bool Table = true;
-
-private:
-    db::Connection& FConnection;
-};
-
-class Issue33Edit : public DbTest {
+class Issue33Edit : public GridFrameTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        GridFrameTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        G_Option.UpdateMode = true;
+        m_owner.Table = true;
         G_Option.DataColWidthV = 20;
-        G_Option.UpdateToCommit = true;
-        G_Option.GridUpdateMode = QStringLiteral("KeyOnly");
         G_Option.DateFormat = QStringLiteral("yyyy/MM/dd");
         G_Option.TimeDelphi = QStringLiteral("HH:mm:ss");
-        G_Option.TempDir = m_temp.path() + QStringLiteral("/temp/");
-    }
-
-    std::unique_ptr<TfraData> OpenFrame(const QString& SQL)
-    {
-        auto frame = std::make_unique<TfraData>(&m_owner);
-        frame->resize(900, 400);
-        frame->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-        frame->activateWindow();
-        frame->SetSQL(SQL);
-        frame->Prepare();
-        EXPECT_TRUE(frame->Open());
-        QCoreApplication::processEvents();
-        return frame;
-    }
-
-    QString Scalar(const QString& SQL)
-    {
-        std::unique_ptr<db::Connection> other = secondConnection();
-        std::unique_ptr<db::DataSet> d = other->openDataSet(SQL);
-        return d->isNull(0, 0) ? QStringLiteral("(null)") : d->value(0, 0).toString();
     }
 
     // A double click on the cell of record Record, data column Column, as the user gives it.
@@ -124,9 +83,6 @@ protected:
         return seen;
     }
 
-    testsupport::OptionGuard m_options;
-    QTemporaryDir m_temp;
-    EditOwner m_owner{m_conn};
 };
 
 }  // namespace

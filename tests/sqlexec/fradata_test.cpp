@@ -1,8 +1,7 @@
 // The result-data frame against the sandbox: statement preparation, sorting by title clicks,
 // the row limit, the column-width file and the cell look.
-#include "sqlexec/fradata.h"
+#include "sqlexec/gridframefixture.h"
 
-#include "../db/dbfixture.h"
 #include "core/vloption.h"
 #include "db/dataset.h"
 #include "support/control.h"
@@ -23,27 +22,6 @@
 #include <gtest/gtest.h>
 
 using testsupport::Control;
-
-namespace {
-
-// A holder of the frame that answers its questions as a test sets them.
-class TestOwner : public IDataFrameOwner {
-public:
-    explicit TestOwner(db::Connection& Connection) : FConnection(Connection) {}
-    db::Connection& DataConnection() override { return FConnection; }
-    bool HasRowLimit() const override { return RowLimit; }
-    QString RowLimitText() const override { return Limit; }
-    bool IsTableOwner() const override { return Table; }
-
-    bool RowLimit = false;
-    QString Limit;
-    bool Table = false;
-
-private:
-    db::Connection& FConnection;
-};
-
-}  // namespace
 
 // --- statement text (no server) ------------------------------------------------------------------
 
@@ -191,7 +169,7 @@ protected:
 
 TEST_F(Issue30Frame, TitleClicksSortTheStatementsOwnRows)
 {
-    TestOwner owner(m_conn);
+    TestFrameOwner owner(m_conn);
     TfraData frame(&owner);
     frame.resize(800, 400);
     frame.show();
@@ -233,7 +211,7 @@ TEST_F(Issue30Frame, TitleClicksSortTheStatementsOwnRows)
 
 TEST_F(Issue30Frame, RowLimitWrapsAndARejectedLimitRunsNothing)
 {
-    TestOwner owner(m_conn);
+    TestFrameOwner owner(m_conn);
     owner.RowLimit = true;
     owner.Limit = QStringLiteral("1000");
     TfraData frame(&owner);
@@ -276,7 +254,7 @@ TEST_F(Issue30Frame, RowLimitWrapsAndARejectedLimitRunsNothing)
 
 TEST_F(Issue30Frame, ServerErrorIsShownAndTheFrameStaysClosed)
 {
-    TestOwner owner(m_conn);
+    TestFrameOwner owner(m_conn);
     TfraData frame(&owner);
     frame.SetSQL(QStringLiteral("select nope from t"));
     frame.Prepare();
@@ -293,7 +271,7 @@ TEST_F(Issue30Frame, TableOwnerColumnWidthsRoundTripThroughTheFile)
 {
     ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE 品目 (名前 VARCHAR(20), 数量 INT)")), QString());
     ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO 品目 VALUES ('りんご', 3)")), QString());
-    TestOwner owner(m_conn);
+    TestFrameOwner owner(m_conn);
     owner.Table = true;
     int saved = 0;
     {
@@ -329,7 +307,7 @@ TEST_F(Issue30Frame, OtherOwnersLimitWidthsAndWriteNoFile)
     ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE w (a VARCHAR(200))")), QString());
     ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO w VALUES (REPEAT('m', 200))")), QString());
     G_Option.DataColWidthV = 5;
-    TestOwner owner(m_conn);
+    TestFrameOwner owner(m_conn);
     TfraData frame(&owner);
     frame.SetTableName(QStringLiteral("SQL"));
     frame.SetSQL(QStringLiteral("select a from w"));
@@ -347,7 +325,7 @@ TEST_F(Issue30Frame, CellLookStripesNullAndNumbers)
     ASSERT_EQ(Server().Exec(QStringLiteral(
                   "INSERT INTO c VALUES (12, 12345678901234567890.0123456789, 'a', 'memo'), (NULL, NULL, NULL, NULL)")),
               QString());
-    TestOwner owner(m_conn);
+    TestFrameOwner owner(m_conn);
     TfraData frame(&owner);
     frame.SetSQL(QStringLiteral("select n, d, s, m from c order by n is null"));
     frame.Prepare();
@@ -397,7 +375,7 @@ TEST_F(Issue30Frame, CellLookStripesNullAndNumbers)
 
 TEST_F(Issue30Frame, PaintedGridShowsStripesAndKeyTitles)
 {
-    TestOwner owner(m_conn);
+    TestFrameOwner owner(m_conn);
     owner.Table = true;
     TfraData frame(&owner);
     frame.SetPrimary({QStringLiteral("x"), QStringLiteral("nosuch")});
@@ -444,7 +422,7 @@ TEST_F(Issue30Frame, PaintedGridShowsStripesAndKeyTitles)
 
 TEST_F(Issue30Frame, PrimaryIsKeptOnlyForATableOwner)
 {
-    TestOwner owner(m_conn);
+    TestFrameOwner owner(m_conn);
     TfraData frame(&owner);
     frame.SetPrimary({QStringLiteral("x")});
     EXPECT_TRUE(frame.Primary().isEmpty());

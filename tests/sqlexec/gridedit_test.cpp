@@ -1,21 +1,17 @@
 // Grid edits reach exactly the row the user sees: the result-data frame of the SQL window on the
 // sandbox, its grid driven by keys and clicks, the tables in a database other than the login one.
-#include "sqlexec/fradata.h"
+#include "sqlexec/gridframefixture.h"
 
-#include "../db/dbfixture.h"
 #include "../ui/fakes.h"
-#include "core/vloption.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
-#include "support/optionguard.h"
 #include "support/server.h"
 #include "ui/vldbgrid.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -25,56 +21,21 @@ using testsupport::Control;
 
 namespace {
 
-class SQLOwner : public IDataFrameOwner {
-public:
-    explicit SQLOwner(db::Connection& Connection) : FConnection(Connection) {}
-    db::Connection& DataConnection() override { return FConnection; }
-    bool HasRowLimit() const override { return false; }
-    QString RowLimitText() const override { return QString(); }
-    bool IsTableOwner() const override { return false; }
-
-private:
-    db::Connection& FConnection;
-};
-
-class Issue55GridEdit : public DbTest {
+class Issue55GridEdit : public GridFrameTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        GridFrameTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        G_Option.UpdateMode = true;
-        G_Option.UpdateToCommit = true;
-        G_Option.GridUpdateMode = QStringLiteral("KeyOnly");
-        G_Option.TempDir = m_temp.path() + QStringLiteral("/temp/");
         m_main.show();
     }
 
     // The objects live in a database of their own, named in every statement.
     QString Db() const { return m_other.Name(); }
     void Exec(const QString& SQL) { ASSERT_EQ(Server().Exec(SQL.arg(Db())), QString()) << qPrintable(SQL); }
-
-    std::unique_ptr<TfraData> OpenFrame(const QString& SQL)
-    {
-        auto frame = std::make_unique<TfraData>(&m_owner);
-        frame->resize(900, 400);
-        frame->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-        frame->activateWindow();
-        frame->SetSQL(SQL.arg(Db()));
-        frame->Prepare();
-        EXPECT_TRUE(frame->Open());
-        QCoreApplication::processEvents();
-        return frame;
-    }
-
-    QString Rows(const QString& SQL)
-    {
-        std::unique_ptr<db::Connection> other = secondConnection();
-        std::unique_ptr<db::DataSet> d = other->openDataSet(SQL.arg(Db()));
-        return d->isNull(0, 0) ? QStringLiteral("(null)") : d->value(0, 0).toString();
-    }
+    std::unique_ptr<TfraData> Open(const QString& SQL) { return OpenFrame(SQL.arg(Db())); }
+    QString Rows(const QString& SQL) { return Scalar(SQL.arg(Db())); }
 
     // Clicks the cell and types Text into it as a user does (F2, the text); the move down
     // leaves the record, which posts it. False when no editor opened.
@@ -92,11 +53,8 @@ protected:
         return true;
     }
 
-    testsupport::OptionGuard m_options;
-    QTemporaryDir m_temp;
     FakeMainWindow m_main;
     testsupport::ScratchDatabase m_other{QStringLiteral("vlm_ge")};
-    SQLOwner m_owner{m_conn};
 };
 
 }  // namespace
@@ -107,7 +65,7 @@ TEST_F(Issue55GridEdit, KeylessRowsWithAFloatChangeOnlyTheRowShown)
 {
     Exec(QStringLiteral("CREATE TABLE %1.f (a INT, b FLOAT)"));
     Exec(QStringLiteral("INSERT INTO %1.f VALUES (1, 1.5), (1, 2.5), (1, 0.1)"));
-    auto frame = OpenFrame(QStringLiteral("select a, b from %1.f order by b"));
+    auto frame = Open(QStringLiteral("select a, b from %1.f order by b"));
     auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
     ASSERT_TRUE(frame->Data()->canModify());
 
@@ -129,7 +87,7 @@ TEST_F(Issue55GridEdit, KeylessMatchOfTwoRowsChangesNothingAndSaysSo)
 {
     Exec(QStringLiteral("CREATE TABLE %1.f (a INT, b FLOAT)"));
     Exec(QStringLiteral("INSERT INTO %1.f VALUES (1, 1.2345678), (1, 1.2345679), (2, 5), (2, 5)"));
-    auto frame = OpenFrame(QStringLiteral("select a, b from %1.f order by a, b"));
+    auto frame = Open(QStringLiteral("select a, b from %1.f order by a, b"));
     auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
     const QString before = Rows(QStringLiteral("select group_concat(a, ':', b order by a, b) from %1.f"));
 
@@ -172,7 +130,7 @@ TEST_F(Issue55GridEdit, SelfJoinAndResultWithoutTheKeyAreReadOnlyAndSayWhy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         m_main.Status.clear();
-        auto frame = OpenFrame(QString::fromLatin1(c.Select));
+        auto frame = Open(QString::fromLatin1(c.Select));
         auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
         EXPECT_FALSE(frame->Data()->canModify());
         EXPECT_TRUE(m_main.Status.contains(QString::fromUtf8(c.Reason))) << qPrintable(m_main.Status);
@@ -191,7 +149,7 @@ TEST_F(Issue55GridEdit, LongResultWithoutTheKeyRefusesAtTheFirstChange)
 {
     Exec(QStringLiteral("CREATE TABLE %1.s (id INT PRIMARY KEY, grp INT, v VARCHAR(10))"));
     Exec(QStringLiteral("INSERT INTO %1.s SELECT seq, seq % 3, 'x' FROM seq_1_to_3000"));
-    auto frame = OpenFrame(QStringLiteral("select grp, v from %1.s order by id"));
+    auto frame = Open(QStringLiteral("select grp, v from %1.s order by id"));
     auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
     ASSERT_TRUE(frame->Data()->canFetchMore());
     m_main.Status.clear();
@@ -214,7 +172,7 @@ TEST_F(Issue55GridEdit, KeyIsTakenByOriginNotByLabel)
     Exec(QStringLiteral("INSERT INTO %1.p VALUES (1, 'a'), (2, 'b')"));
     Exec(QStringLiteral("CREATE TABLE %1.q (id INT PRIMARY KEY, p_id INT)"));
     Exec(QStringLiteral("INSERT INTO %1.q VALUES (1, 2), (2, 1)"));
-    auto frame = OpenFrame(QStringLiteral("select x.v as id, x.id as v, q.id as qid from %1.p x join %1.q on q.p_id = x.id order by q.id"));
+    auto frame = Open(QStringLiteral("select x.v as id, x.id as v, q.id as qid from %1.p x join %1.q on q.p_id = x.id order by q.id"));
     auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
     ASSERT_TRUE(frame->Data()->canModify());
     ASSERT_TRUE(TypeIntoCell(grid, 0, 0, QStringLiteral("B2")));

@@ -12,8 +12,8 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
-#include "editors/common/catalogrows.h"
 #include "editors/common/objectwindow.h"
+#include "editors/common/servertext.h"
 #include "editors/table/rstorage.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/findnext.h"
@@ -497,7 +497,7 @@ void TfrmTable::PrepareQueries()
 
 std::vector<QStringList> TfrmTable::ReadRows(const QString& SQL, const QStringList& Params) const
 {
-    return ReadCatalogRows(Owner()->dbsMain(), SQL, Params);
+    return ReadWholeCatalogRows(Owner()->dbsMain(), SQL, Params);
 }
 
 // Columns in key order, each quoted as needed and followed by " desc" when sorted descending.

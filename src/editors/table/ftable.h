@@ -129,7 +129,7 @@ private:
     QString TableName() const;
     QStringList Params() const;
     /// Runs one catalog query with the given parameters and reads every row as text (a NULL
-    /// value as a null string).
+    /// value as a null string), whole: no character is lost to the session's character set.
     std::vector<QStringList> ReadRows(const QString& SQL, const QStringList& Params) const;
     QString KeyColumnList(const QString& SQL, const QStringList& Params) const;
 

@@ -7,6 +7,7 @@
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
+#include "editors/common/servertext.h"
 #include "editors/table/ftable.h"
 #include "editors/table/rstorage.h"
 #include "editors/table/tableddl.h"
@@ -109,7 +110,7 @@ void TfrmTable::CompileBody()
     if (G_Option.DefaultAutoQuote) {
         for (int r = 1; r < grdColumn->RowCount(); ++r)
             if (NeedsAutoQuote(RowCells(r)))
-                grdColumn->SetCells(colDefault, r, QuoteString(grdColumn->Cells(colDefault, r)));
+                grdColumn->SetCells(colDefault, r, QuoteString(grdColumn->Cells(colDefault, r), BackslashEscapes()));
     }
 
     const bool gridPage = page == tabDefine || page == tabStorage;
@@ -155,6 +156,14 @@ void TfrmTable::CompileBody()
             BuildRecreation(plan, keepRows, page == tabSource ? &script : nullptr);
         }
         script = plan.Script();
+    }
+    // A definition read whole may hold characters the session's character set cannot carry:
+    // sent, they would come back as "?". Nothing runs then.
+    if (const QString refusal = UncarriedTextMessage(Owner()->dbsMain(), schema + u'.' + table, script); !refusal.isEmpty()) {
+        MsgBox(refusal, MB_ICONERROR);
+        throw EAbort();
+    }
+    if (recreate) {
         if (!keepRows) {
             if (MsgBox(QStringLiteral("テーブルを再作成する為、既存のデータは全て失われます。\r\n"
                                       "また、テーブルの作成に失敗しても、テーブルは削除されますのでご注意ください。\r\n"

@@ -11,6 +11,7 @@
 #include "db/dataset.h"
 #include "db/query.h"
 #include "editors/common/ffieldlist.h"
+#include "editors/common/servertext.h"
 #include "ui/vlctrls.h"
 #include "ui/vlforms.h"
 #include "ui/vlgrid.h"
@@ -343,15 +344,13 @@ void TfraStorage::Init(const QString& Database, const QString& Table, bool IsNew
 void TfraStorage::LoadGrid(TvlStringGrid* Grid, const QString& SQL)
 {
     Grid->Clear();
-    db::Query query(Connection()->dbsMain(), SQL);
-    query.setParams({FDatabase, TableName});
-    auto ds = query.open();
-    ds->fetchAll();
-    const int rows = int(ds->recordCount());
+    // Partition comments go back into the table's CREATE: read whole.
+    const std::vector<QStringList> data = ReadWholeCatalogRows(Connection()->dbsMain(), SQL, {FDatabase, TableName});
+    const int rows = int(data.size());
     Grid->SetRowCount(rows + 2);
     for (int i = 0; i < rows; ++i) {
         for (int c = 0; c < 8; ++c)
-            Grid->SetCells(c, i + 1, Text(*ds, i, c));
+            Grid->SetCells(c, i + 1, data[size_t(i)].value(c));
         Grid->SetObjects(0, i + 1, i + 1);
     }
     for (int c = 0; c < 8; ++c)
@@ -365,11 +364,12 @@ void TfraStorage::ShowDefine()
     IConnectionWindow* con = Connection();
     QString createText;
     try {
-        db::DataSet& ds = con->OpenSQL(QStringLiteral("show create table ") + QuoteIdentifierIfNeeded(FDatabase) + u'.'
-                                       + QuoteIdentifierIfNeeded(TableName));
-        ds.fetchAll();
-        if (!ds.isEmpty())
-            createText = Text(ds, 0, 1);
+        // A partitioning kept as the server wrote it goes back into the table's CREATE: read whole.
+        const std::vector<QStringList> create = ReadWholeCatalogRows(
+            con->dbsMain(),
+            QStringLiteral("show create table ") + QuoteIdentifierIfNeeded(FDatabase) + u'.' + QuoteIdentifierIfNeeded(TableName));
+        if (!create.empty())
+            createText = create[0].value(1);
         const QSignalBlocker block(cmbTblCharacterset);
         cmbTblCharacterset->setCurrentIndex(cmbTblCharacterset->findText(CharsetOfCreateTable(createText)));
     } catch (const std::exception&) {
@@ -412,19 +412,18 @@ void TfraStorage::ShowDefine()
     TStorageType kind = ptNormal;
     FRawPartition.clear();
     if (FObjType == otTable) {
-        db::Query query(con->dbsMain(), QString::fromLatin1(s_qryPartHeader));
-        query.setParams({FDatabase, TableName});
-        auto ds = query.open();
-        ds->fetchAll();
-        if (!ds->isEmpty()) {
-            kind = StorageTypeOfMethods(Text(*ds, 0, 0), Text(*ds, 0, 1));
+        const std::vector<QStringList> header =
+            ReadWholeCatalogRows(con->dbsMain(), QString::fromLatin1(s_qryPartHeader), {FDatabase, TableName});
+        if (!header.empty()) {
+            const QStringList& h = header[0];
+            kind = StorageTypeOfMethods(h.value(0), h.value(1));
             const QSignalBlocker b1(txtPartExpression);
             const QSignalBlocker b2(txtSubPartExpression);
-            txtPartExpression->setText(Text(*ds, 0, 2));
-            txtSubPartExpression->setText(Text(*ds, 0, 3));
+            txtPartExpression->setText(h.value(2));
+            txtSubPartExpression->setText(h.value(3));
             // A partitioning the kinds do not cover is kept as the server wrote it, so that a
             // CREATE from the window does not drop it.
-            if (kind == ptNormal && !Text(*ds, 0, 0).isEmpty())
+            if (kind == ptNormal && !h.value(0).isEmpty())
                 FRawPartition = PartitionClauseOfCreateTable(createText);
         }
     }

@@ -426,7 +426,8 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
 
     // Triggers follow the rename to the backup: each is dropped there and created on the new
     // table under its own sql_mode, its body exactly as stored (one entry, so that no line of
-    // it can end the statement early).
+    // it can end the statement early). Each "set sql_mode" is read under the mode set before
+    // it; a mode's text holds no quote or backslash, so it reads alike under every mode.
     std::vector<TRecreateStatement> triggers;
     for (const QStringList& tr : ReadRows(
              QStringLiteral("select trigger_name, action_timing, event_manipulation, action_statement, sql_mode, definer "
@@ -436,7 +437,7 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
         const QString name = QuoteIdentifierIfNeeded(schema) + u'.' + QuoteIdentifierIfNeeded(tr.value(0));
         const QString object = QStringLiteral("トリガー ") + name;
         triggers.push_back({TRecreateKind::Trigger, {QStringLiteral("drop trigger ") + name}, object});
-        triggers.push_back({TRecreateKind::Trigger, {QStringLiteral("set session sql_mode = ") + QuoteString(tr.value(4))}});
+        triggers.push_back({TRecreateKind::Trigger, {QStringLiteral("set session sql_mode = ") + QuoteString(tr.value(4), false)}});
         QString definer;
         if (!tr.value(5).isEmpty())
             definer = QStringLiteral("definer = ") + BacktickUserHost(tr.value(5)) + u' ';
@@ -487,7 +488,7 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
     append(refAdds);
     append(triggers);
     if (!triggers.empty())
-        Plan.Add(TRecreateKind::Session, {QStringLiteral("set session sql_mode = ") + QuoteString(sessionMode)});
+        Plan.Add(TRecreateKind::Session, {QStringLiteral("set session sql_mode = ") + QuoteString(sessionMode, false)});
     if (keys)
         Plan.Add(TRecreateKind::Session, {QStringLiteral("set session foreign_key_checks = ") + sessionChecks});
     append(grants);
@@ -621,7 +622,7 @@ bool TfrmTable::FinishRecreation(const TTableRecreation& Plan, const QStringList
         // a rollback only ends the failed statement's transaction and frees its table locks;
         // the session gets back the settings the run changed. A lost session holds none.
         for (const QString& sql : {QStringLiteral("rollback"),
-                                   QStringLiteral("set session sql_mode = ") + QuoteString(FSessionMode),
+                                   QStringLiteral("set session sql_mode = ") + QuoteString(FSessionMode, false),
                                    QStringLiteral("set session foreign_key_checks = ") + FSessionChecks}) {
             try {
                 Owner()->ExecuteSQL(sql);

@@ -3,7 +3,7 @@
 // data tab's free condition beside the grid's, the view window's column defaults and large
 // values, the constraint window's type, the connection window's list after another window's
 // change, its object menu, and the main window's connection combo.
-#include "connections/fobjectfixture.h"
+#include "editors/table/tablewindowfixture.h"
 
 #include "connections/fddlexec.h"
 #include "core/conmgr.h"
@@ -46,20 +46,18 @@ using testsupport::MessageText;
 
 namespace {
 
-class Issue56ObjectWindows : public ObjectWindowTest {
+class Issue56ObjectWindows : public TableWindowFixture {
 protected:
+    // The connection window opens once a test has made the objects its tree lists.
+    Issue56ObjectWindows() : TableWindowFixture(OwnerWindow::OpenedByTest) {}
     void SetUp() override
     {
-        ObjectWindowTest::SetUp();
+        TableWindowFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        TfrmTable::Register();
         TfrmView::Register();
         TfrmConst::Register();
         ShowEveryNode();
-        G_Option.ShowDDL = false;
-        G_Option.CloseDDL = true;
-        G_Option.UseUpperName = false;
         G_Option.InitShowDataGrid = true;
         m_db2 = m_database + QStringLiteral("_b");
         CreateDatabase(m_db2);
@@ -68,21 +66,6 @@ protected:
         testsupport::AnswerWith(QStringLiteral("btnCancel"));
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
-    }
-
-    void TearDown() override
-    {
-        for (TvlForm* f : TvlForm::OpenForms())
-            f->SetModified(false);
-        if (TfrmDDLExec::Current()) {
-            testsupport::AnswerWith(QStringLiteral("Yes"));
-            TfrmDDLExec::Current()->close();
-        }
-        // The windows' sessions (autocommit off) hold locks on what they read in the second
-        // database until they close, which its drop would wait for.
-        if (m_main)
-            CloseConnectionWindows();
-        ObjectWindowTest::TearDown();
     }
 
     // The tree node of the second database, clicked as the user does; the list then shows its
@@ -134,7 +117,6 @@ protected:
     }
 
     QString m_db2;
-    TfrmObject* m_owner = nullptr;
 };
 
 TEST_F(Issue56ObjectWindows, TableDeleteFollowsTheTabAndTheListHearsOfTheDrop)

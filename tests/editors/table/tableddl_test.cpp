@@ -1,7 +1,7 @@
 // The table window's DDL against the sandbox: CREATE texts for new tables, ALTER compiles run on
 // the server and read back with SHOW CREATE TABLE, the edits that need a re-creation, the
 // validation, printing to PDF and saving to a file.
-#include "connections/fobjectfixture.h"
+#include "editors/table/tablewindowfixture.h"
 
 #include "connections/fddlexec.h"
 #include "core/vlconst.h"
@@ -47,38 +47,8 @@ enum { K = TfrmTable::colKey, N = TfrmTable::colName, Ty = TfrmTable::colType, L
        NN = TfrmTable::colNotNull, Df = TfrmTable::colDefault, G = TfrmTable::colGenerated,
        Co = TfrmTable::colCollation, Cm = TfrmTable::colComment };
 
-class TableDdlTest : public ObjectWindowTest {
+class TableDdlTest : public TableWindowFixture {
 protected:
-    void SetUp() override
-    {
-        ObjectWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        TfrmTable::Register();
-        m_owner = OpenWindow();
-        G_Option.ShowDDL = false;
-        G_Option.CloseDDL = true;
-        G_Option.ShowStorageSource = false;
-        G_Option.DefaultAutoQuote = false;
-        G_Option.UseUpperName = false;  // names quoted only where needed
-    }
-    void TearDown() override
-    {
-        for (TvlForm* f : TvlForm::OpenForms())
-            f->SetModified(false);
-        if (TfrmDDLExec::Current()) {
-            AnswerWith(QStringLiteral("Yes"));
-            TfrmDDLExec::Current()->close();
-        }
-        ObjectWindowTest::TearDown();
-    }
-
-    TfrmTable* Open(const QString& name)
-    {
-        return qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_database, name, omDefine, false, 0, QString()));
-    }
-    static TvlStringGrid* Grid(TfrmTable* t) { return Control<TvlStringGrid>(t, "grdColumn"); }
-
     // A new table's window with Rows typed into the grid (each row: column → text).
     TfrmTable* NewTable(const QString& name, const QList<QMap<int, QString>>& rows)
     {
@@ -107,30 +77,6 @@ protected:
         t->BuildAlterScript(lines);
         return lines.join(u'\n').replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     }
-    // The table as the server writes it, its name replaced, for comparing definitions.
-    QString ShowCreate(const QString& table)
-    {
-        auto ds = m_admin.openDataSet(QStringLiteral("show create table ") + Quoted(m_database) + u'.' + Quoted(table));
-        return ds->value(0, 1).toString().replace(Quoted(table), QStringLiteral("`T`"));
-    }
-    // Compiles through the window's command; messages are answered with OK and collected.
-    QStringList Compile(TfrmTable* t)
-    {
-        QStringList messages;
-        DialogAnswers answers([&](QWidget* w) { messages << MessageText(w); ClickButton(w, QStringLiteral("OK")); });
-        Control<QAction>(t, "actCompile")->trigger();
-        return messages;
-    }
-
-    // Closes the window by its command, its edits discarded.
-    static void Close(TfrmTable* t)
-    {
-        t->SetModified(false);
-        Control<QAction>(t, "actExit")->trigger();
-        QCoreApplication::processEvents();
-    }
-
-    TfrmObject* m_owner = nullptr;
 };
 
 // The column line's head: four blanks, the name and blanks up to 31 units.

@@ -1,7 +1,7 @@
 // The table window's re-creation against the sandbox: a moved column keeps the rows (invisible
 // and generated columns too), indexes, triggers, other tables' foreign keys, grants and the
 // partitioning; a refused statement stops the run and the message says where the rows are.
-#include "connections/fobjectfixture.h"
+#include "editors/table/tablewindowfixture.h"
 
 #include "connections/fddlexec.h"
 #include "core/vlconst.h"
@@ -50,53 +50,21 @@ namespace {
 
 enum { N = TfrmTable::colName, L = TfrmTable::colLength, NN = TfrmTable::colNotNull };
 
-class TableRecreateTest : public ObjectWindowTest {
+class TableRecreateTest : public TableWindowFixture {
 protected:
     void SetUp() override
     {
-        ObjectWindowTest::SetUp();
+        TableWindowFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        TfrmTable::Register();
-        m_owner = OpenWindow();
-        G_Option.ShowDDL = false;
-        G_Option.CloseDDL = true;
-        G_Option.ShowStorageSource = false;
-        G_Option.DefaultAutoQuote = false;
-        G_Option.UseUpperName = false;
         G_Option.BackupData = true;
         Admin(QStringLiteral("use ") + Quoted(m_database));
     }
     void TearDown() override
     {
-        for (TvlForm* f : TvlForm::OpenForms())
-            f->SetModified(false);
-        if (TfrmDDLExec::Current()) {
-            AnswerWith(QStringLiteral("Yes"));
-            TfrmDDLExec::Current()->close();
-        }
         if (!m_user.isEmpty())
             Admin(QStringLiteral("drop user if exists ") + m_user);
-        ObjectWindowTest::TearDown();
-    }
-
-    TfrmTable* Open(const QString& name)
-    {
-        return qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_database, name, omDefine, false, 0, QString()));
-    }
-    static TvlStringGrid* Grid(TfrmTable* t) { return Control<TvlStringGrid>(t, "grdColumn"); }
-    static int RowOf(TfrmTable* t, const QString& column)
-    {
-        for (int r = 1; r < Grid(t)->RowCount(); ++r)
-            if (Grid(t)->Cells(N, r) == column)
-                return r;
-        return -1;
-    }
-    // Moves a column one place up by the window's command.
-    static void MoveUp(TfrmTable* t, const QString& column)
-    {
-        Grid(t)->FocusCell(N, RowOf(t, column));
-        Control<QAction>(t, "actColUp")->trigger();
+        TableWindowFixture::TearDown();
     }
 
     // Every row of a query on the second session, fields joined by "|", NULL as "<null>".
@@ -193,7 +161,6 @@ protected:
         return out;
     }
 
-    TfrmObject* m_owner = nullptr;
     QString m_user;
     // The execution window's log as a stopped run left it.
     QString m_log;
@@ -484,7 +451,7 @@ protected:
     }
     TfrmTable* OpenB()
     {
-        return qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_b, QStringLiteral("t"), omDefine, false, 0, QString()));
+        return Open(QStringLiteral("t"), m_b);
     }
     QString m_b, m_c;
 };
@@ -614,8 +581,7 @@ TEST_F(TableRecreateTest, Issue54_KillDriver)
     const QByteArray db = qgetenv("VLM_KILL_DB");
     if (db.isEmpty())
         GTEST_SKIP() << "run by Issue54_KilledAtEachStep";
-    TfrmTable* t = qobject_cast<TfrmTable*>(
-        m_owner->OpenObject(otTable, QString::fromUtf8(db), QStringLiteral("big"), omDefine, false, 0, QString()));
+    TfrmTable* t = Open(QStringLiteral("big"), QString::fromUtf8(db));
     ASSERT_NE(t, nullptr);
     MoveUp(t, QStringLiteral("b"));
     // The session to watch, and the scratch database the killed child cannot drop itself.

@@ -1,0 +1,39 @@
+#include "sqlexec/gridframefixture.h"
+
+#include "core/vloption.h"
+#include "db/dataset.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+void GridFrameTest::SetUp()
+{
+    DbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    G_Option.UpdateMode = true;
+    G_Option.UpdateToCommit = true;
+    G_Option.GridUpdateMode = QStringLiteral("KeyOnly");
+    G_Option.TempDir = m_temp.path() + QStringLiteral("/temp/");
+}
+
+std::unique_ptr<TfraData> GridFrameTest::OpenFrame(const QString& SQL)
+{
+    auto frame = std::make_unique<TfraData>(&m_owner);
+    frame->resize(900, 400);
+    frame->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    frame->activateWindow();
+    frame->SetSQL(SQL);
+    frame->Prepare();
+    EXPECT_TRUE(frame->Open());
+    QCoreApplication::processEvents();
+    return frame;
+}
+
+QString GridFrameTest::Scalar(const QString& SQL)
+{
+    std::unique_ptr<db::Connection> other = secondConnection();
+    std::unique_ptr<db::DataSet> d = other->openDataSet(SQL);
+    return d->isNull(0, 0) ? QStringLiteral("(null)") : d->value(0, 0).toString();
+}
