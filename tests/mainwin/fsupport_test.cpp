@@ -117,10 +117,7 @@ protected:
     {
         VlSubInitialize();
         main = std::make_unique<TfrmMain>();
-        testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }));
+        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(main.get()));
     }
     void TearDown() override
     {

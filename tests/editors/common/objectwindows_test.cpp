@@ -63,9 +63,7 @@ protected:
         CreateDatabase(m_db2);
         Admin(QStringLiteral("use ") + Quoted(m_db2));
         // On the screen, as the user has it: the first activation's logon dialog is cancelled.
-        testsupport::AnswerWith(QStringLiteral("btnCancel"));
-        m_main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
     }
 
     // The tree node of the second database, clicked as the user does; the list then shows its
