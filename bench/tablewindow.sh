@@ -27,7 +27,7 @@ MANY=$ROOT/many EMPTY=$ROOT/empty
 STARTED=()
 cleanup() {
   for dir in "${STARTED[@]}"; do
-    mariadb --defaults-extra-file="$dir/client.cnf" -e "DROP DATABASE IF EXISTS $DB; DROP DATABASE IF EXISTS ${DB}_ref" || true
+    mariadb --defaults-extra-file="$dir/client.cnf" -e "SET foreign_key_checks = 0; DROP DATABASE IF EXISTS $DB; DROP DATABASE IF EXISTS ${DB}_ref" || true
     VLM_SANDBOX_DIR=$dir scripts/sandbox stop > /dev/null || true
   done
 }
@@ -78,7 +78,7 @@ done
 echo "server \"many\": $(on "$MANY" -N -e "SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name LIKE 'vlm_tw_many_%'") other databases, $have tables made by the prepare step; server \"empty\": $(on "$EMPTY" -N -e "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema NOT IN ('mysql', 'information_schema', 'performance_schema', 'sys')") tables outside the system databases"
 
 # Both lines once each: the counts, and the foreign key into the other database as the window writes it.
-SEEN="grep -c -e '^seconds=.* columns=4 consts=4 indexes=2 triggers=1\$' -e '^const: fk_p (pid) references ${DB}_ref.p (id) on update restrict on delete restrict\$' | grep -qx 2"
+SEEN="grep -c -e '^seconds=.* columns=4 consts=4 indexes=2 triggers=1\$' -e '^const: fk_p (\`pid\`) references \`${DB}_ref\`.\`p\` (\`id\`) on update restrict on delete restrict\$' | grep -qx 2"
 export VLM_BENCH_DB=$DB QT_QPA_PLATFORM=offscreen
 echo "== the table window on t: $TABLES tables in other databases (A) vs an empty server (B)"
 "$PAIR" -n "$RUNS" --timeout 900 --goal "A/B <= 1.5" --check-a "$SEEN" --check-b "$SEEN" \
