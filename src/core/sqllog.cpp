@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 #include <cstring>
 #include <fcntl.h>
@@ -102,16 +103,73 @@ bool ReadSQLLogLines(const QString& Name, QStringList& Lines)
     return true;
 }
 
+namespace {
+
+// An entry file written as its lines come, each ended with CR LF: a script of megabytes is not
+// held a second time as one block of bytes.
+class TSQLLogWriter {
+public:
+    TSQLLogWriter(const QString& Name, bool ByteOrderMark) : path(SQLLogPath(Name))
+    {
+        const QByteArray local = QFile::encodeName(path);
+        fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            throw EFileError(SystemError(errno, path));
+        // A file left by an older version or another program may be wider open than that.
+        ::fchmod(fd, 0600);
+        if (ByteOrderMark)
+            bytes = kBom;
+    }
+    ~TSQLLogWriter()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    void Line(QStringView Text)
+    {
+        bytes += Text.toUtf8();
+        bytes += "\r\n";
+        if (bytes.size() >= 1 << 16)
+            Flush();
+    }
+
+    void Close()
+    {
+        Flush();
+        const int f = std::exchange(fd, -1);
+        if (::close(f) != 0)
+            throw EFileError(SystemError(errno, path));
+    }
+
+private:
+    void Flush()
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw EFileError(SystemError(errno, path));
+            done += n;
+        }
+        bytes.clear();
+    }
+
+    QString path;
+    int fd = -1;
+    QByteArray bytes;
+};
+
+}  // namespace
+
 void WriteSQLLogLines(const QString& Name, const QStringList& Lines, bool ByteOrderMark)
 {
-    QByteArray bytes;
-    if (ByteOrderMark)
-        bytes = kBom;
-    for (const QString& line : Lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
-    WritePrivateFile(SQLLogPath(Name), bytes);
+    TSQLLogWriter file(Name, ByteOrderMark);
+    for (const QString& line : Lines)
+        file.Line(line);
+    file.Close();
 }
 
 static void LoadList(const QString& Name, QStringList& List)
@@ -142,131 +200,146 @@ void SaveSQLLogFIdx()
 
 namespace {
 
+// A token of the text: where it stands, no copy of it (a script of megabytes has millions).
 struct TSQLToken {
     enum Kind { Word, String, Punct } kind;
     qsizetype start, end;
-    QString word;        // Word: upper-cased; Punct: the character
     bool masked = false;
 };
 
-// The tokens the server reads: comments and blanks left out, the text of executable comments
-// ("/*!50700 … */", "/*M! … */") taken as it stands.
-std::vector<TSQLToken> SQLTokens(const QString& Text)
-{
-    std::vector<TSQLToken> tokens;
-    const QStringView sql(Text);
-    const qsizetype n = sql.size();
-    bool inExecutable = false;
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = sql[i];
-        if (c.isSpace()) {
-            ++i;
-            continue;
-        }
-        if (c == QLatin1Char('/') && sql.mid(i, 3) == QLatin1String("/*!")) {
-            i += 3;
-            inExecutable = true;
-        } else if (c == QLatin1Char('/') && sql.mid(i, 4) == QLatin1String("/*M!")) {
-            i += 4;
-            inExecutable = true;
-        } else if (inExecutable && sql.mid(i, 2) == QLatin1String("*/")) {
-            i += 2;
-            inExecutable = false;
-            continue;
-        } else {
-            const qsizetype end = db::detail::skipQuotedOrComment(sql, i);
-            if (end != i) {
-                if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
-                    tokens.push_back({TSQLToken::String, i, end, QString()});
-                else if (c == QLatin1Char('`'))
-                    tokens.push_back({TSQLToken::Word, i, end, QStringLiteral("`")});
-                i = end;
+// Reads the tokens the server reads, comments and blanks left out, the text of executable
+// comments ("/*!50700 … */", "/*M! … */") taken as it stands, and hands them over one
+// statement at a time: the ";" ends one (and is its last token), and so does the text's end.
+class TSQLStatements {
+public:
+    explicit TSQLStatements(QStringView Sql) : sql(Sql) {}
+
+    bool Next(std::vector<TSQLToken>& Tokens)
+    {
+        Tokens.clear();
+        const qsizetype n = sql.size();
+        while (i < n) {
+            const QChar c = sql[i];
+            if (c.isSpace()) {
+                ++i;
                 continue;
             }
-            if (db::detail::isWordChar(c.unicode())) {
-                qsizetype e = i;
-                while (e < n && db::detail::isWordChar(sql[e].unicode()))
-                    ++e;
-                tokens.push_back({TSQLToken::Word, i, e, sql.mid(i, e - i).toString().toUpper()});
-                i = e;
+            if (c == QLatin1Char('/') && sql.mid(i, 3) == QLatin1String("/*!")) {
+                i += 3;
+                inExecutable = true;
+            } else if (c == QLatin1Char('/') && sql.mid(i, 4) == QLatin1String("/*M!")) {
+                i += 4;
+                inExecutable = true;
+            } else if (inExecutable && sql.mid(i, 2) == QLatin1String("*/")) {
+                i += 2;
+                inExecutable = false;
+                continue;
+            } else {
+                const qsizetype end = db::detail::skipQuotedOrComment(sql, i);
+                if (end != i) {
+                    if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+                        Tokens.push_back({TSQLToken::String, i, end});
+                    else if (c == QLatin1Char('`'))
+                        Tokens.push_back({TSQLToken::Word, i, end});
+                    i = end;
+                    continue;
+                }
+                if (db::detail::isWordChar(c.unicode())) {
+                    qsizetype e = i;
+                    while (e < n && db::detail::isWordChar(sql[e].unicode()))
+                        ++e;
+                    Tokens.push_back({TSQLToken::Word, i, e});
+                    i = e;
+                    continue;
+                }
+                Tokens.push_back({TSQLToken::Punct, i, i + 1});
+                ++i;
+                if (c == QLatin1Char(';'))
+                    return true;
                 continue;
             }
-            tokens.push_back({TSQLToken::Punct, i, i + 1, QString(c)});
-            ++i;
-            continue;
+            // An executable comment's version number is no token.
+            while (i < n && sql[i].isDigit())
+                ++i;
         }
-        // An executable comment's version number is no token.
-        while (i < n && sql[i].isDigit())
-            ++i;
+        return !Tokens.empty();
     }
-    return tokens;
-}
 
-bool IsWord(const TSQLToken& T, const char* Word)
-{
-    return T.kind == TSQLToken::Word && T.word == QLatin1String(Word);
-}
+    bool IsWord(const TSQLToken& T, QLatin1StringView Word) const
+    {
+        return T.kind == TSQLToken::Word && sql.mid(T.start, T.end - T.start).compare(Word, Qt::CaseInsensitive) == 0;
+    }
 
-bool IsPunct(const TSQLToken& T, char C)
-{
-    return T.kind == TSQLToken::Punct && T.word == QLatin1Char(C);
-}
+    bool IsPunct(const TSQLToken& T, char C) const { return T.kind == TSQLToken::Punct && sql[T.start] == QLatin1Char(C); }
 
-// Whether the string literal at index K is a password: judged by the tokens before it in its
-// statement (from First; Identified: the word IDENTIFIED is among them).
-bool IsPasswordLiteral(const std::vector<TSQLToken>& T, std::size_t First, std::size_t K, bool Identified)
-{
-    std::size_t p = K;
-    // A character set introducer (_utf8mb4'…', N'…') belongs to the literal.
-    if (p > First && T[p - 1].kind == TSQLToken::Word && T[p - 1].end == T[K].start &&
-        (T[p - 1].word.startsWith(QLatin1Char('_')) || T[p - 1].word == QLatin1String("N")))
-        --p;
-    if (p == First)
+    // Whether the string literal at index K is a password: judged by the tokens before it in
+    // its statement (Identified: the word IDENTIFIED is among them).
+    bool IsPasswordLiteral(const std::vector<TSQLToken>& T, std::size_t K, bool Identified) const
+    {
+        std::size_t p = K;
+        // A character set introducer (_utf8mb4'…', N'…') belongs to the literal.
+        if (p > 0 && T[p - 1].kind == TSQLToken::Word && T[p - 1].end == T[K].start
+            && (sql[T[p - 1].start] == QLatin1Char('_') || IsWord(T[p - 1], QLatin1StringView("N"))))
+            --p;
+        if (p == 0)
+            return false;
+        const TSQLToken& prev = T[p - 1];
+        // 'pass' 'word' is one literal to the server.
+        if (prev.kind == TSQLToken::String)
+            return prev.masked;
+        const bool setPassword = p >= 3 && IsWord(T[0], QLatin1StringView("SET")) && IsWord(T[1], QLatin1StringView("PASSWORD"));
+        if (IsWord(prev, QLatin1StringView("BY")) || IsWord(prev, QLatin1StringView("AS")) || IsWord(prev, QLatin1StringView("USING")))
+            return Identified;
+        if (IsWord(prev, QLatin1StringView("REPLACE")))
+            return Identified || setPassword;
+        if (IsWord(prev, QLatin1StringView("PASSWORD")))
+            return true;
+        if (IsPunct(prev, '(') && p > 1)
+            return IsWord(T[p - 2], QLatin1StringView("PASSWORD")) || IsWord(T[p - 2], QLatin1StringView("OLD_PASSWORD"));
+        if (IsPunct(prev, '=') && p > 1)
+            return setPassword || IsWord(T[p - 2], QLatin1StringView("MASTER_PASSWORD"))
+                   || IsWord(T[p - 2], QLatin1StringView("SOURCE_PASSWORD"));
         return false;
-    const TSQLToken& prev = T[p - 1];
-    // 'pass' 'word' is one literal to the server.
-    if (prev.kind == TSQLToken::String)
-        return prev.masked;
-    const bool setPassword = p - First >= 3 && IsWord(T[First], "SET") && IsWord(T[First + 1], "PASSWORD");
-    if (IsWord(prev, "BY") || IsWord(prev, "AS") || IsWord(prev, "USING"))
-        return Identified;
-    if (IsWord(prev, "REPLACE"))
-        return Identified || setPassword;
-    if (IsWord(prev, "PASSWORD"))
-        return true;
-    if (IsPunct(prev, '(') && p - 1 > First)
-        return IsWord(T[p - 2], "PASSWORD") || IsWord(T[p - 2], "OLD_PASSWORD");
-    if (IsPunct(prev, '=') && p - 1 > First)
-        return setPassword || IsWord(T[p - 2], "MASTER_PASSWORD") || IsWord(T[p - 2], "SOURCE_PASSWORD");
-    return false;
-}
+    }
+
+private:
+    QStringView sql;
+    qsizetype i = 0;
+    bool inExecutable = false;
+};
 
 }  // namespace
 
 QString MaskSQLPasswords(const QString& Text)
 {
-    std::vector<TSQLToken> tokens = SQLTokens(Text);
-    std::size_t first = 0;
-    bool identified = false;
-    for (std::size_t k = 0; k < tokens.size(); ++k) {
-        if (IsPunct(tokens[k], ';')) {
-            first = k + 1;
-            identified = false;
-        } else if (tokens[k].kind == TSQLToken::String) {
-            tokens[k].masked = IsPasswordLiteral(tokens, first, k, identified);
-        } else if (IsWord(tokens[k], "IDENTIFIED")) {
-            identified = true;
+    TSQLStatements statements(Text);
+    std::vector<TSQLToken> tokens;
+    std::vector<std::pair<qsizetype, qsizetype>> masked;
+    while (statements.Next(tokens)) {
+        bool identified = false;
+        for (std::size_t k = 0; k < tokens.size(); ++k) {
+            if (tokens[k].kind == TSQLToken::String) {
+                tokens[k].masked = statements.IsPasswordLiteral(tokens, k, identified);
+                if (tokens[k].masked)
+                    masked.push_back({tokens[k].start, tokens[k].end});
+            } else if (statements.IsWord(tokens[k], QLatin1StringView("IDENTIFIED"))) {
+                identified = true;
+            }
         }
     }
+    // Without a password the text is handed back as it is, not copied.
     QString out = Text;
-    for (auto t = tokens.rbegin(); t != tokens.rend(); ++t)
-        if (t->masked)
-            out.replace(t->start, t->end - t->start, QStringLiteral("'***'"));
+    for (auto m = masked.rbegin(); m != masked.rend(); ++m)
+        out.replace(m->first, m->second - m->first, QStringLiteral("'***'"));
     return out;
 }
 
 int RecordSQLLog(const QStringList& Lines, bool ByteOrderMark)
+{
+    return RecordSQLLogText(Lines.join(QLatin1Char('\n')), ByteOrderMark);
+}
+
+int RecordSQLLogText(const QString& Text, bool ByteOrderMark)
 {
     const int limit = G_Option.SQLBuf;
     if (limit <= 0)
@@ -279,8 +352,16 @@ int RecordSQLLog(const QStringList& Lines, bool ByteOrderMark)
         if (G_slSQLLogIdx.contains(name, Qt::CaseInsensitive))
             continue;
         G_slSQLLogIdx.prepend(name);
-        WriteSQLLogLines(name, MaskSQLPasswords(Lines.join(QLatin1Char('\n'))).split(QLatin1Char('\n')),
-                         ByteOrderMark);
+        const QString masked = MaskSQLPasswords(Text);
+        TSQLLogWriter file(name, ByteOrderMark);
+        for (qsizetype begin = 0;;) {
+            const qsizetype end = masked.indexOf(QLatin1Char('\n'), begin);
+            file.Line(QStringView(masked).mid(begin, (end < 0 ? masked.size() : end) - begin));
+            if (end < 0)
+                break;
+            begin = end + 1;
+        }
+        file.Close();
         SaveSQLLogIdx();
         return n;
     }

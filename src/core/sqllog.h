@@ -55,6 +55,8 @@ QString MaskSQLPasswords(const QString& Text);
 /// list is full, takes the smallest number 1..SQLBuf not in the list, writes that entry file
 /// and the index. Returns the number taken, 0 when nothing was recorded. Throws EFileError.
 int RecordSQLLog(const QStringList& Lines, bool ByteOrderMark = true);
+/// The same for a text whose lines end with LF (the last one without it).
+int RecordSQLLogText(const QString& Text, bool ByteOrderMark = true);
 
 /// The file name of a favourites line: up to and including the first ".SQL".
 QString SQLLogFavoriteFile(const QString& Line);

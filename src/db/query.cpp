@@ -105,9 +105,14 @@ void Query::clearParams()
 
 StatementKind Query::kind() const
 {
+    return kindOf(m_sql);
+}
+
+StatementKind Query::kindOf(QStringView sql) const
+{
     detail::LexOptions options;
     options.backslashEscapes = !m_connection->isOpen() || m_connection->backslashEscapes();
-    return classifyStatement(m_sql, options);
+    return classifyStatement(sql, options);
 }
 
 QByteArray Query::literalOf(int nameIndex) const

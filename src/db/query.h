@@ -53,6 +53,8 @@ public:
     void clearParams();
 
     StatementKind kind() const;
+    /// What Sql would be on this connection (its backslash rule), without setting it.
+    StatementKind kindOf(QStringView sql) const;
     /// The statement as it is sent, values in place, in the connection's character set.
     /// Throws when a parameter has no value.
     QByteArray boundSql() const;

@@ -500,8 +500,7 @@ void TfrmSQL::actExecExecute()
     TSQLWaitCursor wait;
     TvlMemo* memo = Editor();
     // The text is taken once and cut by views: a script of some megabytes must not live as a
-    // list of lines beside its copies. The whole text is read only after the history has its
-    // lines, so that the two are not held at once; until then the editor's bytes serve.
+    // list of lines beside its copies. The history writes the same text that the run cuts.
     const bool partial = G_Option.UsePartial && memo->hasSelectedText();
     QString text;
     if (partial)
@@ -522,11 +521,11 @@ void TfrmSQL::actExecExecute()
         }
     }
 
-    if (memo->isModified() && !RecordHistory())
-        return;
-    memo->setModified(false);
     if (!partial)
         text = LfText(WholeText(*memo));
+    if (memo->isModified() && !RecordHistory(partial ? LfText(WholeText(*memo)) : text))
+        return;
+    memo->setModified(false);
 
     FreeRunFrames();
 
@@ -716,27 +715,27 @@ bool TfrmSQL::ExecuteStatement(const QString& Text, int FirstLine, int LastLine)
     try {
         db::Query query(DataConnection());
         query.setParamCreation(!Text.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive));
-        query.setSql(Text);
+        // The text is set once, its final ";" already gone where the server would refuse it:
+        // each setting scans it for parameters.
+        using K = db::StatementKind;
+        const db::StatementKind kind = query.kindOf(Text);
+        bool strip = false;
+        switch (kind) {
+        case K::Delete: case K::Insert: case K::Update: case K::Create: case K::Alter:
+        case K::Drop: case K::Commit: case K::Rollback:
+            strip = EndsWithSemicolon(Text) && !KeepsFinalSemicolon(Text);
+            break;
+        case K::Other:
+            strip = EndsWithSemicolon(Text) && Text.contains(QLatin1String("TRUNCATE "), Qt::CaseInsensitive);
+            break;
+        default:
+            break;
+        }
+        query.setSql(strip ? StripFinalSemicolon(Text) : Text);
         if (!BindVariables(query)) {
             stop = true;
         } else {
             timer.start();
-            const db::StatementKind kind = query.kind();
-            using K = db::StatementKind;
-            switch (kind) {
-            case K::Delete: case K::Insert: case K::Update: case K::Create: case K::Alter:
-            case K::Drop: case K::Commit: case K::Rollback:
-                // (Setting the text again would scan it for parameters again.)
-                if (EndsWithSemicolon(Text) && !KeepsFinalSemicolon(Text))
-                    query.setSql(StripFinalSemicolon(Text));
-                break;
-            case K::Other:
-                if (EndsWithSemicolon(Text) && Text.contains(QLatin1String("TRUNCATE "), Qt::CaseInsensitive))
-                    query.setSql(StripFinalSemicolon(Text));
-                break;
-            default:
-                break;
-            }
             if (kind == K::Select || kind == K::SelectForUpdate) {
                 isSelect = true;
                 PlaceOnResultPage(frame);

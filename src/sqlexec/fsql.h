@@ -115,10 +115,9 @@ private:
     // fsql_files.cpp
     void BuildCommands();
     void MergeMenu(bool Active);
-    /// Records the modified editor text before a run; false (after the message) stops the run.
-    bool RecordHistory();
-    /// The editor's lines (without their CR LF or LF).
-    QStringList EditorLines() const;
+    /// Records the modified editor text (its whole text, LF line ends) before a run; false
+    /// (after the message) stops the run.
+    bool RecordHistory(const QString& Text);
     void ShowLogEntry(const QString& FileName);
     void SetEditorText(const QString& Text);
     /// The same for UTF-8 text (the editor's own encoding).

@@ -261,41 +261,19 @@ void TfrmSQL::MergeMenu(bool Active)
     MergeWindowMenu(mnuSQL, Active);
 }
 
-bool TfrmSQL::RecordHistory()
+bool TfrmSQL::RecordHistory(const QString& Text)
 {
     if (G_Option.SQLBuf <= 0)
         return true;
     try {
-        RecordSQLLog(EditorLines(), !FNoByteOrderMark);
+        // The editor's lines: a line end at the very end starts no line of its own.
+        RecordSQLLogText(Text.endsWith(QLatin1Char('\n')) ? Text.chopped(1) : Text, !FNoByteOrderMark);
     } catch (const EFileError& e) {
         MsgBox(e.Message(), MB_ICONERROR);
         return false;
     }
     FLog = 0;
     return true;
-}
-
-QStringList TfrmSQL::EditorLines() const
-{
-    // Line by line from the editor's own bytes, as TextLines of its text would give them, with
-    // no copy of the whole text beside the lines.
-    TvlMemo* memo = Editor();
-    const auto* data = reinterpret_cast<const char*>(memo->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-    const QByteArrayView bytes(data, memo->length());
-    QStringList lines;
-    qsizetype begin = 0;
-    while (begin < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', begin);
-        const bool last = end < 0;
-        if (last)
-            end = bytes.size();
-        qsizetype stop = end;
-        if (stop > begin && bytes[stop - 1] == '\r')
-            --stop;
-        lines << QString::fromUtf8(bytes.sliced(begin, stop - begin));
-        begin = end + 1;
-    }
-    return lines;
 }
 
 void TfrmSQL::SetEditorText(const QString& Text)
