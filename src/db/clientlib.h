@@ -17,7 +17,8 @@ namespace db {
     X(mysql_real_query) X(mysql_more_results) X(mysql_next_result) X(mysql_use_result)            \
     X(mysql_field_count) X(mysql_affected_rows) X(mysql_insert_id) X(mysql_warning_count)         \
     X(mysql_free_result) X(mysql_real_escape_string) X(mysql_num_fields) X(mysql_fetch_fields)    \
-    X(mysql_fetch_row) X(mysql_fetch_lengths) X(mariadb_get_charset_by_name)
+    X(mysql_fetch_row) X(mysql_fetch_lengths) X(mysql_get_client_info) X(mariadb_get_infov)        \
+    X(mariadb_get_charset_by_name) X(mariadb_get_charset_by_nr)
 
 /// The client library's functions, under their own names.
 struct ClientLibrary {

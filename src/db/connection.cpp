@@ -235,7 +235,7 @@ unsigned Connection::serverStatus() const
     if (!m_mysql)
         return 0;
     unsigned int status = 0;
-    mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    client().mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
     return status;
 }
 

@@ -118,7 +118,7 @@ void DataSet::readFields(st_mysql_res* result)
         fd.binary = f.charsetnr == 63 && fd.kind == Field::Kind::Bytes;
         fd.length = qint64(f.length);
         if (fd.kind == Field::Kind::Text) {
-            const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(f.charsetnr);
+            const MARIADB_CHARSET_INFO* cs = client().mariadb_get_charset_by_nr(f.charsetnr);
             if (cs && cs->char_maxlen > 1)
                 fd.length /= cs->char_maxlen;
         }
