@@ -1,19 +1,16 @@
 #include "connections/sshtunnel.h"
 
 #include "connections/fobject.h"
+#include "core/netmodule.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHostAddress>
-#include <QHostInfo>
-#include <QNetworkInterface>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStandardPaths>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <cerrno>
@@ -129,11 +126,8 @@ QString SSHDirectCommand(const TvlSSHSetting& setting)
 
 static bool Accepts(const QString& host, quint16 port, int timeoutMs)
 {
-    QTcpSocket socket;
-    socket.connectToHost(host, port);
-    const bool ok = socket.waitForConnected(timeoutMs);
-    socket.abort();
-    return ok;
+    INetModule* net = NetModule();
+    return net && net->Accepts(host, port, timeoutMs);
 }
 
 // A process of the group that has not ended yet (zombies do not count).
@@ -278,14 +272,8 @@ static bool IsLocalAddress(const QString& host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    QList<QHostAddress> addresses{QHostAddress(host)};
-    if (addresses[0].isNull())
-        addresses = QHostInfo::fromName(host).addresses();
-    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
-    for (const QHostAddress& a : addresses)
-        if (a.isLoopback() || own.contains(a))
-            return true;
-    return false;
+    INetModule* net = NetModule();
+    return net && net->IsLocalAddress(host);
 }
 
 TvlSSHTunnel::~TvlSSHTunnel()

@@ -1,6 +1,7 @@
 #include "core/fai.h"
 
 #include "core/inet.h"
+#include "core/netmodule.h"
 #include "core/sysinfo.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -11,10 +12,6 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStringDecoder>
@@ -28,15 +25,6 @@ namespace {
 const QString kApiError = QStringLiteral("APIの実行中にエラーが発生しました。");
 const QString kApiTimeout =
     QStringLiteral("APIがタイムアウトとなりました。\r\nしばらく待ってからもう一度実行してください。");
-
-// The desktop's proxy settings (environment or desktop configuration), as for the page checks.
-class SystemProxyFactory : public QNetworkProxyFactory {
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
-    {
-        return systemProxyForQuery(query);
-    }
-};
 
 std::function<bool()>& internetCheck()
 {
@@ -143,10 +131,7 @@ TfrmAI::TfrmAI(QWidget* AOwner, const QString& ASQL)
 
 TfrmAI::~TfrmAI()
 {
-    if (Request) {
-        Request->disconnect(this);
-        Request->abort();
-    }
+    delete Request;
 }
 
 void TfrmAI::showEvent(QShowEvent* e)
@@ -209,37 +194,35 @@ void TfrmAI::RequestSQLFormatAI()
         Fail(kApiError);
         return;
     }
+    INetModule* net = NetModule();
+    if (!net) {
+        Fail(kApiError + QStringLiteral("\r\n") + NetModuleError());
+        return;
+    }
     const TSQLFormatAITransport& transport = SQLFormatAITransport();
-    Client = new QNetworkAccessManager(this);
-    Client->setProxyFactory(new SystemProxyFactory);
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=UTF-8"));
-    request.setSslConfiguration(transport.Ssl);
-    request.setTransferTimeout(transport.TimeoutMs);
+    TNetRequest request;
+    request.Method = "POST";
+    request.Url = url;
+    request.ContentType = "application/json; charset=UTF-8";
+    request.CaCertificates = transport.CaCertificates;
+    request.TimeoutMs = transport.TimeoutMs;
     // A redirect would send the text on to another address: it counts as a failed answer.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    const QByteArray body = SQLFormatAIRequestBody(
+    request.FollowRedirects = false;
+    request.Body = SQLFormatAIRequestBody(
         SQL, G_FormatOption, GetFileVersionString(QCoreApplication::applicationFilePath(), 3, QStringLiteral("Unknown")));
-    Request = Client->post(request, body);
-    connect(Request, &QNetworkReply::finished, this, &TfrmAI::SQLFormatAIRequestCompleted);
+    Request = net->Send(request, this, [this](const TNetAnswer& a) { SQLFormatAIRequestCompleted(a); });
 }
 
-void TfrmAI::SQLFormatAIRequestCompleted()
+void TfrmAI::SQLFormatAIRequestCompleted(const TNetAnswer& Answer)
 {
-    QNetworkReply* reply = Request;
-    if (!reply)
-        return;
+    Request->deleteLater();
     Request = nullptr;
-    reply->deleteLater();
-    const auto error = reply->error();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
+    if (Answer.TimedOut)
         SQLFormatAIResult = {QString(), kApiTimeout};
-    else if (status == 0)
+    else if (Answer.HttpStatus == 0)
         SQLFormatAIResult = {QString(), kApiError};
     else
-        SQLFormatAIResult = SQLFormatAIAnswer(status, reply->rawHeader("Content-Type"),
-                                              reply->readAll());
+        SQLFormatAIResult = SQLFormatAIAnswer(Answer.HttpStatus, Answer.ContentType, Answer.Body);
     Finished = true;
     timSQLFormat->stop();
     accept();

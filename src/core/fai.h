@@ -4,16 +4,15 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QList>
 #include <QPointer>
-#include <QSslConfiguration>
 #include <QString>
 
 #include <functional>
 
 class QLabel;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QProgressBar;
+struct TNetAnswer;
 class QTimer;
 
 /// The answer of the SQL formatting service: MessageID "OK" means Message is the formatted
@@ -26,8 +25,9 @@ struct TSQLFormatAIResult {
 /// How requests to the formatting service travel. The program uses the defaults; a test may
 /// trust its own certificate authority here and shorten the time-out.
 struct TSQLFormatAITransport {
-    /// The TLS settings of every request (certificates are always verified).
-    QSslConfiguration Ssl = QSslConfiguration::defaultConfiguration();
+    /// PEM certificates trusted in place of the system's authorities; empty: the system's.
+    /// Certificates are always verified.
+    QList<QByteArray> CaCertificates;
     /// The longest wait for the connection and for each part of the answer.
     int TimeoutMs = 120000;
 };
@@ -67,15 +67,15 @@ protected:
 private:
     void timSQLFormatTimer();
     void RequestSQLFormatAI();
-    void SQLFormatAIRequestCompleted();
+    void SQLFormatAIRequestCompleted(const TNetAnswer& Answer);
     void Fail(const QString& Message);
 
     QLabel* lblGPT = nullptr;
     QProgressBar* indExec = nullptr;
     QTimer* timSQLFormat = nullptr;
 
-    QNetworkAccessManager* Client = nullptr;
-    QPointer<QNetworkReply> Request;
+    /// The request in flight (see INetModule::Send); deleting it cancels it.
+    QPointer<QObject> Request;
     bool IsFirst = true;
     bool Finished = false;
 };

@@ -1,13 +1,10 @@
 #include "core/inet.h"
 
+#include "core/netmodule.h"
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
 
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkInterface>
-#include <QNetworkProxyFactory>
-#include <QNetworkReply>
 #include <QTimer>
 
 // The service's host is a build setting (VELMORA_AI_FORMAT_HOST), empty unless a deployment
@@ -18,62 +15,43 @@
 
 bool IsInternetConnected()
 {
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& ni : interfaces) {
-        const auto flags = ni.flags();
-        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
-            || (flags & QNetworkInterface::IsLoopBack))
-            continue;
-        if (!ni.addressEntries().isEmpty())
-            return true;
-    }
-    return false;
+    INetModule* net = NetModule();
+    return net && net->IsInternetConnected();
 }
-
-namespace {
-// The desktop's proxy settings (environment or desktop configuration) for every request.
-class SystemProxyFactory : public QNetworkProxyFactory {
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
-    {
-        return systemProxyForQuery(query);
-    }
-};
-}  // namespace
 
 TUrlHeadInfo GetUrlHeadInfo(const QString& URL, int TimeoutMs)
 {
     TUrlHeadInfo info;
     const QUrl url(URL);
-    if (!url.isValid() || url.isRelative())
+    INetModule* net = NetModule();
+    if (!url.isValid() || url.isRelative() || !net)
         return info;
-    QNetworkAccessManager manager;
-    manager.setProxyFactory(new SystemProxyFactory);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = manager.head(request);
+    TNetRequest request;
+    request.Method = "HEAD";
+    request.Url = url;
+    request.FollowRedirects = true;
     QEventLoop loop;
+    bool answered = false;
+    TNetAnswer answer;
+    QObject* pending = net->Send(request, nullptr, [&](const TNetAnswer& a) {
+        answer = a;
+        answered = true;
+        loop.quit();
+    });
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(TimeoutMs);
-    if (!reply->isFinished())
+    if (!answered)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    timer.stop();
+    // Still running when the time is up: cancelled.
+    delete pending;
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-        const QDateTime modified = reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();
-        bool lengthOk = false;
-        const qint64 length = reply->rawHeader("Content-Length").trimmed().toLongLong(&lengthOk);
-        if (modified.isValid() && reply->hasRawHeader("Content-Length") && lengthOk && length >= 0) {
-            info.LastModified = modified.toLocalTime();
-            info.ContentLength = length;
-        }
+    if (answered && answer.Ok && answer.HttpStatus >= 200 && answer.HttpStatus < 300
+        && answer.LastModified.isValid() && answer.ContentLength >= 0) {
+        info.LastModified = answer.LastModified.toLocalTime();
+        info.ContentLength = answer.ContentLength;
     }
-    delete reply;
     return info;
 }
 

@@ -1,6 +1,7 @@
 #include "core/sysinfo.h"
 
-#include <mysql.h>
+#include "db/clientlib.h"
+#include "db/databaseerror.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -219,7 +220,11 @@ QString GetDllBitnessA(const QString& FileName)
 QString GetClientLibraryPath()
 {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&mysql_get_client_info), &info) == 0 || !info.dli_fname)
+    try {
+        if (dladdr(reinterpret_cast<void*>(db::client().mysql_get_client_info), &info) == 0 || !info.dli_fname)
+            return QString();
+    } catch (const db::DatabaseError&) {
         return QString();
+    }
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalFilePath();
 }

@@ -1,6 +1,42 @@
 #include "core/xlsxbook.h"
 
+#include "db/runtimelib.h"
+
 #include <xlsxwriter.h>
+
+#ifndef VLM_XLSX_LIBRARY
+#error "VLM_XLSX_LIBRARY (the workbook library's file name) is set by src/core/CMakeLists.txt"
+#endif
+
+namespace {
+
+// The workbook library is opened at the first workbook: it brings a crypto library whose loading
+// and relocation were a noticeable part of start-up.
+#define VLM_XLSX_FUNCTIONS(X)                                                                      \
+    X(workbook_new_opt) X(workbook_add_worksheet) X(workbook_add_format) X(workbook_close)        \
+    X(format_set_num_format) X(worksheet_set_column) X(worksheet_set_row)                         \
+    X(worksheet_write_string) X(worksheet_write_number) X(lxw_strerror)
+
+struct TXlsxLibrary {
+#define VLM_XLSX_MEMBER(name) decltype(&::name) name = nullptr;
+    VLM_XLSX_FUNCTIONS(VLM_XLSX_MEMBER)
+#undef VLM_XLSX_MEMBER
+    QString Error;
+};
+
+const TXlsxLibrary& Xlsx()
+{
+    static const TXlsxLibrary lib = [] {
+        TXlsxLibrary l;
+#define VLM_XLSX_ENTRY(name) VLM_RUNTIME_FUNCTION(l, name)
+        l.Error = db::loadFunctions(VLM_XLSX_LIBRARY, {VLM_XLSX_FUNCTIONS(VLM_XLSX_ENTRY)});
+#undef VLM_XLSX_ENTRY
+        return l;
+    }();
+    return lib;
+}
+
+}  // namespace
 
 struct TXlsxBook::TPrivate {
     lxw_workbook* Book = nullptr;
@@ -12,35 +48,39 @@ struct TXlsxBook::TPrivate {
     void Check(lxw_error e)
     {
         if (e != LXW_NO_ERROR && Error.isEmpty())
-            Error = QString::fromUtf8(lxw_strerror(e));
+            Error = QString::fromUtf8(Xlsx().lxw_strerror(e));
     }
 };
 
 TXlsxBook::TXlsxBook(const QString& FileName, const QString& SheetName, bool ConstantMemory) : d(std::make_unique<TPrivate>())
 {
+    if (!Xlsx().Error.isEmpty()) {
+        d->Error = Xlsx().Error;
+        return;
+    }
     lxw_workbook_options options{};
     options.constant_memory = ConstantMemory ? LXW_TRUE : LXW_FALSE;
     const QByteArray file = FileName.toUtf8();
-    d->Book = workbook_new_opt(file.constData(), &options);
+    d->Book = Xlsx().workbook_new_opt(file.constData(), &options);
     if (!d->Book) {
         d->Error = QStringLiteral("cannot create the workbook");
         return;
     }
     const QByteArray sheet = SheetName.toUtf8();
-    d->Sheet = workbook_add_worksheet(d->Book, SheetName.isEmpty() ? nullptr : sheet.constData());
+    d->Sheet = Xlsx().workbook_add_worksheet(d->Book, SheetName.isEmpty() ? nullptr : sheet.constData());
     if (!d->Sheet) {
         d->Error = QStringLiteral("invalid sheet name");
         return;
     }
-    d->Text = workbook_add_format(d->Book);
-    format_set_num_format(d->Text, "@");
+    d->Text = Xlsx().workbook_add_format(d->Book);
+    Xlsx().format_set_num_format(d->Text, "@");
     d->TextCell = d->Text;
 }
 
 TXlsxBook::~TXlsxBook()
 {
     if (d->Book)
-        workbook_close(d->Book);
+        Xlsx().workbook_close(d->Book);
 }
 
 bool TXlsxBook::IsOpen() const
@@ -52,14 +92,14 @@ void TXlsxBook::SetColumn(int Column, double Width, bool Text)
 {
     if (!IsOpen())
         return;
-    d->Check(worksheet_set_column(d->Sheet, lxw_col_t(Column), lxw_col_t(Column), Width, Text ? d->Text : nullptr));
+    d->Check(Xlsx().worksheet_set_column(d->Sheet, lxw_col_t(Column), lxw_col_t(Column), Width, Text ? d->Text : nullptr));
 }
 
 void TXlsxBook::SetTextRow(int Row)
 {
     if (!IsOpen())
         return;
-    d->Check(worksheet_set_row(d->Sheet, lxw_row_t(Row), LXW_DEF_ROW_HEIGHT, d->Text));
+    d->Check(Xlsx().worksheet_set_row(d->Sheet, lxw_row_t(Row), LXW_DEF_ROW_HEIGHT, d->Text));
 }
 
 bool TXlsxBook::WriteText(int Row, int Column, const QString& Text)
@@ -81,7 +121,7 @@ bool TXlsxBook::WriteText(int Row, int Column, const QString& Text)
     // An empty text cell is no cell at all in a workbook.
     if (utf8.isEmpty())
         return cut;
-    d->Check(worksheet_write_string(d->Sheet, lxw_row_t(Row), lxw_col_t(Column), utf8.constData(), d->TextCell));
+    d->Check(Xlsx().worksheet_write_string(d->Sheet, lxw_row_t(Row), lxw_col_t(Column), utf8.constData(), d->TextCell));
     return cut;
 }
 
@@ -89,14 +129,14 @@ void TXlsxBook::WriteNumber(int Row, int Column, double Value)
 {
     if (!IsOpen())
         return;
-    d->Check(worksheet_write_number(d->Sheet, lxw_row_t(Row), lxw_col_t(Column), Value, nullptr));
+    d->Check(Xlsx().worksheet_write_number(d->Sheet, lxw_row_t(Row), lxw_col_t(Column), Value, nullptr));
 }
 
 QString TXlsxBook::Close()
 {
     if (!d->Book)
         return d->Error;
-    d->Check(workbook_close(d->Book));
+    d->Check(Xlsx().workbook_close(d->Book));
     d->Book = nullptr;
     d->Sheet = nullptr;
     return d->Error;

@@ -1,5 +1,6 @@
 #include "db/connection.h"
 
+#include "db/clientlib.h"
 #include "db/databaseerror.h"
 #include "db/dataset.h"
 
@@ -64,21 +65,21 @@ struct Attempt {
 static Attempt connectOnce(const ConnectParams& p, Link link, const QByteArray& user, const QByteArray& database)
 {
     Attempt a;
-    MYSQL* m = mysql_init(nullptr);
+    MYSQL* m = client().mysql_init(nullptr);
     if (!m) {
         a.error = DatabaseError(2008, QStringLiteral("HY000"), QStringLiteral("MySQL client ran out of memory"));
         return a;
     }
     my_bool off = 0;
     my_bool on = 1;
-    mysql_optionsv(m, MYSQL_OPT_RECONNECT, &off);
+    client().mysql_optionsv(m, MYSQL_OPT_RECONNECT, &off);
     unsigned int noLocalInfile = 0;
-    mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &noLocalInfile);
+    client().mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &noLocalInfile);
     const QByteArray cs = p.characterSet.trimmed().toLatin1();
-    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, cs.constData());
+    client().mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, cs.constData());
     if (p.connectTimeout > 0) {
         unsigned int t = p.connectTimeout;
-        mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &t);
+        client().mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &t);
     }
     // Any TLS file asks for TLS, which a KeyOnly attempt must not (see below).
     if (link != Link::KeyOnly) {
@@ -88,7 +89,7 @@ static Attempt connectOnce(const ConnectParams& p, Link link, const QByteArray& 
         for (const auto& [option, value] : files) {
             const QByteArray v = utf8(value);
             if (!v.isEmpty())
-                mysql_optionsv(m, option, v.constData());
+                client().mysql_optionsv(m, option, v.constData());
         }
     }
     // This client library takes "enforce" as "use TLS when the server offers it"; only a
@@ -97,11 +98,11 @@ static Attempt connectOnce(const ConnectParams& p, Link link, const QByteArray& 
     // the server offered no TLS: with TLS asked they are allowed only where verification makes
     // the link sure.
     if (link == Link::TlsAsked || (link == Link::AsBefore && p.tlsRequired))
-        mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
-    mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, p.tlsVerifyServer && link != Link::KeyOnly ? &on : &off);
+        client().mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
+    client().mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, p.tlsVerifyServer && link != Link::KeyOnly ? &on : &off);
     const QByteArray publicKey = QFile::encodeName(p.serverPublicKey);
     if (!publicKey.isEmpty())
-        mysql_optionsv(m, MYSQL_SERVER_PUBLIC_KEY, publicKey.constData());
+        client().mysql_optionsv(m, MYSQL_SERVER_PUBLIC_KEY, publicKey.constData());
 
     QByteArray plugins;
     switch (link) {
@@ -121,17 +122,17 @@ static Attempt connectOnce(const ConnectParams& p, Link link, const QByteArray& 
         break;
     }
     if (!plugins.isEmpty())
-        mysql_optionsv(m, MARIADB_OPT_RESTRICTED_AUTH, plugins.constData());
+        client().mysql_optionsv(m, MARIADB_OPT_RESTRICTED_AUTH, plugins.constData());
 
     const QByteArray host = p.host.trimmed().toUtf8();
     const QByteArray socket = p.socket.toLocal8Bit();
     const QByteArray password = p.password.toUtf8();
-    if (!mysql_real_connect(m, cstr(host), user.constData(), password.constData(), cstr(database), p.port,
+    if (!client().mysql_real_connect(m, cstr(host), user.constData(), password.constData(), cstr(database), p.port,
                             cstr(socket), CLIENT_MULTI_RESULTS | CLIENT_FOUND_ROWS)) {
         // The session's character set is not in force yet: messages come as UTF-8.
-        a.error = DatabaseError(mysql_errno(m), QString::fromLatin1(mysql_sqlstate(m)),
-                                QString::fromUtf8(mysql_error(m)));
-        mysql_close(m);
+        a.error = DatabaseError(client().mysql_errno(m), QString::fromLatin1(client().mysql_sqlstate(m)),
+                                QString::fromUtf8(client().mysql_error(m)));
+        client().mysql_close(m);
         return a;
     }
     a.mysql = m;
@@ -184,8 +185,8 @@ void Connection::open(const ConnectParams& params)
     MYSQL* m = a.mysql;
     // Asked for TLS and did not get it: nothing secret went out (no plugin that sends the
     // password was allowed), but the session would not be what was asked for.
-    if (m_params.tlsRequired && !mysql_get_ssl_cipher(m)) {
-        mysql_close(m);
+    if (m_params.tlsRequired && !client().mysql_get_ssl_cipher(m)) {
+        client().mysql_close(m);
         throw DatabaseError(DatabaseError::InsecureLogon, QStringLiteral("08004"),
                             QStringLiteral("サーバー %1 は TLS を提供していないため、ログオンを中止しました。").arg(host));
     }
@@ -194,22 +195,22 @@ void Connection::open(const ConnectParams& params)
     // own default set, while this side would go on encoding and escaping in the one asked for:
     // a character ending in 0x5C would then leave a bare backslash. Asking again by name makes
     // the server refuse the set instead.
-    if (mysql_set_character_set(m, cs.constData()) != 0) {
-        const DatabaseError error(mysql_errno(m), QString::fromLatin1(mysql_sqlstate(m)),
-                                  QString::fromUtf8(mysql_error(m)));
+    if (client().mysql_set_character_set(m, cs.constData()) != 0) {
+        const DatabaseError error(client().mysql_errno(m), QString::fromLatin1(client().mysql_sqlstate(m)),
+                                  QString::fromUtf8(client().mysql_error(m)));
         // A server without utf8mb4 still gets the "utf8" it was asked for.
-        if (widened && mysql_set_character_set(m, "utf8") == 0) {
+        if (widened && client().mysql_set_character_set(m, "utf8") == 0) {
             m_params.characterSet = QStringLiteral("utf8");
             codec = detail::TextCodec(m_params.characterSet);
         } else {
-            mysql_close(m);
+            client().mysql_close(m);
             throw error;
         }
     }
     m_mysql = m;
     m_codec = std::move(codec);
-    m_threadId = mysql_thread_id(m);
-    m_serverVersion = QString::fromUtf8(mysql_get_server_info(m));
+    m_threadId = client().mysql_thread_id(m);
+    m_serverVersion = QString::fromUtf8(client().mysql_get_server_info(m));
 }
 
 void Connection::close()
@@ -218,7 +219,7 @@ void Connection::close()
         m_streaming->abandonStream();
     m_streaming = nullptr;
     if (m_mysql)
-        mysql_close(m_mysql);
+        client().mysql_close(m_mysql);
     m_mysql = nullptr;
     m_threadId = 0;
     m_resultsPending = false;
@@ -226,7 +227,7 @@ void Connection::close()
 
 unsigned long Connection::serverVersionNumber() const
 {
-    return m_mysql ? mysql_get_server_version(m_mysql) : 0;
+    return m_mysql ? client().mysql_get_server_version(m_mysql) : 0;
 }
 
 unsigned Connection::serverStatus() const
@@ -234,7 +235,7 @@ unsigned Connection::serverStatus() const
     if (!m_mysql)
         return 0;
     unsigned int status = 0;
-    mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    client().mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
     return status;
 }
 
@@ -279,7 +280,7 @@ void Connection::ping()
     finishStreaming();
     if (m_resultsPending)
         drainResults();
-    if (mysql_ping(m_mysql))
+    if (client().mysql_ping(m_mysql))
         raiseError();
 }
 
@@ -310,8 +311,8 @@ DatabaseError Connection::lastError(const QString& statement) const
     if (!m_mysql)
         return DatabaseError(DatabaseError::NotConnected, QStringLiteral("08003"),
                              QStringLiteral("データベースに接続されていません。"), statement);
-    const char* msg = mysql_error(m_mysql);
-    return DatabaseError(mysql_errno(m_mysql), QString::fromLatin1(mysql_sqlstate(m_mysql)),
+    const char* msg = client().mysql_error(m_mysql);
+    return DatabaseError(client().mysql_errno(m_mysql), QString::fromLatin1(client().mysql_sqlstate(m_mysql)),
                          m_codec.decode(msg, qsizetype(qstrlen(msg))), statement);
 }
 
@@ -334,7 +335,7 @@ void Connection::send(const QByteArray& sql)
     finishStreaming();
     if (m_resultsPending)
         drainResults();
-    if (mysql_real_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
+    if (client().mysql_real_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
         raiseError();
     m_resultsPending = true;
     m_firstResult = true;
@@ -348,11 +349,11 @@ bool Connection::nextResult(st_mysql_res** result, ExecResult* exec)
     if (!m_resultsPending || !m_mysql)
         return false;
     if (!m_firstResult) {
-        if (!mysql_more_results(m_mysql)) {
+        if (!client().mysql_more_results(m_mysql)) {
             m_resultsPending = false;
             return false;
         }
-        const int rc = mysql_next_result(m_mysql);
+        const int rc = client().mysql_next_result(m_mysql);
         if (rc > 0) {
             m_resultsPending = false;
             raiseError();
@@ -363,19 +364,19 @@ bool Connection::nextResult(st_mysql_res** result, ExecResult* exec)
         }
     }
     m_firstResult = false;
-    MYSQL_RES* r = mysql_use_result(m_mysql);
+    MYSQL_RES* r = client().mysql_use_result(m_mysql);
     if (r) {
         *result = r;
         return true;
     }
-    if (mysql_field_count(m_mysql) != 0) {
+    if (client().mysql_field_count(m_mysql) != 0) {
         m_resultsPending = false;
         raiseError();
     }
-    exec->affectedRows = mysql_affected_rows(m_mysql);
-    exec->insertId = mysql_insert_id(m_mysql);
-    exec->warningCount = mysql_warning_count(m_mysql);
-    if (!mysql_more_results(m_mysql))
+    exec->affectedRows = client().mysql_affected_rows(m_mysql);
+    exec->insertId = client().mysql_insert_id(m_mysql);
+    exec->warningCount = client().mysql_warning_count(m_mysql);
+    if (!client().mysql_more_results(m_mysql))
         m_resultsPending = false;
     return true;
 }
@@ -386,7 +387,7 @@ void Connection::drainResults()
     ExecResult e;
     while (nextResult(&r, &e)) {
         if (r)
-            mysql_free_result(r);
+            client().mysql_free_result(r);
     }
 }
 
@@ -403,12 +404,12 @@ ExecResult Connection::executeRaw(const QByteArray& sql)
     ExecResult e;
     while (nextResult(&r, &e)) {
         if (r)
-            mysql_free_result(r);
+            client().mysql_free_result(r);
         else
             total = e;
     }
     if (m_mysql)
-        total.warningCount = mysql_warning_count(m_mysql);
+        total.warningCount = client().mysql_warning_count(m_mysql);
     return total;
 }
 
@@ -452,7 +453,7 @@ std::vector<std::unique_ptr<DataSet>> Connection::openAllRaw(const QByteArray& s
     if (status) {
         *status = e;
         if (m_mysql)
-            status->warningCount = mysql_warning_count(m_mysql);
+            status->warningCount = client().mysql_warning_count(m_mysql);
     }
     return sets;
 }
@@ -461,7 +462,7 @@ QByteArray Connection::escape(const QByteArray& bytes) const
 {
     ensureOpen();
     QByteArray out(bytes.size() * 2 + 1, Qt::Uninitialized);
-    const unsigned long n = mysql_real_escape_string(m_mysql, out.data(), bytes.constData(),
+    const unsigned long n = client().mysql_real_escape_string(m_mysql, out.data(), bytes.constData(),
                                                      static_cast<unsigned long>(bytes.size()));
     if (n == static_cast<unsigned long>(-1))
         throw DatabaseError(DatabaseError::InvalidValue, QStringLiteral("HY000"),

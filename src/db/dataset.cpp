@@ -1,5 +1,6 @@
 #include "db/dataset.h"
 
+#include "db/clientlib.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "db/sqlvalue.h"
@@ -95,8 +96,8 @@ DataSet::~DataSet()
 
 void DataSet::readFields(st_mysql_res* result)
 {
-    const unsigned n = mysql_num_fields(result);
-    const MYSQL_FIELD* fs = mysql_fetch_fields(result);
+    const unsigned n = client().mysql_num_fields(result);
+    const MYSQL_FIELD* fs = client().mysql_fetch_fields(result);
     m_fields.reserve(int(n));
     for (unsigned i = 0; i < n; ++i) {
         const MYSQL_FIELD& f = fs[i];
@@ -117,7 +118,7 @@ void DataSet::readFields(st_mysql_res* result)
         fd.binary = f.charsetnr == 63 && fd.kind == Field::Kind::Bytes;
         fd.length = qint64(f.length);
         if (fd.kind == Field::Kind::Text) {
-            const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(f.charsetnr);
+            const MARIADB_CHARSET_INFO* cs = client().mariadb_get_charset_by_nr(f.charsetnr);
             if (cs && cs->char_maxlen > 1)
                 fd.length /= cs->char_maxlen;
         }
@@ -216,10 +217,10 @@ qsizetype DataSet::fetchMore(qsizetype rows)
     qsizetype added = 0;
     std::optional<DatabaseError> error;
     while (rows < 0 || added < rows) {
-        MYSQL_ROW row = mysql_fetch_row(m_result);
+        MYSQL_ROW row = client().mysql_fetch_row(m_result);
         if (!row) {
             MYSQL* handle = m_connection ? m_connection->handle() : nullptr;
-            if (handle && mysql_errno(handle))
+            if (handle && client().mysql_errno(handle))
                 error = m_connection->lastError();
             endStream();
             break;
@@ -229,7 +230,7 @@ qsizetype DataSet::fetchMore(qsizetype rows)
             endStream();
             break;
         }
-        const unsigned long* lengths = mysql_fetch_lengths(m_result);
+        const unsigned long* lengths = client().mysql_fetch_lengths(m_result);
         m_rows.appendRow(row, lengths);
         ++added;
     }
@@ -251,7 +252,7 @@ qsizetype DataSet::fetchMore(qsizetype rows)
 void DataSet::endStream()
 {
     if (m_result)
-        mysql_free_result(m_result);
+        client().mysql_free_result(m_result);
     m_result = nullptr;
     if (m_connection && m_connection->streaming() == this)
         m_connection->setStreaming(nullptr);

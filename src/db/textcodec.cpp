@@ -1,5 +1,6 @@
 #include "db/textcodec.h"
 
+#include "db/clientlib.h"
 #include "db/databaseerror.h"
 
 #include <mysql.h>
@@ -60,7 +61,7 @@ TextCodec::TextCodec(const QString& characterSet)
     m_converterName = converter;
     m_decoder = std::move(dec);
     const QByteArray latin = cs.toLatin1();
-    if (const MARIADB_CHARSET_INFO* info = mariadb_get_charset_by_name(latin.constData())) {
+    if (const MARIADB_CHARSET_INFO* info = client().mariadb_get_charset_by_name(latin.constData())) {
         if (info->char_maxlen > 1)
             m_multibyteLength = info->mb_valid;
     }

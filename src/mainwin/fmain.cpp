@@ -392,6 +392,8 @@ void TfrmMain::TileWindows(Qt::Orientation stack)
 
 bool TfrmMain::event(QEvent* event)
 {
+    if (event->type() == QEvent::WindowActivate)
+        FitFrameOnScreen();
     if (event->type() == QEvent::WindowActivate && FFirstActivation) {
         FFirstActivation = false;
         FormActivate();
@@ -409,17 +411,27 @@ bool TfrmMain::event(QEvent* event)
 }
 
 // The first size, set before the window was shown, limits its inside; the frame around it (title
-// bar, borders) is known only once the window is on the screen, and the whole of it must fit
-// the screen's free area.
+// bar, borders) is known only once the window manager has put it around the window, and the
+// whole of it must fit the screen's free area. On a busy machine the first activation's work may
+// run before the window manager has framed the window: the fit waits for the frame, tried again
+// when the window is exposed (a window manager maps it only once framed) and activated.
 void TfrmMain::FitFrameOnScreen()
 {
-    // Only the size chosen here; one given by the caller stays.
+    // Only the size chosen here, once; one given by the caller stays. FFirstSize is emptied once
+    // done.
     const QScreen* screen = this->screen();
-    if (!screen || windowState() != Qt::WindowNoState || size() != FFirstSize)
+    if (!FFirstSize.isValid())
         return;
-    const QRect desk = screen->availableGeometry();
+    if (!screen || windowState() != Qt::WindowNoState || size() != FFirstSize) {
+        FFirstSize = QSize();
+        return;
+    }
     const QRect frame = frameGeometry();
     const QRect inner = geometry();
+    if (frame == inner)
+        return;
+    FFirstSize = QSize();
+    const QRect desk = screen->availableGeometry();
     const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                            frame.bottom() - inner.bottom());
     resize(size().boundedTo(desk.size().shrunkBy(margins)));

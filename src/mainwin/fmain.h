@@ -278,7 +278,8 @@ private:
 
     TvlSSHSetting FSSHSetting;
     bool FFirstActivation = true;
-    /// The size the window gave itself before it was shown (empty when it had no screen).
+    /// The size the window gave itself before it was shown; emptied once its frame was fitted on
+    /// the screen or the size changed otherwise (empty when it had no screen).
     QSize FFirstSize;
     /// Actions whose windows this program does not have yet; they stay disabled.
     QSet<QAction*> FUnavailable;

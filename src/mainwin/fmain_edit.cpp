@@ -33,6 +33,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <utility>
@@ -694,6 +695,8 @@ void TfrmMain::actEditJumpDefineExecute()
 // their keys are the user's choice.
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Expose && watched == windowHandle())
+        FitFrameOnScreen();
     if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->isWindow() && widget->windowType() == Qt::Dialog) {

@@ -132,7 +132,7 @@ protected:
         G_Registry = new TvlRegistry(store.get());
         ClearOptions();
         LoadOptions(TOptionSecrets::WhenNeeded);   // the stored defaults of an empty store
-        SQLFormatAITransport().Ssl.setCaCertificates({Certificate().Certificate});
+        SQLFormatAITransport().CaCertificates = {Certificate().Certificate.toPem()};
         SQLFormatAITransport().TimeoutMs = 120000;
         SetInternetCheck([] { return true; });
     }
@@ -240,7 +240,7 @@ TEST_F(AIFormatTest, TheTextGoesOnlyToAVerifiedHttpsAddress)
     }
     {
         SCOPED_TRACE("certificate nobody vouches for");
-        SQLFormatAITransport().Ssl = QSslConfiguration::defaultConfiguration();
+        SQLFormatAITransport().CaCertificates.clear();
         FormatServer server(ok);
         SetUrl(server.Url());
         const TSQLFormatAIResult result = RunAISQLFormat(QStringLiteral("select 'secret'"));

@@ -2,6 +2,7 @@
 
 #include "core/vlfileutil.h"
 #include "core/vloption.h"
+#include "db/clientlib.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
 
@@ -198,11 +199,11 @@ qint64 WriteInsertStatements(db::Connection& Connection, const TInsertStatementS
     // stays usable when writing fails half-way.
     struct FreeResult {
         st_mysql_res* r;
-        ~FreeResult() { mysql_free_result(r); }
+        ~FreeResult() { db::client().mysql_free_result(r); }
     } freeResult{result};
 
-    const unsigned fieldCount = mysql_num_fields(result);
-    const MYSQL_FIELD* fields = mysql_fetch_fields(result);
+    const unsigned fieldCount = db::client().mysql_num_fields(result);
+    const MYSQL_FIELD* fields = db::client().mysql_fetch_fields(result);
     std::vector<TValueKind> kinds(fieldCount);
     for (unsigned i = 0; i < fieldCount; ++i)
         kinds[i] = ValueKind(fields[i]);
@@ -216,9 +217,9 @@ qint64 WriteInsertStatements(db::Connection& Connection, const TInsertStatementS
     std::unique_ptr<TStatementSink> sink;
     qint64 rows = 0;
     for (;;) {
-        MYSQL_ROW row = mysql_fetch_row(result);
+        MYSQL_ROW row = db::client().mysql_fetch_row(result);
         if (!row) {
-            if (mysql_errno(handle)) {
+            if (db::client().mysql_errno(handle)) {
                 const db::DatabaseError error = Connection.lastError();
                 if (sink)
                     sink->Flush();
@@ -228,7 +229,7 @@ qint64 WriteInsertStatements(db::Connection& Connection, const TInsertStatementS
         }
         if (!sink)
             sink = std::make_unique<TStatementSink>(Connection, Output());
-        const unsigned long* lengths = mysql_fetch_lengths(result);
+        const unsigned long* lengths = db::client().mysql_fetch_lengths(result);
         QByteArray& out = sink->Buffer;
         out += head;
         qsizetype lineChars = headChars;
@@ -258,7 +259,7 @@ qint64 WriteInsertStatements(db::Connection& Connection, const TInsertStatementS
                 out.resize(start + 1 + size * 2 + 1 + 1);
                 char* p = out.data() + start;
                 *p = '\'';
-                const unsigned long n = mysql_real_escape_string(handle, p + 1, cell, static_cast<unsigned long>(size));
+                const unsigned long n = db::client().mysql_real_escape_string(handle, p + 1, cell, static_cast<unsigned long>(size));
                 if (n == static_cast<unsigned long>(-1)) {
                     out.truncate(start);
                     sink->Flush();

@@ -1,0 +1,33 @@
+#include "db/clientlib.h"
+
+#include "db/databaseerror.h"
+#include "db/runtimelib.h"
+
+#include <errmsg.h>
+
+#ifndef VLM_CLIENT_LIBRARY
+#error "VLM_CLIENT_LIBRARY (the client library's file name) is set by src/db/CMakeLists.txt"
+#endif
+
+namespace db {
+
+static ClientLibrary load()
+{
+    ClientLibrary lib;
+#define VLM_CLIENT_ENTRY(name) VLM_RUNTIME_FUNCTION(lib, name)
+    const QString error = loadFunctions(VLM_CLIENT_LIBRARY, {VLM_CLIENT_FUNCTIONS(VLM_CLIENT_ENTRY)});
+#undef VLM_CLIENT_ENTRY
+    if (!error.isEmpty())
+        throw DatabaseError(CR_UNKNOWN_ERROR, QStringLiteral("HY000"),
+                            QStringLiteral("クライアントライブラリを読み込めません: ") + error);
+    return lib;
+}
+
+const ClientLibrary& client()
+{
+    // A throwing initialiser leaves the static uninitialised: the next call tries again.
+    static const ClientLibrary lib = load();
+    return lib;
+}
+
+}  // namespace db

@@ -1,0 +1,35 @@
+#pragma once
+
+// The client library is opened when the first connection (or the first character-set lookup)
+// needs it rather than with the program: it brings the TLS and crypto libraries, whose loading
+// and relocation were a noticeable part of start-up, and the first window uses none of it.
+
+#include <mariadb_ctype.h>
+#include <mysql.h>
+
+namespace db {
+
+// Every function of the client library the program calls.
+#define VLM_CLIENT_FUNCTIONS(X)                                                                   \
+    X(mysql_init) X(mysql_optionsv) X(mysql_real_connect) X(mysql_close) X(mysql_errno)           \
+    X(mysql_sqlstate) X(mysql_error) X(mysql_get_ssl_cipher) X(mysql_set_character_set)           \
+    X(mysql_thread_id) X(mysql_get_server_info) X(mysql_get_server_version) X(mysql_ping)         \
+    X(mysql_real_query) X(mysql_more_results) X(mysql_next_result) X(mysql_use_result)            \
+    X(mysql_field_count) X(mysql_affected_rows) X(mysql_insert_id) X(mysql_warning_count)         \
+    X(mysql_free_result) X(mysql_real_escape_string) X(mysql_num_fields) X(mysql_fetch_fields)    \
+    X(mysql_fetch_row) X(mysql_fetch_lengths) X(mysql_get_client_info) X(mariadb_get_infov)        \
+    X(mariadb_get_charset_by_name) X(mariadb_get_charset_by_nr)
+
+/// The client library's functions, under their own names.
+struct ClientLibrary {
+#define VLM_CLIENT_MEMBER(name) decltype(&::name) name = nullptr;
+    VLM_CLIENT_FUNCTIONS(VLM_CLIENT_MEMBER)
+#undef VLM_CLIENT_MEMBER
+};
+
+/// The library, opened on the first call (any thread). Throws DatabaseError (the client
+/// library's CR_UNKNOWN_ERROR) when it cannot be opened or lacks a function; a later call tries
+/// again.
+const ClientLibrary& client();
+
+}  // namespace db
