@@ -66,16 +66,26 @@ qsizetype RenameHeader(QStringList& Lines, const TCopyRename& R)
     return -1;
 }
 
+// True when the name at At is the label after END, which must stay its block's label.
+bool IsEndLabel(const QString& Line, qsizetype At)
+{
+    const QString before = Line.left(At).trimmed();
+    return before.endsWith(QLatin1String("END"), Qt::CaseInsensitive)
+           && (before.size() == 3 || !IsNameChar(before[before.size() - 4]));
+}
+
 // A routine's closing lines, up to the last that holds END, may repeat its name: the first one
 // found from the end is renamed, letter case ignored. The header and its parameters are not
-// among them.
+// among them, nor a block label of the same name (END must repeat its block's label).
 void RenameAtEnd(QStringList& Lines, qsizetype Header, const TCopyRename& R)
 {
     const QString quoted = QuoteIdentifierIfNeeded(R.OldName);
     for (qsizetype i = Lines.size() - 1; i > Header; --i) {
         QString& line = Lines[i];
         for (const QString& name : {quoted, R.OldName}) {
-            const qsizetype at = FindName(line, name, 0, Qt::CaseInsensitive);
+            qsizetype at = FindName(line, name, 0, Qt::CaseInsensitive);
+            while (at >= 0 && IsEndLabel(line, at))
+                at = FindName(line, name, at + 1, Qt::CaseInsensitive);
             if (at >= 0) {
                 line.replace(at, name.size(), QuoteIdentifierIfNeeded(R.NewName));
                 return;

@@ -82,7 +82,8 @@ void TfrmObject::UpdateCopyActions()
 TfrmObject::TListClipboard TfrmObject::ObjectListClipboard(const QWidget* Focus)
 {
     TListClipboard commands;
-    if (Focus != lstObject || lstObject->state() == QAbstractItemView::EditingState)
+    // While a caption is edited the focus is on its editor, whose own commands count.
+    if (Focus != lstObject)
         return commands;
     if (SelectedObjectCount() > 0)
         commands.Copy = [this] { actCopyExecute(); };

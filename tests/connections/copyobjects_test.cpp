@@ -51,6 +51,10 @@ TEST_F(Issue59CopyScript, RoutineAndTriggerHeadersNameTheCopy)
         {"name inside a word", Rename(otFunction, "d1", "d", "d2", "d_copy"),
          {"create definer = root@localhost function d1.d(x int)", "returns int", "BEGIN", "RETURN x + d_base;", "END", ";"},
          {"create definer = root@localhost function d2.d_copy(x int)", "returns int", "BEGIN", "RETURN x + d_base;", "END", ";"}},
+        // A block labelled with the routine's name keeps its label at both ends.
+        {"label of the routine's name", Rename(otProcedure, "d1", "p", "d1", "p2"),
+         {"create definer = root@localhost procedure d1.p()", "p: BEGIN", "SELECT 1;", "END p", ";"},
+         {"create definer = root@localhost procedure d1.p2()", "p: BEGIN", "SELECT 1;", "END p", ";"}},
         // A parameter named like the routine stays.
         {"parameter of the routine's name", Rename(otFunction, "d1", "total", "d1", "total2"),
          {"create definer = root@localhost function d1.total(total int)", "returns int", "RETURN total * 2", ";"},
