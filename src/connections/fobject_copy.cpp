@@ -4,6 +4,7 @@
 #include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/objectcommands.h"
+#include "core/imainwindow.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -75,8 +76,18 @@ void TfrmObject::ConnectCopyActions()
 
 void TfrmObject::UpdateCopyActions()
 {
-    FActions.value(QStringLiteral("actCopy"))->setEnabled(SelectedObjectCount() > 0);
-    FActions.value(QStringLiteral("actPaste"))->setEnabled(!G_CopyObjectList.isEmpty());
+    QAction* copy = FActions.value(QStringLiteral("actCopy"));
+    QAction* paste = FActions.value(QStringLiteral("actPaste"));
+    copy->setEnabled(SelectedObjectCount() > 0);
+    paste->setEnabled(!G_CopyObjectList.isEmpty());
+    // The menu shows the main window's keys (the user may have changed them), except while the
+    // search field has taken them away.
+    if (!FHost || copy->shortcut().isEmpty())
+        return;
+    if (const QAction* mainCopy = FHost->FindAction(QStringLiteral("actEditCopy")))
+        copy->setShortcut(mainCopy->shortcut());
+    if (const QAction* mainPaste = FHost->FindAction(QStringLiteral("actEditPaste")))
+        paste->setShortcut(mainPaste->shortcut());
 }
 
 TfrmObject::TListClipboard TfrmObject::ObjectListClipboard(const QWidget* Focus)
@@ -96,9 +107,9 @@ void TfrmObject::cmbFindEnter()
 {
     QLineEdit* edit = cmbFind->lineEdit();
     if (!G_Option.UseUpperName) {
-        if (!qobject_cast<const TLowerCaseValidator*>(edit->validator()))
+        if (!dynamic_cast<const TLowerCaseValidator*>(edit->validator()))
             edit->setValidator(new TLowerCaseValidator(edit));
-    } else if (const QValidator* lower = qobject_cast<const TLowerCaseValidator*>(edit->validator())) {
+    } else if (const QValidator* lower = dynamic_cast<const TLowerCaseValidator*>(edit->validator())) {
         edit->setValidator(nullptr);
         delete lower;
     }
