@@ -31,6 +31,9 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 using testsupport::ClickButton;
 using testsupport::Control;
@@ -103,8 +106,17 @@ protected:
         tree->scrollToItem(node);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
         ASSERT_EQ(tree->currentItem(), node);
-        // The list follows the node after a short delay; its fill is what the copy reads.
-        w->ShowObject(false);
+        Settle(w);
+    }
+
+    // The list follows a new tree node, and refills after statements that change objects, each
+    // shortly after on a timer of the window: rows are selected once no refill is due.
+    static void Settle(TfrmObject* w)
+    {
+        const QList<QTimer*> timers = w->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return std::none_of(timers.begin(), timers.end(), [](QTimer* t) { return t->isSingleShot() && t->isActive(); });
+        }));
     }
 
     static QTreeWidgetItem* Row(TfrmObject* w, const QString& caption)
