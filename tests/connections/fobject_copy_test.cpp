@@ -143,7 +143,9 @@ protected:
         m_main->activateWindow();
         QApplication::setActiveWindow(m_main.get());
         control->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == control; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return QApplication::focusWidget() == control || control->isAncestorOf(QApplication::focusWidget());
+        }));
         QCoreApplication::processEvents();
     }
 
@@ -487,7 +489,7 @@ TEST_F(Issue59CopyPaste, SearchFieldTakesLowerCaseAndItsOwnCopyKey)
     ASSERT_EQ(G_CopyObjectList.size(), 1);
     G_CopyObjectList.clear();
     auto* find = Control<TvlComboBox>(w, "cmbFind");
-    Focus(find->lineEdit());
+    Focus(find);
     QTest::keyClicks(find->lineEdit(), QStringLiteral("ABC"));
     EXPECT_EQ(find->currentText(), QStringLiteral("abc"));
     find->lineEdit()->selectAll();
