@@ -79,8 +79,14 @@ bool IsEndLabel(const QString& Line, qsizetype At)
 // among them, nor a block label of the same name (END must repeat its block's label).
 void RenameAtEnd(QStringList& Lines, qsizetype Header, const TCopyRename& R)
 {
+    // A body without END (a function that only returns) names its parameters, not itself.
+    qsizetype last = Lines.size() - 1;
+    while (last > Header && !Lines[last].toUpper().contains(QLatin1String("END")))
+        --last;
+    if (last <= Header)
+        return;
     const QString quoted = QuoteIdentifierIfNeeded(R.OldName);
-    for (qsizetype i = Lines.size() - 1; i > Header; --i) {
+    for (qsizetype i = Lines.size() - 1; i >= last; --i) {
         QString& line = Lines[i];
         for (const QString& name : {quoted, R.OldName}) {
             qsizetype at = FindName(line, name, 0, Qt::CaseInsensitive);
@@ -91,8 +97,6 @@ void RenameAtEnd(QStringList& Lines, qsizetype Header, const TCopyRename& R)
                 return;
             }
         }
-        if (line.toUpper().contains(QLatin1String("END")))
-            return;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
+#include "core/vlstrutil.h"
 #include "editors/index/fconst.h"
 #include "editors/index/findex.h"
 #include "editors/routine/fsource.h"
