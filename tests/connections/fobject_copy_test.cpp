@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -125,18 +127,28 @@ protected:
         return List(w)->findItems(caption, Qt::MatchExactly).value(0);
     }
 
-    // Clicks the first row, Ctrl+clicks the others.
     static void SelectRows(TfrmObject* w, const QStringList& captions)
     {
         TvlListView* list = List(w);
+        list->clearSelection();
         for (qsizetype i = 0; i < captions.size(); ++i) {
             QTreeWidgetItem* row = Row(w, captions[i]);
             ASSERT_NE(row, nullptr) << captions[i].toStdString();
-            list->scrollToItem(row);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
-                              list->visualItemRect(row).center());
+            if (i == 0)
+                list->setCurrentItem(row);
+            row->setSelected(true);
         }
         ASSERT_EQ(list->selectedItems().size(), captions.size());
+    }
+
+    // The list's context menu: its enabling rules run before it shows.
+    static void OpenListMenu(TfrmObject* w)
+    {
+        QWidget* viewport = List(w)->viewport();
+        const QPoint at(2, 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport, &event);
+        Control<QMenu>(w, "mnuObject")->hide();
     }
 
     void Focus(QWidget* control)
@@ -261,7 +273,7 @@ TEST_F(Issue59CopyPaste, CopyKeyTakesTheSelectedRowsAndAClosingWindowEmptiesTheL
     other->SessionKilledQuery = true;
     other->SubWindow()->close();
     EXPECT_TRUE(G_CopyObjectList.isEmpty());
-    QTest::mouseClick(List(w)->viewport(), Qt::LeftButton, {}, List(w)->visualItemRect(Row(w, "t1")).center());
+    OpenListMenu(w);
     EXPECT_FALSE(Control<QAction>(w, "actPaste")->isEnabled());
     EXPECT_TRUE(Control<QAction>(w, "actCopy")->isEnabled());
     Focus(List(w));
