@@ -233,6 +233,7 @@ protected:
                                           .arg(database, table));
         for (qsizetype r = 0; r < ds->recordCount(); ++r)
             names << ds->value(r, 0).toString();
+        names.sort();
         return names;
     }
 
