@@ -1,6 +1,7 @@
 #include "connections/fobject.h"
 
 #include "connections/catalogreaders.h"
+#include "connections/copyobjects.h"
 #include "core/conmgr.h"
 #include "core/imainwindow.h"
 #include "core/vlconst.h"
@@ -418,6 +419,7 @@ void TfrmObject::FormClose()
 {
     FClosing = true;
     tmrConnect->stop();
+    G_CopyObjectList.clear();
     if (FHost) {
         FHost->SetStatusPanelText(2, QString());
         FHost->ShowWorkSpace(this);

@@ -175,6 +175,15 @@ public:
     void GetCharacterset(QStringList& ListData);
     QString GetConstraintType(const QString& Database, const QString& ConstraintName);
 
+    /// The object list's copy and paste of objects for the main window's clipboard commands
+    /// while Focus is the list: copy with a selection, paste while objects are copied; each
+    /// empty otherwise (and for any other Focus).
+    struct TListClipboard {
+        std::function<void()> Copy;
+        std::function<void()> Paste;
+    };
+    TListClipboard ObjectListClipboard(const QWidget* Focus);
+
     /// The user name, " @ " and the SID: the text of the connection combo's item.
     QString DisplayName() const;
     /// Unique among the open windows: the task tab's data.
@@ -250,6 +259,17 @@ private:
     /// failed while a pass drops anything (when errors are ignored).
     void actDeleteExecute();
     void FindKeyPress();
+    // Copying and pasting objects (fobject_copy.cpp).
+    void ConnectCopyActions();
+    void UpdateCopyActions();
+    /// The selected rows to the copy list and their captions to the clipboard.
+    void actCopyExecute();
+    /// Creates a copy of every copied object under a name the user gives, in the database of
+    /// the tree's node, through the preview and execution dialogs.
+    void actPasteExecute();
+    QString PasteTargetDatabase() const;
+    /// The search field takes the focus: lower case while UseUpperName is off.
+    void cmbFindEnter();
     void FillObjectList(bool IsGrep);
     void ShowLoginDatabaseList();
     /// The shown-database list of OBJECTTREE\<SID> (empty when none is stored).

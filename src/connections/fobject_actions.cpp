@@ -82,6 +82,7 @@ void TfrmObject::BuildActions()
             lstObject->editItem(item, 0);
     });
     ConnectOpenActions();
+    ConnectCopyActions();
     connect(FActions.value(QStringLiteral("actDelete")), &QAction::triggered, this,
             [this] { CatchAndShow([this] { actDeleteExecute(); }); });
     connect(FActions.value(QStringLiteral("actComment")), &QAction::triggered, this, [this] {
@@ -127,6 +128,7 @@ void TfrmObject::mnuObjectClick()
     FActions.value(QStringLiteral("actRename"))
         ->setEnabled(current && current->isSelected() && (current->flags() & Qt::ItemIsEditable));
     FActions.value(QStringLiteral("actDelete"))->setEnabled(SelectedObjectCount() > 0);
+    UpdateCopyActions();
     bool program = false;
     for (const QTreeWidgetItem* row : lstObject->selectedItems()) {
         const int type = ObjectItem(row).ObjectType;
@@ -156,6 +158,7 @@ bool TfrmObject::eventFilter(QObject* watched, QEvent* event)
     // The clipboard keys belong to the search field while it has the focus, to the object
     // actions while the list has it.
     if (event->type() == QEvent::FocusIn && cmbFind && (watched == cmbFind || watched == cmbFind->lineEdit())) {
+        cmbFindEnter();
         FActions.value(QStringLiteral("actCopy"))->setShortcut(QKeySequence());
         FActions.value(QStringLiteral("actPaste"))->setShortcut(QKeySequence());
         return false;

@@ -1,6 +1,7 @@
 // The Edit menu and the editor pop-up: commands that act on whatever control has the focus.
 #include "mainwin/fmain.h"
 
+#include "connections/fobject.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -98,6 +99,8 @@ void SelectAllInGrid(TvlCustomDBGrid* grid, QWidget* focus)
 // a key: Qt offers a sent key to the shortcuts first, and the command would run again.
 struct TEditCommands {
     std::function<void()> Undo, Redo, Cut, Copy, Paste, Delete, SelectAll;
+    /// Paste takes the clipboard's text (not so the object list's paste of copied objects).
+    bool PasteTakesText = true;
 };
 
 TEditCommands LineEditCommands(QLineEdit* edit)
@@ -186,6 +189,16 @@ TEditCommands EditCommands()
     if (auto* view = qobject_cast<QAbstractItemView*>(focus)) {
         if (auto* list = qobject_cast<TvlListView*>(view)) {
             c.Copy = [list] { list->CopyToClipboard(); };
+            // A connection window's object list copies and pastes objects.
+            for (QWidget* w = list->parentWidget(); w; w = w->parentWidget()) {
+                if (auto* form = qobject_cast<TfrmObject*>(w)) {
+                    TfrmObject::TListClipboard objects = form->ObjectListClipboard(list);
+                    c.Copy = std::move(objects.Copy);
+                    c.Paste = std::move(objects.Paste);
+                    c.PasteTakesText = false;
+                    break;
+                }
+            }
         } else if (view->model()) {
             // An item view's own copy (its Ctrl+C): the current item's text.
             c.Copy = [view] {
@@ -428,7 +441,7 @@ void TfrmMain::UpdateEditActions()
     actEditReplace->setEnabled(writableMemo);
     actEditMacroLoad->setEnabled(writableMemo);
     // E6
-    actEditPaste->setEnabled(ClipboardHasText() && commands.Paste);
+    actEditPaste->setEnabled((ClipboardHasText() || !commands.PasteTakesText) && commands.Paste);
     // E7
     for (QAction* a : {actEditIndentF, actEditIndentR, actEditComment})
         a->setEnabled(writableMemo && (!box || memo->hasSelectedText()));

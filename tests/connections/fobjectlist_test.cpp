@@ -409,7 +409,8 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
     const auto othersDisabled = [w] {
         for (QAction* a : w->findChildren<QAction*>()) {
             if (a->objectName().startsWith(QLatin1String("act")) && a->objectName() != QLatin1String("actRename")
-                && a->objectName() != QLatin1String("actDelete") && a->objectName() != QLatin1String("actComment"))
+                && a->objectName() != QLatin1String("actDelete") && a->objectName() != QLatin1String("actComment")
+                && a->objectName() != QLatin1String("actCopy"))
                 EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         }
         EXPECT_FALSE(Control<QMenu>(w, "mnuReport")->isEnabled());
@@ -420,6 +421,7 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
     EXPECT_FALSE(enabled("actRename"));
     EXPECT_FALSE(enabled("actDelete"));
     EXPECT_FALSE(enabled("actComment"));
+    EXPECT_FALSE(enabled("actCopy"));
     EXPECT_FALSE(Control<QAction>(w, "actNew")->isVisible());
     struct Case {
         const char* row;
@@ -440,6 +442,7 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
         OpenListMenu(w);
         EXPECT_EQ(enabled("actRename"), c.rename);
         EXPECT_TRUE(enabled("actDelete"));
+        EXPECT_TRUE(enabled("actCopy"));
         EXPECT_EQ(enabled("actComment"), c.comment);
         othersDisabled();
     }
