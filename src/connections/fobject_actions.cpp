@@ -82,6 +82,8 @@ void TfrmObject::BuildActions()
             lstObject->editItem(item, 0);
     });
     ConnectOpenActions();
+    ConnectOtherActions();
+    BuildTreePopup();
     connect(FActions.value(QStringLiteral("actDelete")), &QAction::triggered, this,
             [this] { CatchAndShow([this] { actDeleteExecute(); }); });
     connect(FActions.value(QStringLiteral("actComment")), &QAction::triggered, this, [this] {
@@ -138,6 +140,7 @@ void TfrmObject::mnuObjectClick()
     const bool constNode = nodeImage == otConstraint && FDBVerEx >= 80016;
     FActions.value(QStringLiteral("actConstEnable"))->setVisible(constNode);
     FActions.value(QStringLiteral("actConstDisable"))->setVisible(constNode);
+    UpdateOtherActions(nodeImage);
 }
 
 bool TfrmObject::eventFilter(QObject* watched, QEvent* event)
