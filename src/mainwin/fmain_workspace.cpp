@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 // Item data of a workspace row (column 0): the object type, and the title as last saved (an
 // edit has already changed the text when the list reports it).

@@ -31,6 +31,13 @@ using testsupport::Control;
 
 namespace {
 
+// A point on a row's caption: the row can be wider than the list, its centre out of sight.
+QPoint Caption(const QTreeWidget* list, QTreeWidgetItem* row)
+{
+    const QRect r = list->visualItemRect(row);
+    return r.topLeft() + QPoint(12, r.height() / 2);
+}
+
 class OtherActions : public ObjectWindowTest {
 protected:
     void SetUp() override
@@ -69,7 +76,7 @@ protected:
                 continue;
             list->scrollToItem(row);
             QTest::mouseClick(list->viewport(), Qt::LeftButton, first ? Qt::NoModifier : Qt::ControlModifier,
-                              list->visualItemRect(row).center());
+                              Caption(list, row));
             first = false;
         }
         ASSERT_EQ(list->selectedItems().size(), names.size());
@@ -81,7 +88,7 @@ protected:
     {
         auto* tree = Control<QTreeWidget>(w, "lstTree");
         tree->scrollToItem(node);
-        const QPoint at = tree->visualItemRect(node).center();
+        const QPoint at = Caption(tree, node);
         QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, at);
         QContextMenuEvent e(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(tree->viewport(), &e);
@@ -315,6 +322,8 @@ TEST_F(OtherActions, Issue61_LogonPrefillsTheOriginalServerAndTheSshSetting)
     QTest::keyClick(menu, Qt::Key_C);
     EXPECT_TRUE(QTest::qWaitFor([&] { return asked && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(m_main->ConnectionWindows().size(), 1);
+    // The session goes before its sshd does.
+    CloseConnectionWindows();
 }
 
 }  // namespace
