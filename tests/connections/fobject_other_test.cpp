@@ -55,14 +55,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !logonText.isEmpty() && !QApplication::activeModalWidget(); }, 20000));
     }
 
-    void ShowNode(TfrmObject* w, const QStringList& path)
-    {
-        QTreeWidgetItem* node = TreeNode(w, path);
-        ASSERT_NE(node, nullptr) << qPrintable(path.join(u'/'));
-        Control<QTreeWidget>(w, "lstTree")->setCurrentItem(node);
-        w->ShowObject(false);
-    }
-
     /// Rows of the object list named Names: a click on the first, Ctrl+clicks on the others
     /// (the clicks also bring the object actions up to date).
     static void Select(TfrmObject* w, const QStringList& names)

@@ -99,15 +99,6 @@ protected:
 
     TvlListView* List() const { return Control<TvlListView>(m_main.get(), "lstWorkSpace"); }
 
-    /// The list of the connection window on the node reached through Path.
-    void ShowNode(TfrmObject* w, const QStringList& path)
-    {
-        QTreeWidgetItem* node = TreeNode(w, path);
-        ASSERT_NE(node, nullptr) << qPrintable(path.join(u'/'));
-        Control<QTreeWidget>(w, "lstTree")->setCurrentItem(node);
-        w->ShowObject(false);
-    }
-
     /// Selects the rows of a list, a click on the first and Ctrl+clicks on the others; Match
     /// tells which rows.
     static void Select(QTreeWidget* list, const std::function<bool(QTreeWidgetItem*)>& match)
