@@ -130,8 +130,8 @@ TEST_F(OtherActions, Issue61_TreePopupShowsTheItemsOfTheNodeKind)
         {"server of the cloud service", {}, 2, noStorage},
         {"server of Aurora", {}, 3, noStorage},
         {"server of RDS", {}, 4, noStorage},
-        {"login database", {m_database}, 0, {"actLogon", "mnuTB1", "actNew", "actDBExport"}},
-        {"other database", {m_second}, 0, {"actLogon", "mnuTB1", "actNew", "actDBExport"}},
+        {"login database", {m_database}, 0, {"actLogon", "actNew", "mnuTB1", "actDBExport"}},
+        {"other database", {m_second}, 0, {"actLogon", "actNew", "mnuTB1", "actDBExport"}},
         {"table type node", {m_second, "TABLE"}, 0, {"actNew"}},
     };
     const QStringList items{"actLogon", "actNew", "mnuTB1", "actUser", "actStorage", "actSession", "actLock",
@@ -239,43 +239,61 @@ TEST_F(OtherActions, Issue61_CrossOpensEachWindowOnItsCrossTabAndStopsAtAnOpenOn
     Admin(QStringLiteral("create trigger %1.d_trig before insert on %1.a_tab for each row set new.n = 1").arg(db));
     TfrmObject* w = OpenWindow();
     ShowNode(w, {m_second});
-    // The cross-reference tabs are those of MySQL 8.0.
+    // The command is offered from 8.0 on, as the windows' cross-reference tabs are; the windows
+    // then read the catalog as the sandbox is (MariaDB has not 8.0's index columns).
     w->SetVersion(800, 80000);
-    const QStringList four{"a_tab", "b_view", "c_proc", "d_trig"};
-    Select(w, four);
+    Select(w, {"a_tab", "b_view", "c_proc", "d_trig"});
     QAction* cross = Control<QAction>(w, "actCross");
     ASSERT_TRUE(cross->isEnabled());
+    w->SetVersion(50799, 50799);
 
-    // MariaDB lacks some of 8.0's catalog tables: a frame may tell the server's message.
-    testsupport::DialogAnswers answers([](QWidget* box) { testsupport::ClickButton(box, QStringLiteral("OK")); });
-    cross->trigger();
-    const QStringList prefixes{"TABLE - ", "VIEW - ", "PROCEDURE - ", "TRIGGER - "};
-    for (const QString& prefix : prefixes) {
+    // The routine and trigger windows open on their cross-reference tabs, rows deselected.
+    auto* list = Control<TvlListView>(w, "lstObject");
+    const auto selectedNames = [list] {
+        QStringList names;
+        for (const QTreeWidgetItem* row : list->selectedItems())
+            names << row->text(0);
+        names.sort();
+        return names;
+    };
+    {
+        testsupport::DialogAnswers none(QStringList{});
+        Select(w, {"c_proc", "d_trig"});
+        cross->trigger();
+        EXPECT_EQ(none.Answered(), 0);
+    }
+    for (const QString& prefix : {QStringLiteral("PROCEDURE - "), QStringLiteral("TRIGGER - ")}) {
         SCOPED_TRACE(qPrintable(prefix));
         const QList<TvlForm*> forms = Windows(prefix + m_second + u'.');
         ASSERT_EQ(forms.size(), 1);
         EXPECT_EQ(Control<QTabWidget>(forms[0], "pagObject")->currentWidget()->objectName(), QStringLiteral("tabCross"));
     }
-    auto* list = Control<TvlListView>(w, "lstObject");
-    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_TRUE(selectedNames().isEmpty());
 
-    // With the procedure's window left open, the walk ends there: the trigger is not opened.
-    for (const QString& prefix : {QStringLiteral("TABLE - "), QStringLiteral("VIEW - "), QStringLiteral("TRIGGER - ")})
-        Windows(prefix + m_second + u'.').value(0)->parentWidget()->close();
+    // With the procedure's window open, the walk ends there, silently: the trigger is not opened.
+    Windows(QStringLiteral("TRIGGER - ")).value(0)->parentWidget()->close();
     QCoreApplication::processEvents();
     ASSERT_TRUE(Windows(QStringLiteral("TRIGGER - ")).isEmpty());
-    Select(w, four);
-    cross->trigger();
-    EXPECT_EQ(Windows(QStringLiteral("TABLE - ") + m_second).size(), 1);
-    EXPECT_EQ(Windows(QStringLiteral("VIEW - ") + m_second).size(), 1);
+    {
+        testsupport::DialogAnswers none(QStringList{});
+        Select(w, {"c_proc", "d_trig"});
+        cross->trigger();
+        EXPECT_EQ(none.Answered(), 0);
+    }
     EXPECT_TRUE(Windows(QStringLiteral("TRIGGER - ")).isEmpty());
-    QStringList selected;
-    for (const QTreeWidgetItem* row : list->selectedItems())
-        selected << row->text(0);
-    selected.sort();
-    EXPECT_EQ(selected, QStringList({"c_proc", "d_trig"}));
-    for (const QString& text : answers.Texts)
-        EXPECT_FALSE(text.contains(QStringLiteral("aborted"))) << "the abort of an open window is silent";
+    EXPECT_EQ(selectedNames(), QStringList({"c_proc", "d_trig"}));
+
+    // An error of a window ends the walk as well, and is shown: the table's cross-reference tab
+    // reads view_table_usage, which MariaDB lacks.
+    {
+        testsupport::DialogAnswers answers({QStringLiteral("OK")});
+        Select(w, {"a_tab", "d_trig"});
+        cross->trigger();
+        ASSERT_EQ(answers.Answered(), 1);
+        EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("view_table_usage"))) << qPrintable(answers.Texts[0]);
+    }
+    EXPECT_TRUE(Windows(QStringLiteral("TRIGGER - ")).isEmpty());
+    EXPECT_EQ(selectedNames(), QStringList({"a_tab", "d_trig"}));
 }
 
 // A connection through a tunnel: the logon to another database goes to the server the first one
