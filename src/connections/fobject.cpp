@@ -133,6 +133,10 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
     FDatabase = Database;
     FServer = Server;
     FPort = Port;
+    // A logon to another database of this server goes the same way, through its own tunnel.
+    FLogonServer = Server;
+    FLogonPort = Port;
+    FSSHSetting = SSHSetting;
     if (SSHSetting.UseSSH) {
         if (!G_StartSSHTunnel)
             throw std::runtime_error("SSH tunnels are not available in this build");

@@ -7,6 +7,7 @@
 #include "ui/vllistview.h"
 
 #include <QHash>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -183,6 +184,10 @@ public:
         std::function<void()> Paste;
     };
     TListClipboard ObjectListClipboard(const QWidget* Focus);
+    /// Appends the selected objects (in list order) that the workspace does not hold yet, each
+    /// an index's or constraint's with its table; saves the workspace and has the main window
+    /// refill its list when one was added. Returns the number added. The selection stays.
+    int actAddWorkSpaceExecute();
 
     /// The user name, " @ " and the SID: the text of the connection combo's item.
     QString DisplayName() const;
@@ -284,6 +289,15 @@ private:
     void actExecExecute();
     void ConnectOpenActions();
     void UpdateOpenActions(int NodeImage, bool TypeNode);
+    // The workspace, cross-reference, constraint and logon commands (fobject_other.cpp) and the
+    // tree's pop-up menu (fobject_tree_popup.cpp).
+    void ConnectOtherActions();
+    void UpdateOtherActions(int NodeImage);
+    void actCrossExecute();
+    void actConstExecute(bool Enable);
+    void actLogonExecute();
+    void BuildTreePopup();
+    void popTreePopup();
     void SaveSource(bool After, const QString& Database, const QString& ObjectName, int ObjectType,
                     const QString& TableName);
     /// Every statement the main connection sent: one that creates, changes, renames or drops
@@ -323,6 +337,7 @@ private:
     QMenu* mnuNew1 = nullptr;
     QMenu* mnuReport = nullptr;
     QMenu* mnuCommand = nullptr;
+    QMenu* popTree = nullptr;
     QTimer* tmrConnect = nullptr;
 
     IMainWindow* FHost;
@@ -349,6 +364,11 @@ private:
     bool FClosing = false;
     int FTreeLevel = 0;
     bool FIsTreeDown = true;
+    /// The tree node the pop-up menu was opened on; invalid once the tree was rebuilt.
+    QPersistentModelIndex FRSelected;
+    /// The server and port the connection was asked for (a tunnel's far end, not its local one).
+    QString FLogonServer;
+    int FLogonPort = 0;
     bool FObjectListCancelled = false;
     bool FFilling = false;
     /// A fill was asked for while one ran: the running fill stops, then one new fill runs.

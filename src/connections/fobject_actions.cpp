@@ -83,6 +83,8 @@ void TfrmObject::BuildActions()
     });
     ConnectOpenActions();
     ConnectCopyActions();
+    ConnectOtherActions();
+    BuildTreePopup();
     connect(FActions.value(QStringLiteral("actDelete")), &QAction::triggered, this,
             [this] { CatchAndShow([this] { actDeleteExecute(); }); });
     connect(FActions.value(QStringLiteral("actComment")), &QAction::triggered, this, [this] {
@@ -140,6 +142,7 @@ void TfrmObject::mnuObjectClick()
     const bool constNode = nodeImage == otConstraint && FDBVerEx >= 80016;
     FActions.value(QStringLiteral("actConstEnable"))->setVisible(constNode);
     FActions.value(QStringLiteral("actConstDisable"))->setVisible(constNode);
+    UpdateOtherActions(nodeImage);
 }
 
 bool TfrmObject::eventFilter(QObject* watched, QEvent* event)

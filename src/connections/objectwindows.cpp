@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <cstring>
+
 static QHash<QString, TObjectWindowClass>& Classes()
 {
     static QHash<QString, TObjectWindowClass> classes;
@@ -27,6 +29,11 @@ const TObjectWindowClass* FindObjectWindowClass(const QString& ClassName)
 {
     const auto it = Classes().constFind(ClassName);
     return it == Classes().constEnd() ? nullptr : &it.value();
+}
+
+bool IsWindowAbort(const std::exception& E)
+{
+    return std::strcmp(E.what(), "aborted") == 0;
 }
 
 static QHash<QString, TObjectScriptPreparer>& Preparers()

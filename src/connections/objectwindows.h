@@ -6,6 +6,7 @@
 
 #include <QList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -69,6 +70,9 @@ void RegisterObjectWindowClass(const QString& ClassName, const TObjectWindowClas
 void UnregisterObjectWindowClass(const QString& ClassName);
 /// Null when the class has not registered.
 const TObjectWindowClass* FindObjectWindowClass(const QString& ClassName);
+/// True for the silent abort of a window's Create (the object's window was already open and
+/// has been brought forward): each window class throws its own EAbort, whose text is "aborted".
+bool IsWindowAbort(const std::exception& E);
 
 /// Lets the script writers of the objects' classes prepare the scripts of all of them before
 /// OutputScript is called for each (see TObjectScriptPreparer); Objects name only ObjectType,

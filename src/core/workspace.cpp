@@ -58,3 +58,24 @@ void SaveWorkspace()
         reg.CloseKey();
     }
 }
+
+bool SameWorkSpaceObject(const TvlWorkSpace& A, const TvlWorkSpace& B)
+{
+    return A.ObjectType == B.ObjectType && A.ObjectName == B.ObjectName && A.Schema == B.Schema &&
+           A.Connect == B.Connect && A.ParentName == B.ParentName;
+}
+
+int FindWorkSpaceEntry(const TvlWorkSpace& Entry)
+{
+    for (size_t i = 0; i < G_WorkSpace.size(); ++i)
+        if (SameWorkSpaceObject(G_WorkSpace[i], Entry))
+            return int(i);
+    return -1;
+}
+
+TvlWorkSpace NewWorkSpaceEntry(int ObjectType, const QString& Schema, const QString& ObjectName,
+                               const QString& Connect, const QString& ParentName)
+{
+    return {ObjectType, ObjectName + QStringLiteral(" (") + Schema + QLatin1Char(')'), Schema, ObjectName, Connect,
+            ParentName};
+}

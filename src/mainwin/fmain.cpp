@@ -265,6 +265,7 @@ void TfrmMain::LoadWindowLayout()
 
     pnlTaskBar->setVisible(reg.GetBool(QStringLiteral("TaskBar"), true));
     stsMain->setVisible(reg.GetBool(QStringLiteral("StatusBar"), true));
+    ApplyWorkSpaceLayout();
 
     struct Stored {
         QToolBar* bar;
@@ -324,6 +325,7 @@ void TfrmMain::SaveWindowLayout()
         return;
     const auto closeKey = qScopeGuard([] { G_Registry->CloseKey(); });
     TvlRegistry& reg = *G_Registry;
+    ReadWorkSpaceLayout();
     const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
     reg.WriteInteger(QStringLiteral("WindowState"), state);
     if (state == 0) {
@@ -832,11 +834,6 @@ void TfrmMain::ResolveJumpKey()
     actViewTemplate->setShortcutContext(actViewTemplate->shortcut() == mnuEditJump->shortcut()
                                             ? Qt::WidgetShortcut
                                             : Qt::WindowShortcut);
-}
-
-void TfrmMain::ShowWorkSpace(IConnectionWindow*)
-{
-    // The workspace list is not part of the program yet; there is nothing to refill.
 }
 
 void TfrmMain::AddTaskTab(int formId, const QString& caption, const QString& hint, int image)

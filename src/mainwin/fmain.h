@@ -12,6 +12,11 @@
 
 class QAction;
 class QComboBox;
+class QListView;
+class QSplitter;
+class QStackedWidget;
+class QTreeWidgetItem;
+class TvlListView;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -88,6 +93,11 @@ public:
     /// Floats a bar in a window of its own at rect's corner, or docks it back.
     void SetToolBarFloating(QToolBar* bar, bool floating, const QRect& rect);
 
+    /// The workspace list's drag handling: accepts a drag from the object list of an open
+    /// connection window, and adds that list's selected objects when it is dropped.
+    bool lstWorkSpaceDragOver(QObject* Source) const;
+    void lstWorkSpaceDragDrop(QObject* Source);
+
     /// Whether the enabling rule of the current connection grants the command, before the
     /// commands whose windows the program lacks are held off (FUnavailable).
     bool RuleEnables(const QString& actionName) const { return FRuleEnabled.value(actionName, false); }
@@ -104,6 +114,31 @@ private:
     void BuildToolBars();
     void FormActivate();
     bool FormCloseQuery();
+
+    // The workspace list (fmain_workspace.cpp).
+    /// Builds the list, its menu and the splitter that shares the work area with mdiMain;
+    /// returns the splitter.
+    QWidget* BuildWorkSpaceUi(QWidget* parent);
+    /// The stored visibility, style, side and size, after LoadWindowLayout read them.
+    void ApplyWorkSpaceLayout();
+    /// The present side's size into FWorkSpaceSize, before SaveWindowLayout writes it.
+    void ReadWorkSpaceLayout();
+    /// Puts the list on side Align (1 top, 2 bottom, 3 left, 4 right) at its size for that side.
+    void ArrangeWorkSpace(int Align);
+    void DockWorkSpace(int Align);
+    void SetWorkSpaceStyle(int Style);
+    void SetWorkSpaceVisible(bool Visible);
+    /// The selected items in list order.
+    QList<QTreeWidgetItem*> SelectedWorkSpaceItems() const;
+    void OpenWorkSpaceItems(TOpenMode Mode);
+    bool WorkSpaceEvent(QObject* watched, QEvent* event);
+    void lstWorkSpaceEdited(QTreeWidgetItem* item, int column);
+    void popWorkSpacePopup();
+    void mnuWorkSpaceOpenDataTopClick();
+    void mnuWorkSpaceExecClick();
+    void mnuWorkSpaceRenameClick();
+    void mnuWorkSpaceDeleteClick();
+    void mnuWorkSpaceClick();
     void FormClose();
 
     void mnuDisplayClick();
@@ -269,6 +304,31 @@ private:
     QMenu* popTask = nullptr;
     QAction* mnuCloseWindow = nullptr;
 
+    QSplitter* splWorkSpace = nullptr;
+    /// Holds the list's two views: lstWorkSpace (details) and lstWorkSpaceIcons (the icon,
+    /// small-icon and list styles, over the same items and selection).
+    QStackedWidget* pnlWorkSpace = nullptr;
+    TvlListView* lstWorkSpace = nullptr;
+    QListView* lstWorkSpaceIcons = nullptr;
+    QMenu* popWorkSpace = nullptr;
+    QAction* mnuWorkSpaceOpenDefine = nullptr;
+    QAction* mnuWorkSpaceOpenSource = nullptr;
+    QAction* mnuWorkSpaceOpenData = nullptr;
+    QAction* mnuWorkSpaceOpenDataTop = nullptr;
+    QAction* mnuWorkSpaceExec = nullptr;
+    QAction* mnuWorkSpaceRename = nullptr;
+    QAction* mnuWorkSpaceDelete = nullptr;
+    QMenu* mnuWorkSpaceAlign = nullptr;
+    QAction* mnuWorkSpaceTop = nullptr;
+    QAction* mnuWorkSpaceBottom = nullptr;
+    QAction* mnuWorkSpaceLeft = nullptr;
+    QAction* mnuWorkSpaceRight = nullptr;
+    QAction* mnuWorkSpaceSmallIcon = nullptr;
+    QAction* mnuWorkSpaceIcon = nullptr;
+    QAction* mnuWorkSpaceReport = nullptr;
+    QAction* mnuWorkSpaceList = nullptr;
+    QAction* mnuWorkSpaceHide = nullptr;
+
     QComboBox* FcmbDBName = nullptr;
     TvlTaskBar* FTaskBar = nullptr;
     THTMLHelp* hlpMain = nullptr;
@@ -289,6 +349,9 @@ private:
     int FWorkSpaceStyle = 1;
     int FWorkSpaceAlign = 2;
     int FWorkSpaceSize = 46;
+    /// The list's height on the top or bottom side and its width on the left or right side,
+    /// each kept while the list is on the other kind of side.
+    int FWorkSpaceExtent[2] = {46, 200};
 };
 
 extern TfrmMain* frmMain;

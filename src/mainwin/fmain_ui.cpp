@@ -158,7 +158,8 @@ void TfrmMain::BuildMenus()
 
     VL_NAMED(mnuWorkSpace, mnuDisplay->addAction(QStringLiteral("ワークスペース")));
     mnuWorkSpace->setCheckable(true);
-    mnuWorkSpace->setEnabled(false);
+    mnuWorkSpace->setChecked(FWorkSpace);
+    connect(mnuWorkSpace, &QAction::triggered, this, &TfrmMain::mnuWorkSpaceClick);
     VL_NAMED(mnuTaskBar, mnuDisplay->addAction(QStringLiteral("タスクバー")));
     mnuTaskBar->setCheckable(true);
     mnuTaskBar->setChecked(true);
@@ -303,7 +304,7 @@ void TfrmMain::BuildUi()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     VL_NAMED(mdiMain, new QMdiArea(central));
-    layout->addWidget(mdiMain, 1);
+    layout->addWidget(BuildWorkSpaceUi(central), 1);
     VL_NAMED(pnlTaskBar, new QWidget(central));
     pnlTaskBar->setFixedHeight(24);
     pnlTaskBar->setAutoFillBackground(true);

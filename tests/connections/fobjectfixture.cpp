@@ -73,6 +73,14 @@ QTreeWidgetItem* ObjectWindowTest::TreeNode(TfrmObject* form, const QStringList&
     return node;
 }
 
+void ObjectWindowTest::ShowNode(TfrmObject* form, const QStringList& path)
+{
+    QTreeWidgetItem* node = TreeNode(form, path);
+    ASSERT_NE(node, nullptr) << qPrintable(path.join(u'/'));
+    form->findChild<QTreeWidget*>(QStringLiteral("lstTree"))->setCurrentItem(node);
+    form->ShowObject(false);
+}
+
 void ObjectWindowTest::CreateDatabase(const QString& name)
 {
     Admin(QStringLiteral("create database ") + Quoted(name));

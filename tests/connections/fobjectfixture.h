@@ -36,6 +36,8 @@ protected:
     /// The node of the window's tree reached from its first top-level node through children of
     /// these texts; null when one is missing.
     static QTreeWidgetItem* TreeNode(TfrmObject* form, const QStringList& path);
+    /// Selects the node of TreeNode(form, path) and fills the object list for it.
+    static void ShowNode(TfrmObject* form, const QStringList& path);
     /// Runs a statement on the second session.
     void Admin(const QString& sql);
     /// Closes every connection window without asking (their sessions end, and with them the

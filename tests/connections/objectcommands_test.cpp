@@ -1,4 +1,5 @@
 #include "connections/objectcommands.h"
+#include "connections/constraintstate.h"
 #include "core/vlconst.h"
 
 #include <gtest/gtest.h>
@@ -25,4 +26,20 @@ TEST(ObjectCommands, RenameStatementQualifiesWithTheRowsDatabaseAndQuotesEveryNa
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RenameObjectSQL(c.item, c.newName), c.expected);
     }
+}
+
+// The enforcement switch and its read-back, on their exact text (MySQL 8.0.16 and later only:
+// the sandbox cannot run them). The state query binds its values.
+TEST(ConstraintState, StatementsAndStateText)
+{
+    EXPECT_EQ(ConstraintEnforceSQL(QStringLiteral("shop"), QStringLiteral("orders"), QStringLiteral("chk_qty"), true),
+              QStringLiteral("alter table shop.orders alter constraint chk_qty enforced"));
+    EXPECT_EQ(ConstraintEnforceSQL(QStringLiteral("my-db"), QStringLiteral("select"), QStringLiteral("c`1"), false),
+              QStringLiteral("alter table `my-db`.`select` alter constraint `c``1` not enforced"));
+    EXPECT_EQ(ConstraintStateSQL(),
+              QStringLiteral("select enforced from information_schema.table_constraints where table_schema = :SCHEMA"
+                             " and table_name = :TABLE and constraint_name = :NAME"));
+    EXPECT_EQ(ConstraintStateText(true, QStringLiteral("YES")), QStringLiteral("ENABLED"));
+    EXPECT_EQ(ConstraintStateText(true, QStringLiteral("NO")), QStringLiteral("DISABLED"));
+    EXPECT_EQ(ConstraintStateText(false, QString()), QStringLiteral("DISABLED"));
 }

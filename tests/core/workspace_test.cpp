@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -93,3 +94,37 @@ TEST_F(WorkspaceTest, EmptyAndPartialKeys)
 }
 
 }  // namespace
+
+// An entry is known by everything but its title; names compare exactly.
+TEST(WorkspaceIdentity, TitleDoesNotCountEverythingElseDoes)
+{
+    const TvlWorkSpace base = NewWorkSpaceEntry(47, QStringLiteral("shop"), QStringLiteral("ix"),
+                                                QStringLiteral("root @ shop/h:3306"), QStringLiteral("orders"));
+    EXPECT_EQ(base.Title, QStringLiteral("ix (shop)"));
+    struct Case {
+        const char* name;
+        std::function<void(TvlWorkSpace&)> change;
+        bool same;
+    };
+    const Case cases[] = {
+        {"renamed", [](TvlWorkSpace& e) { e.Title = QStringLiteral("受注"); }, true},
+        {"another table's index", [](TvlWorkSpace& e) { e.ParentName = QStringLiteral("items"); }, false},
+        {"name in other case", [](TvlWorkSpace& e) { e.ObjectName = QStringLiteral("IX"); }, false},
+        {"another schema", [](TvlWorkSpace& e) { e.Schema = QStringLiteral("shop2"); }, false},
+        {"another connection", [](TvlWorkSpace& e) { e.Connect = QStringLiteral("app @ shop/h:3306"); }, false},
+        {"another type", [](TvlWorkSpace& e) { e.ObjectType = 67; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TvlWorkSpace other = base;
+        c.change(other);
+        EXPECT_EQ(SameWorkSpaceObject(base, other), c.same);
+    }
+    G_WorkSpace = {NewWorkSpaceEntry(46, "shop", "orders", "c", ""), base};
+    TvlWorkSpace renamed = base;
+    renamed.Title = QStringLiteral("x");
+    EXPECT_EQ(FindWorkSpaceEntry(renamed), 1);
+    renamed.ParentName.clear();
+    EXPECT_EQ(FindWorkSpaceEntry(renamed), -1);
+    G_WorkSpace.clear();
+}

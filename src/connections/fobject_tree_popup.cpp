@@ -1,0 +1,86 @@
+#include "connections/fobject.h"
+
+#include "connections/objectwindows.h"
+#include "core/imagelist.h"
+#include "core/vlconst.h"
+#include "core/vloption.h"
+#include "ui/vllistview.h"
+#include "ui/vlui.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
+
+static constexpr int C_IMAGE_SERVER = 180;
+
+void TfrmObject::BuildTreePopup()
+{
+    const auto add = [this](const char* name, const QString& caption) {
+        QAction* a = NewAction(this, name, caption);
+        FActions.insert(QLatin1String(name), a);
+        return a;
+    };
+    QAction* actLogon = add("actLogon", QStringLiteral("接続(&C)"));
+    // The administration lists and the export open windows of their own; each is enabled by
+    // the change that brings its window.
+    QAction* actUser = add("actUser", QStringLiteral("ユーザー情報(&U)"));
+    QAction* actStorage = add("actStorage", QStringLiteral("テーブルスペース情報(&T)"));
+    QAction* actSession = add("actSession", QStringLiteral("セッション情報(&S)"));
+    QAction* actLock = add("actLock", QStringLiteral("ロック情報(&L)"));
+    QAction* actDatabase = add("actDatabase", QStringLiteral("データベース情報(&D)"));
+    QAction* actDBExport = add("actDBExport", QStringLiteral("エクスポート(&P)"));
+
+    VL_NAMED(popTree, new QMenu(this));
+    popTree->addAction(actLogon);
+    popTree->addAction(FActions.value(QStringLiteral("actNew")));
+    popTree->addSeparator()->setObjectName(QStringLiteral("mnuTB1"));
+    popTree->addActions({actUser, actStorage, actSession, actLock, actDatabase, actDBExport});
+
+    connect(actLogon, &QAction::triggered, this, [this] { CatchAndShow([this] { actLogonExecute(); }); });
+    lstTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lstTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        popTreePopup();
+        popTree->popup(lstTree->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TfrmObject::popTreePopup()
+{
+    // The right click has just selected the node; its delayed selection handling would set the
+    // object actions (actNew among them) again while the menu is open, so it runs first.
+    if (FTreeChangeTimer->isActive()) {
+        FTreeChangeTimer->stop();
+        lstTreeChange();
+    }
+    QTreeWidgetItem* node = lstTree->currentItem();
+    FRSelected = node ? QPersistentModelIndex(lstTree->indexFromItem(node)) : QPersistentModelIndex();
+    int level = 0;
+    for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent())
+        ++level;
+    const int image = node ? node->data(0, Qt::UserRole + 1).toInt() : -1;
+    const bool database = image == otLoginDatabase || image == otDatabase;
+    const bool server = image == C_IMAGE_SERVER;
+
+    const auto action = [this](const char* name) { return FActions.value(QLatin1String(name)); };
+    QAction* actNew = action("actNew");
+    const bool newShown = node && ((G_Option.TreeSort == 0 && (level == 1 || level == 2)) ||
+                                   (G_Option.TreeSort == 1 && level >= 1));
+    actNew->setVisible(newShown);
+    if (newShown) {
+        actNew->setData(image);
+        actNew->setProperty("ImageIndex", image);
+        actNew->setIcon(ImageIcon(image));
+        const bool tidbRefuses = FIsTiDB && (image == otProcedure || image == otFunction || image == otTrigger);
+        actNew->setEnabled(!tidbRefuses && FindObjectWindowClass(ObjectWindowClassName(image)) != nullptr);
+    }
+
+    action("actLogon")->setVisible(database);
+    action("actLogon")->setEnabled(database);
+    popTree->findChild<QAction*>(QStringLiteral("mnuTB1"))->setVisible(database);
+    for (const char* name : {"actUser", "actSession", "actLock", "actDatabase"})
+        action(name)->setVisible(server);
+    action("actStorage")->setVisible(server && !FIsTiDB && !FIsOCICloud && !FIsAurora && !FIsRDS);
+    action("actDBExport")->setVisible(database || server);
+    for (const char* name : {"actUser", "actStorage", "actSession", "actLock", "actDatabase", "actDBExport"})
+        action(name)->setEnabled(false);
+}
