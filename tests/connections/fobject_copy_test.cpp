@@ -80,9 +80,7 @@ protected:
         m_dst = m_database + QStringLiteral("_dst");
         CreateDatabase(m_src);
         CreateDatabase(m_dst);
-        testsupport::AnswerWith(QStringLiteral("btnCancel"));  // the logon dialog of the first activation
-        m_main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
     }
 
     void TearDown() override

@@ -180,7 +180,7 @@ TEST_F(OtherActions, Issue61_ConstraintTogglesFollowTheVersionAndCountFailures)
     {
         testsupport::DialogAnswers none(QStringList{});
         enable->trigger();
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         EXPECT_EQ(none.Answered(), 0);
     }
 
