@@ -283,17 +283,26 @@ TEST_F(OtherActions, Issue61_CrossOpensEachWindowOnItsCrossTabAndStopsAtAnOpenOn
     EXPECT_TRUE(Windows(QStringLiteral("TRIGGER - ")).isEmpty());
     EXPECT_EQ(selectedNames(), QStringList({"c_proc", "d_trig"}));
 
-    // An error of a window ends the walk as well, and is shown: the table's cross-reference tab
-    // reads view_table_usage, which MariaDB lacks.
+    // The table's and the view's cross-reference tabs read view_table_usage, which MariaDB lacks:
+    // each window opens on its tab and shows the server's message, and the walk goes on.
+    Windows(QStringLiteral("PROCEDURE - ")).value(0)->parentWidget()->close();
+    QCoreApplication::processEvents();
     {
-        testsupport::DialogAnswers answers({QStringLiteral("OK")});
-        Select(w, {"a_tab", "d_trig"});
+        testsupport::DialogAnswers answers({QStringLiteral("OK"), QStringLiteral("OK")});
+        Select(w, {"a_tab", "b_view", "c_proc", "d_trig"});
         cross->trigger();
-        ASSERT_EQ(answers.Answered(), 1);
-        EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("view_table_usage"))) << qPrintable(answers.Texts[0]);
+        ASSERT_EQ(answers.Answered(), 2) << qPrintable(answers.Texts.join(u'|'));
+        for (const QString& text : answers.Texts)
+            EXPECT_TRUE(text.contains(QStringLiteral("view_table_usage"))) << qPrintable(text);
     }
-    EXPECT_TRUE(Windows(QStringLiteral("TRIGGER - ")).isEmpty());
-    EXPECT_EQ(selectedNames(), QStringList({"a_tab", "d_trig"}));
+    for (const QString& prefix : {QStringLiteral("TABLE - "), QStringLiteral("VIEW - "), QStringLiteral("PROCEDURE - "),
+                                  QStringLiteral("TRIGGER - ")}) {
+        SCOPED_TRACE(qPrintable(prefix));
+        const QList<TvlForm*> forms = Windows(prefix + m_second + u'.');
+        ASSERT_EQ(forms.size(), 1);
+        EXPECT_EQ(Control<QTabWidget>(forms[0], "pagObject")->currentWidget()->objectName(), QStringLiteral("tabCross"));
+    }
+    EXPECT_TRUE(selectedNames().isEmpty());
 }
 
 // A connection through a tunnel: the logon to another database goes to the server the first one

@@ -10,6 +10,7 @@
 #include "editors/common/rcross.h"
 #include "editors/common/rgrant.h"
 #include "ui/vlctrls.h"
+#include "ui/vlui.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -32,7 +33,9 @@ void TfrmTable::LoadGrantTabs()
         if (pagObject->currentWidget() == tabGrant)
             fraGrant->ShowData(Schema(), TableName());
         else if (pagObject->currentWidget() == tabCross)
-            fraCross->ShowData(Schema(), TableName());
+            // A server without the usage catalog (MariaDB) cannot fill the tab; the user is told
+            // and the window stays, also when it opens on this tab.
+            CatchAndShow([this] { fraCross->ShowData(Schema(), TableName()); });
     }
     UpdateActions();
 }

@@ -548,7 +548,9 @@ void TfrmView::LoadDefinition()
     if (pagObject->currentWidget() == tabGrant)
         fraGrant->ShowData(Schema(), ViewName());
     else if (pagObject->currentWidget() == tabCross)
-        fraCross->ShowData(Schema(), ViewName());
+        // A server without the usage catalog (MariaDB) cannot fill the tab; the user is told and
+        // the window stays, also when it opens on this tab.
+        CatchAndShow([this] { fraCross->ShowData(Schema(), ViewName()); });
 }
 
 void TfrmView::BuildCreateScript(QStringList& Lines)
