@@ -100,6 +100,7 @@ void TfrmObject::BuildActions()
     lstObject->setContextMenuPolicy(Qt::DefaultContextMenu);
     cmbFind->installEventFilter(this);
     cmbFind->lineEdit()->installEventFilter(this);
+    BuildGrep();
 }
 
 void TfrmObject::mnuObjectClick()
@@ -138,6 +139,7 @@ void TfrmObject::mnuObjectClick()
     const bool constNode = nodeImage == otConstraint && FDBVerEx >= 80016;
     FActions.value(QStringLiteral("actConstEnable"))->setVisible(constNode);
     FActions.value(QStringLiteral("actConstDisable"))->setVisible(constNode);
+    FActions.value(QStringLiteral("actGrep"))->setEnabled(true);
 }
 
 bool TfrmObject::eventFilter(QObject* watched, QEvent* event)
