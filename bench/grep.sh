@@ -23,7 +23,7 @@ import sys
 n = int(sys.argv[1])
 for i in range(n):
     comment = "grep_hit table" if i % 100 == 0 else f"table {i}"
-    print(f"CREATE TABLE t{i:05d} (id INT PRIMARY KEY, name VARCHAR(40), grp INT, KEY ix{i:05d} (grp)) COMMENT '{comment}';")
+    print(f"CREATE TABLE t{i:05d} (id INT PRIMARY KEY, name VARCHAR(40), grp INT, KEY ix{i:05d} (grp)) ENGINE=MyISAM COMMENT '{comment}';")
     word = "grep_hit" if i % 50 == 0 else "plain"
     print(f"CREATE TRIGGER tr{i:05d} BEFORE INSERT ON t{i:05d} FOR EACH ROW SET NEW.name = CONCAT('{word}', NEW.id);")
 PY

@@ -3,12 +3,14 @@
 // scope "現在選択中のデータベース、タイプで再検索したオブジェクト", the completion message
 // confirmed.
 //   grep_bench TEXT     searches VLM_BENCH_DB for TEXT (case off); prints the in-process
-//                       seconds of the search, the objects searched and the rows found
+//                       seconds of the search, whether it completed and the rows found; with
+//                       VLM_BENCH_PROFILE set, also the scripts and seconds of each writer class
 // The server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and
 // VLM_TEST_PASSWORD. Offscreen, settings in a scratch folder, every object window's script
 // writer registered as the program registers them.
 #include "benchwindow.h"
 #include "connections/fobject.h"
+#include "connections/objectwindows.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
 #include "editors/index/fconst.h"
@@ -26,11 +28,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
+#include <map>
 
 using testsupport::Control;
 
@@ -53,6 +57,28 @@ int main(int argc, char** argv)
     TfrmConst::Register();
     TfrmSource::Register();
     TfrmView::Register();
+    struct TClassTime {
+        int Scripts = 0;
+        qint64 Nanoseconds = 0;
+    };
+    std::map<QString, TClassTime> profile;
+    if (qEnvironmentVariableIsSet("VLM_BENCH_PROFILE")) {
+        for (const char* name : {"TfrmTable", "TfrmTrigger", "TfrmIndex", "TfrmConst", "TfrmSource", "TfrmView"}) {
+            const QString cls = QString::fromLatin1(name);
+            TObjectWindowClass timed = *FindObjectWindowClass(cls);
+            const auto write = timed.GetScript;
+            timed.GetScript = [&profile, cls, write](TfrmObject& owner, const TObjectScriptArgs& args, QIODevice& stream) {
+                QElapsedTimer t;
+                t.start();
+                const auto count = qScopeGuard([&] {
+                    profile[cls].Scripts += 1;
+                    profile[cls].Nanoseconds += t.nsecsElapsed();
+                });
+                write(owner, args, stream);
+            };
+            RegisterObjectWindowClass(cls, timed);
+        }
+    }
     TfrmObject* w = OpenSandboxWindow(database);
     auto* lstTree = Control<TvlTreeView>(w, "lstTree");
     auto* lstObject = Control<TvlListView>(w, "lstObject");
@@ -98,6 +124,8 @@ int main(int argc, char** argv)
     Control<QToolButton>(w, "btnGrep")->click();
     const double seconds = clock.nsecsElapsed() / 1e9;
     answer.stop();
+    for (const auto& [cls, time] : profile)
+        std::fprintf(stderr, "%s: %d scripts, %.3f s\n", qPrintable(cls), time.Scripts, time.Nanoseconds / 1e9);
     std::printf("seconds=%.3f completed=%d rows=%d\n", seconds, searched, lstObject->topLevelItemCount());
     delete w;
     VlSubFinalize();

@@ -37,6 +37,8 @@ TfrmGrep::TfrmGrep(QWidget* Parent) : QDialog(Parent)
     VL_NAMED(lblGrepWord, new QLabel(QStringLiteral("検索文字列"), this));
     VL_NAMED(txtGrepWord, new TvlStrEdit(this));
     lblGrepWord->setBuddy(txtGrepWord);
+    // Enter in the one line of the dialog starts the search (the default button).
+    txtGrepWord->SetWantReturns(false);
     word->addWidget(lblGrepWord);
     word->addWidget(txtGrepWord, 1);
     root->addLayout(word);

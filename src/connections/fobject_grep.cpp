@@ -9,6 +9,7 @@
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
+#include "ui/vlctrls.h"
 #include "ui/vllistview.h"
 #include "ui/vlui.h"
 #include "ui/waitcursor.h"

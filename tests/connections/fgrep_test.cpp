@@ -55,7 +55,7 @@ struct TGrepCall {
     bool CharCase = false;
 };
 
-TGrepCall Run(const QString& Text, int Mode, bool CharCase, const TGrepInput& In)
+TGrepCall ShowGrep(const QString& Text, int Mode, bool CharCase, const TGrepInput& In)
 {
     TGrepCall call{false, Text, Mode, CharCase};
     testsupport::AnswerModal([&In](QWidget* dialog) { Fill(dialog, In); });
@@ -80,7 +80,7 @@ TEST(Issue60_GrepDialog, ReturnsTheTextUpperCasedUnlessCaseCountsAndUntrimmed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TGrepCall call = Run(QStringLiteral("from the find box"), 0, false, c.in);
+        const TGrepCall call = ShowGrep(QStringLiteral("from the find box"), 0, false, c.in);
         EXPECT_TRUE(call.Result);
         EXPECT_EQ(call.Text, QString::fromUtf16(c.text));
         EXPECT_EQ(call.Mode, c.mode);
@@ -90,7 +90,7 @@ TEST(Issue60_GrepDialog, ReturnsTheTextUpperCasedUnlessCaseCountsAndUntrimmed)
 
 TEST(Issue60_GrepDialog, CancelAfterEditingLeavesTheArgumentsAsPassed)
 {
-    const TGrepCall call = Run(QStringLiteral("abc"), 2, true, {QStringLiteral("other"), 3, true, Qt::Key_Escape});
+    const TGrepCall call = ShowGrep(QStringLiteral("abc"), 2, true, {QStringLiteral("other"), 3, true, Qt::Key_Escape});
     EXPECT_FALSE(call.Result);
     EXPECT_EQ(call.Text, QStringLiteral("abc"));
     EXPECT_EQ(call.Mode, 2);

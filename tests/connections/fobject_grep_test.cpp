@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -79,6 +81,13 @@ protected:
         for (int i = 0; i < List()->topLevelItemCount(); ++i)
             names << List()->topLevelItem(i)->text(0) + u'@' + List()->topLevelItem(i)->text(1);
         return names;
+    }
+
+    /// A point on a row's caption (its rectangle's centre may lie beyond the visible columns).
+    QPoint At(QTreeWidgetItem* row)
+    {
+        List()->scrollToItem(row);
+        return List()->visualItemRect(row).topLeft() + QPoint(12, 8);
     }
 
     void Click(QTreeWidgetItem* node)
@@ -150,7 +159,7 @@ protected:
     {
         if (List()->topLevelItemCount() > 0) {
             QTreeWidgetItem* row = List()->topLevelItem(0);
-            QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualItemRect(row).center());
+            QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, At(row));
             EXPECT_EQ(m_main->StatusPanelText(2), QStringLiteral("%1個中 1個のオブジェクトを選択中。").arg(List()->topLevelItemCount()));
         }
         const QStringList before = Names();
@@ -207,8 +216,8 @@ TEST_F(Issue60TextSearch, SelectedRowsAreTheScopeWhenRowsAreSelected)
     }
     ShowNode(QStringLiteral("TABLE"), all);
     for (int i : {2, 7})
-        QTest::mouseClick(List()->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                          List()->visualItemRect(List()->topLevelItem(i)).center());
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, Qt::ControlModifier, At(List()->topLevelItem(i)));
+    ASSERT_EQ(List()->selectedItems().size(), 2);
     int shown = -1;
     EXPECT_EQ(Search(QStringLiteral("id"), -1, false, &shown), QStringList{C_DONE});
     EXPECT_EQ(shown, 0);
@@ -240,6 +249,18 @@ TEST_F(Issue60TextSearch, AllObjectsScopeFindsATableOfAnotherDatabase)
 {
     Admin(QStringLiteral("create table %1.login_side (id int primary key, scope3_marker int)").arg(Quoted(m_database)));
     CreateTables({QStringLiteral("near (id int primary key)")});
+    // The tree shows only the two databases ("設定" in its filter, the two ticked): the server
+    // node then lists their objects, not every test's on the server.
+    testsupport::AnswerModal([this](QWidget* dialog) {
+        auto* names = Control<QListWidget>(dialog, "chkDatabaseList");
+        for (int i = 0; i < names->count(); ++i) {
+            QListWidgetItem* item = names->item(i);
+            item->setCheckState(item->text() == m_database || item->text() == m_db2 ? Qt::Checked : Qt::Unchecked);
+        }
+        testsupport::ClickButton(dialog, QStringLiteral("btnOk"));
+    });
+    QTest::keyClick(Control<QComboBox>(w, "cmbTree"), Qt::Key_End);
+    ASSERT_EQ(w->Disp, 2);
     ShowNode(QStringLiteral("TABLE"), {"near"});
     EXPECT_EQ(Search(QStringLiteral("scope3_marker"), 3), QStringList{C_DONE});
     EXPECT_EQ(NamesWithSchema(), QStringList{QStringLiteral("login_side@") + m_database});
@@ -310,6 +331,7 @@ TEST_F(Issue60TextSearch, NoCandidateEndsWithoutAMessage)
     EXPECT_EQ(Search(QStringLiteral("id"), 1), QStringList());
     EXPECT_TRUE(Names().isEmpty());
     EXPECT_TRUE(G_ScriptOption.Insert);
+    Control<TvlComboBox>(w, "cmbFind")->lineEdit()->clear();
     ExpectHandlersBack(QStringLiteral("INDEX"));
 }
 
