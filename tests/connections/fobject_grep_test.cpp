@@ -164,7 +164,10 @@ protected:
         }
         const QStringList before = Names();
         Click(TreeNode(w, {m_db2, OtherType}));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Names() != before; }, 20000)) << "the tree's change refilled nothing";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Names() != before; }, 20000))
+            << "the tree's change refilled nothing: node " << Tree()->currentItem()->text(0).toStdString() << ", rows "
+            << Names().join(u',').toStdString() << ", filter '"
+            << Control<TvlComboBox>(w, "cmbFind")->currentText().toStdString() << "'";
     }
 
     void CreateTables(const QStringList& Definitions)
