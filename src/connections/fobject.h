@@ -263,6 +263,11 @@ private:
     /// Drops the selected objects, one statement each, with further passes for the ones that
     /// failed while a pass drops anything (when errors are ignored).
     void actDeleteExecute();
+    /// The text search: asks for text, scope and case (TfrmGrep), then leaves in the list the
+    /// candidates whose generated DDL holds the text. Esc stops it with the matches so far.
+    void actGrepExecute();
+    /// Binds btnGrep and the search to actGrep.
+    void BuildGrep();
     void FindKeyPress();
     // Copying and pasting objects (fobject_copy.cpp).
     void ConnectCopyActions();
@@ -331,6 +336,7 @@ private:
     TvlListView* lstObject = nullptr;
     QWidget* pnlFind = nullptr;
     QToolButton* btnWhere = nullptr;
+    QToolButton* btnGrep = nullptr;
     TvlComboBox* cmbFind = nullptr;
     /// The object actions' menu; its submenu is also the list's context menu.
     QMenu* mnuObject = nullptr;

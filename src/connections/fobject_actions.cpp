@@ -103,6 +103,7 @@ void TfrmObject::BuildActions()
     lstObject->setContextMenuPolicy(Qt::DefaultContextMenu);
     cmbFind->installEventFilter(this);
     cmbFind->lineEdit()->installEventFilter(this);
+    BuildGrep();
 }
 
 void TfrmObject::mnuObjectClick()
@@ -143,6 +144,7 @@ void TfrmObject::mnuObjectClick()
     FActions.value(QStringLiteral("actConstEnable"))->setVisible(constNode);
     FActions.value(QStringLiteral("actConstDisable"))->setVisible(constNode);
     UpdateOtherActions(nodeImage);
+    FActions.value(QStringLiteral("actGrep"))->setEnabled(true);
 }
 
 bool TfrmObject::eventFilter(QObject* watched, QEvent* event)

@@ -63,6 +63,8 @@ void TfrmObject::BuildListUi()
     cmbFind->setMaxVisibleItems(20);
     cmbFind->setInsertPolicy(QComboBox::NoInsert);
     find->addWidget(btnWhere);
+    VL_NAMED(btnGrep, new QToolButton(pnlFind));
+    find->addWidget(btnGrep);
     find->addWidget(cmbFind, 1);
     QStringList history;
     LoadWhereHistory(C_FIND_HISTORY, C_FIND_HISTORY, history);
