@@ -84,6 +84,10 @@ void TfrmObject::BuildActions()
     ConnectOpenActions();
     connect(FActions.value(QStringLiteral("actDelete")), &QAction::triggered, this,
             [this] { CatchAndShow([this] { actDeleteExecute(); }); });
+    connect(FActions.value(QStringLiteral("actScript")), &QAction::triggered, this,
+            [this] { CatchAndShow([this] { actScriptExecute(); }); });
+    connect(FActions.value(QStringLiteral("actPrint")), &QAction::triggered, this,
+            [this] { CatchAndShow([this] { actPrintExecute(); }); });
     connect(FActions.value(QStringLiteral("actComment")), &QAction::triggered, this, [this] {
         QList<TCommentProgram> programs;
         for (int i = 0; i < lstObject->topLevelItemCount(); ++i) {
@@ -127,6 +131,8 @@ void TfrmObject::mnuObjectClick()
     FActions.value(QStringLiteral("actRename"))
         ->setEnabled(current && current->isSelected() && (current->flags() & Qt::ItemIsEditable));
     FActions.value(QStringLiteral("actDelete"))->setEnabled(SelectedObjectCount() > 0);
+    FActions.value(QStringLiteral("actScript"))->setEnabled(SelectedObjectCount() > 0);
+    FActions.value(QStringLiteral("actPrint"))->setEnabled(SelectedObjectCount() > 0);
     bool program = false;
     for (const QTreeWidgetItem* row : lstObject->selectedItems()) {
         const int type = ObjectItem(row).ObjectType;
