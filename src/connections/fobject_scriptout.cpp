@@ -12,6 +12,7 @@
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
+#include "core/vlstrutil.h"
 #include "db/dataset.h"
 #include "ui/fprint.h"
 #include "ui/fsoption.h"

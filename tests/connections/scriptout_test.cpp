@@ -458,14 +458,14 @@ TEST_F(ScriptOutTest, Issue58_TwoViewsPreviewedThenPrintedEachFromPageOne)
     Show({m_shop, QStringLiteral("VIEW")});
     SelectNames({QStringLiteral("v1"), QStringLiteral("v2")});
     const QString pdf = m_out.filePath(QStringLiteral("views.pdf"));
-    QStringList preview;
+    QList<QStringList> preview;
     int dialogs = 0;
     Run("actPrint", [&](QWidget* dialog) {
         if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
             testsupport::ChooseFile(files, pdf);
         } else if (qobject_cast<TfrmPreview*>(dialog)) {
             for (int i = 0; i < PrintData()->PageCount(); ++i)
-                preview << PageTexts(PrintData()->Pages(i)).join(u'\n');
+                preview << PageTexts(PrintData()->Pages(i));
             QTest::mouseClick(Control<QAbstractButton>(dialog, "actPrint"), Qt::LeftButton);
         } else {
             QTest::mouseClick(Control<QAbstractButton>(dialog, ++dialogs == 1 ? "btnPreview" : "btnOk"),
@@ -473,14 +473,18 @@ TEST_F(ScriptOutTest, Issue58_TwoViewsPreviewedThenPrintedEachFromPageOne)
         }
     });
     EXPECT_EQ(dialogs, 2);
-    // One page per view, numbered 1 each; the preview and the print show the same.
+    // One page per view, each numbered 1; the preview and the print show the same.
     ASSERT_EQ(preview.size(), 2);
-    EXPECT_TRUE(preview[0].startsWith(m_shop + QStringLiteral(".v1"))) << preview[0].toStdString();
-    EXPECT_TRUE(preview[0].contains(QStringLiteral("first_view_column")));
-    EXPECT_TRUE(preview[1].startsWith(m_shop + QStringLiteral(".v2"))) << preview[1].toStdString();
-    EXPECT_TRUE(preview[1].contains(QStringLiteral("second_view_column")));
-    for (const QString& page : preview)
-        EXPECT_TRUE(page.endsWith(QStringLiteral("\n1"))) << page.toStdString();
+    const QStringList columns = {QStringLiteral("first_view_column"), QStringLiteral("second_view_column")};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const QString all = preview[i].join(u'\n');
+        EXPECT_TRUE(preview[i].contains(m_shop + QStringLiteral(".v") + QString::number(i + 1))) << all.toStdString();
+        EXPECT_TRUE(all.contains(columns[i])) << all.toStdString();
+        EXPECT_FALSE(all.contains(columns[1 - i])) << all.toStdString();
+        EXPECT_TRUE(preview[i].contains(QStringLiteral("1"))) << all.toStdString();
+        EXPECT_FALSE(preview[i].contains(QStringLiteral("2"))) << all.toStdString();
+    }
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(30000));
