@@ -8,6 +8,7 @@
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
+#include "db/connection.h"
 #include "db/databaseerror.h"
 #include "db/dataset.h"
 #include "db/query.h"
@@ -83,8 +84,7 @@ void TfrmNameTable::ShowWindow(IConnectionWindow* AOwner)
 {
     IMainWindow* main = MainWindow();
     QWidget* parent = main ? main->Widget() : (AOwner ? AOwner->Widget() : nullptr);
-    TfrmNameTable frm(parent);
-    frm.SetOwnerForm(AOwner);
+    TfrmNameTable frm(parent, AOwner);
     frm.CreateTaskButton();
     frm.FillConnectionCombo();
     CatchAndShow([&frm] { frm.cmbDBNameSelect(); });
@@ -98,8 +98,9 @@ void TfrmNameTable::ShowWindow(IConnectionWindow* AOwner)
     frm.FModalLoop = nullptr;
 }
 
-TfrmNameTable::TfrmNameTable(QWidget* Owner) : TvlForm(nullptr, Owner)
+TfrmNameTable::TfrmNameTable(QWidget* Parent, IConnectionWindow* Owner) : TvlForm(nullptr, Parent)
 {
+    SetOwnerForm(Owner);
     setObjectName(QStringLiteral("frmNameTable"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
     setWindowTitle(QStringLiteral("スクリプト名テーブル"));
@@ -136,8 +137,7 @@ void TfrmNameTable::BuildUi()
     }
     root->addWidget(tolCmd);
 
-    VL_NAMED(fraData, new TfraData(this, this));
-    root->addWidget(fraData, 1);
+    RecreateFrame();
 
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(4, 4, 4, 4);
@@ -175,15 +175,30 @@ void TfrmNameTable::BuildUi()
     // Another table: what the frame shows is no longer it.
     for (TvlComboBox* combo : {cmbSchema, cmbName})
         connect(combo, &QComboBox::editTextChanged, this, [this] {
-            fraData->Close();
+            if (fraData)
+                fraData->Close();
             UpdateActions();
         });
     UpdateActions();
 }
 
+// The frame's query lives on the session of its making, so another connection gets a frame of
+// its own.
+void TfrmNameTable::RecreateFrame()
+{
+    auto* root = static_cast<QVBoxLayout*>(layout());
+    delete fraData;
+    fraData = nullptr;
+    if (!OwnerForm())
+        return;
+    VL_NAMED(fraData, new TfraData(this, this));
+    root->insertWidget(1, fraData, 1);
+    UpdateActions();
+}
+
 void TfrmNameTable::UpdateActions()
 {
-    mnuInstData->setEnabled(fraData->Active());
+    mnuInstData->setEnabled(fraData && fraData->Active());
 }
 
 db::Connection& TfrmNameTable::DataConnection()
@@ -218,7 +233,10 @@ void TfrmNameTable::cmbDBNameSelect()
     auto* form = i >= 0 ? cmbDBName->itemData(i).value<IConnectionWindow*>() : nullptr;
     if (!form)
         return;
-    SetOwnerForm(form);
+    if (form != OwnerForm() || !fraData) {
+        SetOwnerForm(form);
+        RecreateFrame();
+    }
     fraData->Close();
     const TNameTableRef ref = ParseNameTable(NameTableEntry(G_ScriptOption.NameTable, form->LoginDatabase()));
     {
@@ -249,7 +267,7 @@ bool TfrmNameTable::TableExists()
 
 void TfrmNameTable::Reload(QObject*)
 {
-    if (!OwnerForm() || cmbSchema->currentText().isEmpty() || cmbName->currentText().isEmpty())
+    if (!OwnerForm() || !fraData || cmbSchema->currentText().isEmpty() || cmbName->currentText().isEmpty())
         return;
     if (!TableExists())
         return;
@@ -318,7 +336,7 @@ void TfrmNameTable::btnCommitClick()
 
 void TfrmNameTable::mnuInstDataClick()
 {
-    if (!fraData->Active() || !OwnerForm())
+    if (!fraData || !fraData->Active() || !OwnerForm())
         return;
     bool all = false;
     const TvlCheckList checks{{QStringLiteral("全オブジェクトを登録する(非チェック時は所有オブジェクトのみ)"), &all}};
@@ -378,7 +396,8 @@ void TfrmNameTable::SaveWindowSize()
 void TfrmNameTable::FormClose(TCloseAction& Action)
 {
     // ShowWindow owns the window; closing ends its modal loop.
-    fraData->Close();
+    if (fraData)
+        fraData->Close();
     Action = caHide;
     if (FModalLoop)
         FModalLoop->quit();

@@ -28,7 +28,7 @@ public:
     /// Lets the script options dialog open this window ("設定").
     static void Register();
 
-    explicit TfrmNameTable(QWidget* Owner);
+    TfrmNameTable(QWidget* Parent, IConnectionWindow* Owner);
     ~TfrmNameTable() override;
 
     /// Shows the table's rows when it exists (silently nothing otherwise).
@@ -52,6 +52,7 @@ protected:
 
 private:
     void BuildUi();
+    void RecreateFrame();
     void FillConnectionCombo();
     void UpdateActions();
     /// The table's rows in the frame, or the long warning when the table is not of the layout.
