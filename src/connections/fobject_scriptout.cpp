@@ -28,22 +28,6 @@
 
 namespace {
 
-bool IsScriptable(int Type)
-{
-    switch (Type) {
-    case otTable:
-    case otIndex:
-    case otView:
-    case otProcedure:
-    case otFunction:
-    case otTrigger:
-    case otConstraint:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool HasGrants(int Type)
 {
     return Type == otTable || Type == otView || Type == otProcedure || Type == otFunction;
@@ -63,13 +47,13 @@ QList<TObjectScriptArgs> TfrmObject::ScriptArgsOf(const QList<QTreeWidgetItem*>&
     QList<TObjectScriptArgs> objects;
     for (const QTreeWidgetItem* row : Rows) {
         const TObjectItem item = ObjectItem(row);
-        if (!IsScriptable(item.ObjectType))
+        if (!IsListObjectType(item.ObjectType))
             continue;
         TObjectScriptArgs a;
         a.ObjectType = item.ObjectType;
         a.Database = item.Database;
         a.ObjectName = item.Name;
-        a.TableName = item.ObjectType == otIndex || item.ObjectType == otConstraint ? item.ParentTable : QString();
+        a.TableName = RowParentTable(item);
         objects.append(a);
     }
     return objects;
@@ -123,9 +107,8 @@ void TfrmObject::actScriptExecute()
         const auto prepared = PrepareObjectScripts(*this, ScriptArgsOf(lstObject->selectedItems()));
         const auto step = [&](QTreeWidgetItem* row) {
             const TObjectItem item = ObjectItem(row);
-            if (!IsScriptable(item.ObjectType) || IndexStandsForConstraint(row))
+            if (!IsListObjectType(item.ObjectType) || IndexStandsForConstraint(row))
                 return TWalkOutcome::Done;
-            const bool hasTable = item.ObjectType == otIndex || item.ObjectType == otConstraint;
             TScriptPlace place{FIsTreeDown, item.Database, ObjectTypeName(item.ObjectType),
                                item.Name + QStringLiteral(".SQL"), false};
             QFile file;
@@ -133,7 +116,8 @@ void TfrmObject::actScriptExecute()
                 OpenScriptFile(file, path, QIODevice::ReadWrite);
             } else {
                 if (!nameTableSQL.isEmpty()) {
-                    const QString key = hasTable ? item.Name + u'(' + item.ParentTable + u')' : item.Name;
+                    const QString table = RowParentTable(item);
+                    const QString key = table.isEmpty() ? item.Name : item.Name + u'(' + table + u')';
                     db::DataSet& found = OpenSQL(nameTableSQL, {item.Database, key, place.TypeName});
                     found.fetchMore(1);
                     if (!found.isEmpty()) {
@@ -241,7 +225,7 @@ void TfrmObject::PrintSelectedObjects()
             const auto prepared = PrepareObjectScripts(*this, ScriptArgsOf(lstObject->selectedItems()));
             walk.Pass(
                 [&](QTreeWidgetItem* row) {
-                    if (IsScriptable(ObjectItem(row).ObjectType) && !IndexStandsForConstraint(row)) {
+                    if (IsListObjectType(ObjectItem(row).ObjectType) && !IndexStandsForConstraint(row)) {
                         print(row);
                         FPreSelectedItem.append(row);
                     }
