@@ -18,6 +18,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using testsupport::Control;
@@ -44,8 +45,8 @@ TEST(Issue58_NameTableValue, SchemaAndTableSplitAtTheFirstDotOutsideQuotes)
         EXPECT_EQ(ref.Table, QString::fromUtf8(c.table));
         EXPECT_EQ(QuoteQualifiedName(QString::fromUtf8(c.value), QStringLiteral("login")), QString::fromUtf8(c.quoted));
     }
-    EXPECT_EQ(NameTableCreateSQL(QStringLiteral("shop"), QStringLiteral("names")),
-              QStringLiteral("create table shop.names(  db varchar(255) collate utf8mb4_bin,  object_name varchar(255) "
+    EXPECT_EQ(NameTableCreateSQL(QStringLiteral("shop"), QStringLiteral("script_names")),
+              QStringLiteral("create table shop.script_names(  db varchar(255) collate utf8mb4_bin,  object_name varchar(255) "
                              "collate utf8mb4_bin,  object_type varchar(255) collate utf8mb4_bin,  script_name "
                              "varchar(255) collate utf8mb4_bin)  character set = utf8mb4"));
 }
@@ -90,19 +91,25 @@ protected:
         Control<QMenu>(w, "mnuObject")->hide();
         bool windowSeen = false;
         testsupport::DialogAnswers answers([&](QWidget* dialog) {
+            // The windows these open run loops of their own: their clicks come after the
+            // answer, which the answerer does not take while it runs.
             if (dialog->objectName() == QLatin1String("frmScriptOption")) {
-                auto* combo = Control<QComboBox>(dialog, "cmbNameTable");
-                combo->setEditText(Typed);
-                auto* button = Control<QAbstractButton>(dialog, "btnNameTable");
-                EXPECT_TRUE(button->isEnabled());
-                QTest::mouseClick(button, Qt::LeftButton);
-                OptionsText = combo->currentText();
-                testsupport::ClickButton(dialog, QStringLiteral("btnCancel"));
+                QTimer::singleShot(0, dialog, [&, dialog] {
+                    auto* combo = Control<QComboBox>(dialog, "cmbNameTable");
+                    combo->setEditText(Typed);
+                    auto* button = Control<QAbstractButton>(dialog, "btnNameTable");
+                    EXPECT_TRUE(button->isEnabled());
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    OptionsText = combo->currentText();
+                    testsupport::ClickButton(dialog, QStringLiteral("btnCancel"));
+                });
             } else if (auto* window = qobject_cast<TfrmNameTable*>(dialog)) {
                 windowSeen = true;
                 Caption = window->windowTitle();
-                InWindow(window);
-                QTest::mouseClick(Control<QAbstractButton>(window, "btnExit"), Qt::LeftButton);
+                QTimer::singleShot(0, window, [&, window] {
+                    InWindow(window);
+                    QTest::mouseClick(Control<QAbstractButton>(window, "btnExit"), Qt::LeftButton);
+                });
             } else {
                 const QString text = testsupport::MessageText(dialog);
                 Boxes << text;

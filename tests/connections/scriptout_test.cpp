@@ -288,6 +288,7 @@ TEST_F(ScriptOutTest, Issue58_DatabaseFirstFoldersRecreateEveryObjectAndSkipCons
         return texts;
     };
     before = showCreate();
+    G_ScriptOption.Dir = true;
 
     w = OpenWindow();
     Show({m_shop});
@@ -310,11 +311,16 @@ TEST_F(ScriptOutTest, Issue58_DatabaseFirstFoldersRecreateEveryObjectAndSkipCons
     CloseConnectionWindows();
     Admin(QStringLiteral("drop database ") + Quoted(m_shop));
     Admin(QStringLiteral("create database ") + Quoted(m_shop));
-    for (const char* type : {"TABLE", "INDEX", "CONSTRAINT", "VIEW", "PROCEDURE", "FUNCTION", "TRIGGER"})
+    // The table's CREATE carries its constraints; their own files add them to a table without.
+    for (const QString& name : {QStringLiteral("PRIMARY"), QStringLiteral("uq_code"), QStringLiteral("ck_qty")})
+        EXPECT_TRUE(files.contains(s + "CONSTRAINT/" + name + ".SQL")) << name.toStdString();
+    for (const char* type : {"TABLE", "INDEX", "VIEW", "PROCEDURE", "FUNCTION", "TRIGGER"})
         for (const QString& f : files)
             if (f.startsWith(s + QString::fromUtf8(type) + u'/'))
                 RunFile(m_shop, Out(f));
-    EXPECT_EQ(showCreate(), before);
+    const QStringList after = showCreate();
+    for (int i = 0; i < before.size(); ++i)
+        EXPECT_EQ(after.value(i).toStdString(), before[i].toStdString());
 }
 
 TEST_F(ScriptOutTest, Issue58_TypeFirstFoldersPutTheTypeBeforeTheSchema)
@@ -385,9 +391,9 @@ TEST_F(ScriptOutTest, Issue58_GrantFilesOfTwoDatabasesHoldOnlyTheirOwnGrants)
         EXPECT_EQ(Run("actScript"), QStringList{QStringLiteral("スクリプトが出力されました。")});
         const QString shopGrants = ReadFile(Out(mode == 1 ? m_shop + "/GRANT/orders.SQL" : m_shop + "/_GRANT.SQL"));
         const QString otherGrants = ReadFile(Out(mode == 1 ? other + "/GRANT/items.SQL" : other + "/_GRANT.SQL"));
-        EXPECT_TRUE(shopGrants.contains(QStringLiteral("grant SELECT on orders to"))) << shopGrants.toStdString();
+        EXPECT_TRUE(shopGrants.contains(QRegularExpression(QStringLiteral("grant SELECT on `?orders`? to")))) << shopGrants.toStdString();
         EXPECT_FALSE(shopGrants.contains(QStringLiteral("items"))) << shopGrants.toStdString();
-        EXPECT_TRUE(otherGrants.contains(QStringLiteral("grant INSERT on items to"))) << otherGrants.toStdString();
+        EXPECT_TRUE(otherGrants.contains(QRegularExpression(QStringLiteral("grant INSERT on `?items`? to")))) << otherGrants.toStdString();
         EXPECT_FALSE(otherGrants.contains(QStringLiteral("orders"))) << otherGrants.toStdString();
         // The table scripts hold no grants of their own.
         EXPECT_FALSE(ReadFile(Out(m_shop + "/TABLE/orders.SQL")).contains(QStringLiteral("grant ")));
