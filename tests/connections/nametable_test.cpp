@@ -74,6 +74,10 @@ protected:
     void TearDown() override
     {
         G_ShowNameTableWindow = nullptr;
+        // The rows of the initial data wait for a commit in the window's session, which holds
+        // the table until it ends.
+        if (m_main)
+            CloseConnectionWindows();
         ObjectWindowTest::TearDown();
     }
 
