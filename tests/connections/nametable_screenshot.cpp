@@ -39,6 +39,9 @@ int main(int argc, char** argv)
         SetNameTableEntry(G_ScriptOption.NameTable, w->LoginDatabase(), QStringLiteral("vlm_shot58.script_names"));
         QTimer::singleShot(800, [&] {
             if (QWidget* window = QApplication::activeModalWidget()) {
+                // Wide enough for the four columns.
+                window->resize(900, 420);
+                QApplication::processEvents();
                 rc = window->grab().save(out) ? 0 : 1;
                 window->close();
             }
