@@ -11,6 +11,7 @@
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
 #include "sqlexec/fexecscript.h"
+#include "sqlexec/fnametbl.h"
 #include "sqlexec/fsql.h"
 #include "ui/startupprobe.h"
 
@@ -43,6 +44,7 @@ int main(int argc, char* argv[])
     InstallSampleFiles();
     TfrmDatabase::Register();
     TfrmExecScript::Register();
+    TfrmNameTable::Register();
     int rc = 0;
     {
         TfrmMain window;

@@ -31,6 +31,7 @@ class QTimer;
 class QTreeWidget;
 class TfrmObject;
 struct TObjectItem;
+struct TObjectScriptArgs;
 
 namespace db {
 class Connection;
@@ -268,6 +269,17 @@ private:
     void actGrepExecute();
     /// Binds btnGrep and the search to actGrep.
     void BuildGrep();
+    /// Writes the selected objects' scripts (and grants) to files by the script options; rows
+    /// not written stay selected and the closing message counts them.
+    void actScriptExecute();
+    /// Prints the selected objects' scripts through the print dialog.
+    void actPrintExecute();
+    /// The print dialog's procedure: the selected objects, or after a preview the same ones
+    /// again (FPreSelectedItem), each numbered from page 1.
+    void PrintSelectedObjects();
+    /// True for an index row whose index is a primary key or unique constraint.
+    bool IndexStandsForConstraint(const QTreeWidgetItem* Row);
+    QList<TObjectScriptArgs> ScriptArgsOf(const QList<QTreeWidgetItem*>& Rows) const;
     void FindKeyPress();
     // Copying and pasting objects (fobject_copy.cpp).
     void ConnectCopyActions();
@@ -387,4 +399,6 @@ private:
     /// Set while the list renames a row in place: the row itself shows the new name.
     bool FQuietList = false;
     QHash<QString, QAction*> FActions;
+    /// The rows the print procedure printed in its first run, in print order.
+    QList<QTreeWidgetItem*> FPreSelectedItem;
 };

@@ -87,6 +87,10 @@ void TfrmObject::BuildActions()
     BuildTreePopup();
     connect(FActions.value(QStringLiteral("actDelete")), &QAction::triggered, this,
             [this] { CatchAndShow([this] { actDeleteExecute(); }); });
+    connect(FActions.value(QStringLiteral("actScript")), &QAction::triggered, this,
+            [this] { CatchAndShow([this] { actScriptExecute(); }); });
+    connect(FActions.value(QStringLiteral("actPrint")), &QAction::triggered, this,
+            [this] { CatchAndShow([this] { actPrintExecute(); }); });
     connect(FActions.value(QStringLiteral("actComment")), &QAction::triggered, this, [this] {
         QList<TCommentProgram> programs;
         for (int i = 0; i < lstObject->topLevelItemCount(); ++i) {
@@ -132,6 +136,8 @@ void TfrmObject::mnuObjectClick()
         ->setEnabled(current && current->isSelected() && (current->flags() & Qt::ItemIsEditable));
     FActions.value(QStringLiteral("actDelete"))->setEnabled(SelectedObjectCount() > 0);
     UpdateCopyActions();
+    FActions.value(QStringLiteral("actScript"))->setEnabled(SelectedObjectCount() > 0);
+    FActions.value(QStringLiteral("actPrint"))->setEnabled(SelectedObjectCount() > 0);
     bool program = false;
     for (const QTreeWidgetItem* row : lstObject->selectedItems()) {
         const int type = ObjectItem(row).ObjectType;

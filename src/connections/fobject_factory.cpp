@@ -1,5 +1,6 @@
 #include "connections/fobject.h"
 
+#include "connections/nametableref.h"
 #include "connections/objectcommands.h"
 #include "connections/objectwindows.h"
 #include "core/imainwindow.h"
@@ -181,25 +182,6 @@ void TfrmObject::OutputGrant(const QString& Database, const QString& ObjectName,
         Stream.write(GetTextEncoding().Encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 }
 
-// "[schema.]table" as the user keeps it in the name-table option, each part quoted.
-static QString QuoteQualifiedName(const QString& Name)
-{
-    qsizetype dot = -1;
-    bool quoted = false;
-    for (qsizetype i = 0; i < Name.size(); ++i) {
-        if (Name.at(i) == u'`')
-            quoted = !quoted;
-        else if (Name.at(i) == u'.' && !quoted) {
-            dot = i;
-            break;
-        }
-    }
-    const auto part = [](const QString& s) { return QuoteIdentifier(UnquoteIdentifier(s.trimmed())); };
-    if (dot < 0)
-        return part(Name);
-    return part(Name.left(dot)) + QLatin1Char('.') + part(Name.mid(dot + 1));
-}
-
 // The value of a "name=value" line for Name, names compared without case.
 static QString LineValue(const QStringList& Lines, const QString& Name)
 {
@@ -251,7 +233,7 @@ void TfrmObject::SaveSource(bool After, const QString& Database, const QString& 
     const QString nameTable = LineValue(G_ScriptOption.NameTable, FDatabase);
     if (!nameTable.isEmpty()) {
         try {
-            db::DataSet& found = OpenSQL(QStringLiteral("select script_name from ") + QuoteQualifiedName(nameTable) +
+            db::DataSet& found = OpenSQL(QStringLiteral("select script_name from ") + QuoteQualifiedName(nameTable, FDatabase) +
                                              QStringLiteral(" where db = :OWNER and object_name = :OBJECT_NAME and object_type = :OBJECT_TYPE"),
                                          {Database, ObjectName, typeName});
             if (found.recordCount() > 0)

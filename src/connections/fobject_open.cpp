@@ -13,34 +13,11 @@
 #include <QToolButton>
 #include <QTreeWidgetItem>
 
-// The table an index or constraint row belongs to, by the list on show; other rows have none
-// (a trigger window finds its table itself).
-static QString RowParentTable(const TObjectItem& Item)
-{
-    return Item.ObjectType == otIndex || Item.ObjectType == otConstraint ? Item.ParentTable : QString();
-}
-
-static bool IsListType(int ObjectType)
-{
-    switch (ObjectType) {
-    case otTable:
-    case otIndex:
-    case otView:
-    case otProcedure:
-    case otFunction:
-    case otTrigger:
-    case otConstraint:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void TfrmObject::OpenSelected(TOpenMode Mode, bool ListTypesOnly)
 {
     WalkSelection(lstObject, FHost, [this, Mode, ListTypesOnly](QTreeWidgetItem* row) {
         const TObjectItem item = ObjectItem(row);
-        if (!ListTypesOnly || IsListType(item.ObjectType))
+        if (!ListTypesOnly || IsListObjectType(item.ObjectType))
             OpenObject(item.ObjectType, item.Database, item.Name, Mode, false, 0, RowParentTable(item));
     });
 }

@@ -61,3 +61,24 @@ bool RenameObject(IConnectionWindow& Connection, const TObjectItem& Item, const 
     Connection.ExecuteSQL(sql);
     return true;
 }
+
+bool IsListObjectType(int ObjectType)
+{
+    switch (ObjectType) {
+    case otTable:
+    case otIndex:
+    case otView:
+    case otProcedure:
+    case otFunction:
+    case otTrigger:
+    case otConstraint:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString RowParentTable(const TObjectItem& Item)
+{
+    return Item.ObjectType == otIndex || Item.ObjectType == otConstraint ? Item.ParentTable : QString();
+}

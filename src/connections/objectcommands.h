@@ -20,6 +20,13 @@ struct TObjectItem {
     QString ConstraintKind;  ///< a constraint row's "PRIMARY KEY", "UNIQUE", "FOREIGN KEY" or "CHECK"
 };
 
+/// True for the types the object list shows and the list's commands act on: tables, indexes,
+/// views, procedures, functions, triggers and constraints.
+bool IsListObjectType(int ObjectType);
+/// The table an index or constraint row belongs to; other rows have none (a trigger's window
+/// finds its table itself).
+QString RowParentTable(const TObjectItem& Item);
+
 /// The statement that renames Item to NewName, both names qualified with Item's database (a
 /// window of the same session may have changed its current database): RENAME TABLE for a
 /// table, ALTER TABLE … RENAME INDEX for an index. Empty for every other type.

@@ -1,0 +1,249 @@
+// Script output and printing of the selected objects of the connection window's list.
+#include "connections/fobject.h"
+
+#include "connections/nametableref.h"
+#include "connections/objectcommands.h"
+#include "connections/objectwindows.h"
+#include "connections/scriptoutput.h"
+#include "connections/selectionwalk.h"
+#include "core/imainwindow.h"
+#include "core/scriptfile.h"
+#include "core/vlconst.h"
+#include "core/vlfileutil.h"
+#include "core/vlmsg.h"
+#include "core/vloption.h"
+#include "core/vlstrutil.h"
+#include "db/dataset.h"
+#include "ui/fprint.h"
+#include "ui/fsoption.h"
+#include "ui/vllistview.h"
+#include "ui/vlui.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+bool HasGrants(int Type)
+{
+    return Type == otTable || Type == otView || Type == otProcedure || Type == otFunction;
+}
+
+void MakeFolderOf(const QString& FileName)
+{
+    const QString folder = QFileInfo(FileName).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw EFileError(QStringLiteral("フォルダを作成できません: ") + folder);
+}
+
+}  // namespace
+
+QList<TObjectScriptArgs> TfrmObject::ScriptArgsOf(const QList<QTreeWidgetItem*>& Rows) const
+{
+    QList<TObjectScriptArgs> objects;
+    for (const QTreeWidgetItem* row : Rows) {
+        const TObjectItem item = ObjectItem(row);
+        if (!IsListObjectType(item.ObjectType))
+            continue;
+        TObjectScriptArgs a;
+        a.ObjectType = item.ObjectType;
+        a.Database = item.Database;
+        a.ObjectName = item.Name;
+        a.TableName = RowParentTable(item);
+        objects.append(a);
+    }
+    return objects;
+}
+
+bool TfrmObject::IndexStandsForConstraint(const QTreeWidgetItem* Row)
+{
+    const TObjectItem item = ObjectItem(Row);
+    if (item.ObjectType != otIndex)
+        return false;
+    // The index of a primary key or unique constraint is written with its table or constraint.
+    db::DataSet& found = OpenSQL(
+        QStringLiteral("select constraint_name from information_schema.table_constraints where constraint_schema = :SCHEMA "
+                       "and table_name = :TABLE_NAME and constraint_name = :NAME "
+                       "and constraint_type in ('PRIMARY KEY', 'UNIQUE')"),
+        {item.Database, item.ParentTable, item.Name});
+    found.fetchMore(1);
+    const bool constraint = !found.isEmpty();
+    CloseSQL();
+    return constraint;
+}
+
+void TfrmObject::actScriptExecute()
+{
+    if (SelectedObjectCount() == 0)
+        return;
+    QString path;
+    QString nameTable;
+    if (!TfrmScriptOption::ShowWindow(this, path, nameTable))
+        return;
+    const TScriptOption& option = G_ScriptOption;
+    if (option.OneScript && GetScriptFileMode(path) != QIODevice::ReadWrite)
+        QFile::remove(path);
+    const QString nameTableSQL =
+        option.OneScript || nameTable.trimmed().isEmpty()
+            ? QString()
+            : QStringLiteral("select script_name from ") + QuoteQualifiedName(nameTable, FDatabase)
+                  + QStringLiteral(" where db = :DB and object_name = :OBJECT_NAME and object_type = :OBJECT_TYPE");
+    TScriptOption placed = option;
+    placed.Path = path;
+
+    int written = 0;
+    int failed = 0;
+    bool stopped = false;
+    QString error;
+    // A grant file of GrantMode 2 is opened by the file rule once a run, then appended to.
+    QSet<QString> grantFiles;
+    const TListCommand busy(this);
+    {
+        TSelectionWalk walk(lstObject, FHost);
+        const auto prepared = PrepareObjectScripts(*this, ScriptArgsOf(lstObject->selectedItems()));
+        const auto step = [&](QTreeWidgetItem* row) {
+            const TObjectItem item = ObjectItem(row);
+            if (!IsListObjectType(item.ObjectType) || IndexStandsForConstraint(row))
+                return TWalkOutcome::Done;
+            TScriptPlace place{FIsTreeDown, item.Database, ObjectTypeName(item.ObjectType),
+                               item.Name + QStringLiteral(".SQL"), false};
+            QFile file;
+            if (option.OneScript) {
+                OpenScriptFile(file, path, QIODevice::ReadWrite);
+            } else {
+                if (!nameTableSQL.isEmpty()) {
+                    const QString table = RowParentTable(item);
+                    const QString key = table.isEmpty() ? item.Name : item.Name + u'(' + table + u')';
+                    db::DataSet& found = OpenSQL(nameTableSQL, {item.Database, key, place.TypeName});
+                    found.fetchMore(1);
+                    if (!found.isEmpty()) {
+                        place.FileName = found.value(0, 0).toString();
+                        place.NamedByTable = true;
+                    }
+                    CloseSQL();
+                }
+                const QString fileName = ScriptFilePath(placed, place);
+                if (fileName.isEmpty()) {
+                    ++failed;
+                    return TWalkOutcome::KeepSelected;
+                }
+                MakeFolderOf(fileName);
+                OpenScriptFile(file, fileName, GetScriptFileMode(fileName));
+            }
+            const qint64 start = file.pos();
+            OutputScriptByType(row, file);
+            if (option.Grant && HasGrants(item.ObjectType)) {
+                if (option.GrantMode == 0 || option.OneScript) {
+                    OutputGrant(item.Database, item.Name, file, item.ObjectType);
+                } else {
+                    const QString grantName = GrantFilePath(placed, place);
+                    if (grantName.isEmpty()) {
+                        ++failed;
+                        return TWalkOutcome::KeepSelected;
+                    }
+                    MakeFolderOf(grantName);
+                    QFile grant;
+                    const bool again = option.GrantMode == 2 && grantFiles.contains(grantName);
+                    OpenScriptFile(grant, grantName, again ? QIODevice::ReadWrite : GetScriptFileMode(grantName));
+                    grantFiles.insert(grantName);
+                    OutputGrant(item.Database, item.Name, grant, item.ObjectType);
+                }
+            }
+            // A writer that failed has written nothing (and said nothing).
+            if (file.pos() == start) {
+                ++failed;
+                return TWalkOutcome::KeepSelected;
+            }
+            ++written;
+            return TWalkOutcome::Done;
+        };
+        try {
+            stopped = !walk.Pass(step, true);
+        } catch (const std::exception& e) {
+            // The row in work failed; it and the rows after it stay selected.
+            ++failed;
+            stopped = true;
+            error = QString::fromUtf8(e.what());
+            CloseSQL();
+        }
+    }
+    if (!error.isEmpty())
+        MsgBox(error, MB_ICONERROR);
+    // Failed rows stay selected beside the ones the run did not reach.
+    const int untried = SelectedRowCount(lstObject) - failed;
+    if (!stopped && failed == 0) {
+        MsgBox(QStringLiteral("スクリプトが出力されました。"), MB_ICONINFORMATION);
+        return;
+    }
+    MsgBox((stopped ? QStringLiteral("スクリプトの出力を中断しました。") : QStringLiteral("スクリプトの出力を終了しました。"))
+               + QStringLiteral("\n出力: %1 件\nエラー: %2 件\n未処理: %3 件").arg(written).arg(failed).arg(untried),
+           MB_ICONWARNING);
+}
+
+void TfrmObject::actPrintExecute()
+{
+    if (SelectedObjectCount() == 0)
+        return;
+    const TListCommand busy(this);
+    try {
+        TfrmPrint::ShowWindow(QStringLiteral("選択したオブジェクト"), [this] { PrintSelectedObjects(); });
+    } catch (...) {
+        FPreSelectedItem.clear();
+        throw;
+    }
+    FPreSelectedItem.clear();
+}
+
+void TfrmObject::PrintSelectedObjects()
+{
+    const bool firstRun = SelectedObjectCount() > 0;
+    if (!firstRun && FPreSelectedItem.isEmpty())
+        return;
+    TfrmPrint::BeginPrint();
+    try {
+        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+        const auto print = [this](const QTreeWidgetItem* row) {
+            QBuffer stream;
+            stream.open(QIODevice::ReadWrite);
+            OutputScriptByType(row, stream);
+            const QByteArray bytes = stream.data();
+            QStringList lines =
+                QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2).split(lineBreak);
+            if (!lines.isEmpty() && lines.constLast().isEmpty())
+                lines.removeLast();
+            const TObjectItem item = ObjectItem(row);
+            TfrmPrint::PrintSource(item.Database + u'.' + item.Name, lines, true);
+        };
+        TSelectionWalk walk(lstObject, FHost);
+        if (firstRun) {
+            // The print after a preview prints these again: the preview took their selection.
+            FPreSelectedItem.clear();
+            const auto prepared = PrepareObjectScripts(*this, ScriptArgsOf(lstObject->selectedItems()));
+            walk.Pass(
+                [&](QTreeWidgetItem* row) {
+                    if (IsListObjectType(ObjectItem(row).ObjectType) && !IndexStandsForConstraint(row)) {
+                        print(row);
+                        FPreSelectedItem.append(row);
+                    }
+                    return TWalkOutcome::Done;
+                },
+                true);
+        } else {
+            const auto prepared = PrepareObjectScripts(*this, ScriptArgsOf(FPreSelectedItem));
+            for (int n = 0; n < FPreSelectedItem.size() && !EscapePressed(); ++n) {
+                lstObject->scrollToItem(FPreSelectedItem[n]);
+                if (FHost)
+                    FHost->SetLoopMessage(n + 1, 0);
+                print(FPreSelectedItem[n]);
+            }
+        }
+    } catch (...) {
+        TfrmPrint::EndPrint();
+        throw;
+    }
+    TfrmPrint::EndPrint();
+}
