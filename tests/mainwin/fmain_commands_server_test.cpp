@@ -6,7 +6,6 @@
 #include "db/dataset.h"
 #include "mainwin/fmain.h"
 #include "support/control.h"
-#include "support/modalanswer.h"
 #include "ui/vldbgrid.h"
 #include "ui/vlgridedit.h"
 #include "ui/vlmemo.h"

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QString>
 
 #include <stdexcept>
@@ -18,6 +20,14 @@ T* Control(const QObject* Window, const char* Name)
         return found;
     throw std::logic_error(std::string("no ") + T::staticMetaObject.className() + " named \"" + Name + "\" in " +
                            Window->metaObject()->className() + " \"" + Window->objectName().toStdString() + '"');
+}
+
+/// Returns once the main window's edit-command rules have run after everything queued so far,
+/// as they do at idle time: their timer has ticked once more.
+inline bool WaitForEditRules(const QObject* Main)
+{
+    QSignalSpy tick(Control<QTimer>(Main, "tmrEditUpdate"), &QTimer::timeout);
+    return tick.wait(20000);
 }
 
 }  // namespace testsupport

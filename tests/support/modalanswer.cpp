@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -136,17 +135,6 @@ bool ShowMainCancellingLogon(QWidget* Main)
         return false;
     }
     return true;
-}
-
-bool WaitForEditRules(const QObject* Main)
-{
-    auto* timer = Main->findChild<QTimer*>(QStringLiteral("tmrEditUpdate"));
-    if (!timer) {
-        ADD_FAILURE() << "the main window has no edit-rule timer";
-        return false;
-    }
-    QSignalSpy tick(timer, &QTimer::timeout);
-    return tick.wait(20000);
 }
 
 DialogAnswers::DialogAnswers(QStringList Buttons) : m_buttons(std::move(Buttons)), m_byButtons(true)

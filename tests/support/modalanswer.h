@@ -46,10 +46,6 @@ void AnswerWith(const QString& Button, QString* Seen = nullptr, int TimeoutMs = 
 /// False (with a failure reported) when the window was not exposed or no dialog came.
 bool ShowMainCancellingLogon(QWidget* Main);
 
-/// Returns once the main window's edit-command rules have run after everything queued so far,
-/// as they do at idle time: their timer has ticked once more.
-bool WaitForEditRules(const QObject* Main);
-
 /// Answers every modal dialog that shows while it lives, each once, and keeps its label texts.
 class DialogAnswers : public QObject {
 public:
