@@ -142,6 +142,12 @@ TEST(Issue60_GrepDialog, BlankTextIsRefusedAndTheDialogStays)
             testsupport::ClickButton(dialog, QStringLiteral("OK"));
             return;
         }
+        // The refusal opens inside this answer, where this answerer's own timer cannot fire
+        // again: a one-shot answerer of its own takes it.
+        testsupport::AnswerModal([&messages](QWidget* box) {
+            messages << testsupport::MessageText(box);
+            testsupport::ClickButton(box, QStringLiteral("OK"));
+        });
         Fill(dialog, {QStringLiteral(" \t\u3000 ")});
         auto* edit = Control<QLineEdit>(dialog, "txtGrepWord");
         stayed = dialog->isVisible() && dialog->focusWidget() == edit;

@@ -404,13 +404,14 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
     TfrmObject* w = OpenWindow();
     Show(w, FindNode(w, {m_database}));
     const auto enabled = [w](const char* name) { return Control<QAction>(w, name)->isEnabled(); };
-    // Rename, delete and the comment check are the object commands that act so far; the others stay disabled
-    // whatever the selection, so that none is enabled and does nothing.
-    const auto othersDisabled = [w] {
+    // The object commands that act so far follow the selection (checked below) or, as the text
+    // search, are always there; the others stay disabled whatever the selection, so that none is
+    // enabled and does nothing.
+    const QStringList acting{"actRename", "actDelete", "actComment", "actCopy", "actGrep",
+                             "actAddWorkSpace", "actScript", "actPrint"};
+    const auto othersDisabled = [w, acting] {
         for (QAction* a : w->findChildren<QAction*>()) {
-            if (a->objectName().startsWith(QLatin1String("act")) && a->objectName() != QLatin1String("actRename")
-                && a->objectName() != QLatin1String("actDelete") && a->objectName() != QLatin1String("actComment")
-                && a->objectName() != QLatin1String("actCopy"))
+            if (a->objectName().startsWith(QLatin1String("act")) && !acting.contains(a->objectName()))
                 EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         }
         EXPECT_FALSE(Control<QMenu>(w, "mnuReport")->isEnabled());
@@ -422,6 +423,10 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
     EXPECT_FALSE(enabled("actDelete"));
     EXPECT_FALSE(enabled("actComment"));
     EXPECT_FALSE(enabled("actCopy"));
+    EXPECT_FALSE(enabled("actAddWorkSpace"));
+    EXPECT_FALSE(enabled("actScript"));
+    EXPECT_FALSE(enabled("actPrint"));
+    EXPECT_TRUE(enabled("actGrep"));
     EXPECT_FALSE(Control<QAction>(w, "actNew")->isVisible());
     struct Case {
         const char* row;
@@ -443,6 +448,9 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
         EXPECT_EQ(enabled("actRename"), c.rename);
         EXPECT_TRUE(enabled("actDelete"));
         EXPECT_TRUE(enabled("actCopy"));
+        EXPECT_TRUE(enabled("actAddWorkSpace"));
+        EXPECT_TRUE(enabled("actScript"));
+        EXPECT_TRUE(enabled("actPrint"));
         EXPECT_EQ(enabled("actComment"), c.comment);
         othersDisabled();
     }
