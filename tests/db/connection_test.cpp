@@ -7,6 +7,7 @@
 #include "support/sandbox.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 
 #include <chrono>
 #include <thread>
@@ -209,11 +210,8 @@ TEST_F(DbTest, Connection_SleepCancelledFromSecondConnection)
     auto watcher = secondConnection();
     const QString running = QStringLiteral("select count(*) from information_schema.processlist where id = %1 "
                                            "and info like 'select sleep%'").arg(id);
-    QElapsedTimer waited;
-    waited.start();
-    while (scalar(*watcher, running) != QStringLiteral("1") && waited.elapsed() < 20000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(scalar(*watcher, running), QStringLiteral("1")) << "the sleep never started";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scalar(*watcher, running) == QStringLiteral("1"); }, 20000))
+        << "the sleep never started";
     Connection::cancelQuery(params(), id);
     worker.join();
     ASSERT_GE(finishedAt, 0);
