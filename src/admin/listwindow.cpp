@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -35,6 +36,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QStyledItemDelegate>
 #include <QToolBar>
 
@@ -82,6 +84,43 @@ protected:
 
 private:
     std::function<void()> FFind;
+};
+
+class TListKeys : public QObject {
+public:
+    TListKeys(QObject* Parent, QAction* Open, QAction* Delete, QMenu* Menu)
+        : QObject(Parent), FOpen(Open), FDelete(Delete), FMenu(Menu)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        const auto run = [](QAction* Action) {
+            if (Action && Action->isEnabled())
+                Action->trigger();
+            return true;
+        };
+        if (Event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(Event);
+            if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+                return false;
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                return run(FOpen);
+            if (key->key() == Qt::Key_Delete)
+                return run(FDelete);
+        }
+        if (Event->type() == QEvent::ContextMenu && FMenu) {
+            FMenu->popup(static_cast<QContextMenuEvent*>(Event)->globalPos());
+            return true;
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    QAction* FOpen;
+    QAction* FDelete;
+    QMenu* FMenu;
 };
 
 }  // namespace
@@ -351,6 +390,13 @@ void TvlListWindow::btnFindClick()
         return;
     txtFind->Save();
     Reload(this);
+}
+
+void TvlListWindow::ConnectObjectListKeys(TvlListView* List, QAction* Open, QAction* Delete, QMenu* Menu)
+{
+    auto* keys = new TListKeys(List, Open, Delete, Menu);
+    List->installEventFilter(keys);
+    List->viewport()->installEventFilter(keys);
 }
 
 bool TvlListWindow::DeleteSelected(TvlListView* List, const std::function<QString(QTreeWidgetItem*)>& Drop)

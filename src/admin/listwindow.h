@@ -133,6 +133,10 @@ protected:
     /// btnFind and Enter in txtFind: Reload only when the text differs from the one saved last.
     void btnFindClick();
 
+    /// The keys and the pop-up of an object list: Enter runs Open, Delete runs Delete (each when
+    /// given and enabled), a right click shows Menu at the mouse.
+    void ConnectObjectListKeys(TvlListView* List, QAction* Open, QAction* Delete, QMenu* Menu);
+
     /// The delete of the object lists: asks (with "削除時のエラーを無視する" bound to DelErr), then
     /// drops the selected rows with Drop (the statement of a row), with further passes for the
     /// failed ones, and reports. True when the tree of the connection window should follow.

@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 enum { colID, colState, colUser, colHost, colDB, colTime, colCommand, colInfo, colCount };

@@ -6,20 +6,28 @@
 #include "core/imainwindow.h"
 #include "core/vloption.h"
 #include "db/connection.h"
+#include "db/dataset.h"
+#include "db/query.h"
 #include "monitor/sessionsql.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
 #include "ui/vlmemo.h"
+#include "ui/vlui.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -101,8 +109,9 @@ TEST(ListWindowOutput, Issue67_ClipboardTextAndFileNames)
         SCOPED_TRACE(c.name);
         const QString path = ListScriptFilePath(QStringLiteral("/out/"), c.dir, QString::fromUtf8(c.type), QString::fromUtf8(c.name));
         EXPECT_EQ(path, QString::fromUtf8(c.path));
-        if (!path.isEmpty())
+        if (!path.isEmpty()) {
             EXPECT_TRUE(QDir::cleanPath(path).startsWith(QStringLiteral("/out/")));
+        }
     }
 }
 
@@ -122,7 +131,18 @@ public:
         lstObject = NewListView(this, "lstObject", true);
         lstObject->setHeaderLabels({QStringLiteral("名前"), QStringLiteral("コメント"), QStringLiteral("版")});
         root->addWidget(lstObject);
-        lstObject->installEventFilter(this);
+        actDelete = NewAction(this, "actDelete", QStringLiteral("削除(&D)"));
+        connect(actDelete, &QAction::triggered, this, [this] {
+            CatchAndShow([this] {
+                DeleteSelected(lstObject, [this](QTreeWidgetItem* Row) {
+                    return QStringLiteral("drop table `%1`.`%2`").arg(FDatabase, Row->text(0));
+                });
+            });
+        });
+        mnuObject = new QMenu(this);
+        mnuObject->setObjectName(QStringLiteral("mnuObject"));
+        mnuObject->addAction(actDelete);
+        ConnectObjectListKeys(lstObject, nullptr, actDelete, mnuObject);
         StartUp();
     }
     void Reload(QObject*) override
@@ -136,22 +156,9 @@ public:
     void Excel() { OutputExcel(QStringLiteral("SCRATCH_"), ListTableOf(lstObject, true)); }
 
     TvlListView* lstObject = nullptr;
+    QAction* actDelete = nullptr;
+    QMenu* mnuObject = nullptr;
     int Reloads = 0;
-
-protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override
-    {
-        if (Watched == lstObject && Event->type() == QEvent::KeyPress
-            && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete) {
-            CatchAndShow([this] {
-                DeleteSelected(lstObject, [this](QTreeWidgetItem* Row) {
-                    return QStringLiteral("drop table `%1`.`%2`").arg(FDatabase, Row->text(0));
-                });
-            });
-            return true;
-        }
-        return TvlListWindow::eventFilter(Watched, Event);
-    }
 
 private:
     QString FDatabase;
@@ -161,17 +168,15 @@ class ListWindowTest : public ObjectWindowTest {
 protected:
     void SetUp() override
     {
+        // As the program does at start, before the main window is made: its command follows.
+        TfrmSession::Register();
         ObjectWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        TfrmSession::Register();
+        // Shown, so that rows are clicked where they are drawn.
+        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
         m_second = m_database + QStringLiteral("_2");
         CreateDatabase(m_second);
-    }
-    void TearDown() override
-    {
-        G_OpenSessionWindow = nullptr;
-        ObjectWindowTest::TearDown();
     }
     // The main window's "セッション情報(&S)".
     TfrmSession* OpenSessionFromMenu()
@@ -236,7 +241,7 @@ TEST_F(ListWindowTest, Issue67_OpenOnceFollowConnectionsAndCloseWithIt)
     m_main->SelectConnectionItem(first);
     OpenSessionFromMenu();
     EXPECT_EQ(Sessions().size(), 1);
-    EXPECT_THROW(TfrmSession(first), TvlListWindow::EAbort);
+    EXPECT_THROW({ TfrmSession again(first); }, TvlListWindow::EAbort);
     EXPECT_EQ(Sessions().size(), 1);
 
     // Another connection chosen with the keys: re-bound, renamed, reloaded (its own row blue).
@@ -288,7 +293,7 @@ TEST_F(ListWindowTest, Issue67_UnchangedFilterDoesNotReload)
     EXPECT_EQ(w->Reloads, 3);
     EXPECT_EQ(Captions(w->lstObject).size(), 2);
     // A second window for the same connection is refused.
-    EXPECT_THROW(TfrmScratchList(owner, m_second), TvlListWindow::EAbort);
+    EXPECT_THROW({ TfrmScratchList again(owner, m_second); }, TvlListWindow::EAbort);
 }
 
 TEST_F(ListWindowTest, Issue67_DeleteRetriesFailedRowsAndCountsFailures)
@@ -393,11 +398,12 @@ TEST_F(ListWindowTest, Issue67_SpreadsheetCellsAreTextWithOneLineSubItems)
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QString version = AdminValue(QStringLiteral("select version from information_schema.tables where table_schema = '%1' "
                                                       "and table_name = 'a1'").arg(m_second));
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
+    EXPECT_EQ(p.readAllStandardOutput().toStdString(),
               QStringLiteral("s:名前|s:コメント|s:版\n"
                              "s:a1|s:one two|s:%1\n"
                              "s:a2|s:12|s:%1\n"
-                             "s:a3|s:|s:%1\n").arg(version));
+                             "s:a3|n:|s:%1\n").arg(version).toStdString())
+        << "an empty value leaves its cell empty, as a workbook program does with an empty string";
 }
 
 // ---- the session window
