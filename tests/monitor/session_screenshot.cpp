@@ -4,6 +4,7 @@
 #include "core/vlsub.h"
 #include "db/connection.h"
 #include "db/connectparams.h"
+#include "db/dataset.h"
 #include "db/query.h"
 #include "mainwin/fmain.h"
 #include "monitor/fsession.h"
