@@ -158,11 +158,8 @@ QString ListClipboardText(const TListTable& Table, bool Header, bool Comma)
 
 QString WriteListWorkbook(const QString& FileName, const TListTable& Table)
 {
-    const QFileInfo info(FileName);
-    if (info.exists() && !QFile::remove(FileName))
-        return QStringLiteral("既存のファイルを削除できません。");
-    if (!QDir().mkpath(info.absolutePath()))
-        return QStringLiteral("フォルダを作成できません。");
+    if (const QString error = MakeWayForWorkbook(FileName); !error.isEmpty())
+        return error;
     TXlsxBook book(FileName, QString());
     if (!book.IsOpen())
         return book.Close();

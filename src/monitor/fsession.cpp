@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -72,11 +73,11 @@ TfrmSession::~TfrmSession()
 void TfrmSession::BuildUi()
 {
     VL_ACTION(this, actKill, QStringLiteral("切断(&D)"), QString(), 42);
-    VL_ACTION(this, actSQLCancel, QStringLiteral("SQLのキャンセル(&C)"), QString(), 43);
-    VL_ACTION(this, actRefresh, QStringLiteral("最新(&R)"), QString(), 3);
+    VL_ACTION(this, actSQLCancel, QStringLiteral("SQLのキャンセル(&C)"), QString(), 17);
+    VL_ACTION(this, actRefresh, QStringLiteral("最新(&R)"));
     VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QString(), 43);
-    VL_ACTION(this, actExcelSList, QStringLiteral("Excel出力(&E)"), QStringLiteral("Excel出力"), 108);
-    VL_ACTION(this, actClipboardSList, QStringLiteral("クリップボード出力(&C)"), QStringLiteral("クリップボード出力"), 109);
+    VL_ACTION(this, actExcelSList, QStringLiteral("Excel出力(&E)"), QStringLiteral("Excel出力"), 45);
+    VL_ACTION(this, actClipboardSList, QStringLiteral("クリップボード出力(&C)"), QStringLiteral("クリップボード出力"), 22);
     connect(actKill, &QAction::triggered, this, [this] { CatchAndShow([this] { actKillExecute(); }); });
     connect(actSQLCancel, &QAction::triggered, this, [this] { CatchAndShow([this] { actSQLCancelExecute(); }); });
     connect(actRefresh, &QAction::triggered, this, [this] { CatchAndShow([this] { Reload(this); }); });
@@ -102,7 +103,7 @@ void TfrmSession::BuildUi()
         Button->setChecked(Down);
         Button->setToolTip(Hint);
         Button->setText(Hint);
-        Button->setIcon(ImageIcon(Down ? 4 : 6));
+        Button->setIcon(ImageIcon(Name == std::string_view("btnUser") ? 4 : 106));
         tolCmd->addWidget(Button);
         connect(Button, &QToolButton::clicked, this, [this, &Button] { CatchAndShow([this, &Button] { btnUserClick(Button); }); });
     };
@@ -239,8 +240,6 @@ void TfrmSession::btnUserClick(QToolButton* Clicked)
 {
     if (!btnUser->isChecked() && !btnBG->isChecked())
         Clicked->setChecked(true);
-    for (QToolButton* b : {btnUser, btnBG})
-        b->setIcon(ImageIcon(b->isChecked() ? 4 : 6));
     Reload(this);
 }
 
