@@ -10,6 +10,7 @@
 #include "editors/view/fview.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
+#include "monitor/fsession.h"
 #include "sqlexec/fexecscript.h"
 #include "sqlexec/fnametbl.h"
 #include "sqlexec/fsql.h"
@@ -45,6 +46,7 @@ int main(int argc, char* argv[])
     TfrmDatabase::Register();
     TfrmExecScript::Register();
     TfrmNameTable::Register();
+    TfrmSession::Register();
     int rc = 0;
     {
         TfrmMain window;

@@ -2,6 +2,7 @@
 
 #include "connections/objectwindows.h"
 #include "core/imagelist.h"
+#include "core/imainwindow.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "ui/vllistview.h"
@@ -37,6 +38,10 @@ void TfrmObject::BuildTreePopup()
     popTree->addActions({actUser, actStorage, actSession, actLock, actDatabase, actDBExport});
 
     connect(actLogon, &QAction::triggered, this, [this] { CatchAndShow([this] { actLogonExecute(); }); });
+    connect(actSession, &QAction::triggered, this, [this] {
+        if (G_OpenSessionWindow)
+            G_OpenSessionWindow(this);
+    });
     lstTree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lstTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         popTreePopup();
@@ -81,6 +86,7 @@ void TfrmObject::popTreePopup()
         action(name)->setVisible(server);
     action("actStorage")->setVisible(server && !FIsTiDB && !FIsOCICloud && !FIsAurora && !FIsRDS);
     action("actDBExport")->setVisible(database || server);
-    for (const char* name : {"actUser", "actStorage", "actSession", "actLock", "actDatabase", "actDBExport"})
+    for (const char* name : {"actUser", "actStorage", "actLock", "actDatabase", "actDBExport"})
         action(name)->setEnabled(false);
+    action("actSession")->setEnabled(bool(G_OpenSessionWindow));
 }

@@ -98,6 +98,13 @@ void TfrmMain::BuildActions()
         FUnavailable.remove(actViewScript);
         connect(actViewScript, &QAction::triggered, this, [this] { if (CurrentForm()) G_OpenScriptWindow(); });
     }
+    if (G_OpenSessionWindow) {
+        FUnavailable.remove(actAdminSession);
+        connect(actAdminSession, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenSessionWindow(c);
+        });
+    }
 
     connect(actDBCommit, &QAction::triggered, this, &TfrmMain::actDBCommitExecute);
     connect(actDBRollback, &QAction::triggered, this, &TfrmMain::actDBRollbackExecute);
