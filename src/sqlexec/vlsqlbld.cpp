@@ -1002,7 +1002,7 @@ QString TvlSQLDesign::SQLToDesign(const QString& EditorText)
 
     QStringList lines = EditorText.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     StripSQLComments(lines, true);
-    if (lines.isEmpty())
+    if (TrimWhite(lines.join(QString())).isEmpty())
         return QString();
     QString text = lines.join(QStringLiteral("\r\n"));
     text.replace(QChar(0x3000), QChar(u' '));
