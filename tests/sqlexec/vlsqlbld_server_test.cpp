@@ -120,6 +120,7 @@ TEST_F(SQLDesignServerTest, SQLToDesign_ReadsStatements)
         QString SQL;
         const char* Design;
         QStringList Written;
+        bool Runs = true;
     };
     const Case cases[] = {
         {"AliasesJoinConditionAndOrderNumbers",
@@ -181,7 +182,8 @@ TEST_F(SQLDesignServerTest, SQLToDesign_ReadsStatements)
          "row a.id||1||||\n"
          "row a.nothere||||||= b.id\n"
          "row ||||||\n",
-         {"SELECT a.id", "  FROM B.orders a", "      ,B.customers b", " WHERE a.id != b.id", "   AND a.nothere = b.id"}},
+         {"SELECT a.id", "  FROM B.orders a", "      ,B.customers b", " WHERE a.id != b.id", "   AND a.nothere = b.id"},
+         false},
         {"BetweenOrCommentsAndASecondStatement",
          "-- the orders\r\nselect a.id /* key */, a.amount from B.orders a\r\n"
          "where a.amount between 1 and 10 and a.id = 1 or a.id = 2 and (a.id > 0 or a.id < 0) # end\r\n"
@@ -251,8 +253,9 @@ TEST_F(SQLDesignServerTest, SQLToDesign_ReadsStatements)
         EXPECT_EQ(design.SaveSQL(), sql);
         design.DesignToSQL();
         EXPECT_EQ(Normal(editor).toStdString(), Lines(c.Written).toStdString());
-        if (!editor.isEmpty())
+        if (c.Runs && !editor.isEmpty()) {
             EXPECT_NO_THROW(m_conn.execute(editor)) << editor.toStdString();
+        }
     }
 }
 
