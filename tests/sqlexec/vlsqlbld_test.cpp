@@ -213,6 +213,27 @@ TEST_F(SQLDesignTest, DesignToSQL_RewritesSortCells)
     EXPECT_EQ(r[3][gcSortOrder], QString());
 }
 
+TEST_F(SQLDesignTest, DesignToSQL_EqualSortPositionsKeepGridOrder)
+{
+    Box("", "t", "a", {"x"});
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("c%1").arg(i, 2, 10, QChar(u'0'));
+        // The first row sorts last; all others share one position.
+        Row({name, "", "1", "", i == 0 ? "9" : "5"});
+        if (i > 0)
+            expected << name;
+    }
+    expected << QStringLiteral("c00");
+    D.DesignToSQL();
+    const qsizetype orderBy = Editor.indexOf(QStringLiteral("ORDER BY "));
+    ASSERT_GE(orderBy, 0);
+    QStringList items = Editor.mid(orderBy + 9).split(QStringLiteral("\r\n"));
+    for (QString& item : items)
+        item = item.trimmed().remove(u',');
+    EXPECT_EQ(items.join(u' ').toStdString(), expected.join(u' ').toStdString());
+}
+
 TEST_F(SQLDesignTest, SetCell_KeepsSortCellsPairedAndAnEntryRow)
 {
     Box("", "t", "a", {"x"});
