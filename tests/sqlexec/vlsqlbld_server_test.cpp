@@ -136,7 +136,7 @@ TEST_F(SQLDesignServerTest, SQLToDesign_ReadsStatements)
          "row ||||||\n",
          {"SELECT o.id", "      ,c.name who", "  FROM B.orders o", "      ,B.customers c", " WHERE o.customer_id = c.id",
           "   AND c.city = 'Tokyo'", " ORDER BY who DESC", "         ,o.id"}},
-        {"PlusMarkersOnEitherSide",
+        {"Issue64_PlusMarkersOnEitherSide",
          "select a.id from B.orders a, B.customers b where a.customer_id = b.id(+) and b.id(+) < a.id",
          "kind 1 view ''\n"
          "box B.orders alias 'a' [* id! customer_id amount placed ]\n"
@@ -146,7 +146,7 @@ TEST_F(SQLDesignServerTest, SQLToDesign_ReadsStatements)
          "row a.id||1||||\n"
          "row ||||||\n",
          {"SELECT a.id", "  FROM B.orders a", "  LEFT JOIN B.customers b ON a.customer_id = b.id", "   AND b.id < a.id"}},
-        {"LeftJoinAndWhere",
+        {"Issue64_LeftJoinAndWhere",
          "select a.id, b.name from B.orders a left join B.customers b on a.customer_id = b.id and b.id < a.id "
          "where a.amount > 5",
          "kind 1 view ''\n"
@@ -160,7 +160,7 @@ TEST_F(SQLDesignServerTest, SQLToDesign_ReadsStatements)
          "row ||||||\n",
          {"SELECT a.id", "      ,b.name", "  FROM B.orders a",
           "  LEFT JOIN B.customers b ON a.customer_id = b.id", "   AND b.id < a.id", " WHERE a.amount > 5"}},
-        {"RightOuterJoinWithAThirdTable",
+        {"Issue64_RightOuterJoinWithAThirdTable",
          "select * from B.orders a right outer join B.customers b on b.id = a.customer_id, B.`order lines` c "
          "where c.order_id = a.id",
          "kind 1 view ''\n"
@@ -196,6 +196,12 @@ TEST_F(SQLDesignServerTest, SQLToDesign_ReadsStatements)
          "row ||||||\n",
          {"SELECT a.id", "      ,a.amount", "  FROM B.orders a", " WHERE a.id = 1", "    OR a.id = 2",
           "   AND a.amount BETWEEN 1 AND 10", "   AND (a.id > 0 OR a.id < 0)"}},
+        {"QuotedQualifiedNameWithAs", "select c.qty from `B`.`order lines` as c where c.qty > 0",
+         "kind 1 view ''\n"
+         "box B.order lines alias 'c' [* qty order_id! line_no! ]\n"
+         "row c.qty||1||||> 0\n"
+         "row ||||||\n",
+         {"SELECT c.qty", "  FROM B.`order lines` c", " WHERE c.qty > 0"}},
         {"FullWidthBlanks", "select\u3000a.id\u3000from\u3000B.orders\u3000a",
          "kind 1 view ''\n"
          "box B.orders alias 'a' [* id! customer_id amount placed ]\n"
@@ -244,7 +250,8 @@ TEST_F(SQLDesignServerTest, SQLToDesign_ReadsStatements)
         design.SetDatabase(&m_conn);
         QString editor;
         design.SetSQLWriter([&editor](const QString& Text) { editor = Text; });
-        const QString sql = QString(c.SQL).replace(QStringLiteral("B."), B + u'.');
+        const QString sql =
+            QString(c.SQL).replace(QStringLiteral("`B`"), u'`' + B + u'`').replace(QStringLiteral("B."), B + u'.');
         const QString message = design.SQLToDesign(sql);
         EXPECT_EQ(message, c.Name == std::string("UnionIsRefused")
                                ? QStringLiteral("この SQL は、SQLビルダ上に表示する事は出来ません。")
@@ -282,7 +289,7 @@ TEST_F(SQLDesignServerTest, RoundTrip_DesignSQLDesign)
     const QString b = B;
     auto cell = [](TvlSQLDesign& d, int row, int column, const char* text) { d.SetCell(row, column, QString::fromUtf8(text)); };
     const Case cases[] = {
-        {"InnerLeftAndRightJoins", sqltSelect,
+        {"Issue64_InnerLeftAndRightJoins", sqltSelect,
          [&](TvlSQLDesign& d) {
              d.AddTable(b + QStringLiteral(".orders"));
              d.AddTable(b + QStringLiteral(".customers"));
@@ -308,7 +315,7 @@ TEST_F(SQLDesignServerTest, RoundTrip_DesignSQLDesign)
              cell(d, 1, gcAlias, "n");
              cell(d, 1, gcSortOrder, "1");
          }},
-        {"DerivedTable", sqltSelect,
+        {"Issue64_DerivedTable", sqltSelect,
          [&](TvlSQLDesign& d) {
              d.AddTable(QStringLiteral("(select id, city from %1.customers)").arg(b));
              d.AddTable(b + QStringLiteral(".orders"));

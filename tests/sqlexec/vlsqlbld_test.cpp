@@ -97,7 +97,7 @@ TEST_F(SQLDesignTest, DesignToSQL_WritesEveryKind)
         {"SelectWithoutOutputRows", sqltSelect,
          [](SQLDesignTest& T, TvlSQLDesign&) { T.Box("", "orders", "a", {"id"}); },
          {"SELECT ", "  FROM orders a"}},
-        {"LeftAndRightOuterJoinsInFrom", sqltSelect,
+        {"Issue64_LeftAndRightOuterJoinsInFrom", sqltSelect,
          [](SQLDesignTest& T, TvlSQLDesign& D) {
              T.Box("", "orders", "a", {"id", "customer_id"});
              T.Box("", "customers", "b", {"id"});
@@ -111,7 +111,7 @@ TEST_F(SQLDesignTest, DesignToSQL_WritesEveryKind)
          },
          {"SELECT a.id", "  FROM orders a", "  LEFT JOIN customers b ON a.customer_id = b.id",
           " RIGHT JOIN `lines` c ON c.order_id >= a.id", "  JOIN notes d", " WHERE d.order_id = a.id"}},
-        {"RightOuterJoinAndNotEqual", sqltSelect,
+        {"Issue64_RightOuterJoinAndNotEqual", sqltSelect,
          [](SQLDesignTest& T, TvlSQLDesign& D) {
              T.Box("", "orders", "a", {"id"});
              T.Box("", "customers", "b", {"id"});
@@ -119,7 +119,7 @@ TEST_F(SQLDesignTest, DesignToSQL_WritesEveryKind)
              T.Row({"a.*", "", "1"});
          },
          {"SELECT a.*", "  FROM orders a", " RIGHT JOIN customers b ON a.id != b.id"}},
-        {"DerivedTableIsNotQuoted", sqltSelect,
+        {"Issue64_DerivedTableIsNotQuoted", sqltSelect,
          [](SQLDesignTest& T, TvlSQLDesign&) {
              T.Box("", "(select id from orders)", "a", {"id"});
              T.Row({"a.id", "", "1"});
@@ -131,7 +131,7 @@ TEST_F(SQLDesignTest, DesignToSQL_WritesEveryKind)
              T.Row({"a.id", "", "1"});
          },
          {"SELECT a.id", "  FROM `sales db`.`Order` a"}},
-        {"OrderByNumbersStableAndDigitsOnly", sqltSelect,
+        {"Issue64_OrderByPositionsAsNumbers", sqltSelect,
          [](SQLDesignTest& T, TvlSQLDesign&) {
              T.Box("", "t", "a", {"p", "q", "r", "s", "u", "v"});
              T.Row({"a.p", "", "1", "", "100000"});
@@ -213,7 +213,7 @@ TEST_F(SQLDesignTest, DesignToSQL_RewritesSortCells)
     EXPECT_EQ(r[3][gcSortOrder], QString());
 }
 
-TEST_F(SQLDesignTest, DesignToSQL_EqualSortPositionsKeepGridOrder)
+TEST_F(SQLDesignTest, Issue64_EqualSortPositionsKeepGridOrder)
 {
     Box("", "t", "a", {"x"});
     QStringList expected;
