@@ -196,12 +196,15 @@ TEST_F(SQLDesignServerTest, SQLToDesign_ReadsStatements)
          "row ||||||\n",
          {"SELECT a.id", "      ,a.amount", "  FROM B.orders a", " WHERE a.id = 1", "    OR a.id = 2",
           "   AND a.amount BETWEEN 1 AND 10", "   AND (a.id > 0 OR a.id < 0)"}},
-        {"QuotedQualifiedNameWithAs", "select c.qty from `B`.`order lines` as c where c.qty > 0",
+        {"QuotedQualifiedNamesAndAs",
+         "select c.qty, o.id from `B`.`order lines` as c, B.orders AS o where c.qty > 0",
          "kind 1 view ''\n"
          "box B.order lines alias 'c' [* qty order_id! line_no! ]\n"
+         "box B.orders alias 'o' [* id! customer_id amount placed ]\n"
          "row c.qty||1||||> 0\n"
+         "row o.id||1||||\n"
          "row ||||||\n",
-         {"SELECT c.qty", "  FROM B.`order lines` c", " WHERE c.qty > 0"}},
+         {"SELECT c.qty", "      ,o.id", "  FROM B.`order lines` c", "      ,B.orders o", " WHERE c.qty > 0"}},
         {"FullWidthBlanks", "select\u3000a.id\u3000from\u3000B.orders\u3000a",
          "kind 1 view ''\n"
          "box B.orders alias 'a' [* id! customer_id amount placed ]\n"
