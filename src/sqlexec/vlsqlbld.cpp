@@ -852,6 +852,16 @@ int TvlSQLDesign::FindRow(const QString& Text) const
     return -1;
 }
 
+// A condition without a comparison operator is kept whole as its left side.
+static void JoinUnlessOperator(QString& L, QString& O, QString& R)
+{
+    if (IsConditionOperator(O))
+        return;
+    L = L + u' ' + O + u' ' + R;
+    O.clear();
+    R.clear();
+}
+
 static void SplitReference(const QString& Text, QString& Alias, QString& Column)
 {
     QString left;
@@ -888,33 +898,18 @@ void TvlSQLDesign::ReadCondition(const QString& L, const QString& O, const QStri
     QString left = L;
     QString op = O;
     QString right = R;
-    if (!IsConditionOperator(op)) {
-        left = L + u' ' + O + u' ' + R;
-        op.clear();
-        right.clear();
-    }
+    JoinUnlessOperator(left, op, right);
     const int row = FindRow(left);
     if (row >= 0 && IsNull(FRows[row][gcCondition])) {
         FRows[row][gcCondition] = OneLine(op + u' ' + right);
         return;
     }
-    TvlSQLBuildRow& entry = FRows.back();
-    if (!left.isEmpty() && !op.isEmpty() && !right.isEmpty()) {
-        entry[gcExpression] = OneLine(left);
-        entry[gcCondition] = OneLine(op + u' ' + right);
-    } else {
-        entry[gcCondition] = OneLine(left + u' ' + op + u' ' + right);
-    }
-    AppendEntryRow();
+    AddConditionRow(left, op, right, QString());
 }
 
 void TvlSQLDesign::ReadHavingCondition(QString L, QString O, QString R)
 {
-    if (!IsConditionOperator(O)) {
-        L = L + u' ' + O + u' ' + R;
-        O.clear();
-        R.clear();
-    }
+    JoinUnlessOperator(L, O, R);
     const int row = FindRow(L);
     if (row >= 0 && IsNull(FRows[row][gcCondition])
         && (IsNull(FRows[row][gcGrouping]) || FRows[row][gcGrouping] == kGroupBy)) {
@@ -923,8 +918,13 @@ void TvlSQLDesign::ReadHavingCondition(QString L, QString O, QString R)
         FRows[row][gcCondition] = OneLine(O + u' ' + R);
         return;
     }
+    AddConditionRow(L, O, R, kHaving);
+}
+
+void TvlSQLDesign::AddConditionRow(const QString& L, const QString& O, const QString& R, const QString& Grouping)
+{
     TvlSQLBuildRow& entry = FRows.back();
-    entry[gcGrouping] = kHaving;
+    entry[gcGrouping] = Grouping;
     if (!L.isEmpty() && !O.isEmpty() && !R.isEmpty()) {
         entry[gcExpression] = OneLine(L);
         entry[gcCondition] = OneLine(O + u' ' + R);

@@ -176,6 +176,8 @@ private:
     void ReadCondition(const QString& L, const QString& O, const QString& R, bool PlusAfterL,
                        bool PlusAfterR, int OuterTable, TvlSQLBuildJoinType OuterJoin);
     void ReadHavingCondition(QString L, QString O, QString R);
+    /// Fills the entry row with a condition no existing row takes, and appends a new entry row.
+    void AddConditionRow(const QString& L, const QString& O, const QString& R, const QString& Grouping);
     int FindBox(const QString& Alias, const QString& Column) const;
     int FindRow(const QString& Text) const;
 
