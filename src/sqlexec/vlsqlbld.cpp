@@ -619,6 +619,13 @@ QString TvlSQLDesign::TableRef(const TvlSQLBuildTable& Table) const
     return ref;
 }
 
+QString TvlSQLDesign::ConnectCondition(const TvlSQLBuildConnect& Connect) const
+{
+    return GetRefName(FTables[Connect.FromTable]) + QuoteIdentifierIfNeeded(Connect.FromColumn)
+           + QLatin1String(kConnectOperators[Connect.ConnectType]) + GetRefName(FTables[Connect.ToTable])
+           + QuoteIdentifierIfNeeded(Connect.ToColumn);
+}
+
 void TvlSQLDesign::FromClause(QStringList& Lines) const
 {
     // An outer join belongs to the later of its two boxes, which joins the boxes before it.
@@ -644,11 +651,8 @@ void TvlSQLDesign::FromClause(QStringList& Lines) const
             const TvlSQLBuildConnect& first = *joins[i].front();
             const bool laterIsOptional = (int(i) == first.ToTable) == (first.JoinType == jtLeftOuter);
             QStringList conditions;
-            for (const TvlSQLBuildConnect* c : joins[i]) {
-                conditions << GetRefName(FTables[c->FromTable]) + QuoteIdentifierIfNeeded(c->FromColumn)
-                                  + QLatin1String(kConnectOperators[c->ConnectType])
-                                  + GetRefName(FTables[c->ToTable]) + QuoteIdentifierIfNeeded(c->ToColumn);
-            }
+            for (const TvlSQLBuildConnect* c : joins[i])
+                conditions << ConnectCondition(*c);
             Lines << QStringLiteral("  ") + (laterIsOptional ? QStringLiteral("left join ") : QStringLiteral("right join "))
                          + ref + QStringLiteral(" on ") + conditions.join(QStringLiteral(" and "));
         }
@@ -738,9 +742,7 @@ QString TvlSQLDesign::BuildSQL()
             const bool outer = c.JoinType != jtInner && c.FromTable != c.ToTable;
             if (outer && select)
                 continue;
-            whereLine(QStringLiteral("  ") + GetRefName(FTables[c.FromTable]) + QuoteIdentifierIfNeeded(c.FromColumn)
-                      + QLatin1String(kConnectOperators[c.ConnectType]) + GetRefName(FTables[c.ToTable])
-                      + QuoteIdentifierIfNeeded(c.ToColumn));
+            whereLine(QStringLiteral("  ") + ConnectCondition(c));
         }
         for (const TvlSQLBuildRow& r : FRows) {
             if (!IsNull(r[gcCondition]) && r[gcGrouping] != kGroupBy && r[gcGrouping] != kHaving)
@@ -771,45 +773,50 @@ QString TvlSQLDesign::BuildSQL()
         if (having)
             lines.back().chop(5);
     }
-    if (select) {
-        struct Key {
-            qint64 Number;
-            size_t Row;
-        };
-        std::vector<Key> keys;
-        for (size_t i = 0; i < FRows.size(); ++i) {
-            TvlSQLBuildRow& r = FRows[i];
-            if ((IsNull(r[gcExpression]) && IsNull(r[gcAlias])) || (IsNull(r[gcSortOrder]) && IsNull(r[gcSort])))
-                continue;
-            QString digits;
-            for (QChar c : TrimWhite(r[gcSortOrder])) {
-                if (c >= u'0' && c <= u'9')
-                    digits += c;
-            }
-            if (!digits.isEmpty() || !IsNull(r[gcSort])) {
-                bool ok = false;
-                const qint64 number = digits.toLongLong(&ok);
-                // Rows without a usable position come after every numbered one.
-                keys.push_back({ok ? number : std::numeric_limits<qint64>::max(), i});
-            }
-            r[gcSortOrder].clear();
-        }
-        std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.Number < b.Number; });
-        QStringList items;
-        for (size_t k = 0; k < keys.size(); ++k) {
-            TvlSQLBuildRow& r = FRows[keys[k].Row];
-            QString item = IsNull(r[gcAlias]) ? r[gcExpression] : r[gcAlias];
-            if (r[gcSort] == kDescending)
-                item += QStringLiteral(" desc");
-            if (IsNull(r[gcSort]))
-                r[gcSort] = kAscending;
-            r[gcSortOrder] = QString::number(k + 1);
-            items << item;
-        }
-        if (!items.isEmpty())
-            lines << QStringLiteral("order by ") + items.join(u',');
-    }
+    if (select)
+        OrderByClause(lines);
     return lines.join(QStringLiteral("\r\n"));
+}
+
+// Numbers the sorted rows anew in the grid as it writes them.
+void TvlSQLDesign::OrderByClause(QStringList& Lines)
+{
+    struct Key {
+        qint64 Number;
+        size_t Row;
+    };
+    std::vector<Key> keys;
+    for (size_t i = 0; i < FRows.size(); ++i) {
+        TvlSQLBuildRow& r = FRows[i];
+        if ((IsNull(r[gcExpression]) && IsNull(r[gcAlias])) || (IsNull(r[gcSortOrder]) && IsNull(r[gcSort])))
+            continue;
+        QString digits;
+        for (QChar c : TrimWhite(r[gcSortOrder])) {
+            if (c >= u'0' && c <= u'9')
+                digits += c;
+        }
+        if (!digits.isEmpty() || !IsNull(r[gcSort])) {
+            bool ok = false;
+            const qint64 number = digits.toLongLong(&ok);
+            // Rows without a usable position come after every numbered one.
+            keys.push_back({ok ? number : std::numeric_limits<qint64>::max(), i});
+        }
+        r[gcSortOrder].clear();
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.Number < b.Number; });
+    QStringList items;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        TvlSQLBuildRow& r = FRows[keys[k].Row];
+        QString item = IsNull(r[gcAlias]) ? r[gcExpression] : r[gcAlias];
+        if (r[gcSort] == kDescending)
+            item += QStringLiteral(" desc");
+        if (IsNull(r[gcSort]))
+            r[gcSort] = kAscending;
+        r[gcSortOrder] = QString::number(k + 1);
+        items << item;
+    }
+    if (!items.isEmpty())
+        Lines << QStringLiteral("order by ") + items.join(u',');
 }
 
 bool TvlSQLDesign::DesignToSQL()

@@ -171,7 +171,9 @@ private:
     void Snapshot() { FSnapshot = FRows; }
     void WriteEditor(const QString& Text);
     QString TableRef(const TvlSQLBuildTable& Table) const;
+    QString ConnectCondition(const TvlSQLBuildConnect& Connect) const;
     void FromClause(QStringList& Lines) const;
+    void OrderByClause(QStringList& Lines);
     QString BuildSQL();
     void ReadCondition(const QString& L, const QString& O, const QString& R, bool PlusAfterL,
                        bool PlusAfterR, int OuterTable, TvlSQLBuildJoinType OuterJoin);
