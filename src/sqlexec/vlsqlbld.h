@@ -145,7 +145,7 @@ public:
     QStringList PickColumns() const;
     static const QStringList& PickSortType();
     static const QStringList& PickGroupType();
-    /// Whether the current kind uses a grid column.
+    /// Whether a statement kind uses a grid column (the others are shown greyed, not edited).
     static bool CellUsed(TvlSQLType Kind, int Column);
 
     /// Adds grid rows for the given items of a box (a double click, or a drop when FromDrop).

@@ -399,3 +399,18 @@ TEST_F(SQLDesignTest, AddColumns_AddsReferencesOfTheSelectedItems)
     EXPECT_EQ(D.Rows()[0][gcExpression], QStringLiteral("id"));
     EXPECT_EQ(D.Rows()[0][gcShow], QString());
 }
+
+TEST(SQLDesign, CellUsed_ByStatementKind)
+{
+    // Columns 0 to 6, "x" where the kind uses the cell.
+    const std::pair<TvlSQLType, const char*> kinds[] = {
+        {sqltSelect, "xxxxxxx"}, {sqltCreateView, "xxxxxxx"}, {sqltInsert, "xx-----"},
+        {sqltUpdate, "xx----x"}, {sqltDelete, "x-----x"},
+    };
+    for (const auto& [kind, expected] : kinds) {
+        std::string used;
+        for (int c = 0; c < gcColumnCount; ++c)
+            used += TvlSQLDesign::CellUsed(kind, c) ? 'x' : '-';
+        EXPECT_EQ(used, expected) << int(kind);
+    }
+}
