@@ -181,7 +181,6 @@ TEST_F(SQLDesignTest, DesignToSQL_WritesEveryKind)
     };
     for (const DesignCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        SQLDesignTest::SetUp();
         D = TvlSQLDesign();
         D.SetSQLWriter([this](const QString& Text) { Editor = Text; });
         D.SetSQLType(c.Kind);
