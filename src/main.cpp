@@ -1,3 +1,4 @@
+#include "admin/fuser.h"
 #include "core/vlsub.h"
 #include "editors/index/fconst.h"
 #include "editors/index/findex.h"
@@ -45,6 +46,7 @@ int main(int argc, char* argv[])
     TfrmDatabase::Register();
     TfrmExecScript::Register();
     TfrmNameTable::Register();
+    TfrmUser::Register();
     int rc = 0;
     {
         TfrmMain window;

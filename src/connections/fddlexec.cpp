@@ -171,7 +171,7 @@ bool TfrmDDLExec::Execute()
     FRunning = true;
     while (!FSQL.isEmpty() && !FCloseRequested) {
         const QString statement = FSQL.takeFirst();
-        Log({statement}, false);
+        Log({FDisplay ? FDisplay(statement) : statement}, false);
         // A statement that takes long is on screen while it runs.
         if (!FFlushClock.isValid() || FFlushClock.elapsed() >= C_FLUSH_INTERVAL_MS)
             Flush();
@@ -184,7 +184,7 @@ bool TfrmDDLExec::Execute()
                                         ? static_cast<const db::DatabaseError&>(e).message()
                                         : QString::fromUtf8(e.what());
             QStringList lines{QStringLiteral("《エラー》")};
-            lines << message.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+            lines << (FDisplay ? FDisplay(message) : message).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
             lines << QString();
             Log(lines, true, true);
             if ((chkErrorStop->isChecked() || FAlwaysStop) && !FCloseRequested) {
@@ -249,7 +249,7 @@ void TfrmDDLExec::Finish()
 }
 
 bool TfrmDDLExec::ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL, bool AOpenOrExecute,
-                             bool AAlwaysStop)
+                             bool AAlwaysStop, const std::function<QString(const QString&)>& ADisplay)
 {
     IMainWindow* main = MainWindow();
     QWidget* mainWidget = main ? main->Widget() : nullptr;
@@ -262,6 +262,7 @@ bool TfrmDDLExec::ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL,
     auto* window = new TfrmDDLExec(AOwner, ASQL, AOpenOrExecute, mainWidget);
     L_Current = window;
     window->FAlwaysStop = AAlwaysStop;
+    window->FDisplay = ADisplay;
     if (AAlwaysStop) {
         window->chkErrorStop->setChecked(true);
         window->chkErrorStop->setEnabled(false);
