@@ -153,6 +153,18 @@ QStringList TfrmDDLExec::PendingSQL() const
     return AsStatementList(FSQL);
 }
 
+QString TfrmDDLExec::DisplayedMessage(const QString& Message, const QString& Statement) const
+{
+    if (!FDisplay || FDisplay(Statement) == Statement)
+        return Message;
+    // A syntax error quotes the statement from where the parser stopped, secrets included.
+    static const QRegularExpression quoted(QStringLiteral("(near ').*(' at line \\d+)"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    QString shown = FDisplay(Message);
+    shown.replace(quoted, QStringLiteral("\\1***\\2"));
+    return shown;
+}
+
 void TfrmDDLExec::RunStatement(const QString& Statement)
 {
     // Sent as it stands: a body or a quoted name read from the server goes back byte for byte.
@@ -184,7 +196,7 @@ bool TfrmDDLExec::Execute()
                                         ? static_cast<const db::DatabaseError&>(e).message()
                                         : QString::fromUtf8(e.what());
             QStringList lines{QStringLiteral("《エラー》")};
-            lines << (FDisplay ? FDisplay(message) : message).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+            lines << DisplayedMessage(message, statement).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
             lines << QString();
             Log(lines, true, true);
             if ((chkErrorStop->isChecked() || FAlwaysStop) && !FCloseRequested) {

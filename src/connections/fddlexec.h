@@ -72,6 +72,9 @@ private:
     /// Runs statements until the list is done or one fails under the stop box. False on a stop.
     bool Execute();
     void RunStatement(const QString& Statement);
+    /// The server's message on Statement as the log shows it: when the statement holds what
+    /// the display copy hides, so does the message.
+    QString DisplayedMessage(const QString& Message, const QString& Statement) const;
     /// Lines for the log. HandleEvents: a result, after which the log is brought up to date and
     /// events are handled (the user may close the window) — at most every few hundredths of a
     /// second unless Force.
