@@ -53,12 +53,10 @@ protected:
             if (!w)
                 return;
             auto* cancel = w->findChild<QPushButton*>(QStringLiteral("btnCancel"));
-            auto* ok = w->findChild<QPushButton*>(QStringLiteral("btnOK"));
             const bool done = cancel->text() == QStringLiteral("終了(&X)");
-            // Stopped at a failure that offers no way on: nothing is enabled, as also while the
-            // run logs the failure, so the state has to hold over two ticks (the run handles
-            // events only once after logging).
-            const bool stopped = TfrmDDLExec::ErrorCount() > 0 && !ok->isEnabled();
+            // Stopped at a failure: the run handles events once while it logs the failure, so
+            // the state has to hold over two ticks.
+            const bool stopped = TfrmDDLExec::ErrorCount() > 0;
             m_stoppedTicks = stopped ? m_stoppedTicks + 1 : 0;
             if (!done && m_stoppedTicks < 2)
                 return;
