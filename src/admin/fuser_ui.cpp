@@ -43,8 +43,12 @@ void TfrmUser::BuildUi()
     hostLay->addWidget(new QLabel(QStringLiteral("\u3000ホスト"), pnlHost));
     VL_NAMED(txtHost, new TvlStrEdit(pnlHost));
     txtHost->setMinimumWidth(140);
+    txtHost->setMaximumWidth(240);
     hostLay->addWidget(txtHost);
     tolCmd->addWidget(pnlHost);
+    auto* spacer = new QWidget(tolCmd);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tolCmd->addWidget(spacer);
 
     auto* page = new QVBoxLayout(tabDefine);
     auto* pnlTop = Named(new QWidget(tabDefine), "pnlTop");
@@ -77,22 +81,24 @@ void TfrmUser::BuildUi()
     VL_NAMED(chkLock, new TvlCheckBox(QStringLiteral("アカウントをロックする"), pnlTop));
     grid->addWidget(chkLock, row, 2, 1, 2);
     ++row;
+    // The three certificate fields on one row, then the comment and the attributes on one.
+    auto* certs = new QHBoxLayout;
     const auto certificate = [&](TvlStrEdit*& Edit, const char* Name, const QString& Caption) {
-        grid->addWidget(new QLabel(Caption, pnlTop), row, 0);
+        certs->addWidget(new QLabel(Caption, pnlTop));
         Edit = Named(new TvlStrEdit(pnlTop), Name);
-        grid->addWidget(Edit, row, 1, 1, 3);
-        ++row;
+        certs->addWidget(Edit, 1);
     };
     certificate(txtIssuer, "txtIssuer", QStringLiteral("ISSUER"));
     certificate(txtSubject, "txtSubject", QStringLiteral("SUBJECT"));
     certificate(txtCipher, "txtCipher", QStringLiteral("CIPHER"));
+    grid->addLayout(certs, row, 0, 1, 4);
+    ++row;
     grid->addWidget(new QLabel(QStringLiteral("コメント"), pnlTop), row, 0);
     VL_NAMED(txtComment, new TvlStrEdit(pnlTop));
-    grid->addWidget(txtComment, row, 1, 1, 3);
-    ++row;
-    grid->addWidget(new QLabel(QStringLiteral("属性"), pnlTop), row, 0);
+    grid->addWidget(txtComment, row, 1);
+    grid->addWidget(new QLabel(QStringLiteral("属性"), pnlTop), row, 2);
     VL_NAMED(txtAttribute, new TvlStrEdit(pnlTop));
-    grid->addWidget(txtAttribute, row, 1, 1, 3);
+    grid->addWidget(txtAttribute, row, 3);
     ++row;
 
     VL_NAMED(grpResource, new QGroupBox(QStringLiteral("リソース制限"), pnlTop));

@@ -70,6 +70,7 @@ void TfrmObjectEditor::BuildFrame()
     nameLay->addWidget(new QLabel(QStringLiteral("\u3000名前"), pnlName));
     VL_NAMED(txtName, new TvlStrEdit(pnlName));
     txtName->setMinimumWidth(160);
+    txtName->setMaximumWidth(240);
     nameLay->addWidget(txtName);
 
     VL_NAMED(pagObject, new QTabWidget(this));
