@@ -274,9 +274,10 @@ void TfrmObjectEditor::Compile(QObject* /*Sender*/)
     if (!IsNew())
         owner->SaveBeforeSource(QString(), ObjectName(), ObjType(), QString());
     // Replacing statements depend on each other: the first failure stops the run.
-    TfrmDDLExec::ShowWindow(owner, sql, false, replacing, DisplayCopy());
+    // False when the run stopped at a failed statement (the user may still run the rest).
+    const bool ran = TfrmDDLExec::ShowWindow(owner, sql, false, replacing, DisplayCopy());
     TfrmDDLExec::WaitProc();
-    const bool stopped = TfrmDDLExec::Stopped();
+    const bool stopped = !ran || TfrmDDLExec::Stopped();
     if (replacing)
         AfterReplace(stopped || TfrmDDLExec::ErrorCount() > 0);
     // A run stopped at an error leaves the window as it is, edits included.

@@ -258,6 +258,19 @@ TEST_F(UserEditorTest, Issue69_PluginChangeWithoutPasswordIsRefused)
     EXPECT_EQ(logontest::QueryOne(QStringLiteral("127.0.0.1"), testsupport::sandbox().port, account.User(),
                                   account.Password(), QStringLiteral("select 1")),
               QStringLiteral("1"));
+
+    // MariaDB refuses "identified with <plugin> by": its syntax error quotes the statement from
+    // there on, and the log hides it as it hides the statement.
+    const QString secret = QStringLiteral("Quoted-Secret-69");
+    Type(w, "txtPlugin", QStringLiteral("mysql_native_password"));
+    Type(w, "txtPassword1", secret);
+    Type(w, "txtPassword2", secret);
+    Trigger(w, "actCompile");
+    ASSERT_EQ(m_logs.size(), 1);
+    EXPECT_TRUE(m_logs.first().contains(QStringLiteral("near '***' at line"))) << m_logs.first().toStdString();
+    EXPECT_FALSE(m_logs.first().contains(secret)) << m_logs.first().toStdString();
+    EXPECT_EQ(ShowCreate(name), before);
+
     testsupport::AnswerWith(QStringLiteral("Yes"), &seen);
     Trigger(w, "actRefresh");
     EXPECT_EQ(seen, QStringLiteral("全ての変更を取り消しますか？"));
