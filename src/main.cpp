@@ -1,3 +1,4 @@
+#include "admin/fuser.h"
 #include "core/vlsub.h"
 #include "editors/index/fconst.h"
 #include "editors/index/findex.h"
@@ -47,6 +48,7 @@ int main(int argc, char* argv[])
     TfrmExecScript::Register();
     TfrmNameTable::Register();
     TfrmSession::Register();
+    TfrmUser::Register();
     int rc = 0;
     {
         TfrmMain window;
