@@ -1,4 +1,5 @@
 #include "core/vlsub.h"
+#include "datatools/fexp.h"
 #include "editors/index/fconst.h"
 #include "editors/index/findex.h"
 #include "editors/routine/fexecproc.h"
@@ -45,6 +46,7 @@ int main(int argc, char* argv[])
     TfrmDatabase::Register();
     TfrmExecScript::Register();
     TfrmNameTable::Register();
+    TfrmExp::Register();
     int rc = 0;
     {
         TfrmMain window;

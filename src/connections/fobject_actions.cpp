@@ -91,6 +91,8 @@ void TfrmObject::BuildActions()
             [this] { CatchAndShow([this] { actScriptExecute(); }); });
     connect(FActions.value(QStringLiteral("actPrint")), &QAction::triggered, this,
             [this] { CatchAndShow([this] { actPrintExecute(); }); });
+    connect(FActions.value(QStringLiteral("actExport")), &QAction::triggered, this,
+            [this] { CatchAndShow([this] { actExportExecute(); }); });
     connect(FActions.value(QStringLiteral("actComment")), &QAction::triggered, this, [this] {
         QList<TCommentProgram> programs;
         for (int i = 0; i < lstObject->topLevelItemCount(); ++i) {
@@ -138,6 +140,7 @@ void TfrmObject::mnuObjectClick()
     UpdateCopyActions();
     FActions.value(QStringLiteral("actScript"))->setEnabled(SelectedObjectCount() > 0);
     FActions.value(QStringLiteral("actPrint"))->setEnabled(SelectedObjectCount() > 0);
+    FActions.value(QStringLiteral("actExport"))->setEnabled(G_ShowExportWindow && SelectedObjectCount() > 0);
     bool program = false;
     for (const QTreeWidgetItem* row : lstObject->selectedItems()) {
         const int type = ObjectItem(row).ObjectType;
@@ -203,6 +206,17 @@ bool TfrmObject::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TfrmObject::actExportExecute()
+{
+    QStringList names;
+    for (const QTreeWidgetItem* row : lstObject->selectedItems()) {
+        const TObjectItem item = ObjectItem(row);
+        names << item.Database.trimmed() + u'.' + item.Name.trimmed();
+    }
+    if (!names.isEmpty() && G_ShowExportWindow)
+        G_ShowExportWindow(this, 2, names.join(u'\n'));
 }
 
 void TfrmObject::actDeleteExecute()

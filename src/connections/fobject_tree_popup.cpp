@@ -2,6 +2,7 @@
 
 #include "connections/objectwindows.h"
 #include "core/imagelist.h"
+#include "core/imainwindow.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "ui/vllistview.h"
@@ -37,6 +38,7 @@ void TfrmObject::BuildTreePopup()
     popTree->addActions({actUser, actStorage, actSession, actLock, actDatabase, actDBExport});
 
     connect(actLogon, &QAction::triggered, this, [this] { CatchAndShow([this] { actLogonExecute(); }); });
+    connect(actDBExport, &QAction::triggered, this, [this] { CatchAndShow([this] { actDBExportExecute(); }); });
     lstTree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lstTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         popTreePopup();
@@ -81,6 +83,19 @@ void TfrmObject::popTreePopup()
         action(name)->setVisible(server);
     action("actStorage")->setVisible(server && !FIsTiDB && !FIsOCICloud && !FIsAurora && !FIsRDS);
     action("actDBExport")->setVisible(database || server);
-    for (const char* name : {"actUser", "actStorage", "actSession", "actLock", "actDatabase", "actDBExport"})
+    for (const char* name : {"actUser", "actStorage", "actSession", "actLock", "actDatabase"})
         action(name)->setEnabled(false);
+    action("actDBExport")->setEnabled(G_ShowExportWindow && (database || server));
+}
+
+void TfrmObject::actDBExportExecute()
+{
+    const QTreeWidgetItem* node = FRSelected.isValid() ? lstTree->itemFromIndex(FRSelected) : nullptr;
+    if (!node || !G_ShowExportWindow)
+        return;
+    const int image = node->data(0, Qt::UserRole + 1).toInt();
+    if (image == otLoginDatabase || image == otDatabase)
+        G_ShowExportWindow(this, 1, node->text(0));
+    else if (image == C_IMAGE_SERVER)
+        G_ShowExportWindow(this, 0, QString());
 }

@@ -98,6 +98,13 @@ void TfrmMain::BuildActions()
         FUnavailable.remove(actViewScript);
         connect(actViewScript, &QAction::triggered, this, [this] { if (CurrentForm()) G_OpenScriptWindow(); });
     }
+    if (G_ShowExportWindow) {
+        FUnavailable.remove(actAdminExport);
+        connect(actAdminExport, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* form = CurrentForm())
+                CatchAndShow([form] { G_ShowExportWindow(form, 1, form->LoginDatabase()); });
+        });
+    }
 
     connect(actDBCommit, &QAction::triggered, this, &TfrmMain::actDBCommitExecute);
     connect(actDBRollback, &QAction::triggered, this, &TfrmMain::actDBRollbackExecute);
