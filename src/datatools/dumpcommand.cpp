@@ -56,10 +56,12 @@ static QStringList SwitchArguments(const TDumpRequest& Request)
 QList<TDumpRun> BuildDumpRuns(const QString& OptionFile, const TDumpServer& Server, const TDumpRequest& Request)
 {
     QStringList head{QStringLiteral("--defaults-file=") + OptionFile};
-    if (!Server.Socket.isEmpty() && (Server.Host.isEmpty() || Server.Host == QLatin1String("localhost"))) {
-        head << QStringLiteral("--socket=") + Server.Socket;
+    // No host, or "localhost", is the local socket for the client library as for the program:
+    // the named one, else the default both take (MYSQL_UNIX_PORT or the built-in path).
+    if (Server.Host.isEmpty() || Server.Host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
+        head << (Server.Socket.isEmpty() ? QStringLiteral("--protocol=SOCKET") : QStringLiteral("--socket=") + Server.Socket);
     } else {
-        head << QStringLiteral("--host=") + (Server.Host.isEmpty() ? QStringLiteral("localhost") : Server.Host);
+        head << QStringLiteral("--host=") + Server.Host;
         if (Server.Port != 0)
             head << QStringLiteral("--port=") + QString::number(Server.Port);
         head << QStringLiteral("--protocol=TCP");

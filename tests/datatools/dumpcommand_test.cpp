@@ -49,6 +49,9 @@ TEST(DumpCommand, Issue87_DefaultOptionsOfEveryKind)
     EXPECT_EQ(runs[0].Arguments, (QStringList{"--defaults-file=" + kFile, "--socket=/tmp/my sock", "--databases",
                                               "--no-tablespaces", "--add-drop-table", "--no-set-names", "--", "b", "-a b"}));
 
+    runs = BuildDumpRuns(kFile, {QStringLiteral("localhost"), 3306, QString()}, some);
+    EXPECT_EQ(runs[0].Arguments.mid(1, 2), (QStringList{"--protocol=SOCKET", "--databases"}));
+
     TDumpRequest tables = Defaults(2);
     tables.Groups = GroupTablesByDatabase({{"db1", "t1"}, {"db2", "u"}, {"db1", "t2"}});
     runs = BuildDumpRuns(kFile, kTcp, tables);
