@@ -274,10 +274,6 @@ private:
     void actScriptExecute();
     /// Prints the selected objects' scripts through the print dialog.
     void actPrintExecute();
-    /// Opens the export window with the selected objects as "database.name" in kind 2.
-    void actExportExecute();
-    /// Opens the export window for the tree's database node (kind 1) or server node (kind 0).
-    void actDBExportExecute();
     /// The print dialog's procedure: the selected objects, or after a preview the same ones
     /// again (FPreSelectedItem), each numbered from page 1.
     void PrintSelectedObjects();

@@ -1,8 +1,8 @@
 #include "connections/fobject.h"
 
 #include "connections/objectwindows.h"
+#include "core/exporthook.h"
 #include "core/imagelist.h"
-#include "core/imainwindow.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "ui/vllistview.h"
@@ -38,7 +38,17 @@ void TfrmObject::BuildTreePopup()
     popTree->addActions({actUser, actStorage, actSession, actLock, actDatabase, actDBExport});
 
     connect(actLogon, &QAction::triggered, this, [this] { CatchAndShow([this] { actLogonExecute(); }); });
-    connect(actDBExport, &QAction::triggered, this, [this] { CatchAndShow([this] { actDBExportExecute(); }); });
+    // Kind 1 for a database node, kind 0 for the server node.
+    connect(actDBExport, &QAction::triggered, this, [this] {
+        const QTreeWidgetItem* node = FRSelected.isValid() ? lstTree->itemFromIndex(FRSelected) : nullptr;
+        if (!node || !G_ShowExportWindow)
+            return;
+        const int image = node->data(0, Qt::UserRole + 1).toInt();
+        if (image == otLoginDatabase || image == otDatabase)
+            CatchAndShow([this, name = node->text(0)] { G_ShowExportWindow(this, 1, name); });
+        else if (image == C_IMAGE_SERVER)
+            CatchAndShow([this] { G_ShowExportWindow(this, 0, QString()); });
+    });
     lstTree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lstTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         popTreePopup();
@@ -86,16 +96,4 @@ void TfrmObject::popTreePopup()
     for (const char* name : {"actUser", "actStorage", "actSession", "actLock", "actDatabase"})
         action(name)->setEnabled(false);
     action("actDBExport")->setEnabled(G_ShowExportWindow && (database || server));
-}
-
-void TfrmObject::actDBExportExecute()
-{
-    const QTreeWidgetItem* node = FRSelected.isValid() ? lstTree->itemFromIndex(FRSelected) : nullptr;
-    if (!node || !G_ShowExportWindow)
-        return;
-    const int image = node->data(0, Qt::UserRole + 1).toInt();
-    if (image == otLoginDatabase || image == otDatabase)
-        G_ShowExportWindow(this, 1, node->text(0));
-    else if (image == C_IMAGE_SERVER)
-        G_ShowExportWindow(this, 0, QString());
 }

@@ -14,4 +14,3 @@ void SetMainWindow(IMainWindow* Window)
 
 std::function<void()> G_OpenSQLWindow;
 std::function<void()> G_OpenScriptWindow;
-std::function<void(IConnectionWindow*, int, const QString&)> G_ShowExportWindow;

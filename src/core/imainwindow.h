@@ -96,7 +96,3 @@ void SetMainWindow(IMainWindow* Window);
 extern std::function<void()> G_OpenSQLWindow;
 /// Opens a script-file runner on the current connection; set at start as G_OpenSQLWindow is.
 extern std::function<void()> G_OpenScriptWindow;
-/// Opens the export window of Owner with the kind Mode (0 all databases, 1 databases, 2 tables)
-/// and the names of Item ("database" or "database.table" lines) chosen; set at start as
-/// G_OpenSQLWindow is. Unset, the export commands stay disabled.
-extern std::function<void(IConnectionWindow* Owner, int Mode, const QString& Item)> G_ShowExportWindow;

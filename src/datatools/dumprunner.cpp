@@ -1,5 +1,6 @@
 #include "datatools/dumprunner.h"
 
+#include "core/clientoptionfile.h"
 #include "core/vlfileutil.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,6 @@
 #include "mainwin/fmain.h"
 
+#include "core/exporthook.h"
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlhelp.h"

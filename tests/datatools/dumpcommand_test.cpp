@@ -1,5 +1,6 @@
 #include "datatools/dumpcommand.h"
 
+#include "core/clientoptionfile.h"
 #include "core/vlfileutil.h"
 
 #include <QFile>

@@ -2,7 +2,9 @@
 // keys, running the real dump program; the files it writes are loaded back with the real client.
 #include "connections/fobjectfixture.h"
 
+#include "core/exporthook.h"
 #include "core/imainwindow.h"
+#include "core/clientoptionfile.h"
 #include "core/vlfileutil.h"
 #include "core/vloption.h"
 #include "datatools/fexp.h"
