@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 QList<QPair<QString, QStringList>> GroupTablesByDatabase(const QList<QPair<QString, QString>>& Pairs)
 {
     QList<QPair<QString, QStringList>> groups;

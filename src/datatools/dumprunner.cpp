@@ -130,7 +130,9 @@ private:
     void Watch(pid_t Pid)
     {
         FPid = Pid;
+#ifdef SYS_pidfd_open
         FPidFd = int(::syscall(SYS_pidfd_open, Pid, 0));
+#endif
         if (FPidFd >= 0) {
             FNotifier = new QSocketNotifier(FPidFd, QSocketNotifier::Read, this);
             connect(FNotifier, &QSocketNotifier::activated, this, [this] { Ended(); });

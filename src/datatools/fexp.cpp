@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -427,6 +428,13 @@ void TfrmExp::DBChange(QObject*)
         FrameWidget()->close();
 }
 
+void TfrmExp::FormCloseQuery(bool& CanClose)
+{
+    // The run's messages come into this window until the dump program ends.
+    if (FRunning)
+        CanClose = false;
+}
+
 void TfrmExp::RestoreWindowSize()
 {
     FrameWidget()->resize(846, FrameWidget()->height());
@@ -710,6 +718,7 @@ void TfrmExp::BuildCommands()
     QStringList messages;
     TDumpResult result;
     setEnabled(false);
+    FRunning = true;
     try {
         result = RunDumpForeground(program, runs, outFile, [this, &messages](const QString& Line) {
             messages << Line;
@@ -719,10 +728,12 @@ void TfrmExp::BuildCommands()
             txtLog->ensureLineVisible(last);
         });
     } catch (...) {
+        FRunning = false;
         setEnabled(true);
         RemoveClientOptionFile(optionFile);
         throw;
     }
+    FRunning = false;
     setEnabled(true);
     RemoveClientOptionFile(optionFile);
     if (!result.Started) {

@@ -51,6 +51,9 @@ public:
     /// The help viewer while it exists.
     QPointer<TfrmSample> HelpWindow;
 
+protected:
+    void FormCloseQuery(bool& CanClose) override;
+
 private:
     explicit TfrmExp(IConnectionWindow* AOwner);
     void BuildControls();
@@ -75,6 +78,7 @@ private:
 
     QString FCaption;
     bool FProgramPage = false;
+    bool FRunning = false;
 
     QToolButton* btnExec = nullptr;
     QToolButton* btnExit = nullptr;

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -391,7 +392,7 @@ TEST_F(ExportWindow, Issue87_NoPasswordOnTheCommandLineInForegroundAndBackground
         QString optionFile;
         QFileDevice::Permissions permissions;
         QTimer probe;
-        connect(&probe, &QTimer::timeout, [&] {
+        QObject::connect(&probe, &QTimer::timeout, [&] {
             const QStringList pids = DumpProcesses(m_a);
             if (pids.isEmpty() || !seen.isEmpty())
                 return;
@@ -437,7 +438,7 @@ TEST_F(ExportWindow, Issue87_ToolHelpAndAToolThatIsNoProgram)
     auto* tool = Control<TvlStrEdit>(w, "txtExpPgm");
     EXPECT_TRUE(QFileInfo(tool->text()).fileName().endsWith(QLatin1String("dump")));
     QTest::mouseClick(Control<QToolButton>(w, "btnHelp"), Qt::LeftButton);
-    ASSERT_TRUE(w->HelpWindow);
+    ASSERT_FALSE(w->HelpWindow.isNull());
     EXPECT_TRUE(w->HelpWindow->isVisible());
     EXPECT_EQ(w->HelpWindow->windowTitle(), QStringLiteral("エクスポート-ヘルプ-"));
     EXPECT_TRUE(w->HelpWindow->Text()->text().contains(QStringLiteral("--no-data")));
