@@ -72,12 +72,13 @@ class ExportWindow : public ObjectWindowTest {
 protected:
     void SetUp() override
     {
+        // Before the main window exists: it takes its export command from the hook.
+        TfrmExp::Register();
         ObjectWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         if (QStandardPaths::findExecutable(QStringLiteral("mariadb-dump")).isEmpty())
             GTEST_SKIP() << "mariadb-dump is not installed";
-        TfrmExp::Register();
         ShowEveryNode();
         G_Option.TreeSort = 0;
         ASSERT_TRUE(m_dir.isValid());
