@@ -10,6 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+// Argument lists print as words in failure messages.
+void PrintTo(const QStringList& List, std::ostream* Out)
+{
+    *Out << '[' << List.join(QStringLiteral("] [")).toStdString() << ']';
+}
+
 namespace {
 
 const QString kFile = QStringLiteral("/run/user/1/velmora-client-x.cnf");
@@ -59,8 +67,8 @@ TEST(DumpCommand, Issue87_DefaultOptionsOfEveryKind)
     ASSERT_EQ(runs.size(), 2);
     const QStringList head = QStringList{"--defaults-file=" + kFile} +
                              Split("--host=127.0.0.1 --port=33061 --protocol=TCP --no-tablespaces --add-drop-table --no-set-names --tables --");
-    EXPECT_EQ(runs[0].Arguments, head + QStringList{"db1", "t1", "t2"});
-    EXPECT_EQ(runs[1].Arguments, head + QStringList{"db2", "u"});
+    EXPECT_EQ(runs[0].Arguments, head + QStringList({"db1", "t1", "t2"}));
+    EXPECT_EQ(runs[1].Arguments, head + QStringList({"db2", "u"}));
     EXPECT_FALSE(runs[0].Append);
     EXPECT_TRUE(runs[1].Append);
     EXPECT_EQ(runs[0].UseDatabase, "db1");
@@ -109,7 +117,7 @@ TEST(DumpCommand, Issue87_CharacterSetAndExtraLines)
     TDumpRequest r = Defaults(0);
     r.Options.OutputCharset = true;
     r.Charset = QStringLiteral("cp932");
-    r.ExtraLines = QStringList{"", "--skip-comments", "   ", "--where='id > 1' --hex-blob"};
+    r.ExtraLines = QStringList{"", "--skip-comments", "   ", "--where=\"id > 1\" --hex-blob"};
     const QList<TDumpRun> runs = BuildDumpRuns(kFile, kTcp, r);
     EXPECT_EQ(runs[0].Arguments.mid(5), (QStringList{"--no-tablespaces", "--add-drop-table", "--default-character-set=cp932",
                                                      "--skip-comments", "--where=id > 1", "--hex-blob"}));
