@@ -15,7 +15,7 @@ MB=${VLM_BENCH_MB:-1024}
 WORK=$(mktemp -d)
 ROWS=$((MB * 1024 / 2))
 sql -e "CREATE DATABASE $DB; CREATE TABLE $DB.t (id INT PRIMARY KEY, s VARCHAR(1000) CHARACTER SET utf8mb4, b BLOB) ENGINE=InnoDB"
-sql -e "INSERT INTO $DB.t SELECT seq, CONCAT('日本語😀', REPEAT(MD5(seq), 31)), UNHEX(REPEAT(MD5(seq), 16)) FROM seq_1_to_$ROWS"
+sql --default-character-set=utf8mb4 "$DB" -e "INSERT INTO t SELECT seq, CONCAT('日本語😀', REPEAT(MD5(seq), 31)), UNHEX(REPEAT(MD5(seq), 16)) FROM seq_1_to_$ROWS"
 echo "$ROWS rows, $(sql -N -e "SELECT ROUND(SUM(data_length)/1048576) FROM information_schema.tables WHERE table_schema='$DB'") MB of table data"
 OUT=$WORK/dump.sql
 # The window's own argument list for these defaults, with the sandbox's option file in place of
