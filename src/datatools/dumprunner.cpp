@@ -1,6 +1,7 @@
 #include "datatools/dumprunner.h"
 
 #include "core/clientoptionfile.h"
+#include "core/outputlines.h"
 #include "core/vlfileutil.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSocketNotifier>
-#include <QStringDecoder>
 #include <QTimer>
 
 #include <csignal>
@@ -49,25 +49,10 @@ TDumpResult RunDumpForeground(const QString& Program, const QList<TDumpRun>& Run
         QProcess process;
         process.setStandardOutputFile(OutFile, OutputMode(run));
         process.setStandardInputFile(QProcess::nullDevice());
-        QStringDecoder decoder(QStringDecoder::System);
-        QString pending;
-        const auto drain = [&](bool End) {
-            pending += decoder.decode(process.readAllStandardError());
-            qsizetype nl;
-            while ((nl = pending.indexOf(u'\n')) >= 0) {
-                QString line = pending.left(nl);
-                if (line.endsWith(u'\r'))
-                    line.chop(1);
-                pending.remove(0, nl + 1);
-                AddLine(line);
-            }
-            if (End && !pending.isEmpty()) {
-                AddLine(pending);
-                pending.clear();
-            }
-        };
+        TOutputLines lines(AddLine);
         QEventLoop loop;
-        QObject::connect(&process, &QProcess::readyReadStandardError, &loop, [&] { drain(false); });
+        QObject::connect(&process, &QProcess::readyReadStandardError, &loop,
+                         [&] { lines.Feed(process.readAllStandardError()); });
         QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
         QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError E) {
             if (E == QProcess::FailedToStart)
@@ -81,7 +66,8 @@ TDumpResult RunDumpForeground(const QString& Program, const QList<TDumpRun>& Run
             result.Error = process.errorString();
             return result;
         }
-        drain(true);
+        lines.Feed(process.readAllStandardError());
+        lines.Finish();
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
             return result;
     }
