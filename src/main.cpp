@@ -1,5 +1,6 @@
 #include "admin/fuser.h"
 #include "core/vlsub.h"
+#include "datatools/fexp.h"
 #include "editors/index/fconst.h"
 #include "editors/index/findex.h"
 #include "editors/routine/fexecproc.h"
@@ -49,6 +50,7 @@ int main(int argc, char* argv[])
     TfrmNameTable::Register();
     TfrmSession::Register();
     TfrmUser::Register();
+    TfrmExp::Register();
     int rc = 0;
     {
         TfrmMain window;

@@ -3,6 +3,7 @@
 #include "connections/fcomment.h"
 #include "connections/objectcommands.h"
 #include "connections/selectionwalk.h"
+#include "core/exporthook.h"
 #include "core/imainwindow.h"
 #include "core/vlmsg.h"
 #include "db/databaseerror.h"
@@ -91,6 +92,16 @@ void TfrmObject::BuildActions()
             [this] { CatchAndShow([this] { actScriptExecute(); }); });
     connect(FActions.value(QStringLiteral("actPrint")), &QAction::triggered, this,
             [this] { CatchAndShow([this] { actPrintExecute(); }); });
+    // Kind 2 with the selected objects as "database.name".
+    connect(FActions.value(QStringLiteral("actExport")), &QAction::triggered, this, [this] {
+        QStringList names;
+        for (const QTreeWidgetItem* row : lstObject->selectedItems()) {
+            const TObjectItem item = ObjectItem(row);
+            names << item.Database.trimmed() + u'.' + item.Name.trimmed();
+        }
+        if (!names.isEmpty() && G_ShowExportWindow)
+            CatchAndShow([this, &names] { G_ShowExportWindow(this, 2, names.join(u'\n')); });
+    });
     connect(FActions.value(QStringLiteral("actComment")), &QAction::triggered, this, [this] {
         QList<TCommentProgram> programs;
         for (int i = 0; i < lstObject->topLevelItemCount(); ++i) {
@@ -138,6 +149,7 @@ void TfrmObject::mnuObjectClick()
     UpdateCopyActions();
     FActions.value(QStringLiteral("actScript"))->setEnabled(SelectedObjectCount() > 0);
     FActions.value(QStringLiteral("actPrint"))->setEnabled(SelectedObjectCount() > 0);
+    FActions.value(QStringLiteral("actExport"))->setEnabled(G_ShowExportWindow && SelectedObjectCount() > 0);
     bool program = false;
     for (const QTreeWidgetItem* row : lstObject->selectedItems()) {
         const int type = ObjectItem(row).ObjectType;

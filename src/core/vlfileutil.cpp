@@ -1,5 +1,6 @@
 #include "core/vlfileutil.h"
 
+#include "core/outputlines.h"
 #include "core/vloption.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -246,29 +247,14 @@ bool RunConsoleProgram(const QString& Program, const QStringList& Arguments,
     }
     process.closeWriteChannel();
 
-    QStringDecoder decoder(QStringDecoder::System);
-    QString pending;
-    auto drain = [&] {
-        pending += decoder.decode(process.readAll());
-        qsizetype nl;
-        while ((nl = pending.indexOf(u'\n')) >= 0) {
-            QString line = pending.left(nl);
-            if (line.endsWith(u'\r'))
-                line.chop(1);
-            pending.remove(0, nl + 1);
-            AddLine(line);
-        }
-    };
+    TOutputLines lines(AddLine);
     while (process.state() != QProcess::NotRunning) {
         process.waitForReadyRead(50);
-        drain();
+        lines.Feed(process.readAll());
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    drain();
-    if (pending.endsWith(u'\r'))
-        pending.chop(1);
-    if (!pending.isEmpty())
-        AddLine(pending);
+    lines.Feed(process.readAll());
+    lines.Finish();
     return true;
 }
 

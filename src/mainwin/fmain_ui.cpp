@@ -1,5 +1,6 @@
 #include "mainwin/fmain.h"
 
+#include "core/exporthook.h"
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlhelp.h"
@@ -103,6 +104,13 @@ void TfrmMain::BuildActions()
         connect(actAdminSession, &QAction::triggered, this, [this] {
             if (IConnectionWindow* c = CurrentForm())
                 G_OpenSessionWindow(c);
+        });
+    }
+    if (G_ShowExportWindow) {
+        FUnavailable.remove(actAdminExport);
+        connect(actAdminExport, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* form = CurrentForm())
+                CatchAndShow([form] { G_ShowExportWindow(form, 1, form->LoginDatabase()); });
         });
     }
 
