@@ -539,7 +539,7 @@ static bool readPackage(const QString& fileName, std::map<QString, QByteArray>* 
     if (!zip) {
         zip_error_t e;
         z.zip_error_init_with_code(&e, code);
-        setError(error, QStringLiteral("Excel ブック (.xlsx) ではありません: %1").arg(QString::fromLocal8Bit(z.zip_error_strerror(&e))));
+        setError(error, QStringLiteral("Excel ブックではありません (%1)").arg(QString::fromLocal8Bit(z.zip_error_strerror(&e))));
         z.zip_error_fini(&e);
         return false;
     }
