@@ -297,6 +297,23 @@ std::string rewriteViews(const std::string& Views, bool Active, int Row, int Col
     return out;
 }
 
+void appendColumnName(std::string& Out, int Column)
+{
+    char buf[4];
+    int n = 0;
+    for (int c = Column + 1; c > 0 && n < 4; c = (c - 1) / 26)
+        buf[n++] = char('A' + (c - 1) % 26);
+    while (n > 0)
+        Out += buf[--n];
+}
+
+void appendInt(std::string& Out, int V)
+{
+    char buf[16];
+    const auto res = std::to_chars(buf, buf + sizeof buf, V);
+    Out.append(buf, res.ptr);
+}
+
 void appendNumberText(std::string& Out, double V)
 {
     char buf[32];
@@ -306,13 +323,12 @@ void appendNumberText(std::string& Out, double V)
 
 }  // namespace
 
-std::string XlsxSheet::write(bool Active, int SelectedRow, int SelectedColumn) const
+bool XlsxSheet::write(bool Active, int SelectedRow, int SelectedColumn,
+                      const std::function<bool(std::string&)>& Flush) const
 {
+    constexpr size_t Piece = 1 << 20;
     std::string out;
-    size_t cells = 0;
-    for (const auto& [n, row] : m_rows)
-        cells += row.Cells.size();
-    out.reserve(4096 + m_rows.size() * 32 + cells * 40);
+    out.reserve(Piece + 65536);
     out += Declaration;
     out += m_root;
     out += '>';
@@ -366,6 +382,11 @@ std::string XlsxSheet::write(bool Active, int SelectedRow, int SelectedColumn) c
     out += m_sheetDataTag;
     out += '>';
     for (const auto& [n, row] : m_rows) {
+        if (out.size() > Piece) {
+            if (!Flush(out))
+                return false;
+            out.clear();
+        }
         const std::string rowNumber = std::to_string(n + 1);
         out += "<row r=\"";
         out += rowNumber;
@@ -378,12 +399,12 @@ std::string XlsxSheet::write(bool Active, int SelectedRow, int SelectedColumn) c
         out += '>';
         for (const XlsxCell& c : row.Cells) {
             out += "<c r=\"";
-            out += xlsxref::columnName(c.Column);
+            appendColumnName(out, c.Column);
             out += rowNumber;
             out += '"';
             if (c.Style >= 0) {
                 out += " s=\"";
-                out += std::to_string(c.Style);
+                appendInt(out, c.Style);
                 out += '"';
             }
             const bool cached = !c.Formula || c.Type != XlsxCell::Blank;
@@ -447,7 +468,7 @@ std::string XlsxSheet::write(bool Active, int SelectedRow, int SelectedColumn) c
         }
     }
     out += "</" + m_rootName + '>';
-    return out;
+    return Flush(out);
 }
 
 // ---- editing -----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,7 +66,9 @@ public:
     bool read(const QByteArray& Xml, QString* Error);
     /// Writes the part. Active: this is the workbook's active sheet; Selection: the selected cell
     /// (row, column) or (-1, -1) to keep the selections as they are.
-    std::string write(bool Active, int SelectedRow, int SelectedColumn) const;
+    /// The text goes to Flush in pieces of about a megabyte (and the rest at the end), so that a
+    /// large sheet is never held as one string; Flush returns false to stop.
+    bool write(bool Active, int SelectedRow, int SelectedColumn, const std::function<bool(std::string&)>& Flush) const;
 
     /// Copies the cells of Block (values, formulas shifted, styles), the heights of its rows when
     /// it moves down or up, the widths of its columns when it moves across, and the merged

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
 
 #include <dlfcn.h>
@@ -36,7 +37,7 @@ namespace {
     X(zip_open) X(zip_close) X(zip_discard) X(zip_get_num_entries) X(zip_get_name) X(zip_stat_index) \
     X(zip_fopen_index) X(zip_fread) X(zip_fclose) X(zip_file_strerror) X(zip_source_buffer)         \
     X(zip_source_free) X(zip_file_add) X(zip_set_file_compression) X(zip_strerror)                  \
-    X(zip_error_init_with_code) X(zip_error_strerror) X(zip_error_fini) X(zip_stat_init)
+    X(zip_error_init_with_code) X(zip_error_strerror) X(zip_error_fini) X(zip_stat_init) X(zip_source_file)
 
 struct ZipApi {
 #define VLM_ZIP_MEMBER(name) decltype(&::name) name = nullptr;
@@ -978,8 +979,9 @@ bool XlsxWorkbook::save(const QString& fileName, QString* error)
         setError(error, z.error);
         return false;
     }
-    // A sheet is written anew when it was edited, or when its tab selection must change.
-    std::map<QString, std::string> sheetXml;
+    // A sheet is written anew when it was edited, or when its tab selection must change. Its
+    // text goes to a temporary file that the zip library reads while it writes the package.
+    std::map<QString, std::unique_ptr<QTemporaryFile>> sheetXml;
     for (size_t i = 0; i < d->sheets.size(); ++i) {
         SheetEntry& s = *d->sheets[i];
         const bool active = d->active == &s;
@@ -991,7 +993,19 @@ bool XlsxWorkbook::save(const QString& fileName, QString* error)
             if (!loadSheet(int(i), error))
                 return false;
         }
-        sheetXml[s.part] = s.model->write(active, s.selectedRow, s.selectedColumn);
+        auto file = std::make_unique<QTemporaryFile>();
+        if (!file->open()) {
+            setError(error, QStringLiteral("ブックを保存できません: %1").arg(file->errorString()));
+            return false;
+        }
+        const bool written = s.model->write(active, s.selectedRow, s.selectedColumn, [&](std::string& Text) {
+            return file->write(Text.data(), qint64(Text.size())) == qint64(Text.size());
+        });
+        if (!written || !file->flush()) {
+            setError(error, QStringLiteral("ブックを保存できません: %1").arg(file->errorString()));
+            return false;
+        }
+        sheetXml[s.part] = std::move(file);
     }
     d->parts[d->workbookPart] = d->writeWorkbook();
     d->parts[relsPartOf(d->workbookPart)] = writeRels(d->workbookRels);
@@ -1047,9 +1061,15 @@ bool XlsxWorkbook::save(const QString& fileName, QString* error)
         if (name == QLatin1String("[Content_Types].xml"))
             continue;
         const auto written = sheetXml.find(name);
-        ok = ok
-            && (written != sheetXml.end() ? add(name, written->second.data(), written->second.size())
-                                          : add(name, data.constData(), size_t(data.size())));
+        if (written == sheetXml.end()) {
+            ok = ok && add(name, data.constData(), size_t(data.size()));
+            continue;
+        }
+        zip_source_t* src = z.zip_source_file(zip, QFile::encodeName(written->second->fileName()).constData(), 0, -1);
+        const zip_int64_t index = src ? z.zip_file_add(zip, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0 && src)
+            z.zip_source_free(src);
+        ok = ok && index >= 0 && z.zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 6) == 0;
     }
     if (!ok)
         return failed(QString::fromLocal8Bit(z.zip_strerror(zip)));
