@@ -61,43 +61,30 @@ struct TPart {
     long Value = 0;  // 0-based
 };
 
-bool readColumn(const std::string& F, size_t i, TPart* Part)
+// A column (Column) or a row part starting at i.
+bool readPart(const std::string& F, size_t i, bool Column, TPart* Part)
 {
     Part->Begin = i;
     Part->Absolute = i < F.size() && F[i] == '$';
     if (Part->Absolute)
         ++i;
+    const size_t most = Column ? 3 : 7;
     long v = 0;
     size_t n = 0;
-    while (i < F.size() && isUpper(F[i]) && n < 4) {
-        v = v * 26 + (F[i++] - 'A' + 1);
+    while (i < F.size() && (Column ? isUpper(F[i]) : isDigit(F[i])) && n <= most) {
+        v = Column ? v * 26 + (F[i] - 'A' + 1) : v * 10 + (F[i] - '0');
+        ++i;
         ++n;
     }
-    if (n == 0 || n > 3 || v > MaxColumns)
+    if (n == 0 || n > most || (Column ? v > MaxColumns : (v < 1 || v > MaxRows)))
         return false;
     Part->Value = v - 1;
     Part->End = i;
     return true;
 }
 
-bool readRow(const std::string& F, size_t i, TPart* Part)
-{
-    Part->Begin = i;
-    Part->Absolute = i < F.size() && F[i] == '$';
-    if (Part->Absolute)
-        ++i;
-    long v = 0;
-    size_t n = 0;
-    while (i < F.size() && isDigit(F[i]) && n < 8) {
-        v = v * 10 + (F[i++] - '0');
-        ++n;
-    }
-    if (n == 0 || v < 1 || v > MaxRows)
-        return false;
-    Part->Value = v - 1;
-    Part->End = i;
-    return true;
-}
+bool readColumn(const std::string& F, size_t i, TPart* Part) { return readPart(F, i, true, Part); }
+bool readRow(const std::string& F, size_t i, TPart* Part) { return readPart(F, i, false, Part); }
 
 bool nameChar(char c)
 {

@@ -247,6 +247,7 @@ struct XlsxWorkbookData {
         }
     }
     std::set<QString> reachable() const;
+    void insertSheet(std::unique_ptr<SheetEntry> sheet, int position);
     QString clonePart(const QString& part);
     bool parseWorkbook(QString* error);
     QByteArray writeWorkbook() const;
@@ -278,6 +279,23 @@ std::set<QString> XlsxWorkbookData::reachable() const
         }
     }
     return seen;
+}
+
+// Gives a new sheet (its part already in place) an id, a relationship and its tab.
+void XlsxWorkbookData::insertSheet(std::unique_ptr<SheetEntry> sheet, int position)
+{
+    int id = 0;
+    for (const auto& o : sheets)
+        id = std::max(id, o->sheetId);
+    sheet->sheetId = id + 1;
+    sheet->relId = newRelationshipId(workbookRels);
+    Relationship rel;
+    rel.id = sheet->relId;
+    rel.type = QLatin1String(WorksheetType);
+    // Relative to the workbook part's folder, as the other sheets are.
+    rel.target = sheet->part.mid(folderOf(workbookPart).size());
+    workbookRels.push_back(rel);
+    sheets.insert(sheets.begin() + position, std::move(sheet));
 }
 
 QString XlsxWorkbookData::clonePart(const QString& part)
@@ -782,18 +800,7 @@ bool XlsxWorkbook::addSheet(int position, const QString& name, QString* error)
           "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>"
           "<sheetData/></worksheet>";
     d->overrides.emplace_back(s->part, QLatin1String(WorksheetContentType));
-    int id = 0;
-    for (const auto& o : d->sheets)
-        id = std::max(id, o->sheetId);
-    s->sheetId = id + 1;
-    s->relId = newRelationshipId(d->workbookRels);
-    Relationship rel;
-    rel.id = s->relId;
-    rel.type = QLatin1String(WorksheetType);
-    // Relative to the workbook part's folder, as the other sheets are.
-    rel.target = s->part.mid(folderOf(d->workbookPart).size());
-    d->workbookRels.push_back(rel);
-    d->sheets.insert(d->sheets.begin() + position, std::move(s));
+    d->insertSheet(std::move(s), position);
     return true;
 }
 
@@ -816,16 +823,6 @@ bool XlsxWorkbook::copySheet(int from, int position, const QString& name, QStrin
     s->attributes = source.attributes;
     s->selectedRow = source.selectedRow;
     s->selectedColumn = source.selectedColumn;
-    int id = 0;
-    for (const auto& o : d->sheets)
-        id = std::max(id, o->sheetId);
-    s->sheetId = id + 1;
-    s->relId = newRelationshipId(d->workbookRels);
-    Relationship rel;
-    rel.id = s->relId;
-    rel.type = QLatin1String(WorksheetType);
-    rel.target = s->part.mid(folderOf(d->workbookPart).size());
-    d->workbookRels.push_back(rel);
     // Names of the sheet (its print area, print titles, filters) come along, naming the copy.
     std::vector<detail::DefinedName> copies;
     for (const detail::DefinedName& n : d->names) {
@@ -837,7 +834,7 @@ bool XlsxWorkbook::copySheet(int from, int position, const QString& name, QStrin
         copies.push_back(std::move(c));
     }
     d->names.insert(d->names.end(), copies.begin(), copies.end());
-    d->sheets.insert(d->sheets.begin() + position, std::move(s));
+    d->insertSheet(std::move(s), position);
     return true;
 }
 
