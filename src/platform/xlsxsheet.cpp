@@ -6,7 +6,9 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <unordered_map>
 
 namespace platform::detail {

@@ -331,20 +331,37 @@ TEST_F(Issue82Engine, FailedSaveLeavesThePreviousFile)
     QFile::copy(Fixtures + QStringLiteral("/template.xlsx"), target);
     const QByteArray before = readAll(target);
 
-    // Half way: a file-size limit makes the kernel refuse the write part way, like a full disk.
-    struct rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim = old;
-    lim.rlim_cur = 20000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
-    const bool saved = book.save(target, &error);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(saved);
-    EXPECT_TRUE(error.contains(QStringLiteral("保存できません"))) << error.toStdString();
-    EXPECT_EQ(readAll(target), before);
-    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    // Half way: a file-size limit makes the kernel refuse the write part way, like a full disk:
+    // once while the sheet's XML is written, once inside the package (a template whose extra
+    // part does not compress, with one small edit).
+    const QString noisy = path(QStringLiteral("noisy.xlsx"));
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import os,sys,shutil,zipfile\nshutil.copy(sys.argv[1],sys.argv[2])\n"
+                            "with zipfile.ZipFile(sys.argv[2],'a') as z: z.writestr('xl/media/noise.bin',os.urandom(200000))\n"),
+             Fixtures + QStringLiteral("/template.xlsx"), noisy});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    XlsxWorkbook small;
+    ASSERT_TRUE(small.open(noisy, &error)) << error.toStdString();
+    small.writeText(1, 30, 0, QStringLiteral("一つだけ"));
+    for (XlsxWorkbook* b : {&book, &small}) {
+        struct rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = old;
+        lim.rlim_cur = b == &book ? 20000 : 100000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+        error.clear();
+        const bool saved = b->save(target, &error);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(error.contains(QStringLiteral("保存できません"))) << error.toStdString();
+        EXPECT_EQ(readAll(target), before);
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    }
+    ASSERT_TRUE(small.save(path(QStringLiteral("noisy-out.xlsx")), &error)) << error.toStdString();
 
     // A folder that takes no new file (as root, only the immutable flag stops a write).
     const QString folder = path(QStringLiteral("locked"));
