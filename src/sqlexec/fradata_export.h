@@ -74,8 +74,8 @@ struct TXlsxOptions {
 };
 /// The records of a result of Records records and Fields fields fit a sheet from the start cell.
 bool XlsxFits(qsizetype Records, int Fields, const TXlsxOptions& Options);
-/// Writes every record of Data to a new workbook FileName, or into a copy of the template. Returns the failure's text in
-/// *Error (empty on success).
+/// Writes every record of Data to a new workbook FileName, or to FileName filled from the
+/// template Options.FormFile. Returns the failure's text in *Error (empty on success).
 TExportResult WriteXlsx(db::DataSet& Data, const QString& FileName, const TXlsxOptions& Options,
                         const TExportProgress& Progress, QString* Error);
 
