@@ -8,7 +8,6 @@
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "ui/vlui.h"
-#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QMenu>
@@ -81,8 +80,8 @@ void TfrmObject::UserCommandClick(const QAction* Sender)
     if (dialog && MsgBox(name + QStringLiteral(" を実行しますか？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
 
+    // ExecuteSQL and the walk show the wait cursor while statements run, not under the messages.
     try {
-        TWaitCursor cursor;
         if (!IsPerObjectCommand(sql)) {
             if (sqlWindow) {
                 RunInSQLWindow(this, sql);

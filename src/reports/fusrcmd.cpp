@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -337,13 +338,18 @@ void TfrmUserCommand::lstCommandClick(int Row)
 {
     if (FModified && Row != FBIndex) {
         const QString clicked = Row >= 0 ? lstCommand->item(Row)->text() : QString();
+        // Back to the entry the fields belong to; once more after the click's own selection.
+        const auto stay = [this] {
+            SelectRow(FBIndex);
+            QTimer::singleShot(0, this, [this] { SelectRow(FBIndex); });
+        };
         switch (MsgBox(kModifiedQuestion, MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case IDCANCEL:
-            SelectRow(FBIndex);
+            stay();
             return;
         case IDYES:
             if (!SaveCommand()) {
-                SelectRow(FBIndex);
+                stay();
                 return;
             }
             SelectRow(clicked.isNull() ? -1 : RowOf(clicked));
