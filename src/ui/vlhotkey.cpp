@@ -56,10 +56,16 @@ void TvlHotKey::ShowWord()
     setText(FWord == 0 ? QStringLiteral("なし") : keys.isEmpty() ? QString::number(FWord) : ShortCutToText(keys));
 }
 
-// Tab and Shift+Tab stay with the dialog's focus chain; every other key is the box's.
+static bool IsPlainEscape(const QKeyEvent* Event)
+{
+    return Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier;
+}
+
+// Tab and Shift+Tab stay with the dialog's focus chain and a plain Esc with the dialog; every
+// other key is the box's, also one that is a shortcut elsewhere.
 bool TvlHotKey::event(QEvent* Event)
 {
-    if (Event->type() == QEvent::ShortcutOverride) {
+    if (Event->type() == QEvent::ShortcutOverride && !IsPlainEscape(static_cast<QKeyEvent*>(Event))) {
         Event->accept();
         return true;
     }
@@ -73,6 +79,10 @@ void TvlHotKey::keyPressEvent(QKeyEvent* Event)
                                                             | Qt::KeypadModifier);
     if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(modifiers & ~Qt::ShiftModifier)) {
         QLineEdit::keyPressEvent(Event);
+        return;
+    }
+    if (IsPlainEscape(Event)) {
+        Event->ignore();
         return;
     }
     Event->accept();
