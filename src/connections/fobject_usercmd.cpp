@@ -1,5 +1,6 @@
 #include "connections/fobject.h"
 
+#include "connections/objectcommands.h"
 #include "connections/selectionwalk.h"
 #include "connections/usercommandtext.h"
 #include "core/imainwindow.h"

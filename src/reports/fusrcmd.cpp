@@ -343,7 +343,10 @@ void TfrmUserCommand::lstCommandClick(int Row)
         // Back to the entry the fields belong to; once more after the click's own selection.
         const auto stay = [this] {
             SelectRow(FBIndex);
-            QTimer::singleShot(0, this, [this] { SelectRow(FBIndex); });
+            QTimer::singleShot(0, this, [this, index = FBIndex] {
+                if (FBIndex == index)
+                    SelectRow(index);
+            });
         };
         switch (MsgBox(kModifiedQuestion, MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case IDCANCEL:
@@ -354,11 +357,13 @@ void TfrmUserCommand::lstCommandClick(int Row)
                 stay();
                 return;
             }
-            SelectRow(clicked.isNull() ? -1 : RowOf(clicked));
             break;
         default:
             break;
         }
+        // The save may have sorted the list, and the question's wait may have moved the
+        // selection: the clicked entry is found again by its name.
+        SelectRow(clicked.isNull() ? -1 : RowOf(clicked));
     }
     LoadCommand();
 }

@@ -26,7 +26,7 @@ TEST(Issue66_SubstituteCommand, OrdinaryNamesGiveThePlainReplacement)
 {
     const TCommandQuoting quoting{Escape, true};
     const QStringList table = {QStringLiteral("db2"), QStringLiteral("TABLE"), QStringLiteral("2024-01-02 03:04:05"),
-                               QStringLiteral("x"), QStringLiteral("コメント")};
+                               QStringLiteral("x"), QStringLiteral("comment")};
     struct Case {
         const char* text;
         const char* out;
@@ -36,7 +36,7 @@ TEST(Issue66_SubstituteCommand, OrdinaryNamesGiveThePlainReplacement)
         {"select * from &OWNER.&NAME where 1", "select * from db2.t1 where 1"},
         {"&0 &1 &2 &TyPe", "t1 db2 TABLE TABLE"},
         {"analyze table &1.&0", "analyze table db2.t1"},
-        {"select '&3', '&5'", "select '2024-01-02 03:04:05', 'コメント'"},
+        {"select '&3', '&4'", "select '2024-01-02 03:04:05', 'x'"},
         {"select &4", "select x"},
         // The last sub-item has no number: &5 with five sub-items stays.
         {"select &5", "select &5"},
