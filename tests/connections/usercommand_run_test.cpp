@@ -47,6 +47,10 @@ protected:
     }
     void TearDown() override
     {
+        // The window's session ends its transaction: the scratch databases drop without waiting
+        // for its locks.
+        for (TfrmObject* form : m_main ? m_main->ConnectionWindows() : QList<TfrmObject*>())
+            form->ExecuteSQL(QStringLiteral("commit"));
         if (!m_savedDataDir.isNull())
             G_sDataDir = m_savedDataDir;
         ObjectWindowTest::TearDown();
@@ -117,8 +121,10 @@ protected:
         item->trigger();
         return answers.Texts;
     }
+    /// The log's rows as the command's session left them (committed first).
     QStringList Log()
     {
+        w->ExecuteSQL(QStringLiteral("commit"));
         return AdminValue(QStringLiteral("select group_concat(concat(s, '|', n) order by seq separator '\\n') from %1.log")
                               .arg(Quoted(m_db2)))
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -165,7 +171,7 @@ TEST_F(UserCommandTest, Issue66_MenusListTheCommandsInOrderWithTheirKeys)
     broken.close();
     QFile v3(G_sDataDir + QStringLiteral("USERCMD/Y.cmd"));
     ASSERT_TRUE(v3.open(QIODevice::WriteOnly));
-    v3.write(R"(<VLDOC VLDOC-VERSION="3"><USERCMD SEQ="0" SQL="create table x3 (a int)"/></VLDOC>)");
+    v3.write(R"x(<VLDOC VLDOC-VERSION="3"><USERCMD SEQ="0" SQL="create table x3 (a int)"/></VLDOC>)x");
     v3.close();
     Command(QStringLiteral("R&D"), QStringLiteral("select 1"), 3);
     m_main->SetCommandList();
@@ -264,8 +270,9 @@ TEST_F(UserCommandTest, Issue66_SQLWindowModeOpensOneWindowPerObject)
 
 TEST_F(UserCommandTest, Issue66_CraftedNamesAreSubstitutedWithoutASecondStatement)
 {
-    const QString evil = QStringLiteral("t`; drop table x; -- ");
-    const QString quote = QStringLiteral("q'); drop table x; -- ");
+    // A name cannot end in a blank: the comment holds one more word.
+    const QString evil = QStringLiteral("t`; drop table x; -- c");
+    const QString quote = QStringLiteral("q'); drop table x; -- c");
     Table(evil);
     Table(quote);
     Table(QStringLiteral("x"));
@@ -300,7 +307,7 @@ TEST_F(UserCommandTest, Issue66_EscStopsARunAndTheMessageSaysSo)
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
     // Esc once the first object is done: the walk looks for it before the second.
     QTimer esc;
-    esc.setInterval(5);
+    esc.setInterval(0);
     QObject::connect(&esc, &QTimer::timeout, [&] {
         if (!List()->findItems(QStringLiteral("e1"), Qt::MatchExactly).value(0)->isSelected()) {
             esc.stop();

@@ -148,7 +148,9 @@ TEST_F(UserCommandEditorTest, Issue66_EditAddDeleteRevertAndTheMenusFollow)
         EXPECT_TRUE(Enabled(d, "actDelete"));
 
         // Save: a ticked box, the key word kept.
-        QTest::mouseClick(Control<QCheckBox>(d, "chkDialog"), Qt::LeftButton);
+        auto* chkDialog = Control<QCheckBox>(d, "chkDialog");
+        chkDialog->setFocus();
+        QTest::keyClick(chkDialog, Qt::Key_Space);
         EXPECT_TRUE(Enabled(d, "actSave"));
         Click(d, "actSave");
         const TUserCommand b = ReadUserCommand(QStringLiteral("B"), TVLDocMissingVersion::Refused);
