@@ -190,6 +190,18 @@ public:
     /// refill its list when one was added. Returns the number added. The selection stays.
     int actAddWorkSpaceExecute();
 
+    // User-defined commands (fobject_usercmd.cpp).
+    /// Rebuilds the submenu "ユーザー定義コマンド(&U)" from the main window's command items:
+    /// same captions, keys shown (the main window's items take the keys).
+    void SetCommandList();
+    /// Reads command AName. Throws EFileError, EVLDocFormat, EVLDocVersion (a missing
+    /// version is refused).
+    void GetCommandValue(const QString& AName, bool& Dialog, bool& SQLWindow, bool& Error, QString& SQL);
+    /// Runs the command named by Sender's data (its caption is the name with "&" doubled): once,
+    /// or once per selected object when its text holds "&". Tells the user what happened; a
+    /// command that cannot be read ends the click silently. Never throws.
+    void UserCommandClick(const QAction* Sender);
+
     /// The user name, " @ " and the SID: the text of the connection combo's item.
     QString DisplayName() const;
     /// Unique among the open windows: the task tab's data.

@@ -119,6 +119,7 @@ void TfrmObject::BuildActions()
     cmbFind->installEventFilter(this);
     cmbFind->lineEdit()->installEventFilter(this);
     BuildGrep();
+    SetCommandList();
 }
 
 void TfrmObject::mnuObjectClick()
@@ -157,7 +158,7 @@ void TfrmObject::mnuObjectClick()
     }
     FActions.value(QStringLiteral("actComment"))->setEnabled(program);
     mnuReport->setEnabled(false);
-    mnuCommand->setEnabled(false);
+    mnuCommand->setEnabled(!mnuCommand->actions().isEmpty());
     const bool constNode = nodeImage == otConstraint && FDBVerEx >= 80016;
     FActions.value(QStringLiteral("actConstEnable"))->setVisible(constNode);
     FActions.value(QStringLiteral("actConstDisable"))->setVisible(constNode);

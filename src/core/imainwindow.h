@@ -10,6 +10,7 @@
 class IConnectionWindow;
 class QAction;
 class QMdiSubWindow;
+class QObject;
 class QWidget;
 struct QMetaObject;
 
@@ -85,6 +86,9 @@ public:
         (void)Name;
         return nullptr;
     }
+    /// The items of the user-defined command menu, in menu order; empty for a main window
+    /// without that menu (a test's).
+    virtual QList<QAction*> CommandItems() const { return {}; }
 };
 
 /// The main window while it exists; null before it registers and after it unregisters.
@@ -99,3 +103,6 @@ extern std::function<void()> G_OpenScriptWindow;
 /// Opens the session window of a connection window (the main window's and the connection
 /// window's session commands); set at start as G_OpenSQLWindow is.
 extern std::function<void(IConnectionWindow*)> G_OpenSessionWindow;
+/// Opens a new SQL window of the connection window AOwner with Text in its editor and runs it
+/// there; the window reports its own results. Set at start as G_OpenSQLWindow is.
+extern std::function<void(QObject* AOwner, const QString& Text)> G_RunInSQLWindow;

@@ -125,6 +125,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     AddMissingEditActions(this);
     ApplyShortCuts(this);
     ResolveJumpKey();
+    CatchAndShow([this] { SetCommandList(); });
     // A settings import loads the options again: the actions take its keys (or the exit would
     // write the old ones back) and every open editor its editor settings.
     SetImportedSettingsApplier([this] {

@@ -69,6 +69,7 @@ public:
     {
         return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
     }
+    QList<QAction*> CommandItems() const override;
 
     // The main window's own services and parts.
     /// The picture of an image number (an object type code or a command's image); null when
@@ -80,6 +81,15 @@ public:
     /// Gives the actions of the main window and of every open connection window the keys of
     /// G_ShortCuts (after the options dialog changed them).
     void SetShortCut();
+    /// Rebuilds the user-defined command items above mnuTB1 from the command files (a missing
+    /// version read as 0, unreadable files listed with number 0 and no key), then the submenu
+    /// of every connection window.
+    void SetCommandList();
+    /// Runs the command of the clicked item on the current connection window; nothing without
+    /// a selected connection.
+    void mnuUserCommandClick(const QAction* Sender);
+    /// Opens the command editor; afterwards, however it ended, the menus are rebuilt.
+    void actToolCommandSetupExecute();
 
     /// Takes the program's arguments (after its name) at the first activation: sets the
     /// version override and connects when a user is given.
@@ -286,6 +296,8 @@ private:
     QAction* btnNewTrigger = nullptr;
     QAction* btnNewConst = nullptr;
 
+    QMenu* mnuCommandMenu = nullptr;
+    QAction* mnuTB1 = nullptr;
     QMenu* mnuDisplay = nullptr;
     QMenu* mnuToolBar = nullptr;
     QAction* mnuToolDB = nullptr;

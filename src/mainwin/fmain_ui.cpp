@@ -87,7 +87,7 @@ void TfrmMain::BuildActions()
                     actViewSQLCRUD, actAdminUser, actAdminStorage, actAdminSession, actAdminLock,
                     actAdminDatabase, actAdminServer, actAdminResourceGroup, actAdminPerform,
                     actAdminReplication, actAdminExport, actAdminImport, actAdminLoad,
-                    actToolCommandSetup, actToolReportSetup, actToolIndexAdviser, actToolDBTest,
+                    actToolReportSetup, actToolIndexAdviser, actToolDBTest,
                     actHelpHomePageTop, actHelpHomePageFAQ};
     for (QAction* a : std::as_const(FUnavailable))
         a->setEnabled(false);
@@ -119,6 +119,7 @@ void TfrmMain::BuildActions()
     connect(actDBLogoff, &QAction::triggered, this, &TfrmMain::actDBLogoffExecute);
     connect(actFileExit, &QAction::triggered, this, &QWidget::close);
     connect(actViewTemplate, &QAction::triggered, this, &TfrmMain::actViewTemplateExecute);
+    connect(actToolCommandSetup, &QAction::triggered, this, &TfrmMain::actToolCommandSetupExecute);
     connect(actViewField, &QAction::triggered, this, [this] {
         if (auto* form = dynamic_cast<TfrmObject*>(CurrentForm()))
             CatchAndShow([form] { TfrmField::ShowFromControl(*form, QApplication::focusWidget()); });
@@ -207,8 +208,9 @@ void TfrmMain::BuildMenus()
     admin->addActions({actAdminExport, actAdminImport, actAdminLoad});
 
     QMenu* tool = bar->addMenu(QStringLiteral("ツール(&T)"));
-    QMenu* commands = Named(tool->addMenu(QStringLiteral("ユーザー定義コマンド")), "mnuCommandMenu");
-    commands->addAction(actToolCommandSetup);
+    VL_NAMED(mnuCommandMenu, tool->addMenu(QStringLiteral("ユーザー定義コマンド")));
+    VL_NAMED(mnuTB1, mnuCommandMenu->addSeparator());
+    mnuCommandMenu->addAction(actToolCommandSetup);
     QMenu* reports = Named(tool->addMenu(QStringLiteral("レポート出力")), "mnuReportMenu");
     reports->addAction(actToolReportSetup);
     tool->addActions({actViewComp, actToolIndexAdviser, actViewSQLCatch, actViewSQLCRUD, actToolDBTest});

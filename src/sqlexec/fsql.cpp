@@ -124,6 +124,12 @@ QString StripFinalSemicolon(const QString& Text)
 void TfrmSQL::Register()
 {
     G_OpenSQLWindow = [] { TfrmSQL::Open(dynamic_cast<QObject*>(MainWindow())); };
+    G_RunInSQLWindow = [](QObject* AOwner, const QString& Text) {
+        if (TfrmSQL* form = TfrmSQL::Open(AOwner)) {
+            form->Editor()->setText(Text);
+            form->actExecExecute();
+        }
+    };
 }
 
 TfrmSQL::TfrmSQL(QObject* AOwner) : TvlForm(AOwner)

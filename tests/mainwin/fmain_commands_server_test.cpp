@@ -145,7 +145,7 @@ TEST_F(Issue29Commands, EnablingFollowsTheServerKindOfTheCurrentConnection)
             EXPECT_EQ(m_main->RuleEnables(QString::fromStdString(name)), c.on.count(group) > 0) << name;
         // The commands with windows show the rule; the others stay off.
         for (const char* name : {"btnNewTable", "btnNewProc", "btnNewTrigger", "btnNewConst", "actDBCommit",
-                                 "actDBRollback", "actDBLogoff", "actViewTemplate"})
+                                 "actDBRollback", "actDBLogoff", "actViewTemplate", "actToolCommandSetup"})
             EXPECT_EQ(Enabled(name), m_main->RuleEnables(QString::fromLatin1(name))) << name;
         for (const char* name : {"actViewSQL", "actAdminUser", "actAdminResourceGroup"})
             EXPECT_FALSE(Enabled(name)) << name;

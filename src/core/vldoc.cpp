@@ -1,0 +1,195 @@
+#include "core/vldoc.h"
+
+#include "core/vlfileutil.h"
+#include "core/vlsub.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+
+static const QString kRoot = QStringLiteral("VLDOC");
+static const QString kVersion = QStringLiteral("VLDOC-VERSION");
+
+QString VLDocKindElement(TVLDocKind Kind)
+{
+    switch (Kind) {
+    case TVLDocKind::XlsDef:
+        return QStringLiteral("XLSDEF");
+    case TVLDocKind::UserCmd:
+        return QStringLiteral("USERCMD");
+    case TVLDocKind::DataGen:
+        break;
+    }
+    return QStringLiteral("DATAGEN");
+}
+
+QString VLDocFolderName(TVLDocKind Kind)
+{
+    return Kind == TVLDocKind::XlsDef ? QStringLiteral("xlsdef") : VLDocKindElement(Kind);
+}
+
+QString VLDocExtension(TVLDocKind Kind)
+{
+    switch (Kind) {
+    case TVLDocKind::XlsDef:
+        return QStringLiteral(".def");
+    case TVLDocKind::UserCmd:
+        return QStringLiteral(".cmd");
+    case TVLDocKind::DataGen:
+        break;
+    }
+    return QStringLiteral(".prm");
+}
+
+EVLDocVersion::EVLDocVersion()
+    : std::runtime_error(QStringLiteral("このバージョンのファイルには対応していません。").toStdString())
+{
+}
+
+EVLDocFormat::EVLDocFormat()
+    : std::runtime_error(QStringLiteral("指定されたファイルの形式を認識できません。").toStdString())
+{
+}
+
+static void WriteElement(QXmlStreamWriter& Writer, const TVLDocElement& Element)
+{
+    Writer.writeStartElement(Element.Name);
+    for (const auto& [name, value] : Element.Attributes)
+        Writer.writeAttribute(name, value);
+    for (const TVLDocElement& child : Element.Children)
+        WriteElement(Writer, child);
+    Writer.writeEndElement();
+}
+
+QByteArray VLDocBytes(const TVLDocElement& Content)
+{
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
+    writer.writeStartElement(kRoot);
+    writer.writeAttribute(kVersion, QString::number(2));
+    WriteElement(writer, Content);
+    writer.writeEndElement();
+    return bytes;
+}
+
+QString TVLDocElement::Attribute(const QString& AttributeName) const
+{
+    for (const auto& [name, value] : Attributes) {
+        if (name == AttributeName)
+            return value;
+    }
+    return QString();
+}
+
+static TVLDocElement ElementValue(const QDomElement& Element)
+{
+    TVLDocElement e{Element.tagName(), {}, {}};
+    const QDomNamedNodeMap attributes = Element.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr a = attributes.item(i).toAttr();
+        e.Attributes.append({a.name(), a.value()});
+    }
+    for (QDomElement child = Element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        e.Children.append(ElementValue(child));
+    return e;
+}
+
+std::optional<TVLDocElement> ParseVLDoc(const QByteArray& Bytes, const QString& KindElement,
+                                        TVLDocMissingVersion Missing)
+{
+    QDomDocument doc;
+    if (!doc.setContent(Bytes))
+        throw EVLDocFormat();
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() != kRoot)
+        throw EVLDocVersion();
+    bool number = false;
+    double version = root.attribute(kVersion).toDouble(&number);
+    if (!number)
+        version = Missing == TVLDocMissingVersion::Accepted ? 0.0 : 99.9;
+    if (!(version <= 2.0))
+        throw EVLDocVersion();
+    const QDomElement kind = root.firstChildElement(KindElement);
+    if (kind.isNull())
+        return std::nullopt;
+    return ElementValue(kind);
+}
+
+// The entry of Folder named Name in other letter case, exact spelling first; Name itself when
+// there is none. Filters choose folders or files.
+static QString FindNoCase(const QString& Folder, const QString& Name, QDir::Filters Filters)
+{
+    const QDir dir(Folder);
+    if (QFileInfo::exists(dir.filePath(Name)))
+        return Name;
+    const QStringList entries = dir.entryList(Filters | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& entry : entries) {
+        if (entry.compare(Name, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return Name;
+}
+
+QString VLDocFolder(TVLDocKind Kind)
+{
+    return G_sDataDir + FindNoCase(G_sDataDir, VLDocFolderName(Kind), QDir::Dirs) + QLatin1Char('/');
+}
+
+QString VLDocPath(TVLDocKind Kind, const QString& Name)
+{
+    const QString folder = VLDocFolder(Kind);
+    return folder + FindNoCase(folder, Name + VLDocExtension(Kind), QDir::Files);
+}
+
+QStringList ListVLDocs(TVLDocKind Kind)
+{
+    const QString extension = VLDocExtension(Kind);
+    QStringList names;
+    const QFileInfoList files = QDir(VLDocFolder(Kind)).entryInfoList(QDir::Files, QDir::Unsorted);
+    for (const QFileInfo& file : files) {
+        const QString name = file.fileName();
+        if (name.size() > extension.size() && name.endsWith(extension, Qt::CaseInsensitive))
+            names << name.chopped(extension.size());
+    }
+    return names;
+}
+
+bool IsValidVLDocName(const QString& Name)
+{
+    return !Name.isEmpty() && !Name.startsWith(QLatin1Char('.')) && !Name.contains(QLatin1Char('/'))
+           && !Name.contains(QLatin1Char('\\')) && !Name.contains(QChar(0));
+}
+
+// A name that would leave the folder or name no file is refused as the system refuses an
+// invalid file name.
+static EFileError InvalidNameError(TVLDocKind Kind, const QString& Name)
+{
+    return EFileError(QStringLiteral("%1: ファイル名、ディレクトリ名、またはボリューム ラベルの構文が間違っています。")
+                          .arg(VLDocFolder(Kind) + Name + VLDocExtension(Kind)));
+}
+
+std::optional<TVLDocElement> LoadVLDoc(TVLDocKind Kind, const QString& Name, TVLDocMissingVersion Missing)
+{
+    if (!IsValidVLDocName(Name))
+        throw InvalidNameError(Kind, Name);
+    QFile file(VLDocPath(Kind, Name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()));
+    return ParseVLDoc(file.readAll(), VLDocKindElement(Kind), Missing);
+}
+
+void WriteVLDoc(TVLDocKind Kind, const QString& Name, const TVLDocElement& Content)
+{
+    if (!IsValidVLDocName(Name))
+        throw InvalidNameError(Kind, Name);
+    const QString folder = VLDocFolder(Kind);
+    if (!QDir().mkpath(folder))
+        throw EFileError(QStringLiteral("%1: フォルダを作成できません。").arg(folder));
+    QSaveFile file(VLDocPath(Kind, Name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(VLDocBytes(Content)) < 0 || !file.commit())
+        throw EFileError(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()));
+}

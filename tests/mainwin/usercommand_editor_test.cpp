@@ -1,0 +1,282 @@
+#include "mainwin/fmain.h"
+
+#include "core/usercmd.h"
+#include "core/vlsub.h"
+#include "reports/fusrcmd.h"
+#include "support/control.h"
+#include "support/modalanswer.h"
+#include "support/optionguard.h"
+#include "ui/vlctrls.h"
+#include "ui/vlhotkey.h"
+#include "ui/vlmemo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+using testsupport::Control;
+
+namespace {
+
+// The main window with a data folder of its own; the editor is opened by its command.
+class UserCommandEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VlSubInitialize();
+        ASSERT_TRUE(m_data.isValid());
+        m_saved = G_sDataDir;
+        G_sDataDir = m_data.path() + QLatin1Char('/');
+        m_main = std::make_unique<TfrmMain>();
+    }
+    void TearDown() override
+    {
+        m_main.reset();
+        G_sDataDir = m_saved;
+        VlSubFinalize();
+    }
+    void Command(const QString& Name, int Seq, int ShortCut = 0, const QString& SQL = QStringLiteral("select 1"))
+    {
+        TUserCommand c;
+        c.Seq = Seq;
+        c.Name = Name;
+        c.ShortCut = ShortCut;
+        c.SQL = SQL;
+        WriteUserCommand(Name, c);
+    }
+    void Raw(const QString& Name, const QByteArray& Bytes)
+    {
+        QDir().mkpath(G_sDataDir + QStringLiteral("USERCMD"));
+        QFile f(G_sDataDir + QStringLiteral("USERCMD/") + Name + QStringLiteral(".cmd"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Bytes);
+    }
+    /// Opens the editor through the Tools menu's command; Act drives it and leaves it closed.
+    /// Returns false when the editor never came.
+    bool OpenEditor(std::function<void(QWidget*)> Act)
+    {
+        bool came = false;
+        testsupport::AnswerModal([&](QWidget* dialog) {
+            came = dialog->objectName() == QLatin1String("frmUserCommand");
+            Act(dialog);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the editor was left open";
+                dialog->hide();
+            }
+        });
+        Control<QAction>(m_main.get(), "actToolCommandSetup")->trigger();
+        return came;
+    }
+    static void Click(QWidget* Dialog, const char* Action)
+    {
+        auto* bar = Control<QToolBar>(Dialog, "tolCmd");
+        QWidget* button = bar->widgetForAction(Control<QAction>(Dialog, Action));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    /// Clicks Action and answers the box it opens with Button; the box's text.
+    static QString ClickAnswering(QWidget* Dialog, const char* Action, const QString& Button)
+    {
+        QString seen;
+        testsupport::AnswerWith(Button, &seen);
+        Click(Dialog, Action);
+        return seen;
+    }
+    static bool Enabled(QWidget* Dialog, const char* Action) { return Control<QAction>(Dialog, Action)->isEnabled(); }
+    static QStringList Names(QWidget* Dialog)
+    {
+        QStringList names;
+        auto* list = Control<QListWidget>(Dialog, "lstCommand");
+        for (int i = 0; i < list->count(); ++i)
+            names << list->item(i)->text();
+        return names;
+    }
+    static void ClickRow(QWidget* Dialog, const QString& Name)
+    {
+        auto* list = Control<QListWidget>(Dialog, "lstCommand");
+        QListWidgetItem* item = list->findItems(Name, Qt::MatchExactly).value(0);
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    }
+    static void Type(QWidget* Edit, const QString& Text)
+    {
+        Edit->setFocus();
+        QTest::keyClick(Edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Edit, Qt::Key_Delete);
+        QTest::keyClicks(Edit, Text);
+    }
+    QStringList MenuNames() const
+    {
+        QStringList names;
+        for (const QAction* a : m_main->CommandItems())
+            names << a->text();
+        return names;
+    }
+
+    testsupport::OptionGuard m_options;
+    QTemporaryDir m_data;
+    QString m_saved;
+    std::unique_ptr<TfrmMain> m_main;
+};
+
+}  // namespace
+
+TEST_F(UserCommandEditorTest, Issue66_EditAddDeleteRevertAndTheMenusFollow)
+{
+    Command(QStringLiteral("B"), 1, 0x6074);
+    Command(QStringLiteral("A"), 2);
+    Command(QStringLiteral("C"), 1);
+    m_main->SetCommandList();
+    EXPECT_EQ(MenuNames(), QStringList({"B", "C", "A"}));
+    ASSERT_TRUE(OpenEditor([&](QWidget* d) {
+        EXPECT_EQ(Names(d), QStringList({"B", "C", "A"}));
+        // The first entry is loaded; its key word shows as Shift+Ctrl+F5.
+        EXPECT_EQ(Control<QLineEdit>(d, "txtName")->text(), QStringLiteral("B"));
+        EXPECT_EQ(Control<QLineEdit>(d, "hotCommand")->text(), QStringLiteral("Shift+Ctrl+F5"));
+        EXPECT_EQ(Control<QLineEdit>(d, "txtSeq")->text(), QStringLiteral("1"));
+        EXPECT_FALSE(Enabled(d, "actSave"));
+        EXPECT_FALSE(Enabled(d, "actAdd"));
+        EXPECT_FALSE(Enabled(d, "actRefresh"));
+        EXPECT_TRUE(Enabled(d, "actDelete"));
+
+        // Save: a ticked box, the key word kept.
+        auto* chkDialog = Control<QCheckBox>(d, "chkDialog");
+        chkDialog->setFocus();
+        QTest::keyClick(chkDialog, Qt::Key_Space);
+        EXPECT_TRUE(Enabled(d, "actSave"));
+        Click(d, "actSave");
+        const TUserCommand b = ReadUserCommand(QStringLiteral("B"), TVLDocMissingVersion::Refused);
+        EXPECT_TRUE(b.Dialog);
+        EXPECT_EQ(b.ShortCut, 0x6074);
+        EXPECT_FALSE(Enabled(d, "actSave"));
+
+        // Revert: the text typed is undone after the question.
+        auto* sql = Control<TvlMemo>(d, "txtSQL");
+        sql->setFocus();
+        QTest::keyClicks(sql, QStringLiteral(" -- more"));
+        EXPECT_TRUE(Enabled(d, "actRefresh"));
+        EXPECT_EQ(ClickAnswering(d, "actRefresh", QStringLiteral("Yes")), QStringLiteral("全ての変更を取り消しますか？"));
+        EXPECT_EQ(sql->text(), QStringLiteral("select 1"));
+
+        // Add: a new name offers only 追加; the new command joins the list in its place.
+        Type(Control<QLineEdit>(d, "txtName"), QStringLiteral("new1"));
+        Type(Control<QLineEdit>(d, "txtSeq"), QStringLiteral("5"));
+        EXPECT_FALSE(Enabled(d, "actSave"));
+        EXPECT_TRUE(Enabled(d, "actAdd"));
+        Click(d, "actAdd");
+        EXPECT_TRUE(QFile::exists(G_sDataDir + QStringLiteral("USERCMD/new1.cmd")));
+        EXPECT_EQ(Names(d), QStringList({"B", "C", "A", "new1"}));
+        EXPECT_EQ(Control<QListWidget>(d, "lstCommand")->currentItem()->text(), QStringLiteral("new1"));
+
+        // The name of another command in other letter case is refused.
+        Type(Control<QLineEdit>(d, "txtName"), QStringLiteral("a"));
+        EXPECT_EQ(ClickAnswering(d, "actAdd", QStringLiteral("OK")), QStringLiteral("同名のコマンドが既に存在しています。"));
+        EXPECT_FALSE(QFile::exists(G_sDataDir + QStringLiteral("USERCMD/a.cmd")));
+
+        // A name that would leave the folder is refused as an invalid file name.
+        Type(Control<QLineEdit>(d, "txtName"), QStringLiteral("../evil"));
+        const QString refused = ClickAnswering(d, "actAdd", QStringLiteral("OK"));
+        EXPECT_TRUE(refused.contains(QStringLiteral("構文が間違っています"))) << refused.toStdString();
+        EXPECT_FALSE(QFile::exists(G_sDataDir + QStringLiteral("evil.cmd")));
+        EXPECT_EQ(Names(d).size(), 4);
+        EXPECT_TRUE(Enabled(d, "actAdd"));
+
+        // Clicking another entry while modified: Cancel stays, No discards and loads it.
+        {
+            QString seen;
+            testsupport::AnswerWith(QStringLiteral("Cancel"), &seen);
+            ClickRow(d, QStringLiteral("C"));
+            EXPECT_EQ(seen, QStringLiteral("情報が変更されています。登録しますか？"));
+            EXPECT_EQ(Control<QListWidget>(d, "lstCommand")->currentItem()->text(), QStringLiteral("new1"));
+            EXPECT_EQ(Control<QLineEdit>(d, "txtName")->text(), QStringLiteral("../evil"));
+            testsupport::AnswerWith(QStringLiteral("No"));
+            ClickRow(d, QStringLiteral("C"));
+            EXPECT_EQ(Control<QLineEdit>(d, "txtName")->text(), QStringLiteral("C"));
+        }
+
+        // Delete C after the question.
+        EXPECT_EQ(ClickAnswering(d, "actDelete", QStringLiteral("Yes")), QStringLiteral("選択中のコマンドを削除しますか？"));
+        EXPECT_FALSE(QFile::exists(G_sDataDir + QStringLiteral("USERCMD/C.cmd")));
+        EXPECT_EQ(Names(d), QStringList({"B", "A", "new1"}));
+
+        // Closing with a change asks; No closes without saving.
+        Type(Control<QLineEdit>(d, "txtSeq"), QStringLiteral("9"));
+        EXPECT_EQ(ClickAnswering(d, "actExit", QStringLiteral("No")), QStringLiteral("情報が変更されています。登録しますか？"));
+        EXPECT_FALSE(d->isVisible());
+    }));
+    // The menus were rebuilt when the editor closed.
+    EXPECT_EQ(MenuNames(), QStringList({"B", "A", "new1"}));
+    EXPECT_EQ(ReadUserCommand(QStringLiteral("B"), TVLDocMissingVersion::Refused).Seq, 1);
+}
+
+TEST_F(UserCommandEditorTest, Issue66_BrokenFilesInTheEditor)
+{
+    // In first place, a file of version 3 keeps the editor from opening, with the version message.
+    Raw(QStringLiteral("a3"), R"(<VLDOC VLDOC-VERSION="3"><USERCMD SEQ="1"/></VLDOC>)");
+    Command(QStringLiteral("ok"), 1);
+    QString seen;
+    testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+    Control<QAction>(m_main.get(), "actToolCommandSetup")->trigger();
+    EXPECT_EQ(seen, QStringLiteral("このバージョンのファイルには対応していません。"));
+
+    // An empty file: the format message, and no editor either.
+    QFile::remove(G_sDataDir + QStringLiteral("USERCMD/a3.cmd"));
+    Raw(QStringLiteral("a0"), "");
+    testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+    Control<QAction>(m_main.get(), "actToolCommandSetup")->trigger();
+    EXPECT_EQ(seen, QStringLiteral("指定されたファイルの形式を認識できません。"));
+
+    // Further down the list (an unreadable file counts as number 0): selecting a cut-off file
+    // tells the same and leaves the fields empty.
+    QFile::remove(G_sDataDir + QStringLiteral("USERCMD/a0.cmd"));
+    Command(QStringLiteral("ok"), -1);
+    Raw(QStringLiteral("zcut"), R"(<VLDOC VLDOC-VERSION="2"><USERCMD SEQ="1" SQL="se)");
+    ASSERT_TRUE(OpenEditor([&](QWidget* d) {
+        EXPECT_EQ(Names(d), QStringList({"ok", "zcut"}));
+        QString text;
+        testsupport::AnswerWith(QStringLiteral("OK"), &text);
+        ClickRow(d, QStringLiteral("zcut"));
+        EXPECT_EQ(text, QStringLiteral("指定されたファイルの形式を認識できません。"));
+        EXPECT_TRUE(Control<QLineEdit>(d, "txtName")->text().isEmpty());
+        Click(d, "actExit");
+    }));
+}
+
+TEST(Issue66_ShortCutWord, GoesToAndFromTheKeyThroughOneTable)
+{
+    struct Case {
+        int word;
+        const char* keys;
+    };
+    const Case cases[] = {
+        {0x6074, "Shift+Ctrl+F5"}, {0x4041, "Ctrl+A"}, {0x8031, "Alt+1"}, {0x0070, "F1"},
+        {0x202E, "Shift+Del"},     {0xE00D, "Shift+Ctrl+Alt+Return"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const QKeySequence keys(QString::fromLatin1(c.keys));
+        EXPECT_EQ(KeySequenceOfShortCutWord(c.word), keys);
+        EXPECT_EQ(ShortCutWordOfKeySequence(keys), c.word);
+    }
+    EXPECT_TRUE(KeySequenceOfShortCutWord(0).isEmpty());
+    EXPECT_EQ(ShortCutWordOfKeySequence(QKeySequence()), 0);
+
+    // The box takes what is pressed in it, and Backspace clears it.
+    TvlHotKey box;
+    int changes = 0;
+    QObject::connect(&box, &TvlHotKey::Changed, [&] { ++changes; });
+    QTest::keyClick(&box, Qt::Key_F5, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(box.ShortCutWord(), 0x6074);
+    EXPECT_EQ(box.text(), QStringLiteral("Shift+Ctrl+F5"));
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    EXPECT_EQ(box.ShortCutWord(), 0);
+    EXPECT_EQ(changes, 2);
+}
