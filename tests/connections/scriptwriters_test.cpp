@@ -29,7 +29,8 @@ protected:
         TfrmConst::Register();
         TfrmTrigger::Register();
         G_ScriptOption = TScriptOption();
-        G_ScriptOption.Owner = 2;
+        // Every name with its schema: the prefix is part of what is compared.
+        G_ScriptOption.Owner = 0;
         m_shop = m_database + QStringLiteral("_shop");
         CreateDatabase(m_shop);
     }

@@ -104,22 +104,43 @@ QStringList BuildIndexChangeScript(const TIndexDef& Old, const TIndexDef& Def, c
     return lines;
 }
 
-std::optional<TIndexDef> ReadIndexDefinition(db::Connection& Connection, const QString& Schema, const QString& Table,
-                                             const QString& Name, const TIndexServer& Server)
+TIndexQueries IndexDefinitionQueries(const TIndexServer& Server)
 {
     const bool v8 = Server.DBVer > 799;
     const bool expr = v8 && Server.HasExpression();
     const QString where = QStringLiteral(
         " from information_schema.statistics where table_schema = :TABLE_SCHEMA and table_name = :TABLE_NAME "
         "and index_name = :INDEX_NAME");
-    const QString index = QStringLiteral("select index_type, non_unique, ")
-                          + (v8 ? QStringLiteral("is_visible") : QStringLiteral("'YES'"))
-                          + QStringLiteral(", index_comment") + where;
-    const QString cols = QStringLiteral("select column_name, collation, ")
-                         + (expr ? QStringLiteral("expression") : QStringLiteral("null"))
-                         + QStringLiteral(", sub_part") + where + QStringLiteral(" order by seq_in_index");
+    TIndexQueries q;
+    q.Head = QStringLiteral("select index_type, non_unique, ") + (v8 ? QStringLiteral("is_visible") : QStringLiteral("'YES'"))
+             + QStringLiteral(", index_comment") + where;
+    q.Parts = QStringLiteral("select column_name, collation, ") + (expr ? QStringLiteral("expression") : QStringLiteral("null"))
+              + QStringLiteral(", sub_part") + where + QStringLiteral(" order by seq_in_index");
+    return q;
+}
+
+TIndexDef IndexDefinitionAsEdited(const TIndexDef& Def, const TIndexServer& Server)
+{
+    TIndexDef d = Def;
+    const bool listed = d.Kind == ikNormal || (!Server.TiDB && (d.Kind != ikFunctional || Server.DBVer > 799));
+    if (!listed)
+        d.Kind = ikNormal;
+    d.Unique = d.Unique && (d.Kind == ikNormal || d.Kind == ikFunctional);
+    d.Visible = Server.DBVer >= 800 && d.Visible;
+    if (d.Kind == ikFunctional) {
+        d.Expressions = d.Expressions.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
+        for (QString& line : d.Expressions)
+            line.remove(QLatin1Char('\r'));
+    }
+    return d;
+}
+
+std::optional<TIndexDef> ReadIndexDefinition(db::Connection& Connection, const QString& Schema, const QString& Table,
+                                             const QString& Name, const TIndexServer& Server)
+{
+    const TIndexQueries queries = IndexDefinitionQueries(Server);
     const QStringList params = {Schema, Table, Name};
-    const std::vector<QStringList> head = ReadWholeCatalogRows(Connection, index, params);
+    const std::vector<QStringList> head = ReadWholeCatalogRows(Connection, queries.Head, params);
     if (head.empty())
         return std::nullopt;
     TIndexDef def;
@@ -127,7 +148,7 @@ std::optional<TIndexDef> ReadIndexDefinition(db::Connection& Connection, const Q
     def.Table = Table;
     def.Name = Name;
     const QString type = head[0].value(0);
-    const std::vector<QStringList> rows = ReadWholeCatalogRows(Connection, cols, params);
+    const std::vector<QStringList> rows = ReadWholeCatalogRows(Connection, queries.Parts, params);
     bool functional = false;
     for (const QStringList& r : rows)
         functional = functional || (r.value(0).isEmpty() && !r.value(2).isEmpty());

@@ -73,6 +73,18 @@ QStringList BuildIndexDropScript(const TIndexDef& Def, const QString& SchemaPref
 QStringList BuildIndexChangeScript(const TIndexDef& Old, const TIndexDef& Def, const QString& SchemaPrefix,
                                    const TIndexServer& Server);
 
+/// The two catalog queries of ReadIndexDefinition (the index's head row, its key parts), each
+/// taking the schema, the table and the index.
+struct TIndexQueries {
+    QString Head;
+    QString Parts;
+};
+TIndexQueries IndexDefinitionQueries(const TIndexServer& Server);
+
+/// Def as the index window holds it once loaded: a kind the server's type list lacks reads as a
+/// normal index, the functional key parts one line each as its editor shows them.
+TIndexDef IndexDefinitionAsEdited(const TIndexDef& Def, const TIndexServer& Server);
+
 /// Reads index Name of Schema.Table from information_schema.statistics; nullopt when the catalog
 /// has no such index. Servers before 8.0.13 are read without expressions. Throws DatabaseError.
 std::optional<TIndexDef> ReadIndexDefinition(db::Connection& Connection, const QString& Schema, const QString& Table,

@@ -128,6 +128,7 @@ void TfrmTable::Register()
                              Args.Index);
     };
     RegisterObjectWindowClass(QStringLiteral("TfrmTable"), cls);
+    RegisterObjectScriptPreparer(QStringLiteral("TfrmTable"), &TfrmTable::PrepareScripts);
 }
 
 TfrmTable::TfrmTable(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,

@@ -2,11 +2,15 @@
 // INSERT statements and the dependent indexes.
 #include "editors/table/ftable.h"
 
+#include "connections/dbversion.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
+#include "db/connection.h"
+#include "editors/common/servertext.h"
+#include "editors/table/tabledefinition.h"
 #include "editors/table/tablescript.h"
 #include "sqlexec/fmemoframe.h"
 // vlgrid.h uses QListWidget in an inline body without including it.
@@ -16,9 +20,44 @@
 #include "ui/vlmemo.h"
 
 #include <QFile>
+#include <QHash>
 #include <QIODevice>
 
 #include <memory>
+
+std::shared_ptr<void> TfrmTable::PrepareScripts(TfrmObject& AOwner, const QList<TObjectScriptArgs>& Objects)
+{
+    // Each table's script reads some fifteen catalog queries for its one table; read one at a
+    // time, a thousand tables cost fifteen thousand round trips.
+    QHash<QString, int> counts;
+    QStringList schemas;
+    for (const TObjectScriptArgs& a : Objects)
+        if (a.ObjectType == otTable && ++counts[a.Database] == 2)
+            schemas << a.Database;
+    if (schemas.isEmpty())
+        return nullptr;
+    struct THeld {
+        std::unique_ptr<TCatalogPrefetch> Tables;
+        std::vector<std::shared_ptr<void>> Indexes;
+    };
+    auto held = std::make_shared<THeld>();
+    db::Connection& con = AOwner.dbsMain();
+    const TTableQueries queries =
+        TableQueries(AOwner.DBVerEx(), AOwner.IsTiDB(), G_nVersionOverride <= 0 && VersionTextIsMariaDB(con.serverVersion()));
+    held->Tables = std::make_unique<TCatalogPrefetch>(con, TablePrefetchQueries(queries), schemas);
+    if (G_ScriptOption.Index) {
+        // An index without a name stands for every index of its schema.
+        QList<TObjectScriptArgs> indexes;
+        for (const QString& schema : schemas) {
+            TObjectScriptArgs a;
+            a.ObjectType = otIndex;
+            a.Database = schema;
+            indexes << a;
+        }
+        held->Indexes = PrepareObjectScripts(AOwner, indexes);
+    }
+    return held;
+}
 
 void TfrmTable::GetScript(TfrmObject& AOwner, const QString& Database, const QString& ObjectName, QIODevice& Stream,
                           const QString& CopyDatabase, const QString& CopyTable, bool CopyIndex)
