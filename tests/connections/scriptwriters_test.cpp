@@ -6,7 +6,8 @@
 #include "connections/objectwindows.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
-#include "editors/common/servertext.h"
+#include "db/connection.h"
+#include "db/dataset.h"
 #include "editors/index/fconst.h"
 #include "editors/index/findex.h"
 #include "editors/table/ftable.h"
@@ -130,12 +131,25 @@ TEST_F(ScriptWritersTest, Issue58_WritersGiveTheGoldenTextsWithAndWithoutTheirPr
     Fixture();
     TfrmObject* w = OpenWindow();
     ASSERT_NE(w, nullptr);
+    // The statements the window's session sends for the scripts (the preparers' reads included).
+    const auto selects = [&] {
+        const auto ds = w->dbsMain().openDataSet(QStringLiteral("show session status like 'Com_select'"));
+        ds->fetchAll();
+        return ds->value(0, 1).toLongLong();
+    };
+    qint64 before = selects();
     const QString single = Scripts(*w);
+    const qint64 singleReads = selects() - before;
     QString prepared;
+    before = selects();
     {
         const auto held = PrepareObjectScripts(*w, Objects());
         prepared = Scripts(*w);
     }
+    const qint64 preparedReads = selects() - before;
+    // One read a schema and query in place of one an object: what is left is the storage
+    // frame's own statements of each table.
+    EXPECT_LT(preparedReads * 3, singleReads) << preparedReads << " of " << singleReads;
 
     QFile golden(GoldenPath());
     if (qEnvironmentVariableIsSet("VLM_UPDATE_GOLDEN")) {
