@@ -321,15 +321,10 @@ TEST_F(ScriptOutTest, Issue58_DatabaseFirstFoldersRecreateEveryObjectAndSkipCons
         for (const QString& f : files)
             if (f.startsWith(s + QString::fromUtf8(type) + u'/'))
                 RunFile(m_shop, Out(f));
-    // The writers spell some texts their own way (a trigger's line breaks, a parameter's
-    // backticks and display width, an index's default USING BTREE): the same objects.
-    const auto same = [](QString text) {
-        text.remove(u'`').remove(QStringLiteral(" USING BTREE")).remove(QStringLiteral("(11)"));
-        return text.simplified();
-    };
+    // The server shows every object as it showed it before, to the byte.
     const QStringList after = showCreate();
     for (int i = 0; i < before.size(); ++i)
-        EXPECT_EQ(same(after.value(i)).toStdString(), same(before[i]).toStdString());
+        EXPECT_EQ(after.value(i).toStdString(), before[i].toStdString());
 }
 
 TEST_F(ScriptOutTest, Issue58_TypeFirstFoldersPutTheTypeBeforeTheSchema)

@@ -51,6 +51,11 @@ protected:
         Admin(QStringLiteral("create unique index ux_note using btree on orders (note)"));
         Admin(QStringLiteral("create table `Odd Name` (`a b` int not null, `c``d` varchar(3), g point not null, "
                              "primary key (`a b`), spatial index sp_g (g)) engine=MyISAM"));
+        Admin(QStringLiteral("create table stats (a int primary key) engine=InnoDB stats_persistent=1 row_format=dynamic "
+                             "comment 'persistent'"));
+        Admin(QStringLiteral("create table parts (id int not null, made date not null, primary key (id, made)) "
+                             "partition by range (year(made)) (partition p0 values less than (2000) comment 'old', "
+                             "partition p1 values less than maxvalue)"));
         Admin(QStringLiteral("create table items (id int primary key, order_id int, constraint fk_order foreign key "
                              "(order_id) references orders (id) on delete cascade)"));
         Admin(QStringLiteral("create table mem (k int, v int, key ix_k using hash (k), key ix_v using btree (v)) "
@@ -76,7 +81,9 @@ protected:
             list << a;
         };
         add(otTable, "orders");
+        add(otTable, "stats");
         add(otTable, "Odd Name");
+        add(otTable, "parts");
         add(otTable, "items");
         add(otTable, "mem");
         for (const char* index : {"ix_a", "ix_multi", "ft_body", "ux_note"})
@@ -94,24 +101,30 @@ protected:
         return list;
     }
 
-    /// Every object's script, each after a line naming it; tables with and without their indexes.
+    /// Every object's script, each after a line naming it; the tables again with their indexes
+    /// and again with their storage options.
     QString Scripts(TfrmObject& Owner)
     {
         QString out;
-        for (const bool index : {false, true}) {
+        for (const int pass : {0, 1, 2}) {
+            const bool index = pass == 1;
             G_ScriptOption.Index = index;
+            G_ScriptOption.Storage = pass == 2;
             for (const TObjectScriptArgs& a : Objects()) {
-                if (index && a.ObjectType != otTable)
+                if (pass > 0 && a.ObjectType != otTable)
                     continue;
                 QBuffer buffer;
                 buffer.open(QIODevice::ReadWrite);
                 Owner.OutputScript(a.ObjectType, a.Database, a.ObjectName, buffer, QString(), QString(), a.TableName);
                 const QByteArray bytes = buffer.data();
-                out += QStringLiteral("== %1 %2%3\n").arg(a.ObjectType).arg(a.ObjectName, index ? QStringLiteral(" +index") : QString());
+                out += QStringLiteral("== %1 %2%3\n")
+                           .arg(a.ObjectType)
+                           .arg(a.ObjectName, pass == 1 ? QStringLiteral(" +index") : pass == 2 ? QStringLiteral(" +storage") : QString());
                 out += QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
             }
         }
         G_ScriptOption.Index = false;
+        G_ScriptOption.Storage = false;
         // The scratch schema's name changes from run to run.
         return out.replace(m_shop, QStringLiteral("SHOP"));
     }

@@ -28,6 +28,28 @@ static void RunThenPutBack(const Step& step, const PutBack& putBack)
 
 namespace {
 
+// The rows as the server sends them, read whole.
+std::vector<QStringList> ReadWholeFromServer(db::Connection& Connection, const QString& SQL, const QStringList& Params)
+{
+    // utf8mb4 holds every character: nothing to guard.
+    if (Connection.codec().name() == QLatin1String("utf8mb4"))
+        return ReadCatalogRows(Connection, SQL, Params);
+    QString results;
+    {
+        const std::unique_ptr<db::DataSet> ds = Connection.openDataSet(QStringLiteral("select @@character_set_results"));
+        ds->fetchAll();
+        results = ds->recordCount() > 0 && !ds->isNull(0, 0) ? ds->value(0, 0).toString() : QString();
+    }
+    Connection.execute(QStringLiteral("set character_set_results = binary"));
+    const auto putBack = [&] {
+        Connection.execute(QStringLiteral("set character_set_results = ")
+                           + (results.isEmpty() ? QStringLiteral("null") : QuoteIdentifier(results)));
+    };
+    std::vector<QStringList> rows;
+    RunThenPutBack([&] { rows = ReadCatalogRows(Connection, SQL, Params); }, putBack);
+    return rows;
+}
+
 // The innermost live prefetch; each keeps the one it was opened inside.
 TCatalogPrefetch* g_prefetch = nullptr;
 
@@ -76,7 +98,7 @@ TCatalogPrefetch::TCatalogPrefetch(db::Connection& Connection, const QList<TCata
             if (FRead.contains(readKey))
                 continue;
             // Rows keep the order the server gave them: one object's rows stay in its own order.
-            for (const QStringList& row : ReadWholeCatalogRows(Connection, wide, {schema})) {
+            for (const QStringList& row : ReadWholeFromServer(Connection, wide, {schema})) {
                 QStringList values{schema};
                 values += row.mid(0, keys);
                 FRows[PrefetchKey(q.PerObject, values)].push_back(row.mid(keys));
@@ -96,7 +118,12 @@ const std::vector<QStringList>* TCatalogPrefetch::Find(const db::Connection& Con
                                                        const QStringList& Params) const
 {
     static const std::vector<QStringList> none;
-    if (&Connection != FConnection || Params.isEmpty())
+    if (&Connection != FConnection)
+        return nullptr;
+    const auto remembered = FMemo.constFind(PrefetchKey(SQL, Params));
+    if (remembered != FMemo.constEnd())
+        return &remembered.value();
+    if (Params.isEmpty())
         return nullptr;
     const auto read = FRead.constFind(PrefetchKey(SQL, {Params.first()}));
     if (read == FRead.constEnd() || read.value() != Params.size() - 1)
@@ -108,27 +135,23 @@ const std::vector<QStringList>* TCatalogPrefetch::Find(const db::Connection& Con
 std::vector<QStringList> ReadWholeCatalogRows(db::Connection& Connection, const QString& SQL,
                                               const QStringList& Params)
 {
-    for (const TCatalogPrefetch* p = g_prefetch; p; p = p->Outer())
+    TCatalogPrefetch* memo = nullptr;
+    for (TCatalogPrefetch* p = g_prefetch; p; p = p->FOuter) {
         if (const std::vector<QStringList>* rows = p->Find(Connection, SQL, Params))
             return *rows;
-    // utf8mb4 holds every character: nothing to guard.
-    if (Connection.codec().name() == QLatin1String("utf8mb4"))
-        return ReadCatalogRows(Connection, SQL, Params);
-    QString results;
-    {
-        const std::unique_ptr<db::DataSet> ds = Connection.openDataSet(QStringLiteral("select @@character_set_results"));
-        ds->fetchAll();
-        results = ds->recordCount() > 0 && !ds->isNull(0, 0) ? ds->value(0, 0).toString() : QString();
+        if (!memo && p->FConnection == &Connection)
+            memo = p;
     }
-    Connection.execute(QStringLiteral("set character_set_results = binary"));
-    const auto putBack = [&] {
-        Connection.execute(QStringLiteral("set character_set_results = ")
-                           + (results.isEmpty() ? QStringLiteral("null") : QuoteIdentifier(results)));
-    };
-    std::vector<QStringList> rows;
-    RunThenPutBack([&] { rows = ReadCatalogRows(Connection, SQL, Params); }, putBack);
-    return rows;
+    if (memo) {
+        // The catalog stands still for the run: what one writer read, the next one reads too
+        // (a table's CREATE text serves its storage frame and each of its indexes).
+        std::vector<QStringList> rows = ReadWholeFromServer(Connection, SQL, Params);
+        memo->FMemo.insert(PrefetchKey(SQL, Params), rows);
+        return rows;
+    }
+    return ReadWholeFromServer(Connection, SQL, Params);
 }
+
 
 QStringList SessionStatements(db::Connection& Connection, const QString& Text)
 {

@@ -51,8 +51,9 @@ struct TCatalogQuery {
 /// The catalog rows of many objects read with one query per schema and query, where each
 /// object's window or writer would send its own. While it lives, ReadWholeCatalogRows on its
 /// connection answers a query it holds for a schema it read from those rows (none when the
-/// schema has no such object); any other query goes to the server as before. Interface thread
-/// only; prefetches may nest.
+/// schema has no such object); any other query goes to the server once and is then answered
+/// from memory (a script run reads a catalog that stands still). Interface thread only;
+/// prefetches may nest.
 class TCatalogPrefetch {
 public:
     /// Reads every query for every schema. Throws db::DatabaseError.
@@ -67,13 +68,13 @@ public:
     /// The schema-wide form of a per-object query: the key columns first in the select list,
     /// their comparisons gone. Empty when a key column is not compared as the form requires.
     static QString SchemaWideQuery(const TCatalogQuery& Query);
-    /// The prefetch this one was opened inside, or null.
-    const TCatalogPrefetch* Outer() const { return FOuter; }
-
 private:
+    friend std::vector<QStringList> ReadWholeCatalogRows(db::Connection&, const QString&, const QStringList&);
     db::Connection* FConnection;
     QHash<QString, std::vector<QStringList>> FRows;
     /// Query text, unit separator, schema: the pairs read, with the query's number of keys.
     QHash<QString, qsizetype> FRead;
+    /// Any other read on the connection while the prefetch lives, by query and parameters.
+    QHash<QString, std::vector<QStringList>> FMemo;
     TCatalogPrefetch* FOuter;
 };

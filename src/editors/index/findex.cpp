@@ -112,6 +112,17 @@ void TfrmIndex::GetScript(TfrmObject& AOwner, const QString& Schema, const QStri
     if (!read)
         return;
     TIndexDef def = IndexDefinitionAsEdited(*read, server);
+    // The storage type as the server shows it: written only where it was given, so that the
+    // index comes back with the same CREATE TABLE text.
+    try {
+        const std::vector<QStringList> create = ReadWholeCatalogRows(
+            AOwner.dbsMain(),
+            QStringLiteral("show create table ") + QuoteIdentifierIfNeeded(Schema) + u'.' + QuoteIdentifierIfNeeded(TableName));
+        if (!create.empty())
+            def.WriteStorage = IndexStorageShown(create.front().value(1), ObjectName);
+    } catch (const std::exception&) {
+        // Without the text the type is written, as the window writes it.
+    }
     const bool copy = !CopySchema.isEmpty() && !CopyTable.isEmpty();
     if (copy) {
         def.Schema = CopySchema;

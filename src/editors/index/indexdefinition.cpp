@@ -6,6 +6,7 @@
 #include "editors/common/catalogrows.h"
 #include "editors/common/servertext.h"
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -30,7 +31,8 @@ QStringList BodyLines(const TIndexDef& Def, const TIndexServer& Server)
         for (const TIndexPart& p : Def.Parts)
             parts.append(IndexPartText(p, desc));
         lines.append(QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')'));
-        lines.append(Def.Hash ? QStringLiteral("using hash") : QStringLiteral("using btree"));
+        if (Def.WriteStorage)
+            lines.append(Def.Hash ? QStringLiteral("using hash") : QStringLiteral("using btree"));
         break;
     }
     case ikFunctional:
@@ -102,6 +104,53 @@ QStringList BuildIndexChangeScript(const TIndexDef& Old, const TIndexDef& Def, c
     lines += BodyLines(Def, Server);
     lines.append(QStringLiteral(";"));
     return lines;
+}
+
+bool IndexStorageShown(const QString& CreateTable, const QString& Name)
+{
+    for (const QString& raw : CreateTable.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        qsizetype at = -1;
+        for (const char* head : {"KEY `", "UNIQUE KEY `", "FULLTEXT KEY `", "SPATIAL KEY `"})
+            if (line.startsWith(QLatin1String(head)))
+                at = qsizetype(std::strlen(head));
+        if (at < 0)
+            continue;
+        // The quoted name: a doubled backtick stands for one.
+        QString name;
+        for (; at < line.size(); ++at) {
+            if (line[at] == QLatin1Char('`')) {
+                if (at + 1 < line.size() && line[at + 1] == QLatin1Char('`')) {
+                    name += QLatin1Char('`');
+                    ++at;
+                    continue;
+                }
+                break;
+            }
+            name += line[at];
+        }
+        if (name != Name)
+            continue;
+        // The key parts end at the parenthesis that closes the first one; names and strings
+        // inside may hold parentheses.
+        int depth = 0;
+        QChar quote;
+        for (++at; at < line.size(); ++at) {
+            const QChar c = line[at];
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == QLatin1Char('`') || c == QLatin1Char('\'')) {
+                quote = c;
+            } else if (c == QLatin1Char('(')) {
+                ++depth;
+            } else if (c == QLatin1Char(')') && --depth == 0) {
+                return line.mid(at + 1).startsWith(QLatin1String(" USING "));
+            }
+        }
+        return false;
+    }
+    return false;
 }
 
 TIndexQueries IndexDefinitionQueries(const TIndexServer& Server)
