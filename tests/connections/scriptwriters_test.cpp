@@ -172,8 +172,9 @@ TEST_F(ScriptWritersTest, Issue58_WritersGiveTheGoldenTextsWithAndWithoutTheirPr
     }
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << GoldenPath().toStdString();
     const QStringList expected = QString::fromUtf8(golden.readAll()).split(QLatin1Char('\n'));
-    for (const QString& text : {single, prepared}) {
-        SCOPED_TRACE(&text == &single ? "one by one" : "prepared");
+    for (const bool isPrepared : {false, true}) {
+        SCOPED_TRACE(isPrepared ? "prepared" : "one by one");
+        const QString& text = isPrepared ? prepared : single;
         const QStringList actual = text.split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < std::max(expected.size(), actual.size()); ++i)
             ASSERT_EQ(actual.value(i).toStdString(), expected.value(i).toStdString()) << "line " << i + 1;

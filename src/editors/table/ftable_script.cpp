@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include "ui/vlgrid.h"
 #include "ui/vllistview.h"
+#include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
 
 #include <QFile>
