@@ -26,7 +26,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHash>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -110,11 +109,7 @@ void TfrmConst::GetScript(TfrmObject& AOwner, const QString& Schema, const QStri
 std::shared_ptr<void> TfrmConst::PrepareScripts(TfrmObject& AOwner, const QList<TObjectScriptArgs>& Objects)
 {
     // Up to five catalog queries a constraint: a run over thousands reads them once a schema.
-    QHash<QString, int> counts;
-    QStringList schemas;
-    for (const TObjectScriptArgs& a : Objects)
-        if (++counts[a.Database] == 2)
-            schemas << a.Database;
+    const QStringList schemas = SchemasWithSeveral(Objects);
     if (schemas.isEmpty())
         return nullptr;
     return std::make_shared<TCatalogPrefetch>(AOwner.dbsMain(),

@@ -32,7 +32,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QHash>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -141,16 +140,8 @@ TIndexServer TfrmIndex::ServerOf(TfrmObject& AOwner)
 std::shared_ptr<void> TfrmIndex::PrepareScripts(TfrmObject& AOwner, const QList<TObjectScriptArgs>& Objects)
 {
     // Two catalog queries an index: a run over thousands of indexes reads them once a schema.
-    QHash<QString, int> counts;
-    QStringList schemas;
-    for (const TObjectScriptArgs& a : Objects) {
-        // An index without a name stands for every index of its schema (a table's script).
-        const int n = a.ObjectName.isEmpty() ? 2 : 1;
-        const int before = counts.value(a.Database);
-        counts[a.Database] = before + n;
-        if (before < 2 && before + n >= 2)
-            schemas << a.Database;
-    }
+    // A table's script passes one index without a name for each of its schemas.
+    const QStringList schemas = SchemasWithSeveral(Objects);
     if (schemas.isEmpty())
         return nullptr;
     const TIndexQueries q = IndexDefinitionQueries(ServerOf(AOwner));

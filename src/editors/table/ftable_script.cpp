@@ -10,6 +10,7 @@
 #include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "editors/common/servertext.h"
+#include "editors/table/rstorage.h"
 #include "editors/table/tabledefinition.h"
 #include "editors/table/tablescript.h"
 #include "sqlexec/fmemoframe.h"
@@ -21,7 +22,6 @@
 #include "ui/vlmemo.h"
 
 #include <QFile>
-#include <QHash>
 #include <QIODevice>
 
 #include <memory>
@@ -62,18 +62,15 @@ std::shared_ptr<void> TfrmTable::PrepareScripts(TfrmObject& AOwner, const QList<
 {
     // Each table's script reads some fifteen catalog queries for its one table; read one at a
     // time, a thousand tables cost fifteen thousand round trips.
-    QHash<QString, int> counts;
-    QStringList schemas;
-    for (const TObjectScriptArgs& a : Objects)
-        if (a.ObjectType == otTable && ++counts[a.Database] == 2)
-            schemas << a.Database;
+    const QStringList schemas = SchemasWithSeveral(Objects);
     if (schemas.isEmpty())
         return nullptr;
     auto held = std::make_shared<TTableScriptBatch>(AOwner);
     db::Connection& con = AOwner.dbsMain();
     const TTableQueries queries =
         TableQueries(AOwner.DBVerEx(), AOwner.IsTiDB(), G_nVersionOverride <= 0 && VersionTextIsMariaDB(con.serverVersion()));
-    held->Tables = std::make_unique<TCatalogPrefetch>(con, TablePrefetchQueries(queries), schemas);
+    held->Tables = std::make_unique<TCatalogPrefetch>(con, TablePrefetchQueries(queries) + TfraStorage::PrefetchQueries(),
+                                                      schemas);
     if (G_ScriptOption.Index) {
         // An index without a name stands for every index of its schema.
         QList<TObjectScriptArgs> indexes;

@@ -22,7 +22,6 @@
 #include "ui/waitcursor.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -219,11 +218,7 @@ void TfrmTrigger::GetScript(TfrmObject& AOwner, const QString& Schema, const QSt
 std::shared_ptr<void> TfrmTrigger::PrepareScripts(TfrmObject& AOwner, const QList<TObjectScriptArgs>& Objects)
 {
     // Two catalog queries a trigger: a run over thousands reads them once a schema.
-    QHash<QString, int> counts;
-    QStringList schemas;
-    for (const TObjectScriptArgs& a : Objects)
-        if (++counts[a.Database] == 2)
-            schemas << a.Database;
+    const QStringList schemas = SchemasWithSeveral(Objects);
     if (schemas.isEmpty())
         return nullptr;
     const QList<TCatalogQuery> queries = {
