@@ -8,6 +8,7 @@
 #include "core/vloption.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "editors/common/servertext.h"
 #include "editors/index/fconst.h"
 #include "editors/index/findex.h"
 #include "editors/table/ftable.h"
@@ -179,4 +180,24 @@ TEST_F(ScriptWritersTest, Issue58_WritersGiveTheGoldenTextsWithAndWithoutTheirPr
         for (qsizetype i = 0; i < std::max(expected.size(), actual.size()); ++i)
             ASSERT_EQ(actual.value(i).toStdString(), expected.value(i).toStdString()) << "line " << i + 1;
     }
+}
+
+// The holders of a run end in the order their vector frees them, the first made first: every
+// later read must still find only live prefetches.
+TEST_F(ScriptWritersTest, Issue58_PrefetchesEndingInAnyOrderLeaveNoneBehind)
+{
+    Fixture();
+    TfrmObject* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    db::Connection& con = w->dbsMain();
+    const QString sql = TfrmTrigger::TriggerQuery();
+    const QList<TCatalogQuery> queries{{sql, {QStringLiteral("trigger_name")}}};
+    auto first = std::make_unique<TCatalogPrefetch>(con, queries, QStringList{m_shop});
+    auto second = std::make_unique<TCatalogPrefetch>(con, queries, QStringList{m_shop});
+    EXPECT_EQ(ReadWholeCatalogRows(con, sql, {m_shop, QStringLiteral("tr_a")}).size(), 1u);
+    first.reset();
+    second.reset();
+    Admin(QStringLiteral("drop trigger %1.tr_a").arg(Quoted(m_shop)));
+    // Read from the server again: the trigger is gone.
+    EXPECT_TRUE(ReadWholeCatalogRows(con, sql, {m_shop, QStringLiteral("tr_a")}).empty());
 }

@@ -111,7 +111,12 @@ TCatalogPrefetch::TCatalogPrefetch(db::Connection& Connection, const QList<TCata
 
 TCatalogPrefetch::~TCatalogPrefetch()
 {
-    g_prefetch = FOuter;
+    // The holders of a run may go in any order: this one leaves the chain wherever it stands.
+    for (TCatalogPrefetch** p = &g_prefetch; *p; p = &(*p)->FOuter)
+        if (*p == this) {
+            *p = FOuter;
+            break;
+        }
 }
 
 const std::vector<QStringList>* TCatalogPrefetch::Find(const db::Connection& Connection, const QString& SQL,

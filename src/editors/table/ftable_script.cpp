@@ -34,7 +34,15 @@ namespace {
 class TTableScriptBatch {
 public:
     explicit TTableScriptBatch(TfrmObject& Owner) : FOwner(&Owner), FOuter(s_batch) { s_batch = this; }
-    ~TTableScriptBatch() { s_batch = FOuter; }
+    ~TTableScriptBatch()
+    {
+        // The holders of a run may go in any order: this one leaves the chain wherever it stands.
+        for (TTableScriptBatch** b = &s_batch; *b; b = &(*b)->FOuter)
+            if (*b == this) {
+                *b = FOuter;
+                break;
+            }
+    }
     TTableScriptBatch(const TTableScriptBatch&) = delete;
     TTableScriptBatch& operator=(const TTableScriptBatch&) = delete;
 
