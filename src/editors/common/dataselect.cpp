@@ -136,7 +136,7 @@ void AddWhereHistory(QStringList& Items, const QString& Text)
     Items.prepend(Text);
 }
 
-static void QuoteCells(TWhereRow& Row, bool KeepDateFormat)
+static void QuoteCells(TWhereRow& Row, bool KeepDateFormat, bool BackslashEscapes)
 {
     for (int c : {TWhereRow::wcEqual, TWhereRow::wcLower, TWhereRow::wcUpper, TWhereRow::wcNotEqual, TWhereRow::wcLike}) {
         QString& cell = Row.Cells[size_t(c)];
@@ -144,12 +144,12 @@ static void QuoteCells(TWhereRow& Row, bool KeepDateFormat)
             continue;
         if (KeepDateFormat && cell.toLower().contains(QLatin1String("date_format")))
             continue;
-        cell = QuoteString(cell);
+        cell = QuoteString(cell, BackslashEscapes);
     }
 }
 
 std::vector<TWhereRow> RefreshWhereRows(const std::vector<TWhereRow>& Old, const QList<TWhereColumn>& Columns,
-                                        bool AutoQuote)
+                                        bool AutoQuote, bool BackslashEscapes)
 {
     static const QStringList textTypes{QStringLiteral("char"), QStringLiteral("varchar"), QStringLiteral("binary"),
                                        QStringLiteral("varbinary"), QStringLiteral("blob"), QStringLiteral("text")};
@@ -166,9 +166,9 @@ std::vector<TWhereRow> RefreshWhereRows(const std::vector<TWhereRow>& Old, const
         row.Cells[TWhereRow::wcName] = column.first;
         if (AutoQuote) {
             if (IsInStringArray(column.second, textTypes))
-                QuoteCells(row, false);
+                QuoteCells(row, false, BackslashEscapes);
             else if (IsInStringArrayEx(column.second, timeTypes, false))
-                QuoteCells(row, true);
+                QuoteCells(row, true, BackslashEscapes);
         }
         rows.push_back(row);
     }

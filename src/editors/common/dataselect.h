@@ -44,9 +44,10 @@ using TWhereColumn = QPair<QString, QString>;
 
 /// New condition rows for Columns, each taking the cells of the first old row with the same
 /// name (exact comparison); with AutoQuote, values of character and date-time columns that
-/// do not start with "'" become string literals (a date_format(...) expression stays).
+/// do not start with "'" become string literals (a date_format(...) expression stays), written
+/// for a session that reads backslashes as BackslashEscapes says (false under NO_BACKSLASH_ESCAPES).
 std::vector<TWhereRow> RefreshWhereRows(const std::vector<TWhereRow>& Old, const QList<TWhereColumn>& Columns,
-                                        bool AutoQuote);
+                                        bool AutoQuote, bool BackslashEscapes = true);
 
 /// Drops from ShowFld the names no longer among Columns; an emptied list gets all Columns.
 void PruneShowFields(QStringList& ShowFld, const QStringList& Columns);

@@ -5,6 +5,7 @@
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "core/wherehistory.h"
+#include "db/connection.h"
 #include "db/query.h"
 #include "editors/common/ffieldlist.h"
 #include "ui/vlctrls.h"
@@ -275,7 +276,7 @@ void TDataTab::RefreshWhereGrid(const QList<TWhereColumn>& Columns, bool AutoQuo
     const std::vector<TWhereRow> old = WhereRows();
     grdWhere->FocusCell(1, 1);
     grdWhere->Clear();
-    SetWhereRows(RefreshWhereRows(old, Columns, AutoQuote));
+    SetWhereRows(RefreshWhereRows(old, Columns, AutoQuote, DataConnection().backslashEscapes()));
     QStringList names;
     for (const TWhereColumn& c : Columns)
         names.append(c.first);

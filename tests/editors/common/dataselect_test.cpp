@@ -129,6 +129,16 @@ TEST(RefreshWhereRows, CarriesCellsByNameAndQuotesByType)
     EXPECT_EQ(plain[0].Cells[TWhereRow::wcEqual], QStringLiteral("abc"));
 }
 
+// A backslash typed as a value is doubled only for a session that reads it as an escape: under
+// NO_BACKSLASH_ESCAPES the doubled one would search for two backslashes.
+TEST(RefreshWhereRows, QuotesBackslashesForTheSessionsMode)
+{
+    const std::vector<TWhereRow> old = {Row("p", {{TWhereRow::wcEqual, "C:\\tmp"}})};
+    const QList<TWhereColumn> columns = {{"p", "varchar"}};
+    EXPECT_EQ(RefreshWhereRows(old, columns, true, true)[0].Cells[TWhereRow::wcEqual], QStringLiteral("'C:\\\\tmp'"));
+    EXPECT_EQ(RefreshWhereRows(old, columns, true, false)[0].Cells[TWhereRow::wcEqual], QStringLiteral("'C:\\tmp'"));
+}
+
 TEST(PruneShowFields, DropsGoneNamesAndRefillsWhenEmpty)
 {
     QStringList shown{QStringLiteral("b"), QStringLiteral("gone"), QStringLiteral("a")};

@@ -606,6 +606,9 @@ TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
         // Another session holds the other table open, so that the run waits at the first
         // statement that needs it (the swap or the moving of that table's key).
         bool holdReference = false;
+        // Killed once the trigger and the other table's key are back on the new table: they
+        // stay there whatever the run did after.
+        bool dependentsBack = false;
     };
     const QString tables = QStringLiteral("select count(*) from information_schema.tables where table_schema = '") + m_database
                            + QStringLiteral("' and table_name ");
@@ -618,6 +621,10 @@ TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
         {"waiting for the other table", QStringLiteral("select count(*) from information_schema.processlist where id = %1 "
                                                        "and state like '%metadata lock%'"),
          Either, true},
+        // %2 is when the fixture was made: the trigger created after it is the re-added one.
+        {"after the trigger and key are back", QStringLiteral("select count(*) from information_schema.triggers where trigger_schema = '")
+                                                    + m_database + QStringLiteral("' and event_object_table = 'big' and created > '%2'"),
+         Either, false, true},
     };
     for (const Point& p : points) {
         SCOPED_TRACE(p.what);
@@ -630,6 +637,7 @@ TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
         Admin(QStringLiteral("insert into r values (1, 5)"));
         Admin(QStringLiteral("create trigger big_bi before insert on big for each row set new.b = new.b + 1"));
         const QString before = digest(QStringLiteral("big"));
+        const QString madeAt = AdminValue(QStringLiteral("select now(2)"));
 
         testsupport::AdminSession holder(m_database);
         if (p.holdReference) {
@@ -657,7 +665,7 @@ TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
                 session = m.captured(1);
                 childDatabase = m.captured(2);
             }
-            seen = !session.isEmpty() && watch.Value(QString(p.sql).replace(QStringLiteral("%1"), session)) != QLatin1String("0");
+            seen = !session.isEmpty() && watch.Value(QString(p.sql).replace(QStringLiteral("%1"), session).replace(QStringLiteral("%2"), madeAt)) != QLatin1String("0");
         }
         ASSERT_TRUE(seen) << "the kill point was not seen; the child said:\n"
                           << (QString::fromUtf8(child.readAllStandardOutput()) + QString::fromUtf8(child.readAllStandardError())).toStdString();
@@ -693,7 +701,7 @@ TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
             }
         if (p.swap != Either)
             EXPECT_EQ(backup, p.swap == After);
-        if (!backup) {
+        if (!backup || p.dependentsBack) {
             EXPECT_EQ(AdminValue(QStringLiteral("select event_object_table from information_schema.triggers where trigger_schema = '")
                                  + m_database + QStringLiteral("'")),
                       QStringLiteral("big"));
