@@ -53,7 +53,7 @@ struct TCatalogQuery {
 /// connection answers a query it holds for a schema it read from those rows (none when the
 /// schema has no such object); any other query goes to the server once and is then answered
 /// from memory (a script run reads a catalog that stands still). Interface thread only;
-/// prefetches may nest.
+/// prefetches may nest and end in any order.
 class TCatalogPrefetch {
 public:
     /// Reads every query for every schema. Throws db::DatabaseError.
