@@ -1,4 +1,6 @@
+#include "admin/fuser.h"
 #include "core/vlsub.h"
+#include "datatools/fexp.h"
 #include "editors/index/fconst.h"
 #include "editors/index/findex.h"
 #include "editors/routine/fexecproc.h"
@@ -10,6 +12,7 @@
 #include "editors/view/fview.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
+#include "monitor/fsession.h"
 #include "sqlexec/fexecscript.h"
 #include "sqlexec/fnametbl.h"
 #include "sqlexec/fsql.h"
@@ -45,6 +48,9 @@ int main(int argc, char* argv[])
     TfrmDatabase::Register();
     TfrmExecScript::Register();
     TfrmNameTable::Register();
+    TfrmSession::Register();
+    TfrmUser::Register();
+    TfrmExp::Register();
     int rc = 0;
     {
         TfrmMain window;

@@ -449,11 +449,8 @@ void TfrmComment::actCopyExecute()
 QString TfrmComment::WriteXlsx(const QString& FileName) const
 {
     const auto noBreaks = [](QString Text) { return Text.replace(QLatin1String("\r\n"), QLatin1String(" ")); };
-    const QFileInfo info(FileName);
-    if (info.exists() && !QFile::remove(FileName))
-        return QStringLiteral("既存のファイルを削除できません。");
-    if (!QDir().mkpath(info.absolutePath()))
-        return QStringLiteral("フォルダを作成できません。");
+    if (const QString error = MakeWayForWorkbook(FileName); !error.isEmpty())
+        return error;
     TXlsxBook book(FileName, QString());
     if (!book.IsOpen())
         return book.Close();

@@ -153,6 +153,18 @@ QStringList TfrmDDLExec::PendingSQL() const
     return AsStatementList(FSQL);
 }
 
+QString TfrmDDLExec::DisplayedMessage(const QString& Message, const QString& Statement) const
+{
+    if (!FDisplay || FDisplay(Statement) == Statement)
+        return Message;
+    // A syntax error quotes the statement from where the parser stopped, secrets included.
+    static const QRegularExpression quoted(QStringLiteral("(near ').*(' at line \\d+)"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    QString shown = FDisplay(Message);
+    shown.replace(quoted, QStringLiteral("\\1***\\2"));
+    return shown;
+}
+
 void TfrmDDLExec::RunStatement(const QString& Statement)
 {
     // Sent as it stands: a body or a quoted name read from the server goes back byte for byte.
@@ -171,7 +183,7 @@ bool TfrmDDLExec::Execute()
     FRunning = true;
     while (!FSQL.isEmpty() && !FCloseRequested) {
         const QString statement = FSQL.takeFirst();
-        Log({statement}, false);
+        Log({FDisplay ? FDisplay(statement) : statement}, false);
         // A statement that takes long is on screen while it runs.
         if (!FFlushClock.isValid() || FFlushClock.elapsed() >= C_FLUSH_INTERVAL_MS)
             Flush();
@@ -184,7 +196,7 @@ bool TfrmDDLExec::Execute()
                                         ? static_cast<const db::DatabaseError&>(e).message()
                                         : QString::fromUtf8(e.what());
             QStringList lines{QStringLiteral("《エラー》")};
-            lines << message.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+            lines << DisplayedMessage(message, statement).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
             lines << QString();
             Log(lines, true, true);
             if ((chkErrorStop->isChecked() || FAlwaysStop) && !FCloseRequested) {
@@ -249,7 +261,7 @@ void TfrmDDLExec::Finish()
 }
 
 bool TfrmDDLExec::ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL, bool AOpenOrExecute,
-                             bool AAlwaysStop)
+                             bool AAlwaysStop, const std::function<QString(const QString&)>& ADisplay)
 {
     IMainWindow* main = MainWindow();
     QWidget* mainWidget = main ? main->Widget() : nullptr;
@@ -262,6 +274,7 @@ bool TfrmDDLExec::ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL,
     auto* window = new TfrmDDLExec(AOwner, ASQL, AOpenOrExecute, mainWidget);
     L_Current = window;
     window->FAlwaysStop = AAlwaysStop;
+    window->FDisplay = ADisplay;
     if (AAlwaysStop) {
         window->chkErrorStop->setChecked(true);
         window->chkErrorStop->setEnabled(false);

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class IConnectionWindow;
 class QCheckBox;
 class QPushButton;
@@ -38,9 +40,11 @@ public:
     /// and the window stays open. AOpenOrExecute runs the two replication procedure calls of
     /// managed servers as queries. AOwner must outlive the window. AAlwaysStop stops at the
     /// first failure whatever the stop box says and offers no way to run the rest: for lists
-    /// whose statements depend on each other.
+    /// whose statements depend on each other. ADisplay, when given, turns each statement and
+    /// each server message into the copy the log shows (passwords masked); the statement itself
+    /// runs as it is.
     static bool ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL, bool AOpenOrExecute,
-                           bool AAlwaysStop = false);
+                           bool AAlwaysStop = false, const std::function<QString(const QString&)>& ADisplay = {});
     /// Returns once no execution window is left, handling events meanwhile.
     static void WaitProc();
     /// The statements that failed since the last ShowWindow.
@@ -68,6 +72,9 @@ private:
     /// Runs statements until the list is done or one fails under the stop box. False on a stop.
     bool Execute();
     void RunStatement(const QString& Statement);
+    /// The server's message on Statement as the log shows it: when the statement holds what
+    /// the display copy hides, so does the message.
+    QString DisplayedMessage(const QString& Message, const QString& Statement) const;
     /// Lines for the log. HandleEvents: a result, after which the log is brought up to date and
     /// events are handled (the user may close the window) — at most every few hundredths of a
     /// second unless Force.
@@ -87,6 +94,7 @@ private:
     QStringList FSQL;
     bool FOpenOrExecute;
     bool FAlwaysStop = false;
+    std::function<QString(const QString&)> FDisplay;
     bool FEndProc = false;
     bool FRunning = false;
     bool FCloseRequested = false;

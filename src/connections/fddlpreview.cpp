@@ -96,7 +96,8 @@ void TfrmDDLPreview::btnSaveClick()
     MsgBox(QStringLiteral("SQL文の保存が完了しました。"), MB_ICONINFORMATION);
 }
 
-bool TfrmDDLPreview::ShowWindow(const QStringList& ASQL, const QString& Schema, const QString& ObjName)
+bool TfrmDDLPreview::ShowWindow(const QStringList& ASQL, const QString& Schema, const QString& ObjName,
+                                const std::function<QString(const QString&)>& ADisplay)
 {
     if (!G_Option.ShowDDL)
         return true;
@@ -110,7 +111,8 @@ bool TfrmDDLPreview::ShowWindow(const QStringList& ASQL, const QString& Schema, 
                           + QStringLiteral(" のコンパイル"));
     dialog.RestoreLayout();
     ApplyControlOptions(dialog.txtLog);
-    dialog.txtLog->setText(ASQL.join(QLatin1Char('\n')));
+    const QString text = ASQL.join(QLatin1Char('\n'));
+    dialog.txtLog->setText(ADisplay ? ADisplay(text) : text);
     // The text is read-only, so the list goes on as it came: joining it and cutting the text
     // again at ";" lines would split a statement at such a line inside a string or comment.
     const bool ok = dialog.exec() == QDialog::Accepted;

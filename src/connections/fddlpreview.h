@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QCheckBox;
 class QPushButton;
 class TvlMemo;
@@ -16,8 +18,10 @@ class TfrmDDLPreview : public QDialog {
 public:
     /// True when the caller may go on: the preview is off (nothing is shown), or the user
     /// pressed "開始(&E)". False on cancel. ASQL, a statement list, is shown read-only and left
-    /// as it is: it is never joined and cut into statements again.
-    static bool ShowWindow(const QStringList& ASQL, const QString& Schema, const QString& ObjName);
+    /// as it is: it is never joined and cut into statements again. ADisplay, when given, turns
+    /// the text into the copy that is shown and saved (passwords masked); ASQL still runs.
+    static bool ShowWindow(const QStringList& ASQL, const QString& Schema, const QString& ObjName,
+                           const std::function<QString(const QString&)>& ADisplay = {});
 
     explicit TfrmDDLPreview(QWidget* parent = nullptr);
 

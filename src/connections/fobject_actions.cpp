@@ -3,6 +3,7 @@
 #include "connections/fcomment.h"
 #include "connections/objectcommands.h"
 #include "connections/selectionwalk.h"
+#include "core/exporthook.h"
 #include "core/imainwindow.h"
 #include "core/vlmsg.h"
 #include "db/databaseerror.h"
@@ -91,6 +92,16 @@ void TfrmObject::BuildActions()
             [this] { CatchAndShow([this] { actScriptExecute(); }); });
     connect(FActions.value(QStringLiteral("actPrint")), &QAction::triggered, this,
             [this] { CatchAndShow([this] { actPrintExecute(); }); });
+    // Kind 2 with the selected objects as "database.name".
+    connect(FActions.value(QStringLiteral("actExport")), &QAction::triggered, this, [this] {
+        QStringList names;
+        for (const QTreeWidgetItem* row : lstObject->selectedItems()) {
+            const TObjectItem item = ObjectItem(row);
+            names << item.Database.trimmed() + u'.' + item.Name.trimmed();
+        }
+        if (!names.isEmpty() && G_ShowExportWindow)
+            CatchAndShow([this, &names] { G_ShowExportWindow(this, 2, names.join(u'\n')); });
+    });
     connect(FActions.value(QStringLiteral("actComment")), &QAction::triggered, this, [this] {
         QList<TCommentProgram> programs;
         for (int i = 0; i < lstObject->topLevelItemCount(); ++i) {
@@ -138,6 +149,7 @@ void TfrmObject::mnuObjectClick()
     UpdateCopyActions();
     FActions.value(QStringLiteral("actScript"))->setEnabled(SelectedObjectCount() > 0);
     FActions.value(QStringLiteral("actPrint"))->setEnabled(SelectedObjectCount() > 0);
+    FActions.value(QStringLiteral("actExport"))->setEnabled(G_ShowExportWindow && SelectedObjectCount() > 0);
     bool program = false;
     for (const QTreeWidgetItem* row : lstObject->selectedItems()) {
         const int type = ObjectItem(row).ObjectType;
@@ -221,51 +233,18 @@ void TfrmObject::actDeleteExecute()
     if (answer != IDYES)
         return;
 
-    int dropped = 0;
-    QSet<const QTreeWidgetItem*> failed;
     // The rows of what was dropped with them (a table's indexes and constraints) go in the
     // refill that follows the walk.
     const TListCommand busy(this);
-    {
-        TSelectionWalk walk(lstObject, FHost);
-        const auto step = [&](QTreeWidgetItem* row) {
-            const QString sql = DropObjectSQL(ObjectItem(row), FDBVerEx);
-            try {
-                if (!sql.isEmpty())
-                    ExecuteSQL(sql);
-            } catch (const db::DatabaseError&) {
-                // The last row left can never be helped by another pass: its error is shown.
-                if (!G_Option.DelErr || SelectedRowCount(lstObject) <= 1)
-                    throw;
-                failed.insert(row);
-                return TWalkOutcome::KeepSelected;
-            }
-            failed.remove(row);
-            ++dropped;
-            return TWalkOutcome::Remove;
-        };
-        // A pass that drops something may have removed what blocked the failed ones (a
-        // referencing foreign key, a dependent view): they get another pass.
-        int passCount = selected;
-        while (walk.Pass(step, true)) {
-            const int remaining = SelectedRowCount(lstObject);
-            if (remaining == 0 || remaining == passCount)
-                break;
-            passCount = remaining;
-        }
+    const TDeleteCount count = DeleteSelectedRows(lstObject, FHost, G_Option.DelErr, [this](QTreeWidgetItem* row) {
+        const QString sql = DropObjectSQL(ObjectItem(row), FDBVerEx);
+        if (!sql.isEmpty())
+            ExecuteSQL(sql);
+    });
+    if (count.Failed > 0 || count.Untried > 0) {
+        // The rows left selected are the ones to try again: a refill would lose them.
+        FListRefreshPending = false;
+        FListRefreshTimer->stop();
     }
-    const int failures = int(failed.size());
-    const int untried = SelectedRowCount(lstObject) - failures;
-    if (failures == 0 && untried == 0) {
-        MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
-        return;
-    }
-    // The rows left selected are the ones to try again: a refill would lose them.
-    FListRefreshPending = false;
-    FListRefreshTimer->stop();
-    MsgBox(QStringLiteral("オブジェクトの削除を終了しました。\n削除: %1 件\nエラー: %2 件\n未処理: %3 件")
-               .arg(dropped)
-               .arg(failures)
-               .arg(untried),
-           MB_ICONINFORMATION);
+    ShowDeleteCount(count);
 }

@@ -1,7 +1,9 @@
 #include "connections/fobject.h"
 
 #include "connections/objectwindows.h"
+#include "core/exporthook.h"
 #include "core/imagelist.h"
+#include "core/imainwindow.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "ui/vllistview.h"
@@ -37,6 +39,21 @@ void TfrmObject::BuildTreePopup()
     popTree->addActions({actUser, actStorage, actSession, actLock, actDatabase, actDBExport});
 
     connect(actLogon, &QAction::triggered, this, [this] { CatchAndShow([this] { actLogonExecute(); }); });
+    connect(actSession, &QAction::triggered, this, [this] {
+        if (G_OpenSessionWindow)
+            G_OpenSessionWindow(this);
+    });
+    // Kind 1 for a database node, kind 0 for the server node.
+    connect(actDBExport, &QAction::triggered, this, [this] {
+        const QTreeWidgetItem* node = FRSelected.isValid() ? lstTree->itemFromIndex(FRSelected) : nullptr;
+        if (!node || !G_ShowExportWindow)
+            return;
+        const int image = node->data(0, Qt::UserRole + 1).toInt();
+        if (image == otLoginDatabase || image == otDatabase)
+            CatchAndShow([this, name = node->text(0)] { G_ShowExportWindow(this, 1, name); });
+        else if (image == C_IMAGE_SERVER)
+            CatchAndShow([this] { G_ShowExportWindow(this, 0, QString()); });
+    });
     lstTree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lstTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         popTreePopup();
@@ -81,6 +98,8 @@ void TfrmObject::popTreePopup()
         action(name)->setVisible(server);
     action("actStorage")->setVisible(server && !FIsTiDB && !FIsOCICloud && !FIsAurora && !FIsRDS);
     action("actDBExport")->setVisible(database || server);
-    for (const char* name : {"actUser", "actStorage", "actSession", "actLock", "actDatabase", "actDBExport"})
+    for (const char* name : {"actUser", "actStorage", "actLock", "actDatabase"})
         action(name)->setEnabled(false);
+    action("actSession")->setEnabled(bool(G_OpenSessionWindow));
+    action("actDBExport")->setEnabled(G_ShowExportWindow && (database || server));
 }

@@ -6,14 +6,22 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-// A folder named after server text: never empty, never a separator or "..".
-QString Folder(const QString& Name)
+QString ScriptFolderName(const QString& Name)
 {
     const QString s = SanitizeFileName(Name);
     return s.isEmpty() ? QStringLiteral("_") : s;
 }
+
+QString PathInsideFolder(const QString& Base, const QString& Path)
+{
+    const QString root = QDir::cleanPath(QFileInfo(Base + u'x').absolutePath());
+    const QString file = QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
+    if (root != QLatin1String("/") && !file.startsWith(root + u'/'))
+        return QString();
+    return Path;
+}
+
+namespace {
 
 // The file name component; empty when a name of the script-name table names a path.
 QString FileComponent(const TScriptPlace& Place)
@@ -35,16 +43,6 @@ QString Base(const TScriptOption& Option)
     return base;
 }
 
-// Path when it lies inside Base, else empty.
-QString Inside(const QString& Base, const QString& Path)
-{
-    const QString root = QDir::cleanPath(QFileInfo(Base + u'x').absolutePath());
-    const QString file = QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
-    if (root != QLatin1String("/") && !file.startsWith(root + u'/'))
-        return QString();
-    return Path;
-}
-
 }  // namespace
 
 QString ScriptFilePath(const TScriptOption& Option, const TScriptPlace& Place)
@@ -55,17 +53,17 @@ QString ScriptFilePath(const TScriptOption& Option, const TScriptPlace& Place)
     const QString base = Base(Option);
     QString folder = base;
     if (Option.Dir) {
-        const QString schema = Folder(Place.Schema);
-        const QString type = Folder(Place.TypeName);
+        const QString schema = ScriptFolderName(Place.Schema);
+        const QString type = ScriptFolderName(Place.TypeName);
         folder += Place.DatabasesFirst ? schema + u'/' + type + u'/' : type + u'/' + schema + u'/';
     }
-    return Inside(base, folder + file);
+    return PathInsideFolder(base, folder + file);
 }
 
 QString GrantFilePath(const TScriptOption& Option, const TScriptPlace& Place)
 {
     const QString base = Base(Option);
-    const QString schema = Folder(Place.Schema);
+    const QString schema = ScriptFolderName(Place.Schema);
     switch (Option.GrantMode) {
     case 1: {
         const QString file = FileComponent(Place);
@@ -73,13 +71,13 @@ QString GrantFilePath(const TScriptOption& Option, const TScriptPlace& Place)
             return QString();
         const QString folder = Place.DatabasesFirst ? schema + QStringLiteral("/GRANT/")
                                                     : QStringLiteral("GRANT/") + schema + u'/';
-        return Inside(base, base + folder + file);
+        return PathInsideFolder(base, base + folder + file);
     }
     case 2: {
         QString folder = base;
         if (Option.Dir)
-            folder += (Place.DatabasesFirst ? schema : Folder(Place.TypeName)) + u'/';
-        return Inside(base, folder + QStringLiteral("_GRANT.SQL"));
+            folder += (Place.DatabasesFirst ? schema : ScriptFolderName(Place.TypeName)) + u'/';
+        return PathInsideFolder(base, folder + QStringLiteral("_GRANT.SQL"));
     }
     default:
         return QString();

@@ -31,3 +31,8 @@ QString ScriptFilePath(const TScriptOption& Option, const TScriptPlace& Place);
 /// output folder, with Dir on in its folder of the schema, or of the type name when types come
 /// first). Empty for other modes and when the name would leave the output folder.
 QString GrantFilePath(const TScriptOption& Option, const TScriptPlace& Place);
+
+/// A folder component named after server text: SanitizeFileName, never empty ("_" instead).
+QString ScriptFolderName(const QString& Name);
+/// Path when it lies inside the folder Base (ending in "/"), else empty.
+QString PathInsideFolder(const QString& Base, const QString& Path);

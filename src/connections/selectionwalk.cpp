@@ -4,6 +4,7 @@
 #include "core/vlmsg.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QTreeWidget>
 
 int SelectedRowCount(const QTreeWidget* List)
@@ -81,4 +82,51 @@ bool WalkSelection(QTreeWidget* List, IMainWindow* Host, const std::function<voi
             return TWalkOutcome::Done;
         },
         ScrollIntoView);
+}
+
+TDeleteCount DeleteSelectedRows(QTreeWidget* List, IMainWindow* Host, bool IgnoreErrors,
+                                const std::function<void(QTreeWidgetItem*)>& Drop, bool ScrollIntoView)
+{
+    TDeleteCount count;
+    QSet<const QTreeWidgetItem*> failed;
+    {
+        TSelectionWalk walk(List, Host);
+        const auto step = [&](QTreeWidgetItem* row) {
+            try {
+                Drop(row);
+            } catch (const std::exception&) {
+                // The last row left can never be helped by another pass: its error is shown.
+                if (!IgnoreErrors || SelectedRowCount(List) <= 1)
+                    throw;
+                failed.insert(row);
+                return TWalkOutcome::KeepSelected;
+            }
+            failed.remove(row);
+            ++count.Dropped;
+            return TWalkOutcome::Remove;
+        };
+        int passCount = SelectedRowCount(List);
+        while (walk.Pass(step, ScrollIntoView)) {
+            const int remaining = SelectedRowCount(List);
+            if (remaining == 0 || remaining == passCount)
+                break;
+            passCount = remaining;
+        }
+    }
+    count.Failed = int(failed.size());
+    count.Untried = SelectedRowCount(List) - count.Failed;
+    return count;
+}
+
+void ShowDeleteCount(const TDeleteCount& Count)
+{
+    if (Count.Failed == 0 && Count.Untried == 0) {
+        MsgBox(QStringLiteral("オブジェクトが削除されました。"), MB_ICONINFORMATION);
+        return;
+    }
+    MsgBox(QStringLiteral("オブジェクトの削除を終了しました。\n削除: %1 件\nエラー: %2 件\n未処理: %3 件")
+               .arg(Count.Dropped)
+               .arg(Count.Failed)
+               .arg(Count.Untried),
+           MB_ICONINFORMATION);
 }

@@ -51,3 +51,23 @@ bool WalkSelection(QTreeWidget* List, IMainWindow* Host, const std::function<voi
 
 /// The number of selected top-level rows.
 int SelectedRowCount(const QTreeWidget* List);
+
+/// What a delete over the selected rows did: rows dropped, rows still selected whose drop failed
+/// in their last try, and rows still selected that Esc kept from being tried.
+struct TDeleteCount {
+    int Dropped = 0;
+    int Failed = 0;
+    int Untried = 0;
+};
+
+/// The delete of the list windows: Drop runs for every selected row (in list order) and throws
+/// when its statement fails. A dropped row is deleted from the list. A failing row stays
+/// selected when IgnoreErrors is on and another selected row is left (the failing one counted);
+/// otherwise its exception leaves at once. After a pass that dropped something, the rows that
+/// failed get another pass (what blocked them may be gone); a pass that changes nothing ends it.
+TDeleteCount DeleteSelectedRows(QTreeWidget* List, IMainWindow* Host, bool IgnoreErrors,
+                                const std::function<void(QTreeWidgetItem*)>& Drop, bool ScrollIntoView = true);
+
+/// The closing message of a delete: "オブジェクトが削除されました。" when every row went, else
+/// how many were dropped, failed and left untried.
+void ShowDeleteCount(const TDeleteCount& Count);

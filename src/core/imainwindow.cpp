@@ -14,3 +14,4 @@ void SetMainWindow(IMainWindow* Window)
 
 std::function<void()> G_OpenSQLWindow;
 std::function<void()> G_OpenScriptWindow;
+std::function<void(IConnectionWindow*)> G_OpenSessionWindow;

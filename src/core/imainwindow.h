@@ -96,3 +96,6 @@ void SetMainWindow(IMainWindow* Window);
 extern std::function<void()> G_OpenSQLWindow;
 /// Opens a script-file runner on the current connection; set at start as G_OpenSQLWindow is.
 extern std::function<void()> G_OpenScriptWindow;
+/// Opens the session window of a connection window (the main window's and the connection
+/// window's session commands); set at start as G_OpenSQLWindow is.
+extern std::function<void(IConnectionWindow*)> G_OpenSessionWindow;

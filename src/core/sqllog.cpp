@@ -14,9 +14,7 @@
 #include <utility>
 #include <vector>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 static const QByteArray kBom("\xEF\xBB\xBF");
 
@@ -109,56 +107,30 @@ namespace {
 // held a second time as one block of bytes.
 class TSQLLogWriter {
 public:
-    TSQLLogWriter(const QString& Name, bool ByteOrderMark) : path(SQLLogPath(Name))
+    TSQLLogWriter(const QString& Name, bool ByteOrderMark) : file(SQLLogPath(Name))
     {
-        const QByteArray local = QFile::encodeName(path);
-        fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0)
-            throw EFileError(SystemError(errno, path));
-        // A file left by an older version or another program may be wider open than that.
-        ::fchmod(fd, 0600);
         if (ByteOrderMark)
             bytes = kBom;
-    }
-    ~TSQLLogWriter()
-    {
-        if (fd >= 0)
-            ::close(fd);
     }
 
     void Line(QStringView Text)
     {
         bytes += Text.toUtf8();
         bytes += "\r\n";
-        if (bytes.size() >= 1 << 16)
-            Flush();
+        if (bytes.size() >= 1 << 16) {
+            file.Write(bytes);
+            bytes.clear();
+        }
     }
 
     void Close()
     {
-        Flush();
-        const int f = std::exchange(fd, -1);
-        if (::close(f) != 0)
-            throw EFileError(SystemError(errno, path));
+        file.Write(bytes);
+        file.Close();
     }
 
 private:
-    void Flush()
-    {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw EFileError(SystemError(errno, path));
-            done += n;
-        }
-        bytes.clear();
-    }
-
-    QString path;
-    int fd = -1;
+    TPrivateFileWriter file;
     QByteArray bytes;
 };
 

@@ -1,5 +1,6 @@
 #include "core/vlfileutil.h"
 
+#include "core/outputlines.h"
 #include "core/vloption.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -18,6 +19,8 @@
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 EFileError::EFileError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
@@ -244,29 +247,14 @@ bool RunConsoleProgram(const QString& Program, const QStringList& Arguments,
     }
     process.closeWriteChannel();
 
-    QStringDecoder decoder(QStringDecoder::System);
-    QString pending;
-    auto drain = [&] {
-        pending += decoder.decode(process.readAll());
-        qsizetype nl;
-        while ((nl = pending.indexOf(u'\n')) >= 0) {
-            QString line = pending.left(nl);
-            if (line.endsWith(u'\r'))
-                line.chop(1);
-            pending.remove(0, nl + 1);
-            AddLine(line);
-        }
-    };
+    TOutputLines lines(AddLine);
     while (process.state() != QProcess::NotRunning) {
         process.waitForReadyRead(50);
-        drain();
+        lines.Feed(process.readAll());
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    drain();
-    if (pending.endsWith(u'\r'))
-        pending.chop(1);
-    if (!pending.isEmpty())
-        AddLine(pending);
+    lines.Feed(process.readAll());
+    lines.Finish();
     return true;
 }
 
@@ -331,29 +319,49 @@ QString TempTableName(const QString& Name)
     return r.mid(b, e - b);
 }
 
-void WritePrivateFile(const QString& Path, const QByteArray& Bytes)
+static EFileError PrivateFileError(const QString& Path, int Code)
 {
-    const auto failed = [&Path](int Code) {
-        return EFileError(QStringLiteral("%1: %2").arg(Path, QString::fromLocal8Bit(std::strerror(Code))));
-    };
+    return EFileError(QStringLiteral("%1: %2").arg(Path, QString::fromLocal8Bit(std::strerror(Code))));
+}
+
+TPrivateFileWriter::TPrivateFileWriter(const QString& Path) : FPath(Path)
+{
     const QByteArray local = QFile::encodeName(Path);
-    const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw failed(errno);
+    FFd = ::open(local.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (FFd < 0)
+        throw PrivateFileError(FPath, errno);
     // A file left by an older version or another program may be wider open than that.
-    ::fchmod(fd, 0600);
+    ::fchmod(FFd, 0600);
+}
+
+TPrivateFileWriter::~TPrivateFileWriter()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+void TPrivateFileWriter::Write(const QByteArray& Bytes)
+{
     qsizetype done = 0;
     while (done < Bytes.size()) {
-        const ssize_t n = ::write(fd, Bytes.constData() + done, size_t(Bytes.size() - done));
+        const ssize_t n = ::write(FFd, Bytes.constData() + done, size_t(Bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            const int code = errno;
-            ::close(fd);
-            throw failed(code);
-        }
+        if (n < 0)
+            throw PrivateFileError(FPath, errno);
         done += n;
     }
-    if (::close(fd) != 0)
-        throw failed(errno);
+}
+
+void TPrivateFileWriter::Close()
+{
+    if (::close(std::exchange(FFd, -1)) != 0)
+        throw PrivateFileError(FPath, errno);
+}
+
+void WritePrivateFile(const QString& Path, const QByteArray& Bytes)
+{
+    TPrivateFileWriter file(Path);
+    file.Write(Bytes);
+    file.Close();
 }

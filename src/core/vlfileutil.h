@@ -27,6 +27,21 @@ QString UniqueFileName(const QString& FileName);
 /// Writes Bytes over any file at Path, readable and writable by its owner only (0600, also
 /// when the file existed wider open). Throws EFileError with the system's reason.
 void WritePrivateFile(const QString& Path, const QByteArray& Bytes);
+/// The same written in pieces, for files too large to hold twice: the file is made (or emptied)
+/// at construction. Every member throws EFileError with the system's reason.
+class TPrivateFileWriter {
+public:
+    explicit TPrivateFileWriter(const QString& Path);
+    TPrivateFileWriter(const TPrivateFileWriter&) = delete;
+    TPrivateFileWriter& operator=(const TPrivateFileWriter&) = delete;
+    ~TPrivateFileWriter();
+    void Write(const QByteArray& Bytes);
+    void Close();
+
+private:
+    QString FPath;
+    int FFd = -1;
+};
 /// True when the last extension of FileName, in lower case, is one of the well-known ones.
 bool HasKnownFileExtension(const QString& FileName);
 

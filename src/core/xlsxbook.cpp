@@ -4,6 +4,10 @@
 
 #include <xlsxwriter.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #ifndef VLM_XLSX_LIBRARY
 #error "VLM_XLSX_LIBRARY (the workbook library's file name) is set by src/core/CMakeLists.txt"
 #endif
@@ -152,4 +156,14 @@ QString XlsxColumnName(int Column)
         n = (n - 1) / 26;
     }
     return out;
+}
+
+QString MakeWayForWorkbook(const QString& FileName)
+{
+    const QFileInfo info(FileName);
+    if (info.exists() && !QFile::remove(FileName))
+        return QStringLiteral("既存のファイルを削除できません。");
+    if (!QDir().mkpath(info.absolutePath()))
+        return QStringLiteral("フォルダを作成できません。");
+    return QString();
 }

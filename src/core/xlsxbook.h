@@ -39,5 +39,9 @@ private:
     std::unique_ptr<TPrivate> d;
 };
 
+/// Makes way for a new workbook FileName: an existing file of that name is removed and its folder
+/// made. The failure's text; empty when the workbook can be written.
+QString MakeWayForWorkbook(const QString& FileName);
+
 /// The column letters of a 0-based column: 0 "A", 25 "Z", 26 "AA", 255 "IV".
 QString XlsxColumnName(int Column);

@@ -1,5 +1,6 @@
 #include "mainwin/fmain.h"
 
+#include "core/exporthook.h"
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlhelp.h"
@@ -97,6 +98,20 @@ void TfrmMain::BuildActions()
     if (G_OpenScriptWindow) {
         FUnavailable.remove(actViewScript);
         connect(actViewScript, &QAction::triggered, this, [this] { if (CurrentForm()) G_OpenScriptWindow(); });
+    }
+    if (G_OpenSessionWindow) {
+        FUnavailable.remove(actAdminSession);
+        connect(actAdminSession, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenSessionWindow(c);
+        });
+    }
+    if (G_ShowExportWindow) {
+        FUnavailable.remove(actAdminExport);
+        connect(actAdminExport, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* form = CurrentForm())
+                CatchAndShow([form] { G_ShowExportWindow(form, 1, form->LoginDatabase()); });
+        });
     }
 
     connect(actDBCommit, &QAction::triggered, this, &TfrmMain::actDBCommitExecute);

@@ -11,6 +11,7 @@
 #include "core/vlregistry.h"
 #include "db/connection.h"
 #include "sqlexec/fexecscrprogress.h"
+#include "ui/connectioncombo.h"
 #include "ui/vlmemo.h"
 
 #include <QAction>
@@ -99,7 +100,7 @@ TfrmExecScript::TfrmExecScript(QObject* AOwner) : TvlForm(AOwner)
     UpdateTaskIcon(12);
     setAcceptDrops(true);
     pagMain->setCurrentWidget(tabViewer);
-    FillConnectionCombo();
+    FillConnectionCombo(*this, cmbDBName);
     cmbDBNameChange();
     UpdateActions();
 }
@@ -253,43 +254,20 @@ void TfrmExecScript::MakeLogPlain()
     FMakingLogPlain = false;
 }
 
-void TfrmExecScript::FillConnectionCombo()
-{
-    const QSignalBlocker block(cmbDBName);
-    cmbDBName->clear();
-    const int sid = OwnerForm() ? OwnerForm()->MYSID() : -1;
-    int selected = -1;
-    QList<QPair<QString, IConnectionWindow*>> items;
-    if (MainWindow())
-        items = MainWindow()->ConnectionItems();
-    else if (OwnerForm())
-        items.append({OwnerForm()->dbsMain().params().user + QStringLiteral(" @ ") + OwnerForm()->SID(), OwnerForm()});
-    for (const auto& [text, form] : std::as_const(items)) {
-        cmbDBName->addItem(text, QVariant::fromValue(form));
-        if (selected < 0 && form && form->MYSID() == sid)
-            selected = cmbDBName->count() - 1;
-    }
-    cmbDBName->setCurrentIndex(selected);
-}
-
 void TfrmExecScript::cmbDBNameChange()
 {
-    const int i = cmbDBName->currentIndex();
-    auto* form = i >= 0 ? cmbDBName->itemData(i).value<IConnectionWindow*>() : nullptr;
+    IConnectionWindow* form = SwitchToComboConnection(*this, cmbDBName);
     if (!form)
         return;
-    SetOwnerForm(form);
-    SyncConnection();
     scrMain.SetConnection(&form->dbsMain());
-    const QString name = form->dbsMain().params().user + QStringLiteral(" @ ") + form->SID();
+    const QString name = ConnectionEntryText(form);
     setWindowTitle(QStringLiteral("スクリプト実行 - ") + name);
     SetTaskCaption(name);
 }
 
 void TfrmExecScript::DBChange(QObject*)
 {
-    FillConnectionCombo();
-    if (cmbDBName->currentIndex() < 0 || !OwnerForm()) {
+    if (FillConnectionCombo(*this, cmbDBName) < 0) {
         // The session the runner used is gone with its connection window.
         scrMain.SetConnection(nullptr);
         FrameWidget()->close();

@@ -58,7 +58,6 @@ protected:
 
 private:
     void BuildControls();
-    void FillConnectionCombo();
     void MakeLogPlain();
     void cmbDBNameChange();
     void AppendFile(const QString& Path);

@@ -5,10 +5,12 @@
 #include "core/xlsxbook.h"
 #include "db/dataset.h"
 #include "db/field.h"
+#include "platform/xlsxworkbook.h"
 #include "sqlexec/fradata.h"
 #include "ui/vldbgrid.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <vector>
@@ -332,8 +334,64 @@ namespace {
 enum class TCellKind { Text, Number };
 }
 
-TExportResult WriteXlsx(db::DataSet& Data, const QString& FileName, const TXlsxOptions& Options,
-                        const TExportProgress& Progress, QString* Error)
+namespace {
+// A template workbook ("フォームファイル") behind the calls FillXlsx makes of a new one: the
+// named sheet, or a new sheet of that name before the active one (as a spreadsheet adds it),
+// or the active sheet; cells keep the template's styles. Failures are kept for Close().
+class TXlsxFormBook {
+public:
+    TXlsxFormBook(const QString& FileName, const QString& FormFile, const QString& SheetName)
+        : FFileName(FileName)
+    {
+        if (!FBook.open(FormFile, &FError)) {
+            FError = QStringLiteral("フォームファイル「%1」を開けません: %2").arg(FormFile, FError);
+            return;
+        }
+        FSheet = SheetName.isEmpty() ? FBook.activeSheet() : FBook.sheetIndex(SheetName);
+        if (FSheet < 0) {
+            FSheet = FBook.activeSheet();
+            if (!FBook.addSheet(FSheet, SheetName, &FError))
+                FSheet = -1;
+        }
+    }
+    void SetColumn(int Column, double Width, bool /*Text: every value is written with its own type*/)
+    {
+        if (FSheet >= 0)
+            FBook.setColumnWidth(FSheet, Column, Width);
+    }
+    void SetTextRow(int) {}
+    bool WriteText(int Row, int Column, const QString& Text)
+    {
+        return FSheet >= 0 && FBook.writeText(FSheet, Row, Column, Text);
+    }
+    void WriteNumber(int Row, int Column, double Value)
+    {
+        if (FSheet >= 0)
+            FBook.writeNumber(FSheet, Row, Column, Value);
+    }
+    QString Close()
+    {
+        if (FSheet < 0)
+            return FError;
+        FBook.setActiveSheet(FSheet);
+        FBook.setSelectedCell(FSheet, 0, 0);
+        QString error;
+        FBook.save(FFileName, &error);
+        return error;
+    }
+
+private:
+    platform::XlsxWorkbook FBook;
+    QString FFileName;
+    QString FError;
+    int FSheet = -1;
+};
+}  // namespace
+
+// Writes the records into Book, a new workbook (TXlsxBook) or a template (TXlsxFormBook).
+template <class TBook>
+static TExportResult FillXlsx(TBook& book, db::DataSet& Data, const TXlsxOptions& Options,
+                              const TExportProgress& Progress, QString* Error)
 {
     TExportResult result;
     Report(Progress, 0, 0);
@@ -343,9 +401,6 @@ TExportResult WriteXlsx(db::DataSet& Data, const QString& FileName, const TXlsxO
     const int fields = Data.fieldCount();
     const bool titles = !Options.Titles.isEmpty();
 
-    // Records as columns come field by field across the sheet's rows, so that direction keeps
-    // the sheet in memory (at most 16,384 records); records as rows stream row by row.
-    TXlsxBook book(FileName, Options.SheetName, !Options.Horizontal);
     std::vector<TCellKind> kinds(size_t(fields), TCellKind::Text);
     for (int i = 0; i < fields; ++i) {
         const TDataFieldType t = types[size_t(i)];
@@ -408,6 +463,19 @@ TExportResult WriteXlsx(db::DataSet& Data, const QString& FileName, const TXlsxO
     if (Error)
         *Error = e;
     return result;
+}
+
+TExportResult WriteXlsx(db::DataSet& Data, const QString& FileName, const TXlsxOptions& Options,
+                        const TExportProgress& Progress, QString* Error)
+{
+    if (!Options.FormFile.isEmpty() && QFileInfo(Options.FormFile).isFile()) {
+        TXlsxFormBook book(FileName, Options.FormFile, Options.SheetName);
+        return FillXlsx(book, Data, Options, Progress, Error);
+    }
+    // Records as columns come field by field across the sheet's rows, so that direction keeps
+    // the sheet in memory (at most 16,384 records); records as rows stream row by row.
+    TXlsxBook book(FileName, Options.SheetName, !Options.Horizontal);
+    return FillXlsx(book, Data, Options, Progress, Error);
 }
 
 QString ExportInterruptedText(qsizetype Records)

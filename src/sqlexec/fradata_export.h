@@ -68,11 +68,14 @@ struct TXlsxOptions {
     int StartCol = 0;
     bool NumbersAsText = false;
     QStringList Titles;       ///< empty: no title cells
+    /// A template workbook to fill instead of a new one, when it exists as a file; the sheet
+    /// is then found by name without regard to case, or added, or the active one.
+    QString FormFile;
 };
 /// The records of a result of Records records and Fields fields fit a sheet from the start cell.
 bool XlsxFits(qsizetype Records, int Fields, const TXlsxOptions& Options);
-/// Writes every record of Data to a new workbook FileName. Returns the failure's text in
-/// *Error (empty on success).
+/// Writes every record of Data to a new workbook FileName, or to FileName filled from the
+/// template Options.FormFile. Returns the failure's text in *Error (empty on success).
 TExportResult WriteXlsx(db::DataSet& Data, const QString& FileName, const TXlsxOptions& Options,
                         const TExportProgress& Progress, QString* Error);
 

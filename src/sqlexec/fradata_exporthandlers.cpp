@@ -196,12 +196,7 @@ void TfraData::btnExcelClick()
     }
     options.Horizontal = G_Option.ExcelMode == 1;
     options.NumbersAsText = G_Option.ExcelExportAsString;
-    if (!formFile.isEmpty()) {
-        // Filling a template workbook keeps its own cells and styles; that engine is not here yet.
-        MsgBox(QStringLiteral("フォームファイルへの出力にはまだ対応していません。フォームファイルを空にして出力して下さい。"),
-               MB_ICONWARNING | MB_OK);
-        return;
-    }
+    options.FormFile = formFile;
     if (!RefreshForExport(refresh))
         return;
     // The count runs on the frame's session: the result must be read to its end first.

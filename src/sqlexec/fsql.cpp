@@ -13,6 +13,7 @@
 #include "db/scriptsplitter.h"
 #include "sqlexec/fmemoframe.h"
 #include "sqltext/vlerrpos.h"
+#include "ui/connectioncombo.h"
 #include "ui/vlgrid.h"
 #include "ui/vlmemo.h"
 
@@ -141,7 +142,7 @@ TfrmSQL::TfrmSQL(QObject* AOwner) : TvlForm(AOwner)
     CreateTaskButton();
     UpdateTaskIcon(11);
 
-    FillConnectionCombo();
+    FillConnectionCombo(*this, cmbDBName);
     cmbDBNameSelect();
     LoadSemicolonMode();
     fraMemo->ShowData();
@@ -292,39 +293,14 @@ void TfrmSQL::BuildControls()
     BuildCommands();
 }
 
-void TfrmSQL::FillConnectionCombo()
-{
-    const QSignalBlocker block(cmbDBName);
-    cmbDBName->clear();
-    const int sid = OwnerForm() ? OwnerForm()->MYSID() : -1;
-    int selected = -1;
-    QList<QPair<QString, IConnectionWindow*>> items;
-    if (MainWindow())
-        items = MainWindow()->ConnectionItems();
-    else if (OwnerForm())  // a window on its own (a tool run without the main window)
-        items.append({OwnerForm()->dbsMain().params().user + QStringLiteral(" @ ") + OwnerForm()->SID(), OwnerForm()});
-    for (const auto& [text, form] : std::as_const(items)) {
-        cmbDBName->addItem(text, QVariant::fromValue(form));
-        if (selected < 0 && form && form->MYSID() == sid)
-            selected = cmbDBName->count() - 1;
-    }
-    cmbDBName->setCurrentIndex(selected);
-}
-
 void TfrmSQL::cmbDBNameSelect()
 {
-    const int i = cmbDBName->currentIndex();
-    if (i < 0)
-        return;
-    auto* form = cmbDBName->itemData(i).value<IConnectionWindow*>();
+    IConnectionWindow* form = SwitchToComboConnection(*this, cmbDBName);
     if (!form)
         return;
-    SetOwnerForm(form);
-    SyncConnection();
     RecreateOwnFrame();
     fraMemo->DBChanged();
-    const db::Connection& conn = form->dbsMain();
-    const QString name = conn.params().user + QStringLiteral(" @ ") + form->SID();
+    const QString name = ConnectionEntryText(form);
     setWindowTitle(QStringLiteral("SQL 実行 - ") + name);
     SetTaskCaption(name);
 }
@@ -346,8 +322,7 @@ void TfrmSQL::RecreateOwnFrame()
 
 void TfrmSQL::DBChange(QObject*)
 {
-    FillConnectionCombo();
-    if (cmbDBName->currentIndex() < 0 || !OwnerForm())
+    if (FillConnectionCombo(*this, cmbDBName) < 0)
         FrameWidget()->close();
 }
 

@@ -86,7 +86,6 @@ protected:
 
 private:
     void BuildControls();
-    void FillConnectionCombo();
     void ShowResultArea(bool Visible);
     void ShowBindGrid(bool Visible);
     void LoadSemicolonMode();

@@ -36,7 +36,7 @@ TEST(StartUp, TheFirstWindowLoadsNoLibraryOnlyLaterCommandsNeed)
     for (auto it = loaded.globalMatch(trace); it.hasNext();)
         files << it.next().captured(1);
     ASSERT_TRUE(files.contains(QStringLiteral("libQt6Widgets.so.6"))) << "the loader's trace lists what it loads";
-    for (const char* later : {"libmariadb", "libcrypto", "libssl", "libQt6Network", "libxlsxwriter", "libgssapi_krb5"}) {
+    for (const char* later : {"libmariadb", "libcrypto", "libssl", "libQt6Network", "libxlsxwriter", "libzip", "libgssapi_krb5"}) {
         for (const QString& file : files)
             EXPECT_FALSE(file.contains(QLatin1String(later))) << qPrintable(file);
     }

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -497,7 +498,7 @@ TEST_F(Issue34Export, XlsxStartCellTitlesDirectionsSheetAndText)
     }
 }
 
-TEST_F(Issue34Export, XlsxNumbersAsTextAndATemplateWritesNothing)
+TEST_F(Issue34Export, XlsxNumbersAsTextAndAnEmptyTemplateIsRefused)
 {
     auto frame = OpenFrame(QStringLiteral("SELECT id, n FROM t WHERE id = 1"));
     const QString file = m_temp.filePath(QStringLiteral("text.xlsx"));
@@ -525,14 +526,100 @@ TEST_F(Issue34Export, XlsxNumbersAsTextAndATemplateWritesNothing)
         Click(*frame, "btnExcel");
         ASSERT_EQ(answers.Answered(), 2);
         if (withForm) {
-            EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("フォームファイル")));
+            // An empty file is no workbook: refused with the reason, nothing written.
+            EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("フォームファイル「%1」を開けません").arg(form)))
+                << answers.Texts[1].toStdString();
+            EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("Excel ブックではありません")));
             EXPECT_FALSE(QFile::exists(file + QStringLiteral("2")));
+            EXPECT_EQ(QFileInfo(form).size(), 0);
         } else {
             const QJsonObject book = ReadWorkbook(file);
             EXPECT_EQ(Cell(book, "A1"), (QJsonArray{QStringLiteral("s"), QStringLiteral("1")}));
             EXPECT_EQ(Cell(book, "B1"), (QJsonArray{QStringLiteral("s"), QStringLiteral("1.50")}));
         }
     }
+}
+
+// The template form: the rows land in the named sheet at the start cell, a sheet the template
+// lacks is added, and the template and its other sheets stay as they were.
+TEST_F(Issue34Export, Issue82XlsxTemplateFillsTheNamedOrANewSheet)
+{
+    auto frame = OpenFrame(QStringLiteral("SELECT id, s FROM t WHERE id IN (1, 6) ORDER BY id"));
+    const QString form = m_temp.filePath(QStringLiteral("雛形.xlsx"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VLM_XLSX_FIXTURES "/template.xlsx"), form));
+    const QByteArray formBytes = ReadFile(form);
+    const QString sheets = QStringLiteral(
+        "import json,sys,openpyxl\n"
+        "wb=openpyxl.load_workbook(sys.argv[1])\n"
+        "print(json.dumps({'active':wb.active.title,'sheets':{ws.title:{c.coordinate:c.value for r in ws.iter_rows()"
+        " for c in r if c.value is not None} for ws in wb.worksheets}}, ensure_ascii=False))\n");
+    auto read = [&](const QString& File) {
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), sheets, File});
+        p.waitForFinished(60000);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    };
+    const QJsonObject original = read(form);
+    struct Case {
+        QString Sheet;
+        int Column;
+        const char* Row;
+        QStringList Order;
+    };
+    const Case cases[] = {
+        {QStringLiteral("雛形"), 2, "12", {QStringLiteral("表紙"), QStringLiteral("雛形")}},
+        {QStringLiteral("結果"), 1, "2", {QStringLiteral("表紙"), QStringLiteral("結果"), QStringLiteral("雛形")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Sheet.toStdString());
+        const QString file = m_temp.filePath(QStringLiteral("出力-") + c.Sheet + QStringLiteral(".xlsx"));
+        testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+            if (Dialog->objectName() == QLatin1String("frmXlsSQL")) {
+                // Typed keys carry Latin text only: the Japanese names are put in directly.
+                Control<TvlStrEdit>(Dialog, "txtSaveFile")->setText(file);
+                Control<TvlStrEdit>(Dialog, "txtSheet")->setText(c.Sheet);
+                Control<TvlStrEdit>(Dialog, "txtFormFile")->setText(form);
+                Control<TvlComboBox>(Dialog, "cmbColumn")->setCurrentIndex(c.Column);
+                SetText(Control<TvlNumEdit>(Dialog, "txtRow"), QLatin1String(c.Row));
+                ChooseRadio(Dialog, "rdoExcel", 0);
+                ChooseRadio(Dialog, "rdoExcelTitle", 0);
+                auto* asText = Control<QCheckBox>(Dialog, "chkExportAsString");
+                if (asText->isChecked())
+                    QTest::mouseClick(asText, Qt::LeftButton, {}, QPoint(5, asText->height() / 2));
+                testsupport::ClickButton(Dialog, QStringLiteral("btnOk"));
+            } else {
+                testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+            }
+        });
+        Click(*frame, "btnExcel");
+        ASSERT_EQ(answers.Answered(), 2);
+        EXPECT_EQ(answers.Texts[1], QStringLiteral("ファイルに出力しました。"));
+        const QJsonObject book = read(file);
+        EXPECT_EQ(book.value(QStringLiteral("active")).toString(), c.Sheet);
+        const QJsonObject all = book.value(QStringLiteral("sheets")).toObject();
+        EXPECT_EQ(all.keys().size(), c.Order.size());
+        for (const QString& name : c.Order)
+            EXPECT_TRUE(all.contains(name)) << name.toStdString();
+        QJsonObject expected = all.value(c.Sheet).toObject();
+        const QString col = QString(QChar(u'A' + c.Column));
+        const QString col2 = QString(QChar(u'A' + c.Column + 1));
+        const int row = QByteArray(c.Row).toInt();
+        const QJsonObject written{{col + QString::number(row), QStringLiteral("id")},
+                                  {col2 + QString::number(row), QStringLiteral("s")},
+                                  {col + QString::number(row + 1), 1},
+                                  {col2 + QString::number(row + 1), QStringLiteral("abc")},
+                                  {col + QString::number(row + 2), 6},
+                                  {col2 + QString::number(row + 2), QStringLiteral("全角　空白")}};
+        for (auto it = written.begin(); it != written.end(); ++it)
+            EXPECT_EQ(expected.take(it.key()), it.value()) << it.key().toStdString();
+        // What remains of the sheet is the template's own, and every other sheet is untouched.
+        EXPECT_EQ(expected, original.value(QStringLiteral("sheets")).toObject().value(c.Sheet).toObject());
+        for (const QString& other : original.value(QStringLiteral("sheets")).toObject().keys())
+            if (other != c.Sheet)
+                EXPECT_EQ(all.value(other), original.value(QStringLiteral("sheets")).toObject().value(other)) << other.toStdString();
+    }
+    EXPECT_EQ(ReadFile(form), formBytes);
 }
 
 TEST_F(Issue34Export, XlsxRowRangeIsChecked)

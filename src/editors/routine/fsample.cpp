@@ -48,7 +48,7 @@ QString TfrmSample::SampleFileName(int ObjectType)
     }
 }
 
-TfrmSample::TfrmSample(TfrmSource* AOwner) : TvlForm(AOwner, AOwner)
+TfrmSample::TfrmSample(TvlForm* AOwner) : TvlForm(AOwner, AOwner)
 {
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("サンプル"));
@@ -108,6 +108,22 @@ void TfrmSample::ShowWindow(TfrmSource* AOwner, int ObjectType)
     viewer->txtSample->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     viewer->show();
     viewer->raise();
+}
+
+void TfrmSample::ShowHelp(TvlForm* AOwner, QPointer<TfrmSample>& Viewer, const QStringList& Help)
+{
+    if (!AOwner)
+        return;
+    if (!Viewer) {
+        Viewer = new TfrmSample(AOwner);
+        Viewer->setAttribute(Qt::WA_DeleteOnClose);
+        Viewer->setWindowTitle(QStringLiteral("エクスポート-ヘルプ-"));
+    }
+    Viewer->txtSample->setText(Help.join(u'\n'));
+    Viewer->txtSample->setModified(false);
+    Viewer->txtSample->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    Viewer->show();
+    Viewer->raise();
 }
 
 void TfrmSample::RestoreLayout()

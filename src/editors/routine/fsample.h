@@ -2,6 +2,7 @@
 
 #include "ui/vlforms.h"
 
+#include <QPointer>
 #include <QStringList>
 
 class QToolBar;
@@ -17,6 +18,10 @@ public:
     /// Shows the sample file of ObjectType (52, 53) from the data folder in AOwner's viewer,
     /// creating the viewer when AOwner has none. A missing file is reported and the viewer closed.
     static void ShowWindow(TfrmSource* AOwner, int ObjectType);
+    /// Shows the lines of Help in the help viewer kept in Viewer, creating it owned by AOwner
+    /// and captioned "エクスポート-ヘルプ-" while Viewer is empty; Viewer empties itself when the
+    /// viewer is destroyed.
+    static void ShowHelp(TvlForm* AOwner, QPointer<TfrmSample>& Viewer, const QStringList& Help);
     /// The file ShowWindow reads for ObjectType; empty for other types.
     static QString SampleFileName(int ObjectType);
 
@@ -25,7 +30,7 @@ public:
     TvlMemo* Text() const { return txtSample; }
 
 private:
-    explicit TfrmSample(TfrmSource* AOwner);
+    explicit TfrmSample(TvlForm* AOwner);
     void RestoreLayout();
     void SaveLayout();
 

@@ -1,0 +1,308 @@
+#include "admin/fuser.h"
+
+#include "connections/dbversion.h"
+#include "connections/fobject.h"
+#include "connections/objectwindows.h"
+#include "core/vlconst.h"
+#include "core/vlmsg.h"
+#include "db/connection.h"
+#include "editors/common/catalogrows.h"
+#include "editors/common/grantdef.h"
+#include "editors/common/objectwindow.h"
+#include "sqlexec/fmemoframe.h"
+#include "ui/vlctrls.h"
+#include "ui/vlmemo.h"
+
+#include <QRandomGenerator>
+#include <QTabWidget>
+
+namespace {
+
+const TObjectEditorKind& UserKind()
+{
+    static const TObjectEditorKind kind{QStringLiteral("USER"), QStringLiteral("USER(&O)"), otUserAccount,
+                                        QStringLiteral("USER"), true};
+    return kind;
+}
+
+}  // namespace
+
+QString TfrmUser::CaptionOf(const QString& User, const QString& SID)
+{
+    return QStringLiteral("USER - ") + User + QStringLiteral(" @ ") + SID;
+}
+
+TfrmUser* TfrmUser::Create(TfrmObject& AOwner, const QString& ObjectName, TOpenMode OpenMode)
+{
+    QString user, host;
+    SplitAccount(ObjectName, user, host);
+    if (!ObjectName.isEmpty() && ShowOpenObjectWindow(TfrmUser::staticMetaObject, CaptionOf(user, AOwner.SID())))
+        throw EAbort();
+    auto* form = new TfrmUser(AOwner, ObjectName, true);
+    try {
+        form->FinishOpen(ObjectName.isEmpty(), OpenMode);
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    form->ShowEditor();
+    return form;
+}
+
+void TfrmUser::GetScript(TfrmObject& AOwner, const QString& ObjectName, QIODevice& Stream)
+{
+    TfrmUser form(AOwner, ObjectName, false);
+    form.WriteScript(Stream);
+}
+
+void TfrmUser::Register()
+{
+    TObjectWindowClass cls;
+    cls.Create = [](TfrmObject& Owner, const TObjectWindowArgs& Args) -> QWidget* {
+        return TfrmUser::Create(Owner, Args.ObjectName, Args.OpenMode);
+    };
+    cls.GetScript = [](TfrmObject& Owner, const TObjectScriptArgs& Args, QIODevice& Stream) {
+        TfrmUser::GetScript(Owner, Args.ObjectName, Stream);
+    };
+    RegisterObjectWindowClass(QStringLiteral("TfrmUser"), cls);
+}
+
+TfrmUser::TfrmUser(TfrmObject& AOwner, const QString& ObjectName, bool TaskTab)
+    : TfrmObjectEditor(AOwner, UserKind(), TaskTab)
+{
+    BuildUi();
+    PrepareQueries();
+    QString user, host;
+    SplitAccount(ObjectName, user, host);
+    if (ObjectName.isEmpty() && FServer.TiDB) {
+        // TiDB Cloud names every user of a cluster with the cluster's prefix and a ".".
+        const QString me = AOwner.GetMyUserName();
+        if (me.indexOf(QLatin1Char('.'), 1) > 0)
+            user = me.left(me.indexOf(QLatin1Char('.')));
+    }
+    txtName->setText(user);
+    txtHost->setText(host);
+    UpdateControlStates();
+}
+
+void TfrmUser::PrepareQueries()
+{
+    if (TfrmObject* owner = Owner()) {
+        db::Connection& connection = owner->dbsMain();
+        FServer = {owner->DBVer(), owner->DBVerEx(), owner->IsTiDB(),
+                   connection.isOpen() && VersionTextIsMariaDB(connection.serverVersion()),
+                   !connection.isOpen() || connection.backslashEscapes()};
+    }
+}
+
+TUserDef TfrmUser::Definition() const
+{
+    TUserDef d;
+    d.User = txtName->text();
+    d.Host = txtHost->text();
+    d.Password1 = txtPassword1->text();
+    d.Password2 = txtPassword2->text();
+    d.Plugin = txtPlugin->text();
+    d.Auth = cmbAuth->currentIndex();
+    d.SSL = cmbSSL->currentIndex();
+    d.Issuer = txtIssuer->text();
+    d.Subject = txtSubject->text();
+    d.Cipher = txtCipher->text();
+    d.Locked = chkLock->isChecked();
+    d.Comment = txtComment->text();
+    d.Attribute = txtAttribute->text();
+    d.MaxQueries = txtResourceQueries->text();
+    d.MaxUpdates = txtResourceUpdates->text();
+    d.MaxConnections = txtResourceConnections->text();
+    d.MaxUserConnections = txtResourceUser->text();
+    d.PassExpire = cmbPassExpire->currentIndex();
+    d.PassExpireDays = txtPassExpire->text();
+    d.PassHistory = cmbPassHistory->currentIndex();
+    d.PassHistoryCount = txtPassHistory->text();
+    d.PassReuse = cmbPassReuse->currentIndex();
+    d.PassReuseDays = txtPassReuse->text();
+    d.PassRequire = cmbPassRequire->currentIndex();
+    d.PassFailed = chkPassFailed->isChecked();
+    d.PassFailedCount = txtPassFailed->text();
+    d.PassLock = chkPassLock->isChecked();
+    d.PassLockKind = cmbPassLock->currentIndex();
+    d.PassLockDays = txtPassLock->text();
+    d.AuthString = FLoaded.AuthString;
+    d.AttributeKeys = FLoaded.AttributeKeys;
+    return d;
+}
+
+void TfrmUser::ShowDefinition(const TUserDef& Def)
+{
+    txtHost->setText(Def.Host);
+    txtPassword1->setText(Def.Password1);
+    txtPassword2->setText(Def.Password2);
+    txtPlugin->setText(Def.Plugin);
+    cmbAuth->setCurrentIndex(Def.Auth);
+    cmbSSL->setCurrentIndex(Def.SSL);
+    txtIssuer->setText(Def.Issuer);
+    txtSubject->setText(Def.Subject);
+    txtCipher->setText(Def.Cipher);
+    chkLock->setChecked(Def.Locked);
+    txtComment->setText(Def.Comment);
+    txtAttribute->setText(Def.Attribute);
+    txtResourceQueries->setText(Def.MaxQueries);
+    txtResourceUpdates->setText(Def.MaxUpdates);
+    txtResourceConnections->setText(Def.MaxConnections);
+    txtResourceUser->setText(Def.MaxUserConnections);
+    cmbPassExpire->setCurrentIndex(Def.PassExpire);
+    txtPassExpire->setText(Def.PassExpireDays);
+    cmbPassHistory->setCurrentIndex(Def.PassHistory);
+    txtPassHistory->setText(Def.PassHistoryCount);
+    cmbPassReuse->setCurrentIndex(Def.PassReuse);
+    txtPassReuse->setText(Def.PassReuseDays);
+    cmbPassRequire->setCurrentIndex(Def.PassRequire);
+    chkPassFailed->setChecked(Def.PassFailed);
+    txtPassFailed->setText(Def.PassFailedCount);
+    chkPassLock->setChecked(Def.PassLock);
+    cmbPassLock->setCurrentIndex(Def.PassLockKind);
+    txtPassLock->setText(Def.PassLockDays);
+}
+
+bool TfrmUser::ReadObject()
+{
+    TfrmObject* owner = Owner();
+    if (!owner)
+        return false;
+    PrepareQueries();
+    std::optional<TUserDef> def = ReadUserDefinition(owner->dbsMain(), txtName->text(), txtHost->text(), FServer);
+    if (!def)
+        return false;
+    FLoaded = *def;
+    ShowDefinition(*def);
+    return true;
+}
+
+void TfrmUser::SaveControls()
+{
+    if (IsNew())
+        FLoaded = TUserDef();
+    FLoaded = Definition();
+}
+
+void TfrmUser::UpdateControlStates()
+{
+    const bool tidb = FServer.TiDB;
+    // Failed-login settings stored with the account cannot be taken back in the editor.
+    chkPassFailed->setEnabled(FServer.FailedLogin() && !(FLoaded.PassFailed && !IsNew()));
+    chkPassLock->setEnabled(FServer.FailedLogin() && !(FLoaded.PassLock && !IsNew()));
+    txtComment->setEnabled(FServer.CommentAndAttributes());
+    txtAttribute->setEnabled(FServer.CommentAndAttributes());
+    cmbSSL->setEnabled(!tidb);
+    for (QWidget* w : {txtResourceQueries, txtResourceUpdates, txtResourceConnections, txtResourceUser})
+        w->setEnabled(!tidb);
+    for (QWidget* w : {cmbPassHistory, cmbPassReuse, cmbPassRequire})
+        w->setEnabled(FServer.PasswordPolicy());
+    const bool certificate = cmbSSL->currentIndex() == usSpecified;
+    for (QWidget* w : {txtIssuer, txtSubject, txtCipher})
+        w->setEnabled(certificate);
+    txtPassExpire->setEnabled(cmbPassExpire->currentIndex() == ueInterval);
+    txtPassHistory->setEnabled(FServer.PasswordPolicy() && cmbPassHistory->currentIndex() == uhCount);
+    txtPassReuse->setEnabled(FServer.PasswordPolicy() && cmbPassReuse->currentIndex() == urDays);
+    txtPassFailed->setEnabled(chkPassFailed->isChecked());
+    cmbPassLock->setEnabled(chkPassLock->isChecked());
+    txtPassLock->setEnabled(chkPassLock->isChecked() && cmbPassLock->currentIndex() == ulDays);
+}
+
+void TfrmUser::ChangedIsNew()
+{
+    TfrmObjectEditor::ChangedIsNew();
+    if (pnlHost)
+        pnlHost->setEnabled(IsNew());
+}
+
+void TfrmUser::BuildCreateScript(QStringList& SQL)
+{
+    SQL += BuildUserCreateScript(Definition(), FServer);
+}
+
+void TfrmUser::BuildAlterScript(QStringList& SQL)
+{
+    SQL += BuildUserAlterScript(FLoaded, Definition(), FServer);
+}
+
+void TfrmUser::BuildDropScript(QStringList& SQL)
+{
+    SQL += BuildUserDropScript(FLoaded.User, FLoaded.Host);
+}
+
+QString TfrmUser::DropStatement() const
+{
+    return QStringLiteral("drop user ") + UserAccountText(FLoaded.User, FLoaded.Host);
+}
+
+bool TfrmUser::CheckControls()
+{
+    PrepareQueries();
+    const std::optional<TUserCheck> check =
+        CheckUserDefinition(FLoaded, Definition(), IsNew(), pagObject->currentWidget() == tabDefine);
+    if (!check)
+        return true;
+    MsgBox(check->Message, MB_ICONWARNING);
+    if (auto* control = findChild<QWidget*>(check->Control))
+        control->setFocus();
+    return false;
+}
+
+bool TfrmUser::LastChecks(const QStringList& /*SQL*/)
+{
+    if (pagObject->currentWidget() != tabSource || !SourceLacksPassword(fraMemo->Editor()->text().split(QLatin1Char('\n'))))
+        return true;
+    MsgBox(QStringLiteral("パスワード（IDENTIFIED BY句）を入力してください。"), MB_ICONWARNING);
+    SetIsNew(false);
+    pagObjectChange();
+    return false;
+}
+
+QString TfrmUser::ObjectName() const
+{
+    return FLoaded.User + QLatin1Char('@') + FLoaded.Host;
+}
+
+std::function<QString(const QString&)> TfrmUser::DisplayCopy() const
+{
+    return &MaskUserPasswords;
+}
+
+QStringList TfrmUser::BuildReplaceScript(const QStringList& Edited)
+{
+    // The account is set aside under a name of its own, with its grants, until the edited
+    // text has run; the execution stops at the first failure, so the drop at the end runs
+    // only after everything before it succeeded.
+    FAsideUser = QStringLiteral("vlm_aside_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    QStringList sql;
+    sql << QStringLiteral("rename user ") + UserAccountText(FLoaded.User, FLoaded.Host) + QStringLiteral(" to ")
+               + UserAccountText(FAsideUser, FLoaded.Host)
+        << QStringLiteral(";");
+    sql += Edited;
+    sql << QStringLiteral(";");
+    sql += BuildUserDropScript(FAsideUser, FLoaded.Host);
+    return sql;
+}
+
+bool TfrmUser::AccountExists(const QString& User, const QString& Host)
+{
+    return !ReadCatalogRows(Owner()->dbsMain(), QStringLiteral("select 1 from mysql.user where Host = :HOST and User = :USER"),
+                            {Host, User})
+                .empty();
+}
+
+void TfrmUser::AfterReplace(bool Failed)
+{
+    const QString aside = FAsideUser;
+    FAsideUser.clear();
+    TfrmObject* owner = Owner();
+    if (!Failed || !owner || !AccountExists(aside, FLoaded.Host))
+        return;
+    // What the edited text made of the account before it failed gives way to the account as
+    // it was.
+    if (AccountExists(FLoaded.User, FLoaded.Host))
+        owner->ExecuteSQL(QStringLiteral("drop user ") + UserAccountText(FLoaded.User, FLoaded.Host));
+    owner->ExecuteSQL(QStringLiteral("rename user ") + UserAccountText(aside, FLoaded.Host) + QStringLiteral(" to ")
+                      + UserAccountText(FLoaded.User, FLoaded.Host));
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "admin/objecteditor.h"
+#include "admin/userdefinition.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class TvlCheckBox;
+class TvlComboBox;
+class TvlNumEdit;
+
+/// The account editor: one account (a user name at a host name) with its authentication, TLS
+/// requirement, resource limits, password policy, failed-login locking, lock, comment and
+/// attributes, written as CREATE, ALTER and DROP USER. On the source page the edited text
+/// replaces the account only when all of it ran: the account is renamed aside first and
+/// renamed back when a statement fails. Interface thread only.
+class TfrmUser : public TfrmObjectEditor {
+    Q_OBJECT
+public:
+    /// Opens the account ObjectName ("user@host", split at the last "@"; empty: a new account).
+    /// A window of the same user name on the same connection is brought to the front and
+    /// EAbort thrown; an account the catalog does not hold throws EAbort after its message.
+    static TfrmUser* Create(TfrmObject& AOwner, const QString& ObjectName, TOpenMode OpenMode);
+    /// The account's CREATE text (CR LF lines) through WriteScriptText; nothing for an account
+    /// the catalog does not hold.
+    static void GetScript(TfrmObject& AOwner, const QString& ObjectName, QIODevice& Stream);
+    /// Registers the class with the connection window's factory (type codes 3 and 4).
+    static void Register();
+    /// The caption of the window of user name User on the connection SID.
+    static QString CaptionOf(const QString& User, const QString& SID);
+
+    /// The account as the controls hold it.
+    TUserDef Definition() const;
+
+protected:
+    void PrepareQueries() override;
+    bool ReadObject() override;
+    void SaveControls() override;
+    void BuildCreateScript(QStringList& SQL) override;
+    void BuildAlterScript(QStringList& SQL) override;
+    void BuildDropScript(QStringList& SQL) override;
+    bool CheckControls() override;
+    bool LastChecks(const QStringList& SQL) override;
+    QString ObjectName() const override;
+    std::function<QString(const QString&)> DisplayCopy() const override;
+    QStringList BuildReplaceScript(const QStringList& Edited) override;
+    void AfterReplace(bool Failed) override;
+    void UpdateControlStates() override;
+    QString DropStatement() const override;
+    void ChangedIsNew() override;
+
+private:
+    TfrmUser(TfrmObject& AOwner, const QString& ObjectName, bool TaskTab);
+    void BuildUi();
+    void ConnectControls();
+    void ShowDefinition(const TUserDef& Def);
+    bool AccountExists(const QString& User, const QString& Host);
+
+    QWidget* pnlHost = nullptr;
+    TvlStrEdit* txtHost = nullptr;
+    TvlStrEdit* txtPassword1 = nullptr;
+    TvlStrEdit* txtPassword2 = nullptr;
+    TvlStrEdit* txtPlugin = nullptr;
+    TvlComboBox* cmbAuth = nullptr;
+    TvlComboBox* cmbSSL = nullptr;
+    TvlStrEdit* txtIssuer = nullptr;
+    TvlStrEdit* txtSubject = nullptr;
+    TvlStrEdit* txtCipher = nullptr;
+    TvlCheckBox* chkLock = nullptr;
+    TvlStrEdit* txtComment = nullptr;
+    TvlStrEdit* txtAttribute = nullptr;
+    QGroupBox* grpResource = nullptr;
+    TvlNumEdit* txtResourceQueries = nullptr;
+    TvlNumEdit* txtResourceUpdates = nullptr;
+    TvlNumEdit* txtResourceConnections = nullptr;
+    TvlNumEdit* txtResourceUser = nullptr;
+    QGroupBox* grpPassword = nullptr;
+    TvlComboBox* cmbPassExpire = nullptr;
+    TvlNumEdit* txtPassExpire = nullptr;
+    TvlComboBox* cmbPassHistory = nullptr;
+    TvlNumEdit* txtPassHistory = nullptr;
+    TvlComboBox* cmbPassReuse = nullptr;
+    TvlNumEdit* txtPassReuse = nullptr;
+    TvlComboBox* cmbPassRequire = nullptr;
+    TvlCheckBox* chkPassFailed = nullptr;
+    TvlNumEdit* txtPassFailed = nullptr;
+    TvlCheckBox* chkPassLock = nullptr;
+    TvlComboBox* cmbPassLock = nullptr;
+    TvlNumEdit* txtPassLock = nullptr;
+
+    TUserServer FServer;
+    /// The account as last read (or the new account's first state): the "before" of an ALTER.
+    TUserDef FLoaded;
+    /// While the source page replaces the account: the name it was renamed to.
+    QString FAsideUser;
+};

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "ui/connectioncombo.h"
+#include "ui/vlforms.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QIODevice;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class QTreeWidgetItem;
+class TfrmObject;
+class TvlListView;
+class TvlRegistry;
+class TvlStrEdit;
+struct TScriptOption;
+
+// The frame of the administration and monitoring windows that list what one server connection
+// reports: the connection combo, the caption, the list fill, the loop over selected rows with
+// delete and script output, and the spreadsheet and clipboard output. Interface thread only.
+
+/// The rows of a list as text: the column captions, and per row its caption and sub-items.
+struct TListTable {
+    QStringList Captions;
+    QList<QStringList> Rows;
+};
+
+/// The rows of List (every row, or only the selected ones) in list order.
+TListTable ListTableOf(const TvlListView* List, bool SelectedOnly);
+
+/// The clipboard text of Table: with Header the captions first; each line's values joined by a
+/// comma (Comma) or a tab, each line ending in CR LF. Values go as they are.
+QString ListClipboardText(const TListTable& Table, bool Header, bool Comma);
+
+/// Writes Table as a new workbook: row 1 the captions, every value a text cell, a CR LF in a
+/// sub-item (not in the caption) turned into one blank. Replaces a file of that name and makes
+/// its folder. The failure's text; empty on success.
+QString WriteListWorkbook(const QString& FileName, const TListTable& Table);
+
+/// The default workbook name: Dir, Prefix, Day as "YYYYMMDD" and ".xlsx", made unique.
+QString DefaultListWorkbookName(const QString& Dir, const QString& Prefix, const QDate& Day);
+
+/// A list window's per-object script file: Folder (ending in "/"), with Dir the folder named
+/// TypeName, and FileName with ".SQL". Each name passes SanitizeFileName; empty when the result
+/// would not lie inside Folder.
+QString ListScriptFilePath(const QString& Folder, bool Dir, const QString& TypeName, const QString& FileName);
+
+/// True when Filter is empty or Caption contains it, ASCII letters compared without case.
+bool ListFilterMatches(const QString& Caption, const QString& Filter);
+
+/// One row of a script output: the object and the names of its file.
+struct TListScriptRow {
+    int ObjectType = 0;
+    QString Database;
+    QString ObjectName;
+    QString TableName;
+    /// The file of the object (no extension) when each object gets its own file.
+    QString FileName;
+};
+
+/// The base of the list windows. A descendant builds its controls, then calls StartUp, which
+/// fills the connection combo and loads the list through cmbDBNameChange and Reload.
+class TvlListWindow : public TvlForm {
+    Q_OBJECT
+public:
+    /// A second window for the same caption: the open one came to the front instead.
+    struct EAbort : std::exception {
+        const char* what() const noexcept override { return "aborted"; }
+    };
+
+    /// Title, the owner's main-connection user name, " @ " and its SID.
+    static QString CaptionFor(const QString& Title, IConnectionWindow* Owner);
+
+    /// The connection chosen in cmbDBName becomes the owner, the main window follows, and the
+    /// list is loaded again.
+    void cmbDBNameChange();
+    /// The connections changed: the combo is filled again; the window closes when its own
+    /// connection is no longer there.
+    void DBChange(QObject* Sender) override;
+    void RestoreWindowSize() override;
+    void SaveWindowSize() override;
+
+    /// The owner as a connection window; null without one.
+    TfrmObject* Owner() const;
+
+protected:
+    /// Throws EAbort when a window of Class with this caption for AOwner is open (after bringing
+    /// it forward). TaskIcon is an image of the main image list; GuiKey the key under GUI.
+    TvlListWindow(IConnectionWindow* AOwner, const QMetaObject& Class, const QString& Title, int TaskIcon,
+                  const QString& GuiKey);
+
+    /// Puts the window into the main window and loads its list; the end of every constructor.
+    void StartUp();
+    /// Which connections the combo offers; all by default.
+    virtual bool ServesConnection(IConnectionWindow* /*Connection*/) const { return true; }
+    /// The layout's further values under the window's key.
+    virtual void RestoreExtras(TvlRegistry& /*Reg*/) {}
+    virtual void SaveExtras(TvlRegistry& /*Reg*/) {}
+
+    /// The tool-bar panel "　データベース" that holds cmbDBName.
+    QWidget* BuildConnectionPanel(QWidget* Parent);
+    /// A report list as the frame's windows show them: read-only, whole rows, one line each.
+    TvlListView* NewListView(QWidget* Parent, const char* Name, bool MultiSelect);
+    /// The window and task captions after the owner.
+    void ShowCaptions();
+
+    /// What FillList needs: the statement, the filter (object lists), the texts that mark a
+    /// missing privilege, and the image of a row.
+    struct TFill {
+        QString SQL;
+        /// Object lists: progress text, Esc, the option Progress.
+        bool ObjectList = false;
+        QString Filter;
+        QStringList DeniedWords;
+        std::function<int(const QStringList& Row)> Image;
+    };
+    /// Fills List from the owner's main connection (the columns stay): one row per record,
+    /// caption the first field, sub-items the others, NULL as "". Sorted afterwards. A refusal
+    /// for missing privileges is told and keeps the rows read so far; any other error leaves.
+    void FillList(TvlListView* List, const TFill& Fill);
+
+    /// The filter box of the object lists (pnlFind with txtFind and btnFind) above List.
+    QWidget* BuildFilterBox(QWidget* Parent);
+    /// btnFind and Enter in txtFind: Reload only when the text differs from the one saved last.
+    void btnFindClick();
+
+    /// The keys and the pop-up of an object list: Enter runs Open, Delete runs Delete (each when
+    /// given and enabled), a right click shows Menu at the mouse.
+    void ConnectObjectListKeys(TvlListView* List, QAction* Open, QAction* Delete, QMenu* Menu);
+
+    /// The delete of the object lists: asks (with "削除時のエラーを無視する" bound to DelErr), then
+    /// drops the selected rows with Drop (the statement of a row), with further passes for the
+    /// failed ones, and reports. True when the tree of the connection window should follow.
+    bool DeleteSelected(TvlListView* List, const std::function<QString(QTreeWidgetItem*)>& Drop);
+    /// The script output of the object lists: asks the options, then writes each selected row's
+    /// script (one file appended to, or one file per object), with Grants (GrantMode) where the
+    /// window has them.
+    void ScriptSelected(TvlListView* List, const std::function<TListScriptRow(QTreeWidgetItem*)>& Row,
+                        bool Grants = false);
+
+    /// The spreadsheet output of Table: asks for the file (default from Prefix), writes it.
+    void OutputExcel(const QString& Prefix, const TListTable& Table);
+    /// The clipboard output of Table by the clipboard options.
+    void OutputClipboard(const TListTable& Table);
+
+    QComboBox* cmbDBName = nullptr;
+    QWidget* pnlFind = nullptr;
+    TvlStrEdit* txtFind = nullptr;
+    QToolBar* tolFind = nullptr;
+    QAction* btnFind = nullptr;
+
+private:
+    void WriteScript(QIODevice& Stream, const TListScriptRow& Row);
+
+    QString FTitle;
+    QString FGuiKey;
+    int FTaskIcon;
+};

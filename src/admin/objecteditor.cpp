@@ -1,0 +1,326 @@
+#include "admin/objecteditor.h"
+
+#include "connections/fddlexec.h"
+#include "connections/fddlpreview.h"
+#include "connections/fobject.h"
+#include "connections/objectwindows.h"
+#include "core/vlmsg.h"
+#include "core/vlstrutil.h"
+#include "editors/common/objectwindow.h"
+#include "sqlexec/fmemoframe.h"
+#include "ui/vlctrls.h"
+#include "ui/vlmemo.h"
+#include "ui/vlui.h"
+#include "ui/waitcursor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+TfrmObjectEditor::TfrmObjectEditor(TfrmObject& AOwner, const TObjectEditorKind& Kind, bool TaskTab)
+    : TvlForm(&AOwner), FKind(Kind)
+{
+    if (TaskTab)
+        CreateTaskButton();
+    SetObjType(Kind.ObjType);
+}
+
+TfrmObject* TfrmObjectEditor::Owner() const
+{
+    return dynamic_cast<TfrmObject*>(OwnerForm());
+}
+
+QString TfrmObjectEditor::CaptionFor(const QString& Name) const
+{
+    const TfrmObject* owner = Owner();
+    return FKind.Kind + QStringLiteral(" - ") + Name + QStringLiteral(" @ ") + (owner ? owner->SID() : QString());
+}
+
+QString TfrmObjectEditor::CaptionName() const
+{
+    return txtName->text();
+}
+
+void TfrmObjectEditor::BuildFrame()
+{
+    setWindowTitle(FKind.Kind + QStringLiteral(" - 新規"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    VL_NAMED(pnlPersonalColor, new QWidget(this));
+    pnlPersonalColor->setFixedWidth(12);
+    pnlPersonalColor->setAutoFillBackground(true);
+    top->addWidget(pnlPersonalColor);
+    VL_NAMED(tolCmd, new QToolBar(this));
+    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    top->addWidget(tolCmd, 1);
+    root->addLayout(top);
+
+    VL_NAMED(pnlName, new QWidget(this));
+    auto* nameLay = new QHBoxLayout(pnlName);
+    nameLay->setContentsMargins(4, 0, 4, 0);
+    nameLay->addWidget(new QLabel(QStringLiteral("\u3000名前"), pnlName));
+    VL_NAMED(txtName, new TvlStrEdit(pnlName));
+    txtName->setMinimumWidth(160);
+    txtName->setMaximumWidth(240);
+    nameLay->addWidget(txtName);
+
+    VL_NAMED(pagObject, new QTabWidget(this));
+    root->addWidget(pagObject, 1);
+    VL_NAMED(tabDefine, new QWidget);
+    VL_NAMED(tabSource, new QWidget);
+    auto* src = new QVBoxLayout(tabSource);
+    src->setContentsMargins(0, 0, 0, 0);
+    VL_NAMED(fraMemo, new TfraMemo(tabSource));
+    src->addWidget(fraMemo);
+    pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
+    pagObject->addTab(tabSource, QStringLiteral("ソース"));
+
+    VL_ACTION(this, actCompile, QStringLiteral("作成(&C)"),
+              QStringLiteral("現在の設定値を元にオブジェクトを作成・修正します。|現在の設定値を元にオブジェクトを作成・修正します。"), 16);
+    VL_ACTION(this, actRefresh, QStringLiteral("戻す(&R)"),
+              QStringLiteral("表示中の情報を変更前の状態に戻します。|表示中の情報を変更前の状態に戻します。"), 17);
+    VL_ACTION(this, actDelete, QStringLiteral("削除(&D)"),
+              QStringLiteral("オブジェクトを削除します。|オブジェクトを削除します。"), 42);
+    VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。|画面を閉じます。"), 43);
+    for (QAction* a : {actCompile, actDelete, actRefresh, actExit})
+        tolCmd->addAction(a);
+    tolCmd->addSeparator();
+    tolCmd->addWidget(pnlName);
+    WidenToolButtons(tolCmd);
+    addActions({actCompile, actDelete, actRefresh, actExit});
+    VL_NAMED(mnuObject, new QMenu(FKind.MenuCaption, this));
+    mnuObject->addAction(actCompile);
+    mnuObject->addAction(actDelete);
+
+    connect(actCompile, &QAction::triggered, this, [this] { CatchAndShow([this] { Compile(actCompile); }); });
+    connect(actRefresh, &QAction::triggered, this, [this] { CatchAndShow([this] { Reload(actRefresh); }); });
+    connect(actDelete, &QAction::triggered, this, [this] { CatchAndShow([this] { actDeleteExecute(); }); });
+    connect(actExit, &QAction::triggered, this, [this] {
+        if (QWidget* frame = FrameWidget())
+            frame->close();
+    });
+    connect(pagObject, &QTabWidget::currentChanged, this, [this](int index) {
+        if (FLoading || index == FCurrentTab)
+            return;
+        if (!pagObjectChanging()) {
+            const QSignalBlocker block(pagObject);
+            pagObject->setCurrentIndex(FCurrentTab);
+            return;
+        }
+        FCurrentTab = index;
+        CatchAndShow([this] {
+            try {
+                pagObjectChange();
+            } catch (const EAbort&) {
+            }
+        });
+    });
+    connect(fraMemo->Editor(), &QsciScintilla::textChanged, this, &TfrmObjectEditor::OnChange);
+}
+
+void TfrmObjectEditor::FinishOpen(bool New, TOpenMode OpenMode)
+{
+    {
+        const QSignalBlocker block(pagObject);
+        pagObject->setCurrentWidget(OpenMode == omSource ? tabSource : tabDefine);
+    }
+    FCurrentTab = pagObject->currentIndex();
+    SetIsNew(New);
+    pagObjectChange();
+    if (TfrmObject* owner = Owner())
+        ShowConnectionColor(pnlPersonalColor, owner->MYSID());
+}
+
+void TfrmObjectEditor::ShowEditor()
+{
+    ShowObjectWindow(this, txtName, [this](bool Active) { MergeWindowMenu(mnuObject, Active); });
+}
+
+void TfrmObjectEditor::WriteScript(QIODevice& Stream)
+{
+    SourceMode = smText;
+    {
+        const QSignalBlocker block(pagObject);
+        pagObject->setCurrentWidget(tabDefine);
+    }
+    SetIsNew(false);
+    try {
+        LoadDefinition();
+    } catch (const EAbort&) {
+        return;
+    }
+    QStringList lines = fraMemo->Editor()->text().split(QLatin1Char('\n'));
+    RemoveEmptyLines(lines);
+    WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+bool TfrmObjectEditor::NeedsCreateScript() const
+{
+    return IsNew() || SourceMode == smText || pagObject->currentWidget() == tabSource;
+}
+
+void TfrmObjectEditor::LoadDefinition()
+{
+    TWaitCursor cursor;
+    FLoading = true;
+    struct Done {
+        TfrmObjectEditor* t;
+        ~Done()
+        {
+            t->FLoading = false;
+            t->SetModified(false);
+            t->UpdateActions();
+        }
+    } done{this};
+    if (!IsNew() && !ReadObject()) {
+        if (SourceMode == smShow)
+            MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), MB_ICONERROR);
+        throw EAbort();
+    }
+    UpdateControlStates();
+    SaveControls();
+    if (pagObject->currentWidget() == tabSource || SourceMode == smText) {
+        QStringList lines;
+        BuildCreateScript(lines);
+        TvlMemo* editor = fraMemo->Editor();
+        editor->setText(lines.join(QLatin1Char('\n')));
+        editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        editor->setCursorPosition(0, 0);
+    }
+}
+
+void TfrmObjectEditor::pagObjectChange()
+{
+    setUpdatesEnabled(false);
+    struct Unfreeze {
+        QWidget* w;
+        ~Unfreeze() { w->setUpdatesEnabled(true); }
+    } unfreeze{this};
+    LoadDefinition();
+    if (pagObject->currentWidget() == tabSource)
+        fraMemo->ShowData();
+}
+
+bool TfrmObjectEditor::pagObjectChanging()
+{
+    return AskCompileBeforeLeaving(*this, [this] { CatchAndShow([this] { Compile(actCompile); }); });
+}
+
+void TfrmObjectEditor::OnChange()
+{
+    if (FLoading)
+        return;
+    SetModified(true);
+    UpdateActions();
+}
+
+void TfrmObjectEditor::UpdateActions()
+{
+    if (!actCompile)
+        return;
+    actCompile->setEnabled(Modified() || pagObject->currentWidget() == tabSource);
+    actRefresh->setEnabled(true);
+    actDelete->setEnabled(!IsNew());
+}
+
+QStringList TfrmObjectEditor::BuildReplaceScript(const QStringList& Edited)
+{
+    QStringList sql;
+    BuildDropScript(sql);
+    return sql + Edited;
+}
+
+void TfrmObjectEditor::Compile(QObject* /*Sender*/)
+{
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
+    if (!CheckControls())
+        return;
+    QStringList sql;
+    bool replacing = false;
+    if (pagObject->currentWidget() == tabSource) {
+        QStringList edited = fraMemo->Editor()->text().split(QLatin1Char('\n'));
+        for (QString& line : edited)
+            line.remove(QLatin1Char('\r'));
+        replacing = !IsNew() && FKind.ReplaceOnSource && !TrimWhite(edited.join(QLatin1Char('\n'))).isEmpty();
+        sql = replacing ? BuildReplaceScript(edited) : edited;
+    } else if (NeedsCreateScript()) {
+        BuildCreateScript(sql);
+    } else {
+        BuildAlterScript(sql);
+    }
+    if (TrimWhite(sql.join(QLatin1Char('\n'))).isEmpty()) {
+        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
+        SetIsNew(false);
+        pagObjectChange();
+        return;
+    }
+    if (!LastChecks(sql))
+        return;
+    if (!TfrmDDLPreview::ShowWindow(sql, QString(), txtName->text(), DisplayCopy()))
+        return;
+    TfrmObject* owner = Owner();
+    if (!owner)
+        return;
+    if (!IsNew())
+        owner->SaveBeforeSource(QString(), ObjectName(), ObjType(), QString());
+    // Replacing statements depend on each other: the first failure stops the run.
+    // False when the run stopped at a failed statement (the user may still run the rest).
+    const bool ran = TfrmDDLExec::ShowWindow(owner, sql, false, replacing, DisplayCopy());
+    TfrmDDLExec::WaitProc();
+    const bool stopped = !ran || TfrmDDLExec::Stopped();
+    if (replacing)
+        AfterReplace(stopped || TfrmDDLExec::ErrorCount() > 0);
+    // A run stopped at an error leaves the window as it is, edits included.
+    if (stopped)
+        return;
+    owner->SaveAfterSource(QString(), ObjectName(), ObjType(), QString());
+    SetIsNew(false);
+    pagObjectChange();
+}
+
+void TfrmObjectEditor::Reload(QObject* /*Sender*/)
+{
+    if (Modified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"), MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    try {
+        pagObjectChange();
+    } catch (const EAbort&) {
+    }
+}
+
+void TfrmObjectEditor::actDeleteExecute()
+{
+    if (!actDelete->isEnabled())
+        return;
+    DropObjectAndClose(*this, FrameWidget(), [this] { Owner()->ExecuteSQL(DropStatement()); });
+}
+
+void TfrmObjectEditor::ChangedIsNew()
+{
+    ShowObjectCaption(*this, FKind.Kind, CaptionFor(CaptionName()), CaptionName());
+    pnlName->setEnabled(IsNew());
+    pagObject->setTabVisible(pagObject->indexOf(tabSource), !IsNew());
+    if (IsNew())
+        txtName->setFocus();
+    UpdateActions();
+}
+
+void TfrmObjectEditor::RestoreWindowSize()
+{
+    RestoreWindowLayout(FKind.LayoutKey);
+}
+
+void TfrmObjectEditor::SaveWindowSize()
+{
+    SaveWindowLayout(FKind.LayoutKey);
+}

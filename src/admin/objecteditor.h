@@ -1,0 +1,132 @@
+#pragma once
+
+#include "core/vloption.h"
+#include "ui/vlforms.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+
+class QAction;
+class QIODevice;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class TfraMemo;
+class TfrmObject;
+class TvlStrEdit;
+
+/// What differs between the editors of server objects (accounts, tablespaces, resource groups)
+/// that share TfrmObjectEditor's course.
+struct TObjectEditorKind {
+    /// "USER": the caption is "USER - name @ SID", or "USER - 新規" for a new object.
+    QString Kind;
+    /// The menu the main window's menu bar shows while the window is active ("USER(&O)").
+    QString MenuCaption;
+    int ObjType = 0;
+    /// The window's layout key under GUI.
+    QString LayoutKey;
+    /// On the source page an existing object is replaced by the edited text.
+    bool ReplaceOnSource = false;
+};
+
+/// The frame of an editor of one server object: it opens on an existing object read from the
+/// catalog or on a new one, shows it in controls on "定義情報" and as its CREATE text on "ソース",
+/// turns edits into CREATE or ALTER statements, has them previewed and run through the
+/// execution window, and reads the object again. Each editor fills the definition page and
+/// gives the catalog reading, the checks and the statements. Interface thread only.
+class TfrmObjectEditor : public TvlForm {
+    Q_OBJECT
+public:
+    /// Ends an operation after its own message (or none); the factory swallows it.
+    struct EAbort : std::exception {
+        const char* what() const noexcept override { return "aborted"; }
+    };
+
+    void ChangedIsNew() override;
+    void Compile(QObject* Sender) override;
+    void Reload(QObject* Sender) override;
+    void RestoreWindowSize() override;
+    void SaveWindowSize() override;
+
+    /// "Kind - Name @ SID": the caption of an existing object's window.
+    QString CaptionFor(const QString& Name) const;
+
+protected:
+    /// TaskTab false: an instance that only writes a script (no task tab, never shown).
+    TfrmObjectEditor(TfrmObject& AOwner, const TObjectEditorKind& Kind, bool TaskTab);
+
+    TfrmObject* Owner() const;
+
+    /// Makes the head row, the two pages with the source editor, the actions and the menu; the
+    /// editor then fills tabDefine.
+    void BuildFrame();
+    /// The last steps of opening: the page by OpenMode, the new state, the first load (which
+    /// throws when it fails) and the connection's colour.
+    void FinishOpen(bool New, TOpenMode OpenMode);
+    /// Brings an opened window up in the main window.
+    void ShowEditor();
+    /// Script output: the CREATE text of the object in the name box into Stream (CR LF lines,
+    /// through WriteScriptText); nothing when the catalog does not have it.
+    void WriteScript(QIODevice& Stream);
+
+    // What each editor gives.
+    virtual void PrepareQueries() = 0;
+    /// True when the list is to be the whole CREATE text.
+    virtual bool NeedsCreateScript() const;
+    /// Reads the object into the controls; false when the catalog does not have it.
+    virtual bool ReadObject() = 0;
+    /// Keeps every input control's value as the state that later edits are compared with.
+    virtual void SaveControls() = 0;
+    virtual void BuildCreateScript(QStringList& SQL) = 0;
+    virtual void BuildAlterScript(QStringList& SQL) = 0;
+    virtual void BuildDropScript(QStringList& SQL) = 0;
+    /// The checks before a compile: false after the message, with the control focused.
+    virtual bool CheckControls() = 0;
+    /// The editor's checks of a non-empty list; false stops the compile.
+    virtual bool LastChecks(const QStringList& /*SQL*/) { return true; }
+    /// The object's name in the source-history calls.
+    virtual QString ObjectName() const = 0;
+    /// The name the caption and task tab show.
+    virtual QString CaptionName() const;
+    /// The shown copy of the statements (preview and execution log); empty shows them as they are.
+    virtual std::function<QString(const QString&)> DisplayCopy() const { return {}; }
+    /// The statements that replace the existing object by the edited source text; by default
+    /// the drop statement followed by the text.
+    virtual QStringList BuildReplaceScript(const QStringList& Edited);
+    /// After the replacing statements ran: Failed when one of them failed or was not run.
+    virtual void AfterReplace(bool /*Failed*/) {}
+    /// Enabled states of the editor's own controls.
+    virtual void UpdateControlStates() {}
+    /// The statement the delete command runs.
+    virtual QString DropStatement() const = 0;
+
+    void LoadDefinition();
+    void pagObjectChange();
+    bool pagObjectChanging();
+    void OnChange();
+    void UpdateActions();
+    void actDeleteExecute();
+    bool Loading() const { return FLoading; }
+
+    QWidget* pnlPersonalColor = nullptr;
+    QToolBar* tolCmd = nullptr;
+    QWidget* pnlName = nullptr;
+    TvlStrEdit* txtName = nullptr;
+    QTabWidget* pagObject = nullptr;
+    QWidget* tabDefine = nullptr;
+    QWidget* tabSource = nullptr;
+    TfraMemo* fraMemo = nullptr;
+    QMenu* mnuObject = nullptr;
+    QAction* actCompile = nullptr;
+    QAction* actRefresh = nullptr;
+    QAction* actDelete = nullptr;
+    QAction* actExit = nullptr;
+
+private:
+    TObjectEditorKind FKind;
+    bool FLoading = false;
+    int FCurrentTab = 0;
+};

@@ -1,0 +1,306 @@
+#include "monitor/fsession.h"
+
+#include "connections/fobject.h"
+#include "core/imagelist.h"
+#include "core/imainwindow.h"
+#include "core/vlhelp.h"
+#include "core/vlmsg.h"
+#include "core/vlregistry.h"
+#include "db/connection.h"
+#include "editors/common/objectwindow.h"
+#include "monitor/sessionsql.h"
+#include "ui/vllistview.h"
+#include "ui/vlmemo.h"
+#include "ui/vlui.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+enum { colID, colState, colUser, colHost, colDB, colTime, colCommand, colInfo, colCount };
+
+constexpr int C_MIN_LIST_HEIGHT = 30;
+
+}  // namespace
+
+void TfrmSession::Register()
+{
+    G_OpenSessionWindow = [](IConnectionWindow* Owner) { ShowWindow(Owner); };
+}
+
+TfrmSession* TfrmSession::ShowWindow(IConnectionWindow* AOwner)
+{
+    try {
+        return new TfrmSession(AOwner);
+    } catch (const EAbort&) {
+        return nullptr;
+    } catch (const std::exception& e) {
+        ShowException(e);
+        return nullptr;
+    }
+}
+
+TfrmSession::TfrmSession(IConnectionWindow* AOwner)
+    : TvlListWindow(AOwner, staticMetaObject, QStringLiteral("セッション情報 - "), 6, QStringLiteral("SESSION"))
+{
+    setObjectName(QStringLiteral("frmSession"));
+    BuildUi();
+    SetHelpContext(this, 40900);
+    StartUp();
+    if (QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(FrameWidget())) {
+        connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates, Qt::WindowStates Now) { MergeWindowMenu(mnuSession, Now.testFlag(Qt::WindowActive)); });
+        MergeWindowMenu(mnuSession, sub->isActiveWindow() && sub->windowState().testFlag(Qt::WindowActive));
+    }
+}
+
+TfrmSession::~TfrmSession()
+{
+    MergeWindowMenu(mnuSession, false);
+}
+
+void TfrmSession::BuildUi()
+{
+    VL_ACTION(this, actKill, QStringLiteral("切断(&D)"), QString(), 42);
+    VL_ACTION(this, actSQLCancel, QStringLiteral("SQLのキャンセル(&C)"), QString(), 17);
+    VL_ACTION(this, actRefresh, QStringLiteral("最新(&R)"));
+    VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QString(), 43);
+    VL_ACTION(this, actExcelSList, QStringLiteral("Excel出力(&E)"), QStringLiteral("Excel出力"), 45);
+    VL_ACTION(this, actClipboardSList, QStringLiteral("クリップボード出力(&C)"), QStringLiteral("クリップボード出力"), 22);
+    connect(actKill, &QAction::triggered, this, [this] { CatchAndShow([this] { actKillExecute(); }); });
+    connect(actSQLCancel, &QAction::triggered, this, [this] { CatchAndShow([this] { actSQLCancelExecute(); }); });
+    connect(actRefresh, &QAction::triggered, this, [this] { CatchAndShow([this] { Reload(this); }); });
+    connect(actExit, &QAction::triggered, this, [this] { FrameWidget()->close(); });
+    connect(actExcelSList, &QAction::triggered, this,
+            [this] { CatchAndShow([this] { OutputExcel(QStringLiteral("SESSION_LIST_"), ListTableOf(lstSession, false)); }); });
+    connect(actClipboardSList, &QAction::triggered, this,
+            [this] { CatchAndShow([this] { OutputClipboard(ListTableOf(lstSession, false)); }); });
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* bar = new QWidget(this);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(2, 2, 2, 2);
+    VL_NAMED(tolCmd, new QToolBar(bar));
+    tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tolCmd->addActions({actKill, actRefresh, actExit});
+    tolCmd->addSeparator();
+    const auto filterButton = [this](QToolButton*& Button, const char* Name, const QString& Hint, bool Down) {
+        Button = Named(new QToolButton(tolCmd), Name);
+        Button->setCheckable(true);
+        Button->setChecked(Down);
+        Button->setToolTip(Hint);
+        Button->setText(Hint);
+        Button->setIcon(ImageIcon(Name == std::string_view("btnUser") ? 4 : 106));
+        tolCmd->addWidget(Button);
+        connect(Button, &QToolButton::clicked, this, [this, &Button] { CatchAndShow([this, &Button] { btnUserClick(Button); }); });
+    };
+    filterButton(btnUser, "btnUser", QStringLiteral("ユーザーセッションを表示"), true);
+    filterButton(btnBG, "btnBG", QStringLiteral("バックグラウンドセッションを表示"), false);
+    barRow->addWidget(tolCmd);
+    barRow->addWidget(BuildConnectionPanel(bar));
+    barRow->addStretch(1);
+    root->addWidget(bar);
+    WidenToolButtons(tolCmd);
+    for (QToolButton* b : {btnUser, btnBG})
+        b->setMinimumWidth(0);
+
+    VL_NAMED(splMain, new QSplitter(Qt::Vertical, this));
+    splMain->setChildrenCollapsible(false);
+    auto* upper = new QWidget(splMain);
+    upper->setMinimumHeight(C_MIN_LIST_HEIGHT);
+    auto* upperRow = new QHBoxLayout(upper);
+    upperRow->setContentsMargins(0, 0, 0, 0);
+    upperRow->setSpacing(0);
+    VL_NAMED(tolList, new QToolBar(upper));
+    tolList->setOrientation(Qt::Vertical);
+    tolList->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tolList->addActions({actExcelSList, actClipboardSList});
+    upperRow->addWidget(tolList);
+    lstSession = NewListView(upper, "lstSession", false);
+    lstSession->setHeaderLabels({QStringLiteral("ﾌﾟﾛｾｽID"), QStringLiteral("状態"), QStringLiteral("ユーザー"),
+                                 QStringLiteral("ホスト"), QStringLiteral("データベース"), QStringLiteral("秒数"),
+                                 QStringLiteral("実行コマンド"), QStringLiteral("クエリ")});
+    const int widths[colCount] = {160, 70, 90, 90, 100, 80, 120, 200};
+    for (int c = 0; c < colCount; ++c)
+        lstSession->setColumnWidth(c, widths[c]);
+    lstSession->setMinimumHeight(C_MIN_LIST_HEIGHT);
+    lstSession->installEventFilter(this);
+    upperRow->addWidget(lstSession, 1);
+    VL_NAMED(txtQuery, new TvlMemo(splMain));
+    txtQuery->setReadOnly(true);
+    splMain->setStretchFactor(0, 1);
+    splMain->setStretchFactor(1, 1);
+    root->addWidget(splMain, 1);
+
+    VL_NAMED(mnuSession, new QMenu(QStringLiteral("セッション情報(&O)"), this));
+    mnuSession->addActions({actKill, actSQLCancel});
+    VL_NAMED(popSession, new QMenu(this));
+    popSession->addActions({actKill, actSQLCancel});
+    lstSession->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lstSession, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
+        UpdateActions();
+        popSession->popup(lstSession->viewport()->mapToGlobal(Pos));
+    });
+    connect(lstSession, &QTreeWidget::itemSelectionChanged, this, [this] {
+        lstSessionSelectItem();
+        UpdateActions();
+    });
+    UpdateActions();
+}
+
+QString TfrmSession::SessionSQL() const
+{
+    return SessionListSQL(btnUser->isChecked(), btnBG->isChecked());
+}
+
+QString TfrmSession::KillSQL(bool QueryOnly) const
+{
+    const QList<QTreeWidgetItem*> selected = lstSession->selectedItems();
+    if (selected.isEmpty())
+        return QString();
+    TSessionFlavour flavour;
+    if (TfrmObject* owner = Owner()) {
+        flavour.TiDB = owner->IsTiDB();
+        flavour.Aurora = owner->IsAurora();
+        flavour.RDS = owner->IsRDS();
+    } else if (OwnerForm()) {
+        flavour.TiDB = OwnerForm()->IsTiDB();
+    }
+    return SessionKillSQL(selected.first()->text(colID), flavour, QueryOnly);
+}
+
+void TfrmSession::Reload(QObject*)
+{
+    ShowCaptions();
+    const QList<QTreeWidgetItem*> selected = lstSession->selectedItems();
+    const QString remembered = selected.isEmpty() ? QString() : selected.first()->text(colID);
+    {
+        const QSignalBlocker block(lstSession);
+        txtQuery->setText(QString());
+        try {
+            FillList(lstSession, {SessionSQL(), false, QString(), {QStringLiteral("SELECT command denied to user")}, {}});
+        } catch (...) {
+            MarkOwnSession();
+            UpdateActions();
+            throw;
+        }
+        MarkOwnSession();
+        if (!remembered.isEmpty()) {
+            for (int i = 0, n = lstSession->topLevelItemCount(); i < n; ++i) {
+                QTreeWidgetItem* item = lstSession->topLevelItem(i);
+                if (item->text(colID) == remembered) {
+                    lstSession->setCurrentItem(item);
+                    item->setSelected(true);
+                    lstSession->scrollToItem(item);
+                    break;
+                }
+            }
+        }
+    }
+    lstSessionSelectItem();
+    UpdateActions();
+}
+
+void TfrmSession::MarkOwnSession()
+{
+    IConnectionWindow* owner = OwnerForm();
+    const qulonglong own = owner ? owner->dbsMain().threadId() : 0;
+    for (int i = 0, n = lstSession->topLevelItemCount(); i < n; ++i) {
+        QTreeWidgetItem* item = lstSession->topLevelItem(i);
+        if (own != 0 && item->text(colID).trimmed().toULongLong() == own)
+            for (int c = 0; c < colCount; ++c)
+                item->setForeground(c, QColor(Qt::blue));
+    }
+}
+
+void TfrmSession::UpdateActions()
+{
+    const QList<QTreeWidgetItem*> selected = lstSession->selectedItems();
+    actKill->setEnabled(!selected.isEmpty());
+    actSQLCancel->setEnabled(!selected.isEmpty() && !selected.first()->text(colInfo).isEmpty());
+    const bool rows = lstSession->topLevelItemCount() > 0;
+    actExcelSList->setEnabled(rows);
+    actClipboardSList->setEnabled(rows);
+}
+
+void TfrmSession::btnUserClick(QToolButton* Clicked)
+{
+    if (!btnUser->isChecked() && !btnBG->isChecked())
+        Clicked->setChecked(true);
+    Reload(this);
+}
+
+void TfrmSession::lstSessionSelectItem()
+{
+    const QList<QTreeWidgetItem*> selected = lstSession->selectedItems();
+    txtQuery->setText(selected.isEmpty() ? QString() : selected.first()->text(colInfo));
+}
+
+bool TfrmSession::SendKill(const QString& Question, bool QueryOnly)
+{
+    if (lstSession->selectedItems().isEmpty() || !OwnerForm())
+        return false;
+    if (MsgBox(Question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    const QString sql = KillSQL(QueryOnly);
+    if (sql.isEmpty()) {
+        MsgBox(QStringLiteral("プロセスIDが数値ではないため、何も送信しませんでした。"), MB_ICONERROR | MB_OK);
+        return false;
+    }
+    try {
+        OwnerForm()->ExecuteSQL(sql);
+    } catch (const std::exception& e) {
+        ShowException(e);
+        return false;
+    }
+    return true;
+}
+
+void TfrmSession::actKillExecute()
+{
+    if (SendKill(QStringLiteral("指定したセッションを切断しますか？"), false))
+        Reload(this);
+}
+
+void TfrmSession::actSQLCancelExecute()
+{
+    if (!SendKill(QStringLiteral("指定したセッションの実行中SQLをキャンセルしますか？"), true))
+        return;
+    MsgBox(QStringLiteral("処理が終了しました。"), MB_ICONINFORMATION);
+    Reload(this);
+}
+
+bool TfrmSession::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == lstSession && Event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete) {
+        CatchAndShow([this] { actKillExecute(); });
+        return true;
+    }
+    return TvlListWindow::eventFilter(Watched, Event);
+}
+
+void TfrmSession::RestoreExtras(TvlRegistry& Reg)
+{
+    const int whole = splMain->height() > 0 ? splMain->height() : height();
+    const int list = std::max(C_MIN_LIST_HEIGHT, Reg.GetInteger(QStringLiteral("ListHeight"), height() / 2));
+    splMain->setSizes({list, std::max(0, whole - list)});
+}
+
+void TfrmSession::SaveExtras(TvlRegistry& Reg)
+{
+    Reg.WriteInteger(QStringLiteral("ListHeight"), splMain->sizes().value(0));
+}

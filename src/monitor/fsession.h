@@ -1,0 +1,70 @@
+#pragma once
+
+#include "admin/listwindow.h"
+
+class QAction;
+class QMenu;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+class QTreeWidgetItem;
+class TvlListView;
+class TvlMemo;
+
+/// "セッション情報": the sessions of one server from the process list, the statement of the
+/// selected one, and ending a session or only its running statement. Interface thread only.
+class TfrmSession : public TvlListWindow {
+    Q_OBJECT
+public:
+    /// Opens the window for AOwner; an open one for the same caption comes to the front instead.
+    /// Errors are shown; null when no window was made.
+    static TfrmSession* ShowWindow(IConnectionWindow* AOwner);
+    /// Lets the main window's and the connection window's session commands open it.
+    static void Register();
+
+    explicit TfrmSession(IConnectionWindow* AOwner);
+    ~TfrmSession() override;
+
+    void Reload(QObject* Sender) override;
+
+    /// The process-list query of the current filter buttons.
+    QString SessionSQL() const;
+    /// The kill statement of the selected row by the owner's server kind (empty without a row
+    /// or without a number in it).
+    QString KillSQL(bool QueryOnly) const;
+
+protected:
+    void RestoreExtras(TvlRegistry& Reg) override;
+    void SaveExtras(TvlRegistry& Reg) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void BuildUi();
+    void UpdateActions();
+    void btnUserClick(QToolButton* Clicked);
+    void lstSessionSelectItem();
+    void actKillExecute();
+    void actSQLCancelExecute();
+    /// Sends Statement after the question; false when the user said no or it failed (shown).
+    bool SendKill(const QString& Question, bool QueryOnly);
+    void MarkOwnSession();
+
+    QToolBar* tolCmd = nullptr;
+    QToolButton* btnUser = nullptr;
+    QToolButton* btnBG = nullptr;
+    QSplitter* splMain = nullptr;
+    QToolBar* tolList = nullptr;
+    TvlListView* lstSession = nullptr;
+    TvlMemo* txtQuery = nullptr;
+    QMenu* mnuSession = nullptr;
+    QMenu* popSession = nullptr;
+
+    QAction* actKill = nullptr;
+    QAction* actSQLCancel = nullptr;
+    QAction* actRefresh = nullptr;
+    QAction* actExit = nullptr;
+    QAction* actExcelSList = nullptr;
+    QAction* actClipboardSList = nullptr;
+
+    bool FWidened = false;
+};

@@ -1,0 +1,384 @@
+// The account editor against the sandbox, driven by keys and clicks: accounts read into the
+// controls through MariaDB's catalog form, CREATE, ALTER and DROP USER that the server runs, a
+// plugin change refused without a password, a source-page compile whose typo leaves the account
+// and its grants as they were, and passwords that show as '***' and reach no file.
+#include "connections/fobjectfixture.h"
+#include "connections/logonsupport.h"
+
+#include "admin/fuser.h"
+#include "connections/fddlexec.h"
+#include "core/vlconst.h"
+#include "core/vlstrutil.h"
+#include "mainwin/fmain.h"
+#include "sqlexec/fmemoframe.h"
+#include "support/control.h"
+#include "support/modalanswer.h"
+#include "ui/vlmemo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+using testsupport::Control;
+
+namespace {
+
+class UserEditorTest : public ObjectWindowTest {
+protected:
+    void SetUp() override
+    {
+        ObjectWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        TfrmUser::Register();
+        G_Option.ShowDDL = false;
+        G_Option.CloseDDL = false;
+        m_owner = OpenWindow();
+        // The execution window is read and closed as a user would: 終了 after a run, 中止 (and
+        // Yes to "処理を中断しますか？") after a stop.
+        QObject::connect(&m_closer, &QTimer::timeout, [this] {
+            if (QApplication::activeModalWidget())
+                return;
+            TfrmDDLExec* w = TfrmDDLExec::Current();
+            if (!w)
+                return;
+            auto* cancel = w->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+            const bool done = cancel->text() == QStringLiteral("終了(&X)");
+            // Stopped at a failure: the run handles events once while it logs the failure, so
+            // the state has to hold over two ticks.
+            const bool stopped = TfrmDDLExec::ErrorCount() > 0;
+            m_stoppedTicks = stopped ? m_stoppedTicks + 1 : 0;
+            if (!done && m_stoppedTicks < 2)
+                return;
+            m_stoppedTicks = 0;
+            m_logs << Control<TvlMemo>(w, "txtLog")->text();
+            // The timer does not fire again while its slot runs: the question that 中止 asks
+            // is answered by an answerer of its own.
+            if (!done)
+                testsupport::AnswerWith(QStringLiteral("Yes"));
+            cancel->click();
+        });
+        m_closer.start(50);
+    }
+
+    void TearDown() override
+    {
+        m_closer.stop();
+        for (const QString& account : m_made)
+            Admin(QStringLiteral("drop user if exists ") + account);
+        ObjectWindowTest::TearDown();
+    }
+
+    static void Trigger(QWidget* Window, const char* Action)
+    {
+        auto* action = Window->findChild<QAction*>(QLatin1String(Action));
+        ASSERT_NE(action, nullptr) << Action;
+        ASSERT_TRUE(action->isEnabled()) << Action;
+        QWidget* button = Control<QToolBar>(Window, "tolCmd")->widgetForAction(action);
+        ASSERT_NE(button, nullptr) << Action;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    static void Type(QWidget* Window, const char* Name, const QString& Text)
+    {
+        auto* edit = Control<QLineEdit>(Window, Name);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, Text);
+    }
+
+    static void Choose(QWidget* Window, const char* Name, const QString& Item)
+    {
+        auto* combo = Control<QComboBox>(Window, Name);
+        const int index = combo->findText(Item);
+        ASSERT_GE(index, 0) << Name << " " << Item.toStdString();
+        combo->setFocus();
+        // A drop-down list steps through its items with the arrow keys.
+        for (int step = 0; step < 10 && combo->currentIndex() != index; ++step)
+            QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(combo->currentIndex(), index) << Name;
+    }
+
+    static void Click(QWidget* Window, const char* Name)
+    {
+        QTest::mouseClick(Control<QCheckBox>(Window, Name), Qt::LeftButton, {}, QPoint(4, 4));
+    }
+
+    QString ShowCreate(const QString& Account) { return AdminValue(QStringLiteral("show create user ") + Account); }
+
+    TfrmObject* m_owner = nullptr;
+    QTimer m_closer;
+    QStringList m_logs;
+    QStringList m_made;
+    int m_stoppedTicks = 0;
+};
+
+TEST_F(UserEditorTest, Issue69_AccountLoadsIntoTheControlsAndOpensOnce)
+{
+    VLM_REQUIRE_SERVER();
+    logontest::ScratchAccount account(QStringLiteral("pw-load-1"));
+    ASSERT_TRUE(account.Ok()) << account.Error().toStdString();
+    const QString name = QStringLiteral("`%1`@`127.0.0.1`").arg(account.User());
+    Admin(QStringLiteral("alter user %1 require issuer '/CN=ca' subject '/CN=me' with max_updates_per_hour 5 "
+                         "max_user_connections 2 password expire account lock")
+              .arg(name));
+    TfrmUser* w = TfrmUser::Create(*m_owner, account.User() + QStringLiteral("@127.0.0.1"), omDefine);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), TfrmUser::CaptionOf(account.User(), m_owner->SID()));
+    EXPECT_EQ(Control<QLineEdit>(w, "txtName")->text(), account.User());
+    EXPECT_EQ(Control<QLineEdit>(w, "txtHost")->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(Control<QWidget>(w, "pnlHost")->isEnabled());
+    EXPECT_EQ(Control<QLineEdit>(w, "txtPassword1")->text(), QStringLiteral("          "));
+    EXPECT_EQ(Control<QLineEdit>(w, "txtPlugin")->text(), QStringLiteral("mysql_native_password"));
+    EXPECT_EQ(Control<QComboBox>(w, "cmbSSL")->currentText(), QStringLiteral("ISSUER/SUBJECT/CIPHER"));
+    EXPECT_EQ(Control<QLineEdit>(w, "txtIssuer")->text(), QStringLiteral("/CN=ca"));
+    EXPECT_EQ(Control<QLineEdit>(w, "txtSubject")->text(), QStringLiteral("/CN=me"));
+    EXPECT_TRUE(Control<QLineEdit>(w, "txtCipher")->isEnabled());
+    EXPECT_EQ(Control<QLineEdit>(w, "txtResourceQueries")->text(), QStringLiteral("0"));
+    EXPECT_EQ(Control<QLineEdit>(w, "txtResourceUpdates")->text(), QStringLiteral("5"));
+    EXPECT_EQ(Control<QLineEdit>(w, "txtResourceUser")->text(), QStringLiteral("2"));
+    EXPECT_TRUE(Control<QCheckBox>(w, "chkLock")->isChecked());
+    EXPECT_EQ(Control<QComboBox>(w, "cmbPassExpire")->currentIndex(), 0);
+    // The sandbox reads as 5.7: no password policy, failed-login locking, comment or attributes.
+    for (const char* name : {"cmbPassHistory", "chkPassFailed", "chkPassLock", "txtComment", "txtAttribute"})
+        EXPECT_FALSE(Control<QWidget>(w, name)->isEnabled()) << name;
+    EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("actCompile"))->isEnabled());
+
+    // One account never opens twice.
+    EXPECT_THROW(TfrmUser::Create(*m_owner, account.User() + QStringLiteral("@127.0.0.1"), omDefine), TfrmUser::EAbort);
+    int editors = 0;
+    for (TvlForm* f : TvlForm::OpenForms())
+        editors += qobject_cast<TfrmUser*>(f) != nullptr;
+    EXPECT_EQ(editors, 1);
+
+    // An account the catalog does not have opens no window.
+    QString seen;
+    testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+    EXPECT_THROW(TfrmUser::Create(*m_owner, QStringLiteral("vlm_nobody@127.0.0.1"), omDefine), TfrmUser::EAbort);
+    EXPECT_EQ(seen, QStringLiteral("定義情報を読み込めませんでした。"));
+}
+
+TEST_F(UserEditorTest, Issue69_NewAccountIsCreatedAlteredAndDropped)
+{
+    VLM_REQUIRE_SERVER();
+    const QString user = QStringLiteral("vlm_ed_%1").arg(QCoreApplication::applicationPid());
+    const QString name = QStringLiteral("`%1`@`127.0.0.1`").arg(user);
+    m_made << name;
+    TfrmUser* w = TfrmUser::Create(*m_owner, QString(), omDefine);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("USER - 新規"));
+    EXPECT_FALSE(Control<QTabWidget>(w, "pagObject")->isTabVisible(1));
+    Type(w, "txtName", user);
+    Type(w, "txtHost", QStringLiteral("127.0.0.1"));
+    {
+        QString seen;
+        testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+        Trigger(w, "actCompile");
+        EXPECT_EQ(seen, QStringLiteral("パスワードを入力して下さい。"));
+        EXPECT_EQ(w->focusWidget(), Control<QLineEdit>(w, "txtPassword1"));
+    }
+    Type(w, "txtPassword1", QStringLiteral("Sec'ret-1"));
+    Type(w, "txtPassword2", QStringLiteral("Sec'ret-1"));
+    Choose(w, "cmbSSL", QStringLiteral("SSL"));
+    Type(w, "txtResourceQueries", QStringLiteral("7"));
+    Choose(w, "cmbPassExpire", QStringLiteral("INTERVAL N DAY"));
+    {
+        QString seen;
+        testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+        Trigger(w, "actCompile");
+        EXPECT_EQ(seen, QStringLiteral("[PASSWORD EXPIRE] 数値を入力してください。"));
+    }
+    Type(w, "txtPassExpire", QStringLiteral("30"));
+    Click(w, "chkLock");
+    Trigger(w, "actCompile");
+    EXPECT_EQ(TfrmDDLExec::ErrorCount(), 0);
+    const QString created = ShowCreate(name);
+    for (const char* part : {"REQUIRE SSL", "MAX_QUERIES_PER_HOUR 7", "ACCOUNT LOCK", "PASSWORD EXPIRE INTERVAL 30 DAY"})
+        EXPECT_TRUE(created.contains(QLatin1String(part))) << part << " in " << created.toStdString();
+    EXPECT_EQ(w->windowTitle(), TfrmUser::CaptionOf(user, m_owner->SID()));
+    EXPECT_FALSE(Control<QWidget>(w, "pnlName")->isEnabled());
+
+    // Only the changed parts: the lock, the TLS requirement and one limit.
+    Click(w, "chkLock");
+    Choose(w, "cmbSSL", QStringLiteral("NONE"));
+    Type(w, "txtResourceUpdates", QStringLiteral("9"));
+    Trigger(w, "actCompile");
+    const QString altered = ShowCreate(name);
+    EXPECT_FALSE(altered.contains(QLatin1String("ACCOUNT LOCK"))) << altered.toStdString();
+    EXPECT_FALSE(altered.contains(QLatin1String("REQUIRE SSL"))) << altered.toStdString();
+    EXPECT_TRUE(altered.contains(QLatin1String("MAX_UPDATES_PER_HOUR 9"))) << altered.toStdString();
+    EXPECT_TRUE(altered.contains(QLatin1String("MAX_QUERIES_PER_HOUR 7"))) << altered.toStdString();
+    EXPECT_EQ(logontest::QueryOne(QStringLiteral("127.0.0.1"), testsupport::sandbox().port, user,
+                                  QStringLiteral("Sec'ret-1"), QStringLiteral("select 1")),
+              QStringLiteral("1"));
+
+    // Nothing changed: a warning and nothing sent.
+    Type(w, "txtResourceUpdates", QStringLiteral("9"));
+    {
+        QString seen;
+        testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+        Trigger(w, "actCompile");
+        EXPECT_EQ(seen, QStringLiteral("変更箇所が見つかりませんでした。"));
+    }
+
+    testsupport::DialogAnswers answers({QStringLiteral("Yes"), QStringLiteral("OK")});
+    Trigger(w, "actDelete");
+    EXPECT_EQ(answers.Texts, QStringList({"オブジェクトを削除しますか？", "オブジェクトが削除されました。"}));
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from mysql.user where User = '%1'").arg(user)), QStringLiteral("0"));
+}
+
+TEST_F(UserEditorTest, Issue69_PluginChangeWithoutPasswordIsRefused)
+{
+    VLM_REQUIRE_SERVER();
+    logontest::ScratchAccount account(QStringLiteral("pw-plugin-1"));
+    ASSERT_TRUE(account.Ok()) << account.Error().toStdString();
+    const QString name = QStringLiteral("`%1`@`127.0.0.1`").arg(account.User());
+    const QString before = ShowCreate(name);
+    TfrmUser* w = TfrmUser::Create(*m_owner, account.User() + QStringLiteral("@127.0.0.1"), omDefine);
+    ASSERT_NE(w, nullptr);
+    Type(w, "txtPlugin", QStringLiteral("ed25519"));
+    QString seen;
+    testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+    Trigger(w, "actCompile");
+    EXPECT_EQ(seen, QStringLiteral("パスワードを入力して下さい。"));
+    EXPECT_EQ(TfrmDDLExec::Current(), nullptr);
+    EXPECT_TRUE(m_logs.isEmpty());
+    EXPECT_EQ(ShowCreate(name), before);
+    EXPECT_EQ(logontest::QueryOne(QStringLiteral("127.0.0.1"), testsupport::sandbox().port, account.User(),
+                                  account.Password(), QStringLiteral("select 1")),
+              QStringLiteral("1"));
+
+    // MariaDB refuses "identified with <plugin> by": its syntax error quotes the statement from
+    // there on, and the log hides it as it hides the statement.
+    const QString secret = QStringLiteral("Quoted-Secret-69");
+    Type(w, "txtPlugin", QStringLiteral("mysql_native_password"));
+    Type(w, "txtPassword1", secret);
+    Type(w, "txtPassword2", secret);
+    Trigger(w, "actCompile");
+    ASSERT_EQ(m_logs.size(), 1);
+    EXPECT_TRUE(m_logs.first().contains(QStringLiteral("near '***' at line"))) << m_logs.first().toStdString();
+    EXPECT_FALSE(m_logs.first().contains(secret)) << m_logs.first().toStdString();
+    EXPECT_EQ(ShowCreate(name), before);
+
+    testsupport::AnswerWith(QStringLiteral("Yes"), &seen);
+    Trigger(w, "actRefresh");
+    EXPECT_EQ(seen, QStringLiteral("全ての変更を取り消しますか？"));
+    EXPECT_EQ(Control<QLineEdit>(w, "txtPlugin")->text(), QStringLiteral("mysql_native_password"));
+}
+
+TEST_F(UserEditorTest, Issue69_SourceTypoKeepsTheAccountAndPasswordsStayHidden)
+{
+    VLM_REQUIRE_SERVER();
+    logontest::ScratchAccount account(QStringLiteral("pw-source-1"));
+    ASSERT_TRUE(account.Ok()) << account.Error().toStdString();
+    const QString name = QStringLiteral("`%1`@`127.0.0.1`").arg(account.User());
+    Admin(QStringLiteral("grant insert on ") + Quoted(m_database) + QStringLiteral(".* to ") + name);
+    const QString grants = AdminValue(QStringLiteral("select group_concat(privilege_type order by privilege_type) from "
+                                                     "information_schema.schema_privileges where grantee = "
+                                                     "'''%1''@''127.0.0.1'''")
+                                          .arg(account.User()));
+    ASSERT_EQ(grants, QStringLiteral("INSERT"));
+    const QString created = ShowCreate(name);
+    const QString asideCount = QStringLiteral("select count(*) from mysql.user where User like 'vlm\\_aside\\_%'");
+    const QString aside = AdminValue(asideCount);
+    QTemporaryDir history;
+    G_Option.SaveBeforeSrc = G_Option.SaveAfterSrc = true;
+    G_Option.SaveBeforeSrcDialog = G_Option.SaveAfterSrcDialog = false;
+    G_Option.SaveBeforeSrcDir = G_Option.SaveAfterSrcDir = history.path() + QLatin1Char('/');
+
+    TfrmUser* w = TfrmUser::Create(*m_owner, account.User() + QStringLiteral("@127.0.0.1"), omSource);
+    ASSERT_NE(w, nullptr);
+    TvlMemo* source = w->findChild<TfraMemo*>(QStringLiteral("fraMemo"))->Editor();
+    // The source shows the stored hash, never the placeholder of the password boxes.
+    const QString text = source->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("identified with mysql_native_password as '*"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("'          '")));
+    QString typo = text;
+    typo.replace(QStringLiteral("require none"), QStringLiteral("requir none"));
+    ASSERT_NE(typo, text);
+    source->setText(typo);
+    Trigger(w, "actCompile");
+    ASSERT_EQ(m_logs.size(), 1);
+    EXPECT_TRUE(m_logs.first().contains(QStringLiteral("《エラー》"))) << m_logs.first().toStdString();
+    EXPECT_EQ(ShowCreate(name), created);
+    EXPECT_EQ(AdminValue(QStringLiteral("select group_concat(privilege_type order by privilege_type) from "
+                                        "information_schema.schema_privileges where grantee = '''%1''@''127.0.0.1'''")
+                             .arg(account.User())),
+              grants);
+    EXPECT_EQ(AdminValue(asideCount), aside);
+    EXPECT_EQ(logontest::QueryOne(QStringLiteral("127.0.0.1"), testsupport::sandbox().port, account.User(),
+                                  account.Password(), QStringLiteral("select 1")),
+              QStringLiteral("1"));
+    // The edited text stays for the user to mend.
+    EXPECT_EQ(source->text(), typo);
+
+    // Mended, the text replaces the account, which keeps its password; the account set aside
+    // is gone.
+    source->setText(text + QStringLiteral("\n"));
+    m_logs.clear();
+    Trigger(w, "actCompile");
+    ASSERT_EQ(m_logs.size(), 1);
+    EXPECT_FALSE(m_logs.first().contains(QStringLiteral("《エラー》"))) << m_logs.first().toStdString();
+    EXPECT_EQ(AdminValue(asideCount), aside);
+    EXPECT_EQ(logontest::QueryOne(QStringLiteral("127.0.0.1"), testsupport::sandbox().port, account.User(),
+                                  account.Password(), QStringLiteral("select 1")),
+              QStringLiteral("1"));
+
+    // A new password: the preview and the log show '***', the server gets the password.
+    // (MariaDB refuses "identified with <plugin> by": the plugin box is emptied.)
+    const QString secret = QStringLiteral("Very-Secret-69");
+    G_Option.ShowDDL = true;
+    Control<QTabWidget>(w, "pagObject")->setCurrentIndex(0);
+    Type(w, "txtPlugin", QString());
+    Type(w, "txtPassword1", secret);
+    Type(w, "txtPassword2", secret);
+    QString preview;
+    testsupport::AnswerModal([&preview](QWidget* dialog) {
+        preview = Control<TvlMemo>(dialog, "txtLog")->text();
+        testsupport::ClickButton(dialog, QStringLiteral("btnOK"));
+    });
+    m_logs.clear();
+    Trigger(w, "actCompile");
+    EXPECT_TRUE(preview.contains(QStringLiteral("identified by '***'"))) << preview.toStdString();
+    ASSERT_EQ(m_logs.size(), 1);
+    EXPECT_TRUE(m_logs.first().contains(QStringLiteral("by '***'"))) << m_logs.first().toStdString();
+    for (const QString& shown : {preview, m_logs.first()})
+        EXPECT_FALSE(shown.contains(secret));
+    EXPECT_EQ(logontest::QueryOne(QStringLiteral("127.0.0.1"), testsupport::sandbox().port, account.User(), secret,
+                                  QStringLiteral("select 1")),
+              QStringLiteral("1"));
+    int files = 0;
+    for (QDirIterator it(history.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        ++files;
+        EXPECT_FALSE(bytes.contains(secret.toUtf8())) << it.filePath().toStdString();
+        EXPECT_FALSE(bytes.contains("'          '")) << it.filePath().toStdString();
+    }
+    EXPECT_GT(files, 0);
+
+    // Script output writes the stored credential.
+    QBuffer memory;
+    memory.open(QIODevice::WriteOnly);
+    m_owner->OutputScript(otUserAccount, QString(), account.User() + QStringLiteral("@127.0.0.1"), memory, QString(),
+                          QString(), QString());
+    const QString script = QString::fromUtf16(reinterpret_cast<const char16_t*>(memory.data().constData()),
+                                              memory.data().size() / 2);
+    EXPECT_TRUE(script.startsWith(QStringLiteral("create user %1@`127.0.0.1`\r\nidentified with mysql_native_password as '*")
+                                      .arg(QuoteIdentifierIfNeeded(account.User()))))
+        << script.toStdString();
+}
+
+}  // namespace
