@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -39,6 +40,62 @@ void MakeFolderOf(const QString& FileName)
     if (!QDir().mkpath(folder))
         throw EFileError(QStringLiteral("フォルダを作成できません: ") + folder);
 }
+
+QString KeyOf(const QString& Schema, const QString& Table, const QString& Name)
+{
+    return Schema + u'\x1f' + Table + u'\x1f' + Name;
+}
+
+// The primary and unique keys of the schemas a run walks, read once a schema while it lives:
+// one catalog query for each index row would cost a thousand of them.
+class TConstraintIndexes {
+public:
+    TConstraintIndexes(TfrmObject& Owner, const QList<TObjectItem>& Items) : FOwner(&Owner), FOuter(s_live)
+    {
+        QHash<QString, int> indexes;
+        QStringList schemas;
+        for (const TObjectItem& item : Items)
+            if (item.ObjectType == otIndex && ++indexes[item.Database] == 2)
+                schemas << item.Database;
+        for (const QString& schema : schemas) {
+            try {
+                db::DataSet& keys = Owner.OpenSQL(
+                    QStringLiteral("select table_name, constraint_name from information_schema.table_constraints "
+                                   "where constraint_schema = :SCHEMA and constraint_type in ('PRIMARY KEY', 'UNIQUE')"),
+                    {schema});
+                keys.fetchAll();
+                for (qsizetype r = 0; r < keys.recordCount(); ++r)
+                    FKeys.insert(KeyOf(schema, keys.value(r, 0).toString(), keys.value(r, 1).toString()));
+                FSchemas.insert(schema);
+            } catch (const std::exception&) {
+                // Only a shortcut: the schema's rows are then asked one by one, each failing on its own.
+            }
+            Owner.CloseSQL();
+        }
+        s_live = this;
+    }
+    ~TConstraintIndexes() { s_live = FOuter; }
+    TConstraintIndexes(const TConstraintIndexes&) = delete;
+    TConstraintIndexes& operator=(const TConstraintIndexes&) = delete;
+
+    /// Null when no live read holds the schema for Owner.
+    static const bool* Holds(const TfrmObject& Owner, const TObjectItem& Item)
+    {
+        static const bool yes = true;
+        static const bool no = false;
+        for (const TConstraintIndexes* c = s_live; c; c = c->FOuter)
+            if (c->FOwner == &Owner && c->FSchemas.contains(Item.Database))
+                return c->FKeys.contains(KeyOf(Item.Database, Item.ParentTable, Item.Name)) ? &yes : &no;
+        return nullptr;
+    }
+
+private:
+    static inline TConstraintIndexes* s_live = nullptr;
+    const TfrmObject* FOwner;
+    TConstraintIndexes* FOuter;
+    QSet<QString> FSchemas;
+    QSet<QString> FKeys;
+};
 
 }  // namespace
 
@@ -64,6 +121,8 @@ bool TfrmObject::IndexStandsForConstraint(const QTreeWidgetItem* Row)
     const TObjectItem item = ObjectItem(Row);
     if (item.ObjectType != otIndex)
         return false;
+    if (const bool* held = TConstraintIndexes::Holds(*this, item))
+        return *held;
     // The index of a primary key or unique constraint is written with its table or constraint.
     db::DataSet& found = OpenSQL(
         QStringLiteral("select constraint_name from information_schema.table_constraints where constraint_schema = :SCHEMA "
@@ -105,6 +164,10 @@ void TfrmObject::actScriptExecute()
     {
         TSelectionWalk walk(lstObject, FHost);
         const auto prepared = PrepareObjectScripts(*this, ScriptArgsOf(lstObject->selectedItems()));
+        QList<TObjectItem> items;
+        for (const QTreeWidgetItem* row : lstObject->selectedItems())
+            items << ObjectItem(row);
+        const TConstraintIndexes constraintIndexes(*this, items);
         const auto step = [&](QTreeWidgetItem* row) {
             const TObjectItem item = ObjectItem(row);
             if (!IsListObjectType(item.ObjectType) || IndexStandsForConstraint(row))

@@ -47,6 +47,20 @@ void RegisterObjectScriptPreparer(const QString& ClassName, const TObjectScriptP
     Preparers().insert(ClassName, Preparer);
 }
 
+QStringList SchemasWithSeveral(const QList<TObjectScriptArgs>& Objects)
+{
+    QHash<QString, int> counts;
+    QStringList schemas;
+    for (const TObjectScriptArgs& a : Objects) {
+        const int before = counts.value(a.Database);
+        const int now = before + (a.ObjectName.isEmpty() ? 2 : 1);
+        counts[a.Database] = now;
+        if (before < 2 && now >= 2)
+            schemas << a.Database;
+    }
+    return schemas;
+}
+
 std::vector<std::shared_ptr<void>> PrepareObjectScripts(TfrmObject& Owner, const QList<TObjectScriptArgs>& Objects)
 {
     QStringList order;

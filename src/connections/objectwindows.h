@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <QList>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -62,6 +63,10 @@ struct TObjectWindowClass {
 /// works as before without it. May throw.
 using TObjectScriptPreparer =
     std::function<std::shared_ptr<void>(TfrmObject& Owner, const QList<TObjectScriptArgs>& Objects)>;
+/// The schemas (Database) holding two or more of Objects, in order of first appearance: where a
+/// preparer's whole-schema read pays. An object without a name stands for all of its schema's.
+QStringList SchemasWithSeveral(const QList<TObjectScriptArgs>& Objects);
+
 /// Registers (or replaces) the preparer of a class ("TfrmSource"); a class needs none.
 void RegisterObjectScriptPreparer(const QString& ClassName, const TObjectScriptPreparer& Preparer);
 

@@ -3,6 +3,7 @@
 // back (and run again) and the print read back from a PDF file.
 #include "connections/fobjectfixture.h"
 #include "connections/objectcommands.h"
+#include "connections/objectwindows.h"
 #include "connections/scriptoutput.h"
 
 #include "core/vlconst.h"
@@ -21,11 +22,13 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QHash>
 #include <QMenu>
 #include <QPaintEngine>
 #include <QPicture>
@@ -318,15 +321,24 @@ TEST_F(ScriptOutTest, Issue58_DatabaseFirstFoldersRecreateEveryObjectAndSkipCons
         for (const QString& f : files)
             if (f.startsWith(s + QString::fromUtf8(type) + u'/'))
                 RunFile(m_shop, Out(f));
-    // The writers spell some texts their own way (a trigger's line breaks, a parameter's
-    // backticks and display width, an index's default USING BTREE): the same objects.
-    const auto same = [](QString text) {
-        text.remove(u'`').remove(QStringLiteral(" USING BTREE")).remove(QStringLiteral("(11)"));
+    // The table (with its index's file), the view and the procedure come back as the server
+    // showed them, to the byte. The server keeps a trigger's statement and a function's
+    // parameter list as they were written, and the writers build both from the catalog (line
+    // breaks, quoted names, a parameter's display width): those two are compared as texts of
+    // the same words.
+    const auto words = [](QString text) {
+        text.remove(u'`').remove(QStringLiteral("(11)"));
         return text.simplified();
     };
     const QStringList after = showCreate();
-    for (int i = 0; i < before.size(); ++i)
-        EXPECT_EQ(same(after.value(i)).toStdString(), same(before[i]).toStdString());
+    for (int i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(objects[i].name);
+        if (QString::fromUtf8(objects[i].type) == QLatin1String("function")
+            || QString::fromUtf8(objects[i].type) == QLatin1String("trigger"))
+            EXPECT_EQ(words(after.value(i)).toStdString(), words(before[i]).toStdString());
+        else
+            EXPECT_EQ(after.value(i).toStdString(), before[i].toStdString());
+    }
 }
 
 TEST_F(ScriptOutTest, Issue58_TypeFirstFoldersPutTheTypeBeforeTheSchema)
@@ -452,6 +464,66 @@ TEST_F(ScriptOutTest, Issue58_AFailingItemStopsTheRunAndTheMessageCountsWhatWasW
     EXPECT_TRUE(boxes[1].contains(QStringLiteral("未処理: 1 件"))) << boxes[1].toStdString();
     EXPECT_EQ(Selected(), QStringList({"t2", "t3"}));
     EXPECT_TRUE(QFile::exists(Out(m_shop + "/TABLE/t1.SQL")));
+}
+
+TEST_F(ScriptOutTest, Issue58_EscStopsTheRunWhichSaysSoAndTheFilesWrittenStayWhole)
+{
+    QStringList tables;
+    for (int i = 0; i < 8; ++i) {
+        tables << QStringLiteral("e%1").arg(i);
+        Admin(QStringLiteral("create table %1.e%2 (id int primary key, v%2 varchar(10), key ix_v%2 (v%2))")
+                  .arg(Quoted(m_shop))
+                  .arg(i));
+        Admin(QStringLiteral("create trigger %1.tr%2 before insert on %1.e%2 for each row set new.v%2 = 'x'")
+                  .arg(Quoted(m_shop))
+                  .arg(i));
+    }
+    G_ScriptOption.Dir = true;
+    G_ScriptOption.Index = true;
+    // Esc counts only in the active window; the main window's first activation offers a logon.
+    QString logonText;
+    testsupport::AnswerWith(QStringLiteral("キャンセル"), &logonText);
+    m_main->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !logonText.isEmpty() && !QApplication::activeModalWidget(); }, 20000));
+    w = OpenWindow();
+    m_main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+    Show({m_shop, QStringLiteral("TABLE")});
+
+    // The whole run first: what each table's file holds when nothing stops it.
+    SelectNames(tables);
+    EXPECT_EQ(Run("actScript"), QStringList{QStringLiteral("スクリプトが出力されました。")});
+    QHash<QString, QString> whole;
+    for (const QString& t : tables)
+        whole.insert(t, ReadFile(Out(m_shop + "/TABLE/" + t + ".SQL")));
+    QDir(Out()).removeRecursively();
+
+    // The user presses Esc while the third table's script is written.
+    const TObjectWindowClass table = *FindObjectWindowClass(QStringLiteral("TfrmTable"));
+    TObjectWindowClass pressing = table;
+    int written = 0;
+    pressing.GetScript = [&](TfrmObject& owner, const TObjectScriptArgs& args, QIODevice& stream) {
+        table.GetScript(owner, args, stream);
+        if (++written == 3)
+            QTest::keyClick(QApplication::activeWindow(), Qt::Key_Escape);
+    };
+    RegisterObjectWindowClass(QStringLiteral("TfrmTable"), pressing);
+    const auto restore = qScopeGuard([&] { RegisterObjectWindowClass(QStringLiteral("TfrmTable"), table); });
+    SelectNames(tables);
+    const QStringList boxes = Run("actScript");
+    EXPECT_EQ(written, 3);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("スクリプトの出力を中断しました。\n出力: 3 件\nエラー: 0 件\n未処理: 5 件")});
+    QStringList expected;
+    for (int i = 0; i < 3; ++i)
+        expected << m_shop + "/TABLE/" + tables[i] + ".SQL";
+    EXPECT_EQ(Files(Out()), expected);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(tables[i].toStdString());
+        EXPECT_FALSE(whole[tables[i]].isEmpty());
+        EXPECT_EQ(ReadFile(Out(expected[i])).toStdString(), whole[tables[i]].toStdString());
+    }
+    // The tables the run did not reach keep their selection.
+    EXPECT_EQ(Selected(), tables.mid(3));
 }
 
 TEST_F(ScriptOutTest, Issue58_TwoViewsPreviewedThenPrintedEachFromPageOne)

@@ -6,6 +6,8 @@
 #include "db/scriptsplitter.h"
 #include "editors/common/catalogrows.h"
 
+#include <QRegularExpression>
+
 #include <memory>
 
 // Runs Step, then PutBack, also when Step throws: Step's error is the one that goes on.
@@ -24,8 +26,10 @@ static void RunThenPutBack(const Step& step, const PutBack& putBack)
     putBack();
 }
 
-std::vector<QStringList> ReadWholeCatalogRows(db::Connection& Connection, const QString& SQL,
-                                              const QStringList& Params)
+namespace {
+
+// The rows as the server sends them, read whole.
+std::vector<QStringList> ReadWholeFromServer(db::Connection& Connection, const QString& SQL, const QStringList& Params)
 {
     // utf8mb4 holds every character: nothing to guard.
     if (Connection.codec().name() == QLatin1String("utf8mb4"))
@@ -45,6 +49,114 @@ std::vector<QStringList> ReadWholeCatalogRows(db::Connection& Connection, const 
     RunThenPutBack([&] { rows = ReadCatalogRows(Connection, SQL, Params); }, putBack);
     return rows;
 }
+
+// The innermost live prefetch; each keeps the one it was opened inside.
+TCatalogPrefetch* g_prefetch = nullptr;
+
+QString PrefetchKey(const QString& SQL, const QStringList& Values)
+{
+    return SQL + u'\x1f' + Values.join(u'\x1f');
+}
+
+}  // namespace
+
+QString TCatalogPrefetch::SchemaWideQuery(const TCatalogQuery& Query)
+{
+    static const QRegularExpression select(QStringLiteral("^\\s*select\\s"), QRegularExpression::CaseInsensitiveOption);
+    QString sql = Query.PerObject;
+    const QRegularExpressionMatch head = select.match(sql);
+    if (!head.hasMatch() || Query.KeyColumns.isEmpty())
+        return QString();
+    for (const QString& column : Query.KeyColumns) {
+        const QRegularExpression compared(QStringLiteral("\\s+and\\s+") + QRegularExpression::escape(column)
+                                              + QStringLiteral("\\s*=\\s*:\\w+"),
+                                          QRegularExpression::CaseInsensitiveOption);
+        // Each key must be compared once, with a parameter: anything else is not one object's read.
+        auto matches = compared.globalMatch(sql);
+        if (!matches.hasNext())
+            return QString();
+        const QRegularExpressionMatch m = matches.next();
+        if (matches.hasNext())
+            return QString();
+        sql.remove(m.capturedStart(), m.capturedLength());
+    }
+    return sql.left(head.capturedEnd()) + Query.KeyColumns.join(QStringLiteral(", ")) + QStringLiteral(", ")
+           + sql.mid(head.capturedEnd());
+}
+
+TCatalogPrefetch::TCatalogPrefetch(db::Connection& Connection, const QList<TCatalogQuery>& Queries,
+                                   const QStringList& Schemas)
+    : FConnection(&Connection), FOuter(g_prefetch)
+{
+    for (const TCatalogQuery& q : Queries) {
+        const QString wide = SchemaWideQuery(q);
+        if (wide.isEmpty())
+            continue;
+        const qsizetype keys = q.KeyColumns.size();
+        for (const QString& schema : Schemas) {
+            const QString readKey = PrefetchKey(q.PerObject, {schema});
+            if (FRead.contains(readKey))
+                continue;
+            // Rows keep the order the server gave them: one object's rows stay in its own order.
+            for (const QStringList& row : ReadWholeFromServer(Connection, wide, {schema})) {
+                QStringList values{schema};
+                values += row.mid(0, keys);
+                FRows[PrefetchKey(q.PerObject, values)].push_back(row.mid(keys));
+            }
+            FRead.insert(readKey, keys);
+        }
+    }
+    g_prefetch = this;
+}
+
+TCatalogPrefetch::~TCatalogPrefetch()
+{
+    // The holders of a run may go in any order: this one leaves the chain wherever it stands.
+    for (TCatalogPrefetch** p = &g_prefetch; *p; p = &(*p)->FOuter)
+        if (*p == this) {
+            *p = FOuter;
+            break;
+        }
+}
+
+const std::vector<QStringList>* TCatalogPrefetch::Find(const db::Connection& Connection, const QString& SQL,
+                                                       const QStringList& Params) const
+{
+    static const std::vector<QStringList> none;
+    if (&Connection != FConnection)
+        return nullptr;
+    const auto remembered = FMemo.constFind(PrefetchKey(SQL, Params));
+    if (remembered != FMemo.constEnd())
+        return &remembered.value();
+    if (Params.isEmpty())
+        return nullptr;
+    const auto read = FRead.constFind(PrefetchKey(SQL, {Params.first()}));
+    if (read == FRead.constEnd() || read.value() != Params.size() - 1)
+        return nullptr;
+    const auto it = FRows.constFind(PrefetchKey(SQL, Params));
+    return it == FRows.constEnd() ? &none : &it.value();
+}
+
+std::vector<QStringList> ReadWholeCatalogRows(db::Connection& Connection, const QString& SQL,
+                                              const QStringList& Params)
+{
+    TCatalogPrefetch* memo = nullptr;
+    for (TCatalogPrefetch* p = g_prefetch; p; p = p->FOuter) {
+        if (const std::vector<QStringList>* rows = p->Find(Connection, SQL, Params))
+            return *rows;
+        if (!memo && p->FConnection == &Connection)
+            memo = p;
+    }
+    if (memo) {
+        // The catalog stands still for the run: what one writer read, the next one reads too
+        // (a table's CREATE text serves its storage frame and each of its indexes).
+        std::vector<QStringList> rows = ReadWholeFromServer(Connection, SQL, Params);
+        memo->FMemo.insert(PrefetchKey(SQL, Params), rows);
+        return rows;
+    }
+    return ReadWholeFromServer(Connection, SQL, Params);
+}
+
 
 QStringList SessionStatements(db::Connection& Connection, const QString& Text)
 {

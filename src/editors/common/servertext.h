@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -36,3 +38,43 @@ QString UncarriedTextMessage(db::Connection& Connection, const QString& Object, 
 /// db::DatabaseError.
 void RunCreateInSchema(db::Connection& Connection, const QString& Schema, const QString& SqlMode,
                        const QString& Text);
+
+/// A catalog query of one object (its first parameter the schema, the others the object's
+/// keys, each compared with "and <column> = :P") read for a whole schema at once.
+struct TCatalogQuery {
+    /// The query's text exactly as its reader passes it to ReadWholeCatalogRows.
+    QString PerObject;
+    /// The columns compared with the second and further parameters, in their order.
+    QStringList KeyColumns;
+};
+
+/// The catalog rows of many objects read with one query per schema and query, where each
+/// object's window or writer would send its own. While it lives, ReadWholeCatalogRows on its
+/// connection answers a query it holds for a schema it read from those rows (none when the
+/// schema has no such object); any other query goes to the server once and is then answered
+/// from memory (a script run reads a catalog that stands still). Interface thread only;
+/// prefetches may nest and end in any order.
+class TCatalogPrefetch {
+public:
+    /// Reads every query for every schema. Throws db::DatabaseError.
+    TCatalogPrefetch(db::Connection& Connection, const QList<TCatalogQuery>& Queries, const QStringList& Schemas);
+    ~TCatalogPrefetch();
+    TCatalogPrefetch(const TCatalogPrefetch&) = delete;
+    TCatalogPrefetch& operator=(const TCatalogPrefetch&) = delete;
+
+    /// The rows the per-object query would give, or null when the prefetch does not hold it.
+    const std::vector<QStringList>* Find(const db::Connection& Connection, const QString& SQL,
+                                         const QStringList& Params) const;
+    /// The schema-wide form of a per-object query: the key columns first in the select list,
+    /// their comparisons gone. Empty when a key column is not compared as the form requires.
+    static QString SchemaWideQuery(const TCatalogQuery& Query);
+private:
+    friend std::vector<QStringList> ReadWholeCatalogRows(db::Connection&, const QString&, const QStringList&);
+    db::Connection* FConnection;
+    QHash<QString, std::vector<QStringList>> FRows;
+    /// Query text, unit separator, schema: the pairs read, with the query's number of keys.
+    QHash<QString, qsizetype> FRead;
+    /// Any other read on the connection while the prefetch lives, by query and parameters.
+    QHash<QString, std::vector<QStringList>> FMemo;
+    TCatalogPrefetch* FOuter;
+};

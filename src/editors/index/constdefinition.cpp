@@ -136,50 +136,103 @@ TConstChange BuildConstChangeScript(const TConstDef& Old, const TConstDef& Def, 
     return change;
 }
 
+TConstQueries ConstDefinitionQueries(int DBVerEx)
+{
+    TConstQueries q;
+    if (DBVerEx >= 80016) {
+        // MySQL 8's catalog views stand on the data dictionary: a join reads no other schema.
+        q.Head = QStringLiteral(
+            "select t.constraint_type, c.check_clause, r.unique_constraint_schema, r.unique_constraint_name,"
+            " r.referenced_table_name, r.update_rule, r.delete_rule, t.enforced"
+            " from information_schema.table_constraints t left outer join information_schema.referential_constraints r"
+            " on t.constraint_schema = r.constraint_schema and t.table_name = r.table_name"
+            " and t.constraint_name = r.constraint_name"
+            " left outer join information_schema.check_constraints c on t.constraint_schema ="
+            " c.constraint_schema and t.constraint_name = c.constraint_name"
+            " where t.table_schema = :TABLE_SCHEMA and t.table_name = :TABLE_NAME"
+            " and t.constraint_name = :CONSTRAINT_NAME");
+    } else {
+        // The older catalog opens the tables of every database for a joined view; each view
+        // filtered on its own schema and table reads only the one table.
+        q.Head = QStringLiteral("select constraint_type, null, null, null, null, null, null, 'YES'"
+                                " from information_schema.table_constraints where table_schema = :TABLE_SCHEMA"
+                                " and table_name = :TABLE_NAME and constraint_name = :CONSTRAINT_NAME");
+        q.Foreign = QStringLiteral(
+            "select unique_constraint_schema, unique_constraint_name, referenced_table_name, update_rule,"
+            " delete_rule from information_schema.referential_constraints where constraint_schema = :S"
+            " and table_name = :T and constraint_name = :N");
+        q.Check = QStringLiteral("select check_clause from information_schema.check_constraints where constraint_schema = :S"
+                                 " and table_name = :T and constraint_name = :N");
+    }
+    q.ForeignColumns = QStringLiteral(
+        "select column_name, referenced_table_schema, referenced_table_name, referenced_column_name"
+        " from information_schema.key_column_usage where constraint_schema = :TABLE_SCHEMA"
+        " and table_name = :TABLE_NAME and constraint_name = :CONSTRAINT_NAME"
+        " and referenced_table_name is not null order by ordinal_position");
+    q.KeyColumns = QStringLiteral("select column_name, collation, index_type from information_schema.statistics"
+                                  " where table_schema = :TABLE_SCHEMA and table_name = :TABLE_NAME"
+                                  " and index_name = :INDEX_NAME order by seq_in_index");
+    q.Engine = QStringLiteral("select engine from information_schema.tables where table_schema = :table_schema and "
+                              "table_name = :table_name");
+    return q;
+}
+
+QList<TCatalogQuery> ConstPrefetchQueries(const TConstQueries& Queries)
+{
+    const QStringList keys{QStringLiteral("table_name"), QStringLiteral("constraint_name")};
+    QList<TCatalogQuery> list = {
+        {Queries.Head, Queries.Head.contains(QLatin1String(" t.table_name"))
+                           ? QStringList{QStringLiteral("t.table_name"), QStringLiteral("t.constraint_name")}
+                           : keys},
+        {Queries.ForeignColumns, keys},
+        {Queries.KeyColumns, QStringList{QStringLiteral("table_name"), QStringLiteral("index_name")}},
+        {Queries.Engine, QStringList{QStringLiteral("table_name")}},
+    };
+    if (!Queries.Foreign.isEmpty())
+        list.append({Queries.Foreign, keys});
+    if (!Queries.Check.isEmpty())
+        list.append({Queries.Check, keys});
+    return list;
+}
+
+TConstDef ConstDefinitionAsEdited(const TConstDef& Def, int DBVer, int DBVerEx, bool TiDB, const QString& Engine)
+{
+    TConstDef d = Def;
+    // The storage choice follows the table's engine; before 8.0 (and on TiDB) it is BTREE.
+    const QString engine = Engine.toUpper();
+    if (TiDB || DBVer < 800)
+        d.Hash = false;
+    else if (!Engine.isNull() && engine != QLatin1String("MEMORY"))
+        d.Hash = engine == QLatin1String("NDB") || engine == QLatin1String("NDBCLUSTER");
+    if (d.Kind == ckForeign) {
+        if (d.OnUpdate < 0)
+            d.OnUpdate = crNoAction;
+        if (d.OnDelete < 0)
+            d.OnDelete = crNoAction;
+    }
+    // 8.0.16 to 8.0.18 know CHECK but not ALTER CONSTRAINT … ENFORCED: the box is not shown there.
+    if (d.Kind == ckCheck && !(DBVerEx >= 80019 || DBVerEx < 80016))
+        d.Enforced = true;
+    return d;
+}
+
 std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const QString& Schema, const QString& Table,
                                              const QString& Name, int DBVerEx)
 {
     const QStringList params = {Schema, Table, Name};
-    std::vector<QStringList> head;
-    if (DBVerEx >= 80016) {
-        // MySQL 8's catalog views stand on the data dictionary: a join reads no other schema.
-        head = ReadWholeCatalogRows(
-            Connection,
-            QStringLiteral("select t.constraint_type, c.check_clause, r.unique_constraint_schema, r.unique_constraint_name,"
-                           " r.referenced_table_name, r.update_rule, r.delete_rule, t.enforced"
-                           " from information_schema.table_constraints t left outer join information_schema.referential_constraints r"
-                           " on t.constraint_schema = r.constraint_schema and t.table_name = r.table_name"
-                           " and t.constraint_name = r.constraint_name"
-                           " left outer join information_schema.check_constraints c on t.constraint_schema ="
-                           " c.constraint_schema and t.constraint_name = c.constraint_name"
-                           " where t.table_schema = :TABLE_SCHEMA and t.table_name = :TABLE_NAME"
-                           " and t.constraint_name = :CONSTRAINT_NAME"),
-            params);
-    } else {
-        // The older catalog opens the tables of every database for a joined view; each view
-        // filtered on its own schema and table reads only the one table.
-        head = ReadWholeCatalogRows(Connection,
-                               QStringLiteral("select constraint_type, null, null, null, null, null, null, 'YES'"
-                                              " from information_schema.table_constraints where table_schema = :TABLE_SCHEMA"
-                                              " and table_name = :TABLE_NAME and constraint_name = :CONSTRAINT_NAME"),
-                               params);
+    const TConstQueries queries = ConstDefinitionQueries(DBVerEx);
+    std::vector<QStringList> head = ReadWholeCatalogRows(Connection, queries.Head, params);
+    if (DBVerEx < 80016) {
+        // The older catalog's head has no referential or check columns: their views are read
+        // on their own, each filtered on its own schema and table.
         if (!head.empty() && head[0].value(0) == QLatin1String("FOREIGN KEY")) {
-            const std::vector<QStringList> r = ReadWholeCatalogRows(
-                Connection,
-                QStringLiteral("select unique_constraint_schema, unique_constraint_name, referenced_table_name, update_rule,"
-                               " delete_rule from information_schema.referential_constraints where constraint_schema = :S"
-                               " and table_name = :T and constraint_name = :N"),
-                params);
+            const std::vector<QStringList> r = ReadWholeCatalogRows(Connection, queries.Foreign, params);
             if (!r.empty())
                 for (int i = 0; i < 5; ++i)
                     head[0][2 + i] = r[0].value(i);
         } else if (!head.empty() && head[0].value(0) == QLatin1String("CHECK")
                    && VersionTextIsMariaDB(Connection.serverVersion())) {
-            const std::vector<QStringList> c = ReadWholeCatalogRows(
-                Connection,
-                QStringLiteral("select check_clause from information_schema.check_constraints where constraint_schema = :S"
-                               " and table_name = :T and constraint_name = :N"),
-                params);
+            const std::vector<QStringList> c = ReadWholeCatalogRows(Connection, queries.Check, params);
             if (!c.empty())
                 head[0][1] = c[0].value(0);
         }
@@ -200,13 +253,7 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
         def.RefIndex = head[0].value(3);
         def.OnUpdate = ConstRuleIndex(head[0].value(5));
         def.OnDelete = ConstRuleIndex(head[0].value(6));
-        for (const QStringList& r : ReadWholeCatalogRows(
-                 Connection,
-                 QStringLiteral("select column_name, referenced_table_schema, referenced_table_name, referenced_column_name"
-                                " from information_schema.key_column_usage where constraint_schema = :TABLE_SCHEMA"
-                                " and table_name = :TABLE_NAME and constraint_name = :CONSTRAINT_NAME"
-                                " and referenced_table_name is not null order by ordinal_position"),
-                 params)) {
+        for (const QStringList& r : ReadWholeCatalogRows(Connection, queries.ForeignColumns, params)) {
             def.FkColumns.append(r.value(0));
             def.RefSchema = r.value(1);
             def.RefTable = r.value(2);
@@ -214,12 +261,7 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
         }
     } else {
         def.Kind = type == QLatin1String("UNIQUE") ? ckUnique : ckPrimary;
-        const std::vector<QStringList> cols = ReadWholeCatalogRows(
-            Connection,
-            QStringLiteral("select column_name, collation, index_type from information_schema.statistics"
-                           " where table_schema = :TABLE_SCHEMA and table_name = :TABLE_NAME"
-                           " and index_name = :INDEX_NAME order by seq_in_index"),
-            params);
+        const std::vector<QStringList> cols = ReadWholeCatalogRows(Connection, queries.KeyColumns, params);
         for (const QStringList& r : cols)
             def.Columns.push_back({r.value(0), r.value(1) == QLatin1String("D")});
         def.Hash = !cols.empty() && cols[0].value(2) != QLatin1String("BTREE");

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "editors/common/servertext.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -76,6 +79,26 @@ struct TConstChange {
 TConstChange BuildConstChangeScript(const TConstDef& Old, const TConstDef& Def, const QString& SchemaPrefix,
                                     const QString& OldRefPrefix, const QString& RefSchemaPrefix, int DBVerEx,
                                     bool OldIndexExists);
+
+/// The catalog queries of ReadConstDefinition, each taking the schema, the table and the
+/// constraint (KeyColumns: the index; Engine: only schema and table, the engine the window's
+/// storage choice follows). Foreign and Check are empty where Head carries their columns.
+struct TConstQueries {
+    QString Head;
+    QString Foreign;
+    QString Check;
+    QString ForeignColumns;
+    QString KeyColumns;
+    QString Engine;
+};
+TConstQueries ConstDefinitionQueries(int DBVerEx);
+/// The queries of Queries as a script run reads them for whole schemas.
+QList<TCatalogQuery> ConstPrefetchQueries(const TConstQueries& Queries);
+
+/// Def as the constraint window holds it once loaded on a server of DBVer / DBVerEx for a
+/// table of Engine (null: not known): the storage choice the engine allows, a foreign key's
+/// missing rule as NO ACTION, a check enforced where the server cannot say otherwise.
+TConstDef ConstDefinitionAsEdited(const TConstDef& Def, int DBVer, int DBVerEx, bool TiDB, const QString& Engine);
 
 /// Reads constraint Name of Schema.Table; nullopt when the catalog has none. Throws DatabaseError.
 std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const QString& Schema, const QString& Table,

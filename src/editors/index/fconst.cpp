@@ -12,6 +12,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "editors/common/objectwindow.h"
+#include "editors/common/servertext.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/findnext.h"
 #include "ui/vlctrls.h"
@@ -83,17 +84,36 @@ TfrmConst* TfrmConst::Create(TfrmObject& AOwner, const QString& Database, const 
 void TfrmConst::GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream,
                           const QString& TableName)
 {
-    TfrmConst form(AOwner, Schema, ObjectName, TableName);
-    form.SourceMode = smText;
-    form.SetIsNew(false);
-    try {
-        form.LoadDefinition();
-    } catch (const EAbort&) {
+    // The catalog read and the builder of the window's source tab, on the definition as the
+    // window would hold it: a window per constraint would cost far more than both. A bare form
+    // gives the text mode's schema prefix.
+    TvlForm text(&AOwner);
+    text.SourceMode = smText;
+    db::Connection& con = AOwner.dbsMain();
+    const std::optional<TConstDef> read = ReadConstDefinition(con, Schema, TableName, ObjectName, AOwner.DBVerEx());
+    if (!read)
         return;
+    QString engine;
+    if (!AOwner.IsTiDB() && AOwner.DBVer() >= 800) {
+        const std::vector<QStringList> rows =
+            ReadWholeCatalogRows(con, ConstDefinitionQueries(AOwner.DBVerEx()).Engine, {Schema, TableName});
+        if (!rows.empty())
+            engine = rows.front().value(0).isNull() ? QStringLiteral("") : rows.front().value(0);
     }
-    QStringList lines = form.BuildCreateScript();
+    const TConstDef def = ConstDefinitionAsEdited(*read, AOwner.DBVer(), AOwner.DBVerEx(), AOwner.IsTiDB(), engine);
+    QStringList lines = BuildConstCreateScript(def, text.SchemaPrefix(def.Schema), text.SchemaPrefix(def.RefSchema));
     RemoveEmptyLines(lines);
     WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+std::shared_ptr<void> TfrmConst::PrepareScripts(TfrmObject& AOwner, const QList<TObjectScriptArgs>& Objects)
+{
+    // Up to five catalog queries a constraint: a run over thousands reads them once a schema.
+    const QStringList schemas = SchemasWithSeveral(Objects);
+    if (schemas.isEmpty())
+        return nullptr;
+    return std::make_shared<TCatalogPrefetch>(AOwner.dbsMain(),
+                                              ConstPrefetchQueries(ConstDefinitionQueries(AOwner.DBVerEx())), schemas);
 }
 
 void TfrmConst::Register()
@@ -106,6 +126,7 @@ void TfrmConst::Register()
         TfrmConst::GetScript(Owner, Args.Database, Args.ObjectName, Stream, Args.TableName);
     };
     RegisterObjectWindowClass(QStringLiteral("TfrmConst"), cls);
+    RegisterObjectScriptPreparer(QStringLiteral("TfrmConst"), &TfrmConst::PrepareScripts);
 }
 
 TfrmConst::TfrmConst(TfrmObject& AOwner, const QString& Database, const QString& ObjectName, const QString& TableName)
@@ -430,10 +451,7 @@ void TfrmConst::UpdateStorageTypeChoice()
         rdoTreeHash->setEnabled(false);
         return;
     }
-    db::DataSet& ds = owner->OpenSQL(
-        QStringLiteral("select engine from information_schema.tables where table_schema = :table_schema and "
-                       "table_name = :table_name"),
-        {cmbSchema->currentText(), cmbTableName->currentText()});
+    db::DataSet& ds = owner->OpenSQL(ConstDefinitionQueries(FDBVerEx).Engine, {cmbSchema->currentText(), cmbTableName->currentText()});
     ds.fetchAll();
     if (ds.recordCount() == 0)
         return;

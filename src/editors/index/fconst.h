@@ -1,11 +1,13 @@
 #pragma once
 
+#include "connections/objectwindows.h"
 #include "editors/index/constdefinition.h"
 #include "ui/vlforms.h"
 
 #include <QStringList>
 
 #include <exception>
+#include <memory>
 
 class QAction;
 class QButtonGroup;
@@ -41,6 +43,9 @@ public:
     /// constraint the catalog does not hold.
     static void GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream,
                           const QString& TableName);
+    /// Readies GetScript for Objects: the constraints of every schema holding more than one of
+    /// them are read at once.
+    static std::shared_ptr<void> PrepareScripts(TfrmObject& AOwner, const QList<TObjectScriptArgs>& Objects);
     /// Registers the class with the connection window's factory (type code 67).
     static void Register();
     static QString CaptionFor(const QString& Database, const QString& TableName, const QString& ObjectName,

@@ -15,6 +15,7 @@
 #include "db/dataset.h"
 #include "editors/common/catalogrows.h"
 #include "editors/common/objectwindow.h"
+#include "editors/common/servertext.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/findnext.h"
 #include "ui/fprint.h"
@@ -100,25 +101,53 @@ TfrmIndex* TfrmIndex::Create(TfrmObject& AOwner, const QString& Database, const 
 void TfrmIndex::GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream,
                           const QString& TableName, const QString& CopySchema, const QString& CopyTable)
 {
-    TfrmIndex form(AOwner, Schema, ObjectName, omDefine, TableName);
-    form.SourceMode = smText;
-    form.SetIsNew(false);
-    try {
-        form.LoadDefinition();
-    } catch (const EAbort&) {
+    // The catalog read and the builder of the window's source tab, on the definition as the
+    // window would hold it: a window per index would cost far more than both. A bare form
+    // gives the text mode's schema prefix.
+    TvlForm text(&AOwner);
+    text.SourceMode = smText;
+    const TIndexServer server = ServerOf(AOwner);
+    const std::optional<TIndexDef> read = ReadIndexDefinition(AOwner.dbsMain(), Schema, TableName, ObjectName, server);
+    if (!read)
         return;
+    TIndexDef def = IndexDefinitionAsEdited(*read, server);
+    // The storage type as the server shows it: written only where it was given, so that the
+    // index comes back with the same CREATE TABLE text.
+    try {
+        const std::vector<QStringList> create = ReadWholeCatalogRows(
+            AOwner.dbsMain(),
+            QStringLiteral("show create table ") + QuoteIdentifierIfNeeded(Schema) + u'.' + QuoteIdentifierIfNeeded(TableName));
+        if (!create.empty())
+            def.WriteStorage = IndexStorageShown(create.front().value(1), ObjectName);
+    } catch (const std::exception&) {
+        // Without the text the type is written, as the window writes it.
     }
-    QStringList lines;
-    if (!CopySchema.isEmpty() && !CopyTable.isEmpty()) {
-        TIndexDef def = form.Definition();
+    const bool copy = !CopySchema.isEmpty() && !CopyTable.isEmpty();
+    if (copy) {
         def.Schema = CopySchema;
         def.Table = CopyTable;
-        lines = BuildIndexCreateScript(def, form.SchemaPrefix(CopySchema), form.FServer);
-    } else {
-        lines = form.BuildCreateScript();
     }
+    QStringList lines = BuildIndexCreateScript(def, text.SchemaPrefix(copy ? CopySchema : Schema), server);
     RemoveEmptyLines(lines);
     WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+TIndexServer TfrmIndex::ServerOf(TfrmObject& AOwner)
+{
+    return {AOwner.DBVer(), AOwner.DBVerEx(), AOwner.IsTiDB(), !AOwner.dbsMain().isOpen() || AOwner.dbsMain().backslashEscapes()};
+}
+
+std::shared_ptr<void> TfrmIndex::PrepareScripts(TfrmObject& AOwner, const QList<TObjectScriptArgs>& Objects)
+{
+    // Two catalog queries an index: a run over thousands of indexes reads them once a schema.
+    // A table's script passes one index without a name for each of its schemas.
+    const QStringList schemas = SchemasWithSeveral(Objects);
+    if (schemas.isEmpty())
+        return nullptr;
+    const TIndexQueries q = IndexDefinitionQueries(ServerOf(AOwner));
+    const QStringList keys{QStringLiteral("table_name"), QStringLiteral("index_name")};
+    return std::make_shared<TCatalogPrefetch>(AOwner.dbsMain(), QList<TCatalogQuery>{{q.Head, keys}, {q.Parts, keys}},
+                                              schemas);
 }
 
 void TfrmIndex::Register()
@@ -132,6 +161,7 @@ void TfrmIndex::Register()
                              Args.NewObjectName);
     };
     RegisterObjectWindowClass(QStringLiteral("TfrmIndex"), cls);
+    RegisterObjectScriptPreparer(QStringLiteral("TfrmIndex"), &TfrmIndex::PrepareScripts);
 }
 
 TfrmIndex::TfrmIndex(TfrmObject& AOwner, const QString& Database, const QString& ObjectName, TOpenMode OpenMode,
@@ -452,8 +482,7 @@ void TfrmIndex::UpdateActions()
 void TfrmIndex::PrepareQueries()
 {
     if (TfrmObject* owner = Owner())
-        FServer = {owner->DBVer(), owner->DBVerEx(), owner->IsTiDB(),
-                   !owner->dbsMain().isOpen() || owner->dbsMain().backslashEscapes()};
+        FServer = ServerOf(*owner);
 }
 
 void TfrmIndex::BuildTypeList()

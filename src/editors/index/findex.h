@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connections/objectwindows.h"
 #include "core/vloption.h"
 #include "editors/index/indexdefinition.h"
 #include "ui/vlforms.h"
@@ -7,6 +8,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <memory>
 
 class QAction;
 class QButtonGroup;
@@ -48,6 +50,11 @@ public:
     static void GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream,
                           const QString& TableName, const QString& CopySchema = QString(),
                           const QString& CopyTable = QString());
+    /// Readies GetScript for Objects: the indexes of every schema holding more than one of them
+    /// are read at once.
+    static std::shared_ptr<void> PrepareScripts(TfrmObject& AOwner, const QList<TObjectScriptArgs>& Objects);
+    /// The server gates of the builders for the owner's connection.
+    static TIndexServer ServerOf(TfrmObject& AOwner);
     /// Registers the class with the connection window's factory (type codes 47 and 116).
     static void Register();
 

@@ -6,6 +6,7 @@
 #include "editors/common/catalogrows.h"
 #include "editors/common/servertext.h"
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -30,7 +31,8 @@ QStringList BodyLines(const TIndexDef& Def, const TIndexServer& Server)
         for (const TIndexPart& p : Def.Parts)
             parts.append(IndexPartText(p, desc));
         lines.append(QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')'));
-        lines.append(Def.Hash ? QStringLiteral("using hash") : QStringLiteral("using btree"));
+        if (Def.WriteStorage)
+            lines.append(Def.Hash ? QStringLiteral("using hash") : QStringLiteral("using btree"));
         break;
     }
     case ikFunctional:
@@ -104,22 +106,90 @@ QStringList BuildIndexChangeScript(const TIndexDef& Old, const TIndexDef& Def, c
     return lines;
 }
 
-std::optional<TIndexDef> ReadIndexDefinition(db::Connection& Connection, const QString& Schema, const QString& Table,
-                                             const QString& Name, const TIndexServer& Server)
+bool IndexStorageShown(const QString& CreateTable, const QString& Name)
+{
+    for (const QString& raw : CreateTable.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        qsizetype at = -1;
+        for (const char* head : {"KEY `", "UNIQUE KEY `", "FULLTEXT KEY `", "SPATIAL KEY `"})
+            if (line.startsWith(QLatin1String(head)))
+                at = qsizetype(std::strlen(head));
+        if (at < 0)
+            continue;
+        // The quoted name: a doubled backtick stands for one.
+        QString name;
+        for (; at < line.size(); ++at) {
+            if (line[at] == QLatin1Char('`')) {
+                if (at + 1 < line.size() && line[at + 1] == QLatin1Char('`')) {
+                    name += QLatin1Char('`');
+                    ++at;
+                    continue;
+                }
+                break;
+            }
+            name += line[at];
+        }
+        if (name != Name)
+            continue;
+        // The key parts end at the parenthesis that closes the first one; names and strings
+        // inside may hold parentheses.
+        int depth = 0;
+        QChar quote;
+        for (++at; at < line.size(); ++at) {
+            const QChar c = line[at];
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == QLatin1Char('`') || c == QLatin1Char('\'')) {
+                quote = c;
+            } else if (c == QLatin1Char('(')) {
+                ++depth;
+            } else if (c == QLatin1Char(')') && --depth == 0) {
+                return line.mid(at + 1).startsWith(QLatin1String(" USING "));
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+TIndexQueries IndexDefinitionQueries(const TIndexServer& Server)
 {
     const bool v8 = Server.DBVer > 799;
     const bool expr = v8 && Server.HasExpression();
     const QString where = QStringLiteral(
         " from information_schema.statistics where table_schema = :TABLE_SCHEMA and table_name = :TABLE_NAME "
         "and index_name = :INDEX_NAME");
-    const QString index = QStringLiteral("select index_type, non_unique, ")
-                          + (v8 ? QStringLiteral("is_visible") : QStringLiteral("'YES'"))
-                          + QStringLiteral(", index_comment") + where;
-    const QString cols = QStringLiteral("select column_name, collation, ")
-                         + (expr ? QStringLiteral("expression") : QStringLiteral("null"))
-                         + QStringLiteral(", sub_part") + where + QStringLiteral(" order by seq_in_index");
+    TIndexQueries q;
+    q.Head = QStringLiteral("select index_type, non_unique, ") + (v8 ? QStringLiteral("is_visible") : QStringLiteral("'YES'"))
+             + QStringLiteral(", index_comment") + where;
+    q.Parts = QStringLiteral("select column_name, collation, ") + (expr ? QStringLiteral("expression") : QStringLiteral("null"))
+              + QStringLiteral(", sub_part") + where + QStringLiteral(" order by seq_in_index");
+    return q;
+}
+
+TIndexDef IndexDefinitionAsEdited(const TIndexDef& Def, const TIndexServer& Server)
+{
+    TIndexDef d = Def;
+    const bool listed = d.Kind == ikNormal || (!Server.TiDB && (d.Kind != ikFunctional || Server.DBVer > 799));
+    if (!listed)
+        d.Kind = ikNormal;
+    d.Unique = d.Unique && (d.Kind == ikNormal || d.Kind == ikFunctional);
+    d.Visible = Server.DBVer >= 800 && d.Visible;
+    if (d.Kind == ikFunctional) {
+        d.Expressions = d.Expressions.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
+        for (QString& line : d.Expressions)
+            line.remove(QLatin1Char('\r'));
+    }
+    return d;
+}
+
+std::optional<TIndexDef> ReadIndexDefinition(db::Connection& Connection, const QString& Schema, const QString& Table,
+                                             const QString& Name, const TIndexServer& Server)
+{
+    const TIndexQueries queries = IndexDefinitionQueries(Server);
     const QStringList params = {Schema, Table, Name};
-    const std::vector<QStringList> head = ReadWholeCatalogRows(Connection, index, params);
+    const std::vector<QStringList> head = ReadWholeCatalogRows(Connection, queries.Head, params);
     if (head.empty())
         return std::nullopt;
     TIndexDef def;
@@ -127,7 +197,7 @@ std::optional<TIndexDef> ReadIndexDefinition(db::Connection& Connection, const Q
     def.Table = Table;
     def.Name = Name;
     const QString type = head[0].value(0);
-    const std::vector<QStringList> rows = ReadWholeCatalogRows(Connection, cols, params);
+    const std::vector<QStringList> rows = ReadWholeCatalogRows(Connection, queries.Parts, params);
     bool functional = false;
     for (const QStringList& r : rows)
         functional = functional || (r.value(0).isEmpty() && !r.value(2).isEmpty());

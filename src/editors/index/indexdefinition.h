@@ -49,6 +49,10 @@ struct TIndexDef {
     bool Hash = false;
     bool Visible = true;
     QString Comment;
+    /// Normal indexes: the storage type is written ("using btree" / "using hash"). A script of
+    /// an existing index writes it only where the server's CREATE TABLE text does, so that the
+    /// index comes back as the server showed it.
+    bool WriteStorage = true;
     /// Normal, fulltext and spatial indexes (a spatial index has one part).
     std::vector<TIndexPart> Parts;
     /// Functional index: the key parts as the editor holds them, one or more lines.
@@ -72,6 +76,22 @@ QStringList BuildIndexDropScript(const TIndexDef& Def, const QString& SchemaPref
 /// definition the server refuses leaves the old index in place. Closed by a ";" line.
 QStringList BuildIndexChangeScript(const TIndexDef& Old, const TIndexDef& Def, const QString& SchemaPrefix,
                                    const TIndexServer& Server);
+
+/// The two catalog queries of ReadIndexDefinition (the index's head row, its key parts), each
+/// taking the schema, the table and the index.
+struct TIndexQueries {
+    QString Head;
+    QString Parts;
+};
+TIndexQueries IndexDefinitionQueries(const TIndexServer& Server);
+
+/// Def as the index window holds it once loaded: a kind the server's type list lacks reads as a
+/// normal index, the functional key parts one line each as its editor shows them.
+TIndexDef IndexDefinitionAsEdited(const TIndexDef& Def, const TIndexServer& Server);
+
+/// Whether the server's CREATE TABLE text (SHOW CREATE TABLE) writes a storage type (USING …)
+/// after the key parts of index Name: only for a type given explicitly.
+bool IndexStorageShown(const QString& CreateTable, const QString& Name);
 
 /// Reads index Name of Schema.Table from information_schema.statistics; nullopt when the catalog
 /// has no such index. Servers before 8.0.13 are read without expressions. Throws DatabaseError.

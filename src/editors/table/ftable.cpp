@@ -128,6 +128,7 @@ void TfrmTable::Register()
                              Args.Index);
     };
     RegisterObjectWindowClass(QStringLiteral("TfrmTable"), cls);
+    RegisterObjectScriptPreparer(QStringLiteral("TfrmTable"), &TfrmTable::PrepareScripts);
 }
 
 TfrmTable::TfrmTable(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
@@ -679,10 +680,7 @@ void TfrmTable::LoadDependents()
                       false);
             } else if (type == QLatin1String("PRIMARY KEY")) {
                 FPrimary.clear();
-                const QString sql = QStringLiteral(
-                    "select column_name, collation from information_schema.statistics where table_schema = :OWNER "
-                    "and table_name = :NAME and index_name = 'PRIMARY' order by seq_in_index");
-                const std::vector<QStringList> cols = ReadRows(sql, {schema, table});
+                const std::vector<QStringList> cols = ReadRows(FQueries.PrimaryColumns, {schema, table});
                 QStringList list;
                 for (const QStringList& c : cols) {
                     FPrimary.append(c.value(0));
@@ -694,21 +692,13 @@ void TfrmTable::LoadDependents()
                        QStringLiteral("ENABLED")},
                       true);
             } else if (type == QLatin1String("UNIQUE")) {
-                const QString list = KeyColumnList(
-                    QStringLiteral("select column_name, collation from information_schema.statistics where "
-                                   "table_schema = :OWNER and table_name = :NAME and index_name = :CONST "
-                                   "order by seq_in_index"),
-                    {schema, table, name});
+                const QString list = KeyColumnList(FQueries.UniqueColumns, {schema, table, name});
                 child(consts, name, otConstraint,
                       {QStringLiteral("UNIQUE"), QLatin1Char('(') + list + QLatin1Char(')'), QStringLiteral("ENABLED")},
                       false);
             } else if (type == QLatin1String("FOREIGN KEY")) {
                 QStringList from;
-                for (const QStringList& c : ReadRows(
-                         QStringLiteral("select column_name from information_schema.key_column_usage s where "
-                                        "table_schema = :OWNER and table_name = :NAME and constraint_name = :CONST "
-                                        "order by ordinal_position"),
-                         {schema, table, name}))
+                for (const QStringList& c : ReadRows(FQueries.ForeignColumns, {schema, table, name}))
                     from.append(QuoteIdentifierIfNeeded(c.value(0)));
                 const std::vector<QStringList> ref = ReadRows(
                     QStringLiteral("select table_schema, table_name, column_name from information_schema.statistics "
@@ -751,11 +741,7 @@ void TfrmTable::LoadDependents()
             }
             QString list;
             if (row.value(5).isNull())
-                list = KeyColumnList(
-                    QStringLiteral("select column_name, collation from information_schema.statistics where "
-                                   "table_schema = :TOWNER and table_name = :TNAME and index_schema = :OWNER "
-                                   "and index_name = :NAME order by seq_in_index"),
-                    {schema, table, indexSchema, indexName});
+                list = KeyColumnList(FQueries.IndexColumns, {schema, table, indexSchema, indexName});
             else
                 list = QLatin1Char('(') + row.value(5) + QLatin1Char(')');
             if (found && indexSchema == schema && list == constList)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connections/objectwindows.h"
 #include "core/vloption.h"
 #include "editors/common/datatab.h"
 #include "editors/table/tabledefinition.h"
@@ -11,6 +12,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -65,6 +67,10 @@ public:
     /// table in all of them. A table that cannot be loaded writes nothing; failures throw.
     static void GetScript(TfrmObject& AOwner, const QString& Database, const QString& ObjectName, QIODevice& Stream,
                           const QString& CopyDatabase, const QString& CopyTable, bool CopyIndex);
+    /// Readies GetScript for Objects: the catalog rows of every schema holding more than one of
+    /// them are read at once (with the indexes' when the script option Index is on). The
+    /// scripts stay as GetScript writes them one by one.
+    static std::shared_ptr<void> PrepareScripts(TfrmObject& AOwner, const QList<TObjectScriptArgs>& Objects);
 
     ~TfrmTable() override;
 

@@ -2,17 +2,23 @@
 // INSERT statements and the dependent indexes.
 #include "editors/table/ftable.h"
 
+#include "connections/dbversion.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
+#include "db/connection.h"
+#include "editors/common/servertext.h"
+#include "editors/table/rstorage.h"
+#include "editors/table/tabledefinition.h"
 #include "editors/table/tablescript.h"
 #include "sqlexec/fmemoframe.h"
 // vlgrid.h uses QListWidget in an inline body without including it.
 #include <QListWidget>
 #include "ui/vlgrid.h"
 #include "ui/vllistview.h"
+#include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
 
 #include <QFile>
@@ -20,16 +26,97 @@
 
 #include <memory>
 
+namespace {
+
+// What a script run holds for the table class: the catalog rows of whole schemas and one hidden
+// window that loads each table in turn (a window of its own per table would cost more than
+// all the catalog reads of the run).
+class TTableScriptBatch {
+public:
+    explicit TTableScriptBatch(TfrmObject& Owner) : FOwner(&Owner), FOuter(s_batch) { s_batch = this; }
+    ~TTableScriptBatch()
+    {
+        // The holders of a run may go in any order: this one leaves the chain wherever it stands.
+        for (TTableScriptBatch** b = &s_batch; *b; b = &(*b)->FOuter)
+            if (*b == this) {
+                *b = FOuter;
+                break;
+            }
+    }
+    TTableScriptBatch(const TTableScriptBatch&) = delete;
+    TTableScriptBatch& operator=(const TTableScriptBatch&) = delete;
+
+    static TTableScriptBatch* For(const TfrmObject& Owner)
+    {
+        for (TTableScriptBatch* b = s_batch; b; b = b->FOuter)
+            if (b->FOwner == &Owner)
+                return b;
+        return nullptr;
+    }
+
+    std::unique_ptr<TCatalogPrefetch> Tables;
+    std::vector<std::shared_ptr<void>> Indexes;
+    std::unique_ptr<TfrmTable> Form;
+
+private:
+    static inline TTableScriptBatch* s_batch = nullptr;
+    TfrmObject* FOwner;
+    TTableScriptBatch* FOuter;
+};
+
+}  // namespace
+
+std::shared_ptr<void> TfrmTable::PrepareScripts(TfrmObject& AOwner, const QList<TObjectScriptArgs>& Objects)
+{
+    // Each table's script reads some fifteen catalog queries for its one table; read one at a
+    // time, a thousand tables cost fifteen thousand round trips.
+    const QStringList schemas = SchemasWithSeveral(Objects);
+    if (schemas.isEmpty())
+        return nullptr;
+    auto held = std::make_shared<TTableScriptBatch>(AOwner);
+    db::Connection& con = AOwner.dbsMain();
+    const TTableQueries queries =
+        TableQueries(AOwner.DBVerEx(), AOwner.IsTiDB(), G_nVersionOverride <= 0 && VersionTextIsMariaDB(con.serverVersion()));
+    held->Tables = std::make_unique<TCatalogPrefetch>(con, TablePrefetchQueries(queries) + TfraStorage::PrefetchQueries(),
+                                                      schemas);
+    if (G_ScriptOption.Index) {
+        // An index without a name stands for every index of its schema.
+        QList<TObjectScriptArgs> indexes;
+        for (const QString& schema : schemas) {
+            TObjectScriptArgs a;
+            a.ObjectType = otIndex;
+            a.Database = schema;
+            indexes << a;
+        }
+        held->Indexes = PrepareObjectScripts(AOwner, indexes);
+    }
+    return held;
+}
+
 void TfrmTable::GetScript(TfrmObject& AOwner, const QString& Database, const QString& ObjectName, QIODevice& Stream,
                           const QString& CopyDatabase, const QString& CopyTable, bool CopyIndex)
 {
-    std::unique_ptr<TfrmTable> form(new TfrmTable(AOwner, Database, ObjectName, omDefine, 0, true));
-    const bool copy = !CopyDatabase.isEmpty() && !CopyTable.isEmpty();
-    if (copy) {
-        form->CopyDatabase = CopyDatabase;
-        form->CopyTable = CopyTable;
-        form->CopyIndex = CopyIndex;
+    std::unique_ptr<TfrmTable> own;
+    TfrmTable* form = nullptr;
+    if (TTableScriptBatch* batch = TTableScriptBatch::For(AOwner)) {
+        if (batch->Form) {
+            // Every load starts from the name: the window reads all it shows again.
+            form = batch->Form.get();
+            form->cmbDatabase->setEditText(Database);
+            form->txtName->setProperty("lowerInput", ObjectName == ObjectName.toLower());
+            form->txtName->setText(ObjectName);
+        } else {
+            batch->Form.reset(new TfrmTable(AOwner, Database, ObjectName, omDefine, 0, true));
+            form = batch->Form.get();
+        }
+    } else {
+        own.reset(new TfrmTable(AOwner, Database, ObjectName, omDefine, 0, true));
+        form = own.get();
     }
+    const bool copy = !CopyDatabase.isEmpty() && !CopyTable.isEmpty();
+    form->CopyDatabase = copy ? CopyDatabase : QString();
+    form->CopyTable = copy ? CopyTable : QString();
+    form->CopyIndex = copy && CopyIndex;
     form->SourceMode = smText;
     try {
         form->LoadDefinition();

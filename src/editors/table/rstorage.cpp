@@ -9,7 +9,6 @@
 #include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "db/query.h"
 #include "editors/common/ffieldlist.h"
 #include "editors/common/servertext.h"
 #include "ui/vlctrls.h"
@@ -377,30 +376,28 @@ void TfraStorage::ShowDefine()
     }
 
     {
-        db::Query query(con->dbsMain(), QString::fromLatin1(s_qryStorage));
-        query.setParams({FDatabase, TableName});
-        auto ds = query.open();
-        ds->fetchAll();
-        if (!ds->isEmpty()) {
+        const std::vector<QStringList> storage =
+            ReadWholeCatalogRows(con->dbsMain(), QString::fromLatin1(s_qryStorage), {FDatabase, TableName});
+        if (!storage.empty()) {
+            const QStringList& row = storage.front();
             const QSignalBlocker b1(cmbTblRowFormat);
             const QSignalBlocker b2(cmbTblEngine);
-            cmbTblRowFormat->setCurrentIndex(cmbTblRowFormat->findText(Text(*ds, 0, 0), Qt::MatchFixedString));
-            const QString engine = Text(*ds, 0, 1);
+            cmbTblRowFormat->setCurrentIndex(cmbTblRowFormat->findText(row.value(0), Qt::MatchFixedString));
+            const QString engine = row.value(1);
             cmbTblEngine->setCurrentIndex(cmbTblEngine->findText(engine, Qt::MatchFixedString | Qt::MatchCaseSensitive));
-            FCreateOptions = Text(*ds, 0, 2).toLower();
+            FCreateOptions = row.value(2).toLower();
             FCollation.clear();
-            const QString collation = Text(*ds, 0, 3);
+            const QString collation = row.value(3);
             if (!collation.isEmpty()) {
-                db::Query isDefault(con->dbsMain(), QStringLiteral("select is_default from information_schema.collations "
-                                                                   "where collation_name = :NAME"));
-                isDefault.setParams({collation});
-                auto d = isDefault.open();
-                d->fetchAll();
-                if (!d->isEmpty() && Text(*d, 0, 0).compare(QLatin1String("Yes"), Qt::CaseInsensitive) != 0)
+                const std::vector<QStringList> isDefault = ReadWholeCatalogRows(
+                    con->dbsMain(),
+                    QStringLiteral("select is_default from information_schema.collations where collation_name = :NAME"),
+                    {collation});
+                if (!isDefault.empty() && isDefault.front().value(0).compare(QLatin1String("Yes"), Qt::CaseInsensitive) != 0)
                     FCollation = collation;
             }
             if (engine == QLatin1String("InnoDB")) {
-                const TStatsOptions stats = StatsOfCreateOptions(Text(*ds, 0, 2));
+                const TStatsOptions stats = StatsOfCreateOptions(row.value(2));
                 chkStatsPersistent->setChecked(stats.Persistent);
                 chkStatsAutoRecalc->setChecked(stats.AutoRecalc);
                 txtStatsSamplePages->SetValueInt(stats.SamplePages);
@@ -440,6 +437,12 @@ void TfraStorage::ShowDefine()
     const bool readOnly = con->IsTiDB() && !FOwner->IsNew();
     pnlStorageType->setEnabled(!readOnly);
     pagStorage->setEnabled(!readOnly);
+}
+
+QList<TCatalogQuery> TfraStorage::PrefetchQueries()
+{
+    const QStringList table{QStringLiteral("table_name")};
+    return {{QString::fromLatin1(s_qryStorage), table}, {QString::fromLatin1(s_qryPartHeader), table}};
 }
 
 void TfraStorage::cmbStorageTypeChange(QObject* Sender)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/common/servertext.h"
 #include "editors/table/storagedef.h"
 
 #include <QPointer>
@@ -37,6 +38,8 @@ public:
     /// Loads the table's stored options and partitioning. Catalog errors leave as
     /// db::DatabaseError (the character-set steps swallow theirs).
     void ShowDefine();
+    /// ShowDefine's catalog reads of one table, as a script run reads them for whole schemas.
+    static QList<TCatalogQuery> PrefetchQueries();
     /// Takes the baseline of every control.
     void Save();
     /// Whether the changes since Save need the table re-created: any option or the kind, an

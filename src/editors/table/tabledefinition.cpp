@@ -67,7 +67,44 @@ TTableQueries TableQueries(int DBVerEx, bool IsTiDB, bool MariaDB)
     q.ConstRef = QStringLiteral("select constraint_schema, constraint_name "
                                 "from information_schema.referential_constraints "
                                 "where constraint_schema = :OWNER and referenced_table_name = :NAME");
+    q.PrimaryColumns = QStringLiteral(
+        "select column_name, collation from information_schema.statistics where table_schema = :OWNER "
+        "and table_name = :NAME and index_name = 'PRIMARY' order by seq_in_index");
+    q.UniqueColumns = QStringLiteral("select column_name, collation from information_schema.statistics where "
+                                     "table_schema = :OWNER and table_name = :NAME and index_name = :CONST "
+                                     "order by seq_in_index");
+    q.IndexColumns = QStringLiteral("select column_name, collation from information_schema.statistics where "
+                                    "table_schema = :TOWNER and table_name = :TNAME and index_schema = :OWNER "
+                                    "and index_name = :NAME order by seq_in_index");
+    q.ForeignColumns = QStringLiteral("select column_name from information_schema.key_column_usage s where "
+                                      "table_schema = :OWNER and table_name = :NAME and constraint_name = :CONST "
+                                      "order by ordinal_position");
     return q;
+}
+
+QList<TCatalogQuery> TablePrefetchQueries(const TTableQueries& Queries)
+{
+    const QStringList table{QStringLiteral("table_name")};
+    QList<TCatalogQuery> list = {
+        {Queries.Table, table},
+        {Queries.Column, table},
+        {Queries.Const1, QStringList{QStringLiteral("t.table_name")}},
+        {Queries.Const2, table},
+        {Queries.Const3, QStringList{QStringLiteral("event_object_table")}},
+        {Queries.PrimaryColumns, table},
+        {Queries.UniqueColumns, QStringList{QStringLiteral("table_name"), QStringLiteral("index_name")}},
+        {Queries.IndexColumns,
+         QStringList{QStringLiteral("table_name"), QStringLiteral("index_schema"), QStringLiteral("index_name")}},
+        {Queries.ForeignColumns, QStringList{QStringLiteral("table_name"), QStringLiteral("constraint_name")}},
+    };
+    // The older catalog's constraint query names no alias.
+    if (!Queries.Const1.contains(QLatin1String(" t.table_name")))
+        list[2].KeyColumns = table;
+    if (!Queries.ConstForeign.isEmpty())
+        list.append({Queries.ConstForeign, table});
+    if (!Queries.ConstCheck.isEmpty())
+        list.append({Queries.ConstCheck, table});
+    return list;
 }
 
 QStringList ColumnRowCells(const TColumnRow& Row, bool InvisibleColumns, bool MariaDB)

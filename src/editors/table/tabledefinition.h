@@ -1,7 +1,9 @@
 #pragma once
 
 #include "connections/columndefault.h"
+#include "editors/common/servertext.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -28,7 +30,18 @@ struct TTableQueries {
     QString Const2;
     QString Const3;
     QString ConstRef;
+    /// Key columns (name, collation) of the primary key; of a unique key (schema, table,
+    /// constraint); of an index (table's schema and name, index's schema and name).
+    QString PrimaryColumns;
+    QString UniqueColumns;
+    QString IndexColumns;
+    /// The constrained columns of a foreign key (schema, table, constraint).
+    QString ForeignColumns;
 };
+
+/// The queries of Queries that read one table of a schema, with the columns their further
+/// parameters are compared with: what a script run reads for whole schemas at once.
+QList<TCatalogQuery> TablePrefetchQueries(const TTableQueries& Queries);
 
 /// The queries for a server of version DBVerEx (major × 10000 + minor × 100 + patch); MariaDB
 /// (told by the version text) reads as 5.7 there but has its own check constraint view.

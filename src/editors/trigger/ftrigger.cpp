@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -67,6 +68,64 @@ void SetEditorText(TfraMemo* Frame, const QString& Text)
     editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     editor->setCursorPosition(0, 0);
     editor->Save();
+}
+
+// What the CREATE TRIGGER text is made of, as the window's controls hold it.
+struct TTriggerText {
+    QString Definer;
+    QString Name;
+    bool After = false;
+    /// "insert", "update", "delete" (empty: none chosen).
+    QString Event;
+    QString Table;
+    /// The trigger named by FOLLOWS (Follows) or PRECEDES; empty for neither.
+    QString OrderName;
+    bool Follows = false;
+    QString Body;
+};
+
+QStringList TriggerCreateLines(const TTriggerText& T, const QString& Prefix)
+{
+    QStringList lines{QStringLiteral("create")};
+    if (!T.Definer.isEmpty()) {
+        const qsizetype at = T.Definer.lastIndexOf(QLatin1Char('@'));
+        const QString user = at < 0 ? T.Definer : T.Definer.left(at);
+        const QString host = at < 0 ? QString() : T.Definer.mid(at + 1);
+        QString line = QStringLiteral("definer = ") + QuoteIdentifierIfNeeded(user);
+        if (host != QLatin1String("%"))
+            line += QLatin1Char('@') + QuoteIdentifierIfNeeded(host);
+        lines.append(line);
+    }
+    lines.append(QStringLiteral("trigger ") + Prefix + QuoteIdentifierIfNeeded(T.Name));
+    lines.append((T.After ? QStringLiteral("after ") : QStringLiteral("before "))
+                 + (T.Event.isEmpty() ? QString() : T.Event + u' '));
+    lines.append(QStringLiteral("on ") + Prefix + QuoteIdentifierIfNeeded(T.Table) + QStringLiteral(" for each row "));
+    if (!T.OrderName.isEmpty())
+        lines.append((T.Follows ? QStringLiteral("follows ") : QStringLiteral("precedes "))
+                     + QuoteIdentifierIfNeeded(T.OrderName));
+    // The body is one entry: a ";" line inside it belongs to the body, not to the list.
+    lines.append(T.Body);
+    lines.append(QStringLiteral(";"));
+    return lines;
+}
+
+// The order box's choices for trigger Self at position Order among Rows (name, action_order of
+// the triggers of its table, timing and event, in order): the others, and the one that follows.
+struct TOrderChoice {
+    QStringList Others;
+    QString Following;
+};
+
+TOrderChoice OrderChoice(const std::vector<QStringList>& Rows, const QString& Self, int Order)
+{
+    TOrderChoice c;
+    for (const QStringList& r : Rows) {
+        if (r.value(0) != Self)
+            c.Others.append(r.value(0));
+        if (r.value(1).toInt() == Order + 1)
+            c.Following = r.value(0);
+    }
+    return c;
 }
 
 }  // namespace
@@ -114,22 +173,60 @@ TfrmTrigger* TfrmTrigger::Create(TfrmObject& AOwner, const QString& Schema, cons
 
 void TfrmTrigger::GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream)
 {
-    std::unique_ptr<TfrmTrigger> form(new TfrmTrigger(AOwner, true));
-    form->cmbSchema->setEditText(Schema);
-    form->txtName->setText(ObjectName);
-    form->SourceMode = smText;
-    form->pagObject->setCurrentWidget(form->tabDefine);
-    try {
-        form->LoadDefinition();
-    } catch (const EAbort&) {
+    // The catalog reads and the builder of the window's source tab: a window per trigger would
+    // cost far more than both. A bare form gives the text mode's schema prefix.
+    TvlForm form(&AOwner);
+    form.SourceMode = smText;
+    db::Connection& con = AOwner.dbsMain();
+    AOwner.CloseSQL();
+    // Read whole, whatever the session's character set, as the window reads the body.
+    const std::vector<QStringList> rows = ReadWholeCatalogRows(con, TriggerQuery(), {Schema, ObjectName});
+    if (rows.empty())
         return;
+    const QStringList& row = rows.front();
+    // The window's radio buttons: the last word found wins, BEFORE and INSERT when none is.
+    const QString timing = row.value(2).toUpper();
+    const QString event = row.value(3).toUpper();
+    TTriggerText t;
+    t.Definer = row.value(8);
+    t.Name = ObjectName;
+    t.After = timing.contains(QLatin1String("AFTER"));
+    t.Event = event.contains(QLatin1String("UPDATE"))   ? QStringLiteral("update")
+              : event.contains(QLatin1String("DELETE")) ? QStringLiteral("delete")
+                                                         : QStringLiteral("insert");
+    t.Table = row.value(5);
+    t.Body = row.value(6);
+    const TOrderChoice choice = OrderChoice(
+        ReadWholeCatalogRows(con, TriggerOrderQuery(),
+                             {Schema, t.Table, t.After ? QStringLiteral("AFTER") : QStringLiteral("BEFORE"), t.Event.toUpper()}),
+        ObjectName, row.value(7).toInt());
+    // As the window's order box: the trigger that follows this one, else the last of the others.
+    if (!choice.Following.isEmpty()) {
+        t.OrderName = choice.Following;
+    } else if (!choice.Others.isEmpty()) {
+        t.OrderName = choice.Others.last();
+        t.Follows = true;
     }
-    // A file for the user gets CR LF after every line, also after those of a body read with it.
-    QString text = form->fraSourceMemo->Editor()->text();
+    // A file for the user gets CR LF after every line, also after those of the body.
+    QString text = TriggerCreateLines(t, form.SchemaPrefix(Schema)).join(QLatin1Char('\n'));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));
     RemoveEmptyLines(lines);
     WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+std::shared_ptr<void> TfrmTrigger::PrepareScripts(TfrmObject& AOwner, const QList<TObjectScriptArgs>& Objects)
+{
+    // Two catalog queries a trigger: a run over thousands reads them once a schema.
+    const QStringList schemas = SchemasWithSeveral(Objects);
+    if (schemas.isEmpty())
+        return nullptr;
+    const QList<TCatalogQuery> queries = {
+        {TriggerQuery(), {QStringLiteral("trigger_name")}},
+        {TriggerOrderQuery(),
+         {QStringLiteral("event_object_table"), QStringLiteral("action_timing"), QStringLiteral("event_manipulation")}},
+    };
+    return std::make_shared<TCatalogPrefetch>(AOwner.dbsMain(), queries, schemas);
 }
 
 void TfrmTrigger::Register()
@@ -142,6 +239,7 @@ void TfrmTrigger::Register()
         TfrmTrigger::GetScript(Owner, Args.Database, Args.ObjectName, Stream);
     };
     RegisterObjectWindowClass(QStringLiteral("TfrmTrigger"), cls);
+    RegisterObjectScriptPreparer(QStringLiteral("TfrmTrigger"), &TfrmTrigger::PrepareScripts);
 }
 
 TfrmTrigger::TfrmTrigger(TfrmObject& AOwner, bool Hidden)
@@ -404,16 +502,26 @@ void TfrmTrigger::OnChange()
     UpdateActions();
 }
 
-void TfrmTrigger::PrepareQueries()
+QString TfrmTrigger::TriggerQuery()
 {
-    FQueryTrigger = QStringLiteral(
+    return QStringLiteral(
         "select trigger_schema,trigger_name,action_timing,event_manipulation,event_object_schema,"
         "event_object_table,action_statement,action_order,definer from information_schema.triggers where "
         "trigger_schema = :TRIGGER_SCHEMA and trigger_name = :TRIGGER_NAME");
-    FQueryTriggerOrder = QStringLiteral(
+}
+
+QString TfrmTrigger::TriggerOrderQuery()
+{
+    return QStringLiteral(
         "select trigger_name,action_order from information_schema.triggers where trigger_schema = :TRIGGER_SCHEMA "
         "and event_object_table = :EVENT_OBJECT_TABLE and action_timing = :ACTION_TIMING and "
         "event_manipulation = :EVENT_MANIPULATION order by action_order");
+}
+
+void TfrmTrigger::PrepareQueries()
+{
+    FQueryTrigger = TriggerQuery();
+    FQueryTriggerOrder = TriggerOrderQuery();
 }
 
 void TfrmTrigger::LoadDefinition()
@@ -489,16 +597,13 @@ void TfrmTrigger::FillOrderList()
     db::DataSet& ds =
         Owner()->OpenSQL(FQueryTriggerOrder, {cmbSchema->currentText(), cmbTableName->currentText(), timing, event});
     ds.fetchAll();
-    QString following;
-    QStringList others;
-    for (qsizetype r = 0; r < ds.recordCount(); ++r) {
-        const QString name = ds.value(r, 0).toString();
-        if (name != txtName->text())
-            others.append(name);
-        if (ds.value(r, 1).toInt() == FOrder + 1)
-            following = name;
-    }
+    std::vector<QStringList> rows;
+    for (qsizetype r = 0; r < ds.recordCount(); ++r)
+        rows.push_back({ds.value(r, 0).toString(), ds.value(r, 1).toString()});
     Owner()->CloseSQL();
+    const TOrderChoice choice = OrderChoice(rows, txtName->text(), FOrder);
+    const QString& following = choice.Following;
+    const QStringList& others = choice.Others;
     cmbOrder->addItems(others);
     cmbOrder->setEditText(following);
     if (following.isEmpty() && !others.isEmpty() && !IsNew()) {
@@ -513,34 +618,19 @@ void TfrmTrigger::FillOrderList()
 
 void TfrmTrigger::BuildCreateScript(QStringList& Lines) const
 {
-    const QString prefix = SchemaPrefix(cmbSchema->currentText());
-    Lines.append(QStringLiteral("create"));
-    if (!FDefiner.isEmpty()) {
-        const qsizetype at = FDefiner.lastIndexOf(QLatin1Char('@'));
-        const QString user = at < 0 ? FDefiner : FDefiner.left(at);
-        const QString host = at < 0 ? QString() : FDefiner.mid(at + 1);
-        QString line = QStringLiteral("definer = ") + QuoteIdentifierIfNeeded(user);
-        if (host != QLatin1String("%"))
-            line += QLatin1Char('@') + QuoteIdentifierIfNeeded(host);
-        Lines.append(line);
-    }
-    Lines.append(QStringLiteral("trigger ") + prefix + QuoteIdentifierIfNeeded(txtName->text()));
-    QString when = rdoAfter->isChecked() ? QStringLiteral("after ") : QStringLiteral("before ");
-    if (rdoInsert->isChecked())
-        when += QStringLiteral("insert ");
-    else if (rdoDelete->isChecked())
-        when += QStringLiteral("delete ");
-    else if (rdoUpdate->isChecked())
-        when += QStringLiteral("update ");
-    Lines.append(when);
-    Lines.append(QStringLiteral("on ") + prefix + QuoteIdentifierIfNeeded(cmbTableName->currentText())
-                 + QStringLiteral(" for each row "));
-    if (!cmbOrder->currentText().isEmpty())
-        Lines.append((rdoOrderAfter->isChecked() ? QStringLiteral("follows ") : QStringLiteral("precedes "))
-                     + QuoteIdentifierIfNeeded(cmbOrder->currentText()));
-    // The body is one entry: a ";" line inside it belongs to the body, not to the list.
-    Lines.append(fraBodyMemo->Editor()->text());
-    Lines.append(QStringLiteral(";"));
+    TTriggerText t;
+    t.Definer = FDefiner;
+    t.Name = txtName->text();
+    t.After = rdoAfter->isChecked();
+    t.Event = rdoInsert->isChecked()   ? QStringLiteral("insert")
+              : rdoDelete->isChecked() ? QStringLiteral("delete")
+              : rdoUpdate->isChecked() ? QStringLiteral("update")
+                                       : QString();
+    t.Table = cmbTableName->currentText();
+    t.OrderName = cmbOrder->currentText();
+    t.Follows = rdoOrderAfter->isChecked();
+    t.Body = fraBodyMemo->Editor()->text();
+    Lines += TriggerCreateLines(t, SchemaPrefix(cmbSchema->currentText()));
 }
 
 bool TfrmTrigger::TriggerExists()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connections/fcomment.h"
+#include "connections/objectwindows.h"
 #include "core/vloption.h"
 #include "ui/vlforms.h"
 
@@ -10,6 +11,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QGroupBox;
@@ -45,6 +47,13 @@ public:
                                TOpenMode OpenMode, const QString& TableName);
     /// Writes the trigger's CREATE TRIGGER text to Stream (nothing for a missing trigger).
     static void GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream);
+    /// Readies GetScript for Objects: the triggers of every schema holding more than one of
+    /// them are read at once.
+    static std::shared_ptr<void> PrepareScripts(TfrmObject& AOwner, const QList<TObjectScriptArgs>& Objects);
+    /// The trigger's catalog row (schema, name); the names and orders of the triggers of a
+    /// table, timing and event (schema, table, timing, event).
+    static QString TriggerQuery();
+    static QString TriggerOrderQuery();
     /// Registers the class with the connection window's factory (type code 58).
     static void Register();
     static QString CaptionFor(const QString& Schema, const QString& ObjectName, const QString& SID);
