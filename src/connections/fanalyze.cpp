@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -54,9 +55,16 @@ void TfrmAnalyze::BuildUi()
     VL_NAMED(lblTableName, new QLabel(QStringLiteral("テーブル"), this));
     VL_NAMED(cmbTableName, new TvlComboBox(this));
     cmbTableName->setMaxVisibleItems(20);
-    // Typed names are lower case unless the user works in upper-case names.
-    if (!G_Option.UseUpperName)
-        cmbTableName->lineEdit()->setValidator(new TLowerCaseValidator(cmbTableName->lineEdit()));
+    // Typed names are lower case unless the user works in upper-case names; a name set from
+    // the catalog keeps its case (a validator would fold that too).
+    connect(cmbTableName->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& Text) {
+        QLineEdit* edit = cmbTableName->lineEdit();
+        if (G_Option.UseUpperName || Text == Text.toLower())
+            return;
+        const int cursor = edit->cursorPosition();
+        edit->setText(Text.toLower());
+        edit->setCursorPosition(cursor);
+    });
     lblTableName->setBuddy(cmbTableName);
     table->addWidget(lblTableName);
     table->addWidget(cmbTableName, 1);

@@ -24,6 +24,17 @@ namespace {
 
 constexpr int C_IMAGE_SERVER_NODE = 180;
 
+// The search field while names are lower case: what is typed or pasted reads in lower case.
+class TLowerCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& Input, int& /*Pos*/) const override
+    {
+        Input = Input.toLower();
+        return Acceptable;
+    }
+};
+
 // The script options the paste sets for its writers; the user's come back on every way out.
 struct TScriptOptionScope {
     TScriptOption Saved = G_ScriptOption;

@@ -54,14 +54,6 @@ int ArrowFocusStep(const QLineEdit& Control, int Key)
     }
 }
 
-// --- TLowerCaseValidator ---
-
-QValidator::State TLowerCaseValidator::validate(QString& Input, int& /*Pos*/) const
-{
-    Input = Input.toLower();
-    return Acceptable;
-}
-
 // --- TvlNumEdit ---
 
 namespace {

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QValidator>
 
 #include <concepts>
 #include <utility>
@@ -119,15 +118,6 @@ class TvlStrEdit : public TvlTracking<QLineEdit> {
     Q_OBJECT
 public:
     explicit TvlStrEdit(QWidget* parent = nullptr);
-};
-
-/// Names typed while the option UseUpperName is off: what is typed or pasted reads in lower
-/// case. Text set by the program stays as it is.
-class TLowerCaseValidator : public QValidator {
-    Q_OBJECT
-public:
-    using QValidator::QValidator;
-    State validate(QString& Input, int& Pos) const override;
 };
 
 /// Edit for numbers: every change keeps only the digits and the rightmost "."; with

@@ -136,13 +136,15 @@ protected:
     {
         m_messages.clear();
         bool shown = false;
-        testsupport::DialogAnswers answers([&](QWidget* dialog) {
-            if (dialog->objectName() != QLatin1String("frmAnalyze")) {
-                m_messages << testsupport::MessageText(dialog);
-                testsupport::ClickButton(dialog, QStringLiteral("OK"));
-                return;
-            }
+        // The dialog's own answerer has ended its timer: the boxes opened under it need another.
+        testsupport::AnswerModal([&](QWidget* dialog) {
+            ASSERT_EQ(dialog->objectName(), QStringLiteral("frmAnalyze"));
             shown = true;
+            dialog->setProperty("vlmAnswered", true);
+            testsupport::DialogAnswers boxes([&](QWidget* box) {
+                m_messages << testsupport::MessageText(box);
+                testsupport::ClickButton(box, QStringLiteral("OK"));
+            });
             dialog->activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
             Drive(dialog);
@@ -163,13 +165,22 @@ protected:
 
     static void Start(QWidget* Dialog) { QTest::mouseClick(Control<QPushButton>(Dialog, "btnOk"), Qt::LeftButton); }
 
-    /// Replaces the edit's text by typed keys.
+    /// A click on the button's circle: a radio button spans the dialog, its text does not.
+    static void Choose(QRadioButton* Button)
+    {
+        QTest::mouseClick(Button, Qt::LeftButton, {}, QPoint(6, Button->height() / 2));
+        EXPECT_TRUE(Button->isChecked()) << qPrintable(Button->objectName());
+    }
+
+    /// Selects the edit's text and types over it (an empty Text deletes it).
     static void Type(QLineEdit* Edit, const QString& Text)
     {
         Edit->setFocus();
         QTest::keyClick(Edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(Edit, Qt::Key_Delete);
-        QTest::keyClicks(Edit, Text);
+        if (Text.isEmpty())
+            QTest::keyClick(Edit, Qt::Key_Delete);
+        else
+            QTest::keyClicks(Edit, Text);
     }
 
     /// Ticks the column entries named, each by selecting it and pressing Space.
@@ -246,7 +257,8 @@ TEST_F(Issue94Analyze, OneTableIsAnalysedAndANameInAnotherCaseIsRefused)
         Type(table->lineEdit(), QString());
         Start(dialog);
     }));
-    EXPECT_EQ(m_messages, (QStringList{QStringLiteral("指定したテーブルは存在しません。"),
+    EXPECT_EQ(m_messages, (QStringList{QStringLiteral("統計情報の生成が完了しました。"),
+                                       QStringLiteral("指定したテーブルは存在しません。"),
                                        QStringLiteral("テーブルを指定してください。")}));
     EXPECT_TRUE(Analysed(m_db2, QStringLiteral("Orders")));
 }
@@ -272,7 +284,7 @@ TEST_F(Issue94Analyze, HistogramModesFollowTheVersionAndTheirStatementsReachTheS
         auto* buckets = Control<QLineEdit>(dialog, "txtBuckets");
         ASSERT_TRUE(create->isEnabled());
         ASSERT_TRUE(drop->isEnabled());
-        QTest::mouseClick(create, Qt::LeftButton);
+        Choose(create);
         EXPECT_TRUE(buckets->isEnabled());
         EXPECT_TRUE(Control<TvlListView>(dialog, "lstColumn")->isEnabled());
         EXPECT_EQ(Entries(dialog), (QStringList{"a", "b", "c"}));
@@ -294,7 +306,7 @@ TEST_F(Issue94Analyze, HistogramModesFollowTheVersionAndTheirStatementsReachTheS
         EXPECT_TRUE(created.startsWith(failed)) << qPrintable(created);
         EXPECT_TRUE(created.contains(QStringLiteral("near 'update histogram on a,b with 100 buckets'"))) << qPrintable(created);
 
-        QTest::mouseClick(drop, Qt::LeftButton);
+        Choose(drop);
         EXPECT_FALSE(buckets->isEnabled());
         EXPECT_EQ(Entries(dialog), (QStringList{"a", "b", "c"}));
         Tick(dialog, {"a", "b"});
@@ -304,7 +316,7 @@ TEST_F(Issue94Analyze, HistogramModesFollowTheVersionAndTheirStatementsReachTheS
         EXPECT_TRUE(dropped.startsWith(failed)) << qPrintable(dropped);
         EXPECT_TRUE(dropped.contains(QStringLiteral("near 'drop histogram on a,b'"))) << qPrintable(dropped);
 
-        QTest::mouseClick(Control<QRadioButton>(dialog, "rdoNormal"), Qt::LeftButton);
+        Choose(Control<QRadioButton>(dialog, "rdoNormal"));
         EXPECT_EQ(Entries(dialog), QStringList());
         EXPECT_FALSE(Control<TvlListView>(dialog, "lstColumn")->isEnabled());
     }));
