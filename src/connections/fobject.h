@@ -138,6 +138,16 @@ public:
     int ParentTableIndex(const QTreeWidgetItem* Row) const;
     /// A row of the list as the object commands take it.
     TObjectItem ObjectItem(const QTreeWidgetItem* Row) const;
+    /// The object list; its selected rows are what the list's commands act on.
+    TvlListView* ObjectList() const { return lstObject; }
+    /// Held by a command of the list while it walks rows it holds: no refill until it ends.
+    struct TListCommand {
+        explicit TListCommand(TfrmObject* Form) : Form(Form) { ++Form->FListCommands; }
+        ~TListCommand();
+        TListCommand(const TListCommand&) = delete;
+        TListCommand& operator=(const TListCommand&) = delete;
+        TfrmObject* Form;
+    };
     /// True when the last fill was stopped by Esc.
     bool ObjectListCancelled() const { return FObjectListCancelled; }
     /// Window state, size and tree width from GUI\OBJECT; the first window also takes the state.
@@ -335,14 +345,6 @@ private:
     /// The refill asked for by StatementSent; waits while a command of the list walks its rows.
     void RefreshObjectList();
     void ShowListInStatusBarOnError();
-    /// Held by a command of the list while it walks rows it holds: no refill until it ends.
-    struct TListCommand {
-        explicit TListCommand(TfrmObject* Form) : Form(Form) { ++Form->FListCommands; }
-        ~TListCommand();
-        TListCommand(const TListCommand&) = delete;
-        TListCommand& operator=(const TListCommand&) = delete;
-        TfrmObject* Form;
-    };
 
     // Controls, each named after its member.
     QLabel* pnlObjectPersonalizeHeader = nullptr;

@@ -1,6 +1,7 @@
 #include "connections/fobject.h"
 
 #include "connections/constraintstate.h"
+#include "connections/fanalyze.h"
 #include "connections/flogon.h"
 #include "connections/objectcommands.h"
 #include "connections/objectwindows.h"
@@ -36,6 +37,17 @@ void TfrmObject::ConnectOtherActions()
                 ShowException(e);
         }
     });
+    connect(FActions.value(QStringLiteral("actAnalyze")), &QAction::triggered, this, [this] {
+        CatchAndShow([this] {
+            const QList<QTreeWidgetItem*> rows = lstObject->selectedItems();
+            if (rows.size() == 1) {
+                const TObjectItem item = ObjectItem(rows.first());
+                TfrmAnalyze::ShowWindow(*this, item.Database, item.Name);
+            } else if (rows.size() > 1) {
+                TfrmAnalyze::ShowWindow(*this, QString(), QString());
+            }
+        });
+    });
     connect(FActions.value(QStringLiteral("actConstEnable")), &QAction::triggered, this,
             [this] { CatchAndShow([this] { actConstExecute(true); }); });
     connect(FActions.value(QStringLiteral("actConstDisable")), &QAction::triggered, this,
@@ -51,6 +63,7 @@ void TfrmObject::UpdateOtherActions(int NodeImage)
     }
     const bool selected = SelectedRowCount(lstObject) > 0;
     FActions.value(QStringLiteral("actAddWorkSpace"))->setEnabled(selected);
+    FActions.value(QStringLiteral("actAnalyze"))->setEnabled(selected);
     FActions.value(QStringLiteral("actCross"))->setEnabled(cross && FDBVer >= 800 && !FIsTiDB);
     const bool constNode = NodeImage == otConstraint && FDBVerEx >= 80016;
     FActions.value(QStringLiteral("actConstEnable"))->setEnabled(constNode && selected);
