@@ -244,6 +244,42 @@ bool IsConstraintNode(const std::pair<TvlTreeNode*, int>& N)
 
 const QString C_PrimaryKey = QStringLiteral("PRIMARY KEY");
 
+// The column names of a key's list as the catalog gives it ("(`a b`, `c``d`, id)"): a quoted name
+// may hold blanks, commas and doubled backticks, so the list is read, not split.
+static QStringList KeyListNames(const QString& List)
+{
+    QStringList names;
+    QString name;
+    bool quoted = false;
+    bool started = false;
+    const auto finish = [&] {
+        if (started)
+            names << name;
+        name.clear();
+        started = false;
+    };
+    for (qsizetype i = 0; i < List.size(); ++i) {
+        const QChar c = List[i];
+        if (quoted) {
+            if (c != u'`')
+                name += c;
+            else if (i + 1 < List.size() && List[i + 1] == u'`')
+                name += List[++i];
+            else
+                quoted = false;
+        } else if (c == u'`') {
+            quoted = started = true;
+        } else if (c == u',' || c == u'(' || c == u')') {
+            finish();
+        } else if (!c.isSpace()) {
+            name += c;
+            started = true;
+        }
+    }
+    finish();
+    return names;
+}
+
 }  // namespace
 
 int TfrmTable::VersionEx() const
@@ -337,9 +373,7 @@ void TfrmTable::BuildCreateScript(QStringList& Lines)
         if (sub.value(0) == C_PrimaryKey) {
             if (!PKCol.isEmpty())
                 continue;
-            QString list = sub.value(1);
-            list.remove(u'(').remove(u')').remove(u'`');
-            const QStringList parts = list.split(QRegularExpression(QStringLiteral("[, ]")), Qt::SkipEmptyParts);
+            const QStringList parts = KeyListNames(sub.value(1));
             bool kept = false;
             for (int r = 1; r <= rows - 2 && !kept; ++r)
                 kept = keyChecked(r) && parts.contains(grdColumn->Cells(colName, r));
