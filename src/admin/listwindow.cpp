@@ -373,7 +373,7 @@ QWidget* TvlListWindow::BuildFilterBox(QWidget* Parent)
     txtFind->SetWantReturns(false);
     row->addWidget(txtFind, 1);
     VL_NAMED(tolFind, new QToolBar(pnlFind));
-    VL_ACTION(this, btnFind, QStringLiteral("検索"), QString(), 5);
+    VL_ACTION(this, btnFind, QStringLiteral("検索"), QString(), 24);
     tolFind->addAction(btnFind);
     row->addWidget(tolFind);
     connect(btnFind, &QAction::triggered, this, [this] { CatchAndShow([this] { btnFindClick(); }); });

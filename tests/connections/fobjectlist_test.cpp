@@ -408,7 +408,7 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
     // search, are always there; the others stay disabled whatever the selection, so that none is
     // enabled and does nothing.
     const QStringList acting{"actRename", "actDelete", "actComment", "actCopy", "actGrep",
-                             "actAddWorkSpace", "actScript", "actPrint"};
+                             "actAddWorkSpace", "actScript", "actPrint", "actExport", "actAnalyze"};
     const auto othersDisabled = [w, acting] {
         for (QAction* a : w->findChildren<QAction*>()) {
             if (a->objectName().startsWith(QLatin1String("act")) && !acting.contains(a->objectName()))

@@ -188,8 +188,10 @@ TEST_F(IndexWindowTest, Issue40_NewIndexChecksThenCreatesAndScriptRecreatesIt)
     m_owner->OutputScript(otIndex, m_database, QStringLiteral("u q"), memory, QString(), QString(), QStringLiteral("order"));
     const QByteArray bytes = memory.data();
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
-    EXPECT_EQ(text, QStringLiteral("create unique index `u q`\r\non `order`\r\n(`a b`(10), %1)\r\nusing btree\r\n;\r\n")
-                        .arg(QuoteIdentifierIfNeeded(QStringLiteral("id"))));
+    // No storage type: the server's own CREATE TABLE text shows none for this index.
+    EXPECT_EQ(text.toStdString(), QStringLiteral("create unique index `u q`\r\non `order`\r\n(`a b`(10), %1)\r\n;\r\n")
+                                      .arg(QuoteIdentifierIfNeeded(QStringLiteral("id")))
+                                      .toStdString());
     // The script re-creates the index on a copy of the table.
     Admin(QStringLiteral("create table copy1 like `order`"));
     Admin(QStringLiteral("alter table copy1 drop index `u q`"));
