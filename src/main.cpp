@@ -1,6 +1,7 @@
 #include "admin/fuser.h"
 #include "core/vlsub.h"
 #include "datatools/fexp.h"
+#include "datatools/fimp.h"
 #include "editors/index/fconst.h"
 #include "editors/index/findex.h"
 #include "editors/routine/fexecproc.h"
@@ -51,6 +52,7 @@ int main(int argc, char* argv[])
     TfrmSession::Register();
     TfrmUser::Register();
     TfrmExp::Register();
+    TfrmImp::Register();
     int rc = 0;
     {
         TfrmMain window;

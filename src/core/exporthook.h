@@ -11,3 +11,7 @@ class IConnectionWindow;
 /// layer above the main and connection windows, so the program sets this at start, as it sets
 /// G_OpenSQLWindow; unset, the export commands stay disabled.
 extern std::function<void(IConnectionWindow* Owner, int Mode, const QString& Item)> G_ShowExportWindow;
+
+/// Opens the import window of Owner; set at start like G_ShowExportWindow. Unset, the import
+/// command stays disabled.
+extern std::function<void(IConnectionWindow* Owner)> G_ShowImportWindow;

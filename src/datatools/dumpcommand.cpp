@@ -55,9 +55,9 @@ static QStringList SwitchArguments(const TDumpRequest& Request)
     return a;
 }
 
-QList<TDumpRun> BuildDumpRuns(const QString& OptionFile, const TDumpServer& Server, const TDumpRequest& Request)
+QStringList ClientConnectionArguments(const TDumpServer& Server)
 {
-    QStringList head{QStringLiteral("--defaults-file=") + OptionFile};
+    QStringList head;
     // No host, or "localhost", is the local socket for the client library as for the program:
     // the named one, else the default both take (MYSQL_UNIX_PORT or the built-in path).
     if (Server.Host.isEmpty() || Server.Host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
@@ -68,6 +68,12 @@ QList<TDumpRun> BuildDumpRuns(const QString& OptionFile, const TDumpServer& Serv
             head << QStringLiteral("--port=") + QString::number(Server.Port);
         head << QStringLiteral("--protocol=TCP");
     }
+    return head;
+}
+
+QList<TDumpRun> BuildDumpRuns(const QString& OptionFile, const TDumpServer& Server, const TDumpRequest& Request)
+{
+    const QStringList head = QStringList{QStringLiteral("--defaults-file=") + OptionFile} + ClientConnectionArguments(Server);
     const QStringList switches = SwitchArguments(Request);
     QList<TDumpRun> runs;
     if (Request.Mode == 2) {

@@ -42,6 +42,10 @@ struct TDumpRun {
 /// distinct database, in the order each first appears.
 QList<QPair<QString, QStringList>> GroupTablesByDatabase(const QList<QPair<QString, QString>>& Pairs);
 
+/// The arguments by which the server's client programs reach Server: the socket, or host, port
+/// and "--protocol=TCP" (a host name alone would let the client take the local socket).
+QStringList ClientConnectionArguments(const TDumpServer& Server);
+
 /// The runs of an export: one for kinds 0 and 1, one per database group for kind 2. Every
 /// argument list starts with "--defaults-file=" + OptionFile (the file that holds user and
 /// password and keeps every other option file out), then the connection, the objects, the

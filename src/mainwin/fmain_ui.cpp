@@ -113,6 +113,13 @@ void TfrmMain::BuildActions()
                 CatchAndShow([form] { G_ShowExportWindow(form, 1, form->LoginDatabase()); });
         });
     }
+    if (G_ShowImportWindow) {
+        FUnavailable.remove(actAdminImport);
+        connect(actAdminImport, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* form = CurrentForm())
+                CatchAndShow([form] { G_ShowImportWindow(form); });
+        });
+    }
 
     connect(actDBCommit, &QAction::triggered, this, &TfrmMain::actDBCommitExecute);
     connect(actDBRollback, &QAction::triggered, this, &TfrmMain::actDBRollbackExecute);

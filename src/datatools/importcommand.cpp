@@ -1,0 +1,47 @@
+#include "datatools/importcommand.h"
+
+#include <QEventLoop>
+#include <QProcess>
+
+QStringList BuildImportArguments(const TImportRequest& Request)
+{
+    QStringList a;
+    if (!Request.CnfFile.isEmpty())
+        a << QStringLiteral("--defaults-file=") + Request.CnfFile;
+    else if (!Request.OptionFile.isEmpty())
+        a << QStringLiteral("--defaults-extra-file=") + Request.OptionFile;
+    a << ClientConnectionArguments(Request.Server);
+    // As a switch, a name that begins with "-" is never read as one.
+    if (!Request.Database.isEmpty())
+        a << QStringLiteral("--database=") + Request.Database;
+    if (Request.Force)
+        a << QStringLiteral("--force");
+    return a;
+}
+
+TImportResult RunImportClient(const QString& Program, const QStringList& Arguments, const QString& SqlFile,
+                              const QString& LogFile)
+{
+    TImportResult result;
+    QProcess process;
+    process.setStandardInputFile(SqlFile);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(LogFile, QIODevice::Truncate);
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError E) {
+        if (E == QProcess::FailedToStart)
+            loop.quit();
+    });
+    process.start(Program, Arguments);
+    if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart)
+        loop.exec();
+    if (process.error() == QProcess::FailedToStart) {
+        result.Error = process.errorString();
+        return result;
+    }
+    result.Started = true;
+    result.Crashed = process.exitStatus() != QProcess::NormalExit;
+    result.ExitCode = process.exitCode();
+    return result;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "datatools/dumpcommand.h"
+
+#include <QString>
+#include <QStringList>
+
+/// One import through the server's command-line client.
+struct TImportRequest {
+    /// Given: "--defaults-extra-file=" names it (the 0600 file with user and password).
+    QString OptionFile;
+    /// Given instead: the user's own option file, "--defaults-file=".
+    QString CnfFile;
+    TDumpServer Server;
+    /// The client's current database; empty for none.
+    QString Database;
+    bool Force = false;
+};
+
+/// The client's arguments: the option file first (the client reads it only there), then the
+/// connection, the database and "--force".
+QStringList BuildImportArguments(const TImportRequest& Request);
+
+/// How one run of the client ended.
+struct TImportResult {
+    /// False when the client could not be started (Error tells why).
+    bool Started = false;
+    int ExitCode = -1;
+    bool Crashed = false;
+    QString Error;
+};
+
+/// Runs Program with SqlFile as its standard input and its output and errors together in LogFile
+/// (replaced), and returns once it has ended, with the event loop running meanwhile.
+TImportResult RunImportClient(const QString& Program, const QStringList& Arguments, const QString& SqlFile,
+                              const QString& LogFile);
