@@ -1,0 +1,343 @@
+// The import window on the sandbox, opened from the main window's menu and driven by clicks and
+// keys, running the real command-line client; what it loaded is compared on a second session.
+#include "connections/fobjectfixture.h"
+
+#include "core/clientoptionfile.h"
+#include "core/exporthook.h"
+#include "core/imainwindow.h"
+#include "core/vloption.h"
+#include "core/vlsub.h"
+#include "datatools/fimp.h"
+#include "support/control.h"
+#include "ui/vlctrls.h"
+#include "ui/vlmemo.h"
+#include "ui/vlradiogroup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+using testsupport::Control;
+
+namespace {
+
+QStringList CommandLine(const QString& Pid)
+{
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(Pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList args;
+    for (const QByteArray& a : f.readAll().split('\0'))
+        if (!a.isEmpty())
+            args << QString::fromLocal8Bit(a);
+    return args;
+}
+
+// The arguments of a running client whose arguments hold Marker; empty when none runs.
+QStringList ClientProcess(const QString& Marker)
+{
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+        const QStringList args = CommandLine(pid);
+        if (!args.isEmpty() && (args[0].endsWith(QLatin1String("/mariadb")) || args[0].endsWith(QLatin1String("/mysql")))
+            && args.contains(Marker))
+            return args;
+    }
+    return {};
+}
+
+QString ArgumentValue(const QStringList& Args, const QString& Switch)
+{
+    for (const QString& a : Args)
+        if (a.startsWith(Switch))
+            return a.mid(Switch.size());
+    return {};
+}
+
+class ImportWindow : public ObjectWindowTest {
+protected:
+    void SetUp() override
+    {
+        // Before the main window exists: it takes its import command from the hook.
+        TfrmImp::Register();
+        ObjectWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (QStandardPaths::findExecutable(QStringLiteral("mariadb")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("mariadb-dump")).isEmpty())
+            GTEST_SKIP() << "the client programs are not installed";
+        ASSERT_TRUE(m_dir.isValid());
+        m_savedDocuments = G_sDocumentDir;
+        G_sDocumentDir = m_dir.path() + u'/';
+        m_file = m_dir.filePath(QStringLiteral("入力.sql"));
+        G_ImpOption = TImpOption();
+        G_ImpOption.ImpFile = m_file;
+        G_ImpOption.ErrorLogFile = m_dir.filePath(QStringLiteral("IMP.LOG"));
+        m_source = m_database + QStringLiteral("_src");
+        QString logonText;
+        testsupport::AnswerWith(QStringLiteral("キャンセル"), &logonText);
+        m_main->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !logonText.isEmpty() && !QApplication::activeModalWidget(); }, 20000));
+    }
+    void TearDown() override
+    {
+        G_ShowImportWindow = nullptr;
+        if (!m_savedDocuments.isEmpty())
+            G_sDocumentDir = m_savedDocuments;
+        ObjectWindowTest::TearDown();
+    }
+
+    // The window from the main window's menu, for a connection on the (empty) scratch database.
+    TfrmImp* OpenImport()
+    {
+        m_obj = OpenWindow();
+        if (!m_obj)
+            return nullptr;
+        QAction* menu = Control<QAction>(m_main.get(), "actAdminImport");
+        EXPECT_TRUE(menu->isEnabled());
+        menu->trigger();
+        for (QWidget* w : m_main->Windows())
+            if (auto* i = qobject_cast<TfrmImp*>(w))
+                return i;
+        return nullptr;
+    }
+
+    void WriteFile(const QByteArray& Text)
+    {
+        QFile f(m_file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(Text);
+    }
+
+    static void Type(QLineEdit* Edit, const QString& Text)
+    {
+        Edit->setFocus();
+        Edit->selectAll();
+        QTest::keyClick(Edit, Qt::Key_Backspace);
+        QTest::keyClicks(Edit, Text);
+    }
+
+    static void Click(QAbstractButton* Button) { QTest::mouseClick(Button, Qt::LeftButton); }
+
+    static QStringList Execute(TfrmImp* W, const QStringList& Buttons)
+    {
+        testsupport::DialogAnswers answers(Buttons);
+        Click(Control<QToolButton>(W, "btnExec"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers.Answered() == Buttons.size(); }, 60000));
+        return answers.Texts;
+    }
+
+    bool TableExists(const QString& Db, const QString& Table)
+    {
+        return AdminValue(QStringLiteral("select count(*) from information_schema.tables where table_schema = '%1' "
+                                         "and table_name = '%2'")
+                              .arg(Db, Table))
+               == QLatin1String("1");
+    }
+
+    QString Checksum(const QString& Db, const QString& Table)
+    {
+        const auto ds = m_admin.openDataSet(QStringLiteral("checksum table %1.%2").arg(Quoted(Db), Quoted(Table)));
+        return ds->isEmpty() ? QStringLiteral("<none>") : ds->value(0, 1).toString();
+    }
+
+    TfrmObject* m_obj = nullptr;
+    QTemporaryDir m_dir;
+    QString m_savedDocuments;
+    QString m_file;
+    QString m_source;
+};
+
+TEST_F(ImportWindow, Issue88_TableExportIntoAnEmptyDefaultDatabaseThroughTheTemporaryLog)
+{
+    CreateDatabase(m_source);
+    const QString src = Quoted(m_source);
+    Admin(QStringLiteral("create table %1.t (id int primary key, s varchar(40) character set utf8mb4, b varbinary(20))").arg(src));
+    Admin(QStringLiteral("insert into %1.t values (1, '日本語😀', 0x00ff27), (2, 'back\\\\slash ''q''', null)").arg(src));
+    Admin(QStringLiteral("create table %1.u (k varchar(10) primary key, n decimal(9,2))").arg(src));
+    Admin(QStringLiteral("insert into %1.u values ('a', 1.25), ('b', -3)").arg(src));
+    // A table list: the dump program names no database in it.
+    const QString options = WriteClientOptionFile(m_server.user, m_server.password);
+    QProcess dump;
+    dump.setStandardOutputFile(m_file);
+    dump.start(QStringLiteral("mariadb-dump"), {"--defaults-file=" + options, "--socket=" + m_server.socket, "--tables",
+                                                "--", m_source, "t", "u"});
+    ASSERT_TRUE(dump.waitForFinished(60000));
+    RemoveClientOptionFile(options);
+    ASSERT_EQ(dump.exitCode(), 0);
+
+    TfrmImp* w = OpenImport();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("インポート - ") + m_server.user + QStringLiteral(" @ ") + m_obj->SID());
+    EXPECT_EQ(Control<TvlStrEdit>(w, "txtImpFile")->text(), m_file);
+    EXPECT_FALSE(Control<TvlStrEdit>(w, "txtImpPgm")->text().isEmpty());
+    auto* keep = Control<TvlCheckBox>(w, "chkSaveErrorLog");
+    keep->setChecked(true);
+    Click(keep);
+    ASSERT_FALSE(keep->isChecked());
+    EXPECT_FALSE(Control<TvlStrEdit>(w, "txtErrorLogFile")->isEnabled());
+
+    const QStringList texts = Execute(w, {"Yes", "OK"});
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0], QStringLiteral("インポートを開始します。よろしいですか？"));
+    EXPECT_EQ(texts[1], QStringLiteral("インポートが完了しました。"));
+    for (const char* t : {"t", "u"})
+        EXPECT_EQ(Checksum(m_database, t), Checksum(m_source, t)) << t;
+    const QString log = Control<TvlMemo>(w, "txtLog")->text();
+    EXPECT_EQ(log.count(u'\n'), 0) << log.toStdString();  // the command line alone: the client said nothing
+    EXPECT_TRUE(log.contains("--database=" + m_database)) << log.toStdString();
+    EXPECT_FALSE(log.contains(m_server.password));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("IMP_TEMP.LOG")));
+    EXPECT_EQ(G_ImpOption.SaveErrorLog, false);
+}
+
+TEST_F(ImportWindow, Issue88_AnErrorInTheMiddleStopsTheFileUnlessErrorsAreIgnored)
+{
+    WriteFile("create table first_t (id int);\ninsert into first_t values (1);\n"
+              "insert into no_such_table values (1);\ncreate table after_t (id int);\n");
+    TfrmImp* w = OpenImport();
+    ASSERT_NE(w, nullptr);
+    const QString kept = m_dir.filePath(QStringLiteral("kept.log"));
+    auto* keep = Control<TvlCheckBox>(w, "chkSaveErrorLog");
+    if (!keep->isChecked())
+        Click(keep);
+    Type(Control<TvlStrEdit>(w, "txtErrorLogFile"), kept);
+    ASSERT_FALSE(Control<TvlCheckBox>(w, "chkSkipError")->isChecked());
+
+    QStringList texts = Execute(w, {"Yes", "OK"});
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[1], QStringLiteral("インポート時に警告またはエラーが発生しました。\n結果ログを確認してください。"));
+    auto* pages = Control<QTabWidget>(w, "pagImp");
+    EXPECT_EQ(pages->currentWidget(), Control<QWidget>(w, "tabLog"));
+    const QString log = Control<TvlMemo>(w, "txtLog")->text();
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR 1146"))) << log.toStdString();
+    EXPECT_TRUE(TableExists(m_database, "first_t"));
+    EXPECT_FALSE(TableExists(m_database, "after_t"));
+    // The kept log is the client's own output, as the page shows it.
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(written.contains(QStringLiteral("ERROR 1146"))) << written.toStdString();
+    EXPECT_TRUE(log.endsWith(written.trimmed()) || log.contains(written.trimmed())) << log.toStdString();
+
+    Admin(QStringLiteral("drop table %1.first_t").arg(Quoted(m_database)));
+    pages->setCurrentWidget(Control<QWidget>(w, "tabOption"));
+    Click(Control<TvlCheckBox>(w, "chkSkipError"));
+    texts = Execute(w, {"Yes", "OK"});
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[1], QStringLiteral("インポート時に警告またはエラーが発生しました。\n結果ログを確認してください。"));
+    EXPECT_TRUE(Control<TvlMemo>(w, "txtLog")->text().contains(QStringLiteral("--force")));
+    EXPECT_TRUE(TableExists(m_database, "after_t"));
+    EXPECT_TRUE(G_ImpOption.SkipError);
+    EXPECT_EQ(G_ImpOption.ErrorLogFile, kept);
+}
+
+TEST_F(ImportWindow, Issue88_ALongFileIsReportedAfterTheClientEndedAndNoPasswordIsOnItsCommandLine)
+{
+    WriteFile("select sleep(3);\ncreate table late_t (id int);\n");
+    TfrmImp* w = OpenImport();
+    ASSERT_NE(w, nullptr);
+    const QString marker = QStringLiteral("--database=") + m_database;
+
+    // Watches the client while it runs: its arguments and its option file.
+    QStringList seenArgs;
+    QString optionFile;
+    QFile::Permissions optionPermissions;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!seenArgs.isEmpty())
+            return;
+        seenArgs = ClientProcess(marker);
+        optionFile = ArgumentValue(seenArgs, QStringLiteral("--defaults-extra-file="));
+        if (!optionFile.isEmpty())
+            optionPermissions = QFileInfo(optionFile).permissions();
+    });
+    watch.start();
+    bool lateAtReport = false;
+    bool clientGoneAtReport = false;
+    QStringList texts;
+    {
+        testsupport::DialogAnswers answers([&](QWidget* Box) {
+            const QString text = testsupport::MessageText(Box);
+            texts << text;
+            if (text.startsWith(QStringLiteral("インポートを開始"))) {
+                testsupport::ClickButton(Box, "Yes");
+                return;
+            }
+            lateAtReport = TableExists(m_database, "late_t");
+            clientGoneAtReport = ClientProcess(marker).isEmpty();
+            testsupport::ClickButton(Box, "OK");
+        });
+        Click(Control<QToolButton>(w, "btnExec"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return texts.size() == 2; }, 60000));
+    }
+    EXPECT_EQ(texts[1], QStringLiteral("インポートが完了しました。"));
+    EXPECT_TRUE(lateAtReport);
+    EXPECT_TRUE(clientGoneAtReport);
+    ASSERT_FALSE(seenArgs.isEmpty());
+    EXPECT_FALSE(seenArgs.join(u' ').contains(m_server.password));
+    ASSERT_FALSE(optionFile.isEmpty()) << seenArgs.join(u' ').toStdString();
+    EXPECT_EQ(optionPermissions, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_FALSE(QFileInfo::exists(optionFile));
+}
+
+TEST_F(ImportWindow, Issue88_TheUsersCnfFileIsUsedAndNoTypedPasswordIsSent)
+{
+    const QString cnf = m_dir.filePath(QStringLiteral("mine.cnf"));
+    {
+        const QString made = WriteClientOptionFile(m_server.user, m_server.password);
+        ASSERT_TRUE(QFile::copy(made, cnf));
+        RemoveClientOptionFile(made);
+    }
+    WriteFile("select sleep(1);\ncreate table cnf_t (id int);\n");
+    TfrmImp* w = OpenImport();
+    ASSERT_NE(w, nullptr);
+    auto* choice = Control<TvlRadioGroup>(w, "rdoUser");
+    Click(choice->Button(1));
+    Type(Control<TvlStrEdit>(w, "txtUser"), QStringLiteral("typed_user"));
+    Type(Control<TvlStrEdit>(w, "txtPass"), QStringLiteral("typed-secret-9"));
+    Click(choice->Button(2));
+    EXPECT_FALSE(Control<TvlStrEdit>(w, "txtPass")->isEnabled());
+    EXPECT_TRUE(Control<TvlStrEdit>(w, "txtCnfFile")->isEnabled());
+
+    // The check names the empty box first.
+    QStringList texts = Execute(w, {"OK"});
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0], QStringLiteral("cnfファイルを指定して下さい。"));
+    EXPECT_TRUE(Control<TvlStrEdit>(w, "txtCnfFile")->hasFocus());
+    Type(Control<TvlStrEdit>(w, "txtCnfFile"), cnf);
+
+    const QString marker = QStringLiteral("--database=") + m_database;
+    QStringList seenArgs;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (seenArgs.isEmpty())
+            seenArgs = ClientProcess(marker);
+    });
+    watch.start();
+    texts = Execute(w, {"Yes", "OK"});
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[1], QStringLiteral("インポートが完了しました。"));
+    EXPECT_TRUE(TableExists(m_database, "cnf_t"));
+    ASSERT_FALSE(seenArgs.isEmpty());
+    EXPECT_EQ(seenArgs.value(1), QStringLiteral("--defaults-file=") + cnf);
+    const QString all = seenArgs.join(u' ');
+    EXPECT_FALSE(all.contains(QStringLiteral("typed")));
+    EXPECT_FALSE(all.contains(QStringLiteral("--defaults-extra-file")));
+    EXPECT_EQ(G_ImpOption.Connect, 2);
+    EXPECT_EQ(G_ImpOption.CnfFile, cnf);
+}
+
+}  // namespace
