@@ -1,0 +1,35 @@
+#include "datatools/importcommand.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+void PrintTo(const QStringList& List, std::ostream* Out)
+{
+    *Out << '[' << List.join(QStringLiteral("] [")).toStdString() << ']';
+}
+
+namespace {
+
+// Which option file leads, how the server is reached, and what follows.
+TEST(ImportCommand, Issue88_ArgumentLists)
+{
+    const TDumpServer tcp{QStringLiteral("db.example"), 3307, QString()};
+    const TDumpServer socket{QStringLiteral("localhost"), 3306, QStringLiteral("/run/mysqld/s.sock")};
+    struct Case {
+        TImportRequest Request;
+        QStringList Expected;
+    };
+    const Case cases[] = {
+        {{"/run/u/o.cnf", {}, tcp, "dst", false},
+         {"--defaults-extra-file=/run/u/o.cnf", "--host=db.example", "--port=3307", "--protocol=TCP", "--database=dst"}},
+        {{"/run/u/o.cnf", {}, socket, "-odd name", true},
+         {"--defaults-extra-file=/run/u/o.cnf", "--socket=/run/mysqld/s.sock", "--database=-odd name", "--force"}},
+        // The user's file wins over an option file, and no database leaves the client without one.
+        {{"/run/u/o.cnf", "/home/u/.my.cnf", {}, {}, false}, {"--defaults-file=/home/u/.my.cnf", "--protocol=SOCKET"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BuildImportArguments(c.Request), c.Expected);
+}
+
+}  // namespace
