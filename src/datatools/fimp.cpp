@@ -425,7 +425,8 @@ void TfrmImp::ExecImport()
         failure = program + QStringLiteral(" が異常終了しました。");
     else if (result.ExitCode != 0)
         failure = QStringLiteral("終了コード: %1").arg(result.ExitCode);
-    ShowLog(command, logFile, failure);
+    // A client that never started wrote nothing: a kept log still holds the run before.
+    ShowLog(command, result.Started ? logFile : QString(), failure);
     if (!keepLog)
         QFile::remove(logFile);
 }
