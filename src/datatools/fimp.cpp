@@ -17,6 +17,7 @@
 #include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
 #include "ui/vlradiogroup.h"
+#include "ui/vlui.h"
 
 #include <QComboBox>
 #include <QDir>
