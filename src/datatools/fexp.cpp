@@ -13,6 +13,7 @@
 #include "core/vlsub.h"
 #include "datatools/dumpcommand.h"
 #include "datatools/dumprunner.h"
+#include "datatools/toolwindowbar.h"
 #include "db/connection.h"
 #include "db/connectparams.h"
 #include "db/dataset.h"
@@ -117,31 +118,10 @@ void TfrmExp::BuildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* bars = new QWidget(this);
-    auto* barLayout = new QHBoxLayout(bars);
-    barLayout->setContentsMargins(2, 2, 2, 2);
-    auto* tolCmd = new QToolBar(bars);
-    tolCmd->setObjectName(QStringLiteral("tolCmd"));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QAction* exec = tolCmd->addAction(ImageIcon(29), QStringLiteral("実行(&E)"));
-    QAction* exit = tolCmd->addAction(ImageIcon(43), QStringLiteral("終了(&X)"));
-    btnExec = qobject_cast<QToolButton*>(tolCmd->widgetForAction(exec));
-    btnExec->setObjectName(QStringLiteral("btnExec"));
-    btnExit = qobject_cast<QToolButton*>(tolCmd->widgetForAction(exit));
-    btnExit->setObjectName(QStringLiteral("btnExit"));
-    for (QToolButton* b : {btnExec, btnExit})
-        b->setMinimumWidth(78);
-    connect(exec, &QAction::triggered, this, [this] { CatchAndShow([this] { btnExecClick(); }); });
-    connect(exit, &QAction::triggered, this, [this] { FrameWidget()->close(); });
-    barLayout->addWidget(tolCmd);
-    barLayout->addWidget(new QLabel(QStringLiteral("　データベース"), bars));
-    cmbDBName = new QComboBox(bars);
-    cmbDBName->setObjectName(QStringLiteral("cmbDBName"));
-    cmbDBName->setMinimumWidth(220);
-    barLayout->addWidget(cmbDBName);
-    barLayout->addStretch(1);
-    layout->addWidget(bars);
-    connect(cmbDBName, &QComboBox::activated, this, [this] { CatchAndShow([this] { cmbDBNameChange(); }); });
+    const TToolWindowBar bar = AddToolWindowBar(this, layout, [this] { btnExecClick(); }, [this] { cmbDBNameChange(); });
+    btnExec = bar.Exec;
+    btnExit = bar.Exit;
+    cmbDBName = bar.DBName;
     ComboBoxDBNameDrawItem(cmbDBName);
 
     pagExp = new QTabWidget(this);

@@ -3,7 +3,6 @@
 #include "core/clientoptionfile.h"
 #include "core/exporthook.h"
 #include "core/iconnectionwindow.h"
-#include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
@@ -11,6 +10,7 @@
 #include "core/vlsub.h"
 #include "datatools/dumpcommand.h"
 #include "datatools/importcommand.h"
+#include "datatools/toolwindowbar.h"
 #include "db/connection.h"
 #include "db/connectparams.h"
 #include "ui/connectioncombo.h"
@@ -30,7 +30,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -104,31 +103,10 @@ void TfrmImp::BuildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* bars = new QWidget(this);
-    auto* barLayout = new QHBoxLayout(bars);
-    barLayout->setContentsMargins(2, 2, 2, 2);
-    auto* tolCmd = new QToolBar(bars);
-    tolCmd->setObjectName(QStringLiteral("tolCmd"));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QAction* exec = tolCmd->addAction(ImageIcon(29), QStringLiteral("実行(&E)"));
-    QAction* exit = tolCmd->addAction(ImageIcon(43), QStringLiteral("終了(&X)"));
-    btnExec = qobject_cast<QToolButton*>(tolCmd->widgetForAction(exec));
-    btnExec->setObjectName(QStringLiteral("btnExec"));
-    btnExit = qobject_cast<QToolButton*>(tolCmd->widgetForAction(exit));
-    btnExit->setObjectName(QStringLiteral("btnExit"));
-    for (QToolButton* b : {btnExec, btnExit})
-        b->setMinimumWidth(78);
-    connect(exec, &QAction::triggered, this, [this] { CatchAndShow([this] { btnExecClick(); }); });
-    connect(exit, &QAction::triggered, this, [this] { FrameWidget()->close(); });
-    barLayout->addWidget(tolCmd);
-    barLayout->addWidget(new QLabel(QStringLiteral("　データベース"), bars));
-    cmbDBName = new QComboBox(bars);
-    cmbDBName->setObjectName(QStringLiteral("cmbDBName"));
-    cmbDBName->setMinimumWidth(220);
-    barLayout->addWidget(cmbDBName);
-    barLayout->addStretch(1);
-    layout->addWidget(bars);
-    connect(cmbDBName, &QComboBox::activated, this, [this] { CatchAndShow([this] { cmbDBNameChange(); }); });
+    const TToolWindowBar bar = AddToolWindowBar(this, layout, [this] { btnExecClick(); }, [this] { cmbDBNameChange(); });
+    btnExec = bar.Exec;
+    btnExit = bar.Exit;
+    cmbDBName = bar.DBName;
 
     pagImp = new QTabWidget(this);
     pagImp->setObjectName(QStringLiteral("pagImp"));
