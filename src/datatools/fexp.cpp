@@ -118,7 +118,8 @@ void TfrmExp::BuildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    const TToolWindowBar bar = AddToolWindowBar(this, layout, [this] { btnExecClick(); }, [this] { cmbDBNameChange(); });
+    const TToolWindowBar bar = AddToolWindowBar(
+        this, layout, [this] { btnExecClick(); }, [this] { cmbDBNameChange(); }, [this] { FrameWidget()->close(); });
     btnExec = bar.Exec;
     btnExit = bar.Exit;
     cmbDBName = bar.DBName;

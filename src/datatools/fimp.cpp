@@ -103,7 +103,8 @@ void TfrmImp::BuildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    const TToolWindowBar bar = AddToolWindowBar(this, layout, [this] { btnExecClick(); }, [this] { cmbDBNameChange(); });
+    const TToolWindowBar bar = AddToolWindowBar(
+        this, layout, [this] { btnExecClick(); }, [this] { cmbDBNameChange(); }, [this] { FrameWidget()->close(); });
     btnExec = bar.Exec;
     btnExit = bar.Exit;
     cmbDBName = bar.DBName;

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 TToolWindowBar AddToolWindowBar(TvlForm* Form, QVBoxLayout* Layout, const std::function<void()>& OnExec,
-                                const std::function<void()>& OnDBName)
+                                const std::function<void()>& OnDBName, const std::function<void()>& OnExit)
 {
     TToolWindowBar bar;
     auto* bars = new QWidget(Form);
@@ -31,7 +31,7 @@ TToolWindowBar AddToolWindowBar(TvlForm* Form, QVBoxLayout* Layout, const std::f
     for (QToolButton* b : {bar.Exec, bar.Exit})
         b->setMinimumWidth(78);
     QObject::connect(exec, &QAction::triggered, Form, [OnExec] { CatchAndShow(OnExec); });
-    QObject::connect(exit, &QAction::triggered, Form, [Form] { Form->FrameWidget()->close(); });
+    QObject::connect(exit, &QAction::triggered, Form, OnExit);
     barLayout->addWidget(tolCmd);
     barLayout->addWidget(new QLabel(QStringLiteral("　データベース"), bars));
     bar.DBName = new QComboBox(bars);

@@ -15,6 +15,6 @@ struct TToolWindowBar {
 };
 
 /// Adds the bar to Layout: 実行 runs OnExec and a chosen connection OnDBName, each showing what
-/// they throw; 終了 closes Form's frame.
+/// they throw; 終了 runs OnExit.
 TToolWindowBar AddToolWindowBar(TvlForm* Form, QVBoxLayout* Layout, const std::function<void()>& OnExec,
-                                const std::function<void()>& OnDBName);
+                                const std::function<void()>& OnDBName, const std::function<void()>& OnExit);
