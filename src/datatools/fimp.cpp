@@ -365,6 +365,11 @@ void TfrmImp::ExecImport()
     const int connect = rdoUser->ItemIndex();
     TImportRequest request;
     request.Server = {params.host, params.port, params.socket};
+    // The client reads the system's option files as well, whose socket would win over the one
+    // the connection's library took from MYSQL_UNIX_PORT: it is named.
+    const bool local = params.host.isEmpty() || params.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+    if (local && request.Server.Socket.isEmpty())
+        request.Server.Socket = qEnvironmentVariable("MYSQL_UNIX_PORT");
     request.Database = params.database;
     request.Force = chkSkipError->isChecked();
     if (connect == 2) {

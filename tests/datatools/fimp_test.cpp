@@ -128,6 +128,13 @@ protected:
     }
 
     static void Click(QAbstractButton* Button) { QTest::mouseClick(Button, Qt::LeftButton); }
+    // A check box's centre lies beyond its text when the layout stretches it: the key, as a user
+    // tabbing through the page presses it.
+    static void Press(QAbstractButton* Button)
+    {
+        Button->setFocus();
+        QTest::keyClick(Button, Qt::Key_Space);
+    }
 
     static QStringList Execute(TfrmImp* W, const QStringList& Buttons)
     {
@@ -183,7 +190,7 @@ TEST_F(ImportWindow, Issue88_TableExportIntoAnEmptyDefaultDatabaseThroughTheTemp
     EXPECT_FALSE(Control<TvlStrEdit>(w, "txtImpPgm")->text().isEmpty());
     auto* keep = Control<TvlCheckBox>(w, "chkSaveErrorLog");
     keep->setChecked(true);
-    Click(keep);
+    Press(keep);
     ASSERT_FALSE(keep->isChecked());
     EXPECT_FALSE(Control<TvlStrEdit>(w, "txtErrorLogFile")->isEnabled());
 
@@ -210,7 +217,7 @@ TEST_F(ImportWindow, Issue88_AnErrorInTheMiddleStopsTheFileUnlessErrorsAreIgnore
     const QString kept = m_dir.filePath(QStringLiteral("kept.log"));
     auto* keep = Control<TvlCheckBox>(w, "chkSaveErrorLog");
     if (!keep->isChecked())
-        Click(keep);
+        Press(keep);
     Type(Control<TvlStrEdit>(w, "txtErrorLogFile"), kept);
     ASSERT_FALSE(Control<TvlCheckBox>(w, "chkSkipError")->isChecked());
 
@@ -232,7 +239,7 @@ TEST_F(ImportWindow, Issue88_AnErrorInTheMiddleStopsTheFileUnlessErrorsAreIgnore
 
     Admin(QStringLiteral("drop table %1.first_t").arg(Quoted(m_database)));
     pages->setCurrentWidget(Control<QWidget>(w, "tabOption"));
-    Click(Control<TvlCheckBox>(w, "chkSkipError"));
+    Press(Control<TvlCheckBox>(w, "chkSkipError"));
     texts = Execute(w, {"Yes", "OK"});
     ASSERT_EQ(texts.size(), 2);
     EXPECT_EQ(texts[1], QStringLiteral("インポート時に警告またはエラーが発生しました。\n結果ログを確認してください。"));
@@ -244,7 +251,7 @@ TEST_F(ImportWindow, Issue88_AnErrorInTheMiddleStopsTheFileUnlessErrorsAreIgnore
 
 TEST_F(ImportWindow, Issue88_ALongFileIsReportedAfterTheClientEndedAndNoPasswordIsOnItsCommandLine)
 {
-    WriteFile("select sleep(3);\ncreate table late_t (id int);\n");
+    WriteFile("do sleep(3);\ncreate table late_t (id int);\n");
     TfrmImp* w = OpenImport();
     ASSERT_NE(w, nullptr);
     const QString marker = QStringLiteral("--database=") + m_database;
@@ -300,14 +307,14 @@ TEST_F(ImportWindow, Issue88_TheUsersCnfFileIsUsedAndNoTypedPasswordIsSent)
         ASSERT_TRUE(QFile::copy(made, cnf));
         RemoveClientOptionFile(made);
     }
-    WriteFile("select sleep(1);\ncreate table cnf_t (id int);\n");
+    WriteFile("do sleep(1);\ncreate table cnf_t (id int);\n");
     TfrmImp* w = OpenImport();
     ASSERT_NE(w, nullptr);
     auto* choice = Control<TvlRadioGroup>(w, "rdoUser");
-    Click(choice->Button(1));
+    Press(choice->Button(1));
     Type(Control<TvlStrEdit>(w, "txtUser"), QStringLiteral("typed_user"));
     Type(Control<TvlStrEdit>(w, "txtPass"), QStringLiteral("typed-secret-9"));
-    Click(choice->Button(2));
+    Press(choice->Button(2));
     EXPECT_FALSE(Control<TvlStrEdit>(w, "txtPass")->isEnabled());
     EXPECT_TRUE(Control<TvlStrEdit>(w, "txtCnfFile")->isEnabled());
 
@@ -315,7 +322,7 @@ TEST_F(ImportWindow, Issue88_TheUsersCnfFileIsUsedAndNoTypedPasswordIsSent)
     QStringList texts = Execute(w, {"OK"});
     ASSERT_EQ(texts.size(), 1);
     EXPECT_EQ(texts[0], QStringLiteral("cnfファイルを指定して下さい。"));
-    EXPECT_TRUE(Control<TvlStrEdit>(w, "txtCnfFile")->hasFocus());
+    EXPECT_EQ(w->focusWidget(), Control<TvlStrEdit>(w, "txtCnfFile"));
     Type(Control<TvlStrEdit>(w, "txtCnfFile"), cnf);
 
     const QString marker = QStringLiteral("--database=") + m_database;
