@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTimeZone>
 
 #include <cstdio>
 
@@ -50,8 +49,8 @@ TDataGenModel BenchModel(const QString& Database)
     c[4].StrType = 2, c[4].StrFull = true;
     c[5].StrType = 0;
     c[6].StrType = 3, c[6].StrDigit = QStringLiteral("10");
-    c[7].DateFrom = QDateTime(QDate(2020, 1, 1), QTime(0, 0), QTimeZone::UTC);
-    c[7].DateTo = QDateTime(QDate(2030, 1, 1), QTime(0, 0), QTimeZone::UTC);
+    c[7].DateFrom = QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+    c[7].DateTo = QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC);
     c[8].Variable = {QStringLiteral("受付"), QStringLiteral("出荷"), QStringLiteral("完了"), QStringLiteral("取消")};
     c[9].LinkOwner = Database, c[9].LinkTable = QStringLiteral("l"), c[9].LinkColumn = QStringLiteral("v");
     return m;

@@ -8,7 +8,6 @@
 #include "sqltext/vlsqlparse.h"
 
 #include <QLocale>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -243,7 +242,7 @@ QVariant TValueGenerator::Value(const Plan& P, qint64 RowNo)
     case stSeqDate:
         if (P.Year)
             return QString::number(RuleDate(c.DateFrom).year() + RowNo);
-        return QDateTime(RuleDate(c.DateFrom).addDays(RowNo), QTime(0, 0), QTimeZone::UTC);
+        return QDateTime(RuleDate(c.DateFrom).addDays(RowNo), QTime(0, 0), Qt::UTC);
     case stRandNum:
         return RandNum(P);
     case stRandStr:
@@ -442,9 +441,9 @@ QVariant TValueGenerator::RandDate(const Plan& P)
         return QStringLiteral("%1").arg(t.year(), 4, 10, QLatin1Char('0'));
     if (c.DateType == 0) {
         const int ms = int(m_random.Random() * 86400000.0);
-        return QDateTime(t, QTime::fromMSecsSinceStartOfDay(std::min(ms, 86399999)), QTimeZone::UTC);
+        return QDateTime(t, QTime::fromMSecsSinceStartOfDay(std::min(ms, 86399999)), Qt::UTC);
     }
-    return QDateTime(t, QTime(0, 0), QTimeZone::UTC);
+    return QDateTime(t, QTime(0, 0), Qt::UTC);
 }
 
 // ---------------------------------------------------------------------------------------------

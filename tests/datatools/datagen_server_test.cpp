@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimeZone>
 
 #include <optional>
 
@@ -69,7 +68,7 @@ TEST_F(DataGenServer, CatalogRecordsAndDefaultRules)
     m.Table = QStringLiteral("t");
     m.DataDir = data.path() + QLatin1Char('/');
     m.LoadColumnInfo(m_conn);
-    const QDateTime now(QDate(2025, 5, 6), QTime(7, 8), QTimeZone::UTC);
+    const QDateTime now(QDate(2025, 5, 6), QTime(7, 8), Qt::UTC);
     m.SetDefaultRules(now);
 
     EXPECT_EQ(m.Primary, QStringList{"id"});
@@ -132,8 +131,9 @@ TEST_F(DataGenServer, CatalogRecordsAndDefaultRules)
         EXPECT_EQ(c.SetType, e.kind) << SetTypeNames().value(c.SetType).toStdString();
         EXPECT_FALSE(c.CharUsed);
         // Nullable columns without a default get no fixed value.
-        if (c.Default.isEmpty())
+        if (c.Default.isEmpty()) {
             EXPECT_NE(c.SetType, stVar);
+        }
     }
     EXPECT_EQ(m.Columns[17].Variable, (QStringList{"a,b", "c"}));
     EXPECT_EQ(m.Columns[18].Variable, (QStringList{"x", "y,z"}));
@@ -152,8 +152,8 @@ TEST_F(DataGenServer, CatalogRecordsAndDefaultRules)
     G_Option.UseUpperName = false;
     m.Columns[19].SetType = stNone;  // json text needs valid json
     for (size_t i : {11u, 12u}) {
-        m.Columns[i].DateFrom = QDateTime(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::UTC);
-        m.Columns[i].DateTo = QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::UTC);
+        m.Columns[i].DateFrom = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
+        m.Columns[i].DateTo = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
     }
     Exec(QStringLiteral("insert into %1 values (1, 'p')").arg(Q("parent")));
     TRandomSource random(3);
@@ -201,10 +201,10 @@ TEST_F(DataGenServer, ValuesOfEveryKindReadBackAsGenerated)
     c[3].SetType = stRandNum, c[3].NumFrom = "-5", c[3].NumTo = "5";
     c[4].SetType = stRandNum, c[4].NumFrom = "0", c[4].NumTo = "1000", c[4].Marume = "10";
     c[5].SetType = stRandNum;
-    c[6].SetType = stRandDate, c[6].DateFrom = QDateTime(QDate(2020, 1, 1), QTime(0, 0), QTimeZone::UTC);
-    c[6].DateTo = QDateTime(QDate(2030, 1, 1), QTime(0, 0), QTimeZone::UTC);
+    c[6].SetType = stRandDate, c[6].DateFrom = QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+    c[6].DateTo = QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC);
     c[7].SetType = stRandDate, c[7].DateType = 1, c[7].DateFrom = c[6].DateFrom, c[7].DateTo = c[6].DateTo;
-    c[8].SetType = stSeqDate, c[8].DateFrom = QDateTime(QDate(1901, 7, 1), QTime(10, 0), QTimeZone::UTC);
+    c[8].SetType = stSeqDate, c[8].DateFrom = QDateTime(QDate(1901, 7, 1), QTime(10, 0), Qt::UTC);
     c[9].SetType = stIn, c[9].Variable = {"it's", "a\\b", "日本"};
     c[10].SetType = stTemplate, c[10].TemplateName1 = "姓", c[10].TemplateName2 = "姓", c[10].TemplateSep = "・";
     c[11].SetType = stLink, c[11].LinkOwner = m_db, c[11].LinkTable = "src", c[11].LinkColumn = "v";

@@ -6,7 +6,6 @@
 
 #include <QLocale>
 #include <QRegularExpression>
-#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -126,7 +125,7 @@ std::vector<QVariant> Generate(const TColParams& Col, int Rows, quint64 Seed = 7
 
 QDateTime At(int Y, int M, int D, int H = 0, int Mi = 0)
 {
-    return QDateTime(QDate(Y, M, D), QTime(H, Mi), QTimeZone::UTC);
+    return QDateTime(QDate(Y, M, D), QTime(H, Mi), Qt::UTC);
 }
 
 TEST(DataGenValues, RulesGiveTheirValues)
