@@ -133,6 +133,14 @@ QStringList TDataGenModel::KeyColumns(db::Connection& Connection, const QString&
     return columns;
 }
 
+void TDataGenModel::Open(db::Connection& Connection, const QString& SchemaName, const QString& ObjectName)
+{
+    Schema = SchemaName;
+    Table = ObjectName;
+    MasterSchema = SchemaName;
+    LoadColumnInfo(Connection);
+}
+
 void TDataGenModel::LoadColumnInfo(db::Connection& Connection)
 {
     if (DataDir.isEmpty())

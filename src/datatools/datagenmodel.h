@@ -104,6 +104,10 @@ public:
     static QString ConstQuerySql();
     static QString KeyColumnsSql();
 
+    /// What opening the generator on Schema.ObjectName sets up in the model: the target, the
+    /// parent table's database (the target's until a foreign key names another) and the
+    /// columns, keys and templates (LoadColumnInfo). Throws db::DatabaseError.
+    void Open(db::Connection& Connection, const QString& SchemaName, const QString& ObjectName);
     /// Reads the columns of Schema.Table, its keys (the primary key, the last UNIQUE constraint
     /// by name, the first foreign key row, which chooses the parent mode and reads the parent's
     /// columns) and the template names of DataDir. Throws db::DatabaseError.

@@ -134,6 +134,29 @@ static qint64 Power10(int N)
     return p;
 }
 
+// Digits after the decimal point of a number's text, at most 15.
+static int DecimalPlaces(const QString& Text)
+{
+    const qsizetype dot = Text.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return 0;
+    int n = 0;
+    for (qsizetype i = dot + 1; i < Text.size() && Text[i].isDigit(); ++i)
+        ++n;
+    return std::min(n, 15);
+}
+
+// Units / 10^Places + From, summed in whole units of the finer of the two scales so that the
+// text carries no binary rounding error (-5 + 5.1 gives 0.1, not 0.0999999999999996).
+static double ScaledSum(double Units, int Places, double From, int FromPlaces)
+{
+    const int d = std::max(Places, FromPlaces);
+    const double n = Units * double(Power10(d - Places)) + std::round(From * double(Power10(d)));
+    if (d > 15 || std::fabs(n) >= 9.0e15)
+        return Units / double(Power10(Places)) + From;
+    return n / double(Power10(d));
+}
+
 // A draw count as an integer: whole part, 0 below 1, held within 64 bits.
 static qint64 DrawCount(double N)
 {
@@ -190,6 +213,8 @@ TValueGenerator::TValueGenerator(const TDataGenModel& Model, TRandomSource& Rand
             p.Cap = 9;
         }
         p.From = ReadNumber(c.NumFrom);
+        p.FromPlaces = DecimalPlaces(c.NumFrom);
+        p.StepPlaces = DecimalPlaces(c.Marume);
         p.HasTo = !c.NumTo.isEmpty();
         p.To = ReadNumber(c.NumTo);
         p.Step = ReadNumber(c.Marume);
@@ -283,7 +308,9 @@ QVariant TValueGenerator::Value(const Plan& P, qint64 RowNo)
 QString TValueGenerator::SeqNum(const Plan& P, qint64 RowNo) const
 {
     const TColParams& c = *P.Column;
-    const QString s = DataGenNumberText(P.From + double(RowNo) * P.Step);
+    const int places = std::max(P.FromPlaces, P.StepPlaces);
+    const double units = double(RowNo) * std::round(P.Step * double(Power10(places)));
+    const QString s = DataGenNumberText(ScaledSum(units, places, P.From, P.FromPlaces));
     const qint64 prefix = P.StringType ? c.StrPrefix.size() : 0;
     QString out;
     if (c.FlgPrefix)
@@ -318,21 +345,18 @@ QVariant TValueGenerator::RandNum(const Plan& P)
     if (P.Unit > 0) {
         // The lower bound goes on after rounding, so the value stays a multiple of the unit
         // above From; the upper bound caps it.
-        double v = double((x / P.Unit) * P.Unit);
-        if (P.UnitPlaces > 0)
-            v /= double(Power10(P.UnitPlaces));
-        v += P.From;
+        double v = ScaledSum(double((x / P.Unit) * P.Unit), P.UnitPlaces, P.From, P.FromPlaces);
         if (P.HasTo)
             v = std::min(v, P.To);
         return DataGenNumberText(v);
     }
     if (c.Scale > 0)
-        return DataGenNumberText(double(x) / double(Power10(c.Scale)) + P.From);
+        return DataGenNumberText(ScaledSum(double(x), c.Scale, P.From, P.FromPlaces));
     if (P.NumericType) {
         const int e = int(m_random.Random(P.Cap));
-        return DataGenNumberText(std::min(double(x) / double(Power10(e)) + P.From, double(P.Limit)));
+        return DataGenNumberText(std::min(ScaledSum(double(x), e, P.From, P.FromPlaces), double(P.Limit)));
     }
-    return DataGenNumberText(std::min(double(x) + P.From, double(P.Limit)));
+    return DataGenNumberText(std::min(ScaledSum(double(x), 0, P.From, P.FromPlaces), double(P.Limit)));
 }
 
 QString TValueGenerator::Letters(qint64 N)

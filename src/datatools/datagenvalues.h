@@ -90,6 +90,8 @@ private:
         qint64 Limit = 0;
         int Cap = 0;
         double From = 0;
+        int FromPlaces = 0;
+        int StepPlaces = 0;
         double To = 0;
         bool HasTo = false;
         double Step = 0;

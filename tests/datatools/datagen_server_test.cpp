@@ -35,7 +35,7 @@ protected:
         m_other.reset();
         DbTest::TearDown();
     }
-    void Exec(const QString& Sql) { ASSERT_EQ(Server().Exec(Sql), QString()) << Sql.toStdString(); }
+    void Exec(const QString& Sql) { ASSERT_EQ(Server().Exec(Sql).toStdString(), "") << Sql.toStdString(); }
     QString Q(const QString& Table) const { return QStringLiteral("`%1`.`%2`").arg(m_db, Table); }
 
     testsupport::OptionGuard m_guard;
@@ -57,7 +57,7 @@ TEST_F(DataGenServer, CatalogRecordsAndDefaultRules)
              "pid int, amount decimal(10,2) unsigned, tiny tinyint, small smallint unsigned, flag bit(1), "
              "price double, created datetime(3) not null default current_timestamp(3), birthday date, yr year, "
              "note text, memo varchar(30) default 'abc', empt varchar(5) default '', num int default 5, "
-             "kind enum('a,b','c') not null, tags set('x','y,z'), doc json, shape point, "
+             "kind enum('a,b','c') not null, tags set('x','it''s'), doc json, shape point, "
              "hidden int invisible, total int as (u2 * 2) virtual, "
              "primary key (id), unique key uq_a (code), unique key uq_b (u1, u2), "
              "constraint fk_p foreign key (pid) references %2 (pid))")
@@ -113,7 +113,7 @@ TEST_F(DataGenServer, CatalogRecordsAndDefaultRules)
         {"empt", 5, 0, false, "''", stVar},
         {"num", 10, 0, false, "5", stVar},
         {"kind", 3, 0, true, "", stIn},
-        {"tags", 5, 0, false, "", stIn},
+        {"tags", 6, 0, false, "", stIn},
         {"doc", 4294967295, 0, false, "", maria ? stRandStr : stNone},
         {"shape", 0, 0, false, "", stNone},
         {"total", 10, 0, false, "", stNone},
@@ -136,7 +136,7 @@ TEST_F(DataGenServer, CatalogRecordsAndDefaultRules)
         }
     }
     EXPECT_EQ(m.Columns[17].Variable, (QStringList{"a,b", "c"}));
-    EXPECT_EQ(m.Columns[18].Variable, (QStringList{"x", "y,z"}));
+    EXPECT_EQ(m.Columns[18].Variable, (QStringList{"x", "it's"}));
     EXPECT_EQ(m.Columns[4].LinkColumn, QStringLiteral("pid"));
     EXPECT_EQ(m.Columns[0].NumFrom, QStringLiteral("1"));
     EXPECT_EQ(m.Columns[0].Marume, QStringLiteral("1"));
@@ -150,6 +150,10 @@ TEST_F(DataGenServer, CatalogRecordsAndDefaultRules)
 
     // The defaults make a statement the server takes: the fixed values inline, the rest bound.
     G_Option.UseUpperName = false;
+    // A character default comes as its bare text, which the input check refuses until the user
+    // quotes it; numbers, '' and CURRENT_TIMESTAMP stand as they are.
+    EXPECT_TRUE(m.BuildInsertSQL().Text().contains(QStringLiteral(", abc, '', 5, ")));
+    m.Columns[14].Variable = QStringList{"'abc'"};
     m.Columns[19].SetType = stNone;  // json text needs valid json
     for (size_t i : {11u, 12u}) {
         m.Columns[i].DateFrom = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
@@ -189,10 +193,12 @@ TEST_F(DataGenServer, ValuesOfEveryKindReadBackAsGenerated)
              .arg(Q("rb")));
 
     TDataGenModel m;
-    m.Schema = m_db;
-    m.Table = QStringLiteral("rb");
     m.DataDir = data.path() + QLatin1Char('/');
-    m.LoadColumnInfo(m_conn);
+    m.Open(m_conn, m_db, QStringLiteral("rb"));
+    EXPECT_EQ(m.Mode, gmNormal);
+    EXPECT_EQ(m.MasterSchema, m_db);
+    EXPECT_EQ(m.Primary, QStringList{"id"});
+    EXPECT_TRUE(m.Unique.isEmpty());
     ASSERT_EQ(m.Columns.size(), 16u);
     auto& c = m.Columns;
     c[0].SetType = stSeqNum, c[0].NumFrom = "1", c[0].Marume = "1";

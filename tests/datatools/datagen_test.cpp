@@ -173,6 +173,10 @@ TEST(DataGenValues, RulesGiveTheirValues)
          [](TColParams& c) { c = Column("a", "int", stSeqNum), c.Length = 1, c.NumFrom = "95", c.Marume = "10"; },
          {QStringLiteral("95"), QStringLiteral("105")},
          {}},
+        {"decimal sequence keeps its places",
+         [](TColParams& c) { c = Column("a", "decimal(5,1)", stSeqNum), c.NumFrom = "-5", c.Marume = "5.1"; },
+         {QStringLiteral("-5"), QStringLiteral("0.1"), QStringLiteral("5.2")},
+         {}},
         {"date sequence drops the time",
          [](TColParams& c) { c = Column("a", "datetime", stSeqDate), c.DateFrom = At(2024, 1, 31, 10); },
          {At(2024, 1, 31), At(2024, 2, 1), At(2024, 2, 2)},
@@ -202,6 +206,15 @@ TEST(DataGenValues, RulesGiveTheirValues)
              bool ok = false;
              const double d = v.toString().toDouble(&ok);
              return ok && !v.toString().contains(u',') && d >= 1.5 && d < 3.5;
+         }},
+        {"decimal from a negative bound keeps its places",
+         [](TColParams& c) {
+             c = Column("a", "decimal(10,2)", stRandNum), c.Length = 10, c.Scale = 2, c.NumFrom = "-5", c.NumTo = "5";
+         },
+         {},
+         [](const QVariant& v) {
+             static const QRegularExpression re(QStringLiteral("^-?\\d+(\\.\\d{1,2})?$"));
+             return re.match(v.toString()).hasMatch() && v.toString().toDouble() >= -5 && v.toString().toDouble() < 5;
          }},
         {"rounding unit adds From after rounding, within To",
          [](TColParams& c) { c = Column("a", "int", stRandNum), c.Length = 10, c.NumFrom = "10", c.NumTo = "20", c.Marume = "5"; },
