@@ -365,14 +365,15 @@ TEST(DataGenValues, NumbersIgnoreTheUsersLocale)
     TColParams c = Column("a", "decimal(10,2)", stRandNum);
     c.Length = 10, c.Scale = 2, c.NumFrom = "0,5", c.NumTo = "9.5";  // a comma is no number: From 0
     const std::vector<QVariant> values = Generate(c, 200);
+    const QString big = DataGenNumberText(1234567.25);
     QLocale::setDefault(before);
+    EXPECT_EQ(big, QStringLiteral("1234567.25"));
     bool fraction = false;
     for (const QVariant& v : values) {
         EXPECT_FALSE(v.toString().contains(u',')) << v.toString().toStdString();
         fraction = fraction || v.toString().contains(u'.');
     }
     EXPECT_TRUE(fraction);
-    EXPECT_EQ(DataGenNumberText(1234567.25), QStringLiteral("1234567.25"));
 }
 
 TEST(DataGenValues, SameSeedSameRowsAndParametersInStatementOrder)
