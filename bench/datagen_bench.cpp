@@ -1,7 +1,8 @@
 // The test-data generator's values alone, with no statement and no server round trip: the rows
 // of the insert-run benchmark (a sequence key, three random numbers, three random strings, a
 // date, a list and a link), made in batches as a run makes them.
-//   datagen_bench [ROWS]                 prints seconds, rows per second and peak memory (KiB)
+//   datagen_bench [ROWS]                 prints wall and CPU seconds, rows per second and peak
+//                                        memory (KiB)
 //   datagen_bench ROWS FILE              also writes the rows tab-separated to FILE (not timed),
 //                                        for the LOAD DATA peer of bench/datagen.sh
 // The link table (column v of table l) is read from the sandbox, database VLM_BENCH_DB.
@@ -19,6 +20,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -94,6 +96,9 @@ int main(int argc, char** argv)
             }
         }
         qint64 generatedNs = 0;
+        timespec cpu0{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+        double cpuSeconds = 0;
         for (qint64 done = 0; done < rows;) {
             const int n = int(std::min<qint64>(batch, rows - done));
             QElapsedTimer t;
@@ -101,6 +106,9 @@ int main(int argc, char** argv)
             for (int i = 0; i < n; ++i)
                 gen.GenerateValues(done + i, values[size_t(i)]);
             generatedNs += t.nsecsElapsed();
+            timespec cpu{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            cpuSeconds += double(cpu.tv_sec - cpu0.tv_sec) + double(cpu.tv_nsec - cpu0.tv_nsec) / 1e9;
             if (out.isOpen()) {
                 QByteArray text;
                 for (int i = 0; i < n; ++i) {
@@ -114,10 +122,11 @@ int main(int argc, char** argv)
                 out.write(text);
             }
             done += n;
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
         }
         const double seconds = double(generatedNs) / 1e9;
-        std::printf("generate rows=%lld seconds=%.3f rows_per_s=%.0f peak_kib=%ld\n", static_cast<long long>(rows),
-                    seconds, double(rows) / seconds, StatusKiB("VmHWM"));
+        std::printf("generate rows=%lld seconds=%.3f cpu_seconds=%.3f rows_per_s=%.0f peak_kib=%ld\n",
+                    static_cast<long long>(rows), seconds, cpuSeconds, double(rows) / seconds, StatusKiB("VmHWM"));
     } catch (const db::DatabaseError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

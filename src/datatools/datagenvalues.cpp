@@ -12,24 +12,56 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 // ---------------------------------------------------------------------------------------------
 // Random source
 
-TRandomSource::TRandomSource() : m_engine(std::random_device{}()) {}
+TRandomSource::TRandomSource() : TRandomSource(std::random_device{}() * 0x100000001ull ^ std::random_device{}()) {}
 
-TRandomSource::TRandomSource(quint64 Seed) : m_engine(Seed) {}
+TRandomSource::TRandomSource(quint64 Seed)
+{
+    for (quint64& word : m_state) {
+        Seed += 0x9e3779b97f4a7c15ull;
+        quint64 z = Seed;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        word = z ^ (z >> 31);
+    }
+}
+
+quint64 TRandomSource::Next()
+{
+    const auto rotl = [](quint64 x, int k) { return (x << k) | (x >> (64 - k)); };
+    const quint64 result = rotl(m_state[1] * 5, 7) * 9;
+    const quint64 t = m_state[1] << 17;
+    m_state[2] ^= m_state[0];
+    m_state[3] ^= m_state[1];
+    m_state[1] ^= m_state[2];
+    m_state[0] ^= m_state[3];
+    m_state[2] ^= t;
+    m_state[3] = rotl(m_state[3], 45);
+    return result;
+}
 
 qint64 TRandomSource::Random(qint64 N)
 {
     if (N <= 0)
         return 0;
-    return std::uniform_int_distribution<qint64>(0, N - 1)(m_engine);
+    // Lemire's multiply-and-shift with rejection: uniform, and nearly never a division.
+    const quint64 range = quint64(N);
+    unsigned __int128 m = static_cast<unsigned __int128>(Next()) * range;
+    if (quint64(m) < range) {
+        const quint64 threshold = (0 - range) % range;
+        while (quint64(m) < threshold)
+            m = static_cast<unsigned __int128>(Next()) * range;
+    }
+    return qint64(m >> 64);
 }
 
 double TRandomSource::Random()
 {
-    return std::uniform_real_distribution<double>(0.0, 1.0)(m_engine);
+    return double(Next() >> 11) * 0x1.0p-53;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -115,7 +147,28 @@ QString TLinkTables::Value(int TablePos, int ColumnPos) const
 
 QString DataGenNumberText(double Value)
 {
-    // QString::number writes the C locale's form: the server reads '.', never the user's comma.
+    // The C locale's form: the server reads '.', never the user's comma. Whole numbers and
+    // numbers of a few decimal places, which nearly every rule gives, are written from their
+    // integer digits; the general form's exact conversion costs more than all the draws.
+    if (std::isfinite(Value) && std::fabs(Value) < 1.0e14) {
+        qint64 scale = 1;
+        for (int places = 0; places <= 6; ++places, scale *= 10) {
+            const double scaled = Value * double(scale);
+            const double whole = std::round(scaled);
+            if (whole / double(scale) != Value || std::fabs(whole) >= 1.0e15)
+                continue;
+            const qint64 n = qint64(whole);
+            if (places == 0)
+                return QString::number(n);
+            QString digits = QString::number(n < 0 ? -n : n).rightJustified(places + 1, QLatin1Char('0'));
+            digits.insert(digits.size() - places, QLatin1Char('.'));
+            while (digits.endsWith(QLatin1Char('0')))
+                digits.chop(1);
+            if (digits.endsWith(QLatin1Char('.')))
+                digits.chop(1);
+            return n < 0 ? QLatin1Char('-') + digits : digits;
+        }
+    }
     return QString::number(Value, 'g', 15);
 }
 

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <random>
 #include <vector>
 
 namespace db {
@@ -14,7 +13,9 @@ class Connection;
 }
 
 /// The one random source of a generator run: every draw of the values and of the link walk
-/// comes from it, so a seed repeats a run exactly.
+/// comes from it, so a seed repeats a run exactly. xoshiro256** (seeded through splitmix64):
+/// a run draws tens of numbers a row, and the Mersenne twister's refills cost a quarter of the
+/// generation.
 class TRandomSource {
 public:
     TRandomSource();
@@ -26,7 +27,9 @@ public:
     double Random();
 
 private:
-    std::mt19937_64 m_engine;
+    quint64 Next();
+
+    quint64 m_state[4];
 };
 
 /// The link tables of a run, one per distinct table reference of the link rules, each read

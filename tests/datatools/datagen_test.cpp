@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -374,6 +375,30 @@ TEST(DataGenValues, NumbersIgnoreTheUsersLocale)
         fraction = fraction || v.toString().contains(u'.');
     }
     EXPECT_TRUE(fraction);
+}
+
+TEST(DataGenValues, NumberTextIsTheGeneralFormInTheCLocale)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},          {-0.0, "0"},     {5, "5"},          {-5.25, "-5.25"},     {0.1, "0.1"},
+        {0.05, "0.05"},    {0.1 + 0.2, "0.3"}, {2147483647, "2147483647"}, {1234567.125, "1234567.125"},
+        {1e-7, "1e-07"},   {1.5e17, "1.5e+17"}, {-99999999.99, "-99999999.99"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DataGenNumberText(c.value).toStdString(), c.text) << c.value;
+    // Values of up to six places read back exactly and as the general form writes them.
+    TRandomSource random(9);
+    for (int i = 0; i < 20000; ++i) {
+        const int places = int(random.Random(7));
+        const double v = double(random.Random(2000000000) - 1000000000) / std::pow(10.0, places);
+        const QString text = DataGenNumberText(v);
+        ASSERT_EQ(text.toDouble(), v) << text.toStdString();
+        if (std::fabs(v) >= 1e-4 || v == 0)
+            ASSERT_EQ(text, QString::number(v, 'g', 15)) << v;
+    }
 }
 
 TEST(DataGenValues, SameSeedSameRowsAndParametersInStatementOrder)
