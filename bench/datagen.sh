@@ -7,7 +7,9 @@
 # table) in memory, in batches of 5,000, and times the generation alone; then times
 # LOAD DATA LOCAL INFILE of the same rows, written to a file beforehand, into an empty InnoDB
 # table (the ceiling of any insert run). VLM_BENCH_RUNS (5) rounds of each; medians and their
-# ratio. Goal: generation at most a tenth of the load, so that it never bounds a run.
+# ratio. Goal: generation at most a tenth of an insert run of the same rows. The run's own goal
+# is at most 3x LOAD DATA, so until it is measured the generation's goal is at most 0.3x the
+# load (and a tenth of the load would leave room for a run as fast as LOAD DATA itself).
 set -euo pipefail
 BENCH=${1:-build/bench/datagen_bench}
 ROWS=${VLM_BENCH_ROWS:-1000000}
@@ -41,5 +43,5 @@ work, rows = sys.argv[1], int(sys.argv[2])
 gen = st.median(float(x) for x in open(f"{work}/gen"))
 load = st.median(float(x) for x in open(f"{work}/load"))
 print(f"rows {rows}: generation {gen:.3f} s ({rows / gen:,.0f} rows/s), LOAD DATA {load:.3f} s; "
-      f"ratio {gen / load:.3f} (goal <= 0.1)")
+      f"ratio {gen / load:.3f} (goal <= 0.3: a tenth of a run allowed 3x LOAD DATA)")
 PY

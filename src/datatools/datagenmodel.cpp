@@ -325,6 +325,20 @@ static QString TargetName(const QString& TableName, const QString& Schema, const
     return QuoteIdentifierIfNeeded(Schema) + QLatin1Char('.') + QuoteIdentifierIfNeeded(Table);
 }
 
+void TDataGenModel::AppendValue(TStatementTemplate& Template, QString& Text, int Index)
+{
+    TColParams& c = Columns[size_t(Index)];
+    if (c.SetType == stVar) {
+        Text += FixedValueText(c);
+        return;
+    }
+    if (c.SetType == stTemplate)
+        ReloadTemplates(c);
+    Template.Texts.append(Text);
+    Template.Params.append(Index);
+    Text.clear();
+}
+
 TStatementTemplate TDataGenModel::BuildInsertSQL(const QString& TableName)
 {
     TStatementTemplate t;
@@ -332,22 +346,14 @@ TStatementTemplate TDataGenModel::BuildInsertSQL(const QString& TableName)
     QString text = QStringLiteral("(");
     bool first = true;
     for (int i = 0; i < int(Columns.size()); ++i) {
-        TColParams& c = Columns[size_t(i)];
+        const TColParams& c = Columns[size_t(i)];
         if (c.SetType == stNone)
             continue;
         names.append(QuoteIdentifierIfNeeded(c.ColumnName));
         if (!first)
             text += QStringLiteral(", ");
         first = false;
-        if (c.SetType == stVar) {
-            text += FixedValueText(c);
-            continue;
-        }
-        if (c.SetType == stTemplate)
-            ReloadTemplates(c);
-        t.Texts.append(text);
-        t.Params.append(i);
-        text.clear();
+        AppendValue(t, text, i);
     }
     t.Texts.append(text + QLatin1Char(')'));
     t.Head = QStringLiteral("insert into ") + TargetName(TableName, Schema, Table) + QLatin1Char('(')
@@ -362,22 +368,14 @@ TStatementTemplate TDataGenModel::BuildUpdateSQL(const QString& TableName)
     QString text;
     bool first = true;
     for (int i = 0; i < int(Columns.size()); ++i) {
-        TColParams& c = Columns[size_t(i)];
+        const TColParams& c = Columns[size_t(i)];
         if (c.SetType == stNone || IsPrimary(c.ColumnName))
             continue;
         if (!first)
             text += QStringLiteral(", ");
         first = false;
         text += QuoteIdentifierIfNeeded(c.ColumnName) + QStringLiteral(" = ");
-        if (c.SetType == stVar) {
-            text += FixedValueText(c);
-            continue;
-        }
-        if (c.SetType == stTemplate)
-            ReloadTemplates(c);
-        t.Texts.append(text);
-        t.Params.append(i);
-        text.clear();
+        AppendValue(t, text, i);
     }
     t.Texts.append(text);
     return t;

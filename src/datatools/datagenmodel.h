@@ -151,5 +151,8 @@ public:
 
 private:
     void ReloadTemplates(TColParams& Column) const;
+    /// Column Index's value: a fixed value stays in Text; any other rule ends Text as a piece
+    /// of Template and puts its parameter after it (reloading a template rule's files).
+    void AppendValue(TStatementTemplate& Template, QString& Text, int Index);
     QStringList KeyColumns(db::Connection& Connection, const QString& Constraint) const;
 };
