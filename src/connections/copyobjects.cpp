@@ -66,6 +66,23 @@ qsizetype RenameHeader(QStringList& Lines, const TCopyRename& R)
     return -1;
 }
 
+// A trigger stands in its table's schema: the "on" line after its header names the same-named
+// table of the target database. False when the script has no such line.
+bool MoveTriggerTable(QStringList& Lines, qsizetype Header, const TCopyRename& R)
+{
+    const QString on = QStringLiteral("on ");
+    for (qsizetype i = Header + 1; i < Lines.size(); ++i) {
+        if (!Lines[i].startsWith(on))
+            continue;
+        const QString old = on + QuoteIdentifierIfNeeded(R.OldDatabase) + u'.';
+        if (!Lines[i].startsWith(old))
+            return false;
+        Lines[i].replace(0, old.size(), on + QuoteIdentifierIfNeeded(R.NewDatabase) + u'.');
+        return true;
+    }
+    return false;
+}
+
 // True when the name at At is the label after END, which must stay its block's label.
 bool IsEndLabel(const QString& Line, qsizetype At)
 {
@@ -146,8 +163,10 @@ bool RewriteCopyScript(QStringList& Lines, const TCopyRename& R)
         RenameAtEnd(Lines, header, R);
         return true;
     }
-    case otTrigger:
-        return RenameHeader(Lines, R) >= 0;
+    case otTrigger: {
+        const qsizetype header = RenameHeader(Lines, R);
+        return header >= 0 && MoveTriggerTable(Lines, header, R);
+    }
     case otConstraint:
         return RenameCheckConstraint(Lines, R);
     case otTable:

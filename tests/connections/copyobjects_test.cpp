@@ -62,6 +62,10 @@ TEST_F(Issue59CopyScript, RoutineAndTriggerHeadersNameTheCopy)
         {"trigger", Rename(otTrigger, "d1", "trg", "d1", "trg2"),
          {"create", "definer = root@localhost", "trigger d1.trg", "after insert ", "on d1.t for each row ", "SET @x = 1", ";"},
          {"create", "definer = root@localhost", "trigger d1.trg2", "after insert ", "on d1.t for each row ", "SET @x = 1", ";"}},
+        // A trigger goes onto the same-named table of the target database.
+        {"trigger into another database", Rename(otTrigger, "d1", "trg", "新 db", "trg2"),
+         {"create", "trigger d1.trg", "after insert ", "on d1.`t 1` for each row ", "SET @x = 1", ";"},
+         {"create", "trigger `新 db`.trg2", "after insert ", "on `新 db`.`t 1` for each row ", "SET @x = 1", ";"}},
         {"backtick in the name", Rename(otTrigger, "d1", "a`trg", "d1", "b`trg"),
          {"create", "trigger d1.`a``trg`", "after insert ", "on d1.t for each row ", "SET @x = 1", ";"},
          {"create", "trigger d1.`b``trg`", "after insert ", "on d1.t for each row ", "SET @x = 1", ";"}},
@@ -85,6 +89,12 @@ TEST_F(Issue59CopyScript, ScriptWithoutItsHeaderIsRefused)
         // The header names p_old, whose name begins like p's; the other line holds p unqualified.
         QStringList lines = {"create procedure d1.p_old()", "call p()", ";"};
         EXPECT_FALSE(RewriteCopyScript(lines, r));
+    }
+    // A trigger whose table line names another schema, or that has none.
+    for (const QStringList& script : {QStringList{"create", "trigger d1.p", "after insert ", "on d3.t for each row ", "SET @x = 1", ";"},
+                                      QStringList{"create", "trigger d1.p", "after insert ", "SET @x = 1", ";"}}) {
+        QStringList lines = script;
+        EXPECT_FALSE(RewriteCopyScript(lines, cases[1]));
     }
 }
 

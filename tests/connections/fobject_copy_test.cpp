@@ -380,32 +380,43 @@ TEST_F(Issue59CopyPaste, RoutinesArePastedUnderTheirNewNames)
               before);
 }
 
-// A check constraint pasted under a new name is added to the same-named table of the target
-// database; the source table keeps its constraints as they were.
-TEST_F(Issue59CopyPaste, CheckConstraintIsPastedOntoTheTargetTable)
+// A check constraint and a trigger pasted under new names go onto the same-named table of the
+// target database; the source table keeps its constraints and triggers as they were.
+TEST_F(Issue59CopyPaste, CheckConstraintAndTriggerArePastedOntoTheTargetTable)
 {
     Admin(QStringLiteral("create table %1.t (a int, constraint c check (a > 0))").arg(Quoted(m_src)));
+    Admin(QStringLiteral("create trigger %1.trg before insert on %1.t for each row set new.a = new.a * 10").arg(Quoted(m_src)));
     Admin(QStringLiteral("create table %1.t (a int)").arg(Quoted(m_dst)));
     const auto constraints = [&](const QString& database) {
         return AdminValue(QStringLiteral("select group_concat(constraint_name, ' ', constraint_type order by 1) "
                                          "from information_schema.table_constraints "
                                          "where table_schema = '%1' and table_name = 't'").arg(database));
     };
+    const auto triggers = [&](const QString& database) {
+        return AdminValue(QStringLiteral("select group_concat(trigger_name, ' ', event_object_table order by 1) "
+                                         "from information_schema.triggers where trigger_schema = '%1'").arg(database));
+    };
     const QString before = constraints(m_src);
     ASSERT_EQ(before, QStringLiteral("c CHECK"));
     TfrmObject* w = OpenWindow();
-    Copy(w, m_src, {"c"});
+    Copy(w, m_src, {"c", "trg"});
     ASSERT_EQ(G_CopyObjectList.value(0).FObjectType, int(otConstraint));
+    ASSERT_EQ(G_CopyObjectList.value(1).FObjectType, int(otTrigger));
     PasteAnswers a;
-    a.Names = {{"c", "c2"}};
+    a.Names = {{"c", "c2"}, {"trg", "trg2"}};
     auto answers = Answer(a);
     Paste(w, m_dst);
     ASSERT_TRUE(QTest::qWaitFor([&] { return a.Asked == int(a.Names.size()) && !TfrmDDLExec::Current(); }, 30000));
     answers.reset();
     EXPECT_TRUE(a.Messages.isEmpty()) << a.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(TfrmDDLExec::ErrorCount(), 0);
     EXPECT_EQ(constraints(m_dst), QStringLiteral("c2 CHECK"));
     EXPECT_EQ(constraints(m_src), before);
+    EXPECT_EQ(triggers(m_dst), QStringLiteral("trg2 t"));
+    EXPECT_EQ(triggers(m_src), QStringLiteral("trg t"));
     EXPECT_THROW(Admin(QStringLiteral("insert into %1.t values (-1)").arg(Quoted(m_dst))), std::exception);
+    Admin(QStringLiteral("insert into %1.t values (2)").arg(Quoted(m_dst)));
+    EXPECT_EQ(AdminValue(QStringLiteral("select a from %1.t").arg(Quoted(m_dst))), QStringLiteral("20"));
 }
 
 // What cannot be pasted, what is skipped, and a cancel part way.
