@@ -355,9 +355,10 @@ TEST_F(Issue59CopyPaste, TablesArePastedWithTheirIndexesAndRows)
 }
 
 // A procedure and a function pasted under new names into the other database are callable
-// there; the originals are unchanged.
+// there; the originals are unchanged. With UseUpperName on (its default) every name is quoted.
 TEST_F(Issue59CopyPaste, RoutinesArePastedUnderTheirNewNames)
 {
+    G_Option.UseUpperName = true;
     Admin(QStringLiteral("create procedure %1.p(in x int) begin set @doubled = x * 2; end").arg(Quoted(m_src)));
     Admin(QStringLiteral("create function %1.f(x int) returns int deterministic return x + 1").arg(Quoted(m_src)));
     const QString before = AdminValue(QStringLiteral("select group_concat(routine_name, ':', routine_definition order by 1) "
