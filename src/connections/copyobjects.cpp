@@ -136,6 +136,27 @@ void RenameIndexes(QStringList& Lines, const TCopyRename& R)
     }
 }
 
+// A unique key is its table's constraint, scripted after the table as "alter table schema.table
+// add constraint" then "unique name …": it goes onto the copy under the name answered for it.
+void RenameUniqueKeys(QStringList& Lines, const TCopyRename& R)
+{
+    const QString tail = QStringLiteral(" add constraint ");
+    const QString head = (QStringLiteral("alter table ") + Qualified(R.OldDatabase, R.OldName) + tail).trimmed();
+    for (qsizetype i = 0; i + 1 < Lines.size(); ++i) {
+        if (Lines[i].trimmed() != head)
+            continue;
+        for (qsizetype k = 0; k < R.OldIndexNames.size() && k < R.NewIndexNames.size(); ++k) {
+            const QString unique = QStringLiteral("unique ");
+            const QString name = unique + QuoteIdentifierIfNeeded(R.OldIndexNames[k]);
+            if (FindPhrase(Lines[i + 1], name, QString()) != 0)
+                continue;
+            Lines[i] = QStringLiteral("alter table ") + Qualified(R.NewDatabase, R.NewName) + tail;
+            Lines[i + 1].replace(0, name.size(), unique + QuoteIdentifierIfNeeded(R.NewIndexNames[k]));
+            break;
+        }
+    }
+}
+
 // "alter table schema.table add constraint" then "name check (…)": the copy goes onto the
 // same-named table of the target database under its new name.
 bool RenameCheckConstraint(QStringList& Lines, const TCopyRename& R)
@@ -171,6 +192,7 @@ bool RewriteCopyScript(QStringList& Lines, const TCopyRename& R)
         return RenameCheckConstraint(Lines, R);
     case otTable:
         RenameIndexes(Lines, R);
+        RenameUniqueKeys(Lines, R);
         if (R.IncludeData)
             Lines << QStringLiteral("insert into ") + Qualified(R.NewDatabase, R.NewName) + QStringLiteral(" select * from ")
                          + Qualified(R.OldDatabase, R.OldName)

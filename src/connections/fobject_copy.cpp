@@ -164,6 +164,7 @@ void TfrmObject::actPasteExecute()
         rename.NewName = object.FObjectName;
         rename.TableName = object.FTableName;
         bool withIndexes = false;
+        QStringList uniqueKeys;
         TvlCheckList checks;
         if (type == otTable) {
             withIndexes = rename.IncludeData = true;
@@ -193,6 +194,16 @@ void TfrmObject::actPasteExecute()
                 rename.OldIndexNames << index;
                 rename.NewIndexNames << newIndex;
             }
+            // The table's script holds its indexes but not its unique keys, which are its
+            // constraints: their scripts follow it, and take the names answered for them.
+            db::DataSet& keys = OpenSQL(QStringLiteral("select constraint_name from information_schema.table_constraints "
+                                                       "where table_schema = :OWNER and table_name = :TABLENAME "
+                                                       "and constraint_type = 'UNIQUE' order by constraint_name"),
+                                        {object.FDatabase, object.FObjectName});
+            keys.fetchAll();
+            for (qsizetype r = 0; r < keys.recordCount(); ++r)
+                uniqueKeys << keys.value(r, 0).toString();
+            CloseSQL();
         }
 
         // A fresh stream for each object: what one writer left never reaches the next script.
@@ -200,6 +211,8 @@ void TfrmObject::actPasteExecute()
         stream.open(QIODevice::WriteOnly);
         OutputScript(type, object.FDatabase, object.FObjectName, stream, rename.NewDatabase, rename.NewName,
                      type == otConstraint ? object.FTableName : QString());
+        for (const QString& key : std::as_const(uniqueKeys))
+            OutputScript(otConstraint, object.FDatabase, key, stream, {}, {}, object.FObjectName);
         QStringList lines = ScriptLines(stream.data());
         if (lines.isEmpty() || !RewriteCopyScript(lines, rename))
             continue;

@@ -98,14 +98,14 @@ TEST_F(Issue59CopyScript, ScriptWithoutItsHeaderIsRefused)
     }
 }
 
-// A table's indexes take the names answered for this table, each line once; the data copy
-// follows the indexes, then the commit.
+// A table's indexes and unique keys take the names answered for this table, each line once;
+// the data copy follows them, then the commit.
 TEST_F(Issue59CopyScript, TableIndexesTakeTheirNewNamesAndTheDataFollows)
 {
     TCopyRename r = Rename(otTable, "d1", "t", "d2", "t copy");
     // idx_a's new name is idx_ab's old one: the line renamed once stays renamed.
-    r.OldIndexNames = QStringList{"idx_a", "idx_ab", "ix`y"};
-    r.NewIndexNames = QStringList{"idx_ab", "idx_c", "ix`z"};
+    r.OldIndexNames = QStringList{"idx_a", "idx_ab", "ix`y", "uk"};
+    r.NewIndexNames = QStringList{"idx_ab", "idx_c", "ix`z", "uk 2"};
     r.IncludeData = true;
     QStringList lines = {
         "create table d2.`t copy` (",
@@ -125,6 +125,10 @@ TEST_F(Issue59CopyScript, TableIndexesTakeTheirNewNamesAndTheDataFollows)
         "create index `ix``y`",
         "on d2.`t copy`",
         "(id)",
+        ";",
+        "alter table d1.t add constraint ",
+        "unique uk using btree",
+        " (a)",
         ";",
     };
     ASSERT_TRUE(RewriteCopyScript(lines, r));
@@ -146,6 +150,10 @@ TEST_F(Issue59CopyScript, TableIndexesTakeTheirNewNamesAndTheDataFollows)
         "create index `ix``z`",
         "on d2.`t copy`",
         "(id)",
+        ";",
+        "alter table d2.`t copy` add constraint ",
+        "unique `uk 2` using btree",
+        " (a)",
         ";",
         "insert into d2.`t copy` select * from d1.t",
         ";",
