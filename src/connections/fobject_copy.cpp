@@ -176,16 +176,20 @@ void TfrmObject::actPasteExecute()
         G_ScriptOption.Index = withIndexes;
 
         if (type == otTable && withIndexes) {
-            QStringList indexes;
-            db::DataSet& data = OpenSQL(QStringLiteral("select distinct index_name from information_schema.statistics "
-                                                       "where table_schema = :OWNER and table_name = :TABLENAME "
-                                                       "order by index_name"),
-                                        {object.FDatabase, object.FObjectName});
-            data.fetchAll();
-            for (qsizetype r = 0; r < data.recordCount(); ++r)
-                indexes << data.value(r, 0).toString();
-            CloseSQL();
-            for (const QString& index : std::as_const(indexes)) {
+            // The first column of a catalog query on the copied table, in the query's order.
+            const auto tableCatalog = [&](const QString& Sql) {
+                QStringList names;
+                db::DataSet& data = OpenSQL(Sql, {object.FDatabase, object.FObjectName});
+                data.fetchAll();
+                for (qsizetype r = 0; r < data.recordCount(); ++r)
+                    names << data.value(r, 0).toString();
+                CloseSQL();
+                return names;
+            };
+            const QStringList indexes = tableCatalog(QStringLiteral(
+                "select distinct index_name from information_schema.statistics "
+                "where table_schema = :OWNER and table_name = :TABLENAME order by index_name"));
+            for (const QString& index : indexes) {
                 if (index == QLatin1String("PRIMARY"))
                     continue;
                 QString newIndex = index;
@@ -196,14 +200,9 @@ void TfrmObject::actPasteExecute()
             }
             // The table's script holds its indexes but not its unique keys, which are its
             // constraints: their scripts follow it, and take the names answered for them.
-            db::DataSet& keys = OpenSQL(QStringLiteral("select constraint_name from information_schema.table_constraints "
-                                                       "where table_schema = :OWNER and table_name = :TABLENAME "
-                                                       "and constraint_type = 'UNIQUE' order by constraint_name"),
-                                        {object.FDatabase, object.FObjectName});
-            keys.fetchAll();
-            for (qsizetype r = 0; r < keys.recordCount(); ++r)
-                uniqueKeys << keys.value(r, 0).toString();
-            CloseSQL();
+            uniqueKeys = tableCatalog(QStringLiteral(
+                "select constraint_name from information_schema.table_constraints where table_schema = :OWNER "
+                "and table_name = :TABLENAME and constraint_type = 'UNIQUE' order by constraint_name"));
         }
 
         // A fresh stream for each object: what one writer left never reaches the next script.
