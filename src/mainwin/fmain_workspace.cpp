@@ -432,6 +432,21 @@ static TfrmObject* DragSourceForm(const QList<TfrmObject*>& Forms, const QObject
     return nullptr;
 }
 
+bool TfrmMain::WorkSpaceDragTables(const QObject* Source, QList<QPair<QString, QString>>* Tables) const
+{
+    if (!Source || (Source != lstWorkSpace && Source != lstWorkSpaceIcons))
+        return false;
+    if (Tables) {
+        for (int i = 0, n = lstWorkSpace->topLevelItemCount(); i < n; ++i) {
+            const QTreeWidgetItem* item = lstWorkSpace->topLevelItem(i);
+            const int type = item->data(0, C_ROLE_IMAGE).toInt();
+            if (item->isSelected() && (type == otTable || type == otView))
+                Tables->append({item->text(C_COL_SCHEMA), item->text(C_COL_NAME)});
+        }
+    }
+    return true;
+}
+
 bool TfrmMain::lstWorkSpaceDragOver(QObject* Source) const
 {
     return DragSourceForm(ConnectionWindows(), Source) != nullptr;
