@@ -121,8 +121,7 @@ void TfrmSQL::BuildBuilder()
 
     popSQLDesign = new QMenu(this);
     popSQLDesign->setObjectName(QStringLiteral("popSQLDesign"));
-    popSQLDesign->addAction(actInsTable)->setObjectName(QStringLiteral("mnuAddTable"));
-    popSQLDesign->addAction(actDelTable)->setObjectName(QStringLiteral("mnuDelTable"));
+    popSQLDesign->addActions({actInsTable, actDelTable});
     SQLDesign->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SQLDesign, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& Pos) { popSQLDesign->popup(SQLDesign->mapToGlobal(Pos)); });

@@ -278,6 +278,7 @@ void TvlSQLDesigner::SetGrid(TvlStringGrid* Grid)
     FGrid = Grid;
     if (!Grid)
         return;
+    connect(Grid, &QObject::destroyed, this, [this] { FGrid = nullptr; });
     Grid->SetFixedCols(0);
     Grid->SetColCount(gcColumnCount);
     Grid->SetFixedRows(1);
@@ -326,6 +327,7 @@ void TvlSQLDesigner::SetSQLText(TvlMemo* Memo)
         disconnect(FSQLText, nullptr, this, nullptr);
     FSQLText = Memo;
     if (Memo) {
+        connect(Memo, &QObject::destroyed, this, [this] { FSQLText = nullptr; });
         // Counting changes keeps the greying of the boxes off the keystroke's path: comparing
         // the editor's whole text with the design's would copy megabytes per key.
         connect(Memo, &QsciScintilla::textChanged, this, [this] {

@@ -5,7 +5,6 @@
 #include <QAbstractScrollArea>
 #include <QFrame>
 #include <QListWidget>
-#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -179,8 +178,9 @@ private:
     /// Per join line: the last end heights (y0, y3), kept when a column vanishes.
     std::vector<std::array<int, 2>> FLastY;
     TvlGraphicControl* FBackGround = nullptr;
-    QPointer<TvlStringGrid> FGrid;
-    QPointer<TvlMemo> FSQLText;
+    // Referred to, not owned: cleared when they go.
+    TvlStringGrid* FGrid = nullptr;
+    TvlMemo* FSQLText = nullptr;
     TvlDesignState FState = dsNormal;
     QPoint FDragStartPos;
     int FSelected = -1;

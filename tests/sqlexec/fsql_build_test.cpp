@@ -435,7 +435,7 @@ TEST_F(SQLBuilderTest, Issue65_ShownBuilderReadsHistoryFilesAndKeepsItsState)
     EXPECT_TRUE(D()->Box(0)->isEnabled());
 
     // ShowBuild survives closing and opening the window.
-    QPointer<QWidget> frame = m_sql->FrameWidget();
+    QPointer<QWidget> frame = m_sql->parentWidget();
     frame->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }));
     ASSERT_TRUE(m_sql.isNull());
