@@ -268,9 +268,10 @@ TvlSQLDesigner::~TvlSQLDesigner()
     disconnect(qApp, &QApplication::focusChanged, this, &TvlSQLDesigner::FocusChanged);
     FDesign.SetSQLWriter({});
     // The boxes go with the viewport; they must not report to a canvas half destroyed.
-    for (TvlSQLTableBox* box : FBoxes)
-        delete box;
+    const std::vector<TvlSQLTableBox*> boxes = std::move(FBoxes);
     FBoxes.clear();
+    for (TvlSQLTableBox* box : boxes)
+        delete box;
 }
 
 void TvlSQLDesigner::SetGrid(TvlStringGrid* Grid)
@@ -396,8 +397,10 @@ void TvlSQLDesigner::DeleteTable(int Index)
         if ((connects[size_t(i)].FromTable == Index || connects[size_t(i)].ToTable == Index) && size_t(i) < FLastY.size())
             FLastY.erase(FLastY.begin() + i);
     }
-    delete FBoxes[size_t(Index)];
+    // Out of the list first: its going moves the focus, and the focus handler walks the list.
+    TvlSQLTableBox* box = FBoxes[size_t(Index)];
     FBoxes.erase(FBoxes.begin() + Index);
+    delete box;
     if (FSelected > Index)
         --FSelected;
     FDesign.DeleteTable(Index);
@@ -505,8 +508,9 @@ void TvlSQLDesigner::SyncBoxes()
 {
     const auto& tables = FDesign.Tables();
     while (FBoxes.size() > tables.size()) {
-        delete FBoxes.back();
+        TvlSQLTableBox* box = FBoxes.back();
         FBoxes.pop_back();
+        delete box;
     }
     if (FSelected >= int(tables.size()))
         FSelected = -1;

@@ -290,16 +290,15 @@ TEST_F(SQLBuilderTest, Issue65_ColumnsJoinGridRowsAndBoxDeletion)
     EXPECT_EQ(GridColumn(gcShow), (QStringList{"1", "1", ""}));
     EXPECT_TRUE(Sql().contains(QStringLiteral("a.amount"))) << Sql().toStdString();
 
-    // A scroll of the column list repaints the lines at once, the row end pinned to the edge.
-    ord->resize(ord->width(), ItemPoint(ord, QStringLiteral("id")).y() * 2 + 2);
+    // With its row scrolled out of the list, a line ends at the list's edge.
+    TvlSQLTableBox* box = D()->Box(0);
+    box->resize(box->width(), box->height() - 3 * ord->visualItemRect(ord->item(0)).height());
     QApplication::processEvents();
+    ord->verticalScrollBar()->setValue(0);
+    ASSERT_GT(ord->visualItemRect(Item(ord, QStringLiteral("cust_id"))).top(), ord->viewport()->height() - 1);
+    EXPECT_EQ(D()->CalcLines(0)[0].y(), ord->viewport()->mapTo(D()->viewport(), QPoint(0, ord->viewport()->height())).y());
     ord->verticalScrollBar()->setValue(ord->verticalScrollBar()->maximum());
-    TListBoxEx* list = D()->Box(0)->ItemList();
-    const QRect row = list->visualItemRect(Item(list, QStringLiteral("cust_id")));
-    const int pinned = std::clamp(row.top(), 0, list->viewport()->height());
-    EXPECT_EQ(D()->CalcLines(0)[0].y(),
-              list->viewport()->mapTo(D()->viewport(), QPoint(0, pinned)).y()
-                  + (std::clamp(row.bottom() + 1, 0, list->viewport()->height()) - pinned) / 2);
+    EXPECT_EQ(D()->CalcLines(0)[0].y(), RowY(0, QStringLiteral("cust_id")));
 
     // Deleting the box of alias b takes its line and its rows.
     QTest::mousePress(D()->Box(1), Qt::LeftButton, {}, QPoint(D()->Box(1)->width() / 2, 6));
@@ -394,7 +393,7 @@ TEST_F(SQLBuilderTest, Issue65_GridRowCommands)
     EXPECT_EQ(Grid()->Row(), 2);
     click("btnUpColumn", 3);
     EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.cust_id", "a.amount", "a.id", ""}));
-    EXPECT_TRUE(Sql().indexOf(QStringLiteral("a.amount")) < Sql().indexOf(QStringLiteral("a.id,"))) << Sql().toStdString();
+    EXPECT_LT(Sql().indexOf(QStringLiteral("a.amount")), Sql().indexOf(QStringLiteral("a.id"))) << Sql().toStdString();
     click("btnDelColumn", 4);  // the entry row: nothing goes
     EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.cust_id", "a.amount", "a.id", ""}));
     click("btnDelColumn", 3);  // the last data row goes, the entry row stays empty
