@@ -167,10 +167,8 @@ TvlSQLTableBox::TvlSQLTableBox(TvlSQLDesigner* Owner) : QFrame(Owner->viewport()
         return false;
     }));
     QObject::connect(FAlias, &QLineEdit::textEdited, this, [this, index](const QString& Text) {
-        if (index() >= 0) {
-            FOwner->Design().SetAlias(index(), Text);
-            FOwner->DesignToSQL();
-        }
+        if (index() >= 0)
+            FOwner->AliasChanged(index(), Text);
     });
     FItemList->viewport()->installEventFilter(new TEventHook(this, [this, index](QObject*, QEvent* e) {
         if (e->type() == QEvent::MouseButtonPress)
@@ -422,6 +420,13 @@ void TvlSQLDesigner::SetConnect(int Index, TvlSQLBuildConnectType ConnectType, T
     FDesign.SetConnect(Index, ConnectType, JoinType);
     FDesign.SetConnectColumns(Index, FromColumn, ToColumn);
     FBackGround->update();
+}
+
+void TvlSQLDesigner::AliasChanged(int Box, const QString& Text)
+{
+    // The design writes the SQL itself when references followed the new alias.
+    FDesign.SetAlias(Box, Text);
+    SyncGrid();
 }
 
 void TvlSQLDesigner::DesignToSQL()

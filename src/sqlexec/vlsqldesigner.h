@@ -112,6 +112,8 @@ public:
     /// What the join dialog's OK writes back.
     void SetConnect(int Index, TvlSQLBuildConnectType ConnectType, TvlSQLBuildJoinType JoinType,
                     const QString& FromColumn, const QString& ToColumn);
+    /// The user changed a box's alias field: references to the old alias follow.
+    void AliasChanged(int Box, const QString& Text);
     /// Writes the design into the editor and shows the grid as the design has it.
     void DesignToSQL();
     /// Reads the editor text back into the design unless it is the text the design wrote or read.

@@ -300,7 +300,15 @@ TEST_F(SQLBuilderTest, Issue65_ColumnsJoinGridRowsAndBoxDeletion)
     ord->verticalScrollBar()->setValue(ord->verticalScrollBar()->maximum());
     EXPECT_EQ(D()->CalcLines(0)[0].y(), RowY(0, QStringLiteral("cust_id")));
 
-    // Deleting the box of alias b takes its line and its rows.
+    // The alias typed anew: references follow it.
+    QLineEdit* alias = D()->Box(1)->AliasEdit();
+    QTest::mouseClick(alias, Qt::LeftButton);
+    alias->selectAll();
+    QTest::keyClicks(alias, QStringLiteral("cc"));
+    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.amount", "cc.name", ""}));
+    EXPECT_TRUE(Sql().contains(QStringLiteral("a.cust_id = cc.id"))) << Sql().toStdString();
+
+    // Deleting the box of alias cc takes its line and its rows.
     QTest::mousePress(D()->Box(1), Qt::LeftButton, {}, QPoint(D()->Box(1)->width() / 2, 6));
     QTest::mouseRelease(D()->viewport(), Qt::LeftButton);
     ASSERT_EQ(D()->Selected(), 1);
