@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using testsupport::AnswerModal;
@@ -451,6 +452,47 @@ TEST_F(SQLBuilderTest, Issue65_ShownBuilderReadsHistoryFilesAndKeepsItsState)
     EXPECT_TRUE(Control<QWidget>(m_sql, "pnlBuild")->isVisible());
     QTest::mouseClick(Control<QToolButton>(m_sql, "btnShowDesign"), Qt::LeftButton);
     EXPECT_FALSE(Control<QWidget>(m_sql, "pnlBuild")->isVisible());
+}
+
+// The box drags as the mouse makes them: a column onto another box's column, a column onto
+// the grid. Only a platform that carries a drag
+// can run it: the offscreen one ends every drag at once, so ctest runs it a second time on X.
+TEST_F(SQLBuilderTest, Issue65_RealDragsJoinAndFillTheGrid)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "the offscreen platform carries no drag; run under X (ctest runs it under Xvfb)";
+    ShowBuilder();
+    m_sql->parentWidget()->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_sql->window()));
+    const auto drag = [](QWidget* From, const QPoint& FromPos, QWidget* To, const QPoint& ToPos) {
+        bool dropped = false;
+        QTimer::singleShot(200, [&] {
+            // Inside the drag's own loop now.
+            for (const QPoint& p : {ToPos - QPoint(3, 0), ToPos}) {
+                QTest::mouseMove(To, p);
+                QTest::qWait(50);
+            }
+            QTest::mouseRelease(To, Qt::LeftButton, {}, ToPos);
+            dropped = true;
+        });
+        QTest::mousePress(From, Qt::LeftButton, {}, FromPos);
+        for (int step = 1; step <= 4 && !dropped; ++step)
+            QTest::mouseMove(From, FromPos + QPoint(6 * step, 0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dropped; }, 20000));
+        QApplication::processEvents();
+    };
+
+    Add(QStringLiteral("ord"));
+    Add(QStringLiteral("cust"));
+
+    TListBoxEx* from = D()->Box(0)->ItemList();
+    TListBoxEx* to = D()->Box(1)->ItemList();
+    drag(from->viewport(), ItemPoint(from, QStringLiteral("cust_id")), to->viewport(), ItemPoint(to, QStringLiteral("id")));
+    ASSERT_EQ(D()->Design().Connects().size(), 1u);
+    EXPECT_TRUE(Sql().contains(QStringLiteral("a.cust_id = b.id"))) << Sql().toStdString();
+
+    drag(from->viewport(), ItemPoint(from, QStringLiteral("amount")), Grid()->viewport(), QPoint(40, 30));
+    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.amount", ""}));
 }
 
 }  // namespace
