@@ -89,14 +89,6 @@ public:
     /// The items of the user-defined command menu, in menu order; empty for a main window
     /// without that menu (a test's).
     virtual QList<QAction*> CommandItems() const { return {}; }
-    /// Whether Source (a drag's source) is the workspace list; if so and Tables is given, the
-    /// list's selected table and view entries as (schema, object name), in list order.
-    virtual bool WorkSpaceDragTables(const QObject* Source, QList<QPair<QString, QString>>* Tables) const
-    {
-        (void)Source;
-        (void)Tables;
-        return false;
-    }
 };
 
 /// The main window while it exists; null before it registers and after it unregisters.

@@ -103,7 +103,6 @@ public:
     /// Floats a bar in a window of its own at rect's corner, or docks it back.
     void SetToolBarFloating(QToolBar* bar, bool floating, const QRect& rect);
 
-    bool WorkSpaceDragTables(const QObject* Source, QList<QPair<QString, QString>>* Tables) const override;
     /// The workspace list's drag handling: accepts a drag from the object list of an open
     /// connection window, and adds that list's selected objects when it is dropped.
     bool lstWorkSpaceDragOver(QObject* Source) const;

@@ -7,6 +7,7 @@
 #include "core/iconnectionwindow.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/workspacedrag.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -270,7 +271,7 @@ bool TfrmSQL::SQLDesignDragOver(const QObject* Source) const
 {
     if (!Source)
         return false;
-    if (MainWindow() && MainWindow()->WorkSpaceDragTables(Source, nullptr))
+    if (G_WorkSpaceDragTables && G_WorkSpaceDragTables(Source, nullptr))
         return true;
     const auto* form = dynamic_cast<TfrmObject*>(OwnerForm());
     return form && form->ObjectList() == Source;
@@ -279,7 +280,7 @@ bool TfrmSQL::SQLDesignDragOver(const QObject* Source) const
 void TfrmSQL::SQLDesignDragDrop(const QObject* Source)
 {
     QList<QPair<QString, QString>> tables;
-    if (!MainWindow() || !MainWindow()->WorkSpaceDragTables(Source, &tables)) {
+    if (!G_WorkSpaceDragTables || !G_WorkSpaceDragTables(Source, &tables)) {
         const auto* form = dynamic_cast<TfrmObject*>(OwnerForm());
         if (!form || form->ObjectList() != Source)
             return;

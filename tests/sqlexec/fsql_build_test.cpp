@@ -6,6 +6,7 @@
 #include "core/sqllog.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
+#include "core/workspace.h"
 #include "sqlexec/fsql.h"
 #include "sqlexec/vlsqldesigner.h"
 #include "ui/vlctrls.h"
@@ -379,6 +380,24 @@ TEST_F(SQLBuilderTest, Issue65_KindsTableCommandsAndDrops)
     EXPECT_EQ(D()->SQLType(), sqltCreateView);
     EXPECT_EQ(D()->TableCount(), 1);
     EXPECT_TRUE(Sql().startsWith(QStringLiteral("create view v1"), Qt::CaseInsensitive)) << Sql().toStdString();
+
+    // Tables and views of the workspace list; its index entry adds nothing.
+    G_WorkSpace.clear();
+    SaveWorkspace();
+    ShowNode(m_form, {m_shop, QStringLiteral("TABLE")});
+    objects->selectAll();
+    m_main->lstWorkSpaceDragDrop(objects);
+    ShowNode(m_form, {m_shop, QStringLiteral("INDEX")});
+    objects->selectAll();
+    m_main->lstWorkSpaceDragDrop(objects);
+    auto* workspace = Control<TvlListView>(m_main.get(), "lstWorkSpace");
+    ASSERT_GT(workspace->topLevelItemCount(), 3);
+    workspace->selectAll();
+    ASSERT_TRUE(m_sql->SQLDesignDragOver(workspace));
+    m_sql->SQLDesignDragDrop(workspace);
+    EXPECT_EQ(D()->TableCount(), 4);
+    G_WorkSpace.clear();
+    SaveWorkspace();
 }
 
 TEST_F(SQLBuilderTest, Issue65_GridRowCommands)
