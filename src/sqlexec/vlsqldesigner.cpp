@@ -253,6 +253,12 @@ TvlSQLDesigner::TvlSQLDesigner(QWidget* Parent) : QAbstractScrollArea(Parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setMouseTracking(true);
     viewport()->setAcceptDrops(true);
+    viewport()->installEventFilter(new TDropHook(
+        this, [this](QDropEvent* e) { return OnDragOver && OnDragOver(e->source()); },
+        [this](QDropEvent* e) {
+            if (OnDragDrop)
+                OnDragDrop(e->source());
+        }));
     FBackGround = new TvlGraphicControl(viewport());
     FBackGround->setObjectName(QStringLiteral("BackGround"));
     FBackGround->setGeometry(viewport()->rect());
@@ -687,28 +693,6 @@ bool TvlSQLDesigner::viewportEvent(QEvent* e)
                 OnConnectDblClick(hit);
         }
         return true;
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* d = static_cast<QDragMoveEvent*>(e);
-        if (OnDragOver && OnDragOver(d->source())) {
-            d->setDropAction(Qt::CopyAction);
-            d->accept();
-        } else {
-            d->ignore();
-        }
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* d = static_cast<QDropEvent*>(e);
-        if (!OnDragOver || !OnDragOver(d->source()) || !OnDragDrop) {
-            d->ignore();
-            return true;
-        }
-        d->setDropAction(Qt::CopyAction);
-        d->accept();
-        OnDragDrop(d->source());
-        return true;
-    }
     default:
         return QAbstractScrollArea::viewportEvent(e);
     }
