@@ -190,13 +190,13 @@ void TfrmSQL::BuildConnectionChanged()
     if (!SQLDesign || !OwnerForm())
         return;
     SQLDesign->SetDatabase(&OwnerForm()->dbsMain());
-    if (pnlBuild->isVisible())
+    if (!pnlBuild->isHidden())
         SQLDesign->Reload();
 }
 
 void TfrmSQL::EditorTextReplaced()
 {
-    if (pnlBuild->isVisible())
+    if (!pnlBuild->isHidden())
         SQLDesign->SQLToDesign();
 }
 

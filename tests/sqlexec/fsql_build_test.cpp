@@ -55,6 +55,9 @@ protected:
         G_Option.TempDir = m_temp.path() + QStringLiteral("/");
         G_Option.SQLBuf = 3;
         G_slSQLLogIdx.clear();
+        // Shown, as the user has it: the boxes' lists are laid out only on the screen.
+        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
+        m_main->resize(1200, 900);
         m_form = OpenWindow();
         Open();
     }
@@ -70,6 +73,7 @@ protected:
     void Open()
     {
         m_sql = new TfrmSQL(m_form);
+        m_sql->parentWidget()->resize(1000, 800);
         QApplication::processEvents();
     }
 
@@ -83,6 +87,15 @@ protected:
     }
 
     TvlSQLDesigner* D() const { return m_sql->Designer(); }
+
+    // A double click as the mouse makes it: press and release, the double click, release.
+    // (Qt Test's own sends the double-click event alone, which an item view ignores.)
+    static void DoubleClick(QWidget* W, const QPoint& Pos)
+    {
+        QTest::mouseClick(W, Qt::LeftButton, {}, Pos);
+        QTest::mouseDClick(W, Qt::LeftButton, {}, Pos);
+        QTest::mouseRelease(W, Qt::LeftButton, {}, Pos);
+    }
     TvlStringGrid* Grid() const { return Control<TvlStringGrid>(m_sql, "grdColumn"); }
     QString Sql() const { return m_sql->Editor()->text(); }
     QAction* Action(const char* Name) const { return Control<QAction>(m_sql, Name); }
@@ -189,7 +202,7 @@ TEST_F(SQLBuilderTest, Issue65_JoinLinesRouteLabelCursorAndDialog)
     DragBox(1, QPoint(200, 0));   // room between the two
     ASSERT_TRUE(Join(0, QStringLiteral("cust_id"), 1, QStringLiteral("id")));
     ASSERT_EQ(D()->Design().Connects().size(), 1u);
-    EXPECT_TRUE(Sql().contains(QStringLiteral("a.cust_id = b.id"))) << Sql().toStdString();
+    EXPECT_TRUE(Sql().contains(QStringLiteral("a.`cust_id` = b.`id`"))) << Sql().toStdString();
 
     TvlSQLTableBox* ord = D()->Box(0);
     TvlSQLTableBox* cust = D()->Box(1);
@@ -216,7 +229,7 @@ TEST_F(SQLBuilderTest, Issue65_JoinLinesRouteLabelCursorAndDialog)
             ++dialogs;
             testsupport::ClickButton(Dialog, QStringLiteral("btnCancel"));
         });
-        QTest::mouseDClick(D()->viewport(), Qt::LeftButton, {}, beside);
+        DoubleClick(D()->viewport(), beside);
         QApplication::processEvents();
     }
     EXPECT_EQ(dialogs, 0);
@@ -236,9 +249,9 @@ TEST_F(SQLBuilderTest, Issue65_JoinLinesRouteLabelCursorAndDialog)
         QTest::mouseClick(kind->Button(1), Qt::LeftButton);
         testsupport::ClickButton(Dialog, QStringLiteral("btnOk"));
     });
-    QTest::mouseDClick(D()->viewport(), Qt::LeftButton, {}, onStub);
+    DoubleClick(D()->viewport(), onStub);
     EXPECT_EQ(D()->Design().Connects()[0].ConnectType, ctGT);
-    EXPECT_TRUE(Sql().contains(QStringLiteral("a.cust_id > b.id"))) << Sql().toStdString();
+    EXPECT_TRUE(Sql().contains(QStringLiteral("a.`cust_id` > b.`id`"))) << Sql().toStdString();
     EXPECT_EQ(D()->ConnectLabel(0), QStringLiteral(" > "));
 
     // With the From box moved to the right the points and the operator turn round, and "(+)"
@@ -267,9 +280,9 @@ TEST_F(SQLBuilderTest, Issue65_JoinLinesRouteLabelCursorAndDialog)
     // 削除 takes the line away and the SQL is written without it.
     lines = D()->CalcLines(0);
     AnswerModal([](QWidget* Dialog) { testsupport::ClickButton(Dialog, QStringLiteral("btnDelete")); });
-    QTest::mouseDClick(D()->viewport(), Qt::LeftButton, {}, (lines[0] + lines[1]) / 2);
+    DoubleClick(D()->viewport(), (lines[0] + lines[1]) / 2);
     EXPECT_TRUE(D()->Design().Connects().empty());
-    EXPECT_FALSE(Sql().contains(QStringLiteral("where"))) << Sql().toStdString();
+    EXPECT_FALSE(Sql().contains(QStringLiteral("where"), Qt::CaseInsensitive)) << Sql().toStdString();
 }
 
 TEST_F(SQLBuilderTest, Issue65_ColumnsJoinGridRowsAndBoxDeletion)
@@ -285,16 +298,17 @@ TEST_F(SQLBuilderTest, Issue65_ColumnsJoinGridRowsAndBoxDeletion)
 
     // Two double clicks, two rows, checked for output, before the entry row.
     TListBoxEx* ord = D()->Box(0)->ItemList();
-    QTest::mouseDClick(ord->viewport(), Qt::LeftButton, {}, ItemPoint(ord, QStringLiteral("amount")));
+    DoubleClick(ord->viewport(), ItemPoint(ord, QStringLiteral("amount")));
     TListBoxEx* cust = D()->Box(1)->ItemList();
-    QTest::mouseDClick(cust->viewport(), Qt::LeftButton, {}, ItemPoint(cust, QStringLiteral("name")));
-    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.amount", "b.name", ""}));
+    DoubleClick(cust->viewport(), ItemPoint(cust, QStringLiteral("name")));
+    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.`amount`", "b.`name`", ""}));
     EXPECT_EQ(GridColumn(gcShow), (QStringList{"1", "1", ""}));
-    EXPECT_TRUE(Sql().contains(QStringLiteral("a.amount"))) << Sql().toStdString();
+    EXPECT_TRUE(Sql().contains(QStringLiteral("a.`amount`"))) << Sql().toStdString();
 
     // With its row scrolled out of the list, a line ends at the list's edge.
     TvlSQLTableBox* box = D()->Box(0);
-    box->resize(box->width(), box->height() - 3 * ord->visualItemRect(ord->item(0)).height());
+    const int rowHeight = ord->visualItemRect(ord->item(0)).height();
+    box->resize(box->width(), box->height() - (ord->viewport()->height() - 2 * rowHeight));
     QApplication::processEvents();
     ord->verticalScrollBar()->setValue(0);
     ASSERT_GT(ord->visualItemRect(Item(ord, QStringLiteral("cust_id"))).top(), ord->viewport()->height() - 1);
@@ -307,8 +321,8 @@ TEST_F(SQLBuilderTest, Issue65_ColumnsJoinGridRowsAndBoxDeletion)
     QTest::mouseClick(alias, Qt::LeftButton);
     alias->selectAll();
     QTest::keyClicks(alias, QStringLiteral("cc"));
-    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.amount", "cc.name", ""}));
-    EXPECT_TRUE(Sql().contains(QStringLiteral("a.cust_id = cc.id"))) << Sql().toStdString();
+    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.`amount`", "cc.`name`", ""}));
+    EXPECT_TRUE(Sql().contains(QStringLiteral("a.`cust_id` = cc.`id`"))) << Sql().toStdString();
 
     // Deleting the box of alias cc takes its line and its rows.
     QTest::mousePress(D()->Box(1), Qt::LeftButton, {}, QPoint(D()->Box(1)->width() / 2, 6));
@@ -317,8 +331,8 @@ TEST_F(SQLBuilderTest, Issue65_ColumnsJoinGridRowsAndBoxDeletion)
     Action("actDelTable")->trigger();
     EXPECT_EQ(D()->TableCount(), 1);
     EXPECT_TRUE(D()->Design().Connects().empty());
-    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.amount", ""}));
-    EXPECT_FALSE(Sql().contains(QStringLiteral("cust"))) << Sql().toStdString();
+    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.`amount`", ""}));
+    EXPECT_FALSE(Sql().contains(QStringLiteral("`cust`"))) << Sql().toStdString();
     EXPECT_FALSE(Action("actDelTable")->isEnabled());
 }
 
@@ -356,7 +370,7 @@ TEST_F(SQLBuilderTest, Issue65_KindsTableCommandsAndDrops)
     Action("mnuSQLSelect")->trigger();
     Add(QStringLiteral("cust"));
     TListBoxEx* cust = D()->Box(0)->ItemList();
-    QTest::mouseDClick(cust->viewport(), Qt::LeftButton, {}, ItemPoint(cust, QStringLiteral("name")));
+    DoubleClick(cust->viewport(), ItemPoint(cust, QStringLiteral("name")));
     ASSERT_FALSE(Sql().isEmpty());
     Action("mnuSQLDelete")->trigger();
     EXPECT_EQ(D()->TableCount(), 0);
@@ -406,28 +420,28 @@ TEST_F(SQLBuilderTest, Issue65_GridRowCommands)
     Add(QStringLiteral("ord"));
     TListBoxEx* ord = D()->Box(0)->ItemList();
     for (const char* column : {"id", "cust_id", "amount"})
-        QTest::mouseDClick(ord->viewport(), Qt::LeftButton, {}, ItemPoint(ord, QLatin1String(column)));
-    ASSERT_EQ(GridColumn(gcExpression), (QStringList{"a.id", "a.cust_id", "a.amount", ""}));
+        DoubleClick(ord->viewport(), ItemPoint(ord, QLatin1String(column)));
+    ASSERT_EQ(GridColumn(gcExpression), (QStringList{"a.`id`", "a.`cust_id`", "a.`amount`", ""}));
     const auto click = [&](const char* Name, int Row) {
         Grid()->SetRow(Row);
         QTest::mouseClick(Control<QToolButton>(m_sql, Name), Qt::LeftButton);
     };
     click("btnDownColumn", 3);  // the row above the entry row
-    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.id", "a.cust_id", "a.amount", ""}));
+    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.`id`", "a.`cust_id`", "a.`amount`", ""}));
     click("btnUpColumn", 1);
-    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.id", "a.cust_id", "a.amount", ""}));
+    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.`id`", "a.`cust_id`", "a.`amount`", ""}));
     click("btnDownColumn", 1);
-    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.cust_id", "a.id", "a.amount", ""}));
+    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.`cust_id`", "a.`id`", "a.`amount`", ""}));
     EXPECT_EQ(Grid()->Row(), 2);
     click("btnUpColumn", 3);
-    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.cust_id", "a.amount", "a.id", ""}));
-    EXPECT_LT(Sql().indexOf(QStringLiteral("a.amount")), Sql().indexOf(QStringLiteral("a.id"))) << Sql().toStdString();
+    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.`cust_id`", "a.`amount`", "a.`id`", ""}));
+    EXPECT_LT(Sql().indexOf(QStringLiteral("a.`amount`")), Sql().indexOf(QStringLiteral("a.`id`"))) << Sql().toStdString();
     click("btnDelColumn", 4);  // the entry row: nothing goes
-    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.cust_id", "a.amount", "a.id", ""}));
+    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.`cust_id`", "a.`amount`", "a.`id`", ""}));
     click("btnDelColumn", 3);  // the last data row goes, the entry row stays empty
-    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.cust_id", "a.amount", ""}));
+    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.`cust_id`", "a.`amount`", ""}));
     click("btnInsColumn", 1);
-    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"", "a.cust_id", "a.amount", ""}));
+    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"", "a.`cust_id`", "a.`amount`", ""}));
 }
 
 TEST_F(SQLBuilderTest, Issue65_ShownBuilderReadsHistoryFilesAndKeepsItsState)
@@ -508,10 +522,10 @@ TEST_F(SQLBuilderTest, Issue65_RealDragsJoinAndFillTheGrid)
     TListBoxEx* to = D()->Box(1)->ItemList();
     drag(from->viewport(), ItemPoint(from, QStringLiteral("cust_id")), to->viewport(), ItemPoint(to, QStringLiteral("id")));
     ASSERT_EQ(D()->Design().Connects().size(), 1u);
-    EXPECT_TRUE(Sql().contains(QStringLiteral("a.cust_id = b.id"))) << Sql().toStdString();
+    EXPECT_TRUE(Sql().contains(QStringLiteral("a.`cust_id` = b.`id`"))) << Sql().toStdString();
 
     drag(from->viewport(), ItemPoint(from, QStringLiteral("amount")), Grid()->viewport(), QPoint(40, 30));
-    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.amount", ""}));
+    EXPECT_EQ(GridColumn(gcExpression), (QStringList{"a.`amount`", ""}));
 }
 
 }  // namespace
