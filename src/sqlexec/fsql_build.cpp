@@ -46,7 +46,6 @@ QToolBar* SideBar(QWidget* Part, const char* ScrollerName, const char* BarName)
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     scroller->setWidget(bar);
     scroller->setWidgetResizable(true);
-    scroller->setFixedWidth(bar->sizeHint().width() + 4);
     auto* layout = new QHBoxLayout(Part);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -101,6 +100,10 @@ void TfrmSQL::BuildBuilder()
     auto* btnDelColumn = SideButton(tolColumn, "btnDelColumn", QStringLiteral("列の削除"), 41);
     auto* btnUpColumn = SideButton(tolColumn, "btnUpColumn", QStringLiteral("上に移動"), 36);
     auto* btnDownColumn = SideButton(tolColumn, "btnDownColumn", QStringLiteral("下に移動"), 37);
+    // As wide as the buttons, now that they are in.
+    for (QToolBar* bar : {tolDesign, tolColumn})
+        findChild<QScrollArea*>(bar == tolDesign ? QStringLiteral("scrDesign") : QStringLiteral("scrColumn"))
+            ->setFixedWidth(bar->sizeHint().width() + 4);
     grdColumn = new TvlStringGrid(pnlColumn);
     grdColumn->setObjectName(QStringLiteral("grdColumn"));
     pnlColumn->layout()->addWidget(grdColumn);

@@ -53,8 +53,12 @@ int main(int argc, char** argv)
          "CURRENT_TIMESTAMP, note TEXT)"},
         [](TfrmSQL* w) {
             testsupport::Control<QToolButton>(w, "btnShowDesign")->click();
+            QApplication::processEvents();
             auto* split = testsupport::Control<QSplitter>(w, "splBuild");
-            split->setSizes({480, split->height() - 480});
+            split->setSizes({530, split->height() - 530});
+            QApplication::processEvents();
+            auto* design = testsupport::Control<QSplitter>(w, "splDesign");
+            design->setSizes({240, design->height() - 240});
             QApplication::processEvents();
             TvlSQLDesigner* d = w->Designer();
             d->AddTable(QStringLiteral("顧客"));
@@ -63,7 +67,7 @@ int main(int argc, char** argv)
             d->Box(0)->move(16, 16);
             d->Box(1)->move(260, 40);
             d->Box(2)->move(500, 16);
-            d->Box(1)->resize(150, 170);
+            d->Box(1)->resize(150, 190);
             Join(d, 1, QStringLiteral("customer_id"), 0, QStringLiteral("顧客ID"));
             Join(d, 1, QStringLiteral("product_id"), 2, QStringLiteral("product_id"));
             Column(d, 0, QStringLiteral("氏名"));
