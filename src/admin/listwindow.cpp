@@ -334,7 +334,9 @@ void TvlListWindow::FillList(TvlListView* List, const TFill& Fill)
             values.reserve(fields);
             for (int f = 0; f < fields; ++f)
                 values << (data->isNull(r, f) ? QString() : data->value(r, f).toString());
-            if (!ListFilterMatches(values.value(0), Fill.Filter))
+            if (Fill.Values)
+                Fill.Values(values);
+            if (!ListFilterMatches(values.value(Fill.FilterField), Fill.Filter))
                 continue;
             auto* item = new QTreeWidgetItem(values);
             if (Fill.Image)

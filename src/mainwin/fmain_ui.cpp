@@ -106,6 +106,20 @@ void TfrmMain::BuildActions()
                 G_OpenSessionWindow(c);
         });
     }
+    if (G_OpenLockWindow) {
+        FUnavailable.remove(actAdminLock);
+        connect(actAdminLock, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenLockWindow(c);
+        });
+    }
+    if (G_OpenServerWindow) {
+        FUnavailable.remove(actAdminServer);
+        connect(actAdminServer, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenServerWindow(c);
+        });
+    }
     if (G_ShowExportWindow) {
         FUnavailable.remove(actAdminExport);
         connect(actAdminExport, &QAction::triggered, this, [this] {

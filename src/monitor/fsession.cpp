@@ -34,6 +34,60 @@ constexpr int C_MIN_LIST_HEIGHT = 30;
 
 }  // namespace
 
+TSessionFlavour SessionFlavourOf(IConnectionWindow* Owner)
+{
+    TSessionFlavour flavour;
+    if (auto* owner = dynamic_cast<TfrmObject*>(Owner)) {
+        flavour.TiDB = owner->IsTiDB();
+        flavour.Aurora = owner->IsAurora();
+        flavour.RDS = owner->IsRDS();
+    } else if (Owner) {
+        flavour.TiDB = Owner->IsTiDB();
+    }
+    return flavour;
+}
+
+bool AskAndKillSession(IConnectionWindow* Owner, const QString& ProcessID, const QString& Question, bool QueryOnly)
+{
+    if (!Owner || MsgBox(Question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    const QString sql = SessionKillSQL(ProcessID, SessionFlavourOf(Owner), QueryOnly);
+    if (sql.isEmpty()) {
+        MsgBox(QStringLiteral("プロセスIDが数値ではないため、何も送信しませんでした。"), MB_ICONERROR | MB_OK);
+        return false;
+    }
+    try {
+        Owner->ExecuteSQL(sql);
+    } catch (const std::exception& e) {
+        ShowException(e);
+        return false;
+    }
+    return true;
+}
+
+void AddSessionFilterButtons(TvlListWindow* Form, QToolBar* Bar, QToolButton*& User, QToolButton*& BG)
+{
+    const auto add = [Form, Bar](const char* Name, const QString& Hint, bool Down, int Image) {
+        auto* button = Named(new QToolButton(Bar), Name);
+        button->setCheckable(true);
+        button->setChecked(Down);
+        button->setToolTip(Hint);
+        button->setText(Hint);
+        button->setIcon(ImageIcon(Image));
+        Bar->addWidget(button);
+        return button;
+    };
+    User = add("btnUser", QStringLiteral("ユーザーセッションを表示"), true, 4);
+    BG = add("btnBG", QStringLiteral("バックグラウンドセッションを表示"), false, 106);
+    for (QToolButton* clicked : {User, BG}) {
+        QObject::connect(clicked, &QToolButton::clicked, Form, [Form, clicked, user = User, bg = BG] {
+            if (!user->isChecked() && !bg->isChecked())
+                clicked->setChecked(true);
+            CatchAndShow([Form] { Form->Reload(Form); });
+        });
+    }
+}
+
 void TfrmSession::Register()
 {
     G_OpenSessionWindow = [](IConnectionWindow* Owner) { ShowWindow(Owner); };
@@ -97,18 +151,7 @@ void TfrmSession::BuildUi()
     tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tolCmd->addActions({actKill, actRefresh, actExit});
     tolCmd->addSeparator();
-    const auto filterButton = [this](QToolButton*& Button, const char* Name, const QString& Hint, bool Down) {
-        Button = Named(new QToolButton(tolCmd), Name);
-        Button->setCheckable(true);
-        Button->setChecked(Down);
-        Button->setToolTip(Hint);
-        Button->setText(Hint);
-        Button->setIcon(ImageIcon(Name == std::string_view("btnUser") ? 4 : 106));
-        tolCmd->addWidget(Button);
-        connect(Button, &QToolButton::clicked, this, [this, &Button] { CatchAndShow([this, &Button] { btnUserClick(Button); }); });
-    };
-    filterButton(btnUser, "btnUser", QStringLiteral("ユーザーセッションを表示"), true);
-    filterButton(btnBG, "btnBG", QStringLiteral("バックグラウンドセッションを表示"), false);
+    AddSessionFilterButtons(this, tolCmd, btnUser, btnBG);
     barRow->addWidget(tolCmd);
     barRow->addWidget(BuildConnectionPanel(bar));
     barRow->addStretch(1);
@@ -171,15 +214,7 @@ QString TfrmSession::KillSQL(bool QueryOnly) const
     const QList<QTreeWidgetItem*> selected = lstSession->selectedItems();
     if (selected.isEmpty())
         return QString();
-    TSessionFlavour flavour;
-    if (TfrmObject* owner = Owner()) {
-        flavour.TiDB = owner->IsTiDB();
-        flavour.Aurora = owner->IsAurora();
-        flavour.RDS = owner->IsRDS();
-    } else if (OwnerForm()) {
-        flavour.TiDB = OwnerForm()->IsTiDB();
-    }
-    return SessionKillSQL(selected.first()->text(colID), flavour, QueryOnly);
+    return SessionKillSQL(selected.first()->text(colID), SessionFlavourOf(OwnerForm()), QueryOnly);
 }
 
 void TfrmSession::Reload(QObject*)
@@ -236,13 +271,6 @@ void TfrmSession::UpdateActions()
     actClipboardSList->setEnabled(rows);
 }
 
-void TfrmSession::btnUserClick(QToolButton* Clicked)
-{
-    if (!btnUser->isChecked() && !btnBG->isChecked())
-        Clicked->setChecked(true);
-    Reload(this);
-}
-
 void TfrmSession::lstSessionSelectItem()
 {
     const QList<QTreeWidgetItem*> selected = lstSession->selectedItems();
@@ -251,22 +279,8 @@ void TfrmSession::lstSessionSelectItem()
 
 bool TfrmSession::SendKill(const QString& Question, bool QueryOnly)
 {
-    if (lstSession->selectedItems().isEmpty() || !OwnerForm())
-        return false;
-    if (MsgBox(Question, MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return false;
-    const QString sql = KillSQL(QueryOnly);
-    if (sql.isEmpty()) {
-        MsgBox(QStringLiteral("プロセスIDが数値ではないため、何も送信しませんでした。"), MB_ICONERROR | MB_OK);
-        return false;
-    }
-    try {
-        OwnerForm()->ExecuteSQL(sql);
-    } catch (const std::exception& e) {
-        ShowException(e);
-        return false;
-    }
-    return true;
+    const QList<QTreeWidgetItem*> selected = lstSession->selectedItems();
+    return !selected.isEmpty() && AskAndKillSession(OwnerForm(), selected.first()->text(colID), Question, QueryOnly);
 }
 
 void TfrmSession::actKillExecute()
