@@ -2,6 +2,7 @@
 
 #include "connections/objectwindows.h"
 #include "core/exporthook.h"
+#include "core/monitorhooks.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/vlconst.h"

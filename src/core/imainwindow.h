@@ -103,11 +103,6 @@ extern std::function<void()> G_OpenScriptWindow;
 /// Opens the session window of a connection window (the main window's and the connection
 /// window's session commands); set at start as G_OpenSQLWindow is.
 extern std::function<void(IConnectionWindow*)> G_OpenSessionWindow;
-/// Opens the lock window of a connection window (the main window's and the connection window's
-/// lock commands); set at start as G_OpenSQLWindow is.
-extern std::function<void(IConnectionWindow*)> G_OpenLockWindow;
-/// Opens the server information window of a connection window; set at start as G_OpenSQLWindow is.
-extern std::function<void(IConnectionWindow*)> G_OpenServerWindow;
 /// Opens a new SQL window of the connection window AOwner with Text in its editor and runs it
 /// there; the window reports its own results. Set at start as G_OpenSQLWindow is.
 extern std::function<void(QObject* AOwner, const QString& Text)> G_RunInSQLWindow;

@@ -1,7 +1,7 @@
 #include "monitor/flock.h"
 
 #include "core/imagelist.h"
-#include "core/imainwindow.h"
+#include "core/monitorhooks.h"
 #include "core/vlhelp.h"
 #include "db/connection.h"
 #include "editors/common/objectwindow.h"

@@ -1,6 +1,6 @@
 #include "monitor/fserverinfo.h"
 
-#include "core/imainwindow.h"
+#include "core/monitorhooks.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "db/connection.h"
