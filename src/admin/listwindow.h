@@ -2,6 +2,7 @@
 
 #include "ui/connectioncombo.h"
 #include "ui/vlforms.h"
+#include "ui/vlui.h"
 
 #include <QDate>
 #include <QList>
@@ -17,6 +18,7 @@ class QIODevice;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class QVBoxLayout;
 class QTreeWidgetItem;
 class TfrmObject;
 class TvlListView;
@@ -108,6 +110,27 @@ protected:
 
     /// The tool-bar panel "　データベース" that holds cmbDBName.
     QWidget* BuildConnectionPanel(QWidget* Parent);
+    /// Makes a window of class T for AOwner; an open one for the same caption comes to the front
+    /// instead. Errors are shown; null when no window was made.
+    template <class T>
+    static T* ShowListWindow(IConnectionWindow* AOwner)
+    {
+        try {
+            return new T(AOwner);
+        } catch (const EAbort&) {
+            return nullptr;
+        } catch (const std::exception& e) {
+            ShowException(e);
+            return nullptr;
+        }
+    }
+    /// The window's layout, its top row holding the command tool bar tolCmd (Commands, captions
+    /// beside the icons) and the connection panel; the window adds its body below.
+    QVBoxLayout* BuildCommandBar(QToolBar*& Bar, const QList<QAction*>& Commands);
+    /// A list named Name beside a narrow vertical tool bar tolList of Actions (icons only), in one
+    /// widget.
+    QWidget* BuildSideBarList(QWidget* Parent, const QList<QAction*>& Actions, QToolBar*& Bar, TvlListView*& List,
+                              const char* Name);
     /// A report list as the frame's windows show them: read-only, whole rows, one line each.
     TvlListView* NewListView(QWidget* Parent, const char* Name, bool MultiSelect);
     /// The window and task captions after the owner.

@@ -12,7 +12,6 @@
 #include "ui/vlui.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -71,14 +70,7 @@ void TfrmLock::Register()
 
 TfrmLock* TfrmLock::ShowWindow(IConnectionWindow* AOwner)
 {
-    try {
-        return new TfrmLock(AOwner);
-    } catch (const EAbort&) {
-        return nullptr;
-    } catch (const std::exception& e) {
-        ShowException(e);
-        return nullptr;
-    }
+    return ShowListWindow<TfrmLock>(AOwner);
 }
 
 TfrmLock::TfrmLock(IConnectionWindow* AOwner)
@@ -105,35 +97,14 @@ void TfrmLock::BuildUi()
     connect(actOutputClipboard, &QAction::triggered, this,
             [this] { CatchAndShow([this] { OutputClipboard(ListTableOf(lstLock, false)); }); });
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto* bar = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(2, 2, 2, 2);
-    VL_NAMED(tolCmd, new QToolBar(bar));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tolCmd->addActions({actKill, btnRefresh, btnExit});
+    QVBoxLayout* root = BuildCommandBar(tolCmd, {actKill, btnRefresh, btnExit});
     tolCmd->addSeparator();
     AddSessionFilterButtons(this, tolCmd, btnUser, btnBG);
-    barRow->addWidget(tolCmd);
-    barRow->addWidget(BuildConnectionPanel(bar));
-    barRow->addStretch(1);
-    root->addWidget(bar);
     WidenToolButtons(tolCmd);
     for (QToolButton* b : {btnUser, btnBG})
         b->setMinimumWidth(0);
 
-    auto* body = new QWidget(this);
-    auto* bodyRow = new QHBoxLayout(body);
-    bodyRow->setContentsMargins(0, 0, 0, 0);
-    bodyRow->setSpacing(0);
-    VL_NAMED(tolList, new QToolBar(body));
-    tolList->setOrientation(Qt::Vertical);
-    tolList->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    tolList->addActions({actOutputExcel, actOutputClipboard});
-    bodyRow->addWidget(tolList);
-    lstLock = NewListView(body, "lstLock", false);
+    root->addWidget(BuildSideBarList(this, {actOutputExcel, actOutputClipboard}, tolList, lstLock, "lstLock"), 1);
     lstLock->setHeaderLabels({QStringLiteral("ﾌﾟﾛｾｽID"), QStringLiteral("状態"), QStringLiteral("ユーザー"),
                               QStringLiteral("ホスト"), QStringLiteral("データベース"), QStringLiteral("テーブル名"),
                               QStringLiteral("ﾊﾟｰﾃｨｼｮﾝ名"), QStringLiteral("ｻﾌﾞﾊﾟｰﾃｨｼｮﾝ名"),
@@ -148,8 +119,6 @@ void TfrmLock::BuildUi()
         return owner ? owner->dbsMain().threadId() : 0;
     }, lstLock));
     lstLock->installEventFilter(this);
-    bodyRow->addWidget(lstLock, 1);
-    root->addWidget(body, 1);
 
     VL_NAMED(popLock, new QMenu(this));
     popLock->addAction(actKill);

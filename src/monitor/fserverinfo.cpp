@@ -49,14 +49,7 @@ void TfrmServer::Register()
 
 TfrmServer* TfrmServer::ShowWindow(IConnectionWindow* AOwner)
 {
-    try {
-        return new TfrmServer(AOwner);
-    } catch (const EAbort&) {
-        return nullptr;
-    } catch (const std::exception& e) {
-        ShowException(e);
-        return nullptr;
-    }
+    return ShowListWindow<TfrmServer>(AOwner);
 }
 
 TfrmServer::TfrmServer(IConnectionWindow* AOwner)
@@ -86,15 +79,7 @@ void TfrmServer::BuildUi()
             CatchAndShow([this, tab] { OutputClipboard(ListTableOf(tab->List, false)); });
     });
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto* bar = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(2, 2, 2, 2);
-    VL_NAMED(tolCmd, new QToolBar(bar));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tolCmd->addActions({actRefresh, actOutput, actExit});
+    QVBoxLayout* root = BuildCommandBar(tolCmd, {actRefresh, actOutput, actExit});
     VL_NAMED(popOutput, new QMenu(this));
     popOutput->addActions({actOutputExcel, actOutputClipboard});
     if (auto* button = qobject_cast<QToolButton*>(tolCmd->widgetForAction(actOutput))) {
@@ -105,10 +90,6 @@ void TfrmServer::BuildUi()
     for (QAction* a : tolCmd->actions())
         if (QWidget* button = tolCmd->widgetForAction(a))
             button->setMinimumWidth(71);
-    barRow->addWidget(tolCmd);
-    barRow->addWidget(BuildConnectionPanel(bar));
-    barRow->addStretch(1);
-    root->addWidget(bar);
 
     VL_NAMED(pagObject, new QTabWidget(this));
     const QString name = QStringLiteral("名前");

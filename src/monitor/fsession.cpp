@@ -14,7 +14,6 @@
 #include "ui/vlui.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -24,7 +23,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <string_view>
 
 namespace {
 
@@ -95,14 +93,7 @@ void TfrmSession::Register()
 
 TfrmSession* TfrmSession::ShowWindow(IConnectionWindow* AOwner)
 {
-    try {
-        return new TfrmSession(AOwner);
-    } catch (const EAbort&) {
-        return nullptr;
-    } catch (const std::exception& e) {
-        ShowException(e);
-        return nullptr;
-    }
+    return ShowListWindow<TfrmSession>(AOwner);
 }
 
 TfrmSession::TfrmSession(IConnectionWindow* AOwner)
@@ -141,38 +132,17 @@ void TfrmSession::BuildUi()
     connect(actClipboardSList, &QAction::triggered, this,
             [this] { CatchAndShow([this] { OutputClipboard(ListTableOf(lstSession, false)); }); });
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto* bar = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(2, 2, 2, 2);
-    VL_NAMED(tolCmd, new QToolBar(bar));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tolCmd->addActions({actKill, actRefresh, actExit});
+    QVBoxLayout* root = BuildCommandBar(tolCmd, {actKill, actRefresh, actExit});
     tolCmd->addSeparator();
     AddSessionFilterButtons(this, tolCmd, btnUser, btnBG);
-    barRow->addWidget(tolCmd);
-    barRow->addWidget(BuildConnectionPanel(bar));
-    barRow->addStretch(1);
-    root->addWidget(bar);
     WidenToolButtons(tolCmd);
     for (QToolButton* b : {btnUser, btnBG})
         b->setMinimumWidth(0);
 
     VL_NAMED(splMain, new QSplitter(Qt::Vertical, this));
     splMain->setChildrenCollapsible(false);
-    auto* upper = new QWidget(splMain);
+    QWidget* upper = BuildSideBarList(splMain, {actExcelSList, actClipboardSList}, tolList, lstSession, "lstSession");
     upper->setMinimumHeight(C_MIN_LIST_HEIGHT);
-    auto* upperRow = new QHBoxLayout(upper);
-    upperRow->setContentsMargins(0, 0, 0, 0);
-    upperRow->setSpacing(0);
-    VL_NAMED(tolList, new QToolBar(upper));
-    tolList->setOrientation(Qt::Vertical);
-    tolList->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    tolList->addActions({actExcelSList, actClipboardSList});
-    upperRow->addWidget(tolList);
-    lstSession = NewListView(upper, "lstSession", false);
     lstSession->setHeaderLabels({QStringLiteral("ﾌﾟﾛｾｽID"), QStringLiteral("状態"), QStringLiteral("ユーザー"),
                                  QStringLiteral("ホスト"), QStringLiteral("データベース"), QStringLiteral("秒数"),
                                  QStringLiteral("実行コマンド"), QStringLiteral("クエリ")});
@@ -181,7 +151,6 @@ void TfrmSession::BuildUi()
         lstSession->setColumnWidth(c, widths[c]);
     lstSession->setMinimumHeight(C_MIN_LIST_HEIGHT);
     lstSession->installEventFilter(this);
-    upperRow->addWidget(lstSession, 1);
     VL_NAMED(txtQuery, new TvlMemo(splMain));
     txtQuery->setReadOnly(true);
     splMain->setStretchFactor(0, 1);
