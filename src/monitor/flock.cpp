@@ -1,5 +1,6 @@
 #include "monitor/flock.h"
 
+#include "core/iconnectionwindow.h"
 #include "core/imagelist.h"
 #include "core/monitorhooks.h"
 #include "core/vlhelp.h"

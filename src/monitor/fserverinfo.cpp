@@ -1,5 +1,6 @@
 #include "monitor/fserverinfo.h"
 
+#include "core/iconnectionwindow.h"
 #include "core/monitorhooks.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"

@@ -89,7 +89,7 @@ TEST_F(MonitorWindowTest, Issue68_ServerTabsFilterWarningsVersionAndColumns)
     EXPECT_EQ(global->topLevelItemCount(), 0);
 
     // The value column takes the rest of the list's width; the plugins list keeps its columns.
-    QMdiSubWindow* frame = qobject_cast<QMdiSubWindow*>(w->FrameWidget());
+    QMdiSubWindow* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     ASSERT_NE(frame, nullptr);
     frame->resize(900, 500);
     QTRY_COMPARE(global->columnWidth(1), global->width() - global->columnWidth(0) - 24);
