@@ -226,7 +226,9 @@ void TvlListWindow::StartUp()
     if (QWidget* frame = FrameWidget(); frame && frame != this)
         frame->show();
     show();
-    cmbDBNameChange();
+    // The window is in the main window by now: a first read that fails is shown and leaves it
+    // open (a constructor that threw would take it away half registered).
+    CatchAndShow([this] { cmbDBNameChange(); });
 }
 
 TfrmObject* TvlListWindow::Owner() const

@@ -100,7 +100,8 @@ protected:
     TvlListWindow(IConnectionWindow* AOwner, const QMetaObject& Class, const QString& Title, int TaskIcon,
                   const QString& GuiKey);
 
-    /// Puts the window into the main window and loads its list; the end of every constructor.
+    /// Puts the window into the main window and loads its list; the end of every constructor. A
+    /// failed read is shown and the window stays.
     void StartUp();
     /// Which connections the combo offers; all by default.
     virtual bool ServesConnection(IConnectionWindow* /*Connection*/) const { return true; }

@@ -107,8 +107,12 @@ void TfrmServer::BuildUi()
                                     QStringLiteral("ライブラリ"), QStringLiteral("ライセンス")},
                                    {250, 100, 150, 100, 100}),
                       QStringLiteral("プラグイン"));
-    VL_NAMED(lstVersion, new QListWidget(pagObject));
-    pagObject->addTab(lstVersion, QStringLiteral("バージョン情報"));
+    auto* versionPage = new QWidget(pagObject);
+    auto* versionColumn = new QVBoxLayout(versionPage);
+    versionColumn->setContentsMargins(0, 0, 0, 0);
+    VL_NAMED(lstVersion, new QListWidget(versionPage));
+    versionColumn->addWidget(lstVersion);
+    pagObject->addTab(versionPage, QStringLiteral("バージョン情報"));
     const char* tabNames[] = {"tabGlobal", "tabStatus", "tabWarnings", "tabPlugins", "tabVersion"};
     for (int i = 0; i < pagObject->count(); ++i)
         pagObject->widget(i)->setObjectName(QLatin1String(tabNames[i]));

@@ -162,8 +162,9 @@ TEST_F(MonitorWindowTest, Issue68_HolderAndWaiterListedUnquotedAndKillingTheHold
     EXPECT_TRUE(QTest::qWaitFor([&] { return waiter.Done(); }, 20000));
     EXPECT_TRUE(waiter.Ok()) << "the waiter proceeds";
     EXPECT_THROW(db::Query(holder, QStringLiteral("select 1")).open(), db::DatabaseError);
-    EXPECT_EQ(Row(list, holderID), nullptr);
-    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_TRUE(list->selectedItems().isEmpty()) << "the list was read again";
+    Control<QAction>(w, "btnRefresh")->trigger();
+    EXPECT_EQ(list->topLevelItemCount(), 0) << "nobody waits any more";
 }
 
 TEST_F(MonitorWindowTest, Issue68_LockQueryByVersionAndKindAndTheFilterButtons)
