@@ -163,8 +163,11 @@ TEST_F(MonitorWindowTest, Issue68_HolderAndWaiterListedUnquotedAndKillingTheHold
     EXPECT_TRUE(waiter.Ok()) << "the waiter proceeds";
     EXPECT_THROW(db::Query(holder, QStringLiteral("select 1")).open(), db::DatabaseError);
     EXPECT_TRUE(list->selectedItems().isEmpty()) << "the list was read again";
-    Control<QAction>(w, "btnRefresh")->trigger();
-    EXPECT_EQ(list->topLevelItemCount(), 0) << "nobody waits any more";
+    // The server refreshes its lock tables at most ten times a second.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        Control<QAction>(w, "btnRefresh")->trigger();
+        return list->topLevelItemCount() == 0;
+    })) << "nobody waits any more";
 }
 
 TEST_F(MonitorWindowTest, Issue68_LockQueryByVersionAndKindAndTheFilterButtons)
@@ -296,4 +299,32 @@ TEST_F(MonitorWindowTest, Issue68_LockListRefusedWithoutTheProcessPrivilege)
     EXPECT_EQ(texts, (QStringList{QStringLiteral("権限が不足している為、情報を表示する事が出来ません。")}));
     EXPECT_EQ(Control<TvlListView>(w, "lstLock")->topLevelItemCount(), 0);
     CloseConnectionWindows();
+}
+
+TEST_F(MonitorWindowTest, Issue68_KillTakesTheProcessIdAsANumberOnly)
+{
+    TfrmObject* owner = OpenWindow();
+    TfrmLock* w = OpenFromMenu<TfrmLock>("actAdminLock");
+    ASSERT_NE(w, nullptr);
+    auto* list = Control<TvlListView>(w, "lstLock");
+    // A background thread's lock has no process id; a text that is not a number stands for any
+    // value a server could send.
+    for (const QString& id : {QString(), QStringLiteral("1 or 1")}) {
+        SCOPED_TRACE(id.toStdString());
+        list->clear();
+        auto* row = new QTreeWidgetItem(QStringList{id, "GRANTED", "", "", "shop", "orders", "", "", "PRIMARY",
+                                                    "RECORD", "X", "1"});
+        list->addTopLevelItem(row);
+        ClickRow(list, row);
+        QStringList texts;
+        {
+            testsupport::DialogAnswers answers(QStringList{QStringLiteral("Yes"), QStringLiteral("OK")});
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Delete);
+            texts = answers.Texts;
+        }
+        EXPECT_EQ(texts, (QStringList{QStringLiteral("指定したセッションを切断しますか？"),
+                                      QStringLiteral("プロセスIDが数値ではないため、何も送信しませんでした。")}));
+    }
+    EXPECT_NO_THROW(owner->dbsMain().ping());
 }
