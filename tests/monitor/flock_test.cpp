@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using testsupport::Control;
@@ -97,6 +98,19 @@ private:
     std::atomic<bool> FOk{false};
 };
 
+// Presses 最新 until Done holds. The server keeps its lock tables as they were while they are
+// read again within a tenth of a second, so the presses are spaced wider than that.
+bool RefreshUntil(TfrmLock* Window, const std::function<bool()>& Done)
+{
+    for (int i = 0; i < 50; ++i) {
+        Control<QAction>(Window, "btnRefresh")->trigger();
+        if (Done())
+            return true;
+        QTest::qWait(200);
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST_F(MonitorWindowTest, Issue68_HolderAndWaiterListedUnquotedAndKillingTheHolderFreesTheWaiter)
@@ -128,10 +142,7 @@ TEST_F(MonitorWindowTest, Issue68_HolderAndWaiterListedUnquotedAndKillingTheHold
     EXPECT_EQ(w->windowTitle(), QStringLiteral("ロック情報 - ") + owner->DisplayName());
     auto* list = Control<TvlListView>(w, "lstLock");
     ASSERT_EQ(list->columnCount(), 12);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        Control<QAction>(w, "btnRefresh")->trigger();
-        return Row(list, waiterID) != nullptr;
-    }));
+    EXPECT_TRUE(RefreshUntil(w, [&] { return Row(list, waiterID) != nullptr; }));
     for (const QString& id : {holderID, waiterID}) {
         SCOPED_TRACE(id.toStdString());
         QTreeWidgetItem* row = Row(list, id);
@@ -163,11 +174,7 @@ TEST_F(MonitorWindowTest, Issue68_HolderAndWaiterListedUnquotedAndKillingTheHold
     EXPECT_TRUE(waiter.Ok()) << "the waiter proceeds";
     EXPECT_THROW(db::Query(holder, QStringLiteral("select 1")).open(), db::DatabaseError);
     EXPECT_TRUE(list->selectedItems().isEmpty()) << "the list was read again";
-    // The server refreshes its lock tables at most ten times a second.
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        Control<QAction>(w, "btnRefresh")->trigger();
-        return list->topLevelItemCount() == 0;
-    })) << "nobody waits any more";
+    EXPECT_TRUE(RefreshUntil(w, [&] { return list->topLevelItemCount() == 0; })) << "nobody waits any more: " << Texts(list->topLevelItem(0)).join(u'|').toStdString();
 }
 
 TEST_F(MonitorWindowTest, Issue68_LockQueryByVersionAndKindAndTheFilterButtons)

@@ -23,6 +23,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using testsupport::Control;
 
 namespace {
@@ -190,6 +192,27 @@ void AnswerSetGlobal(QWidget* Dialog, const QString& Name, const QString& Curren
     testsupport::ClickButton(Dialog, QStringLiteral("OK"));
 }
 
+// Runs Act, which opens the input dialog of SET GLOBAL, answers it as AnswerSetGlobal does and
+// every message after it with OK; returns the messages' texts.
+QStringList SetGlobal(const std::function<void()>& Act, const QString& Name, const QString& Current,
+                      const QString& Value, bool Tick)
+{
+    QStringList texts;
+    bool first = true;
+    testsupport::DialogAnswers answers([&](QWidget* d) {
+        if (first) {
+            first = false;
+            AnswerSetGlobal(d, Name, Current, Value, Tick);
+            return;
+        }
+        texts << testsupport::MessageText(d);
+        testsupport::ClickButton(d, QStringLiteral("OK"));
+    });
+    Act();
+    EXPECT_FALSE(first) << "no input dialog";
+    return texts;
+}
+
 void DoubleClickRow(TvlListView* List, QTreeWidgetItem* Item)
 {
     ASSERT_NE(Item, nullptr);
@@ -220,8 +243,8 @@ TEST_F(MonitorWindowTest, Issue68_SetGlobalByDoubleClickAndByEnter)
     // A number goes as typed.
     Filter(w, "txtFind", QStringLiteral("delayed_insert_limit"));
     const QString name = QStringLiteral("delayed_insert_limit");
-    testsupport::AnswerModal([&](QWidget* d) { AnswerSetGlobal(d, name, oldLimit, QStringLiteral("123"), false); });
-    DoubleClickRow(global, Row(global, name));
+    EXPECT_EQ(SetGlobal([&] { DoubleClickRow(global, Row(global, name)); }, name, oldLimit, QStringLiteral("123"), false),
+              QStringList());
     EXPECT_EQ(AdminValue(QStringLiteral("select @@global.delayed_insert_limit")), QStringLiteral("123"));
     ASSERT_NE(Row(global, name), nullptr);
     EXPECT_EQ(Row(global, name)->text(1), QStringLiteral("123")) << "the list is read again";
@@ -230,38 +253,27 @@ TEST_F(MonitorWindowTest, Issue68_SetGlobalByDoubleClickAndByEnter)
     const QString init = QStringLiteral("init_slave");
     Filter(w, "txtFind", init);
     const QString typed = QStringLiteral("a'b\\c:d\\");
-    ClickRow(global, Row(global, init));
-    testsupport::AnswerModal([&](QWidget* d) { AnswerSetGlobal(d, init, oldInit, typed, true); });
-    global->setFocus();
-    QTest::keyClick(global, Qt::Key_Return);
+    const auto enterOnRow = [&] {
+        ClickRow(global, Row(global, init));
+        global->setFocus();
+        QTest::keyClick(global, Qt::Key_Return);
+    };
+    EXPECT_EQ(SetGlobal(enterOnRow, init, oldInit, typed, true), QStringList());
     EXPECT_EQ(AdminValue(QStringLiteral("select @@global.init_slave")), typed);
 
     // An empty entry goes as an empty string.
-    ClickRow(global, Row(global, init));
-    testsupport::AnswerModal([&](QWidget* d) { AnswerSetGlobal(d, init, typed, QString(), false); });
-    QTest::keyClick(global, Qt::Key_Return);
+    EXPECT_EQ(SetGlobal(enterOnRow, init, typed, QString(), false), QStringList());
     EXPECT_EQ(AdminValue(QStringLiteral("select @@global.init_slave")), QString());
 
     // A read-only variable: the server's message, and the list is not read again (the row
     // stays selected).
     Filter(w, "txtFind", QStringLiteral("version"));
     QTreeWidgetItem* version = Row(global, QStringLiteral("version"));
-    QStringList texts;
-    {
-        bool first = true;
-        testsupport::DialogAnswers answers([&](QWidget* d) {
-            if (first) {
-                first = false;
-                AnswerSetGlobal(d, QStringLiteral("version"), version->text(1), QStringLiteral("'x'"), false);
-                return;
-            }
-            texts << testsupport::MessageText(d);
-            testsupport::ClickButton(d, QStringLiteral("OK"));
-        });
-        DoubleClickRow(global, version);
-        QTRY_COMPARE(texts.size(), 1);
-    }
-    EXPECT_TRUE(texts.value(0).contains(QStringLiteral("read only"))) << texts.value(0).toStdString();
+    ASSERT_NE(version, nullptr);
+    const QStringList texts = SetGlobal([&] { DoubleClickRow(global, version); }, QStringLiteral("version"),
+                                        version->text(1), QStringLiteral("'x'"), false);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("read only"))) << texts[0].toStdString();
     EXPECT_TRUE(version->isSelected());
 
     // Double click and Enter elsewhere do nothing.
@@ -290,21 +302,8 @@ TEST_F(MonitorWindowTest, Issue68_SetGlobalWithoutThePrivilegeIsToldAndTheListRe
     auto* global = Control<TvlListView>(w, "lstGlobal");
     const QString name = QStringLiteral("delayed_insert_timeout");
     Filter(w, "txtFind", name);
-    QStringList texts;
-    {
-        bool first = true;
-        testsupport::DialogAnswers answers([&](QWidget* d) {
-            if (first) {
-                first = false;
-                AnswerSetGlobal(d, name, before, QStringLiteral("7"), false);
-                return;
-            }
-            texts << testsupport::MessageText(d);
-            testsupport::ClickButton(d, QStringLiteral("OK"));
-        });
-        DoubleClickRow(global, Row(global, name));
-        QTRY_COMPARE(texts.size(), 1);
-    }
+    const QStringList texts =
+        SetGlobal([&] { DoubleClickRow(global, Row(global, name)); }, name, before, QStringLiteral("7"), false);
     EXPECT_EQ(texts.value(0), QStringLiteral("権限が不足している為、グローバル変数を変更する事が出来ません。"));
     EXPECT_EQ(AdminValue(QStringLiteral("select @@global.delayed_insert_timeout")), before);
     ASSERT_NE(Row(global, name), nullptr);
