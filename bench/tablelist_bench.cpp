@@ -8,7 +8,7 @@
 #include "connections/fobject.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
-#include "editors/common/ftablelist.h"
+#include "ui/ftablelist.h"
 #include "support/control.h"
 
 #include <QApplication>

@@ -35,10 +35,18 @@ if(VELMORA_PCH)
   velmora_pch_target(velmora_pch_tests Qt6::Widgets GTest::gtest)
   target_precompile_headers(velmora_pch_tests PRIVATE ${VELMORA_PCH_CORE} ${VELMORA_PCH_WIDGETS}
     ${VELMORA_PCH_TESTS})
+  # Its users compile at -O0 (below), and GCC refuses a header precompiled at another level.
+  target_compile_options(velmora_pch_tests PRIVATE -O0)
 endif()
 
 # velmora_use_pch(<target> core|widgets|tests)
+# Test code (the `tests` level) needs no speed of its own and compiles in about half the time
+# at -O0 than at -O1; the program under test keeps its optimisation, and the sanitizers work
+# as well on unoptimised code.
 function(velmora_use_pch target level)
+  if(level STREQUAL "tests")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   if(VELMORA_PCH)
     target_precompile_headers(${target} REUSE_FROM velmora_pch_${level})
   endif()

@@ -13,6 +13,8 @@
 #include "editors/view/fview.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
+#include "monitor/flock.h"
+#include "monitor/fserverinfo.h"
 #include "monitor/fsession.h"
 #include "sqlexec/fexecscript.h"
 #include "sqlexec/fnametbl.h"
@@ -51,6 +53,8 @@ int main(int argc, char* argv[])
     TfrmExecScript::Register();
     TfrmNameTable::Register();
     TfrmSession::Register();
+    TfrmLock::Register();
+    TfrmServer::Register();
     TfrmUser::Register();
     TfrmExp::Register();
     TfrmImp::Register();

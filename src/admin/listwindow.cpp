@@ -39,6 +39,7 @@
 #include <QMenu>
 #include <QStyledItemDelegate>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -225,7 +226,9 @@ void TvlListWindow::StartUp()
     if (QWidget* frame = FrameWidget(); frame && frame != this)
         frame->show();
     show();
-    cmbDBNameChange();
+    // The window is in the main window by now: a first read that fails is shown and leaves it
+    // open (a constructor that threw would take it away half registered).
+    CatchAndShow([this] { cmbDBNameChange(); });
 }
 
 TfrmObject* TvlListWindow::Owner() const
@@ -247,6 +250,41 @@ QWidget* TvlListWindow::BuildConnectionPanel(QWidget* Parent)
     ComboBoxDBNameDrawItem(cmbDBName);
     connect(cmbDBName, &QComboBox::activated, this, [this] { CatchAndShow([this] { cmbDBNameChange(); }); });
     return panel;
+}
+
+QVBoxLayout* TvlListWindow::BuildCommandBar(QToolBar*& Bar, const QList<QAction*>& Commands)
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* bar = new QWidget(this);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(2, 2, 2, 2);
+    Bar = Named(new QToolBar(bar), "tolCmd");
+    Bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    Bar->addActions(Commands);
+    barRow->addWidget(Bar);
+    barRow->addWidget(BuildConnectionPanel(bar));
+    barRow->addStretch(1);
+    root->addWidget(bar);
+    return root;
+}
+
+QWidget* TvlListWindow::BuildSideBarList(QWidget* Parent, const QList<QAction*>& Actions, QToolBar*& Bar,
+                                         TvlListView*& List, const char* Name)
+{
+    auto* body = new QWidget(Parent);
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    Bar = Named(new QToolBar(body), "tolList");
+    Bar->setOrientation(Qt::Vertical);
+    Bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    Bar->addActions(Actions);
+    row->addWidget(Bar);
+    List = NewListView(body, Name, false);
+    row->addWidget(List, 1);
+    return body;
 }
 
 TvlListView* TvlListWindow::NewListView(QWidget* Parent, const char* Name, bool MultiSelect)
@@ -334,7 +372,9 @@ void TvlListWindow::FillList(TvlListView* List, const TFill& Fill)
             values.reserve(fields);
             for (int f = 0; f < fields; ++f)
                 values << (data->isNull(r, f) ? QString() : data->value(r, f).toString());
-            if (!ListFilterMatches(values.value(0), Fill.Filter))
+            if (Fill.Values)
+                Fill.Values(values);
+            if (!ListFilterMatches(values.value(Fill.FilterField), Fill.Filter))
                 continue;
             auto* item = new QTreeWidgetItem(values);
             if (Fill.Image)

@@ -2,6 +2,7 @@
 
 #include "ui/connectioncombo.h"
 #include "ui/vlforms.h"
+#include "ui/vlui.h"
 
 #include <QDate>
 #include <QList>
@@ -17,6 +18,7 @@ class QIODevice;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class QVBoxLayout;
 class QTreeWidgetItem;
 class TfrmObject;
 class TvlListView;
@@ -98,7 +100,8 @@ protected:
     TvlListWindow(IConnectionWindow* AOwner, const QMetaObject& Class, const QString& Title, int TaskIcon,
                   const QString& GuiKey);
 
-    /// Puts the window into the main window and loads its list; the end of every constructor.
+    /// Puts the window into the main window and loads its list; the end of every constructor. A
+    /// failed read is shown and the window stays.
     void StartUp();
     /// Which connections the combo offers; all by default.
     virtual bool ServesConnection(IConnectionWindow* /*Connection*/) const { return true; }
@@ -108,6 +111,27 @@ protected:
 
     /// The tool-bar panel "　データベース" that holds cmbDBName.
     QWidget* BuildConnectionPanel(QWidget* Parent);
+    /// Makes a window of class T for AOwner; an open one for the same caption comes to the front
+    /// instead. Errors are shown; null when no window was made.
+    template <class T>
+    static T* ShowListWindow(IConnectionWindow* AOwner)
+    {
+        try {
+            return new T(AOwner);
+        } catch (const EAbort&) {
+            return nullptr;
+        } catch (const std::exception& e) {
+            ShowException(e);
+            return nullptr;
+        }
+    }
+    /// The window's layout, its top row holding the command tool bar tolCmd (Commands, captions
+    /// beside the icons) and the connection panel; the window adds its body below.
+    QVBoxLayout* BuildCommandBar(QToolBar*& Bar, const QList<QAction*>& Commands);
+    /// A list named Name beside a narrow vertical tool bar tolList of Actions (icons only), in one
+    /// widget.
+    QWidget* BuildSideBarList(QWidget* Parent, const QList<QAction*>& Actions, QToolBar*& Bar, TvlListView*& List,
+                              const char* Name);
     /// A report list as the frame's windows show them: read-only, whole rows, one line each.
     TvlListView* NewListView(QWidget* Parent, const char* Name, bool MultiSelect);
     /// The window and task captions after the owner.
@@ -122,6 +146,10 @@ protected:
         QString Filter;
         QStringList DeniedWords;
         std::function<int(const QStringList& Row)> Image;
+        /// The field Filter is matched against.
+        int FilterField = 0;
+        /// Rewrites a record's values before they are filtered and become a row.
+        std::function<void(QStringList& Row)> Values;
     };
     /// Fills List from the owner's main connection (the columns stay): one row per record,
     /// caption the first field, sub-items the others, NULL as "". Sorted afterwards. A refusal

@@ -66,6 +66,23 @@ qsizetype RenameHeader(QStringList& Lines, const TCopyRename& R)
     return -1;
 }
 
+// A trigger stands in its table's schema: the "on" line after its header names the same-named
+// table of the target database. False when the script has no such line.
+bool MoveTriggerTable(QStringList& Lines, qsizetype Header, const TCopyRename& R)
+{
+    const QString on = QStringLiteral("on ");
+    for (qsizetype i = Header + 1; i < Lines.size(); ++i) {
+        if (!Lines[i].startsWith(on))
+            continue;
+        const QString old = on + QuoteIdentifierIfNeeded(R.OldDatabase) + u'.';
+        if (!Lines[i].startsWith(old))
+            return false;
+        Lines[i].replace(0, old.size(), on + QuoteIdentifierIfNeeded(R.NewDatabase) + u'.');
+        return true;
+    }
+    return false;
+}
+
 // True when the name at At is the label after END, which must stay its block's label.
 bool IsEndLabel(const QString& Line, qsizetype At)
 {
@@ -119,6 +136,27 @@ void RenameIndexes(QStringList& Lines, const TCopyRename& R)
     }
 }
 
+// A unique key is its table's constraint, scripted after the table as "alter table schema.table
+// add constraint" then "unique name …": it goes onto the copy under the name answered for it.
+void RenameUniqueKeys(QStringList& Lines, const TCopyRename& R)
+{
+    const QString tail = QStringLiteral(" add constraint ");
+    const QString head = (QStringLiteral("alter table ") + Qualified(R.OldDatabase, R.OldName) + tail).trimmed();
+    for (qsizetype i = 0; i + 1 < Lines.size(); ++i) {
+        if (Lines[i].trimmed() != head)
+            continue;
+        for (qsizetype k = 0; k < R.OldIndexNames.size() && k < R.NewIndexNames.size(); ++k) {
+            const QString unique = QStringLiteral("unique ");
+            const QString name = unique + QuoteIdentifierIfNeeded(R.OldIndexNames[k]);
+            if (FindPhrase(Lines[i + 1], name, QString()) != 0)
+                continue;
+            Lines[i] = QStringLiteral("alter table ") + Qualified(R.NewDatabase, R.NewName) + tail;
+            Lines[i + 1].replace(0, name.size(), unique + QuoteIdentifierIfNeeded(R.NewIndexNames[k]));
+            break;
+        }
+    }
+}
+
 // "alter table schema.table add constraint" then "name check (…)": the copy goes onto the
 // same-named table of the target database under its new name.
 bool RenameCheckConstraint(QStringList& Lines, const TCopyRename& R)
@@ -146,12 +184,15 @@ bool RewriteCopyScript(QStringList& Lines, const TCopyRename& R)
         RenameAtEnd(Lines, header, R);
         return true;
     }
-    case otTrigger:
-        return RenameHeader(Lines, R) >= 0;
+    case otTrigger: {
+        const qsizetype header = RenameHeader(Lines, R);
+        return header >= 0 && MoveTriggerTable(Lines, header, R);
+    }
     case otConstraint:
         return RenameCheckConstraint(Lines, R);
     case otTable:
         RenameIndexes(Lines, R);
+        RenameUniqueKeys(Lines, R);
         if (R.IncludeData)
             Lines << QStringLiteral("insert into ") + Qualified(R.NewDatabase, R.NewName) + QStringLiteral(" select * from ")
                          + Qualified(R.OldDatabase, R.OldName)

@@ -42,5 +42,6 @@ struct TCopyRename {
 /// the form QuoteIdentifierIfNeeded gives them and matched only as whole names, so that a name
 /// inside a longer one, or a part of a quoted name, is never taken. False when the script lacks
 /// the line that names the object (a routine's or trigger's header, a check constraint's two
-/// lines): such a script would create or change the original, and must not run.
+/// lines) or a trigger's table line: such a script would create or change the original, or put
+/// a trigger on a table of another schema, and must not run.
 bool RewriteCopyScript(QStringList& Lines, const TCopyRename& Rename);

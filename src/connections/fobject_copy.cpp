@@ -164,6 +164,7 @@ void TfrmObject::actPasteExecute()
         rename.NewName = object.FObjectName;
         rename.TableName = object.FTableName;
         bool withIndexes = false;
+        QStringList uniqueKeys;
         TvlCheckList checks;
         if (type == otTable) {
             withIndexes = rename.IncludeData = true;
@@ -175,16 +176,20 @@ void TfrmObject::actPasteExecute()
         G_ScriptOption.Index = withIndexes;
 
         if (type == otTable && withIndexes) {
-            QStringList indexes;
-            db::DataSet& data = OpenSQL(QStringLiteral("select distinct index_name from information_schema.statistics "
-                                                       "where table_schema = :OWNER and table_name = :TABLENAME "
-                                                       "order by index_name"),
-                                        {object.FDatabase, object.FObjectName});
-            data.fetchAll();
-            for (qsizetype r = 0; r < data.recordCount(); ++r)
-                indexes << data.value(r, 0).toString();
-            CloseSQL();
-            for (const QString& index : std::as_const(indexes)) {
+            // The first column of a catalog query on the copied table, in the query's order.
+            const auto tableCatalog = [&](const QString& Sql) {
+                QStringList names;
+                db::DataSet& data = OpenSQL(Sql, {object.FDatabase, object.FObjectName});
+                data.fetchAll();
+                for (qsizetype r = 0; r < data.recordCount(); ++r)
+                    names << data.value(r, 0).toString();
+                CloseSQL();
+                return names;
+            };
+            const QStringList indexes = tableCatalog(QStringLiteral(
+                "select distinct index_name from information_schema.statistics "
+                "where table_schema = :OWNER and table_name = :TABLENAME order by index_name"));
+            for (const QString& index : indexes) {
                 if (index == QLatin1String("PRIMARY"))
                     continue;
                 QString newIndex = index;
@@ -193,6 +198,11 @@ void TfrmObject::actPasteExecute()
                 rename.OldIndexNames << index;
                 rename.NewIndexNames << newIndex;
             }
+            // The table's script holds its indexes but not its unique keys, which are its
+            // constraints: their scripts follow it, and take the names answered for them.
+            uniqueKeys = tableCatalog(QStringLiteral(
+                "select constraint_name from information_schema.table_constraints where table_schema = :OWNER "
+                "and table_name = :TABLENAME and constraint_type = 'UNIQUE' order by constraint_name"));
         }
 
         // A fresh stream for each object: what one writer left never reaches the next script.
@@ -200,6 +210,8 @@ void TfrmObject::actPasteExecute()
         stream.open(QIODevice::WriteOnly);
         OutputScript(type, object.FDatabase, object.FObjectName, stream, rename.NewDatabase, rename.NewName,
                      type == otConstraint ? object.FTableName : QString());
+        for (const QString& key : std::as_const(uniqueKeys))
+            OutputScript(otConstraint, object.FDatabase, key, stream, {}, {}, object.FObjectName);
         QStringList lines = ScriptLines(stream.data());
         if (lines.isEmpty() || !RewriteCopyScript(lines, rename))
             continue;

@@ -2,6 +2,7 @@
 
 #include "connections/objectwindows.h"
 #include "core/exporthook.h"
+#include "core/monitorhooks.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/vlconst.h"
@@ -42,6 +43,10 @@ void TfrmObject::BuildTreePopup()
     connect(actSession, &QAction::triggered, this, [this] {
         if (G_OpenSessionWindow)
             G_OpenSessionWindow(this);
+    });
+    connect(actLock, &QAction::triggered, this, [this] {
+        if (G_OpenLockWindow)
+            G_OpenLockWindow(this);
     });
     // Kind 1 for a database node, kind 0 for the server node.
     connect(actDBExport, &QAction::triggered, this, [this] {
@@ -101,5 +106,6 @@ void TfrmObject::popTreePopup()
     for (const char* name : {"actUser", "actStorage", "actLock", "actDatabase"})
         action(name)->setEnabled(false);
     action("actSession")->setEnabled(bool(G_OpenSessionWindow));
+    action("actLock")->setEnabled(bool(G_OpenLockWindow));
     action("actDBExport")->setEnabled(G_ShowExportWindow && (database || server));
 }

@@ -1,6 +1,7 @@
 #include "mainwin/fmain.h"
 
 #include "core/exporthook.h"
+#include "core/monitorhooks.h"
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlhelp.h"
@@ -104,6 +105,20 @@ void TfrmMain::BuildActions()
         connect(actAdminSession, &QAction::triggered, this, [this] {
             if (IConnectionWindow* c = CurrentForm())
                 G_OpenSessionWindow(c);
+        });
+    }
+    if (G_OpenLockWindow) {
+        FUnavailable.remove(actAdminLock);
+        connect(actAdminLock, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenLockWindow(c);
+        });
+    }
+    if (G_OpenServerWindow) {
+        FUnavailable.remove(actAdminServer);
+        connect(actAdminServer, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenServerWindow(c);
         });
     }
     if (G_ShowExportWindow) {

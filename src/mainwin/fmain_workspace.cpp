@@ -6,6 +6,7 @@
 #include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "core/workspace.h"
+#include "core/workspacedrag.h"
 #include "ui/vllistview.h"
 #include "ui/vlui.h"
 
@@ -17,6 +18,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
 
@@ -106,6 +108,17 @@ QWidget* TfrmMain::BuildWorkSpaceUi(QWidget* parent)
         view->installEventFilter(hook);
         view->viewport()->installEventFilter(hook);
     }
+    G_WorkSpaceDragTables = [main = QPointer<TfrmMain>(this)](const QObject* Source, QList<QPair<QString, QString>>* Tables) {
+        if (!main || !Source || (Source != main->lstWorkSpace && Source != main->lstWorkSpaceIcons))
+            return false;
+        for (int i = 0, n = main->lstWorkSpace->topLevelItemCount(); Tables && i < n; ++i) {
+            const QTreeWidgetItem* item = main->lstWorkSpace->topLevelItem(i);
+            const int type = item->data(0, C_ROLE_IMAGE).toInt();
+            if (item->isSelected() && (type == otTable || type == otView))
+                Tables->append({item->text(C_COL_SCHEMA), item->text(C_COL_NAME)});
+        }
+        return true;
+    };
     connect(lstWorkSpace, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         CatchAndShow([&] { lstWorkSpaceEdited(item, column); });
     });

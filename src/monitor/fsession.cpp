@@ -14,7 +14,6 @@
 #include "ui/vlui.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -24,7 +23,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <string_view>
 
 namespace {
 
@@ -34,6 +32,60 @@ constexpr int C_MIN_LIST_HEIGHT = 30;
 
 }  // namespace
 
+TSessionFlavour SessionFlavourOf(IConnectionWindow* Owner)
+{
+    TSessionFlavour flavour;
+    if (auto* owner = dynamic_cast<TfrmObject*>(Owner)) {
+        flavour.TiDB = owner->IsTiDB();
+        flavour.Aurora = owner->IsAurora();
+        flavour.RDS = owner->IsRDS();
+    } else if (Owner) {
+        flavour.TiDB = Owner->IsTiDB();
+    }
+    return flavour;
+}
+
+bool AskAndKillSession(IConnectionWindow* Owner, const QString& ProcessID, const QString& Question, bool QueryOnly)
+{
+    if (!Owner || MsgBox(Question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    const QString sql = SessionKillSQL(ProcessID, SessionFlavourOf(Owner), QueryOnly);
+    if (sql.isEmpty()) {
+        MsgBox(QStringLiteral("プロセスIDが数値ではないため、何も送信しませんでした。"), MB_ICONERROR | MB_OK);
+        return false;
+    }
+    try {
+        Owner->ExecuteSQL(sql);
+    } catch (const std::exception& e) {
+        ShowException(e);
+        return false;
+    }
+    return true;
+}
+
+void AddSessionFilterButtons(TvlListWindow* Form, QToolBar* Bar, QToolButton*& User, QToolButton*& BG)
+{
+    const auto add = [Form, Bar](const char* Name, const QString& Hint, bool Down, int Image) {
+        auto* button = Named(new QToolButton(Bar), Name);
+        button->setCheckable(true);
+        button->setChecked(Down);
+        button->setToolTip(Hint);
+        button->setText(Hint);
+        button->setIcon(ImageIcon(Image));
+        Bar->addWidget(button);
+        return button;
+    };
+    User = add("btnUser", QStringLiteral("ユーザーセッションを表示"), true, 4);
+    BG = add("btnBG", QStringLiteral("バックグラウンドセッションを表示"), false, 106);
+    for (QToolButton* clicked : {User, BG}) {
+        QObject::connect(clicked, &QToolButton::clicked, Form, [Form, clicked, user = User, bg = BG] {
+            if (!user->isChecked() && !bg->isChecked())
+                clicked->setChecked(true);
+            CatchAndShow([Form] { Form->Reload(Form); });
+        });
+    }
+}
+
 void TfrmSession::Register()
 {
     G_OpenSessionWindow = [](IConnectionWindow* Owner) { ShowWindow(Owner); };
@@ -41,14 +93,7 @@ void TfrmSession::Register()
 
 TfrmSession* TfrmSession::ShowWindow(IConnectionWindow* AOwner)
 {
-    try {
-        return new TfrmSession(AOwner);
-    } catch (const EAbort&) {
-        return nullptr;
-    } catch (const std::exception& e) {
-        ShowException(e);
-        return nullptr;
-    }
+    return ShowListWindow<TfrmSession>(AOwner);
 }
 
 TfrmSession::TfrmSession(IConnectionWindow* AOwner)
@@ -87,49 +132,17 @@ void TfrmSession::BuildUi()
     connect(actClipboardSList, &QAction::triggered, this,
             [this] { CatchAndShow([this] { OutputClipboard(ListTableOf(lstSession, false)); }); });
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto* bar = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(2, 2, 2, 2);
-    VL_NAMED(tolCmd, new QToolBar(bar));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tolCmd->addActions({actKill, actRefresh, actExit});
+    QVBoxLayout* root = BuildCommandBar(tolCmd, {actKill, actRefresh, actExit});
     tolCmd->addSeparator();
-    const auto filterButton = [this](QToolButton*& Button, const char* Name, const QString& Hint, bool Down) {
-        Button = Named(new QToolButton(tolCmd), Name);
-        Button->setCheckable(true);
-        Button->setChecked(Down);
-        Button->setToolTip(Hint);
-        Button->setText(Hint);
-        Button->setIcon(ImageIcon(Name == std::string_view("btnUser") ? 4 : 106));
-        tolCmd->addWidget(Button);
-        connect(Button, &QToolButton::clicked, this, [this, &Button] { CatchAndShow([this, &Button] { btnUserClick(Button); }); });
-    };
-    filterButton(btnUser, "btnUser", QStringLiteral("ユーザーセッションを表示"), true);
-    filterButton(btnBG, "btnBG", QStringLiteral("バックグラウンドセッションを表示"), false);
-    barRow->addWidget(tolCmd);
-    barRow->addWidget(BuildConnectionPanel(bar));
-    barRow->addStretch(1);
-    root->addWidget(bar);
+    AddSessionFilterButtons(this, tolCmd, btnUser, btnBG);
     WidenToolButtons(tolCmd);
     for (QToolButton* b : {btnUser, btnBG})
         b->setMinimumWidth(0);
 
     VL_NAMED(splMain, new QSplitter(Qt::Vertical, this));
     splMain->setChildrenCollapsible(false);
-    auto* upper = new QWidget(splMain);
+    QWidget* upper = BuildSideBarList(splMain, {actExcelSList, actClipboardSList}, tolList, lstSession, "lstSession");
     upper->setMinimumHeight(C_MIN_LIST_HEIGHT);
-    auto* upperRow = new QHBoxLayout(upper);
-    upperRow->setContentsMargins(0, 0, 0, 0);
-    upperRow->setSpacing(0);
-    VL_NAMED(tolList, new QToolBar(upper));
-    tolList->setOrientation(Qt::Vertical);
-    tolList->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    tolList->addActions({actExcelSList, actClipboardSList});
-    upperRow->addWidget(tolList);
-    lstSession = NewListView(upper, "lstSession", false);
     lstSession->setHeaderLabels({QStringLiteral("ﾌﾟﾛｾｽID"), QStringLiteral("状態"), QStringLiteral("ユーザー"),
                                  QStringLiteral("ホスト"), QStringLiteral("データベース"), QStringLiteral("秒数"),
                                  QStringLiteral("実行コマンド"), QStringLiteral("クエリ")});
@@ -138,7 +151,6 @@ void TfrmSession::BuildUi()
         lstSession->setColumnWidth(c, widths[c]);
     lstSession->setMinimumHeight(C_MIN_LIST_HEIGHT);
     lstSession->installEventFilter(this);
-    upperRow->addWidget(lstSession, 1);
     VL_NAMED(txtQuery, new TvlMemo(splMain));
     txtQuery->setReadOnly(true);
     splMain->setStretchFactor(0, 1);
@@ -171,15 +183,7 @@ QString TfrmSession::KillSQL(bool QueryOnly) const
     const QList<QTreeWidgetItem*> selected = lstSession->selectedItems();
     if (selected.isEmpty())
         return QString();
-    TSessionFlavour flavour;
-    if (TfrmObject* owner = Owner()) {
-        flavour.TiDB = owner->IsTiDB();
-        flavour.Aurora = owner->IsAurora();
-        flavour.RDS = owner->IsRDS();
-    } else if (OwnerForm()) {
-        flavour.TiDB = OwnerForm()->IsTiDB();
-    }
-    return SessionKillSQL(selected.first()->text(colID), flavour, QueryOnly);
+    return SessionKillSQL(selected.first()->text(colID), SessionFlavourOf(OwnerForm()), QueryOnly);
 }
 
 void TfrmSession::Reload(QObject*)
@@ -236,13 +240,6 @@ void TfrmSession::UpdateActions()
     actClipboardSList->setEnabled(rows);
 }
 
-void TfrmSession::btnUserClick(QToolButton* Clicked)
-{
-    if (!btnUser->isChecked() && !btnBG->isChecked())
-        Clicked->setChecked(true);
-    Reload(this);
-}
-
 void TfrmSession::lstSessionSelectItem()
 {
     const QList<QTreeWidgetItem*> selected = lstSession->selectedItems();
@@ -251,22 +248,8 @@ void TfrmSession::lstSessionSelectItem()
 
 bool TfrmSession::SendKill(const QString& Question, bool QueryOnly)
 {
-    if (lstSession->selectedItems().isEmpty() || !OwnerForm())
-        return false;
-    if (MsgBox(Question, MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return false;
-    const QString sql = KillSQL(QueryOnly);
-    if (sql.isEmpty()) {
-        MsgBox(QStringLiteral("プロセスIDが数値ではないため、何も送信しませんでした。"), MB_ICONERROR | MB_OK);
-        return false;
-    }
-    try {
-        OwnerForm()->ExecuteSQL(sql);
-    } catch (const std::exception& e) {
-        ShowException(e);
-        return false;
-    }
-    return true;
+    const QList<QTreeWidgetItem*> selected = lstSession->selectedItems();
+    return !selected.isEmpty() && AskAndKillSession(OwnerForm(), selected.first()->text(colID), Question, QueryOnly);
 }
 
 void TfrmSession::actKillExecute()

@@ -11,6 +11,18 @@ class QTreeWidgetItem;
 class TvlListView;
 class TvlMemo;
 
+struct TSessionFlavour;
+
+/// The server kind of Owner as the kill statements need it.
+TSessionFlavour SessionFlavourOf(IConnectionWindow* Owner);
+/// The kill of the session and lock windows: asks Question, builds the statement for the
+/// owner's server kind from ProcessID (a number only: otherwise says so and sends nothing) and
+/// runs it with the owner's ExecuteSQL. False when the user said no or it failed (shown).
+bool AskAndKillSession(IConnectionWindow* Owner, const QString& ProcessID, const QString& Question, bool QueryOnly);
+/// The two filter buttons of the session and lock windows on Bar: btnUser (down) and btnBG (up).
+/// A click that would leave both up puts the clicked one down again; then Reload runs.
+void AddSessionFilterButtons(TvlListWindow* Form, QToolBar* Bar, QToolButton*& User, QToolButton*& BG);
+
 /// "セッション情報": the sessions of one server from the process list, the statement of the
 /// selected one, and ending a session or only its running statement. Interface thread only.
 class TfrmSession : public TvlListWindow {
@@ -41,11 +53,10 @@ protected:
 private:
     void BuildUi();
     void UpdateActions();
-    void btnUserClick(QToolButton* Clicked);
     void lstSessionSelectItem();
     void actKillExecute();
     void actSQLCancelExecute();
-    /// Sends Statement after the question; false when the user said no or it failed (shown).
+    /// The kill of the selected row; false without one, when the user said no or it failed.
     bool SendKill(const QString& Question, bool QueryOnly);
     void MarkOwnSession();
 

@@ -200,8 +200,6 @@ void TfrmSQL::BuildControls()
     btnExplan = addButton(tolOption, "btnExplan", QStringLiteral("実行計画"), true);
     btnHideResult = addButton(tolOption, "btnHideResult", QStringLiteral("結果を隠す"), false);
     btnShowDesign = addButton(tolOption, "btnShowDesign", QStringLiteral("ビルダー"), true);
-    // The builder comes with its own frame.
-    btnShowDesign->setEnabled(false);
 
     pnlName = new QWidget(bars);
     pnlName->setObjectName(QStringLiteral("pnlName"));
@@ -231,7 +229,12 @@ void TfrmSQL::BuildControls()
 
     splResult = new QSplitter(Qt::Vertical, this);
     splResult->setObjectName(QStringLiteral("splResult"));
-    pnlSQL = new QSplitter(Qt::Horizontal, splResult);
+    // The builder panel sits above the editor in a splitter of their own.
+    splBuild = new QSplitter(Qt::Vertical, splResult);
+    splBuild->setObjectName(QStringLiteral("splBuild"));
+    pnlBuild = new QWidget(splBuild);
+    pnlBuild->setObjectName(QStringLiteral("pnlBuild"));
+    pnlSQL = new QSplitter(Qt::Horizontal, splBuild);
     pnlSQL->setObjectName(QStringLiteral("pnlSQL"));
     fraMemo = new TfraMemo(pnlSQL);
     fraMemo->setObjectName(QStringLiteral("fraMemo"));
@@ -297,6 +300,7 @@ void TfrmSQL::BuildControls()
     connect(cmbDBName, &QComboBox::activated, this, [this] { cmbDBNameSelect(); });
     ComboBoxDBNameDrawItem(cmbDBName);
     BuildCommands();
+    BuildBuilder();
 }
 
 void TfrmSQL::cmbDBNameSelect()
@@ -306,6 +310,7 @@ void TfrmSQL::cmbDBNameSelect()
         return;
     RecreateOwnFrame();
     fraMemo->DBChanged();
+    BuildConnectionChanged();
     const QString name = ConnectionEntryText(form);
     setWindowTitle(QStringLiteral("SQL 実行 - ") + name);
     SetTaskCaption(name);

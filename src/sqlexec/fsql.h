@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sqlexec/fradata.h"
+#include "sqltext/vlsqlparse.h"
 #include "ui/vlforms.h"
 
 #include <QElapsedTimer>
@@ -21,6 +22,8 @@ class TfraExplan;
 class TfraMemo;
 class TvlMemo;
 class TvlStringGrid;
+class TvlSQLDesigner;
+class QScrollArea;
 namespace db {
 class Query;
 }
@@ -80,6 +83,24 @@ public:
     /// Whether a statement keeps its final ";" when sent: CREATE of a routine or trigger.
     static bool KeepsFinalSemicolon(const QString& Text);
 
+    // The SQL builder (fsql_build.cpp).
+    TvlSQLDesigner* Designer() const { return SQLDesign; }
+    /// Shows or hides the builder panel; shown, the editor text is read into the design.
+    void ShowBuilder(bool Visible);
+    /// "テーブル追加(&I)": tables from the picker become boxes.
+    void actInsTableExecute();
+    /// "テーブル削除(&D)": the selected box goes.
+    void actDelTableExecute();
+    /// A statement kind chosen from "SQLタイプ選択".
+    void mnuSQLSelectClick(TvlSQLType Kind);
+    void btnInsColumnClick();
+    void btnDelColumnClick();
+    void btnUpColumnClick();
+    void btnDownColumnClick();
+    /// Tables dragged from the connection window's object list or the workspace list.
+    bool SQLDesignDragOver(const QObject* Source) const;
+    void SQLDesignDragDrop(const QObject* Source);
+
 protected:
     void FormCloseQuery(bool& CanClose) override;
     void FormClose(TCloseAction& Action) override;
@@ -111,6 +132,14 @@ private:
     void BuildPlanPage();
     void btnExplanClick();
     void RunPlan(const QStringList& Lines, bool Semicolon);
+    // fsql_build.cpp
+    void BuildBuilder();
+    void UpdateBuildCommands();
+    void SQLDesignConnectDblClick(int Connect);
+    /// The editor text was replaced by the window: the builder, when shown, reads it.
+    void EditorTextReplaced();
+    /// The builder reads its tables from the window's (new) connection.
+    void BuildConnectionChanged();
     // fsql_files.cpp
     void BuildCommands();
     void MergeMenu(bool Active);
@@ -161,6 +190,17 @@ private:
     bool FNoByteOrderMark = false;  // after a script save, history files go without one too
     QMenu* mnuSQL = nullptr;
     QToolButton* btnSave = nullptr;
+
+    // The builder panel above the editor.
+    QSplitter* splBuild = nullptr;
+    QWidget* pnlBuild = nullptr;
+    QSplitter* splDesign = nullptr;
+    QWidget* pnlDesign = nullptr;
+    QWidget* pnlColumn = nullptr;
+    TvlSQLDesigner* SQLDesign = nullptr;
+    TvlStringGrid* grdColumn = nullptr;
+    QMenu* popSQLType = nullptr;
+    QMenu* popSQLDesign = nullptr;
 
     // Run state.
     int FLastTextLine = 0;     // last non-blank line of the text being run

@@ -204,10 +204,9 @@ void TfrmSQL::BuildCommands()
     QAction* actSave = command("actSave", QStringLiteral("保存(&S)"), QStringLiteral("保存"), 19);
     QAction* actExit = command("actExit", QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。"), 43);
     QAction* actHideResult = command("actHideResult", QStringLiteral("結果を閉じる"), QStringLiteral("結果を閉じる"), 97);
-    // The builder's commands come with the builder; until then they stay off.
-    for (QAction* a : {command("actInsTable", QStringLiteral("テーブル追加(&I)"), QStringLiteral("テーブル追加"), 40),
-                       command("actDelTable", QStringLiteral("テーブル削除(&D)"), QStringLiteral("テーブル削除"), 41)})
-        a->setEnabled(false);
+    // The builder's commands; fsql_build.cpp wires them.
+    command("actInsTable", QStringLiteral("テーブル追加(&I)"), QStringLiteral("テーブル追加"), 40);
+    command("actDelTable", QStringLiteral("テーブル削除(&D)"), QStringLiteral("テーブル削除"), 41);
 
     connect(actPrev, &QAction::triggered, this, &TfrmSQL::actPrevExecute);
     connect(actNext, &QAction::triggered, this, &TfrmSQL::actNextExecute);
@@ -315,6 +314,7 @@ void TfrmSQL::ShowLogEntry(const QString& FileName)
         ReadSQLLogLines(FileName, lines);
     SetEditorText(lines.join(QLatin1Char('\n')));
     Editor()->setModified(false);
+    EditorTextReplaced();
 }
 
 void TfrmSQL::actPrevExecute()
@@ -405,6 +405,7 @@ void TfrmSQL::actOpenExecute()
         }
         SetEditorBytes(text);
     }
+    EditorTextReplaced();
 }
 
 void TfrmSQL::DropFiles(const QStringList& FileNames)
@@ -421,6 +422,7 @@ void TfrmSQL::DropFiles(const QStringList& FileNames)
         }
     }
     SetEditorBytes(text);
+    EditorTextReplaced();
 }
 
 void TfrmSQL::actSaveExecute()

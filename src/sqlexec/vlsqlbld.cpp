@@ -535,6 +535,12 @@ void TvlSQLDesign::SetConnect(int Index, TvlSQLBuildConnectType ConnectType, Tvl
     FConnects[Index].JoinType = JoinType;
 }
 
+void TvlSQLDesign::SetConnectColumns(int Index, const QString& FromColumn, const QString& ToColumn)
+{
+    FConnects[Index].FromColumn = FromColumn;
+    FConnects[Index].ToColumn = ToColumn;
+}
+
 void TvlSQLDesign::DeleteConnect(int Index)
 {
     FConnects.erase(FConnects.begin() + Index);
@@ -605,6 +611,28 @@ void TvlSQLDesign::SetCell(int Row, int Column, const QString& Text)
     }
     DesignToSQL();
     Snapshot();
+}
+
+void TvlSQLDesign::InsertRow(int Row)
+{
+    FRows.insert(FRows.begin() + Row, TvlSQLBuildRow());
+}
+
+void TvlSQLDesign::DeleteRow(int Row)
+{
+    FRows.erase(FRows.begin() + Row);
+    if (FRows.empty())
+        AppendEntryRow();
+}
+
+void TvlSQLDesign::ClearRow(int Row)
+{
+    FRows[Row] = TvlSQLBuildRow();
+}
+
+void TvlSQLDesign::SwapRows(int A, int B)
+{
+    std::swap(FRows[A], FRows[B]);
 }
 
 // ---------------------------------------------------------------------------------------------

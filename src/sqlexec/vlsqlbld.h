@@ -102,6 +102,8 @@ public:
     void SetViewName(const QString& Value) { FViewName = Value; }
     /// The editor text as the design last wrote or read it.
     QString SaveSQL() const { return FSaveSQL; }
+    /// Makes the next SQLToDesign read the editor text whatever it is (another catalog).
+    void ForgetSaveSQL() { FSaveSQL.clear(); }
 
     const std::vector<TvlSQLBuildTable>& Tables() const { return FTables; }
     /// A box to move or resize; its names and items come from AddTable.
@@ -135,6 +137,7 @@ public:
 
     int AddConnect(int FromTable, int ToTable, const QString& FromColumn, const QString& ToColumn);
     void SetConnect(int Index, TvlSQLBuildConnectType ConnectType, TvlSQLBuildJoinType JoinType);
+    void SetConnectColumns(int Index, const QString& FromColumn, const QString& ToColumn);
     void DeleteConnect(int Index);
 
     /// "schema." when the box's schema is not the current database, else empty.
@@ -152,6 +155,11 @@ public:
     void AddColumns(int Table, const QList<int>& ItemIndexes, bool FromDrop);
     /// A cell set by the user; keeps sort cells paired, keeps an entry row, writes the SQL.
     void SetCell(int Row, int Column, const QString& Text);
+    /// Row commands of the builder tab (indexes into Rows()); none of them writes the SQL.
+    void InsertRow(int Row);
+    void DeleteRow(int Row);
+    void ClearRow(int Row);
+    void SwapRows(int A, int B);
 
     /// Writes the statement of the design (formatted with the user's options) as the editor
     /// text; false when the guard was on.

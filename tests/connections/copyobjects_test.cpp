@@ -62,6 +62,10 @@ TEST_F(Issue59CopyScript, RoutineAndTriggerHeadersNameTheCopy)
         {"trigger", Rename(otTrigger, "d1", "trg", "d1", "trg2"),
          {"create", "definer = root@localhost", "trigger d1.trg", "after insert ", "on d1.t for each row ", "SET @x = 1", ";"},
          {"create", "definer = root@localhost", "trigger d1.trg2", "after insert ", "on d1.t for each row ", "SET @x = 1", ";"}},
+        // A trigger goes onto the same-named table of the target database.
+        {"trigger into another database", Rename(otTrigger, "d1", "trg", "新 db", "trg2"),
+         {"create", "trigger d1.trg", "after insert ", "on d1.`t 1` for each row ", "SET @x = 1", ";"},
+         {"create", "trigger `新 db`.trg2", "after insert ", "on `新 db`.`t 1` for each row ", "SET @x = 1", ";"}},
         {"backtick in the name", Rename(otTrigger, "d1", "a`trg", "d1", "b`trg"),
          {"create", "trigger d1.`a``trg`", "after insert ", "on d1.t for each row ", "SET @x = 1", ";"},
          {"create", "trigger d1.`b``trg`", "after insert ", "on d1.t for each row ", "SET @x = 1", ";"}},
@@ -86,16 +90,22 @@ TEST_F(Issue59CopyScript, ScriptWithoutItsHeaderIsRefused)
         QStringList lines = {"create procedure d1.p_old()", "call p()", ";"};
         EXPECT_FALSE(RewriteCopyScript(lines, r));
     }
+    // A trigger whose table line names another schema, or that has none.
+    for (const QStringList& script : {QStringList{"create", "trigger d1.p", "after insert ", "on d3.t for each row ", "SET @x = 1", ";"},
+                                      QStringList{"create", "trigger d1.p", "after insert ", "SET @x = 1", ";"}}) {
+        QStringList lines = script;
+        EXPECT_FALSE(RewriteCopyScript(lines, cases[1]));
+    }
 }
 
-// A table's indexes take the names answered for this table, each line once; the data copy
-// follows the indexes, then the commit.
+// A table's indexes and unique keys take the names answered for this table, each line once;
+// the data copy follows them, then the commit.
 TEST_F(Issue59CopyScript, TableIndexesTakeTheirNewNamesAndTheDataFollows)
 {
     TCopyRename r = Rename(otTable, "d1", "t", "d2", "t copy");
     // idx_a's new name is idx_ab's old one: the line renamed once stays renamed.
-    r.OldIndexNames = QStringList{"idx_a", "idx_ab", "ix`y"};
-    r.NewIndexNames = QStringList{"idx_ab", "idx_c", "ix`z"};
+    r.OldIndexNames = QStringList{"idx_a", "idx_ab", "ix`y", "uk"};
+    r.NewIndexNames = QStringList{"idx_ab", "idx_c", "ix`z", "uk 2"};
     r.IncludeData = true;
     QStringList lines = {
         "create table d2.`t copy` (",
@@ -115,6 +125,10 @@ TEST_F(Issue59CopyScript, TableIndexesTakeTheirNewNamesAndTheDataFollows)
         "create index `ix``y`",
         "on d2.`t copy`",
         "(id)",
+        ";",
+        "alter table d1.t add constraint ",
+        "unique uk using btree",
+        " (a)",
         ";",
     };
     ASSERT_TRUE(RewriteCopyScript(lines, r));
@@ -136,6 +150,10 @@ TEST_F(Issue59CopyScript, TableIndexesTakeTheirNewNamesAndTheDataFollows)
         "create index `ix``z`",
         "on d2.`t copy`",
         "(id)",
+        ";",
+        "alter table d2.`t copy` add constraint ",
+        "unique `uk 2` using btree",
+        " (a)",
         ";",
         "insert into d2.`t copy` select * from d1.t",
         ";",

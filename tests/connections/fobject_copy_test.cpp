@@ -280,8 +280,8 @@ TEST_F(Issue59CopyPaste, CopyKeyTakesTheSelectedRowsAndAClosingWindowEmptiesTheL
 }
 
 // A table with two indexes and rows of Japanese text and NULLs, and a second table with an
-// index of the same name, pasted together with both boxes ticked: each copy has the index
-// names answered for it and the same rows.
+// index of the same name and a unique key, pasted together with both boxes ticked: each copy
+// has the index names answered for it and the same rows.
 TEST_F(Issue59CopyPaste, TablesArePastedWithTheirIndexesAndRows)
 {
     Admin(QStringLiteral("create table %1.t (id int primary key auto_increment, a varchar(40), b text, c int,"
@@ -289,8 +289,9 @@ TEST_F(Issue59CopyPaste, TablesArePastedWithTheirIndexesAndRows)
     Admin(QStringLiteral("insert into %1.t (a, b, c) with recursive n(i) as (select 1 union all select i + 1 from n"
                          " where i < 300) select concat('名前', i), if(i % 7 = 0, null, repeat('テキスト', i % 5)),"
                          " if(i % 3 = 0, null, i) from n").arg(Quoted(m_src)));
-    Admin(QStringLiteral("create table %1.u (id int primary key, a int, index idx_a (a))").arg(Quoted(m_src)));
-    Admin(QStringLiteral("insert into %1.u values (1, 10), (2, null)").arg(Quoted(m_src)));
+    Admin(QStringLiteral("create table %1.u (id int primary key, a int, b int, index idx_a (a), unique key uk_b (b))")
+              .arg(Quoted(m_src)));
+    Admin(QStringLiteral("insert into %1.u values (1, 10, null), (2, null, 5)").arg(Quoted(m_src)));
     G_Option.ShowDDL = true;
     TfrmObject* w = OpenWindow();
     Copy(w, m_src, {"t", "u"});
@@ -330,7 +331,7 @@ TEST_F(Issue59CopyPaste, TablesArePastedWithTheirIndexesAndRows)
     Paste(w, m_dst);
     ASSERT_TRUE(QTest::qWaitFor([&] { return a.Previews.size() == 2 && !TfrmDDLExec::Current(); }, 30000));
     answers.reset();
-    EXPECT_EQ(asked, (QStringList{"idx_a", "idx_cb", "idx_a"}));
+    EXPECT_EQ(asked, (QStringList{"idx_a", "idx_cb", "idx_a", "uk_b"}));
     EXPECT_TRUE(a.Messages.isEmpty()) << a.Messages.join(u'\n').toStdString();
     EXPECT_EQ(TfrmDDLExec::ErrorCount(), 0);
 
@@ -346,7 +347,10 @@ TEST_F(Issue59CopyPaste, TablesArePastedWithTheirIndexesAndRows)
     EXPECT_FALSE(a.Previews[0].contains(QStringLiteral("index idx_"))) << a.Previews[0].toStdString();
 
     EXPECT_EQ(Indexes(m_dst, "t_copy"), (QStringList{"PRIMARY", "t_idx_a", "t_idx_cb"}));
-    EXPECT_EQ(Indexes(m_dst, "u_copy"), (QStringList{"PRIMARY", "u_idx_a"}));
+    EXPECT_EQ(Indexes(m_dst, "u_copy"), (QStringList{"PRIMARY", "u_idx_a", "u_uk_b"}));
+    EXPECT_EQ(AdminValue(QStringLiteral("select non_unique from information_schema.statistics where table_schema = '%1' "
+                                        "and table_name = 'u_copy' and index_name = 'u_uk_b'").arg(m_dst)),
+              QStringLiteral("0"));
     EXPECT_EQ(Indexes(m_src, "t"), (QStringList{"PRIMARY", "idx_a", "idx_cb"}));
     EXPECT_EQ(Count(Quoted(m_dst) + QStringLiteral(".t_copy")), QStringLiteral("300"));
     EXPECT_FALSE(Checksum(m_src, "t").isEmpty());
@@ -355,9 +359,10 @@ TEST_F(Issue59CopyPaste, TablesArePastedWithTheirIndexesAndRows)
 }
 
 // A procedure and a function pasted under new names into the other database are callable
-// there; the originals are unchanged.
+// there; the originals are unchanged. With UseUpperName on (its default) every name is quoted.
 TEST_F(Issue59CopyPaste, RoutinesArePastedUnderTheirNewNames)
 {
+    G_Option.UseUpperName = true;
     Admin(QStringLiteral("create procedure %1.p(in x int) begin set @doubled = x * 2; end").arg(Quoted(m_src)));
     Admin(QStringLiteral("create function %1.f(x int) returns int deterministic return x + 1").arg(Quoted(m_src)));
     const QString before = AdminValue(QStringLiteral("select group_concat(routine_name, ':', routine_definition order by 1) "
@@ -380,32 +385,43 @@ TEST_F(Issue59CopyPaste, RoutinesArePastedUnderTheirNewNames)
               before);
 }
 
-// A check constraint pasted under a new name is added to the same-named table of the target
-// database; the source table keeps its constraints as they were.
-TEST_F(Issue59CopyPaste, CheckConstraintIsPastedOntoTheTargetTable)
+// A check constraint and a trigger pasted under new names go onto the same-named table of the
+// target database; the source table keeps its constraints and triggers as they were.
+TEST_F(Issue59CopyPaste, CheckConstraintAndTriggerArePastedOntoTheTargetTable)
 {
     Admin(QStringLiteral("create table %1.t (a int, constraint c check (a > 0))").arg(Quoted(m_src)));
+    Admin(QStringLiteral("create trigger %1.trg before insert on %1.t for each row set new.a = new.a * 10").arg(Quoted(m_src)));
     Admin(QStringLiteral("create table %1.t (a int)").arg(Quoted(m_dst)));
     const auto constraints = [&](const QString& database) {
         return AdminValue(QStringLiteral("select group_concat(constraint_name, ' ', constraint_type order by 1) "
                                          "from information_schema.table_constraints "
                                          "where table_schema = '%1' and table_name = 't'").arg(database));
     };
+    const auto triggers = [&](const QString& database) {
+        return AdminValue(QStringLiteral("select group_concat(trigger_name, ' ', event_object_table order by 1) "
+                                         "from information_schema.triggers where trigger_schema = '%1'").arg(database));
+    };
     const QString before = constraints(m_src);
     ASSERT_EQ(before, QStringLiteral("c CHECK"));
     TfrmObject* w = OpenWindow();
-    Copy(w, m_src, {"c"});
+    Copy(w, m_src, {"c", "trg"});
     ASSERT_EQ(G_CopyObjectList.value(0).FObjectType, int(otConstraint));
+    ASSERT_EQ(G_CopyObjectList.value(1).FObjectType, int(otTrigger));
     PasteAnswers a;
-    a.Names = {{"c", "c2"}};
+    a.Names = {{"c", "c2"}, {"trg", "trg2"}};
     auto answers = Answer(a);
     Paste(w, m_dst);
     ASSERT_TRUE(QTest::qWaitFor([&] { return a.Asked == int(a.Names.size()) && !TfrmDDLExec::Current(); }, 30000));
     answers.reset();
     EXPECT_TRUE(a.Messages.isEmpty()) << a.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(TfrmDDLExec::ErrorCount(), 0);
     EXPECT_EQ(constraints(m_dst), QStringLiteral("c2 CHECK"));
     EXPECT_EQ(constraints(m_src), before);
+    EXPECT_EQ(triggers(m_dst), QStringLiteral("trg2 t"));
+    EXPECT_EQ(triggers(m_src), QStringLiteral("trg t"));
     EXPECT_THROW(Admin(QStringLiteral("insert into %1.t values (-1)").arg(Quoted(m_dst))), std::exception);
+    Admin(QStringLiteral("insert into %1.t values (2)").arg(Quoted(m_dst)));
+    EXPECT_EQ(AdminValue(QStringLiteral("select a from %1.t").arg(Quoted(m_dst))), QStringLiteral("20"));
 }
 
 // What cannot be pasted, what is skipped, and a cancel part way.

@@ -97,9 +97,11 @@ TEST_F(VLDocTest, Issue66_EnvelopeVersionsAndFormatsOnRealFiles)
     EXPECT_EQ(listed.value("none"), 0);
     EXPECT_EQ(listed.value("empty"), 0);
     EXPECT_EQ(listed.value("cut"), 0);
-    for (const TUserCommandEntry& e : ListUserCommands(TVLDocMissingVersion::Accepted))
-        if (e.Name == QLatin1String("none"))
+    for (const TUserCommandEntry& e : ListUserCommands(TVLDocMissingVersion::Accepted)) {
+        if (e.Name == QLatin1String("none")) {
             EXPECT_EQ(e.Seq, 4);
+        }
+    }
 }
 
 TEST_F(VLDocTest, Issue66_CommandRoundTripKeepsEveryFieldAndWritesTheEnvelope)

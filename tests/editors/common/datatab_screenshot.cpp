@@ -7,7 +7,7 @@
 #include "core/vlsub.h"
 #include "db/connection.h"
 #include "db/connectparams.h"
-#include "editors/common/ftablelist.h"
+#include "ui/ftablelist.h"
 #include "editors/table/ftable.h"
 #include "mainwin/fmain.h"
 #include "support/control.h"

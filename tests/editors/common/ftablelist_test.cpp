@@ -3,7 +3,7 @@
 #include "connections/fobjectfixture.h"
 
 #include "core/vlmsg.h"
-#include "editors/common/ftablelist.h"
+#include "ui/ftablelist.h"
 #include "support/control.h"
 #include "ui/vlctrls.h"
 

@@ -1,4 +1,4 @@
-#include "editors/common/ftablelist.h"
+#include "ui/ftablelist.h"
 
 #include "core/conmgr.h"
 #include "core/iconnectionwindow.h"

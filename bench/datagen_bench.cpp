@@ -1,0 +1,135 @@
+// The test-data generator's values alone, with no statement and no server round trip: the rows
+// of the insert-run benchmark (a sequence key, three random numbers, three random strings, a
+// date, a list and a link), made in batches as a run makes them.
+//   datagen_bench [ROWS]                 prints wall and CPU seconds, rows per second and peak
+//                                        memory (KiB)
+//   datagen_bench ROWS FILE              also writes the rows tab-separated to FILE (not timed),
+//                                        for the LOAD DATA peer of bench/datagen.sh
+// The link table (column v of table l) is read from the sandbox, database VLM_BENCH_DB.
+#include "datatools/datagenmodel.h"
+#include "datatools/datagenvalues.h"
+
+#include "core/vloption.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+
+#include "benchsupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+TColParams Rule(const char* Name, const char* Type, TSetType Kind, qint64 Length)
+{
+    TColParams c;
+    c.ColumnName = QString::fromLatin1(Name);
+    c.DataType = QString::fromLatin1(Type);
+    c.SetType = Kind;
+    c.Length = Length;
+    return c;
+}
+
+TDataGenModel BenchModel(const QString& Database)
+{
+    TDataGenModel m;
+    m.Schema = Database;
+    m.Table = QStringLiteral("b");
+    m.Columns = {Rule("id", "int", stSeqNum, 10),         Rule("qty", "int", stRandNum, 10),
+                 Rule("price", "decimal(12,2)", stRandNum, 12), Rule("small", "smallint", stRandNum, 5),
+                 Rule("code", "varchar(20)", stRandStr, 20), Rule("name", "varchar(60)", stRandStr, 60),
+                 Rule("kana", "varchar(20)", stRandStr, 20), Rule("made", "datetime", stRandDate, 0),
+                 Rule("state", "varchar(10)", stIn, 10),     Rule("ref", "int", stLink, 10)};
+    auto& c = m.Columns;
+    c[0].NumFrom = QStringLiteral("1"), c[0].Marume = QStringLiteral("1");
+    c[1].NumFrom = QStringLiteral("0"), c[1].NumTo = QStringLiteral("100000");
+    c[2].Scale = 2, c[2].NumFrom = QStringLiteral("0"), c[2].NumTo = QStringLiteral("99999");
+    c[4].StrType = 2, c[4].StrFull = true;
+    c[5].StrType = 0;
+    c[6].StrType = 3, c[6].StrDigit = QStringLiteral("10");
+    c[7].DateFrom = QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+    c[7].DateTo = QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC);
+    c[8].Variable = {QStringLiteral("受付"), QStringLiteral("出荷"), QStringLiteral("完了"), QStringLiteral("取消")};
+    c[9].LinkOwner = Database, c[9].LinkTable = QStringLiteral("l"), c[9].LinkColumn = QStringLiteral("v");
+    return m;
+}
+
+QByteArray Cell(const QVariant& V)
+{
+    if (V.isNull())
+        return QByteArrayLiteral("\\N");
+    if (V.typeId() == QMetaType::QDateTime)
+        return V.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    return V.toString().toUtf8();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const qint64 rows = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
+    const int batch = 5000;
+    G_Option.UseUpperName = false;
+    try {
+        db::ConnectParams p = SandboxParams();
+        p.database = qEnvironmentVariable("VLM_BENCH_DB");
+        db::Connection connection;
+        connection.open(p);
+        TDataGenModel model = BenchModel(p.database);
+        TLinkTables links;
+        links.Open(model.Columns, connection);
+        TRandomSource random(1);
+        TValueGenerator gen(model, random, &links);
+        std::vector<std::vector<QVariant>> values(batch);
+
+        QFile out;
+        if (argc > 2) {
+            out.setFileName(QString::fromLocal8Bit(argv[2]));
+            if (!out.open(QIODevice::WriteOnly)) {
+                std::fprintf(stderr, "cannot write %s\n", argv[2]);
+                return 1;
+            }
+        }
+        qint64 generatedNs = 0;
+        timespec cpu0{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+        double cpuSeconds = 0;
+        for (qint64 done = 0; done < rows;) {
+            const int n = int(std::min<qint64>(batch, rows - done));
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < n; ++i)
+                gen.GenerateValues(done + i, values[size_t(i)]);
+            generatedNs += t.nsecsElapsed();
+            timespec cpu{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            cpuSeconds += double(cpu.tv_sec - cpu0.tv_sec) + double(cpu.tv_nsec - cpu0.tv_nsec) / 1e9;
+            if (out.isOpen()) {
+                QByteArray text;
+                for (int i = 0; i < n; ++i) {
+                    for (size_t k = 0; k < values[size_t(i)].size(); ++k) {
+                        if (k)
+                            text += '\t';
+                        text += Cell(values[size_t(i)][k]);
+                    }
+                    text += '\n';
+                }
+                out.write(text);
+            }
+            done += n;
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+        }
+        const double seconds = double(generatedNs) / 1e9;
+        std::printf("generate rows=%lld seconds=%.3f cpu_seconds=%.3f rows_per_s=%.0f peak_kib=%ld\n",
+                    static_cast<long long>(rows), seconds, cpuSeconds, double(rows) / seconds, StatusKiB("VmHWM"));
+    } catch (const db::DatabaseError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,4 @@
+#include "core/monitorhooks.h"
+
+std::function<void(IConnectionWindow*)> G_OpenLockWindow;
+std::function<void(IConnectionWindow*)> G_OpenServerWindow;
