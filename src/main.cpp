@@ -13,6 +13,7 @@
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
 #include "monitor/fsession.h"
+#include "admin/fdblist.h"
 #include "sqlexec/fexecscript.h"
 #include "sqlexec/fnametbl.h"
 #include "sqlexec/fsql.h"
@@ -49,6 +50,7 @@ int main(int argc, char* argv[])
     TfrmExecScript::Register();
     TfrmNameTable::Register();
     TfrmSession::Register();
+    TfrmDatabaseList::Register();
     TfrmUser::Register();
     TfrmExp::Register();
     int rc = 0;

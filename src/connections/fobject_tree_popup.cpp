@@ -1,6 +1,7 @@
 #include "connections/fobject.h"
 
 #include "connections/objectwindows.h"
+#include "core/dblisthook.h"
 #include "core/exporthook.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
@@ -42,6 +43,10 @@ void TfrmObject::BuildTreePopup()
     connect(actSession, &QAction::triggered, this, [this] {
         if (G_OpenSessionWindow)
             G_OpenSessionWindow(this);
+    });
+    connect(actDatabase, &QAction::triggered, this, [this] {
+        if (G_OpenDatabaseListWindow)
+            G_OpenDatabaseListWindow(this);
     });
     // Kind 1 for a database node, kind 0 for the server node.
     connect(actDBExport, &QAction::triggered, this, [this] {
@@ -101,5 +106,6 @@ void TfrmObject::popTreePopup()
     for (const char* name : {"actUser", "actStorage", "actLock", "actDatabase"})
         action(name)->setEnabled(false);
     action("actSession")->setEnabled(bool(G_OpenSessionWindow));
+    action("actDatabase")->setEnabled(bool(G_OpenDatabaseListWindow));
     action("actDBExport")->setEnabled(G_ShowExportWindow && (database || server));
 }

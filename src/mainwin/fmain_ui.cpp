@@ -1,5 +1,6 @@
 #include "mainwin/fmain.h"
 
+#include "core/dblisthook.h"
 #include "core/exporthook.h"
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
@@ -104,6 +105,13 @@ void TfrmMain::BuildActions()
         connect(actAdminSession, &QAction::triggered, this, [this] {
             if (IConnectionWindow* c = CurrentForm())
                 G_OpenSessionWindow(c);
+        });
+    }
+    if (G_OpenDatabaseListWindow) {
+        FUnavailable.remove(actAdminDatabase);
+        connect(actAdminDatabase, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenDatabaseListWindow(c);
         });
     }
     if (G_ShowExportWindow) {
