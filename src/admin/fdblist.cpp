@@ -246,13 +246,11 @@ void TfrmDatabaseList::actOpenExecute()
     TfrmObject* owner = Owner();
     if (!owner)
         return;
-    // A database whose window is open already: that window came forward, and the rows after it
-    // stay selected.
+    // A database whose window is open already: that window came forward, and it and the rows
+    // after it stay selected.
     try {
-        TSelectionWalk walk(lstObject, MainWindow());
-        walk.Pass([&](QTreeWidgetItem* Row) {
+        WalkSelection(lstObject, MainWindow(), [&](QTreeWidgetItem* Row) {
             TfrmDatabase::Create(*owner, Row->text(colName), G_Option.OpenMode);
-            return TWalkOutcome::Done;
         });
     } catch (const TfrmDatabase::EAbort&) {
     }
