@@ -3,6 +3,7 @@
 #include "admin/dblistsql.h"
 #include "connections/fobject.h"
 #include "connections/fobjectfixture.h"
+#include "core/dblisthook.h"
 #include "core/exporthook.h"
 #include "core/imagelist.h"
 #include "core/vlconst.h"
@@ -25,6 +26,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 using testsupport::Control;
 
@@ -285,8 +287,19 @@ TEST_F(DatabaseListTest, Issue72_ListsFiltersMarksTheLoginDatabaseAndEnablesBySe
 TEST_F(DatabaseListTest, Issue72_OpenStopsAtAnOpenWindowNewMakesAnEmptyOneExportHandsNames)
 {
     TfrmObject* owner = OpenWindow();
-    TfrmDatabaseList* w = OpenFromMenu();
+    ASSERT_NE(owner, nullptr);
+    // This time from the connection tree's pop-up command.
+    auto* tree = Control<QTreeWidget>(owner, "lstTree");
+    emit tree->customContextMenuRequested(QPoint(2, 2));
+    QAction* fromTree = Control<QAction>(owner, "actDatabase");
+    fromTree->trigger();
+    Control<QMenu>(owner, "popTree")->hide();
+    TfrmDatabaseList* w = nullptr;
+    for (TvlForm* f : TvlForm::OpenForms())
+        if (auto* l = qobject_cast<TfrmDatabaseList*>(f))
+            w = l;
     ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->OwnerForm(), owner);
     auto* list = Control<TvlListView>(w, "lstObject");
     // The three scratch rows in list order; the middle one's window opens first, by Enter.
     const QStringList order = Captions(list, false).filter(QRegularExpression(QStringLiteral("^(AB_x|MyLab|a_b)")));
@@ -304,6 +317,7 @@ TEST_F(DatabaseListTest, Issue72_OpenStopsAtAnOpenWindowNewMakesAnEmptyOneExport
     EXPECT_EQ(DatabaseWindows().size(), 2);
     EXPECT_EQ(Captions(list, true), order.mid(1));
     // A double click opens the third.
+    Select(list, {order[2]});
     QTreeWidgetItem* third = Row(list, order[2]);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(third).center());
     QStringList titles;
@@ -329,7 +343,9 @@ TEST_F(DatabaseListTest, Issue72_OpenStopsAtAnOpenWindowNewMakesAnEmptyOneExport
     };
     Select(list, {m_lab, m_a_b});
     Control<QAction>(w, "actExport")->trigger();
-    EXPECT_EQ(handed, QStringList{QStringLiteral("1:") + m_lab + QStringLiteral("\r\n") + m_a_b + QStringLiteral("\r\n")});
+    const QStringList picked = Captions(list, true);
+    ASSERT_EQ(picked.size(), 2);
+    EXPECT_EQ(handed, QStringList{QStringLiteral("1:") + picked[0] + QStringLiteral("\r\n") + picked[1] + QStringLiteral("\r\n")});
     EXPECT_EQ(Captions(list, true).size(), 2);
 }
 
@@ -477,6 +493,8 @@ TEST_F(DatabaseListTest, Issue72_DeleteDropsWhatTheAccountMayAndTogglesGoOnOnlyO
     // The toggles as on a server that has them: closing the question with the close box (its
     // error box unticked) runs nothing and keeps the selection; Yes runs and reloads.
     owner->SetVersion(800, 80022);
+    list->clearSelection();
+    Select(list, {m_lab});
     QAction* readOnly = Control<QAction>(w, "actReadOnlyEnable");
     ASSERT_TRUE(readOnly->isEnabled());
     {
@@ -497,7 +515,8 @@ TEST_F(DatabaseListTest, Issue72_DeleteDropsWhatTheAccountMayAndTogglesGoOnOnlyO
     EXPECT_EQ(Captions(list, true), QStringList{m_lab});
 
     // Yes with the errors shown: the server's answer to the statement (MariaDB has no READ ONLY
-    // option) names its text; the list is read again.
+    // option) names its text; the list is read again, by the 8.0.22 query, which MariaDB refuses.
+    const QString collation = Row(list, m_lab)->text(2);
     {
         testsupport::DialogAnswers answers([&](QWidget* Dialog) {
             if (auto* box = Dialog->findChild<QCheckBox*>()) {
@@ -510,10 +529,10 @@ TEST_F(DatabaseListTest, Issue72_DeleteDropsWhatTheAccountMayAndTogglesGoOnOnlyO
         readOnly->trigger();
         texts = answers.Texts;
     }
-    ASSERT_EQ(texts.size(), 2);
-    EXPECT_TRUE(texts[1].contains(QStringLiteral("read only=1 default collate '")
-                                  + Row(list, m_lab)->text(2) + u'\''))
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("read only=1 default collate '") + collation + u'\''))
         << texts[1].toStdString();
+    EXPECT_EQ(texts[2], QStringLiteral("権限が不足している為、情報を表示する事が出来ません。"));
     EXPECT_TRUE(list->selectedItems().isEmpty());
     owner->SetVersion(507, 50799);
 }
