@@ -516,6 +516,7 @@ TEST_F(DatabaseListTest, Issue72_DeleteDropsWhatTheAccountMayAndTogglesGoOnOnlyO
 
     // Yes with the errors shown: the server's answer to the statement (MariaDB has no READ ONLY
     // option) names its text; the list is read again, by the 8.0.22 query, which MariaDB refuses.
+    ASSERT_NE(Row(list, m_lab), nullptr);
     const QString collation = Row(list, m_lab)->text(2);
     {
         testsupport::DialogAnswers answers([&](QWidget* Dialog) {
