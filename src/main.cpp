@@ -15,6 +15,7 @@
 #include "monitor/flock.h"
 #include "monitor/fserverinfo.h"
 #include "monitor/fsession.h"
+#include "admin/fdblist.h"
 #include "sqlexec/fexecscript.h"
 #include "sqlexec/fnametbl.h"
 #include "sqlexec/fsql.h"
@@ -54,6 +55,7 @@ int main(int argc, char* argv[])
     TfrmSession::Register();
     TfrmLock::Register();
     TfrmServer::Register();
+    TfrmDatabaseList::Register();
     TfrmUser::Register();
     TfrmExp::Register();
     int rc = 0;

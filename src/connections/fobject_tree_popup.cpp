@@ -1,6 +1,7 @@
 #include "connections/fobject.h"
 
 #include "connections/objectwindows.h"
+#include "core/dblisthook.h"
 #include "core/exporthook.h"
 #include "core/monitorhooks.h"
 #include "core/imagelist.h"
@@ -47,6 +48,10 @@ void TfrmObject::BuildTreePopup()
     connect(actLock, &QAction::triggered, this, [this] {
         if (G_OpenLockWindow)
             G_OpenLockWindow(this);
+    });
+    connect(actDatabase, &QAction::triggered, this, [this] {
+        if (G_OpenDatabaseListWindow)
+            G_OpenDatabaseListWindow(this);
     });
     // Kind 1 for a database node, kind 0 for the server node.
     connect(actDBExport, &QAction::triggered, this, [this] {
@@ -107,5 +112,6 @@ void TfrmObject::popTreePopup()
         action(name)->setEnabled(false);
     action("actSession")->setEnabled(bool(G_OpenSessionWindow));
     action("actLock")->setEnabled(bool(G_OpenLockWindow));
+    action("actDatabase")->setEnabled(bool(G_OpenDatabaseListWindow));
     action("actDBExport")->setEnabled(G_ShowExportWindow && (database || server));
 }

@@ -1,5 +1,6 @@
 #include "mainwin/fmain.h"
 
+#include "core/dblisthook.h"
 #include "core/exporthook.h"
 #include "core/monitorhooks.h"
 #include "core/vlcolor.h"
@@ -119,6 +120,13 @@ void TfrmMain::BuildActions()
         connect(actAdminServer, &QAction::triggered, this, [this] {
             if (IConnectionWindow* c = CurrentForm())
                 G_OpenServerWindow(c);
+        });
+    }
+    if (G_OpenDatabaseListWindow) {
+        FUnavailable.remove(actAdminDatabase);
+        connect(actAdminDatabase, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenDatabaseListWindow(c);
         });
     }
     if (G_ShowExportWindow) {
