@@ -1,4 +1,5 @@
 #include "admin/fuser.h"
+#include "admin/fuserlist.h"
 #include "core/vlsub.h"
 #include "datatools/fexp.h"
 #include "editors/index/fconst.h"
@@ -50,6 +51,7 @@ int main(int argc, char* argv[])
     TfrmNameTable::Register();
     TfrmSession::Register();
     TfrmUser::Register();
+    TfrmUserList::Register();
     TfrmExp::Register();
     int rc = 0;
     {

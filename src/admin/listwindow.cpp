@@ -334,6 +334,8 @@ void TvlListWindow::FillList(TvlListView* List, const TFill& Fill)
             values.reserve(fields);
             for (int f = 0; f < fields; ++f)
                 values << (data->isNull(r, f) ? QString() : data->value(r, f).toString());
+            if (Fill.Row)
+                Fill.Row(values);
             if (!ListFilterMatches(values.value(0), Fill.Filter))
                 continue;
             auto* item = new QTreeWidgetItem(values);

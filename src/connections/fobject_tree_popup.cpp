@@ -43,6 +43,10 @@ void TfrmObject::BuildTreePopup()
         if (G_OpenSessionWindow)
             G_OpenSessionWindow(this);
     });
+    connect(actUser, &QAction::triggered, this, [this] {
+        if (G_OpenUserListWindow)
+            G_OpenUserListWindow(this);
+    });
     // Kind 1 for a database node, kind 0 for the server node.
     connect(actDBExport, &QAction::triggered, this, [this] {
         const QTreeWidgetItem* node = FRSelected.isValid() ? lstTree->itemFromIndex(FRSelected) : nullptr;
@@ -101,5 +105,6 @@ void TfrmObject::popTreePopup()
     for (const char* name : {"actUser", "actStorage", "actLock", "actDatabase"})
         action(name)->setEnabled(false);
     action("actSession")->setEnabled(bool(G_OpenSessionWindow));
+    action("actUser")->setEnabled(bool(G_OpenUserListWindow));
     action("actDBExport")->setEnabled(G_ShowExportWindow && (database || server));
 }

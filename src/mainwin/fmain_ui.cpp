@@ -106,6 +106,13 @@ void TfrmMain::BuildActions()
                 G_OpenSessionWindow(c);
         });
     }
+    if (G_OpenUserListWindow) {
+        FUnavailable.remove(actAdminUser);
+        connect(actAdminUser, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenUserListWindow(c);
+        });
+    }
     if (G_ShowExportWindow) {
         FUnavailable.remove(actAdminExport);
         connect(actAdminExport, &QAction::triggered, this, [this] {
