@@ -7,6 +7,7 @@
 #include "connections/selectionwalk.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/userlisthook.h"
 #include "core/vlconst.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"

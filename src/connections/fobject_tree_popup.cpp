@@ -4,6 +4,7 @@
 #include "core/exporthook.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/userlisthook.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "ui/vllistview.h"

@@ -15,5 +15,4 @@ void SetMainWindow(IMainWindow* Window)
 std::function<void()> G_OpenSQLWindow;
 std::function<void()> G_OpenScriptWindow;
 std::function<void(IConnectionWindow*)> G_OpenSessionWindow;
-std::function<void(IConnectionWindow*)> G_OpenUserListWindow;
 std::function<void(QObject* AOwner, const QString& Text)> G_RunInSQLWindow;

@@ -103,9 +103,6 @@ extern std::function<void()> G_OpenScriptWindow;
 /// Opens the session window of a connection window (the main window's and the connection
 /// window's session commands); set at start as G_OpenSQLWindow is.
 extern std::function<void(IConnectionWindow*)> G_OpenSessionWindow;
-/// Opens the account list of a connection window (the main window's and the connection
-/// window's account commands); set at start as G_OpenSQLWindow is.
-extern std::function<void(IConnectionWindow*)> G_OpenUserListWindow;
 /// Opens a new SQL window of the connection window AOwner with Text in its editor and runs it
 /// there; the window reports its own results. Set at start as G_OpenSQLWindow is.
 extern std::function<void(QObject* AOwner, const QString& Text)> G_RunInSQLWindow;

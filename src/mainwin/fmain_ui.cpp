@@ -1,6 +1,7 @@
 #include "mainwin/fmain.h"
 
 #include "core/exporthook.h"
+#include "core/userlisthook.h"
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlhelp.h"
