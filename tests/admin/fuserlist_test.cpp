@@ -158,7 +158,8 @@ TEST_F(UserListTest, Issue70_LockUnlockExpireAndDropRunFromTheList)
 {
     VLM_REQUIRE_SERVER();
     const logontest::ScratchAccount& one = Account(QStringLiteral("one"), QStringLiteral("%"));
-    const logontest::ScratchAccount& two = Account(QStringLiteral("two"), QStringLiteral("localhost"));
+    // A name that holds a quote, a backtick and an at sign is written as a name all the same.
+    const logontest::ScratchAccount& two = Account(QStringLiteral("t'w`o@x"), QStringLiteral("localhost"));
     // The connection window's "ユーザー情報(&U)" opens the list as well.
     QAction* actUser = Control<QAction>(m_owner->Widget(), "actUser");
     actUser->trigger();
@@ -214,7 +215,8 @@ TEST_F(UserListTest, Issue70_LockUnlockExpireAndDropRunFromTheList)
         EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("オブジェクトを削除しますか？"))) << answers.Texts[0].toStdString();
         EXPECT_EQ(answers.Texts[1], QStringLiteral("オブジェクトが削除されました。"));
     }
-    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from mysql.user where User = '%1'").arg(two.User())),
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from mysql.user where Host = 'localhost' and User like '%1%'")
+                             .arg(m_prefix)),
               QStringLiteral("0"));
     EXPECT_EQ(Row(w, two.User(), two.Host()), nullptr);
     EXPECT_NE(Row(w, one.User(), one.Host()), nullptr);
