@@ -124,7 +124,7 @@ protected:
         std::function<int(const QStringList& Row)> Image;
         /// Turns a record's fields into the row's texts (caption first) before the filter and
         /// the image look at them; unset, the fields are the texts.
-        std::function<void(QStringList& Values)> Row;
+        std::function<void(QStringList& Values)> Row = {};
     };
     /// Fills List from the owner's main connection (the columns stay): one row per record,
     /// caption the first field, sub-items the others, NULL as "". Sorted afterwards. A refusal

@@ -117,8 +117,11 @@ QString UserSysPrivilegeQuery(const QStringList& Names)
     for (const QString& name : Names)
         parts << QStringLiteral("sum(case when is_grantable = 'YES' then (case when privilege_type = '") + name
                      + QStringLiteral("' then 1 else 0 end) else 0 end), ");
-    if (!Names.isEmpty())
-        parts.last().replace(parts.last().size() - 5, 5, QStringLiteral("end) "));
+    // The very last part closes without the comma.
+    if (!Names.isEmpty()) {
+        parts.last().chop(QStringLiteral("end), ").size());
+        parts.last() += QStringLiteral("end) ");
+    }
     parts << QStringLiteral("from information_schema.user_privileges where grantee = :GRANTEE");
     return parts.join(QLatin1Char('\n'));
 }

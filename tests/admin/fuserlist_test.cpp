@@ -9,6 +9,7 @@
 #include "admin/fuserlist.h"
 #include "core/imagelist.h"
 #include "core/vloption.h"
+#include "core/vlstrutil.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
 #include "ui/vllistview.h"
@@ -137,7 +138,8 @@ TEST_F(UserListTest, Issue70_RowsShowHostStateExpiryAndTheLoggedInAccount)
     row = Row(w, aging.User(), QStringLiteral("10.0.0.%"));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->text(2), QStringLiteral("OPEN"));
-    EXPECT_TRUE(row->text(3).startsWith(inThirtyDays)) << row->text(3).toStdString();
+    // In the program's date format.
+    EXPECT_TRUE(row->text(3).startsWith(QString(inThirtyDays).replace(u'-', u'/'))) << row->text(3).toStdString();
 
     // Logged in through the socket, the window is root@localhost, not root@127.0.0.1.
     ASSERT_NE(Row(w, QStringLiteral("root"), QStringLiteral("localhost")), nullptr);
@@ -160,10 +162,7 @@ TEST_F(UserListTest, Issue70_LockUnlockExpireAndDropRunFromTheList)
     const logontest::ScratchAccount& one = Account(QStringLiteral("one"), QStringLiteral("%"));
     // A name that holds a quote, a backtick and an at sign is written as a name all the same.
     const logontest::ScratchAccount& two = Account(QStringLiteral("t'w`o@x"), QStringLiteral("localhost"));
-    // The connection window's "ユーザー情報(&U)" opens the list as well.
-    QAction* actUser = Control<QAction>(m_owner->Widget(), "actUser");
-    actUser->trigger();
-    TfrmUserList* w = m_main->findChild<TfrmUserList*>();
+    TfrmUserList* w = OpenFromMenu();
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(Control<QAction>(w, "actLock")->isEnabled());
 
@@ -254,13 +253,15 @@ TEST_F(UserListTest, Issue70_ScriptsOfOneUserAtTwoHostsLandInTwoFiles)
     };
     const QString anyText = read(any.User() + QStringLiteral("@%"));
     const QString localText = read(local.User() + QStringLiteral("@localhost"));
-    EXPECT_TRUE(anyText.contains(QStringLiteral("create user %1@`%`").arg(any.User()))) << anyText.toStdString();
-    EXPECT_TRUE(localText.contains(QStringLiteral("create user %1@localhost").arg(local.User()))) << localText.toStdString();
+    const QString user = QuoteIdentifierIfNeeded(any.User());
+    EXPECT_TRUE(anyText.contains(QStringLiteral("create user %1@`%`").arg(user))) << anyText.toStdString();
+    const QString localhost = QuoteIdentifierIfNeeded(QStringLiteral("localhost"));
+    EXPECT_TRUE(localText.contains(QStringLiteral("create user %1@%2").arg(user, localhost))) << localText.toStdString();
     // Each account's script carries its own grants.
-    EXPECT_TRUE(localText.contains(QStringLiteral("grant PROCESS on *.* to %1@localhost with grant option").arg(local.User())))
+    EXPECT_TRUE(localText.contains(QStringLiteral("grant PROCESS on *.* to %1@%2 with grant option").arg(user, localhost)))
         << localText.toStdString();
     EXPECT_FALSE(anyText.contains(QLatin1String("PROCESS"))) << anyText.toStdString();
-    EXPECT_TRUE(anyText.contains(QStringLiteral("grant SELECT on *.* to %1@`%`").arg(any.User()))) << anyText.toStdString();
+    EXPECT_TRUE(anyText.contains(QStringLiteral("grant SELECT on *.* to %1@`%`").arg(user))) << anyText.toStdString();
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 2);
 }
 

@@ -75,8 +75,8 @@ public:
 
 private:
     QString m_user;
-    QString m_host = QStringLiteral("127.0.0.1");
     QString m_password;
+    QString m_host = QStringLiteral("127.0.0.1");
     QString m_error;
 };
 
