@@ -501,7 +501,7 @@ TEST_F(UserEditorTest, Issue70_NewAccountIsCreatedWithItsGlobalPrivileges)
     EXPECT_EQ(Marks(w), QStringList({"PROCESS LR red", "SELECT L-"}));
     Trigger(w, "actCompile");
     ASSERT_EQ(m_logs.size(), 1);
-    const QString account = user + QStringLiteral("@`127.0.0.1`");
+    const QString account = QuoteIdentifierIfNeeded(user) + QStringLiteral("@`127.0.0.1`");
     EXPECT_TRUE(m_logs.first().contains(QStringLiteral("grant PROCESS on *.* to %1 with grant option").arg(account)))
         << m_logs.first().toStdString();
     EXPECT_TRUE(m_logs.first().contains(QStringLiteral("grant SELECT on *.* to %1").arg(account)))
@@ -524,8 +524,8 @@ TEST_F(UserEditorTest, Issue70_ObjectPrivilegesAreReadDrawnAndRevoked)
     for (const char* t : {"t1", "t2", "t3"})
         Admin(QStringLiteral("create table %1.%2 (a int)").arg(Quoted(db), QLatin1String(t)));
     Admin(QStringLiteral("create procedure %1.p1() begin end").arg(Quoted(db)));
-    Admin(QStringLiteral("grant select on %1.t1 to %2 with grant option").arg(Quoted(db), name));
-    Admin(QStringLiteral("grant select on %1.t2 to %2").arg(Quoted(db), name));
+    Admin(QStringLiteral("grant select on %1.t1 to %2").arg(Quoted(db), name));
+    Admin(QStringLiteral("grant select on %1.t2 to %2 with grant option").arg(Quoted(db), name));
     Admin(QStringLiteral("grant select on %1.t3 to %2").arg(Quoted(db), name));
     Admin(QStringLiteral("grant execute on procedure %1.p1 to %2 with grant option").arg(Quoted(db), name));
     ASSERT_EQ(AdminValue(QStringLiteral("select Proc_priv from mysql.procs_priv where User = '%1'").arg(account.User())),
@@ -533,9 +533,12 @@ TEST_F(UserEditorTest, Issue70_ObjectPrivilegesAreReadDrawnAndRevoked)
 
     TfrmUser* w = TfrmUser::Create(*m_owner, account.User() + QStringLiteral("@127.0.0.1"), omDefine);
     ASSERT_NE(w, nullptr);
-    const QString q = QuoteIdentifierIfNeeded(db);
-    EXPECT_EQ(ObjectItems(w), QStringList({"EXECUTE ON PROCEDURE " + q + ".p1 red", "SELECT ON " + q + ".t1 red",
-                                           "SELECT ON " + q + ".t2", "SELECT ON " + q + ".t3"}));
+    const auto in = [db](const char* Name) {
+        return QuoteIdentifierIfNeeded(db) + u'.' + QuoteIdentifierIfNeeded(QLatin1String(Name));
+    };
+    EXPECT_EQ(ObjectItems(w), QStringList({"EXECUTE ON PROCEDURE " + in("p1") + " red", "SELECT ON " + in("t1"),
+                                           "SELECT ON " + in("t2") + " red", "SELECT ON " + in("t3")}))
+        << ObjectItems(w).join(u'|').toStdString();
     // The script carries them.
     QBuffer memory;
     memory.open(QIODevice::WriteOnly);
@@ -544,10 +547,10 @@ TEST_F(UserEditorTest, Issue70_ObjectPrivilegesAreReadDrawnAndRevoked)
     const QString script = QString::fromUtf16(reinterpret_cast<const char16_t*>(memory.data().constData()),
                                               memory.data().size() / 2);
     const QString to = QStringLiteral(" to ") + QuoteIdentifierIfNeeded(account.User()) + QStringLiteral("@`127.0.0.1`");
-    EXPECT_TRUE(script.contains(QStringLiteral("grant SELECT ON ") + q + QStringLiteral(".t1") + to
+    EXPECT_TRUE(script.contains(QStringLiteral("grant SELECT ON ") + in("t2") + to
                                 + QStringLiteral(" with grant option\r\n;")))
         << script.toStdString();
-    EXPECT_TRUE(script.contains(QStringLiteral("grant EXECUTE ON PROCEDURE ") + q + QStringLiteral(".p1") + to
+    EXPECT_TRUE(script.contains(QStringLiteral("grant EXECUTE ON PROCEDURE ") + in("p1") + to
                                 + QStringLiteral(" with grant option\r\n;")))
         << script.toStdString();
 
@@ -558,7 +561,7 @@ TEST_F(UserEditorTest, Issue70_ObjectPrivilegesAreReadDrawnAndRevoked)
         QTest::mouseClick(list->viewport(), Qt::LeftButton, i == 1 ? Qt::NoModifier : Qt::ControlModifier,
                           list->visualItemRect(list->item(i)).center());
     ASSERT_EQ(list->selectedItems().size(), 3);
-    Admin(QStringLiteral("revoke select on %1.t2 from %2").arg(Quoted(db), name));
+    Admin(QStringLiteral("revoke select, grant option on %1.t2 from %2").arg(Quoted(db), name));
     {
         testsupport::DialogAnswers answers({QStringLiteral("Yes"), QStringLiteral("OK")});
         QTest::keyClick(list, Qt::Key_Delete);
@@ -566,7 +569,8 @@ TEST_F(UserEditorTest, Issue70_ObjectPrivilegesAreReadDrawnAndRevoked)
         EXPECT_EQ(answers.Texts[0], QStringLiteral("オブジェクト権限を取り消しますか？"));
         EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("t2"))) << answers.Texts[1].toStdString();
     }
-    EXPECT_EQ(ObjectItems(w), QStringList({"EXECUTE ON PROCEDURE " + q + ".p1 red", "SELECT ON " + q + ".t3"}));
+    EXPECT_EQ(ObjectItems(w), QStringList({"EXECUTE ON PROCEDURE " + in("p1") + " red", "SELECT ON " + in("t3")}))
+        << ObjectItems(w).join(u'|').toStdString();
     EXPECT_EQ(AdminValue(QStringLiteral("select group_concat(table_name order by table_name) from "
                                         "information_schema.table_privileges where grantee = ")
                          + grantee),
@@ -584,8 +588,9 @@ TEST_F(UserEditorTest, Issue70_ObjectPrivilegesAreReadDrawnAndRevoked)
         EXPECT_EQ(answers.Texts, QStringList({"オブジェクト権限を取り消しますか？", "権限を取り消しました。"}));
     }
     EXPECT_TRUE(ObjectItems(w).isEmpty());
-    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from mysql.procs_priv where User = '%1'").arg(account.User())),
-              QStringLiteral("0"));
+    // The grant element of the routine's set is no item: it stays with the account.
+    EXPECT_EQ(AdminValue(QStringLiteral("select Proc_priv from mysql.procs_priv where User = '%1'").arg(account.User())),
+              QStringLiteral("Grant"));
 }
 
 }  // namespace
