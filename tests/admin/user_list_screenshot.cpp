@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         }
     });
     dismiss.start(20);
-    main.resize(1100, 720);
+    main.resize(1100, privileges ? 1000 : 640);
     main.show();
     int rc = 1;
     QTimer::singleShot(400, [&] {
