@@ -36,6 +36,7 @@ int main(int argc, char* argv[])
     TakeCommandLine(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora for MySQL"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora for MySQL"));
+    QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     VlSubInitialize();
     TfrmTable::Register();
     TfrmSQL::Register();

@@ -42,7 +42,8 @@ static const QString C_LOGON_KEY = GuiKey(QStringLiteral("LOGON"));
 static const QString C_COLWIDTH_KEY = C_LOGON_KEY + QStringLiteral("\\LISTCOLWIDTH");
 static const char* const C_COLUMN_NAMES[] = {"UserID", "Server", "Port", "Database", "SSH", "Comment"};
 static const int C_COLUMN_WIDTHS[] = {80, 120, 60, 100, 35, 65};
-static const int C_DESIGN_WIDTH = 560;
+// Wide enough for the list's default columns beside its two tool bars.
+static const int C_DESIGN_WIDTH = 600;
 static const int C_DESIGN_HEIGHT = 520;
 
 struct TvlNamedColor {

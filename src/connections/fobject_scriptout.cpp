@@ -158,8 +158,15 @@ void TfrmObject::actScriptExecute()
     int failed = 0;
     bool stopped = false;
     QString error;
-    // A grant file of GrantMode 2 is opened by the file rule once a run, then appended to.
-    QSet<QString> grantFiles;
+    // A file is opened by the file rule the first time a run writes to it, then appended to:
+    // the grant file of GrantMode 2, and an object file whose name another object of the run
+    // shares (every table's PRIMARY, indexes of one name on two tables), which replacing would
+    // lose.
+    QSet<QString> runFiles;
+    const auto openForRun = [&runFiles](QFile& File, const QString& Name) {
+        OpenScriptFile(File, Name, runFiles.contains(Name) ? QIODevice::ReadWrite : GetScriptFileMode(Name));
+        runFiles.insert(Name);
+    };
     const TListCommand busy(this);
     {
         TSelectionWalk walk(lstObject, FHost);
@@ -195,7 +202,7 @@ void TfrmObject::actScriptExecute()
                     return TWalkOutcome::KeepSelected;
                 }
                 MakeFolderOf(fileName);
-                OpenScriptFile(file, fileName, GetScriptFileMode(fileName));
+                openForRun(file, fileName);
             }
             const qint64 start = file.pos();
             OutputScriptByType(row, file);
@@ -210,9 +217,7 @@ void TfrmObject::actScriptExecute()
                     }
                     MakeFolderOf(grantName);
                     QFile grant;
-                    const bool again = option.GrantMode == 2 && grantFiles.contains(grantName);
-                    OpenScriptFile(grant, grantName, again ? QIODevice::ReadWrite : GetScriptFileMode(grantName));
-                    grantFiles.insert(grantName);
+                    openForRun(grant, grantName);
                     OutputGrant(item.Database, item.Name, grant, item.ObjectType);
                 }
             }

@@ -165,7 +165,8 @@ TEST_F(ConnectionListTest, Issue62_ExportThenImportWithOverwriteChangesNothing)
     TvlHistoryEntry a = Entry(QStringLiteral("alice"), QStringLiteral("db1"), QStringLiteral("pw-a"));
     a.SSHSetting.UseSSH = true;
     a.SSHSetting.Mode = smDirect;
-    a.SSHSetting.Command = QStringLiteral("ssh -N -L 13306:db1:3306 gw");
+    // Typed on two lines in the SSH dialog: the line break survives the attribute.
+    a.SSHSetting.Command = QStringLiteral("ssh -N\r\n-L 13306:db1:3306 gw");
     a.CommandConfirmed = true;
     Store(a);
     Store(Entry(QStringLiteral("bob"), QStringLiteral("db2"), QStringLiteral("pw-b")));

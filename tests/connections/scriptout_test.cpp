@@ -355,6 +355,31 @@ TEST_F(ScriptOutTest, Issue58_TypeFirstFoldersPutTheTypeBeforeTheSchema)
     EXPECT_EQ(Files(Out()), QStringList({"INDEX/" + m_shop + "/ix_a.SQL", "TABLE/" + m_shop + "/orders.SQL"}));
 }
 
+TEST_F(ScriptOutTest, Issue58_ObjectsOfOneNameShareTheirFileAndARunAgainReplacesIt)
+{
+    // Every table's primary key is PRIMARY, and index names repeat across tables: with SameName
+    // on, each object of the run used to replace the file its namesake had just written.
+    for (const char* table : {"orders", "items"}) {
+        Admin(QStringLiteral("create table %1.%2 (id int primary key, qty int)").arg(Quoted(m_shop), QString::fromUtf8(table)));
+        Admin(QStringLiteral("create index ix_a on %1.%2 (qty)").arg(Quoted(m_shop), QString::fromUtf8(table)));
+    }
+    G_ScriptOption.Dir = true;
+    w = OpenWindow();
+    Show({m_shop});
+    const QString s = m_shop + u'/';
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Select([](QTreeWidgetItem* row) { return row->text(0) == QLatin1String("PRIMARY") || row->text(0) == QLatin1String("ix_a"); });
+        EXPECT_EQ(Run("actScript"), QStringList{QStringLiteral("スクリプトが出力されました。")});
+        for (const QString& f : {s + "CONSTRAINT/PRIMARY.SQL", s + "INDEX/ix_a.SQL"}) {
+            const QString text = ReadFile(Out(f));
+            for (const char* table : {"orders", "items"})
+                EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QString::fromUtf8(table)))), 1)
+                    << f.toStdString() << ":\n" << text.toStdString();
+        }
+    }
+}
+
 TEST_F(ScriptOutTest, Issue58_OneScriptAppendsWithoutSameNameAndReplacesWithIt)
 {
     Admin(QStringLiteral("create table %1.t1 (a int)").arg(Quoted(m_shop)));
