@@ -1,4 +1,5 @@
 #include "admin/fuser.h"
+#include "admin/fuserlist.h"
 #include "core/vlsub.h"
 #include "datatools/fexp.h"
 #include "editors/index/fconst.h"
@@ -57,6 +58,7 @@ int main(int argc, char* argv[])
     TfrmServer::Register();
     TfrmDatabaseList::Register();
     TfrmUser::Register();
+    TfrmUserList::Register();
     TfrmExp::Register();
     int rc = 0;
     {

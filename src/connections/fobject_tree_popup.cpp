@@ -6,6 +6,7 @@
 #include "core/monitorhooks.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/userlisthook.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "ui/vllistview.h"
@@ -52,6 +53,10 @@ void TfrmObject::BuildTreePopup()
     connect(actDatabase, &QAction::triggered, this, [this] {
         if (G_OpenDatabaseListWindow)
             G_OpenDatabaseListWindow(this);
+    });
+    connect(actUser, &QAction::triggered, this, [this] {
+        if (G_OpenUserListWindow)
+            G_OpenUserListWindow(this);
     });
     // Kind 1 for a database node, kind 0 for the server node.
     connect(actDBExport, &QAction::triggered, this, [this] {
@@ -113,5 +118,6 @@ void TfrmObject::popTreePopup()
     action("actSession")->setEnabled(bool(G_OpenSessionWindow));
     action("actLock")->setEnabled(bool(G_OpenLockWindow));
     action("actDatabase")->setEnabled(bool(G_OpenDatabaseListWindow));
+    action("actUser")->setEnabled(bool(G_OpenUserListWindow));
     action("actDBExport")->setEnabled(G_ShowExportWindow && (database || server));
 }

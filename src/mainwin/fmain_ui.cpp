@@ -3,6 +3,7 @@
 #include "core/dblisthook.h"
 #include "core/exporthook.h"
 #include "core/monitorhooks.h"
+#include "core/userlisthook.h"
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlhelp.h"
@@ -127,6 +128,13 @@ void TfrmMain::BuildActions()
         connect(actAdminDatabase, &QAction::triggered, this, [this] {
             if (IConnectionWindow* c = CurrentForm())
                 G_OpenDatabaseListWindow(c);
+        });
+    }
+    if (G_OpenUserListWindow) {
+        FUnavailable.remove(actAdminUser);
+        connect(actAdminUser, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenUserListWindow(c);
         });
     }
     if (G_ShowExportWindow) {
