@@ -134,7 +134,9 @@ TEST_F(UserListTest, Issue70_RowsShowHostStateExpiryAndTheLoggedInAccount)
     row = Row(w, locked.User(), QStringLiteral("localhost"));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->text(2), QStringLiteral("LOCKED"));
+    ASSERT_FALSE(ImageIcon(124).isNull());
     EXPECT_EQ(Picture(row->icon(0)), Picture(ImageIcon(124)));
+    EXPECT_NE(Picture(ImageIcon(124)), Picture(ImageIcon(3)));
     row = Row(w, aging.User(), QStringLiteral("10.0.0.%"));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->text(2), QStringLiteral("OPEN"));
