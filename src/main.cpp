@@ -1,4 +1,5 @@
 #include "admin/fuser.h"
+#include "admin/fuserlist.h"
 #include "core/vlsub.h"
 #include "datatools/fexp.h"
 #include "datatools/fimp.h"
@@ -16,6 +17,7 @@
 #include "monitor/flock.h"
 #include "monitor/fserverinfo.h"
 #include "monitor/fsession.h"
+#include "admin/fdblist.h"
 #include "sqlexec/fexecscript.h"
 #include "sqlexec/fnametbl.h"
 #include "sqlexec/fsql.h"
@@ -55,7 +57,9 @@ int main(int argc, char* argv[])
     TfrmSession::Register();
     TfrmLock::Register();
     TfrmServer::Register();
+    TfrmDatabaseList::Register();
     TfrmUser::Register();
+    TfrmUserList::Register();
     TfrmExp::Register();
     TfrmImp::Register();
     int rc = 0;

@@ -10,9 +10,15 @@
 #include "editors/common/grantdef.h"
 #include "editors/common/objectwindow.h"
 #include "sqlexec/fmemoframe.h"
+#include "db/databaseerror.h"
+#include "ui/vlchklst.h"
 #include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
+#include "ui/vlui.h"
 
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRandomGenerator>
 #include <QTabWidget>
 
@@ -36,8 +42,20 @@ TfrmUser* TfrmUser::Create(TfrmObject& AOwner, const QString& ObjectName, TOpenM
 {
     QString user, host;
     SplitAccount(ObjectName, user, host);
-    if (!ObjectName.isEmpty() && ShowOpenObjectWindow(TfrmUser::staticMetaObject, CaptionOf(user, AOwner.SID())))
+    // Accounts of one user name at several hosts share the caption: the open window is found by
+    // its account.
+    for (TvlForm* form : TvlForm::OpenForms()) {
+        auto* open = qobject_cast<TfrmUser*>(form);
+        if (ObjectName.isEmpty() || !open || open->OwnerForm() != &AOwner || open->IsNew()
+            || open->FLoaded.User != user || open->FLoaded.Host != host)
+            continue;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(open->FrameWidget())) {
+            sub->showNormal();
+            if (QMdiArea* area = sub->mdiArea())
+                area->setActiveSubWindow(sub);
+        }
         throw EAbort();
+    }
     auto* form = new TfrmUser(AOwner, ObjectName, true);
     try {
         form->FinishOpen(ObjectName.isEmpty(), OpenMode);
@@ -93,6 +111,105 @@ void TfrmUser::PrepareQueries()
                    connection.isOpen() && VersionTextIsMariaDB(connection.serverVersion()),
                    !connection.isOpen() || connection.backslashEscapes()};
     }
+    const QStringList names = UserSysPrivilegeNames(FServer);
+    if (names == FSysNames || !chkSys)
+        return;
+    FSysNames = names;
+    chkSys->setUpdatesEnabled(false);
+    chkSys->clear();
+    for (const QString& name : names)
+        chkSys->AddItem(name);
+    chkSys->setUpdatesEnabled(true);
+    FSavedSys.assign(size_t(names.size()), TUserSysGrant());
+}
+
+std::vector<TUserSysGrant> TfrmUser::SysGrants() const
+{
+    std::vector<TUserSysGrant> grants(size_t(chkSys->count()));
+    for (int i = 0; i < chkSys->count(); ++i)
+        grants[size_t(i)] = {chkSys->CheckedL(i), chkSys->CheckedR(i)};
+    return grants;
+}
+
+void TfrmUser::ShowSysGrants(const std::vector<TUserSysGrant>& Grants)
+{
+    for (int i = 0; i < chkSys->count(); ++i) {
+        const TUserSysGrant g = size_t(i) < Grants.size() ? Grants[size_t(i)] : TUserSysGrant();
+        chkSys->SetCheckedL(i, g.Granted);
+        chkSys->SetCheckedR(i, g.Grantable);
+    }
+    ColourPrivileges();
+}
+
+void TfrmUser::ColourPrivileges()
+{
+    const auto colour = [](QListWidgetItem* Item, bool Red) { Item->setForeground(Red ? QBrush(Qt::red) : QBrush()); };
+    for (int i = 0; i < chkSys->count(); ++i)
+        colour(chkSys->item(i), chkSys->CheckedR(i));
+    for (int i = 0; i < lstObj->count(); ++i)
+        colour(lstObj->item(i), lstObj->item(i)->data(Qt::UserRole).toBool());
+    chkSys->viewport()->update();
+    lstObj->viewport()->update();
+}
+
+QString TfrmUser::AccountText() const
+{
+    return UserAccountText(txtName->text(), txtHost->text());
+}
+
+static std::vector<TUserObjGrant> ListedObjGrants(const QListWidget* List)
+{
+    std::vector<TUserObjGrant> items;
+    for (int i = 0; i < List->count(); ++i)
+        items.push_back({List->item(i)->text(), List->item(i)->data(Qt::UserRole).toBool()});
+    return items;
+}
+
+void TfrmUser::LoadObjectPrivileges()
+{
+    lstObj->clear();
+    TfrmObject* owner = Owner();
+    if (!owner)
+        return;
+    std::vector<TUserObjGrant> items;
+    try {
+        items = ReadUserObjGrants(owner->dbsMain(), FServer, txtName->text(), txtHost->text());
+    } catch (const db::DatabaseError& e) {
+        if (!e.message().contains(QLatin1String("Access denied ")) && !e.message().contains(QLatin1String("SELECT command denied ")))
+            throw;
+        MsgBox(QStringLiteral("権限が不足している為、情報を表示する事が出来ません。"), MB_ICONWARNING);
+        throw EAbort();
+    }
+    for (const TUserObjGrant& g : items) {
+        auto* item = new QListWidgetItem(g.Text, lstObj);
+        item->setData(Qt::UserRole, g.Grantable);
+    }
+    ColourPrivileges();
+}
+
+void TfrmUser::popRevokeClick()
+{
+    QList<int> rows;
+    for (int i = 0; i < lstObj->count(); ++i)
+        if (lstObj->item(i)->isSelected())
+            rows << i;
+    TfrmObject* owner = Owner();
+    if (rows.isEmpty() || !owner)
+        return;
+    if (MsgBoxWithChecks(QStringLiteral("オブジェクト権限を取り消しますか？"), MB_YESNO | MB_ICONQUESTION, {}) != IDYES)
+        return;
+    const std::vector<TUserObjGrant> items = ListedObjGrants(lstObj);
+    for (int row : std::as_const(rows)) {
+        try {
+            owner->ExecuteSQL(UserRevokeStatement(AccountText(), items[size_t(row)]));
+        } catch (const std::exception& e) {
+            ShowException(e);
+            LoadObjectPrivileges();
+            return;
+        }
+    }
+    MsgBox(QStringLiteral("権限を取り消しました。"), MB_ICONINFORMATION);
+    LoadObjectPrivileges();
 }
 
 TUserDef TfrmUser::Definition() const
@@ -175,14 +292,23 @@ bool TfrmUser::ReadObject()
         return false;
     FLoaded = *def;
     ShowDefinition(*def);
+    blArySysR.clear();
+    const std::vector<TUserSysGrant> grants = ReadUserSysGrants(owner->dbsMain(), FSysNames, txtName->text(), txtHost->text());
+    ShowSysGrants(grants);
+    for (const TUserSysGrant& g : grants)
+        blArySysR.push_back(g.Grantable);
+    LoadObjectPrivileges();
     return true;
 }
 
 void TfrmUser::SaveControls()
 {
-    if (IsNew())
+    if (IsNew()) {
         FLoaded = TUserDef();
+        blArySysR.clear();
+    }
     FLoaded = Definition();
+    FSavedSys = SysGrants();
 }
 
 void TfrmUser::UpdateControlStates()
@@ -219,11 +345,13 @@ void TfrmUser::ChangedIsNew()
 void TfrmUser::BuildCreateScript(QStringList& SQL)
 {
     SQL += BuildUserCreateScript(Definition(), FServer);
+    SQL += BuildUserGrantScript(AccountText(), FSysNames, SysGrants(), ListedObjGrants(lstObj));
 }
 
 void TfrmUser::BuildAlterScript(QStringList& SQL)
 {
     SQL += BuildUserAlterScript(FLoaded, Definition(), FServer);
+    SQL += BuildUserSysAlterScript(AccountText(), FSysNames, FSavedSys, SysGrants(), blArySysR);
 }
 
 void TfrmUser::BuildDropScript(QStringList& SQL)

@@ -2,25 +2,34 @@
 
 #include "admin/objecteditor.h"
 #include "admin/userdefinition.h"
+#include "admin/userprivileges.h"
 
+#include <vector>
+
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QListWidget;
+class QMenu;
+class QToolButton;
+class TvlCheckListBox;
 class TvlCheckBox;
 class TvlComboBox;
 class TvlNumEdit;
 
 /// The account editor: one account (a user name at a host name) with its authentication, TLS
 /// requirement, resource limits, password policy, failed-login locking, lock, comment and
-/// attributes, written as CREATE, ALTER and DROP USER. On the source page the edited text
+/// attributes, written as CREATE, ALTER and DROP USER; below them its global privileges (edited,
+/// applied by GRANT and REVOKE) and its table and routine privileges (revoked from the list). On the source page the edited text
 /// replaces the account only when all of it ran: the account is renamed aside first and
 /// renamed back when a statement fails. Interface thread only.
 class TfrmUser : public TfrmObjectEditor {
     Q_OBJECT
 public:
     /// Opens the account ObjectName ("user@host", split at the last "@"; empty: a new account).
-    /// A window of the same user name on the same connection is brought to the front and
-    /// EAbort thrown; an account the catalog does not hold throws EAbort after its message.
+    /// A window of the same account (user and host) on the same connection is brought to the
+    /// front and EAbort thrown; an account the catalog does not hold throws EAbort after its message.
     static TfrmUser* Create(TfrmObject& AOwner, const QString& ObjectName, TOpenMode OpenMode);
     /// The account's CREATE text (CR LF lines) through WriteScriptText; nothing for an account
     /// the catalog does not hold.
@@ -32,6 +41,11 @@ public:
 
     /// The account as the controls hold it.
     TUserDef Definition() const;
+    /// The global privileges as chkSys holds them, in its order.
+    std::vector<TUserSysGrant> SysGrants() const;
+    /// Fills lstObj with the table and routine privileges of the account in the name and host
+    /// boxes. A refusal to read the catalog is told and ends in EAbort.
+    void LoadObjectPrivileges();
 
 protected:
     void PrepareQueries() override;
@@ -56,6 +70,13 @@ private:
     void ConnectControls();
     void ShowDefinition(const TUserDef& Def);
     bool AccountExists(const QString& User, const QString& Host);
+    void BuildPrivilegePanels(QWidget* Parent);
+    /// Right-checked global privileges and grantable object privileges are drawn red.
+    void ColourPrivileges();
+    void ShowSysGrants(const std::vector<TUserSysGrant>& Grants);
+    QString AccountText() const;
+    void popRevokeClick();
+    void pnlDefineResize();
 
     QWidget* pnlHost = nullptr;
     TvlStrEdit* txtHost = nullptr;
@@ -88,10 +109,31 @@ private:
     TvlCheckBox* chkPassLock = nullptr;
     TvlComboBox* cmbPassLock = nullptr;
     TvlNumEdit* txtPassLock = nullptr;
+    QWidget* pnlDefine = nullptr;
+    QWidget* pnlSysBack = nullptr;
+    QWidget* pnlSysTitle = nullptr;
+    QWidget* pnlSFind = nullptr;
+    TvlStrEdit* txtSFind = nullptr;
+    QToolButton* btnSFind = nullptr;
+    TvlCheckListBox* chkSys = nullptr;
+    QWidget* pnlObjBack = nullptr;
+    QWidget* pnlObjTitle = nullptr;
+    QWidget* pnlOFind = nullptr;
+    TvlStrEdit* txtOFind = nullptr;
+    QToolButton* btnOFind = nullptr;
+    QListWidget* lstObj = nullptr;
+    QMenu* popObj = nullptr;
+    QAction* popRevoke = nullptr;
 
     TUserServer FServer;
     /// The account as last read (or the new account's first state): the "before" of an ALTER.
     TUserDef FLoaded;
     /// While the source page replaces the account: the name it was renamed to.
     QString FAsideUser;
+    /// The items of chkSys, for the server the window works on.
+    QStringList FSysNames;
+    /// chkSys as last read or made: the "before" of the privilege statements.
+    std::vector<TUserSysGrant> FSavedSys;
+    /// The right check of each chkSys item as read from the server; empty for a new account.
+    std::vector<bool> blArySysR;
 };

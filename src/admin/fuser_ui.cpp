@@ -1,18 +1,62 @@
 // The account editor's controls and their wiring.
 #include "admin/fuser.h"
 
+#include "ui/findnext.h"
+#include "ui/vlchklst.h"
 #include "ui/vlctrls.h"
 #include "ui/vlui.h"
 
+#include <QAction>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
+
+// Runs Hook for each event of one type that the watched object receives; Hook says whether
+// the event was used up.
+class TEventHook : public QObject {
+public:
+    TEventHook(QObject* Watched, QEvent::Type Type, std::function<bool(QEvent*)> Hook)
+        : QObject(Watched), FType(Type), FHook(std::move(Hook))
+    {
+        Watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == FType && FHook(Event))
+            return true;
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    QEvent::Type FType;
+    std::function<bool(QEvent*)> FHook;
+};
+
+void OnKey(QObject* Watched, std::initializer_list<int> Keys, const std::function<void()>& Run)
+{
+    const QList<int> keys(Keys);
+    new TEventHook(Watched, QEvent::KeyPress, [keys, Run](QEvent* Event) {
+        if (!keys.contains(static_cast<QKeyEvent*>(Event)->key()))
+            return false;
+        Run();
+        return true;
+    });
+}
 
 TvlComboBox* List(QWidget* Parent, const QStringList& Items, int Current)
 {
@@ -154,8 +198,99 @@ void TfrmUser::BuildUi()
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     page->addWidget(pnlTop);
-    page->addStretch(1);
+    BuildPrivilegePanels(tabDefine);
+    page->addWidget(pnlDefine, 1);
     ConnectControls();
+}
+
+void TfrmUser::BuildPrivilegePanels(QWidget* Parent)
+{
+    VL_NAMED(pnlDefine, new QWidget(Parent));
+    auto* halves = new QHBoxLayout(pnlDefine);
+    halves->setContentsMargins(0, 0, 0, 0);
+    // A titled panel: the title bar with its find box over List.
+    const auto panel = [this](QWidget*& Back, const char* BackName, QWidget*& Title, const char* TitleName,
+                              const QString& Caption, int FindX, QWidget*& Find, const char* FindName, TvlStrEdit*& Edit,
+                              const char* EditName, QToolButton*& Button, const char* ButtonName, const QString& Hint) {
+        Back = Named(new QWidget(pnlDefine), BackName);
+        auto* column = new QVBoxLayout(Back);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        Title = Named(new QWidget(Back), TitleName);
+        Title->setAutoFillBackground(true);
+        Title->setBackgroundRole(QPalette::Mid);
+        auto* bar = new QHBoxLayout(Title);
+        bar->setContentsMargins(4, 1, 1, 1);
+        bar->setSpacing(0);
+        auto* label = new QLabel(Caption, Title);
+        label->setFixedWidth(FindX - 4);
+        bar->addWidget(label);
+        Find = Named(new QWidget(Title), FindName);
+        auto* findRow = new QHBoxLayout(Find);
+        findRow->setContentsMargins(0, 0, 0, 0);
+        findRow->setSpacing(0);
+        Edit = Named(new TvlStrEdit(Find), EditName);
+        findRow->addWidget(Edit, 1);
+        Button = Named(new QToolButton(Find), ButtonName);
+        Button->setToolTip(Hint);
+        Button->setFixedWidth(24);
+        SetButtonImage(Button, 24, Hint);
+        findRow->addWidget(Button);
+        bar->addWidget(Find);
+        bar->addStretch(1);
+        column->addWidget(Title);
+        return column;
+    };
+    QVBoxLayout* sys = panel(pnlSysBack, "pnlSysBack", pnlSysTitle, "pnlSysTitle",
+                             QStringLiteral("グローバル権限 / Admin Option"), 195, pnlSFind, "pnlSFind", txtSFind, "txtSFind",
+                             btnSFind, "btnSFind", QStringLiteral("システム権限を検索"));
+    VL_NAMED(chkSys, new TvlCheckListBox(pnlSysBack));
+    sys->addWidget(chkSys, 1);
+    QVBoxLayout* obj = panel(pnlObjBack, "pnlObjBack", pnlObjTitle, "pnlObjTitle", QStringLiteral("オブジェクト権限"), 170,
+                             pnlOFind, "pnlOFind", txtOFind, "txtOFind", btnOFind, "btnOFind",
+                             QStringLiteral("オブジェクト権限を検索"));
+    VL_NAMED(lstObj, new QListWidget(pnlObjBack));
+    lstObj->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstObj->setContextMenuPolicy(Qt::CustomContextMenu);
+    obj->addWidget(lstObj, 1);
+    // Each panel takes half of the page.
+    halves->addWidget(pnlSysBack, 1);
+    halves->addWidget(pnlObjBack, 1);
+
+    VL_NAMED(popObj, new QMenu(this));
+    VL_ACTION(this, popRevoke, QStringLiteral("取消(&R)"));
+    popObj->addAction(popRevoke);
+    connect(popObj, &QMenu::aboutToShow, this, [this] { popRevoke->setEnabled(!lstObj->selectedItems().isEmpty()); });
+    connect(popRevoke, &QAction::triggered, this, [this] { CatchAndShow([this] { popRevokeClick(); }); });
+    connect(lstObj, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& At) { popObj->popup(lstObj->viewport()->mapToGlobal(At)); });
+    OnKey(lstObj, {Qt::Key_Delete}, [this] { CatchAndShow([this] { popRevokeClick(); }); });
+
+    const auto sysFind = [this] { FindNextInCheckListBox(txtSFind, chkSys); };
+    const auto objFind = [this] { FindNextInListBox(txtOFind, lstObj); };
+    connect(btnSFind, &QToolButton::clicked, this, sysFind);
+    connect(btnOFind, &QToolButton::clicked, this, objFind);
+    OnKey(txtSFind, {Qt::Key_Return, Qt::Key_Enter}, sysFind);
+    OnKey(txtOFind, {Qt::Key_Return, Qt::Key_Enter}, objFind);
+
+    const auto checked = [this](TvlCheckListBox*) {
+        OnChange();
+        ColourPrivileges();
+    };
+    chkSys->OnClickCheckL = checked;
+    chkSys->OnClickCheckR = checked;
+    new TEventHook(pnlDefine, QEvent::Resize, [this](QEvent*) {
+        pnlDefineResize();
+        return false;
+    });
+}
+
+void TfrmUser::pnlDefineResize()
+{
+    // A find box takes a third of the page, less the title before it.
+    const int third = pnlDefine->width() / 3;
+    pnlSFind->setFixedWidth(std::max(0, third - 195 - 5));
+    pnlOFind->setFixedWidth(std::max(0, third - 170 - 5));
 }
 
 void TfrmUser::ConnectControls()

@@ -5,6 +5,7 @@
 #include "connections/selectionwalk.h"
 #include "core/imainwindow.h"
 #include "core/scriptfile.h"
+#include "core/vldatetime.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -370,8 +371,15 @@ void TvlListWindow::FillList(TvlListView* List, const TFill& Fill)
                 break;
             QStringList values;
             values.reserve(fields);
-            for (int f = 0; f < fields; ++f)
-                values << (data->isNull(r, f) ? QString() : data->value(r, f).toString());
+            for (int f = 0; f < fields; ++f) {
+                if (data->isNull(r, f)) {
+                    values << QString();
+                    continue;
+                }
+                // Dates and times as the grids show them.
+                const std::optional<QString> shown = FormattedCellText(data->field(f), data->bytesView(r, f));
+                values << (shown ? *shown : data->value(r, f).toString());
+            }
             if (Fill.Values)
                 Fill.Values(values);
             if (!ListFilterMatches(values.value(Fill.FilterField), Fill.Filter))

@@ -148,8 +148,9 @@ protected:
         std::function<int(const QStringList& Row)> Image;
         /// The field Filter is matched against.
         int FilterField = 0;
-        /// Rewrites a record's values before they are filtered and become a row.
-        std::function<void(QStringList& Row)> Values;
+        /// Turns a record's fields into the row's texts (caption first) before the filter and
+        /// the image look at them; unset, the fields are the texts.
+        std::function<void(QStringList& Row)> Values = {};
     };
     /// Fills List from the owner's main connection (the columns stay): one row per record,
     /// caption the first field, sub-items the others, NULL as "". Sorted afterwards. A refusal

@@ -1,10 +1,12 @@
 #include "connections/fobject.h"
 
 #include "connections/objectwindows.h"
+#include "core/dblisthook.h"
 #include "core/exporthook.h"
 #include "core/monitorhooks.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/userlisthook.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "ui/vllistview.h"
@@ -47,6 +49,14 @@ void TfrmObject::BuildTreePopup()
     connect(actLock, &QAction::triggered, this, [this] {
         if (G_OpenLockWindow)
             G_OpenLockWindow(this);
+    });
+    connect(actDatabase, &QAction::triggered, this, [this] {
+        if (G_OpenDatabaseListWindow)
+            G_OpenDatabaseListWindow(this);
+    });
+    connect(actUser, &QAction::triggered, this, [this] {
+        if (G_OpenUserListWindow)
+            G_OpenUserListWindow(this);
     });
     // Kind 1 for a database node, kind 0 for the server node.
     connect(actDBExport, &QAction::triggered, this, [this] {
@@ -107,5 +117,7 @@ void TfrmObject::popTreePopup()
         action(name)->setEnabled(false);
     action("actSession")->setEnabled(bool(G_OpenSessionWindow));
     action("actLock")->setEnabled(bool(G_OpenLockWindow));
+    action("actDatabase")->setEnabled(bool(G_OpenDatabaseListWindow));
+    action("actUser")->setEnabled(bool(G_OpenUserListWindow));
     action("actDBExport")->setEnabled(G_ShowExportWindow && (database || server));
 }

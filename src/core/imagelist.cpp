@@ -103,6 +103,7 @@ static constexpr TImageEntry C_IMAGES[] = {
     {119, "emblem-new"},
     {120, "document-swap"},             // object comparison
     {121, "help-hint"},                 // index adviser
+    {124, "im-ban-user"},               // locked account
     {131, "resource-group"},
     {134, "edit-find-replace"},         // replace
     {135, "go-down-search"},            // find next

@@ -1,7 +1,9 @@
 #include "mainwin/fmain.h"
 
+#include "core/dblisthook.h"
 #include "core/exporthook.h"
 #include "core/monitorhooks.h"
+#include "core/userlisthook.h"
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlhelp.h"
@@ -119,6 +121,20 @@ void TfrmMain::BuildActions()
         connect(actAdminServer, &QAction::triggered, this, [this] {
             if (IConnectionWindow* c = CurrentForm())
                 G_OpenServerWindow(c);
+        });
+    }
+    if (G_OpenDatabaseListWindow) {
+        FUnavailable.remove(actAdminDatabase);
+        connect(actAdminDatabase, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenDatabaseListWindow(c);
+        });
+    }
+    if (G_OpenUserListWindow) {
+        FUnavailable.remove(actAdminUser);
+        connect(actAdminUser, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenUserListWindow(c);
         });
     }
     if (G_ShowExportWindow) {

@@ -13,9 +13,12 @@
 #include "sqlexec/fmemoframe.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
+#include "ui/vlchklst.h"
 #include "ui/vlmemo.h"
 
 #include <QAction>
+#include <QListWidget>
+#include <QMenu>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -116,6 +119,44 @@ protected:
     }
 
     QString ShowCreate(const QString& Account) { return AdminValue(QStringLiteral("show create user ") + Account); }
+
+    // Clicks the left (granted) or right (grant option) box of a global privilege.
+    static void ClickPrivilege(QWidget* Window, const QString& Name, bool Right)
+    {
+        auto* list = Control<TvlCheckListBox>(Window, "chkSys");
+        const QList<QListWidgetItem*> items = list->findItems(Name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << Name.toStdString();
+        list->scrollToItem(items.first());
+        const QRect r = list->visualItemRect(items.first());
+        const int cw = list->CheckWidth();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(r.left() + cw / 2 + (Right ? cw : 0), r.center().y()));
+    }
+
+    // Per global privilege that has a mark: its name, "L" or "-" for the left box, "R" or "-"
+    // for the right one, and " red" when drawn red.
+    static QStringList Marks(QWidget* Window)
+    {
+        auto* list = Control<TvlCheckListBox>(Window, "chkSys");
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i) {
+            const bool red = list->item(i)->foreground().color() == QColor(Qt::red);
+            if (list->CheckedL(i) || list->CheckedR(i) || red)
+                out << list->item(i)->text() + u' ' + (list->CheckedL(i) ? u'L' : u'-') + (list->CheckedR(i) ? u'R' : u'-')
+                           + (red ? QStringLiteral(" red") : QString());
+        }
+        return out;
+    }
+
+    // The object privilege items, each followed by " red" when drawn red.
+    static QStringList ObjectItems(QWidget* Window)
+    {
+        auto* list = Control<QListWidget>(Window, "lstObj");
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text()
+                       + (list->item(i)->foreground().color() == QColor(Qt::red) ? QStringLiteral(" red") : QString());
+        return out;
+    }
 
     TfrmObject* m_owner = nullptr;
     QTimer m_closer;
@@ -379,6 +420,177 @@ TEST_F(UserEditorTest, Issue69_SourceTypoKeepsTheAccountAndPasswordsStayHidden)
     EXPECT_TRUE(script.startsWith(QStringLiteral("create user %1@`127.0.0.1`\r\nidentified with mysql_native_password as '*")
                                       .arg(QuoteIdentifierIfNeeded(account.User()))))
         << script.toStdString();
+}
+
+TEST_F(UserEditorTest, Issue70_GlobalPrivilegesLoadWithTheirGrantOptionAndAreFound)
+{
+    VLM_REQUIRE_SERVER();
+    logontest::ScratchAccount both(QStringLiteral("pw-70-a"));
+    ASSERT_TRUE(both.Ok()) << both.Error().toStdString();
+    logontest::ScratchAccount plain(QStringLiteral("pw-70-b"));
+    ASSERT_TRUE(plain.Ok()) << plain.Error().toStdString();
+    Admin(QStringLiteral("grant process on *.* to `%1`@`127.0.0.1` with grant option").arg(both.User()));
+
+    TfrmUser* w = TfrmUser::Create(*m_owner, both.User() + QStringLiteral("@127.0.0.1"), omDefine);
+    ASSERT_NE(w, nullptr);
+    // The sandbox reads as 5.7.
+    EXPECT_EQ(Control<TvlCheckListBox>(w, "chkSys")->count(), 55);
+    EXPECT_EQ(Marks(w), QStringList({"PROCESS LR red", "SELECT LR red"}));
+    EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("actCompile"))->isEnabled());
+    TfrmUser* p = TfrmUser::Create(*m_owner, plain.User() + QStringLiteral("@127.0.0.1"), omDefine);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Marks(p), QStringList({"SELECT L-"}));
+    EXPECT_TRUE(ObjectItems(p).isEmpty());
+
+    // Find-next from the title bar's box: Enter, then the button for the next hit.
+    auto* find = Control<QLineEdit>(w, "txtSFind");
+    find->setFocus();
+    QTest::keyClicks(find, QStringLiteral("replication"));
+    QTest::keyClick(find, Qt::Key_Return);
+    auto* list = Control<TvlCheckListBox>(w, "chkSys");
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("REPLICATION CLIENT"));
+    QTest::mouseClick(Control<QWidget>(w, "btnSFind"), Qt::LeftButton);
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("REPLICATION SLAVE"));
+}
+
+TEST_F(UserEditorTest, Issue70_TakingOffTheGrantOptionRegrantsWithoutIt)
+{
+    VLM_REQUIRE_SERVER();
+    logontest::ScratchAccount account(QStringLiteral("pw-70-c"));
+    ASSERT_TRUE(account.Ok()) << account.Error().toStdString();
+    const QString name = QStringLiteral("`%1`@`127.0.0.1`").arg(account.User());
+    Admin(QStringLiteral("revoke select on *.* from ") + name);
+    Admin(QStringLiteral("grant process on *.* to %1 with grant option").arg(name));
+    TfrmUser* w = TfrmUser::Create(*m_owner, account.User() + QStringLiteral("@127.0.0.1"), omDefine);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(Marks(w), QStringList({"PROCESS LR red"}));
+    ClickPrivilege(w, QStringLiteral("PROCESS"), true);
+    EXPECT_EQ(Marks(w), QStringList({"PROCESS L-"}));
+    Trigger(w, "actCompile");
+    ASSERT_EQ(m_logs.size(), 1);
+    const QString shown = QuoteIdentifierIfNeeded(account.User()) + QStringLiteral("@`127.0.0.1`");
+    const QString log = m_logs.first();
+    const qsizetype revoke = log.indexOf(QStringLiteral("revoke PROCESS on *.* from ") + shown);
+    const qsizetype grant = log.indexOf(QStringLiteral("grant PROCESS on *.* to ") + shown);
+    const qsizetype option = log.indexOf(QStringLiteral("revoke grant option on *.* from ") + shown);
+    EXPECT_TRUE(revoke >= 0 && grant > revoke && option > grant) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("《エラー》"))) << log.toStdString();
+    const QString grants = AdminValue(QStringLiteral("show grants for ") + name);
+    EXPECT_TRUE(grants.startsWith(QStringLiteral("GRANT PROCESS ON *.* TO"))) << grants.toStdString();
+    EXPECT_FALSE(grants.contains(QStringLiteral("WITH GRANT OPTION"))) << grants.toStdString();
+    // Read again after the run.
+    EXPECT_EQ(Marks(w), QStringList({"PROCESS L-"}));
+}
+
+TEST_F(UserEditorTest, Issue70_NewAccountIsCreatedWithItsGlobalPrivileges)
+{
+    VLM_REQUIRE_SERVER();
+    const QString user = QStringLiteral("vlm_ed70_%1").arg(QCoreApplication::applicationPid());
+    const QString name = QStringLiteral("`%1`@`127.0.0.1`").arg(user);
+    m_made << name;
+    TfrmUser* w = TfrmUser::Create(*m_owner, QString(), omDefine);
+    ASSERT_NE(w, nullptr);
+    Type(w, "txtName", user);
+    Type(w, "txtHost", QStringLiteral("127.0.0.1"));
+    Type(w, "txtPassword1", QStringLiteral("pw-70"));
+    Type(w, "txtPassword2", QStringLiteral("pw-70"));
+    ClickPrivilege(w, QStringLiteral("SELECT"), false);
+    // The right box ticks the left one with it.
+    ClickPrivilege(w, QStringLiteral("PROCESS"), true);
+    EXPECT_EQ(Marks(w), QStringList({"PROCESS LR red", "SELECT L-"}));
+    Trigger(w, "actCompile");
+    ASSERT_EQ(m_logs.size(), 1);
+    const QString account = QuoteIdentifierIfNeeded(user) + QStringLiteral("@`127.0.0.1`");
+    EXPECT_TRUE(m_logs.first().contains(QStringLiteral("grant PROCESS on *.* to %1 with grant option").arg(account)))
+        << m_logs.first().toStdString();
+    EXPECT_TRUE(m_logs.first().contains(QStringLiteral("grant SELECT on *.* to %1").arg(account)))
+        << m_logs.first().toStdString();
+    const QString grants = AdminValue(QStringLiteral("show grants for ") + name);
+    EXPECT_TRUE(grants.startsWith(QStringLiteral("GRANT SELECT, PROCESS ON *.* TO `%1`@`127.0.0.1`").arg(user)))
+        << grants.toStdString();
+    EXPECT_TRUE(grants.endsWith(QStringLiteral("WITH GRANT OPTION"))) << grants.toStdString();
+}
+
+TEST_F(UserEditorTest, Issue70_ObjectPrivilegesAreReadDrawnAndRevoked)
+{
+    VLM_REQUIRE_SERVER();
+    logontest::ScratchAccount account(QStringLiteral("pw-70-d"));
+    ASSERT_TRUE(account.Ok()) << account.Error().toStdString();
+    const QString name = QStringLiteral("`%1`@`127.0.0.1`").arg(account.User());
+    const QString grantee = QStringLiteral("'''%1''@''127.0.0.1'''").arg(account.User());
+    const QString db = m_database + QStringLiteral("_2");
+    CreateDatabase(db);
+    for (const char* t : {"t1", "t2", "t3"})
+        Admin(QStringLiteral("create table %1.%2 (a int)").arg(Quoted(db), QLatin1String(t)));
+    Admin(QStringLiteral("create procedure %1.p1() begin end").arg(Quoted(db)));
+    Admin(QStringLiteral("grant select on %1.t1 to %2").arg(Quoted(db), name));
+    Admin(QStringLiteral("grant select on %1.t2 to %2 with grant option").arg(Quoted(db), name));
+    Admin(QStringLiteral("grant select on %1.t3 to %2").arg(Quoted(db), name));
+    Admin(QStringLiteral("grant execute on procedure %1.p1 to %2 with grant option").arg(Quoted(db), name));
+    ASSERT_EQ(AdminValue(QStringLiteral("select Proc_priv from mysql.procs_priv where User = '%1'").arg(account.User())),
+              QStringLiteral("Execute,Grant"));
+
+    TfrmUser* w = TfrmUser::Create(*m_owner, account.User() + QStringLiteral("@127.0.0.1"), omDefine);
+    ASSERT_NE(w, nullptr);
+    const auto in = [db](const char* Name) {
+        return QuoteIdentifierIfNeeded(db) + u'.' + QuoteIdentifierIfNeeded(QLatin1String(Name));
+    };
+    EXPECT_EQ(ObjectItems(w), QStringList({"EXECUTE ON PROCEDURE " + in("p1") + " red", "SELECT ON " + in("t1"),
+                                           "SELECT ON " + in("t2") + " red", "SELECT ON " + in("t3")}))
+        << ObjectItems(w).join(u'|').toStdString();
+    // The script carries them.
+    QBuffer memory;
+    memory.open(QIODevice::WriteOnly);
+    m_owner->OutputScript(otUserAccount, QString(), account.User() + QStringLiteral("@127.0.0.1"), memory, QString(),
+                          QString(), QString());
+    const QString script = QString::fromUtf16(reinterpret_cast<const char16_t*>(memory.data().constData()),
+                                              memory.data().size() / 2);
+    const QString to = QStringLiteral(" to ") + QuoteIdentifierIfNeeded(account.User()) + QStringLiteral("@`127.0.0.1`");
+    EXPECT_TRUE(script.contains(QStringLiteral("grant SELECT ON ") + in("t2") + to
+                                + QStringLiteral(" with grant option\r\n;")))
+        << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("grant EXECUTE ON PROCEDURE ") + in("p1") + to
+                                + QStringLiteral(" with grant option\r\n;")))
+        << script.toStdString();
+
+    // Three selected; the second is gone behind the window's back, so its revoke fails.
+    auto* list = Control<QListWidget>(w, "lstObj");
+    list->setFocus();
+    for (int i = 1; i <= 3; ++i)
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, i == 1 ? Qt::NoModifier : Qt::ControlModifier,
+                          list->visualItemRect(list->item(i)).center());
+    ASSERT_EQ(list->selectedItems().size(), 3);
+    Admin(QStringLiteral("revoke select, grant option on %1.t2 from %2").arg(Quoted(db), name));
+    {
+        testsupport::DialogAnswers answers({QStringLiteral("Yes"), QStringLiteral("OK")});
+        QTest::keyClick(list, Qt::Key_Delete);
+        ASSERT_EQ(answers.Texts.size(), 2);
+        EXPECT_EQ(answers.Texts[0], QStringLiteral("オブジェクト権限を取り消しますか？"));
+        EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("t2"))) << answers.Texts[1].toStdString();
+    }
+    EXPECT_EQ(ObjectItems(w), QStringList({"EXECUTE ON PROCEDURE " + in("p1") + " red", "SELECT ON " + in("t3")}))
+        << ObjectItems(w).join(u'|').toStdString();
+    EXPECT_EQ(AdminValue(QStringLiteral("select group_concat(table_name order by table_name) from "
+                                        "information_schema.table_privileges where grantee = ")
+                         + grantee),
+              QStringLiteral("t3"));
+
+    // All that is left, from the pop-up menu: done and told.
+    list->selectAll();
+    auto* menu = Control<QMenu>(w, "popObj");
+    emit menu->aboutToShow();
+    QAction* revoke = w->findChild<QAction*>(QStringLiteral("popRevoke"));
+    ASSERT_TRUE(revoke->isEnabled());
+    {
+        testsupport::DialogAnswers answers({QStringLiteral("Yes"), QStringLiteral("OK")});
+        revoke->trigger();
+        EXPECT_EQ(answers.Texts, QStringList({"オブジェクト権限を取り消しますか？", "権限を取り消しました。"}));
+    }
+    EXPECT_TRUE(ObjectItems(w).isEmpty());
+    // The grant element of the routine's set is no item: it stays with the account.
+    EXPECT_EQ(AdminValue(QStringLiteral("select Proc_priv from mysql.procs_priv where User = '%1'").arg(account.User())),
+              QStringLiteral("Grant"));
 }
 
 }  // namespace

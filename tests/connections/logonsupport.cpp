@@ -221,18 +221,23 @@ TvlSSHSetting PrivateSshd::LocalForward(quint16 WaitPort) const
         .WaitPort(QString::number(WaitPort));
 }
 
-ScratchAccount::ScratchAccount(const QString& password)
-    : m_user(QStringLiteral("vlm_logon_%1_%2").arg(getpid()).arg(quintptr(this) % 100000)), m_password(password)
+ScratchAccount::ScratchAccount(const QString& password) : ScratchAccount(password, QStringLiteral("127.0.0.1")) {}
+
+ScratchAccount::ScratchAccount(const QString& password, const QString& host, const QString& user)
+    : m_user(user.isEmpty() ? QStringLiteral("vlm_logon_%1_%2").arg(getpid()).arg(quintptr(this) % 100000) : user),
+      m_password(password), m_host(host)
 {
     testsupport::AdminSession admin;
-    m_error = admin.Exec(QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY %2").arg(m_user, admin.Literal(password)));
+    const QString account = admin.Literal(m_user) + u'@' + admin.Literal(m_host);
+    m_error = admin.Exec(QStringLiteral("CREATE USER %1 IDENTIFIED BY %2").arg(account, admin.Literal(password)));
     if (m_error.isEmpty())
-        m_error = admin.Exec(QStringLiteral("GRANT SELECT ON *.* TO '%1'@'127.0.0.1'").arg(m_user));
+        m_error = admin.Exec(QStringLiteral("GRANT SELECT ON *.* TO %1").arg(account));
 }
 
 ScratchAccount::~ScratchAccount()
 {
-    testsupport::AdminSession().Exec(QStringLiteral("DROP USER IF EXISTS '%1'@'127.0.0.1'").arg(m_user));
+    testsupport::AdminSession admin;
+    admin.Exec(QStringLiteral("DROP USER IF EXISTS %1").arg(admin.Literal(m_user) + u'@' + admin.Literal(m_host)));
 }
 
 QString QueryOne(const QString& host, quint16 port, const QString& user, const QString& password,

@@ -64,15 +64,19 @@ private:
 class ScratchAccount {
 public:
     explicit ScratchAccount(const QString& password);
+    /// The account User (empty: a unique name) at Host, granted SELECT on *.* as well.
+    ScratchAccount(const QString& password, const QString& host, const QString& user = QString());
     ~ScratchAccount();
     bool Ok() const { return m_error.isEmpty(); }
     QString Error() const { return m_error; }
     QString User() const { return m_user; }
     QString Password() const { return m_password; }
+    QString Host() const { return m_host; }
 
 private:
     QString m_user;
     QString m_password;
+    QString m_host = QStringLiteral("127.0.0.1");
     QString m_error;
 };
 

@@ -504,8 +504,15 @@ TEST_F(ListWindowTest, Issue67_SessionsListedCancelledAndKilled)
         texts = answers.Texts;
     }
     EXPECT_EQ(texts, (QStringList{QStringLiteral("指定したセッションを切断しますか？")}));
-    EXPECT_EQ(Row(list, id), nullptr);
     EXPECT_THROW(db::Query(busy.Connection(), QStringLiteral("select 1")).open(), db::DatabaseError);
+    // KILL returns before the server's thread has gone: on a busy server the reload after it can
+    // still list the session (as "Killed"), and a later one no longer does.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        if (!Row(list, id))
+            return true;
+        refresh->trigger();
+        return false;
+    }));
     EXPECT_TRUE(list->selectedItems().isEmpty());
 
     // The own row is blue.

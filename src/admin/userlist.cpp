@@ -1,0 +1,55 @@
+#include "admin/userlist.h"
+
+#include "core/vlfileutil.h"
+
+#include <nlohmann/json.hpp>
+
+using TJson = nlohmann::ordered_json;
+
+QString UserListSQL(const TUserServer& Server)
+{
+    if (Server.MariaDB) {
+        // The expiry means what MySQL's expression means: the last change plus the lifetime in
+        // days, unknown when either is missing or the lifetime is the server default (-1,
+        // which MySQL keeps as a NULL lifetime).
+        return QStringLiteral(
+            "select User, Host, case when json_value(Priv, '$.account_locked') in ('true', '1') then 'Y' else 'N' end, "
+            "case when json_value(Priv, '$.password_lifetime') = -1 then null else "
+            "from_unixtime(cast(json_value(Priv, '$.password_last_changed') as unsigned)) + interval "
+            "cast(json_value(Priv, '$.password_lifetime') as signed) day end, null from mysql.global_priv");
+    }
+    return QStringLiteral("select user, host, account_locked, password_last_changed + interval password_lifetime day, ")
+           + (Server.DBVer < 800 ? QStringLiteral("null ") : QStringLiteral("User_attributes->>\"$.metadata\" "))
+           + QStringLiteral("from mysql.user");
+}
+
+void UserListRowTexts(QStringList& Values, bool Comment)
+{
+    while (Values.size() < 5)
+        Values << QString();
+    Values[2] = Values[2] == QLatin1String("Y") ? QStringLiteral("LOCKED") : QStringLiteral("OPEN");
+    if (!Comment) {
+        Values.resize(4);
+        return;
+    }
+    QString comment;
+    if (!Values[4].isEmpty()) {
+        const TJson json = TJson::parse(Values[4].toStdString(), nullptr, false);
+        if (!json.is_discarded() && json.is_object() && json.contains("comment")) {
+            const TJson& value = json.at("comment");
+            comment = QString::fromStdString(value.is_string() ? value.get<std::string>() : value.dump());
+        }
+    }
+    Values[4] = comment;
+    Values.resize(5);
+}
+
+QString UserListAlterStatement(const QString& User, const QString& Host, const QString& Suffix)
+{
+    return QStringLiteral("alter user ") + UserAccountText(User, Host) + Suffix;
+}
+
+QString UserScriptFileName(const QString& User, const QString& Host)
+{
+    return SanitizeFileName(User) + QLatin1Char('@') + SanitizeFileName(Host);
+}

@@ -1,0 +1,250 @@
+#include "admin/userprivileges.h"
+
+#include "core/vlstrutil.h"
+#include "editors/common/catalogrows.h"
+
+#include <algorithm>
+
+namespace {
+
+// A privilege and the first version that lists it: 0 always, 800 from 8.0 (DBVer), a five-digit
+// number from that release (DBVerEx).
+struct TSysPrivilegeEntry {
+    const char* Name;
+    int Since;
+};
+
+constexpr TSysPrivilegeEntry kSysPrivileges[] = {
+    {"ALL PRIVILEGES", 0},
+    {"ALTER", 0},
+    {"ALTER ROUTINE", 0},
+    {"CREATE", 0},
+    {"CREATE ROLE", 800},
+    {"CREATE ROUTINE", 0},
+    {"CREATE TABLESPACE", 0},
+    {"CREATE TEMPORARY TABLES", 0},
+    {"CREATE USER", 0},
+    {"CREATE VIEW", 0},
+    {"DELETE", 0},
+    {"DROP", 0},
+    {"DROP ROLE", 800},
+    {"EVENT", 0},
+    {"EXECUTE", 0},
+    {"FILE", 0},
+    {"GRANT OPTION", 0},
+    {"INDEX", 0},
+    {"INSERT", 0},
+    {"LOCK TABLES", 0},
+    {"PROCESS", 0},
+    {"PROXY", 0},
+    {"REFERENCES", 0},
+    {"RELOAD", 0},
+    {"REPLICATION CLIENT", 0},
+    {"REPLICATION SLAVE", 0},
+    {"SELECT", 0},
+    {"SHOW DATABASES", 0},
+    {"SHOW VIEW", 0},
+    {"SHUTDOWN", 0},
+    {"SUPER", 0},
+    {"TRIGGER", 0},
+    {"UPDATE", 0},
+    {"USAGE", 0},
+    {"APPLICATION_PASSWORD_ADMIN", 0},
+    {"AUDIT_ABORT_EXEMPT", 80028},
+    {"AUDIT_ADMIN", 0},
+    {"AUTHENTICATION_POLICY_ADMIN", 80027},
+    {"BACKUP_ADMIN", 0},
+    {"BINLOG_ADMIN", 0},
+    {"BINLOG_ENCRYPTION_ADMIN", 0},
+    {"CLONE_ADMIN", 0},
+    {"CONNECTION_ADMIN", 0},
+    {"ENCRYPTION_KEY_ADMIN", 0},
+    {"FIREWALL_ADMIN", 0},
+    {"FIREWALL_EXEMPT", 80027},
+    {"FIREWALL_USER", 0},
+    {"FLUSH_OPTIMIZER_COSTS", 80023},
+    {"FLUSH_STATUS", 80023},
+    {"FLUSH_TABLES", 80023},
+    {"FLUSH_USER_RESOURCES", 80023},
+    {"GROUP_REPLICATION_ADMIN", 0},
+    {"INNODB_REDO_LOG_ENABLE", 80021},
+    {"INNODB_REDO_LOG_ARCHIVE", 0},
+    {"NDB_STORED_USER", 0},
+    {"PASSWORDLESS_USER_ADMIN", 80027},
+    {"PERSIST_RO_VARIABLES_ADMIN", 0},
+    {"REPLICATION_APPLIER", 0},
+    {"REPLICATION_SLAVE_ADMIN", 0},
+    {"RESOURCE_GROUP_ADMIN", 0},
+    {"RESOURCE_GROUP_USER", 0},
+    {"ROLE_ADMIN", 0},
+    {"SENSITIVE_VARIABLES_OBSERVER", 80029},
+    {"SESSION_VARIABLES_ADMIN", 80014},
+    {"SET_USER_ID", 0},
+    {"SHOW_ROUTINE", 80020},
+    {"SKIP_QUERY_REWRITE", 80031},
+    {"SYSTEM_USER", 80016},
+    {"SYSTEM_VARIABLES_ADMIN", 0},
+    {"TABLE_ENCRYPTION_ADMIN", 80016},
+    {"VERSION_TOKEN_ADMIN", 0},
+    {"XA_RECOVER_ADMIN", 0},
+};
+
+bool Listed(const TSysPrivilegeEntry& Entry, const TUserServer& Server)
+{
+    if (Entry.Since == 0)
+        return true;
+    return Entry.Since < 10000 ? Server.DBVer >= Entry.Since : Server.DBVerEx >= Entry.Since;
+}
+
+const QString kEnd = QStringLiteral(";");
+
+}  // namespace
+
+QStringList UserSysPrivilegeNames(const TUserServer& Server)
+{
+    QStringList names;
+    for (const TSysPrivilegeEntry& e : kSysPrivileges)
+        if (Listed(e, Server))
+            names << QString::fromLatin1(e.Name);
+    return names;
+}
+
+QString UserSysPrivilegeQuery(const QStringList& Names)
+{
+    QStringList parts{QStringLiteral("select ")};
+    for (const QString& name : Names)
+        parts << QStringLiteral("sum(case when privilege_type = '") + name + QStringLiteral("' then 1 else 0 end), ");
+    for (const QString& name : Names)
+        parts << QStringLiteral("sum(case when is_grantable = 'YES' then (case when privilege_type = '") + name
+                     + QStringLiteral("' then 1 else 0 end) else 0 end), ");
+    // The very last part closes without the comma.
+    if (!Names.isEmpty()) {
+        parts.last().chop(QStringLiteral("end), ").size());
+        parts.last() += QStringLiteral("end) ");
+    }
+    parts << QStringLiteral("from information_schema.user_privileges where grantee = :GRANTEE");
+    return parts.join(QLatin1Char('\n'));
+}
+
+QString UserObjPrivilegeQuery(const TUserServer& Server)
+{
+    QString sql = QStringLiteral("select 'TABLE' object_type, PRIVILEGE_TYPE, TABLE_SCHEMA, TABLE_NAME, IS_GRANTABLE from "
+                                 "information_schema.table_privileges where GRANTEE = :GRANTEE and PRIVILEGE_TYPE != "
+                                 "'USAGE' ");
+    if (!Server.TiDB)
+        sql += QStringLiteral("union select Routine_type, Proc_priv, Db, Routine_name, case when Proc_priv like '%Grant%' "
+                              "then 'Y' else 'N' end from mysql.procs_priv where Host = :HOST and User = :USER ");
+    return sql + QStringLiteral("\norder by 3, 4, 2");
+}
+
+QString UserGranteeText(const QString& User, const QString& Host)
+{
+    return QLatin1Char('\'') + User + QStringLiteral("'@'") + Host + QLatin1Char('\'');
+}
+
+std::vector<TUserSysGrant> UserSysGrantsFromRow(const QStringList* Row, int Count)
+{
+    std::vector<TUserSysGrant> grants(size_t(std::max(Count, 0)));
+    if (!Row)
+        return grants;
+    for (int i = 0; i < Count; ++i) {
+        TUserSysGrant& g = grants[size_t(i)];
+        g.Granted = Row->value(i) == QLatin1String("1");
+        g.Grantable = g.Granted && Row->value(Count + i) == QLatin1String("1");
+    }
+    return grants;
+}
+
+std::vector<TUserObjGrant> UserObjGrantsFromRows(const std::vector<QStringList>& Rows)
+{
+    std::vector<TUserObjGrant> items;
+    for (const QStringList& row : Rows) {
+        const QString object = QuoteIdentifierIfNeeded(row.value(2)) + QLatin1Char('.') + QuoteIdentifierIfNeeded(row.value(3));
+        if (row.value(0) == QLatin1String("TABLE")) {
+            items.push_back({row.value(1).trimmed() + QStringLiteral(" ON ") + object, row.value(4) == QLatin1String("YES")});
+            continue;
+        }
+        QStringList set = row.value(1).toUpper().split(QLatin1Char(','));
+        std::sort(set.begin(), set.end());
+        for (const QString& part : std::as_const(set)) {
+            const QString privilege = part.trimmed();
+            if (privilege == QLatin1String("GRANT"))
+                continue;
+            items.push_back({privilege + QStringLiteral(" ON ") + row.value(0) + QLatin1Char(' ') + object,
+                             row.value(4) == QLatin1String("Y")});
+        }
+    }
+    return items;
+}
+
+std::vector<TUserSysGrant> ReadUserSysGrants(db::Connection& Connection, const QStringList& Names, const QString& User,
+                                             const QString& Host)
+{
+    const std::vector<QStringList> rows =
+        ReadCatalogRows(Connection, UserSysPrivilegeQuery(Names), {UserGranteeText(User, Host)});
+    return UserSysGrantsFromRow(rows.empty() ? nullptr : &rows.front(), int(Names.size()));
+}
+
+std::vector<TUserObjGrant> ReadUserObjGrants(db::Connection& Connection, const TUserServer& Server, const QString& User,
+                                             const QString& Host)
+{
+    QStringList params{UserGranteeText(User, Host)};
+    if (!Server.TiDB)
+        params << Host << User;
+    return UserObjGrantsFromRows(ReadCatalogRows(Connection, UserObjPrivilegeQuery(Server), params));
+}
+
+QStringList BuildUserGrantScript(const QString& Account, const QStringList& Names, const std::vector<TUserSysGrant>& Sys,
+                                 const std::vector<TUserObjGrant>& Obj)
+{
+    const QString option = QStringLiteral(" with grant option");
+    QStringList lines;
+    for (size_t i = 0; i < Sys.size() && i < size_t(Names.size()); ++i) {
+        if (!Sys[i].Granted)
+            continue;
+        lines << QStringLiteral("grant ") + Names[qsizetype(i)] + QStringLiteral(" on *.* to ") + Account
+                     + (Sys[i].Grantable ? option : QString())
+              << kEnd;
+    }
+    for (const TUserObjGrant& item : Obj)
+        lines << QStringLiteral("grant ") + item.Text + QStringLiteral(" to ") + Account + (item.Grantable ? option : QString())
+              << kEnd;
+    return lines;
+}
+
+QStringList BuildUserSysAlterScript(const QString& Account, const QStringList& Names,
+                                    const std::vector<TUserSysGrant>& Saved, const std::vector<TUserSysGrant>& Now,
+                                    const std::vector<bool>& LoadedGrantable)
+{
+    QStringList lines;
+    if (Saved == Now)
+        return lines;
+    const TUserSysGrant none;
+    bool anyGrantable = false;
+    for (size_t i = 0; i < Now.size() && i < size_t(Names.size()); ++i) {
+        const TUserSysGrant& now = Now[i];
+        const TUserSysGrant& saved = i < Saved.size() ? Saved[i] : none;
+        anyGrantable = anyGrantable || now.Grantable;
+        if (now == saved)
+            continue;
+        const QString& name = Names[qsizetype(i)];
+        if (!now.Granted) {
+            lines << QStringLiteral("revoke ") + name + QStringLiteral(" on *.* from ") + Account << kEnd;
+            continue;
+        }
+        // A right check taken away: the privilege goes and comes back without the option.
+        if (!now.Grantable && i < LoadedGrantable.size() && LoadedGrantable[i])
+            lines << QStringLiteral("revoke ") + name + QStringLiteral(" on *.* from ") + Account << kEnd;
+        lines << QStringLiteral("grant ") + name + QStringLiteral(" on *.* to ") + Account
+                     + (now.Grantable ? QStringLiteral(" with grant option") : QString())
+              << kEnd;
+    }
+    if (!anyGrantable)
+        lines << QStringLiteral("revoke grant option on *.* from ") + Account << kEnd;
+    return lines;
+}
+
+QString UserRevokeStatement(const QString& Account, const TUserObjGrant& Item)
+{
+    return QStringLiteral("revoke ") + Item.Text + QStringLiteral(" from ") + Account;
+}

@@ -1,0 +1,3 @@
+#include "core/dblisthook.h"
+
+std::function<void(IConnectionWindow*)> G_OpenDatabaseListWindow;

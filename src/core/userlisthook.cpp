@@ -1,0 +1,3 @@
+#include "core/userlisthook.h"
+
+std::function<void(IConnectionWindow* Owner)> G_OpenUserListWindow;
