@@ -17,7 +17,7 @@ cp /usr/share/common-licenses/GPL-3 "$here/LICENSE.GPL-3"
 
 # The names the image table in src/core/imagelist.cpp uses.
 names=(
-  network-server-database server-database im-user im-ban-user system-users view-process-users object-locked
+  network-server-database server-database im-user im-ban-user insert-table system-users view-process-users object-locked
   document-export document-import document-open-data text-x-sql text-x-script view-form
   network-connect network-disconnect dialog-ok-apply document-revert edit-undo edit-cut document-open document-save-as
   edit-copy edit-paste edit-find system-search window-duplicate view-split-top-bottom

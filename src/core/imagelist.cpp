@@ -98,6 +98,7 @@ static constexpr TImageEntry C_IMAGES[] = {
     {106, "view-process-all"},          // statement capture
     {107, "view-grid"},                 // table access matrix
     {108, "utilities-system-monitor"},  // performance
+    {111, "insert-table"},              // SQL builder
     {116, "dialog-password-hidden"},    // invisible index
     {118, "edit-clear-list"},           // clear conditions and sort order
     {119, "emblem-new"},

@@ -203,6 +203,16 @@ protected:
         return boxes;
     }
 
+    /// This test's three databases in list order; the other cases of the program make their
+    /// own, which the list shows too when they run at the same time.
+    QStringList OwnRows(TvlListView* List)
+    {
+        QStringList rows;
+        for (const QString& caption : Captions(List, false))
+            if (caption == m_lab || caption == m_ab || caption == m_a_b)
+                rows << caption;
+        return rows;
+    }
     QString m_lab;
     QString m_ab;
     QString m_a_b;
@@ -302,7 +312,7 @@ TEST_F(DatabaseListTest, Issue72_OpenStopsAtAnOpenWindowNewMakesAnEmptyOneExport
     EXPECT_EQ(w->OwnerForm(), owner);
     auto* list = Control<TvlListView>(w, "lstObject");
     // The three scratch rows in list order; the middle one's window opens first, by Enter.
-    const QStringList order = Captions(list, false).filter(QRegularExpression(QStringLiteral("^(AB_x|MyLab|a_b)")));
+    const QStringList order = OwnRows(list);
     ASSERT_EQ(order.size(), 3);
     Select(list, {order[1]});
     list->setFocus();
@@ -363,7 +373,7 @@ TEST_F(DatabaseListTest, Issue72_ScriptsFollowSameNameGrantModesAndRecreateTheDa
     QAction* script = Control<QAction>(w, "actScript");
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
-    const QStringList three = Captions(list, false).filter(QRegularExpression(QStringLiteral("^(AB_x|MyLab|a_b)")));
+    const QStringList three = OwnRows(list);
     ASSERT_EQ(three.size(), 3);
     const QString done = QStringLiteral("スクリプトが出力されました。");
 
@@ -456,7 +466,7 @@ TEST_F(DatabaseListTest, Issue72_DeleteDropsWhatTheAccountMayAndTogglesGoOnOnlyO
     TfrmDatabaseList* w = OpenFromMenu();
     ASSERT_NE(w, nullptr);
     auto* list = Control<TvlListView>(w, "lstObject");
-    ASSERT_EQ(Captions(list, false).filter(QRegularExpression(QStringLiteral("^(AB_x|MyLab|a_b)"))),
+    ASSERT_EQ(OwnRows(list),
               (QStringList{m_ab, m_lab}));
 
     Select(list, {m_ab, m_lab});
