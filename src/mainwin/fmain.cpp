@@ -153,6 +153,9 @@ TfrmMain::~TfrmMain()
     // edit-rule slot must not run.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
+    // The workspace list's event hook calls into this window; QWidget's destructor still sends
+    // the list its hide events.
+    delete findChild<QObject*>(QStringLiteral("WorkSpaceHook"), Qt::FindDirectChildrenOnly);
     // The work area outlives this part of the window and activates its sub-windows as it hides them.
     disconnect(mdiMain, nullptr, this, nullptr);
     // A window destroyed without being closed still owns the connection manager it made.

@@ -88,6 +88,7 @@ QWidget* TfrmMain::BuildWorkSpaceUi(QWidget* parent)
     pnlWorkSpace->addWidget(lstWorkSpaceIcons);
 
     auto* hook = new TEventHook(this, [this](QObject* w, QEvent* e) { return WorkSpaceEvent(w, e); });
+    hook->setObjectName(QStringLiteral("WorkSpaceHook"));
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(lstWorkSpace),
                                     static_cast<QAbstractItemView*>(lstWorkSpaceIcons)}) {
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
