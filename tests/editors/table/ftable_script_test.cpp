@@ -156,12 +156,15 @@ TEST_F(TableScriptTest, Issue42_InsertScriptRunByTheClientIntoACopyGivesEqualRow
     G_ScriptOption.Index = true;
 
     const QString script = Script(QStringLiteral("src"), copyDb, QStringLiteral("dst"));
+    // The writer wraps its lines by length, and the scratch database's name (which the lines
+    // hold) varies in length from run to run: the values are read with the breaks taken out.
+    const QString joined = QString(script).remove(QStringLiteral("\r\n"));
     // The faults of the old writer: an empty string as ' ', every BLOB as null.
-    EXPECT_TRUE(script.contains(QStringLiteral(" values(2,\r\n'','','',0.0000000000,0x00,0,'',")));
+    EXPECT_TRUE(joined.contains(QStringLiteral(" values(2,'','','',0.0000000000,0x00,0,'',"))) << script.toStdString();
     EXPECT_FALSE(script.contains(QStringLiteral("' '")));
     EXPECT_TRUE(script.contains(QStringLiteral("0x000100FF00")));
     // One column list, without the generated column and with the invisible one.
-    EXPECT_TRUE(script.contains(QStringLiteral(".dst(id,s,t,b,d,bt,h,vb,dt) values(1,\r\n"))) << script.toStdString();
+    EXPECT_TRUE(joined.contains(QStringLiteral(".dst(id,s,t,b,d,bt,h,vb,dt) values(1,"))) << script.toStdString();
 
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("src.sql"));
