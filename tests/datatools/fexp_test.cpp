@@ -319,6 +319,9 @@ TEST_F(ExportWindow, Issue87_AllDatabasesFromTheServerNode)
     auto* tree = Control<QTreeWidget>(obj, "lstTree");
     QTreeWidgetItem* server = tree->topLevelItem(0);
     ASSERT_NE(server, nullptr);
+    // The tree opens on the login database; with many databases on the server the server node
+    // is scrolled out of view.
+    tree->scrollToItem(server);
     const QPoint at = Caption(tree, server);
     QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, at);
     QContextMenuEvent e(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
