@@ -27,7 +27,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScopeGuard>
@@ -67,14 +66,7 @@ void TfrmDatabaseList::Register()
 
 TfrmDatabaseList* TfrmDatabaseList::ShowWindow(IConnectionWindow* AOwner)
 {
-    try {
-        return new TfrmDatabaseList(AOwner);
-    } catch (const EAbort&) {
-        return nullptr;
-    } catch (const std::exception& e) {
-        ShowException(e);
-        return nullptr;
-    }
+    return ShowListWindow<TfrmDatabaseList>(AOwner);
 }
 
 TfrmDatabaseList::TfrmDatabaseList(IConnectionWindow* AOwner)
@@ -139,21 +131,9 @@ void TfrmDatabaseList::BuildUi()
     popOutput->addActions({actExcel, actClipboard});
     actOutput->setMenu(popOutput);
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto* bar = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(2, 2, 2, 2);
-    VL_NAMED(tolCmd, new QToolBar(bar));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tolCmd->addActions({actNew, actOpen, actOutput, actDelete, actRefresh, actExit});
+    QVBoxLayout* root = BuildCommandBar(tolCmd, {actNew, actOpen, actOutput, actDelete, actRefresh, actExit});
     if (auto* button = qobject_cast<QToolButton*>(tolCmd->widgetForAction(actOutput)))
         button->setPopupMode(QToolButton::InstantPopup);
-    barRow->addWidget(tolCmd);
-    barRow->addWidget(BuildConnectionPanel(bar));
-    barRow->addStretch(1);
-    root->addWidget(bar);
     WidenToolButtons(tolCmd);
 
     VL_NAMED(pagDatabaseList, new QTabWidget(this));

@@ -20,7 +20,6 @@
 #include "ui/vlui.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTabWidget>
@@ -41,14 +40,7 @@ void TfrmUserList::Register()
 
 TfrmUserList* TfrmUserList::ShowWindow(IConnectionWindow* AOwner)
 {
-    try {
-        return new TfrmUserList(AOwner);
-    } catch (const EAbort&) {
-        return nullptr;
-    } catch (const std::exception& e) {
-        ShowException(e);
-        return nullptr;
-    }
+    return ShowListWindow<TfrmUserList>(AOwner);
 }
 
 TfrmUserList::TfrmUserList(IConnectionWindow* AOwner)
@@ -122,24 +114,12 @@ void TfrmUserList::BuildUi()
     popOutput->addActions({actOutputExcel, actOutputClipboard});
     actOutput->setMenu(popOutput);
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto* bar = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(2, 2, 2, 2);
-    VL_NAMED(tolCmd, new QToolBar(bar));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tolCmd->addActions({actNew, actOpen, actOutput, actDelete, actRefresh, actExit});
+    QVBoxLayout* root = BuildCommandBar(tolCmd, {actNew, actOpen, actOutput, actDelete, actRefresh, actExit});
     tolCmd->addSeparator();
     if (auto* button = qobject_cast<QToolButton*>(tolCmd->widgetForAction(actOutput))) {
         button->setObjectName(QStringLiteral("btnOutput"));
         button->setPopupMode(QToolButton::InstantPopup);
     }
-    barRow->addWidget(tolCmd);
-    barRow->addWidget(BuildConnectionPanel(bar));
-    barRow->addStretch(1);
-    root->addWidget(bar);
     WidenToolButtons(tolCmd);
 
     VL_NAMED(pagUsrList, new QTabWidget(this));

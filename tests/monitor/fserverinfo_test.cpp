@@ -282,7 +282,8 @@ TEST_F(MonitorWindowTest, Issue68_SetGlobalByDoubleClickAndByEnter)
     testsupport::DialogAnswers none(QStringList{});
     DoubleClickRow(status, status->topLevelItem(0));
     QTest::keyClick(status, Qt::Key_Return);
-    QTest::qWait(50);
+    // A dialog would open inside the click itself; anything posted from it runs here.
+    QCoreApplication::processEvents();
     EXPECT_EQ(none.Answered(), 0);
 }
 
