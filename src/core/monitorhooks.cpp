@@ -2,3 +2,4 @@
 
 std::function<void(IConnectionWindow*)> G_OpenLockWindow;
 std::function<void(IConnectionWindow*)> G_OpenServerWindow;
+std::function<void(IConnectionWindow*, const QString&)> G_ShowIndexAdviser;
