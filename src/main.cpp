@@ -17,6 +17,7 @@
 #include "monitor/flock.h"
 #include "monitor/fserverinfo.h"
 #include "monitor/fsession.h"
+#include "monitor/fsqlcatch.h"
 #include "admin/fdblist.h"
 #include "sqlexec/fexecscript.h"
 #include "sqlexec/fnametbl.h"
@@ -57,6 +58,7 @@ int main(int argc, char* argv[])
     TfrmSession::Register();
     TfrmLock::Register();
     TfrmServer::Register();
+    TfrmSQLCatch::Register();
     TfrmDatabaseList::Register();
     TfrmUser::Register();
     TfrmUserList::Register();

@@ -12,6 +12,9 @@ class IConnectionWindow;
 extern std::function<void(IConnectionWindow*)> G_OpenLockWindow;
 /// Opens the server information window of a connection window; set at start as G_OpenLockWindow is.
 extern std::function<void(IConnectionWindow*)> G_OpenServerWindow;
+/// Opens the slow-query capture of a connection window (the main window's command); set at start
+/// as G_OpenLockWindow is.
+extern std::function<void(IConnectionWindow*)> G_OpenSQLCatchWindow;
 
 /// Opens a new index adviser window on Owner's connection with Sql in its statement box (empty
 /// for a blank one): the main window's command and the slow-query window's hand-over. Set at

@@ -123,6 +123,13 @@ void TfrmMain::BuildActions()
                 G_OpenServerWindow(c);
         });
     }
+    if (G_OpenSQLCatchWindow) {
+        FUnavailable.remove(actViewSQLCatch);
+        connect(actViewSQLCatch, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenSQLCatchWindow(c);
+        });
+    }
     if (G_OpenDatabaseListWindow) {
         FUnavailable.remove(actAdminDatabase);
         connect(actAdminDatabase, &QAction::triggered, this, [this] {

@@ -56,6 +56,9 @@ public:
     /// Writes both history indexes (the folder made when missing) and opens the window; on a
     /// write error the user gets the system's reason and no window opens (nullptr).
     static TfrmSQL* Open(QObject* AOwner);
+    /// Open, then Text in the editor, plan mode on and the run: the window shows the plan of
+    /// Text's first statement (the capture windows' hand-over). Null as Open.
+    static TfrmSQL* OpenPlan(QObject* AOwner, const QString& Text);
 
     // History, files and layout (fsql_files.cpp).
     void actPrevExecute();

@@ -36,6 +36,18 @@ void TfrmSQL::btnExplanClick()
     ShowResultArea(btnExplan->isChecked());
 }
 
+TfrmSQL* TfrmSQL::OpenPlan(QObject* AOwner, const QString& Text)
+{
+    TfrmSQL* form = Open(AOwner);
+    if (!form)
+        return nullptr;
+    form->Editor()->setText(Text);
+    form->btnExplan->setChecked(true);
+    form->btnExplanClick();
+    form->actExecExecute();
+    return form;
+}
+
 // The statement whose plan is shown: the first one of the text, cut as a run would cut it.
 static QStringList FirstStatement(const QStringList& Lines, bool Semicolon)
 {

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The statements and the text rules of the table-access window, apart from the window so they
+// are checked on their own.
+
+/// The statement with every number replaced by "0" and every string literal emptied (''),
+/// comments and back-quoted names left as they are; double quotes have no meaning.
+QString NormalizeStatement(const QString& Statement);
+
+/// Whether Statement mentions the bare table name Table by one of seven patterns (ASCII letters
+/// compared without case): blank-name-blank, CR LF-name-blank, blank-name-CR LF, `name`,
+/// .name-blank, .name-CR LF, and the first blank-name when it ends the statement.
+bool StatementUsesTable(const QString& Table, const QString& Statement);
+
+/// The access kind of a statement by its first word after blanks, control characters and
+/// full-width blanks: 'C' insert, 'R' select and show, 'U' update, 'D' delete; no kind (a null
+/// QChar) for anything else, REPLACE, WITH and CALL included.
+QChar StatementKind(const QString& Statement);
+
+/// The statement with the password literals it types replaced by '***', for display and
+/// output of statements logged for other sessions.
+QString MaskLoggedPasswords(const QString& Statement);
+
+/// The reading of Table (mysql.general_log): every logged argument in the server's order,
+/// decoded as utf8mb4; From, when set, hides what was logged before it.
+QString GeneralLogQuery(const QString& Table, const std::optional<QDateTime>& From);
+
+/// The settings the general-log window switches and puts back.
+struct TGeneralLogOption {
+    QString LogOutput = QStringLiteral("FILE");
+    QString GeneralLog = QStringLiteral("OFF");
+};
+
+QStringList GeneralLogStartSQL();
+/// Off, then log_output back; with Whole (the values from before the window's own start) the
+/// general log on again when it was on. Values escaped for a session with BackslashEscapes.
+QStringList GeneralLogStopSQL(const TGeneralLogOption& Restore, bool Whole, bool BackslashEscapes);
+
+/// One row of the matrix: the table, its kind's column, the statement as collected.
+struct TAccessRow {
+    QString Table;
+    QChar Kind;
+    QString Statement;
+};
+
+/// Collects the distinct statements of a log (letter case ignored, first spelling and first
+/// appearance kept; normalised when Normalize) and matches them against the tables.
+class TAccessCollector {
+public:
+    explicit TAccessCollector(bool Normalize) : FNormalize(Normalize) {}
+    void Add(const QString& Argument);
+    const QStringList& Statements() const { return FStatements; }
+    /// For each table in order, each statement in order that uses it and has a kind.
+    QList<TAccessRow> Rows(const QStringList& Tables) const;
+
+private:
+    bool FNormalize;
+    QStringList FStatements;
+    QSet<QString> FSeen;
+};
