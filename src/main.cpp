@@ -18,6 +18,7 @@
 #include "monitor/fserverinfo.h"
 #include "monitor/fsession.h"
 #include "monitor/fsqlcatch.h"
+#include "monitor/fsqlcrud.h"
 #include "admin/fdblist.h"
 #include "sqlexec/fexecscript.h"
 #include "sqlexec/fnametbl.h"
@@ -59,6 +60,7 @@ int main(int argc, char* argv[])
     TfrmLock::Register();
     TfrmServer::Register();
     TfrmSQLCatch::Register();
+    TfrmSQLCRUD::Register();
     TfrmDatabaseList::Register();
     TfrmUser::Register();
     TfrmUserList::Register();

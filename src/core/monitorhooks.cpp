@@ -3,4 +3,5 @@
 std::function<void(IConnectionWindow*)> G_OpenLockWindow;
 std::function<void(IConnectionWindow*)> G_OpenServerWindow;
 std::function<void(IConnectionWindow*)> G_OpenSQLCatchWindow;
+std::function<void(IConnectionWindow*)> G_OpenSQLCRUDWindow;
 std::function<void(IConnectionWindow*, const QString&)> G_ShowIndexAdviser;

@@ -15,6 +15,8 @@ extern std::function<void(IConnectionWindow*)> G_OpenServerWindow;
 /// Opens the slow-query capture of a connection window (the main window's command); set at start
 /// as G_OpenLockWindow is.
 extern std::function<void(IConnectionWindow*)> G_OpenSQLCatchWindow;
+/// Opens the table-access matrix of a connection window; set at start as G_OpenLockWindow is.
+extern std::function<void(IConnectionWindow*)> G_OpenSQLCRUDWindow;
 
 /// Opens a new index adviser window on Owner's connection with Sql in its statement box (empty
 /// for a blank one): the main window's command and the slow-query window's hand-over. Set at

@@ -130,6 +130,13 @@ void TfrmMain::BuildActions()
                 G_OpenSQLCatchWindow(c);
         });
     }
+    if (G_OpenSQLCRUDWindow) {
+        FUnavailable.remove(actViewSQLCRUD);
+        connect(actViewSQLCRUD, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenSQLCRUDWindow(c);
+        });
+    }
     if (G_OpenDatabaseListWindow) {
         FUnavailable.remove(actAdminDatabase);
         connect(actAdminDatabase, &QAction::triggered, this, [this] {

@@ -16,6 +16,7 @@
 #include "db/query.h"
 #include "editors/common/objectwindow.h"
 #include "monitor/fsession.h"
+#include "monitor/logcapture.h"
 #include "sqlexec/fsql.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
@@ -78,11 +79,6 @@ const TTraceColumn C_TRACE_COLUMNS[colTraceCount] = {
 const QString C_AWS_TEXT = QStringLiteral(
     "この画面ではMySQLのスロークエリログ機能を使用します。\r\nログのトレース取得開始・停止はAWSのコンソール上、\r\n"
     "DBパラメータグループの割当および変更にて行ってください。");
-
-QString OneLine(QString Text)
-{
-    return Text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-}
 
 // The value as the server wrote it (times with their microseconds), dates as the grids show them.
 QString CellText(const db::DataSet& Data, qsizetype Row, int Field)
@@ -159,10 +155,10 @@ void TfrmSQLCatch::BuildUi()
     run(actExplan, &TfrmSQLCatch::actExplanExecute);
     run(actSQLCopy, &TfrmSQLCatch::actSQLCopyExecute);
     run(actIndexAdviser, &TfrmSQLCatch::actIndexAdviserExecute);
-    run(actCopy, &TfrmSQLCatch::actCopyExecute);
+    connect(actCopy, &QAction::triggered, this, [this] { CatchAndShow([this] { CopyRowsToClipboard(ListTableOf(lstTrace, false)); }); });
     connect(actRefresh, &QAction::triggered, this, [this] { CatchAndShow([this] { Reload(this); }); });
     connect(actExcel, &QAction::triggered, this,
-            [this] { CatchAndShow([this] { OutputExcel(QStringLiteral("SQLCATCH"), OutputTable()); }); });
+            [this] { CatchAndShow([this] { OutputExcel(QStringLiteral("SQLCATCH"), ListTableOf(lstTrace, false)); }); });
     connect(actExit, &QAction::triggered, this, [this] { FrameWidget()->close(); });
 
     VL_NAMED(popOutput, new QMenu(this));
@@ -330,55 +326,30 @@ void TfrmSQLCatch::UpdateActions()
     actCopy->setEnabled(rows);
 }
 
-bool TfrmSQLCatch::ExplainCloudServer()
-{
-    TfrmObject* owner = Owner();
-    if (!owner || !(owner->IsAurora() || owner->IsRDS()))
-        return false;
-    MsgBox(C_AWS_TEXT, MB_ICONWARNING);
-    return true;
-}
-
-bool TfrmSQLCatch::RunTraceStatements(const QStringList& Statements, const QString& Denied)
-{
-    IConnectionWindow* owner = OwnerForm();
-    if (!owner)
-        return false;
-    try {
-        for (const QString& sql : Statements)
-            db::Query(owner->dbsMain(), sql).execute();
-    } catch (const db::DatabaseError&) {
-        // Every refusal of the server reads as a missing privilege here, whatever its reason.
-        MsgBox(Denied, MB_ICONWARNING);
-        return false;
-    }
-    return true;
-}
-
 void TfrmSQLCatch::actStartTraceExecute()
 {
-    if (ExplainCloudServer())
+    if (ExplainCloudLogs(OwnerForm(), C_AWS_TEXT))
         return;
     // A second start keeps what was in force before the first: that is what 停止 puts back.
     if (!FBeforeStart)
         FBeforeStart = ::ReadTraceOption(OwnerForm());
     const QStringList sql = SlowLogStartSQL(chkLogSlowAdminStatements->isChecked(),
                                             chkLogQueriesNotUsingIndexes->isChecked(), txtLongQueryTime->ValueFloat());
-    if (!RunTraceStatements(sql, QStringLiteral("権限が不足している為、トレースを開始する事が出来ません。")))
+    if (!RunLogSwitches(OwnerForm(), sql, QStringLiteral("権限が不足している為、トレースを開始する事が出来ません。")))
         return;
     MsgBox(QStringLiteral("トレースを開始しました。"), MB_ICONINFORMATION);
 }
 
 void TfrmSQLCatch::actEndTraceExecute()
 {
-    if (ExplainCloudServer())
+    if (ExplainCloudLogs(OwnerForm(), C_AWS_TEXT))
         return;
     IConnectionWindow* owner = OwnerForm();
     if (!owner)
         return;
     const bool own = FBeforeStart.has_value();
     const QStringList sql = SlowLogStopSQL(own ? *FBeforeStart : FTraceOption, own, owner->dbsMain().backslashEscapes());
-    if (!RunTraceStatements(sql, QStringLiteral("権限が不足している為、トレースを終了する事が出来ません。")))
+    if (!RunLogSwitches(OwnerForm(), sql, QStringLiteral("権限が不足している為、トレースを終了する事が出来ません。")))
         return;
     FBeforeStart.reset();
     MsgBox(QStringLiteral("トレースを終了しました。"), MB_ICONINFORMATION);
@@ -543,37 +514,6 @@ void TfrmSQLCatch::actIndexAdviserExecute()
 {
     if (!lstTrace->selectedItems().isEmpty() && G_ShowIndexAdviser && OwnerForm())
         G_ShowIndexAdviser(OwnerForm(), SelectedStatement());
-}
-
-TListTable TfrmSQLCatch::OutputTable() const
-{
-    TListTable table = ListTableOf(lstTrace, false);
-    for (QStringList& row : table.Rows)
-        for (qsizetype c = 1; c < row.size(); ++c)
-            row[c] = OneLine(row[c]);
-    return table;
-}
-
-void TfrmSQLCatch::actCopyExecute()
-{
-    bool comma = G_Option.PasteColumn == 1;
-    if (G_Option.PasteDialog) {
-        const int answer =
-            MsgBoxWithChecks(QStringLiteral("結果をクリップボードにコピーしますか？"), MB_YESNO | MB_ICONQUESTION,
-                             {TvlCheckItem{QStringLiteral("カンマ区切りにする(非チェック時はタブ区切り)"), &comma}});
-        if (answer != IDYES)
-            return;
-    }
-    G_Option.PasteColumn = comma ? 1 : 0;
-    QApplication::clipboard()->setText(ListClipboardText(OutputTable(), false, comma));
-    const QString done = QStringLiteral("クリップボードに出力しました。");
-    if (G_Option.PasteCompDialog) {
-        MsgBox(done, MB_ICONINFORMATION);
-        if (MainWindow())
-            MainWindow()->SetDefMessage();
-    } else if (MainWindow()) {
-        MainWindow()->SetStatusPanelText(2, done);
-    }
 }
 
 bool TfrmSQLCatch::eventFilter(QObject* Watched, QEvent* Event)

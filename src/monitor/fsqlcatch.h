@@ -53,18 +53,10 @@ private:
     void actExplanExecute();
     void actSQLCopyExecute();
     void actIndexAdviserExecute();
-    void actCopyExecute();
-    /// Runs Statements one by one on the owner's connection; false after a failure (shown, with
-    /// Denied for an error of the server).
-    bool RunTraceStatements(const QStringList& Statements, const QString& Denied);
-    /// True (after the explanation) on a cloud server whose log the console controls.
-    bool ExplainCloudServer();
     void LoadSessions();
     void LoadTrace();
     void MarkOwnSession();
     QString SelectedStatement() const;
-    /// The statement list as the outputs write it: a CR LF inside a value as one blank.
-    TListTable OutputTable() const;
 
     TTraceOption FTraceOption;
     /// The server's settings just before this window's first 開始 on the connection; restored by

@@ -1,0 +1,65 @@
+#include "monitor/logcapture.h"
+
+#include "admin/listwindow.h"
+#include "connections/fobject.h"
+#include "core/imainwindow.h"
+#include "core/vlmsg.h"
+#include "core/vloption.h"
+#include "db/databaseerror.h"
+#include "db/query.h"
+
+#include <QApplication>
+#include <QClipboard>
+
+bool ExplainCloudLogs(IConnectionWindow* Owner, const QString& Text)
+{
+    auto* owner = dynamic_cast<TfrmObject*>(Owner);
+    if (!owner || !(owner->IsAurora() || owner->IsRDS()))
+        return false;
+    MsgBox(Text, MB_ICONWARNING);
+    return true;
+}
+
+bool RunLogSwitches(IConnectionWindow* Owner, const QStringList& Statements, const QString& Denied)
+{
+    if (!Owner)
+        return false;
+    try {
+        for (const QString& sql : Statements)
+            db::Query(Owner->dbsMain(), sql).execute();
+    } catch (const db::DatabaseError&) {
+        MsgBox(Denied, MB_ICONWARNING);
+        return false;
+    }
+    return true;
+}
+
+TListTable OneLineValues(TListTable Table)
+{
+    for (QStringList& row : Table.Rows)
+        for (qsizetype c = 1; c < row.size(); ++c)
+            row[c].replace(QLatin1String("\r\n"), QLatin1String(" "));
+    return Table;
+}
+
+void CopyRowsToClipboard(const TListTable& Table)
+{
+    bool comma = G_Option.PasteColumn == 1;
+    if (G_Option.PasteDialog) {
+        const int answer =
+            MsgBoxWithChecks(QStringLiteral("結果をクリップボードにコピーしますか？"), MB_YESNO | MB_ICONQUESTION,
+                             {TvlCheckItem{QStringLiteral("カンマ区切りにする(非チェック時はタブ区切り)"), &comma}});
+        if (answer != IDYES)
+            return;
+    }
+    G_Option.PasteColumn = comma ? 1 : 0;
+    QApplication::clipboard()->setText(ListClipboardText(OneLineValues(Table), false, comma));
+    const QString done = QStringLiteral("クリップボードに出力しました。");
+    if (G_Option.PasteCompDialog) {
+        MsgBox(done, MB_ICONINFORMATION);
+        if (MainWindow())
+            MainWindow()->SetDefMessage();
+    } else if (MainWindow()) {
+        MainWindow()->SetStatusPanelText(2, done);
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class IConnectionWindow;
+struct TListTable;
+
+// What the two log-capture windows (slow-query capture, table-access matrix) share.
+
+/// True, after MsgBox of Text (warning), when Owner is a cloud server whose logs its console
+/// controls (Aurora, RDS): nothing is to be sent then.
+bool ExplainCloudLogs(IConnectionWindow* Owner, const QString& Text);
+
+/// Runs Statements one by one on Owner's main connection. A refusal of the server stops there
+/// (what ran stays in force) and shows Denied, whatever its reason; false then.
+bool RunLogSwitches(IConnectionWindow* Owner, const QStringList& Statements, const QString& Denied);
+
+/// Table with every CR LF inside a value after the first column as one blank.
+TListTable OneLineValues(TListTable Table);
+
+/// The clipboard output of the capture windows: no header line, the separator asked when the
+/// option PasteDialog is on, the end told as the options say.
+void CopyRowsToClipboard(const TListTable& Table);

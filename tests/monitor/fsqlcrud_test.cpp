@@ -1,0 +1,328 @@
+#include "monitor/fsqlcrud.h"
+
+#include "connections/fobjectfixture.h"
+#include "core/monitorhooks.h"
+#include "core/vloption.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "db/query.h"
+#include "monitor/sqlcrudsql.h"
+#include "sqlexec/fsql.h"
+#include "support/control.h"
+#include "support/modalanswer.h"
+#include "ui/vllistview.h"
+#include "ui/vlforms.h"
+#include "ui/vlmemo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testsupport::Control;
+
+// ---- the text rules, without a server
+
+TEST(AccessStatements, Issue76_NormalizeStatement)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"select * from t1 where id = 123 and name = 'abc'", "select * from t1 where id = 0 and name = ''"},
+        {"update t2 set c = 5 /* 10 */", "update t2 set c = 0 /* 10 */"},
+        {"select 1.5", "select 0.0"},
+        {"select abc123, 0x1F, _1, -1, (1)", "select abc123, 0x1F, _0, -0, (0)"},
+        {"select é1", "select é0"},
+        {"select 'it''s'", "select ''''"},
+        {"select \"a1 2\"", "select \"a1 0\""},
+        {"select 1 -- 2\r\n3", "select 0 -- 2\r\n0"},
+        {"select `t 12`, 3", "select `t 12`, 0"},
+        // Unterminated: the literal keeps its contents; a comment or name protects the rest.
+        {"select 'ab1", "select 'ab1"},
+        {"select /* 12", "select /* 12"},
+        {"select `a 12", "select `a 12"},
+        {"select 12", "select 0"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NormalizeStatement(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(AccessStatements, Issue76_StatementUsesTable)
+{
+    const struct {
+        const char* table;
+        const char* sql;
+        bool uses;
+    } cases[] = {
+        {"t", "select * from t", true},
+        {"t", "select * from t where x=1", true},
+        {"t", "select t.a from t", false},
+        {"t1", "insert into db1.t1(a) values (1)", false},
+        {"t1", "insert into t1 values (1)", true},
+        {"T1", "select * from db.t1 where a=1", true},
+        {"t1", "select * from db.t1\r\nwhere a=1", true},
+        {"t1", "select *\r\nfrom\r\nt1 where a=1", true},
+        {"t1", "select * from t1\r\nwhere a=1", true},
+        {"t1", "select * from `t1`", true},
+        {"t1", "select * from t1;", false},
+        {"t1", "select * from t1,t2", false},
+        {"t1", "select * from\tt1 where a=1", false},
+        {"t1", "select * from t1\nwhere a=1", false},
+        {"t", "select * from tt", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StatementUsesTable(QString::fromUtf8(c.table), QString::fromUtf8(c.sql)), c.uses) << c.table << " in " << c.sql;
+}
+
+TEST(AccessStatements, Issue76_StatementKindAndPasswords)
+{
+    const struct {
+        const char* sql;
+        char kind;
+    } cases[] = {
+        {"select 1", 'R'},       {"  \t\r\nSELECT 1", 'R'}, {"　select 1", 'R'}, {" 　 　insert into t values (1)", 'C'},
+        {"Update t set a=1", 'U'}, {"delete from t", 'D'},  {"show tables", 'R'}, {"selection", 'R'},
+        {"/* c */ select 1", 0},   {"(select 1)", 0},        {"with a as (select 1) select * from a", 0},
+        {"replace into t values (1)", 0},                    {"call p()", 0},      {"create table t (a int)", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StatementKind(QString::fromUtf8(c.sql)), c.kind ? QChar(QLatin1Char(c.kind)) : QChar()) << c.sql;
+
+    for (const char* sql : {"alter user 'u'@'h' identified by 'TopSecret1'", "select password('TopSecret1')",
+                            "change master to master_password = 'TopSecret1'",
+                            "change master to source_password='TopSecret1'"}) {
+        const QString masked = MaskLoggedPasswords(QString::fromUtf8(sql));
+        EXPECT_FALSE(masked.contains(QStringLiteral("TopSecret1"))) << masked.toStdString();
+        EXPECT_TRUE(masked.contains(QStringLiteral("'***'"))) << masked.toStdString();
+    }
+    EXPECT_EQ(MaskLoggedPasswords(QStringLiteral("select 'TopSecret1'")), QStringLiteral("select 'TopSecret1'"));
+}
+
+TEST(AccessStatements, Issue76_DistinctStatementsIgnoreCaseAndKeepTheFirstSpelling)
+{
+    TAccessCollector plain(false);
+    for (const char* s : {"select * from t where id=1", "select * from t where id=22", "SELECT * FROM t WHERE id=1",
+                          "delete from u where id=1"})
+        plain.Add(QString::fromUtf8(s));
+    EXPECT_EQ(plain.Statements(), (QStringList{"select * from t where id=1", "select * from t where id=22",
+                                               "delete from u where id=1"}));
+    TAccessCollector normalized(true);
+    for (const char* s : {"select * from t where id=1", "select * from t where id=22", "SELECT * FROM t WHERE id=1"})
+        normalized.Add(QString::fromUtf8(s));
+    EXPECT_EQ(normalized.Statements(), QStringList{"select * from t where id=0"});
+    const QList<TAccessRow> rows = plain.Rows({"u", "t"});
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].Table, QStringLiteral("u"));
+    EXPECT_EQ(rows[0].Kind, QLatin1Char('D'));
+    EXPECT_EQ(rows[2].Statement, QStringLiteral("select * from t where id=22"));
+}
+
+// ---- the window against the sandbox
+
+namespace {
+
+class AccessWindowTest : public ObjectWindowTest {
+protected:
+    void SetUp() override
+    {
+        TfrmSQLCRUD::Register();
+        ObjectWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_output = AdminValue(QStringLiteral("select @@global.log_output"));
+        m_general = AdminValue(QStringLiteral("select @@global.general_log"));
+        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
+        m_second = m_database + QStringLiteral("_2");
+        CreateDatabase(m_second);
+        m_user = QStringLiteral("vlm76_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    }
+    void TearDown() override
+    {
+        // The server's logging goes back to what it was whatever the test did.
+        if (!m_output.isEmpty()) {
+            Admin(QStringLiteral("set global general_log=%1").arg(m_general));
+            Admin(QStringLiteral("set global log_output='%1'").arg(m_output));
+        }
+        if (!m_user.isEmpty())
+            Admin(QStringLiteral("drop user if exists '%1'@'localhost'").arg(m_user));
+        ObjectWindowTest::TearDown();
+    }
+    TfrmSQLCRUD* OpenFromMenu()
+    {
+        QAction* action = Control<QAction>(m_main.get(), "actViewSQLCRUD");
+        EXPECT_TRUE(action->isEnabled());
+        action->trigger();
+        for (TvlForm* f : TvlForm::OpenForms())
+            if (auto* w = qobject_cast<TfrmSQLCRUD*>(f))
+                return w;
+        return nullptr;
+    }
+    static QStringList Press(QAction* Action)
+    {
+        testsupport::DialogAnswers answers([](QWidget* Dialog) { testsupport::ClickButton(Dialog, QStringLiteral("OK")); });
+        Action->trigger();
+        return answers.Texts;
+    }
+    /// The rows as "table C R U D | statement" texts, sorted.
+    static QStringList Rows(TfrmSQLCRUD* W, const QString& Within)
+    {
+        auto* list = Control<TvlListView>(W, "lstCRUD");
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            if (!item->text(5).contains(Within))
+                continue;
+            QString marks;
+            for (int c = 1; c <= 4; ++c)
+                marks += item->text(c).isEmpty() ? QStringLiteral("-") : item->text(c);
+            out << item->text(0) + u' ' + marks + QStringLiteral(" | ") + item->text(5);
+        }
+        out.sort();
+        return out;
+    }
+
+    QString m_output;
+    QString m_general;
+    QString m_second;
+    QString m_user;
+};
+
+}  // namespace
+
+TEST_F(AccessWindowTest, Issue76_CaptureListsByTableMasksPasswordsAndStopRestores)
+{
+    const QString db = Quoted(m_second);
+    Admin(QStringLiteral("create table %1.acc_a (id int primary key, b varchar(20))").arg(db));
+    Admin(QStringLiteral("create table %1.acc_b (id int primary key, b varchar(20))").arg(db));
+    Admin(QStringLiteral("create user '%1'@'localhost' identified by 'Initial1'").arg(m_user));
+    OpenWindow();
+    TfrmSQLCRUD* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+
+    // The general log was already on into a file: 停止 must put exactly that back.
+    Admin(QStringLiteral("set global log_output='FILE', general_log=1"));
+    EXPECT_EQ(Press(Control<QAction>(w, "actStartTrace")), QStringList{QStringLiteral("トレースを開始しました。")});
+    EXPECT_EQ(AdminValue(QStringLiteral("select concat(@@global.log_output, ' ', @@global.general_log)")), QStringLiteral("TABLE 1"));
+
+    db::ConnectParams params;
+    params.socket = m_server.socket;
+    params.user = m_server.user;
+    params.password = m_server.password;
+    params.database = m_second;
+    db::Connection other;
+    other.open(params);
+    for (const char* sql : {"insert into acc_a values (1, 'x')", "insert into acc_a values (2, 'y')",
+                            "select * from acc_a where id = 1", "select * from acc_a where id = 22",
+                            "update acc_b set b = 'z' where id = 1", "delete from acc_b where id = 3",
+                            "select * from acc_b where b = password('TopSecret1')"})
+        db::Query(other, QString::fromUtf8(sql)).execute();
+    db::Query(other, QStringLiteral("alter user '%1'@'localhost' identified by 'TopSecret1'").arg(m_user)).execute();
+
+    // The scratch database, all of its tables ("*" checked), literals kept.
+    auto* databases = Control<QComboBox>(w, "cmbDatabase");
+    const int index = databases->findText(m_second);
+    ASSERT_GE(index, 0);
+    databases->setCurrentIndex(index);
+    emit databases->activated(index);
+    auto* tables = Control<QListWidget>(w, "lstTable");
+    ASSERT_EQ(tables->count(), 3);
+    EXPECT_EQ(tables->item(0)->text(), QStringLiteral("*"));
+    EXPECT_EQ(tables->item(0)->checkState(), Qt::Checked);
+    auto* parse = Control<QCheckBox>(w, "chkParseSQL");
+    QTest::mouseClick(parse, Qt::LeftButton, {}, QPoint(4, parse->height() / 2));
+    ASSERT_FALSE(parse->isChecked());
+    EXPECT_TRUE(Press(Control<QAction>(w, "actRefresh")).isEmpty());
+    EXPECT_EQ(Rows(w, QStringLiteral("acc_")),
+              (QStringList{"acc_a *--- | insert into acc_a values (1, 'x')", "acc_a *--- | insert into acc_a values (2, 'y')",
+                           "acc_a -*-- | select * from acc_a where id = 1", "acc_a -*-- | select * from acc_a where id = 22",
+                           "acc_b --*- | update acc_b set b = 'z' where id = 1", "acc_b ---* | delete from acc_b where id = 3",
+                           "acc_b -*-- | select * from acc_b where b = password('***')"}));
+
+    // The literals ignored: the two inserts and the two selects each become one row.
+    QTest::mouseClick(parse, Qt::LeftButton, {}, QPoint(4, parse->height() / 2));
+    EXPECT_TRUE(Press(Control<QAction>(w, "actRefresh")).isEmpty());
+    EXPECT_EQ(Rows(w, QStringLiteral("acc_a")), (QStringList{"acc_a *--- | insert into acc_a values (0, '')",
+                                                            "acc_a -*-- | select * from acc_a where id = 0"}));
+    QTest::mouseClick(parse, Qt::LeftButton, {}, QPoint(4, parse->height() / 2));
+    EXPECT_TRUE(Press(Control<QAction>(w, "actRefresh")).isEmpty());
+
+    // The password reaches neither the clipboard, nor the workbook, nor the plan window.
+    auto* list = Control<TvlListView>(w, "lstCRUD");
+    G_Option.PasteDialog = false;
+    G_Option.PasteCompDialog = false;
+    Control<QAction>(w, "actCopy")->trigger();
+    const QString clip = QApplication::clipboard()->text();
+    EXPECT_TRUE(clip.contains(QStringLiteral("password('***')"))) << clip.toStdString();
+    EXPECT_FALSE(clip.contains(QStringLiteral("TopSecret1")));
+    EXPECT_FALSE(clip.contains(QStringLiteral("テーブル名")));
+    QTemporaryDir dir;
+    G_Option.ExcelDir = dir.path() + u'/';
+    const QString file = dir.path() + QStringLiteral("/access.xlsx");
+    {
+        testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+            if (auto* save = qobject_cast<QFileDialog*>(Dialog)) {
+                testsupport::ChooseFile(save, file);
+                return;
+            }
+            testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+        });
+        Control<QAction>(w, "actExcel")->trigger();
+    }
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys,openpyxl\n"
+                            "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                            "for row in ws.iter_rows(values_only=True):\n"
+                            "  print('|'.join('' if v is None else str(v) for v in row))\n"),
+             file});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString sheet = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(sheet.startsWith(QStringLiteral("テーブル名|C|R|U|D|SQL\n"))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("acc_b||*|||select * from acc_b where b = password('***')"))) << sheet.toStdString();
+    EXPECT_FALSE(sheet.contains(QStringLiteral("TopSecret1")));
+
+    QTreeWidgetItem* secret = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(5).contains(QStringLiteral("password(")))
+            secret = list->topLevelItem(i);
+    ASSERT_NE(secret, nullptr);
+    list->scrollToItem(secret);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(secret).center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(secret).center());
+    TfrmSQL* sql = nullptr;
+    for (TvlForm* f : TvlForm::OpenForms())
+        if (auto* s = qobject_cast<TfrmSQL*>(f))
+            sql = s;
+    ASSERT_NE(sql, nullptr);
+    EXPECT_EQ(sql->Editor()->text(), QStringLiteral("select * from acc_b where b = password('***')"));
+    auto* plan = Control<QTreeWidget>(sql, "lstPlan");
+    EXPECT_TRUE(plan->isVisible());
+    EXPECT_FALSE(plan->findItems(QStringLiteral("acc_b"), Qt::MatchContains | Qt::MatchRecursive, 1).isEmpty());
+    sql->FrameWidget()->close();
+
+    EXPECT_EQ(Press(Control<QAction>(w, "actEndTrace")), QStringList{QStringLiteral("トレースを終了しました。")});
+    EXPECT_EQ(AdminValue(QStringLiteral("select concat(@@global.log_output, ' ', @@global.general_log)")), QStringLiteral("FILE 1"));
+}
+
+TEST_F(AccessWindowTest, Issue76_LogReadAsUtf8mb4)
+{
+    // A table of the log's shape whose text holds a character beyond the basic plane.
+    const QString table = Quoted(m_second) + QStringLiteral(".general_log");
+    Admin(QStringLiteral("create table %1 (event_time timestamp(6) not null, argument mediumtext character set utf8mb4)").arg(table));
+    Admin(QStringLiteral("insert into %1 values (now(6), 'select ''a😀b''')").arg(table));
+    std::unique_ptr<db::DataSet> data = db::Query(m_admin, GeneralLogQuery(table, std::nullopt)).open();
+    ASSERT_EQ(data->recordCount(), 1);
+    EXPECT_EQ(data->value(0, 0).toString(), QStringLiteral("select 'a😀b'"));
+}
