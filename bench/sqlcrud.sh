@@ -28,9 +28,10 @@ cleanup() {
 trap cleanup EXIT
 sql -e "CREATE DATABASE $DB; SET GLOBAL general_log=0; TRUNCATE TABLE mysql.general_log"
 seq 0 $((TABLES - 1)) | awk '{ print "create table t" $1 " (id int primary key, b int);" }' | sql "$DB"
-# Statement i of the 5,000 names table i mod 300; the run repeats them until ROWS are logged.
+# Statement i of the 5,000 names table i mod 300 and stays distinct with its literals ignored
+# (the alias c<i>); the run repeats them until ROWS are logged.
 awk -v rows="$ROWS" -v distinct="$DISTINCT" -v tables="$TABLES" 'BEGIN {
-  for (r = 0; r < rows; ++r) { i = r % distinct; print "select b from t" (i % tables) " where id = " i ";" } }' \
+  for (r = 0; r < rows; ++r) { i = r % distinct; print "select b as c" i " from t" (i % tables) " where id = " i ";" } }' \
   > "$WORK/script.sql"
 sql -e "SET GLOBAL log_output='TABLE', general_log=1"
 sql "$DB" < "$WORK/script.sql" > /dev/null
