@@ -39,6 +39,7 @@
 #include <QSet>
 #include <QSplitter>
 #include <QStatusTipEvent>
+#include <QStyledItemDelegate>
 #include <QTimeEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -79,6 +80,19 @@ const TTraceColumn C_TRACE_COLUMNS[colTraceCount] = {
 const QString C_AWS_TEXT = QStringLiteral(
     "この画面ではMySQLのスロークエリログ機能を使用します。\r\nログのトレース取得開始・停止はAWSのコンソール上、\r\n"
     "DBパラメータグループの割当および変更にて行ってください。");
+
+// The number and time columns, right-aligned without an alignment stored in every item.
+class TRightAligned : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override
+    {
+        QStyledItemDelegate::initStyleOption(Option, Index);
+        Option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+};
 
 // The value as the server wrote it (times with their microseconds), dates as the grids show them.
 QString CellText(const db::DataSet& Data, qsizetype Row, int Field)
@@ -204,8 +218,10 @@ void TfrmSQLCatch::BuildUi()
     lstTrace->setHeaderLabels(captions);
     for (int c = 0; c < colTraceCount; ++c) {
         lstTrace->setColumnWidth(c, C_TRACE_COLUMNS[c].Width);
-        if (C_TRACE_COLUMNS[c].Right)
+        if (C_TRACE_COLUMNS[c].Right) {
             lstTrace->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+            lstTrace->setItemDelegateForColumn(c, new TRightAligned(lstTrace));
+        }
     }
     lstTrace->header()->setStretchLastSection(true);
     lstTrace->setMouseTracking(true);
@@ -481,11 +497,7 @@ void TfrmSQLCatch::LoadTrace()
             values.reserve(fields);
             for (int f = 0; f < fields; ++f)
                 values << CellText(*data, r, f);
-            auto* item = new QTreeWidgetItem(values);
-            for (int c = 0; c < fields; ++c)
-                if (C_TRACE_COLUMNS[c].Right)
-                    item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-            settle.Rows << item;
+            settle.Rows << new QTreeWidgetItem(values);
         }
     } catch (const db::DatabaseError&) {
         MsgBox(QStringLiteral("権限が不足している為、トレース結果を表示する事が出来ません。"), MB_ICONWARNING);
