@@ -76,7 +76,7 @@ TEST(SlowLogStatements, Issue75_NumbersInTheCLocaleAndTheStatementsOfStartAndSto
     EXPECT_EQ(SlowLogStopSQL(before, false, true), common);
     // After its own start: everything as it was, the log on again when it was on.
     EXPECT_EQ(SlowLogStopSQL(before, true, true),
-              common + QStringList{"set global long_query_time=7.5;", "set global slow_query_log=1;"});
+              common + QStringList({"set global long_query_time=7.5;", "set global slow_query_log=1;"}));
     before.SlowQueryLog = QStringLiteral("OFF");
     EXPECT_EQ(SlowLogStopSQL(before, true, true), common + QStringList{"set global long_query_time=7.5;"});
     // A value read from the server is still a literal.
@@ -399,7 +399,7 @@ TEST_F(SlowLogWindowTest, Issue75_PlanAdviserCopyAndOutputs)
     auto* plan = Control<QTreeWidget>(sql, "lstPlan");
     EXPECT_TRUE(plan->isVisible());
     EXPECT_FALSE(plan->findItems(QStringLiteral("t75"), Qt::MatchContains | Qt::MatchRecursive, 1).isEmpty());
-    sql->FrameWidget()->close();
+    sql->parentWidget()->close();
 
     // The clipboard: no header line, the line break of the statement as one blank.
     G_Option.PasteDialog = false;

@@ -310,7 +310,7 @@ TEST_F(AccessWindowTest, Issue76_CaptureListsByTableMasksPasswordsAndStopRestore
     auto* plan = Control<QTreeWidget>(sql, "lstPlan");
     EXPECT_TRUE(plan->isVisible());
     EXPECT_FALSE(plan->findItems(QStringLiteral("acc_b"), Qt::MatchContains | Qt::MatchRecursive, 1).isEmpty());
-    sql->FrameWidget()->close();
+    sql->parentWidget()->close();
 
     EXPECT_EQ(Press(Control<QAction>(w, "actEndTrace")), QStringList{QStringLiteral("トレースを終了しました。")});
     EXPECT_EQ(AdminValue(QStringLiteral("select concat(@@global.log_output, ' ', @@global.general_log)")), QStringLiteral("FILE 1"));
