@@ -557,7 +557,9 @@ void TfrmSQLCatch::RestoreExtras(TvlRegistry& Reg)
 {
     const int whole = spl1->height() > 0 ? spl1->height() : height();
     const int list = std::max(C_MIN_LIST_HEIGHT, Reg.GetInteger(QStringLiteral("ListHeight"), height() / 2));
-    spl1->setSizes({list, std::max(0, whole - list)});
+    // Before the first layout the splitter is still small: the two sizes then only set the
+    // proportion, which the splitter keeps when it grows.
+    spl1->setSizes({list, std::max(C_MIN_LIST_HEIGHT, whole - list)});
 }
 
 void TfrmSQLCatch::SaveExtras(TvlRegistry& Reg)

@@ -49,10 +49,10 @@ TGeneralLogOption ReadGeneralLogOption(IConnectionWindow* Owner)
     if (!Owner)
         return option;
     try {
-        db::DataSet& output = Owner->OpenSQL(QStringLiteral("show variables like 'log_output'"));
+        db::DataSet& output = Owner->OpenSQL(QStringLiteral("show global variables like 'log_output'"));
         if (output.recordCount() > 0 && output.fieldCount() > 1)
             option.LogOutput = output.value(0, 1).toString();
-        db::DataSet& general = Owner->OpenSQL(QStringLiteral("show variables like 'general_log'"));
+        db::DataSet& general = Owner->OpenSQL(QStringLiteral("show global variables like 'general_log'"));
         if (general.recordCount() > 0 && general.fieldCount() > 1)
             option.GeneralLog = general.value(0, 1).toString();
     } catch (const std::exception&) {

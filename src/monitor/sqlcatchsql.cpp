@@ -21,7 +21,10 @@ TTraceOption ReadTraceOption(IConnectionWindow* Owner)
     };
     try {
         for (const auto& read : reads) {
-            db::DataSet& data = Owner->OpenSQL(QStringLiteral("show variables like '%1'").arg(QLatin1String(read.Name)));
+            // The global values: long_query_time and log_slow_admin_statements also have session
+            // values, which are this session's and stay as they were when it connected.
+            db::DataSet& data =
+                Owner->OpenSQL(QStringLiteral("show global variables like '%1'").arg(QLatin1String(read.Name)));
             if (data.recordCount() > 0 && data.fieldCount() > 1)
                 *read.Field = data.value(0, 1).toString();
         }

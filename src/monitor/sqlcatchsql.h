@@ -20,7 +20,7 @@ struct TTraceOption {
     QString SlowQueryLog = QStringLiteral("OFF");
 };
 
-/// Reads the settings through Owner's OpenSQL, in the order of the fields; the first error ends
+/// Reads the server's global settings through Owner's OpenSQL, in the order of the fields; the first error ends
 /// the reading silently, the fields not read yet keeping their defaults.
 TTraceOption ReadTraceOption(IConnectionWindow* Owner);
 

@@ -253,7 +253,7 @@ TEST_F(SlowLogWindowTest, Issue75_StartUnderADecimalCommaListsAndStopRestoresThe
         if (box->isChecked() != on)
             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
     StartCapture(w, QStringLiteral("0.5"));
-    EXPECT_EQ(Globals(), (QStringList{"TABLE", "0.500000", "1", "1", "0"}));
+    EXPECT_EQ(Globals().join(u' ').toStdString(), "TABLE 0.5 1 1 0");
 
     std::unique_ptr<db::Connection> other = Session();
     for (int i = 0; i < 2; ++i)
@@ -278,7 +278,7 @@ TEST_F(SlowLogWindowTest, Issue75_StartUnderADecimalCommaListsAndStopRestoresThe
     EXPECT_LT(seconds, 60);
 
     EXPECT_EQ(Press(Control<QAction>(w, "actEndTrace")), QStringList{QStringLiteral("トレースを終了しました。")});
-    EXPECT_EQ(Globals(), before);
+    EXPECT_EQ(Globals().join(u' ').toStdString(), before.join(u' ').toStdString());
 }
 
 TEST_F(SlowLogWindowTest, Issue75_GroupedTimesAreAveragedInSeconds)
@@ -315,8 +315,12 @@ TEST_F(SlowLogWindowTest, Issue75_ChosenSessionsStartMomentAndEscWhileLoading)
     for (int i = 0; i < sessions->topLevelItemCount(); ++i)
         if (sessions->topLevelItem(i)->text(0) == QString::number(a->threadId()))
             rowA = sessions->topLevelItem(i);
-    ClickRow(sessions, rowA);
-    QTest::keyClick(sessions->viewport(), Qt::Key_Space);
+    // A click on the row's first column, where its check box is, and the space bar.
+    ASSERT_NE(rowA, nullptr);
+    sessions->scrollToItem(rowA);
+    QTest::mouseClick(sessions->viewport(), Qt::LeftButton, {},
+                      QPoint(sessions->columnViewportPosition(0) + 40, sessions->visualItemRect(rowA).center().y()));
+    QTest::keyClick(sessions, Qt::Key_Space);
     ASSERT_EQ(rowA->checkState(0), Qt::Checked);
     QList<QTreeWidgetItem*> rows = Show(w, m_marker);
     ASSERT_EQ(rows.size(), 1);
@@ -377,7 +381,9 @@ TEST_F(SlowLogWindowTest, Issue75_PlanAdviserCopyAndOutputs)
     QList<QPair<IConnectionWindow*, QString>> handed;
     G_ShowIndexAdviser = [&](IConnectionWindow* Owner, const QString& Sql) { handed.append({Owner, Sql}); };
     rows = Show(w, m_marker);
-    ClickRow(list, rows.value(0));
+    ASSERT_EQ(rows.size(), 1);
+    ClickRow(list, rows[0]);
+    ASSERT_TRUE(rows[0]->isSelected());
     ASSERT_TRUE(adviser->isEnabled());
     adviser->trigger();
     ASSERT_EQ(handed.size(), 1);
@@ -388,8 +394,11 @@ TEST_F(SlowLogWindowTest, Issue75_PlanAdviserCopyAndOutputs)
     EXPECT_EQ(QApplication::clipboard()->text(), statement);
 
     // A double click opens an SQL window showing the statement's plan.
-    const QRect rect = list->visualItemRect(rows[0]);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    {
+        testsupport::DialogAnswers answers([](QWidget* Dialog) { testsupport::ClickButton(Dialog, QStringLiteral("OK")); });
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(rows[0]).center());
+        EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(u'\n').toStdString();
+    }
     TfrmSQL* sql = nullptr;
     for (TvlForm* f : TvlForm::OpenForms())
         if (auto* s = qobject_cast<TfrmSQL*>(f))

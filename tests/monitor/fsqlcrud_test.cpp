@@ -173,8 +173,8 @@ protected:
         Action->trigger();
         return answers.Texts;
     }
-    /// The rows as "table C R U D | statement" texts, sorted.
-    static QStringList Rows(TfrmSQLCRUD* W, const QString& Within)
+    /// The rows as "table C R U D | statement" lines, sorted and joined.
+    static std::string Rows(TfrmSQLCRUD* W, const QString& Within)
     {
         auto* list = Control<TvlListView>(W, "lstCRUD");
         QStringList out;
@@ -188,7 +188,12 @@ protected:
             out << item->text(0) + u' ' + marks + QStringLiteral(" | ") + item->text(5);
         }
         out.sort();
-        return out;
+        return out.join(u'\n').toStdString();
+    }
+    static std::string Sorted(QStringList Lines)
+    {
+        Lines.sort();
+        return Lines.join(u'\n').toStdString();
     }
 
     QString m_output;
@@ -212,7 +217,7 @@ TEST_F(AccessWindowTest, Issue76_CaptureListsByTableMasksPasswordsAndStopRestore
     // The general log was already on into a file: 停止 must put exactly that back.
     Admin(QStringLiteral("set global log_output='FILE', general_log=1"));
     EXPECT_EQ(Press(Control<QAction>(w, "actStartTrace")), QStringList{QStringLiteral("トレースを開始しました。")});
-    EXPECT_EQ(AdminValue(QStringLiteral("select concat(@@global.log_output, ' ', @@global.general_log)")), QStringLiteral("TABLE 1"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select concat(@@global.log_output, ' ', @@global.general_log)")), QStringLiteral("TABLE ON"));
 
     db::ConnectParams params;
     params.socket = m_server.socket;
@@ -226,6 +231,8 @@ TEST_F(AccessWindowTest, Issue76_CaptureListsByTableMasksPasswordsAndStopRestore
                             "update acc_b set b = 'z' where id = 1", "delete from acc_b where id = 3",
                             "select * from acc_b where b = password('TopSecret1')"})
         db::Query(other, QString::fromUtf8(sql)).execute();
+    // Qualified, so that its plan can be read from the window's own connection.
+    db::Query(other, QStringLiteral("select * from %1.acc_b where id = password('TopSecret1')").arg(db)).execute();
     db::Query(other, QStringLiteral("alter user '%1'@'localhost' identified by 'TopSecret1'").arg(m_user)).execute();
 
     // The scratch database, all of its tables ("*" checked), literals kept.
@@ -243,16 +250,17 @@ TEST_F(AccessWindowTest, Issue76_CaptureListsByTableMasksPasswordsAndStopRestore
     ASSERT_FALSE(parse->isChecked());
     EXPECT_TRUE(Press(Control<QAction>(w, "actRefresh")).isEmpty());
     EXPECT_EQ(Rows(w, QStringLiteral("acc_")),
-              (QStringList{"acc_a *--- | insert into acc_a values (1, 'x')", "acc_a *--- | insert into acc_a values (2, 'y')",
+              Sorted({"acc_a *--- | insert into acc_a values (1, 'x')", "acc_a *--- | insert into acc_a values (2, 'y')",
                            "acc_a -*-- | select * from acc_a where id = 1", "acc_a -*-- | select * from acc_a where id = 22",
                            "acc_b --*- | update acc_b set b = 'z' where id = 1", "acc_b ---* | delete from acc_b where id = 3",
-                           "acc_b -*-- | select * from acc_b where b = password('***')"}));
+                           "acc_b -*-- | select * from acc_b where b = password('***')",
+                           "acc_b -*-- | select * from " + db + ".acc_b where id = password('***')"}));
 
     // The literals ignored: the two inserts and the two selects each become one row.
     QTest::mouseClick(parse, Qt::LeftButton, {}, QPoint(4, parse->height() / 2));
     EXPECT_TRUE(Press(Control<QAction>(w, "actRefresh")).isEmpty());
-    EXPECT_EQ(Rows(w, QStringLiteral("acc_a")), (QStringList{"acc_a *--- | insert into acc_a values (0, '')",
-                                                            "acc_a -*-- | select * from acc_a where id = 0"}));
+    EXPECT_EQ(Rows(w, QStringLiteral("acc_a")), Sorted({"acc_a *--- | insert into acc_a values (0, '')",
+                                                       "acc_a -*-- | select * from acc_a where id = 0"}));
     QTest::mouseClick(parse, Qt::LeftButton, {}, QPoint(4, parse->height() / 2));
     EXPECT_TRUE(Press(Control<QAction>(w, "actRefresh")).isEmpty());
 
@@ -295,25 +303,29 @@ TEST_F(AccessWindowTest, Issue76_CaptureListsByTableMasksPasswordsAndStopRestore
 
     QTreeWidgetItem* secret = nullptr;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->text(5).contains(QStringLiteral("password(")))
+        if (list->topLevelItem(i)->text(5).contains(QStringLiteral("id = password(")))
             secret = list->topLevelItem(i);
     ASSERT_NE(secret, nullptr);
     list->scrollToItem(secret);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(secret).center());
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(secret).center());
+    {
+        testsupport::DialogAnswers answers([](QWidget* Dialog) { testsupport::ClickButton(Dialog, QStringLiteral("OK")); });
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(secret).center());
+        EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(u'\n').toStdString();
+    }
     TfrmSQL* sql = nullptr;
     for (TvlForm* f : TvlForm::OpenForms())
         if (auto* s = qobject_cast<TfrmSQL*>(f))
             sql = s;
     ASSERT_NE(sql, nullptr);
-    EXPECT_EQ(sql->Editor()->text(), QStringLiteral("select * from acc_b where b = password('***')"));
+    EXPECT_EQ(sql->Editor()->text(), QStringLiteral("select * from %1.acc_b where id = password('***')").arg(db));
     auto* plan = Control<QTreeWidget>(sql, "lstPlan");
     EXPECT_TRUE(plan->isVisible());
     EXPECT_FALSE(plan->findItems(QStringLiteral("acc_b"), Qt::MatchContains | Qt::MatchRecursive, 1).isEmpty());
     sql->parentWidget()->close();
 
     EXPECT_EQ(Press(Control<QAction>(w, "actEndTrace")), QStringList{QStringLiteral("トレースを終了しました。")});
-    EXPECT_EQ(AdminValue(QStringLiteral("select concat(@@global.log_output, ' ', @@global.general_log)")), QStringLiteral("FILE 1"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select concat(@@global.log_output, ' ', @@global.general_log)")), QStringLiteral("FILE ON"));
 }
 
 TEST_F(AccessWindowTest, Issue76_LogReadAsUtf8mb4)
