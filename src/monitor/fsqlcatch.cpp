@@ -41,6 +41,7 @@
 #include <QStatusTipEvent>
 #include <QStyledItemDelegate>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -388,6 +389,7 @@ void TfrmSQLCatch::Reload(QObject*)
     dtpFromTime->setDate(dtpFromDate->date());
     LoadSessions();
     LoadTrace();
+    UpdateActions();
 }
 
 void TfrmSQLCatch::LoadSessions()
@@ -555,11 +557,13 @@ void TfrmSQLCatch::FormCloseQuery(bool& CanClose)
 
 void TfrmSQLCatch::RestoreExtras(TvlRegistry& Reg)
 {
-    const int whole = spl1->height() > 0 ? spl1->height() : height();
-    const int list = std::max(C_MIN_LIST_HEIGHT, Reg.GetInteger(QStringLiteral("ListHeight"), height() / 2));
-    // Before the first layout the splitter is still small: the two sizes then only set the
-    // proportion, which the splitter keeps when it grows.
-    spl1->setSizes({list, std::max(C_MIN_LIST_HEIGHT, whole - list)});
+    const int saved = Reg.GetInteger(QStringLiteral("ListHeight"), -1);
+    // The splitter has its height only once the window is laid out: the sizes follow then.
+    QTimer::singleShot(0, this, [this, saved] {
+        const int whole = spl1->height();
+        const int list = std::max(C_MIN_LIST_HEIGHT, saved < 0 ? whole / 2 : std::min(saved, whole - C_MIN_LIST_HEIGHT));
+        spl1->setSizes({list, std::max(C_MIN_LIST_HEIGHT, whole - list)});
+    });
 }
 
 void TfrmSQLCatch::SaveExtras(TvlRegistry& Reg)

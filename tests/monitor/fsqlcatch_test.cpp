@@ -25,6 +25,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -161,6 +162,8 @@ protected:
         QAction* action = Control<QAction>(m_main.get(), "actViewSQLCatch");
         EXPECT_TRUE(action->isEnabled());
         action->trigger();
+        // Laid out, as a user sees it before the first click.
+        QApplication::processEvents();
         for (TvlForm* f : TvlForm::OpenForms())
             if (auto* w = qobject_cast<TfrmSQLCatch*>(f))
                 return w;
@@ -330,7 +333,7 @@ TEST_F(SlowLogWindowTest, Issue75_ChosenSessionsStartMomentAndEscWhileLoading)
     EXPECT_EQ(Show(w, m_marker).size(), 2);
 
     // A start moment hides what started before it.
-    const QDateTime mark = QDateTime::fromString(AdminValue(QStringLiteral("select now()")), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime mark = QDateTime::fromString(AdminValue(QStringLiteral("select cast(now() as char)")), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     ASSERT_TRUE(mark.isValid());
     const QDateTime from = mark.addSecs(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdminValue(QStringLiteral("select now() >= '%1'").arg(from.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))) == QLatin1String("1"); }, 5000));
@@ -383,7 +386,10 @@ TEST_F(SlowLogWindowTest, Issue75_PlanAdviserCopyAndOutputs)
     rows = Show(w, m_marker);
     ASSERT_EQ(rows.size(), 1);
     ClickRow(list, rows[0]);
-    ASSERT_TRUE(rows[0]->isSelected());
+    ASSERT_TRUE(rows[0]->isSelected()) << list->viewport()->height() << " " << list->visualItemRect(rows[0]).y() << " "
+                                       << Control<QSplitter>(w, "spl1")->sizes().value(0) << " "
+                                       << Control<QSplitter>(w, "spl1")->sizes().value(1) << " "
+                                       << Control<QWidget>(w, "pnlSession")->minimumSizeHint().height();
     ASSERT_TRUE(adviser->isEnabled());
     adviser->trigger();
     ASSERT_EQ(handed.size(), 1);

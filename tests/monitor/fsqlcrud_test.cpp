@@ -19,6 +19,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QTimeEdit>
 #include <QFile>
 #include <QFileDialog>
 #include <QListWidget>
@@ -214,6 +216,12 @@ TEST_F(AccessWindowTest, Issue76_CaptureListsByTableMasksPasswordsAndStopRestore
     TfrmSQLCRUD* w = OpenFromMenu();
     ASSERT_NE(w, nullptr);
 
+    // Only what this test logs: statements of earlier runs are older.
+    const QDateTime start = QDateTime::fromString(AdminValue(QStringLiteral("select cast(now() as char)")),
+                                                  QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ASSERT_TRUE(start.isValid());
+    Control<QDateEdit>(w, "dtpFromDate")->setDate(start.date());
+    Control<QTimeEdit>(w, "dtpFromTime")->setTime(start.time());
     // The general log was already on into a file: 停止 must put exactly that back.
     Admin(QStringLiteral("set global log_output='FILE', general_log=1"));
     EXPECT_EQ(Press(Control<QAction>(w, "actStartTrace")), QStringList{QStringLiteral("トレースを開始しました。")});
@@ -232,7 +240,7 @@ TEST_F(AccessWindowTest, Issue76_CaptureListsByTableMasksPasswordsAndStopRestore
                             "select * from acc_b where b = password('TopSecret1')"})
         db::Query(other, QString::fromUtf8(sql)).execute();
     // Qualified, so that its plan can be read from the window's own connection.
-    db::Query(other, QStringLiteral("select * from %1.acc_b where id = password('TopSecret1')").arg(db)).execute();
+    db::Query(other, QStringLiteral("select * from %1.acc_b where b <> password('TopSecret1')").arg(db)).execute();
     db::Query(other, QStringLiteral("alter user '%1'@'localhost' identified by 'TopSecret1'").arg(m_user)).execute();
 
     // The scratch database, all of its tables ("*" checked), literals kept.
@@ -254,7 +262,7 @@ TEST_F(AccessWindowTest, Issue76_CaptureListsByTableMasksPasswordsAndStopRestore
                            "acc_a -*-- | select * from acc_a where id = 1", "acc_a -*-- | select * from acc_a where id = 22",
                            "acc_b --*- | update acc_b set b = 'z' where id = 1", "acc_b ---* | delete from acc_b where id = 3",
                            "acc_b -*-- | select * from acc_b where b = password('***')",
-                           "acc_b -*-- | select * from " + db + ".acc_b where id = password('***')"}));
+                           "acc_b -*-- | select * from " + db + ".acc_b where b <> password('***')"}));
 
     // The literals ignored: the two inserts and the two selects each become one row.
     QTest::mouseClick(parse, Qt::LeftButton, {}, QPoint(4, parse->height() / 2));
@@ -303,7 +311,7 @@ TEST_F(AccessWindowTest, Issue76_CaptureListsByTableMasksPasswordsAndStopRestore
 
     QTreeWidgetItem* secret = nullptr;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->text(5).contains(QStringLiteral("id = password(")))
+        if (list->topLevelItem(i)->text(5).contains(QStringLiteral("b <> password(")))
             secret = list->topLevelItem(i);
     ASSERT_NE(secret, nullptr);
     list->scrollToItem(secret);
@@ -318,7 +326,7 @@ TEST_F(AccessWindowTest, Issue76_CaptureListsByTableMasksPasswordsAndStopRestore
         if (auto* s = qobject_cast<TfrmSQL*>(f))
             sql = s;
     ASSERT_NE(sql, nullptr);
-    EXPECT_EQ(sql->Editor()->text(), QStringLiteral("select * from %1.acc_b where id = password('***')").arg(db));
+    EXPECT_EQ(sql->Editor()->text(), QStringLiteral("select * from %1.acc_b where b <> password('***')").arg(db));
     auto* plan = Control<QTreeWidget>(sql, "lstPlan");
     EXPECT_TRUE(plan->isVisible());
     EXPECT_FALSE(plan->findItems(QStringLiteral("acc_b"), Qt::MatchContains | Qt::MatchRecursive, 1).isEmpty());
