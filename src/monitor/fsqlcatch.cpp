@@ -386,7 +386,6 @@ void TfrmSQLCatch::Reload(QObject*)
         UpdateActions();
         return;
     }
-    dtpFromTime->setDate(dtpFromDate->date());
     LoadSessions();
     LoadTrace();
     UpdateActions();

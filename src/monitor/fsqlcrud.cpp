@@ -271,7 +271,6 @@ void TfrmSQLCRUD::Reload(QObject*)
         return;
     }
     TWaitCursor wait;
-    dtpFromTime->setDate(dtpFromDate->date());
     LoadAccessTable();
 }
 

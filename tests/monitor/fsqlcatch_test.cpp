@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 
 using testsupport::Control;
 
@@ -352,7 +353,8 @@ TEST_F(SlowLogWindowTest, Issue75_ChosenSessionsStartMomentAndEscWhileLoading)
     QStringList texts;
     {
         testsupport::DialogAnswers answers([](QWidget* Dialog) { testsupport::ClickButton(Dialog, QStringLiteral("OK")); });
-        QCoreApplication::postEvent(list, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        // The key comes once the loading runs: the first look for it runs the timer.
+        QTimer::singleShot(0, list, [list] { QTest::keyClick(list, Qt::Key_Escape); });
         Control<QAction>(w, "actRefresh")->trigger();
         texts = answers.Texts;
     }
