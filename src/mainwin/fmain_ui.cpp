@@ -123,6 +123,13 @@ void TfrmMain::BuildActions()
                 G_OpenServerWindow(c);
         });
     }
+    if (G_OpenReplicationWindow) {
+        FUnavailable.remove(actAdminReplication);
+        connect(actAdminReplication, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenReplicationWindow(c);
+        });
+    }
     if (G_OpenDatabaseListWindow) {
         FUnavailable.remove(actAdminDatabase);
         connect(actAdminDatabase, &QAction::triggered, this, [this] {
