@@ -170,12 +170,3 @@ QString SettingsLoadProblem(const platform::SettingsStore& Store)
             .arg(Store.lastError());
     return QString();
 }
-
-TvlReplicationWords ReplicationWordsFor(int DBVer)
-{
-    if (DBVer >= 804)
-        return {QStringLiteral("source"), QStringLiteral("replication source"), QStringLiteral("binary log"),
-                QStringLiteral("replica"), QStringLiteral("replicas")};
-    return {QStringLiteral("master"), QStringLiteral("master"), QStringLiteral("master"), QStringLiteral("slave"),
-            QStringLiteral("slave hosts")};
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/vlsub.h"
+#include "core/replicationwords.h"
 #include "monitor/replicationsql.h"
 
 #include <QDialog>

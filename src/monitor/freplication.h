@@ -1,7 +1,7 @@
 #pragma once
 
 #include "admin/listwindow.h"
-#include "core/vlsub.h"
+#include "core/replicationwords.h"
 #include "monitor/replicationsql.h"
 
 class QAction;
