@@ -264,10 +264,11 @@ QStringList ChangeSourceScript(const TvlReplicationWords& Words, int DBVer, TRep
 
 QString ChangeSourceDisplayCopy(const QString& Text, const QString& PasswordLiteral)
 {
-    QString shown = MaskSQLPasswords(Text);
-    // The managed services' procedures take the password as a plain argument, which the SQL
-    // masking cannot tell from the others: the literal the script put there is masked as such.
+    // The literal the script put there goes first: the managed services' procedures take the
+    // password as a plain argument, which the SQL masking cannot tell from the others, and a
+    // literal escaped for a session without backslash escapes would be read otherwise.
+    QString shown = Text;
     if (PasswordLiteral.size() > 2)
         shown.replace(PasswordLiteral, QStringLiteral("'***'"));
-    return shown;
+    return MaskSQLPasswords(shown);
 }
