@@ -5,6 +5,7 @@
 #include "core/vloption.h"
 #include "core/vlsub.h"
 #include "db/connection.h"
+#include "db/dataset.h"
 #include "mainwin/fmain.h"
 #include "monitor/fchangesource.h"
 #include "replicationpair.h"

@@ -16,6 +16,12 @@ QString Marked(const QString& Text)
     return QStringLiteral("E'") + Text + u'\'';
 }
 
+// The literal as QuoteString writes it.
+QString Quoted(const QString& Text)
+{
+    return QuoteString(Text);
+}
+
 QStringList Lines(const QString& Text)
 {
     return Text.split(u'\n');
@@ -88,7 +94,7 @@ TEST(ReplicationSQL, Issue78_StartStopResetOnPlainServersByThreadAndChannel)
         {ReplicationReset(W84, plain, false, QStringLiteral("'ch1'")), "reset replica\n for channel 'ch1'"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Text);
+        SCOPED_TRACE(qPrintable(c.Text));
         EXPECT_EQ(c.Command.Text(), c.Text);
         EXPECT_EQ(c.Command.Kind, TReplicationCommand::Execute);
         EXPECT_EQ(c.Command.Statements(), QStringList{c.Text});
@@ -131,7 +137,7 @@ TEST(ChangeSourceSQL, Issue78_ScriptOfPlainServersBelowAndFrom84)
     in.User = QStringLiteral("u");
     in.Stop = in.Start = true;
     // The example of a plain 8.4 server: no password, log file or position, SSL off, no options.
-    EXPECT_EQ(ChangeSourceScript(W84, 804, TReplicationFlavour::Plain, in, &QuoteString),
+    EXPECT_EQ(ChangeSourceScript(W84, 804, TReplicationFlavour::Plain, in, &Quoted),
               QStringList({"stop replica", "for channel 'ch1'", ";", "change replication source to", "source_host = 'h', ",
                            "source_port = 3306, ", "source_user = 'u', ", "source_ssl = 0", "for channel 'ch1'", ";",
                            "start replica", "for channel 'ch1'", ";"}));
@@ -153,7 +159,7 @@ TEST(ChangeSourceSQL, Issue78_ScriptOfPlainServersBelowAndFrom84)
     // Options of blank lines only add nothing; without stop and start only the source statement.
     in = {};
     in.Options = QStringLiteral(" \n\t\r\n");
-    EXPECT_EQ(ChangeSourceScript(W80, 800, TReplicationFlavour::Plain, in, &QuoteString),
+    EXPECT_EQ(ChangeSourceScript(W80, 800, TReplicationFlavour::Plain, in, &Quoted),
               QStringList({"change master to", "master_ssl = 0", "for channel ''", ";"}));
 }
 
@@ -169,13 +175,13 @@ TEST(ChangeSourceSQL, Issue78_ScriptOfManagedServicesPassesEveryArgument)
     in.Stop = in.Start = true;
     in.StopThread = 1;  // no effect on the services
     in.Options = QStringLiteral("master_connect_retry = 10");
-    EXPECT_EQ(ChangeSourceScript(W84, 804, TReplicationFlavour::RDS, in, &QuoteString),
+    EXPECT_EQ(ChangeSourceScript(W84, 804, TReplicationFlavour::RDS, in, &Quoted),
               QStringList({"set autocommit=1", ";", "call mysql.rds_stop_replication_for_channel('ch1')", ";",
                            "call mysql.rds_set_external_source_for_channel('h', 3306, 'u', '', 'f', 4, 0, 'ch1')", ";",
                            "call mysql.rds_start_replication_for_channel('ch1')", ";", "set autocommit=0", ";"}));
     in.Ssl = true;
     in.Password = QStringLiteral("pw");
-    EXPECT_EQ(ChangeSourceScript(W80, 800, TReplicationFlavour::Aurora, in, &QuoteString),
+    EXPECT_EQ(ChangeSourceScript(W80, 800, TReplicationFlavour::Aurora, in, &Quoted),
               QStringList({"set autocommit=1", ";", "call mysql.rds_stop_replication", ";",
                            "call mysql.rds_set_external_source('h', 3306, 'u', 'pw', 'f', 4, 1)", ";",
                            "call mysql.rds_start_replication", ";", "set autocommit=0", ";"}));
@@ -187,14 +193,14 @@ TEST(ChangeSourceSQL, Issue78_OptionLinesForTheColumnsReported)
                               {"master_ssl_ca_file", ""}, {"master_ssl_verify_server_cert", " Yes "},
                               {"source_ssl_verify_server_cert", "No"}, {"get_source_public_key", "1"},
                               {"network_namespace", "ns"}, {"replicate_ignore_server_ids", "3"}};
-    EXPECT_EQ(ChangeSourceOptionLines(800, row, &QuoteString),
+    EXPECT_EQ(ChangeSourceOptionLines(800, row, &Quoted),
               QStringList({"relay_log_file = 'relay.000003',", "relay_log_pos = 555,", "master_connect_retry = 60,",
                            "master_ssl_verify_server_cert = 1,", "ignore_server_ids = '3'"}));
-    EXPECT_EQ(ChangeSourceOptionLines(804, row, &QuoteString),
+    EXPECT_EQ(ChangeSourceOptionLines(804, row, &Quoted),
               QStringList({"relay_log_file = 'relay.000003',", "relay_log_pos = 555,", "source_connect_retry = 60,",
                            "source_ssl_verify_server_cert = 0,", "get_source_public_key = 1,", "network_namespace = 'ns',",
                            "ignore_server_ids = '3'"}));
-    EXPECT_TRUE(ChangeSourceOptionLines(800, {}, &QuoteString).isEmpty());
+    EXPECT_TRUE(ChangeSourceOptionLines(800, {}, &Quoted).isEmpty());
 }
 
 TEST(ChangeSourceSQL, Issue78_PortAndPositionMustBeWholeNumbers)
@@ -230,10 +236,10 @@ TEST(ChangeSourceSQL, Issue78_DisplayCopyMasksThePasswordOfEveryForm)
     in.User = QStringLiteral("u");
     in.Password = QStringLiteral("S3cret'x");
     in.LogPos = QStringLiteral("4");
-    const QString literal = QuoteString(in.Password);
+    const QString literal = Quoted(in.Password);
     for (TReplicationFlavour f : {TReplicationFlavour::Plain, TReplicationFlavour::RDS, TReplicationFlavour::Aurora}) {
         SCOPED_TRACE(int(f));
-        const QString text = ChangeSourceScript(W80, 800, f, in, &QuoteString).join(u'\n');
+        const QString text = ChangeSourceScript(W80, 800, f, in, &Quoted).join(u'\n');
         ASSERT_TRUE(text.contains(literal));
         const QString shown = ChangeSourceDisplayCopy(text, literal);
         EXPECT_FALSE(shown.contains(QLatin1String("S3cret"))) << qPrintable(shown);
