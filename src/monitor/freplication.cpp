@@ -633,9 +633,15 @@ void TfrmReplication::actChangeSourceExecute()
 
 bool TfrmReplication::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Event->type() == QEvent::KeyPress && IsCtrlC(static_cast<QKeyEvent*>(Event))) {
+    const QEvent::Type type = Event->type();
+    if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && IsCtrlC(static_cast<QKeyEvent*>(Event))) {
         const QList<QTreeWidgetItem*> selected = MainList()->selectedItems();
         if (!selected.isEmpty()) {
+            // Claimed before any shortcut of the main window can take it.
+            if (type == QEvent::ShortcutOverride) {
+                Event->accept();
+                return true;
+            }
             QApplication::clipboard()->setText(selected.first()->text(0) + u'\t' + selected.first()->text(1));
             return true;
         }
