@@ -89,13 +89,17 @@ public:
     {
         connect(&FTimer, &QTimer::timeout, this, [this] {
             TfrmDDLExec* exec = TfrmDDLExec::Current();
-            if (!exec || !exec->PendingSQL().isEmpty())
+            if (!exec)
                 return;
+            // Done, or stopped by a failure (closing then asks whether to give up the rest).
             const QString text = Control<TvlMemo>(exec, "txtLog")->text().trimmed();
-            if (!text.endsWith(QStringLiteral("《正常終了》")) && !text.contains(QStringLiteral("《エラー》")))
+            const bool done = text.contains(QStringLiteral("スクリプト実行が完了しました。"));
+            if (!done && !text.contains(QStringLiteral("《エラー》")))
                 return;
             *FLog = text;
             FTimer.stop();
+            if (!done)
+                testsupport::AnswerWith(QStringLiteral("Yes"));
             exec->close();
         });
         FTimer.start(50);
@@ -362,23 +366,22 @@ TEST_F(ReplicationWindowTest, Issue78_PortOrPositionNotAWholeNumberSendsNothing)
     ASSERT_NE(w, nullptr);
     QStringList messages;
     bool previewed = false;
-    testsupport::DialogAnswers answers([&](QWidget* d) {
-        if (d->objectName() == QLatin1String("frmChangeSource")) {
-            Type(d, "txtSourceHost", QStringLiteral("127.0.0.1"));
-            Type(d, "txtSourceUser", TReplicationPair::ReplUser());
-            for (const char* port : {"33.06", "3306"}) {
-                Type(d, "txtSourcePort", QString::fromLatin1(port));
-                Type(d, "txtSourceLogPos", QStringLiteral("4."));
-                QTest::mouseClick(Control<QPushButton>(d, "btnOK"), Qt::LeftButton);
-            }
-            testsupport::ClickButton(d, QStringLiteral("btnCancel"));
-        } else if (!testsupport::MessageText(d).isEmpty()) {
-            messages << testsupport::MessageText(d);
-            testsupport::ClickButton(d, QStringLiteral("OK"));
-        } else {
-            previewed = true;
-            testsupport::ClickButton(d, QStringLiteral("btnCancel"));
+    testsupport::AnswerModal([&](QWidget* d) {
+        Type(d, "txtSourceHost", QStringLiteral("127.0.0.1"));
+        Type(d, "txtSourceUser", TReplicationPair::ReplUser());
+        for (const char* port : {"33.06", "3306"}) {
+            Type(d, "txtSourcePort", QString::fromLatin1(port));
+            Type(d, "txtSourceLogPos", QStringLiteral("4."));
+            // The message, or (had the numbers passed) the preview, which is cancelled.
+            testsupport::AnswerModal([&](QWidget* m) {
+                const QString text = testsupport::MessageText(m);
+                previewed = previewed || text.isEmpty();
+                messages << text;
+                testsupport::ClickButton(m, text.isEmpty() ? QStringLiteral("btnCancel") : QStringLiteral("OK"));
+            });
+            QTest::mouseClick(Control<QPushButton>(d, "btnOK"), Qt::LeftButton);
         }
+        testsupport::ClickButton(d, QStringLiteral("btnCancel"));
     });
     ClickCommand(w, "actChangeSource");
     EXPECT_EQ(messages, QStringList({QStringLiteral("「ポート」には整数を入力して下さい。"),

@@ -45,7 +45,8 @@ cd "$1"
 pids=""
 for d in source replica; do
   mkdir -p $d/tmp
-  mariadb-install-db --no-defaults --datadir="$1/$d/data" --user="$(id -un)" --auth-root-authentication-method=normal --skip-test-db >$d/install.log 2>&1 &
+  # A folder of its own for each: a starting server removes every "#sql*" file in its tmpdir.
+  TMPDIR="$1/$d/tmp" mariadb-install-db --no-defaults --datadir="$1/$d/data" --user="$(id -un)" --auth-root-authentication-method=normal --skip-test-db >$d/install.log 2>&1 &
   pids="$pids $!"
 done
 for p in $pids; do wait $p; done
@@ -54,7 +55,13 @@ for p in $pids; do wait $p; done
     setup.setProcessChannelMode(QProcess::MergedChannels);
     setup.start(QStringLiteral("bash"), {QStringLiteral("-c"), QString::fromLatin1(script), QStringLiteral("bash"), m_dir.path()});
     if (!setup.waitForFinished(180000) || setup.exitCode() != 0) {
-        m_error = QStringLiteral("creating the data folders failed: ") + QString::fromLocal8Bit(setup.readAll().right(2000));
+        m_error = QStringLiteral("creating the data folders in %1 failed (%2): ").arg(m_dir.path(), setup.errorString())
+                  + QString::fromLocal8Bit(setup.readAll().right(2000));
+        for (const char* name : {"source/install.log", "replica/install.log"}) {
+            QFile log(m_dir.filePath(QLatin1String(name)));
+            if (log.open(QIODevice::ReadOnly))
+                m_error += u'\n' + QString::fromLocal8Bit(log.readAll().right(1500));
+        }
         return;
     }
     m_port[0] = FreePort();
