@@ -490,7 +490,7 @@ void TfrmReplication::FitColumns()
         int others = 0;
         for (int c = 0; c < last; ++c)
             others += list->columnWidth(c);
-        list->setColumnWidth(last, std::max(0, list->width() - others - 24));
+        list->setColumnWidth(last, std::max(50, list->width() - others - 24));
     }
 }
 
@@ -634,6 +634,9 @@ void TfrmReplication::actChangeSourceExecute()
 bool TfrmReplication::eventFilter(QObject* Watched, QEvent* Event)
 {
     const QEvent::Type type = Event->type();
+    // A list learns its new width after the window's own resize: the fitting follows the list.
+    if (type == QEvent::Resize && (Watched == lstSource || Watched == lstRelayLogEvents || Watched == lstReplica))
+        FitColumns();
     if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && IsCtrlC(static_cast<QKeyEvent*>(Event))) {
         const QList<QTreeWidgetItem*> selected = MainList()->selectedItems();
         if (!selected.isEmpty()) {
