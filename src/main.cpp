@@ -15,6 +15,7 @@
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
 #include "monitor/flock.h"
+#include "monitor/fperform.h"
 #include "monitor/fserverinfo.h"
 #include "monitor/fsession.h"
 #include "admin/fdblist.h"
@@ -57,6 +58,7 @@ int main(int argc, char* argv[])
     TfrmSession::Register();
     TfrmLock::Register();
     TfrmServer::Register();
+    TfrmPerform::Register();
     TfrmDatabaseList::Register();
     TfrmUser::Register();
     TfrmUserList::Register();

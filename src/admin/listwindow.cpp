@@ -314,6 +314,11 @@ void TvlListWindow::cmbDBNameChange()
 {
     if (!SwitchToComboConnection(*this, cmbDBName))
         return;
+    try {
+        ConnectionChanged();
+    } catch (const EAbort&) {
+        return;
+    }
     Reload(this);
 }
 
@@ -538,8 +543,13 @@ void TvlListWindow::ScriptSelected(TvlListView* List, const std::function<TListS
 
 void TvlListWindow::OutputExcel(const QString& Prefix, const TListTable& Table)
 {
-    const QString defaultName =
-        Prefix.isEmpty() ? QString() : DefaultListWorkbookName(G_Option.ExcelDir, Prefix, QDate::currentDate());
+    OutputExcelAs(Prefix.isEmpty() ? QString() : DefaultListWorkbookName(G_Option.ExcelDir, Prefix, QDate::currentDate()),
+                  Table);
+}
+
+void TvlListWindow::OutputExcelAs(const QString& DefaultName, const TListTable& Table)
+{
+    const QString& defaultName = DefaultName;
     QFileDialog dialog(this, QStringLiteral("名前を付けて保存"));
     dialog.setObjectName(QStringLiteral("dlgSave"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -123,6 +123,13 @@ void TfrmMain::BuildActions()
                 G_OpenServerWindow(c);
         });
     }
+    if (G_OpenPerformWindow) {
+        FUnavailable.remove(actAdminPerform);
+        connect(actAdminPerform, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenPerformWindow(c);
+        });
+    }
     if (G_OpenDatabaseListWindow) {
         FUnavailable.remove(actAdminDatabase);
         connect(actAdminDatabase, &QAction::triggered, this, [this] {
