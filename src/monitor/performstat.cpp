@@ -56,7 +56,11 @@ bool IsSnapshotFileName(const QString& Name, const QString& Kind, const QString&
     if (!Name.startsWith(head) || !Name.endsWith(C_SNAPSHOT_EXT))
         return false;
     const QStringView middle = QStringView(Name).mid(head.size(), Name.size() - head.size() - C_SNAPSHOT_EXT.size());
-    return (middle.size() == C_STAMP_LENGTH || middle.size() == C_STAMP_LENGTH + 2) && AllDigits(middle);
+    if ((middle.size() != C_STAMP_LENGTH && middle.size() != C_STAMP_LENGTH + 2) || !AllDigits(middle))
+        return false;
+    // A name of a connection whose SID extends Conn by two digits also has fourteen digits here:
+    // its twelve leading ones are then no date.
+    return QDateTime::fromString(middle.first(C_STAMP_LENGTH).toString(), QStringLiteral("yyyyMMddHHmm")).isValid();
 }
 
 QStringList SnapshotFiles(const QString& Folder, const QString& Kind, const QString& Conn)

@@ -28,8 +28,9 @@ QString StatKindName(TStatTab Tab, int Grouping);
 /// name may not hold.
 QString StatConnName(const QString& SID);
 
-/// True when Name (no folder) is Kind, Conn, twelve digits, optionally two more digits, and
-/// ".log": a connection whose SID extends Conn ("…:3306" beside "…:330") is not matched.
+/// True when Name (no folder) is Kind, Conn, twelve digits that are a date to the minute,
+/// optionally two more digits, and ".log": a connection whose SID extends Conn ("…:3306" beside
+/// "…:330" or "…:33") is not matched.
 bool IsSnapshotFileName(const QString& Name, const QString& Kind, const QString& Conn);
 
 /// The names (no folder) of Folder's snapshot files of Kind and Conn, ascending: oldest first.
