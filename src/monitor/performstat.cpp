@@ -111,7 +111,7 @@ QList<TSnapshotLine> ParseSnapshot(const QByteArray& Bytes)
 {
     QByteArrayView rest(Bytes);
     if (rest.startsWith("\xEF\xBB\xBF"))
-        rest = rest.mid(3);
+        rest = rest.sliced(3);
     QList<TSnapshotLine> lines;
     while (!rest.isEmpty()) {
         qsizetype end = rest.indexOf('\n');
@@ -125,8 +125,8 @@ QList<TSnapshotLine> ParseSnapshot(const QByteArray& Bytes)
         if (tab < 0)
             lines.append({QString(), QString::fromUtf8(line)});
         else
-            lines.append({QString::fromUtf8(line.first(tab)), QString::fromUtf8(line.mid(tab + 1))});
-        rest = rest.mid(next);
+            lines.append({QString::fromUtf8(line.first(tab)), QString::fromUtf8(line.sliced(tab + 1))});
+        rest = rest.sliced(next);
     }
     return lines;
 }

@@ -4,6 +4,7 @@
 #include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
+#include "db/query.h"
 #include "monitor/performstat.h"
 #include "monitorwindowtest.h"
 #include "ui/vlctrls.h"
