@@ -3,6 +3,7 @@
 #include "core/vlfileutil.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
+#include "core/vlstrutil.h"
 #include "core/vlsub.h"
 #include "db/query.h"
 #include "monitor/performstat.h"
@@ -156,6 +157,15 @@ protected:
 
 TEST_F(PerformWindowTest, Issue73_TableTabQueriesBothGroupingsAndGrows)
 {
+    // The statements a session sent are kept only while the statement consumers are on.
+    const QString consumers = QStringLiteral(" where name in ('events_statements_current', 'events_statements_history')");
+    const QString wasOn = AdminValue(
+        QStringLiteral("select group_concat(enabled order by name) from performance_schema.setup_consumers") + consumers);
+    Admin(QStringLiteral("update performance_schema.setup_consumers set enabled = 'YES'") + consumers);
+    const auto restore = qScopeGuard([&] {
+        if (wasOn != QStringLiteral("YES,YES"))
+            Admin(QStringLiteral("update performance_schema.setup_consumers set enabled = 'NO'") + consumers);
+    });
     TfrmObject* owner = OpenWindow();
     TfrmPerform* w = Open();
     ASSERT_NE(w, nullptr);
@@ -182,14 +192,18 @@ TEST_F(PerformWindowTest, Issue73_TableTabQueriesBothGroupingsAndGrows)
     ShowFixtureRows(w);
     auto* list = Control<TvlListView>(w, "lstSegStat");
     const QString literal = u'\'' + m_second + u'\'';
-    EXPECT_EQ(SentStatement(owner, QStringLiteral("table_io_waits_summary_by_table")),
-              QStringLiteral("select object_schema, object_name, 'TABLE' as type_name, COUNT_READ,COUNT_FETCH from "
+    // Each statistic's name as the identifier helper writes it.
+    const QString read_ = QuoteIdentifierIfNeeded(QStringLiteral("COUNT_READ"));
+    const QString fetch = QuoteIdentifierIfNeeded(QStringLiteral("COUNT_FETCH"));
+    EXPECT_EQ(SentStatement(owner, QStringLiteral("table_io_waits_summary_by_table")).toStdString(),
+              QStringLiteral("select object_schema, object_name, 'TABLE' as type_name, %2,%3 from "
                              "performance_schema.table_io_waits_summary_by_table where object_schema like %1 and "
                              "object_name like 't' union select object_schema, concat(index_name,'(',object_name,')') "
-                             "as index_name, 'INDEX' as type_name, COUNT_READ,COUNT_FETCH from "
+                             "as index_name, 'INDEX' as type_name, %2,%3 from "
                              "performance_schema.table_io_waits_summary_by_index_usage where object_schema like %1 and "
                              "object_name like 't' and index_name like '%'")
-                  .arg(literal));
+                  .arg(literal, read_, fetch)
+                  .toStdString());
     const QTreeWidgetItem* read = FindRow(list, {m_second, "t", "TABLE", "COUNT_READ"});
     ASSERT_NE(read, nullptr) << Cells(list->topLevelItem(0)).join(u'|').toStdString();
     ASSERT_NE(FindRow(list, {m_second, "t", "TABLE", "COUNT_FETCH"}), nullptr);
@@ -208,15 +222,16 @@ TEST_F(PerformWindowTest, Issue73_TableTabQueriesBothGroupingsAndGrows)
     // Summed per database, filtered on the typed database.
     QTest::mouseClick(Control<TvlRadioGroup>(w, "rdoGrouping")->Button(0), Qt::LeftButton);
     ClickCommand(w, "actRefresh");
-    EXPECT_EQ(SentStatement(owner, QStringLiteral("table_io_waits_summary_by_table")),
-              QStringLiteral("select object_schema, '' as object_name, 'TABLE' as type_name, sum(COUNT_READ) as "
-                             "COUNT_READ,sum(COUNT_FETCH) as COUNT_FETCH from "
+    EXPECT_EQ(SentStatement(owner, QStringLiteral("table_io_waits_summary_by_table")).toStdString(),
+              QStringLiteral("select object_schema, '' as object_name, 'TABLE' as type_name, sum(%2) as "
+                             "COUNT_READ,sum(%3) as COUNT_FETCH from "
                              "performance_schema.table_io_waits_summary_by_table where object_schema like %1 group "
                              "by object_schema union select object_schema, '' as object_name, 'INDEX' as type_name, "
-                             "sum(COUNT_READ) as COUNT_READ,sum(COUNT_FETCH) as COUNT_FETCH from "
+                             "sum(%2) as COUNT_READ,sum(%3) as COUNT_FETCH from "
                              "performance_schema.table_io_waits_summary_by_index_usage where object_schema like %1 "
                              "group by object_schema")
-                  .arg(literal));
+                  .arg(literal, read_, fetch)
+                  .toStdString());
     EXPECT_NE(FindRow(list, {m_second, "", "TABLE", "COUNT_READ"}), nullptr);
     EXPECT_NE(FindRow(list, {m_second, "", "INDEX", "COUNT_FETCH"}), nullptr);
 
@@ -287,22 +302,24 @@ TEST_F(PerformWindowTest, Issue73_SaveWritesSnapshotsAndTheDeleteDialogRemovesCh
 
     // The dialog lists this connection's snapshots, oldest first; the first and the last go.
     QStringList listed;
-    testsupport::DialogAnswers answers([&](QWidget* Dialog) {
-        EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("システム統計履歴の削除"));
-        auto* log = Control<QListWidget>(Dialog, "lstLog");
-        log->setFocus();
-        for (int i = 0; i < log->count(); ++i) {
-            listed << log->item(i)->text();
-            EXPECT_EQ(log->item(i)->checkState(), Qt::Unchecked);
-            if (i == 0 || i == log->count() - 1) {
-                log->setCurrentRow(i);
-                QTest::keyClick(log, Qt::Key_Space);
+    {
+        testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+            EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("システム統計履歴の削除"));
+            auto* log = Control<QListWidget>(Dialog, "lstLog");
+            log->setFocus();
+            for (int i = 0; i < log->count(); ++i) {
+                listed << log->item(i)->text();
+                EXPECT_EQ(log->item(i)->checkState(), Qt::Unchecked);
+                if (i == 0 || i == log->count() - 1) {
+                    log->setCurrentRow(i);
+                    QTest::keyClick(log, Qt::Key_Space);
+                }
             }
-        }
-        testsupport::ClickButton(Dialog, QStringLiteral("btnDelete"));
-    });
-    Control<QAction>(w, "actDelete")->trigger();
-    ASSERT_EQ(answers.Answered(), 1);
+            testsupport::ClickButton(Dialog, QStringLiteral("btnDelete"));
+        });
+        Control<QAction>(w, "actDelete")->trigger();
+        ASSERT_EQ(answers.Answered(), 1);
+    }
     EXPECT_EQ(listed, (QStringList{"24/01/02 03:04", date, date}));
     QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(left, (QStringList{saved[0], foreign}));
@@ -311,6 +328,7 @@ TEST_F(PerformWindowTest, Issue73_SaveWritesSnapshotsAndTheDeleteDialogRemovesCh
     // 閉じる deletes nothing.
     testsupport::DialogAnswers close({QStringLiteral("btnExit")});
     Control<QAction>(w, "actDelete")->trigger();
+    EXPECT_EQ(close.Answered(), 1);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), left);
 }
 
