@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -72,6 +73,61 @@ const QList<QPair<const char*, QString>>& ItemDescTable()
     };
     return table;
 }
+
+// Values and snapshot columns, from column First on, are drawn right-aligned; the list's own
+// delegate draws the rest. Set per list rather than per cell: a reload of 30,000 rows with ten
+// snapshot columns would otherwise store an alignment in every cell.
+class TRightAlignDelegate : public QStyledItemDelegate {
+public:
+    TRightAlignDelegate(QAbstractItemDelegate* Inner, int First, QObject* Parent)
+        : QStyledItemDelegate(Parent), FInner(Inner), FFirst(First)
+    {
+    }
+
+    void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        QStyleOptionViewItem option = Option;
+        if (Index.column() >= FFirst)
+            option.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+        FInner->paint(Painter, option, Index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        return FInner->sizeHint(Option, Index);
+    }
+
+private:
+    QAbstractItemDelegate* FInner;
+    int FFirst;
+};
+
+// A statistics row keeps its texts in one list that the view reads through data(), rather
+// than one stored value per cell: a reload makes 30,000 rows of up to fifteen cells.
+class TStatItem : public QTreeWidgetItem {
+public:
+    explicit TStatItem(TStatRow Row) : FRow(std::move(Row)) {}
+
+    QVariant data(int Column, int Role) const override
+    {
+        if (Role != Qt::DisplayRole && Role != Qt::EditRole)
+            return QTreeWidgetItem::data(Column, Role);
+        return Column >= 0 && Column < FRow.size() ? QVariant(FRow[Column]) : QVariant();
+    }
+    void setData(int Column, int Role, const QVariant& Value) override
+    {
+        if ((Role != Qt::DisplayRole && Role != Qt::EditRole) || Column < 0) {
+            QTreeWidgetItem::setData(Column, Role, Value);
+            return;
+        }
+        if (Column >= FRow.size())
+            FRow.resize(Column + 1);
+        FRow[Column] = Value.toString();
+        emitDataChanged();
+    }
+
+private:
+    TStatRow FRow;
+};
 
 bool IsDenied(const db::DatabaseError& E)
 {
@@ -278,6 +334,7 @@ TvlListView* TfrmPerform::BuildList(QWidget* Parent, const char* Name, const QSt
     for (int c = 0; c < Widths.size(); ++c)
         list->setColumnWidth(c, Widths[c]);
     list->headerItem()->setTextAlignment(int(Captions.size()) - 1, Qt::AlignRight | Qt::AlignVCenter);
+    list->setItemDelegate(new TRightAlignDelegate(list->itemDelegate(), int(Captions.size()) - 1, list));
     // Rows stay in the order the server sends them until the user sorts by a column.
     list->SetSortID(0);
     list->setToolTipDuration(C_HINT_MS);
@@ -429,9 +486,7 @@ void TfrmPerform::Reload(QObject*)
     const QIcon mark = ImageIcon(C_MARK_IMAGE);
     const int nameColumn = layout.KeyCells - 1;
     for (TStatRow& row : rows) {
-        auto* item = new QTreeWidgetItem(std::move(row));
-        for (int c = layout.ValueColumn; c < list->columnCount(); ++c)
-            item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        auto* item = new TStatItem(std::move(row));
         if (ItemList.contains(item->text(nameColumn)))
             item->setIcon(0, mark);
         items << item;
@@ -507,7 +562,7 @@ void TfrmPerform::FillSnapshotValues(TvlListView* List, QList<TStatRow>& Rows, c
         const int column = Layout.FirstSnapshot + k;
         QFile file(StatFolder() + name);
         if (file.open(QIODevice::ReadOnly))
-            index.Fill(Rows, column, ParseSnapshot(file.readAll()));
+            index.Fill(Rows, column, file.readAll());
         List->headerItem()->setText(column, FileNameToDate(name));
     }
 }

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -107,12 +108,16 @@ QByteArray SnapshotFileBytes(const QList<TSnapshotLine>& Lines)
     return bytes;
 }
 
-QList<TSnapshotLine> ParseSnapshot(const QByteArray& Bytes)
+namespace {
+
+// Calls Line(key, value) for every line of a file's bytes: the byte-order mark and CR LF or LF
+// line ends taken off, split at the first TAB (no TAB: no key, the whole line the value).
+template <class F>
+void ForEachSnapshotLine(const QByteArray& Bytes, F&& Line)
 {
     QByteArrayView rest(Bytes);
     if (rest.startsWith("\xEF\xBB\xBF"))
         rest = rest.sliced(3);
-    QList<TSnapshotLine> lines;
     while (!rest.isEmpty()) {
         qsizetype end = rest.indexOf('\n');
         const qsizetype next = end < 0 ? rest.size() : end + 1;
@@ -123,11 +128,21 @@ QList<TSnapshotLine> ParseSnapshot(const QByteArray& Bytes)
             line.chop(1);
         const qsizetype tab = line.indexOf('\t');
         if (tab < 0)
-            lines.append({QString(), QString::fromUtf8(line)});
+            Line(QByteArrayView(), line);
         else
-            lines.append({QString::fromUtf8(line.first(tab)), QString::fromUtf8(line.sliced(tab + 1))});
+            Line(line.first(tab), line.sliced(tab + 1));
         rest = rest.sliced(next);
     }
+}
+
+}  // namespace
+
+QList<TSnapshotLine> ParseSnapshot(const QByteArray& Bytes)
+{
+    QList<TSnapshotLine> lines;
+    ForEachSnapshotLine(Bytes, [&lines](QByteArrayView Key, QByteArrayView Value) {
+        lines.append({QString::fromUtf8(Key), QString::fromUtf8(Value)});
+    });
     return lines;
 }
 
@@ -172,36 +187,52 @@ TStatKeyIndex::TStatKeyIndex(const QList<TStatRow>& Rows, int KeyCells)
 {
     FFirst.reserve(Rows.size());
     FNext.fill(-1, Rows.size());
+    FKeys.resize(Rows.size());
     // Walked backwards so that each key ends up with its first row and the chain runs forwards.
     for (qsizetype r = Rows.size() - 1; r >= 0; --r) {
-        auto it = FFirst.find(StatRowKey(Rows[r], KeyCells));
+        const QByteArray key = FKeys[r] = StatRowKey(Rows[r], KeyCells).toUtf8();
+        auto it = FFirst.find(key);
         if (it == FFirst.end()) {
-            FFirst.insert(StatRowKey(Rows[r], KeyCells), int(r));
+            FFirst.insert(key, int(r));
         } else {
             FNext[r] = *it;
             *it = int(r);
         }
     }
+    FUnique.assign(size_t(Rows.size()), false);
+    for (const int first : std::as_const(FFirst))
+        FUnique[size_t(first)] = FNext[first] < 0;
 }
 
-void TStatKeyIndex::Fill(QList<TStatRow>& Rows, int Column, const QList<TSnapshotLine>& Lines) const
+void TStatKeyIndex::Fill(QList<TStatRow>& Rows, int Column, const QByteArray& File) const
 {
     std::vector<bool> taken(size_t(Rows.size()), false);
-    for (const TSnapshotLine& line : Lines) {
-        const auto it = FFirst.constFind(line.Key);
-        if (it == FFirst.constEnd())
-            continue;
-        int row = *it;
-        while (row >= 0 && taken[size_t(row)])
-            row = FNext[row];
-        if (row < 0)
-            continue;
+    qsizetype position = 0;
+    ForEachSnapshotLine(File, [&](QByteArrayView Key, QByteArrayView Value) {
+        const qsizetype line = position++;
+        int row = -1;
+        if (line < FKeys.size() && FUnique[size_t(line)] && !taken[size_t(line)] &&
+            FKeys[line].size() == Key.size() &&
+            std::memcmp(FKeys[line].constData(), Key.data(), size_t(Key.size())) == 0) {
+            // The one row of this key stands at the line's own place: the lookup would find it.
+            row = int(line);
+        } else {
+            // Looked up on the file's own bytes, without a copy.
+            const auto it = FFirst.constFind(QByteArray::fromRawData(Key.data(), Key.size()));
+            if (it == FFirst.constEnd())
+                return;
+            row = *it;
+            while (row >= 0 && taken[size_t(row)])
+                row = FNext[row];
+            if (row < 0)
+                return;
+        }
         taken[size_t(row)] = true;
         TStatRow& cells = Rows[row];
         if (cells.size() <= Column)
             cells.resize(Column + 1);
-        cells[Column] = line.Value;
-    }
+        cells[Column] = QString::fromUtf8(Value);
+    });
 }
 
 void ApplyIncrements(QList<TStatRow>& Rows, int First, int ColumnCount)

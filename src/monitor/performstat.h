@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace db {
 class DataSet;
 }
@@ -87,12 +89,19 @@ class TStatKeyIndex {
 public:
     TStatKeyIndex(const QList<TStatRow>& Rows, int KeyCells);
 
-    /// Puts each line's value into column Column of the row of its key, whatever the order
-    /// of rows and lines; lines without a row are skipped.
-    void Fill(QList<TStatRow>& Rows, int Column, const QList<TSnapshotLine>& Lines) const;
+    /// Puts the value of each line of a snapshot file's bytes (as ParseSnapshot reads them) into
+    /// column Column of the row of its key, whatever the order of rows and lines; lines without
+    /// a row are skipped.
+    void Fill(QList<TStatRow>& Rows, int Column, const QByteArray& File) const;
 
 private:
-    QHash<QString, int> FFirst;
+    /// Keys as UTF-8, so that a file's keys are looked up without decoding them.
+    QHash<QByteArray, int> FFirst;
+    /// Each row's key, in row order: a file saved from the same list has its lines in that
+    /// order, and a line whose key is that of the row at its own position needs no lookup.
+    QList<QByteArray> FKeys;
+    /// Rows whose key no other row has.
+    std::vector<bool> FUnique;
     /// The next row with the same key; -1 after the last.
     QList<int> FNext;
 };

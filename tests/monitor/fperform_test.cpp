@@ -72,10 +72,11 @@ void KeepCheckedOnly(QListWidget* List, const QStringList& Keep)
     }
 }
 
+// Every column of the list, also where a row stores fewer texts.
 QStringList Cells(const QTreeWidgetItem* Item)
 {
     QStringList out;
-    for (int c = 0; c < Item->columnCount(); ++c)
+    for (int c = 0; c < Item->treeWidget()->columnCount(); ++c)
         out << Item->text(c);
     return out;
 }

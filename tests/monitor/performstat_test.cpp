@@ -107,23 +107,19 @@ TEST(PerformStat, Issue73_ValuesGoToTheRowOfTheirKey)
     const TStatKeyIndex index(rows, 4);
     // As many lines as rows, in another order: each row still gets its own value.
     index.Fill(rows, 5,
-               {{QStringLiteral("dbTABLECOUNT_READ"), QStringLiteral("70")},
-                {QStringLiteral("daTABLECOUNT_READ"), QStringLiteral("50")},
-                {QStringLiteral("daTABLECOUNT_WRITE"), QStringLiteral("60")}});
+               SnapshotFileBytes({{QStringLiteral("dbTABLECOUNT_READ"), QStringLiteral("70")},
+                                  {QStringLiteral("daTABLECOUNT_READ"), QStringLiteral("50")},
+                                  {QStringLiteral("daTABLECOUNT_WRITE"), QStringLiteral("60")}}));
     EXPECT_EQ(rows[0][5], QStringLiteral("50"));
     EXPECT_EQ(rows[1][5], QStringLiteral("60"));
     EXPECT_EQ(rows[2][5], QStringLiteral("70"));
     // Lines without a row are skipped; rows without a line stay empty.
-    index.Fill(rows, 6,
-               {{QStringLiteral("dgoneTABLECOUNT_READ"), QStringLiteral("1")},
-                {QStringLiteral("dbTABLECOUNT_READ"), QStringLiteral("2")}});
+    index.Fill(rows, 6, "dgoneTABLECOUNT_READ\t1\r\ndbTABLECOUNT_READ\t2\r\n");
     EXPECT_EQ((QStringList{rows[0][6], rows[1][6], rows[2][6]}), (QStringList{"", "", "2"}));
 
     // Rows whose leading cells run together to the same key take that key's lines in order.
     QList<TStatRow> twins{Row("ab", "c", "X", "1", 1), Row("a", "bc", "X", "2", 1)};
-    TStatKeyIndex(twins, 4).Fill(twins, 5,
-                                 {{QStringLiteral("abcTABLEX"), QStringLiteral("10")},
-                                  {QStringLiteral("abcTABLEX"), QStringLiteral("20")}});
+    TStatKeyIndex(twins, 4).Fill(twins, 5, "abcTABLEX\t10\r\nabcTABLEX\t20\r\n");
     EXPECT_EQ(twins[0][5], QStringLiteral("10"));
     EXPECT_EQ(twins[1][5], QStringLiteral("20"));
 }
