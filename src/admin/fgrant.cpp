@@ -252,9 +252,11 @@ void TfrmGrant::BuildUi()
 
     VL_NAMED(popObj, new QMenu(this));
     popObj->addAction(popRevoke);
-    lstGrant->installEventFilter(new TGrantListKeys(lstGrant, popRevoke, popObj));
+    auto* keys = new TGrantListKeys(lstGrant, popRevoke, popObj);
+    lstGrant->installEventFilter(keys);
+    lstGrant->viewport()->installEventFilter(keys);
     VL_NAMED(mnuObject, new QMenu(QStringLiteral("権限付与(&O)"), this));
-    mnuObject->addAction(actExec)->setObjectName(QStringLiteral("mnuExec"));
+    mnuObject->addAction(actExec);
 
     connect(actExec, &QAction::triggered, this, [this] { CatchAndShow([this] { Compile(this); }); });
     connect(actExit, &QAction::triggered, this, [this] {
@@ -266,6 +268,7 @@ void TfrmGrant::BuildUi()
         UpdateActions();
         CatchAndShow([this] { lstUserSelectItem(); });
     });
+    connect(lstGrant, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
     connect(lstUser, &QTreeWidget::itemDoubleClicked, this, [this] { CatchAndShow([this] { lstUserDblClick(); }); });
     chkGrant->OnClickCheckL = [this](TvlCheckListBox*) { SetModified(true); };
     chkGrant->OnClickCheckR = [this](TvlCheckListBox*) { SetModified(true); };
@@ -274,6 +277,7 @@ void TfrmGrant::BuildUi()
 void TfrmGrant::UpdateActions()
 {
     actExec->setEnabled(!lstUser->selectedItems().isEmpty());
+    popRevoke->setEnabled(!lstGrant->selectedItems().isEmpty());
 }
 
 void TfrmGrant::RestoreWindowSize()

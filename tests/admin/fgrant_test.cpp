@@ -186,6 +186,7 @@ protected:
                 continue;
             rows << QStringList{row->text(0).mid(m_prefix.size()), row->text(1), row->text(2), row->text(3), row->text(4)}.join(u'|');
         }
+        rows.sort();
         return rows;
     }
 
@@ -296,7 +297,7 @@ TEST_F(GrantWindowTest, Issue71_TwoTablesGreyRevokeStopsAtTheServersErrorAndGran
     Admin(QStringLiteral("grant select on %1.t1 to %2").arg(Quoted(m_db2), AccountOf(a)));
     m_main->findChild<QMdiArea*>()->setActiveSubWindow(m_owner->SubWindow());
     m_main->findChild<QMdiArea*>()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
-    QTRY_COMPARE(Boxes(w, kSelect), QStringLiteral("?/-"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Boxes(w, kSelect) == QStringLiteral("?/-"); })) << Boxes(w, kSelect).toStdString();
     ClickBox(w, kSelect, false);
     EXPECT_EQ(Boxes(w, kSelect), QStringLiteral("X/-"));
     EXPECT_EQ(Execute(w, {QStringLiteral("Yes"), QStringLiteral("OK")}).value(1), QStringLiteral("権限を付与しました。"));
@@ -339,6 +340,14 @@ TEST_F(GrantWindowTest, Issue71_TakingTheGrantOptionAwayKeepsThePrivilege)
     // No is the answer that changes nothing.
     ClickBox(w, kSelect, false);
     EXPECT_EQ(Execute(w, {QStringLiteral("No")}).size(), 1);
+    EXPECT_EQ(ShowGrants(a), grants);
+    // Closing the changed window asks to execute; No closes it without a statement.
+    {
+        testsupport::DialogAnswers answers({QStringLiteral("No")});
+        QTest::mouseClick(Control<QToolButton>(w, "btnExit"), Qt::LeftButton);
+        EXPECT_EQ(answers.Texts.value(0), QStringLiteral("情報が変更されています。コンパイルしますか？"));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_main->findChild<TfrmGrant*>() == nullptr; }));
     EXPECT_EQ(ShowGrants(a), grants);
 }
 
@@ -423,12 +432,16 @@ TEST_F(GrantWindowTest, Issue71_ActivationReadsTheConnectionWindowsNewSelection)
     // A click in the connection window's list makes it the active window and selects t2; a
     // click in the grant window's list brings that back.
     auto* area = m_main->findChild<QMdiArea*>();
+    // The menu's pop-up took the activation; clicks focus only in the active window.
+    m_main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
     SelectObjects(QStringLiteral("TABLE"), {QStringLiteral("t2")});
-    QTRY_COMPARE(area->activeSubWindow(), m_owner->SubWindow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->activeSubWindow() == m_owner->SubWindow(); }));
     auto* grants = Control<TvlListView>(w, "lstGrant");
     QTest::mouseClick(grants->viewport(), Qt::LeftButton, {}, QPoint(4, grants->viewport()->height() - 4));
-    QTRY_COMPARE(area->activeSubWindow(), qobject_cast<QMdiSubWindow*>(w->parentWidget()));
-    QTRY_COMPARE(GrantRows(w), QStringList{QStringLiteral("act_b|%|UPDATE|NO|") + m_db2 + QStringLiteral(".t2")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->activeSubWindow() == w->parentWidget(); }));
+    const QStringList expected{QStringLiteral("act_b|%|UPDATE|NO|") + m_db2 + QStringLiteral(".t2")};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return GrantRows(w) == expected; })) << GrantRows(w).join(u' ').toStdString();
     EXPECT_EQ(Boxes(w, kUpdate), QStringLiteral("X/-"));
     ASSERT_EQ(w->Items().size(), 1u);
     EXPECT_EQ(w->Items().front().Name, QStringLiteral("t2"));
