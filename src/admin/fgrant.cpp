@@ -13,8 +13,7 @@
 #include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
-#include "db/dataset.h"
-#include "db/query.h"
+#include "editors/common/catalogrows.h"
 #include "editors/common/objectwindow.h"
 #include "ui/connectioncombo.h"
 #include "ui/vlchklst.h"
@@ -36,7 +35,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <memory>
 
 namespace {
 
@@ -79,6 +77,28 @@ QLabel* HeaderPanel(const char* Name, const QString& Caption)
     label->setFrameShadow(QFrame::Raised);
     label->setMinimumHeight(22);
     return label;
+}
+
+// Header above Body, in one widget.
+QWidget* UnderHeader(QLabel* Header, QWidget* Body)
+{
+    auto* panel = new QWidget;
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Header);
+    layout->addWidget(Body, 1);
+    return panel;
+}
+
+TvlListView* NewReportList(QAbstractItemView::SelectionMode Mode)
+{
+    auto* list = new TvlListView;
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(Mode);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return list;
 }
 
 }  // namespace
@@ -189,63 +209,36 @@ void TfrmGrant::BuildUi()
     VL_NAMED(pnlGrant, new QWidget);
     auto* upper = new QVBoxLayout(pnlGrant);
     upper->setContentsMargins(0, 0, 0, 0);
-    upper->setSpacing(0);
     auto* lists = new QSplitter(Qt::Horizontal, pnlGrant);
-    auto* left = new QWidget;
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(0);
-    pnlTop = HeaderPanel("pnlTop", QStringLiteral(" ユーザー一覧"));
-    leftLayout->addWidget(pnlTop);
-    VL_NAMED(lstUser, new TvlListView);
-    lstUser->setRootIsDecorated(false);
-    lstUser->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstUser->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lstUser->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    VL_NAMED(lstUser, NewReportList(QAbstractItemView::SingleSelection));
     lstUser->setHeaderLabels({QStringLiteral("名前"), QStringLiteral("ホスト"), QStringLiteral("タイプ")});
     lstUser->header()->setStretchLastSection(false);
     lstUser->header()->setSectionResizeMode(colUser, QHeaderView::Stretch);
     lstUser->setColumnWidth(colHost, 80);
     lstUser->setColumnWidth(colType, 60);
-    leftLayout->addWidget(lstUser, 1);
-    auto* right = new QWidget;
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->setSpacing(0);
-    lblTopRight = HeaderPanel("lblTopRight", QStringLiteral(" 権限一覧"));
-    rightLayout->addWidget(lblTopRight);
+    pnlTop = HeaderPanel("pnlTop", QStringLiteral(" ユーザー一覧"));
+    lists->addWidget(UnderHeader(pnlTop, lstUser));
     VL_NAMED(chkGrant, new TvlCheckListBox);
     for (const TObjectGrantItem& item : ObjectGrantItems())
         chkGrant->AddItem(item.Text);
-    rightLayout->addWidget(chkGrant, 1);
-    lists->addWidget(left);
-    lists->addWidget(right);
+    lblTopRight = HeaderPanel("lblTopRight", QStringLiteral(" 権限一覧"));
+    lists->addWidget(UnderHeader(lblTopRight, chkGrant));
     lists->setStretchFactor(0, 1);
     lists->setStretchFactor(1, 1);
     upper->addWidget(lists, 1);
     split->addWidget(pnlGrant);
 
-    auto* lower = new QWidget;
-    auto* lowerLayout = new QVBoxLayout(lower);
-    lowerLayout->setContentsMargins(0, 0, 0, 0);
-    lowerLayout->setSpacing(0);
-    pnlBottom = HeaderPanel("pnlBottom", QStringLiteral(" 付与済みの権限"));
-    lowerLayout->addWidget(pnlBottom);
-    VL_NAMED(lstGrant, new TvlListView);
-    lstGrant->setRootIsDecorated(false);
-    lstGrant->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lstGrant->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lstGrant->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    VL_NAMED(lstGrant, NewReportList(QAbstractItemView::ExtendedSelection));
     lstGrant->setHeaderLabels({QStringLiteral("権限付与先"), QStringLiteral("ホスト"), QStringLiteral("権限名"),
                                QStringLiteral("GRANT"), QStringLiteral("オブジェクト名"), QString()});
+    pnlBottom = HeaderPanel("pnlBottom", QStringLiteral(" 付与済みの権限"));
+    split->addWidget(UnderHeader(pnlBottom, lstGrant));
     lstGrant->setColumnWidth(colGrantee, 140);
     lstGrant->setColumnWidth(colGrantHost, 120);
     lstGrant->setColumnWidth(colPrivilege, 120);
     lstGrant->setColumnWidth(colGrantable, 70);
     lstGrant->setColumnWidth(colObject, 240);
     lstGrant->setColumnHidden(colTypeName, true);
-    lowerLayout->addWidget(lstGrant, 1);
-    split->addWidget(lower);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     root->addWidget(split, 1);
@@ -296,27 +289,13 @@ bool TfrmGrant::BackslashEscapes() const
     return !owner || !owner->dbsMain().isOpen() || owner->dbsMain().backslashEscapes();
 }
 
-QList<QStringList> TfrmGrant::ReadRows(const QString& SQL, const QStringList& Params)
+std::vector<QStringList> TfrmGrant::ReadRows(const QString& SQL, const QStringList& Params)
 {
-    QList<QStringList> rows;
     TfrmObject* owner = Owner();
     if (!owner)
-        return rows;
+        return {};
     owner->CloseSQL();
-    db::Query query(owner->dbsMain(), SQL);
-    QVariantList values;
-    for (const QString& p : Params)
-        values.append(p);
-    query.setParams(values);
-    const std::unique_ptr<db::DataSet> ds = query.open();
-    ds->fetchAll();
-    for (qsizetype r = 0; r < ds->recordCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < ds->fieldCount(); ++c)
-            cells << (ds->isNull(r, c) ? QString() : ds->value(r, c).toString());
-        rows << cells;
-    }
-    return rows;
+    return ReadCatalogRows(owner->dbsMain(), SQL, Params);
 }
 
 void TfrmGrant::LoadUsers()
@@ -326,8 +305,8 @@ void TfrmGrant::LoadUsers()
         return;
     QStringList roles;
     owner->GetRole(roles);
-    const QList<QStringList> self = ReadRows(QStringLiteral("select current_user()"), {});
-    const QString current = self.value(0).value(0);
+    const std::vector<QStringList> self = ReadRows(QStringLiteral("select current_user()"), {});
+    const QString current = self.empty() ? QString() : self.front().value(0);
     lstUser->clear();
     for (const QString& role : std::as_const(roles)) {
         QString user;
@@ -415,7 +394,7 @@ void TfrmGrant::LoadGrants()
             if (sql.isEmpty())
                 continue;
             const bool routine = object.ObjectType == otProcedure || object.ObjectType == otFunction;
-            QList<QStringList> catalog;
+            std::vector<QStringList> catalog;
             if (!routine) {
                 catalog = ReadRows(sql, GrantListParams(object));
             } else {
@@ -452,7 +431,12 @@ void TfrmGrant::lstUserSelectItem()
     try {
         for (const TGrantObject& object : FItems) {
             const QString sql = GrantCountQuery(object.ObjectType);
-            marks.push_back(sql.isEmpty() ? QStringList() : GrantCountMarks(ReadRows(sql, GrantCountParams(object, user, host)).value(0)));
+            if (sql.isEmpty()) {
+                marks.emplace_back();
+                continue;
+            }
+            const std::vector<QStringList> counts = ReadRows(sql, GrantCountParams(object, user, host));
+            marks.push_back(GrantCountMarks(counts.empty() ? QStringList() : counts.front()));
         }
     } catch (const db::DatabaseError& e) {
         if (IsSelectDenied(e.message())) {

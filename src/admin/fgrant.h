@@ -66,7 +66,7 @@ private:
     void popRevokeClick();
     bool BackslashEscapes() const;
     /// Rows of a query on the owner's connection, each cell as text (NULL as "").
-    QList<QStringList> ReadRows(const QString& SQL, const QStringList& Params);
+    std::vector<QStringList> ReadRows(const QString& SQL, const QStringList& Params);
     void subWindowActivated(QMdiSubWindow* Window);
 
     QToolBar* tolCmd = nullptr;

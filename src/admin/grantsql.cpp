@@ -159,7 +159,7 @@ QStringList GrantListParams(const TGrantObject& Object)
     return {};
 }
 
-void AppendGrantListRows(const TGrantObject& Object, int Index, const QList<QStringList>& Catalog,
+void AppendGrantListRows(const TGrantObject& Object, int Index, const std::vector<QStringList>& Catalog,
                          std::vector<TGrantListRow>& Rows)
 {
     const auto append = [&Rows](const TGrantListRow& Row) {

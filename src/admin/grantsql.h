@@ -70,7 +70,7 @@ QString GrantListQuery(int ObjectType);
 QStringList GrantListParams(const TGrantObject& Object);
 /// Appends the grant-list rows of object Index from the rows of its GrantListQuery (each row's
 /// cells as text), leaving out any row Rows already holds.
-void AppendGrantListRows(const TGrantObject& Object, int Index, const QList<QStringList>& Catalog,
+void AppendGrantListRows(const TGrantObject& Object, int Index, const std::vector<QStringList>& Catalog,
                          std::vector<TGrantListRow>& Rows);
 /// The statement that revokes Row's privilege on Object (its grant option for "GRANT").
 QString GrantListRevoke(const TGrantListRow& Row, const TGrantObject& Object, bool BackslashEscapes = true);
