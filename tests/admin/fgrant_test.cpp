@@ -266,6 +266,16 @@ TEST_F(GrantWindowTest, Issue71_OneTableShowsTheAccountsBoxesAndItsGrants)
     // A second "権限(&G)" brings the open window forward instead of making another.
     EXPECT_EQ(OpenGrant(), w);
     EXPECT_EQ(m_main->findChildren<TfrmGrant*>().size(), 1);
+
+    // A double click opens the account in its editor.
+    auto* users = Control<TvlListView>(w, "lstUser");
+    QTreeWidgetItem* row = UserRow(w, a.User(), a.Host());
+    ASSERT_NE(row, nullptr);
+    QTest::mouseDClick(users->viewport(), Qt::LeftButton, {}, users->visualItemRect(row).center());
+    auto* editor = m_main->findChild<TfrmUser*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Definition().User, a.User());
+    EXPECT_EQ(editor->Definition().Host, a.Host());
 }
 
 TEST_F(GrantWindowTest, Issue71_TwoTablesGreyRevokeStopsAtTheServersErrorAndGrantReachesBoth)
