@@ -549,15 +549,14 @@ void TvlListWindow::OutputExcel(const QString& Prefix, const TListTable& Table)
 
 void TvlListWindow::OutputExcelAs(const QString& DefaultName, const TListTable& Table)
 {
-    const QString& defaultName = DefaultName;
     QFileDialog dialog(this, QStringLiteral("名前を付けて保存"));
     dialog.setObjectName(QStringLiteral("dlgSave"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({QStringLiteral("Excelファイル(*.xlsx)"), QStringLiteral("すべてのファイル(*.*)")});
-    if (!defaultName.isEmpty()) {
-        dialog.setDirectory(QFileInfo(defaultName).absolutePath());
-        dialog.selectFile(QFileInfo(defaultName).fileName());
+    if (!DefaultName.isEmpty()) {
+        dialog.setDirectory(QFileInfo(DefaultName).absolutePath());
+        dialog.selectFile(QFileInfo(DefaultName).fileName());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
