@@ -11,6 +11,8 @@
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
+#include "editors/common/objectwindow.h"
+#include "ui/vlctrls.h"
 #include "ui/vllistview.h"
 #include "ui/vlui.h"
 

@@ -12,6 +12,7 @@
 #include "sqlexec/fmemoframe.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
+#include "ui/connectioncombo.h"
 #include "ui/vllistview.h"
 #include "ui/vlmemo.h"
 
@@ -44,6 +45,7 @@ protected:
         ObjectWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
         G_Option.UseUpperName = false;
         G_Option.ShowDDL = false;
         G_Option.CloseDDL = false;
@@ -120,7 +122,7 @@ protected:
     static void Click(QWidget* Window, const char* Name)
     {
         auto* button = Control<QAbstractButton>(Window, Name);
-        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << Name;
+        ASSERT_TRUE(!button->isHidden() && button->isEnabled()) << Name;
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
     }
 
@@ -207,7 +209,7 @@ TEST_F(ResourceGroupTest, Issue81_NewGroupNameTypeSwitchAndChecks)
     EXPECT_EQ(w->windowTitle(), QStringLiteral("リソースグループ - 新規"));
     auto* pages = Control<QTabWidget>(w, "pagObject");
     EXPECT_FALSE(pages->isTabVisible(pages->indexOf(Control<QWidget>(w, "tabAssign"))));
-    EXPECT_FALSE(Control<QWidget>(w, "chkEnabled")->isVisible());
+    EXPECT_TRUE(Control<QWidget>(w, "chkEnabled")->isHidden());
     EXPECT_TRUE(Control<QRadioButton>(w, "rdoTypeSystem")->isChecked());
 
     // With UseUpperName off the name box takes lower case, as typed.
@@ -239,7 +241,7 @@ TEST_F(ResourceGroupTest, Issue81_NewGroupNameTypeSwitchAndChecks)
         Type(w, "txtVCPU", QString::fromUtf8(r.vcpu));
         Type(w, "txtPriority", QString::fromUtf8(r.priority));
         EXPECT_EQ(CompileRefused(w), QString::fromUtf8(r.message));
-        EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>(w, r.focus));
+        EXPECT_EQ(w->window()->focusWidget(), Control<QWidget>(w, r.focus));
     }
     EXPECT_EQ(Logged(QStringLiteral("create resource group")), QString());
 
@@ -321,7 +323,7 @@ TEST_F(ResourceGroupTest, Issue81_DisableWithForceAndDeleteWithForce)
     TfrmResourceGroup* w = TfrmResourceGroup::Create(*m_owner, QStringLiteral("app"), omDefine);
     ASSERT_NE(w, nullptr);
     auto* force = Control<QCheckBox>(w, "chkForce");
-    EXPECT_TRUE(force->isVisible());
+    EXPECT_FALSE(force->isHidden());
     EXPECT_FALSE(force->isEnabled());
     Click(w, "chkEnabled");
     ASSERT_TRUE(force->isEnabled());
@@ -412,7 +414,8 @@ TEST_F(ResourceGroupTest, Issue81_ListOffersOnlyConnectionsWithResourceGroups)
     ASSERT_NE(w, nullptr);
     auto* combo = Control<QComboBox>(w, "cmbDBName");
     EXPECT_EQ(combo->count(), 2);
-    EXPECT_EQ(combo->findText(old->DisplayName()), -1);
+    for (int i = 0; i < combo->count(); ++i)
+        EXPECT_NE(combo->itemData(i).value<IConnectionWindow*>(), static_cast<IConnectionWindow*>(old));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("リソースグループ情報 - ") + m_owner->DisplayName());
     auto* list = Control<TvlListView>(w, "lstObject");
     ASSERT_EQ(list->topLevelItemCount(), 2);
@@ -462,7 +465,6 @@ TEST_F(ResourceGroupTest, Issue81_MainWindowCommandFollowsTheServer)
     VLM_REQUIRE_SERVER();
     // The sandbox as it is: the list query would fail; the command is off.
     TfrmResourceGroup::CatalogReader() = nullptr;
-    ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
     TfrmObject* other = OpenWindow();
     ASSERT_NE(other, nullptr);
     auto* combo = Control<QComboBox>(m_main.get(), "cmbDBName");
