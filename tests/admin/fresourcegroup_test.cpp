@@ -101,6 +101,10 @@ protected:
     void TearDown() override
     {
         m_closer.stop();
+        // Edits a refused statement left behind would ask before the connection windows close.
+        for (TvlForm* form : TvlForm::OpenForms())
+            if (qobject_cast<TfrmResourceGroup*>(form))
+                form->SetModified(false);
         TfrmResourceGroup::CatalogReader() = nullptr;
         if (!m_mode.isEmpty()) {
             Admin(QStringLiteral("set global general_log = ") + m_mode);
@@ -391,7 +395,8 @@ TEST_F(ResourceGroupTest, Issue81_ScriptOutputKeepsADisabledGroupDisabled)
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         m_owner->OutputScript(type, QString(), QStringLiteral("Batch"), buffer, QString(), QString(), QString());
-        EXPECT_EQ(QString::fromUtf8(buffer.data()),
+        // A memory stream takes UTF-16.
+        EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer.data().constData()), buffer.data().size() / 2),
                   QStringLiteral("create resource group `Batch`\r\ntype = system\r\nthread_priority = -5\r\ndisable\r\n;\r\n"))
             << type;
     }
