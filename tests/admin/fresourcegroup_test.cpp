@@ -186,10 +186,15 @@ protected:
         QTest::mouseClick(List->viewport(), Qt::LeftButton, Modifiers, List->visualItemRect(row).center());
     }
 
-    // Ticks or unticks a thread by the space key on its row.
+    // Ticks or unticks a thread by the space key on its row, its first column current (the
+    // column of the check box).
     static void ToggleRow(QTreeWidget* List, const QString& Caption)
     {
-        SelectRow(List, Caption);
+        QTreeWidgetItem* row = Row(List, Caption);
+        ASSERT_NE(row, nullptr) << Caption.toStdString();
+        List->scrollToItem(row);
+        const QPoint caption(List->columnViewportPosition(0) + List->columnWidth(0) - 8, List->visualItemRect(row).center().y());
+        QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, caption);
         QTest::keyClick(List, Qt::Key_Space);
     }
 
