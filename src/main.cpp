@@ -1,3 +1,4 @@
+#include "admin/fgrant.h"
 #include "admin/fuser.h"
 #include "admin/fuserlist.h"
 #include "core/vlsub.h"
@@ -64,6 +65,7 @@ int main(int argc, char* argv[])
     TfrmUserList::Register();
     TfrmResourceGroup::Register();
     TfrmResourceGroupList::Register();
+    TfrmGrant::Register();
     TfrmExp::Register();
     TfrmImp::Register();
     int rc = 0;
