@@ -392,9 +392,7 @@ void TfrmResourceGroup::actDeleteWithForce()
     if (!actDelete->isEnabled() || !owner)
         return;
     bool force = false;
-    if (MsgBoxWithChecks(QStringLiteral("オブジェクトを削除しますか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
-                         {TvlCheckItem{QStringLiteral("FORCE オプション"), &force}})
-        != IDYES)
+    if (!AskWithForce(QStringLiteral("オブジェクトを削除しますか？"), QStringLiteral("FORCE オプション"), force))
         return;
     {
         TWaitCursor cursor;
@@ -404,4 +402,10 @@ void TfrmResourceGroup::actDeleteWithForce()
     SetModified(false);
     if (QWidget* frame = FrameWidget())
         frame->close();
+}
+
+bool AskWithForce(const QString& Question, const QString& Caption, bool& Force)
+{
+    Force = false;
+    return MsgBoxWithChecks(Question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {TvlCheckItem{Caption, &Force}}) == IDYES;
 }

@@ -84,3 +84,7 @@ private:
     /// The last thread statements moved a thread of the other kind.
     bool FOtherKind = false;
 };
+
+/// Question with one check box Caption (for FORCE), unticked each time; No is the default.
+/// True on Yes, Force then holding the tick.
+bool AskWithForce(const QString& Question, const QString& Caption, bool& Force);

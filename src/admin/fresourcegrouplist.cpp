@@ -220,9 +220,7 @@ void TfrmResourceGroupList::actDeleteExecute()
     if (!owner || SelectedRowCount(lstObject) == 0)
         return;
     bool force = false;
-    if (MsgBoxWithChecks(QStringLiteral("オブジェクトを削除しますか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
-                         {TvlCheckItem{QStringLiteral("FORCEオプション"), &force}})
-        != IDYES)
+    if (!AskWithForce(QStringLiteral("オブジェクトを削除しますか？"), QStringLiteral("FORCEオプション"), force))
         return;
     TDeleteCount count;
     try {
@@ -244,11 +242,10 @@ void TfrmResourceGroupList::SwitchSelected(bool Enable)
     if (!owner || SelectedRowCount(lstObject) == 0)
         return;
     bool force = false;
-    const int answer =
-        Enable ? MsgBox(QStringLiteral("リソースグループを有効にしますか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
-               : MsgBoxWithChecks(QStringLiteral("リソースグループを無効にしますか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
-                                  {TvlCheckItem{QStringLiteral("FORCEオプション"), &force}});
-    if (answer != IDYES)
+    const bool yes =
+        Enable ? MsgBox(QStringLiteral("リソースグループを有効にしますか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES
+               : AskWithForce(QStringLiteral("リソースグループを無効にしますか？"), QStringLiteral("FORCEオプション"), force);
+    if (!yes)
         return;
     // The list is read again after the walk, also when a statement failed: what ran before it
     // shows.
