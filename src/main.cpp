@@ -20,6 +20,8 @@
 #include "monitor/fserverinfo.h"
 #include "monitor/fsession.h"
 #include "admin/fdblist.h"
+#include "admin/fresourcegroup.h"
+#include "admin/fresourcegrouplist.h"
 #include "sqlexec/fexecscript.h"
 #include "sqlexec/fnametbl.h"
 #include "sqlexec/fsql.h"
@@ -63,6 +65,8 @@ int main(int argc, char* argv[])
     TfrmDatabaseList::Register();
     TfrmUser::Register();
     TfrmUserList::Register();
+    TfrmResourceGroup::Register();
+    TfrmResourceGroupList::Register();
     TfrmGrant::Register();
     TfrmExp::Register();
     TfrmImp::Register();

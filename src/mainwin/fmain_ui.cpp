@@ -3,6 +3,7 @@
 #include "core/dblisthook.h"
 #include "core/exporthook.h"
 #include "core/monitorhooks.h"
+#include "core/resourcegrouphook.h"
 #include "core/userlisthook.h"
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
@@ -135,6 +136,13 @@ void TfrmMain::BuildActions()
         connect(actAdminDatabase, &QAction::triggered, this, [this] {
             if (IConnectionWindow* c = CurrentForm())
                 G_OpenDatabaseListWindow(c);
+        });
+    }
+    if (G_OpenResourceGroupListWindow) {
+        FUnavailable.remove(actAdminResourceGroup);
+        connect(actAdminResourceGroup, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenResourceGroupListWindow(c);
         });
     }
     if (G_OpenUserListWindow) {
