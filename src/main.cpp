@@ -14,6 +14,7 @@
 #include "editors/view/fview.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
+#include "monitor/fdbtest.h"
 #include "monitor/flock.h"
 #include "monitor/fserverinfo.h"
 #include "monitor/fsession.h"
@@ -56,6 +57,7 @@ int main(int argc, char* argv[])
     TfrmNameTable::Register();
     TfrmSession::Register();
     TfrmLock::Register();
+    TfrmDBTest::Register();
     TfrmServer::Register();
     TfrmDatabaseList::Register();
     TfrmUser::Register();

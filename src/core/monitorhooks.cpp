@@ -3,3 +3,4 @@
 std::function<void(IConnectionWindow*)> G_OpenLockWindow;
 std::function<void(IConnectionWindow*)> G_OpenServerWindow;
 std::function<void(IConnectionWindow*, const QString&)> G_ShowIndexAdviser;
+std::function<void(IConnectionWindow*)> G_OpenDBTestWindow;
