@@ -48,6 +48,8 @@ public:
     /// Every input control of the window gets Enabled; enabling runs rdoUserIDClick afterwards.
     void SetAllEnabled(bool Enabled);
     void ShowSummary();
+    /// The sessions of the current or last test (their counters and times); null before the first.
+    const TDBTestRun* Run() const { return FRun.get(); }
 
 protected:
     void FormClose(TCloseAction& Action) override;
