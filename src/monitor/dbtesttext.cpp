@@ -19,10 +19,11 @@ static QStringList SplitLines(const QString& Text)
 
 QString DBTestCommandText(const QString& Cell)
 {
-    QString text = SplitLines(Cell).join(CRLF) + CRLF;
+    QString text = SplitLines(Cell).join(CRLF);
+    // Each round sees the text with a line break after its last line, as a line list gives it.
     for (int i = 0; i < 2; ++i)
-        if (text.endsWith(QStringLiteral(";\r\n")))
-            text.chop(3);
+        if ((text + CRLF).endsWith(QStringLiteral(";\r\n")))
+            text = SplitLines(text.chopped(1)).join(CRLF);
     return text;
 }
 

@@ -8,8 +8,9 @@
 // command cell, the script and trace files read into commands, the script written from them and
 // the summary.
 
-/// The statement sent for Cell: its lines joined by CR LF; then, twice, a final ";" that ends
-/// the last line is dropped. A ";" followed by blanks stays as typed.
+/// The statement sent for Cell: its lines joined by CR LF; then, twice, a ";" that ends the last
+/// line is dropped (with the line break before it when it stood on a line of its own). A ";"
+/// followed by blanks stays as typed.
 QString DBTestCommandText(const QString& Cell);
 
 /// The statements of a script: a line that is ";" after trimming ends one; the lines before it,

@@ -77,7 +77,6 @@ TfrmDBTest::TfrmDBTest(IConnectionWindow* AOwner)
 {
     setObjectName(QStringLiteral("frmDBTest"));
     BuildUi();
-    SetHelpContext(this, 0);
 
     LoadOptionSecrets();
     const TDBTestOption& o = G_DBTestOption;
@@ -475,6 +474,8 @@ void TfrmDBTest::btnCancelClick()
     TimerStat->stop();
     if (FRun)
         FRun->Cancel();
+    if (!FFinished)
+        FLastTick = Tick();
     FFinished = true;
     FCancelled = true;
     SetAllEnabled(true);

@@ -11,14 +11,15 @@ TEST(DBTestCommandText, Issue77_UpToTwoFinalSemicolonsGoAndBlanksAfterOneKeepIt)
         const char* sent;
     };
     const Case cases[] = {
-        {"select 1", "select 1\r\n"},
+        {"select 1", "select 1"},
         {"select 1;", "select 1"},
         {"select 1;;", "select 1"},
         {"select 1;;;", "select 1;"},
-        {"select 1; ", "select 1; \r\n"},
+        {"select 1; ", "select 1; "},
         {"select 1;\n", "select 1"},
         {"select\n1;\r\n;", "select\r\n1"},
-        {"select ';'", "select ';'\r\n"},
+        {"select\n1\n;\n;", "select\r\n1"},
+        {"select ';'", "select ';'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cell);

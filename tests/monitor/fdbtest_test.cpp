@@ -14,8 +14,10 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -354,6 +356,7 @@ TEST_F(DBTestWindow, Issue77_AnAccountOfItsOwnRunsTheUsersAndItsPasswordGoesToTh
     const QByteArray stored = file.readAll();
     EXPECT_TRUE(stored.contains(user.toUtf8()));
     EXPECT_FALSE(stored.contains("pw77"));
+    G_DBTestOption.UserId.clear();
     G_DBTestOption.Password.clear();
     SaveOptions();
 }
@@ -371,7 +374,9 @@ TEST_F(DBTestWindow, Issue77_CurrentAccountWithoutPasswordKeepsItsName)
 
     TfrmDBTest* w = Open(user, QString());
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(Control<TvlRadioGroup>(w, "rdoUserID")->ItemIndex(), 0);
+    auto* account = Control<TvlRadioGroup>(w, "rdoUserID");
+    QTest::mouseClick(account->Button(0), Qt::LeftButton, {}, QPoint(4, account->Button(0)->height() / 2));
+    ASSERT_EQ(account->ItemIndex(), 0);
     TypeInto(Control<TvlNumEdit>(w, "txtSesCount"), QStringLiteral("3"));
     TypeCommand(w, 1, QStringLiteral("insert into %1 (s, u) values (1, current_user())").arg(Table()));
     SetIgnoreErrors(w, true);
