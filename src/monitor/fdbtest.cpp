@@ -60,6 +60,26 @@ qint64 Tick()
     return clock.elapsed() + 1;
 }
 
+// The save dialog of both outputs: Name made unique in Dir proposed; a chosen name without a known
+// extension gets Extension. Empty when cancelled.
+QString AskSaveName(QWidget* Parent, const QString& Dir, const QString& Name, const QString& Filter,
+                    const QString& Extension)
+{
+    QFileDialog dialog(Parent, QStringLiteral("名前を付けて保存"));
+    dialog.setObjectName(QStringLiteral("dlgSave"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({Filter, QStringLiteral("すべてのファイル(*.*)")});
+    dialog.setDirectory(Dir);
+    dialog.selectFile(QFileInfo(UniqueFileName(Dir + Name)).fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    QString fileName = dialog.selectedFiles().first();
+    if (!HasKnownFileExtension(fileName))
+        fileName += Extension;
+    return fileName;
+}
+
 }  // namespace
 
 void TfrmDBTest::Register()
@@ -369,7 +389,6 @@ void TfrmDBTest::StartTest()
         return;
     // The sessions of a test before are ended first: their counts must not mix with these.
     FRun.reset();
-    serDone->clear();
     FDBAMode = owner->DBAMODE();
     FLockWaitBase = GetTotalWait();
     FLockWait = 0;
@@ -635,19 +654,10 @@ void TfrmDBTest::btnTraceClick()
 
 void TfrmDBTest::mnuOutputScriptClick()
 {
-    QFileDialog dialog(this, QStringLiteral("名前を付けて保存"));
-    dialog.setObjectName(QStringLiteral("dlgSave"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({QStringLiteral("SQLファイル(*.sql)"), QStringLiteral("すべてのファイル(*.*)")});
-    const QString proposed = UniqueFileName(G_Option.FileDir + QStringLiteral("DBTEST.sql"));
-    dialog.setDirectory(G_Option.FileDir);
-    dialog.selectFile(QFileInfo(proposed).fileName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString fileName = AskSaveName(this, G_Option.FileDir, QStringLiteral("DBTEST.sql"),
+                                         QStringLiteral("SQLファイル(*.sql)"), QStringLiteral(".sql"));
+    if (fileName.isEmpty())
         return;
-    QString fileName = dialog.selectedFiles().first();
-    if (!HasKnownFileExtension(fileName))
-        fileName += QStringLiteral(".sql");
     QStringList commands;
     for (int r = 1; r < grdCommand->RowCount(); ++r)
         commands << grdCommand->Cells(colCommand, r);
@@ -665,19 +675,10 @@ void TfrmDBTest::mnuOutputScriptClick()
 
 void TfrmDBTest::mnuOutputExcelClick()
 {
-    const QString proposed = UniqueFileName(G_Option.ExcelDir + QStringLiteral("DBTEST.xlsx"));
-    QFileDialog dialog(this, QStringLiteral("名前を付けて保存"));
-    dialog.setObjectName(QStringLiteral("dlgSave"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({QStringLiteral("Excelファイル(*.xlsx)"), QStringLiteral("すべてのファイル(*.*)")});
-    dialog.setDirectory(G_Option.ExcelDir);
-    dialog.selectFile(QFileInfo(proposed).fileName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString fileName = AskSaveName(this, G_Option.ExcelDir, QStringLiteral("DBTEST.xlsx"),
+                                         QStringLiteral("Excelファイル(*.xlsx)"), QStringLiteral(".xlsx"));
+    if (fileName.isEmpty())
         return;
-    QString fileName = dialog.selectedFiles().first();
-    if (!HasKnownFileExtension(fileName))
-        fileName += QStringLiteral(".xlsx");
     if (QFileInfo(fileName).completeBaseName().trimmed().isEmpty()) {
         MsgBox(QStringLiteral("ファイル名を入力して下さい。"), MB_ICONWARNING);
         return;
