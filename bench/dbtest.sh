@@ -20,8 +20,8 @@ WORK=$(mktemp -d)
 OLD_MAX=$(sql -N -e "SELECT @@global.max_connections")
 sql -e "SET GLOBAL max_connections = $((USERS * 2 + 100))"
 trap 'sql -e "SET GLOBAL max_connections = $OLD_MAX" || true; sql -e "DROP DATABASE IF EXISTS $DB" || true; rm -rf "$WORK"' EXIT
-sql -e "CREATE DATABASE $DB; CREATE TABLE $DB.t (id int primary key, v varchar(40)) engine=InnoDB;
-        INSERT INTO $DB.t SELECT seq, concat('value ', seq) FROM seq_1_to_$QUERIES"
+sql -e "CREATE DATABASE $DB; USE $DB; CREATE TABLE t (id int primary key, v varchar(40)) engine=InnoDB;
+        INSERT INTO t SELECT seq, concat('value ', seq) FROM seq_1_to_$QUERIES"
 for i in $(seq 1 "$QUERIES"); do printf 'select v from t where id = %d\n;\n' "$i"; done > "$WORK/q.sql"
 export VLM_BENCH_DB=$DB VLM_BENCH_USERS=$USERS QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 

@@ -10,6 +10,7 @@
 #include "core/vloption.h"
 #include "core/vlsub.h"
 #include "monitor/dbtesttext.h"
+#include "mainwin/fmain.h"
 #include "monitor/fdbtest.h"
 #include "support/control.h"
 #include "ui/vlctrls.h"
@@ -18,10 +19,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -47,8 +51,38 @@ int main(int argc, char** argv)
     const QStringList statements = ReadDBTestScript(QString::fromUtf8(file.readAll()));
     const int users = qEnvironmentVariableIsSet("VLM_BENCH_USERS") ? qEnvironmentVariableIntValue("VLM_BENCH_USERS")
                                                                    : 100;
-    TfrmObject* owner = OpenSandboxWindow(qEnvironmentVariable("VLM_BENCH_DB"));
-    auto* w = new TfrmDBTest(owner);
+    TfrmDBTest::Register();
+    const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
+    if (!socket.isEmpty())
+        qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
+    // The window lives in the main window as a user opens it (without one it closes itself).
+    auto* main = new TfrmMain();
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    QTimer refuseLogon;
+    QObject::connect(&refuseLogon, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    refuseLogon.start(10);
+    main->show();
+    QTest::qWaitForWindowActive(main);
+    QTest::qWait(50);
+    refuseLogon.stop();
+    TfrmObject* owner = TfrmObject::Create(main, qEnvironmentVariable("VLM_TEST_USER"),
+                                           qEnvironmentVariable("VLM_TEST_PASSWORD"),
+                                           socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
+                                           qEnvironmentVariableIntValue("VLM_TEST_PORT"), qEnvironmentVariable("VLM_BENCH_DB"),
+                                           QStringLiteral("utf8mb4"), 0, {});
+    if (!owner) {
+        std::fprintf(stderr, "dbtest_bench: no connection\n");
+        return 1;
+    }
+    testsupport::Control<QAction>(main, "actToolDBTest")->trigger();
+    QPointer<TfrmDBTest> w = main->findChild<TfrmDBTest*>();
+    if (!w) {
+        std::fprintf(stderr, "dbtest_bench: the window did not open\n");
+        return 1;
+    }
     auto* grid = testsupport::Control<TvlStringGrid>(w, "grdCommand");
     grid->SetRowCount(int(statements.size()) + 2);
     // Cells written directly, the last through the edit path, which numbers the rows and enables 実行.
@@ -75,12 +109,17 @@ int main(int argc, char** argv)
     beat.start();
     probe.start();
     double seconds = -1;
+    int done = 0;
+    QString error;
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const TDBTestRun* run = w->Run();
         if (run && run->Done() >= users) {
             seconds = clock.nsecsElapsed() / 1e9;
+            done = run->Done();
+            error = run->FirstError();
+            // Quitting closes the windows.
             app.quit();
         }
     });
@@ -91,13 +130,11 @@ int main(int argc, char** argv)
     const auto pct = [&](double p) {
         return delays.empty() ? 0 : delays[std::min(delays.size() - 1, size_t(p * double(delays.size())))];
     };
-    const QString error = w->Run() ? w->Run()->FirstError() : QString();
     std::printf("seconds=%.3f users=%d done=%d delay_p50_ms=%lld delay_p99_ms=%lld delay_max_ms=%lld%s%s\n", seconds,
-                users, w->Run() ? w->Run()->Done() : 0, (long long)pct(0.5), (long long)pct(0.99),
+                users, done, (long long)pct(0.5), (long long)pct(0.99),
                 (long long)(delays.empty() ? 0 : delays.back()), error.isEmpty() ? "" : " error=",
                 qPrintable(error.simplified()));
-    delete w;
-    delete owner;
+    std::fflush(stdout);
     VlSubFinalize();
     return error.isEmpty() && seconds >= 0 ? 0 : 1;
 }
