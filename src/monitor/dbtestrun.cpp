@@ -40,7 +40,7 @@ void TvlThread::Execute()
             if (!run.BeginStatement(*this))
                 break;
             try {
-                qryExec.setSql(DBTestCommandText(command.SQL));
+                qryExec.setSql(command.SQL);
                 const db::StatementKind kind = qryExec.kind();
                 if (kind == db::StatementKind::Select || kind == db::StatementKind::SelectForUpdate)
                     qryExec.open();
@@ -63,8 +63,16 @@ void TvlThread::Execute()
     run.Finished(*this);
 }
 
+// The statements are made once for all sessions.
+static QList<TDBTestCommand> Statements(QList<TDBTestCommand> Commands)
+{
+    for (TDBTestCommand& c : Commands)
+        c.SQL = DBTestCommandText(c.SQL);
+    return Commands;
+}
+
 TDBTestRun::TDBTestRun(db::ConnectParams Params, QList<TDBTestCommand> Commands)
-    : FParams(std::move(Params)), FCommands(std::move(Commands))
+    : FParams(std::move(Params)), FCommands(Statements(std::move(Commands)))
 {
 }
 

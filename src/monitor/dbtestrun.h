@@ -52,7 +52,8 @@ private:
 /// it and report through it. Destroying it cancels the test and waits for every session.
 class TDBTestRun {
 public:
-    /// Params: the account and server of every session; Commands: the non-blank rows in order.
+    /// Params: the account and server of every session; Commands: the non-blank rows in order, as
+    /// typed (each is sent as DBTestCommandText makes it).
     TDBTestRun(db::ConnectParams Params, QList<TDBTestCommand> Commands);
     ~TDBTestRun();
     TDBTestRun(const TDBTestRun&) = delete;
