@@ -1,3 +1,4 @@
+#include "admin/fgrant.h"
 #include "admin/fuser.h"
 #include "admin/fuserlist.h"
 #include "core/vlsub.h"
@@ -62,6 +63,7 @@ int main(int argc, char* argv[])
     TfrmDatabaseList::Register();
     TfrmUser::Register();
     TfrmUserList::Register();
+    TfrmGrant::Register();
     TfrmExp::Register();
     TfrmImp::Register();
     int rc = 0;
