@@ -17,9 +17,12 @@
 #include "mainwin/fmain.h"
 #include "monitor/fdbtest.h"
 #include "monitor/flock.h"
+#include "monitor/fperform.h"
 #include "monitor/fserverinfo.h"
 #include "monitor/fsession.h"
 #include "admin/fdblist.h"
+#include "admin/fresourcegroup.h"
+#include "admin/fresourcegrouplist.h"
 #include "sqlexec/fexecscript.h"
 #include "sqlexec/fnametbl.h"
 #include "sqlexec/fsql.h"
@@ -60,9 +63,12 @@ int main(int argc, char* argv[])
     TfrmLock::Register();
     TfrmDBTest::Register();
     TfrmServer::Register();
+    TfrmPerform::Register();
     TfrmDatabaseList::Register();
     TfrmUser::Register();
     TfrmUserList::Register();
+    TfrmResourceGroup::Register();
+    TfrmResourceGroupList::Register();
     TfrmGrant::Register();
     TfrmExp::Register();
     TfrmImp::Register();

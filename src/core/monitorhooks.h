@@ -20,3 +20,11 @@ extern std::function<void(IConnectionWindow* Owner, const QString& Sql)> G_ShowI
 /// Opens the load-test window of a connection window (the main window's command); set at start
 /// as G_OpenLockWindow is; unset, the command stays disabled.
 extern std::function<void(IConnectionWindow*)> G_OpenDBTestWindow;
+
+/// Opens the performance statistics window of a connection window; set at start as
+/// G_OpenLockWindow is.
+extern std::function<void(IConnectionWindow*)> G_OpenPerformWindow;
+/// The snapshot save of the performance window before the main window disconnects Owner or the
+/// program ends (Owner may be null). False: the user cancelled, and the disconnect or the exit
+/// is abandoned. Unset, nothing is saved.
+extern std::function<bool(IConnectionWindow* Owner)> G_PerformAutoSave;
