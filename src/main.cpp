@@ -15,6 +15,7 @@
 #include "editors/view/fview.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
+#include "monitor/fdbtest.h"
 #include "monitor/flock.h"
 #include "monitor/freplication.h"
 #include "monitor/fperform.h"
@@ -61,6 +62,7 @@ int main(int argc, char* argv[])
     TfrmNameTable::Register();
     TfrmSession::Register();
     TfrmLock::Register();
+    TfrmDBTest::Register();
     TfrmServer::Register();
     TfrmReplication::Register();
     TfrmPerform::Register();

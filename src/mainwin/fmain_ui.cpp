@@ -117,6 +117,13 @@ void TfrmMain::BuildActions()
                 G_OpenLockWindow(c);
         });
     }
+    if (G_OpenDBTestWindow) {
+        FUnavailable.remove(actToolDBTest);
+        connect(actToolDBTest, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenDBTestWindow(c);
+        });
+    }
     if (G_OpenServerWindow) {
         FUnavailable.remove(actAdminServer);
         connect(actAdminServer, &QAction::triggered, this, [this] {
