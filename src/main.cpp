@@ -14,6 +14,7 @@
 #include "editors/view/fview.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
+#include "monitor/findexadviser.h"
 #include "monitor/flock.h"
 #include "monitor/fserverinfo.h"
 #include "monitor/fsession.h"
@@ -57,6 +58,7 @@ int main(int argc, char* argv[])
     TfrmSession::Register();
     TfrmLock::Register();
     TfrmServer::Register();
+    TfrmIndexAdviser::Register();
     TfrmDatabaseList::Register();
     TfrmUser::Register();
     TfrmUserList::Register();
