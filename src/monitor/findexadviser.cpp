@@ -35,12 +35,16 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -179,6 +183,8 @@ void TfrmIndexAdviser::BuildUi()
     splParam->setStretchFactor(0, 1);
     splMain->addWidget(pnlSQL);
     BuildTrees(splMain);
+    splMain->addWidget(pnlIndex);
+    splMain->addWidget(pnlNewIndex);
     splMain->setStretchFactor(1, 1);
     root->addWidget(splMain, 1);
 
@@ -371,7 +377,7 @@ bool TfrmIndexAdviser::CheckBind(db::Query& Query)
         return true;
     }
     bool changed = false;
-    if (!grdParam->isVisible()) {
+    if (grdParam->isHidden()) {
         const int width = pnlSQL->width() / 3;
         splParam->setSizes({pnlSQL->width() - width, width});
         grdParam->setColumnWidth(1, std::max(width - grdParam->columnWidth(0) - 1, 40));

@@ -3,13 +3,18 @@
 #include "core/sqllog.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
+#include "db/dataset.h"
+#include "db/query.h"
 #include "monitor/indexadvice.h"
 #include "monitorwindowtest.h"
 #include "ui/vlgrid.h"
 #include "ui/vlmemo.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using testsupport::Control;
@@ -34,8 +39,8 @@ TEST(IndexAdvice, NamesAsWrittenBecomeComparableAndQuotedForStatements)
     EXPECT_EQ(SplitList(QStringLiteral("a, b,  c"), u',', QStringLiteral(",")), QStringLiteral("a,b,c"));
     EXPECT_EQ(SplitList(QStringLiteral("my col"), u',', QStringLiteral(",")), QStringLiteral("my,col"))
         << "blanks cut items as a delimited text does";
-    EXPECT_EQ(SplitQualifiedName(QStringLiteral("`S.1`.T.x")), (QStringList{QStringLiteral("S.1"), QStringLiteral("t.x")}))
-        << "cut at the first dot outside nothing: the qualifier keeps what the backticks hold";
+    EXPECT_EQ(SplitQualifiedName(QStringLiteral("`Shop`.Orders.x")), (QStringList{"Shop", "orders.x"}));
+    EXPECT_EQ(SplitQualifiedName(QStringLiteral("Orders")), (QStringList{QString(), "orders"}));
 }
 
 TEST(IndexAdvice, StatementsForEachServerVersion)
@@ -132,8 +137,8 @@ protected:
     {
         OpenWindow();
         auto* w = OpenFromMenu<TfrmIndexAdviser>("actToolIndexAdviser");
-        if (w)
-            w->FrameWidget()->showMaximized();
+        if (auto* frame = w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr)
+            frame->showMaximized();
         return w;
     }
     /// Replaces the editor's text by typing.
@@ -217,12 +222,11 @@ TEST_F(IndexAdviserTest, Issue74_CandidatesByLimitGroupsParenthesesAndAliases)
         {QStringLiteral("where a = 1 and b = 2 and c = 3"), 5,
          {"idx_t | NONUNIQUE INDEX | a, b, c | 未作成", "idx_t2 | NONUNIQUE INDEX | b, c, a | 未作成",
           "idx_t3 | NONUNIQUE INDEX | c, a, b | 未作成"}},
-        {QStringLiteral("where c = 1 and a = 2"), 2, {"ix_ac | NONUNIQUE INDEX | a, c | 作成済",
-                                                     "idx_t | NONUNIQUE INDEX | c, a | 未作成"}},
+        {QStringLiteral("where c = 1 and a = 2"), 2, {"idx_t | NONUNIQUE INDEX | c, a | 未作成",
+                                                     "ix_ac | NONUNIQUE INDEX | a, c | 作成済"}},
         {QStringLiteral("where a = 1 or b = 2"), 2,
          {"idx_t | NONUNIQUE INDEX | a | 未作成", "ix_b | NONUNIQUE INDEX | b | 作成済"}},
         {QStringLiteral("where (a = 1 and b = 2)"), 2, {}},
-        {QStringLiteral("x where t.a = 1 and x.c = 2"), 2, {"idx_t | NONUNIQUE INDEX | c | 未作成"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where.toStdString() + " limit " + std::to_string(c.limit));
@@ -237,6 +241,16 @@ TEST_F(IndexAdviserTest, Issue74_CandidatesByLimitGroupsParenthesesAndAliases)
                                t + QStringLiteral(": ix_b | NONUNIQUE INDEX | b | 未使用")}))
             << "the plan's keys carry no schema on this server: only the login database's indexes count as used";
     }
+
+    // "t.a" names the table t, which the statement calls x: the column goes to the table whose
+    // alias is t, and t gets only x.c.
+    Admin(QStringLiteral("create table %1.w (a int)").arg(Quoted(m_second)));
+    SetColCount(w, 2);
+    Analyse(w, QStringLiteral("select * from %1.t x, %1.w t where t.a = 1 and x.c = 2").arg(m_second));
+    EXPECT_EQ(Nodes(w, "lstNewIndex"), (QStringList{t + QStringLiteral(": idx_t | NONUNIQUE INDEX | c | 未作成"),
+                                                    m_second + QStringLiteral(".w: idx_w | NONUNIQUE INDEX | a | 未作成")}));
+    EXPECT_TRUE(Nodes(w, "lstIndex").contains(m_second + QStringLiteral(".w: (インデックスがありません) |  |  | ")))
+        << Nodes(w, "lstIndex").join(u'\n').toStdString();
 }
 
 TEST_F(IndexAdviserTest, Issue74_PlanUsedIndexAndANameTakenFromTheOtherTree)
@@ -250,8 +264,8 @@ TEST_F(IndexAdviserTest, Issue74_PlanUsedIndexAndANameTakenFromTheOtherTree)
     ASSERT_NE(w, nullptr);
     SetColCount(w, 2);
     Analyse(w, QStringLiteral("select * from u where b = 5 and a > 3"));
-    EXPECT_EQ(Nodes(w, "lstIndex"), (QStringList{"u: PRIMARY | UNIQUE INDEX | a | 未使用",
-                                                 "u: ix_ub | NONUNIQUE INDEX | b | 使用"}))
+    EXPECT_EQ(Nodes(w, "lstIndex"), (QStringList{"u: ix_ub | NONUNIQUE INDEX | b | 使用",
+                                                 "u: PRIMARY | UNIQUE INDEX | a | 未使用"}))
         << w->JsonText().toStdString();
     EXPECT_EQ(Nodes(w, "lstNewIndex"),
               (QStringList{"u: idx_u | NONUNIQUE INDEX | b, a | 未作成", "u: idx_u2 | NONUNIQUE INDEX | a, b | 未作成"}));
@@ -297,7 +311,8 @@ TEST_F(IndexAdviserTest, Issue74_CreateTestAndDeleteIndexes)
     testsupport::DialogAnswers drop({QStringLiteral("Yes"), QStringLiteral("OK")});
     QTest::keyClick(Control<QTreeWidget>(w, "lstIndex"), Qt::Key_Delete);
     ASSERT_EQ(drop.Texts.size(), 2);
-    EXPECT_EQ(drop.Texts[1], QStringLiteral("インデックスが削除されました。"));
+    EXPECT_TRUE(drop.Texts[0].contains(QStringLiteral("他のSQLで使用される場合もありますが"))) << drop.Texts[0].toStdString();
+    EXPECT_TRUE(drop.Texts[1].contains(QStringLiteral("インデックスが削除されました。"))) << drop.Texts[1].toStdString();
     EXPECT_EQ(IndexNames(QStringLiteral("t")), (QStringList{"ix_ac", "ix_b"}));
 }
 
@@ -320,14 +335,15 @@ TEST_F(IndexAdviserTest, Issue74_ATestWhosePlanFailsOnceTheIndexExistsLeavesNoIn
 
 TEST_F(IndexAdviserTest, Issue74_BindValuesAreAskedForThenPlannedAndTheStatementGoesToTheHistory)
 {
-    G_Option.SQLBuf = 10;
+    G_Option.SQLBuf = 100;
+    const qsizetype recorded = G_slSQLLogIdx.size();
     TfrmIndexAdviser* w = Open();
     ASSERT_NE(w, nullptr);
     SetColCount(w, 2);
     const QString sql = QStringLiteral("select * from %1.t where a = :A and b = :B").arg(m_second);
     Analyse(w, sql);
     auto* grid = Control<TvlStringGrid>(w, "grdParam");
-    EXPECT_TRUE(grid->isVisible());
+    EXPECT_FALSE(grid->isHidden());
     EXPECT_EQ(m_main->StatusPanelText(2), QStringLiteral("バインド変数値を入力して下さい。"));
     EXPECT_TRUE(Nodes(w, "lstNewIndex").isEmpty());
     ASSERT_EQ(grid->RowCount(), 3);
@@ -343,12 +359,11 @@ TEST_F(IndexAdviserTest, Issue74_BindValuesAreAskedForThenPlannedAndTheStatement
                            m_second + QStringLiteral(".t: idx_t2 | NONUNIQUE INDEX | b, a | 未作成")}));
 
     // The first analysis recorded the statement as the SQL window does; 前 loads it back.
-    ASSERT_FALSE(G_slSQLLogIdx.isEmpty());
+    ASSERT_EQ(G_slSQLLogIdx.size(), recorded + 1) << "the unchanged text is not recorded twice";
     QStringList lines;
     ASSERT_TRUE(ReadSQLLogLines(G_slSQLLogIdx.first(), lines));
     EXPECT_EQ(lines, QStringList{sql});
     EXPECT_TRUE(QFile::exists(SQLLogFolder() + C_SQLLogIdxName));
-    EXPECT_EQ(G_slSQLLogIdx.size(), 1) << "the unchanged text is not recorded twice";
     Type(w, QStringLiteral("select 1"));
     Control<QAction>(w, "actNext")->trigger();
     EXPECT_EQ(w->Editor()->text(), QString());

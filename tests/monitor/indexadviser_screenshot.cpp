@@ -7,6 +7,7 @@
 #include "mainwin/fmain.h"
 #include "monitor/findexadviser.h"
 #include "support/control.h"
+#include "ui/vlmemo.h"
 
 #include <QAbstractButton>
 #include <QApplication>
