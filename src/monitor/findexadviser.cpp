@@ -299,7 +299,8 @@ void TfrmIndexAdviser::UpdateActions()
     const int length = Editor()->length();
     const QString text = length <= 2 ? Editor()->text() : QString();
     actExec->setEnabled(length > 2 || (length > 0 && text != QLatin1String("\r\n") && text != QLatin1String("\n")));
-    QWidget* focus = QApplication::focusWidget();
+    // The control that has the focus within this window, also while another window is active.
+    QWidget* focus = focusWidget();
     const bool focused = focus && (focus == lstNewIndex || lstNewIndex->isAncestorOf(focus) || focus == btnCreate
                                    || focus == btnTest);
     const QTreeWidgetItem* candidate = SelectedCandidate();
