@@ -126,6 +126,8 @@ protected:
             return;
         G_Option.ShowDDL = false;
         G_Option.CloseDDL = true;
+        // Names as typed, quoted only where needed.
+        G_Option.UseUpperName = false;
         // t(a, b, c, d) with an index on (a, c) and one on (b).
         Admin(QStringLiteral("create table %1.t (a int, b int, c int, d int)").arg(Quoted(m_second)));
         Admin(QStringLiteral("create index ix_ac on %1.t (a, c)").arg(Quoted(m_second)));
