@@ -370,7 +370,11 @@ TEST_F(IndexAdviserTest, Issue74_BindValuesAreAskedForThenPlannedAndTheStatement
     // The values go into the plan request in place of the markers.
     grid->SetCells(1, 1, QStringLiteral("1"));
     grid->SetCells(1, 2, QStringLiteral("x"));
-    Control<QAction>(w, "actExec")->trigger();
+    {
+        // A plan request that failed would say so in a box: none may come.
+        testsupport::DialogAnswers none(QStringList{});
+        Control<QAction>(w, "actExec")->trigger();
+    }
     EXPECT_FALSE(w->JsonText().isEmpty());
     EXPECT_EQ(Nodes(w, "lstNewIndex"),
               (QStringList{m_second + QStringLiteral(".t: idx_t | NONUNIQUE INDEX | a, b | 未作成"),
