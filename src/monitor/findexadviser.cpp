@@ -105,6 +105,10 @@ TfrmIndexAdviser::TfrmIndexAdviser(IConnectionWindow* AOwner)
     SetHelpContext(this, 51600);
     StartUp();
     fraMemo->ShowData();
+    // The editor takes the width: the bind grid, not the palette, sits at its right.
+    if (fraMemo->PaletteShown())
+        fraMemo->actHidePaletteExecute();
+    splMain->setSizes({150, 220, 180});
     UpdateActions();
     Editor()->setFocus();
 }
@@ -164,8 +168,6 @@ void TfrmIndexAdviser::BuildUi()
     VL_NAMED(splParam, new QSplitter(Qt::Horizontal, pnlSQL));
     sqlLayout->addWidget(splParam);
     VL_NAMED(fraMemo, new TfraMemo(splParam));
-    if (fraMemo->PaletteShown())
-        fraMemo->actHidePaletteExecute();
     VL_NAMED(grdParam, new TvlStringGrid(splParam));
     grdParam->SetFixedCols(0);
     grdParam->SetColCount(2);
