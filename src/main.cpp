@@ -1,3 +1,4 @@
+#include "admin/fgrant.h"
 #include "admin/fuser.h"
 #include "admin/fuserlist.h"
 #include "core/vlsub.h"
@@ -16,9 +17,12 @@
 #include "mainwin/fmain.h"
 #include "monitor/findexadviser.h"
 #include "monitor/flock.h"
+#include "monitor/fperform.h"
 #include "monitor/fserverinfo.h"
 #include "monitor/fsession.h"
 #include "admin/fdblist.h"
+#include "admin/fresourcegroup.h"
+#include "admin/fresourcegrouplist.h"
 #include "sqlexec/fexecscript.h"
 #include "sqlexec/fnametbl.h"
 #include "sqlexec/fsql.h"
@@ -59,9 +63,13 @@ int main(int argc, char* argv[])
     TfrmLock::Register();
     TfrmServer::Register();
     TfrmIndexAdviser::Register();
+    TfrmPerform::Register();
     TfrmDatabaseList::Register();
     TfrmUser::Register();
     TfrmUserList::Register();
+    TfrmResourceGroup::Register();
+    TfrmResourceGroupList::Register();
+    TfrmGrant::Register();
     TfrmExp::Register();
     TfrmImp::Register();
     int rc = 0;

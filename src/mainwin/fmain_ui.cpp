@@ -3,6 +3,7 @@
 #include "core/dblisthook.h"
 #include "core/exporthook.h"
 #include "core/monitorhooks.h"
+#include "core/resourcegrouphook.h"
 #include "core/userlisthook.h"
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
@@ -130,11 +131,25 @@ void TfrmMain::BuildActions()
                 G_OpenServerWindow(c);
         });
     }
+    if (G_OpenPerformWindow) {
+        FUnavailable.remove(actAdminPerform);
+        connect(actAdminPerform, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenPerformWindow(c);
+        });
+    }
     if (G_OpenDatabaseListWindow) {
         FUnavailable.remove(actAdminDatabase);
         connect(actAdminDatabase, &QAction::triggered, this, [this] {
             if (IConnectionWindow* c = CurrentForm())
                 G_OpenDatabaseListWindow(c);
+        });
+    }
+    if (G_OpenResourceGroupListWindow) {
+        FUnavailable.remove(actAdminResourceGroup);
+        connect(actAdminResourceGroup, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenResourceGroupListWindow(c);
         });
     }
     if (G_OpenUserListWindow) {
