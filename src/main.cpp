@@ -16,6 +16,7 @@
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
 #include "monitor/fdbtest.h"
+#include "monitor/findexadviser.h"
 #include "monitor/flock.h"
 #include "monitor/freplication.h"
 #include "monitor/fperform.h"
@@ -65,6 +66,7 @@ int main(int argc, char* argv[])
     TfrmDBTest::Register();
     TfrmServer::Register();
     TfrmReplication::Register();
+    TfrmIndexAdviser::Register();
     TfrmPerform::Register();
     TfrmDatabaseList::Register();
     TfrmUser::Register();

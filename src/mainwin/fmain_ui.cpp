@@ -124,6 +124,13 @@ void TfrmMain::BuildActions()
                 G_OpenDBTestWindow(c);
         });
     }
+    if (G_ShowIndexAdviser) {
+        FUnavailable.remove(actToolIndexAdviser);
+        connect(actToolIndexAdviser, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_ShowIndexAdviser(c, QString());
+        });
+    }
     if (G_OpenServerWindow) {
         FUnavailable.remove(actAdminServer);
         connect(actAdminServer, &QAction::triggered, this, [this] {
