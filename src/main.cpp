@@ -1,3 +1,4 @@
+#include "admin/fgrant.h"
 #include "admin/fuser.h"
 #include "admin/fuserlist.h"
 #include "core/vlsub.h"
@@ -14,12 +15,18 @@
 #include "editors/view/fview.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
+#include "monitor/fdbtest.h"
+#include "monitor/findexadviser.h"
 #include "monitor/flock.h"
+#include "monitor/freplication.h"
+#include "monitor/fperform.h"
 #include "monitor/fserverinfo.h"
 #include "monitor/fsession.h"
 #include "monitor/fsqlcatch.h"
 #include "monitor/fsqlcrud.h"
 #include "admin/fdblist.h"
+#include "admin/fresourcegroup.h"
+#include "admin/fresourcegrouplist.h"
 #include "sqlexec/fexecscript.h"
 #include "sqlexec/fnametbl.h"
 #include "sqlexec/fsql.h"
@@ -58,12 +65,19 @@ int main(int argc, char* argv[])
     TfrmNameTable::Register();
     TfrmSession::Register();
     TfrmLock::Register();
+    TfrmDBTest::Register();
     TfrmServer::Register();
     TfrmSQLCatch::Register();
     TfrmSQLCRUD::Register();
+    TfrmReplication::Register();
+    TfrmIndexAdviser::Register();
+    TfrmPerform::Register();
     TfrmDatabaseList::Register();
     TfrmUser::Register();
     TfrmUserList::Register();
+    TfrmResourceGroup::Register();
+    TfrmResourceGroupList::Register();
+    TfrmGrant::Register();
     TfrmExp::Register();
     TfrmImp::Register();
     int rc = 0;

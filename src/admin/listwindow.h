@@ -96,13 +96,17 @@ public:
 
 protected:
     /// Throws EAbort when a window of Class with this caption for AOwner is open (after bringing
-    /// it forward). TaskIcon is an image of the main image list; GuiKey the key under GUI.
+    /// it forward), unless Many lets any number of them be open. TaskIcon is an image of the main
+    /// image list; GuiKey the key under GUI.
     TvlListWindow(IConnectionWindow* AOwner, const QMetaObject& Class, const QString& Title, int TaskIcon,
-                  const QString& GuiKey);
+                  const QString& GuiKey, bool Many = false);
 
     /// Puts the window into the main window and loads its list; the end of every constructor. A
     /// failed read is shown and the window stays.
     void StartUp();
+    /// After the connection change moved the window and before its Reload; EAbort out of it
+    /// ends the change there, without a message.
+    virtual void ConnectionChanged() {}
     /// Which connections the combo offers; all by default.
     virtual bool ServesConnection(IConnectionWindow* /*Connection*/) const { return true; }
     /// The layout's further values under the window's key.
@@ -178,6 +182,8 @@ protected:
 
     /// The spreadsheet output of Table: asks for the file (default from Prefix), writes it.
     void OutputExcel(const QString& Prefix, const TListTable& Table);
+    /// The same with DefaultName (a whole path; empty for none) proposed in the dialog.
+    void OutputExcelAs(const QString& DefaultName, const TListTable& Table);
     /// The clipboard output of Table by the clipboard options.
     void OutputClipboard(const TListTable& Table);
 

@@ -3,6 +3,7 @@
 #include "core/dblisthook.h"
 #include "core/exporthook.h"
 #include "core/monitorhooks.h"
+#include "core/resourcegrouphook.h"
 #include "core/userlisthook.h"
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
@@ -116,6 +117,20 @@ void TfrmMain::BuildActions()
                 G_OpenLockWindow(c);
         });
     }
+    if (G_OpenDBTestWindow) {
+        FUnavailable.remove(actToolDBTest);
+        connect(actToolDBTest, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenDBTestWindow(c);
+        });
+    }
+    if (G_ShowIndexAdviser) {
+        FUnavailable.remove(actToolIndexAdviser);
+        connect(actToolIndexAdviser, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_ShowIndexAdviser(c, QString());
+        });
+    }
     if (G_OpenServerWindow) {
         FUnavailable.remove(actAdminServer);
         connect(actAdminServer, &QAction::triggered, this, [this] {
@@ -137,11 +152,32 @@ void TfrmMain::BuildActions()
                 G_OpenSQLCRUDWindow(c);
         });
     }
+    if (G_OpenReplicationWindow) {
+        FUnavailable.remove(actAdminReplication);
+        connect(actAdminReplication, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenReplicationWindow(c);
+        });
+    }
+    if (G_OpenPerformWindow) {
+        FUnavailable.remove(actAdminPerform);
+        connect(actAdminPerform, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenPerformWindow(c);
+        });
+    }
     if (G_OpenDatabaseListWindow) {
         FUnavailable.remove(actAdminDatabase);
         connect(actAdminDatabase, &QAction::triggered, this, [this] {
             if (IConnectionWindow* c = CurrentForm())
                 G_OpenDatabaseListWindow(c);
+        });
+    }
+    if (G_OpenResourceGroupListWindow) {
+        FUnavailable.remove(actAdminResourceGroup);
+        connect(actAdminResourceGroup, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenResourceGroupListWindow(c);
         });
     }
     if (G_OpenUserListWindow) {
