@@ -208,6 +208,8 @@ void TfrmSQLCatch::BuildUi()
     const int sessionWidths[] = {100, 90, 100, 90, 100, 120};
     for (int c = 0; c < 6; ++c)
         lstSession->setColumnWidth(c, sessionWidths[c]);
+    // The list's own size hint would keep the splitter from giving the statements their half.
+    lstSession->setMinimumHeight(C_MIN_LIST_HEIGHT);
     sessionRow->addWidget(lstSession, 1);
     sessionColumn->addLayout(sessionRow, 1);
 
