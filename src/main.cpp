@@ -1,4 +1,6 @@
 #include "admin/fuser.h"
+#include "admin/fstorage.h"
+#include "admin/ftbs.h"
 #include "admin/fuserlist.h"
 #include "core/vlsub.h"
 #include "datatools/fexp.h"
@@ -60,6 +62,8 @@ int main(int argc, char* argv[])
     TfrmDatabaseList::Register();
     TfrmUser::Register();
     TfrmUserList::Register();
+    TfrmTBS::Register();
+    TfrmStorage::Register();
     TfrmExp::Register();
     TfrmImp::Register();
     int rc = 0;
