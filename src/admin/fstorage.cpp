@@ -280,7 +280,11 @@ void TfrmStorage::Reload(QObject*)
     const std::vector<TvlListColumn>& model = Columns(page);
     const int fixed = StorageFixedColumns(page);
 
-    mnuColList->clear();
+    // The chooser's item that runs this Reload is still being triggered: it goes later.
+    for (QAction* item : mnuColList->actions()) {
+        mnuColList->removeAction(item);
+        item->deleteLater();
+    }
     for (int i = 0; i < int(model.size()); ++i) {
         QAction* item = mnuColList->addAction(model[size_t(i)].Name);
         item->setCheckable(true);
