@@ -104,6 +104,7 @@ TfrmTBS::TfrmTBS(TfrmObject& AOwner, const QString& ObjectName, bool TaskTab)
     : TfrmObjectEditor(AOwner, TbsKind(), TaskTab)
 {
     BuildUi();
+    txtName->setText(ObjectName);
     ConnectControls();
     PrepareQueries();
     FRead = CatalogReader();
@@ -115,7 +116,6 @@ TfrmTBS::TfrmTBS(TfrmObject& AOwner, const QString& ObjectName, bool TaskTab)
     }
     grdFile->SetGridMode(geAccess);
     L_bFirst = true;
-    txtName->setText(ObjectName);
 }
 
 void TfrmTBS::BuildUi()

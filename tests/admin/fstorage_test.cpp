@@ -75,6 +75,14 @@ protected:
                               List->visualItemRect(row).center());
         }
     }
+    // An editor open on a caption.
+    static bool Editing(TvlListView* List)
+    {
+        for (QLineEdit* editor : List->viewport()->findChildren<QLineEdit*>())
+            if (editor->isVisible())
+                return true;
+        return false;
+    }
     static int Column(TvlListView* List, const QString& Caption)
     {
         for (int c = 0; c < List->columnCount(); ++c)
@@ -185,7 +193,7 @@ TEST_F(StorageListTest, Issue80_SandboxTablesAreSingleTablespacesOnBothPages)
     Select(list, {t1});
     EXPECT_EQ(EnabledCommands(w), QStringList{"actOutputExcel"});
     QTest::keyClick(list, Qt::Key_F2);
-    EXPECT_NE(list->state(), QAbstractItemView::EditingState);
+    EXPECT_FALSE(Editing(list));
 
     // The data-file page: the file name, then the tablespace, kind and engine.
     QTest::mouseClick(Control<QTabWidget>(w, "pagStorage")->tabBar(), Qt::LeftButton, {},
@@ -301,7 +309,7 @@ TEST_F(StorageListTest, Issue80_ActiveRenameAndDeleteSendTheirStatements)
     // Not on an undo tablespace.
     Select(list, {"undo_003"});
     QTest::keyClick(list, Qt::Key_F2);
-    EXPECT_NE(list->state(), QAbstractItemView::EditingState);
+    EXPECT_FALSE(Editing(list));
 
     // Delete on the data-file page names the tablespace that goes.
     QTest::mouseClick(Control<QTabWidget>(w, "pagStorage")->tabBar(), Qt::LeftButton, {},

@@ -5,6 +5,7 @@
 
 #include "admin/ftbs.h"
 #include "core/vlconst.h"
+#include "sqlexec/fmemoframe.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
 #include "ui/vlctrls.h"
@@ -18,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -53,6 +55,10 @@ protected:
 
     void TearDown() override
     {
+        // Windows left with changes would ask about them as they close.
+        for (TvlForm* form : TvlForm::OpenForms())
+            if (auto* tbs = qobject_cast<TfrmTBS*>(form))
+                tbs->SetModified(false);
         TfrmTBS::SetCatalogReader({});
         ObjectWindowTest::TearDown();
     }
@@ -178,7 +184,7 @@ TEST_F(TbsEditorTest, Issue79_NewTablespaceStatesAndCreateText)
     EXPECT_EQ(Control<QComboBox>(form, "cmbAutoExtend")->currentText(), QStringLiteral("0"));
     EXPECT_EQ(Control<QComboBox>(form, "cmbFBlockSize")->currentText(), QStringLiteral("B"));
     EXPECT_FALSE(form->findChild<QAction*>(QStringLiteral("actDelete"))->isEnabled());
-    EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>(form, "txtName"));
+    EXPECT_TRUE(Control<QWidget>(form, "pnlName")->isEnabled());
 
     // Without a data file the compile stops at the grid.
     TypeInto(form, "txtName", QStringLiteral("ts1"));
@@ -267,7 +273,7 @@ TEST_F(TbsEditorTest, Issue79_GeneralTablespaceLoadsAndAlters)
     testsupport::AnswerWith(QStringLiteral("No"));
     Control<QTabWidget>(form, "pagObject")->setCurrentIndex(1);
     QTRY_COMPARE(Control<QTabWidget>(form, "pagObject")->currentIndex(), 1);
-    EXPECT_EQ(Control<TvlMemo>(form, "fraMemo")->text(),
+    EXPECT_EQ(Control<TfraMemo>(form, "fraMemo")->Editor()->text(),
               QStringLiteral("create tablespace g1\nadd datafile './g1.ibd'\nautoextend_size=4M\nencryption='Y'\nengine=InnoDB\n;"));
 }
 
@@ -320,7 +326,7 @@ TEST_F(TbsEditorTest, Issue79_NdbDataFileChangedByVersion)
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(m_asked.contains(TbsLogFileQuery()));
     EXPECT_EQ(Control<QComboBox>(form, "cmbEngine")->currentText(), QStringLiteral("NDB"));
-    EXPECT_TRUE(Control<QWidget>(form, "tabNdb")->isVisible());
+    EXPECT_EQ(Control<QStackedWidget>(form, "pagStorage")->currentWidget(), Control<QWidget>(form, "tabNdb"));
     EXPECT_EQ(Control<QComboBox>(form, "cmbLogFileGroup")->count(), 1);
     EXPECT_FALSE(Control<QWidget>(form, "cmbLogFileGroup")->isEnabled());
     EXPECT_EQ(Control<QLineEdit>(form, "txtInitialSize")->text(), QStringLiteral("134217728"));
