@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QMdiSubWindow>
@@ -84,6 +85,32 @@ std::function<QString(TStoragePage)>& ListQuery()
     static std::function<QString(TStoragePage)> query;
     return query;
 }
+
+// Runs Run for each press of Key (no modifier) in the watched widget, which does not see it.
+class TKeyHook : public QObject {
+public:
+    TKeyHook(QWidget* Watched, int Key, std::function<void()> Run) : QObject(Watched), FKey(Key), FRun(std::move(Run))
+    {
+        Watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(Event);
+            if (key->key() == FKey && key->modifiers() == Qt::NoModifier) {
+                FRun();
+                return true;
+            }
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    int FKey;
+    std::function<void()> FRun;
+};
 
 }  // namespace
 
@@ -210,11 +237,7 @@ void TfrmStorage::BuildUi()
             actOpen->trigger();
     });
     connect(lstObject, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
-    auto* rename = new QAction(lstObject);
-    rename->setShortcut(Qt::Key_F2);
-    rename->setShortcutContext(Qt::WidgetShortcut);
-    lstObject->addAction(rename);
-    connect(rename, &QAction::triggered, this, [this] { StartRename(); });
+    new TKeyHook(lstObject, Qt::Key_F2, [this] { StartRename(); });
     connect(lstObject, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* Row, int Column) {
         if (Column == 0 && !FRenaming.isNull())
             RenameEdited(Row);

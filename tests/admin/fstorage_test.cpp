@@ -104,6 +104,7 @@ protected:
         const int c = Column(List, QStringLiteral("使用率"));
         if (!row || c < 0)
             return {};
+        List->scrollTo(List->indexFromItem(row, c));
         const QRect cell = List->visualRect(List->indexFromItem(row, c));
         const QImage image = List->viewport()->grab().toImage();
         const int y = cell.center().y();
@@ -151,12 +152,16 @@ protected:
 TEST_F(StorageListTest, Issue80_SandboxTablesAreSingleTablespacesOnBothPages)
 {
     Admin(QStringLiteral("create table %1.t1 (id int primary key, v varchar(200)) engine=InnoDB").arg(Quoted(m_database)));
-    Admin(QStringLiteral("insert into %1.t1 select seq, repeat('x', 200) from seq_1_to_2000").arg(Quoted(m_database)));
+    Admin(QStringLiteral("insert into %1.t1 with recursive n(i) as (select 1 union all select i + 1 from n where i < 900) "
+                         "select i, repeat('x', 200) from n")
+              .arg(Quoted(m_database)));
     Admin(QStringLiteral("create table %1.t2 (id int) engine=InnoDB").arg(Quoted(m_database)));
     const QString t1 = m_database + QStringLiteral("/t1");
-    const qint64 fileBytes =
-        AdminValue(QStringLiteral("select file_size from information_schema.innodb_sys_tablespaces where name = '%1'").arg(t1))
-            .toLongLong();
+    // The size column shows the larger of the allocated and the file size.
+    const qint64 fileBytes = AdminValue(QStringLiteral("select greatest(file_size, allocated_size) from "
+                                                       "information_schema.innodb_sys_tablespaces where name = '%1'")
+                                            .arg(t1))
+                                 .toLongLong();
     ASSERT_GT(fileBytes, 65536);
     ASSERT_NE(OpenWindow(), nullptr);
     TfrmStorage* w = OpenFromMenu();
@@ -298,7 +303,10 @@ TEST_F(StorageListTest, Issue80_ActiveRenameAndDeleteSendTheirStatements)
     // Rename in place: F2 on a general tablespace; a refusal puts the old caption back.
     Select(list, {"g1"});
     QTest::keyClick(list, Qt::Key_F2);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* open : list->viewport()->findChildren<QLineEdit*>())
+        if (open->isVisible())
+            editor = open;
     ASSERT_NE(editor, nullptr);
     testsupport::AnswerWith(QStringLiteral("OK"), &seen);
     editor->selectAll();
