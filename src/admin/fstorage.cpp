@@ -86,10 +86,11 @@ std::function<QString(TStoragePage)>& ListQuery()
     return query;
 }
 
-// Runs Run for each press of Key (no modifier) in the watched widget, which does not see it.
+// Hands each key press (no modifier) that reaches the watched widget to Take, which says
+// whether it used it up.
 class TKeyHook : public QObject {
 public:
-    TKeyHook(QWidget* Watched, int Key, std::function<void()> Run) : QObject(Watched), FKey(Key), FRun(std::move(Run))
+    TKeyHook(QWidget* Watched, std::function<bool(int Key)> Take) : QObject(Watched), FTake(std::move(Take))
     {
         Watched->installEventFilter(this);
     }
@@ -99,17 +100,14 @@ protected:
     {
         if (Event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(Event);
-            if (key->key() == FKey && key->modifiers() == Qt::NoModifier) {
-                FRun();
+            if (key->modifiers() == Qt::NoModifier && FTake(key->key()))
                 return true;
-            }
         }
         return QObject::eventFilter(Watched, Event);
     }
 
 private:
-    int FKey;
-    std::function<void()> FRun;
+    std::function<bool(int)> FTake;
 };
 
 }  // namespace
@@ -237,10 +235,26 @@ void TfrmStorage::BuildUi()
             actOpen->trigger();
     });
     connect(lstObject, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
-    new TKeyHook(lstObject, Qt::Key_F2, [this] { StartRename(); });
+    new TKeyHook(lstObject, [this](int Key) {
+        if (Key != Qt::Key_F2)
+            return false;
+        StartRename();
+        return true;
+    });
+    // Enter that closes a caption's editor reaches the list after it: it must not open the row.
+    new TKeyHook(lstObject->viewport(), [this](int Key) {
+        return (Key == Qt::Key_Return || Key == Qt::Key_Enter) && !FRenaming.isNull();
+    });
+    // The rename runs once the editor has closed: its error message must not open inside the
+    // editor's commit.
     connect(lstObject, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* Row, int Column) {
-        if (Column == 0 && !FRenaming.isNull())
-            RenameEdited(Row);
+        if (Column != 0 || FRenaming.isNull())
+            return;
+        const QPersistentModelIndex at(lstObject->indexFromItem(Row));
+        QMetaObject::invokeMethod(this, [this, at] {
+            if (QTreeWidgetItem* row = at.isValid() ? lstObject->itemFromIndex(at) : nullptr)
+                RenameEdited(row);
+        }, Qt::QueuedConnection);
     });
     UpdateActions();
 }

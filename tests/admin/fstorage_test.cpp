@@ -204,7 +204,7 @@ TEST_F(StorageListTest, Issue80_SandboxTablesAreSingleTablespacesOnBothPages)
     QTest::mouseClick(Control<QTabWidget>(w, "pagStorage")->tabBar(), Qt::LeftButton, {},
                       Control<QTabWidget>(w, "pagStorage")->tabBar()->tabRect(1).center());
     const QString file = QStringLiteral("./") + t1 + QStringLiteral(".ibd");
-    QTRY_VERIFY(Row(list, file) != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(list, file) != nullptr; }, 5000));
     EXPECT_EQ(list->parentWidget(), Control<QWidget>(w, "tabFile"));
     EXPECT_EQ(Cell(list, file, QStringLiteral("テーブルスペース名")), t1);
     EXPECT_EQ(Cell(list, file, QStringLiteral("種別")), QStringLiteral("Single"));
@@ -294,12 +294,6 @@ TEST_F(StorageListTest, Issue80_ActiveRenameAndDeleteSendTheirStatements)
     testsupport::AnswerWith(QStringLiteral("OK"), &seen);
     Control<QAction>(w, "actActive")->trigger();
     EXPECT_TRUE(seen.contains(QLatin1String("'undo tablespace undo_003 set active'"))) << seen.toStdString();
-    owner->SetVersion(800, 80014);
-    testsupport::AnswerWith(QStringLiteral("OK"), &seen);
-    Select(list, {"undo_003"});
-    Control<QAction>(w, "actInactive")->trigger();
-    EXPECT_TRUE(seen.contains(QLatin1String("'undo tablespace undo_003 set inactive engine=InnoDB'"))) << seen.toStdString();
-
     // Rename in place: F2 on a general tablespace; a refusal puts the old caption back.
     Select(list, {"g1"});
     QTest::keyClick(list, Qt::Key_F2);
@@ -312,7 +306,8 @@ TEST_F(StorageListTest, Issue80_ActiveRenameAndDeleteSendTheirStatements)
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("g2"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_VERIFY(seen.contains(QLatin1String("rename to g2")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.contains(QLatin1String("rename to g2")); }, 5000))
+        << seen.toStdString() << " / " << list->topLevelItem(0)->text(0).toStdString();
     EXPECT_NE(Row(list, "g1"), nullptr);
     // Not on an undo tablespace.
     Select(list, {"undo_003"});
@@ -320,14 +315,22 @@ TEST_F(StorageListTest, Issue80_ActiveRenameAndDeleteSendTheirStatements)
     EXPECT_FALSE(Editing(list));
 
     // Delete on the data-file page names the tablespace that goes.
-    QTest::mouseClick(Control<QTabWidget>(w, "pagStorage")->tabBar(), Qt::LeftButton, {},
-                      Control<QTabWidget>(w, "pagStorage")->tabBar()->tabRect(1).center());
-    QTRY_VERIFY(Row(list, "./g1.ibd") != nullptr);
+    auto* pages = Control<QTabWidget>(w, "pagStorage");
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(1).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(list, "./g1.ibd") != nullptr; }, 5000));
     Select(list, {"./g1.ibd"});
     testsupport::AnswerWith(QStringLiteral("No"), &seen);
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_TRUE(seen.contains(QLatin1String("g1"))) << seen.toStdString();
     EXPECT_TRUE(seen.contains(QStringLiteral("テーブルスペース全体を削除します"))) << seen.toStdString();
+
+    // Below 8.4 the engine clause stays.
+    owner->SetVersion(800, 80014);
+    testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+    pages->setCurrentIndex(0);
+    Select(list, {"undo_003"});
+    Control<QAction>(w, "actInactive")->trigger();
+    EXPECT_TRUE(seen.contains(QLatin1String("'undo tablespace undo_003 set inactive engine=InnoDB'"))) << seen.toStdString();
 }
 
 TEST_F(StorageListTest, Issue80_ColumnChoiceAndWidthsAreKept)
@@ -366,7 +369,7 @@ TEST_F(StorageListTest, Issue80_ColumnChoiceAndWidthsAreKept)
     pages->setCurrentIndex(0);
     EXPECT_EQ(list->columnWidth(Column(list, QStringLiteral("種別"))), 133);
     qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
-    QTRY_VERIFY(!TvlForm::OpenForms().contains(w));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TvlForm::OpenForms().contains(w); }, 5000));
 
     TfrmStorage* again = OpenFromMenu();
     ASSERT_NE(again, nullptr);

@@ -272,7 +272,7 @@ TEST_F(TbsEditorTest, Issue79_GeneralTablespaceLoadsAndAlters)
     // The source page shows the CREATE text of what was read.
     testsupport::AnswerWith(QStringLiteral("No"));
     Control<QTabWidget>(form, "pagObject")->setCurrentIndex(1);
-    QTRY_COMPARE(Control<QTabWidget>(form, "pagObject")->currentIndex(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Control<QTabWidget>(form, "pagObject")->currentIndex() == 1; }, 5000));
     EXPECT_EQ(Control<TfraMemo>(form, "fraMemo")->Editor()->text(),
               QStringLiteral("create tablespace g1\nadd datafile './g1.ibd'\nautoextend_size=4M\nencryption='Y'\nengine=InnoDB\n;"));
 }
@@ -310,7 +310,7 @@ TEST_F(TbsEditorTest, Issue79_UndoTablespaceSetInactiveAndDropByVersion)
     // The drop runs on the sandbox, which has no undo tablespaces: its refusal names the statement.
     testsupport::DialogAnswers answers(QStringList{QStringLiteral("Yes"), QStringLiteral("OK")});
     Trigger(later, "actDelete");
-    QTRY_COMPARE(answers.Answered(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.Answered() == 2; }, 5000));
     EXPECT_TRUE(answers.Texts.value(0).contains(QStringLiteral("オブジェクトを削除しますか？")));
     EXPECT_TRUE(answers.Texts.value(1).contains(QLatin1String("undo tablespace u1 engine=InnoDB")))
         << answers.Texts.value(1).toStdString();
@@ -358,7 +358,7 @@ TEST_F(TbsEditorTest, Issue79_FreeSpacePageListsKibibytes)
     ASSERT_TRUE(pages->isTabVisible(2));
     pages->setCurrentIndex(2);
     auto* list = Control<TvlListView>(form, "lstFreeSpace");
-    QTRY_COMPARE(list->topLevelItemCount(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() == 1; }, 5000));
     EXPECT_EQ(m_asked.last(), TbsFreeSpaceQuery(80030));
     EXPECT_EQ(m_params.last(), QStringLiteral("g1,g1"));
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("g1.ibd"));
