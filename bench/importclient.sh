@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # The import window's run of the command-line client against the client run directly.
 #   bench/importclient.sh [path to importclient_bench]
-# Needs the sandbox server and a build with -DVELMORA_BENCH=ON. Dumps a table of about
-# VLM_BENCH_MB (1024) MB (rows of 1,000 characters, Japanese and four-byte ones among them, and a
-# blob each) into one SQL file, then loads it VLM_BENCH_RUNS (5) times on each side as whole
-# processes in pairs (bench/sqlwindow_pairs.py) into a database emptied before every run and
-# counted after it:
+# Needs the sandbox server and a build with -DVELMORA_BENCH=ON. Dumps a table (rows of 1,000
+# characters, Japanese and four-byte ones among them, and a blob each) into one SQL file of about
+# VLM_BENCH_MB (1024) MB, then loads it VLM_BENCH_RUNS (5) times on each side as whole processes in
+# pairs (bench/sqlwindow_pairs.py) into a database emptied before every run and counted after it:
 #   importclient_bench db file log           the option file, the argument list and the run
 #   mariadb db < file
 # and reports the medians of wall time, CPU and peak memory, and the wall ratio (goal <= 1.05).
@@ -14,7 +13,8 @@ BENCH=${1:-build/bench/importclient_bench}
 MB=${VLM_BENCH_MB:-1024}
 . "$(dirname "$0")/benchsetup.sh" vlm_imp_bench
 WORK=$(mktemp -d)
-ROWS=$((MB * 1024 / 2))
+# A dumped row takes about 1,300 bytes of SQL (hex blob, escapes, four-byte characters).
+ROWS=$((MB * 800))
 SRC=${DB}_src
 trap 'sql -e "DROP DATABASE IF EXISTS $DB; DROP DATABASE IF EXISTS $SRC" || true; rm -rf "$WORK"' EXIT
 sql -e "CREATE DATABASE $SRC; CREATE TABLE $SRC.t (id INT PRIMARY KEY, s VARCHAR(1000) CHARACTER SET utf8mb4, b BLOB) ENGINE=InnoDB"

@@ -1,3 +1,4 @@
+#include "admin/fgrant.h"
 #include "admin/fuser.h"
 #include "admin/fstorage.h"
 #include "admin/ftbs.h"
@@ -17,9 +18,12 @@
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
 #include "monitor/flock.h"
+#include "monitor/fperform.h"
 #include "monitor/fserverinfo.h"
 #include "monitor/fsession.h"
 #include "admin/fdblist.h"
+#include "admin/fresourcegroup.h"
+#include "admin/fresourcegrouplist.h"
 #include "sqlexec/fexecscript.h"
 #include "sqlexec/fnametbl.h"
 #include "sqlexec/fsql.h"
@@ -59,11 +63,15 @@ int main(int argc, char* argv[])
     TfrmSession::Register();
     TfrmLock::Register();
     TfrmServer::Register();
+    TfrmPerform::Register();
     TfrmDatabaseList::Register();
     TfrmUser::Register();
     TfrmUserList::Register();
     TfrmTBS::Register();
     TfrmStorage::Register();
+    TfrmResourceGroup::Register();
+    TfrmResourceGroupList::Register();
+    TfrmGrant::Register();
     TfrmExp::Register();
     TfrmImp::Register();
     int rc = 0;

@@ -314,6 +314,11 @@ void TvlListWindow::cmbDBNameChange()
 {
     if (!SwitchToComboConnection(*this, cmbDBName))
         return;
+    try {
+        ConnectionChanged();
+    } catch (const EAbort&) {
+        return;
+    }
     Reload(this);
 }
 
@@ -540,16 +545,20 @@ void TvlListWindow::ScriptSelected(TvlListView* List, const std::function<TListS
 
 void TvlListWindow::OutputExcel(const QString& Prefix, const TListTable& Table)
 {
-    const QString defaultName =
-        Prefix.isEmpty() ? QString() : DefaultListWorkbookName(G_Option.ExcelDir, Prefix, QDate::currentDate());
+    OutputExcelAs(Prefix.isEmpty() ? QString() : DefaultListWorkbookName(G_Option.ExcelDir, Prefix, QDate::currentDate()),
+                  Table);
+}
+
+void TvlListWindow::OutputExcelAs(const QString& DefaultName, const TListTable& Table)
+{
     QFileDialog dialog(this, QStringLiteral("名前を付けて保存"));
     dialog.setObjectName(QStringLiteral("dlgSave"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({QStringLiteral("Excelファイル(*.xlsx)"), QStringLiteral("すべてのファイル(*.*)")});
-    if (!defaultName.isEmpty()) {
-        dialog.setDirectory(QFileInfo(defaultName).absolutePath());
-        dialog.selectFile(QFileInfo(defaultName).fileName());
+    if (!DefaultName.isEmpty()) {
+        dialog.setDirectory(QFileInfo(DefaultName).absolutePath());
+        dialog.selectFile(QFileInfo(DefaultName).fileName());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;

@@ -105,6 +105,9 @@ protected:
     /// Puts the window into the main window and loads its list; the end of every constructor. A
     /// failed read is shown and the window stays.
     void StartUp();
+    /// After the connection change moved the window and before its Reload; EAbort out of it
+    /// ends the change there, without a message.
+    virtual void ConnectionChanged() {}
     /// Which connections the combo offers; all by default.
     virtual bool ServesConnection(IConnectionWindow* /*Connection*/) const { return true; }
     /// The layout's further values under the window's key.
@@ -182,6 +185,8 @@ protected:
 
     /// The spreadsheet output of Table: asks for the file (default from Prefix), writes it.
     void OutputExcel(const QString& Prefix, const TListTable& Table);
+    /// The same with DefaultName (a whole path; empty for none) proposed in the dialog.
+    void OutputExcelAs(const QString& DefaultName, const TListTable& Table);
     /// The clipboard output of Table by the clipboard options.
     void OutputClipboard(const TListTable& Table);
 

@@ -6,6 +6,7 @@
 #include "connections/objectcommands.h"
 #include "connections/objectwindows.h"
 #include "connections/selectionwalk.h"
+#include "core/granthook.h"
 #include "core/imainwindow.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
@@ -48,6 +49,10 @@ void TfrmObject::ConnectOtherActions()
             }
         });
     });
+    connect(FActions.value(QStringLiteral("actGrant")), &QAction::triggered, this, [this] {
+        if (G_OpenGrantWindow && SelectedObjectCount() > 0 && !FIsTiDB)
+            CatchAndShow([this] { G_OpenGrantWindow(this); });
+    });
     connect(FActions.value(QStringLiteral("actConstEnable")), &QAction::triggered, this,
             [this] { CatchAndShow([this] { actConstExecute(true); }); });
     connect(FActions.value(QStringLiteral("actConstDisable")), &QAction::triggered, this,
@@ -64,6 +69,7 @@ void TfrmObject::UpdateOtherActions(int NodeImage)
     const bool selected = SelectedRowCount(lstObject) > 0;
     FActions.value(QStringLiteral("actAddWorkSpace"))->setEnabled(selected);
     FActions.value(QStringLiteral("actAnalyze"))->setEnabled(selected);
+    FActions.value(QStringLiteral("actGrant"))->setEnabled(G_OpenGrantWindow && selected && !FIsTiDB);
     FActions.value(QStringLiteral("actCross"))->setEnabled(cross && FDBVer >= 800 && !FIsTiDB);
     const bool constNode = NodeImage == otConstraint && FDBVerEx >= 80016;
     FActions.value(QStringLiteral("actConstEnable"))->setEnabled(constNode && selected);

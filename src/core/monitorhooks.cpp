@@ -3,3 +3,5 @@
 std::function<void(IConnectionWindow*)> G_OpenLockWindow;
 std::function<void(IConnectionWindow*)> G_OpenServerWindow;
 std::function<void(IConnectionWindow*, const QString&)> G_ShowIndexAdviser;
+std::function<void(IConnectionWindow*)> G_OpenPerformWindow;
+std::function<bool(IConnectionWindow*)> G_PerformAutoSave;

@@ -17,3 +17,11 @@ extern std::function<void(IConnectionWindow*)> G_OpenServerWindow;
 /// for a blank one): the main window's command and the slow-query window's hand-over. Set at
 /// start as G_OpenLockWindow is; unset, the commands that open it stay disabled.
 extern std::function<void(IConnectionWindow* Owner, const QString& Sql)> G_ShowIndexAdviser;
+
+/// Opens the performance statistics window of a connection window; set at start as
+/// G_OpenLockWindow is.
+extern std::function<void(IConnectionWindow*)> G_OpenPerformWindow;
+/// The snapshot save of the performance window before the main window disconnects Owner or the
+/// program ends (Owner may be null). False: the user cancelled, and the disconnect or the exit
+/// is abandoned. Unset, nothing is saved.
+extern std::function<bool(IConnectionWindow* Owner)> G_PerformAutoSave;

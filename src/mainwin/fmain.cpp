@@ -5,6 +5,7 @@
 #include "core/conmgr.h"
 #include "core/editorsettings.h"
 #include "core/imagelist.h"
+#include "core/monitorhooks.h"
 #include "core/settingsmigration.h"
 #include "core/shortcut.h"
 #include "core/sqllog.h"
@@ -486,6 +487,9 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 bool TfrmMain::FormCloseQuery()
 {
+    // The snapshot save asks before anything closes; Cancel keeps the program open.
+    if (IConnectionWindow* current = CurrentForm(); current && G_PerformAutoSave && !G_PerformAutoSave(current))
+        return false;
     const auto forms = ConnectionWindows();
     for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
         TfrmObject* form = *it;
@@ -993,6 +997,8 @@ void TfrmMain::actDBRollbackExecute()
 void TfrmMain::actDBLogoffExecute()
 {
     TfrmObject* form = CurrentForm();
+    if (G_PerformAutoSave && !G_PerformAutoSave(form))
+        return;
     if (!form || !form->SubWindow())
         return;
     try {

@@ -4,6 +4,7 @@
 #include "core/storagehook.h"
 #include "core/exporthook.h"
 #include "core/monitorhooks.h"
+#include "core/resourcegrouphook.h"
 #include "core/userlisthook.h"
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
@@ -124,6 +125,13 @@ void TfrmMain::BuildActions()
                 G_OpenServerWindow(c);
         });
     }
+    if (G_OpenPerformWindow) {
+        FUnavailable.remove(actAdminPerform);
+        connect(actAdminPerform, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenPerformWindow(c);
+        });
+    }
     if (G_OpenDatabaseListWindow) {
         FUnavailable.remove(actAdminDatabase);
         connect(actAdminDatabase, &QAction::triggered, this, [this] {
@@ -136,6 +144,13 @@ void TfrmMain::BuildActions()
         connect(actAdminStorage, &QAction::triggered, this, [this] {
             if (IConnectionWindow* c = CurrentForm())
                 G_OpenStorageWindow(c);
+        });
+    }
+    if (G_OpenResourceGroupListWindow) {
+        FUnavailable.remove(actAdminResourceGroup);
+        connect(actAdminResourceGroup, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenResourceGroupListWindow(c);
         });
     }
     if (G_OpenUserListWindow) {

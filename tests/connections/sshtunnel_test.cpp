@@ -129,7 +129,9 @@ protected:
         account = std::make_unique<ScratchAccount>(QStringLiteral("tunnel pw"));
         ASSERT_TRUE(account->Ok()) << qPrintable(account->Error());
         TvlSSHTunnel::SetClientOptions(sshd->ClientOptions());
-        TvlSSHTunnel::SetWaitTimeoutMs(15000);
+        // Generous: a loaded machine can take seconds to finish a key exchange, and a case
+        // that expects ssh's own message must not get the wait's timeout message instead.
+        TvlSSHTunnel::SetWaitTimeoutMs(90000);
         waitPort = FreePort();
     }
     void TearDown() override

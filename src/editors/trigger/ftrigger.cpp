@@ -16,6 +16,7 @@
 #include "editors/common/rcross.h"
 #include "editors/common/servertext.h"
 #include "sqlexec/fmemoframe.h"
+#include "ui/dropdowncombo.h"
 #include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
@@ -40,20 +41,6 @@
 #include <vector>
 
 namespace {
-
-// A combo box that refills its list just before the list opens, however the user opens it.
-class TDropDownCombo : public TvlComboBox {
-public:
-    using TvlComboBox::TvlComboBox;
-    std::function<void()> OnDropDown;
-
-    void showPopup() override
-    {
-        if (OnDropDown && !CatchAndShow(OnDropDown))
-            return;
-        TvlComboBox::showPopup();
-    }
-};
 
 // Split at LF only: a CR read from the server stays where it was and goes back with the text.
 QStringList EditorLines(TfraMemo* Frame)
@@ -279,9 +266,9 @@ void TfrmTrigger::BuildForm()
 {
     setWindowTitle(QStringLiteral("TRIGGER - 新規"));
     resize(760, 520);
-    TDropDownCombo* schema = nullptr;
+    TvlDropDownCombo* schema = nullptr;
     const TObjectWindowHead shell = BuildObjectWindowHead(this, [this, &schema](QWidget* Panel) {
-        schema = new TDropDownCombo(Panel);
+        schema = new TvlDropDownCombo(Panel);
         VL_NAMED(cmbSchema, schema);
         return cmbSchema;
     });
@@ -303,13 +290,13 @@ void TfrmTrigger::BuildForm()
     grpHead->setObjectName(QStringLiteral("grpHead"));
     auto* head = new QGridLayout(grpHead);
     head->addWidget(new QLabel(QStringLiteral("データベース"), grpHead), 0, 0);
-    auto* tableOwner = new TDropDownCombo(grpHead);
+    auto* tableOwner = new TvlDropDownCombo(grpHead);
     cmbTableOwner = tableOwner;
     cmbTableOwner->setObjectName(QStringLiteral("cmbTableOwner"));
     cmbTableOwner->setMinimumWidth(160);
     head->addWidget(cmbTableOwner, 0, 1);
     head->addWidget(new QLabel(QStringLiteral("テーブル"), grpHead), 0, 2);
-    auto* tableName = new TDropDownCombo(grpHead);
+    auto* tableName = new TvlDropDownCombo(grpHead);
     cmbTableName = tableName;
     cmbTableName->setObjectName(QStringLiteral("cmbTableName"));
     cmbTableName->setMinimumWidth(200);
@@ -352,7 +339,7 @@ void TfrmTrigger::BuildForm()
     head->addWidget(new QLabel(QStringLiteral("イベント"), grpHead), 1, 2);
     head->addWidget(event, 1, 3, 1, 3);
     head->addWidget(new QLabel(QStringLiteral("優先度"), grpHead), 2, 0);
-    auto* order = new TDropDownCombo(grpHead);
+    auto* order = new TvlDropDownCombo(grpHead);
     cmbOrder = order;
     cmbOrder->setObjectName(QStringLiteral("cmbOrder"));
     cmbOrder->setMinimumWidth(160);

@@ -1,0 +1,3 @@
+#include "core/granthook.h"
+
+std::function<void(IConnectionWindow* Owner)> G_OpenGrantWindow;

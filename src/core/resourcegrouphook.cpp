@@ -1,0 +1,3 @@
+#include "core/resourcegrouphook.h"
+
+std::function<void(IConnectionWindow*)> G_OpenResourceGroupListWindow;
