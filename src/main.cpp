@@ -17,7 +17,10 @@
 #include "editors/view/fview.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
+#include "monitor/fdbtest.h"
+#include "monitor/findexadviser.h"
 #include "monitor/flock.h"
+#include "monitor/freplication.h"
 #include "monitor/fperform.h"
 #include "monitor/fserverinfo.h"
 #include "monitor/fsession.h"
@@ -62,7 +65,10 @@ int main(int argc, char* argv[])
     TfrmNameTable::Register();
     TfrmSession::Register();
     TfrmLock::Register();
+    TfrmDBTest::Register();
     TfrmServer::Register();
+    TfrmReplication::Register();
+    TfrmIndexAdviser::Register();
     TfrmPerform::Register();
     TfrmDatabaseList::Register();
     TfrmUser::Register();

@@ -203,11 +203,11 @@ QString TvlListWindow::CaptionFor(const QString& Title, IConnectionWindow* Owner
 }
 
 TvlListWindow::TvlListWindow(IConnectionWindow* AOwner, const QMetaObject& Class, const QString& Title,
-                             int TaskIcon, const QString& GuiKey)
+                             int TaskIcon, const QString& GuiKey, bool Many)
     : TvlForm(AOwner ? AOwner->Widget() : nullptr), FTitle(Title), FGuiKey(GuiKey), FTaskIcon(TaskIcon)
 {
     // Checked before anything of the window is registered: a refused window leaves nothing.
-    if (MainWindow() && MainWindow()->FindWindow(Class, CaptionFor(Title, AOwner), true))
+    if (!Many && MainWindow() && MainWindow()->FindWindow(Class, CaptionFor(Title, AOwner), true))
         throw EAbort();
     setAttribute(Qt::WA_DeleteOnClose);
 }

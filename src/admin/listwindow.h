@@ -98,9 +98,10 @@ public:
 
 protected:
     /// Throws EAbort when a window of Class with this caption for AOwner is open (after bringing
-    /// it forward). TaskIcon is an image of the main image list; GuiKey the key under GUI.
+    /// it forward), unless Many lets any number of them be open. TaskIcon is an image of the main
+    /// image list; GuiKey the key under GUI.
     TvlListWindow(IConnectionWindow* AOwner, const QMetaObject& Class, const QString& Title, int TaskIcon,
-                  const QString& GuiKey);
+                  const QString& GuiKey, bool Many = false);
 
     /// Puts the window into the main window and loads its list; the end of every constructor. A
     /// failed read is shown and the window stays.

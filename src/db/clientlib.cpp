@@ -20,6 +20,11 @@ static ClientLibrary load()
     if (!error.isEmpty())
         throw DatabaseError(CR_UNKNOWN_ERROR, QStringLiteral("HY000"),
                             QStringLiteral("クライアントライブラリを読み込めません: ") + error);
+    // mysql_init would do this on the first connection, but not under a lock of ours: two threads
+    // opening their first connections at once would both run it.
+    if (lib.mysql_server_init(0, nullptr, nullptr) != 0)
+        throw DatabaseError(CR_UNKNOWN_ERROR, QStringLiteral("HY000"),
+                            QStringLiteral("クライアントライブラリを初期化できません。"));
     return lib;
 }
 
@@ -28,6 +33,18 @@ const ClientLibrary& client()
     // A throwing initialiser leaves the static uninitialised: the next call tries again.
     static const ClientLibrary lib = load();
     return lib;
+}
+
+ClientThread::ClientThread()
+{
+    if (client().mysql_thread_init() != 0)
+        throw DatabaseError(CR_UNKNOWN_ERROR, QStringLiteral("HY000"),
+                            QStringLiteral("クライアントライブラリにスレッドを登録できません。"));
+}
+
+ClientThread::~ClientThread()
+{
+    client().mysql_thread_end();
 }
 
 }  // namespace db

@@ -18,7 +18,8 @@ namespace db {
     X(mysql_field_count) X(mysql_affected_rows) X(mysql_insert_id) X(mysql_warning_count)         \
     X(mysql_free_result) X(mysql_real_escape_string) X(mysql_num_fields) X(mysql_fetch_fields)    \
     X(mysql_fetch_row) X(mysql_fetch_lengths) X(mysql_get_client_info) X(mariadb_get_infov)        \
-    X(mariadb_get_charset_by_name) X(mariadb_get_charset_by_nr)
+    X(mariadb_get_charset_by_name) X(mariadb_get_charset_by_nr) X(mysql_server_init)                \
+    X(mysql_thread_init) X(mysql_thread_end)
 
 /// The client library's functions, under their own names.
 struct ClientLibrary {
@@ -27,9 +28,22 @@ struct ClientLibrary {
 #undef VLM_CLIENT_MEMBER
 };
 
-/// The library, opened on the first call (any thread). Throws DatabaseError (the client
-/// library's CR_UNKNOWN_ERROR) when it cannot be opened or lacks a function; a later call tries
-/// again.
+/// The library, opened and initialised (mysql_library_init) on the first call (any thread; the
+/// first call is serialised, so the initialisation runs once before any connection exists).
+/// Throws DatabaseError (the client library's CR_UNKNOWN_ERROR) when it cannot be opened, lacks
+/// a function or fails to initialise; a later call tries again.
 const ClientLibrary& client();
+
+/// Registers the calling thread with the client library for as long as it lives
+/// (mysql_thread_init / mysql_thread_end). A thread other than the interface thread that opens
+/// connections holds one around all its work; its connections are closed before it ends.
+/// Throws like client().
+class ClientThread {
+public:
+    ClientThread();
+    ~ClientThread();
+    ClientThread(const ClientThread&) = delete;
+    ClientThread& operator=(const ClientThread&) = delete;
+};
 
 }  // namespace db

@@ -118,11 +118,32 @@ void TfrmMain::BuildActions()
                 G_OpenLockWindow(c);
         });
     }
+    if (G_OpenDBTestWindow) {
+        FUnavailable.remove(actToolDBTest);
+        connect(actToolDBTest, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenDBTestWindow(c);
+        });
+    }
+    if (G_ShowIndexAdviser) {
+        FUnavailable.remove(actToolIndexAdviser);
+        connect(actToolIndexAdviser, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_ShowIndexAdviser(c, QString());
+        });
+    }
     if (G_OpenServerWindow) {
         FUnavailable.remove(actAdminServer);
         connect(actAdminServer, &QAction::triggered, this, [this] {
             if (IConnectionWindow* c = CurrentForm())
                 G_OpenServerWindow(c);
+        });
+    }
+    if (G_OpenReplicationWindow) {
+        FUnavailable.remove(actAdminReplication);
+        connect(actAdminReplication, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenReplicationWindow(c);
         });
     }
     if (G_OpenPerformWindow) {

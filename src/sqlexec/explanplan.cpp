@@ -143,6 +143,65 @@ TPlanTree JsonPlanTree(const QString& Json)
     return tree;
 }
 
+static TJson ParsePlan(const QString& Json)
+{
+    try {
+        return TJson::parse(Json.toStdString());
+    } catch (const TJson::exception& e) {
+        throw EPlanError(QString::fromUtf8(e.what()));
+    }
+}
+
+static void FindQueryCost(const TJson& Value, QString& Cost)
+{
+    if (Value.is_object()) {
+        for (auto it = Value.begin(); it != Value.end(); ++it) {
+            if (it.key() == "query_cost") {
+                Cost = ValueText(it.value());
+                return;
+            }
+            FindQueryCost(it.value(), Cost);
+        }
+    } else if (Value.is_array()) {
+        for (const TJson& item : Value)
+            FindQueryCost(item, Cost);
+    }
+}
+
+QString ReadQueryCost(const QString& Json)
+{
+    QString cost = QStringLiteral("0");
+    if (Json.isEmpty())
+        return cost;
+    FindQueryCost(ParsePlan(Json), cost);
+    return cost;
+}
+
+static void FindPlanKeys(const TJson& Value, const QString& Database, QList<TvlIndexList>& Keys)
+{
+    if (Value.is_object()) {
+        for (auto it = Value.begin(); it != Value.end(); ++it) {
+            if (it.key() == "key") {
+                const QString key = ValueText(it.value());
+                const qsizetype dot = key.indexOf(QLatin1Char('.'));
+                Keys << (dot >= 0 ? TvlIndexList{key.left(dot), key.mid(dot + 1)} : TvlIndexList{Database, key});
+            }
+            FindPlanKeys(it.value(), Database, Keys);
+        }
+    } else if (Value.is_array()) {
+        for (const TJson& item : Value)
+            FindPlanKeys(item, Database, Keys);
+    }
+}
+
+QList<TvlIndexList> ReadPlanKeys(const QString& Json, const QString& Database)
+{
+    QList<TvlIndexList> keys;
+    if (!Json.isEmpty())
+        FindPlanKeys(ParsePlan(Json), Database, keys);
+    return keys;
+}
+
 static QString OperatorMatch(const QString& Text)
 {
     static const QRegularExpression op(QStringLiteral("[A-Z].+"));

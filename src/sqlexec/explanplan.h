@@ -57,6 +57,25 @@ public:
 /// (they come first in a table object) decides which node they name. Throws EPlanError.
 TPlanTree JsonPlanTree(const QString& Json);
 
+/// The cost of a JSON plan as the index adviser reads it: "0" for an empty or cost-less plan;
+/// otherwise the walk of every object and array in document order that, within each one,
+/// looks at its members in order, descends into objects and arrays, and stops at the first
+/// "query_cost" — the last one met wins (for a plan with subqueries, the last subquery's).
+/// Throws EPlanError for text that is no JSON.
+QString ReadQueryCost(const QString& Json);
+
+/// An index a plan uses: its schema and its name.
+struct TvlIndexList {
+    QString FIndexOwner;
+    QString FIndexName;
+    bool operator==(const TvlIndexList&) const = default;
+};
+
+/// Every "key" member of a JSON plan in document order: a value "schema.name" split at its
+/// first ".", a bare name taken to be in Database. Empty for an empty text; throws EPlanError
+/// for text that is no JSON.
+QList<TvlIndexList> ReadPlanKeys(const QString& Json, const QString& Database);
+
 /// The operator of a TiDB plan row's first column: from its first upper-case letter to the
 /// end; empty when it has none.
 QString PlanNodeText(const QString& Text);

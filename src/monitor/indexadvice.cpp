@@ -1,0 +1,382 @@
+#include "monitor/indexadvice.h"
+
+#include "core/vloption.h"
+#include "core/vlstrutil.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "db/query.h"
+#include "sqltext/vlsqlparse.h"
+
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+
+#include <memory>
+
+QString ExtractBQuote(const QString& S)
+{
+    if (!S.startsWith(QLatin1Char('`')))
+        return S;
+    const qsizetype close = [&S] {
+        for (qsizetype i = 1; i < S.size(); ++i) {
+            if (S[i] != QLatin1Char('`'))
+                continue;
+            if (i + 1 < S.size() && S[i + 1] == QLatin1Char('`')) {
+                ++i;
+                continue;
+            }
+            return i;
+        }
+        return S.size();
+    }();
+    return S.mid(1, close - 1).replace(QLatin1String("``"), QLatin1String("`"));
+}
+
+QString EraseStr(const QString& S)
+{
+    QString name = S.endsWith(QLatin1Char(';')) ? S.chopped(1) : S;
+    if (name.startsWith(QLatin1Char('`')))
+        return ExtractBQuote(name);
+    return G_Option.UseUpperName ? name : name.toLower();
+}
+
+// Items cut as a delimited text is read: at the delimiter and at any blank, a run of blanks
+// around one delimiter making one cut.
+static QStringList DelimitedItems(const QString& Text, QChar Delimiter)
+{
+    QStringList items;
+    qsizetype i = 0;
+    const qsizetype n = Text.size();
+    const auto blank = [&Text](qsizetype At) { return Text[At].unicode() <= 0x20; };
+    while (i < n && blank(i))
+        ++i;
+    while (i < n) {
+        const qsizetype start = i;
+        while (i < n && !blank(i) && Text[i] != Delimiter)
+            ++i;
+        items << Text.mid(start, i - start);
+        while (i < n && blank(i))
+            ++i;
+        if (i < n && Text[i] == Delimiter) {
+            ++i;
+            while (i < n && blank(i))
+                ++i;
+            if (i == n)
+                items << QString();
+        }
+    }
+    return items;
+}
+
+QString SplitList(const QString& Text, QChar Delimiter, const QString& Joiner)
+{
+    QStringList items = DelimitedItems(Text, Delimiter);
+    for (QString& item : items)
+        item = QuoteIdentifierIfNeeded(item.trimmed());
+    return items.join(Joiner);
+}
+
+QStringList SplitQualifiedName(const QString& Name)
+{
+    const qsizetype dot = Name.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {QString(), EraseStr(Name)};
+    return {EraseStr(Name.left(dot)), EraseStr(Name.mid(dot + 1))};
+}
+
+QString IndexStatisticsSQL(int DBVer, int DBVerEx)
+{
+    QString visibility = QStringLiteral("is_visible, expression");
+    if (DBVerEx < 80013)
+        visibility = DBVer >= 800 ? QStringLiteral("is_visible, null as expression")
+                                  : QStringLiteral("'YES' as is_visible, null as expression");
+    return QStringLiteral("select table_schema, table_name, index_schema, index_name, non_unique, index_type, ")
+           + visibility
+           + QStringLiteral(", case when collation = 'A' then 'ASC' when collation = 'D' then 'DESC' else null end "
+                            "as collation from information_schema.statistics where table_schema = :OWNER and "
+                            "table_name = :TABLENAME and seq_in_index = 1 order by index_name");
+}
+
+QString IndexColumnsSQL()
+{
+    return QStringLiteral(
+        "select column_name from information_schema.statistics where table_schema = :TABLEOWNER and "
+        "table_name = :TABLENAME and index_schema = :OWNER and index_name = :NAME order by seq_in_index");
+}
+
+static QString TableSQLText(const QString& TableText)
+{
+    return SplitList(TableText, QLatin1Char('.'), QStringLiteral("."));
+}
+
+static QString ColumnSQLText(const QString& Columns)
+{
+    return QStringLiteral("(") + SplitList(Columns, QLatin1Char(','), QStringLiteral(",")) + QStringLiteral(")");
+}
+
+QString CreateIndexSQL(const QString& Name, const QString& TableText, const QString& Columns)
+{
+    return QStringLiteral("create index ") + QuoteIdentifierIfNeeded(Name) + QStringLiteral(" on ")
+           + TableSQLText(TableText) + ColumnSQLText(Columns);
+}
+
+QStringList CreateIndexLines(const QString& Name, const QString& TableText, const QString& Columns)
+{
+    return {QStringLiteral("create index ") + QuoteIdentifierIfNeeded(Name),
+            QStringLiteral("on ") + TableSQLText(TableText) + ColumnSQLText(Columns), QStringLiteral(";")};
+}
+
+QString DropIndexSQL(const QString& Name, const QString& TableText, const QString& Database)
+{
+    const QString prefix = TableText.contains(QLatin1Char('.')) ? QString()
+                                                                 : QuoteIdentifierIfNeeded(Database) + QLatin1Char('.');
+    return QStringLiteral("drop index ") + QuoteIdentifierIfNeeded(Name) + QStringLiteral(" on ") + prefix
+           + TableSQLText(TableText);
+}
+
+QString IndexVisibilitySQL(const QString& TableText, const QString& Name, bool Visible)
+{
+    return QStringLiteral("alter table ") + TableSQLText(TableText) + QStringLiteral(" alter index ")
+           + QuoteIdentifierIfNeeded(Name) + (Visible ? QStringLiteral(" visible") : QStringLiteral(" invisible"));
+}
+
+static double CostValue(const QString& Text)
+{
+    bool ok = false;
+    const double value = QLocale().toDouble(Text.trimmed(), &ok);
+    return ok ? value : Text.trimmed().toDouble();
+}
+
+static QString CostText(double Value)
+{
+    return QLocale().toString(Value, 'g', 15);
+}
+
+QString CostDifference(const QString& Before, const QString& After)
+{
+    const double before = CostValue(Before);
+    const double after = CostValue(After);
+    if (before > after)
+        return QStringLiteral("-") + CostText(before - after);
+    if (after > before)
+        return QStringLiteral("+") + CostText(after - before);
+    return QStringLiteral(" ±0");
+}
+
+QString CostTestResultText(const QString& Before, const QString& After)
+{
+    return QStringList{QStringLiteral("              【テスト結果】              "), QString(),
+                       QStringLiteral("[インデックス作成前]　　") + Before,
+                       QStringLiteral("[インデックス作成後]　　") + After, QStringLiteral("-------------------------"),
+                       QStringLiteral("[　 　 　結果      　] 　") + CostDifference(Before, After), QString(),
+                       QStringLiteral("※単位：コスト　(実行計画より算出します。"),
+                       QStringLiteral("コストが少ないほど処理時間は早くなります。)")}
+        .join(QStringLiteral("\r\n"));
+}
+
+QList<TvlNewIndexList> ConditionTokens(const QStringList& Where, int& LastGroup)
+{
+    QList<TvlNewIndexList> tokens;
+    LastGroup = 0;
+    for (const QString& token : Where) {
+        TvlNewIndexList item;
+        if (token.contains(QLatin1Char('.'))) {
+            const QStringList parts = SplitQualifiedName(token);
+            item.FTableName = parts[0];
+            item.FColumnName = parts[1];
+        } else {
+            item.FColumnName = EraseStr(token);
+        }
+        if (token.compare(QLatin1String("OR"), Qt::CaseInsensitive) == 0)
+            ++LastGroup;
+        item.FIndexNo = LastGroup;
+        tokens << item;
+    }
+    return tokens;
+}
+
+QStringList CyclicCandidates(const QStringList& Columns, int Upper)
+{
+    QStringList candidates;
+    const qsizetype n = Columns.size();
+    const qsizetype width = std::min<qsizetype>(std::max(Upper, 1), n);
+    for (qsizetype s = 0; s < n; ++s) {
+        QStringList columns;
+        for (qsizetype k = 0; k < width; ++k)
+            columns << Columns[(s + k) % n];
+        candidates << columns.join(QStringLiteral(", "));
+    }
+    return candidates;
+}
+
+namespace {
+
+struct TTableName {
+    QString Schema;
+    QString Table;
+    QString Text;
+};
+
+// Schema and table of a parsed table item: a qualified one split, an unqualified one in the
+// database of the connection (as given for the existing indexes, made comparable for the
+// candidates).
+TTableName TableNameOf(const QString& Item, const QString& Database, bool EraseDatabase)
+{
+    TTableName name;
+    if (Item.contains(QLatin1Char('.'))) {
+        const QStringList parts = SplitQualifiedName(Item);
+        name.Schema = parts[0];
+        name.Table = parts[1];
+        name.Text = name.Schema + QLatin1Char('.') + name.Table;
+    } else {
+        name.Schema = EraseDatabase ? EraseStr(Database) : Database;
+        name.Table = EraseStr(Item);
+        name.Text = name.Table;
+    }
+    return name;
+}
+
+std::unique_ptr<db::DataSet> OpenWith(db::Connection& Connection, const QString& SQL,
+                                      const QList<QPair<const char*, QString>>& Params)
+{
+    db::Query query(Connection, SQL);
+    for (const auto& [name, value] : Params)
+        query.setParam(QString::fromLatin1(name), value);
+    return query.open();
+}
+
+bool IsTable(db::Connection& Connection, const TTableName& Name)
+{
+    return OpenWith(Connection,
+                    QStringLiteral("select table_type from information_schema.tables where table_schema = :OWNER and "
+                                   "table_name = :NAME and table_type in ('BASE TABLE', 'SYSTEM VIEW')"),
+                    {{"OWNER", Name.Schema}, {"NAME", Name.Table}})
+               ->recordCount()
+           > 0;
+}
+
+bool HasColumn(db::Connection& Connection, const TTableName& Name, const QString& Column)
+{
+    return OpenWith(Connection,
+                    QStringLiteral("select column_name from information_schema.columns where table_schema = :OWNER "
+                                   "and table_name = :NAME and column_name = :COLUMN_NAME "),
+                    {{"OWNER", Name.Schema}, {"NAME", Name.Table}, {"COLUMN_NAME", Column}})
+               ->recordCount()
+           > 0;
+}
+
+QString Text(const db::DataSet& Data, qsizetype Row, const char* Field)
+{
+    const int f = Data.fieldIndex(QString::fromLatin1(Field));
+    return f < 0 || Data.isNull(Row, f) ? QString() : Data.value(Row, f).toString();
+}
+
+QList<TExistingIndex> ReadIndexes(db::Connection& Connection, const TTableName& Name, const TAdviceInput& Input)
+{
+    QList<TExistingIndex> indexes;
+    const std::unique_ptr<db::DataSet> rows =
+        OpenWith(Connection, IndexStatisticsSQL(Input.DBVer, Input.DBVerEx),
+                 {{"OWNER", Name.Schema}, {"TABLENAME", Name.Table}});
+    for (qsizetype r = 0; r < rows->recordCount(); ++r) {
+        TExistingIndex index;
+        index.Name = Text(*rows, r, "index_name");
+        index.Schema = Text(*rows, r, "table_schema");
+        const QString indexSchema = Text(*rows, r, "index_schema");
+        const std::unique_ptr<db::DataSet> columns =
+            OpenWith(Connection, IndexColumnsSQL(),
+                     {{"TABLEOWNER", index.Schema}, {"TABLENAME", Text(*rows, r, "table_name")},
+                      {"OWNER", indexSchema}, {"NAME", index.Name}});
+        QStringList names;
+        for (qsizetype c = 0; c < columns->recordCount(); ++c)
+            names << (columns->isNull(c, 0) ? QString() : columns->value(c, 0).toString());
+        index.Columns = names.join(QStringLiteral(", "));
+        index.Type = Text(*rows, r, "non_unique") == QLatin1String("0") ? QStringLiteral("UNIQUE INDEX")
+                                                                       : QStringLiteral("NONUNIQUE INDEX");
+        const bool used = std::any_of(Input.Keys.begin(), Input.Keys.end(), [&](const TvlIndexList& Key) {
+            return Key.FIndexOwner == indexSchema && Key.FIndexName == index.Name;
+        });
+        index.Used = used ? QStringLiteral("使用") : QStringLiteral("未使用");
+        index.Visible = Text(*rows, r, "is_visible") != QLatin1String("NO");
+        indexes << index;
+    }
+    return indexes;
+}
+
+}  // namespace
+
+TIndexAdvice AdviseIndexes(db::Connection& Connection, const TAdviceInput& Input)
+{
+    TIndexAdvice advice;
+    const TvlParseList& tables = *Input.Tables;
+    // The names of either tree's indexes and candidates: a candidate's name is not one of them.
+    QSet<QString> taken;
+    for (int i = 0; i < tables.Count(); ++i) {
+        const TTableName name = TableNameOf(tables.ObjectName(i), Input.Database, false);
+        if (!IsTable(Connection, name))
+            continue;
+        TAdviceTable table{name.Text, ReadIndexes(Connection, name, Input)};
+        for (const TExistingIndex& index : table.Indexes)
+            taken.insert(index.Name);
+        advice.Existing << table;
+    }
+
+    int lastGroup = 0;
+    QList<TvlNewIndexList> tokens = ConditionTokens(Input.Where, lastGroup);
+    for (int i = 0; i < tables.Count(); ++i) {
+        const TTableName name = TableNameOf(tables.ObjectName(i), Input.Database, true);
+        const QString alias = EraseStr(tables.Alias(i));
+        if (!IsTable(Connection, name))
+            continue;
+        for (int group = 0; group <= lastGroup; ++group) {
+            QStringList columns;
+            for (TvlNewIndexList& token : tokens) {
+                if (token.FIndexNo != group || token.FFind)
+                    continue;
+                const bool match = token.FTableName.isEmpty()
+                                       ? HasColumn(Connection, name, token.FColumnName)
+                                       : token.FTableName == (alias.isEmpty() ? name.Table : alias);
+                if (!match)
+                    continue;
+                token.FFind = true;
+                if (!token.FColumnName.trimmed().isEmpty()
+                    && !columns.contains(token.FColumnName, Qt::CaseInsensitive))
+                    columns << token.FColumnName;
+            }
+            if (columns.isEmpty())
+                continue;
+            auto root = std::find_if(advice.Candidates.begin(), advice.Candidates.end(),
+                                     [&name](const TCandidateTable& T) { return T.Text == name.Text; });
+            if (root == advice.Candidates.end()) {
+                advice.Candidates << TCandidateTable{name.Text, {}};
+                root = advice.Candidates.end() - 1;
+            }
+            // Only the first existing-index table of this name is compared with.
+            const auto existing = std::find_if(advice.Existing.begin(), advice.Existing.end(), [&name](const TAdviceTable& T) {
+                return T.Text.compare(name.Text, Qt::CaseInsensitive) == 0;
+            });
+            for (const QString& candidateColumns : CyclicCandidates(columns, Input.ColCount)) {
+                TCandidateIndex candidate;
+                candidate.Name = QStringLiteral("idx_") + name.Table;
+                for (int n = 2; taken.contains(candidate.Name); ++n)
+                    candidate.Name = QStringLiteral("idx_") + name.Table + QString::number(n);
+                candidate.Type = QStringLiteral("NONUNIQUE INDEX");
+                candidate.Columns = candidateColumns;
+                candidate.Status = QStringLiteral("未作成");
+                if (existing != advice.Existing.end()) {
+                    for (const TExistingIndex& index : existing->Indexes) {
+                        if (index.Columns == candidate.Columns) {
+                            candidate.Name = index.Name;
+                            candidate.Type = index.Type;
+                            candidate.Status = QStringLiteral("作成済");
+                            break;
+                        }
+                    }
+                }
+                taken.insert(candidate.Name);
+                root->Candidates << candidate;
+            }
+        }
+    }
+    return advice;
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "sqlexec/explanplan.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TvlParseList;
+
+namespace db {
+class Connection;
+}
+
+// The index adviser without its window: names as the statement writes them, the statements it
+// sends, the candidates built from a statement's conditions and their matching with the indexes
+// a table already has. Catalog reads take the connection of the adviser's connection window and
+// let db::DatabaseError pass. Interface thread only.
+
+/// A name in backticks unquoted (doubled backticks made single); any other S unchanged.
+QString ExtractBQuote(const QString& S);
+/// A name as the statement wrote it made comparable: one trailing ";" off, then unquoted when
+/// it begins with a backtick, else lower-cased unless the option UseUpperName is on.
+QString EraseStr(const QString& S);
+/// Items of Text, cut at Delimiter and at blanks, each trimmed and quoted when needed, joined
+/// with Joiner: ("s.t", '.', ".") gives "s.t", ("a, b c", ',', ",") gives "a,b,c".
+QString SplitList(const QString& Text, QChar Delimiter, const QString& Joiner);
+/// A name cut at its first ".": {qualifier, name}, each through EraseStr.
+QStringList SplitQualifiedName(const QString& Name);
+
+/// The statement of a table's indexes (one row per index, parameters :OWNER and :TABLENAME) for
+/// the server's version: the visibility from 8.0, the expression from 8.0.13.
+QString IndexStatisticsSQL(int DBVer, int DBVerEx);
+/// The columns of one index in their order (:TABLEOWNER, :TABLENAME, :OWNER, :NAME).
+QString IndexColumnsSQL();
+
+/// "create index NAME on TABLE(COLUMNS)" for a candidate: TableText "schema.table" or "table",
+/// Columns joined with ", ".
+QString CreateIndexSQL(const QString& Name, const QString& TableText, const QString& Columns);
+/// The same as a statement list of three lines for the preview and execution dialogs.
+QStringList CreateIndexLines(const QString& Name, const QString& TableText, const QString& Columns);
+/// "drop index NAME on TABLE"; an unqualified table text is taken to be in Database.
+QString DropIndexSQL(const QString& Name, const QString& TableText, const QString& Database);
+/// "alter table TABLE alter index NAME visible" (or "invisible").
+QString IndexVisibilitySQL(const QString& TableText, const QString& Name, bool Visible);
+
+/// The change of the plan cost: "-d" when it fell, "+d" when it rose, " ±0" otherwise; costs
+/// read and written in the program's number format.
+QString CostDifference(const QString& Before, const QString& After);
+/// The text of the cost test's result box.
+QString CostTestResultText(const QString& Before, const QString& After);
+
+/// One condition token of the statement.
+struct TvlNewIndexList {
+    /// The name or alias that qualifies the token; empty for an unqualified token.
+    QString FTableName;
+    /// The OR group, from 0: each OR opens the next one.
+    int FIndexNo = 0;
+    QString FColumnName;
+    /// Given to a table of the statement already.
+    bool FFind = false;
+};
+
+/// The condition tokens in order, with the number of the last OR group in LastGroup. Every token
+/// becomes one (operators, literals and parenthesised groups too; they match no column).
+QList<TvlNewIndexList> ConditionTokens(const QStringList& Where, int& LastGroup);
+
+/// The column lists of the candidates for the columns of one group: one per column, starting
+/// there and going round, min(Upper, count) columns each, joined with ", ".
+QStringList CyclicCandidates(const QStringList& Columns, int Upper);
+
+/// An index a table has, as the existing-index tree shows it.
+struct TExistingIndex {
+    QString Name;
+    /// "UNIQUE INDEX" or "NONUNIQUE INDEX".
+    QString Type;
+    QString Columns;
+    /// "使用" or "未使用".
+    QString Used;
+    QString Schema;
+    bool Visible = true;
+};
+
+/// A table of the statement with the indexes it has (none: the tree shows a placeholder).
+struct TAdviceTable {
+    /// "schema.table" when the statement qualified it, else the table.
+    QString Text;
+    QList<TExistingIndex> Indexes;
+};
+
+/// A candidate index: a new one ("未作成") or one the table has already ("作成済", then with
+/// that index's name and type).
+struct TCandidateIndex {
+    QString Name;
+    QString Type;
+    QString Columns;
+    QString Status;
+};
+
+struct TCandidateTable {
+    QString Text;
+    QList<TCandidateIndex> Candidates;
+};
+
+/// What the statement's tables and conditions give.
+struct TIndexAdvice {
+    QList<TAdviceTable> Existing;
+    QList<TCandidateTable> Candidates;
+};
+
+/// What the analysis reads besides the catalog.
+struct TAdviceInput {
+    /// The statement's tables as parsed: name (maybe schema-qualified) and alias.
+    const TvlParseList* Tables = nullptr;
+    /// The tokens of its WHERE clause and join conditions.
+    QStringList Where;
+    /// The indexes its plan uses.
+    QList<TvlIndexList> Keys;
+    /// The connection's database parameter, as given at logon.
+    QString Database;
+    int DBVer = 0;
+    int DBVerEx = 0;
+    /// The most columns a candidate may have, at least 1.
+    int ColCount = 2;
+};
+
+/// The existing indexes of every base or system-view table the statement names, and the
+/// candidates of each table from the conditions, grouped by OR. Throws db::DatabaseError.
+TIndexAdvice AdviseIndexes(db::Connection& Connection, const TAdviceInput& Input);

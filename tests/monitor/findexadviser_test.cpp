@@ -1,0 +1,395 @@
+#include "monitor/findexadviser.h"
+
+#include "core/sqllog.h"
+#include "core/vloption.h"
+#include "core/vlsub.h"
+#include "db/dataset.h"
+#include "db/query.h"
+#include "monitor/indexadvice.h"
+#include "monitorwindowtest.h"
+#include "ui/vlgrid.h"
+#include "ui/vlmemo.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using testsupport::Control;
+
+TEST(IndexAdvice, NamesAsWrittenBecomeComparableAndQuotedForStatements)
+{
+    testsupport::OptionGuard options;
+    struct Case {
+        const char* in;
+        const char* erased;
+    };
+    const Case erase[] = {{"Orders;", "orders"}, {"`Or``ders`", "Or`ders"}, {"`a;b`;", "a;b"}, {"T1", "t1"}};
+    for (const Case& c : erase) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(EraseStr(QString::fromUtf8(c.in)), QString::fromUtf8(c.erased));
+    }
+    EXPECT_EQ(ExtractBQuote(QStringLiteral("plain")), QStringLiteral("plain"));
+
+    EXPECT_EQ(SplitList(QStringLiteral("shop.order"), u'.', QStringLiteral(".")), QStringLiteral("shop.`order`"));
+    EXPECT_EQ(SplitList(QStringLiteral("a, b,  c"), u',', QStringLiteral(",")), QStringLiteral("a,b,c"));
+    EXPECT_EQ(SplitList(QStringLiteral("my col"), u',', QStringLiteral(",")), QStringLiteral("my,col"))
+        << "blanks cut items as a delimited text does";
+    EXPECT_EQ(SplitQualifiedName(QStringLiteral("`Shop`.Orders.x")), (QStringList{"Shop", "orders.x"}));
+    EXPECT_EQ(SplitQualifiedName(QStringLiteral("Orders")), (QStringList{QString(), "orders"}));
+    G_Option.UseUpperName = true;
+    EXPECT_EQ(EraseStr(QStringLiteral("Orders")), QStringLiteral("Orders"));
+}
+
+TEST(IndexAdvice, StatementsForEachServerVersion)
+{
+    const QString tail = QStringLiteral(
+        ", case when collation = 'A' then 'ASC' when collation = 'D' then 'DESC' else null end as collation from "
+        "information_schema.statistics where table_schema = :OWNER and table_name = :TABLENAME and seq_in_index = 1 "
+        "order by index_name");
+    const QString head =
+        QStringLiteral("select table_schema, table_name, index_schema, index_name, non_unique, index_type, ");
+    EXPECT_EQ(IndexStatisticsSQL(800, 80013), head + QStringLiteral("is_visible, expression") + tail);
+    EXPECT_EQ(IndexStatisticsSQL(800, 80012), head + QStringLiteral("is_visible, null as expression") + tail);
+    EXPECT_EQ(IndexStatisticsSQL(507, 50799), head + QStringLiteral("'YES' as is_visible, null as expression") + tail);
+
+    EXPECT_EQ(IndexVisibilitySQL(QStringLiteral("shop.t"), QStringLiteral("idx_t"), true),
+              QStringLiteral("alter table shop.t alter index idx_t visible"));
+    EXPECT_EQ(IndexVisibilitySQL(QStringLiteral("t"), QStringLiteral("my idx"), false),
+              QStringLiteral("alter table t alter index `my idx` invisible"));
+    EXPECT_EQ(CreateIndexLines(QStringLiteral("idx_t"), QStringLiteral("shop.t"), QStringLiteral("a, select")),
+              (QStringList{QStringLiteral("create index idx_t"), QStringLiteral("on shop.t(a,`select`)"),
+                           QStringLiteral(";")}));
+    EXPECT_EQ(DropIndexSQL(QStringLiteral("idx_t"), QStringLiteral("t"), QStringLiteral("my db")),
+              QStringLiteral("drop index idx_t on `my db`.t"))
+        << "an unqualified table is in the connection's database";
+    EXPECT_EQ(DropIndexSQL(QStringLiteral("idx_t"), QStringLiteral("shop.t"), QStringLiteral("other")),
+              QStringLiteral("drop index idx_t on shop.t"));
+}
+
+TEST(IndexAdvice, CandidatesGoRoundTheColumnsOfEachOrGroup)
+{
+    const QStringList abc{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    EXPECT_EQ(CyclicCandidates(abc, 2), (QStringList{"a, b", "b, c", "c, a"}));
+    EXPECT_EQ(CyclicCandidates(abc, 1), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(CyclicCandidates(abc, 5), (QStringList{"a, b, c", "b, c, a", "c, a, b"}));
+
+    int last = -1;
+    const QList<TvlNewIndexList> tokens =
+        ConditionTokens({"X.A", "=", "1", "or", "b", "=", "2", "OR", "c"}, last);
+    EXPECT_EQ(last, 2);
+    ASSERT_EQ(tokens.size(), 9);
+    EXPECT_EQ(tokens[0].FTableName, QStringLiteral("x"));
+    EXPECT_EQ(tokens[0].FColumnName, QStringLiteral("a"));
+    QList<int> groups;
+    for (const TvlNewIndexList& t : tokens)
+        groups << t.FIndexNo;
+    EXPECT_EQ(groups, (QList<int>{0, 0, 0, 1, 1, 1, 1, 2, 2})) << "an OR opens the next group";
+}
+
+TEST(IndexAdvice, PlanCostIsTheLastOneTheWalkMeetsAndKeysKeepTheirSchema)
+{
+    EXPECT_EQ(ReadQueryCost(QString()), QStringLiteral("0"));
+    EXPECT_EQ(ReadQueryCost(QStringLiteral(R"({"query_block":{"select_id":1,"table":{"key":"a"}}})")),
+              QStringLiteral("0"));
+    // Each cost met replaces the one before; in an object that holds a cost the members after
+    // it are not read.
+    const QString plan = QStringLiteral(
+        R"({"query_block":{"sub":[{"query_block":{"cost_info":{"query_cost":"1.50"}}}],)"
+        R"("cost_info":{"query_cost":"12.25"},)"
+        R"("table":{"key":"idx_a"}},)"
+        R"("later":{"query_cost":"7","after":{"query_cost":"99"}}})");
+    EXPECT_EQ(ReadQueryCost(plan), QStringLiteral("7"));
+    EXPECT_EQ(ReadPlanKeys(plan, QStringLiteral("db")), (QList<TvlIndexList>{{"db", "idx_a"}}));
+    EXPECT_EQ(ReadPlanKeys(QStringLiteral(R"([{"key":"s.t.k"},{"x":{"key":"k2"}}])"), QStringLiteral("db")),
+              (QList<TvlIndexList>{{"s", "t.k"}, {"db", "k2"}}));
+    EXPECT_THROW(ReadQueryCost(QStringLiteral("{no")), EPlanError);
+
+    EXPECT_EQ(CostDifference(QStringLiteral("10"), QStringLiteral("4.5")), QStringLiteral("-5.5"));
+    EXPECT_EQ(CostDifference(QStringLiteral("2"), QStringLiteral("3")), QStringLiteral("+1"));
+    EXPECT_EQ(CostDifference(QStringLiteral("0"), QStringLiteral("0")), QStringLiteral(" ±0"));
+}
+
+namespace {
+
+// The adviser opened from the main window's tool menu on the scratch database, its tables in
+// a second database.
+class IndexAdviserTest : public MonitorWindowTest {
+protected:
+    void SetUp() override
+    {
+        TfrmIndexAdviser::Register();
+        MonitorWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        G_Option.ShowDDL = false;
+        G_Option.CloseDDL = true;
+        // Names as typed, quoted only where needed.
+        G_Option.UseUpperName = false;
+        // t(a, b, c, d) with an index on (a, c) and one on (b).
+        Admin(QStringLiteral("create table %1.t (a int, b int, c int, d int)").arg(Quoted(m_second)));
+        Admin(QStringLiteral("create index ix_ac on %1.t (a, c)").arg(Quoted(m_second)));
+        Admin(QStringLiteral("create index ix_b on %1.t (b)").arg(Quoted(m_second)));
+        Admin(QStringLiteral("insert into %1.t values (1, 2, 3, 4), (2, 3, 4, 5)").arg(Quoted(m_second)));
+    }
+
+    void TearDown() override
+    {
+        // The plans read the tables inside the connection's transaction: its locks go with it.
+        if (m_main)
+            CloseConnectionWindows();
+        MonitorWindowTest::TearDown();
+    }
+
+    TfrmIndexAdviser* Open()
+    {
+        OpenWindow();
+        auto* w = OpenFromMenu<TfrmIndexAdviser>("actToolIndexAdviser");
+        if (auto* frame = w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr)
+            frame->showMaximized();
+        // Clicks give the focus only in the active window; the candidate commands follow it.
+        m_main->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+        return w;
+    }
+    /// Replaces the editor's text by typing.
+    static void Type(TfrmIndexAdviser* W, const QString& Text)
+    {
+        TvlMemo* editor = W->Editor();
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, Text);
+    }
+    static void SetColCount(TfrmIndexAdviser* W, int Count)
+    {
+        auto* edit = Control<QLineEdit>(W, "txtColCount");
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::number(Count));
+    }
+    static void Analyse(TfrmIndexAdviser* W, const QString& Sql)
+    {
+        Type(W, Sql);
+        Control<QAction>(W, "actExec")->trigger();
+    }
+    /// Each level-1 node as "root: name | type | columns | status".
+    static QStringList Nodes(TfrmIndexAdviser* W, const char* Tree)
+    {
+        QStringList out;
+        auto* tree = Control<QTreeWidget>(W, Tree);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* root = tree->topLevelItem(i);
+            for (int c = 0; c < root->childCount(); ++c) {
+                const QTreeWidgetItem* n = root->child(c);
+                out << root->text(0) + QStringLiteral(": ")
+                           + QStringList{n->text(0), n->text(1), n->text(2), n->text(3)}.join(QStringLiteral(" | "));
+            }
+        }
+        return out;
+    }
+    /// Clicks the level-1 node Name of Tree.
+    static void ClickNode(TfrmIndexAdviser* W, const char* Tree, const QString& Name)
+    {
+        auto* tree = Control<QTreeWidget>(W, Tree);
+        const QList<QTreeWidgetItem*> found = tree->findItems(Name, Qt::MatchExactly | Qt::MatchRecursive, 0);
+        ASSERT_FALSE(found.isEmpty()) << Name.toStdString();
+        tree->scrollToItem(found.first());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found.first()).center());
+        ASSERT_EQ(tree->currentItem(), found.first());
+    }
+    QStringList IndexNames(const QString& Table)
+    {
+        QStringList names;
+        db::Query q(m_admin, QStringLiteral("show index from %1.%2").arg(Quoted(m_second), Table));
+        const auto rows = q.open();
+        for (qsizetype r = 0; r < rows->recordCount(); ++r)
+            if (!names.contains(rows->value(r, 2).toString()))
+                names << rows->value(r, 2).toString();
+        names.sort();
+        return names;
+    }
+};
+
+}  // namespace
+
+TEST_F(IndexAdviserTest, Issue74_CandidatesByLimitGroupsParenthesesAndAliases)
+{
+    TfrmIndexAdviser* w = Open();
+    ASSERT_NE(w, nullptr);
+    const QString t = m_second + QStringLiteral(".t");
+    struct Case {
+        QString where;
+        int limit;
+        QStringList candidates;
+    };
+    const QString from = QStringLiteral("select * from ") + m_second + QStringLiteral(".t ");
+    const Case cases[] = {
+        {QStringLiteral("where a = 1 and b = 2 and c = 3"), 2,
+         {"idx_t | NONUNIQUE INDEX | a, b | 未作成", "idx_t2 | NONUNIQUE INDEX | b, c | 未作成",
+          "idx_t3 | NONUNIQUE INDEX | c, a | 未作成"}},
+        // (b) is the index ix_b: it takes that name; (a, c) in another order is no match.
+        {QStringLiteral("where a = 1 and b = 2 and c = 3"), 1,
+         {"idx_t | NONUNIQUE INDEX | a | 未作成", "ix_b | NONUNIQUE INDEX | b | 作成済",
+          "idx_t2 | NONUNIQUE INDEX | c | 未作成"}},
+        {QStringLiteral("where a = 1 and b = 2 and c = 3"), 5,
+         {"idx_t | NONUNIQUE INDEX | a, b, c | 未作成", "idx_t2 | NONUNIQUE INDEX | b, c, a | 未作成",
+          "idx_t3 | NONUNIQUE INDEX | c, a, b | 未作成"}},
+        {QStringLiteral("where c = 1 and a = 2"), 2, {"idx_t | NONUNIQUE INDEX | c, a | 未作成",
+                                                     "ix_ac | NONUNIQUE INDEX | a, c | 作成済"}},
+        {QStringLiteral("where a = 1 or b = 2"), 2,
+         {"idx_t | NONUNIQUE INDEX | a | 未作成", "ix_b | NONUNIQUE INDEX | b | 作成済"}},
+        {QStringLiteral("where (a = 1 and b = 2)"), 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where.toStdString() + " limit " + std::to_string(c.limit));
+        SetColCount(w, c.limit);
+        Analyse(w, from + c.where);
+        QStringList expected;
+        for (const QString& candidate : c.candidates)
+            expected << t + QStringLiteral(": ") + candidate;
+        EXPECT_EQ(Nodes(w, "lstNewIndex"), expected);
+        EXPECT_EQ(Nodes(w, "lstIndex"),
+                  (QStringList{t + QStringLiteral(": ix_ac | NONUNIQUE INDEX | a, c | 未使用"),
+                               t + QStringLiteral(": ix_b | NONUNIQUE INDEX | b | 未使用")}))
+            << "the plan's keys carry no schema on this server: only the login database's indexes count as used";
+    }
+
+    // "t.a" names the table t, which the statement calls x: the column goes to the table whose
+    // alias is t, and t gets only x.c.
+    Admin(QStringLiteral("create table %1.w (a int)").arg(Quoted(m_second)));
+    SetColCount(w, 2);
+    Analyse(w, QStringLiteral("select * from %1.t x, %1.w t where t.a = 1 and x.c = 2").arg(m_second));
+    EXPECT_EQ(Nodes(w, "lstNewIndex"), (QStringList{t + QStringLiteral(": idx_t | NONUNIQUE INDEX | c | 未作成"),
+                                                    m_second + QStringLiteral(".w: idx_w | NONUNIQUE INDEX | a | 未作成")}));
+    EXPECT_TRUE(Nodes(w, "lstIndex").contains(m_second + QStringLiteral(".w: (インデックスがありません) |  |  | ")))
+        << Nodes(w, "lstIndex").join(u'\n').toStdString();
+}
+
+TEST_F(IndexAdviserTest, Issue74_PlanUsedIndexAndANameTakenFromTheOtherTree)
+{
+    Admin(QStringLiteral("create table %1.u (a int primary key, b int, key ix_ub (b))").arg(Quoted(m_database)));
+    Admin(QStringLiteral("insert into %1.u with recursive n(i) as (select 1 union all select i + 1 from n where i < 200) "
+                         "select i, i from n")
+              .arg(Quoted(m_database)));
+    Admin(QStringLiteral("analyze table %1.u").arg(Quoted(m_database)));
+    TfrmIndexAdviser* w = Open();
+    ASSERT_NE(w, nullptr);
+    SetColCount(w, 2);
+    Analyse(w, QStringLiteral("select * from u where b = 5 and a > 3"));
+    EXPECT_EQ(Nodes(w, "lstIndex"), (QStringList{"u: ix_ub | NONUNIQUE INDEX | b | 使用",
+                                                 "u: PRIMARY | UNIQUE INDEX | a | 未使用"}))
+        << w->JsonText().toStdString();
+    EXPECT_EQ(Nodes(w, "lstNewIndex"),
+              (QStringList{"u: idx_u | NONUNIQUE INDEX | b, a | 未作成", "u: idx_u2 | NONUNIQUE INDEX | a, b | 未作成"}));
+}
+
+TEST_F(IndexAdviserTest, Issue74_CreateTestAndDeleteIndexes)
+{
+    TfrmIndexAdviser* w = Open();
+    ASSERT_NE(w, nullptr);
+    SetColCount(w, 2);
+    Analyse(w, QStringLiteral("select * from ") + m_second + QStringLiteral(".t where d = 1 and b = 2"));
+    ASSERT_EQ(Nodes(w, "lstNewIndex").size(), 2);
+
+    // テスト: the index is made for the plan and dropped again; this server's plans carry no cost.
+    ClickNode(w, "lstNewIndex", QStringLiteral("idx_t2"));
+    ASSERT_TRUE(Control<QAction>(w, "actTest")->isEnabled());
+    QStringList texts;
+    {
+        testsupport::DialogAnswers answers({QStringLiteral("Yes"), QStringLiteral("OK")});
+        QTest::mouseClick(Control<QToolButton>(w, "btnTest"), Qt::LeftButton);
+        texts = answers.Texts;
+    }
+    ASSERT_EQ(texts.size(), 2);
+    for (const QString& line : {QStringLiteral("【テスト結果】"), QStringLiteral("[インデックス作成前]　　0"),
+                                QStringLiteral("[インデックス作成後]　　0"), QStringLiteral("[　 　 　結果      　] 　 ±0"),
+                                QStringLiteral("※単位：コスト　(実行計画より算出します。")})
+        EXPECT_TRUE(texts[1].contains(line)) << texts[1].toStdString();
+    EXPECT_EQ(IndexNames(QStringLiteral("t")), (QStringList{"ix_ac", "ix_b"}));
+
+    // 作成 through the preview: the index is there and the candidate turns 作成済.
+    G_Option.ShowDDL = true;
+    ClickNode(w, "lstNewIndex", QStringLiteral("idx_t"));
+    QString preview;
+    testsupport::AnswerModal([&preview](QWidget* Dialog) {
+        preview = Control<TvlMemo>(Dialog, "txtLog")->text();
+        testsupport::ClickButton(Dialog, QStringLiteral("btnOK"));
+    });
+    QTest::mouseClick(Control<QToolButton>(w, "btnCreate"), Qt::LeftButton);
+    EXPECT_TRUE(preview.contains(QStringLiteral("create index idx_t"))) << preview.toStdString();
+    EXPECT_TRUE(preview.contains(QStringLiteral("on ") + m_second + QStringLiteral(".t(d,b)"))) << preview.toStdString();
+    EXPECT_EQ(IndexNames(QStringLiteral("t")), (QStringList{"idx_t", "ix_ac", "ix_b"}));
+    EXPECT_TRUE(Nodes(w, "lstNewIndex").contains(m_second + QStringLiteral(".t: idx_t | NONUNIQUE INDEX | d, b | 作成済")))
+        << Nodes(w, "lstNewIndex").join(u'\n').toStdString();
+
+    // The Delete key on an existing index, answered Yes.
+    ClickNode(w, "lstIndex", QStringLiteral("idx_t"));
+    testsupport::DialogAnswers drop({QStringLiteral("Yes"), QStringLiteral("OK")});
+    QTest::keyClick(Control<QTreeWidget>(w, "lstIndex"), Qt::Key_Delete);
+    ASSERT_EQ(drop.Texts.size(), 2);
+    EXPECT_TRUE(drop.Texts[0].contains(QStringLiteral("他のSQLで使用される場合もありますが"))) << drop.Texts[0].toStdString();
+    EXPECT_TRUE(drop.Texts[1].contains(QStringLiteral("インデックスが削除されました。"))) << drop.Texts[1].toStdString();
+    EXPECT_EQ(IndexNames(QStringLiteral("t")), (QStringList{"ix_ac", "ix_b"}));
+}
+
+TEST_F(IndexAdviserTest, Issue74_ATestWhosePlanFailsOnceTheIndexExistsLeavesNoIndex)
+{
+    TfrmIndexAdviser* w = Open();
+    ASSERT_NE(w, nullptr);
+    SetColCount(w, 1);
+    // With an index on d the server reads the subquery while planning, and it has two rows.
+    Analyse(w, QStringLiteral("select * from %1.t where d = (select a from %1.t)").arg(m_second));
+    ASSERT_EQ(Nodes(w, "lstNewIndex"), (QStringList{m_second + QStringLiteral(".t: idx_t | NONUNIQUE INDEX | d | 未作成")}));
+    ClickNode(w, "lstNewIndex", QStringLiteral("idx_t"));
+    testsupport::DialogAnswers answers({QStringLiteral("Yes"), QStringLiteral("OK")});
+    QTest::mouseClick(Control<QToolButton>(w, "btnTest"), Qt::LeftButton);
+    ASSERT_EQ(answers.Texts.size(), 2);
+    EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("Subquery returns more than 1 row")))
+        << answers.Texts[1].toStdString();
+    EXPECT_EQ(IndexNames(QStringLiteral("t")), (QStringList{"ix_ac", "ix_b"}));
+}
+
+TEST_F(IndexAdviserTest, Issue74_BindValuesAreAskedForThenPlannedAndTheStatementGoesToTheHistory)
+{
+    G_Option.SQLBuf = 100;
+    const qsizetype recorded = G_slSQLLogIdx.size();
+    TfrmIndexAdviser* w = Open();
+    ASSERT_NE(w, nullptr);
+    SetColCount(w, 2);
+    const QString sql = QStringLiteral("select * from %1.t where a = :A and b = :B").arg(m_second);
+    Analyse(w, sql);
+    auto* grid = Control<TvlStringGrid>(w, "grdParam");
+    EXPECT_FALSE(grid->isHidden());
+    EXPECT_EQ(m_main->StatusPanelText(2), QStringLiteral("バインド変数値を入力して下さい。"));
+    EXPECT_TRUE(Nodes(w, "lstNewIndex").isEmpty());
+    ASSERT_EQ(grid->RowCount(), 3);
+    EXPECT_EQ(grid->Cells(0, 1), QStringLiteral("A"));
+
+    // The values go into the plan request in place of the markers.
+    grid->SetCells(1, 1, QStringLiteral("1"));
+    grid->SetCells(1, 2, QStringLiteral("x"));
+    {
+        // A plan request that failed would say so in a box: none may come.
+        testsupport::DialogAnswers none(QStringList{});
+        Control<QAction>(w, "actExec")->trigger();
+    }
+    EXPECT_FALSE(w->JsonText().isEmpty());
+    EXPECT_EQ(Nodes(w, "lstNewIndex"),
+              (QStringList{m_second + QStringLiteral(".t: idx_t | NONUNIQUE INDEX | a, b | 未作成"),
+                           m_second + QStringLiteral(".t: idx_t2 | NONUNIQUE INDEX | b, a | 未作成")}));
+
+    // The first analysis recorded the statement as the SQL window does; 前 loads it back.
+    ASSERT_EQ(G_slSQLLogIdx.size(), recorded + 1) << "the unchanged text is not recorded twice";
+    QStringList lines;
+    ASSERT_TRUE(ReadSQLLogLines(G_slSQLLogIdx.first(), lines));
+    EXPECT_EQ(lines, QStringList{sql});
+    EXPECT_TRUE(QFile::exists(SQLLogFolder() + C_SQLLogIdxName));
+    Type(w, QStringLiteral("select 1"));
+    Control<QAction>(w, "actNext")->trigger();
+    EXPECT_EQ(w->Editor()->text(), QString());
+    Control<QAction>(w, "actPrev")->trigger();
+    EXPECT_EQ(w->Editor()->text(), sql);
+    EXPECT_FALSE(w->Editor()->isModified());
+}
