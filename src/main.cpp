@@ -1,5 +1,7 @@
 #include "admin/fgrant.h"
 #include "admin/fuser.h"
+#include "admin/fstorage.h"
+#include "admin/ftbs.h"
 #include "admin/fuserlist.h"
 #include "core/vlsub.h"
 #include "datatools/fexp.h"
@@ -75,6 +77,8 @@ int main(int argc, char* argv[])
     TfrmDatabaseList::Register();
     TfrmUser::Register();
     TfrmUserList::Register();
+    TfrmTBS::Register();
+    TfrmStorage::Register();
     TfrmResourceGroup::Register();
     TfrmResourceGroupList::Register();
     TfrmGrant::Register();

@@ -449,12 +449,13 @@ void TvlListWindow::ConnectObjectListKeys(TvlListView* List, QAction* Open, QAct
     List->viewport()->installEventFilter(keys);
 }
 
-bool TvlListWindow::DeleteSelected(TvlListView* List, const std::function<QString(QTreeWidgetItem*)>& Drop)
+bool TvlListWindow::DeleteSelected(TvlListView* List, const std::function<QString(QTreeWidgetItem*)>& Drop,
+                                   const QString& Question)
 {
     if (SelectedRowCount(List) == 0)
         return false;
     bool ignoreErrors = G_Option.DelErr;
-    const int answer = MsgBoxWithChecks(QStringLiteral("オブジェクトを削除しますか？"),
+    const int answer = MsgBoxWithChecks(Question.isEmpty() ? QStringLiteral("オブジェクトを削除しますか？") : Question,
                                         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
                                         {TvlCheckItem{QStringLiteral("削除時のエラーを無視する"), &ignoreErrors}});
     G_Option.DelErr = ignoreErrors;
@@ -499,7 +500,8 @@ void TvlListWindow::ScriptSelected(TvlListView* List, const std::function<TListS
         if (option.OneScript) {
             openAppending(file, path);
         } else {
-            const QString name = ListScriptFilePath(folder, option.Dir, ObjectTypeName(row.ObjectType), row.FileName);
+            const QString typeName = ObjectTypeName(row.FolderType < 0 ? row.ObjectType : row.FolderType);
+            const QString name = ListScriptFilePath(folder, option.Dir && !typeName.isEmpty(), typeName, row.FileName);
             if (name.isEmpty()) {
                 ++refused;
                 return;

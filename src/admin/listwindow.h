@@ -67,6 +67,8 @@ struct TListScriptRow {
     QString TableName;
     /// The file of the object (no extension) when each object gets its own file.
     QString FileName;
+    /// The type whose name is the folder of the file under the option Dir; -1: ObjectType.
+    int FolderType = -1;
 };
 
 /// The base of the list windows. A descendant builds its controls, then calls StartUp, which
@@ -173,7 +175,9 @@ protected:
     /// The delete of the object lists: asks (with "削除時のエラーを無視する" bound to DelErr), then
     /// drops the selected rows with Drop (the statement of a row), with further passes for the
     /// failed ones, and reports. True when the tree of the connection window should follow.
-    bool DeleteSelected(TvlListView* List, const std::function<QString(QTreeWidgetItem*)>& Drop);
+    /// Question replaces "オブジェクトを削除しますか？" when given.
+    bool DeleteSelected(TvlListView* List, const std::function<QString(QTreeWidgetItem*)>& Drop,
+                        const QString& Question = QString());
     /// The script output of the object lists: asks the options, then writes each selected row's
     /// script (one file appended to, or one file per object), with Grants (GrantMode) where the
     /// window has them.

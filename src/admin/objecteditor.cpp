@@ -186,6 +186,8 @@ void TfrmObjectEditor::LoadDefinition()
             MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), MB_ICONERROR);
         throw EAbort();
     }
+    if (IsNew())
+        LoadNew();
     UpdateControlStates();
     SaveControls();
     if (pagObject->currentWidget() == tabSource || SourceMode == smText) {
@@ -208,6 +210,7 @@ void TfrmObjectEditor::pagObjectChange()
     LoadDefinition();
     if (pagObject->currentWidget() == tabSource)
         fraMemo->ShowData();
+    PageChanged();
 }
 
 bool TfrmObjectEditor::pagObjectChanging()
@@ -229,7 +232,7 @@ void TfrmObjectEditor::UpdateActions()
         return;
     actCompile->setEnabled(Modified() || pagObject->currentWidget() == tabSource);
     actRefresh->setEnabled(true);
-    actDelete->setEnabled(!IsNew());
+    actDelete->setEnabled(!IsNew() && CanDelete());
 }
 
 QStringList TfrmObjectEditor::BuildReplaceScript(const QStringList& Edited)

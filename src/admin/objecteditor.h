@@ -78,6 +78,8 @@ protected:
     virtual bool NeedsCreateScript() const;
     /// Reads the object into the controls; false when the catalog does not have it.
     virtual bool ReadObject() = 0;
+    /// The load of a new object, in place of ReadObject.
+    virtual void LoadNew() {}
     /// Keeps every input control's value as the state that later edits are compared with.
     virtual void SaveControls() = 0;
     virtual void BuildCreateScript(QStringList& SQL) = 0;
@@ -102,6 +104,10 @@ protected:
     virtual void UpdateControlStates() {}
     /// The statement the delete command runs.
     virtual QString DropStatement() const = 0;
+    /// Whether the delete command may run on the existing object as the controls stand.
+    virtual bool CanDelete() const { return true; }
+    /// After a page change has loaded the definition.
+    virtual void PageChanged() {}
 
     void LoadDefinition();
     void pagObjectChange();

@@ -2,6 +2,7 @@
 
 #include "connections/objectwindows.h"
 #include "core/dblisthook.h"
+#include "core/storagehook.h"
 #include "core/exporthook.h"
 #include "core/monitorhooks.h"
 #include "core/imagelist.h"
@@ -53,6 +54,10 @@ void TfrmObject::BuildTreePopup()
     connect(actDatabase, &QAction::triggered, this, [this] {
         if (G_OpenDatabaseListWindow)
             G_OpenDatabaseListWindow(this);
+    });
+    connect(actStorage, &QAction::triggered, this, [this] {
+        if (G_OpenStorageWindow)
+            G_OpenStorageWindow(this);
     });
     connect(actUser, &QAction::triggered, this, [this] {
         if (G_OpenUserListWindow)
@@ -119,5 +124,6 @@ void TfrmObject::popTreePopup()
     action("actLock")->setEnabled(bool(G_OpenLockWindow));
     action("actDatabase")->setEnabled(bool(G_OpenDatabaseListWindow));
     action("actUser")->setEnabled(bool(G_OpenUserListWindow));
+    action("actStorage")->setEnabled(bool(G_OpenStorageWindow));
     action("actDBExport")->setEnabled(G_ShowExportWindow && (database || server));
 }

@@ -1,6 +1,7 @@
 #include "mainwin/fmain.h"
 
 #include "core/dblisthook.h"
+#include "core/storagehook.h"
 #include "core/exporthook.h"
 #include "core/monitorhooks.h"
 #include "core/resourcegrouphook.h"
@@ -171,6 +172,13 @@ void TfrmMain::BuildActions()
         connect(actAdminDatabase, &QAction::triggered, this, [this] {
             if (IConnectionWindow* c = CurrentForm())
                 G_OpenDatabaseListWindow(c);
+        });
+    }
+    if (G_OpenStorageWindow) {
+        FUnavailable.remove(actAdminStorage);
+        connect(actAdminStorage, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* c = CurrentForm())
+                G_OpenStorageWindow(c);
         });
     }
     if (G_OpenResourceGroupListWindow) {

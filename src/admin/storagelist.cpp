@@ -1,0 +1,194 @@
+#include "admin/storagelist.h"
+
+#include "admin/tbsscript.h"
+#include "core/vlstrutil.h"
+
+#include <algorithm>
+
+std::vector<TvlListColumn> StorageDefaultColumns(TStoragePage Page)
+{
+    const Qt::Alignment L = Qt::AlignLeft;
+    const Qt::Alignment R = Qt::AlignRight;
+    if (Page == spTablespace)
+        return {{QStringLiteral("テーブルスペース名"), 160, L, true},
+                {QStringLiteral("種別"), 80, L, true},
+                {QStringLiteral("ENGINE"), 80, L, true},
+                {QStringLiteral("使用済"), 90, R, true},
+                {QStringLiteral("サイズ"), 90, R, true},
+                {QStringLiteral("使用率"), 200, R, true},
+                {QStringLiteral("未使用"), 90, R, true},
+                {QStringLiteral("状態"), 80, L, true},
+                {QStringLiteral("暗号化"), 80, L, true},
+                {QStringLiteral("EXTENT SIZE"), 100, R, false},
+                {QStringLiteral("TOTAL EXTENT"), 100, R, false},
+                {QStringLiteral("MAXIMUM SIZE"), 100, R, false},
+                {QStringLiteral("AUTOEXTEND SIZE"), 100, R, false}};
+    return {{QStringLiteral("ファイル名"), 200, L, true},
+            {QStringLiteral("テーブルスペース名"), 160, L, true},
+            {QStringLiteral("種別"), 80, L, true},
+            {QStringLiteral("ENGINE"), 80, L, true},
+            {QStringLiteral("使用済"), 90, R, true},
+            {QStringLiteral("サイズ"), 90, R, true},
+            {QStringLiteral("使用率"), 200, R, true},
+            {QStringLiteral("未使用"), 90, R, true},
+            {QStringLiteral("状態"), 80, L, true}};
+}
+
+int StorageFixedColumns(TStoragePage Page)
+{
+    return Page == spTablespace ? 3 : 4;
+}
+
+int StorageRatioColumn(TStoragePage Page)
+{
+    return Page == spTablespace ? 5 : 6;
+}
+
+const QStringList& StorageUnits()
+{
+    static const QStringList units{QStringLiteral("TB"), QStringLiteral("GB"), QStringLiteral("MB"), QStringLiteral("KB"),
+                                   QStringLiteral("B")};
+    return units;
+}
+
+QString StorageSizeText(double Bytes, int Unit)
+{
+    const int steps = std::clamp(4 - Unit, 0, 4);
+    double divisor = 1;
+    for (int i = 0; i < steps; ++i)
+        divisor *= 1024;
+    return FormatNumberN(Bytes / divisor, steps == 0 ? 0 : 1, 9);
+}
+
+static QString Join(std::initializer_list<const char*> Pieces)
+{
+    QString text;
+    for (const char* piece : Pieces)
+        text += QString::fromUtf8(piece);
+    return text;
+}
+
+QString StorageQuery(TStoragePage Page, int DBVerEx, bool MariaDB)
+{
+    if (MariaDB && Page == spTablespace)
+        return Join({" select a.name", "       ,'Single'", "       ,'InnoDB'", "       ,ifnull(a.allocated_size, 0) ",
+                     "       ,ifnull(a.file_size, 0) ",
+                     "       ,ifnull(cast(a.file_size as signed) - cast(a.allocated_size as signed), 0) ",
+                     "       ,null", "       ,null", "       ,null", "       ,null", "       ,null", "       ,null",
+                     "       ,null", "   from information_schema.innodb_sys_tablespaces a",
+                     "  where instr(a.name, '/') > 0"});
+    if (MariaDB)
+        return Join({" select a.filename", "       ,a.name", "       ,'Single'", "       ,'InnoDB'",
+                     "       ,ifnull(a.allocated_size, 0) ", "       ,ifnull(a.file_size, 0) ",
+                     "       ,ifnull(cast(a.file_size as signed) - cast(a.allocated_size as signed), 0) ",
+                     "       ,null", "   from information_schema.innodb_sys_tablespaces a",
+                     "  where instr(a.name, '/') > 0"});
+    if (Page == spTablespace) {
+        QString q = Join({" select a.name", "       ,case a.space_type", "          when 'General' then 'General'",
+                          "          when 'Undo' then 'Undo'", "          when 'Single' then 'Single'",
+                          "          else b.file_type", "        end", "       ,b.engine",
+                          "       ,ifnull(a.allocated_size, 0) ", "       ,ifnull(a.file_size, 0) ",
+                          "       ,ifnull(cast(a.file_size as signed) - cast(a.allocated_size as signed), 0) "});
+        q += DBVerEx < 80014 ? QStringLiteral("       ,b.status") : QStringLiteral("       ,a.state");
+        q += DBVerEx < 80013 ? QStringLiteral("       ,''") : QStringLiteral("       ,a.encryption");
+        q += Join({"       ,b.extent_size", "       ,b.total_extents", "       ,b.initial_size", "       ,b.maximum_size",
+                   "       ,b.autoextend_size"});
+        q += DBVerEx < 80000 ? QStringLiteral("   from information_schema.innodb_sys_tablespaces a")
+                             : QStringLiteral("   from information_schema.innodb_tablespaces a");
+        q += Join({"   left join information_schema.files b on a.space = b.file_id", "  where b.engine = 'InnoDB'",
+                   "  union ", " select a.tablespace_name", "       ,a.file_type", "       ,a.engine",
+                   "       ,ifnull(cast(a.extent_size*a.total_extents as signed) - cast(a.data_free as signed), 0) ",
+                   "       ,ifnull(a.extent_size*a.total_extents, 0) ", "       ,ifnull(a.data_free, 0) ",
+                   "       ,a.status", "       ,''", "       ,a.extent_size", "       ,a.total_extents",
+                   "       ,a.initial_size", "       ,a.maximum_size", "       ,a.autoextend_size",
+                   "   from information_schema.files a", "  where a.engine <>'InnoDB';", " "});
+        return q;
+    }
+    QString q = Join({" select a.file_name", "       ,a.tablespace_name", "       ,case b.space_type",
+                      "          when 'General' then 'General'", "          when 'Undo' then 'Undo'",
+                      "          when 'Single' then 'Single'", "          else a.file_type", "        end",
+                      "       ,a.engine", "       ,ifnull(b.allocated_size, 0) ", "       ,ifnull(b.file_size, 0) ",
+                      "       ,ifnull(cast(b.file_size as signed) - cast(b.allocated_size as signed), 0) ",
+                      "       ,a.status", "   from information_schema.files a"});
+    q += DBVerEx < 80000 ? QStringLiteral("   left join information_schema.innodb_sys_tablespaces b on a.file_id = b.space")
+                         : QStringLiteral("   left join information_schema.innodb_tablespaces b on a.file_id = b.space");
+    q += Join({"  where a.engine = 'InnoDB'", "  union ", " select a.file_name", "       ,a.tablespace_name",
+               "       ,a.file_type", "       ,a.engine",
+               "       ,ifnull(cast(a.extent_size*a.total_extents as signed) - cast(a.data_free as signed), 0) ",
+               "       ,ifnull(a.extent_size*a.total_extents, 0) ", "       ,ifnull(a.data_free, 0) ", "       ,a.status",
+               "   from information_schema.files a", "  where a.engine <>'InnoDB'"});
+    return q;
+}
+
+// A number as the query gave it; 0 when it is none (NULL included).
+static double Number(const QString& Text)
+{
+    bool ok = false;
+    const double value = Text.trimmed().toDouble(&ok);
+    return ok ? value : 0;
+}
+
+double StorageRatio(double Used, double FileBytes)
+{
+    if (Used == 0 || FileBytes == 0)
+        return 0;
+    return std::clamp(Used / std::max(Used, FileBytes), 0.0, 1.0);
+}
+
+QStringList StorageRowTexts(TStoragePage Page, const QStringList& Row, int Unit)
+{
+    // Where used bytes stand in the query; file bytes and free follow.
+    const int at = Page == spTablespace ? 3 : 4;
+    const double used = Number(Row.value(at));
+    const double file = Number(Row.value(at + 1));
+    const double free = Number(Row.value(at + 2));
+    QStringList texts = Row.mid(0, at);
+    texts << StorageSizeText(used, Unit) << StorageSizeText(std::max(used, file), Unit)
+          << QString::number(StorageRatio(used, file), 'g', 15) << StorageSizeText(free, Unit);
+    if (Page == spTablespace)
+        // State, encryption, extent size, total extents; the initial size is not shown.
+        texts << Row.mid(6, 4) << Row.value(11) << Row.value(12);
+    else
+        texts << Row.value(7);
+    return texts;
+}
+
+TStorageRowKey StorageRowKey(TStoragePage Page, const QStringList& ModelTexts)
+{
+    const int at = Page == spTablespace ? 0 : 1;
+    return {ModelTexts.value(at), ModelTexts.value(at + 1), ModelTexts.value(at + 2)};
+}
+
+bool StorageRowEditable(const TStorageRowKey& Key)
+{
+    return (Key.Kind == QLatin1String("General") || Key.Kind == QLatin1String("Undo"))
+        && Key.Engine == QLatin1String("InnoDB");
+}
+
+bool StorageRowActivatable(const TStorageRowKey& Key, int DBVerEx)
+{
+    return DBVerEx >= 80014 && Key.Kind == QLatin1String("Undo") && Key.Engine == QLatin1String("InnoDB");
+}
+
+QString StorageActiveStatement(const TStorageRowKey& Key, bool Active, int DBVerEx)
+{
+    QString sql = QStringLiteral("alter undo tablespace ") + QuoteIdentifierIfNeeded(Key.Name)
+                + (Active ? QStringLiteral(" set active") : QStringLiteral(" set inactive"));
+    // 8.4 takes no engine clause here, as with ALTER and DROP in the editor.
+    if (DBVerEx < 80400)
+        sql += QStringLiteral(" engine=") + Key.Engine;
+    return sql;
+}
+
+QString StorageDropStatement(const TStorageRowKey& Key, int DBVerEx)
+{
+    TTbsServer server;
+    server.DBVerEx = DBVerEx;
+    return TbsDropStatement(Key.Name, Key.Kind != QLatin1String("General"), Key.Engine, server);
+}
+
+QString StorageRenameStatement(const QString& OldName, const QString& NewName)
+{
+    return QStringLiteral("alter tablespace ") + QuoteIdentifierIfNeeded(OldName) + QStringLiteral(" rename to ")
+         + QuoteIdentifierIfNeeded(NewName);
+}

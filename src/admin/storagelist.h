@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <Qt>
+#include <vector>
+
+// The storage list's columns, queries, row values and statements, without widgets. General,
+// undo and NDB tablespaces are MySQL's own; MariaDB reports only its file-per-table tablespaces,
+// read from innodb_sys_tablespaces alone (its information_schema.files stays empty); its system
+// and temporary tablespaces, listed there too, are left out by their names without a "/".
+
+/// One column of a list page: caption, width in pixels, alignment, shown.
+struct TvlListColumn {
+    QString Name;
+    int Size = 0;
+    Qt::Alignment Align = Qt::AlignLeft;
+    bool Visible = true;
+};
+
+enum TStoragePage { spTablespace = 0, spFile = 1 };
+
+/// The defaults of a page's column model (13 tablespace columns, 9 data-file columns).
+std::vector<TvlListColumn> StorageDefaultColumns(TStoragePage Page);
+/// The model indexes below this are always shown.
+int StorageFixedColumns(TStoragePage Page);
+/// The model index of the ratio column, drawn as a bar.
+int StorageRatioColumn(TStoragePage Page);
+
+/// The units of the size combo: "TB", "GB", "MB", "KB", "B".
+const QStringList& StorageUnits();
+/// A byte count in the unit of the combo's index: one decimal, "B" none, thousands separators.
+QString StorageSizeText(double Bytes, int Unit);
+
+/// The page's list query. MariaDB: the same columns from innodb_sys_tablespaces alone.
+QString StorageQuery(TStoragePage Page, int DBVerEx, bool MariaDB);
+
+/// Ratio of used to the larger of used and file bytes, within 0 … 1; 0 when either is 0.
+double StorageRatio(double Used, double FileBytes);
+/// A query row's texts by model index (the caption at 0) in the unit of the combo's index.
+QStringList StorageRowTexts(TStoragePage Page, const QStringList& Row, int Unit);
+
+/// Where a row (as the list shows it: caption first, then the model's columns in order) keeps
+/// the tablespace's name, kind and engine.
+struct TStorageRowKey {
+    QString Name;
+    QString Kind;
+    QString Engine;
+};
+TStorageRowKey StorageRowKey(TStoragePage Page, const QStringList& ModelTexts);
+
+/// Open, script and drop: a general or undo InnoDB tablespace.
+bool StorageRowEditable(const TStorageRowKey& Key);
+/// ACTIVE and INACTIVE: an undo InnoDB tablespace from 8.0.14.
+bool StorageRowActivatable(const TStorageRowKey& Key, int DBVerEx);
+
+/// "alter undo tablespace name set active|inactive", with the engine clause below 8.4.
+QString StorageActiveStatement(const TStorageRowKey& Key, bool Active, int DBVerEx);
+/// "drop tablespace" for a general one, else "drop undo tablespace", with the engine clause
+/// below 8.4.
+QString StorageDropStatement(const TStorageRowKey& Key, int DBVerEx);
+QString StorageRenameStatement(const QString& OldName, const QString& NewName);

@@ -1,0 +1,3 @@
+#include "core/storagehook.h"
+
+std::function<void(IConnectionWindow* Owner)> G_OpenStorageWindow;

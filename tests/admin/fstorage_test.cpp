@@ -1,0 +1,383 @@
+// The storage list opened from the main window's menu and driven by keys and clicks: the
+// sandbox's own file-per-table tablespaces through MariaDB's catalog, and the rows of a MySQL
+// server (general, undo and NDB tablespaces) listed as literal selects on the sandbox.
+#include "admin/fstorage.h"
+
+#include "admin/ftbs.h"
+#include "connections/fobject.h"
+#include "connections/fobjectfixture.h"
+#include "core/vlconst.h"
+#include "core/vloption.h"
+#include "support/control.h"
+#include "support/modalanswer.h"
+#include "ui/vllistview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QTabWidget>
+#include <QTest>
+
+using testsupport::Control;
+
+namespace {
+
+class StorageListTest : public ObjectWindowTest {
+protected:
+    void SetUp() override
+    {
+        // As the program does at start, before the main window is made: its command follows.
+        TfrmStorage::Register();
+        TfrmTBS::Register();
+        ObjectWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        G_Option.UseUpperName = false;
+        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
+    }
+    void TearDown() override
+    {
+        TfrmStorage::SetListQuery({});
+        ObjectWindowTest::TearDown();
+    }
+
+    // The main window's "テーブルスペース情報(&T)".
+    TfrmStorage* OpenFromMenu()
+    {
+        QAction* action = Control<QAction>(m_main.get(), "actAdminStorage");
+        EXPECT_TRUE(action->isEnabled());
+        action->trigger();
+        for (TvlForm* f : TvlForm::OpenForms())
+            if (auto* w = qobject_cast<TfrmStorage*>(f))
+                return w;
+        return nullptr;
+    }
+    static QTreeWidgetItem* Row(TvlListView* List, const QString& Caption)
+    {
+        for (int i = 0; i < List->topLevelItemCount(); ++i)
+            if (List->topLevelItem(i)->text(0) == Caption)
+                return List->topLevelItem(i);
+        return nullptr;
+    }
+    static void Select(TvlListView* List, const QStringList& Names)
+    {
+        for (int i = 0; i < Names.size(); ++i) {
+            QTreeWidgetItem* row = Row(List, Names[i]);
+            ASSERT_NE(row, nullptr) << Names[i].toStdString();
+            List->scrollToItem(row);
+            QTest::mouseClick(List->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                              List->visualItemRect(row).center());
+        }
+    }
+    // An editor open on a caption.
+    static bool Editing(TvlListView* List)
+    {
+        for (QLineEdit* editor : List->viewport()->findChildren<QLineEdit*>())
+            if (editor->isVisible())
+                return true;
+        return false;
+    }
+    static int Column(TvlListView* List, const QString& Caption)
+    {
+        for (int c = 0; c < List->columnCount(); ++c)
+            if (List->headerItem()->text(c) == Caption)
+                return c;
+        return -1;
+    }
+    static QString Cell(TvlListView* List, const QString& Row_, const QString& Caption)
+    {
+        QTreeWidgetItem* row = Row(List, Row_);
+        const int c = Column(List, Caption);
+        return row && c >= 0 ? row->text(c) : QStringLiteral("<missing>");
+    }
+    // The colours of the bar cell of a row: at the left end and the right end of its inner
+    // rectangle, on the middle line.
+    static std::pair<QColor, QColor> BarEnds(TvlListView* List, const QString& Caption)
+    {
+        QTreeWidgetItem* row = Row(List, Caption);
+        const int c = Column(List, QStringLiteral("使用率"));
+        if (!row || c < 0)
+            return {};
+        List->scrollTo(List->indexFromItem(row, c));
+        const QRect cell = List->visualRect(List->indexFromItem(row, c));
+        const QImage image = List->viewport()->grab().toImage();
+        const int y = cell.center().y();
+        return {image.pixelColor(cell.left() + 2, y), image.pixelColor(cell.right() - 2, y)};
+    }
+    static void ChooseUnit(TfrmStorage* Window, const QString& Unit)
+    {
+        auto* combo = Control<QComboBox>(Window, "cmbSize");
+        const int index = combo->findText(Unit);
+        ASSERT_GE(index, 0);
+        combo->setFocus();
+        for (int step = 0; step < 8 && combo->currentIndex() != index; ++step)
+            QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(combo->currentIndex(), index);
+    }
+    static bool Enabled(TfrmStorage* Window, const char* Action)
+    {
+        return Control<QAction>(Window, Action)->isEnabled();
+    }
+    static QStringList EnabledCommands(TfrmStorage* Window)
+    {
+        QStringList on;
+        for (const char* name : {"actOpen", "actScript", "actDelete", "actActive", "actInactive", "actOutputExcel"})
+            if (Enabled(Window, name))
+                on << QString::fromLatin1(name);
+        return on;
+    }
+
+    // The rows of a MySQL 8 server: a general tablespace without used bytes, an undo one whose
+    // used bytes pass its file size, an NDB one and a file-per-table one.
+    static QString MySQLRows(TStoragePage Page)
+    {
+        if (Page == spTablespace)
+            return QStringLiteral(
+                "select 'g1','General','InnoDB','0','1048576','1048576','normal','N','1048576','4','0','0','4194304' "
+                "union all select 'undo_003','Undo','InnoDB','2097152','1048576','-1048576','active','N','','','','','' "
+                "union all select 'n1','DATAFILE','ndbcluster','524288','1048576','524288','NORMAL','','1048576','1',"
+                "'1048576','0','0' "
+                "union all select 'shop/t','Single','InnoDB','98304','98304','0','normal','N','','','','',''");
+        return QStringLiteral("select './g1.ibd','g1','General','InnoDB','0','1048576','1048576','NORMAL' "
+                              "union all select 'n1.dat','n1','DATAFILE','ndbcluster','524288','1048576','524288','NORMAL'");
+    }
+};
+
+TEST_F(StorageListTest, Issue80_SandboxTablesAreSingleTablespacesOnBothPages)
+{
+    Admin(QStringLiteral("create table %1.t1 (id int primary key, v varchar(200)) engine=InnoDB").arg(Quoted(m_database)));
+    Admin(QStringLiteral("insert into %1.t1 with recursive n(i) as (select 1 union all select i + 1 from n where i < 900) "
+                         "select i, repeat('x', 200) from n")
+              .arg(Quoted(m_database)));
+    Admin(QStringLiteral("create table %1.t2 (id int) engine=InnoDB").arg(Quoted(m_database)));
+    const QString t1 = m_database + QStringLiteral("/t1");
+    // The size column shows the larger of the allocated and the file size.
+    const qint64 fileBytes = AdminValue(QStringLiteral("select greatest(file_size, allocated_size) from "
+                                                       "information_schema.innodb_sys_tablespaces where name = '%1'")
+                                            .arg(t1))
+                                 .toLongLong();
+    ASSERT_GT(fileBytes, 65536);
+    ASSERT_NE(OpenWindow(), nullptr);
+    TfrmStorage* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("テーブルスペース情報 - ")));
+    auto* list = Control<TvlListView>(w, "lstObject");
+    EXPECT_EQ(Control<QComboBox>(w, "cmbSize")->currentText(), QStringLiteral("MB"));
+    ASSERT_NE(Row(list, t1), nullptr);
+    ASSERT_NE(Row(list, m_database + QStringLiteral("/t2")), nullptr);
+    // Only file-per-table tablespaces: no system or temporary one.
+    EXPECT_EQ(Row(list, QStringLiteral("innodb_system")), nullptr);
+    EXPECT_EQ(Row(list, QStringLiteral("innodb_temporary")), nullptr);
+    EXPECT_EQ(Cell(list, t1, QStringLiteral("種別")), QStringLiteral("Single"));
+    EXPECT_EQ(Cell(list, t1, QStringLiteral("ENGINE")), QStringLiteral("InnoDB"));
+    EXPECT_EQ(Cell(list, t1, QStringLiteral("状態")), QString());
+
+    const QString bytes = QLocale(QLocale::English).toString(fileBytes);
+    const QString kib = QLocale(QLocale::English).toString(double(fileBytes) / 1024, 'f', 1);
+    const QString mib = QString::number(double(fileBytes) / 1048576, 'f', 1);
+    const struct {
+        const char* unit;
+        QString size;
+    } units[] = {{"B", bytes}, {"KB", kib}, {"MB", mib}, {"GB", QStringLiteral("0.0")}, {"TB", QStringLiteral("0.0")}};
+    for (const auto& u : units) {
+        SCOPED_TRACE(u.unit);
+        ChooseUnit(w, QString::fromLatin1(u.unit));
+        EXPECT_EQ(Cell(list, t1, QStringLiteral("サイズ")).trimmed(), u.size);
+    }
+    // The sandbox's own tablespaces are wholly used: full bars.
+    const auto [left, right] = BarEnds(list, t1);
+    EXPECT_EQ(left, QColor(0, 0, 0xFF));
+    EXPECT_EQ(right, QColor(0, 0, 0xFF));
+
+    Select(list, {t1});
+    EXPECT_EQ(EnabledCommands(w), QStringList{"actOutputExcel"});
+    QTest::keyClick(list, Qt::Key_F2);
+    EXPECT_FALSE(Editing(list));
+
+    // The data-file page: the file name, then the tablespace, kind and engine.
+    QTest::mouseClick(Control<QTabWidget>(w, "pagStorage")->tabBar(), Qt::LeftButton, {},
+                      Control<QTabWidget>(w, "pagStorage")->tabBar()->tabRect(1).center());
+    const QString file = QStringLiteral("./") + t1 + QStringLiteral(".ibd");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(list, file) != nullptr; }, 5000));
+    EXPECT_EQ(list->parentWidget(), Control<QWidget>(w, "tabFile"));
+    EXPECT_EQ(Cell(list, file, QStringLiteral("テーブルスペース名")), t1);
+    EXPECT_EQ(Cell(list, file, QStringLiteral("種別")), QStringLiteral("Single"));
+    EXPECT_EQ(Cell(list, file, QStringLiteral("サイズ")).trimmed(), QStringLiteral("0.0"));
+    ChooseUnit(w, QStringLiteral("B"));
+    EXPECT_EQ(Cell(list, file, QStringLiteral("サイズ")).trimmed(), bytes);
+    EXPECT_EQ(BarEnds(list, file).second, QColor(0, 0, 0xFF));
+    Select(list, {file});
+    EXPECT_EQ(EnabledCommands(w), QStringList{"actOutputExcel"});
+}
+
+TEST_F(StorageListTest, Issue80_AccountWithoutPrivilegeIsToldAndTheWindowStays)
+{
+    const QString user = QStringLiteral("s") + m_database.section(u'_', -1);
+    Admin(QStringLiteral("create user '%1'@'localhost' identified by 'pw-%1'").arg(user));
+    const auto dropUser = qScopeGuard([&] { Admin(QStringLiteral("drop user '%1'@'localhost'").arg(user)); });
+    Admin(QStringLiteral("grant select on %1.* to '%2'@'localhost'").arg(Quoted(m_database), user));
+    ASSERT_NE(OpenWindow(user, QStringLiteral("pw-") + user), nullptr);
+    QString seen;
+    testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+    TfrmStorage* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(seen, QStringLiteral("権限が不足している為、情報を表示する事が出来ません。"));
+    EXPECT_TRUE(TvlForm::OpenForms().contains(w));
+    EXPECT_EQ(Control<TvlListView>(w, "lstObject")->topLevelItemCount(), 0);
+}
+
+TEST_F(StorageListTest, Issue80_CommandsFollowTheFirstSelectedRow)
+{
+    TfrmStorage::SetListQuery(&StorageListTest::MySQLRows);
+    TfrmObject* owner = OpenWindow();
+    ASSERT_NE(owner, nullptr);
+    owner->SetVersion(800, 80014);
+    TfrmStorage* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    auto* list = Control<TvlListView>(w, "lstObject");
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    const QStringList editable{"actOpen", "actScript", "actDelete", "actOutputExcel"};
+    const QStringList undo{"actOpen", "actScript", "actDelete", "actActive", "actInactive", "actOutputExcel"};
+    const struct {
+        QStringList rows;
+        QStringList enabled;
+    } cases[] = {
+        {{"g1"}, editable},
+        {{"undo_003"}, undo},
+        {{"n1"}, {"actOutputExcel"}},
+        {{"shop/t"}, {"actOutputExcel"}},
+        // The first selected row in list order decides, whatever was clicked first.
+        {{"n1", "g1"}, editable},
+        {{"g1", "n1"}, editable},
+        {{"shop/t", "undo_003"}, {"actOutputExcel"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows.join(QLatin1Char(',')).toStdString());
+        Select(list, c.rows);
+        EXPECT_EQ(EnabledCommands(w), c.enabled);
+    }
+    owner->SetVersion(800, 80013);
+    Select(list, {"undo_003"});
+    EXPECT_FALSE(Enabled(w, "actActive"));
+
+    // Sizes and bars of the Part's cases, in MB.
+    EXPECT_EQ(Cell(list, "g1", QStringLiteral("使用済")).trimmed(), QStringLiteral("0.0"));
+    EXPECT_EQ(Cell(list, "undo_003", QStringLiteral("サイズ")).trimmed(), QStringLiteral("2.0"));
+    const QColor silver(0xC0, 0xC0, 0xC0);
+    const QColor blue(0, 0, 0xFF);
+    list->clearSelection();
+    EXPECT_EQ(BarEnds(list, "g1"), std::make_pair(silver, silver));
+    EXPECT_EQ(BarEnds(list, "undo_003"), std::make_pair(blue, blue));
+    EXPECT_EQ(BarEnds(list, "n1"), std::make_pair(blue, silver));
+}
+
+TEST_F(StorageListTest, Issue80_ActiveRenameAndDeleteSendTheirStatements)
+{
+    TfrmStorage::SetListQuery(&StorageListTest::MySQLRows);
+    TfrmObject* owner = OpenWindow();
+    ASSERT_NE(owner, nullptr);
+    owner->SetVersion(804, 80400);
+    TfrmStorage* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    auto* list = Control<TvlListView>(w, "lstObject");
+
+    // The sandbox refuses MySQL's statements, and its message quotes the text from the
+    // keyword it stopped at: no engine clause from 8.4.
+    Select(list, {"undo_003"});
+    QString seen;
+    testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+    Control<QAction>(w, "actActive")->trigger();
+    EXPECT_TRUE(seen.contains(QLatin1String("'undo tablespace undo_003 set active'"))) << seen.toStdString();
+    // Rename in place: F2 on a general tablespace; a refusal puts the old caption back.
+    Select(list, {"g1"});
+    QTest::keyClick(list, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* open : list->viewport()->findChildren<QLineEdit*>())
+        if (open->isVisible())
+            editor = open;
+    ASSERT_NE(editor, nullptr);
+    testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("g2"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.contains(QLatin1String("rename to g2")); }, 5000))
+        << seen.toStdString() << " / " << list->topLevelItem(0)->text(0).toStdString();
+    EXPECT_NE(Row(list, "g1"), nullptr);
+    // Not on an undo tablespace.
+    Select(list, {"undo_003"});
+    QTest::keyClick(list, Qt::Key_F2);
+    EXPECT_FALSE(Editing(list));
+
+    // Delete on the data-file page names the tablespace that goes.
+    auto* pages = Control<QTabWidget>(w, "pagStorage");
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(1).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(list, "./g1.ibd") != nullptr; }, 5000));
+    Select(list, {"./g1.ibd"});
+    testsupport::AnswerWith(QStringLiteral("No"), &seen);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_TRUE(seen.contains(QLatin1String("g1"))) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("テーブルスペース全体を削除します"))) << seen.toStdString();
+
+    // Below 8.4 the engine clause stays.
+    owner->SetVersion(800, 80014);
+    testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+    pages->setCurrentIndex(0);
+    Select(list, {"undo_003"});
+    Control<QAction>(w, "actInactive")->trigger();
+    EXPECT_TRUE(seen.contains(QLatin1String("'undo tablespace undo_003 set inactive engine=InnoDB'"))) << seen.toStdString();
+}
+
+TEST_F(StorageListTest, Issue80_ColumnChoiceAndWidthsAreKept)
+{
+    TfrmStorage::SetListQuery(&StorageListTest::MySQLRows);
+    ASSERT_NE(OpenWindow(), nullptr);
+    TfrmStorage* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    auto* list = Control<TvlListView>(w, "lstObject");
+    auto* chooser = Control<QMenu>(w, "mnuColList");
+    ASSERT_EQ(chooser->actions().size(), 13);
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(chooser->actions()[i]->isEnabled(), i >= 3) << i;
+    EXPECT_EQ(Column(list, QStringLiteral("EXTENT SIZE")), -1);
+
+    const auto choose = [&](const QString& Caption) {
+        for (QAction* a : chooser->actions())
+            if (a->text() == Caption)
+                a->trigger();
+    };
+    list->setColumnWidth(Column(list, QStringLiteral("使用率")), 150);
+    choose(QStringLiteral("使用率"));
+    EXPECT_EQ(Column(list, QStringLiteral("使用率")), -1);
+    choose(QStringLiteral("使用率"));
+    ASSERT_GE(Column(list, QStringLiteral("使用率")), 0);
+    EXPECT_EQ(list->columnWidth(Column(list, QStringLiteral("使用率"))), 200);
+    choose(QStringLiteral("EXTENT SIZE"));
+    EXPECT_EQ(Cell(list, "g1", QStringLiteral("EXTENT SIZE")), QStringLiteral("1048576"));
+
+    // A width set by the user survives a page change and the closing of the window.
+    list->setColumnWidth(Column(list, QStringLiteral("種別")), 133);
+    auto* pages = Control<QTabWidget>(w, "pagStorage");
+    pages->setCurrentIndex(1);
+    EXPECT_EQ(Control<QMenu>(w, "mnuColList")->actions().size(), 9);
+    list->setColumnWidth(Column(list, QStringLiteral("ファイル名")), 321);
+    pages->setCurrentIndex(0);
+    EXPECT_EQ(list->columnWidth(Column(list, QStringLiteral("種別"))), 133);
+    qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TvlForm::OpenForms().contains(w); }, 5000));
+
+    TfrmStorage* again = OpenFromMenu();
+    ASSERT_NE(again, nullptr);
+    auto* list2 = Control<TvlListView>(again, "lstObject");
+    EXPECT_EQ(list2->columnWidth(Column(list2, QStringLiteral("種別"))), 133);
+    EXPECT_GE(Column(list2, QStringLiteral("EXTENT SIZE")), 0);
+    Control<QTabWidget>(again, "pagStorage")->setCurrentIndex(1);
+    EXPECT_EQ(list2->columnWidth(Column(list2, QStringLiteral("ファイル名"))), 321);
+}
+
+}  // namespace
