@@ -139,6 +139,10 @@ protected:
     }
     void TearDown() override
     {
+        // A plan window reads the tables inside its connection's transaction: its metadata
+        // locks would hold the fixture's drop of the databases for ever.
+        if (m_main)
+            CloseConnectionWindows();
         // The server's logging goes back to what it was whatever the test did.
         if (m_saved.size() == int(std::size(C_GLOBALS))) {
             Admin(QStringLiteral("set global slow_query_log=0"));
@@ -349,6 +353,9 @@ TEST_F(SlowLogWindowTest, Issue75_ChosenSessionsStartMomentAndEscWhileLoading)
     for (int i = 0; i < 2500; ++i)
         Run(*b, QStringLiteral("select '%1_e'").arg(m_marker));
     auto* list = Control<TvlListView>(w, "lstTrace");
+    // The key counts only while one of the program's windows is active, as when a user presses it.
+    m_main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
     list->setFocus();
     QStringList texts;
     {

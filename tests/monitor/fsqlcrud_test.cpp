@@ -150,6 +150,10 @@ protected:
     }
     void TearDown() override
     {
+        // A plan window reads the tables inside its connection's transaction: its metadata
+        // locks would hold the fixture's drop of the databases for ever.
+        if (m_main)
+            CloseConnectionWindows();
         // The server's logging goes back to what it was whatever the test did.
         if (!m_output.isEmpty()) {
             Admin(QStringLiteral("set global general_log=%1").arg(m_general));
