@@ -181,6 +181,10 @@ void TfrmIndexAdviser::BuildUi()
             grdParam->HideEditor();
         grdParam->SetEditing(ACol != 0);
     };
+    // The names are the statement's, not the user's: drawn as fixed cells.
+    grdParam->OnCellBackground = [this](int ACol, int) {
+        return ACol == 0 ? grdParam->palette().button() : QBrush(Qt::NoBrush);
+    };
     grdParam->hide();
     splParam->setStretchFactor(0, 1);
     splMain->addWidget(pnlSQL);

@@ -96,6 +96,10 @@ public:
             const bool done = text.contains(QStringLiteral("スクリプト実行が完了しました。"));
             if (!done && !text.contains(QStringLiteral("《エラー》")))
                 return;
+            // The log line comes a moment before the run has ended; closing in between asks
+            // whether to give up the run. The button says 終了 once it has ended.
+            if (done && Control<QPushButton>(exec, "btnCancel")->text() != QStringLiteral("終了(&X)"))
+                return;
             *FLog = text;
             FTimer.stop();
             if (!done)
