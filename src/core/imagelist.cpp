@@ -63,6 +63,7 @@ static constexpr TImageEntry C_IMAGES[] = {
     {41, "edit-table-delete-row"},      // delete a column
     {42, "edit-delete"},
     {43, "application-exit"},           // close the window
+    {44, "view-statistics"},            // measure a plan's cost
     {45, "application-vnd.ms-excel"},   // workbook output
     {46, "view-form-table"},            // table
     {47, "dialog-password"},            // index, primary-key column
@@ -72,6 +73,7 @@ static constexpr TImageEntry C_IMAGES[] = {
     {58, "quickopen-function"},         // trigger
     {67, "security-medium"},            // constraint
     {70, "drive-harddisk"},             // tablespace
+    {72, "document-open-data"},         // a tablespace's data file
     {73, "folder"},                     // template category
     {76, "view-list-tree"},             // databases, then object types
     {77, "view-sidetree"},              // object types, then databases
@@ -98,6 +100,8 @@ static constexpr TImageEntry C_IMAGES[] = {
     {106, "view-process-all"},          // statement capture
     {107, "view-grid"},                 // table access matrix
     {108, "utilities-system-monitor"},  // performance
+    {109, "media-playback-start"},      // start a capture or replication
+    {110, "media-playback-stop"},       // stop a capture or replication
     {111, "insert-table"},              // SQL builder
     {116, "dialog-password-hidden"},    // invisible index
     {118, "edit-clear-list"},           // clear conditions and sort order
@@ -106,6 +110,7 @@ static constexpr TImageEntry C_IMAGES[] = {
     {121, "help-hint"},                 // index adviser
     {124, "im-ban-user"},               // locked account
     {131, "resource-group"},
+    {132, "resource-group"},            // one resource group; 131 is their list
     {134, "edit-find-replace"},         // replace
     {135, "go-down-search"},            // find next
     {136, "go-up-search"},              // find previous
@@ -135,6 +140,7 @@ static constexpr TImageEntry C_IMAGES[] = {
     {174, "text-csv"},                  // CSV output
     {180, "network-server"},            // server
     {181, "folder-sync"},               // replication
+    {182, "configure"},                 // replication source settings
 };
 
 static constexpr int C_SIZES[] = {16, 22, 32, 48};

@@ -200,7 +200,11 @@ TEST(ImageList, EveryImageNumberTheSourcesUseHasAPicture)
     for (auto it = used.cbegin(); it != used.cend(); ++it) {
         SCOPED_TRACE(QStringLiteral("image %1 (%2)").arg(it.key()).arg(it.value()).toStdString());
         const QIcon icon = ImageIcon(it.key());
-        ASSERT_FALSE(icon.isNull());
+        // Every missing picture is listed, not only the first.
+        if (icon.isNull()) {
+            ADD_FAILURE() << "no picture";
+            continue;
+        }
         EXPECT_TRUE(HasVisiblePixels(Picture(icon, 16)));
     }
     EXPECT_FALSE(ImageIcon(0).isNull());
@@ -208,7 +212,7 @@ TEST(ImageList, EveryImageNumberTheSourcesUseHasAPicture)
 
 TEST(ImageList, NumbersWithoutAPictureGiveANullIcon)
 {
-    for (int index : {-1, 5, 72, 1000}) {
+    for (int index : {-1, 5, 71, 1000}) {
         SCOPED_TRACE(index);
         EXPECT_TRUE(ImageName(index).isEmpty());
         EXPECT_TRUE(ImageIcon(index).isNull());
