@@ -575,6 +575,10 @@ void TfrmView::BuildCreateScript(QStringList& Lines)
             MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), MB_ICONERROR);
         throw EAbort();
     }
+    // Without SHOW VIEW the catalog gives the view's row with an empty definition: a script
+    // without a body would be taken for the view's.
+    if (SourceMode == smText && rows[0].value(0).isEmpty())
+        throw EAbort();
     // A copy is named by its target while the catalog is read for the source view.
     const bool copy = !CopySchema.isEmpty() && !CopyView.isEmpty();
     const QString name = SchemaPrefix(copy ? CopySchema : Schema()) + QuoteIdentifierIfNeeded(copy ? CopyView : ViewName());
