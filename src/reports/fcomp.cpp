@@ -204,8 +204,7 @@ void TfrmComp::BuildForm()
     VL_ACTION(this, actCopy, QStringLiteral("クリップボード出力"), QStringLiteral("実行結果をクリップボードにコピーします。"), 22);
     VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。"), 43);
     auto* popOutput = Named(new QMenu(this), "popOutput");
-    popOutput->addAction(actExcel)->setObjectName(QStringLiteral("mnuOutputExcel"));
-    actExcel->setObjectName(QStringLiteral("actExcel"));
+    popOutput->addAction(actExcel);
     popOutput->addAction(actCopy);
     actOutput->setMenu(popOutput);
     tolCmd->addAction(actExec);
@@ -272,6 +271,11 @@ void TfrmComp::BuildForm()
 TfrmObject* TfrmComp::Side1() const
 {
     return dynamic_cast<TfrmObject*>(OwnerForm());
+}
+
+TfrmObject* TfrmComp::Side2() const
+{
+    return FOwner2.data();
 }
 
 void TfrmComp::FillConnectionItems(QComboBox* Combo, const QString& Select)
@@ -386,7 +390,7 @@ void TfrmComp::btnExecClick()
     CompareObjects();
 }
 
-QList<TCompEntry> TfrmComp::LoadObjectList(TfrmObject& Side, const QString& Schema)
+QList<TCompEntry> TfrmComp::LoadObjectList(TfrmObject& Side, const QString& Schema, bool& Stopped)
 {
     const bool named = Schema != AllDatabases();
     db::Query query(Side.dbsMain(), BuildCatalogQuery(ChosenTypes(), named));
@@ -397,8 +401,10 @@ QList<TCompEntry> TfrmComp::LoadObjectList(TfrmObject& Side, const QString& Sche
     QList<TCompEntry> entries;
     entries.reserve(rows->recordCount());
     for (qsizetype r = 0; r < rows->recordCount(); ++r) {
-        if (EscapePressed())
+        if (EscapePressed()) {
+            Stopped = true;
             return {};
+        }
         entries.append({rows->value(r, 2).toString(), rows->value(r, 1).toString(), rows->value(r, 0).toString(),
                         rows->value(r, 3).toString()});
     }
@@ -438,8 +444,12 @@ void TfrmComp::CompareObjects()
         MainWindow()->SetStatusPanelText(2, QStringLiteral(" 比較中... [ESC]キーを押すと処理を中断"));
         MainWindow()->Widget()->repaint();
     }
-    const QList<TCompEntry> list1 = LoadObjectList(side1, schema1);
-    const QList<TCompEntry> list2 = LoadObjectList(side2, schema2);
+    bool stopped = false;
+    const QList<TCompEntry> list1 = LoadObjectList(side1, schema1, stopped);
+    const QList<TCompEntry> list2 = stopped ? QList<TCompEntry>() : LoadObjectList(side2, schema2, stopped);
+    // Esc while reading: the list keeps the earlier run's rows rather than a comparison with a side missing.
+    if (stopped)
+        return;
     if (schemaFree)
         G_ScriptOption.Owner = 2;
     G_ScriptOption.Index = false;
@@ -457,8 +467,15 @@ void TfrmComp::CompareObjects()
         paired1.push_back(p.Index1);
         paired2.push_back(p.Index2);
     }
-    const auto prepared1 = PrepareObjectScripts(side1, ScriptArgs(list1, paired1));
-    const auto prepared2 = PrepareObjectScripts(side2, ScriptArgs(list2, paired2));
+    // One connection window holds one preparation per class: both sides' objects go in it.
+    std::vector<std::shared_ptr<void>> prepared1;
+    std::vector<std::shared_ptr<void>> prepared2;
+    if (&side1 == &side2) {
+        prepared1 = PrepareObjectScripts(side1, ScriptArgs(list1, paired1) + ScriptArgs(list2, paired2));
+    } else {
+        prepared1 = PrepareObjectScripts(side1, ScriptArgs(list1, paired1));
+        prepared2 = PrepareObjectScripts(side2, ScriptArgs(list2, paired2));
+    }
     lstComp->setUpdatesEnabled(false);
     const auto paint = qScopeGuard([this] { lstComp->setUpdatesEnabled(true); });
 

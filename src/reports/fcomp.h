@@ -49,15 +49,16 @@ private:
     explicit TfrmComp(TfrmObject& Owner);
     void BuildForm();
     TfrmObject* Side1() const;
-    TfrmObject* Side2() const { return FOwner2; }
+    TfrmObject* Side2() const;
     void cmbDBName1Change();
     void cmbDBName2Change();
     void FillSchemaList(TvlDropDownCombo* Combo, TfrmObject* Side);
     void FillConnectionItems(QComboBox* Combo, const QString& Select);
     bool IsSchemaFree() const;
     QList<int> ChosenTypes() const;
-    /// The side's catalog rows; empty when Esc stopped the reading. Throws on a server error.
-    QList<TCompEntry> LoadObjectList(TfrmObject& Side, const QString& Schema);
+    /// The side's catalog rows; Stopped set (and nothing returned) when Esc stopped the reading.
+    /// Throws on a server error.
+    QList<TCompEntry> LoadObjectList(TfrmObject& Side, const QString& Schema, bool& Stopped);
     void CompareObjects();
     void AddRow(const QString& Name, int Type, const QString& Schema, const QString& TypeName,
                 const QString& Result, const QString& Extra);

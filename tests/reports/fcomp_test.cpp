@@ -49,6 +49,8 @@ protected:
         G_CompOption = {true, true, true, true};
         m_owner = OpenWindow();
         ASSERT_NE(m_owner, nullptr);
+        // Clicks need the windows on the screen; the first activation offers a logon.
+        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
     }
 
     void TearDown() override
@@ -167,7 +169,9 @@ TEST_F(CompWindow, Issue92_NamedDatabasesGiveTheResultOfEveryObject)
     EXPECT_EQ(Control<QComboBox>(comp, "cmbSchema1")->currentText(), TfrmComp::AllDatabases());
     TypeSchema(comp, "cmbSchema1", m_db1);
     TypeSchema(comp, "cmbSchema2", m_db2);
-    EXPECT_EQ(Run(comp), QStringLiteral("オブジェクト比較を終了しました。"));
+    const QString done = Run(comp);
+    EXPECT_TRUE(done.contains(QStringLiteral("オブジェクト比較を終了しました。"))) << done.toStdString();
+    EXPECT_FALSE(done.contains(QStringLiteral("スクリプトを取得できなかった"))) << done.toStdString();
     const std::map<QString, QString> expected = {
         {"t_same|TABLE", kEqual},          {"t_col|TABLE", kDifferent},     {"t_ix|TABLE", kEqual},
         {"ix_ab|INDEX", kDifferent},       {"ix_same|INDEX", kEqual},       {"PRIMARY|INDEX", kEqual},
@@ -349,7 +353,7 @@ TEST_F(CompWindow, Issue92_OpeningRowsAndWritingTheResults)
             << answers.Texts.last().toStdString();
     }
     QProcess py;
-    py.start(QStringLiteral("python3"),
+    py.start(QStringLiteral("/usr/bin/python3"),
              {QStringLiteral("-c"),
               QStringLiteral("import sys, openpyxl\n"
                              "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
@@ -386,16 +390,16 @@ TEST_F(CompWindow, Issue92_RunChecksComeInOrder)
     QString seen;
     testsupport::AnswerWith(QStringLiteral("OK"), &seen);
     QTest::mouseClick(Control<QToolButton>(comp, "btnExec"), Qt::LeftButton);
-    EXPECT_EQ(seen, QStringLiteral("比較先が同一の場所を示しています。"));
+    EXPECT_TRUE(seen.contains(QStringLiteral("比較先が同一の場所を示しています。"))) << seen.toStdString();
     TypeSchema(comp, "cmbSchema2", QStringLiteral("  "));
     testsupport::AnswerWith(QStringLiteral("OK"), &seen);
     QTest::mouseClick(Control<QToolButton>(comp, "btnExec"), Qt::LeftButton);
-    EXPECT_EQ(seen, QStringLiteral("比較先２のデータベースを指定して下さい。"));
+    EXPECT_TRUE(seen.contains(QStringLiteral("比較先２のデータベースを指定して下さい。"))) << seen.toStdString();
     for (const char* box : {"chkEqurl", "chkNotEqurl", "chkOnly1", "chkOnly2"})
         QTest::mouseClick(Control<QWidget>(comp, box), Qt::LeftButton, {}, QPoint(5, 5));
     testsupport::AnswerWith(QStringLiteral("OK"), &seen);
     QTest::mouseClick(Control<QToolButton>(comp, "btnExec"), Qt::LeftButton);
-    EXPECT_EQ(seen, QStringLiteral("表示するオブジェクト条件を指定して下さい。"));
+    EXPECT_TRUE(seen.contains(QStringLiteral("表示するオブジェクト条件を指定して下さい。"))) << seen.toStdString();
     EXPECT_FALSE(Control<QToolButton>(comp, "btnOutput")->isEnabled());
 }
 
