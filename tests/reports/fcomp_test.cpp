@@ -260,12 +260,14 @@ TEST_F(CompWindow, Issue92_AllDatabasesOnTwoLoginsAndAViewWithoutShowView)
     ASSERT_NE(comp, nullptr);
     auto* connection2 = Control<QComboBox>(comp, "cmbDBName2");
     ASSERT_EQ(connection2->count(), 2);
-    // Side 2 onto the other login, as a user picks it.
+    // Side 2 onto the other login, as a user picks it: one side reads as the administrator, the
+    // other as the account without SHOW VIEW.
     connection2->setFocus();
     const int other = connection2->currentIndex() == 0 ? 1 : 0;
     QTest::keyClick(connection2, other == 1 ? Qt::Key_Down : Qt::Key_Up);
     ASSERT_EQ(connection2->currentIndex(), other);
-    ASSERT_TRUE(connection2->currentText().startsWith(account.User()));
+    // The window opens on the current connection, the login opened last; side 2 is the other.
+    ASSERT_NE(connection2->currentText(), Control<QComboBox>(comp, "cmbDBName1")->currentText());
     EXPECT_EQ(Control<QComboBox>(comp, "cmbSchema2")->currentText(), TfrmComp::AllDatabases());
     for (const char* kind : {"btnTable", "btnView"})
         QTest::mouseClick(Control<QToolButton>(comp, kind), Qt::LeftButton);
@@ -281,8 +283,9 @@ TEST_F(CompWindow, Issue92_AllDatabasesOnTwoLoginsAndAViewWithoutShowView)
             ++tRows;
             EXPECT_EQ(r->text(3), kEqual) << r->text(1).toStdString();
         }
-        if (r->text(0) == QStringLiteral("v"))
+        if (r->text(0) == QStringLiteral("v")) {
             EXPECT_EQ(r->text(3), kDifferent) << r->text(1).toStdString();
+        }
     }
     EXPECT_EQ(tRows, 2);
     EXPECT_EQ(Results(comp, m_db1).size(), 2u);
