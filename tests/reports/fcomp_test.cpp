@@ -157,7 +157,8 @@ const QString kOnly2 = QStringLiteral("比較先２にのみ存在");
 
 TEST_F(CompWindow, Issue92_NamedDatabasesGiveTheResultOfEveryObject)
 {
-    MakeDatabases();
+    // A quote and a backslash in the names: the catalog query binds them.
+    MakeDatabases(QStringLiteral("_c'\\1"), QStringLiteral("_c'\\2"));
     Populate(m_db1, false);
     Populate(m_db2, true);
     const int ownerBefore = G_ScriptOption.Owner;
@@ -292,6 +293,25 @@ TEST_F(CompWindow, Issue92_AllDatabasesOnTwoLoginsAndAViewWithoutShowView)
     EXPECT_GE(comp->UnscriptedCount(), 2);
     EXPECT_TRUE(message.contains(QStringLiteral("スクリプトを取得できなかったオブジェクトが %1 件").arg(comp->UnscriptedCount())))
         << message.toStdString();
+
+    // Both sides on the account without SHOW VIEW, one database each: neither view has a script,
+    // and two missing scripts are no equal pair.
+    auto* connection1 = Control<QComboBox>(comp, "cmbDBName1");
+    for (QComboBox* combo : {connection1, connection2}) {
+        if (combo->currentText().contains(account.User()))
+            continue;
+        combo->setFocus();
+        QTest::keyClick(combo, combo->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_TRUE(combo->currentText().contains(account.User()));
+    }
+    TypeSchema(comp, "cmbSchema1", m_db1);
+    TypeSchema(comp, "cmbSchema2", m_db2);
+    const QString again = Run(comp);
+    const std::map<QString, QString> named = Results(comp);
+    EXPECT_EQ(named.at(QStringLiteral("v|VIEW")), kDifferent);
+    EXPECT_EQ(named.at(QStringLiteral("t|TABLE")), kEqual);
+    EXPECT_EQ(comp->UnscriptedCount(), 1);
+    EXPECT_TRUE(again.contains(QStringLiteral("スクリプトを取得できなかったオブジェクトが 1 件"))) << again.toStdString();
 }
 
 TEST_F(CompWindow, Issue92_OpeningRowsAndWritingTheResults)
