@@ -17,6 +17,7 @@
 #include "editors/view/fview.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
+#include "reports/fmatrix.h"
 #include "monitor/fdbtest.h"
 #include "monitor/findexadviser.h"
 #include "monitor/flock.h"
@@ -84,6 +85,7 @@ int main(int argc, char* argv[])
     TfrmGrant::Register();
     TfrmExp::Register();
     TfrmImp::Register();
+    TfrmMatrix::Register();
     int rc = 0;
     {
         TfrmMain window;

@@ -37,14 +37,14 @@ QString ChooseWorkbookFile(QWidget* Parent, const QString& BaseName)
     return fileName;
 }
 
-void ReportWorkbookWritten(const QString& FileName, const QString& Error)
+void ReportWorkbookWritten(const QString& FileName, const QString& Error, const QString& Done)
 {
     if (!Error.isEmpty()) {
         MsgBox(QFileInfo(FileName).fileName() + QStringLiteral(" の保存に失敗しました。\r\n(") + Error + u')',
                MB_ICONERROR | MB_OK);
         return;
     }
-    MsgBox(QStringLiteral("ファイルに出力しました。"), MB_ICONINFORMATION | MB_OK);
+    MsgBox(Done, MB_ICONINFORMATION | MB_OK);
     G_Option.ExcelDir = QFileInfo(FileName).absolutePath() + u'/';
 }
 

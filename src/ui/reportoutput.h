@@ -15,8 +15,10 @@ class QWidget;
 /// user cancelled or gave a blank name (which is told).
 QString ChooseWorkbookFile(QWidget* Parent, const QString& BaseName);
 
-/// After a workbook was written: the message and the Excel folder, or the failure's text shown.
-void ReportWorkbookWritten(const QString& FileName, const QString& Error);
+/// After a workbook was written: the message Done and the Excel folder, or the failure's text
+/// shown.
+void ReportWorkbookWritten(const QString& FileName, const QString& Error,
+                           const QString& Done = QStringLiteral("ファイルに出力しました。"));
 
 /// The clipboard output: asks (option PasteDialog) for the separator, comma or tab, then puts
 /// RowCount lines on the clipboard, each Row(i)'s cells joined by it (CR LF inside a cell becomes
