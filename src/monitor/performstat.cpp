@@ -207,15 +207,20 @@ TStatKeyIndex::TStatKeyIndex(const QList<TStatRow>& Rows, int KeyCells)
 void TStatKeyIndex::Fill(QList<TStatRow>& Rows, int Column, const QByteArray& File) const
 {
     std::vector<bool> taken(size_t(Rows.size()), false);
-    qsizetype position = 0;
+    // The row after the last one filled: a file saved from the same list keeps the rows' order,
+    // even where lines of rows the list no longer has stand in between.
+    qsizetype expected = 0;
+    const auto isOnlyRowOf = [&](qsizetype Row, QByteArrayView Key) {
+        return Row < FKeys.size() && FUnique[size_t(Row)] && !taken[size_t(Row)] &&
+               FKeys[Row].size() == Key.size() &&
+               std::memcmp(FKeys[Row].constData(), Key.data(), size_t(Key.size())) == 0;
+    };
     ForEachSnapshotLine(File, [&](QByteArrayView Key, QByteArrayView Value) {
-        const qsizetype line = position++;
         int row = -1;
-        if (line < FKeys.size() && FUnique[size_t(line)] && !taken[size_t(line)] &&
-            FKeys[line].size() == Key.size() &&
-            std::memcmp(FKeys[line].constData(), Key.data(), size_t(Key.size())) == 0) {
-            // The one row of this key stands at the line's own place: the lookup would find it.
-            row = int(line);
+        if (isOnlyRowOf(expected, Key)) {
+            // The one row of this key stands where the file's order puts it: the lookup would
+            // find it.
+            row = int(expected);
         } else {
             // Looked up on the file's own bytes, without a copy.
             const auto it = FFirst.constFind(QByteArray::fromRawData(Key.data(), Key.size()));
@@ -228,6 +233,7 @@ void TStatKeyIndex::Fill(QList<TStatRow>& Rows, int Column, const QByteArray& Fi
                 return;
         }
         taken[size_t(row)] = true;
+        expected = row + 1;
         TStatRow& cells = Rows[row];
         if (cells.size() <= Column)
             cells.resize(Column + 1);

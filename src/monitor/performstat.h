@@ -98,7 +98,7 @@ private:
     /// Keys as UTF-8, so that a file's keys are looked up without decoding them.
     QHash<QByteArray, int> FFirst;
     /// Each row's key, in row order: a file saved from the same list has its lines in that
-    /// order, and a line whose key is that of the row at its own position needs no lookup.
+    /// order, and a line whose key is that of the row after the last one filled needs no lookup.
     QList<QByteArray> FKeys;
     /// Rows whose key no other row has.
     std::vector<bool> FUnique;
