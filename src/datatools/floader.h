@@ -51,7 +51,6 @@ private:
     void UpdateCaption();
     void ReadServer();
     void LoadSettings();
-    void FillConnectionCombo();
     void cmbDBNameChange();
     void ResetModes();
     void LoadTableList();

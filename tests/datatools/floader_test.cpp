@@ -177,7 +177,7 @@ TEST_F(LoaderWindow, Issue86_ThreeTablesFromTheObjectListUnloadAndLoadBackInText
     auto* list = Control<TvlListView>(obj, "lstObject");
     SelectRows(list, [](QTreeWidgetItem*) { return true; });
     ASSERT_EQ(list->selectedItems().size(), 3);
-    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5));
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), list->viewport()->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(list, &menuKey);
     auto* popup = Control<QMenu>(obj, "mnuObject");
     QAction* load = nullptr;
