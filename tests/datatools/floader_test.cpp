@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
@@ -70,11 +71,16 @@ protected:
         Admin(QStringLiteral("create view %1v as select id from %1plain").arg(d));
         QString logonText;
         testsupport::AnswerWith(QStringLiteral("キャンセル"), &logonText);
+        // Room for the whole window: a click goes to what is on screen at its point.
+        m_main->resize(1400, 1000);
         m_main->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !logonText.isEmpty() && !QApplication::activeModalWidget(); }, 20000));
     }
     void TearDown() override
     {
+        // Their sessions end first, and with them the locks of the loads they did not commit.
+        if (m_main)
+            CloseConnectionWindows();
         if (!m_folder.isEmpty() && !m_db.isEmpty())
             for (const QString& f : QDir(m_folder).entryList({m_db + QStringLiteral(".*")}, QDir::Files))
                 QFile::remove(m_folder + f);
@@ -145,16 +151,18 @@ protected:
         return answers.Texts;
     }
 
-    QString Checksum(const QString& Table)
+    // Through the window's own session: the program's sessions commit only when the user does.
+    QString Checksum(TfrmLoader* W, const QString& Table) const
     {
-        auto ds = m_admin.openDataSet(QStringLiteral("checksum table ") + Quoted(m_db) + u'.' + Quoted(Table));
-        return ds->isNull(0, 1) ? QStringLiteral("<null>") : ds->value(0, 1).toString();
+        db::DataSet& ds = W->OwnerForm()->OpenSQL(QStringLiteral("checksum table ") + Quoted(m_db) + u'.' + Quoted(Table));
+        return ds.isNull(0, 1) ? QStringLiteral("<null>") : ds.value(0, 1).toString();
     }
 
     // Loads File into an empty copy of Table through the load tab as a user fills it.
     void LoadIntoCopy(TfrmLoader* W, const QString& File, const QString& Table, const QString& Copy)
     {
-        Admin(QStringLiteral("create table %1.%2 like %1.%3").arg(Quoted(m_db), Quoted(Copy), Quoted(Table)));
+        // On the window's session: a read view older than the table could not read it.
+        W->OwnerForm()->ExecuteSQL(QStringLiteral("create table %1.%2 like %1.%3").arg(Quoted(m_db), Quoted(Copy), Quoted(Table)));
         Control<QTabWidget>(W, "pagLoader")->setCurrentWidget(Control<QWidget>(W, "tabLoad"));
         Type(Control<TvlStrEdit>(W, "txtDataFile"), File);
         Type(Control<QComboBox>(W, "cmbSchemaFrom"), m_db);
@@ -162,7 +170,7 @@ protected:
         const QStringList texts = Execute(W, {"Yes"});
         ASSERT_EQ(texts.size(), 1);
         EXPECT_EQ(texts[0], QStringLiteral("ファイルの内容をデータベースに読み込みます。よろしいですか？"));
-        EXPECT_EQ(Checksum(Copy), Checksum(Table)) << Table.toStdString() << " from " << File.toStdString();
+        EXPECT_EQ(Checksum(W, Copy), Checksum(W, Table)) << Table.toStdString() << " from " << File.toStdString();
     }
 
     QString m_folder;
@@ -265,7 +273,12 @@ TEST_F(LoaderWindow, Issue86_ChecksRefuseAndNoRunsNothingFromTheMainMenu)
     QTest::mouseDClick(all->viewport(), Qt::LeftButton, {}, Caption(all, all->selectedItems().value(0)));
     ASSERT_EQ(Rows(target), QStringList{m_db + QStringLiteral(".d")});
     auto* delimiter = Control<TvlStrEdit>(w, "txtDelimiterTo");
-    Type(delimiter, QStringLiteral("、"));
+    // As an input method commits it.
+    Type(delimiter, QString());
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("、"));
+    QCoreApplication::sendEvent(delimiter, &commit);
+    ASSERT_EQ(delimiter->text(), QStringLiteral("、"));
     texts = Execute(w, {"OK"});
     ASSERT_EQ(texts.size(), 1);
     EXPECT_EQ(texts[0], QStringLiteral("列の区切り文字は1バイト文字を入力して下さい。"));
@@ -288,7 +301,10 @@ TEST_F(LoaderWindow, Issue86_ChecksRefuseAndNoRunsNothingFromTheMainMenu)
     // カラム指定 on the unload tab: columns b-first order by moving them one by one.
     Control<QTabWidget>(w, "pagLoader")->setCurrentWidget(Control<QWidget>(w, "tabUnload"));
     Type(delimiter, QString());
-    Click(Control<TvlRadioGroup>(w, "rdoOutput"), 1);
+    // By the keyboard this time: focus on the button, then the space bar.
+    QAbstractButton* columnsMode = Control<TvlRadioGroup>(w, "rdoOutput")->Button(1);
+    columnsMode->setFocus();
+    QTest::keyClick(columnsMode, Qt::Key_Space);
     EXPECT_TRUE(Control<QGroupBox>(w, "grpColumnTo")->isVisible());
     Type(Control<QComboBox>(w, "cmbSchemaTo"), m_db);
     Type(Control<QComboBox>(w, "cmbTableTo"), QStringLiteral("d"));
