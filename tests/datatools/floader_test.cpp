@@ -138,10 +138,11 @@ protected:
     {
         testsupport::DialogAnswers answers(Buttons);
         QTimer guard;
-        QObject::connect(&guard, &QTimer::timeout, [] {
+        QObject::connect(&guard, &QTimer::timeout, [&guard] {
             TfrmDDLExec* log = TfrmDDLExec::Current();
             if (!log || TfrmDDLExec::ErrorCount() == 0)
                 return;
+            guard.stop();
             ADD_FAILURE() << "a statement failed: " << Control<TvlMemo>(log, "txtLog")->text().toStdString();
             log->close();
         });
