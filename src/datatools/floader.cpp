@@ -44,10 +44,10 @@ namespace {
 
 const QString C_CaptionHead = QStringLiteral("ロード - ");
 
-TvlStrEdit* OneCharEdit(QWidget* Parent, const char* Name)
+TvlStrEdit* OneCharEdit(QWidget* Parent, const QString& Name)
 {
     auto* e = new TvlStrEdit(Parent);
-    e->setObjectName(QLatin1String(Name));
+    e->setObjectName(Name);
     e->setMaxLength(1);
     e->setMaximumWidth(40);
     return e;
@@ -194,6 +194,56 @@ QWidget* TfrmLoader::BuildLists(QWidget* Parent, TvlListView*& Select, TvlListVi
     return page;
 }
 
+QGroupBox* TfrmLoader::BuildTablePicker(QWidget* Parent, const QString& Title, bool IsLoad)
+{
+    const QString suffix = IsLoad ? QStringLiteral("From") : QStringLiteral("To");
+    auto* group = new QGroupBox(Title, Parent);
+    group->setObjectName(QStringLiteral("grpColumn") + suffix);
+    auto* layout = new QHBoxLayout(group);
+    TvlDropDownCombo*& schema = IsLoad ? cmbSchemaFrom : cmbSchemaTo;
+    TvlDropDownCombo*& table = IsLoad ? cmbTableFrom : cmbTableTo;
+    schema = new TvlDropDownCombo(group);
+    schema->setObjectName(QStringLiteral("cmbSchema") + suffix);
+    table = new TvlDropDownCombo(group);
+    table->setObjectName(QStringLiteral("cmbTable") + suffix);
+    for (auto [label, combo] : {std::pair{QStringLiteral("データベース"), schema}, std::pair{QStringLiteral("テーブル"), table}}) {
+        combo->setEditable(true);
+        combo->setMaxVisibleItems(15);
+        combo->setMinimumWidth(140);
+        layout->addWidget(new QLabel(label, group));
+        layout->addWidget(combo, 1);
+    }
+    TvlDropDownCombo* s = schema;
+    TvlDropDownCombo* t = table;
+    s->OnDropDown = [this, s] { FillSchemas(s); };
+    t->OnDropDown = [this, s, t] { FillTables(t, s->currentText()); };
+    connect(s, &QComboBox::currentTextChanged, this, [this, t, IsLoad] {
+        t->setEditText(QString());
+        (IsLoad ? lstSelectFrom : lstSelectTo)->clear();
+        (IsLoad ? lstAllFrom : lstAllTo)->clear();
+    });
+    // Every change of the text reloads, typing included; the load tab lists columns only for カラム指定.
+    connect(t, &QComboBox::currentTextChanged, this, [this, IsLoad](const QString& Text) {
+        if (!Text.isEmpty() && (!IsLoad || rdoInput->ItemIndex() == 1))
+            CatchAndShow([this, IsLoad] { LoadColumnList(IsLoad); });
+    });
+    return group;
+}
+
+QGroupBox* TfrmLoader::BuildCSVGroup(QWidget* Parent, TvlStrEdit*& Quote, TvlStrEdit*& Escape, const char* Suffix)
+{
+    auto* group = new QGroupBox(QStringLiteral("CSVパラメータ"), Parent);
+    group->setObjectName(QStringLiteral("grpCSV") + QLatin1String(Suffix));
+    auto* grid = new QGridLayout(group);
+    Quote = OneCharEdit(group, QStringLiteral("txtQuote") + QLatin1String(Suffix));
+    Escape = OneCharEdit(group, QStringLiteral("txtEscape") + QLatin1String(Suffix));
+    grid->addWidget(new QLabel(QStringLiteral("引用符用文字"), group), 0, 0);
+    grid->addWidget(Quote, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("引用符の前の文字"), group), 1, 0);
+    grid->addWidget(Escape, 1, 1);
+    return group;
+}
+
 QWidget* TfrmLoader::BuildUnloadPage()
 {
     tabUnload = new QWidget(this);
@@ -216,31 +266,7 @@ QWidget* TfrmLoader::BuildUnloadPage()
     rdoOutput->setObjectName(QStringLiteral("rdoOutput"));
     connect(rdoOutput, &TvlRadioGroup::Clicked, this, [this] { CatchAndShow([this] { rdoOutputClick(); }); });
     modeRow->addWidget(rdoOutput);
-    grpColumnTo = new QGroupBox(QStringLiteral("カラム指定"), tabUnload);
-    grpColumnTo->setObjectName(QStringLiteral("grpColumnTo"));
-    auto* columnLayout = new QHBoxLayout(grpColumnTo);
-    cmbSchemaTo = new TvlDropDownCombo(grpColumnTo);
-    cmbSchemaTo->setObjectName(QStringLiteral("cmbSchemaTo"));
-    cmbTableTo = new TvlDropDownCombo(grpColumnTo);
-    cmbTableTo->setObjectName(QStringLiteral("cmbTableTo"));
-    for (auto [label, combo] : {std::pair{QStringLiteral("データベース"), cmbSchemaTo}, std::pair{QStringLiteral("テーブル"), cmbTableTo}}) {
-        combo->setEditable(true);
-        combo->setMaxVisibleItems(15);
-        combo->setMinimumWidth(140);
-        columnLayout->addWidget(new QLabel(label, grpColumnTo));
-        columnLayout->addWidget(combo, 1);
-    }
-    cmbSchemaTo->OnDropDown = [this] { FillSchemas(cmbSchemaTo); };
-    cmbTableTo->OnDropDown = [this] { FillTables(cmbTableTo, cmbSchemaTo->currentText()); };
-    connect(cmbSchemaTo, &QComboBox::currentTextChanged, this, [this] {
-        cmbTableTo->setEditText(QString());
-        lstSelectTo->clear();
-        lstAllTo->clear();
-    });
-    connect(cmbTableTo, &QComboBox::currentTextChanged, this, [this](const QString& Text) {
-        if (!Text.isEmpty())
-            CatchAndShow([this] { LoadColumnList(false); });
-    });
+    grpColumnTo = BuildTablePicker(tabUnload, QStringLiteral("カラム指定"), false);
     modeRow->addWidget(grpColumnTo, 1);
     page->addLayout(modeRow);
 
@@ -259,22 +285,14 @@ QWidget* TfrmLoader::BuildUnloadPage()
     rdoFormatTo->setObjectName(QStringLiteral("rdoFormatTo"));
     bottom->addWidget(rdoFormatTo);
     auto* separators = new QGridLayout;
-    txtDelimiterTo = OneCharEdit(tabUnload, "txtDelimiterTo");
-    txtLineDelimiterTo = OneCharEdit(tabUnload, "txtLineDelimiterTo");
+    txtDelimiterTo = OneCharEdit(tabUnload, QStringLiteral("txtDelimiterTo"));
+    txtLineDelimiterTo = OneCharEdit(tabUnload, QStringLiteral("txtLineDelimiterTo"));
     separators->addWidget(new QLabel(QStringLiteral("列の区切り文字"), tabUnload), 0, 0);
     separators->addWidget(txtDelimiterTo, 0, 1);
     separators->addWidget(new QLabel(QStringLiteral("行の区切り文字"), tabUnload), 1, 0);
     separators->addWidget(txtLineDelimiterTo, 1, 1);
     bottom->addLayout(separators);
-    grpCSVTo = new QGroupBox(QStringLiteral("CSVパラメータ"), tabUnload);
-    grpCSVTo->setObjectName(QStringLiteral("grpCSVTo"));
-    auto* csv = new QGridLayout(grpCSVTo);
-    txtQuoteTo = OneCharEdit(grpCSVTo, "txtQuoteTo");
-    txtEscapeTo = OneCharEdit(grpCSVTo, "txtEscapeTo");
-    csv->addWidget(new QLabel(QStringLiteral("引用符用文字"), grpCSVTo), 0, 0);
-    csv->addWidget(txtQuoteTo, 0, 1);
-    csv->addWidget(new QLabel(QStringLiteral("引用符の前の文字"), grpCSVTo), 1, 0);
-    csv->addWidget(txtEscapeTo, 1, 1);
+    grpCSVTo = BuildCSVGroup(tabUnload, txtQuoteTo, txtEscapeTo, "To");
     bottom->addWidget(grpCSVTo);
     bottom->addStretch(1);
     connect(rdoFormatTo, &TvlRadioGroup::Clicked, this, [this] { grpCSVTo->setVisible(rdoFormatTo->ItemIndex() == 1); });
@@ -307,31 +325,7 @@ QWidget* TfrmLoader::BuildLoadPage()
     rdoInput->setObjectName(QStringLiteral("rdoInput"));
     connect(rdoInput, &TvlRadioGroup::Clicked, this, [this] { rdoInputClick(); });
     modeRow->addWidget(rdoInput);
-    grpColumnFrom = new QGroupBox(QStringLiteral("テーブル指定"), tabLoad);
-    grpColumnFrom->setObjectName(QStringLiteral("grpColumnFrom"));
-    auto* columnLayout = new QHBoxLayout(grpColumnFrom);
-    cmbSchemaFrom = new TvlDropDownCombo(grpColumnFrom);
-    cmbSchemaFrom->setObjectName(QStringLiteral("cmbSchemaFrom"));
-    cmbTableFrom = new TvlDropDownCombo(grpColumnFrom);
-    cmbTableFrom->setObjectName(QStringLiteral("cmbTableFrom"));
-    for (auto [label, combo] : {std::pair{QStringLiteral("データベース"), cmbSchemaFrom}, std::pair{QStringLiteral("テーブル"), cmbTableFrom}}) {
-        combo->setEditable(true);
-        combo->setMaxVisibleItems(15);
-        combo->setMinimumWidth(140);
-        columnLayout->addWidget(new QLabel(label, grpColumnFrom));
-        columnLayout->addWidget(combo, 1);
-    }
-    cmbSchemaFrom->OnDropDown = [this] { FillSchemas(cmbSchemaFrom); };
-    cmbTableFrom->OnDropDown = [this] { FillTables(cmbTableFrom, cmbSchemaFrom->currentText()); };
-    connect(cmbSchemaFrom, &QComboBox::currentTextChanged, this, [this] {
-        cmbTableFrom->setEditText(QString());
-        lstSelectFrom->clear();
-        lstAllFrom->clear();
-    });
-    connect(cmbTableFrom, &QComboBox::currentTextChanged, this, [this](const QString& Text) {
-        if (!Text.isEmpty() && rdoInput->ItemIndex() == 1)
-            CatchAndShow([this] { LoadColumnList(true); });
-    });
+    grpColumnFrom = BuildTablePicker(tabLoad, QStringLiteral("テーブル指定"), true);
     modeRow->addWidget(grpColumnFrom, 1);
     page->addLayout(modeRow);
 
@@ -353,13 +347,13 @@ QWidget* TfrmLoader::BuildLoadPage()
     cmbEncodingFrom = new TvlComboBox(tabLoad);
     cmbEncodingFrom->setObjectName(QStringLiteral("cmbEncodingFrom"));
     cmbEncodingFrom->setMaxVisibleItems(10);
-    txtDelimiterFrom = OneCharEdit(tabLoad, "txtDelimiterFrom");
+    txtDelimiterFrom = OneCharEdit(tabLoad, QStringLiteral("txtDelimiterFrom"));
     txtPartition = new TvlStrEdit(tabLoad);
     txtPartition->setObjectName(QStringLiteral("txtPartition"));
-    txtLineDelimiterFrom = OneCharEdit(tabLoad, "txtLineDelimiterFrom");
+    txtLineDelimiterFrom = OneCharEdit(tabLoad, QStringLiteral("txtLineDelimiterFrom"));
     txtStarting = new TvlStrEdit(tabLoad);
     txtStarting->setObjectName(QStringLiteral("txtStarting"));
-    txtLineIgnore = OneCharEdit(tabLoad, "txtLineIgnore");
+    txtLineIgnore = OneCharEdit(tabLoad, QStringLiteral("txtLineIgnore"));
     txtLineIgnore->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]")), txtLineIgnore));
     chkReplace = new TvlCheckBox(QStringLiteral("重複キーのデータを上書きする"), tabLoad);
     chkReplace->setObjectName(QStringLiteral("chkReplace"));
@@ -373,15 +367,7 @@ QWidget* TfrmLoader::BuildLoadPage()
     }
     fields->addWidget(chkReplace, 3, 0, 1, 4);
     bottom->addLayout(fields);
-    grpCSVFrom = new QGroupBox(QStringLiteral("CSVパラメータ"), tabLoad);
-    grpCSVFrom->setObjectName(QStringLiteral("grpCSVFrom"));
-    auto* csv = new QGridLayout(grpCSVFrom);
-    txtQuoteFrom = OneCharEdit(grpCSVFrom, "txtQuoteFrom");
-    txtEscapeFrom = OneCharEdit(grpCSVFrom, "txtEscapeFrom");
-    csv->addWidget(new QLabel(QStringLiteral("引用符用文字"), grpCSVFrom), 0, 0);
-    csv->addWidget(txtQuoteFrom, 0, 1);
-    csv->addWidget(new QLabel(QStringLiteral("引用符の前の文字"), grpCSVFrom), 1, 0);
-    csv->addWidget(txtEscapeFrom, 1, 1);
+    grpCSVFrom = BuildCSVGroup(tabLoad, txtQuoteFrom, txtEscapeFrom, "From");
     bottom->addWidget(grpCSVFrom);
     bottom->addStretch(1);
     connect(rdoFormatFrom, &TvlRadioGroup::Clicked, this,

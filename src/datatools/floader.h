@@ -47,6 +47,8 @@ private:
     void BuildControls();
     QWidget* BuildUnloadPage();
     QWidget* BuildLoadPage();
+    QGroupBox* BuildTablePicker(QWidget* Parent, const QString& Title, bool IsLoad);
+    QGroupBox* BuildCSVGroup(QWidget* Parent, TvlStrEdit*& Quote, TvlStrEdit*& Escape, const char* Suffix);
     QWidget* BuildLists(QWidget* Parent, TvlListView*& Select, TvlListView*& All, const char* Suffix);
     void UpdateCaption();
     void ReadServer();
