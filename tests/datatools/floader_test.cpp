@@ -327,21 +327,46 @@ TEST_F(LoaderWindow, Issue86_PreselectedTablesAndViewsStayAnIndexIsDroppedAndASe
 {
     TfrmObject* obj = OpenWindow();
     ASSERT_NE(obj, nullptr);
-    ASSERT_TRUE(G_ShowLoadWindow);
-    const QString schemas = m_db + QStringLiteral("\r\n") + m_db + QStringLiteral("\r\n") + m_db + QStringLiteral("\r\n");
-    G_ShowLoadWindow(obj, schemas, QStringLiteral("v\r\nix_plain\r\nplain\r\n"));
+    // The database node lists every kind of object.
+    ShowNode(obj, {m_db});
+    auto* list = Control<TvlListView>(obj, "lstObject");
+    SelectRows(list, [](QTreeWidgetItem* r) {
+        return r->text(0) == QLatin1String("v") || r->text(0) == QLatin1String("ix_plain") || r->text(0) == QLatin1String("plain");
+    });
+    ASSERT_EQ(list->selectedItems().size(), 3);
+    const auto loadCommand = [&] {
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), list->viewport()->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(list, &menuKey);
+        auto* popup = Control<QMenu>(obj, "mnuObject");
+        popup->close();
+        for (QAction* a : popup->actions())
+            if (a->objectName() == QLatin1String("actLoad"))
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    QAction* load = loadCommand();
+    ASSERT_NE(load, nullptr);
+    ASSERT_TRUE(load->isEnabled());
+    // The remembered CSV format shows its group at once.
+    G_LoadOption.FormatTo = 1;
+    load->trigger();
     TfrmLoader* w = LoaderOpen();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(Rows(Control<TvlListView>(w, "lstSelectTo")), (QStringList{m_db + ".v", m_db + ".plain"}));
+    EXPECT_EQ(Rows(Control<TvlListView>(w, "lstSelectTo")), (QStringList{m_db + ".plain", m_db + ".v"}));
     const QStringList rest = Rows(Control<TvlListView>(w, "lstAllTo"));
     EXPECT_FALSE(rest.contains(m_db + ".v") || rest.contains(m_db + ".plain"));
     EXPECT_TRUE(rest.contains(m_db + ".t a"));
+    EXPECT_TRUE(Control<QGroupBox>(w, "grpCSVTo")->isVisible());
 
-    G_ShowLoadWindow(obj, QString(), QString());
+    load->trigger();
     int open = 0;
     for (QWidget* x : m_main->Windows())
         open += qobject_cast<TfrmLoader*>(x) != nullptr;
     EXPECT_EQ(open, 1);
+
+    // Not on a managed service.
+    obj->SetFlavour(false, false, false, true);
+    EXPECT_FALSE(loadCommand()->isEnabled());
 }
 
 TEST_F(LoaderWindow, Issue86_AServerWithoutAFileFolderRefusesEveryUnload)
