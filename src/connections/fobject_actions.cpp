@@ -103,12 +103,14 @@ void TfrmObject::BuildActions()
         if (!names.isEmpty() && G_ShowExportWindow)
             CatchAndShow([this, &names] { G_ShowExportWindow(this, 2, names.join(u'\n')); });
     });
-    // Schemas and names as two texts of lines that pair up by position.
+    // Schemas and names as two texts of lines that pair up by position, in the list's order.
     connect(FActions.value(QStringLiteral("actLoad")), &QAction::triggered, this, [this] {
         QString schemas;
         QString names;
-        for (const QTreeWidgetItem* row : lstObject->selectedItems()) {
-            const TObjectItem item = ObjectItem(row);
+        for (int i = 0; i < lstObject->topLevelItemCount(); ++i) {
+            if (!lstObject->topLevelItem(i)->isSelected())
+                continue;
+            const TObjectItem item = ObjectItem(lstObject->topLevelItem(i));
             schemas += item.Database.trimmed() + QStringLiteral("\r\n");
             names += item.Name.trimmed() + QStringLiteral("\r\n");
         }
