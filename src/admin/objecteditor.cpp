@@ -1,5 +1,6 @@
 #include "admin/objecteditor.h"
 
+#include "admin/userdefinition.h"
 #include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
@@ -22,8 +23,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-TfrmObjectEditor::TfrmObjectEditor(TfrmObject& AOwner, const TObjectEditorKind& Kind, bool TaskTab)
-    : TvlForm(&AOwner), FKind(Kind)
+TfrmObjectEditor::TfrmObjectEditor(IConnectionWindow& AOwner, const TObjectEditorKind& Kind, bool TaskTab)
+    : TvlForm(AOwner.Widget()), FKind(Kind)
 {
     if (TaskTab)
         CreateTaskButton();
@@ -37,8 +38,9 @@ TfrmObject* TfrmObjectEditor::Owner() const
 
 QString TfrmObjectEditor::CaptionFor(const QString& Name) const
 {
-    const TfrmObject* owner = Owner();
-    return FKind.Kind + QStringLiteral(" - ") + Name + QStringLiteral(" @ ") + (owner ? owner->SID() : QString());
+    const IConnectionWindow* owner = OwnerForm();
+    const QString where = !owner ? QString() : FKind.CaptionByDatabase ? owner->LoginDatabase() : owner->SID();
+    return FKind.Kind + QStringLiteral(" - ") + Name + QStringLiteral(" @ ") + where;
 }
 
 QString TfrmObjectEditor::CaptionName() const
@@ -136,7 +138,7 @@ void TfrmObjectEditor::FinishOpen(bool New, TOpenMode OpenMode)
     FCurrentTab = pagObject->currentIndex();
     SetIsNew(New);
     pagObjectChange();
-    if (TfrmObject* owner = Owner())
+    if (IConnectionWindow* owner = OwnerForm())
         ShowConnectionColor(pnlPersonalColor, owner->MYSID());
 }
 
@@ -233,6 +235,7 @@ void TfrmObjectEditor::UpdateActions()
     actCompile->setEnabled(Modified() || pagObject->currentWidget() == tabSource);
     actRefresh->setEnabled(true);
     actDelete->setEnabled(!IsNew() && CanDelete());
+    UpdateOwnActions();
 }
 
 QStringList TfrmObjectEditor::BuildReplaceScript(const QStringList& Edited)
@@ -263,6 +266,8 @@ void TfrmObjectEditor::Compile(QObject* /*Sender*/)
     }
     if (TrimWhite(sql.join(QLatin1Char('\n'))).isEmpty()) {
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
+        if (FKind.KeepEditsWhenUnchanged)
+            return;
         SetIsNew(false);
         pagObjectChange();
         return;
@@ -271,14 +276,15 @@ void TfrmObjectEditor::Compile(QObject* /*Sender*/)
         return;
     if (!TfrmDDLPreview::ShowWindow(sql, QString(), txtName->text(), DisplayCopy()))
         return;
-    TfrmObject* owner = Owner();
-    if (!owner)
+    IConnectionWindow* connection = OwnerForm();
+    if (!connection)
         return;
-    if (!IsNew())
-        owner->SaveBeforeSource(QString(), ObjectName(), ObjType(), QString());
+    TfrmObject* owner = Owner();
+    if (owner && !IsNew())
+        owner->SaveBeforeSource(SourceDatabase(), ObjectName(), ObjType(), QString());
     // Replacing statements depend on each other: the first failure stops the run.
     // False when the run stopped at a failed statement (the user may still run the rest).
-    const bool ran = TfrmDDLExec::ShowWindow(owner, sql, false, replacing, DisplayCopy());
+    const bool ran = TfrmDDLExec::ShowWindow(connection, sql, false, replacing, DisplayCopy());
     TfrmDDLExec::WaitProc();
     const bool stopped = !ran || TfrmDDLExec::Stopped();
     if (replacing)
@@ -286,9 +292,22 @@ void TfrmObjectEditor::Compile(QObject* /*Sender*/)
     // A run stopped at an error leaves the window as it is, edits included.
     if (stopped)
         return;
-    owner->SaveAfterSource(QString(), ObjectName(), ObjType(), QString());
+    if (owner)
+        owner->SaveAfterSource(SourceDatabase(), ObjectName(), ObjType(), QString());
+    if (!AfterCompile())
+        return;
     SetIsNew(false);
     pagObjectChange();
+}
+
+bool TfrmObjectEditor::CheckSourcePassword()
+{
+    if (pagObject->currentWidget() != tabSource || !SourceLacksPassword(fraMemo->Editor()->text().split(QLatin1Char('\n'))))
+        return true;
+    MsgBox(QStringLiteral("パスワード（IDENTIFIED BY句）を入力してください。"), MB_ICONWARNING);
+    SetIsNew(false);
+    pagObjectChange();
+    return false;
 }
 
 void TfrmObjectEditor::Reload(QObject* /*Sender*/)
@@ -305,7 +324,7 @@ void TfrmObjectEditor::actDeleteExecute()
 {
     if (!actDelete->isEnabled())
         return;
-    DropObjectAndClose(*this, FrameWidget(), [this] { Owner()->ExecuteSQL(DropStatement()); });
+    DropObjectAndClose(*this, FrameWidget(), [this] { OwnerForm()->ExecuteSQL(DropStatement()); });
 }
 
 void TfrmObjectEditor::ChangedIsNew()
