@@ -297,7 +297,11 @@ void TfrmObjectEditor::Compile(QObject* /*Sender*/)
     if (!AfterCompile())
         return;
     SetIsNew(false);
-    pagObjectChange();
+    // An object the catalog does not list after its run has been reported by the load.
+    try {
+        pagObjectChange();
+    } catch (const EAbort&) {
+    }
 }
 
 bool TfrmObjectEditor::CheckSourcePassword()
