@@ -117,7 +117,7 @@ void TfrmRole::BuildUi()
         row->setContentsMargins(2, 0, 0, 0);
         row->addWidget(new QLabel(Title, title));
         Find = Named(new TvlStrEdit(title), FindName);
-        Find->setWantReturns(false);
+        Find->SetWantReturns(false);
         row->addWidget(Find, 1);
         Button = Named(new QToolButton(title), ButtonName);
         Button->setToolTip(Hint);
