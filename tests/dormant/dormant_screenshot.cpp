@@ -5,6 +5,7 @@
 #include "standin.h"
 
 #include "core/vloption.h"
+#include "core/vlsub.h"
 #include "dormant/fdblink.h"
 #include "dormant/fprofile.h"
 #include "dormant/frole.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    VlSubInitialize();
     G_Option.UseUpperName = false;
     SetDormantCatalog(std::make_shared<TFixtureCatalog>(QStringLiteral(DORMANT_FIXTURES "/catalog.txt")));
     TStandInConnection owner;
@@ -46,5 +48,6 @@ int main(int argc, char** argv)
     shoot(QStringLiteral("dblink-editor.png"),
           [&] { return TfrmDBLink::Create(owner, QStringLiteral("SCOTT"), QStringLiteral("REMOTE.EXAMPLE.COM"), omDefine); });
     SetDormantCatalog(nullptr);
+    VlSubFinalize();
     return rc;
 }

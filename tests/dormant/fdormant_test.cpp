@@ -9,6 +9,7 @@
 #include "core/vlfileutil.h"
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
+#include "core/vlsub.h"
 #include "dormant/fdblink.h"
 #include "dormant/fprofile.h"
 #include "dormant/frole.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -39,19 +41,32 @@
 
 using testsupport::Control;
 
+// Failures show the texts themselves.
+void PrintTo(const QString& S, std::ostream* Os)
+{
+    *Os << '"' << S.toStdString() << '"';
+}
+void PrintTo(const QStringList& L, std::ostream* Os)
+{
+    *Os << '[' << L.join(QStringLiteral("] [")).toStdString() << ']';
+}
+
 namespace {
 
 class DormantWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (!G_Registry)
+            VlSubInitialize();
         G_Option.UseUpperName = false;
         G_Option.ShowDDL = true;
         G_Option.CloseDDL = true;
-        G_Option.NullLine = false;
         m_catalog = std::make_shared<TFixtureCatalog>(QStringLiteral(DORMANT_FIXTURES "/catalog.txt"));
         SetDormantCatalog(m_catalog);
         m_main.show();
+        m_main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_main));
     }
 
     void TearDown() override
@@ -194,7 +209,10 @@ TEST_F(DormantWindowTest, Issue95_ProfileNewBelowPasswordLimits)
     m_owner.Ver = 70000;
     TfrmProfile* w = TfrmProfile::Create(m_owner, QString(), omDefine);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("PROFILE - 新規"));
+    EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("actCompile"))->isEnabled());
+    Type(Control<QLineEdit>(w, "txtName"), QStringLiteral(" "));
     EXPECT_EQ(Compile(w), QStringLiteral("message: 名前を入力して下さい。"));
+    EXPECT_EQ(w->focusWidget(), Control<QLineEdit>(w, "txtName"));
     Type(Control<QLineEdit>(w, "txtName"), QStringLiteral("batch"));
     EXPECT_EQ(Compile(w), QStringLiteral("CREATE PROFILE batch LIMIT\nSESSIONS_PER_USER DEFAULT\nCPU_PER_SESSION DEFAULT\n"
                                          "CONNECT_TIME DEFAULT\nIDLE_TIME DEFAULT\nLOGICAL_READS_PER_SESSION DEFAULT\n"
@@ -215,7 +233,7 @@ TEST_F(DormantWindowTest, Issue95_ProfileSourceDropsThenCreatesEditedText)
     EXPECT_TRUE(shown.contains(QStringLiteral("\nPRIVATE_SGA 1024K\n"))) << shown.toStdString();
     TvlMemo* editor = Control<TfraMemo>(w, "fraMemo")->Editor();
     editor->setFocus();
-    editor->setCursorPosition(1, 18);
+    editor->setCursorPosition(1, 19);
     QTest::keyClicks(editor, QStringLiteral("0"));
     EXPECT_EQ(Compile(w), QStringLiteral("DROP PROFILE `APP`\n;\n") + editor->text());
     EXPECT_TRUE(editor->text().contains(QStringLiteral("\nSESSIONS_PER_USER 30\n")));
@@ -334,21 +352,23 @@ TEST_F(DormantWindowTest, Issue95_RolePasswordChecksInOrder)
     EXPECT_TRUE(Control<QRadioButton>(w, "rdoPassYes")->isChecked());
     EXPECT_EQ(p1->text(), QString(10, QLatin1Char(' ')));
     EXPECT_TRUE(p1->isEnabled());
+    // An edit elsewhere: the stored password is asked for all the same.
+    ClickBox(Control<TvlCheckListBox>(w, "chkRole"), QStringLiteral("R2"), 0);
     EXPECT_EQ(Compile(w), QStringLiteral("message: パスワードを入力して下さい。"));
-    EXPECT_EQ(QApplication::focusWidget(), p1);
+    EXPECT_EQ(w->focusWidget(), p1);
     Type(p1, QStringLiteral("Secret9"));
     EXPECT_EQ(Compile(w), QStringLiteral("message: パスワードを入力して下さい。"));
-    EXPECT_EQ(QApplication::focusWidget(), p2);
+    EXPECT_EQ(w->focusWidget(), p2);
     Type(p2, QStringLiteral("Secret8"));
     EXPECT_EQ(Compile(w), QStringLiteral("message: パスワードが一致しません。"));
-    EXPECT_EQ(QApplication::focusWidget(), p2);
+    EXPECT_EQ(w->focusWidget(), p2);
     Type(p2, QStringLiteral("Secret9"));
     // The preview shows the password masked.
-    EXPECT_EQ(Compile(w), QStringLiteral("ALTER ROLE `MGR`\nIDENTIFIED BY '***'\n;"));
+    EXPECT_EQ(Compile(w), QStringLiteral("ALTER ROLE `MGR`\nIDENTIFIED BY '***'\n;\nGRANT `R2` TO `MGR`\n;"));
     // Another authentication takes the password boxes out of use.
     QTest::mouseClick(Control<QRadioButton>(w, "rdoExternally"), Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_FALSE(p1->isEnabled());
-    EXPECT_EQ(Compile(w), QStringLiteral("ALTER ROLE `MGR`\nIDENTIFIED EXTERNALLY\n;"));
+    EXPECT_EQ(Compile(w), QStringLiteral("ALTER ROLE `MGR`\nIDENTIFIED EXTERNALLY\n;\nGRANT `R2` TO `MGR`\n;"));
 }
 
 TEST_F(DormantWindowTest, Issue95_RoleStoredPasswordNeverWritten)
@@ -388,7 +408,7 @@ TEST_F(DormantWindowTest, Issue95_RoleRevokesObjectPrivileges)
               QStringList{QStringLiteral("REVOKE READ ON DIRECTORY `DATA_DIR` FROM `OPS` CASCADE CONSTRAINTS FORCE")});
     ASSERT_EQ(texts.size(), 2);
     EXPECT_TRUE(texts[0].contains(QStringLiteral("オブジェクト権限を取り消しますか？")));
-    EXPECT_TRUE(texts[1].contains(QStringLiteral("権限を取り消しました。")));
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("権限を取り消しました。"))) << texts[1].toStdString();
 
     // Three by the Delete key, the second failing: the third is not tried, no success.
     m_owner.Executed.clear();
@@ -416,11 +436,16 @@ TEST_F(DormantWindowTest, Issue95_RoleDoubleClickOpensRoleOnce)
     auto* roles = Control<TvlCheckListBox>(w, "chkRole");
     const QRect r1 = roles->visualItemRect(roles->item(1));
     const QPoint text(r1.left() + roles->CheckWidth() * 2 + 10, r1.center().y());
-    QTest::mouseDClick(roles->viewport(), Qt::LeftButton, {}, text);
+    // A user's double click: a press and release, then the double click (QTest sends only that).
+    const auto doubleClick = [](QWidget* Viewport, QPoint At) {
+        QTest::mouseClick(Viewport, Qt::LeftButton, {}, At);
+        QTest::mouseDClick(Viewport, Qt::LeftButton, {}, At);
+    };
+    doubleClick(roles->viewport(), text);
     ASSERT_EQ(Windows<TfrmRole>().size(), 2);
     EXPECT_EQ(Windows<TfrmRole>().value(1)->windowTitle(), QStringLiteral("ROLE - R1 @ ORCL"));
     w->activateWindow();
-    QTest::mouseDClick(roles->viewport(), Qt::LeftButton, {}, text);
+    doubleClick(roles->viewport(), text);
     EXPECT_EQ(Windows<TfrmRole>().size(), 2);
 
     // An empty role list: a double click does nothing.
@@ -428,7 +453,7 @@ TEST_F(DormantWindowTest, Issue95_RoleDoubleClickOpensRoleOnce)
     TfrmRole* empty = TfrmRole::Create(m_owner, QString(), omDefine);
     auto* none = Control<TvlCheckListBox>(empty, "chkRole");
     ASSERT_EQ(none->count(), 0);
-    QTest::mouseDClick(none->viewport(), Qt::LeftButton, {}, QPoint(20, 8));
+    doubleClick(none->viewport(), QPoint(20, 8));
     EXPECT_EQ(Windows<TfrmRole>().size(), 3);
 }
 
