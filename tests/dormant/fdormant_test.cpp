@@ -9,6 +9,7 @@
 #include "core/vlfileutil.h"
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
+#include "core/vlregistry.h"
 #include "core/vlsub.h"
 #include "dormant/fdblink.h"
 #include "dormant/fprofile.h"
@@ -649,23 +650,42 @@ TEST_F(DormantWindowTest, Issue95_ScriptsIntoMemoryAndFile)
     EXPECT_TRUE(TvlForm::OpenForms().isEmpty());
 }
 
+// Each window keeps its size under its own key, and only while it is in its normal state.
 TEST_F(DormantWindowTest, Issue95_SizeKeptInNormalStateOnly)
 {
-    TfrmRole::Create(m_owner, QStringLiteral("OPS"), omDefine);
-    QMdiSubWindow* frame = m_main.Mdi->subWindowList().value(0);
-    frame->resize(700, 420);
-    const QSize normal = frame->size();
-    frame->close();
-    QTRY_VERIFY(Windows<TfrmRole>().isEmpty());
+    const auto layout = [](const QString& Key) {
+        TvlRegistry reg;
+        if (!reg.OpenKeyReadOnly(C_REG_ROOT + QStringLiteral("\\GUI\\") + Key))
+            return QSize();
+        return QSize(reg.GetInteger(QStringLiteral("Width"), -1), reg.GetInteger(QStringLiteral("Height"), -1));
+    };
+    const struct {
+        const char* key;
+        std::function<void()> open;
+    } cases[] = {
+        {"PROFILE", [this] { TfrmProfile::Create(m_owner, QStringLiteral("APP"), omDefine); }},
+        {"ROLE", [this] { TfrmRole::Create(m_owner, QStringLiteral("OPS"), omDefine); }},
+        {"DBLINK", [this] { TfrmDBLink::Create(m_owner, QStringLiteral("SCOTT"), QStringLiteral("REMOTE.EXAMPLE.COM"), omDefine); }},
+    };
+    int step = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QSize normal(600 + 10 * ++step, 400 + step);
+        c.open();
+        QMdiSubWindow* frame = m_main.Mdi->subWindowList().value(0);
+        ASSERT_NE(frame, nullptr);
+        frame->resize(normal);
+        ASSERT_TRUE(frame->close());
+        EXPECT_EQ(layout(QString::fromLatin1(c.key)), normal);
 
-    TfrmRole::Create(m_owner, QStringLiteral("OPS"), omDefine);
-    frame = m_main.Mdi->subWindowList().value(0);
-    EXPECT_EQ(frame->size(), normal);
-    frame->showMaximized();
-    frame->close();
-    QTRY_VERIFY(Windows<TfrmRole>().isEmpty());
-    TfrmRole::Create(m_owner, QStringLiteral("OPS"), omDefine);
-    EXPECT_EQ(m_main.Mdi->subWindowList().value(0)->size(), normal);
+        c.open();
+        frame = m_main.Mdi->subWindowList().value(0);
+        EXPECT_EQ(frame->size(), normal);
+        frame->showMaximized();
+        ASSERT_TRUE(frame->close());
+        EXPECT_EQ(layout(QString::fromLatin1(c.key)), normal);
+        CloseAll();
+    }
 }
 
 }  // namespace
