@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     int rc = 0;
     const auto shoot = [&](const QString& File, const std::function<QWidget*()>& Open) {
         FakeMainWindow main;
-        main.resize(980, 600);
+        main.resize(980, 680);
         main.show();
         QWidget* form = Open();
         qobject_cast<QMdiSubWindow*>(form->parentWidget())->showMaximized();
