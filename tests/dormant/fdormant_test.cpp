@@ -6,6 +6,8 @@
 #include "standin.h"
 
 #include "connections/fddlexec.h"
+#include "connections/objectwindows.h"
+#include "core/vlconst.h"
 #include "core/vlfileutil.h"
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
@@ -163,6 +165,16 @@ protected:
     FakeMainWindow m_main;
     std::shared_ptr<TFixtureCatalog> m_catalog;
 };
+
+// Nothing opens the three windows: neither the factory nor the script output knows their codes.
+TEST_F(DormantWindowTest, Issue95_NoWindowOpensThem)
+{
+    for (int code : {otDatabaseLink, otProfile, otRole}) {
+        SCOPED_TRACE(code);
+        EXPECT_TRUE(ObjectWindowClassName(code).isEmpty());
+        EXPECT_TRUE(ObjectScriptClassName(code).isEmpty());
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Profile
