@@ -36,6 +36,22 @@ TfrmObject* TfrmObjectEditor::Owner() const
     return dynamic_cast<TfrmObject*>(OwnerForm());
 }
 
+TfrmObjectEditor* TfrmObjectEditor::OpenEditor(const QMetaObject& Class, const QString& Caption, bool New,
+                                               TOpenMode OpenMode, const std::function<TfrmObjectEditor*()>& Make)
+{
+    if (!Caption.isEmpty() && ShowOpenObjectWindow(Class, Caption))
+        throw EAbort();
+    TfrmObjectEditor* form = Make();
+    try {
+        form->FinishOpen(New, OpenMode);
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    form->ShowEditor();
+    return form;
+}
+
 QString TfrmObjectEditor::CaptionFor(const QString& Name) const
 {
     const IConnectionWindow* owner = OwnerForm();

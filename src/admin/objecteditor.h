@@ -67,6 +67,12 @@ protected:
     /// The owner when it is a real connection window; null for a stand-in.
     TfrmObject* Owner() const;
 
+    /// The opening of an editor of class Class: when Caption is not empty and a window of Class
+    /// with it is open, that one comes forward and EAbort is thrown; otherwise Make's window is
+    /// opened (New: on a new object) and shown. A failed first load deletes it and passes on.
+    static TfrmObjectEditor* OpenEditor(const QMetaObject& Class, const QString& Caption, bool New, TOpenMode OpenMode,
+                                        const std::function<TfrmObjectEditor*()>& Make);
+
     /// Makes the head row, the two pages with the source editor, the actions and the menu; the
     /// editor then fills tabDefine.
     void BuildFrame();

@@ -2,6 +2,7 @@
 
 #include "core/iconnectionwindow.h"
 #include "core/vlconst.h"
+#include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "db/databaseerror.h"
 #include "dormant/dormantcatalog.h"
@@ -35,17 +36,8 @@ static QString LinkCaption(IConnectionWindow& Owner, const QString& Schema, cons
 TfrmDBLink* TfrmDBLink::Create(IConnectionWindow& AOwner, const QString& Schema, const QString& ObjectName,
                                TOpenMode OpenMode)
 {
-    if (ShowOpenObjectWindow(TfrmDBLink::staticMetaObject, LinkCaption(AOwner, Schema, ObjectName)))
-        throw EAbort();
-    auto* form = new TfrmDBLink(AOwner, Schema, ObjectName, true);
-    try {
-        form->FinishOpen(ObjectName.isEmpty(), OpenMode);
-    } catch (...) {
-        delete form;
-        throw;
-    }
-    form->ShowEditor();
-    return form;
+    return static_cast<TfrmDBLink*>(OpenEditor(staticMetaObject, LinkCaption(AOwner, Schema, ObjectName), ObjectName.isEmpty(),
+                                               OpenMode, [&] { return new TfrmDBLink(AOwner, Schema, ObjectName, true); }));
 }
 
 void TfrmDBLink::GetScript(IConnectionWindow& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream)
@@ -58,6 +50,7 @@ TfrmDBLink::TfrmDBLink(IConnectionWindow& AOwner, const QString& Schema, const Q
     : TfrmObjectEditor(AOwner, DBLinkKind(), TaskTab), FCatalog(DormantCatalog(AOwner))
 {
     BuildUi();
+    SetHelpContext(this, 11900);
     PrepareQueries();
     cmbSchema->setEditText(Schema);
     txtName->setText(ObjectName);

@@ -3,6 +3,7 @@
 #include "connections/objectwindows.h"
 #include "core/iconnectionwindow.h"
 #include "core/vlconst.h"
+#include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "dormant/dormantcatalog.h"
 #include "editors/common/objectwindow.h"
@@ -26,19 +27,10 @@ static const TObjectEditorKind& ProfileKind()
 
 TfrmProfile* TfrmProfile::Create(IConnectionWindow& AOwner, const QString& ObjectName, TOpenMode OpenMode)
 {
-    if (!ObjectName.isEmpty()
-        && ShowOpenObjectWindow(TfrmProfile::staticMetaObject,
-                                QStringLiteral("PROFILE - ") + ObjectName + QStringLiteral(" @ ") + AOwner.LoginDatabase()))
-        throw EAbort();
-    auto* form = new TfrmProfile(AOwner, ObjectName, true);
-    try {
-        form->FinishOpen(ObjectName.isEmpty(), OpenMode);
-    } catch (...) {
-        delete form;
-        throw;
-    }
-    form->ShowEditor();
-    return form;
+    const QString caption =
+        ObjectName.isEmpty() ? QString() : QStringLiteral("PROFILE - ") + ObjectName + QStringLiteral(" @ ") + AOwner.LoginDatabase();
+    return static_cast<TfrmProfile*>(OpenEditor(staticMetaObject, caption, ObjectName.isEmpty(), OpenMode,
+                                           [&] { return new TfrmProfile(AOwner, ObjectName, true); }));
 }
 
 void TfrmProfile::GetScript(IConnectionWindow& AOwner, const QString& ObjectName, QIODevice& Stream)
@@ -51,6 +43,7 @@ TfrmProfile::TfrmProfile(IConnectionWindow& AOwner, const QString& ObjectName, b
     : TfrmObjectEditor(AOwner, ProfileKind(), TaskTab), FCatalog(DormantCatalog(AOwner))
 {
     BuildUi();
+    SetHelpContext(this, 40300);
     PrepareQueries();
     const bool rollover = DBVer() >= C_PROFILE_ROLLOVER_VER;
     lblLimits[plRollover]->setVisible(rollover);

@@ -2,10 +2,10 @@
 
 #include "core/iconnectionwindow.h"
 #include "core/vlconst.h"
+#include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "dormant/dormantcatalog.h"
-#include "editors/common/objectwindow.h"
 #include "ui/findnext.h"
 #include "ui/vlchklst.h"
 #include "ui/vlctrls.h"
@@ -35,19 +35,10 @@ static constexpr int C_GRANTABLE_ROLE = Qt::UserRole;
 
 TfrmRole* TfrmRole::Create(IConnectionWindow& AOwner, const QString& ObjectName, TOpenMode OpenMode)
 {
-    if (!ObjectName.isEmpty()
-        && ShowOpenObjectWindow(TfrmRole::staticMetaObject,
-                                QStringLiteral("ROLE - ") + ObjectName + QStringLiteral(" @ ") + AOwner.LoginDatabase()))
-        throw EAbort();
-    auto* form = new TfrmRole(AOwner, ObjectName, true);
-    try {
-        form->FinishOpen(ObjectName.isEmpty(), OpenMode);
-    } catch (...) {
-        delete form;
-        throw;
-    }
-    form->ShowEditor();
-    return form;
+    const QString caption =
+        ObjectName.isEmpty() ? QString() : QStringLiteral("ROLE - ") + ObjectName + QStringLiteral(" @ ") + AOwner.LoginDatabase();
+    return static_cast<TfrmRole*>(OpenEditor(staticMetaObject, caption, ObjectName.isEmpty(), OpenMode,
+                                           [&] { return new TfrmRole(AOwner, ObjectName, true); }));
 }
 
 void TfrmRole::GetScript(IConnectionWindow& AOwner, const QString& ObjectName, QIODevice& Stream)
@@ -60,6 +51,7 @@ TfrmRole::TfrmRole(IConnectionWindow& AOwner, const QString& ObjectName, bool Ta
     : TfrmObjectEditor(AOwner, RoleKind(), TaskTab), FCatalog(DormantCatalog(AOwner))
 {
     BuildUi();
+    SetHelpContext(this, 40400);
     txtName->setText(ObjectName);
     PrepareQueries();
     ConnectControls();
