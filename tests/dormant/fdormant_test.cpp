@@ -33,11 +33,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -627,6 +629,37 @@ TEST_F(DormantWindowTest, Issue95_DBLinkNewClosesOnOldServer)
     QTRY_VERIFY(m_main.Mdi->subWindowList().isEmpty());
     EXPECT_EQ(m_owner.Executed, QStringList{QStringLiteral("CREATE DATABASE LINK sales")});
     EXPECT_TRUE(m_catalog->Asked.filter(QStringLiteral("V$PARAMETER")).isEmpty());
+}
+
+// A typed password runs as typed, and the execution log shows it masked.
+TEST_F(DormantWindowTest, Issue95_TypedPasswordMaskedInExecutionLog)
+{
+    G_Option.CloseDDL = false;
+    m_owner.Ver = 100000;
+    TfrmDBLink* w = TfrmDBLink::Create(m_owner, QStringLiteral("SCOTT"), QString(), omDefine);
+    Type(Control<QLineEdit>(w, "txtName"), QStringLiteral("sales"));
+    Type(Control<QComboBox>(w, "cmbUser"), QStringLiteral("HR"));
+    Type(Control<QLineEdit>(w, "txtPassword"), QStringLiteral("Lion9"));
+    // The execution window as a user closes it once the run has ended, its log read first.
+    QString log;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&log] {
+        TfrmDDLExec* exec = TfrmDDLExec::Current();
+        if (!exec || QApplication::activeModalWidget())
+            return;
+        auto* close = Control<QPushButton>(exec, "btnCancel");
+        if (close->text() != QStringLiteral("終了(&X)"))
+            return;
+        log = Control<TvlMemo>(exec, "txtLog")->text();
+        close->click();
+    });
+    closer.start(20);
+    testsupport::AnswerWith(QStringLiteral("btnOK"));
+    Trigger(w, "actCompile");
+    QTRY_VERIFY(!TfrmDDLExec::Current());
+    EXPECT_EQ(m_owner.Executed, QStringList{QStringLiteral("CREATE DATABASE LINK sales\nCONNECT TO `HR`\nIDENTIFIED BY `Lion9`")});
+    EXPECT_TRUE(log.contains(QStringLiteral("IDENTIFIED BY '***'"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Lion9"))) << log.toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------
