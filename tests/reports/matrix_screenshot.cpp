@@ -58,6 +58,11 @@ int main(int argc, char** argv)
                 if (tree->topLevelItem(0)->child(i)->text(0) == QLatin1String("shop_matrix"))
                     tree->setCurrentItem(tree->topLevelItem(0)->child(i));
             w->ShowObject(false);
+        } catch (const std::exception& e) {
+            qWarning("%s", e.what());
+        }
+        // The list fills again once the tree's node is current: the selection comes after.
+        QTimer::singleShot(600, [&] {
             TvlListView* list = w->ObjectList();
             for (int i = 0; i < list->topLevelItemCount(); ++i) {
                 const QString name = list->topLevelItem(i)->text(0);
@@ -67,14 +72,12 @@ int main(int argc, char** argv)
             TfrmMatrix* matrix = TfrmMatrix::Create(*w);
             qobject_cast<QMdiSubWindow*>(matrix->parentWidget())->showMaximized();
             matrix->findChild<QTabWidget*>(QStringLiteral("pagMatrix"))->setCurrentIndex(1);
-        } catch (const std::exception& e) {
-            qWarning("%s", e.what());
-        }
-        QTimer::singleShot(800, [&] {
-            dismiss.stop();
-            rc = main.grab().save(out) ? 0 : 1;
-            w->ExecuteSQL(QStringLiteral("drop database shop_matrix"));
-            app.quit();
+            QTimer::singleShot(800, [&] {
+                dismiss.stop();
+                rc = main.grab().save(out) ? 0 : 1;
+                w->ExecuteSQL(QStringLiteral("drop database shop_matrix"));
+                app.quit();
+            });
         });
     });
     app.exec();
