@@ -1,5 +1,5 @@
 // The relation matrix's 項目＼表 over every table of a database, as the user gets it: the tables
-// selected in the object list, the matrix opened, its third tab clicked (the first tab's
+// selected in the object list (the database's TABLE node), the matrix opened, its third tab clicked (the first tab's
 // reload, which MariaDB's catalog refuses, has its message answered).
 //   matrix_bench     prints the in-process seconds of the column view's reload, its rows and columns
 // The server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and
@@ -37,6 +37,12 @@ int main(int argc, char** argv)
     for (int i = 0; tree && i < tree->topLevelItem(0)->childCount(); ++i)
         if (tree->topLevelItem(0)->child(i)->text(0) == database)
             node = tree->topLevelItem(0)->child(i);
+    // The database's TABLE node: its list holds the tables alone.
+    for (int i = 0; node && i < node->childCount(); ++i)
+        if (node->child(i)->text(0) == QLatin1String("TABLE")) {
+            node = node->child(i);
+            break;
+        }
     if (!node)
         return 3;
     tree->setCurrentItem(node);

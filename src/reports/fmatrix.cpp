@@ -346,7 +346,8 @@ void TfrmMatrix::FillColumnsOf(TfrmObject& Owner, const QString& Database, const
                                              "inner join information_schema.columns b on a.table_schema = b.table_schema "
                                              "and a.table_name = b.table_name and a.column_name = b.column_name where "
                                              "a.table_schema = :TABLE_SCHEMA and a.table_name = :TABLE_NAME and "
-                                             "a.index_name = :INDEX_NAME order by seq_in_index"),
+                                             "a.index_name = :INDEX_NAME and b.table_schema = :TABLE_SCHEMA and "
+                                             "b.table_name = :TABLE_NAME order by seq_in_index"),
                               {Database, table, Name})
                 : OpenCatalog(Owner,
                               QStringLiteral("select column_name, column_type from information_schema.columns where "
