@@ -286,6 +286,11 @@ void TfrmObject::SetOptionKeepAlive()
     tmrConnect->start(std::max(1, G_Option.KeepAliveInterval) * 1000);
 }
 
+void TfrmObject::StopKeepAlive()
+{
+    tmrConnect->stop();
+}
+
 void TfrmObject::tmrConnectTimer()
 {
     if (!FConnection->isOpen()) {
