@@ -286,11 +286,6 @@ void TfrmObject::SetOptionKeepAlive()
     tmrConnect->start(std::max(1, G_Option.KeepAliveInterval) * 1000);
 }
 
-void TfrmObject::StopKeepAlive()
-{
-    tmrConnect->stop();
-}
-
 void TfrmObject::tmrConnectTimer()
 {
     if (!FConnection->isOpen()) {

@@ -159,8 +159,6 @@ public:
     /// The object list in list style (captions only) or report style (with its columns).
     void SetObjectListStyle(TViewStyle Style);
     void SetOptionKeepAlive() override;
-    /// Stops the keep-alive until SetOptionKeepAlive (a debugging run holds the main connection).
-    void StopKeepAlive();
     /// After the options changed: the filter panel follows Find and the list's whole-row
     /// selection RowSelect; with TreeSortChanged the tree button of TreeSort is pressed and
     /// the tree rebuilt in that order.

@@ -9,6 +9,7 @@
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
+#include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "dormant/trdexec.h"
 #include "editors/routine/debugrunner.h"
@@ -646,6 +647,17 @@ void TfrmDebug::grdVariableGetPickListitems(int, int, QStringList& Items)
 
 void TfrmDebug::grdVariableSetEditText(int ACol, int ARow, const QString& Value)
 {
+    // After the in-place editor has closed: a message box opened while it commits would take
+    // its focus and end it under the grid's hands.
+    QMetaObject::invokeMethod(this, [this, ACol, ARow, Value] { VariableEdited(ACol, ARow, Value); }, Qt::QueuedConnection);
+    if (!Value.isEmpty() && ARow == grdVariable->RowCount() - 1)
+        grdVariable->SetRowCount(grdVariable->RowCount() + 1);
+}
+
+void TfrmDebug::VariableEdited(int ACol, int ARow, const QString& Value)
+{
+    if (ARow >= grdVariable->RowCount())
+        return;
     CatchAndShow([&] {
         const QString frame = grdVariable->Cells(colFrame, ARow).trimmed();
         const QString name = grdVariable->Cells(colName, ARow).trimmed();
@@ -659,8 +671,6 @@ void TfrmDebug::grdVariableSetEditText(int ACol, int ARow, const QString& Value)
             grdVariable->SetCells(colValue, ARow, value);
         }
     });
-    if (!Value.isEmpty() && ARow == grdVariable->RowCount() - 1)
-        grdVariable->SetRowCount(grdVariable->RowCount() + 1);
 }
 
 void TfrmDebug::grdVariableSelectCell()

@@ -87,6 +87,8 @@ private:
     void tmrKeepAliveTimer();
     void grdVariableGetPickListitems(int ACol, int ARow, QStringList& Items);
     void grdVariableSetEditText(int ACol, int ARow, const QString& Value);
+    /// Reads or assigns the variable of an edited cell.
+    void VariableEdited(int ACol, int ARow, const QString& Value);
     void grdVariableSelectCell();
     void pnlVariableResize();
     void RestoreWindowSize();

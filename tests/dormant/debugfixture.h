@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QThread>
 
 // The runner as the debugger and its target thread see it.

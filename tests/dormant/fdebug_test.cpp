@@ -128,10 +128,10 @@ TEST(DebugWindow, Issue96_StepsReconcileTheStackAndShowThePosition)
     };
     const std::vector<Case> cases{
         {"deeper", "btnNextLine",
-         {QStringLiteral("1:."), u"1:" + kUnknown + u'.' + kUnknown, u"1:" + kUnknown + u'.' + kUnknown,
+         {QStringLiteral("1:."), QStringLiteral("1:") + kUnknown + u'.' + kUnknown, QStringLiteral("1:") + kUnknown + u'.' + kUnknown,
           QStringLiteral("1:SCOTT.PROC_D")},
          1, {QStringLiteral("32")}, kProcD, {0, 2, 0, 0}, 1,
-         Log("PROC_D", 2, 4, 0, {u"  " + kUnknown + u'.' + kUnknown, u"    " + kUnknown + u'.' + kUnknown,
+         Log("PROC_D", 2, 4, 0, {QStringLiteral("  ") + kUnknown + u'.' + kUnknown, QStringLiteral("    ") + kUnknown + u'.' + kUnknown,
                                  QStringLiteral("      SCOTT.PROC_D")})},
         {"shallower", "btnAnyReturn", {QStringLiteral("1:."), QStringLiteral("1:SCOTT.PROC_B")}, 2,
          {QStringLiteral("12"), QStringLiteral("512")}, kProcB, {0, 4, 0, 2}, 3,
@@ -139,7 +139,7 @@ TEST(DebugWindow, Issue96_StepsReconcileTheStackAndShowThePosition)
         {"same_unit", "btnNextLine", {QStringLiteral("1:."), QStringLiteral("1:SCOTT.PROC_A")}, 1,
          {QStringLiteral("12"), QStringLiteral("32")}, kProcA, {0, 0, 2, 4, 0}, 2,
          Log("PROC_A", 3, 2, 3, {QStringLiteral("  SCOTT.PROC_A")})},
-        {"empty_program", "btnNextLine", {u"1:" + kUnknown + u'.' + kUnknown, QStringLiteral("1:SCOTT.PROC_A")}, 2,
+        {"empty_program", "btnNextLine", {QStringLiteral("1:") + kUnknown + u'.' + kUnknown, QStringLiteral("1:SCOTT.PROC_A")}, 2,
          {QStringLiteral("12"), QStringLiteral("32"), QStringLiteral("32")}, kProcA, {2, 0, 0, 4, 0}, 0,
          Log("PROC_A", 1, 2, 0, {QStringLiteral("  SCOTT.PROC_A")})},
     };

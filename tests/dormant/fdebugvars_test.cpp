@@ -32,9 +32,13 @@ QStringList Rows(QWidget* Form)
 void TypeInto(QWidget* Form, int Col, int Row, const QString& Text)
 {
     TvlStringGrid* grid = Grid(Form);
+    // A message box of the step before took the activation with it.
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form));
     grid->setFocus();
     grid->FocusCell(Col, Row);
     QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
     if (Text.isEmpty()) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);

@@ -8,6 +8,7 @@
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
+#include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "core/vlstrutil.h"
 #include "db/connection.h"
@@ -33,6 +34,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTime>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -513,7 +515,9 @@ void TfrmExecProc::DebugThreadTerminate()
 
 void TfrmExecProc::StopKeepAlive()
 {
-    FOwner->StopKeepAlive();
+    // The connection window's keep-alive timer, by its name: SetOptionKeepAlive starts it again.
+    if (auto* timer = FOwner->findChild<QTimer*>(QStringLiteral("tmrConnect")))
+        timer->stop();
 }
 
 void TfrmExecProc::ApplyKeepAlive()
