@@ -172,7 +172,7 @@ void TfrmDebug::BuildUi()
 
     tolCmd = new QToolBar(header);
     tolCmd->setObjectName(QStringLiteral("tolCmd"));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     for (QAction* a : {actExec, actNextLine, actAnyCall, actAnyReturn}) {
         tolCmd->addAction(a);
         if (QWidget* w = tolCmd->widgetForAction(a)) {
@@ -183,7 +183,7 @@ void TfrmDebug::BuildUi()
     // The abort button carries a caption of its own; the action keeps "中断(&A)".
     auto* btnAbort = new QToolButton(tolCmd);
     btnAbort->setObjectName(QStringLiteral("btnAbort"));
-    btnAbort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnAbort->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     btnAbort->setIcon(actAbort->icon());
     btnAbort->setText(QStringLiteral("終了(&X)"));
     btnAbort->setToolTip(actAbort->toolTip());
@@ -214,8 +214,8 @@ void TfrmDebug::BuildUi()
     txtSource->setMarkerBackgroundColor(QColor(0xFF, 0xF0, 0x80), C_MARKER_CURRENT);
     popDebug = new QMenu(this);
     popDebug->setObjectName(QStringLiteral("popDebug"));
-    VL_ACTION(this, actCopy, QStringLiteral("コピー(&C)"), QString(), 7);
-    VL_ACTION(this, actSelectAll, QStringLiteral("すべて選択(&A)"));
+    VL_ACTION(this, actCopy, QStringLiteral("コピー(&C)"), QString(), 22);
+    VL_ACTION(this, actSelectAll, QStringLiteral("すべて選択(&A)"), QString(), 144);
     popDebug->addAction(actCopy);
     popDebug->addAction(actSelectAll);
     popDebug->addSeparator();
@@ -251,7 +251,7 @@ void TfrmDebug::BuildUi()
         grdVariableSetEditText(ACol, ARow, Value);
     };
     connect(grdVariable, &QTableWidget::currentCellChanged, this, [this] { grdVariableSelectCell(); });
-    grdVariable->installEventFilter(this);
+    grdVariable->viewport()->installEventFilter(this);
     txtLog = new TvlMemo(splLog);
     txtLog->setObjectName(QStringLiteral("txtLog"));
     ApplyControlOptions(txtLog);
@@ -514,7 +514,7 @@ bool TfrmDebug::eventFilter(QObject* Watched, QEvent* e)
             return true;
         }
     }
-    if (Watched == grdVariable && e->type() == QEvent::Resize)
+    if (Watched == grdVariable->viewport() && e->type() == QEvent::Resize)
         pnlVariableResize();
     return QWidget::eventFilter(Watched, e);
 }

@@ -8,6 +8,7 @@
 #include "ui/vlmemo.h"
 
 #include <QSplitter>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -305,8 +306,14 @@ TEST(DebugWindow, KeepAliveRunsTheQueryAndStopsWithTheSession)
 {
     G_Option.KeepAliveEnabled = true;
     G_Option.KeepAliveInterval = 1;
-    DebugSession s(QStringLiteral("keepalive"));
+    DebugSession s(QStringLiteral("keepalive_lost"));
     G_Option.KeepAliveEnabled = false;
     ASSERT_TRUE(s.Form);
+    auto* timer = s.Form->findChild<QTimer*>(QStringLiteral("tmrKeepAlive"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 1000);
     QTRY_VERIFY_WITH_TIMEOUT(s.Calls.contains(QStringLiteral("KEEPALIVE")), 5000);
+    // The next tick finds the session gone and stops the timer without a query.
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 5000);
+    EXPECT_EQ(s.Calls.count(QStringLiteral("KEEPALIVE")), 1);
 }

@@ -161,4 +161,6 @@ QList<QByteArray> ReplayDriver::VariableNames(const QString& SQL, const QMap<QSt
 void ReplayDriver::KeepAlive()
 {
     Call(QStringLiteral("KEEPALIVE"));
+    if (F.value(QStringLiteral("lost_after_keepalive")).toBool())
+        FConnected = false;
 }

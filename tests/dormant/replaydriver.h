@@ -17,7 +17,8 @@
 //   set_breakpoint: [{ret, break}], listing: [text], source: {"OWNER.NAME": [rows]},
 //   values: {"FRAME|NAME" or "NS|SCHEMA|OBJECT|NAME": {ret, value}} (absent: 17),
 //   set_values: {same keys: [ret, ...]} (absent: 0), names: [hex of UTF-16BE bytes],
-//   names_error (text: the name query throws), error_on (a call name that throws).
+//   names_error (text: the name query throws), error_on (a call name that throws),
+//   lost_after_keepalive (bool: the session is gone after the first keep-alive).
 class ReplayDriver : public IDebugDriver {
 public:
     explicit ReplayDriver(const QJsonObject& Fixture, QStringList* Calls);
