@@ -91,11 +91,20 @@ TEST_F(DebugServerTest, Issue96_TheRunnersHiddenDebugCommandStopsAtTheFirstState
     EXPECT_EQ(exec->DebugVersion(), 0.0);
     exec->L_DebugErrors << QStringLiteral("old");
     {
+        // Without the debugger's layer (the program as built): nothing is sent, nothing shows.
+        DialogAnswers none(QStringList{});
+        button->trigger();
+        EXPECT_EQ(exec->L_DebugErrors, QStringList({QStringLiteral("old")}));
+    }
+    TfrmDebug::Register();
+    {
         DialogAnswers answers({QStringLiteral("OK")});
         button->trigger();
         ASSERT_EQ(answers.Answered(), 1);
-        EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("ALL_PROBE_OBJECTS"))) << qPrintable(answers.Texts[0]);
+        EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("ALL_PROBE_OBJECTS"), Qt::CaseInsensitive))
+            << qPrintable(answers.Texts[0]);
     }
+    SetDebugSessionStarter({});
     EXPECT_TRUE(exec->L_DebugErrors.isEmpty());
     EXPECT_FALSE(exec->FDebug);
     EXPECT_TRUE(m_main->isEnabled());

@@ -412,6 +412,9 @@ void TfrmExecProc::ShowParamValues(const std::vector<TExecParam>& params, const 
 
 void TfrmExecProc::btnDebugClick()
 {
+    // Without the debugger's layer in the program there is nothing to debug with.
+    if (!DebugSessionStarter())
+        return;
     StoreEditedValue();
     L_DebugErrors.clear();
     db::Connection& main = FOwner->dbsMain();
@@ -481,7 +484,7 @@ void TfrmExecProc::btnDebugClick()
         main.execute(DebugDefaultTimeoutSQL());
         main.execute(DebugOnSQL());
     });
-    if (!ready || !DebugSessionStarter())
+    if (!ready)
         return;
     if (MainWindow())
         MainWindow()->SetStatusPanelText(2, QStringLiteral("ストアドプログラム実行中..."));
