@@ -391,18 +391,18 @@ void TfrmExecProc::btnExecClick()
         MsgBox(QStringLiteral("プログラムを実行しました。"), MB_ICONINFORMATION);
 }
 
-void TfrmExecProc::ShowParamValues(const std::vector<TExecParam>& params, const QString& result)
+void TfrmExecProc::ShowParamValues(const std::vector<TExecParam>& Values, const QString& Result)
 {
     QStringList out;
     if (FObjType == otProcedure) {
         out << QStringLiteral("【 実行前パラメータ値 】");
-        for (const TExecParam& p : params)
+        for (const TExecParam& p : Values)
             out << p.Name + QStringLiteral(" : ") + p.Value;
     } else {
         out << QStringLiteral("【 実行後パラメータ値 】");
-        for (const TExecParam& p : params) {
+        for (const TExecParam& p : Values) {
             if (p.Image == imgParamResult)
-                out << p.Name + QStringLiteral(" : ") + result;
+                out << p.Name + QStringLiteral(" : ") + Result;
             else
                 out << p.Name + QStringLiteral(" : ") + p.Value;
         }

@@ -83,7 +83,7 @@ private:
     int OutputRoom() const;
     void PlaceOutputPane();
     /// Lists the parameter values of a run in the output pane.
-    void ShowParamValues(const std::vector<TExecParam>& Params, const QString& Result);
+    void ShowParamValues(const std::vector<TExecParam>& Values, const QString& Result);
 
     int FObjType = 0;
     QTreeWidgetItem* FPreNode = nullptr;
