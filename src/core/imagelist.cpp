@@ -71,6 +71,7 @@ static constexpr TImageEntry C_IMAGES[] = {
     {52, "code-context"},               // procedure
     {53, "code-function"},              // function
     {58, "quickopen-function"},         // trigger
+    {65, "network-connect"},            // database link: test the link
     {67, "security-medium"},            // constraint
     {70, "drive-harddisk"},             // tablespace
     {72, "document-open-data"},         // a tablespace's data file
