@@ -39,13 +39,6 @@ QString XlsBlockElement(TXlsBlock Block)
     return QStringLiteral("BODY") + QString::number(2);
 }
 
-int XlsDefInt(const QString& Text)
-{
-    bool ok = false;
-    const int value = Text.trimmed().toInt(&ok);
-    return ok ? value : 0;
-}
-
 TXlsDefinition ReadXlsDefinition(const QString& Name, TVLDocMissingVersion Missing)
 {
     const std::optional<TVLDocElement> e = LoadVLDoc(TVLDocKind::XlsDef, Name, Missing);
@@ -53,15 +46,15 @@ TXlsDefinition ReadXlsDefinition(const QString& Name, TVLDocMissingVersion Missi
     if (!e)
         return definition;
     definition.XlsFile = e->Attribute(QStringLiteral("XLSFILE"));
-    definition.BodyTop = XlsDefInt(e->Attribute(QStringLiteral("BODYTOP")));
-    definition.BodyCount = XlsDefInt(e->Attribute(QStringLiteral("BODYCOUNT")));
-    definition.OutputType = XlsDefInt(e->Attribute(QStringLiteral("OUTPUTTYPE")));
+    definition.BodyTop = VLDocInt(e->Attribute(QStringLiteral("BODYTOP")));
+    definition.BodyCount = VLDocInt(e->Attribute(QStringLiteral("BODYCOUNT")));
+    definition.OutputType = VLDocInt(e->Attribute(QStringLiteral("OUTPUTTYPE")));
     definition.Type = e->Attribute(QStringLiteral("TYPE"));
     for (const TVLDocElement& child : e->Children) {
         for (int b = 0; b < C_XLS_BLOCK_COUNT; ++b) {
             if (child.Name == XlsBlockElement(TXlsBlock(b))) {
-                definition.Blocks[b].append({child.Attribute(kName), XlsDefInt(child.Attribute(kRow)),
-                                             XlsDefInt(child.Attribute(kCol))});
+                definition.Blocks[b].append({child.Attribute(kName), VLDocInt(child.Attribute(kRow)),
+                                             VLDocInt(child.Attribute(kCol))});
                 break;
             }
         }

@@ -50,9 +50,6 @@ struct TXlsDefinition {
 /// The element name of a block: "HEADER", "BODY", "BODY2".
 QString XlsBlockElement(TXlsBlock Block);
 
-/// The integer of an attribute or a cell: 0 when missing or not a number.
-int XlsDefInt(const QString& Text);
-
 /// Reads definition Name. Throws EFileError, EVLDocFormat, EVLDocVersion (LoadVLDoc). Without an
 /// `XLSDEF` element every field keeps its default. Items may come interleaved; each block keeps
 /// the order of its own elements.

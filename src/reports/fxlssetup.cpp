@@ -471,7 +471,7 @@ bool TfrmXLSSetup::CheckInput()
             if (grid->IsNull(colItem, r))
                 continue;
             for (int c : {colRow, colCol}) {
-                if (XlsDefInt(grid->Cells(c, r)) < 1) {
+                if (VLDocInt(grid->Cells(c, r)) < 1) {
                     MsgBox(c == colRow ? badRow : QStringLiteral("桁の指定が無効です。"), MB_ICONWARNING);
                     grid->setFocus();
                     grid->FocusCell(c, r);
@@ -499,8 +499,8 @@ bool TfrmXLSSetup::SaveDefinition()
         for (int r = 1; r < grid->RowCount(); ++r) {
             if (grid->IsNull(colItem, r))
                 continue;
-            d.Blocks[b].append({Keyword(XlsHeadingLookup(grid->Cells(colItem, r), 0)), XlsDefInt(grid->Cells(colRow, r)),
-                                XlsDefInt(grid->Cells(colCol, r))});
+            d.Blocks[b].append({Keyword(XlsHeadingLookup(grid->Cells(colItem, r), 0)), VLDocInt(grid->Cells(colRow, r)),
+                                VLDocInt(grid->Cells(colCol, r))});
         }
     }
     const QString name = txtName->text().trimmed();

@@ -4,13 +4,12 @@
 #include "core/vlsub.h"
 #include "core/xlsdefsheet.h"
 #include "platform/xlsxworkbook.h"
+#include "reports/xlsxreadback.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,35 +18,9 @@ namespace {
 
 const QString Fixtures = QStringLiteral(VLM_XLSX_FIXTURES);
 
-QJsonObject ReadBack(const QString& File)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VLM_XLSX_READBACK), File});
-    p.waitForFinished(120000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
-// The active sheet of a read-back workbook.
-QJsonObject Active(const QJsonObject& Book)
-{
-    for (const QJsonValue& s : Book.value(QStringLiteral("sheets")).toArray()) {
-        if (s.toObject().value(QStringLiteral("title")) == Book.value(QStringLiteral("active")))
-            return s.toObject();
-    }
-    ADD_FAILURE() << "no active sheet";
-    return {};
-}
-
-// "type:value" of a cell ("s" text, "n" number, "f" formula); empty when the cell has no value.
-QString Cell(const QJsonObject& Sheet, const QString& Ref)
-{
-    const QJsonArray c = Sheet.value(QStringLiteral("cells")).toObject().value(Ref).toArray();
-    if (c.isEmpty())
-        return QString();
-    const QJsonValue v = c.at(1);
-    return c.at(0).toString() + u':' + (v.isDouble() ? QString::number(v.toDouble()) : v.toString());
-}
+const auto ReadBack = testsupport::ReadBackWorkbook;
+const auto Active = testsupport::ActiveSheet;
+const auto Cell = testsupport::CellText;
 
 QString Style(const QJsonObject& Sheet, const QString& Ref)
 {

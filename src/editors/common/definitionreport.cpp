@@ -1,6 +1,8 @@
 #include "editors/common/definitionreport.h"
 
 #include "core/vlfileutil.h"
+#include "editors/common/rcross.h"
+#include "platform/xlsxworkbook.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "ui/vlui.h"
@@ -92,6 +94,28 @@ void WriteDefinitionReport(const QString& RepName, const TDefinitionSheetData& D
     QString error;
     if (!WriteDefinitionWorkbook(definition, Data, FileName, &error))
         throw EFileError(QFileInfo(FileName).fileName() + QStringLiteral(" の保存に失敗しました。\r\n(") + error + u')');
+}
+
+void FillDefinitionReportSheet(const QString& RepName, const TDefinitionSheetData& Data, platform::XlsxWorkbook& Book,
+                               int Sheet)
+{
+    TWaitCursor wait;
+    const TXlsDefinition definition = ReadXlsDefinition(RepName, TVLDocMissingVersion::Refused);
+    QString error;
+    if (!FillDefinitionSheet(Book, Sheet, definition, Data, &error))
+        throw EFileError(error);
+}
+
+std::function<QString(bool Referenced)> DefinitionCrossText(TfraCross* Frame, const QString& Schema, const QString& Name)
+{
+    return [Frame, Schema, Name](bool Referenced) {
+        try {
+            Frame->ShowData(Schema, Name);
+        } catch (const std::exception&) {
+            // What was found before the failing query stays in the tree.
+        }
+        return CrossTreeText(Referenced ? Frame->ReferencedBy() : Frame->References());
+    };
 }
 
 QString CrossTreeText(const QTreeWidget* Tree)

@@ -7,13 +7,11 @@
 #include "core/vlconst.h"
 #include "core/vlfileutil.h"
 #include "editors/common/definitionreport.h"
-#include "editors/common/rcross.h"
 #include "editors/table/rstorage.h"
 #include "platform/xlsxworkbook.h"
 #include "ui/vlctrls.h"
 #include "ui/vlgrid.h"
 #include "ui/vllistview.h"
-#include "ui/waitcursor.h"
 
 #include <QFileInfo>
 #include <QTabWidget>
@@ -62,15 +60,7 @@ TDefinitionSheetData TfrmTable::DefinitionSheet()
                 data.Constraints.append({image, node->text(0), node->SubItems().value(1)});
         }
     }
-    data.CrossText = [this, schema = data.Schema, name = data.Name](bool Referenced) {
-        try {
-            fraCross->ShowData(schema, name);
-        } catch (const std::exception&) {
-            // A catalog the server lacks (MariaDB has no view usage tables) ends the tree where
-            // it failed: the sheet takes what was found.
-        }
-        return CrossTreeText(Referenced ? fraCross->ReferencedBy() : fraCross->References());
-    };
+    data.CrossText = DefinitionCrossText(fraCross, data.Schema, data.Name);
     return data;
 }
 
@@ -81,11 +71,7 @@ void TfrmTable::WriteTableDefinitionWorkbook(const QString& RepName, const QStri
 
 void TfrmTable::FillTableDefinitionSheet(const QString& RepName, platform::XlsxWorkbook& Book, int Sheet)
 {
-    TWaitCursor wait;
-    const TXlsDefinition definition = ReadXlsDefinition(RepName, TVLDocMissingVersion::Refused);
-    QString error;
-    if (!FillDefinitionSheet(Book, Sheet, definition, DefinitionSheet(), &error))
-        throw EFileError(error);
+    FillDefinitionReportSheet(RepName, DefinitionSheet(), Book, Sheet);
 }
 
 std::unique_ptr<TfrmTable> TfrmTable::LoadForReport(TfrmObject& AOwner, const QString& Database, const QString& ObjectName)

@@ -5,11 +5,9 @@
 #include "connections/fobject.h"
 #include "core/vlfileutil.h"
 #include "editors/common/definitionreport.h"
-#include "editors/common/rcross.h"
 #include "platform/xlsxworkbook.h"
 #include "ui/vlctrls.h"
 #include "ui/vlgrid.h"
-#include "ui/waitcursor.h"
 
 #include <QTabWidget>
 
@@ -46,15 +44,7 @@ TDefinitionSheetData TfrmView::DefinitionSheet()
     } catch (const EAbort&) {
         // A view the catalog no longer shows has no statement to write.
     }
-    data.CrossText = [this, schema = data.Schema, name = data.Name](bool Referenced) {
-        try {
-            fraCross->ShowData(schema, name);
-        } catch (const std::exception&) {
-            // A catalog the server lacks (MariaDB has no view usage tables) ends the tree where
-            // it failed: the sheet takes what was found.
-        }
-        return CrossTreeText(Referenced ? fraCross->ReferencedBy() : fraCross->References());
-    };
+    data.CrossText = DefinitionCrossText(fraCross, data.Schema, data.Name);
     return data;
 }
 
@@ -65,11 +55,7 @@ void TfrmView::WriteViewDefinitionWorkbook(const QString& RepName, const QString
 
 void TfrmView::FillViewDefinitionSheet(const QString& RepName, platform::XlsxWorkbook& Book, int Sheet)
 {
-    TWaitCursor wait;
-    const TXlsDefinition definition = ReadXlsDefinition(RepName, TVLDocMissingVersion::Refused);
-    QString error;
-    if (!FillDefinitionSheet(Book, Sheet, definition, DefinitionSheet(), &error))
-        throw EFileError(error);
+    FillDefinitionReportSheet(RepName, DefinitionSheet(), Book, Sheet);
 }
 
 std::unique_ptr<TfrmView> TfrmView::LoadForReport(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName)

@@ -10,6 +10,7 @@
 #include "editors/table/ftable.h"
 #include "editors/view/fview.h"
 #include "platform/xlsxworkbook.h"
+#include "reports/xlsxreadback.h"
 #include "support/control.h"
 #include "ui/vlgrid.h"
 
@@ -18,10 +19,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,34 +28,9 @@ using testsupport::Control;
 
 namespace {
 
-QJsonObject ReadBack(const QString& File)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VLM_XLSX_READBACK), File});
-    p.waitForFinished(120000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
-QJsonObject Active(const QJsonObject& Book)
-{
-    for (const QJsonValue& s : Book.value(QStringLiteral("sheets")).toArray()) {
-        if (s.toObject().value(QStringLiteral("title")) == Book.value(QStringLiteral("active")))
-            return s.toObject();
-    }
-    ADD_FAILURE() << "no active sheet";
-    return {};
-}
-
-// "type:value" of a cell ("s" text, "n" number, "f" formula); empty for a cell without a value.
-QString Cell(const QJsonObject& Sheet, const QString& Ref)
-{
-    const QJsonArray c = Sheet.value(QStringLiteral("cells")).toObject().value(Ref).toArray();
-    if (c.isEmpty())
-        return QString();
-    const QJsonValue v = c.at(1);
-    return c.at(0).toString() + u':' + (v.isDouble() ? QString::number(v.toDouble()) : v.toString());
-}
+const auto ReadBack = testsupport::ReadBackWorkbook;
+const auto Active = testsupport::ActiveSheet;
+const auto Cell = testsupport::CellText;
 
 TXlsDefItem Item(const char* Keyword, int Row, int Col)
 {
@@ -220,6 +194,12 @@ TEST_F(DefinitionReportTest, Issue90_TheTableWindowsReportWritesTheTableAsItStan
         EXPECT_EQ(QStringList({Cell(s, u'A' + row), Cell(s, u'B' + row)}), constraints[i]) << "row " << row.toStdString();
     }
     EXPECT_EQ(Cell(s, QStringLiteral("A40")), QString());
+
+    // A table being created: the object menu's entry waits for the table, the drop-down's does not.
+    TfrmTable* created = Open(QString(), m_db2);
+    ASSERT_NE(created, nullptr);
+    EXPECT_FALSE(Entry(Control<QMenu>(created, "mnuObject"), QStringLiteral("C"))->isEnabled());
+    EXPECT_TRUE(Entry(Control<QMenu>(created, "popOutput"), QStringLiteral("C"))->isEnabled());
 }
 
 TEST_F(DefinitionReportTest, Issue90_TheClassEntriesOfTheReportRun)
