@@ -6,6 +6,7 @@
 #include "core/vlsub.h"
 #include "datatools/fexp.h"
 #include "datatools/fimp.h"
+#include "datatools/floader.h"
 #include "editors/index/fconst.h"
 #include "editors/index/findex.h"
 #include "editors/routine/fexecproc.h"
@@ -84,6 +85,7 @@ int main(int argc, char* argv[])
     TfrmGrant::Register();
     TfrmExp::Register();
     TfrmImp::Register();
+    TfrmLoader::Register();
     int rc = 0;
     {
         TfrmMain window;

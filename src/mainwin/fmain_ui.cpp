@@ -3,6 +3,7 @@
 #include "core/dblisthook.h"
 #include "core/storagehook.h"
 #include "core/exporthook.h"
+#include "core/loadhook.h"
 #include "core/monitorhooks.h"
 #include "core/resourcegrouphook.h"
 #include "core/userlisthook.h"
@@ -208,6 +209,13 @@ void TfrmMain::BuildActions()
         connect(actAdminImport, &QAction::triggered, this, [this] {
             if (IConnectionWindow* form = CurrentForm())
                 CatchAndShow([form] { G_ShowImportWindow(form); });
+        });
+    }
+    if (G_ShowLoadWindow) {
+        FUnavailable.remove(actAdminLoad);
+        connect(actAdminLoad, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* form = CurrentForm())
+                CatchAndShow([form] { G_ShowLoadWindow(form, QString(), QString()); });
         });
     }
 
