@@ -1,10 +1,10 @@
 #include "editors/common/definitionreport.h"
 
 #include "core/vlfileutil.h"
-#include "editors/common/rcross.h"
-#include "platform/xlsxworkbook.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
+#include "editors/common/rcross.h"
+#include "platform/xlsxworkbook.h"
 #include "ui/vlui.h"
 #include "ui/waitcursor.h"
 
