@@ -5,6 +5,7 @@
 #include "admin/fuserlist.h"
 #include "core/vlsub.h"
 #include "datatools/fexp.h"
+#include "datatools/fdatagen.h"
 #include "datatools/fimp.h"
 #include "editors/index/fconst.h"
 #include "editors/index/findex.h"
@@ -84,6 +85,7 @@ int main(int argc, char* argv[])
     TfrmGrant::Register();
     TfrmExp::Register();
     TfrmImp::Register();
+    TfrmDataGenerate::Register();
     int rc = 0;
     {
         TfrmMain window;

@@ -545,3 +545,23 @@ QByteArray BuildInsertBatch(const TStatementTemplate& Template, const std::vecto
     }
     return out;
 }
+
+QByteArray BuildUpdateStatement(const TStatementTemplate& Template, const std::vector<QVariant>& Values,
+                                const QStringList& KeyColumns, const QVariantList& KeyValues,
+                                const db::Connection& Connection)
+{
+    QByteArray out = Connection.encode(Template.Head);
+    for (qsizetype i = 0; i < Template.Texts.size(); ++i) {
+        out += Connection.encode(Template.Texts[i]);
+        if (i < Template.Params.size())
+            out += db::detail::variantLiteral(Values.at(size_t(i)), Connection);
+    }
+    out += Connection.encode(QStringLiteral("\r\nwhere "));
+    for (qsizetype k = 0; k < KeyColumns.size(); ++k) {
+        if (k > 0)
+            out += " and ";
+        out += Connection.encode(QuoteIdentifierIfNeeded(KeyColumns[k])) + " = "
+               + db::detail::variantLiteral(KeyValues.value(k), Connection);
+    }
+    return out;
+}

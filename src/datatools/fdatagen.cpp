@@ -1,6 +1,7 @@
 #include "datatools/fdatagen.h"
 
 #include "core/conmgr.h"
+#include "core/datagenhook.h"
 #include "core/iconnectionwindow.h"
 #include "core/imagelist.h"
 #include "core/typenamegroups.h"
@@ -19,6 +20,8 @@
 #include "sqltext/vlsqlparse.h"
 #include "ui/dropdowncombo.h"
 #include "ui/vlctrls.h"
+#include "ui/vldbgrid.h"
+#include "ui/vldbgridh.h"
 #include "ui/vlgrid.h"
 #include "ui/vllistview.h"
 #include "ui/vlmemo.h"
@@ -26,6 +29,7 @@
 #include "ui/waitcursor.h"
 
 #include <QDateTimeEdit>
+#include <QPushButton>
 #include <QEventLoop>
 #include <QFile>
 #include <QGridLayout>
@@ -97,6 +101,13 @@ static QDateTime Today()
 }
 
 // ---- opening
+
+void TfrmDataGenerate::Register()
+{
+    G_ShowDataGenerateWindow = [](IConnectionWindow* Owner, const QString& Schema, const QString& Name) {
+        ShowWindow(Owner, Schema, Name);
+    };
+}
 
 void TfrmDataGenerate::ShowWindow(IConnectionWindow* AOwner, const QString& Schema, const QString& ObjectName)
 {
@@ -215,9 +226,8 @@ void TfrmDataGenerate::BuildControls()
     VL_NAMED(btnExit, qobject_cast<QToolButton*>(tolCmd->widgetForAction(exit)));
     for (QToolButton* b : {btnExec, btnTest, btnExit})
         b->setMinimumWidth(78);
-    // The runs come with the input checks; until then the two commands stay off.
-    exec->setEnabled(false);
-    test->setEnabled(false);
+    connect(exec, &QAction::triggered, this, [this] { CatchAndShow([this] { btnExecClick(); }); });
+    connect(test, &QAction::triggered, this, [this] { CatchAndShow([this] { btnTestClick(); }); });
     connect(exit, &QAction::triggered, this, &QWidget::close);
     barLayout->addWidget(tolCmd);
 
@@ -542,6 +552,47 @@ QWidget* TfrmDataGenerate::BuildLogPage()
     VL_NAMED(txtLog, new TvlMemo(tabLog));
     txtLog->setReadOnly(true);
     page->addWidget(txtLog, 1);
+
+    VL_NAMED(pnlData, new QWidget(tabLog));
+    auto* data = new QVBoxLayout(pnlData);
+    data->setContentsMargins(0, 0, 0, 0);
+    auto* count = new QHBoxLayout;
+    count->setObjectName(QStringLiteral("pnlCount"));
+    count->addWidget(new QLabel(QStringLiteral("表示件数"), pnlData));
+    VL_NAMED(txtRecord, new TvlNumEdit(pnlData));
+    txtRecord->setMaxLength(9);
+    txtRecord->setFixedWidth(90);
+    txtRecord->SetValueInt(G_Option.TestRecord > 0 ? G_Option.TestRecord : 1000);
+    count->addWidget(txtRecord);
+    VL_NAMED(btnReload, new QPushButton(QStringLiteral("再表示"), pnlData));
+    connect(btnReload, &QPushButton::clicked, this, [this] { CatchAndShow([this] { btnReloadClick(); }); });
+    count->addWidget(btnReload);
+    count->addStretch(1);
+    data->addLayout(count);
+    VL_NAMED(fraData, new TfraData(this, pnlData));
+    // The copy the rows come from is gone once they show: nothing in the frame may read it again.
+    for (const char* name : {"btnUpdate", "btnExcel", "btnCopy", "btnCSV", "btnIns", "btnDel", "btnS1", "btnS2"}) {
+        for (QToolBar* bar : fraData->findChildren<QToolBar*>()) {
+            for (QAction* a : bar->actions()) {
+                if (a->objectName() == QLatin1String(name)
+                    || (bar->widgetForAction(a) && bar->widgetForAction(a)->objectName() == QLatin1String(name)))
+                    a->setVisible(false);
+            }
+        }
+    }
+    if (auto* edit = fraData->findChild<QToolButton*>(QStringLiteral("btnUpdate")))
+        edit->setChecked(false);
+    if (auto* grid = fraData->findChild<TvlDBGridV*>(QStringLiteral("grdData1"))) {
+        grid->OnTitleClick = [](TColumn*) {};
+        grid->OnDblClick = [] {};
+    }
+    if (auto* grid = fraData->findChild<TvlDBGridH*>(QStringLiteral("grdData2"))) {
+        grid->OnTitleClick = [](TRow*) {};
+        grid->OnDblClick = [] {};
+    }
+    data->addWidget(fraData, 1);
+    page->addWidget(pnlData, 1);
+    pnlData->hide();
     auto* status = new QStatusBar(tabLog);
     status->setObjectName(QStringLiteral("stsDatagen"));
     status->setSizeGripEnabled(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datatools/datagenmodel.h"
+#include "sqlexec/fradata.h"
 #include "ui/vlcodeassist.h"
 #include "ui/vlforms.h"
 
@@ -10,6 +11,7 @@ class IConnectionWindow;
 class QDateTimeEdit;
 class QGroupBox;
 class QLabel;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
@@ -33,9 +35,15 @@ class Query;
 /// The test-data generator's window: the mode with its counts, and a rule for every column of
 /// the target, each offered only the kinds that suit the column and the mode. Every change of a
 /// rule control goes into the model at once. Modal and on top; interface thread only.
-class TfrmDataGenerate : public TvlForm, public ICodeAssistOwner {
+///
+/// The runs block the interface thread and write on the connection window's main connection,
+/// which runs with autocommit off: they commit per batch as the option DataGenCommit says, and
+/// roll back what they have not committed when Esc or an error ends them.
+class TfrmDataGenerate : public TvlForm, public ICodeAssistOwner, public IDataFrameOwner {
     Q_OBJECT
 public:
+    /// Sets the hook by which the table and view windows open the generator.
+    static void Register();
     /// Opens the generator on Schema.ObjectName of AOwner's connection and returns when it
     /// closes. Throws db::DatabaseError when the catalog cannot be read (no window shows).
     static void ShowWindow(IConnectionWindow* AOwner, const QString& Schema, const QString& ObjectName);
@@ -66,6 +74,24 @@ public:
     void cmbMasterTableSelect();
 
     void CodeAssistRequest(TvlMemo* Editor, int X, int Y) override;
+    db::Connection& DataConnection() override;
+    IConnectionWindow* ConnectionWindow() override { return FOwner; }
+
+    /// The mode inputs and every rule in their fixed order, fixed values tried on the server
+    /// inside a savepoint. False after the message of the first failure, with the page, focus
+    /// and row pointing at its cause.
+    bool InputCheck();
+    /// The checks, the question, the settings saved, then the run of the chosen mode.
+    void btnExecClick();
+    /// The question, then a test run of at most the display count's rows.
+    void btnTestClick();
+    /// The test run again with the display count.
+    void btnReloadClick();
+    void ExecInsert();
+    void ExecMasterInsert();
+    void ExecUpdate();
+    /// Generates into a temporary copy of the table and shows the rows; the copy is dropped.
+    void ExecTest();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -93,11 +119,23 @@ private:
     void FillDatabases(TvlComboBox* Box);
     void FillTables(TvlComboBox* Box, const QString& Database, bool Views);
     void FillColumns(TvlComboBox* Box, const QString& Database, const QString& Table);
+    bool CheckFailed(const QString& Message, QWidget* Focus, QTreeWidgetItem* Row = nullptr, bool OptionPage = true);
+    bool FixedValueValid(const TColParams& Column);
+    void Log(const QString& Line);
+    void LogLines(const QString& Text);
+    /// The error prompt of a run; false when the user ends the run.
+    bool AskToContinue(const QString& Text);
+    void Interrupt(const QString& EndLine);
+    void AbortRun(const std::exception& Error, qint64 Committed);
+    void RunInsert(bool Master);
+    QString KeyQuerySql(const QString& Table) const;
+    struct TInsertRun;
 
     IConnectionWindow* FOwner;
     TDataGenModel FModel;
     bool FChanging = false;
     bool FLoaded = false;
+    bool FIgnore = false;
     std::unique_ptr<db::Query> FCodeAssistQuery;
 
     QToolBar* tolCmd = nullptr;
@@ -165,4 +203,8 @@ private:
     TvlDropDownCombo* cmbLinkTable = nullptr;
     TvlDropDownCombo* cmbLinkColumn = nullptr;
     TvlMemo* txtLog = nullptr;
+    QWidget* pnlData = nullptr;
+    TvlNumEdit* txtRecord = nullptr;
+    QPushButton* btnReload = nullptr;
+    TfraData* fraData = nullptr;
 };
