@@ -242,6 +242,8 @@ void TfrmDataGenerate::btnExecClick()
     if (MsgBox(question, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
     SaveSettings();
+    // The question had the focus: Esc, which ends the run, counts only in the active window.
+    activateWindow();
     pagGenerate->setCurrentWidget(tabLog);
     txtLog->show();
     pnlData->hide();
