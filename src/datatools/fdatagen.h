@@ -126,7 +126,7 @@ private:
     /// The error prompt of a run; false when the user ends the run.
     bool AskToContinue(const QString& Text);
     void Interrupt(const QString& EndLine);
-    void AbortRun(const std::exception& Error, qint64 Committed);
+    void AbortRun(const std::exception& Error, qint64 Committed, bool Pending);
     void RunInsert(bool Master);
     QString KeyQuerySql(const QString& Table) const;
     struct TInsertRun;

@@ -346,14 +346,17 @@ void TfrmDataGenerate::Interrupt(const QString& EndLine)
 }
 
 // What an error outside the statements leaves: nothing of the run pending on the shared
-// connection, and the log saying how much stays stored.
-void TfrmDataGenerate::AbortRun(const std::exception& Error, qint64 Committed)
+// connection, and the log saying how much stays stored. A run that wrote nothing since its last
+// commit leaves the session's own work alone.
+void TfrmDataGenerate::AbortRun(const std::exception& Error, qint64 Committed, bool Pending)
 {
     LogLines(QString::fromUtf8(Error.what()));
-    try {
-        FOwner->ExecuteSQL(QStringLiteral("rollback"));
-    } catch (const db::DatabaseError& e) {
-        LogLines(e.message());
+    if (Pending) {
+        try {
+            FOwner->ExecuteSQL(QStringLiteral("rollback"));
+        } catch (const db::DatabaseError& e) {
+            LogLines(e.message());
+        }
     }
     Log(QString());
     Log(QStringLiteral("エラーのため処理を中断しました。確定したデータは %1 件です。").arg(Committed));
@@ -462,7 +465,7 @@ void TfrmDataGenerate::RunInsert(bool Master)
         Log(QString());
         Log(C_INSERT_END);
     } catch (const std::exception& e) {
-        AbortRun(e, run.Committed);
+        AbortRun(e, run.Committed, run.Total > run.Committed);
         throw;
     }
 }
@@ -566,7 +569,7 @@ void TfrmDataGenerate::ExecUpdate()
         Log(QString());
         Log(C_UPDATE_END);
     } catch (const std::exception& e) {
-        AbortRun(e, committed);
+        AbortRun(e, committed, count > committed);
         throw;
     }
 }

@@ -256,6 +256,30 @@ TEST_F(DataGenRun, AnErrorPromptEndsOrIgnores)
     EXPECT_EQ(Count("t"), 602);
 }
 
+TEST_F(DataGenRun, AFailureBeforeTheRowsIsLoggedAndLeavesTheSessionAlone)
+{
+    Admin(QStringLiteral("create table %1 (id int primary key, v int)").arg(Q("t")));
+    Admin(QStringLiteral("create table %1 (id int primary key)").arg(Q("pending")));
+    m_form->ExecuteSQL(QStringLiteral("insert into %1 values (1)").arg(Q("pending")));
+    Generate(QStringLiteral("t"), [&](TfrmDataGenerate* g) {
+        Type(g, "txtCount", QStringLiteral("10"));
+        TColParams& v = g->Model().Columns[1];
+        v = TColParams{v.ColumnName, v.DataType};
+        v.SetType = stLink;
+        v.LinkOwner = m_db;
+        v.LinkTable = QStringLiteral("missing");
+        v.LinkColumn = QStringLiteral("x");
+        testsupport::DialogAnswers answers({QStringLiteral("Yes"), QStringLiteral("OK")});
+        Control<QToolButton>(g, "btnExec")->click();
+        ASSERT_EQ(answers.Answered(), 2);
+        EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("missing"))) << answers.Texts[1].toStdString();
+        EXPECT_EQ(LogLines(g).last(), QStringLiteral("エラーのため処理を中断しました。確定したデータは 0 件です。"));
+    });
+    EXPECT_EQ(Count("t"), 0);
+    EXPECT_EQ(m_form->OpenSQL(QStringLiteral("select count(*) from %1").arg(Q("pending"))).value(0, 0).toInt(), 1);
+    m_form->ExecuteSQL(QStringLiteral("rollback"));
+}
+
 TEST_F(DataGenRun, ChildrenPerParentRow)
 {
     Admin(QStringLiteral("create table %1 (pid int primary key)").arg(Q("parent")));
