@@ -27,7 +27,7 @@ test "$(wc -l < "$WORK/rows.tsv")" -eq "$ROWS"
 
 for _ in $(seq "$RUNS"); do
   sql "$DB" -e "TRUNCATE b"
-  "$BENCH" "$ROWS" insert | tee -a "$WORK/insert.out" | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' >> "$WORK/run"
+  "$BENCH" "$ROWS" insert | tee -a "$WORK/insert.out" | sed -n 's/.* seconds=\([0-9.]*\).*/\1/p' >> "$WORK/run"
   test "$(sql -N "$DB" -e "SELECT COUNT(*) FROM b")" -eq "$ROWS"
   sql "$DB" -e "TRUNCATE b"
   start=$(date +%s.%N)
