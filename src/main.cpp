@@ -7,6 +7,7 @@
 #include "datatools/fexp.h"
 #include "datatools/fdatagen.h"
 #include "datatools/fimp.h"
+#include "datatools/floader.h"
 #include "editors/index/fconst.h"
 #include "editors/index/findex.h"
 #include "editors/routine/fexecproc.h"
@@ -86,6 +87,7 @@ int main(int argc, char* argv[])
     TfrmExp::Register();
     TfrmImp::Register();
     TfrmDataGenerate::Register();
+    TfrmLoader::Register();
     int rc = 0;
     {
         TfrmMain window;

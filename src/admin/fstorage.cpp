@@ -365,7 +365,7 @@ void TfrmStorage::Reload(QObject*)
     const auto settle = qScopeGuard([this, shown, model] {
         for (int i = 0, n = lstObject->topLevelItemCount(); i < n; ++i)
             for (int c = 1; c < int(shown.size()); ++c)
-                lstObject->topLevelItem(i)->setTextAlignment(c, int(model[size_t(shown[size_t(c)])].Align));
+                lstObject->topLevelItem(i)->setTextAlignment(c, model[size_t(shown[size_t(c)])].Align);
         UpdateActions();
     });
     FillList(lstObject, fill);

@@ -379,12 +379,7 @@ bool TfrmUser::CheckControls()
 
 bool TfrmUser::LastChecks(const QStringList& /*SQL*/)
 {
-    if (pagObject->currentWidget() != tabSource || !SourceLacksPassword(fraMemo->Editor()->text().split(QLatin1Char('\n'))))
-        return true;
-    MsgBox(QStringLiteral("パスワード（IDENTIFIED BY句）を入力してください。"), MB_ICONWARNING);
-    SetIsNew(false);
-    pagObjectChange();
-    return false;
+    return CheckSourcePassword();
 }
 
 QString TfrmUser::ObjectName() const

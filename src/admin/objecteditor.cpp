@@ -1,5 +1,6 @@
 #include "admin/objecteditor.h"
 
+#include "admin/userdefinition.h"
 #include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
@@ -22,8 +23,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-TfrmObjectEditor::TfrmObjectEditor(TfrmObject& AOwner, const TObjectEditorKind& Kind, bool TaskTab)
-    : TvlForm(&AOwner), FKind(Kind)
+TfrmObjectEditor::TfrmObjectEditor(IConnectionWindow& AOwner, const TObjectEditorKind& Kind, bool TaskTab)
+    : TvlForm(AOwner.Widget()), FKind(Kind)
 {
     if (TaskTab)
         CreateTaskButton();
@@ -35,10 +36,27 @@ TfrmObject* TfrmObjectEditor::Owner() const
     return dynamic_cast<TfrmObject*>(OwnerForm());
 }
 
+TfrmObjectEditor* TfrmObjectEditor::OpenEditor(const QMetaObject& Class, const QString& Caption, bool New,
+                                               TOpenMode OpenMode, const std::function<TfrmObjectEditor*()>& Make)
+{
+    if (!Caption.isEmpty() && ShowOpenObjectWindow(Class, Caption))
+        throw EAbort();
+    TfrmObjectEditor* form = Make();
+    try {
+        form->FinishOpen(New, OpenMode);
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    form->ShowEditor();
+    return form;
+}
+
 QString TfrmObjectEditor::CaptionFor(const QString& Name) const
 {
-    const TfrmObject* owner = Owner();
-    return FKind.Kind + QStringLiteral(" - ") + Name + QStringLiteral(" @ ") + (owner ? owner->SID() : QString());
+    const IConnectionWindow* owner = OwnerForm();
+    const QString where = !owner ? QString() : FKind.CaptionByDatabase ? owner->LoginDatabase() : owner->SID();
+    return FKind.Kind + QStringLiteral(" - ") + Name + QStringLiteral(" @ ") + where;
 }
 
 QString TfrmObjectEditor::CaptionName() const
@@ -136,13 +154,16 @@ void TfrmObjectEditor::FinishOpen(bool New, TOpenMode OpenMode)
     FCurrentTab = pagObject->currentIndex();
     SetIsNew(New);
     pagObjectChange();
-    if (TfrmObject* owner = Owner())
+    if (IConnectionWindow* owner = OwnerForm())
         ShowConnectionColor(pnlPersonalColor, owner->MYSID());
 }
 
 void TfrmObjectEditor::ShowEditor()
 {
     ShowObjectWindow(this, txtName, [this](bool Active) { MergeWindowMenu(mnuObject, Active); });
+    // The MDI area sizes a sub-window as it first shows it, after the window's polish applied
+    // the kept size: the kept size is applied again once the sub-window is up.
+    RestoreWindowSize();
 }
 
 void TfrmObjectEditor::WriteScript(QIODevice& Stream)
@@ -233,6 +254,7 @@ void TfrmObjectEditor::UpdateActions()
     actCompile->setEnabled(Modified() || pagObject->currentWidget() == tabSource);
     actRefresh->setEnabled(true);
     actDelete->setEnabled(!IsNew() && CanDelete());
+    UpdateOwnActions();
 }
 
 QStringList TfrmObjectEditor::BuildReplaceScript(const QStringList& Edited)
@@ -263,6 +285,8 @@ void TfrmObjectEditor::Compile(QObject* /*Sender*/)
     }
     if (TrimWhite(sql.join(QLatin1Char('\n'))).isEmpty()) {
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
+        if (FKind.KeepEditsWhenUnchanged)
+            return;
         SetIsNew(false);
         pagObjectChange();
         return;
@@ -271,14 +295,15 @@ void TfrmObjectEditor::Compile(QObject* /*Sender*/)
         return;
     if (!TfrmDDLPreview::ShowWindow(sql, QString(), txtName->text(), DisplayCopy()))
         return;
-    TfrmObject* owner = Owner();
-    if (!owner)
+    IConnectionWindow* connection = OwnerForm();
+    if (!connection)
         return;
-    if (!IsNew())
-        owner->SaveBeforeSource(QString(), ObjectName(), ObjType(), QString());
+    TfrmObject* owner = Owner();
+    if (owner && !IsNew())
+        owner->SaveBeforeSource(SourceDatabase(), ObjectName(), ObjType(), QString());
     // Replacing statements depend on each other: the first failure stops the run.
     // False when the run stopped at a failed statement (the user may still run the rest).
-    const bool ran = TfrmDDLExec::ShowWindow(owner, sql, false, replacing, DisplayCopy());
+    const bool ran = TfrmDDLExec::ShowWindow(connection, sql, false, replacing, DisplayCopy());
     TfrmDDLExec::WaitProc();
     const bool stopped = !ran || TfrmDDLExec::Stopped();
     if (replacing)
@@ -286,9 +311,26 @@ void TfrmObjectEditor::Compile(QObject* /*Sender*/)
     // A run stopped at an error leaves the window as it is, edits included.
     if (stopped)
         return;
-    owner->SaveAfterSource(QString(), ObjectName(), ObjType(), QString());
+    if (owner)
+        owner->SaveAfterSource(SourceDatabase(), ObjectName(), ObjType(), QString());
+    if (!AfterCompile())
+        return;
+    SetIsNew(false);
+    // An object the catalog does not list after its run has been reported by the load.
+    try {
+        pagObjectChange();
+    } catch (const EAbort&) {
+    }
+}
+
+bool TfrmObjectEditor::CheckSourcePassword()
+{
+    if (pagObject->currentWidget() != tabSource || !SourceLacksPassword(fraMemo->Editor()->text().split(QLatin1Char('\n'))))
+        return true;
+    MsgBox(QStringLiteral("パスワード（IDENTIFIED BY句）を入力してください。"), MB_ICONWARNING);
     SetIsNew(false);
     pagObjectChange();
+    return false;
 }
 
 void TfrmObjectEditor::Reload(QObject* /*Sender*/)
@@ -305,7 +347,7 @@ void TfrmObjectEditor::actDeleteExecute()
 {
     if (!actDelete->isEnabled())
         return;
-    DropObjectAndClose(*this, FrameWidget(), [this] { Owner()->ExecuteSQL(DropStatement()); });
+    DropObjectAndClose(*this, FrameWidget(), [this] { OwnerForm()->ExecuteSQL(DropStatement()); });
 }
 
 void TfrmObjectEditor::ChangedIsNew()

@@ -15,6 +15,7 @@ class QMenu;
 class QTabWidget;
 class QToolBar;
 class TfraMemo;
+class IConnectionWindow;
 class TfrmObject;
 class TvlStrEdit;
 
@@ -30,6 +31,10 @@ struct TObjectEditorKind {
     QString LayoutKey;
     /// On the source page an existing object is replaced by the edited text.
     bool ReplaceOnSource = false;
+    /// The caption ends with the connection's login database instead of its SID.
+    bool CaptionByDatabase = false;
+    /// A compile with nothing to run keeps the edits instead of reading the object again.
+    bool KeepEditsWhenUnchanged = false;
 };
 
 /// The frame of an editor of one server object: it opens on an existing object read from the
@@ -55,10 +60,18 @@ public:
     QString CaptionFor(const QString& Name) const;
 
 protected:
-    /// TaskTab false: an instance that only writes a script (no task tab, never shown).
-    TfrmObjectEditor(TfrmObject& AOwner, const TObjectEditorKind& Kind, bool TaskTab);
+    /// TaskTab false: an instance that only writes a script (no task tab, never shown). AOwner
+    /// is a connection window, or a stand-in of one that keeps no source history.
+    TfrmObjectEditor(IConnectionWindow& AOwner, const TObjectEditorKind& Kind, bool TaskTab);
 
+    /// The owner when it is a real connection window; null for a stand-in.
     TfrmObject* Owner() const;
+
+    /// The opening of an editor of class Class: when Caption is not empty and a window of Class
+    /// with it is open, that one comes forward and EAbort is thrown; otherwise Make's window is
+    /// opened (New: on a new object) and shown. A failed first load deletes it and passes on.
+    static TfrmObjectEditor* OpenEditor(const QMetaObject& Class, const QString& Caption, bool New, TOpenMode OpenMode,
+                                        const std::function<TfrmObjectEditor*()>& Make);
 
     /// Makes the head row, the two pages with the source editor, the actions and the menu; the
     /// editor then fills tabDefine.
@@ -102,6 +115,13 @@ protected:
     virtual void AfterReplace(bool /*Failed*/) {}
     /// Enabled states of the editor's own controls.
     virtual void UpdateControlStates() {}
+    /// Enabled states of the editor's own actions, after those of the frame.
+    virtual void UpdateOwnActions() {}
+    /// The database the source-history calls name.
+    virtual QString SourceDatabase() const { return {}; }
+    /// After a compile ran its statements and saved the source: false when the editor has
+    /// finished the compile itself (it closed, say); true reads the object again.
+    virtual bool AfterCompile() { return true; }
     /// The statement the delete command runs.
     virtual QString DropStatement() const = 0;
     /// Whether the delete command may run on the existing object as the controls stand.
@@ -109,12 +129,16 @@ protected:
     /// After a page change has loaded the definition.
     virtual void PageChanged() {}
 
+    /// On the source page, a line "IDENTIFIED BY" without a password is refused with its message
+    /// and the page read again: false then. True elsewhere.
+    bool CheckSourcePassword();
+
     void LoadDefinition();
     void pagObjectChange();
     bool pagObjectChanging();
     void OnChange();
     void UpdateActions();
-    void actDeleteExecute();
+    virtual void actDeleteExecute();
     bool Loading() const { return FLoading; }
 
     QWidget* pnlPersonalColor = nullptr;

@@ -4,6 +4,7 @@
 #include "connections/objectcommands.h"
 #include "connections/selectionwalk.h"
 #include "core/exporthook.h"
+#include "core/loadhook.h"
 #include "core/imainwindow.h"
 #include "core/vlmsg.h"
 #include "db/databaseerror.h"
@@ -102,6 +103,20 @@ void TfrmObject::BuildActions()
         if (!names.isEmpty() && G_ShowExportWindow)
             CatchAndShow([this, &names] { G_ShowExportWindow(this, 2, names.join(u'\n')); });
     });
+    // Schemas and names as two texts of lines that pair up by position, in the list's order.
+    connect(FActions.value(QStringLiteral("actLoad")), &QAction::triggered, this, [this] {
+        QString schemas;
+        QString names;
+        for (int i = 0; i < lstObject->topLevelItemCount(); ++i) {
+            if (!lstObject->topLevelItem(i)->isSelected())
+                continue;
+            const TObjectItem item = ObjectItem(lstObject->topLevelItem(i));
+            schemas += item.Database.trimmed() + QStringLiteral("\r\n");
+            names += item.Name.trimmed() + QStringLiteral("\r\n");
+        }
+        if (!names.isEmpty() && G_ShowLoadWindow)
+            CatchAndShow([this, &schemas, &names] { G_ShowLoadWindow(this, schemas, names); });
+    });
     connect(FActions.value(QStringLiteral("actComment")), &QAction::triggered, this, [this] {
         QList<TCommentProgram> programs;
         for (int i = 0; i < lstObject->topLevelItemCount(); ++i) {
@@ -151,6 +166,8 @@ void TfrmObject::mnuObjectClick()
     FActions.value(QStringLiteral("actScript"))->setEnabled(SelectedObjectCount() > 0);
     FActions.value(QStringLiteral("actPrint"))->setEnabled(SelectedObjectCount() > 0);
     FActions.value(QStringLiteral("actExport"))->setEnabled(G_ShowExportWindow && SelectedObjectCount() > 0);
+    FActions.value(QStringLiteral("actLoad"))
+        ->setEnabled(G_ShowLoadWindow && SelectedObjectCount() > 0 && !FIsTiDB && !FIsOCICloud && !FIsAurora && !FIsRDS);
     bool program = false;
     for (const QTreeWidgetItem* row : lstObject->selectedItems()) {
         const int type = ObjectItem(row).ObjectType;

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
@@ -39,7 +40,7 @@ static QString QtLiteral(const QString& Text)
     return QLatin1Char('\'') + s + QLatin1Char('\'');
 }
 
-static TQtFormat ToQtFormat(const QString& Format)
+static TQtFormat TranslateFormat(const QString& Format)
 {
     TQtFormat out;
     const QString lower = Format.toLower();
@@ -118,6 +119,19 @@ static TQtFormat ToQtFormat(const QString& Format)
     return out;
 }
 
+// Grids and lists format every date cell they show or copy, always with one of a few formats:
+// each is translated once per thread.
+static const TQtFormat& ToQtFormat(const QString& Format)
+{
+    thread_local QHash<QString, TQtFormat> translated;
+    const auto it = translated.constFind(Format);
+    if (it != translated.constEnd())
+        return *it;
+    if (translated.size() >= 32)
+        translated.clear();
+    return *translated.insert(Format, TranslateFormat(Format));
+}
+
 QString QtDateTimeFormat(const QString& Format)
 {
     return ToQtFormat(Format).Format;
@@ -153,6 +167,58 @@ static QDate ServerDate(QByteArrayView Raw)
     bool ok1 = false, ok2 = false, ok3 = false;
     const QDate d(Raw.sliced(0, 4).toInt(&ok1), Raw.sliced(5, 2).toInt(&ok2), Raw.sliced(8, 2).toInt(&ok3));
     return ok1 && ok2 && ok3 ? d : QDate();
+}
+
+namespace {
+
+// Stands in a time text where the fraction of a second goes; never part of a format.
+constexpr char16_t C_FRACTION_MARK = u'\x01';
+
+// Grids and lists of logged statements show row after row of nearby moments: the texts of the
+// last date and of the last second are kept per thread, so that most rows cost only the placing
+// of their fraction of a second.
+struct TMomentTexts {
+    QString DateFormat;
+    QDate Date;
+    QString DateText;
+    QString TimeFormat;
+    QDate TimeDate;
+    QTime Time;
+    bool WithFraction = false;
+    QString TimeText;
+};
+
+}  // namespace
+
+// "<short date> <long time>" of a server time: Time in whole seconds plus Ms, the server's
+// fraction digits shown where the time format shows seconds without milliseconds of its own.
+static QString MomentText(const QDate& Date, const QTime& Time, int Ms, const QString& Fraction)
+{
+    thread_local TMomentTexts last;
+    const QString& dateFormat = G_DateTimeFormats.ShortDateFormat;
+    if (last.DateText.isNull() || last.Date != Date || last.DateFormat != dateFormat) {
+        last.DateText = FormatDateTimeText(dateFormat, Date, QTime(0, 0));
+        last.DateFormat = dateFormat;
+        last.Date = Date;
+    }
+    const QString& timeFormat = G_DateTimeFormats.LongTimeFormat;
+    const TQtFormat& f = ToQtFormat(timeFormat);
+    // A format that shows milliseconds itself gives every millisecond a text of its own.
+    if (f.Millis)
+        return last.DateText + QLatin1Char(' ') + FormatDateTimeText(timeFormat, Date, Time.addMSecs(Ms), Fraction);
+    const bool withFraction = !Fraction.isEmpty() && f.AfterSeconds >= 0;
+    if (last.TimeText.isNull() || last.Time != Time || last.TimeDate != Date || last.WithFraction != withFraction
+        || last.TimeFormat != timeFormat) {
+        last.TimeText = FormatDateTimeText(timeFormat, Date, Time, withFraction ? QStringView(&C_FRACTION_MARK, 1) : QStringView());
+        last.TimeFormat = timeFormat;
+        last.TimeDate = Date;
+        last.Time = Time;
+        last.WithFraction = withFraction;
+    }
+    QString text = last.DateText + QLatin1Char(' ') + last.TimeText;
+    if (withFraction)
+        text.replace(QChar(C_FRACTION_MARK), Fraction);
+    return text;
 }
 
 std::optional<QString> FormattedCellText(const db::Field& Field, QByteArrayView Raw)
@@ -194,8 +260,7 @@ std::optional<QString> FormattedCellText(const db::Field& Field, QByteArrayView 
                 return std::nullopt;
     }
     const int ms = fraction.isEmpty() ? 0 : fraction.left(3).leftJustified(3, u'0').toInt();
-    return FormatDateTimeText(G_DateTimeFormats.ShortDateFormat, d, QTime(0, 0)) + QLatin1Char(' ')
-        + FormatDateTimeText(G_DateTimeFormats.LongTimeFormat, d, t.addMSecs(ms), fraction);
+    return MomentText(d, t, ms, fraction);
 }
 
 // Text in Format read as a date and time; the year of a two-digit year falls within the 50 years

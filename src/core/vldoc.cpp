@@ -76,6 +76,13 @@ QByteArray VLDocBytes(const TVLDocElement& Content)
     return bytes;
 }
 
+int VLDocInt(const QString& Text)
+{
+    bool ok = false;
+    const int value = Text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
 QString TVLDocElement::Attribute(const QString& AttributeName) const
 {
     for (const auto& [name, value] : Attributes) {

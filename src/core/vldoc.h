@@ -47,6 +47,9 @@ struct TVLDocElement {
     QString Attribute(const QString& AttributeName) const;
 };
 
+/// The integer of an attribute: 0 when missing or not a number.
+int VLDocInt(const QString& Text);
+
 /// The envelope around Content as file bytes: UTF-8, no XML declaration, attributes in order.
 QByteArray VLDocBytes(const TVLDocElement& Content);
 /// Parses Bytes (EVLDocFormat when the XML parser refuses them) and checks the envelope: root

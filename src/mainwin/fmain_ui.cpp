@@ -3,6 +3,7 @@
 #include "core/dblisthook.h"
 #include "core/storagehook.h"
 #include "core/exporthook.h"
+#include "core/loadhook.h"
 #include "core/monitorhooks.h"
 #include "core/resourcegrouphook.h"
 #include "core/userlisthook.h"
@@ -14,6 +15,7 @@
 #include "connections/fobject.h"
 #include "mainwin/fsupport.h"
 #include "mainwin/taskbar.h"
+#include "reports/fxlssetup.h"
 #include "ui/vlui.h"
 
 #include <QAction>
@@ -92,7 +94,7 @@ void TfrmMain::BuildActions()
                     actViewSQLCRUD, actAdminUser, actAdminStorage, actAdminSession, actAdminLock,
                     actAdminDatabase, actAdminServer, actAdminResourceGroup, actAdminPerform,
                     actAdminReplication, actAdminExport, actAdminImport, actAdminLoad,
-                    actToolReportSetup, actToolIndexAdviser, actToolDBTest,
+                    actToolIndexAdviser, actToolDBTest,
                     actHelpHomePageTop, actHelpHomePageFAQ};
     for (QAction* a : std::as_const(FUnavailable))
         a->setEnabled(false);
@@ -209,6 +211,13 @@ void TfrmMain::BuildActions()
                 CatchAndShow([form] { G_ShowImportWindow(form); });
         });
     }
+    if (G_ShowLoadWindow) {
+        FUnavailable.remove(actAdminLoad);
+        connect(actAdminLoad, &QAction::triggered, this, [this] {
+            if (IConnectionWindow* form = CurrentForm())
+                CatchAndShow([form] { G_ShowLoadWindow(form, QString(), QString()); });
+        });
+    }
 
     connect(actDBCommit, &QAction::triggered, this, &TfrmMain::actDBCommitExecute);
     connect(actDBRollback, &QAction::triggered, this, &TfrmMain::actDBRollbackExecute);
@@ -216,6 +225,7 @@ void TfrmMain::BuildActions()
     connect(actFileExit, &QAction::triggered, this, &QWidget::close);
     connect(actViewTemplate, &QAction::triggered, this, &TfrmMain::actViewTemplateExecute);
     connect(actToolCommandSetup, &QAction::triggered, this, &TfrmMain::actToolCommandSetupExecute);
+    connect(actToolReportSetup, &QAction::triggered, this, [this] { CatchAndShow([this] { TfrmXLSSetup::ShowWindow(this); }); });
     connect(actViewField, &QAction::triggered, this, [this] {
         if (auto* form = dynamic_cast<TfrmObject*>(CurrentForm()))
             CatchAndShow([form] { TfrmField::ShowFromControl(*form, QApplication::focusWidget()); });

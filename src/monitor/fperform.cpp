@@ -103,32 +103,6 @@ private:
 
 // A statistics row keeps its texts in one list that the view reads through data(), rather
 // than one stored value per cell: a reload makes 30,000 rows of up to fifteen cells.
-class TStatItem : public QTreeWidgetItem {
-public:
-    explicit TStatItem(TStatRow Row) : FRow(std::move(Row)) {}
-
-    QVariant data(int Column, int Role) const override
-    {
-        if (Role != Qt::DisplayRole && Role != Qt::EditRole)
-            return QTreeWidgetItem::data(Column, Role);
-        return Column >= 0 && Column < FRow.size() ? QVariant(FRow[Column]) : QVariant();
-    }
-    void setData(int Column, int Role, const QVariant& Value) override
-    {
-        if ((Role != Qt::DisplayRole && Role != Qt::EditRole) || Column < 0) {
-            QTreeWidgetItem::setData(Column, Role, Value);
-            return;
-        }
-        if (Column >= FRow.size())
-            FRow.resize(Column + 1);
-        FRow[Column] = Value.toString();
-        emitDataChanged();
-    }
-
-private:
-    TStatRow FRow;
-};
-
 bool IsDenied(const db::DatabaseError& E)
 {
     return E.message().contains(QLatin1String("Access denied ")) ||
@@ -486,7 +460,7 @@ void TfrmPerform::Reload(QObject*)
     const QIcon mark = ImageIcon(C_MARK_IMAGE);
     const int nameColumn = layout.KeyCells - 1;
     for (TStatRow& row : rows) {
-        auto* item = new TStatItem(std::move(row));
+        auto* item = new TvlTextRowItem(std::move(row));
         if (ItemList.contains(item->text(nameColumn)))
             item->setIcon(0, mark);
         items << item;

@@ -500,7 +500,7 @@ void TfrmSQLCatch::LoadTrace()
             values.reserve(fields);
             for (int f = 0; f < fields; ++f)
                 values << CellText(*data, r, f);
-            settle.Rows << new QTreeWidgetItem(values);
+            settle.Rows << new TvlTextRowItem(std::move(values));
         }
     } catch (const db::DatabaseError&) {
         MsgBox(QStringLiteral("権限が不足している為、トレース結果を表示する事が出来ません。"), MB_ICONWARNING);

@@ -8,9 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringEncoder>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -185,15 +185,32 @@ QList<TSnapshotLine> SnapshotLinesOf(const QList<TStatRow>& Rows, int KeyCells, 
 
 TStatKeyIndex::TStatKeyIndex(const QList<TStatRow>& Rows, int KeyCells)
 {
+    // One buffer for all keys: a key per row would cost an allocation per row and per cell.
+    qsizetype room = 0;
+    for (const TStatRow& row : Rows)
+        for (int c = 0; c < KeyCells && c < row.size(); ++c)
+            room += row[c].size() * 3;
+    FKeyBytes.resize(room);
+    FKeyEnd.reserve(Rows.size());
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    char* const start = FKeyBytes.data();
+    char* out = start;
+    for (const TStatRow& row : Rows) {
+        for (int c = 0; c < KeyCells && c < row.size(); ++c)
+            out = utf8.appendToBuffer(out, row[c]);
+        FKeyEnd.append(out - start);
+    }
+    FKeyBytes.truncate(out - start);
+
     FFirst.reserve(Rows.size());
     FNext.fill(-1, Rows.size());
-    FKeys.resize(Rows.size());
     // Walked backwards so that each key ends up with its first row and the chain runs forwards.
     for (qsizetype r = Rows.size() - 1; r >= 0; --r) {
-        const QByteArray key = FKeys[r] = StatRowKey(Rows[r], KeyCells).toUtf8();
-        auto it = FFirst.find(key);
+        const QByteArrayView key = KeyOf(r);
+        const QByteArray raw = QByteArray::fromRawData(key.data(), key.size());
+        auto it = FFirst.find(raw);
         if (it == FFirst.end()) {
-            FFirst.insert(key, int(r));
+            FFirst.insert(raw, int(r));
         } else {
             FNext[r] = *it;
             *it = int(r);
@@ -204,18 +221,27 @@ TStatKeyIndex::TStatKeyIndex(const QList<TStatRow>& Rows, int KeyCells)
         FUnique[size_t(first)] = FNext[first] < 0;
 }
 
+QByteArrayView TStatKeyIndex::KeyOf(qsizetype Row) const
+{
+    const qsizetype begin = Row == 0 ? 0 : FKeyEnd[Row - 1];
+    return QByteArrayView(FKeyBytes.constData() + begin, FKeyEnd[Row] - begin);
+}
+
 void TStatKeyIndex::Fill(QList<TStatRow>& Rows, int Column, const QByteArray& File) const
 {
     std::vector<bool> taken(size_t(Rows.size()), false);
-    qsizetype position = 0;
+    // The row after the last one filled: a file saved from the same list keeps the rows' order,
+    // even where lines of rows the list no longer has stand in between.
+    qsizetype expected = 0;
+    const auto isOnlyRowOf = [&](qsizetype Row, QByteArrayView Key) {
+        return Row < FKeyEnd.size() && FUnique[size_t(Row)] && !taken[size_t(Row)] && KeyOf(Row) == Key;
+    };
     ForEachSnapshotLine(File, [&](QByteArrayView Key, QByteArrayView Value) {
-        const qsizetype line = position++;
         int row = -1;
-        if (line < FKeys.size() && FUnique[size_t(line)] && !taken[size_t(line)] &&
-            FKeys[line].size() == Key.size() &&
-            std::memcmp(FKeys[line].constData(), Key.data(), size_t(Key.size())) == 0) {
-            // The one row of this key stands at the line's own place: the lookup would find it.
-            row = int(line);
+        if (isOnlyRowOf(expected, Key)) {
+            // The one row of this key stands where the file's order puts it: the lookup would
+            // find it.
+            row = int(expected);
         } else {
             // Looked up on the file's own bytes, without a copy.
             const auto it = FFirst.constFind(QByteArray::fromRawData(Key.data(), Key.size()));
@@ -228,6 +254,7 @@ void TStatKeyIndex::Fill(QList<TStatRow>& Rows, int Column, const QByteArray& Fi
                 return;
         }
         taken[size_t(row)] = true;
+        expected = row + 1;
         TStatRow& cells = Rows[row];
         if (cells.size() <= Column)
             cells.resize(Column + 1);

@@ -88,6 +88,9 @@ QList<TSnapshotLine> SnapshotLinesOf(const QList<TStatRow>& Rows, int KeyCells, 
 class TStatKeyIndex {
 public:
     TStatKeyIndex(const QList<TStatRow>& Rows, int KeyCells);
+    // The table's keys point into FKeyBytes.
+    TStatKeyIndex(const TStatKeyIndex&) = delete;
+    TStatKeyIndex& operator=(const TStatKeyIndex&) = delete;
 
     /// Puts the value of each line of a snapshot file's bytes (as ParseSnapshot reads them) into
     /// column Column of the row of its key, whatever the order of rows and lines; lines without
@@ -95,11 +98,16 @@ public:
     void Fill(QList<TStatRow>& Rows, int Column, const QByteArray& File) const;
 
 private:
-    /// Keys as UTF-8, so that a file's keys are looked up without decoding them.
+    QByteArrayView KeyOf(qsizetype Row) const;
+
+    /// Every row's key as UTF-8, one after the other in row order (row r's from FKeyEnd[r - 1]
+    /// to FKeyEnd[r]), so that a file's keys are compared without decoding them. A file saved
+    /// from the same list has its lines in row order, and a line whose key is that of the row
+    /// after the last one filled needs no lookup.
+    QByteArray FKeyBytes;
+    QList<qsizetype> FKeyEnd;
+    /// The first row of each key; the keys are views into FKeyBytes.
     QHash<QByteArray, int> FFirst;
-    /// Each row's key, in row order: a file saved from the same list has its lines in that
-    /// order, and a line whose key is that of the row at its own position needs no lookup.
-    QList<QByteArray> FKeys;
     /// Rows whose key no other row has.
     std::vector<bool> FUnique;
     /// The next row with the same key; -1 after the last.

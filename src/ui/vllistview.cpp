@@ -213,6 +213,27 @@ void TvlListView::keyPressEvent(QKeyEvent* e)
     QTreeWidget::keyPressEvent(e);
 }
 
+// --- TvlTextRowItem ---
+
+QVariant TvlTextRowItem::data(int Column, int Role) const
+{
+    if (Role != Qt::DisplayRole && Role != Qt::EditRole)
+        return QTreeWidgetItem::data(Column, Role);
+    return Column >= 0 && Column < FTexts.size() ? QVariant(FTexts[Column]) : QVariant();
+}
+
+void TvlTextRowItem::setData(int Column, int Role, const QVariant& Value)
+{
+    if ((Role != Qt::DisplayRole && Role != Qt::EditRole) || Column < 0) {
+        QTreeWidgetItem::setData(Column, Role, Value);
+        return;
+    }
+    if (Column >= FTexts.size())
+        FTexts.resize(Column + 1);
+    FTexts[Column] = Value.toString();
+    emitDataChanged();
+}
+
 // --- TvlTreeNode ---
 
 TvlTreeNode::TvlTreeNode(QTreeWidget* Tree) : QTreeWidgetItem(Tree, QTreeWidgetItem::UserType) {}

@@ -54,6 +54,21 @@ private:
     TViewStyle FViewStyle = vsReport;
 };
 
+/// A list row whose column texts live in one list that the view reads on demand. A plain item
+/// keeps a variant per column and grows that storage column by column, which is most of the
+/// time of filling a list of a few hundred thousand rows. Other roles (icons, alignment, check
+/// marks) are kept as a plain item keeps them.
+class TvlTextRowItem : public QTreeWidgetItem {
+public:
+    explicit TvlTextRowItem(QStringList Texts) : FTexts(std::move(Texts)) {}
+
+    QVariant data(int Column, int Role) const override;
+    void setData(int Column, int Role, const QVariant& Value) override;
+
+private:
+    QStringList FTexts;
+};
+
 /// A tree node with two more data slots and the texts of its further columns.
 class TvlTreeNode : public QTreeWidgetItem {
 public:

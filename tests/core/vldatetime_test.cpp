@@ -69,6 +69,18 @@ TEST_F(DateTimeFormats, Issue56_CellsShownAndTextReadBack)
     EXPECT_EQ(FormattedCellText(bit, QByteArrayView("\x02\x01", 2)), QStringLiteral("513"));
     EXPECT_EQ(FormattedCellText(Kind(db::Field::Kind::Text, MYSQL_TYPE_VAR_STRING), "x"), std::nullopt);
 
+    // Rows of one second with other fractions, and the same moments after the formats change:
+    // nothing of the previous row's text or format is carried over.
+    EXPECT_EQ(FormattedCellText(dt, "2024-04-01 10:20:30.5"), QStringLiteral("01/04/24 10:20:30.5"));
+    EXPECT_EQ(FormattedCellText(dt, "2024-04-01 10:20:30"), QStringLiteral("01/04/24 10:20:30"));
+    EXPECT_EQ(FormattedCellText(dt, "2024-04-02 10:20:30.000001"), QStringLiteral("02/04/24 10:20:30.000001"));
+    ApplyDateTimeFormats(QStringLiteral("yyyy-mm-dd"), QStringLiteral("hh:nn"));
+    EXPECT_EQ(FormattedCellText(dt, "2024-04-02 10:20:30.000001"), QStringLiteral("2024-04-02 10:20"));
+    ApplyDateTimeFormats(QStringLiteral("yyyy-mm-dd"), QStringLiteral("hh:nn:ss.zzz"));
+    EXPECT_EQ(FormattedCellText(dt, "2024-04-02 10:20:30.25"), QStringLiteral("2024-04-02 10:20:30.250"));
+    EXPECT_EQ(FormattedCellText(dt, "2024-04-02 10:20:30.5"), QStringLiteral("2024-04-02 10:20:30.500"));
+    ApplyDateTimeFormats(QStringLiteral("dd/mm/yy"), QString());
+
     EXPECT_EQ(FieldValueFromText(dt, QStringLiteral("01/04/24 10:20:30.123456")),
               QVariant(QStringLiteral("2024-04-01 10:20:30.123456")));
     EXPECT_EQ(FieldValueFromText(dt, QStringLiteral("31/12/99")), QVariant(QStringLiteral("1999-12-31 00:00:00")));

@@ -182,10 +182,16 @@ bool TReplicationPair::StartReplication()
                           .arg(SourceLogFile())
                           .arg(SourceLogPos()));
     Replica().execute(QStringLiteral("start slave"));
+    // Both threads report "Yes" before the I/O thread has met the source; its first events still
+    // rotate the relay log. Only once the replica idles on a drained relay log do the status's
+    // file names stay put for a test to compare against.
     return WaitFor([this] {
         const auto s = ReplicaStatus();
         return s.value(QStringLiteral("slave_io_running")) == QLatin1String("Yes")
-               && s.value(QStringLiteral("slave_sql_running")) == QLatin1String("Yes");
+               && s.value(QStringLiteral("slave_sql_running")) == QLatin1String("Yes")
+               && s.value(QStringLiteral("slave_io_state")).startsWith(QLatin1String("Waiting for master to send event"))
+               && s.value(QStringLiteral("slave_sql_running_state")).contains(QLatin1String("read all relay log"))
+               && s.value(QStringLiteral("read_master_log_pos")) == s.value(QStringLiteral("exec_master_log_pos"));
     });
 }
 

@@ -125,9 +125,12 @@ bool AskCompileBeforeLeaving(TvlForm& Form, const std::function<void()>& Compile
     return !Form.Modified();
 }
 
-bool DropObjectAndClose(TvlForm& Form, QWidget* Frame, const std::function<void()>& Drop)
+bool DropObjectAndClose(TvlForm& Form, QWidget* Frame, const std::function<void()>& Drop,
+                        const TvlCheckList& Checks)
 {
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+    const QString question = QStringLiteral("オブジェクトを削除しますか？");
+    const unsigned flags = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
+    if ((Checks.isEmpty() ? MsgBox(question, flags) : MsgBoxWithChecks(question, flags, Checks)) != IDYES)
         return false;
     {
         TWaitCursor cursor;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/vlmsg.h"
+
 #include <QStringList>
 
 #include <functional>
@@ -75,8 +77,10 @@ bool AskCompileBeforeLeaving(TvlForm& Form, const std::function<void()>& Compile
 
 /// The delete command: after the user agreed, Drop runs under the wait cursor, the user is
 /// told, the change mark is cleared and Frame (the window's frame) closes. An exception from
-/// Drop leaves before anything after it. False when the user said no.
-bool DropObjectAndClose(TvlForm& Form, QWidget* Frame, const std::function<void()>& Drop);
+/// Drop leaves before anything after it. False when the user said no. Checks (when given) stand
+/// below the question, as the drop's options.
+bool DropObjectAndClose(TvlForm& Form, QWidget* Frame, const std::function<void()>& Drop,
+                        const TvlCheckList& Checks = {});
 
 /// The save command of a window whose text is an SQL script: asks for a file (named
 /// BaseName.sql in the last folder; ".sql" is added to a name without a known extension),

@@ -109,6 +109,7 @@ TfrmTable* TfrmTable::Create(TfrmObject& AOwner, const QString& Database, const 
     auto* form = new TfrmTable(AOwner, Database, ObjectName, OpenMode, DefTopRecord);
     try {
         form->SetIsNew(ObjectName.isEmpty());
+        form->SetReportList();
         form->TabChanged();
     } catch (...) {
         delete form;
@@ -128,6 +129,8 @@ void TfrmTable::Register()
         TfrmTable::GetScript(Owner, Args.Database, Args.ObjectName, Stream, Args.NewDatabase, Args.NewObjectName,
                              Args.Index);
     };
+    cls.GetExcelFile = &TfrmTable::GetExcelFile;
+    cls.GetExcelSheet = &TfrmTable::GetExcelSheet;
     RegisterObjectWindowClass(QStringLiteral("TfrmTable"), cls);
     RegisterObjectScriptPreparer(QStringLiteral("TfrmTable"), &TfrmTable::PrepareScripts);
 }

@@ -91,6 +91,8 @@ void TfrmView::Register()
     cls.GetScript = [](TfrmObject& Owner, const TObjectScriptArgs& Args, QIODevice& Stream) {
         TfrmView::GetScript(Owner, Args.Database, Args.ObjectName, Stream, Args.NewDatabase, Args.NewObjectName);
     };
+    cls.GetExcelFile = &TfrmView::GetExcelFile;
+    cls.GetExcelSheet = &TfrmView::GetExcelSheet;
     RegisterObjectWindowClass(QStringLiteral("TfrmView"), cls);
 }
 
@@ -121,6 +123,7 @@ TfrmView* TfrmView::Create(TfrmObject& AOwner, const QString& Schema, const QStr
         form->FLoading = false;
         form->fraDataTab->LoadHistory();
         form->SetIsNew(ObjectName.isEmpty());
+        form->SetReportList();
         form->FCurrentTab = form->pagObject->currentIndex();
         form->TabChanged();
     } catch (...) {
@@ -557,7 +560,7 @@ void TfrmView::LoadDefinition()
         CatchAndShow([this] { fraCross->ShowData(Schema(), ViewName()); });
 }
 
-void TfrmView::BuildCreateScript(QStringList& Lines)
+void TfrmView::BuildCreateScript(QStringList& Lines, bool AnyTab)
 {
     QStringList columns;
     if (SourceMode == smText) {
@@ -571,7 +574,7 @@ void TfrmView::BuildCreateScript(QStringList& Lines)
                 columns.append(grdColumn->Cells(colName, r));
     }
     TWaitCursor cursor;
-    if (SourceMode == smShow && pagObject->currentWidget() != tabSource)
+    if (SourceMode == smShow && !AnyTab && pagObject->currentWidget() != tabSource)
         return;
     const std::vector<QStringList> rows = ReadRows(qryView);
     if (rows.empty()) {

@@ -1,0 +1,165 @@
+#include "datatools/loadsql.h"
+
+#include "core/vlfileutil.h"
+#include "core/vlstrutil.h"
+#include "db/connection.h"
+#include "ui/vlctrls.h"
+
+namespace {
+
+QString Table(const QString& Schema, const QString& Name)
+{
+    // The statement runs on a session whose current database may be any: the schema is always named.
+    return QuoteIdentifierIfNeeded(Schema) + u'.' + QuoteIdentifierIfNeeded(Name);
+}
+
+QString ColumnList(const QStringList& Columns)
+{
+    QStringList quoted;
+    for (const QString& c : Columns)
+        quoted << QuoteIdentifierIfNeeded(c);
+    return quoted.join(u',');
+}
+
+QStringList FieldLines(int Format, const QString& Delimiter, const QString& Quote, const QString& Escape,
+                       const TLiteralQuote& Literal)
+{
+    QStringList lines;
+    if (!IsBlankText(Delimiter))
+        lines << QStringLiteral("terminated by ") + Literal(Delimiter);
+    if (Format == 1 && !IsBlankText(Quote))
+        lines << QStringLiteral("optionally enclosed by ") + Literal(Quote);
+    if (Format == 1 && !IsBlankText(Escape))
+        lines << QStringLiteral("escaped by ") + Literal(Escape);
+    if (!lines.isEmpty())
+        lines.prepend(QStringLiteral("fields "));
+    return lines;
+}
+
+TLoadCheck Separators(const QString& Delimiter, const QString& LineDelimiter, int Format, const QString& Quote,
+                      const QString& Escape, const char* Suffix)
+{
+    const QString suffix = QLatin1String(Suffix);
+    if (!IsOneByteText(Delimiter))
+        return {QStringLiteral("列の区切り文字は1バイト文字を入力して下さい。"), QStringLiteral("txtDelimiter") + suffix};
+    if (!IsOneByteText(LineDelimiter))
+        return {QStringLiteral("行の区切り文字は1バイト文字を入力して下さい。"), QStringLiteral("txtLineDelimiter") + suffix};
+    if (Format == 1 && !IsOneByteText(Quote))
+        return {QStringLiteral("引用符用文字は1バイト文字を入力して下さい。"), QStringLiteral("txtQuote") + suffix};
+    if (Format == 1 && !IsOneByteText(Escape))
+        return {QStringLiteral("引用符の前の文字は1バイト文字を入力して下さい。"), QStringLiteral("txtEscape") + suffix};
+    return {};
+}
+
+}  // namespace
+
+TLiteralQuote SessionLiteral(db::Connection& Session)
+{
+    // Escaped in the session's character set and read back: the escaping adds only backslashes
+    // or quotes before whole characters, so the statement encodes to exactly these bytes again.
+    return [&Session](const QString& Value) {
+        return u'\'' + Session.decode(Session.escape(Session.encode(Value))) + u'\'';
+    };
+}
+
+bool IsOneByteText(const QString& Text)
+{
+    if (IsBlankText(Text))
+        return true;
+    for (const QChar c : Text)
+        if (c.unicode() > 0x7F)
+            return false;
+    return true;
+}
+
+TLoadCheck CheckUnload(const TUnloadRequest& R)
+{
+    if (IsBlankText(R.Folder))
+        return {QStringLiteral("保存先ディレクトリ名を入力して下さい。"), QStringLiteral("txtSaveDir")};
+    if (R.Output == 0 && R.Tables.isEmpty())
+        return {QStringLiteral("オブジェクトを選択して下さい。"), QStringLiteral("lstAllTo")};
+    if (R.Output == 1) {
+        if (R.Schema.isEmpty())
+            return {QStringLiteral("スキーマを選択して下さい。"), QStringLiteral("cmbSchemaTo")};
+        if (R.Table.isEmpty())
+            return {QStringLiteral("テーブルを選択して下さい。"), QStringLiteral("cmbTableTo")};
+        if (R.Columns.isEmpty())
+            return {QStringLiteral("カラムを選択して下さい。"), QStringLiteral("lstAllTo")};
+    }
+    if (R.Output == 2 && R.Query.trimmed().isEmpty())
+        return {QStringLiteral("クエリを入力して下さい。"), QStringLiteral("txtQuery")};
+    return Separators(R.Delimiter, R.LineDelimiter, R.Format, R.Quote, R.Escape, "To");
+}
+
+TLoadCheck CheckLoad(const TLoadRequest& R)
+{
+    if (IsBlankText(R.DataFile))
+        return {QStringLiteral("データファイルを選択して下さい。"), QStringLiteral("txtDataFile")};
+    if (R.Schema.isEmpty())
+        return {QStringLiteral("スキーマを選択して下さい。"), QStringLiteral("cmbSchemaFrom")};
+    if (R.Table.isEmpty())
+        return {QStringLiteral("テーブルを選択して下さい。"), QStringLiteral("cmbTableFrom")};
+    if (R.Input == 1 && R.Columns.isEmpty())
+        return {QStringLiteral("カラムを選択して下さい。"), QStringLiteral("lstAllFrom")};
+    return Separators(R.Delimiter, R.LineDelimiter, R.Format, R.Quote, R.Escape, "From");
+}
+
+QStringList BuildUnloadSQL(const TUnloadRequest& R, const TLiteralQuote& Literal)
+{
+    QString folder = R.Folder;
+    folder.replace(u'\\', u'/');
+    const QString extension = R.Format == 1 ? QStringLiteral(".csv") : QStringLiteral(".txt");
+    QStringList options = FieldLines(R.Format, R.Delimiter, R.Quote, R.Escape, Literal);
+    if (!IsBlankText(R.LineDelimiter))
+        options << QStringLiteral("lines terminated by  ") + Literal(R.LineDelimiter);
+    const auto outfile = [&](const QString& Path) { return QStringLiteral("into outfile ") + Literal(Path); };
+
+    QStringList sql;
+    switch (R.Output) {
+    case 0:
+        for (const auto& [schema, table] : R.Tables)
+            sql << QStringLiteral("select * from ") + Table(schema, table)
+                << outfile(folder + schema + u'.' + table + extension) << options << QStringLiteral(";");
+        break;
+    case 1:
+        sql << QStringLiteral("select ") + ColumnList(R.Columns) + QStringLiteral(" from ") + Table(R.Schema, R.Table)
+            << outfile(folder + R.Schema + u'.' + R.Table + extension) << options << QStringLiteral(";");
+        break;
+    default:
+        sql << R.Query.split(u'\n') << outfile(UniqueFileName(folder + QStringLiteral("query") + extension)) << options
+            << QStringLiteral(";");
+        break;
+    }
+    return sql;
+}
+
+QStringList BuildLoadSQL(const TLoadRequest& R, const TLiteralQuote& Literal)
+{
+    QString path = R.DataFile;
+    path.replace(u'\\', u'/');
+    QStringList sql;
+    sql << QStringLiteral("load data infile ") + Literal(path)
+        << (R.Replace ? QStringLiteral("replace") : QStringLiteral("ignore"))
+        << QStringLiteral("into table ") + Table(R.Schema, R.Table);
+    if (!R.Partition.isEmpty()) {
+        QStringList names;
+        for (const QString& name : R.Partition.split(u','))
+            if (!name.trimmed().isEmpty())
+                names << QuoteIdentifierIfNeeded(name.trimmed());
+        sql << QStringLiteral("partition (") + names.join(u',') + u')';
+    }
+    if (!R.Encoding.isEmpty())
+        sql << QStringLiteral("character set ") + QuoteIdentifierIfNeeded(R.Encoding);
+    sql << FieldLines(R.Format, R.Delimiter, R.Quote, R.Escape, Literal);
+    if (!IsBlankText(R.LineDelimiter) || !IsBlankText(R.Starting)) {
+        sql << QStringLiteral("lines ");
+        if (!IsBlankText(R.LineDelimiter))
+            sql << QStringLiteral("terminated by ") + Literal(R.LineDelimiter);
+        if (!IsBlankText(R.Starting))
+            sql << QStringLiteral("starting by  ") + Literal(R.Starting);
+    }
+    if (!IsBlankText(R.LineIgnore))
+        sql << QStringLiteral("ignore ") + QString::number(R.LineIgnore.trimmed().toInt()) + QStringLiteral(" lines");
+    sql << (R.Input == 1 ? u'(' + ColumnList(R.Columns) + u')' : QString()) << QStringLiteral(";");
+    return sql;
+}

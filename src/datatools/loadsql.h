@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+/// What the unload tab of the load window holds for one run.
+struct TUnloadRequest {
+    /// The server's file folder (secure_file_priv); file names are appended to it directly.
+    QString Folder;
+    /// 0 tables, 1 columns of one table, 2 a typed query.
+    int Output = 0;
+    /// Output 0: schema and table, in the target list's order.
+    QList<QPair<QString, QString>> Tables;
+    /// Output 1: the table and its columns in the target list's order.
+    QString Schema;
+    QString Table;
+    QStringList Columns;
+    /// Output 2: the query as typed.
+    QString Query;
+    /// 0 TEXT, 1 CSV (only CSV writes Quote and Escape).
+    int Format = 0;
+    QString Delimiter;
+    QString LineDelimiter;
+    QString Quote;
+    QString Escape;
+};
+
+/// What the load tab holds for one run.
+struct TLoadRequest {
+    /// The data file as the server sees it.
+    QString DataFile;
+    /// 0 the whole table, 1 the columns listed.
+    int Input = 0;
+    QString Schema;
+    QString Table;
+    QStringList Columns;
+    int Format = 0;
+    /// A character set name of the server's list, or empty.
+    QString Encoding;
+    /// Partition names separated by commas, or empty.
+    QString Partition;
+    QString Delimiter;
+    bool Replace = false;
+    QString LineDelimiter;
+    QString Starting;
+    /// The number of leading lines to skip (one digit), or blank.
+    QString LineIgnore;
+    QString Quote;
+    QString Escape;
+};
+
+/// A failed check: the message and the object name of the control that takes the focus.
+/// An empty Message means the check passed.
+struct TLoadCheck {
+    QString Message;
+    QString Focus;
+};
+
+/// A value as a string literal of the session that runs the statement, quotes included: the
+/// client library's escaping, so that a backslash or a quote in a path or a separator reaches
+/// the server as it stands.
+using TLiteralQuote = std::function<QString(const QString&)>;
+
+namespace db {
+class Connection;
+}
+
+/// The literal quoting of Session (which must outlive the result): the client library's
+/// escaping for the session's character set and sql_mode. A character the set cannot hold
+/// throws db::DatabaseError.
+TLiteralQuote SessionLiteral(db::Connection& Session);
+
+/// A separator passes when it is blank or every character is one byte on this system (ASCII:
+/// the program's files and statements are UTF-8).
+bool IsOneByteText(const QString& Text);
+
+/// The checks of the unload tab, in order; the first failure.
+TLoadCheck CheckUnload(const TUnloadRequest& Request);
+/// The checks of the load tab, in order; the first failure.
+TLoadCheck CheckLoad(const TLoadRequest& Request);
+
+/// The unload statements as a statement list (each statement's lines, then a ";" line). The
+/// query form's file name is made unique among the files this computer sees in the folder.
+QStringList BuildUnloadSQL(const TUnloadRequest& Request, const TLiteralQuote& Literal);
+/// The load statement as a statement list.
+QStringList BuildLoadSQL(const TLoadRequest& Request, const TLiteralQuote& Literal);

@@ -1,0 +1,211 @@
+// The checks and the statement texts of the server-side unload and load, with the literals
+// escaped by a real session on the sandbox (its sql_mode decides how a backslash is written).
+#include "../db/dbfixture.h"
+
+#include "datatools/loadsql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LoadStatements : public DbTest {
+protected:
+    QString Text(const QStringList& Lines) const { return Lines.join(u'\n'); }
+};
+
+TEST(LoadChecks, Issue86_EachTabRefusesItsFirstFaultNamingTheControl)
+{
+    TUnloadRequest u;
+    EXPECT_EQ(CheckUnload(u).Message, QStringLiteral("保存先ディレクトリ名を入力して下さい。"));
+    EXPECT_EQ(CheckUnload(u).Focus, QStringLiteral("txtSaveDir"));
+    u.Folder = QStringLiteral(" \t");
+    EXPECT_EQ(CheckUnload(u).Focus, QStringLiteral("txtSaveDir")) << "blanks and control characters are blank";
+    u.Folder = QStringLiteral("/srv/files/");
+    EXPECT_EQ(CheckUnload(u).Message, QStringLiteral("オブジェクトを選択して下さい。"));
+    u.Tables = {{QStringLiteral("s"), QStringLiteral("t")}};
+    EXPECT_EQ(CheckUnload(u).Message, QString());
+
+    const struct {
+        const char* Delimiter;
+        const char* Line;
+        int Format;
+        const char* Quote;
+        const char* Escape;
+        const char* Message;
+        const char* Focus;
+    } cases[] = {
+        {"、", "", 0, "", "", "列の区切り文字は1バイト文字を入力して下さい。", "Delimiter"},
+        {",", "é", 0, "", "", "行の区切り文字は1バイト文字を入力して下さい。", "LineDelimiter"},
+        {",", "|", 0, "”", "＼", "", ""},  // TEXT ignores the hidden CSV edits
+        {",", "|", 1, "”", "", "引用符用文字は1バイト文字を入力して下さい。", "Quote"},
+        {",", "|", 1, "\"", "＼", "引用符の前の文字は1バイト文字を入力して下さい。", "Escape"},
+        {" ", "\t", 1, "'", "\\", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        u.Delimiter = QString::fromUtf8(c.Delimiter);
+        u.LineDelimiter = QString::fromUtf8(c.Line);
+        u.Format = c.Format;
+        u.Quote = QString::fromUtf8(c.Quote);
+        u.Escape = QString::fromUtf8(c.Escape);
+        EXPECT_EQ(CheckUnload(u).Message, QString::fromUtf8(c.Message));
+        EXPECT_EQ(CheckUnload(u).Focus, *c.Focus ? QStringLiteral("txt") + QLatin1String(c.Focus) + QStringLiteral("To") : QString());
+        TLoadRequest l;
+        l.DataFile = QStringLiteral("/srv/files/a.txt");
+        l.Schema = QStringLiteral("s");
+        l.Table = QStringLiteral("t");
+        l.Delimiter = u.Delimiter;
+        l.LineDelimiter = u.LineDelimiter;
+        l.Format = u.Format;
+        l.Quote = u.Quote;
+        l.Escape = u.Escape;
+        EXPECT_EQ(CheckLoad(l).Message, QString::fromUtf8(c.Message));
+        EXPECT_EQ(CheckLoad(l).Focus, *c.Focus ? QStringLiteral("txt") + QLatin1String(c.Focus) + QStringLiteral("From") : QString());
+    }
+
+    u = TUnloadRequest();
+    u.Folder = QStringLiteral("/srv/files/");
+    u.Output = 1;
+    EXPECT_EQ(CheckUnload(u).Focus, QStringLiteral("cmbSchemaTo"));
+    u.Schema = QStringLiteral("s");
+    EXPECT_EQ(CheckUnload(u).Focus, QStringLiteral("cmbTableTo"));
+    u.Table = QStringLiteral("t");
+    EXPECT_EQ(CheckUnload(u).Message, QStringLiteral("カラムを選択して下さい。"));
+    u.Output = 2;
+    u.Query = QStringLiteral("  \n ");
+    EXPECT_EQ(CheckUnload(u).Message, QStringLiteral("クエリを入力して下さい。"));
+
+    TLoadRequest l;
+    EXPECT_EQ(CheckLoad(l).Message, QStringLiteral("データファイルを選択して下さい。"));
+    l.DataFile = QStringLiteral("/srv/files/a.txt");
+    EXPECT_EQ(CheckLoad(l).Message, QStringLiteral("スキーマを選択して下さい。"));
+    l.Schema = QStringLiteral("s");
+    EXPECT_EQ(CheckLoad(l).Message, QStringLiteral("テーブルを選択して下さい。"));
+    l.Table = QStringLiteral("t");
+    l.Input = 1;
+    EXPECT_EQ(CheckLoad(l).Focus, QStringLiteral("lstAllFrom"));
+    l.Columns = {QStringLiteral("a")};
+    EXPECT_EQ(CheckLoad(l).Message, QString());
+}
+
+TEST_F(LoadStatements, Issue86_UnloadTextsQuoteNamesAndEscapeFileNamesAndSeparators)
+{
+    const TLiteralQuote literal = SessionLiteral(m_conn);
+    TUnloadRequest u;
+    u.Folder = QStringLiteral("C:\\srv\\it's\\");
+    u.Tables = {{QStringLiteral("shop"), QStringLiteral("t a")}, {QStringLiteral("my db"), QStringLiteral("select")}};
+    u.Delimiter = QStringLiteral(",");
+    u.LineDelimiter = QStringLiteral("|");
+    u.Quote = QStringLiteral("\"");  // left from a CSV run: TEXT writes no quote
+    EXPECT_EQ(Text(BuildUnloadSQL(u, literal)), QStringLiteral("select * from shop.`t a`\n"
+                                                               "into outfile 'C:/srv/it\\'s/shop.t a.txt'\n"
+                                                               "fields \n"
+                                                               "terminated by ','\n"
+                                                               "lines terminated by  '|'\n"
+                                                               ";\n"
+                                                               "select * from `my db`.`select`\n"
+                                                               "into outfile 'C:/srv/it\\'s/my db.select.txt'\n"
+                                                               "fields \n"
+                                                               "terminated by ','\n"
+                                                               "lines terminated by  '|'\n"
+                                                               ";"));
+
+    // No field clause at all when the column delimiter is blank in TEXT.
+    u.Tables = {{QStringLiteral("shop"), QStringLiteral("t")}};
+    u.Folder = QStringLiteral("/srv/");
+    u.Delimiter = QStringLiteral(" ");
+    u.LineDelimiter.clear();
+    EXPECT_EQ(Text(BuildUnloadSQL(u, literal)), QStringLiteral("select * from shop.t\ninto outfile '/srv/shop.t.txt'\n;"));
+
+    // CSV, the columns in the target list's order, a quote "'" and the escape "\" escaped.
+    u.Output = 1;
+    u.Format = 1;
+    u.Schema = QStringLiteral("shop");
+    u.Table = QStringLiteral("t");
+    u.Columns = {QStringLiteral("b"), QStringLiteral("desc"), QStringLiteral("a")};
+    u.Delimiter = QStringLiteral(",");
+    u.Quote = QStringLiteral("'");
+    u.Escape = QStringLiteral("\\");
+    EXPECT_EQ(Text(BuildUnloadSQL(u, literal)), QStringLiteral("select b,`desc`,a from shop.t\n"
+                                                               "into outfile '/srv/shop.t.csv'\n"
+                                                               "fields \n"
+                                                               "terminated by ','\n"
+                                                               "optionally enclosed by '\\''\n"
+                                                               "escaped by '\\\\'\n"
+                                                               ";"));
+
+    // The query's file name is the first free one in the folder.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    u.Output = 2;
+    u.Format = 0;
+    u.Folder = dir.path() + u'/';
+    u.Query = QStringLiteral("select 1\nfrom dual");
+    u.Delimiter.clear();
+    EXPECT_EQ(Text(BuildUnloadSQL(u, literal)), QStringLiteral("select 1\nfrom dual\ninto outfile '%1query.txt'\n;").arg(u.Folder));
+    QFile taken(u.Folder + QStringLiteral("query.txt"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    EXPECT_EQ(Text(BuildUnloadSQL(u, literal)), QStringLiteral("select 1\nfrom dual\ninto outfile '%1query01.txt'\n;").arg(u.Folder));
+}
+
+TEST_F(LoadStatements, Issue86_LoadTextsInTheirOrderWithTheColumnLineOrAnEmptyLine)
+{
+    const TLiteralQuote literal = SessionLiteral(m_conn);
+    TLoadRequest l;
+    l.DataFile = QStringLiteral("C:\\srv\\it's.txt");
+    l.Schema = QStringLiteral("my db");
+    l.Table = QStringLiteral("t a");
+    l.Partition = QStringLiteral("p0, p 1,");
+    l.Encoding = QStringLiteral("utf8mb4");
+    l.Delimiter = QStringLiteral(",");
+    l.LineDelimiter = QStringLiteral("|");
+    l.Starting = QStringLiteral(">");
+    l.LineIgnore = QStringLiteral("1");
+    EXPECT_EQ(Text(BuildLoadSQL(l, literal)), QStringLiteral("load data infile 'C:/srv/it\\'s.txt'\n"
+                                                             "ignore\n"
+                                                             "into table `my db`.`t a`\n"
+                                                             "partition (p0,`p 1`)\n"
+                                                             "character set utf8mb4\n"
+                                                             "fields \n"
+                                                             "terminated by ','\n"
+                                                             "lines \n"
+                                                             "terminated by '|'\n"
+                                                             "starting by  '>'\n"
+                                                             "ignore 1 lines\n"
+                                                             "\n"
+                                                             ";"));
+
+    l = TLoadRequest();
+    l.DataFile = QStringLiteral("/srv/shop.t.csv");
+    l.Schema = QStringLiteral("shop");
+    l.Table = QStringLiteral("t");
+    l.Replace = true;
+    l.Input = 1;
+    l.Columns = {QStringLiteral("b"), QStringLiteral("a")};
+    l.Format = 1;
+    l.Quote = QStringLiteral("\"");
+    l.Escape = QStringLiteral("\\");
+    l.Starting = QStringLiteral("'");
+    EXPECT_EQ(Text(BuildLoadSQL(l, literal)), QStringLiteral("load data infile '/srv/shop.t.csv'\n"
+                                                             "replace\n"
+                                                             "into table shop.t\n"
+                                                             "fields \n"
+                                                             "optionally enclosed by '\\\"'\n"
+                                                             "escaped by '\\\\'\n"
+                                                             "lines \n"
+                                                             "starting by  '\\''\n"
+                                                             "(b,a)\n"
+                                                             ";"));
+
+    // Under NO_BACKSLASH_ESCAPES a backslash is an ordinary character and a quote is doubled.
+    m_conn.execute(QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"));
+    EXPECT_EQ(literal(QStringLiteral("\\")), QStringLiteral("'\\'"));
+    EXPECT_EQ(literal(QStringLiteral("'")), QStringLiteral("''''"));
+}
+
+}  // namespace
