@@ -264,7 +264,10 @@ TEST_F(DataGenRun, AFailureBeforeTheRowsIsLoggedAndLeavesTheSessionAlone)
     Generate(QStringLiteral("t"), [&](TfrmDataGenerate* g) {
         Type(g, "txtCount", QStringLiteral("10"));
         TColParams& v = g->Model().Columns[1];
-        v = TColParams{v.ColumnName, v.DataType};
+        TColParams link;
+        link.ColumnName = v.ColumnName;
+        link.DataType = v.DataType;
+        v = link;
         v.SetType = stLink;
         v.LinkOwner = m_db;
         v.LinkTable = QStringLiteral("missing");
@@ -336,9 +339,11 @@ TEST_F(DataGenRun, UpdateFindsKeysWithQuotesAndBackslashes)
         auto* where = Control<TvlMemo>(g, "txtWhere");
         where->setFocus();
         QTest::keyClicks(where, "v = 1");
-        testsupport::DialogAnswers answers({QStringLiteral("Yes")});
-        Control<QToolButton>(g, "btnExec")->click();
-        EXPECT_EQ(answers.Texts.value(0), QStringLiteral("データを更新します。よろしいですか？"));
+        {
+            testsupport::DialogAnswers answers({QStringLiteral("Yes")});
+            Control<QToolButton>(g, "btnExec")->click();
+            EXPECT_EQ(answers.Texts.value(0), QStringLiteral("データを更新します。よろしいですか？"));
+        }
         EXPECT_EQ(CommitCounts(g), QStringList{"1"});
         EXPECT_EQ(LogLines(g).last(), QStringLiteral("データ更新処理が終了しました。"));
 
@@ -441,7 +446,11 @@ TEST_F(DataGenRun, InputChecksInTheirOrder)
             {stLink, "リンクテーブルが指定されていません。"},
         };
         for (const auto& r : rules) {
-            n = TColParams{n.ColumnName, n.DataType, n.Length};
+            TColParams fresh;
+            fresh.ColumnName = n.ColumnName;
+            fresh.DataType = n.DataType;
+            fresh.Length = n.Length;
+            n = fresh;
             n.SetType = r.kind;
             expectRefused(QString::fromUtf8(r.message));
         }
