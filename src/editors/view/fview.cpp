@@ -6,6 +6,7 @@
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
+#include "core/datagenhook.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/vlconst.h"
@@ -364,6 +365,10 @@ void TfrmView::BuildActions()
             btnOutput->showMenu();
     });
     connect(actPrint, &QAction::triggered, this, [this] { CatchAndShow([this] { actPrintExecute(); }); });
+    connect(actDataGenerate, &QAction::triggered, this, [this] {
+        if (OwnerForm() && G_ShowDataGenerateWindow)
+            CatchAndShow([this] { G_ShowDataGenerateWindow(OwnerForm(), Schema(), ViewName()); });
+    });
     connect(actSave, &QAction::triggered, this, [this] { CatchAndShow([this] { actSaveExecute(); }); });
     connect(actExit, &QAction::triggered, this, [this] {
         if (QWidget* frame = FrameWidget())
@@ -377,8 +382,7 @@ void TfrmView::UpdateActions()
     actCompile->setEnabled(Modified() || tab == tabSource);
     actRefresh->setEnabled(true);
     actDelete->setEnabled(!IsNew() && tab != tabData);
-    // The data generator is its own window, which this program does not have yet.
-    actDataGenerate->setEnabled(false);
+    actDataGenerate->setEnabled(!IsNew() && G_ShowDataGenerateWindow && !(OwnerForm() && OwnerForm()->IsTiDB()));
     actOutput->setEnabled(!Modified() && !IsNew());
     actPrint->setEnabled(!Modified() && !IsNew());
     actSave->setEnabled(!Modified() && !IsNew());
