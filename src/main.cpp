@@ -5,6 +5,7 @@
 #include "admin/fuserlist.h"
 #include "core/vlsub.h"
 #include "datatools/fexp.h"
+#include "datatools/fdatagen.h"
 #include "datatools/fimp.h"
 #include "datatools/floader.h"
 #include "editors/index/fconst.h"
@@ -86,6 +87,7 @@ int main(int argc, char* argv[])
     TfrmGrant::Register();
     TfrmExp::Register();
     TfrmImp::Register();
+    TfrmDataGenerate::Register();
     TfrmLoader::Register();
     TfrmMatrix::Register();
     int rc = 0;

@@ -34,7 +34,7 @@ names=(
   go-previous go-next arrow-left arrow-right arrow-left-double arrow-right-double go-top go-bottom
   application-exit application-vnd.ms-excel text-csv go-jump go-next-view go-previous-view
   object-flip-horizontal view-history view-process-tree view-statistics view-filter edit-clear-list
-  list-add
+  list-add debug-step-over debug-step-into debug-step-out
 )
 sizes=(16 22 32 48)
 for s in "${sizes[@]}"; do

@@ -15,6 +15,9 @@
 class QIODevice;
 class QWidget;
 class TfrmObject;
+namespace platform {
+class XlsxWorkbook;
+}
 
 // The object windows plug into the connection window's factory here: each window class
 // registers, under its class name, how it is created and how it writes an object's script.
@@ -56,6 +59,15 @@ struct TObjectWindowClass {
     /// Appends the object's DDL to Stream through WriteScriptText. May throw; what was written
     /// before stays in the stream.
     std::function<void(TfrmObject& Owner, const TObjectScriptArgs& Args, QIODevice& Stream)> GetScript;
+    /// Definition reports (tables and views): writes the object's workbook with definition
+    /// RepName into folder Path under the object's name made unique, with extension Ext; fills
+    /// sheet Sheet of Book. An object that cannot be loaded gives nothing; failures throw.
+    std::function<void(TfrmObject& Owner, const QString& RepName, const QString& Database, const QString& ObjectName,
+                       const QString& Path, const QString& Ext)>
+        GetExcelFile;
+    std::function<void(TfrmObject& Owner, const QString& RepName, const QString& Database, const QString& ObjectName,
+                       platform::XlsxWorkbook& Book, int Sheet)>
+        GetExcelSheet;
 };
 
 /// Readies a class's GetScript for many objects at once (a writer that reads the catalog object

@@ -71,6 +71,7 @@ static constexpr TImageEntry C_IMAGES[] = {
     {52, "code-context"},               // procedure
     {53, "code-function"},              // function
     {58, "quickopen-function"},         // trigger
+    {65, "network-connect"},            // database link: test the link
     {67, "security-medium"},            // constraint
     {70, "drive-harddisk"},             // tablespace
     {72, "document-open-data"},         // a tablespace's data file
@@ -81,6 +82,9 @@ static constexpr TImageEntry C_IMAGES[] = {
     {81, "go-next-view"},               // IN parameter
     {82, "go-previous-view"},           // OUT parameter
     {83, "object-flip-horizontal"},     // INOUT parameter
+    {84, "debug-step-over"},            // debugger: next line
+    {85, "debug-step-into"},            // debugger: into any call
+    {86, "debug-step-out"},             // debugger: back to the caller
     {87, "view-history"},               // statement history, large-value viewer
     {88, "view-pim-notes"},             // comment check
     {89, "view-pim-notes"},

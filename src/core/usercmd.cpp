@@ -8,9 +8,7 @@ static const QString kKind = QStringLiteral("USERCMD");
 
 int UserCommandInt(const QString& Text)
 {
-    bool ok = false;
-    const int value = Text.trimmed().toInt(&ok);
-    return ok ? value : 0;
+    return VLDocInt(Text);
 }
 
 TUserCommand ReadUserCommand(const QString& Name, TVLDocMissingVersion Missing)

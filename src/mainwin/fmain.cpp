@@ -793,6 +793,7 @@ void TfrmMain::prcfObjectFrontShow(TfrmObject* c)
     for (QAction* a : {actViewSQLCatch, actViewSQLCRUD})
         set(a, n && !tidb && !oci);
     set(actToolCommandSetup, true);
+    set(actToolReportSetup, true);
     for (QAction* a : {actAdminUser, actAdminSession, actAdminLock, actAdminServer, actAdminDatabase,
                        actAdminExport, actAdminImport})
         set(a, c != nullptr);

@@ -15,6 +15,7 @@
 #include "connections/fobject.h"
 #include "mainwin/fsupport.h"
 #include "mainwin/taskbar.h"
+#include "reports/fxlssetup.h"
 #include "reports/fcomp.h"
 #include "ui/vlui.h"
 
@@ -94,7 +95,7 @@ void TfrmMain::BuildActions()
                     actViewSQLCRUD, actAdminUser, actAdminStorage, actAdminSession, actAdminLock,
                     actAdminDatabase, actAdminServer, actAdminResourceGroup, actAdminPerform,
                     actAdminReplication, actAdminExport, actAdminImport, actAdminLoad,
-                    actToolReportSetup, actToolIndexAdviser, actToolDBTest,
+                    actToolIndexAdviser, actToolDBTest,
                     actHelpHomePageTop, actHelpHomePageFAQ};
     for (QAction* a : std::as_const(FUnavailable))
         a->setEnabled(false);
@@ -229,6 +230,7 @@ void TfrmMain::BuildActions()
     connect(actFileExit, &QAction::triggered, this, &QWidget::close);
     connect(actViewTemplate, &QAction::triggered, this, &TfrmMain::actViewTemplateExecute);
     connect(actToolCommandSetup, &QAction::triggered, this, &TfrmMain::actToolCommandSetupExecute);
+    connect(actToolReportSetup, &QAction::triggered, this, [this] { CatchAndShow([this] { TfrmXLSSetup::ShowWindow(this); }); });
     connect(actViewField, &QAction::triggered, this, [this] {
         if (auto* form = dynamic_cast<TfrmObject*>(CurrentForm()))
             CatchAndShow([form] { TfrmField::ShowFromControl(*form, QApplication::focusWidget()); });

@@ -330,6 +330,8 @@ bool XlsxWorkbookData::parseWorkbook(QString* error)
     QXmlStreamReader r(parts[workbookPart]);
     prepareReader(r);
     int depth = 0;
+    // The workbook's views come before its sheets: the active tab is looked up once both are read.
+    int activeTab = -1;
     while (!r.atEnd()) {
         r.readNext();
         if (r.isEndElement()) {
@@ -394,9 +396,7 @@ bool XlsxWorkbookData::parseWorkbook(QString* error)
                 prepareReader(v);
                 while (v.readNextStartElement()) {
                     if (localName(v.qualifiedName()) == u"workbookView") {
-                        const int tab = v.attributes().value(QLatin1String("activeTab")).toInt();
-                        if (tab >= 0 && tab < int(sheets.size()))
-                            active = sheets[size_t(tab)].get();
+                        activeTab = v.attributes().value(QLatin1String("activeTab")).toInt();
                         break;
                     }
                 }
@@ -412,8 +412,7 @@ bool XlsxWorkbookData::parseWorkbook(QString* error)
         setError(error, QStringLiteral("Excel ブックではありません (シートがありません)"));
         return false;
     }
-    if (!active)
-        active = sheets.front().get();
+    active = activeTab >= 0 && activeTab < int(sheets.size()) ? sheets[size_t(activeTab)].get() : sheets.front().get();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
+#include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "core/vlstrutil.h"
 #include "db/connection.h"
@@ -33,6 +34,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTime>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -140,6 +142,10 @@ void TfrmExecProc::BuildForm()
     exec->setObjectName(QStringLiteral("btnExec"));
     QAction* exit = tolCmd->addAction(ImageIcon(43), QStringLiteral("終了(&X)"));
     exit->setObjectName(QStringLiteral("btnExit"));
+    // The debug command stays hidden: it serves only the other server's debugging package.
+    btnDebug = tolCmd->addAction(ImageIcon(84), QStringLiteral("デバッグ(&D)"));
+    btnDebug->setObjectName(QStringLiteral("btnDebug"));
+    btnDebug->setVisible(false);
     for (QAction* a : {exec, exit})
         if (QWidget* w = tolCmd->widgetForAction(a)) {
             w->setObjectName(a->objectName());
@@ -209,6 +215,7 @@ void TfrmExecProc::BuildForm()
     root->addWidget(spl1, 1);
 
     connect(exec, &QAction::triggered, this, [this] { btnExecClick(); });
+    connect(btnDebug, &QAction::triggered, this, [this] { btnDebugClick(); });
     connect(exit, &QAction::triggered, this, [this] {
         if (QWidget* frame = FrameWidget())
             frame->close();
@@ -379,23 +386,146 @@ void TfrmExecProc::btnExecClick()
         ShowException(e);
     }
 
+    ShowParamValues(params, result);
+    if (ExecStatus == esEndComplite)
+        MsgBox(QStringLiteral("プログラムを実行しました。"), MB_ICONINFORMATION);
+}
+
+void TfrmExecProc::ShowParamValues(const std::vector<TExecParam>& Values, const QString& Result)
+{
     QStringList out;
     if (FObjType == otProcedure) {
         out << QStringLiteral("【 実行前パラメータ値 】");
-        for (const TExecParam& p : params)
+        for (const TExecParam& p : Values)
             out << p.Name + QStringLiteral(" : ") + p.Value;
     } else {
         out << QStringLiteral("【 実行後パラメータ値 】");
-        for (const TExecParam& p : params) {
+        for (const TExecParam& p : Values) {
             if (p.Image == imgParamResult)
-                out << p.Name + QStringLiteral(" : ") + result;
+                out << p.Name + QStringLiteral(" : ") + Result;
             else
                 out << p.Name + QStringLiteral(" : ") + p.Value;
         }
     }
     txtOutput->setPlainText(out.join(u'\n'));
+}
+
+void TfrmExecProc::btnDebugClick()
+{
+    // Without the debugger's layer in the program there is nothing to debug with.
+    if (!DebugSessionStarter())
+        return;
+    StoreEditedValue();
+    L_DebugErrors.clear();
+    db::Connection& main = FOwner->dbsMain();
+    const QString schema = cmbSchema->currentText();
+    const QString name = txtName->text();
+    const QString object = RoutineObjectName(schema, name);
+    const QString type = FObjType == otProcedure ? QStringLiteral("PROCEDURE") : QStringLiteral("FUNCTION");
+    const bool infoRead = CatchAndShow([&] {
+        db::Query info(main, DebugInfoFlagSQL());
+        info.setParam(QStringLiteral("OWNER"), schema);
+        info.setParam(QStringLiteral("NAME"), name);
+        info.setParam(QStringLiteral("TYPE"), type);
+        info.open()->fetchAll();
+    });
+    if (!infoRead)
+        return;
+    bool recompile = G_Option.DebugCompile;
+    bool withSubPrograms = false;
+    if (G_Option.DebugDialog) {
+        recompile = false;
+        const TvlCheckList checks{{QStringLiteral("再コンパイルを行いデバッグ情報を生成する"), &recompile},
+                                  {QStringLiteral("サブプログラムを一括コンパイル"), &withSubPrograms}};
+        if (MsgBoxWithChecks(QStringLiteral("デバッグ実行を行いますか？"), MB_ICONQUESTION | MB_YESNO, checks) != IDYES)
+            return;
+    }
+    const bool prepared = CatchAndShow([&] {
+        if (recompile || withSubPrograms)
+            main.execute(DebugRecompileSQL(type, object));
+        if (withSubPrograms) {
+            db::Query deps(main, DebugDependenciesSQL());
+            deps.setParam(QStringLiteral("OWNER"), schema);
+            deps.setParam(QStringLiteral("NAME"), name);
+            const std::unique_ptr<db::DataSet> ds = deps.open();
+            ds->fetchAll();
+            for (qsizetype r = 0; r < ds->recordCount(); ++r)
+                main.execute(DebugRecompileSQL(ds->value(r, 2).toString(),
+                                               RoutineObjectName(ds->value(r, 0).toString(), ds->value(r, 1).toString())));
+        }
+        main.execute(DebugOutputEnableSQL(G_Option.OutputBuf));
+    });
+    if (!prepared)
+        return;
+    QString serial;
+    try {
+        db::Query init(main, DebugInitializeSQL());
+        init.setParam(QStringLiteral("RET"), QString());
+        const std::unique_ptr<db::DataSet> ds = init.open();
+        ds->fetchAll();
+        const int field = ds->fieldIndex(QStringLiteral("RET"));
+        if (field < 0 || ds->recordCount() == 0)
+            throw db::DatabaseError(db::DatabaseError::UnknownName, QString(), QStringLiteral("RET"));
+        serial = ds->value(0, field).toString();
+    } catch (const std::exception&) {
+        MsgBox(QStringLiteral("デバッグ実行に必要なパッケージが見つかりません。"), MB_ICONERROR);
+        return;
+    }
+    const std::vector<TExecParam> params = Params();
+    const bool canOpen = FObjType != otProcedure;
+    QList<QPair<QString, QVariant>> binds;
+    for (size_t n = 0; n < params.size(); ++n)
+        binds.append({QString::number(n), params[n].Value.isNull() ? QStringLiteral("") : params[n].Value});
+    binds.append({QStringLiteral("VL_DEBUG_ERROR"), QStringLiteral("")});
+    const int count = int(params.size());
+    std::unique_ptr<IDebugTarget> target;
+    const bool ready = CatchAndShow([&] {
+        target = NewQueryDebugTarget(main, canOpen ? DebugTargetQuerySQL(object, count) : DebugTargetBlockSQL(object, count), binds);
+        main.execute(DebugDefaultTimeoutSQL());
+        main.execute(DebugOnSQL());
+    });
+    if (!ready)
+        return;
+    if (MainWindow())
+        MainWindow()->SetStatusPanelText(2, QStringLiteral("ストアドプログラム実行中..."));
+    const QPointer<TfrmExecProc> self(this);
+    const TDebugSession session = DebugSessionStarter()(*this, *FOwner, std::move(target), canOpen, serial, [self] {
+        if (self)
+            self->DebugThreadTerminate();
+    });
+    FDebug = session.Window;
+    FDebugClose = session.Close;
+    if (MainWindow())
+        MainWindow()->Widget()->setEnabled(false);
+}
+
+void TfrmExecProc::DebugThreadTerminate()
+{
+    if (MainWindow())
+        MainWindow()->Widget()->setEnabled(true);
+    if (FDebug) {
+        if (FDebugClose)
+            FDebugClose();
+        FDebug = nullptr;
+        FDebugClose = {};
+        if (ExecStatus == esEndError)
+            FOwner->dbsMain().close();
+    }
+    ShowParamValues(Params(), QString());
     if (ExecStatus == esEndComplite)
         MsgBox(QStringLiteral("プログラムを実行しました。"), MB_ICONINFORMATION);
+}
+
+void TfrmExecProc::StopKeepAlive()
+{
+    // The connection window's keep-alive timer, by its name: SetOptionKeepAlive starts it again.
+    if (auto* timer = FOwner->findChild<QTimer*>(QStringLiteral("tmrConnect")))
+        timer->stop();
+}
+
+void TfrmExecProc::ApplyKeepAlive()
+{
+    FOwner->SetOptionKeepAlive();
 }
 
 void TfrmExecProc::showEvent(QShowEvent* e)

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "editors/routine/debugrunner.h"
 #include "editors/routine/routinesql.h"
 #include "ui/vlforms.h"
 
+#include <QPointer>
+
 #include <exception>
+#include <functional>
 #include <vector>
 
+class QAction;
 class QPlainTextEdit;
 class QSplitter;
 class QToolBar;
@@ -15,12 +20,10 @@ class TvlComboBox;
 class TvlStrEdit;
 class TvlTreeView;
 
-enum TExecStatus { esRunning, esEndComplite, esEndError };
-
 /// "ストアドプログラム実行": runs one stored procedure or function on its connection window's
 /// session with values typed into the parameter list, and writes the values and the function's
 /// result into the output pane. One window per routine and connection. Interface thread only.
-class TfrmExecProc : public TvlForm {
+class TfrmExecProc : public TvlForm, public IDebugRunner {
     Q_OBJECT
 public:
     struct EAbort : std::exception {
@@ -38,7 +41,24 @@ public:
 
     /// Runs the routine with the typed values (the execute button).
     void btnExecClick();
-    TExecStatus ExecStatus = esRunning;
+    /// Written by the debug target thread too.
+    std::atomic<TExecStatus> ExecStatus{esRunning};
+
+    /// The debug command, for the other server's debugging package; its button is never shown.
+    /// Prepares the target session, starts the target thread and opens the debugger window
+    /// (through the debugger's layer, when the program has it).
+    void btnDebugClick();
+    /// The target thread's completion handler: closes the debugger and reports the run.
+    void DebugThreadTerminate();
+    QStringList L_DebugErrors;
+    /// The open debugger window, or null.
+    QPointer<QWidget> FDebug;
+
+    std::atomic<TExecStatus>& RunStatus() override { return ExecStatus; }
+    QStringList& DebugErrors() override { return L_DebugErrors; }
+    double DebugVersion() const override { return DebugVersionOf(FMajor, FMinor); }
+    void StopKeepAlive() override;
+    void ApplyKeepAlive() override;
 
     void RestoreWindowSize() override;
     void SaveWindowSize() override;
@@ -62,12 +82,19 @@ private:
     /// The output pane's height that shows a run's lines whole.
     int OutputRoom() const;
     void PlaceOutputPane();
+    /// Lists the parameter values of a run in the output pane.
+    void ShowParamValues(const std::vector<TExecParam>& Values, const QString& Result);
 
     int FObjType = 0;
     QTreeWidgetItem* FPreNode = nullptr;
     bool FFirstShown = false;
     int FStoredOutputHeight = -1;  // OutputHeight of the settings, -1 when none is stored
     TfrmObject* FOwner = nullptr;
+    // The debugging package's version. The probe is not sent: the servers of this program
+    // cannot answer it, and a failed probe leaves 0.
+    int FMajor = 0;
+    int FMinor = 0;
+    std::function<void()> FDebugClose;
 
     QToolBar* tolCmd = nullptr;
     QWidget* pnlName = nullptr;
@@ -79,4 +106,5 @@ private:
     TvlStrEdit* txtParam = nullptr;
     QSplitter* spl1 = nullptr;
     QPlainTextEdit* txtOutput = nullptr;
+    QAction* btnDebug = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "connections/objectwindows.h"
 #include "core/vloption.h"
+#include "core/xlsdefsheet.h"
 #include "editors/common/datatab.h"
 #include "editors/table/tabledefinition.h"
 #include "ui/vlforms.h"
@@ -14,6 +15,10 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+namespace platform {
+class XlsxWorkbook;
+}
 
 class QAction;
 class QLabel;
@@ -72,6 +77,16 @@ public:
     /// scripts stay as GetScript writes them one by one.
     static std::shared_ptr<void> PrepareScripts(TfrmObject& AOwner, const QList<TObjectScriptArgs>& Objects);
 
+    /// Definition reports (ftable_report.cpp), each through a hidden window that loads
+    /// Database.ObjectName as text mode does (a table that cannot be loaded gives nothing):
+    /// GetExcelFile writes its workbook with definition RepName into the folder Path (ending with
+    /// "/") under the table's name made unique, with ExcelExt; GetExcelSheet fills sheet Sheet
+    /// of Book. Failures throw.
+    static void GetExcelFile(TfrmObject& AOwner, const QString& RepName, const QString& Database,
+                             const QString& ObjectName, const QString& Path, const QString& ExcelExt);
+    static void GetExcelSheet(TfrmObject& AOwner, const QString& RepName, const QString& Database,
+                              const QString& ObjectName, platform::XlsxWorkbook& Book, int Sheet);
+
     ~TfrmTable() override;
 
     /// The caption of the window of an existing table.
@@ -92,6 +107,18 @@ public:
     /// The window's "TABLE(&O)" menu, shown in the main window's menu bar while it is active.
     QMenu* ObjectMenu() const { return mnuObject; }
     void UpdateActions();
+
+    /// The report entries of the TABLE definitions in the object menu and the output drop-down.
+    void SetReportList();
+    /// The table as the window shows it, for a definition sheet; the cross-reference trees are
+    /// built when a CROSS or COVERCROSS item asks.
+    TDefinitionSheetData DefinitionSheet();
+    /// Writes the shown table's workbook with definition RepName to FileName. Throws when the
+    /// definition cannot be read or the workbook not written.
+    void WriteTableDefinitionWorkbook(const QString& RepName, const QString& FileName);
+    /// Fills sheet Sheet of Book with the shown table laid out by definition RepName. Throws as
+    /// WriteTableDefinitionWorkbook.
+    void FillTableDefinitionSheet(const QString& RepName, platform::XlsxWorkbook& Book, int Sheet);
 
     // The DDL of the grid, tree, comment and storage tab (tableddl.cpp) and the compile that
     // runs it (ftable_compile.cpp).
@@ -171,6 +198,10 @@ private:
     void RefuseUnreadConstraints();
     void actPrintExecute();
     void actSaveExecute();
+    void ReportClick(const QString& RepName);
+    /// The hidden window of a definition report, loaded; null when the table cannot be loaded.
+    static std::unique_ptr<TfrmTable> LoadForReport(TfrmObject& AOwner, const QString& Database,
+                                                    const QString& ObjectName);
     void FillSource();
     // The re-creation (tablerecreate.cpp). Source: the source tab's text, which creates the
     // table under its own name once the original is renamed aside; null: the definition tab's

@@ -6,6 +6,7 @@
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
+#include "core/datagenhook.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/vlconst.h"
@@ -90,6 +91,8 @@ void TfrmView::Register()
     cls.GetScript = [](TfrmObject& Owner, const TObjectScriptArgs& Args, QIODevice& Stream) {
         TfrmView::GetScript(Owner, Args.Database, Args.ObjectName, Stream, Args.NewDatabase, Args.NewObjectName);
     };
+    cls.GetExcelFile = &TfrmView::GetExcelFile;
+    cls.GetExcelSheet = &TfrmView::GetExcelSheet;
     RegisterObjectWindowClass(QStringLiteral("TfrmView"), cls);
 }
 
@@ -120,6 +123,7 @@ TfrmView* TfrmView::Create(TfrmObject& AOwner, const QString& Schema, const QStr
         form->FLoading = false;
         form->fraDataTab->LoadHistory();
         form->SetIsNew(ObjectName.isEmpty());
+        form->SetReportList();
         form->FCurrentTab = form->pagObject->currentIndex();
         form->TabChanged();
     } catch (...) {
@@ -361,6 +365,10 @@ void TfrmView::BuildActions()
             btnOutput->showMenu();
     });
     connect(actPrint, &QAction::triggered, this, [this] { CatchAndShow([this] { actPrintExecute(); }); });
+    connect(actDataGenerate, &QAction::triggered, this, [this] {
+        if (OwnerForm() && G_ShowDataGenerateWindow)
+            CatchAndShow([this] { G_ShowDataGenerateWindow(OwnerForm(), Schema(), ViewName()); });
+    });
     connect(actSave, &QAction::triggered, this, [this] { CatchAndShow([this] { actSaveExecute(); }); });
     connect(actExit, &QAction::triggered, this, [this] {
         if (QWidget* frame = FrameWidget())
@@ -374,8 +382,7 @@ void TfrmView::UpdateActions()
     actCompile->setEnabled(Modified() || tab == tabSource);
     actRefresh->setEnabled(true);
     actDelete->setEnabled(!IsNew() && tab != tabData);
-    // The data generator is its own window, which this program does not have yet.
-    actDataGenerate->setEnabled(false);
+    actDataGenerate->setEnabled(!IsNew() && G_ShowDataGenerateWindow && !(OwnerForm() && OwnerForm()->IsTiDB()));
     actOutput->setEnabled(!Modified() && !IsNew());
     actPrint->setEnabled(!Modified() && !IsNew());
     actSave->setEnabled(!Modified() && !IsNew());
@@ -553,7 +560,7 @@ void TfrmView::LoadDefinition()
         CatchAndShow([this] { fraCross->ShowData(Schema(), ViewName()); });
 }
 
-void TfrmView::BuildCreateScript(QStringList& Lines)
+void TfrmView::BuildCreateScript(QStringList& Lines, bool AnyTab)
 {
     QStringList columns;
     if (SourceMode == smText) {
@@ -567,7 +574,7 @@ void TfrmView::BuildCreateScript(QStringList& Lines)
                 columns.append(grdColumn->Cells(colName, r));
     }
     TWaitCursor cursor;
-    if (SourceMode == smShow && pagObject->currentWidget() != tabSource)
+    if (SourceMode == smShow && !AnyTab && pagObject->currentWidget() != tabSource)
         return;
     const std::vector<QStringList> rows = ReadRows(qryView);
     if (rows.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/vloption.h"
+#include "core/xlsdefsheet.h"
 #include "editors/common/datatab.h"
 #include "editors/view/viewdef.h"
 #include "ui/vlforms.h"
@@ -9,8 +10,13 @@
 #include <QStringList>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
+
+namespace platform {
+class XlsxWorkbook;
+}
 
 class QAction;
 class QIODevice;
@@ -54,6 +60,14 @@ public:
     /// Registers the class with the connection window's factory (type code 48).
     static void Register();
     static QString CaptionFor(const QString& Schema, const QString& ObjectName, const QString& SID);
+    /// Definition reports (fview_report.cpp), as the table window's: a hidden window loads
+    /// Schema.ObjectName (a view that cannot be loaded gives nothing); GetExcelFile writes the
+    /// workbook into the folder Path under the view's name made unique, GetExcelSheet fills sheet
+    /// Sheet of Book. Failures throw.
+    static void GetExcelFile(TfrmObject& AOwner, const QString& RepName, const QString& Schema,
+                             const QString& ObjectName, const QString& Path, const QString& ExcelExt);
+    static void GetExcelSheet(TfrmObject& AOwner, const QString& RepName, const QString& Schema,
+                              const QString& ObjectName, platform::XlsxWorkbook& Book, int Sheet);
 
     ~TfrmView() override;
 
@@ -65,10 +79,19 @@ public:
     void UpdateActions();
     QMenu* ObjectMenu() const { return mnuObject; }
 
-    /// Appends the CREATE text; nothing in smShow mode away from the source tab. Throws EAbort
-    /// when the catalog has no such view.
-    void BuildCreateScript(QStringList& Lines);
+    /// Appends the CREATE text; nothing in smShow mode away from the source tab unless AnyTab.
+    /// Throws EAbort when the catalog has no such view.
+    void BuildCreateScript(QStringList& Lines, bool AnyTab = false);
     void LoadDefinition();
+
+    /// The report entries of the VIEW definitions in the object menu and the output drop-down.
+    void SetReportList();
+    /// The view as the window shows it, for a definition sheet; its DDL whichever tab shows.
+    TDefinitionSheetData DefinitionSheet();
+    /// Writes the shown view's workbook with definition RepName to FileName; throws on failure.
+    void WriteViewDefinitionWorkbook(const QString& RepName, const QString& FileName);
+    /// Fills sheet Sheet of Book with the shown view laid out by definition RepName.
+    void FillViewDefinitionSheet(const QString& RepName, platform::XlsxWorkbook& Book, int Sheet);
 
     QString CopySchema;
     QString CopyView;
@@ -95,6 +118,8 @@ private:
     void actDeleteExecute();
     void actPrintExecute();
     void actSaveExecute();
+    void ReportClick(const QString& RepName);
+    static std::unique_ptr<TfrmView> LoadForReport(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName);
     QStringList TextScript();
     void SizeNameColumn();
     void MergeMenu(bool Active);
