@@ -526,15 +526,12 @@ QVariant TValueGenerator::RandDate(const Plan& P)
 // ---------------------------------------------------------------------------------------------
 // Batches
 
-// A text value as a quoted literal. In a UTF-8 session the text is written and escaped here,
-// into the statement itself: the bytes the session's escaping changes (NUL, LF, CR, backslash,
-// quotes, Ctrl-Z) never occur inside a multi-byte UTF-8 character, and a batch holds thousands of
-// values, each of which the general path would copy four times. Any other value, or a text the
-// session's character set cannot hold, takes the general path.
-static void AppendLiteral(QByteArray& Out, const QVariant& Value, const db::Connection& Connection, bool Utf8,
-                          bool Backslash)
+// A text value as a quoted literal. A batch holds thousands of values, each of which the general
+// path would copy four times: a text goes into the statement through one conversion and the
+// client library's escaping straight into the batch.
+static void AppendLiteral(QByteArray& Out, const QVariant& Value, const db::Connection& Connection)
 {
-    if (!Utf8 || Value.typeId() != QMetaType::QString) {
+    if (Value.typeId() != QMetaType::QString) {
         Out += db::detail::variantLiteral(Value, Connection);
         return;
     }
@@ -543,27 +540,7 @@ static void AppendLiteral(QByteArray& Out, const QVariant& Value, const db::Conn
         Out += db::detail::variantLiteral(Value, Connection);
         return;
     }
-    const QByteArray bytes = text.toUtf8();
-    Out += '\'';
-    for (const char c : bytes) {
-        if (!Backslash) {
-            if (c == '\'')
-                Out += '\'';
-            Out += c;
-            continue;
-        }
-        switch (c) {
-        case '\0': Out += "\\0"; break;
-        case '\n': Out += "\\n"; break;
-        case '\r': Out += "\\r"; break;
-        case '\\': Out += "\\\\"; break;
-        case '\'': Out += "\\'"; break;
-        case '"': Out += "\\\""; break;
-        case '\032': Out += "\\Z"; break;
-        default: Out += c; break;
-        }
-    }
-    Out += '\'';
+    db::detail::appendQuotedBytes(Out, Connection.encode(text), Connection);
 }
 
 QByteArray BuildInsertBatch(const TStatementTemplate& Template, const std::vector<std::vector<QVariant>>& Rows,
@@ -573,8 +550,6 @@ QByteArray BuildInsertBatch(const TStatementTemplate& Template, const std::vecto
     texts.reserve(Template.Texts.size());
     for (const QString& t : Template.Texts)
         texts.append(Connection.encode(t));
-    const bool utf8 = Connection.codec().isUtf8();
-    const bool backslash = Connection.backslashEscapes();
     QByteArray out = Connection.encode(Template.Head);
     for (size_t r = 0; r < Rows.size(); ++r) {
         if (r > 0)
@@ -582,7 +557,7 @@ QByteArray BuildInsertBatch(const TStatementTemplate& Template, const std::vecto
         for (qsizetype i = 0; i < texts.size(); ++i) {
             out += texts[i];
             if (i < Template.Params.size())
-                AppendLiteral(out, Rows[r].at(size_t(i)), Connection, utf8, backslash);
+                AppendLiteral(out, Rows[r].at(size_t(i)), Connection);
         }
     }
     return out;
