@@ -37,7 +37,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -83,12 +82,7 @@ TfrmExp::TfrmExp(IConnectionWindow* AOwner) : TvlForm(AOwner->Widget())
 {
     setObjectName(QStringLiteral("frmExp"));
     BuildControls();
-    if (MainWindow()) {
-        if (QMdiSubWindow* sub = MainWindow()->AddWindow(this)) {
-            sub->setAttribute(Qt::WA_DeleteOnClose);
-            sub->resize(846, 620);
-        }
-    }
+    AddToolWindowFrame(this, QSize(846, 620));
     CreateTaskButton();
     UpdateTaskIcon(8);
     UpdateCaption();

@@ -27,7 +27,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -74,12 +73,7 @@ TfrmImp::TfrmImp(IConnectionWindow* AOwner) : TvlForm(AOwner->Widget())
 {
     setObjectName(QStringLiteral("frmImp"));
     BuildControls();
-    if (MainWindow()) {
-        if (QMdiSubWindow* sub = MainWindow()->AddWindow(this)) {
-            sub->setAttribute(Qt::WA_DeleteOnClose);
-            sub->resize(640, 440);
-        }
-    }
+    AddToolWindowFrame(this, QSize(640, 440));
     CreateTaskButton();
     UpdateTaskIcon(9);
     UpdateCaption();

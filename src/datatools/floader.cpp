@@ -30,7 +30,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
@@ -106,12 +105,7 @@ TfrmLoader::TfrmLoader(IConnectionWindow* AOwner) : TvlForm(AOwner->Widget())
 {
     setObjectName(QStringLiteral("frmLoader"));
     BuildControls();
-    if (MainWindow()) {
-        if (QMdiSubWindow* sub = MainWindow()->AddWindow(this)) {
-            sub->setAttribute(Qt::WA_DeleteOnClose);
-            sub->resize(760, 640);
-        }
-    }
+    AddToolWindowFrame(this, QSize(760, 640));
     CreateTaskButton();
     UpdateTaskIcon(10);
     UpdateCaption();

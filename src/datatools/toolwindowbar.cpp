@@ -1,6 +1,7 @@
 #include "datatools/toolwindowbar.h"
 
 #include "core/imagelist.h"
+#include "core/imainwindow.h"
 #include "ui/vlforms.h"
 #include "ui/vlui.h"
 
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,4 +44,14 @@ TToolWindowBar AddToolWindowBar(TvlForm* Form, QVBoxLayout* Layout, const std::f
     Layout->addWidget(bars);
     QObject::connect(bar.DBName, &QComboBox::activated, Form, [OnDBName] { CatchAndShow(OnDBName); });
     return bar;
+}
+
+void AddToolWindowFrame(TvlForm* Form, const QSize& Size)
+{
+    if (!MainWindow())
+        return;
+    if (QMdiSubWindow* sub = MainWindow()->AddWindow(Form)) {
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(Size);
+    }
 }

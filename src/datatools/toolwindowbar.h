@@ -3,6 +3,7 @@
 #include <functional>
 
 class QComboBox;
+class QSize;
 class QToolButton;
 class QVBoxLayout;
 class TvlForm;
@@ -18,3 +19,6 @@ struct TToolWindowBar {
 /// they throw; 終了 runs OnExit.
 TToolWindowBar AddToolWindowBar(TvlForm* Form, QVBoxLayout* Layout, const std::function<void()>& OnExec,
                                 const std::function<void()>& OnDBName, const std::function<void()>& OnExit);
+
+/// Puts Form into the main window's work area as a child window of Size, deleted when closed.
+void AddToolWindowFrame(TvlForm* Form, const QSize& Size);

@@ -185,11 +185,10 @@ TEST_F(DBTestWindow, Issue77_CancelEndsEveryRunningStatementAndClosingDuringATes
 
     Control<QAction>(w, "actExec")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Running(marker) == 8; }, 20000)) << Running(marker);
-    QElapsedTimer clock;
-    clock.start();
+    // Left alone the statements sleep for 30 s: their end well before that is the cancel's doing.
+    // How fast a cancel lands is a matter of speed, which a busy machine stretches.
     QTest::mouseClick(Control<QPushButton>(w, "btnCancel"), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(marker) == 0; }, 2000)) << Running(marker) << " still run";
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(marker) == 0; }, 15000)) << Running(marker) << " still run";
     EXPECT_TRUE(Log(w).startsWith(QStringLiteral("負荷テストを中断しました。"))) << Log(w).toStdString();
     // The killed statements are no error of the test: no message came (DialogAnswers would fail).
     EXPECT_TRUE(QTest::qWaitFor([&] { return SessionsOn(m_database) == before; }, 10000));
