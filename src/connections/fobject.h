@@ -32,6 +32,7 @@ class QTreeWidget;
 class TfrmObject;
 struct TObjectItem;
 struct TObjectScriptArgs;
+struct TObjectWindowClass;
 
 namespace db {
 class Connection;
@@ -288,8 +289,10 @@ private:
     /// The report submenu is enabled with items and a selection; an item when it is an object
     /// list or a table or view is selected.
     void UpdateReportMenu();
-    /// One workbook per selected table or view in Folder ("/" at its end), with extension Ext.
-    TReportCount WriteReportFiles(const QString& RepName, const QString& Folder, const QString& Ext);
+    /// Write for each selected table or view in list order, until Esc: a throw counts the object
+    /// as failed; other rows are skipped and counted. Every row passed loses its selection.
+    TReportCount WalkReportObjects(
+        const std::function<void(const TObjectItem& Item, const TObjectWindowClass& Class)>& Write);
     /// One workbook FileName, one sheet per selected table or view. False when it stopped
     /// before saving (the user was told); throws when the definition cannot be read.
     bool WriteReportSheets(const QString& RepName, const QString& FileName, TReportCount& Count);

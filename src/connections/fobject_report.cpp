@@ -148,7 +148,10 @@ void TfrmObject::ReportClick(const QAction* Sender)
 
     if (kind == rkFilePerObject) {
         const QString ext = templateExt.isEmpty() ? G_Option.ExcelExt.toLower() : templateExt;
-        const TReportCount count = WriteReportFiles(repName, output, ext);
+        const TReportCount count =
+            WalkReportObjects([&](const TObjectItem& Item, const TObjectWindowClass& Class) {
+                Class.GetExcelFile(*this, repName, Item.Database, Item.Name, output, ext);
+            });
         G_Option.ExcelDir = output;
         ShowReportCount(repName, count);
     } else if (kind == rkSheetPerObject) {
@@ -165,7 +168,8 @@ void TfrmObject::ReportClick(const QAction* Sender)
     }
 }
 
-TReportCount TfrmObject::WriteReportFiles(const QString& RepName, const QString& Folder, const QString& Ext)
+TReportCount TfrmObject::WalkReportObjects(
+    const std::function<void(const TObjectItem& Item, const TObjectWindowClass& Class)>& Write)
 {
     TReportCount count;
     const TListCommand busy(this);
@@ -177,11 +181,10 @@ TReportCount TfrmObject::WriteReportFiles(const QString& RepName, const QString&
                 ++count.Skipped;
                 return TWalkOutcome::Done;
             }
+            const TObjectWindowClass* cls = ReportClass(item.ObjectType);
             try {
-                ReportClass(item.ObjectType)->GetExcelFile(*this, RepName, item.Database, item.Name, Folder, Ext);
+                Write(item, *cls);
                 ++count.Written;
-            } catch (const std::logic_error&) {
-                throw;
             } catch (const std::exception&) {
                 // One object's failure does not stop the others; the closing message counts it.
                 ++count.Failed;
@@ -219,40 +222,17 @@ bool TfrmObject::WriteReportSheets(const QString& RepName, const QString& FileNa
     }
 
     // The template sheet stays last of the copies, each put in front of it, and goes at the end.
-    int form = book.activeSheet();
+    const int firstForm = book.activeSheet();
+    int form = firstForm;
     int next = 0;
-    {
-        const TListCommand busy(this);
-        TSelectionWalk walk(lstObject, FHost);
-        const bool finished = walk.Pass(
-            [&](QTreeWidgetItem* row) {
-                const TObjectItem item = ObjectItem(row);
-                if (!IsTableOrView(item.ObjectType)) {
-                    ++Count.Skipped;
-                    return TWalkOutcome::Done;
-                }
-                const QString sheetName = sheetNames.value(next++);
-                if (!book.copySheet(form, form, sheetName, nullptr)) {
-                    ++Count.Failed;
-                    return TWalkOutcome::Done;
-                }
-                const int sheet = form++;
-                book.setActiveSheet(sheet);
-                try {
-                    ReportClass(item.ObjectType)->GetExcelSheet(*this, RepName, item.Database, item.Name, book, sheet);
-                    ++Count.Written;
-                } catch (const std::logic_error&) {
-                    throw;
-                } catch (const std::exception&) {
-                    ++Count.Failed;
-                }
-                return TWalkOutcome::Done;
-            },
-            true);
-        if (!finished)
-            Count.Unreached = SelectedRowCount(lstObject);
-    }
-    if (form == 0) {
+    Count = WalkReportObjects([&](const TObjectItem& Item, const TObjectWindowClass& Class) {
+        if (!book.copySheet(form, form, sheetNames.value(next++), &error))
+            throw EFileError(error);
+        const int sheet = form++;
+        book.setActiveSheet(sheet);
+        Class.GetExcelSheet(*this, RepName, Item.Database, Item.Name, book, sheet);
+    });
+    if (form == firstForm) {
         // No sheet was made: there is no workbook to save.
         return true;
     }

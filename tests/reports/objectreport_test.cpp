@@ -331,14 +331,19 @@ TEST_F(ObjectReportTest, Issue91_EscBetweenObjectsSavesTheSheetsDoneAndSaysTheRu
     };
     RegisterObjectWindowClass(QStringLiteral("TfrmTable"), pressing);
     OpenOn({m_db2, QStringLiteral("TABLE")}, [](QTreeWidgetItem*) { return true; });
+    ASSERT_EQ(List()->topLevelItemCount(), 4);
+    const QString first = List()->topLevelItem(0)->text(0);
+    const QString second = List()->topLevelItem(1)->text(0);
 
     const QStringList texts = Run(QStringLiteral("sheets"), Out(QStringLiteral("esc.xlsx")));
     RegisterObjectWindowClass(QStringLiteral("TfrmTable"), real);
     EXPECT_EQ(texts, QStringList{QStringLiteral("sheets の出力を中断しました。\n出力: 2 件\nエラー: 0 件\n対象外: 0 件\n未処理: 2 件")});
     const QJsonObject book = ReadBackWorkbook(Out(QStringLiteral("esc.xlsx")));
-    EXPECT_EQ(Titles(book), QStringList({m_db2 + ".t1", m_db2 + ".t2"}));
-    EXPECT_EQ(CellText(Sheet(book, m_db2 + ".t2"), "A1"), "s:t2");
+    EXPECT_EQ(Titles(book), QStringList({m_db2 + u'.' + first, m_db2 + u'.' + second}));
+    EXPECT_EQ(CellText(Sheet(book, m_db2 + u'.' + second), "A1"), "s:" + second);
     EXPECT_EQ(List()->selectedItems().size(), 2);
+    EXPECT_FALSE(List()->topLevelItem(1)->isSelected());
+    EXPECT_TRUE(List()->topLevelItem(2)->isSelected());
 }
 
 TEST_F(ObjectReportTest, Issue91_BothMenusListTheDefinitionsInNameOrderWithTheirTags)
