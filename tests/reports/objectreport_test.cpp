@@ -4,6 +4,7 @@
 #include "core/vloption.h"
 #include "core/vlsub.h"
 #include "core/xlsdef.h"
+#include "core/xlsobjectlist.h"
 #include "editors/table/ftable.h"
 #include "editors/view/fview.h"
 #include "platform/xlsxworkbook.h"
@@ -97,8 +98,14 @@ protected:
     void OpenOn(const QStringList& Path, const std::function<bool(QTreeWidgetItem*)>& For)
     {
         m_main->SetReportList();
-        if (!w)
+        if (!w) {
             w = OpenWindow();
+            // Esc reaches the run only while the program has the active window; the main
+            // window's first activation offers a logon.
+            EXPECT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
+            m_main->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+        }
         ShowNode(w, Path);
         List()->clearSelection();
         for (int i = 0; i < List()->topLevelItemCount(); ++i)
@@ -160,7 +167,7 @@ protected:
     QString Out(const QString& Name) const { return m_out.path() + u'/' + Name; }
     QString Times(const QString& Table, const char* Column)
     {
-        return AdminValue(QStringLiteral("select %1 from information_schema.tables where table_schema = '%2' and "
+        return AdminValue(QStringLiteral("select cast(%1 as char) from information_schema.tables where table_schema = '%2' and "
                                          "table_name = '%3'")
                               .arg(QString::fromLatin1(Column), m_db2, Table));
     }
@@ -386,8 +393,20 @@ TEST_F(ObjectReportTest, Issue91_BothMenusListTheDefinitionsInNameOrderWithTheir
 
     // The definition editor rebuilds both menus when it closes.
     WriteXlsDefinition(QStringLiteral("0new"), Definition(QStringLiteral("TABLE"), 0, QStringLiteral("x.xlsx"), 3, 1));
-    testsupport::AnswerModal([](QWidget* Editor) { qobject_cast<QDialog*>(Editor)->reject(); });
-    Control<QAction>(m_main.get(), "actToolReportSetup")->trigger();
+    // The editor warns of the broken file before it shows.
+    bool came = false;
+    {
+        testsupport::DialogAnswers answers([&came](QWidget* Dialog) {
+            if (Dialog->objectName() == QLatin1String("frmXLSSetup")) {
+                came = true;
+                Control<QAction>(Dialog, "actExit")->trigger();
+            } else {
+                testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+            }
+        });
+        Control<QAction>(m_main.get(), "actToolReportSetup")->trigger();
+    }
+    EXPECT_TRUE(came);
     EXPECT_EQ(listing(m_main->ReportItems()).value(0), QStringLiteral("0new:1"));
     EXPECT_EQ(listing(ReportMenu()->actions()).value(0), QStringLiteral("0new:1"));
 }
