@@ -5,6 +5,10 @@
 //                                        memory (KiB)
 //   datagen_bench ROWS FILE              also writes the rows tab-separated to FILE (not timed),
 //                                        for the LOAD DATA peer of bench/datagen.sh
+//   datagen_bench ROWS insert            an insert run instead: the same rows sent as the
+//                                        generator's run sends them (one multi-row INSERT of
+//                                        escaped literals per batch of 5,000, a commit after
+//                                        each) into table b, timed whole (bench/datagen_run.sh)
 // The link table (column v of table l) is read from the sandbox, database VLM_BENCH_DB.
 #include "datatools/datagenmodel.h"
 #include "datatools/datagenvalues.h"
@@ -87,6 +91,33 @@ int main(int argc, char** argv)
         TValueGenerator gen(model, random, &links);
         std::vector<std::vector<QVariant>> values(batch);
 
+        if (argc > 2 && QByteArray(argv[2]) == "insert") {
+            connection.setAutocommit(false);
+            const TStatementTemplate statement = model.BuildInsertSQL();
+            QElapsedTimer t;
+            t.start();
+            qint64 buildNs = 0, execNs = 0;
+            for (qint64 done = 0; done < rows;) {
+                const int n = int(std::min<qint64>(batch, rows - done));
+                std::vector<std::vector<QVariant>> rowsOfBatch{size_t(n)};
+                for (int i = 0; i < n; ++i)
+                    gen.GenerateValues(done + i, rowsOfBatch[size_t(i)]);
+                QElapsedTimer b;
+                b.start();
+                const QByteArray sql = BuildInsertBatch(statement, rowsOfBatch, connection);
+                buildNs += b.nsecsElapsed();
+                b.restart();
+                connection.executeRaw(sql);
+                execNs += b.nsecsElapsed();
+                connection.execute(QStringLiteral("commit"));
+                done += n;
+            }
+            const double seconds = double(t.nsecsElapsed()) / 1e9;
+            std::printf("insert rows=%lld seconds=%.3f rows_per_s=%.0f build_seconds=%.3f server_seconds=%.3f peak_kib=%ld\n",
+                        static_cast<long long>(rows), seconds, double(rows) / seconds, double(buildNs) / 1e9,
+                        double(execNs) / 1e9, StatusKiB("VmHWM"));
+            return 0;
+        }
         QFile out;
         if (argc > 2) {
             out.setFileName(QString::fromLocal8Bit(argv[2]));

@@ -5,6 +5,7 @@
 #include "admin/fuserlist.h"
 #include "core/vlsub.h"
 #include "datatools/fexp.h"
+#include "datatools/fdatagen.h"
 #include "datatools/fimp.h"
 #include "datatools/floader.h"
 #include "editors/index/fconst.h"
@@ -18,6 +19,7 @@
 #include "editors/view/fview.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/fmain.h"
+#include "reports/fmatrix.h"
 #include "monitor/fdbtest.h"
 #include "monitor/findexadviser.h"
 #include "monitor/flock.h"
@@ -85,7 +87,9 @@ int main(int argc, char* argv[])
     TfrmGrant::Register();
     TfrmExp::Register();
     TfrmImp::Register();
+    TfrmDataGenerate::Register();
     TfrmLoader::Register();
+    TfrmMatrix::Register();
     int rc = 0;
     {
         TfrmMain window;

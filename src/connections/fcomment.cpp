@@ -12,15 +12,14 @@
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
 #include "core/xlsxbook.h"
+#include "ui/reportoutput.h"
 #include "ui/vlui.h"
 #include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
-#include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -403,52 +402,16 @@ QWidget* TfrmComment::ShowSource(int Row)
 
 void TfrmComment::actCopyExecute()
 {
-    bool comma = G_Option.PasteColumn == 1;
-    if (G_Option.PasteDialog) {
-        const int answer = MsgBoxWithChecks(QStringLiteral("結果をクリップボードにコピーしますか？"),
-                                            MB_YESNO | MB_ICONQUESTION,
-                                            {{QStringLiteral("カンマ区切りにする(非チェック時はタブ区切り)"), &comma}});
-        if (answer != IDYES)
-            return;
-        G_Option.PasteColumn = comma ? 1 : 0;
-    }
-    const QChar separator = comma ? u',' : u'\t';
-    QApplication::clipboard()->clear();
-    QString text;
-    bool interrupted = false;
-    int copied = 0;
-    const int rows = grdComment->rowCount();
-    for (int r = 0; r < rows; ++r) {
-        if (EscapePressed()) {
-            interrupted = true;
-            break;
-        }
-        if (MainWindow())
-            MainWindow()->SetLoopMessage(r + 1, rows);
+    CopyRowsToClipboard(grdComment->rowCount(), [this](int Row) {
         QStringList cells;
-        for (int c = 0; c < 4; ++c) {
-            QString cell = grdComment->item(r, c) ? grdComment->item(r, c)->text() : QString();
-            cells << cell.replace(QLatin1String("\r\n"), QLatin1String(" "));
-        }
-        text += cells.join(separator) + QStringLiteral("\r\n");
-        ++copied;
-    }
-    QApplication::clipboard()->setText(text);
-    // A stopped copy leaves only the first rows on the clipboard: saying it is done would hide that.
-    const QString done = interrupted ? QStringLiteral("出力を中断しました。%1 件を出力済みです。").arg(copied)
-                                     : QStringLiteral("クリップボードに出力しました。");
-    if (G_Option.PasteCompDialog || interrupted) {
-        MsgBox(done, (interrupted ? MB_ICONWARNING : MB_ICONINFORMATION) | MB_OK);
-        if (MainWindow())
-            MainWindow()->SetDefMessage();
-    } else if (MainWindow()) {
-        MainWindow()->SetStatusPanelText(2, done);
-    }
+        for (int c = 0; c < 4; ++c)
+            cells << (grdComment->item(Row, c) ? grdComment->item(Row, c)->text() : QString());
+        return cells;
+    });
 }
 
 QString TfrmComment::WriteXlsx(const QString& FileName) const
 {
-    const auto noBreaks = [](QString Text) { return Text.replace(QLatin1String("\r\n"), QLatin1String(" ")); };
     if (const QString error = MakeWayForWorkbook(FileName); !error.isEmpty())
         return error;
     TXlsxBook book(FileName, QString());
@@ -456,41 +419,25 @@ QString TfrmComment::WriteXlsx(const QString& FileName) const
         return book.Close();
     book.SetColumn(3, 100, false);
     for (int c = 0; c < 4; ++c)
-        book.WriteText(0, c, noBreaks(grdComment->horizontalHeaderItem(c)->text()));
+        book.WriteText(0, c, JoinedLines(grdComment->horizontalHeaderItem(c)->text()));
     for (int r = 0; r < grdComment->rowCount(); ++r)
         for (int c = 0; c < 4; ++c)
             if (const QTableWidgetItem* item = grdComment->item(r, c))
-                book.WriteText(r + 1, c, noBreaks(item->text()));
+                book.WriteText(r + 1, c, JoinedLines(item->text()));
     return book.Close();
 }
 
 void TfrmComment::actExcelExecute()
 {
-    const QString ext = QStringLiteral(".xlsx");
-    const QString defaultName = UniqueFileName(G_Option.ExcelDir + QStringLiteral("COMMENT") + ext);
-    QFileDialog dialog(this, QStringLiteral("名前を付けて保存"), G_Option.ExcelDir);
-    dialog.setObjectName(QStringLiteral("dlgSave"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({QStringLiteral("Excelファイル(*.xlsx)"), QStringLiteral("すべてのファイル(*.*)")});
-    dialog.selectFile(QFileInfo(defaultName).fileName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString fileName = ChooseWorkbookFile(this, QStringLiteral("COMMENT"));
+    if (fileName.isEmpty())
         return;
-    QString fileName = dialog.selectedFiles().first();
-    if (!HasKnownFileExtension(fileName))
-        fileName += ext;
     QString error;
     {
         TWaitCursor wait;
         error = WriteXlsx(fileName);
     }
-    if (!error.isEmpty()) {
-        MsgBox(QFileInfo(fileName).fileName() + QStringLiteral(" の保存に失敗しました。\r\n(") + error + u')',
-               MB_ICONERROR | MB_OK);
-        return;
-    }
-    MsgBox(QStringLiteral("ファイルに出力しました。"), MB_ICONINFORMATION | MB_OK);
-    G_Option.ExcelDir = QFileInfo(fileName).absolutePath() + u'/';
+    ReportWorkbookWritten(fileName, error);
 }
 
 void TfrmComment::RestoreWindowSize()

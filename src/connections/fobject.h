@@ -116,8 +116,9 @@ public:
                         const QString& TableName) override;
     /// Appends the object's DDL to Stream through its class's script writer; NewDatabase and
     /// NewObjectName (tables and views) rename the script's object, empty keeps the name.
-    /// Failures are absorbed: the stream keeps what was written before.
-    void OutputScript(int ObjectType, const QString& Database, const QString& ObjectName,
+    /// Failures are absorbed: the stream keeps what was written before. False when no script
+    /// came: no writer for the code, a failure of the writer, or nothing written.
+    bool OutputScript(int ObjectType, const QString& Database, const QString& ObjectName,
                       QIODevice& Stream, const QString& NewDatabase, const QString& NewObjectName,
                       const QString& TableName);
     /// OutputScript for a row of the object list; index and constraint rows pass their table.

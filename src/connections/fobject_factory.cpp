@@ -68,13 +68,13 @@ QWidget* TfrmObject::OpenObject(int ObjectType, const QString& Database, const Q
     }
 }
 
-void TfrmObject::OutputScript(int ObjectType, const QString& Database, const QString& ObjectName,
+bool TfrmObject::OutputScript(int ObjectType, const QString& Database, const QString& ObjectName,
                               QIODevice& Stream, const QString& NewDatabase,
                               const QString& NewObjectName, const QString& TableName)
 {
     const TObjectWindowClass* cls = FindObjectWindowClass(ObjectScriptClassName(ObjectType));
     if (!cls || !cls->GetScript)
-        return;
+        return false;
     TObjectScriptArgs args;
     args.ObjectType = ObjectType;
     args.Database = Database;
@@ -97,11 +97,14 @@ void TfrmObject::OutputScript(int ObjectType, const QString& Database, const QSt
     default:
         break;
     }
+    const qint64 before = Stream.size();
     try {
         cls->GetScript(*this, args, Stream);
     } catch (...) {
         // Script writers end by discarding their hidden window; what they wrote stays.
+        return false;
     }
+    return Stream.size() > before;
 }
 
 void TfrmObject::OutputScriptByType(const QTreeWidgetItem* CItem, QIODevice& Src)

@@ -6,6 +6,7 @@
 #include "connections/objectcommands.h"
 #include "connections/objectwindows.h"
 #include "connections/selectionwalk.h"
+#include "core/matrixhook.h"
 #include "core/granthook.h"
 #include "core/imainwindow.h"
 #include "core/vlconst.h"
@@ -49,6 +50,10 @@ void TfrmObject::ConnectOtherActions()
             }
         });
     });
+    connect(FActions.value(QStringLiteral("actMatrix")), &QAction::triggered, this, [this] {
+        if (G_OpenMatrixWindow && SelectedRowCount(lstObject) > 0 && FDBVerEx >= 80013)
+            CatchAndShow([this] { G_OpenMatrixWindow(this); });
+    });
     connect(FActions.value(QStringLiteral("actGrant")), &QAction::triggered, this, [this] {
         if (G_OpenGrantWindow && SelectedObjectCount() > 0 && !FIsTiDB)
             CatchAndShow([this] { G_OpenGrantWindow(this); });
@@ -69,6 +74,7 @@ void TfrmObject::UpdateOtherActions(int NodeImage)
     const bool selected = SelectedRowCount(lstObject) > 0;
     FActions.value(QStringLiteral("actAddWorkSpace"))->setEnabled(selected);
     FActions.value(QStringLiteral("actAnalyze"))->setEnabled(selected);
+    FActions.value(QStringLiteral("actMatrix"))->setEnabled(G_OpenMatrixWindow && selected && FDBVerEx >= 80013);
     FActions.value(QStringLiteral("actGrant"))->setEnabled(G_OpenGrantWindow && selected && !FIsTiDB);
     FActions.value(QStringLiteral("actCross"))->setEnabled(cross && FDBVer >= 800 && !FIsTiDB);
     const bool constNode = NodeImage == otConstraint && FDBVerEx >= 80016;

@@ -106,7 +106,7 @@ static TVLDocElement ElementValue(const QDomElement& Element)
 }
 
 std::optional<TVLDocElement> ParseVLDoc(const QByteArray& Bytes, const QString& KindElement,
-                                        TVLDocMissingVersion Missing)
+                                        TVLDocMissingVersion Missing, double* Version)
 {
     QDomDocument doc;
     if (!doc.setContent(Bytes))
@@ -120,6 +120,8 @@ std::optional<TVLDocElement> ParseVLDoc(const QByteArray& Bytes, const QString& 
         version = Missing == TVLDocMissingVersion::Accepted ? 0.0 : 99.9;
     if (!(version <= 2.0))
         throw EVLDocVersion();
+    if (Version)
+        *Version = version;
     const QDomElement kind = root.firstChildElement(KindElement);
     if (kind.isNull())
         return std::nullopt;

@@ -54,9 +54,10 @@ int VLDocInt(const QString& Text);
 QByteArray VLDocBytes(const TVLDocElement& Content);
 /// Parses Bytes (EVLDocFormat when the XML parser refuses them) and checks the envelope: root
 /// `VLDOC` (names compared with case), version at most 2, else EVLDocVersion. Returns the first
-/// child element named KindElement; none when the root has no such child.
+/// child element named KindElement; none when the root has no such child. Version, when given,
+/// receives the version read (older documents of some kinds name things differently).
 std::optional<TVLDocElement> ParseVLDoc(const QByteArray& Bytes, const QString& KindElement,
-                                        TVLDocMissingVersion Missing);
+                                        TVLDocMissingVersion Missing, double* Version = nullptr);
 
 /// The kind's folder under the data folder: an existing folder whose name differs only in
 /// letter case (documents copied from another installation) is found; otherwise the canonical

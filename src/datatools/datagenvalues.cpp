@@ -526,6 +526,23 @@ QVariant TValueGenerator::RandDate(const Plan& P)
 // ---------------------------------------------------------------------------------------------
 // Batches
 
+// A text value as a quoted literal. A batch holds thousands of values, each of which the general
+// path would copy four times: a text goes into the statement through one conversion and the
+// client library's escaping straight into the batch.
+static void AppendLiteral(QByteArray& Out, const QVariant& Value, const db::Connection& Connection)
+{
+    if (Value.typeId() != QMetaType::QString) {
+        Out += db::detail::variantLiteral(Value, Connection);
+        return;
+    }
+    const QString text = Value.toString();
+    if (!Connection.codec().canEncode(text)) {
+        Out += db::detail::variantLiteral(Value, Connection);
+        return;
+    }
+    db::detail::appendQuotedBytes(Out, Connection.encode(text), Connection);
+}
+
 QByteArray BuildInsertBatch(const TStatementTemplate& Template, const std::vector<std::vector<QVariant>>& Rows,
                             const db::Connection& Connection)
 {
@@ -540,8 +557,28 @@ QByteArray BuildInsertBatch(const TStatementTemplate& Template, const std::vecto
         for (qsizetype i = 0; i < texts.size(); ++i) {
             out += texts[i];
             if (i < Template.Params.size())
-                out += db::detail::variantLiteral(Rows[r].at(size_t(i)), Connection);
+                AppendLiteral(out, Rows[r].at(size_t(i)), Connection);
         }
+    }
+    return out;
+}
+
+QByteArray BuildUpdateStatement(const TStatementTemplate& Template, const std::vector<QVariant>& Values,
+                                const QStringList& KeyColumns, const QVariantList& KeyValues,
+                                const db::Connection& Connection)
+{
+    QByteArray out = Connection.encode(Template.Head);
+    for (qsizetype i = 0; i < Template.Texts.size(); ++i) {
+        out += Connection.encode(Template.Texts[i]);
+        if (i < Template.Params.size())
+            out += db::detail::variantLiteral(Values.at(size_t(i)), Connection);
+    }
+    out += Connection.encode(QStringLiteral("\r\nwhere "));
+    for (qsizetype k = 0; k < KeyColumns.size(); ++k) {
+        if (k > 0)
+            out += " and ";
+        out += Connection.encode(QuoteIdentifierIfNeeded(KeyColumns[k])) + " = "
+               + db::detail::variantLiteral(KeyValues.value(k), Connection);
     }
     return out;
 }

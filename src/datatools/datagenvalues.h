@@ -129,3 +129,10 @@ QString DataGenNumberText(double Value);
 /// escaped literal of the connection's session, in its character set.
 QByteArray BuildInsertBatch(const TStatementTemplate& Template, const std::vector<std::vector<QVariant>>& Rows,
                             const db::Connection& Connection);
+
+/// One UPDATE of the template's values for the row whose key columns KeyColumns hold KeyValues
+/// (as read from the table, in key order): every value and every key value an escaped literal
+/// of the connection's session, so a key holding quotes or backslashes names exactly its row.
+QByteArray BuildUpdateStatement(const TStatementTemplate& Template, const std::vector<QVariant>& Values,
+                                const QStringList& KeyColumns, const QVariantList& KeyValues,
+                                const db::Connection& Connection);

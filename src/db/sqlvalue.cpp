@@ -1,5 +1,6 @@
 #include "db/sqlvalue.h"
 
+#include "db/clientlib.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
 
@@ -216,6 +217,27 @@ QByteArray variantLiteral(const QVariant& value, const Connection& connection)
     if (std::optional<QByteArray> t = plainText(value))
         return *t;
     return connection.quoteText(value.toString());
+}
+
+void appendQuotedBytes(QByteArray& out, const QByteArray& bytes, const Connection& connection)
+{
+    if (!connection.handle()) {
+        // Closed: escape() says so.
+        out += '\'' + connection.escape(bytes) + '\'';
+        return;
+    }
+    const qsizetype start = out.size();
+    out.resize(start + 2 * bytes.size() + 3);
+    out[start] = '\'';
+    const unsigned long n = client().mysql_real_escape_string(connection.handle(), out.data() + start + 1,
+                                                              bytes.constData(), static_cast<unsigned long>(bytes.size()));
+    if (n == static_cast<unsigned long>(-1)) {
+        out.truncate(start);
+        throw DatabaseError(DatabaseError::InvalidValue, QStringLiteral("HY000"),
+                            QStringLiteral("文字列をエスケープできません (不正な文字コード)。"));
+    }
+    out[start + 1 + qsizetype(n)] = '\'';
+    out.truncate(start + 2 + qsizetype(n));
 }
 
 }  // namespace db::detail

@@ -16,6 +16,7 @@
 #include "mainwin/fsupport.h"
 #include "mainwin/taskbar.h"
 #include "reports/fxlssetup.h"
+#include "reports/fcomp.h"
 #include "ui/vlui.h"
 
 #include <QAction>
@@ -90,7 +91,7 @@ void TfrmMain::BuildActions()
 
     // The windows and dialogs these commands open are not part of the program yet: they stay
     // disabled whatever the current connection.
-    FUnavailable = {actViewSQL, actViewScript, actViewComp, actViewSQLCatch,
+    FUnavailable = {actViewSQL, actViewScript, actViewSQLCatch,
                     actViewSQLCRUD, actAdminUser, actAdminStorage, actAdminSession, actAdminLock,
                     actAdminDatabase, actAdminServer, actAdminResourceGroup, actAdminPerform,
                     actAdminReplication, actAdminExport, actAdminImport, actAdminLoad,
@@ -98,6 +99,10 @@ void TfrmMain::BuildActions()
                     actHelpHomePageTop, actHelpHomePageFAQ};
     for (QAction* a : std::as_const(FUnavailable))
         a->setEnabled(false);
+    connect(actViewComp, &QAction::triggered, this, [this] {
+        if (TfrmObject* form = CurrentForm())
+            CatchAndShow([form] { TfrmComp::Create(*form); });
+    });
     if (G_OpenSQLWindow) {
         FUnavailable.remove(actViewSQL);
         connect(actViewSQL, &QAction::triggered, this, [this] { if (CurrentForm()) G_OpenSQLWindow(); });

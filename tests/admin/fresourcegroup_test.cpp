@@ -359,7 +359,7 @@ TEST_F(ResourceGroupTest, Issue81_DisableWithForceAndDeleteWithForce)
         testsupport::ClickButton(Dialog, texts.size() == 1 ? QStringLiteral("Yes") : QStringLiteral("OK"));
     });
     Trigger(w, "actDelete");
-    QTRY_COMPARE(answers.Answered(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answers.Answered() == 2; })) << answers.Answered();
     EXPECT_EQ(texts.first(), QStringLiteral("オブジェクトを削除しますか？"));
     EXPECT_EQ(Logged(QStringLiteral("drop resource group")), QStringLiteral("drop resource group app force"));
 }
@@ -385,7 +385,7 @@ TEST_F(ResourceGroupTest, Issue81_SourcePageStopsAtTheFailedDropAndRestoresTheGr
     Trigger(w, "actCompile");
     TfrmDDLExec::WaitProc();
     // 中止 at the refused drop, then the server's refusal of the restoring CREATE.
-    QTRY_COMPARE(answers.Answered(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answers.Answered() == 2; })) << answers.Answered();
     EXPECT_EQ(texts.first(), QStringLiteral("処理を中断しますか？"));
     // The server refused the drop: the run stopped there, and the group as read was made again.
     EXPECT_EQ(Logged(QStringLiteral("drop resource group")), QStringLiteral("drop resource group app"));

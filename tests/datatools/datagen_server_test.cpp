@@ -323,3 +323,37 @@ TEST_F(DataGenLinks, WalkStaysAboutOneTimeInTwenty)
 }
 
 }  // namespace
+
+namespace {
+
+// Batches write their text values themselves in a UTF-8 session: every byte the session's
+// escaping knows, and characters of every width, come back as they went, with and without
+// backslash escapes.
+TEST_F(DataGenServer, BatchTextsRoundTripUnderEitherEscapeMode)
+{
+    Exec(QStringLiteral("create table %1 (id int primary key, v text)").arg(Q("esc")));
+    const QStringList texts{QStringLiteral("o'brien\\"), QStringLiteral("a\"b"), QString(QChar(0)) + QStringLiteral("x"),
+                            QStringLiteral("l1\nl2\r"), QString(QChar(26)), QStringLiteral("受付 ｶﾅ 😀"),
+                            QStringLiteral("\\'); drop table x; --"), QString()};
+    TStatementTemplate t;
+    t.Head = QStringLiteral("insert into %1(id, v) values ").arg(Q("esc"));
+    t.Texts = QStringList{QStringLiteral("("), QStringLiteral(", "), QStringLiteral(")")};
+    t.Params = QList<int>{0, 1};
+    for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+        SCOPED_TRACE(mode);
+        m_conn.execute(QStringLiteral("set session sql_mode = '%1'").arg(QLatin1String(mode)));
+        Exec(QStringLiteral("delete from %1").arg(Q("esc")));
+        std::vector<std::vector<QVariant>> rows;
+        for (int i = 0; i < texts.size(); ++i)
+            rows.push_back({QVariant(QString::number(i)), i == texts.size() - 1 ? QVariant() : QVariant(texts[i])});
+        m_conn.executeRaw(BuildInsertBatch(t, rows, m_conn));
+        m_conn.commit();
+        const testsupport::Rows back = Server().Query(QStringLiteral("select v from %1 order by id").arg(Q("esc")));
+        ASSERT_EQ(back.size(), size_t(texts.size()));
+        for (int i = 0; i < texts.size() - 1; ++i)
+            EXPECT_EQ(back[size_t(i)][0], std::optional<QString>(texts[i])) << i;
+        EXPECT_FALSE(back.back()[0].has_value());
+    }
+}
+
+}  // namespace

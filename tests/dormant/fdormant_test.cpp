@@ -86,7 +86,7 @@ protected:
         for (TvlForm* form : TvlForm::OpenForms())
             form->SetModified(false);
         m_main.Mdi->closeAllSubWindows();
-        QTRY_VERIFY(m_main.Mdi->subWindowList().isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_main.Mdi->subWindowList().isEmpty(); }));
     }
 
     template <class T>
@@ -268,7 +268,7 @@ TEST_F(DormantWindowTest, Issue95_ProfileDeleteWithCascade)
     Trigger(w, "actDelete");
     EXPECT_TRUE(seen.contains(QStringLiteral("オブジェクトを削除しますか？"))) << seen.toStdString();
     EXPECT_EQ(m_owner.Executed, QStringList{QStringLiteral("DROP PROFILE `APP` CASCADE")});
-    QTRY_VERIFY(frame.isNull() || !frame->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull() || !frame->isVisible(); }));
 }
 
 TEST_F(DormantWindowTest, Issue95_ProfileMissingAndOpenOnce)
@@ -535,7 +535,7 @@ TEST_F(DormantWindowTest, Issue95_DBLinkPublicByDBAViewAndDrop)
     Trigger(w, "actDelete");
     EXPECT_EQ(m_owner.Executed, QStringList{QStringLiteral("DROP PUBLIC DATABASE LINK `PUB.WORLD`")});
     EXPECT_EQ(texts, (QStringList{QStringLiteral("オブジェクトを削除しますか？"), QStringLiteral("オブジェクトが削除されました。")}));
-    QTRY_VERIFY(frame.isNull() || !frame->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull() || !frame->isVisible(); }));
 }
 
 TEST_F(DormantWindowTest, Issue95_DBLinkTestReportsServerError)
@@ -597,7 +597,7 @@ TEST_F(DormantWindowTest, Issue95_DBLinkCreatedNameTakesDomain)
             }
         });
         Trigger(w, "actCompile");
-        QTRY_VERIFY(!TfrmDDLExec::Current());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !TfrmDDLExec::Current(); }));
         EXPECT_EQ(m_owner.Executed,
                   QStringList{QStringLiteral("CREATE DATABASE LINK ") + QuoteIdentifierIfNeeded(QString::fromLatin1(c.name))});
         QStringList expected{QStringLiteral("preview")};
@@ -612,7 +612,7 @@ TEST_F(DormantWindowTest, Issue95_DBLinkCreatedNameTakesDomain)
             EXPECT_FALSE(w->IsNew());
             EXPECT_FALSE(w->Modified());
         } else {
-            QTRY_VERIFY(m_main.Mdi->subWindowList().isEmpty());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return m_main.Mdi->subWindowList().isEmpty(); }));
         }
         CloseAll();
     }
@@ -626,7 +626,7 @@ TEST_F(DormantWindowTest, Issue95_DBLinkNewClosesOnOldServer)
     Type(Control<QLineEdit>(w, "txtName"), QStringLiteral("sales"));
     testsupport::AnswerWith(QStringLiteral("btnOK"));
     Trigger(w, "actCompile");
-    QTRY_VERIFY(m_main.Mdi->subWindowList().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_main.Mdi->subWindowList().isEmpty(); }));
     EXPECT_EQ(m_owner.Executed, QStringList{QStringLiteral("CREATE DATABASE LINK sales")});
     EXPECT_TRUE(m_catalog->Asked.filter(QStringLiteral("V$PARAMETER")).isEmpty());
 }
@@ -656,7 +656,7 @@ TEST_F(DormantWindowTest, Issue95_TypedPasswordMaskedInExecutionLog)
     closer.start(20);
     testsupport::AnswerWith(QStringLiteral("btnOK"));
     Trigger(w, "actCompile");
-    QTRY_VERIFY(!TfrmDDLExec::Current());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !TfrmDDLExec::Current(); }));
     EXPECT_EQ(m_owner.Executed, QStringList{QStringLiteral("CREATE DATABASE LINK sales\nCONNECT TO `HR`\nIDENTIFIED BY `Lion9`")});
     EXPECT_TRUE(log.contains(QStringLiteral("IDENTIFIED BY '***'"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Lion9"))) << log.toStdString();
@@ -715,7 +715,8 @@ TEST_F(DormantWindowTest, Issue95_SizeKeptInNormalStateOnly)
     int step = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        const QSize normal(600 + 10 * ++step, 400 + step);
+        ++step;
+        const QSize normal(600 + 10 * step, 400 + step);
         c.open();
         QMdiSubWindow* frame = m_main.Mdi->subWindowList().value(0);
         ASSERT_NE(frame, nullptr);

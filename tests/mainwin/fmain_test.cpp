@@ -242,12 +242,12 @@ TEST_F(MainWindowLayout, WithoutAStoredLayoutTheWindowTakesMostOfTheScreen)
     // Issue56: the whole window fits, its frame too (a title bar and borders; two pixels each way
     // offscreen) and the status bar.
     ASSERT_NE(main.frameGeometry(), main.geometry());
-    QTRY_VERIFY2(desk.contains(main.frameGeometry()),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                .arg(main.frameGeometry().x())
-                                .arg(main.frameGeometry().y())
-                                .arg(main.frameGeometry().width())
-                                .arg(main.frameGeometry().height())));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desk.contains(main.frameGeometry()); }))
+        << qPrintable(QStringLiteral("%1,%2 %3x%4")
+                          .arg(main.frameGeometry().x())
+                          .arg(main.frameGeometry().y())
+                          .arg(main.frameGeometry().width())
+                          .arg(main.frameGeometry().height()));
     auto* status = Control<TvlStatusBar>(&main, "stsMain");
     EXPECT_TRUE(desk.contains(QRect(status->mapToGlobal(QPoint(0, 0)), status->size())));
 }

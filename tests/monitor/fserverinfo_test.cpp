@@ -22,6 +22,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 
@@ -94,13 +95,13 @@ TEST_F(MonitorWindowTest, Issue68_ServerTabsFilterWarningsVersionAndColumns)
     QMdiSubWindow* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     ASSERT_NE(frame, nullptr);
     frame->resize(900, 500);
-    QTRY_COMPARE(global->columnWidth(1), global->width() - global->columnWidth(0) - 24);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return global->columnWidth(1) == global->width() - global->columnWidth(0) - 24; })) << global->columnWidth(1);
     frame->resize(700, 480);
-    QTRY_COMPARE(global->columnWidth(1), global->width() - global->columnWidth(0) - 24);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return global->columnWidth(1) == global->width() - global->columnWidth(0) - 24; })) << global->columnWidth(1);
     ClickTab(w, tabPlugins);
     auto* plugins = Control<TvlListView>(w, "lstPlugins");
     frame->resize(950, 520);
-    QTRY_COMPARE(plugins->width() > 700, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plugins->width() > 700; })) << plugins->width();
     for (int c = 0; c < plugins->columnCount(); ++c)
         EXPECT_EQ(plugins->columnWidth(c), (QList<int>{250, 100, 150, 100, 100}).at(c)) << c;
 

@@ -265,10 +265,10 @@ TEST_F(ListWindowTest, Issue67_OpenOnceFollowConnectionsAndCloseWithIt)
     // closes the window.
     QPointer<TfrmSession> alive(w);
     first->SubWindow()->close();
-    QTRY_COMPARE(combo->count(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return combo->count() == 1; })) << combo->count();
     EXPECT_FALSE(alive.isNull());
     other->SubWindow()->close();
-    QTRY_VERIFY(alive.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }));
 }
 
 TEST_F(ListWindowTest, Issue67_UnchangedFilterDoesNotReload)

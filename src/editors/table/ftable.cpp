@@ -3,6 +3,7 @@
 #include "connections/dbversion.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
+#include "core/datagenhook.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/vlconst.h"
@@ -457,6 +458,10 @@ void TfrmTable::BuildActions()
     actOutput->setMenu(popOutput);
     connect(actCompile, &QAction::triggered, this, [this] { Compile(actCompile); });
     connect(actPrint, &QAction::triggered, this, &TfrmTable::actPrintExecute);
+    connect(actDataGenerate, &QAction::triggered, this, [this] {
+        if (OwnerForm() && G_ShowDataGenerateWindow)
+            CatchAndShow([this] { G_ShowDataGenerateWindow(OwnerForm(), Schema(), TableName()); });
+    });
     connect(actSave, &QAction::triggered, this, &TfrmTable::actSaveExecute);
 
     connect(actRefresh, &QAction::triggered, this, [this] { Reload(actRefresh); });
@@ -470,15 +475,15 @@ void TfrmTable::BuildActions()
 
 void TfrmTable::UpdateActions()
 {
-    // Delete, data generation and the HeatWave link come with their own work; until then their
-    // commands stay disabled rather than doing nothing.
+    // Delete and the HeatWave link come with their own work; until then their commands stay
+    // disabled rather than doing nothing.
     if (!actCompile)
         return;
     const bool plain = !Modified() && !IsNew();
     actCompile->setEnabled(Modified() || pagObject->currentWidget() == tabSource
                            || pagObject->currentWidget() == tabGrant);
     actDelete->setEnabled(false);
-    actDataGenerate->setEnabled(false);
+    actDataGenerate->setEnabled(!IsNew() && G_ShowDataGenerateWindow);
     actOutput->setEnabled(plain);
     actPrint->setEnabled(plain);
     actSave->setEnabled(plain);

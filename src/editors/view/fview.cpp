@@ -6,6 +6,7 @@
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
+#include "core/datagenhook.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/vlconst.h"
@@ -364,6 +365,10 @@ void TfrmView::BuildActions()
             btnOutput->showMenu();
     });
     connect(actPrint, &QAction::triggered, this, [this] { CatchAndShow([this] { actPrintExecute(); }); });
+    connect(actDataGenerate, &QAction::triggered, this, [this] {
+        if (OwnerForm() && G_ShowDataGenerateWindow)
+            CatchAndShow([this] { G_ShowDataGenerateWindow(OwnerForm(), Schema(), ViewName()); });
+    });
     connect(actSave, &QAction::triggered, this, [this] { CatchAndShow([this] { actSaveExecute(); }); });
     connect(actExit, &QAction::triggered, this, [this] {
         if (QWidget* frame = FrameWidget())
@@ -377,8 +382,7 @@ void TfrmView::UpdateActions()
     actCompile->setEnabled(Modified() || tab == tabSource);
     actRefresh->setEnabled(true);
     actDelete->setEnabled(!IsNew() && tab != tabData);
-    // The data generator is its own window, which this program does not have yet.
-    actDataGenerate->setEnabled(false);
+    actDataGenerate->setEnabled(!IsNew() && G_ShowDataGenerateWindow && !(OwnerForm() && OwnerForm()->IsTiDB()));
     actOutput->setEnabled(!Modified() && !IsNew());
     actPrint->setEnabled(!Modified() && !IsNew());
     actSave->setEnabled(!Modified() && !IsNew());
@@ -578,6 +582,10 @@ void TfrmView::BuildCreateScript(QStringList& Lines, bool AnyTab)
             MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), MB_ICONERROR);
         throw EAbort();
     }
+    // Without SHOW VIEW the catalog gives the view's row with an empty definition: a script
+    // without a body would be taken for the view's.
+    if (SourceMode == smText && rows[0].value(0).isEmpty())
+        throw EAbort();
     // A copy is named by its target while the catalog is read for the source view.
     const bool copy = !CopySchema.isEmpty() && !CopyView.isEmpty();
     const QString name = SchemaPrefix(copy ? CopySchema : Schema()) + QuoteIdentifierIfNeeded(copy ? CopyView : ViewName());

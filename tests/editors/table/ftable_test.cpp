@@ -270,7 +270,8 @@ TEST_F(TableWindowTest, Issue36_ExistingTableNamePanelLockedAndMissingTableRefus
     TfrmTable* form = Open(QStringLiteral("t"));
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(testsupport::Control<QWidget>(form, "pnlName")->isEnabled());
-    // Nothing to compile yet; data generation is disabled until it exists.
+    // Nothing to compile yet; data generation is off while no generator is registered (the
+    // program registers it at start; this test program does not).
     for (const char* name : {"actCompile", "actDataGenerate"})
         EXPECT_FALSE(testsupport::Control<QAction>(form, name)->isEnabled()) << name;
     for (const char* name : {"actOutput", "actPrint", "actSave", "actDelete"})

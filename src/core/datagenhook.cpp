@@ -1,0 +1,3 @@
+#include "core/datagenhook.h"
+
+std::function<void(IConnectionWindow*, const QString&, const QString&)> G_ShowDataGenerateWindow;

@@ -1,0 +1,3 @@
+#include "core/matrixhook.h"
+
+std::function<void(IConnectionWindow* Owner)> G_OpenMatrixWindow;

@@ -1,0 +1,694 @@
+// The generator's input checks and its runs: inserts in batches with commits, children per
+// parent row, updates by primary key, and the test run into a temporary copy.
+#include "datatools/fdatagen.h"
+
+#include "core/iconnectionwindow.h"
+#include "core/imainwindow.h"
+#include "core/typenamegroups.h"
+#include "core/vlfileutil.h"
+#include "core/vlmsg.h"
+#include "core/vloption.h"
+#include "core/vlstrutil.h"
+#include "datatools/datagenvalues.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "db/dataset.h"
+#include "db/query.h"
+#include "sqlexec/fradata.h"
+#include "sqltext/vlsqlparse.h"
+#include "ui/dropdowncombo.h"
+#include "ui/vlctrls.h"
+#include "ui/vllistview.h"
+#include "ui/vlmemo.h"
+#include "ui/vlui.h"
+#include "ui/waitcursor.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QTabWidget>
+#include <QTime>
+
+#include <cmath>
+
+namespace {
+
+const QString C_ERROR_PROMPT_INSERT = QStringLiteral("データ生成中にエラーが発生しました。\r\n処理を継続しますか？");
+const QString C_ERROR_PROMPT_UPDATE = QStringLiteral("データ更新中にエラーが発生しました。\r\n処理を継続しますか？");
+const QString C_IGNORE_ERRORS = QStringLiteral("以降のエラーを無視する");
+const QString C_INSERT_END = QStringLiteral("データ作成処理が終了しました。");
+const QString C_UPDATE_END = QStringLiteral("データ更新処理が終了しました。");
+
+// Polling Esc runs the event loop; between the batches' own polls it is done at this interval,
+// which the user cannot tell from every row and which costs a million-row run nothing.
+constexpr qint64 C_ESCAPE_POLL_MS = 20;
+
+int BatchSize()
+{
+    return G_Option.DataGenCommit > 0 ? G_Option.DataGenCommit : 1;
+}
+
+QString CommitLine(qint64 Total, const QElapsedTimer& Start)
+{
+    const QTime elapsed = QTime(0, 0).addMSecs(int(Start.elapsed() % (24LL * 3600 * 1000)));
+    return QStringLiteral("%1 件のデータを確定 (実行時間：%2)").arg(Total).arg(elapsed.toString(QStringLiteral("HH:mm:ss.zzz")));
+}
+
+double NumberValue(const QString& Text)
+{
+    bool ok = false;
+    const double v = Text.trimmed().toDouble(&ok);
+    return ok ? v : 0;
+}
+
+qint64 IntegerValue(const QString& Text)
+{
+    bool ok = false;
+    const qint64 v = Text.trimmed().toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+// Esc between rows: the batches poll at every boundary, the rows between them by time.
+class TEscapePoll {
+public:
+    TEscapePoll() { m_last.start(); }
+    bool Now()
+    {
+        m_last.restart();
+        return EscapePressed();
+    }
+    bool Due() { return m_last.elapsed() >= C_ESCAPE_POLL_MS && Now(); }
+
+private:
+    QElapsedTimer m_last;
+};
+
+}  // namespace
+
+// ---- the log
+
+void TfrmDataGenerate::Log(const QString& Line)
+{
+    txtLog->append(Line + QLatin1Char('\n'));
+    const int last = txtLog->lines() - 1;
+    txtLog->setCursorPosition(last, 0);
+    txtLog->ensureLineVisible(last);
+}
+
+void TfrmDataGenerate::LogLines(const QString& Text)
+{
+    for (const QString& line : Text.split(QStringLiteral("\r\n")))
+        Log(line);
+}
+
+db::Connection& TfrmDataGenerate::DataConnection()
+{
+    return FOwner->dbsMain();
+}
+
+// ---- input checks
+
+bool TfrmDataGenerate::CheckFailed(const QString& Message, QWidget* Focus, QTreeWidgetItem* Row, bool OptionPage)
+{
+    MsgBox(Message, MB_ICONWARNING);
+    if (OptionPage)
+        pagGenerate->setCurrentWidget(tabOption);
+    if (Row) {
+        lstColumn->setCurrentItem(Row);
+        lstColumn->scrollToItem(Row);
+    }
+    if (Focus && Focus->isVisible() && Focus->isEnabled())
+        Focus->setFocus();
+    return false;
+}
+
+bool TfrmDataGenerate::FixedValueValid(const TColParams& Column)
+{
+    bool valid = true;
+    try {
+        FOwner->ExecuteSQL(QStringLiteral("savepoint sv1"));
+        QString text = QStringLiteral("select ");
+        for (const QString& line : Column.Variable)
+            text += line + QStringLiteral("\r\n");
+        FOwner->OpenSQL(text);
+    } catch (const db::DatabaseError&) {
+        valid = false;
+    }
+    FOwner->ExecuteSQL(QStringLiteral("rollback to savepoint sv1"));
+    return valid;
+}
+
+bool TfrmDataGenerate::InputCheck()
+{
+    const TGenMode mode = CheckedMode();
+    const QString tooMany = QStringLiteral("作成件数を入力して下さい。");
+    const QString parent = QStringLiteral("親テーブルを指定して下さい。");
+    if (mode == gmNormal && txtCount->ValueInt() <= 0)
+        return CheckFailed(tooMany, txtCount);
+    if (mode == gmMaster) {
+        if (cmbMasterSchema->currentText().trimmed().isEmpty())
+            return CheckFailed(parent, cmbMasterSchema);
+        if (cmbMasterTable->currentText().trimmed().isEmpty())
+            return CheckFailed(parent, cmbMasterTable);
+        if (txtCountFrom->ValueInt() <= 0)
+            return CheckFailed(tooMany, txtCountFrom);
+        if (txtCountTo->ValueInt() <= 0)
+            return CheckFailed(tooMany, txtCountTo);
+    }
+    if (mode == gmUpdate && FModel.Primary.isEmpty())
+        return CheckFailed(QStringLiteral("主キーのないテーブルのupdateは行えません。"), nullptr);
+
+    bool anySet = false;
+    for (int i = 0; i < lstColumn->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = lstColumn->topLevelItem(i);
+        const TColParams& c = FModel.Columns[size_t(RowIndex(row))];
+        if (mode == gmUpdate && FModel.Primary.contains(c.ColumnName, Qt::CaseInsensitive))
+            continue;
+        if (c.SetType == stNone)
+            continue;
+        const auto fail = [&](const QString& Message) { return CheckFailed(Message, lstColumn, row); };
+        const double limit = std::pow(10.0, double(c.Length - c.Scale));
+        switch (c.SetType) {
+        case stSeqNum:
+        case stRandNum:
+            if (c.Length > 0 && NumberValue(c.NumFrom) > limit)
+                return fail(QStringLiteral("開始値の値が大きすぎます。"));
+            if (c.SetType == stRandNum && c.Length > 0 && NumberValue(c.NumTo) > limit)
+                return fail(QStringLiteral("終了値の値が大きすぎます。"));
+            if (c.SetType == stSeqNum && NumberValue(c.Marume) == 0)
+                return fail(QStringLiteral("増分値が指定されていません。"));
+            if (c.FlgPrefix && c.StrPrefix.isEmpty())
+                return fail(QStringLiteral("接頭句が指定されていません。"));
+            break;
+        case stRandStr:
+            if (c.StrType < 0)
+                return fail(QStringLiteral("設定内容が指定されていません。"));
+            if (IntegerValue(c.StrDigit) > c.Length) {
+                MsgBox(QStringLiteral("指定した長さが列の長さを超えています。"), MB_ICONWARNING);
+                lstColumn->setCurrentItem(row);
+                if (txtStrDigit->isVisible() && txtStrDigit->isEnabled())
+                    txtStrDigit->setFocus();
+                return false;
+            }
+            break;
+        case stRandDate:
+            if (c.DateFrom.isValid() && c.DateTo.isValid() && c.DateFrom > c.DateTo)
+                return fail(QStringLiteral("From ＞ To の指定はできません。"));
+            break;
+        case stIn:
+            if (c.Variable.isEmpty())
+                return fail(QStringLiteral("選択値が指定されていません。"));
+            break;
+        case stVar:
+            if (c.Variable.isEmpty())
+                return fail(QStringLiteral("固定値が指定されていません。"));
+            if (!FixedValueValid(c))
+                return fail(QStringLiteral("固定値として設定された値が無効です。"));
+            break;
+        case stTemplate:
+            if (c.TemplateName1.isEmpty() && c.TemplateName2.isEmpty())
+                return fail(QStringLiteral("テンプレートファイルが指定されていません。"));
+            break;
+        case stMaster:
+            if (c.LinkColumn.isEmpty())
+                return fail(QStringLiteral("マスターテーブル列が指定されていません。"));
+            break;
+        case stLink:
+            if (c.LinkTable.isEmpty())
+                return fail(QStringLiteral("リンクテーブルが指定されていません。"));
+            if (c.LinkColumn.isEmpty())
+                return fail(QStringLiteral("リンクテーブル列が指定されていません。"));
+            break;
+        case stSeqDate:
+        case stNone:
+            break;
+        }
+        anySet = true;
+    }
+    if (!anySet)
+        return CheckFailed(QStringLiteral("いずれかの項目に設定値を指定して下さい。"), lstColumn);
+    return true;
+}
+
+// ---- the buttons
+
+void TfrmDataGenerate::btnExecClick()
+{
+    DoExitActiveControl();
+    if (!InputCheck())
+        return;
+    const QString question = CheckedMode() == gmUpdate ? QStringLiteral("データを更新します。よろしいですか？")
+                                                       : QStringLiteral("データを生成します。よろしいですか？");
+    if (MsgBox(question, MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    SaveSettings();
+    // The question had the focus: Esc, which ends the run, counts only in the active window.
+    activateWindow();
+    pagGenerate->setCurrentWidget(tabLog);
+    txtLog->show();
+    pnlData->hide();
+    switch (CheckedMode()) {
+    case gmNormal:
+        ExecInsert();
+        break;
+    case gmMaster:
+        ExecMasterInsert();
+        break;
+    case gmUpdate:
+        ExecUpdate();
+        break;
+    }
+}
+
+void TfrmDataGenerate::btnTestClick()
+{
+    if (MsgBox(QStringLiteral("データ生成のテストを行い、生成されるデータを表示します。\r\n(実際にテーブルにはデータは生成されません。)よろしいですか？"),
+               MB_ICONQUESTION | MB_YESNO)
+        != IDYES)
+        return;
+    if (txtRecord->ValueInt() <= 0)
+        txtRecord->SetValueInt(G_Option.TestRecord > 0 ? G_Option.TestRecord : 1000);
+    ExecTest();
+}
+
+void TfrmDataGenerate::btnReloadClick()
+{
+    if (txtRecord->ValueInt() > 0) {
+        ExecTest();
+        return;
+    }
+    MsgBox(QStringLiteral("表示件数を入力して下さい。"), MB_ICONWARNING);
+    pagGenerate->setCurrentWidget(tabLog);
+    txtRecord->setFocus();
+}
+
+// ---- insert runs
+
+// One insert run's batches: rows gathered up to the batch size, sent as one multi-row INSERT of
+// literals escaped by the session, committed per batch when the option asks for it.
+struct TfrmDataGenerate::TInsertRun {
+    TfrmDataGenerate& W;
+    db::Connection& Conn;
+    TStatementTemplate Template;
+    std::vector<std::vector<QVariant>> Rows;
+    qint64 Total = 0;
+    qint64 Committed = 0;
+    QElapsedTimer Start;
+
+    // Sends the gathered rows; false when the user ends the run at the error prompt.
+    bool Execute(bool Prompt, bool CommitAfter)
+    {
+        if (Rows.empty())
+            return true;
+        bool stored = false;
+        try {
+            Conn.executeRaw(BuildInsertBatch(Template, Rows, Conn));
+            Total += qint64(Rows.size());
+            stored = true;
+        } catch (const db::DatabaseError& e) {
+            if (e.isConnectionLost())
+                throw;
+            W.LogLines(e.message());
+            W.txtLog->setFocus();
+            Rows.clear();
+            if (Prompt && !W.FIgnore && !W.AskToContinue(C_ERROR_PROMPT_INSERT))
+                return false;
+        }
+        Rows.clear();
+        if (stored && CommitAfter && G_Option.DataGenCommit != 0)
+            Commit();
+        return true;
+    }
+    void Commit()
+    {
+        W.FOwner->ExecuteSQL(QStringLiteral("commit"));
+        Committed = Total;
+        W.Log(CommitLine(Total, Start));
+    }
+};
+
+bool TfrmDataGenerate::AskToContinue(const QString& Text)
+{
+    bool ignore = false;
+    const int answer = MsgBoxWithChecks(Text, MB_ICONWARNING | MB_YESNO, {{C_IGNORE_ERRORS, &ignore}});
+    if (ignore)
+        FIgnore = true;
+    return answer == IDYES;
+}
+
+void TfrmDataGenerate::Interrupt(const QString& EndLine)
+{
+    FOwner->ExecuteSQL(QStringLiteral("rollback"));
+    Log(QString());
+    Log(QStringLiteral("処理を中断しました。"));
+    Log(QString());
+    Log(EndLine);
+}
+
+// What an error outside the statements leaves: nothing of the run pending on the shared
+// connection, and the log saying how much stays stored. A run that wrote nothing since its last
+// commit leaves the session's own work alone.
+void TfrmDataGenerate::AbortRun(const std::exception& Error, qint64 Committed, bool Pending)
+{
+    LogLines(QString::fromUtf8(Error.what()));
+    if (Pending) {
+        try {
+            FOwner->ExecuteSQL(QStringLiteral("rollback"));
+        } catch (const db::DatabaseError& e) {
+            LogLines(e.message());
+        }
+    }
+    Log(QString());
+    Log(QStringLiteral("エラーのため処理を中断しました。確定したデータは %1 件です。").arg(Committed));
+}
+
+void TfrmDataGenerate::ExecInsert()
+{
+    RunInsert(false);
+}
+
+void TfrmDataGenerate::ExecMasterInsert()
+{
+    RunInsert(true);
+}
+
+void TfrmDataGenerate::RunInsert(bool Master)
+{
+    TWaitCursor wait;
+    txtLog->clear();
+    FIgnore = false;
+    Log(QStringLiteral("SQL 文の生成中..."));
+    db::Connection& conn = FOwner->dbsMain();
+    TInsertRun run{*this, conn, {}, {}, 0, 0, {}};
+    TLinkTables links;
+    const auto restore = qScopeGuard([&links] {
+        if (MainWindow())
+            MainWindow()->SetDefMessage();
+        links.Close();
+    });
+    try {
+        if (Master) {
+            FModel.MasterSchema = cmbMasterSchema->currentText();
+            FModel.MasterTable = cmbMasterTable->currentText();
+            FModel.LoadMasterColumns(conn);
+        }
+        run.Template = FModel.BuildInsertSQL();
+        links.Open(FModel.Columns, conn);
+        TRandomSource random;
+        TValueGenerator generator(FModel, random, &links);
+        Log(QStringLiteral("データ生成開始"));
+        if (MainWindow())
+            MainWindow()->SetLoopMessage(0, 0);
+        const size_t n = size_t(BatchSize());
+        run.Rows.reserve(n);
+        run.Start.start();
+        TEscapePoll escape;
+        bool stopped = false;
+        const auto addRow = [&](qint64 RowNo) {
+            std::vector<QVariant> values;
+            generator.GenerateValues(RowNo, values);
+            run.Rows.push_back(std::move(values));
+        };
+        if (!Master) {
+            const qint64 count = txtCount->ValueInt();
+            for (qint64 r = 0; r < count && !stopped; ++r) {
+                if (run.Rows.size() == n) {
+                    if (escape.Now()) {
+                        Interrupt(C_INSERT_END);
+                        return;
+                    }
+                    if (!run.Execute(true, true))
+                        break;
+                } else if (escape.Due()) {
+                    Interrupt(C_INSERT_END);
+                    return;
+                }
+                addRow(r);
+            }
+        } else {
+            const QString sql = QStringLiteral("select  * from ") + QuoteIdentifierIfNeeded(FModel.MasterSchema)
+                                + QLatin1Char('.') + QuoteIdentifierIfNeeded(FModel.MasterTable);
+            // Read whole: the session cannot stream the parent rows while it inserts.
+            const std::unique_ptr<db::DataSet> parents = conn.openDataSet(sql);
+            QStringList parentRow;
+            generator.SetParentRow(&parentRow);
+            for (qsizetype p = 0; p < parents->recordCount() && !stopped; ++p) {
+                if (escape.Now()) {
+                    Interrupt(C_INSERT_END);
+                    return;
+                }
+                parentRow.clear();
+                for (int f = 0; f < parents->fieldCount(); ++f)
+                    parentRow.append(parents->isNull(p, f) ? QString() : parents->value(p, f).toString());
+                const qint64 from = txtCountFrom->ValueInt();
+                const qint64 to = txtCountTo->ValueInt();
+                for (qint64 k = 1; k <= to; ++k) {
+                    if (run.Rows.size() == n) {
+                        if (escape.Now()) {
+                            Interrupt(C_INSERT_END);
+                            return;
+                        }
+                        if (!run.Execute(true, true)) {
+                            stopped = true;
+                            break;
+                        }
+                    }
+                    if (k > from && random.Random(to - k + 2) == 0)
+                        break;
+                    addRow(k - 1);
+                }
+            }
+        }
+        run.Execute(false, false);
+        if (run.Total > 0)
+            run.Commit();
+        Log(QString());
+        Log(C_INSERT_END);
+    } catch (const std::exception& e) {
+        AbortRun(e, run.Committed, run.Total > run.Committed);
+        throw;
+    }
+}
+
+// ---- update run
+
+QString TfrmDataGenerate::KeyQuerySql(const QString& Table) const
+{
+    QStringList keys;
+    for (const QString& k : FModel.Primary)
+        keys << QuoteIdentifierIfNeeded(k);
+    QString sql = QStringLiteral("select ") + keys.join(QLatin1Char(',')) + QStringLiteral(" from ") + Table;
+    const QString where = txtWhere->text();
+    if (!where.trimmed().isEmpty())
+        sql += QStringLiteral("\r\nwhere ") + where;
+    return sql;
+}
+
+// The key rows of the query, read whole before any row is written.
+static std::vector<QVariantList> KeyRows(db::Connection& Connection, const QString& Sql)
+{
+    const std::unique_ptr<db::DataSet> rows = Connection.openDataSet(Sql);
+    std::vector<QVariantList> keys;
+    keys.reserve(size_t(rows->recordCount()));
+    for (qsizetype r = 0; r < rows->recordCount(); ++r) {
+        QVariantList values;
+        for (int f = 0; f < rows->fieldCount(); ++f)
+            values.append(rows->isNull(r, f) ? QVariant() : rows->value(r, f));
+        keys.push_back(values);
+    }
+    return keys;
+}
+
+void TfrmDataGenerate::ExecUpdate()
+{
+    TWaitCursor wait;
+    txtLog->clear();
+    FIgnore = false;
+    Log(QStringLiteral("SQL 文の生成中..."));
+    db::Connection& conn = FOwner->dbsMain();
+    qint64 count = 0;
+    qint64 committed = 0;
+    TLinkTables links;
+    const auto restore = qScopeGuard([&links] {
+        if (MainWindow())
+            MainWindow()->SetDefMessage();
+        links.Close();
+    });
+    try {
+        const QString target = QuoteIdentifierIfNeeded(FModel.Schema) + QLatin1Char('.') + QuoteIdentifierIfNeeded(FModel.Table);
+        const QString keySql = KeyQuerySql(target);
+        const TStatementTemplate statement = FModel.BuildUpdateSQL();
+        links.Open(FModel.Columns, conn);
+        TRandomSource random;
+        TValueGenerator generator(FModel, random, &links);
+        Log(QStringLiteral("データ更新開始"));
+        if (MainWindow())
+            MainWindow()->SetLoopMessage(0, 0);
+        std::vector<QVariantList> keys;
+        try {
+            keys = KeyRows(conn, keySql);
+        } catch (const db::DatabaseError& e) {
+            if (e.isConnectionLost())
+                throw;
+            LogLines(e.message());
+            MsgBox(QStringLiteral("エラーが発生しました。WHERE句の指定に誤りがないかご確認ください。"), MB_ICONERROR);
+            return;
+        }
+        QElapsedTimer start;
+        start.start();
+        TEscapePoll escape;
+        std::vector<QVariant> values;
+        for (size_t row = 0; row < keys.size(); ++row) {
+            if (escape.Due()) {
+                Interrupt(C_UPDATE_END);
+                return;
+            }
+            generator.GenerateValues(qint64(row), values);
+            try {
+                conn.executeRaw(BuildUpdateStatement(statement, values, FModel.Primary, keys[row], conn));
+                ++count;
+            } catch (const db::DatabaseError& e) {
+                if (e.isConnectionLost())
+                    throw;
+                LogLines(e.message());
+                txtLog->setFocus();
+                if (!FIgnore && !AskToContinue(C_ERROR_PROMPT_UPDATE))
+                    break;
+            }
+            if (G_Option.DataGenCommit != 0 && count > 0 && count % G_Option.DataGenCommit == 0 && count != committed) {
+                FOwner->ExecuteSQL(QStringLiteral("commit"));
+                committed = count;
+                Log(CommitLine(count, start));
+            }
+        }
+        if (count > 0 && count != committed) {
+            FOwner->ExecuteSQL(QStringLiteral("commit"));
+            committed = count;
+            Log(CommitLine(count, start));
+        }
+        Log(QString());
+        Log(C_UPDATE_END);
+    } catch (const std::exception& e) {
+        AbortRun(e, committed, count > committed);
+        throw;
+    }
+}
+
+// ---- test run
+
+void TfrmDataGenerate::ExecTest()
+{
+    if (!InputCheck())
+        return;
+    const int limit = txtRecord->ValueInt();
+    SaveSettings();
+    txtLog->hide();
+    pnlData->show();
+    db::Connection& conn = FOwner->dbsMain();
+    // A temporary table in the target's own database: it needs no current database, no other
+    // session sees it, and neither its CREATE nor its DROP commits what the session holds.
+    const QString copy = QuoteIdentifierIfNeeded(FModel.Schema) + QLatin1Char('.')
+                         + QuoteIdentifierIfNeeded(TempTableName(FModel.Table)
+                                                   + QDateTime::currentDateTime().toString(QStringLiteral("MMddhhmmss")));
+    const QString target = QuoteIdentifierIfNeeded(FModel.Schema) + QLatin1Char('.') + QuoteIdentifierIfNeeded(FModel.Table);
+    FOwner->ExecuteSQL(QStringLiteral("create temporary table ") + copy + QStringLiteral(" like ") + target);
+    const auto drop = qScopeGuard([this, &copy] {
+        CatchAndShow([&] { FOwner->ExecuteSQL(QStringLiteral("drop temporary table if exists ") + copy); });
+    });
+    TLinkTables links;
+    const auto closeLinks = qScopeGuard([&links] {
+        if (MainWindow())
+            MainWindow()->SetDefMessage();
+        links.Close();
+    });
+    TRandomSource random;
+    const TGenMode mode = CheckedMode();
+    if (mode != gmUpdate) {
+        TStatementTemplate statement = FModel.BuildInsertSQL(copy);
+        if (mode == gmMaster) {
+            FModel.MasterSchema = cmbMasterSchema->currentText();
+            FModel.MasterTable = cmbMasterTable->currentText();
+            FModel.LoadMasterColumns(conn);
+        }
+        links.Open(FModel.Columns, conn);
+        TValueGenerator generator(FModel, random, &links);
+        std::vector<std::vector<QVariant>> rows;
+        if (mode == gmNormal) {
+            const qint64 count = txtCount->ValueInt();
+            for (qint64 r = 0; r < count && r < limit; ++r) {
+                rows.emplace_back();
+                generator.GenerateValues(r, rows.back());
+            }
+            if (!rows.empty())
+                conn.executeRaw(BuildInsertBatch(statement, rows, conn));
+        } else {
+            if (MainWindow())
+                MainWindow()->SetLoopMessage(0, 0);
+            const std::unique_ptr<db::DataSet> parents = conn.openDataSet(
+                QStringLiteral("select * from ") + QuoteIdentifierIfNeeded(FModel.MasterSchema) + QLatin1Char('.')
+                + QuoteIdentifierIfNeeded(FModel.MasterTable));
+            QStringList parentRow;
+            generator.SetParentRow(&parentRow);
+            const qint64 from = txtCountFrom->ValueInt();
+            const qint64 to = txtCountTo->ValueInt();
+            TEscapePoll escape;
+            for (qsizetype p = 0; p < parents->recordCount() && qint64(rows.size()) < limit && !escape.Now(); ++p) {
+                parentRow.clear();
+                for (int f = 0; f < parents->fieldCount(); ++f)
+                    parentRow.append(parents->isNull(p, f) ? QString() : parents->value(p, f).toString());
+                for (qint64 k = 1; k <= to && qint64(rows.size()) < limit; ++k) {
+                    if (k > from && random.Random(to - k + 2) == 0)
+                        break;
+                    rows.emplace_back();
+                    generator.GenerateValues(k - 1, rows.back());
+                }
+            }
+            if (!rows.empty()) {
+                try {
+                    conn.executeRaw(BuildInsertBatch(statement, rows, conn));
+                } catch (const db::DatabaseError& e) {
+                    if (e.isConnectionLost())
+                        throw;
+                    MsgBox(e.message(), MB_OK);
+                    return;
+                }
+            }
+        }
+    } else {
+        try {
+            const QString where = txtWhere->text();
+            FOwner->ExecuteSQL(QStringLiteral("insert into ") + copy + QStringLiteral(" select * from ") + target
+                               + (where.trimmed().isEmpty() ? QString() : QStringLiteral(" where ") + where));
+            const db::DataSet& counted = FOwner->OpenSQL(QStringLiteral("select count(*) from ") + copy);
+            txtRecord->setText(counted.value(0, 0).toString());
+            const std::vector<QVariantList> keys = KeyRows(conn, KeyQuerySql(copy));
+            const TStatementTemplate statement = FModel.BuildUpdateSQL(copy);
+            links.Open(FModel.Columns, conn);
+            TValueGenerator generator(FModel, random, &links);
+            TEscapePoll escape;
+            std::vector<QVariant> values;
+            for (size_t row = 0; row < keys.size(); ++row) {
+                if (escape.Due())
+                    return;
+                generator.GenerateValues(qint64(row), values);
+                try {
+                    conn.executeRaw(BuildUpdateStatement(statement, values, FModel.Primary, keys[row], conn));
+                } catch (const db::DatabaseError& e) {
+                    if (e.isConnectionLost())
+                        throw;
+                    MsgBox(QStringLiteral("テストに失敗しました。"), MB_ICONERROR);
+                    break;
+                }
+            }
+        } catch (const db::DatabaseError& e) {
+            if (e.isConnectionLost())
+                throw;
+            MsgBox(QStringLiteral("テストに失敗しました。"), MB_ICONERROR);
+        }
+    }
+    fraData->SetSQL(QStringLiteral("select * from ") + copy);
+    fraData->Prepare();
+    // Every row read before the copy is dropped.
+    fraData->ShowOpened(fraData->DataQuery().open());
+    pagGenerate->setCurrentWidget(tabLog);
+}
