@@ -3,6 +3,7 @@
 #include "connections/fobject.h"
 
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 // What the benchmark programs that open windows share: a process of their own and the
 // connection window on the sandbox server.
@@ -27,4 +28,16 @@ inline TfrmObject* OpenSandboxWindow(const QString& Database)
     return TfrmObject::Create(nullptr, qEnvironmentVariable("VLM_TEST_USER"), qEnvironmentVariable("VLM_TEST_PASSWORD"),
                               socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
                               qEnvironmentVariableIntValue("VLM_TEST_PORT"), Database, QStringLiteral("utf8mb4"), 0, {});
+}
+
+/// The TABLE node of Database in the connection window's tree; null when the tree lacks it.
+inline QTreeWidgetItem* TablesNode(TfrmObject* Window, const QString& Database)
+{
+    auto* tree = Window->findChild<QTreeWidget*>(QStringLiteral("lstTree"));
+    QTreeWidgetItem* server = tree ? tree->topLevelItem(0) : nullptr;
+    for (int i = 0; server && i < server->childCount(); ++i) {
+        if (server->child(i)->text(0) == Database)
+            return server->child(i)->child(0);
+    }
+    return nullptr;
 }

@@ -38,12 +38,7 @@ int main(int argc, char** argv)
     TfrmObject* w = OpenSandboxWindow(database);
     TvlTreeView* lstTree = testsupport::Control<TvlTreeView>(w, "lstTree");
     TvlListView* lstObject = testsupport::Control<TvlListView>(w, "lstObject");
-    QTreeWidgetItem* server = lstTree->topLevelItem(0);
-    QTreeWidgetItem* tables = nullptr;
-    for (int i = 0; server && i < server->childCount(); ++i) {
-        if (server->child(i)->text(0) == database)
-            tables = server->child(i)->child(0);
-    }
+    QTreeWidgetItem* tables = TablesNode(w, database);
     if (!tables) {
         std::fprintf(stderr, "objectlist_bench: database %s not in the tree\n", qPrintable(database));
         return 2;

@@ -32,6 +32,7 @@ class QTreeWidget;
 class TfrmObject;
 struct TObjectItem;
 struct TObjectScriptArgs;
+struct TObjectWindowClass;
 
 namespace db {
 class Connection;
@@ -41,6 +42,22 @@ class DataSet;
 /// The "/V=" number of the command line; 0 when none. Set by the main window, read by every
 /// connection window when it connects.
 extern int G_nVersionOverride;
+
+/// What a report run over the selected objects did: objects written, failed, of a type the report
+/// does not write, and left when Esc stopped the run.
+struct TReportCount {
+    int Written = 0;
+    int Failed = 0;
+    int Skipped = 0;
+    int Unreached = 0;
+};
+
+/// The catalog's times of one object (Changed empty when equal to Created) and its comment.
+struct TCatalogTimes {
+    QString Created;
+    QString Changed;
+    QString Comment;
+};
 
 /// A running SSH port forwarding that a connection window owns.
 class IvlSSHTunnel {
@@ -213,6 +230,20 @@ public:
     /// command that cannot be read ends the click silently. Never throws.
     void UserCommandClick(const QAction* Sender);
 
+    // Definition reports (fobject_report.cpp).
+    /// Rebuilds the submenu "レポート出力(&X)" from the main window's report items: same
+    /// captions and tags (0 object list, 1 one workbook per table or view, 2 one workbook with a
+    /// sheet per table or view).
+    void SetReportList();
+    /// Runs the report named by Sender's data in the kind of its tag over the selected objects,
+    /// asking for the file (or the folder of kind 1) first; tells the user how many objects were
+    /// written and how many failed, were skipped or not reached. Throws when the definition of a
+    /// one-sheet-per-object run cannot be read.
+    void ReportClick(const QAction* Sender);
+    /// Writes the object-list workbook of the selected objects (which lose their selection) to
+    /// FileName. Shows its own failures; false when nothing was written.
+    bool WriteObjectListReport(const QString& RepName, const QString& FileName);
+
     /// The user name, " @ " and the SID: the text of the connection combo's item.
     QString DisplayName() const;
     /// Unique among the open windows: the task tab's data.
@@ -255,6 +286,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Definition reports (fobject_report.cpp).
+    /// The report submenu is enabled with items and a selection; an item when it is an object
+    /// list or a table or view is selected.
+    void UpdateReportMenu();
+    /// Write for each selected table or view in list order, until Esc: a throw counts the object
+    /// as failed; other rows are skipped and counted. Every row passed loses its selection.
+    TReportCount WalkReportObjects(
+        const std::function<void(const TObjectItem& Item, const TObjectWindowClass& Class)>& Write);
+    /// One workbook FileName, one sheet per selected table or view. False when it stopped
+    /// before saving (the user was told); throws when the definition cannot be read.
+    bool WriteReportSheets(const QString& RepName, const QString& FileName, TReportCount& Count);
+    /// The times and comments of Schema's tables and views ("46:NAME") and routines
+    /// ("52:NAME", "53:NAME"), by type code and upper-cased name.
+    QHash<QString, TCatalogTimes> ReadCatalogTimes(const QString& Schema);
     TfrmObject(IMainWindow* AOwner, TColor color);
     void BuildUi();
     void Connect(const QString& UserID, const QString& Password, const QString& Server, int Port,

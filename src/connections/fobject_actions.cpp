@@ -135,6 +135,7 @@ void TfrmObject::BuildActions()
     cmbFind->lineEdit()->installEventFilter(this);
     BuildGrep();
     SetCommandList();
+    SetReportList();
 }
 
 void TfrmObject::mnuObjectClick()
@@ -174,7 +175,7 @@ void TfrmObject::mnuObjectClick()
         program = program || type == otProcedure || type == otFunction || type == otTrigger;
     }
     FActions.value(QStringLiteral("actComment"))->setEnabled(program);
-    mnuReport->setEnabled(false);
+    UpdateReportMenu();
     mnuCommand->setEnabled(!mnuCommand->actions().isEmpty());
     const bool constNode = nodeImage == otConstraint && FDBVerEx >= 80016;
     FActions.value(QStringLiteral("actConstEnable"))->setVisible(constNode);

@@ -89,6 +89,9 @@ public:
     /// The items of the user-defined command menu, in menu order; empty for a main window
     /// without that menu (a test's).
     virtual QList<QAction*> CommandItems() const { return {}; }
+    /// The items of the report menu (one per report definition), in menu order; empty for a main
+    /// window without that menu (a test's).
+    virtual QList<QAction*> ReportItems() const { return {}; }
 };
 
 /// The main window while it exists; null before it registers and after it unregisters.

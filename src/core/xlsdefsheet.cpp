@@ -221,25 +221,34 @@ bool FillDefinitionSheet(XlsxWorkbook& Book, int Sheet, const TXlsDefinition& De
     return true;
 }
 
+bool OpenDefinitionTemplate(const TXlsDefinition& Definition, const QString& FileName, XlsxWorkbook& Book,
+                            bool* Opened, QString* Error)
+{
+    *Opened = false;
+    const QString form = XlsTemplatePath(Definition.XlsFile);
+    if (form.isEmpty())
+        return true;
+    const QFileInfo info(form);
+    const QString sameKind =
+        info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + QFileInfo(FileName).suffix();
+    for (const QString& candidate : {sameKind, form}) {
+        if (QFileInfo(candidate).isFile()) {
+            if (!Book.open(candidate, Error))
+                return false;
+            *Opened = true;
+            return true;
+        }
+    }
+    return true;
+}
+
 bool WriteDefinitionWorkbook(const TXlsDefinition& Definition, const TDefinitionSheetData& Data,
                              const QString& FileName, QString* Error)
 {
     XlsxWorkbook book;
-    const QString form = XlsTemplatePath(Definition.XlsFile);
     bool opened = false;
-    if (!form.isEmpty()) {
-        const QFileInfo info(form);
-        const QString sameKind = info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.')
-                                 + QFileInfo(FileName).suffix();
-        for (const QString& candidate : {sameKind, form}) {
-            if (QFileInfo(candidate).isFile()) {
-                if (!book.open(candidate, Error))
-                    return false;
-                opened = true;
-                break;
-            }
-        }
-    }
+    if (!OpenDefinitionTemplate(Definition, FileName, book, &opened, Error))
+        return false;
     if (!opened)
         book.createNew();
     if (!FillDefinitionSheet(book, book.activeSheet(), Definition, Data, Error))

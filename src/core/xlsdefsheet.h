@@ -73,6 +73,13 @@ TDefinitionSheetLayout DefinitionSheetLayout(const TXlsDefinition& Definition, c
 bool FillDefinitionSheet(platform::XlsxWorkbook& Book, int Sheet, const TXlsDefinition& Definition,
                          const TDefinitionSheetData& Data, QString* Error);
 
+/// Opens into Book the template of Definition for the output FileName: the template (a bare name
+/// in the xlsdef folder) with the output's extension when that file exists, else the template.
+/// *Opened is false when neither exists (Book untouched). False with *Error set when the file
+/// cannot be read.
+bool OpenDefinitionTemplate(const TXlsDefinition& Definition, const QString& FileName, platform::XlsxWorkbook& Book,
+                            bool* Opened, QString* Error);
+
 /// Writes the workbook FileName: the template (a bare name in the xlsdef folder) with the
 /// output's extension when that file exists, else the template, else a new workbook; its active
 /// sheet filled; the folder created. False with *Error set when nothing was written.

@@ -127,6 +127,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     ApplyShortCuts(this);
     ResolveJumpKey();
     CatchAndShow([this] { SetCommandList(); });
+    CatchAndShow([this] { SetReportList(); });
     // A settings import loads the options again: the actions take its keys (or the exit would
     // write the old ones back) and every open editor its editor settings.
     SetImportedSettingsApplier([this] {

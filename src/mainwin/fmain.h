@@ -70,6 +70,7 @@ public:
         return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
     }
     QList<QAction*> CommandItems() const override;
+    QList<QAction*> ReportItems() const override;
 
     // The main window's own services and parts.
     /// The picture of an image number (an object type code or a command's image); null when
@@ -90,6 +91,15 @@ public:
     void mnuUserCommandClick(const QAction* Sender);
     /// Opens the command editor; afterwards, however it ended, the menus are rebuilt.
     void actToolCommandSetupExecute();
+    /// Rebuilds the report items above mnuTB2 from the definition files, in name order (tag 0
+    /// for an object list or a file that cannot be read, else its output type + 1), then the
+    /// report submenu of every connection window.
+    void SetReportList();
+    /// Runs the clicked report on the current connection window; nothing without a selected
+    /// connection. Nothing the run raises leaves it.
+    void mnuReportClick(const QAction* Sender);
+    /// Opens the report definition editor; afterwards, however it ended, the menus are rebuilt.
+    void actToolReportSetupExecute();
 
     /// Takes the program's arguments (after its name) at the first activation: sets the
     /// version override and connects when a user is given.
@@ -298,6 +308,8 @@ private:
 
     QMenu* mnuCommandMenu = nullptr;
     QAction* mnuTB1 = nullptr;
+    QMenu* mnuReportMenu = nullptr;
+    QAction* mnuTB2 = nullptr;
     QMenu* mnuDisplay = nullptr;
     QMenu* mnuToolBar = nullptr;
     QAction* mnuToolDB = nullptr;

@@ -230,7 +230,7 @@ void TfrmMain::BuildActions()
     connect(actFileExit, &QAction::triggered, this, &QWidget::close);
     connect(actViewTemplate, &QAction::triggered, this, &TfrmMain::actViewTemplateExecute);
     connect(actToolCommandSetup, &QAction::triggered, this, &TfrmMain::actToolCommandSetupExecute);
-    connect(actToolReportSetup, &QAction::triggered, this, [this] { CatchAndShow([this] { TfrmXLSSetup::ShowWindow(this); }); });
+    connect(actToolReportSetup, &QAction::triggered, this, &TfrmMain::actToolReportSetupExecute);
     connect(actViewField, &QAction::triggered, this, [this] {
         if (auto* form = dynamic_cast<TfrmObject*>(CurrentForm()))
             CatchAndShow([form] { TfrmField::ShowFromControl(*form, QApplication::focusWidget()); });
@@ -322,8 +322,9 @@ void TfrmMain::BuildMenus()
     VL_NAMED(mnuCommandMenu, tool->addMenu(QStringLiteral("ユーザー定義コマンド")));
     VL_NAMED(mnuTB1, mnuCommandMenu->addSeparator());
     mnuCommandMenu->addAction(actToolCommandSetup);
-    QMenu* reports = Named(tool->addMenu(QStringLiteral("レポート出力")), "mnuReportMenu");
-    reports->addAction(actToolReportSetup);
+    VL_NAMED(mnuReportMenu, tool->addMenu(QStringLiteral("レポート出力")));
+    VL_NAMED(mnuTB2, mnuReportMenu->addSeparator());
+    mnuReportMenu->addAction(actToolReportSetup);
     tool->addActions({actViewComp, actToolIndexAdviser, actViewSQLCatch, actViewSQLCRUD, actToolDBTest});
     tool->addSeparator();
     tool->addActions({actToolOption, actToolEditorOption, actToolScriptOption, actToolOptionMigration});
