@@ -3,6 +3,7 @@
 #include "core/typenamegroups.h"
 #include "core/vlstrutil.h"
 #include "db/connection.h"
+#include "db/databaseerror.h"
 #include "db/dataset.h"
 #include "db/sqlvalue.h"
 #include "sqltext/vlsqlparse.h"
@@ -535,12 +536,16 @@ static void AppendLiteral(QByteArray& Out, const QVariant& Value, const db::Conn
         Out += db::detail::variantLiteral(Value, Connection);
         return;
     }
-    const QString text = Value.toString();
-    if (!Connection.codec().canEncode(text)) {
+    QByteArray bytes;
+    try {
+        bytes = Connection.encode(Value.toString());
+    } catch (const db::DatabaseError&) {
+        // A text the session's character set cannot hold goes the general way (as UTF-8 bytes
+        // with an introducer); encoding once here spares a second pass over every other text.
         Out += db::detail::variantLiteral(Value, Connection);
         return;
     }
-    db::detail::appendQuotedBytes(Out, Connection.encode(text), Connection);
+    db::detail::appendQuotedBytes(Out, bytes, Connection);
 }
 
 QByteArray BuildInsertBatch(const TStatementTemplate& Template, const std::vector<std::vector<QVariant>>& Rows,
