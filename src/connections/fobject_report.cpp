@@ -301,6 +301,7 @@ bool TfrmObject::WriteObjectListReport(const QString& RepName, const QString& Fi
         int ObjectType;
     };
     QList<TSelected> selected;
+    selected.reserve(lstObject->topLevelItemCount());
     {
         const QSignalBlocker blocker(lstObject);
         for (int i = 0, n = lstObject->topLevelItemCount(); i < n; ++i) {
@@ -313,7 +314,7 @@ bool TfrmObject::WriteObjectListReport(const QString& RepName, const QString& Fi
             s.Entry.Schema = item.Database;
             s.Entry.Name = item.Name;
             s.ObjectType = item.ObjectType;
-            selected.append(s);
+            selected.append(std::move(s));
         }
         lstObject->clearSelection();
     }
@@ -336,13 +337,14 @@ bool TfrmObject::WriteObjectListReport(const QString& RepName, const QString& Fi
                 auto schema = catalog.find(s.Entry.Schema);
                 if (schema == catalog.end())
                     schema = catalog.insert(s.Entry.Schema, ReadCatalogTimes(s.Entry.Schema));
-                const TCatalogTimes t =
-                    schema->value(QString::number(s.ObjectType) + u':' + s.Entry.Name.toUpper());
-                s.Entry.Created = t.Created;
-                s.Entry.Changed = t.Changed;
-                s.Entry.Comment = t.Comment;
+                const auto t = schema->constFind(QString::number(s.ObjectType) + u':' + s.Entry.Name.toUpper());
+                if (t != schema->cend()) {
+                    s.Entry.Created = t->Created;
+                    s.Entry.Changed = t->Changed;
+                    s.Entry.Comment = t->Comment;
+                }
             }
-            entries.append(s.Entry);
+            entries.append(std::move(s.Entry));
         }
         QString error;
         if (!WriteObjectListWorkbook(definition, GroupObjectListEntries(entries), FileName, &error))

@@ -113,16 +113,30 @@ bool FillGroupSheet(XlsxWorkbook& Book, int Sheet, const TXlsDefinition& Definit
 
 QList<TObjectListGroup> GroupObjectListEntries(QList<TObjectListEntry> Entries)
 {
-    const auto key = [](const TObjectListEntry& e) { return e.Type + u',' + e.Schema + u',' + e.Name; };
-    std::stable_sort(Entries.begin(), Entries.end(), [&key](const TObjectListEntry& a, const TObjectListEntry& b) {
-        return QString::compare(key(a), key(b), Qt::CaseInsensitive) < 0;
+    // Each key is built once: built inside the comparison, the keys of thousands of objects
+    // were most of the report's own time.
+    std::vector<std::pair<QString, qsizetype>> order;
+    order.reserve(size_t(Entries.size()));
+    for (qsizetype i = 0; i < Entries.size(); ++i) {
+        const TObjectListEntry& e = Entries.at(i);
+        order.emplace_back(e.Type + u',' + e.Schema + u',' + e.Name, i);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
     });
     QList<TObjectListGroup> groups;
-    for (const TObjectListEntry& e : Entries) {
-        const QString sheet = SanitizeFileName(e.Type + u'.' + e.Schema);
-        if (groups.isEmpty() || groups.constLast().SheetName != sheet)
-            groups.append({sheet, e.Type, e.Schema, {}});
-        groups.last().Objects.append(e);
+    QString type, schema;
+    for (const auto& [key, i] : order) {
+        TObjectListEntry& e = Entries[i];
+        // The same type and schema as the entry before give the same sheet.
+        if (groups.isEmpty() || e.Type != type || e.Schema != schema) {
+            type = e.Type;
+            schema = e.Schema;
+            const QString sheet = SanitizeFileName(type + u'.' + schema);
+            if (groups.isEmpty() || groups.constLast().SheetName != sheet)
+                groups.append({sheet, type, schema, {}});
+        }
+        groups.last().Objects.append(std::move(e));
     }
     return groups;
 }

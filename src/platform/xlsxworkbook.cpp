@@ -909,16 +909,23 @@ bool XlsxWorkbook::copyBlock(int sheet, int top, int left, int rows, int columns
     return true;
 }
 
+// Text cut to XlsxWorkbook::MaxCellText, never between the halves of a surrogate pair.
+static QString cellText(const QString& text)
+{
+    if (text.size() <= XlsxWorkbook::MaxCellText)
+        return text;
+    QString value = text.left(XlsxWorkbook::MaxCellText);
+    if (value.back().isHighSurrogate())
+        value.chop(1);
+    return value;
+}
+
 bool XlsxWorkbook::writeText(int sheet, int row, int column, const QString& text)
 {
     if (sheet < 0 || sheet >= sheetCount() || !loadSheet(sheet, nullptr))
         return false;
-    const bool cut = text.size() > MaxCellText;
-    QString value = cut ? text.left(MaxCellText) : text;
-    if (cut && value.back().isHighSurrogate())
-        value.chop(1);
-    d->sheets[size_t(sheet)]->model->setText(row, column, value);
-    return cut;
+    d->sheets[size_t(sheet)]->model->setText(row, column, cellText(text));
+    return text.size() > MaxCellText;
 }
 
 void XlsxWorkbook::writeNumber(int sheet, int row, int column, double value)
@@ -947,7 +954,7 @@ bool XlsxWorkbook::writeBlock(int sheet, int top, int left, int rows, int column
             if (const double* n = std::get_if<double>(&v))
                 s.setNumber(top + r, left + c, *n);
             else if (const QString* t = std::get_if<QString>(&v))
-                writeText(sheet, top + r, left + c, *t);
+                s.setText(top + r, left + c, cellText(*t));
             else
                 s.setBlank(top + r, left + c);
         }
