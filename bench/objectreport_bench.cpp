@@ -22,6 +22,7 @@
 #include "core/vloption.h"
 #include "core/vlsub.h"
 #include "core/xlsdef.h"
+#include "core/xlsobjectlist.h"
 #include "platform/xlsxworkbook.h"
 #include "support/control.h"
 #include "ui/vllistview.h"
@@ -87,19 +88,33 @@ struct Peer {
             mysql_close(Db);
     }
 
+    MYSQL_RES* Read()
+    {
+        if (mysql_real_query(Db, Query.constData(), (unsigned long)Query.size()) != 0) {
+            std::fprintf(stderr, "objectreport_bench: %s\n", mysql_error(Db));
+            return nullptr;
+        }
+        return mysql_store_result(Db);
+    }
+
     // The catalog read and the workbook written: what the report's action does, by hand.
     bool Write(const char* File, const QByteArray& Schema)
     {
         QElapsedTimer clock;
         clock.start();
-        if (mysql_real_query(Db, Query.constData(), (unsigned long)Query.size()) != 0) {
-            std::fprintf(stderr, "objectreport_bench: %s\n", mysql_error(Db));
-            return false;
-        }
-        MYSQL_RES* res = mysql_store_result(Db);
+        MYSQL_RES* res = Read();
         if (!res)
             return false;
         QuerySeconds = clock.nsecsElapsed() / 1e9;
+        const bool written = WriteRows(File, Schema, res);
+        mysql_free_result(res);
+        return written;
+    }
+
+    // The workbook alone, from rows already read.
+    static bool WriteRows(const char* File, const QByteArray& Schema, MYSQL_RES* res)
+    {
+        mysql_data_seek(res, 0);
         const QByteArray sheetName = "TABLE." + Schema;
         lxw_workbook_options o = {};
         o.constant_memory = LXW_TRUE;
@@ -122,7 +137,6 @@ struct Peer {
                 worksheet_write_string(ws, r, 5, row[3], nullptr);
             ++r;
         }
-        mysql_free_result(res);
         return workbook_close(wb) == LXW_NO_ERROR;
     }
 };
@@ -234,6 +248,58 @@ int main(int argc, char** argv)
     const double ratio = Median(ratios);
     std::printf("tables=%d  median A %.3f s  median B %.3f s (its query %.3f s)  median A/B %.2f  (goal <= 2: %s)\n",
                 count, Median(a), Median(b), Median(queries), ratio, ratio <= 2 ? "met" : "MISSED");
+
+    // The writing alone, the catalog read once out of the clock for both sides: our sort,
+    // grouping, template fill and save from the entries the catalog gave, against the peer's
+    // cells from the same rows. Printed beside the goal, not in its place: the user's action
+    // holds the catalog read.
+    MYSQL_RES* stored = peer.Read();
+    if (!stored)
+        return 1;
+    QList<TObjectListEntry> entries;
+    while (MYSQL_ROW row = mysql_fetch_row(stored)) {
+        TObjectListEntry e;
+        e.Type = QStringLiteral("TABLE");
+        e.Schema = database;
+        e.Name = QString::fromUtf8(row[0]);
+        e.Created = QString::fromUtf8(row[1]);
+        e.Changed = QString::fromUtf8(row[2]);
+        if (e.Changed == e.Created)
+            e.Changed.clear();
+        e.Comment = QString::fromUtf8(row[3]);
+        entries.append(e);
+    }
+    const TXlsDefinition definition = ReadXlsDefinition(QStringLiteral("list"), TVLDocMissingVersion::Refused);
+    const QString fileWA = out + QStringLiteral("/wa.xlsx");
+    const QByteArray fileWB = QFile::encodeName(out + QStringLiteral("/wb.xlsx"));
+    const auto writeA = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        if (!WriteObjectListWorkbook(definition, GroupObjectListEntries(entries), fileWA, &error))
+            return -1.0;
+        return clock.nsecsElapsed() / 1e9;
+    };
+    const auto writeB = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        if (!Peer::WriteRows(fileWB.constData(), schema, stored))
+            return -1.0;
+        return clock.nsecsElapsed() / 1e9;
+    };
+    if (writeA() < 0 || writeB() < 0)
+        return 1;
+    std::vector<double> wa, wb, wratios;
+    for (int run = 0; run < runs; ++run) {
+        wa.push_back(writeA());
+        wb.push_back(writeB());
+        if (wa.back() < 0 || wb.back() < 0)
+            return 1;
+        wratios.push_back(wa.back() / wb.back());
+    }
+    mysql_free_result(stored);
+    std::printf("writing alone: median A %.3f s  median B %.3f s  median A/B %.2f\n", Median(wa), Median(wb),
+                Median(wratios));
     delete w;
     VlSubFinalize();
     return 0;

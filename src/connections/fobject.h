@@ -297,9 +297,9 @@ private:
     /// One workbook FileName, one sheet per selected table or view. False when it stopped
     /// before saving (the user was told); throws when the definition cannot be read.
     bool WriteReportSheets(const QString& RepName, const QString& FileName, TReportCount& Count);
-    /// The times and comments of Schema's tables and views ("46:NAME") and routines
-    /// ("52:NAME", "53:NAME"), by type code and upper-cased name.
-    QHash<QString, TCatalogTimes> ReadCatalogTimes(const QString& Schema);
+    /// The times and comments of Schema's tables and views ("46:NAME") when Tables, and of its
+    /// routines ("52:NAME", "53:NAME") when Routines, by type code and upper-cased name.
+    QHash<QString, TCatalogTimes> ReadCatalogTimes(const QString& Schema, bool Tables, bool Routines);
     TfrmObject(IMainWindow* AOwner, TColor color);
     void BuildUi();
     void Connect(const QString& UserID, const QString& Password, const QString& Server, int Port,

@@ -246,7 +246,7 @@ bool TfrmObject::WriteReportSheets(const QString& RepName, const QString& FileNa
     return true;
 }
 
-QHash<QString, TCatalogTimes> TfrmObject::ReadCatalogTimes(const QString& Schema)
+QHash<QString, TCatalogTimes> TfrmObject::ReadCatalogTimes(const QString& Schema, bool Tables, bool Routines)
 {
     // One statement per schema and kind, the schema bound: an object is found by its upper-cased
     // name compared whole, so "_" and "%" in a name match nothing else.
@@ -257,7 +257,9 @@ QHash<QString, TCatalogTimes> TfrmObject::ReadCatalogTimes(const QString& Schema
     const auto add = [&](const QString& Key, const QString& Created, const QString& Changed, const QString& Comment) {
         times.insert(Key, {Created, Changed == Created ? QString() : Changed, Comment});
     };
-    {
+    // Each statement costs the server a walk over the schema (a fifth of a second for 5,000
+    // tables): a kind with no selected object is not read.
+    if (Tables) {
         db::DataSet& ds = OpenSQL(QStringLiteral("select table_name, table_type, create_time, update_time, table_comment"
                                                  " from information_schema.tables where table_schema = :TABLE_SCHEMA"),
                                   {Schema});
@@ -274,7 +276,7 @@ QHash<QString, TCatalogTimes> TfrmObject::ReadCatalogTimes(const QString& Schema
             add(QString::number(code) + u':' + text(ds, r, 0).toUpper(), text(ds, r, 2), text(ds, r, 3), text(ds, r, 4));
         }
     }
-    {
+    if (Routines) {
         db::DataSet& ds = OpenSQL(QStringLiteral("select routine_name, routine_type, created, last_altered"
                                                  " from information_schema.routines where routine_schema = :ROUTINE_SCHEMA"),
                                   {Schema});
@@ -328,15 +330,26 @@ bool TfrmObject::WriteObjectListReport(const QString& RepName, const QString& Fi
     } restore{FHost};
     try {
         const TXlsDefinition definition = ReadXlsDefinition(RepName, TVLDocMissingVersion::Refused);
+        // Which kinds each schema's selection holds: the catalog is read once per schema and kind.
+        struct TKinds {
+            bool Tables = false;
+            bool Routines = false;
+        };
+        QHash<QString, TKinds> kinds;
+        for (const TSelected& s : selected) {
+            if (s.ObjectType == otTable || s.ObjectType == otView)
+                kinds[s.Entry.Schema].Tables = true;
+            else if (s.ObjectType == otProcedure || s.ObjectType == otFunction)
+                kinds[s.Entry.Schema].Routines = true;
+        }
         QHash<QString, QHash<QString, TCatalogTimes>> catalog;
+        for (auto k = kinds.cbegin(); k != kinds.cend(); ++k)
+            catalog.insert(k.key(), ReadCatalogTimes(k.key(), k->Tables, k->Routines));
         QList<TObjectListEntry> entries;
         entries.reserve(selected.size());
         for (TSelected& s : selected) {
-            if (s.ObjectType == otTable || s.ObjectType == otView || s.ObjectType == otProcedure
-                || s.ObjectType == otFunction) {
-                auto schema = catalog.find(s.Entry.Schema);
-                if (schema == catalog.end())
-                    schema = catalog.insert(s.Entry.Schema, ReadCatalogTimes(s.Entry.Schema));
+            const auto schema = catalog.constFind(s.Entry.Schema);
+            if (schema != catalog.cend()) {
                 const auto t = schema->constFind(QString::number(s.ObjectType) + u':' + s.Entry.Name.toUpper());
                 if (t != schema->cend()) {
                     s.Entry.Created = t->Created;
