@@ -2,7 +2,7 @@
 
 // The load-test window's chart lives in a module of its own (velmora_chart.so beside the
 // program), opened when that window is first built: Qt Charts, with the OpenGL libraries it
-// brings, added about a fifth of the dynamic loader's symbol work to every start, and no other
+// brings, added three libraries and about 2,600 symbol relocations to every start, and no other
 // window draws a chart. This interface carries only Qt Core and Widgets types.
 
 #include <QList>
