@@ -173,6 +173,29 @@ TEST_F(DBTestWindow, Issue77_TwentyUsersCompleteAndAFailingThirdRowShowsItsError
     EXPECT_FALSE(G_DBTestOption.Error);
 }
 
+// A SELECT whose rows are read but not kept still fails when the server ends it after its first
+// rows (the subquery finds two rows from the sixth row on).
+TEST_F(DBTestWindow, Issue77_ASelectFailingAfterItsFirstRowsShowsItsError)
+{
+    TfrmDBTest* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeInto(Control<TvlNumEdit>(w, "txtSesCount"), QStringLiteral("3"));
+    Control<QSpinBox>(w, "spnTime")->setValue(0);
+    SetIgnoreErrors(w, false);
+    TypeCommand(w, 1, QStringLiteral("select s.seq, (select t.seq from seq_1_to_2 t where s.seq > 5) from seq_1_to_10 s"));
+    QStringList shown;
+    {
+        testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+            shown << testsupport::MessageText(Dialog);
+            testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+        });
+        Control<QAction>(w, "actExec")->trigger();
+        ASSERT_TRUE(WaitForLog(w, QStringLiteral("負荷テストを中断しました。"))) << Log(w).toStdString();
+    }
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+    EXPECT_EQ(shown[0], QStringLiteral("コマンドNO:1でエラーが発生しました。\r\nSubquery returns more than 1 row"));
+}
+
 TEST_F(DBTestWindow, Issue77_CancelEndsEveryRunningStatementAndClosingDuringATestLeavesNoSession)
 {
     const QString marker = QStringLiteral("vlm77_sleep");
