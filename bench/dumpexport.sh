@@ -3,8 +3,9 @@
 #   bench/dumpexport.sh [path to dumpexport_bench]
 # Needs the sandbox server and a build with -DVELMORA_BENCH=ON. Fills a database of about
 # VLM_BENCH_MB (1024) MB of InnoDB table data: rows of 1,000 characters (Japanese and four-byte
-# ones among them) and a blob each, about 1,520 bytes a row on disk. Both sides dump it VLM_BENCH_RUNS (5) times as whole processes in pairs
-# (bench/sqlwindow_pairs.py) into the same file, removed before every run and checked after it:
+# ones among them) and a blob each, about 1,520 bytes a row on disk. Both sides dump it
+# VLM_BENCH_RUNS (5) times as whole processes in pairs (bench/sqlwindow_pairs.py) into the same
+# file, removed before every run and checked after it:
 #   dumpexport_bench db file                the option file, the argument list and the run
 #   mariadb-dump <the same arguments> --result-file=file
 # and reports the medians of wall time, CPU and peak memory, and the wall ratio (goal <= 1.05).
