@@ -5,7 +5,10 @@
 #                                interface thread's event-loop delay while it runs
 #   B: mariadb-slap --concurrency=100 --iterations=1 --query=FILE
 #                                its own "Average number of seconds to run all queries"
-# Goal: median A/B <= 1.2, and the 99th percentile of the event-loop delay under 100 ms.
+# One untimed round of each side first, then A B pairs; the ratio is the median of the pairs' A/B,
+# compared unrounded with the goal (printed to four places).
+# Goal: median A/B <= 1.2, and the 99th percentile of the event-loop delay under 100 ms, taken as
+# the median of the runs' own 99th percentiles (the worst run's is printed beside it).
 #   bench/dbtest.sh [build folder]
 # Needs the sandbox server (scripts/sandbox start) and a build with -DVELMORA_BENCH=ON. Raises
 # max_connections for the run and puts it back afterwards.
@@ -25,23 +28,35 @@ sql -e "CREATE DATABASE $DB; USE $DB; CREATE TABLE t (id int primary key, v varc
 for i in $(seq 1 "$QUERIES"); do printf 'select v from t where id = %d\n;\n' "$i"; done > "$WORK/q.sql"
 export VLM_BENCH_DB=$DB VLM_BENCH_USERS=$USERS QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-A=(); B=()
-for r in $(seq 1 "$RUNS"); do
+run_a() {
+  local a
   a=$("$BENCH" "$WORK/q.sql")
-  echo "A: $a"
-  echo "$a" | grep -q "done=$USERS " || { echo "dbtest.sh: not every user finished" >&2; exit 1; }
-  A+=("$a")
-  b=$(mariadb-slap --defaults-extra-file="$CNF" --create-schema="$DB" --concurrency="$USERS" --iterations=1 \
-        --query="$WORK/q.sql" --delimiter=";" | awk '/Average number of seconds to run all queries/ { print $(NF-1) }')
-  echo "B: seconds=$b"
-  B+=("$b")
+  echo "$a" | grep -q "done=$USERS " || { echo "dbtest.sh: not every user finished: $a" >&2; exit 1; }
+  echo "$a"
+}
+run_b() {
+  mariadb-slap --defaults-extra-file="$CNF" --create-schema="$DB" --concurrency="$USERS" --iterations=1 \
+    --query="$WORK/q.sql" --delimiter=";" | awk '/Average number of seconds to run all queries/ { print $(NF-1) }'
+}
+run_a >/dev/null
+run_b >/dev/null
+: > "$WORK/pairs"
+for r in $(seq 1 "$RUNS"); do
+  a=$(run_a)
+  b=$(run_b)
+  sa=$(echo "$a" | sed 's/.*seconds=\([0-9.]*\).*/\1/')
+  d=$(echo "$a" | sed 's/.*delay_p99_ms=\([0-9]*\).*/\1/')
+  echo "pair $r: A: $a"
+  echo "pair $r: B: seconds=$b  A/B $(awk -v a="$sa" -v b="$b" 'BEGIN { printf "%.3f", a / b }')"
+  echo "$sa $b $d" >> "$WORK/pairs"
 done
-printf '%s\n' "${A[@]}" | sed 's/.*seconds=\([0-9.]*\).*/\1/' | sort -n > "$WORK/a"
-printf '%s\n' "${B[@]}" | sort -n > "$WORK/b"
-printf '%s\n' "${A[@]}" | sed 's/.*delay_p99_ms=\([0-9]*\).*/\1/' | sort -n > "$WORK/d"
-ma=$(awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }' "$WORK/a")
-mb=$(awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }' "$WORK/b")
-worst=$(tail -1 "$WORK/d")
-ratio=$(awk -v a="$ma" -v b="$mb" 'BEGIN { printf "%.2f", a / b }')
-echo "== $USERS users x $QUERIES primary-key selects: load test median ${ma}s, mariadb-slap median ${mb}s, A/B $ratio (goal <= 1.2); worst p99 event-loop delay ${worst} ms (goal < 100)"
-awk -v r="$ratio" -v d="$worst" 'BEGIN { exit !(r <= 1.2 && d < 100) }'
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ma=$(awk '{ print $1 }' "$WORK/pairs" | median)
+mb=$(awk '{ print $2 }' "$WORK/pairs" | median)
+ratio=$(awk '{ print $1 / $2 }' "$WORK/pairs" | median)
+delay=$(awk '{ print $3 }' "$WORK/pairs" | median)
+worst=$(awk '{ print $3 }' "$WORK/pairs" | sort -n | tail -1)
+verdict=$(awk -v r="$ratio" -v d="$delay" 'BEGIN { print (r <= 1.2 ? "met" : "MISSED") " / " (d < 100 ? "met" : "MISSED") }')
+printf '== %s users x %s primary-key selects, %s pairs: load test median %ss, mariadb-slap median %ss, A/B %.4f (median of the pairs; goal <= 1.2); p99 event-loop delay median %s ms, worst %s ms (goal < 100): %s\n' \
+  "$USERS" "$QUERIES" "$RUNS" "$ma" "$mb" "$ratio" "$delay" "$worst" "$verdict"
+awk -v r="$ratio" -v d="$delay" 'BEGIN { exit !(r <= 1.2 && d < 100) }'

@@ -1,7 +1,8 @@
 // Exports one database as the export window's foreground run does and reports the time.
 //   dumpexport_bench <database> <file>   the option file, the argument list of the window's
 //                                        defaults (kind 1) and the run with its messages passed
-//                                        line by line; prints wall seconds and the file's size
+//                                        line by line; prints wall seconds, the file's size and
+//                                        the program's own peak memory (the dump program's apart)
 // The server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and
 // VLM_TEST_PASSWORD; the dump program from the PATH. Exits 1 when the run failed.
 #include "core/clientoptionfile.h"
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 int main(int argc, char** argv)
 {
@@ -40,7 +42,10 @@ int main(int argc, char** argv)
     const TDumpResult r = RunDumpForeground(tool, BuildDumpRuns(options, server, request), file,
                                             [&messages](const QString&) { ++messages; });
     RemoveClientOptionFile(options);
-    std::printf("seconds=%.3f bytes=%lld messages=%lld\n", clock.nsecsElapsed() / 1e9,
-                static_cast<long long>(QFileInfo(file).size()), static_cast<long long>(messages));
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    std::printf("seconds=%.3f bytes=%lld messages=%lld self_peak_mib=%.1f self_cpu_s=%.2f\n", clock.nsecsElapsed() / 1e9,
+                static_cast<long long>(QFileInfo(file).size()), static_cast<long long>(messages), self.ru_maxrss / 1024.0,
+                double(self.ru_utime.tv_sec + self.ru_stime.tv_sec) + (self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e6);
     return r.Succeeded ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #   mariadb db < file       the client
 #   execscript_bench file   the runner's process: file read, split and run with its progress reports
 # and reports the medians of wall time, CPU and peak memory, and the wall ratio (goal <= 1.2).
+# Both sides talk to the server over the sandbox's Unix socket.
 set -euo pipefail
 BENCH=${1:-build/bench/execscript_bench}
 N=${VLM_BENCH_STATEMENTS:-100000}

@@ -26,8 +26,11 @@ int main(int argc, char** argv)
         return 2;
     }
     db::ConnectParams p;
+    // The client beside it talks over the sandbox's socket: so does the runner (a host given as
+    // well would make the library take TCP, which costs more per statement than the socket).
     p.socket = qEnvironmentVariable("VLM_TEST_SOCKET");
-    p.host = qEnvironmentVariable("VLM_TEST_HOST");
+    if (p.socket.isEmpty())
+        p.host = qEnvironmentVariable("VLM_TEST_HOST");
     p.port = unsigned(qEnvironmentVariableIntValue("VLM_TEST_PORT"));
     p.user = qEnvironmentVariable("VLM_TEST_USER");
     p.password = qEnvironmentVariable("VLM_TEST_PASSWORD");

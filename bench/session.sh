@@ -2,9 +2,13 @@
 # The session window's list with 1,000 idle sessions (VLM_BENCH_SESSIONS) on the server against
 # the command-line client running the same process-list query, whole processes in pairs
 # (bench/pair.sh, VLM_BENCH_RUNS pairs):
-#   session_bench --once                  start, connect, the window with its list, one more Reload
+#   session_bench --once                  start, connect, the window with its list (one Reload)
 #   mariadb -B -e '<process-list query>'  start, connect, the query, rows to a file
 # Each run must list every held session, else the benchmark fails. Goal: A/B <= 2.
+# Both sides do the user's work once: one process-list query, its rows listed (the window no
+# longer reloads a second time here). The program's settings folder (VLM_BENCH_HOME) is kept
+# across runs, made by the untimed first round, as a user's is: the first start's writing of every
+# option key would otherwise be timed in every run.
 #   bench/session.sh [build folder]
 # Needs the sandbox server (scripts/sandbox start) and a build with -DVELMORA_BENCH=ON. Raises
 # max_connections for the run and puts it back afterwards.
@@ -28,7 +32,8 @@ cleanup() {
 }
 trap cleanup EXIT
 sql -e "CREATE DATABASE $DB"
-export VLM_BENCH_DB=$DB QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+mkdir "$WORK/home"
+export VLM_BENCH_DB=$DB VLM_BENCH_HOME=$WORK/home QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 # The idle sessions live in a process of their own, fed by a pipe that the cleanup closes.
 mkfifo "$WORK/hold"

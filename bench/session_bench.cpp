@@ -1,11 +1,13 @@
 // The session window's list against the command-line client running the same process-list query.
-//   session_bench --once      start, connect, open the session window (its list filled once),
-//                             then one more Reload timed inside; prints rows and seconds
+//   session_bench --once      start, connect, open the session window, which fills its list
+//                             once; prints the rows and the seconds the window took to open
 //   session_bench --sql       prints the window's process-list query (for mariadb -B -e)
 //   session_bench --hold N    opens N idle sessions on the sandbox, prints "held=N" and keeps them
 //                             until its standard input closes
 // The server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and
-// VLM_TEST_PASSWORD. Runs on the offscreen platform with settings in a scratch folder.
+// VLM_TEST_PASSWORD. Runs on the offscreen platform with settings in VLM_BENCH_HOME when set (the
+// driver keeps one folder for all runs, as a user's settings stay from one start to the next),
+// else in a scratch folder. Options are read as the program reads them: the secrets when needed.
 #include "benchwindow.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
@@ -64,16 +66,19 @@ int main(int argc, char** argv)
         return Hold(std::atoi(argv[2]));
     QTemporaryDir home;
     UseOffscreenAndHome(home);
+    if (const QByteArray kept = qgetenv("VLM_BENCH_HOME"); !kept.isEmpty()) {
+        qputenv("XDG_CONFIG_HOME", kept);
+        qputenv("XDG_DATA_HOME", kept);
+    }
     QApplication app(argc, argv);
     VlSubInitialize();
-    LoadOptions();
+    LoadOptions(TOptionSecrets::WhenNeeded);
     TfrmObject* owner = OpenSandboxWindow(qEnvironmentVariable("VLM_BENCH_DB"));
-    auto* w = new TfrmSession(owner);
-    auto* list = testsupport::Control<TvlListView>(w, "lstSession");
     QElapsedTimer clock;
     clock.start();
-    w->Reload(w);
+    auto* w = new TfrmSession(owner);
     const double seconds = clock.nsecsElapsed() / 1e9;
+    auto* list = testsupport::Control<TvlListView>(w, "lstSession");
     std::printf("seconds=%.3f rows=%d\n", seconds, list->topLevelItemCount());
     delete w;
     delete owner;

@@ -2,7 +2,9 @@
 # The slow-query window's list of 200,000 logged statements (VLM_BENCH_STATEMENTS) against the
 # command-line client running the same query, whole processes in pairs (bench/pair.sh,
 # VLM_BENCH_RUNS pairs):
-#   sqlcatch_bench --once                start, connect, the window, 表示 of every execution
+#   sqlcatch_bench --once                start, connect, the window, 表示 of every execution (every
+#                                        row read and listed; texts are made for the rows the view
+#                                        shows, as in the program, not for all 200,000)
 #   mariadb -B -e '<listing query>'      start, connect, the query, rows to a file
 # The statements are logged for real: long_query_time 0 while the client runs them. Each run
 # must list them all, else the benchmark fails. Goal: A/B <= 2.

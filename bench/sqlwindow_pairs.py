@@ -80,7 +80,8 @@ def main():
     for name, rows in (("A", a), ("B", b)):
         print(f"median {name}: wall {med(r[0] for r in rows):.2f} s, CPU {med(r[1] for r in rows):.2f} s, "
               f"peak {med(r[2] for r in rows) / 2**20:.1f} MiB")
-    print(f"wall A/B {ratio:.2f} (median of {args.runs} pairs); goal <= {args.goal:.2f}: "
+    # Four places, so that a ratio just above the goal does not print as the goal itself.
+    print(f"wall A/B {ratio:.4f} (median of {args.runs} pairs); goal <= {args.goal:.2f}: "
           + ("met" if ratio <= args.goal else "MISSED"))
     if args.peak_goal:
         peak = med(r[2] for r in a)

@@ -68,7 +68,38 @@ QStringList ClientConnectionArguments(const TDumpServer& Server)
             head << QStringLiteral("--port=") + QString::number(Server.Port);
         head << QStringLiteral("--protocol=TCP");
     }
+    const QList<QPair<const char*, QString>> files{{"--ssl-ca=", Server.TlsCa},         {"--ssl-capath=", Server.TlsCaPath},
+                                                   {"--ssl-cert=", Server.TlsCert},     {"--ssl-key=", Server.TlsKey},
+                                                   {"--ssl-cipher=", Server.TlsCipher}, {"--ssl-crl=", Server.TlsCrl}};
+    bool tls = Server.TlsRequired || Server.TlsVerifyServer;
+    for (const auto& [option, value] : files)
+        tls = tls || !value.isEmpty();
+    if (tls) {
+        head << QStringLiteral("--ssl");
+        for (const auto& [option, value] : files)
+            if (!value.isEmpty())
+                head << QLatin1String(option) + value;
+        if (Server.TlsVerifyServer)
+            head << QStringLiteral("--ssl-verify-server-cert");
+    }
     return head;
+}
+
+TDumpServer DumpServerOf(const db::ConnectParams& Params)
+{
+    TDumpServer s;
+    s.Host = Params.host;
+    s.Port = Params.port;
+    s.Socket = Params.socket;
+    s.TlsRequired = Params.tlsRequired;
+    s.TlsVerifyServer = Params.tlsVerifyServer;
+    s.TlsCa = Params.tlsCa;
+    s.TlsCaPath = Params.tlsCaPath;
+    s.TlsCert = Params.tlsCert;
+    s.TlsKey = Params.tlsKey;
+    s.TlsCipher = Params.tlsCipher;
+    s.TlsCrl = Params.tlsCrl;
+    return s;
 }
 
 QList<TDumpRun> BuildDumpRuns(const QString& OptionFile, const TDumpServer& Server, const TDumpRequest& Request)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/vloption.h"
+#include "db/connectparams.h"
 
 #include <QList>
 #include <QPair>
@@ -13,7 +14,15 @@ struct TDumpServer {
     QString Host;
     unsigned Port = 0;
     QString Socket;
+    /// The connection's own TLS settings, passed on so the tool's link is protected as the
+    /// program's is; nothing is asked when the connection asks nothing.
+    bool TlsRequired = false;
+    bool TlsVerifyServer = false;
+    QString TlsCa, TlsCaPath, TlsCert, TlsKey, TlsCipher, TlsCrl;
 };
+
+/// The server and TLS settings of a connection.
+TDumpServer DumpServerOf(const db::ConnectParams& Params);
 
 /// What one export asks of the dump program.
 struct TDumpRequest {
@@ -43,7 +52,8 @@ struct TDumpRun {
 QList<QPair<QString, QStringList>> GroupTablesByDatabase(const QList<QPair<QString, QString>>& Pairs);
 
 /// The arguments by which the server's client programs reach Server: the socket, or host, port
-/// and "--protocol=TCP" (a host name alone would let the client take the local socket).
+/// and "--protocol=TCP" (a host name alone would let the client take the local socket), then the
+/// connection's TLS switches.
 QStringList ClientConnectionArguments(const TDumpServer& Server);
 
 /// The runs of an export: one for kinds 0 and 1, one per database group for kind 2. Every

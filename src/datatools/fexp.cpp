@@ -668,7 +668,7 @@ void TfrmExp::BuildCommands()
                                                      named ? txtPass->text().trimmed() : params.password);
     const QString program = txtExpPgm->text();
     const QString outFile = txtExpFile->text();
-    const QList<TDumpRun> runs = BuildDumpRuns(optionFile, {params.host, params.port, params.socket}, Request());
+    const QList<TDumpRun> runs = BuildDumpRuns(optionFile, DumpServerOf(params), Request());
     txtLog->clear();
     QStringList commands;
     for (const TDumpRun& run : runs)

@@ -358,7 +358,7 @@ void TfrmImp::ExecImport()
     const db::ConnectParams& params = owner->dbsMain().params();
     const int connect = rdoUser->ItemIndex();
     TImportRequest request;
-    request.Server = {params.host, params.port, params.socket};
+    request.Server = DumpServerOf(params);
     // The client reads the system's option files as well, whose socket would win over the one
     // the connection's library took from MYSQL_UNIX_PORT: it is named.
     const bool local = params.host.isEmpty() || params.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;

@@ -3,8 +3,7 @@
 #include "db/clientlib.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
-#include "db/dataset.h"
-#include "db/query.h"
+#include "db/statementkind.h"
 #include "monitor/dbtesttext.h"
 
 #include <system_error>
@@ -17,6 +16,28 @@ using Clock = std::chrono::steady_clock;
 // statement that reached the server just after a kill runs on until the next one.
 constexpr auto kKillInterval = std::chrono::milliseconds(100);
 constexpr auto kKillFor = std::chrono::seconds(30);
+
+// Runs a SELECT and reads its rows to the end, as opening it does; the rows are not kept, since a
+// session shows none (a data set would also analyse the fields and announce every block of rows).
+// A failure while reading, a kill among them, counts as the statement's.
+void OpenAndDiscard(db::Connection& Session, const QByteArray& SQL)
+{
+    Session.send(SQL);
+    st_mysql_res* result = nullptr;
+    db::ExecResult status;
+    while (Session.nextResult(&result, &status)) {
+        if (!result)
+            continue;
+        while (db::client().mysql_fetch_row(result)) {
+        }
+        const bool failed = db::client().mysql_errno(Session.handle()) != 0;
+        const db::DatabaseError error = failed ? Session.lastError() : db::DatabaseError();
+        db::client().mysql_free_result(result);
+        if (failed)
+            Session.fail(error);
+        return;
+    }
+}
 
 }  // namespace
 
@@ -34,18 +55,19 @@ void TvlThread::Execute()
             if (!run.Cancelled() && run.RecordError(e.message()))
                 run.Notify();
         }
-        db::Query qryExec(dtsSession);
-        qryExec.setParamCreation(false);
-        for (const TDBTestCommand& command : run.FCommands) {
+        // Whether a text is a SELECT depends on the session's backslash rule; a closed session
+        // reads it with backslashes, as a query on it would.
+        const int rule = dtsSession.isOpen() && !dtsSession.backslashEscapes() ? 0 : 1;
+        for (qsizetype i = 0; i < run.FCommands.size(); ++i) {
+            const TDBTestCommand& command = run.FCommands[i];
             if (!run.BeginStatement(*this))
                 break;
             try {
-                qryExec.setSql(command.SQL);
-                const db::StatementKind kind = qryExec.kind();
-                if (kind == db::StatementKind::Select || kind == db::StatementKind::SelectForUpdate)
-                    qryExec.open();
+                const QByteArray sql = dtsSession.encode(command.SQL);
+                if (run.FIsSelect[size_t(i)][size_t(rule)])
+                    OpenAndDiscard(dtsSession, sql);
                 else
-                    qryExec.execute();
+                    dtsSession.executeRaw(sql);
                 run.EndStatement(*this);
             } catch (const db::DatabaseError& e) {
                 run.EndStatement(*this);
@@ -71,8 +93,25 @@ static QList<TDBTestCommand> Statements(QList<TDBTestCommand> Commands)
     return Commands;
 }
 
+static std::vector<std::array<bool, 2>> SelectKinds(const QList<TDBTestCommand>& Commands)
+{
+    std::vector<std::array<bool, 2>> out;
+    out.reserve(size_t(Commands.size()));
+    for (const TDBTestCommand& c : Commands) {
+        std::array<bool, 2> select{};
+        for (int rule = 0; rule < 2; ++rule) {
+            db::detail::LexOptions options;
+            options.backslashEscapes = rule == 1;
+            const db::StatementKind kind = db::classifyStatement(c.SQL, options);
+            select[size_t(rule)] = kind == db::StatementKind::Select || kind == db::StatementKind::SelectForUpdate;
+        }
+        out.push_back(select);
+    }
+    return out;
+}
+
 TDBTestRun::TDBTestRun(db::ConnectParams Params, QList<TDBTestCommand> Commands)
-    : FParams(std::move(Params)), FCommands(Statements(std::move(Commands)))
+    : FParams(std::move(Params)), FCommands(Statements(std::move(Commands))), FIsSelect(SelectKinds(FCommands))
 {
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -98,6 +99,9 @@ private:
 
     const db::ConnectParams FParams;
     const QList<TDBTestCommand> FCommands;
+    /// Per command: whether it is opened as a SELECT, without ([0]) and with ([1]) backslash
+    /// escapes; worked out once for all sessions.
+    const std::vector<std::array<bool, 2>> FIsSelect;
     std::vector<std::unique_ptr<TvlThread>> FSessions;  // interface thread; read under FLock
     std::atomic<int> FCreated{0};
     std::atomic<int> FDone{0};

@@ -9,6 +9,7 @@
 #include "core/xlsxbook.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "monitor/chartmodule.h"
 #include "monitor/dbtesttext.h"
 #include "ui/fmemo.h"
 #include "ui/vlctrls.h"
@@ -18,8 +19,6 @@
 #include "ui/waitcursor.h"
 
 #include <QAction>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,7 +27,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineSeries>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -41,7 +39,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <system_error>
 
@@ -112,7 +109,7 @@ TfrmDBTest::TfrmDBTest(IConnectionWindow* AOwner)
     chkError->setChecked(o.Error);
     ClearGrid();
     pnlLog->hide();
-    serLock->setVisible(false);
+    chtPerform->SetSeriesVisible(C_SERIES_LOCK, false);
     FFinished = false;
     UpdateActions();
     StartUp();
@@ -156,28 +153,9 @@ void TfrmDBTest::BuildUi()
     VL_NAMED(tabResult, new QWidget(pagDBTest));
     auto* resultColumn = new QVBoxLayout(tabResult);
     resultColumn->setContentsMargins(0, 0, 0, 0);
-    auto* chart = new QChart();
-    chart->legend()->setAlignment(Qt::AlignRight);
-    serDone = new QLineSeries(chart);
-    serDone->setName(QStringLiteral("処理完了数"));
-    serLock = new QLineSeries(chart);
-    serLock->setName(QStringLiteral("ロック発生"));
-    chart->addSeries(serDone);
-    chart->addSeries(serLock);
-    auto* axisX = new QValueAxis(chart);
-    axisX->setTitleText(QStringLiteral("経過時間"));
-    axisX->setLabelFormat(QStringLiteral("%d"));
-    auto* axisY = new QValueAxis(chart);
-    axisY->setLabelFormat(QStringLiteral("%d"));
-    chart->addAxis(axisX, Qt::AlignBottom);
-    chart->addAxis(axisY, Qt::AlignLeft);
-    for (QLineSeries* s : {serDone, serLock}) {
-        s->attachAxis(axisX);
-        s->attachAxis(axisY);
-    }
-    VL_NAMED(chtPerform, new QChartView(chart, tabResult));
-    chtPerform->setRenderHint(QPainter::Antialiasing);
-    resultColumn->addWidget(chtPerform);
+    chtPerform = CreateLineChart(tabResult, QStringLiteral("chtPerform"),
+                                 {QStringLiteral("処理完了数"), QStringLiteral("ロック発生")}, QStringLiteral("経過時間"));
+    resultColumn->addWidget(chtPerform->View());
     pagDBTest->addTab(tabResult, QStringLiteral("結果"));
     splLog->addWidget(pagDBTest);
     splLog->addWidget(BuildLogPanel());
@@ -410,10 +388,9 @@ void TfrmDBTest::StartTest()
     pnlLog->show();
     ShowSummary();
     SetAllEnabled(false);
-    serDone->clear();
-    serLock->clear();
-    serDone->append(0, 0);
-    serLock->append(0, 0);
+    chtPerform->Clear();
+    chtPerform->Append(C_SERIES_DONE, 0, 0);
+    chtPerform->Append(C_SERIES_LOCK, 0, 0);
     TimerSession->setInterval(spnTime->value() * 1000 > 0 ? spnTime->value() * 1000 : 1);
     TimerSession->start();
 }
@@ -452,12 +429,9 @@ void TfrmDBTest::TimerStatTimer()
     if (!FFinished && !FCancelled)
         FLastTick = Tick();
     const qint64 x = (FLastTick - FStartTick) / 1000;
-    serDone->append(qreal(x), FDoneCount);
-    serLock->append(qreal(x), qreal(FLockWait / 1000));
-    if (auto* axis = qobject_cast<QValueAxis*>(chtPerform->chart()->axes(Qt::Horizontal).value(0)))
-        axis->setRange(0, std::max<qreal>(x, 1));
-    if (auto* axis = qobject_cast<QValueAxis*>(chtPerform->chart()->axes(Qt::Vertical).value(0)))
-        axis->setRange(0, std::max(FSessionCount, 1));
+    chtPerform->Append(C_SERIES_DONE, qreal(x), FDoneCount);
+    chtPerform->Append(C_SERIES_LOCK, qreal(x), qreal(FLockWait / 1000));
+    chtPerform->SetRanges(std::max<qreal>(x, 1), std::max(FSessionCount, 1));
     FLockWait = GetTotalWait() - FLockWaitBase;
     ShowSummary();
     if (FDoneCount >= FSessionCount) {
@@ -694,8 +668,8 @@ void TfrmDBTest::mnuOutputExcelClick()
             book.WriteText(0, 1, QStringLiteral("処理数"));
             if (FDBAMode)
                 book.WriteText(0, 2, QStringLiteral("ロック発生"));
-            const QList<QPointF> done = serDone->points();
-            const QList<QPointF> lock = serLock->points();
+            const QList<QPointF> done = chtPerform->Points(C_SERIES_DONE);
+            const QList<QPointF> lock = chtPerform->Points(C_SERIES_LOCK);
             for (int i = 0; i < done.size(); ++i) {
                 book.WriteNumber(i + 1, 0, done[i].x());
                 book.WriteNumber(i + 1, 1, done[i].y());

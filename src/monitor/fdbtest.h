@@ -7,9 +7,8 @@
 
 class QAction;
 class QCheckBox;
-class QChartView;
 class QLabel;
-class QLineSeries;
+class ILineChart;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
@@ -105,9 +104,10 @@ private:
     QPlainTextEdit* txtLog = nullptr;
     QProgressBar* pgsProc = nullptr;
     QPushButton* btnCancel = nullptr;
-    QChartView* chtPerform = nullptr;
-    QLineSeries* serDone = nullptr;
-    QLineSeries* serLock = nullptr;
+    /// Owned by its view, a child of the result tab; series C_SERIES_DONE and C_SERIES_LOCK.
+    ILineChart* chtPerform = nullptr;
+    static constexpr int C_SERIES_DONE = 0;
+    static constexpr int C_SERIES_LOCK = 1;
     QMenu* popOutput = nullptr;
     QTimer* TimerSession = nullptr;
     QTimer* TimerStat = nullptr;

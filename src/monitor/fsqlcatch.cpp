@@ -47,6 +47,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -57,6 +58,7 @@ constexpr int C_MIN_LIST_HEIGHT = 30;
 // Esc is looked for once per so many rows: a look runs the event loop, which per row would
 // cost more than reading the row.
 constexpr int C_ESCAPE_EVERY = 1000;
+constexpr qsizetype C_FETCH_BLOCK = 4096;
 
 struct TTraceColumn {
     const char* Caption;
@@ -105,6 +107,43 @@ QString CellText(const db::DataSet& Data, qsizetype Row, int Field)
         return *shown;
     return Data.textIsUtf8() ? QString::fromUtf8(raw) : Data.value(Row, Field).toString();
 }
+
+// A row of the statement list that reads its texts from the result it came from when the view
+// asks for them (the visible rows, a sort, an output): the result is held once, in the server's
+// compact text form, and rows never shown cost no text at all. Texts set on the item replace the
+// result's; Keep() copies all of them into the item so that the result can go.
+class TTraceRowItem : public QTreeWidgetItem {
+public:
+    TTraceRowItem(std::shared_ptr<const db::DataSet> Data, qsizetype Row) : FData(std::move(Data)), FRow(Row) {}
+
+    QVariant data(int Column, int Role) const override
+    {
+        if (!FData || (Role != Qt::DisplayRole && Role != Qt::EditRole) || Column < 0 ||
+            Column >= std::min(FData->fieldCount(), int(colTraceCount)))
+            return QTreeWidgetItem::data(Column, Role);
+        return CellText(*FData, FRow, Column);
+    }
+
+    void setData(int Column, int Role, const QVariant& Value) override
+    {
+        if (Role == Qt::DisplayRole || Role == Qt::EditRole)
+            Keep();
+        QTreeWidgetItem::setData(Column, Role, Value);
+    }
+
+    void Keep()
+    {
+        if (!FData)
+            return;
+        const std::shared_ptr<const db::DataSet> data = std::move(FData);
+        for (int c = 0, n = std::min(data->fieldCount(), int(colTraceCount)); c < n; ++c)
+            QTreeWidgetItem::setData(c, Qt::DisplayRole, CellText(*data, FRow, c));
+    }
+
+private:
+    std::shared_ptr<const db::DataSet> FData;
+    qsizetype FRow;
+};
 
 }  // namespace
 
@@ -481,26 +520,29 @@ void TfrmSQLCatch::LoadTrace()
     try {
         db::Query query(owner->dbsMain(), sql);
         query.setParamCreation(false);
-        std::unique_ptr<db::DataSet> data = query.open();
-        const int fields = std::min(data->fieldCount(), int(colTraceCount));
+        // The rows stream in blocks and the list's rows read their texts from them: nothing is
+        // held twice, and Esc stops the reading.
+        db::FetchOptions blocks;
+        blocks.initialRows = C_FETCH_BLOCK;
+        std::shared_ptr<db::DataSet> data = query.open(blocks);
         for (qsizetype r = 0;; ++r) {
             if (r >= data->recordCount()) {
-                if (!data->canFetchMore() || data->fetchMore(4096) == 0)
+                if (!data->canFetchMore() || data->fetchMore(C_FETCH_BLOCK) == 0)
                     break;
             }
             if (r > 0 && r % C_ESCAPE_EVERY == 0) {
                 if (host)
                     host->SetLoopMessage(int(r), 0);
                 if (EscapePressed()) {
+                    // The rows read so far stay; the rest of the result is not kept.
+                    for (QTreeWidgetItem* item : std::as_const(settle.Rows))
+                        static_cast<TTraceRowItem*>(item)->Keep();
+                    data.reset();
                     MsgBox(QStringLiteral("処理を中断します。"), MB_ICONWARNING);
                     return;
                 }
             }
-            QStringList values;
-            values.reserve(fields);
-            for (int f = 0; f < fields; ++f)
-                values << CellText(*data, r, f);
-            settle.Rows << new TvlTextRowItem(std::move(values));
+            settle.Rows << new TTraceRowItem(data, r);
         }
     } catch (const db::DatabaseError&) {
         MsgBox(QStringLiteral("権限が不足している為、トレース結果を表示する事が出来ません。"), MB_ICONWARNING);

@@ -508,7 +508,7 @@ void TfrmSQL::actExecExecute()
     }
 
     if (!partial)
-        text = LfText(WholeText(*memo));
+        text = EditorBytes(*memo).contains('\r') ? LfText(WholeText(*memo)) : WholeText(*memo);
     if (memo->isModified() && !RecordHistory(partial ? LfText(WholeText(*memo)) : text))
         return;
     memo->setModified(false);

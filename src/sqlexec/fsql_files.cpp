@@ -30,6 +30,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -88,6 +90,15 @@ bool IsWellFormedUtf8(QByteArrayView Bytes)
     const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data());
     const qsizetype n = Bytes.size();
     for (qsizetype i = 0; i < n;) {
+        // A script is mostly ASCII: eight bytes without a high bit are passed at once.
+        if (n - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned c = p[i];
         if (c < 0x80) {
             ++i;

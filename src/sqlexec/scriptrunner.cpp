@@ -11,6 +11,20 @@
 
 #include <algorithm>
 
+namespace {
+
+// Blanks only, as trimmed() would leave nothing: without the copy trimmed() makes of a script
+// that ends in a line break.
+bool IsBlank(QStringView Text)
+{
+    for (const QChar c : Text)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
+
+}  // namespace
+
 TScriptFileState LoadScriptFile(const QString& Path, const TvlTextEncoding& Encoding, QString& Text)
 {
     Text.clear();
@@ -29,7 +43,7 @@ TScriptFileState LoadScriptFile(const QString& Path, const TvlTextEncoding& Enco
     // make the first statement a syntax error.
     if (Text.startsWith(QChar(0xFEFF)))
         Text.remove(0, 1);
-    return Text.trimmed().isEmpty() ? TScriptFileState::sfEmpty : TScriptFileState::sfOk;
+    return IsBlank(Text) ? TScriptFileState::sfEmpty : TScriptFileState::sfOk;
 }
 
 QString TScriptRunner::EchoText(const QString& Statement)
@@ -68,7 +82,7 @@ TScriptRunResult TScriptRunner::Run(const QString& Script)
     db::ScriptStatement step;
     QElapsedTimer clock;
     while (!FAbort && splitter.next(step)) {
-        if (!step.delimiterCommand && !step.text.trimmed().isEmpty()) {
+        if (!step.delimiterCommand && !IsBlank(step.text)) {
             spool(TScriptSpoolKind::skEcho, EchoText(step.text));
             clock.start();
             bool failed = false;

@@ -152,3 +152,35 @@ TEST(ClientOptionFile, Issue87_PrivateAndReadBackUnchanged)
     RemoveClientOptionFile(path);
     EXPECT_FALSE(QFileInfo::exists(path));
 }
+
+// The tool's link is protected as the connection's is: each TLS setting the connection names goes
+// to the tool (dump and command-line client alike), and none is asked where the connection asks none.
+TEST(DumpCommand, ConnectionTlsSettingsReachTheTool)
+{
+    db::ConnectParams p;
+    p.host = QStringLiteral("db.example");
+    p.port = 3307;
+    EXPECT_EQ(ClientConnectionArguments(DumpServerOf(p)), Split("--host=db.example --port=3307 --protocol=TCP"));
+
+    p.tlsRequired = true;
+    EXPECT_EQ(ClientConnectionArguments(DumpServerOf(p)), Split("--host=db.example --port=3307 --protocol=TCP --ssl"));
+
+    p.tlsRequired = false;
+    p.tlsVerifyServer = true;
+    p.tlsCa = QStringLiteral("/etc/ca dir/ca.pem");
+    p.tlsCert = QStringLiteral("/k/c.pem");
+    p.tlsKey = QStringLiteral("/k/k.pem");
+    p.tlsCrl = QStringLiteral("/k/r.pem");
+    EXPECT_EQ(ClientConnectionArguments(DumpServerOf(p)),
+              (QStringList{"--host=db.example", "--port=3307", "--protocol=TCP", "--ssl", "--ssl-ca=/etc/ca dir/ca.pem",
+                           "--ssl-cert=/k/c.pem", "--ssl-key=/k/k.pem", "--ssl-crl=/k/r.pem", "--ssl-verify-server-cert"}));
+
+    // A CA alone asks for TLS, over the socket too, as the program's own link does.
+    db::ConnectParams local;
+    local.socket = QStringLiteral("/run/m.sock");
+    local.tlsCaPath = QStringLiteral("/etc/ssl/certs");
+    local.tlsCipher = QStringLiteral("ECDHE-RSA-AES256-GCM-SHA384");
+    EXPECT_EQ(ClientConnectionArguments(DumpServerOf(local)),
+              (QStringList{"--socket=/run/m.sock", "--ssl", "--ssl-capath=/etc/ssl/certs",
+                           "--ssl-cipher=ECDHE-RSA-AES256-GCM-SHA384"}));
+}

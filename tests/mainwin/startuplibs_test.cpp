@@ -4,9 +4,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-// The first window needs neither the client library, nor the network, nor the workbook writer:
-// their libraries (with the crypto, TLS and Kerberos libraries they bring) are loaded when a
-// command first needs them, not at start. The dynamic loader's own trace tells what it loaded.
+// The first window needs neither the client library, nor the network, nor the workbook writer,
+// nor the load test's chart: their libraries (with the crypto, TLS, Kerberos and OpenGL
+// libraries they bring) are loaded when a command first needs them, not at start. The dynamic loader's own trace tells what it loaded.
 TEST(StartUp, TheFirstWindowLoadsNoLibraryOnlyLaterCommandsNeed)
 {
     QTemporaryDir home;
@@ -36,7 +36,8 @@ TEST(StartUp, TheFirstWindowLoadsNoLibraryOnlyLaterCommandsNeed)
     for (auto it = loaded.globalMatch(trace); it.hasNext();)
         files << it.next().captured(1);
     ASSERT_TRUE(files.contains(QStringLiteral("libQt6Widgets.so.6"))) << "the loader's trace lists what it loads";
-    for (const char* later : {"libmariadb", "libcrypto", "libssl", "libQt6Network", "libxlsxwriter", "libzip", "libgssapi_krb5"}) {
+    for (const char* later : {"libmariadb", "libcrypto", "libssl", "libQt6Network", "libxlsxwriter", "libzip", "libgssapi_krb5",
+                              "libQt6Charts", "libQt6OpenGLWidgets"}) {
         for (const QString& file : files)
             EXPECT_FALSE(file.contains(QLatin1String(later))) << qPrintable(file);
     }

@@ -83,6 +83,20 @@ protected:
     {
         return QTest::qWaitFor([&] { return Log(W).startsWith(FirstLine); }, TimeoutMs);
     }
+    // Runs the test, answering each message with OK; the messages shown, once the test has ended
+    // as cancelled (empty when it did not).
+    static QStringList RunUntilCancelled(TfrmDBTest* W)
+    {
+        QStringList shown;
+        testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+            shown << testsupport::MessageText(Dialog);
+            testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+        });
+        Control<QAction>(W, "actExec")->trigger();
+        if (!WaitForLog(W, QStringLiteral("負荷テストを中断しました。")))
+            ADD_FAILURE() << Log(W).toStdString();
+        return shown;
+    }
     static QLineSeries* Series(TfrmDBTest* W, const QString& Name)
     {
         for (QAbstractSeries* s : Control<QChartView>(W, "chtPerform")->chart()->series())
@@ -158,19 +172,26 @@ TEST_F(DBTestWindow, Issue77_TwentyUsersCompleteAndAFailingThirdRowShowsItsError
     // Without エラーを無視する the first failure is shown once and ends the test as cancelled.
     TypeCommand(w, 3, QStringLiteral("insert into %1.nosuch values (3)").arg(Quoted(m_second)));
     SetIgnoreErrors(w, false);
-    QStringList shown;
-    {
-        testsupport::DialogAnswers answers([&](QWidget* Dialog) {
-            shown << testsupport::MessageText(Dialog);
-            testsupport::ClickButton(Dialog, QStringLiteral("OK"));
-        });
-        Control<QAction>(w, "actExec")->trigger();
-        ASSERT_TRUE(WaitForLog(w, QStringLiteral("負荷テストを中断しました。"))) << Log(w).toStdString();
-    }
+    const QStringList shown = RunUntilCancelled(w);
     ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
     EXPECT_EQ(shown[0], QStringLiteral("コマンドNO:3でエラーが発生しました。\r\nTable '%1.nosuch' doesn't exist").arg(m_second));
     EXPECT_FALSE(Control<QPushButton>(w, "btnCancel")->isEnabled());
     EXPECT_FALSE(G_DBTestOption.Error);
+}
+
+// A SELECT whose rows are read but not kept still fails when the server ends it after its first
+// rows (the subquery finds two rows from the sixth row on).
+TEST_F(DBTestWindow, Issue77_ASelectFailingAfterItsFirstRowsShowsItsError)
+{
+    TfrmDBTest* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeInto(Control<TvlNumEdit>(w, "txtSesCount"), QStringLiteral("3"));
+    Control<QSpinBox>(w, "spnTime")->setValue(0);
+    SetIgnoreErrors(w, false);
+    TypeCommand(w, 1, QStringLiteral("select s.seq, (select t.seq from seq_1_to_2 t where s.seq > 5) from seq_1_to_10 s"));
+    const QStringList shown = RunUntilCancelled(w);
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+    EXPECT_EQ(shown[0], QStringLiteral("コマンドNO:1でエラーが発生しました。\r\nSubquery returns more than 1 row"));
 }
 
 TEST_F(DBTestWindow, Issue77_CancelEndsEveryRunningStatementAndClosingDuringATestLeavesNoSession)

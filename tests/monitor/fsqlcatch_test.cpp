@@ -367,7 +367,10 @@ TEST_F(SlowLogWindowTest, Issue75_ChosenSessionsStartMomentAndEscWhileLoading)
     }
     EXPECT_EQ(texts, QStringList{QStringLiteral("処理を中断します。")});
     EXPECT_GT(list->topLevelItemCount(), 0);
-    EXPECT_LT(Rows(w, m_marker + QStringLiteral("_e")).size(), 2500);
+    // The rows kept show their statements once the reading has stopped.
+    const qsizetype kept = Rows(w, m_marker + QStringLiteral("_e")).size();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 2500);
 }
 
 TEST_F(SlowLogWindowTest, Issue75_PlanAdviserCopyAndOutputs)

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -670,4 +671,43 @@ TEST_F(SQLWindowTest, Issue56_LongErrorWrapsAtTheScreenWidth)
     EXPECT_GT(QFontMetrics(QApplication::font()).horizontalAdvance(syntax[0].Text), syntax[0].ScreenWidth);
     EXPECT_GT(syntax[0].ScreenWidth, 0);
     EXPECT_LE(syntax[0].Frame.width(), syntax[0].ScreenWidth) << syntax[0].Text.toStdString();
+}
+
+// A dropped UTF-8 file goes to the editor as its bytes only when they are well-formed; a fault
+// after a long ASCII stretch, or a character split across the check's eight-byte steps, is found
+// wherever it stands, and the file is then decoded with replacement characters.
+TEST_F(SQLWindowTest, Issue57_DroppedUtf8FileIsCheckedToItsLastByte)
+{
+    testsupport::OptionGuard options;
+    G_Option.Encoding = 2;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray ascii = "select 'abcdefghijklmnopqrstuvw";  // 31 bytes: steps of 8 end mid-character below
+    struct Case {
+        const char* Name;
+        QByteArray Bytes;
+        QString Shown;
+    };
+    const Case cases[] = {
+        {"characters across steps", ascii + "\xE5\x82\x99\xE8\x80\x83\xF0\x9F\x98\x80' from dual",
+         QString::fromUtf8(ascii) + QString::fromUtf8("\xE5\x82\x99\xE8\x80\x83\xF0\x9F\x98\x80' from dual")},
+        {"lone continuation byte", ascii + "x\x80yz' from dual",
+         QString::fromUtf8(ascii) + QStringLiteral("x\uFFFDyz' from dual")},
+        {"overlong slash", ascii + "\xC0\xAF' from dual", QString::fromUtf8(ascii) + QStringLiteral("\uFFFD\uFFFD' from dual")},
+        {"surrogate", ascii + "\xED\xA0\x80' from dual",
+         QString::fromUtf8(ascii) + QStringLiteral("\uFFFD\uFFFD\uFFFD' from dual")},
+        {"cut at the end", ascii + "' from dual -- \xE5\x82", QString::fromUtf8(ascii) + QStringLiteral("' from dual -- \uFFFD\uFFFD")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = dir.filePath(QString::fromLatin1(c.Name) + QStringLiteral(".sql"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.Bytes);
+        file.close();
+        m_window->DropFiles({path});
+        // The editor's own bytes: its text() would decode stray bytes into replacement characters too.
+        TvlMemo* editor = m_window->Editor();
+        EXPECT_EQ(editor->bytes(0, editor->length()).chopped(1).toStdString(), c.Shown.toUtf8().toStdString());
+    }
 }
