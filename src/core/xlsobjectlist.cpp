@@ -114,7 +114,7 @@ bool FillGroupSheet(XlsxWorkbook& Book, int Sheet, const TXlsDefinition& Definit
 QList<TObjectListGroup> GroupObjectListEntries(QList<TObjectListEntry> Entries)
 {
     // Each key is built once: built inside the comparison, the keys of thousands of objects
-    // were most of the report's own time.
+    // were a third of the report's own work (outside the server) at 5,000 objects.
     std::vector<std::pair<QString, qsizetype>> order;
     order.reserve(size_t(Entries.size()));
     for (qsizetype i = 0; i < Entries.size(); ++i) {
