@@ -144,6 +144,21 @@ QList<TObjectListGroup> GroupObjectListEntries(QList<TObjectListEntry> Entries)
 bool WriteObjectListWorkbook(const TXlsDefinition& Definition, const QList<TObjectListGroup>& Groups,
                              const QString& FileName, QString* Error)
 {
+    // "type.schema" may pass the 31 characters a sheet name holds (a schema name may have 64),
+    // and two schemas differing only in case give names a workbook takes as one: such names
+    // are cut and numbered as the one-sheet-per-object run does.
+    QStringList wanted;
+    for (const TObjectListGroup& group : Groups)
+        wanted << group.SheetName;
+    QStringList sheetNames;
+    if (!UniqueSheetNames(wanted, &sheetNames))
+        return Fail(Error, QStringLiteral("シート名を設定できませんでした。"));
+    if (sheetNames != wanted) {
+        QList<TObjectListGroup> named = Groups;
+        for (qsizetype g = 0; g < named.size(); ++g)
+            named[g].SheetName = sheetNames.at(g);
+        return WriteObjectListWorkbook(Definition, named, FileName, Error);
+    }
     XlsxWorkbook book;
     bool opened = false;
     if (!OpenDefinitionTemplate(Definition, FileName, book, &opened, Error))

@@ -229,6 +229,37 @@ TEST_F(ObjectReportTest, Issue91_ObjectListRepeatsTheBodyBlockPerTwentyObjects)
     EXPECT_EQ(s.value(QStringLiteral("selection")).toString(), QStringLiteral("A1"));
 }
 
+// A sheet name holds 31 characters and a workbook takes names without regard to case: long
+// schema names and schemas differing only in case still get a sheet each, each with its objects.
+TEST_F(ObjectReportTest, ObjectListSheetsOfLongAndCaseTwinSchemasAreCutAndNumbered)
+{
+    const QString longA = QStringLiteral("reporting_schema_of_the_sales_department_2025");
+    const QString longB = QStringLiteral("reporting_schema_of_the_sales_department_2026");
+    const auto entry = [](const char* Type, const QString& Schema, const char* Name) {
+        TObjectListEntry e;
+        e.Type = QString::fromLatin1(Type);
+        e.Schema = Schema;
+        e.Name = QString::fromLatin1(Name);
+        return e;
+    };
+    const QList<TObjectListEntry> entries{entry("TABLE", longA, "ta"), entry("TABLE", longB, "tb"),
+                                          entry("VIEW", "s", "vs"), entry("VIEW", "S", "vS")};
+    TXlsDefinition d = Definition(QStringLiteral("OBJECT"), 0, QString(), 1, 50);
+    d.Blocks[xbBody] = {{"OBJECTNAME", 1, 1}};
+    QString error;
+    ASSERT_TRUE(WriteObjectListWorkbook(d, GroupObjectListEntries(entries), Out(QStringLiteral("long.xlsx")), &error))
+        << error.toStdString();
+
+    const QJsonObject book = ReadBackWorkbook(Out(QStringLiteral("long.xlsx")));
+    const QString a = QStringLiteral("TABLE.") + longA.left(25);
+    const QString b = a.chopped(5) + QStringLiteral("_0001");
+    // The one-sheet-per-object rule: a later twin keeps its text less the last five characters.
+    EXPECT_EQ(Titles(book), (QStringList{b, "VIEW.s", "V_0001", a}));
+    EXPECT_EQ(CellText(Sheet(book, a), "A1"), "s:ta");
+    EXPECT_EQ(CellText(Sheet(book, b), "A1"), "s:tb");
+    EXPECT_EQ(CellText(Sheet(book, QStringLiteral("V_0001")), "A1"), "s:vS");
+}
+
 TEST_F(ObjectReportTest, Issue91_ObjectListGroupsByTypeAndSchemaWithTwoRowsPerObject)
 {
     Template(QStringLiteral("list2.xlsx"));
