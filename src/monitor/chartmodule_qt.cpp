@@ -8,6 +8,9 @@
 #include <QLineSeries>
 #include <QValueAxis>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 class TLineChart final : public QObject, public ILineChart {
 public:
@@ -47,12 +50,22 @@ public:
     void Append(int Series, qreal X, qreal Y) override { FSeries.at(Series)->append(X, Y); }
     void SetRanges(qreal MaxX, qreal MaxY) override
     {
-        FAxisX->setRange(0, MaxX);
-        FAxisY->setRange(0, MaxY);
+        SetRange(FAxisX, MaxX);
+        SetRange(FAxisY, MaxY);
     }
     QList<QPointF> Points(int Series) const override { return FSeries.at(Series)->points(); }
 
 private:
+    // Labels are whole numbers, so ticks stand on whole numbers: five evenly spaced ticks over
+    // 0..1 labelled "0 0 0 0 1" would tell the user nothing.
+    static void SetRange(QValueAxis* Axis, qreal Max)
+    {
+        Axis->setRange(0, Max);
+        Axis->setTickType(QValueAxis::TicksDynamic);
+        Axis->setTickAnchor(0);
+        Axis->setTickInterval(std::max<qreal>(1, std::ceil(Max / 4)));
+    }
+
     QChartView* FView = nullptr;
     QList<QLineSeries*> FSeries;
     QValueAxis* FAxisX = nullptr;

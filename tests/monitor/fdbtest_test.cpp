@@ -25,6 +25,9 @@
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QValueAxis>
+
+#include <cmath>
 
 using testsupport::Control;
 
@@ -164,6 +167,16 @@ TEST_F(DBTestWindow, Issue77_TwentyUsersCompleteAndAFailingThirdRowShowsItsError
     EXPECT_EQ(done->points().first(), QPointF(0, 0));
     EXPECT_EQ(done->points().last().y(), 20);
     EXPECT_FALSE(Series(w, QStringLiteral("ロック発生"))->isVisible());
+    // The axes are labelled in whole numbers; their ticks stand on whole numbers too, so no two
+    // labels read alike (a run of about a second once read "0 0 0 0 1").
+    for (QAbstractAxis* axis : Control<QChartView>(w, "chtPerform")->chart()->axes()) {
+        auto* values = qobject_cast<QValueAxis*>(axis);
+        ASSERT_NE(values, nullptr);
+        EXPECT_EQ(values->tickType(), QValueAxis::TicksDynamic);
+        EXPECT_EQ(values->tickAnchor(), 0);
+        EXPECT_GE(values->tickInterval(), 1);
+        EXPECT_EQ(values->tickInterval(), std::floor(values->tickInterval()));
+    }
     EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from %1 where s = 1").arg(Table())), QStringLiteral("20"));
     EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from %1 where s = 3").arg(Table())), QStringLiteral("20"));
     EXPECT_EQ(G_DBTestOption.Session, 20);
