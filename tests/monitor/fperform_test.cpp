@@ -275,7 +275,9 @@ TEST_F(PerformWindowTest, Issue73_SaveWritesSnapshotsAndTheDeleteDialogRemovesCh
     EXPECT_EQ(saved[1], QStringLiteral("MEMSTAT") + conn + stamp + QStringLiteral("01.log"));
     EXPECT_TRUE(QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmm")).isValid()) << stamp.toStdString();
 
-    const QByteArray bytes = ReadFile(folder + saved[0]);
+    // The last save reloaded the list and wrote its rows: that file and the list hold the same
+    // rows (the memory rows of server threads come and go between two saves on a busy server).
+    const QByteArray bytes = ReadFile(folder + saved[1]);
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(bytes.endsWith("\r\n"));
     EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'));
