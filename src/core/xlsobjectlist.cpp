@@ -153,12 +153,6 @@ bool WriteObjectListWorkbook(const TXlsDefinition& Definition, const QList<TObje
     QStringList sheetNames;
     if (!UniqueSheetNames(wanted, &sheetNames))
         return Fail(Error, QStringLiteral("シート名を設定できませんでした。"));
-    if (sheetNames != wanted) {
-        QList<TObjectListGroup> named = Groups;
-        for (qsizetype g = 0; g < named.size(); ++g)
-            named[g].SheetName = sheetNames.at(g);
-        return WriteObjectListWorkbook(Definition, named, FileName, Error);
-    }
     XlsxWorkbook book;
     bool opened = false;
     if (!OpenDefinitionTemplate(Definition, FileName, book, &opened, Error))
@@ -169,15 +163,15 @@ bool WriteObjectListWorkbook(const TXlsDefinition& Definition, const QList<TObje
         // The copies are taken before any body block is added, each in front of the first group's
         // sheet: the tabs read second group, third, ..., last, first.
         const int form = book.activeSheet();
-        if (!book.renameSheet(form, Groups.constFirst().SheetName, Error))
+        const QString& first = sheetNames.constFirst();
+        if (!book.renameSheet(form, first, Error))
             return false;
         for (qsizetype g = 1; g < Groups.size(); ++g) {
-            if (!book.copySheet(book.sheetIndex(Groups.constFirst().SheetName),
-                                book.sheetIndex(Groups.constFirst().SheetName), Groups[g].SheetName, Error))
+            if (!book.copySheet(book.sheetIndex(first), book.sheetIndex(first), sheetNames.at(g), Error))
                 return false;
         }
-        for (const TObjectListGroup& group : Groups) {
-            if (!FillGroupSheet(book, book.sheetIndex(group.SheetName), Definition, group, Error))
+        for (qsizetype g = 0; g < Groups.size(); ++g) {
+            if (!FillGroupSheet(book, book.sheetIndex(sheetNames.at(g)), Definition, Groups.at(g), Error))
                 return false;
         }
     }

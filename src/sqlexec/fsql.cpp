@@ -89,6 +89,9 @@ QString WholeText(TvlMemo& Memo)
 // Line breaks as LF, as the run counts lines: CR LF becomes LF and a CR at the very end goes.
 QString LfText(QString Text)
 {
+    // A script without CR (the usual case) is passed on as it is, not scanned for CR LF again.
+    if (!Text.contains(QLatin1Char('\r')))
+        return Text;
     Text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (Text.endsWith(QLatin1Char('\r')))
         Text.chop(1);
@@ -508,7 +511,7 @@ void TfrmSQL::actExecExecute()
     }
 
     if (!partial)
-        text = EditorBytes(*memo).contains('\r') ? LfText(WholeText(*memo)) : WholeText(*memo);
+        text = LfText(WholeText(*memo));
     if (memo->isModified() && !RecordHistory(partial ? LfText(WholeText(*memo)) : text))
         return;
     memo->setModified(false);
