@@ -1,6 +1,6 @@
 #include "core/netmodule.h"
 
-#include "core/vlmodule.h"
+#include "platform/vlmodule.h"
 
 namespace {
 struct TLoaded {

@@ -4,11 +4,10 @@
 #include "core/vlsub.h"
 
 #include <QDir>
-#include <QDomDocument>
-#include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 static const QString kRoot = QStringLiteral("VLDOC");
@@ -92,40 +91,47 @@ QString TVLDocElement::Attribute(const QString& AttributeName) const
     return QString();
 }
 
-static TVLDocElement ElementValue(const QDomElement& Element)
+// The element the reader stands on, with its attributes and child elements, up to its end.
+// Names are taken as written (prefix included): the documents use no namespaces.
+static TVLDocElement ReadElement(QXmlStreamReader& Reader)
 {
-    TVLDocElement e{Element.tagName(), {}, {}};
-    const QDomNamedNodeMap attributes = Element.attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const QDomAttr a = attributes.item(i).toAttr();
-        e.Attributes.append({a.name(), a.value()});
-    }
-    for (QDomElement child = Element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
-        e.Children.append(ElementValue(child));
+    TVLDocElement e{Reader.qualifiedName().toString(), {}, {}};
+    for (const QXmlStreamAttribute& a : Reader.attributes())
+        e.Attributes.append({a.qualifiedName().toString(), a.value().toString()});
+    while (Reader.readNextStartElement())
+        e.Children.append(ReadElement(Reader));
     return e;
 }
 
 std::optional<TVLDocElement> ParseVLDoc(const QByteArray& Bytes, const QString& KindElement,
                                         TVLDocMissingVersion Missing, double* Version)
 {
-    QDomDocument doc;
-    if (!doc.setContent(Bytes))
+    // The whole document is read before the envelope is looked at, so that a malformed one
+    // is a format error whatever its root.
+    QXmlStreamReader reader(Bytes);
+    reader.setNamespaceProcessing(false);
+    std::optional<TVLDocElement> root;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            root = ReadElement(reader);
+    }
+    if (reader.hasError() || !root)
         throw EVLDocFormat();
-    const QDomElement root = doc.documentElement();
-    if (root.tagName() != kRoot)
+    if (root->Name != kRoot)
         throw EVLDocVersion();
     bool number = false;
-    double version = root.attribute(kVersion).toDouble(&number);
+    double version = root->Attribute(kVersion).toDouble(&number);
     if (!number)
         version = Missing == TVLDocMissingVersion::Accepted ? 0.0 : 99.9;
     if (!(version <= 2.0))
         throw EVLDocVersion();
     if (Version)
         *Version = version;
-    const QDomElement kind = root.firstChildElement(KindElement);
-    if (kind.isNull())
-        return std::nullopt;
-    return ElementValue(kind);
+    for (const TVLDocElement& child : root->Children) {
+        if (child.Name == KindElement)
+            return child;
+    }
+    return std::nullopt;
 }
 
 // The entry of Folder named Name in other letter case, exact spelling first; Name itself when

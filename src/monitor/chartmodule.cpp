@@ -1,6 +1,6 @@
 #include "monitor/chartmodule.h"
 
-#include "core/vlmodule.h"
+#include "platform/vlmodule.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,7 @@
 #include "platform/secretstore.h"
 
-#include <qt6keychain/keychain.h>
+#include "platform/keychainmodule.h"
+#include "platform/vlmodule.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -8,13 +9,10 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QEventLoop>
 #include <QMap>
-#include <QPointer>
 #include <QSet>
-#include <QTimer>
 
-#include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -24,6 +22,7 @@ bool s_serviceMissing = false;
 QString s_serviceName = QStringLiteral("VLM24");
 QString s_lastError;
 QString s_readFailureForTesting;
+QString s_moduleFile = QStringLiteral(VLM_KEYCHAIN_MODULE_FILE);
 // Entry keys whose last read failed: their passwords are unknown.
 QSet<QString> s_readFailed;
 
@@ -31,72 +30,59 @@ QSet<QString> s_readFailed;
 // for a prompt nobody sees) must not freeze the program.
 constexpr int kAnswerTimeoutMs = 30000;
 
-struct JobResult {
-    bool done = false;
-    QKeychain::Error error = QKeychain::NoError;
-    QString errorString;
-    QString text;
-};
-
-// Runs the job to its end in a local event loop. The job deletes itself when it finishes;
-// after a time-out it is left to finish (and delete itself) on its own.
-std::shared_ptr<JobResult> runJob(QKeychain::Job* job)
+// The keychain module, opened at the first call. When it cannot be opened every call fails
+// with the reason: the password is then not kept, never kept elsewhere in clear text.
+IKeychainModule* keychain()
 {
-    auto result = std::make_shared<JobResult>();
-    QEventLoop loop;
-    QPointer<QEventLoop> loopGuard(&loop);
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    QObject::connect(job, &QKeychain::Job::finished, job, [result, loopGuard](QKeychain::Job* j) {
-        result->done = true;
-        result->error = j->error();
-        result->errorString = j->errorString();
-        if (auto* r = qobject_cast<QKeychain::ReadPasswordJob*>(j))
-            result->text = r->textData();
-        if (loopGuard)
-            loopGuard->quit();
-    });
-    QTimer::singleShot(kAnswerTimeoutMs, &loop, &QEventLoop::quit);
-    job->start();
-    if (!result->done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return result;
+    static QString error;
+    static IKeychainModule* const module = [] {
+        const QFunctionPointer entry = ModuleEntry(s_moduleFile, VLM_KEYCHAIN_MODULE_ENTRY, &error);
+        return entry ? reinterpret_cast<IKeychainModule* (*)()>(entry)() : nullptr;
+    }();
+    if (!module)
+        s_lastError = QStringLiteral("パスワードを保管するモジュールを開けません: ") + error;
+    return module;
 }
 
-SecretStore::Status classify(const JobResult& r)
+TKeychainAnswer runJob(IKeychainModule::TJob job, const QString& key, const QString& text = QString())
 {
-    if (!r.done) {
+    return keychain()->Run(job, s_serviceName, key, text, kAnswerTimeoutMs);
+}
+
+SecretStore::Status classify(const TKeychainAnswer& r)
+{
+    using R = TKeychainAnswer::TResult;
+    switch (r.Result) {
+    case R::NoAnswer:
         s_lastError = QStringLiteral("secret service did not answer");
         s_serviceMissing = true;
         return SecretStore::Status::NoService;
-    }
-    switch (r.error) {
-    case QKeychain::NoError:
+    case R::Ok:
         s_lastError.clear();
         return SecretStore::Status::Ok;
-    case QKeychain::EntryNotFound:
+    case R::NotFound:
         s_lastError.clear();
         return SecretStore::Status::NotFound;
-    case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented:
-        s_lastError = r.errorString;
+    case R::NoBackend:
+        s_lastError = r.ErrorText;
         s_serviceMissing = true;
         return SecretStore::Status::NoService;
-    case QKeychain::OtherError:
+    case R::Other:
         // A session bus without a secret service, or no session bus at all, ends up here.
-        s_lastError = r.errorString;
-        if (r.errorString.contains(QLatin1String("org.freedesktop.secrets")) ||
-            r.errorString.contains(QLatin1String("ServiceUnknown")) ||
-            r.errorString.contains(QLatin1String("D-Bus"), Qt::CaseInsensitive) ||
-            r.errorString.contains(QLatin1String("DBus"), Qt::CaseInsensitive)) {
+        s_lastError = r.ErrorText;
+        if (r.ErrorText.contains(QLatin1String("org.freedesktop.secrets")) ||
+            r.ErrorText.contains(QLatin1String("ServiceUnknown")) ||
+            r.ErrorText.contains(QLatin1String("D-Bus"), Qt::CaseInsensitive) ||
+            r.ErrorText.contains(QLatin1String("DBus"), Qt::CaseInsensitive)) {
             s_serviceMissing = true;
             return SecretStore::Status::NoService;
         }
         return SecretStore::Status::Failed;
-    default:
-        s_lastError = r.errorString;
-        return SecretStore::Status::Failed;
+    case R::Failed:
+        break;
     }
+    s_lastError = r.ErrorText;
+    return SecretStore::Status::Failed;
 }
 
 // The keychain library answers "not found" also when the entry is there but its collection is
@@ -126,15 +112,18 @@ Presence askPresence(const QString& key)
     return unlocked.isEmpty() && locked.isEmpty() ? Presence::Absent : Presence::Present;
 }
 
-bool preflight()
+// Why a call cannot go to the service; none when it can.
+std::optional<SecretStore::Status> preflight()
 {
     if (s_serviceMissing)
-        return false;
+        return SecretStore::Status::NoService;
     if (!QCoreApplication::instance()) {
         s_lastError = QStringLiteral("no application object");
-        return false;
+        return SecretStore::Status::NoService;
     }
-    return true;
+    if (!keychain())
+        return SecretStore::Status::Failed;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -162,12 +151,9 @@ QString SecretStore::entryKey(const QString& keyPath, const QString& valueName)
 SecretStore::Status SecretStore::store(const QString& keyPath, const QString& valueName,
                                        const QString& password)
 {
-    if (!preflight())
-        return Status::NoService;
-    auto* job = new QKeychain::WritePasswordJob(serviceName());
-    job->setKey(entryKey(keyPath, valueName));
-    job->setTextData(password);
-    const Status status = classify(*runJob(job));
+    if (const auto refused = preflight())
+        return *refused;
+    const Status status = classify(runJob(IKeychainModule::TJob::Write, entryKey(keyPath, valueName), password));
     if (status == Status::Ok)
         s_readFailed.remove(entryKey(keyPath, valueName));
     return status;
@@ -178,18 +164,19 @@ SecretStore::Status SecretStore::read(const QString& keyPath, const QString& val
 {
     if (password)
         password->clear();
-    if (!preflight())
-        return Status::NoService;
     const QString key = entryKey(keyPath, valueName);
+    if (const auto refused = preflight()) {
+        if (*refused == Status::Failed)
+            s_readFailed.insert(key);
+        return *refused;
+    }
     if (!s_readFailureForTesting.isEmpty()) {
         s_lastError = s_readFailureForTesting;
         s_readFailed.insert(key);
         return Status::Failed;
     }
-    auto* job = new QKeychain::ReadPasswordJob(serviceName());
-    job->setKey(key);
-    const auto result = runJob(job);
-    Status status = classify(*result);
+    const TKeychainAnswer answer = runJob(IKeychainModule::TJob::Read, key);
+    Status status = classify(answer);
     if (status == Status::NotFound) {
         switch (askPresence(key)) {
         case Presence::Absent:
@@ -205,7 +192,7 @@ SecretStore::Status SecretStore::read(const QString& keyPath, const QString& val
         }
     }
     if (status == Status::Ok && password)
-        *password = result->text;
+        *password = answer.Text;
     if (status == Status::Failed)
         s_readFailed.insert(key);
     else if (status != Status::NoService)
@@ -215,11 +202,9 @@ SecretStore::Status SecretStore::read(const QString& keyPath, const QString& val
 
 SecretStore::Status SecretStore::remove(const QString& keyPath, const QString& valueName)
 {
-    if (!preflight())
-        return Status::NoService;
-    auto* job = new QKeychain::DeletePasswordJob(serviceName());
-    job->setKey(entryKey(keyPath, valueName));
-    const Status status = classify(*runJob(job));
+    if (const auto refused = preflight())
+        return *refused;
+    const Status status = classify(runJob(IKeychainModule::TJob::Delete, entryKey(keyPath, valueName)));
     if (status == Status::Ok || status == Status::NotFound)
         s_readFailed.remove(entryKey(keyPath, valueName));
     return status;
@@ -233,6 +218,11 @@ bool SecretStore::readFailed(const QString& keyPath, const QString& valueName)
 void SecretStore::setReadFailureForTesting(const QString& why)
 {
     s_readFailureForTesting = why;
+}
+
+void SecretStore::setModuleFileForTesting(const QString& File)
+{
+    s_moduleFile = File;
 }
 
 bool SecretStore::serviceKnownMissing()

@@ -4,14 +4,16 @@
 
 namespace platform {
 
-/// Passwords kept in the desktop's secret service (through QtKeychain), one entry per settings
+/// Passwords kept in the desktop's secret service (through the keychain library, in its module
+/// platform/keychainmodule.h, opened at the first call), one entry per settings
 /// value: the entry's key is the registry path of the value's key and the value name
 /// ("\Software\Kestrine\VLM24\EXPORT\Pass"). The settings store itself never holds them.
 ///
 /// The calls are synchronous: each runs a local event loop until the secret service answers.
 /// When no secret service can be reached the calls report NoService, and the store remembers
 /// that for the rest of the run so later calls answer at once; callers then simply do not
-/// keep the password. Interface thread only.
+/// keep the password. A module that cannot be opened makes every call Failed, lastError() saying
+/// why. Interface thread only.
 class SecretStore {
 public:
     enum class Status {
@@ -45,6 +47,10 @@ public:
     /// Makes every read fail with Failed and `why` without asking the service (a non-empty
     /// `why`), as a refusing or locked keyring does; an empty `why` ends it. For tests.
     static void setReadFailureForTesting(const QString& why);
+
+    /// Opens the module from File in place of the program's own, for a test that needs it
+    /// missing; takes effect only before the first call of the run.
+    static void setModuleFileForTesting(const QString& File);
 
     /// False once a call found no secret service in this run.
     static bool serviceKnownMissing();

@@ -1,5 +1,7 @@
 // The logon when the secret service cannot keep the history's password: this process's session
-// bus address leads nowhere, so every keyring call fails.
+// bus address leads nowhere, so every keyring call fails. Built a second time with
+// VLM_KEYCHAIN_MODULE_MISSING: the bus is left as it is and the keychain module cannot be found,
+// which must keep the password out of the settings as surely.
 #include "connections/dbhistory.h"
 #include "connections/flogon.h"
 #include "connections/fobject.h"
@@ -8,6 +10,7 @@
 #include "core/vlsub.h"
 #include "mainwin/fmain.h"
 #include "platform/secretstore.h"
+#include "platform/settingsstore.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
 #include "support/sandbox.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QMdiSubWindow>
 #include <QPushButton>
 
@@ -29,8 +33,12 @@ protected:
     LogonWithoutKeyring() : ScratchDatabaseTest("vlm_nokey") {}
     void SetUp() override
     {
+#ifdef VLM_KEYCHAIN_MODULE_MISSING
+        SecretStore::setModuleFileForTesting(QStringLiteral("velmora_keychain_missing.so"));
+#else
         // Before anything of this process has reached for the bus.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vlm-bus");
+#endif
         SecretStore::resetServiceState();
         ScratchDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
@@ -40,7 +48,7 @@ protected:
             TvlRegistry reg;
             reg.DeleteKey(C_HISTORY_KEY);
         }
-        account = std::make_unique<logontest::ScratchAccount>(QStringLiteral("pw"));
+        account = std::make_unique<logontest::ScratchAccount>(QStringLiteral("NotKept_pw_56"));
         ASSERT_TRUE(account->Ok()) << qPrintable(account->Error());
         main = std::make_unique<TfrmMain>();
     }
@@ -92,6 +100,13 @@ TEST_F(LogonWithoutKeyring, Issue56_TheUserIsToldOnceThatThePasswordWasNotKept)
                                        "接続先リストにはパスワードなしで登録しました。次回は入力して下さい。"));
     ASSERT_EQ(LoadConnectionHistory().size(), 1);
     EXPECT_TRUE(LoadConnectionHistory()[0].Password.isEmpty());
+#ifdef VLM_KEYCHAIN_MODULE_MISSING
+    EXPECT_TRUE(SecretStore::lastError().contains(QStringLiteral("velmora_keychain_missing.so")))
+        << qPrintable(SecretStore::lastError());
+#endif
+    QFile settings(platform::SettingsStore::global().filePath());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(settings.readAll().contains(account->Password().toUtf8()));
     // The same answer from the keyring is not told again in this run.
     EXPECT_EQ(LogOn(), QStringList());
 }

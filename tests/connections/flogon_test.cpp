@@ -149,6 +149,10 @@ TEST_F(LogonDialog, OkConnectsAndRegistersTheEntryWithItsPasswordInTheKeyring)
     ASSERT_EQ(SecretStore::read(C_HISTORY_KEY + QStringLiteral("\\DB000"), QStringLiteral("Password"), &kept),
               SecretStore::Status::Ok);
     EXPECT_EQ(kept, QStringLiteral("  logon pw  "));
+    // The program links no keychain library: the password went through its module.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(maps.readAll().contains("/velmora_keychain.so"));
     QFile file(platform::SettingsStore::global().filePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("logon pw"));

@@ -202,3 +202,57 @@ TEST(Issue66_SortUserCommands, NameOrderThenTheExchangeSortByNumber)
         EXPECT_EQ(names, c.out);
     }
 }
+
+// What the reader keeps of a document: the kind element's attributes in the file's order with
+// their references resolved, its child elements in order at every depth, and only a direct child
+// of the envelope as the kind element; declarations, comments, instructions and text around
+// elements are passed over, and anything after the envelope makes the file unreadable.
+TEST(VLDocParse, ElementsAttributesAndWhatIsPassedOver)
+{
+    const auto shape = [](const TVLDocElement& e, const auto& self) -> QString {
+        QString s = e.Name + u'(';
+        for (const auto& [name, value] : e.Attributes)
+            s += name + u'=' + value + u';';
+        for (const TVLDocElement& child : e.Children)
+            s += self(child, self);
+        return s + u')';
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* kind;
+        QString expected;  // the kind element's shape; "none", or the error
+    };
+    const Case cases[] = {
+        {"order and depth",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved -->\n<VLDOC VLDOC-VERSION=\"2\"><?note x?>"
+         "<XLSDEF Z=\"1\" A=\"2\" M=\"3\">text<C X=\"&lt;&amp;&#13;&#10;&#9;&quot;日本\"><D/><!-- c --><E N=\"1\"/></C>"
+         "<C/></XLSDEF></VLDOC>",
+         "XLSDEF", QStringLiteral("XLSDEF(Z=1;A=2;M=3;C(X=<&\r\n\t\"日本;D()E(N=1;))C())")},
+        {"first of two", R"(<VLDOC VLDOC-VERSION="2"><USERCMD SEQ="1"/><USERCMD SEQ="2"/></VLDOC>)", "USERCMD",
+         QStringLiteral("USERCMD(SEQ=1;)")},
+        {"not a direct child", R"(<VLDOC VLDOC-VERSION="2"><X><USERCMD SEQ="1"/></X></VLDOC>)", "USERCMD",
+         QStringLiteral("none")},
+        {"prefixed name as written", R"(<VLDOC VLDOC-VERSION="2"><p:USERCMD p:SEQ="1"/></VLDOC>)", "p:USERCMD",
+         QStringLiteral("p:USERCMD(p:SEQ=1;)")},
+        {"internal entity", "<!DOCTYPE VLDOC [<!ENTITY who \"me &amp; you\">]><VLDOC VLDOC-VERSION=\"2\"><USERCMD NAME=\"&who;\"/></VLDOC>",
+         "USERCMD", QStringLiteral("USERCMD(NAME=me & you;)")},
+        {"second root", R"(<VLDOC VLDOC-VERSION="2"><USERCMD/></VLDOC><VLDOC/>)", "USERCMD", kFormatMessage},
+        {"text after the root", R"(<VLDOC VLDOC-VERSION="2"><USERCMD/></VLDOC>tail)", "USERCMD", kFormatMessage},
+        {"unclosed child", R"(<VLDOC VLDOC-VERSION="2"><USERCMD><X></USERCMD></VLDOC>)", "USERCMD", kFormatMessage},
+        {"repeated attribute", R"(<VLDOC VLDOC-VERSION="2"><USERCMD A="1" A="2"/></VLDOC>)", "USERCMD", kFormatMessage},
+        {"undeclared entity", R"(<VLDOC VLDOC-VERSION="2"><USERCMD A="&nope;"/></VLDOC>)", "USERCMD", kFormatMessage},
+        {"comment only", "<!-- nothing -->", "USERCMD", kFormatMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString got;
+        try {
+            const auto kind = ParseVLDoc(c.bytes, QLatin1String(c.kind), TVLDocMissingVersion::Refused);
+            got = kind ? shape(*kind, shape) : QStringLiteral("none");
+        } catch (const std::runtime_error& e) {
+            got = QString::fromStdString(e.what());
+        }
+        EXPECT_EQ(got, c.expected) << qPrintable(got);
+    }
+}

@@ -5,8 +5,9 @@
 #include <QTemporaryDir>
 
 // The first window needs neither the client library, nor the network, nor the workbook writer,
-// nor the load test's chart: their libraries (with the crypto, TLS, Kerberos and OpenGL
-// libraries they bring) are loaded when a command first needs them, not at start. The dynamic loader's own trace tells what it loaded.
+// nor the load test's chart, nor the keychain: their libraries (with the crypto, TLS, Kerberos
+// and OpenGL libraries they bring) are loaded when a command first needs them, not at start;
+// the program documents' reader needs no XML library beyond Qt Core's. The dynamic loader's own trace tells what it loaded.
 TEST(StartUp, TheFirstWindowLoadsNoLibraryOnlyLaterCommandsNeed)
 {
     QTemporaryDir home;
@@ -37,7 +38,8 @@ TEST(StartUp, TheFirstWindowLoadsNoLibraryOnlyLaterCommandsNeed)
         files << it.next().captured(1);
     ASSERT_TRUE(files.contains(QStringLiteral("libQt6Widgets.so.6"))) << "the loader's trace lists what it loads";
     for (const char* later : {"libmariadb", "libcrypto", "libssl", "libQt6Network", "libxlsxwriter", "libzip", "libgssapi_krb5",
-                              "libQt6Charts", "libQt6OpenGLWidgets"}) {
+                              "libQt6Charts", "libQt6OpenGLWidgets", "libqt6keychain", "velmora_keychain",
+                              "libQt6Xml"}) {
         for (const QString& file : files)
             EXPECT_FALSE(file.contains(QLatin1String(later))) << qPrintable(file);
     }

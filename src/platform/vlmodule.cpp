@@ -1,11 +1,11 @@
-#include "core/vlmodule.h"
+#include "platform/vlmodule.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>
 
 #ifndef VLM_MODULE_BUILD_DIR
-#error "VLM_MODULE_BUILD_DIR (the folder the build puts modules in) is set by src/core/CMakeLists.txt"
+#error "VLM_MODULE_BUILD_DIR (the folder the build puts modules in) is set by src/platform/CMakeLists.txt"
 #endif
 
 QFunctionPointer ModuleEntry(const QString& File, const char* Entry, QString* Error)
