@@ -441,7 +441,9 @@ void TfrmMain::UpdateEditActions()
     actEditReplace->setEnabled(writableMemo);
     actEditMacroLoad->setEnabled(writableMemo);
     // E6
-    actEditPaste->setEnabled((ClipboardHasText() || !commands.PasteTakesText) && commands.Paste);
+    // The clipboard last: asking it is a round trip to its owner (another program, which may
+    // be slow), needless while nothing focused can paste, as at start.
+    actEditPaste->setEnabled(commands.Paste && (!commands.PasteTakesText || ClipboardHasText()));
     // E7
     for (QAction* a : {actEditIndentF, actEditIndentR, actEditComment})
         a->setEnabled(writableMemo && (!box || memo->hasSelectedText()));
