@@ -92,7 +92,14 @@ protected:
     std::unique_ptr<TfrmMain> main;
 };
 
-TEST_F(LogonWithoutKeyring, Issue56_TheUserIsToldOnceThatThePasswordWasNotKept)
+#ifdef VLM_KEYCHAIN_MODULE_MISSING
+using LogonWithoutKeychainModule = LogonWithoutKeyring;
+#define VLM_LOGON_FIXTURE LogonWithoutKeychainModule
+#else
+#define VLM_LOGON_FIXTURE LogonWithoutKeyring
+#endif
+
+TEST_F(VLM_LOGON_FIXTURE, Issue56_TheUserIsToldOnceThatThePasswordWasNotKept)
 {
     const QStringList first = LogOn();
     ASSERT_EQ(first.size(), 1) << qPrintable(first.join(u'|'));
