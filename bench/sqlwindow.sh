@@ -7,7 +7,8 @@
 # Needs the sandbox server (scripts/sandbox start) and a build with -DVELMORA_BENCH=ON. Both
 # sides run as whole processes in pairs (bench/sqlwindow_pairs.py), the table emptied before
 # and its rows counted after every run. Goals: wall time A/B <= 1.2, the window's peak memory
-# <= 4 x the script's size; the splitter's rate the same at 1x and 4x (linear).
+# <= 4 x the script's size; the splitter's rate the same at 1x and 4x (linear). Memory is then
+# shown whole and by kind, on the script and on a one-statement script, with what the script adds.
 set -euo pipefail
 BENCH=${1:-build/bench/sqlwindow_bench}
 . "$(dirname "$0")/benchsetup.sh" vlm_sqlwin_bench
@@ -34,5 +35,10 @@ VLM_BENCH_DB=$DB python3 bench/sqlwindow_pairs.py --runs "$RUNS" --goal 1.2 --pe
   --reset "mariadb --defaults-extra-file=$CNF $DB -e 'TRUNCATE TABLE \`b t\`'" \
   --check "mariadb --defaults-extra-file=$CNF -N $DB -e 'SELECT COUNT(*) FROM \`b t\`'" --expect "$N" \
   --a "$BENCH $FILE" --b "mariadb --defaults-extra-file=$CNF $DB" --b-stdin "$FILE"
+echo "== memory: the window on the script and on a one-statement script, $RUNS runs each, medians"
+printf 'DO 1;\n' > "$WORK/one.sql"
+VLM_BENCH_DB=$DB python3 bench/sqlwindow_memory.py --runs "$RUNS" --size "$SIZE" \
+  --reset "mariadb --defaults-extra-file=$CNF $DB -e 'TRUNCATE TABLE \`b t\`'" \
+  --script "$BENCH $FILE" --one "$BENCH $WORK/one.sql"
 echo "== splitter alone"
 "$BENCH" --split "$FILE"

@@ -1,6 +1,7 @@
 // Runs a script file in the SQL window's semicolon mode, the file dropped on the window and the
 // result messages quieted as a user does (the first message's "以降の結果ダイアログを表示しない"
-// ticked), and reports the time of the run (the process as a whole is timed by sqlwindow.sh).
+// ticked), and reports the time of the run (the process as a whole is timed by sqlwindow.sh) and
+// the process's peak memory: whole (VmHWM), anonymous and file pages.
 //   sqlwindow_bench FILE            the whole run on VLM_BENCH_DB; prints seconds and statements
 //   sqlwindow_bench --split FILE    the splitter alone over FILE and over FILE four times;
 //                                   prints MB/s of each (linear: the two rates stay close)
@@ -24,8 +25,65 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
+
+// Peak resident memory of this process by kind, sampled every 2 ms from /proc/self/status by a
+// thread of its own (the run holds the interface thread): the kernel keeps only the peak of
+// the whole (VmHWM), while anonymous memory is what the program allocates and file pages are
+// its libraries and fonts.
+class TMemorySampler {
+public:
+    TMemorySampler() : FThread([this] { Loop(); }) {}
+    ~TMemorySampler() { Stop(); }
+    void Stop()
+    {
+        if (FThread.joinable()) {
+            FStop = true;
+            FThread.join();
+        }
+    }
+    long PeakAnonKiB() const { return FAnon; }
+    long PeakFileKiB() const { return FFile; }
+
+    static long StatusKiB(const char* Name)
+    {
+        std::FILE* f = std::fopen("/proc/self/status", "r");
+        if (!f)
+            return -1;
+        char line[256];
+        long value = -1;
+        const std::size_t n = std::strlen(Name);
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::strncmp(line, Name, n) == 0 && line[n] == ':') {
+                value = std::strtol(line + n + 1, nullptr, 10);
+                break;
+            }
+        }
+        std::fclose(f);
+        return value;
+    }
+
+private:
+    void Loop()
+    {
+        while (!FStop) {
+            FAnon = std::max(FAnon.load(), StatusKiB("RssAnon"));
+            FFile = std::max(FFile.load(), StatusKiB("RssFile"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::atomic<bool> FStop{false};
+    std::atomic<long> FAnon{0};
+    std::atomic<long> FFile{0};
+    std::thread FThread;
+};
 
 static double SplitRate(const QString& Script, int* Count)
 {
@@ -42,6 +100,7 @@ static double SplitRate(const QString& Script, int* Count)
 
 int main(int argc, char** argv)
 {
+    TMemorySampler memory;
     QTemporaryDir home;
     UseOffscreenAndHome(home);
     QApplication app(argc, argv);
@@ -88,6 +147,10 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     t.start();
     testsupport::Control<QToolButton>(sql, "btnExec")->click();
-    std::printf("drop_seconds=%.3f seconds=%.3f messages=%d\n", dropSeconds, t.elapsed() / 1000.0, messages);
+    const double seconds = t.elapsed() / 1000.0;
+    memory.Stop();
+    std::printf("drop_seconds=%.3f seconds=%.3f messages=%d hwm_KiB=%ld peak_anon_KiB=%ld peak_file_KiB=%ld\n",
+                dropSeconds, seconds, messages, TMemorySampler::StatusKiB("VmHWM"), memory.PeakAnonKiB(),
+                memory.PeakFileKiB());
     return messages == 1 ? 0 : 1;
 }
