@@ -29,6 +29,10 @@ with open(sys.argv[1], "w", encoding="utf-8") as f:
     f.write("COMMIT;\n")
 PY
 SIZE=$(stat -c %s "$FILE")
+# One settings and history folder for every run of the window, as a user's stays between starts
+# (made by the untimed first round); the entries the runs record go with $WORK.
+export VLM_BENCH_HOME=$WORK/home
+mkdir -p "$VLM_BENCH_HOME"
 echo "script: $N INSERTs, $SIZE bytes, one transaction committed by the script"
 echo "== semicolon-mode run: sqlwindow_bench (A) vs mariadb db < file (B), whole processes"
 VLM_BENCH_DB=$DB python3 bench/sqlwindow_pairs.py --runs "$RUNS" --goal 1.2 --peak-goal $((4 * SIZE)) \

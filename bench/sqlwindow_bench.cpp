@@ -31,9 +31,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
-// Peak resident memory of this process by kind, sampled every 2 ms from /proc/self/status by a
+// Peak resident memory of this process by kind (with VLM_BENCH_SAMPLE_MEMORY set), sampled every 2 ms from /proc/self/status by a
 // thread of its own (the run holds the interface thread): the kernel keeps only the peak of
 // the whole (VmHWM), while anonymous memory is what the program allocates and file pages are
 // its libraries and fonts.
@@ -100,9 +101,18 @@ static double SplitRate(const QString& Script, int* Count)
 
 int main(int argc, char** argv)
 {
-    TMemorySampler memory;
+    // Sampling costs some CPU of its own: only the memory runs ask for it.
+    std::unique_ptr<TMemorySampler> memory;
+    if (qEnvironmentVariableIsSet("VLM_BENCH_SAMPLE_MEMORY"))
+        memory = std::make_unique<TMemorySampler>();
     QTemporaryDir home;
     UseOffscreenAndHome(home);
+    // A user's settings and history folders are there from earlier starts: the script keeps one
+    // across runs, so that a run is not a first start writing every option key.
+    if (const QByteArray kept = qgetenv("VLM_BENCH_HOME"); !kept.isEmpty()) {
+        qputenv("XDG_CONFIG_HOME", kept);
+        qputenv("XDG_DATA_HOME", kept);
+    }
     QApplication app(argc, argv);
     const bool splitOnly = argc > 2 && std::strcmp(argv[1], "--split") == 0;
     QFile file(QString::fromLocal8Bit(argv[argc - 1]));
@@ -119,7 +129,7 @@ int main(int argc, char** argv)
         return 0;
     }
     VlSubInitialize();
-    LoadOptions();
+    LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts
     G_Option.QueryAnalysisAlertSizeKB = 0;  // no size question: the run is what is measured
     G_Option.Encoding = 2;                  // the script is UTF-8
     TfrmObject* w = OpenSandboxWindow(qEnvironmentVariable("VLM_BENCH_DB"));
@@ -148,9 +158,12 @@ int main(int argc, char** argv)
     t.start();
     testsupport::Control<QToolButton>(sql, "btnExec")->click();
     const double seconds = t.elapsed() / 1000.0;
-    memory.Stop();
-    std::printf("drop_seconds=%.3f seconds=%.3f messages=%d hwm_KiB=%ld peak_anon_KiB=%ld peak_file_KiB=%ld\n",
-                dropSeconds, seconds, messages, TMemorySampler::StatusKiB("VmHWM"), memory.PeakAnonKiB(),
-                memory.PeakFileKiB());
+    std::printf("drop_seconds=%.3f seconds=%.3f messages=%d", dropSeconds, seconds, messages);
+    if (memory) {
+        memory->Stop();
+        std::printf(" hwm_KiB=%ld peak_anon_KiB=%ld peak_file_KiB=%ld", TMemorySampler::StatusKiB("VmHWM"),
+                    memory->PeakAnonKiB(), memory->PeakFileKiB());
+    }
+    std::printf("\n");
     return messages == 1 ? 0 : 1;
 }

@@ -10,6 +10,7 @@ CMD is one string split as a shell splits words (no shell runs it); the program 
 hwm_KiB=, peak_anon_KiB= and peak_file_KiB= on its output.
 """
 import argparse
+import os
 import shlex
 import statistics
 import subprocess
@@ -20,7 +21,8 @@ KEYS = (("hwm_KiB", "whole peak (VmHWM)"), ("peak_anon_KiB", "anonymous memory, 
 
 
 def figures(cmd):
-    out = subprocess.run(shlex.split(cmd), capture_output=True, text=True)
+    out = subprocess.run(shlex.split(cmd), capture_output=True, text=True,
+                         env=dict(os.environ, VLM_BENCH_SAMPLE_MEMORY="1"))
     if out.returncode != 0:
         sys.exit(f"{cmd} exited with {out.returncode}: {out.stderr.strip()[-400:]}")
     found = dict(p.split("=", 1) for p in out.stdout.split() if "=" in p)
