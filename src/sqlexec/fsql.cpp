@@ -649,11 +649,14 @@ void TfrmSQL::RunSemicolonPieces()
     QString delimiter = QStringLiteral(";");
     int baseLine = 0;
     qsizetype want = RunPieceBytes;
+    bool midLine = false;
     db::ScriptStatement st;
     while (pieces.Next(text, want)) {
         const bool last = pieces.AtEnd();
         db::ScriptSplitter splitter(text);
         splitter.setDelimiter(delimiter);
+        if (midLine)
+            splitter.startMidLine();
         qsizetype consumed = text.size();
         bool ended = false;
         for (;;) {
@@ -674,6 +677,8 @@ void TfrmSQL::RunSemicolonPieces()
             return;
         delimiter = splitter.delimiter();
         baseLine += int(QStringView(text).left(consumed).count(QLatin1Char('\n')));
+        // The open statement may begin on the line of the one before it.
+        midLine = consumed > 0 ? text[consumed - 1] != QLatin1Char('\n') : midLine;
         text.remove(0, consumed);
         want = ended ? RunPieceBytes : want * 2;
     }

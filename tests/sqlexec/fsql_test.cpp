@@ -712,6 +712,21 @@ TEST_F(SQLWindowTest, Issue57_DroppedUtf8FileIsCheckedToItsLastByte)
     }
 }
 
+// Head, comment lines and then CutLine, so that the first piece of a run ends just after CutLine.
+static QString TextCutAfter(const QString& Head, const QString& CutLine)
+{
+    QString text = Head;
+    const QString filler = QStringLiteral("-- 備考 a comment line before the statement that is cut\n");
+    qsizetype bytes = Head.toUtf8().size();
+    while (bytes < TfrmSQL::RunPieceBytes - 200) {
+        text += filler;
+        bytes += filler.toUtf8().size();
+    }
+    // A piece ends after the first line end at or beyond RunPieceBytes - 1 bytes: this line's.
+    text += QString(TfrmSQL::RunPieceBytes + 10 - bytes - CutLine.toUtf8().size(), QLatin1Char(' ')) + CutLine + QLatin1Char('\n');
+    return text;
+}
+
 // A semicolon-mode run reads the editor's text in pieces: a statement cut by a piece's end (inside
 // a quoted string holding ";") runs whole, a delimiter set before the cut holds after it, an error after it selects its own lines,
 // and the history entry is the editor's text with the password literal masked even though the
@@ -724,18 +739,8 @@ TEST_F(SQLWindowTest, Issue57_AStatementAcrossTheRunsPiecesRunsWholeAndItsPasswo
     G_Option.QueryAnalysisAlertSizeKB = 0;
     G_slSQLLogIdx.clear();
     SetSemicolonMode(true);
-    const QString head = QStringLiteral("delimiter //\nselect 1 as a//\n");
-    QString text = head;
-    const QString filler = QStringLiteral("-- 備考 a comment line before the statement that is cut\n");
-    qsizetype bytes = head.toUtf8().size();
-    while (bytes < TfrmSQL::RunPieceBytes - 200) {
-        text += filler;
-        bytes += filler.toUtf8().size();
-    }
-    // The piece ends after the first line end at or beyond RunPieceBytes - 1 bytes: this line's.
-    const QString cutLine = QStringLiteral("set @p = password('straddling;");
-    text += QString(TfrmSQL::RunPieceBytes + 10 - bytes - cutLine.size(), QLatin1Char(' ')) + cutLine + QLatin1Char('\n');
-    ASSERT_EQ(text.toUtf8().size(), TfrmSQL::RunPieceBytes + 11);
+    QString text = TextCutAfter(QStringLiteral("delimiter //\nselect 1 as a//\n"),
+                                QStringLiteral("set @p = password('straddling;"));
     const int cutLineNumber = int(text.count(QLatin1Char('\n'))) - 1;
     text += QStringLiteral("secret')//\nselect @p as p//\nselect 'x;y' as c//\ninsert into\nno_such_table_57 values (1)//\n");
     const int errorFirst = cutLineNumber + 4;
@@ -812,4 +817,22 @@ TEST_F(SQLWindowTest, Issue57_DroppedFilesBecomeTheirLinesInNameOrder)
         EXPECT_TRUE(editor->isModified());
         EXPECT_FALSE(editor->isUndoAvailable());
     }
+}
+
+// "DELIMITER" is a command only at the start of a line: a statement that begins with it after a
+// ";" on the same line, and goes on into the next piece, is still sent as a statement.
+TEST_F(SQLWindowTest, Issue57_DelimiterAfterASemicolonInTheLineIsNoCommandInTheNextPieceEither)
+{
+    testsupport::OptionGuard options;
+    G_Option.QueryAnalysisAlertSizeKB = 0;
+    SetSemicolonMode(true);
+    const QString text = TextCutAfter(QStringLiteral("select 1 as a;\n"), QStringLiteral("select 2 as b;delimiter +"))
+                         + QStringLiteral("select 3 as c;\n");
+    ASSERT_EQ(text.toUtf8().indexOf("delimiter +\n") + 12, TfrmSQL::RunPieceBytes + 11);
+    m_window->Editor()->setText(text);
+    const QList<Shown> shown = Execute();
+    // The server refuses "delimiter +\nselect 3 as c".
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].Text.contains(QStringLiteral("SQL syntax"))) << shown[0].Text.toStdString();
+    EXPECT_EQ(PageTitles(), (QStringList{QStringLiteral("結果"), QStringLiteral("結果2")}));
 }
