@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <functional>
 #include <utility>
 #include <vector>
 #include <cstring>
@@ -123,6 +124,24 @@ public:
         }
     }
 
+    // Text whose lines end with LF, a line possibly going on in the next call.
+    void Text(QStringView Text)
+    {
+        for (qsizetype begin = 0; begin < Text.size();) {
+            qsizetype end = Text.indexOf(QLatin1Char('\n'), begin);
+            if (end < 0)
+                end = Text.size();
+            bytes += Text.mid(begin, end - begin).toUtf8();
+            if (end < Text.size())
+                bytes += "\r\n";
+            begin = end + 1;
+        }
+        if (bytes.size() >= 1 << 16) {
+            file.Write(bytes);
+            bytes.resize(0);  // the block is kept for the next lines: fresh memory is dear
+        }
+    }
+
     void Close()
     {
         file.Write(bytes);
@@ -184,7 +203,12 @@ struct TSQLToken {
 // statement at a time: the ";" ends one (and is its last token), and so does the text's end.
 class TSQLStatements {
 public:
-    explicit TSQLStatements(QStringView Sql) : sql(Sql) {}
+    explicit TSQLStatements(QStringView Sql, bool InExecutable = false) : sql(Sql), inExecutable(InExecutable) {}
+
+    /// Where the last step stopped (after a statement's ";"), and whether that is inside an
+    /// executable comment.
+    qsizetype Position() const { return i; }
+    bool InExecutable() const { return inExecutable; }
 
     bool Next(std::vector<TSQLToken>& Tokens)
     {
@@ -282,29 +306,95 @@ private:
 
 }  // namespace
 
+using TMaskedRanges = std::vector<std::pair<qsizetype, qsizetype>>;
+
+// Adds the password literals of one statement's tokens to Masked.
+static void MaskStatement(const TSQLStatements& Statements, std::vector<TSQLToken>& Tokens, TMaskedRanges& Masked)
+{
+    bool identified = false;
+    for (std::size_t k = 0; k < Tokens.size(); ++k) {
+        if (Tokens[k].kind == TSQLToken::String) {
+            Tokens[k].masked = Statements.IsPasswordLiteral(Tokens, k, identified);
+            if (Tokens[k].masked)
+                Masked.push_back({Tokens[k].start, Tokens[k].end});
+        } else if (Statements.IsWord(Tokens[k], QLatin1StringView("IDENTIFIED"))) {
+            identified = true;
+        }
+    }
+}
+
+static const QString kMaskedLiteral = QStringLiteral("'***'");
+
 QString MaskSQLPasswords(const QString& Text)
 {
     TSQLStatements statements(Text);
     std::vector<TSQLToken> tokens;
-    std::vector<std::pair<qsizetype, qsizetype>> masked;
-    while (statements.Next(tokens)) {
-        bool identified = false;
-        for (std::size_t k = 0; k < tokens.size(); ++k) {
-            if (tokens[k].kind == TSQLToken::String) {
-                tokens[k].masked = statements.IsPasswordLiteral(tokens, k, identified);
-                if (tokens[k].masked)
-                    masked.push_back({tokens[k].start, tokens[k].end});
-            } else if (statements.IsWord(tokens[k], QLatin1StringView("IDENTIFIED"))) {
-                identified = true;
-            }
-        }
-    }
+    TMaskedRanges masked;
+    while (statements.Next(tokens))
+        MaskStatement(statements, tokens, masked);
     // Without a password the text is handed back as it is, not copied.
     QString out = Text;
     for (auto m = masked.rbegin(); m != masked.rend(); ++m)
-        out.replace(m->first, m->second - m->first, QStringLiteral("'***'"));
+        out.replace(m->first, m->second - m->first, kMaskedLiteral);
     return out;
 }
+
+namespace {
+
+// MaskSQLPasswords over a text that comes in pieces, each cut just after a line end (so no word,
+// comment opener or line comment is cut): whether a literal is a password depends on the tokens
+// before it in its statement, so a statement is handed on only once its ";" has come, and one
+// that goes on into the next piece waits, kept, for it.
+class TSQLPasswordMasker {
+public:
+    template <typename Out>
+    void Feed(QStringView Piece, bool Last, Out&& Emit)
+    {
+        QString joined;
+        if (!pending.isEmpty()) {
+            joined.reserve(pending.size() + Piece.size());
+            joined.append(pending).append(Piece);
+            Piece = joined;
+        }
+        TSQLStatements statements(Piece, inExecutable);
+        std::vector<TSQLToken> tokens;
+        TMaskedRanges masked;
+        qsizetype done = 0;
+        bool doneExecutable = inExecutable;
+        while (statements.Next(tokens)) {
+            const bool ended = statements.IsPunct(tokens.back(), ';');
+            if (!ended && !Last)
+                break;
+            masked.clear();
+            MaskStatement(statements, tokens, masked);
+            const qsizetype end = ended ? statements.Position() : Piece.size();
+            for (const auto& m : masked) {
+                Emit(Piece.mid(done, m.first - done));
+                Emit(QStringView(kMaskedLiteral));
+                done = m.second;
+            }
+            Emit(Piece.mid(done, end - done));
+            done = end;
+            doneExecutable = statements.InExecutable();
+        }
+        if (Last) {
+            Emit(Piece.mid(done));
+            pending.clear();
+            inExecutable = false;
+            return;
+        }
+        pending = Piece.mid(done).toString();
+        inExecutable = doneExecutable;
+    }
+
+    qsizetype Waiting() const { return pending.size(); }
+
+private:
+    QString pending;  // the start of a statement whose end has not come yet
+    bool inExecutable = false;
+};
+
+}  // namespace
 
 int RecordSQLLog(const QStringList& Lines, bool ByteOrderMark)
 {
@@ -312,6 +402,20 @@ int RecordSQLLog(const QStringList& Lines, bool ByteOrderMark)
 }
 
 int RecordSQLLogText(const QString& Text, bool ByteOrderMark)
+{
+    // Every line ends with CR LF, the last one too: the text as an editor's text ending in LF.
+    int piece = 0;
+    return RecordSQLLogPieces(
+        [&](QString& Out, qsizetype) {
+            if (piece == 2)
+                return false;
+            Out = piece++ == 0 ? Text : QStringLiteral("\n");
+            return true;
+        },
+        ByteOrderMark);
+}
+
+int RecordSQLLogPieces(const std::function<bool(QString&, qsizetype)>& NextPiece, bool ByteOrderMark)
 {
     const int limit = G_Option.SQLBuf;
     if (limit <= 0)
@@ -324,15 +428,26 @@ int RecordSQLLogText(const QString& Text, bool ByteOrderMark)
         if (G_slSQLLogIdx.contains(name, Qt::CaseInsensitive))
             continue;
         G_slSQLLogIdx.prepend(name);
-        const QString masked = MaskSQLPasswords(Text);
         TSQLLogWriter file(name, ByteOrderMark);
-        for (qsizetype begin = 0;;) {
-            const qsizetype end = masked.indexOf(QLatin1Char('\n'), begin);
-            file.Line(QStringView(masked).mid(begin, (end < 0 ? masked.size() : end) - begin));
-            if (end < 0)
-                break;
-            begin = end + 1;
+        TSQLPasswordMasker masker;
+        QChar lastChar;
+        const auto write = [&](QStringView Text) {
+            if (Text.isEmpty())
+                return;
+            file.Text(Text);
+            lastChar = Text.back();
+        };
+        // One piece ahead, to know which is the last; a long statement waiting in the masker
+        // asks for a piece as long as itself, so it is read again only a few times.
+        QString piece, next;
+        bool more = NextPiece(piece, 0);
+        while (more) {
+            more = NextPiece(next, masker.Waiting());
+            masker.Feed(piece, !more, write);
+            piece.swap(next);
         }
+        if (lastChar != QLatin1Char('\n'))
+            file.Text(u"\n");
         file.Close();
         SaveSQLLogIdx();
         return n;

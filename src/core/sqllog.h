@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +59,12 @@ QString MaskSQLPasswords(const QString& Text);
 int RecordSQLLog(const QStringList& Lines, bool ByteOrderMark = true);
 /// The same for a text whose lines end with LF (the last one without it).
 int RecordSQLLogText(const QString& Text, bool ByteOrderMark = true);
+/// The same for an editor's text that NextPiece hands over in pieces, each cut just after an
+/// LF (the last one anywhere) and at least Want characters long, until it answers false: a
+/// text of megabytes is never held whole. A final LF ends the last line; the entry is what
+/// RecordSQLLogText of the text without it writes.
+int RecordSQLLogPieces(const std::function<bool(QString& Piece, qsizetype Want)>& NextPiece,
+                       bool ByteOrderMark = true);
 
 /// The file name of a favourites line: up to and including the first ".SQL".
 QString SQLLogFavoriteFile(const QString& Line);

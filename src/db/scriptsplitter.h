@@ -29,6 +29,11 @@ public:
     /// The next step; false when only blanks are left.
     bool next(ScriptStatement& out);
     QString delimiter() const { return m_delimiter; }
+    /// Goes on with the delimiter an earlier part of the same script had set.
+    void setDelimiter(const QString& delimiter) { m_delimiter = delimiter; }
+    /// The script is the rest of a longer one from the middle of a line: its first characters
+    /// stand at no line start (where "DELIMITER" would be read as a command).
+    void startMidLine() { m_lineStart = -1; }
     /// Characters of the script consumed so far (after a step: just after its delimiter).
     qsizetype position() const { return m_pos; }
 

@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString C_ExecSQLKey = C_REG_ROOT + QStringLiteral("\\EXECSQL");
@@ -108,6 +110,28 @@ qsizetype LfSize(QByteArrayView Bytes)
     return n;
 }
 
+// The line of the last character that is not blank (0 when there is none), counted in LfText.
+int LastTextLine(QStringView Text)
+{
+    qsizetype last = Text.size() - 1;
+    while (last >= 0 && Text[last].isSpace())
+        --last;
+    return last < 0 ? 0 : int(Text.left(last + 1).count(QLatin1Char('\n')));
+}
+
+// The same over the editor's bytes, without decoding more than the last lines that are blank.
+int LastTextLine(QByteArrayView Bytes)
+{
+    for (qsizetype end = Bytes.size(); end > 0;) {
+        const qsizetype begin = Bytes.first(end).lastIndexOf('\n') + 1;
+        const QString line = QString::fromUtf8(Bytes.sliced(begin, end - begin));
+        if (std::any_of(line.begin(), line.end(), [](QChar c) { return !c.isSpace(); }))
+            return int(std::count(Bytes.data(), Bytes.data() + begin, '\n'));
+        end = begin - 1;
+    }
+    return 0;
+}
+
 bool EndsWithSemicolon(QStringView Text)
 {
     qsizetype i = Text.size() - 1;
@@ -123,6 +147,32 @@ QString StripFinalSemicolon(const QString& Text)
 }
 
 }  // namespace
+
+TEditorPieces::TEditorPieces(TvlMemo& Memo, qsizetype Size) : FMemo(Memo), FSize(Size) {}
+
+bool TEditorPieces::AtEnd() const
+{
+    return FOffset >= FMemo.length();
+}
+
+bool TEditorPieces::Next(QString& Text, qsizetype Want)
+{
+    // The buffer is asked for each time: the pointer holds only until the editor's next change.
+    const QByteArrayView bytes = EditorBytes(FMemo);
+    if (FOffset >= bytes.size())
+        return false;
+    qsizetype end = bytes.size();
+    const qsizetype from = FOffset + std::max(Want, FSize) - 1;
+    if (from < bytes.size()) {
+        const qsizetype eol = bytes.indexOf('\n', from);
+        if (eol >= 0)
+            end = eol + 1;
+    }
+    // Only the last piece can end in a CR, and LfText drops that one as it does for the whole.
+    Text += LfText(QString::fromUtf8(bytes.sliced(FOffset, end - FOffset)));
+    FOffset = end;
+    return true;
+}
 
 void TfrmSQL::Register()
 {
@@ -510,19 +560,18 @@ void TfrmSQL::actExecExecute()
         }
     }
 
-    if (!partial)
+    // A script run in semicolon mode is decoded and cut a piece at a time; the other ways of
+    // running take the text whole.
+    const bool inPieces = !partial && semicolon && !explain;
+    if (!partial && !inPieces)
         text = LfText(WholeText(*memo));
-    if (memo->isModified() && !RecordHistory(partial ? LfText(WholeText(*memo)) : text))
+    if (memo->isModified() && !RecordHistory())
         return;
     memo->setModified(false);
 
     FreeRunFrames();
 
-    // The last line that is not blank.
-    qsizetype last = text.size() - 1;
-    while (last >= 0 && text[last].isSpace())
-        --last;
-    FLastTextLine = last < 0 ? 0 : int(QStringView(text).left(last + 1).count(QLatin1Char('\n')));
+    FLastTextLine = inPieces ? LastTextLine(EditorBytes(*memo)) : LastTextLine(text);
     FIsSelect = false;
     FContinue = false;
     FQuiet = false;
@@ -536,7 +585,9 @@ void TfrmSQL::actExecExecute()
         memo->SetSelectMode(memo->DefaultSelectMode);
         return;
     }
-    if (semicolon)
+    if (inPieces)
+        RunSemicolonPieces();
+    else if (semicolon)
         RunSemicolon(text);
     else
         RunPlain(text);
@@ -583,6 +634,53 @@ void TfrmSQL::RunSemicolon(const QString& Text)
             continue;
         if (ExecuteStatement(StatementText(st.text), st.firstLine, st.lastLine))
             return;
+    }
+}
+
+void TfrmSQL::RunSemicolonPieces()
+{
+    // Each piece is cut just after a line end, so a delimiter, a word or a line comment is never
+    // cut; a statement still open at a piece's end (no delimiter yet: a quote, a comment or the
+    // statement itself goes on) is cut again from its start with the next piece. A piece
+    // that ended no statement is followed by a larger one, so a very long statement is read
+    // in a few steps.
+    TEditorPieces pieces(*Editor(), RunPieceBytes);
+    QString text;
+    QString delimiter = QStringLiteral(";");
+    int baseLine = 0;
+    qsizetype want = RunPieceBytes;
+    bool midLine = false;
+    db::ScriptStatement st;
+    while (pieces.Next(text, want)) {
+        const bool last = pieces.AtEnd();
+        db::ScriptSplitter splitter(text);
+        splitter.setDelimiter(delimiter);
+        if (midLine)
+            splitter.startMidLine();
+        qsizetype consumed = text.size();
+        bool ended = false;
+        for (;;) {
+            const qsizetype before = splitter.position();
+            if (!splitter.next(st))
+                break;
+            if (!last && st.delimiter.isEmpty()) {
+                consumed = before;
+                break;
+            }
+            ended = true;
+            if (st.delimiterCommand)
+                continue;
+            if (ExecuteStatement(StatementText(st.text), baseLine + st.firstLine, baseLine + st.lastLine))
+                return;
+        }
+        if (last)
+            return;
+        delimiter = splitter.delimiter();
+        baseLine += int(QStringView(text).left(consumed).count(QLatin1Char('\n')));
+        // The open statement may begin on the line of the one before it.
+        midLine = consumed > 0 ? text[consumed - 1] != QLatin1Char('\n') : midLine;
+        text.remove(0, consumed);
+        want = ended ? RunPieceBytes : want * 2;
     }
 }
 

@@ -28,6 +28,22 @@ namespace db {
 class Query;
 }
 
+/// The editor's UTF-8 text in pieces of at least Size bytes, each cut just after a line end and
+/// decoded with LF line ends (the last piece takes the rest): a script of megabytes is never
+/// held whole as UTF-16 beside the editor's own bytes. The editor must not change meanwhile.
+class TEditorPieces {
+public:
+    TEditorPieces(TvlMemo& Memo, qsizetype Size);
+    /// Appends the next piece (at least Want bytes) to Text; false when the text has ended.
+    bool Next(QString& Text, qsizetype Want = 0);
+    bool AtEnd() const;
+
+private:
+    TvlMemo& FMemo;
+    qsizetype FSize;
+    qsizetype FOffset = 0;
+};
+
 /// The SQL window "SQL 実行": an editor on one connection whose text runs statement by
 /// statement into result pages, with a grid for the values of ":NAME" parameters. The window
 /// can move to another open connection through its combo and closes with its connection.
@@ -83,6 +99,9 @@ public:
     /// The statement as it is sent from its lines (joined by LF): TrimRemarkLines' lines, each
     /// followed by LF; empty when nothing is left.
     static QString StatementText(QStringView Lines);
+    /// The size in UTF-8 bytes of the pieces a semicolon-mode run and the history read the
+    /// editor's text in.
+    static constexpr qsizetype RunPieceBytes = 256 * 1024;
     /// Whether a statement keeps its final ";" when sent: CREATE of a routine or trigger.
     static bool KeepsFinalSemicolon(const QString& Text);
 
@@ -117,6 +136,8 @@ private:
     void FreeRunFrames();
     void RunPlain(const QString& Text);
     void RunSemicolon(const QString& Text);
+    /// RunSemicolon over the editor's whole text, read in pieces.
+    void RunSemicolonPieces();
     /// A result frame of this run beside the window's own one (hidden, on no page yet).
     TfraData* NewRunFrame();
     /// Puts the run's next result on "結果", or on a new page "結果n" after the first.
@@ -148,11 +169,18 @@ private:
     void MergeMenu(bool Active);
     /// Records the modified editor text (its whole text, LF line ends) before a run; false
     /// (after the message) stops the run.
-    bool RecordHistory(const QString& Text);
+    bool RecordHistory();
     void ShowLogEntry(const QString& FileName);
     void SetEditorText(const QString& Text);
     /// The same for UTF-8 text (the editor's own encoding).
     void SetEditorBytes(const QByteArray& Text);
+    /// Replaces the editor's text by what Fill puts in, without undo and change reports, then
+    /// marks the editor changed with no undo history and the caret at the start. Fill's answer.
+    bool ReplaceEditorText(const std::function<bool(TvlMemo&)>& Fill);
+    /// Fill for a drop in the UTF-8 option: the files' bytes as the general path would make them.
+    /// False when a file holds a CR or malformed UTF-8 (the general path must read them);
+    /// throws EFileError.
+    static bool ReadUtf8FilesIntoEditor(TvlMemo& Memo, const QStringList& FileNames);
     /// Reads a file in the option encoding; throws EFileError.
     static QString ReadTextFile(const QString& FileName);
     /// The same as UTF-8.

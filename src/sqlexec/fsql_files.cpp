@@ -20,6 +20,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMenu>
@@ -271,13 +272,18 @@ void TfrmSQL::MergeMenu(bool Active)
     MergeWindowMenu(mnuSQL, Active);
 }
 
-bool TfrmSQL::RecordHistory(const QString& Text)
+bool TfrmSQL::RecordHistory()
 {
     if (G_Option.SQLBuf <= 0)
         return true;
     try {
-        // The editor's lines: a line end at the very end starts no line of its own.
-        RecordSQLLogText(Text.endsWith(QLatin1Char('\n')) ? Text.chopped(1) : Text, !FNoByteOrderMark);
+        TEditorPieces pieces(*Editor(), RunPieceBytes);
+        RecordSQLLogPieces(
+            [&pieces](QString& Piece, qsizetype Want) {
+                Piece.clear();
+                return pieces.Next(Piece, Want);
+            },
+            !FNoByteOrderMark);
     } catch (const EFileError& e) {
         MsgBox(e.Message(), MB_ICONERROR);
         return false;
@@ -293,18 +299,35 @@ void TfrmSQL::SetEditorText(const QString& Text)
 
 void TfrmSQL::SetEditorBytes(const QByteArray& Text)
 {
+    ReplaceEditorText([&Text](TvlMemo& Memo) {
+        Memo.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, Text.constData());
+        return true;
+    });
+}
+
+bool TfrmSQL::ReplaceEditorText(const std::function<bool(TvlMemo&)>& Fill)
+{
     TvlMemo* memo = Editor();
     memo->BeginUpdate();
     // Without undo, and without the editor's report of the insertion, which hands the whole
     // text around as another copy: a script of megabytes would be held three more times at once.
-    // (It goes in one piece: inserted in pieces, the editor spent seconds on its own
-    // bookkeeping.) The change is announced afterwards.
+    // The change is announced afterwards.
     const auto mask = memo->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK);
     memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
     memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
-    memo->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, Text.constData());
-    memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
-    memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+    const auto reporting = [memo, mask] {
+        memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
+        memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+    };
+    bool filled = false;
+    try {
+        filled = Fill(*memo);
+    } catch (...) {
+        reporting();
+        memo->EndUpdate();
+        throw;
+    }
+    reporting();
     emit memo->linesChanged();
     // The new text is a change (the next run records it in the history), and the editor marks
     // one only for an edit it records for undo: one blank put at the end and taken away again.
@@ -314,6 +337,61 @@ void TfrmSQL::SetEditorBytes(const QByteArray& Text)
     memo->EndUpdate();
     memo->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     memo->setCursorPosition(0, 0);
+    return filled;
+}
+
+bool TfrmSQL::ReadUtf8FilesIntoEditor(TvlMemo& Memo, const QStringList& FileNames)
+{
+    // Each file is read in blocks straight into the editor's buffer, sized once for all of
+    // them: the file's bytes are not held a second time beside the editor's, and fresh memory is
+    // what a drop of megabytes costs most on a virtual machine. (Growing the buffer block by
+    // block instead would copy it again at each step.) A file this path cannot take as it is
+    // (a CR, a malformed byte) sends the whole drop to the general path.
+    qsizetype total = 0;
+    for (const QString& name : FileNames)
+        total += QFileInfo(name).size() + 1;
+    Memo.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    // One byte more than the text: an insertion that fills the buffer makes it grow.
+    Memo.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(total + 1));
+    QByteArray block(1 << 18, Qt::Uninitialized);
+    bool any = false;
+    for (const QString& name : FileNames) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EFileError(name + QStringLiteral(": ") + file.errorString());
+        qsizetype start = -1;
+        for (bool first = true;; first = false) {
+            const qint64 n = file.read(block.data(), block.size());
+            if (n < 0)
+                throw EFileError(name + QStringLiteral(": ") + file.errorString());
+            if (n == 0)
+                break;
+            QByteArrayView piece(block.constData(), n);
+            if (first && piece.startsWith("\xEF\xBB\xBF"))
+                piece = piece.sliced(3);
+            if (piece.isEmpty())
+                continue;
+            if (piece.contains('\r'))
+                return false;
+            if (start < 0) {
+                if (any)
+                    Memo.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 1UL, "\n");
+                start = Memo.length();
+            }
+            Memo.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(piece.size()), piece.data());
+        }
+        if (start < 0)
+            continue;  // nothing, or only a byte-order mark
+        any = true;
+        // Checked in the editor's buffer, where a character cut by a block's end is whole.
+        const auto* bytes = reinterpret_cast<const char*>(Memo.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+        const QByteArrayView text(bytes + start, Memo.length() - start);
+        if (!IsWellFormedUtf8(text))
+            return false;
+        if (text.endsWith('\n'))
+            Memo.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(Memo.length() - 1), 1L);
+    }
+    return true;
 }
 
 void TfrmSQL::ShowLogEntry(const QString& FileName)
@@ -421,18 +499,23 @@ void TfrmSQL::actOpenExecute()
 
 void TfrmSQL::DropFiles(const QStringList& FileNames)
 {
-    SetEditorText(QString());
-    QByteArray text;
-    bool any = false;
-    for (const QString& name : SortedByName(FileNames)) {
-        try {
-            AppendTextLines(text, any, ReadTextFileUtf8(name));
-        } catch (const EFileError& e) {
-            MsgBox(e.Message(), MB_ICONERROR);
-            return;
+    const QStringList names = SortedByName(FileNames);
+    try {
+        // UTF-8 files as they are go straight into the editor; the rest is read whole.
+        if (GetTextEncoding().Code() != 2
+            || !ReplaceEditorText([&](TvlMemo& Memo) { return ReadUtf8FilesIntoEditor(Memo, names); })) {
+            SetEditorText(QString());
+            QByteArray text;
+            bool any = false;
+            for (const QString& name : names)
+                AppendTextLines(text, any, ReadTextFileUtf8(name));
+            SetEditorBytes(text);
         }
+    } catch (const EFileError& e) {
+        SetEditorText(QString());
+        MsgBox(e.Message(), MB_ICONERROR);
+        return;
     }
-    SetEditorBytes(text);
     EditorTextReplaced();
 }
 

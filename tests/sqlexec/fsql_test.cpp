@@ -711,3 +711,128 @@ TEST_F(SQLWindowTest, Issue57_DroppedUtf8FileIsCheckedToItsLastByte)
         EXPECT_EQ(editor->bytes(0, editor->length()).chopped(1).toStdString(), c.Shown.toUtf8().toStdString());
     }
 }
+
+// Head, comment lines and then CutLine, so that the first piece of a run ends just after CutLine.
+static QString TextCutAfter(const QString& Head, const QString& CutLine)
+{
+    QString text = Head;
+    const QString filler = QStringLiteral("-- 備考 a comment line before the statement that is cut\n");
+    qsizetype bytes = Head.toUtf8().size();
+    while (bytes < TfrmSQL::RunPieceBytes - 200) {
+        text += filler;
+        bytes += filler.toUtf8().size();
+    }
+    // A piece ends after the first line end at or beyond RunPieceBytes - 1 bytes: this line's.
+    text += QString(TfrmSQL::RunPieceBytes + 10 - bytes - CutLine.toUtf8().size(), QLatin1Char(' ')) + CutLine + QLatin1Char('\n');
+    return text;
+}
+
+// A semicolon-mode run reads the editor's text in pieces: a statement cut by a piece's end (inside
+// a quoted string holding ";") runs whole, a delimiter set before the cut holds after it, an error after it selects its own lines,
+// and the history entry is the editor's text with the password literal masked even though the
+// literal's statement begins in one piece and ends in the next.
+TEST_F(SQLWindowTest, Issue57_AStatementAcrossTheRunsPiecesRunsWholeAndItsPasswordIsMasked)
+{
+    testsupport::OptionGuard options;
+    G_Option.TempDir = m_dir.path() + QStringLiteral("/history/");
+    G_Option.SQLBuf = 5;
+    G_Option.QueryAnalysisAlertSizeKB = 0;
+    G_slSQLLogIdx.clear();
+    SetSemicolonMode(true);
+    QString text = TextCutAfter(QStringLiteral("delimiter //\nselect 1 as a//\n"),
+                                QStringLiteral("set @p = password('straddling;"));
+    const int cutLineNumber = int(text.count(QLatin1Char('\n'))) - 1;
+    text += QStringLiteral("secret')//\nselect @p as p//\nselect 'x;y' as c//\ninsert into\nno_such_table_57 values (1)//\n");
+    const int errorFirst = cutLineNumber + 4;
+    m_window->Editor()->setText(text);
+    const QList<Shown> shown = Execute();
+
+    // The SET's message, then the last statement fails after the others ran: its lines are selected.
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].Text.contains(QStringLiteral("SQLを実行しました"))) << shown[0].Text.toStdString();
+    EXPECT_TRUE(shown[1].Text.contains(QStringLiteral("no_such_table_57"))) << shown[1].Text.toStdString();
+    int fromLine = -1, fromIndex = -1, toLine = -1, toIndex = -1;
+    m_window->Editor()->getSelection(&fromLine, &fromIndex, &toLine, &toIndex);
+    EXPECT_EQ(fromLine, errorFirst);
+    EXPECT_GE(toLine, errorFirst + 1);
+    EXPECT_LE(toLine, errorFirst + 2);
+    ASSERT_EQ(PageTitles(), (QStringList{QStringLiteral("結果"), QStringLiteral("結果2"), QStringLiteral("結果3")}));
+    EXPECT_EQ(FirstValue(0), QStringLiteral("1"));
+    std::unique_ptr<db::DataSet> hash = m_conn->dbsMain().openDataSet(QStringLiteral("select password('straddling;\nsecret')"));
+    EXPECT_EQ(FirstValue(1), hash->value(0, 0).toString());
+    EXPECT_EQ(FirstValue(2), QStringLiteral("x;y"));
+
+    // The history entry: the editor's text, CR LF line ends, the literal masked and nothing else changed.
+    ASSERT_EQ(G_slSQLLogIdx.size(), 1);
+    QFile entry(G_Option.TempDir + G_slSQLLogIdx.first());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    QString expected = text;
+    expected.replace(QStringLiteral("'straddling;\nsecret'"), QStringLiteral("'***'"));
+    expected.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const QByteArray stored = entry.readAll();
+    EXPECT_FALSE(stored.contains("secret"));
+    EXPECT_EQ(stored, "\xEF\xBB\xBF" + expected.toUtf8());
+}
+
+// Dropped files are read straight into the editor when they are UTF-8 as they are, and through
+// the general path otherwise; either way the editor gets the files' lines joined in name order.
+TEST_F(SQLWindowTest, Issue57_DroppedFilesBecomeTheirLinesInNameOrder)
+{
+    testsupport::OptionGuard options;
+    G_Option.Encoding = 2;
+    // A three-byte character across the read's first block end, 256 KiB into the file.
+    QByteArray big(262143, 'x');
+    big += "\xE5\x82\x99 end\n";
+    struct Case {
+        const char* Name;
+        QList<QByteArray> Files;  // named 1.sql, 2.sql, … but dropped in reverse order
+        QByteArray Shown;
+    };
+    const Case cases[] = {
+        {"two files, a final line end dropped", {"select 1;\n", "select 2;"}, "select 1;\nselect 2;"},
+        {"byte-order mark, an empty file, a mark alone", {"\xEF\xBB\xBFx\n", "", "\xEF\xBB\xBF", "y\n\n"}, "x\ny\n"},
+        {"CR LF takes the general path", {"a\n", "c\r\nd\r\n"}, "a\nc\nd"},
+        {"a malformed byte takes the general path", {"ok\n", "bad\xFF\n"}, "ok\nbad\xEF\xBF\xBD"},
+        {"a character across the first block's end", {"head\n", big}, "head\n" + big.chopped(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QStringList names;
+        for (qsizetype i = 0; i < c.Files.size(); ++i) {
+            const QString path = dir.filePath(QString::number(i + 1) + QStringLiteral(".sql"));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.Files[i]);
+            file.close();
+            names.prepend(path);
+        }
+        m_window->Editor()->setText(QStringLiteral("earlier text"));
+        m_window->Editor()->setModified(false);
+        m_window->DropFiles(names);
+        TvlMemo* editor = m_window->Editor();
+        EXPECT_EQ(editor->bytes(0, editor->length()).chopped(1).toStdString(), c.Shown.toStdString());
+        // A new text the next run records, that cannot be undone into the earlier one.
+        EXPECT_TRUE(editor->isModified());
+        EXPECT_FALSE(editor->isUndoAvailable());
+    }
+}
+
+// "DELIMITER" is a command only at the start of a line: a statement that begins with it after a
+// ";" on the same line, and goes on into the next piece, is still sent as a statement.
+TEST_F(SQLWindowTest, Issue57_DelimiterAfterASemicolonInTheLineIsNoCommandInTheNextPieceEither)
+{
+    testsupport::OptionGuard options;
+    G_Option.QueryAnalysisAlertSizeKB = 0;
+    SetSemicolonMode(true);
+    const QString text = TextCutAfter(QStringLiteral("select 1 as a;\n"), QStringLiteral("select 2 as b;delimiter +"))
+                         + QStringLiteral("select 3 as c;\n");
+    ASSERT_EQ(text.toUtf8().indexOf("delimiter +\n") + 12, TfrmSQL::RunPieceBytes + 11);
+    m_window->Editor()->setText(text);
+    const QList<Shown> shown = Execute();
+    // The server refuses "delimiter +\nselect 3 as c".
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].Text.contains(QStringLiteral("SQL syntax"))) << shown[0].Text.toStdString();
+    EXPECT_EQ(PageTitles(), (QStringList{QStringLiteral("結果"), QStringLiteral("結果2")}));
+}
