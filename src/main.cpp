@@ -36,6 +36,7 @@
 #include "sqlexec/fnametbl.h"
 #include "sqlexec/fsql.h"
 #include "ui/startupprobe.h"
+#include "ui/vlappstyle.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,6 +56,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Velmora for MySQL"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora for MySQL"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    InstallAppStyle();
     VlSubInitialize();
     TfrmTable::Register();
     TfrmSQL::Register();

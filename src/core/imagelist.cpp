@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHash>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStyle>
@@ -215,7 +216,10 @@ public:
         QPixmap pm;
         if (QPixmapCache::find(cacheKey, &pm))
             return pm;
-        pm.load(FileName(held));
+        // Named as PNG and not probed: a probe makes Qt load every image-format plugin first.
+        QImageReader reader(FileName(held), "png");
+        reader.setAutoDetectImageFormat(false);
+        pm = QPixmap::fromImage(reader.read());
         if (pm.size() != target)
             pm = pm.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (Mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())) {

@@ -74,6 +74,9 @@ QWidget* TfrmMain::BuildWorkSpaceUi(QWidget* parent)
     splWorkSpace->addWidget(pnlWorkSpace);
 
     VL_NAMED(lstWorkSpace, new TvlListView(pnlWorkSpace));
+    // The list's columns have set widths, so measuring its captions in the bold face only cost
+    // start-up time (opening that face).
+    lstWorkSpace->MeasureHeaderAsPainted();
     lstWorkSpace->setHeaderLabels({QStringLiteral("タイトル"), QStringLiteral("オブジェクト名"),
                                    QStringLiteral("データベース"), QStringLiteral("接続情報"),
                                    QStringLiteral("親オブジェクト")});

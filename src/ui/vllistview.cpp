@@ -48,6 +48,11 @@ TvlListView::TvlListView(QWidget* parent) : QTreeWidget(parent)
     setUniformRowHeights(true);
     setItemsExpandable(false);
     setSortingEnabled(false);
+    ConnectHeader();
+}
+
+void TvlListView::ConnectHeader()
+{
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
     connect(header(), &QHeaderView::sectionClicked, this, &TvlListView::ColumnClick);
@@ -56,6 +61,57 @@ TvlListView::TvlListView(QWidget* parent) : QTreeWidget(parent)
         if (FViewStyle == vsList)
             ApplyViewStyle();
     });
+}
+
+namespace {
+
+// Qt sizes every header section with the bold face of the header's font, though it paints a
+// caption bold only while its section is highlighted, which a TvlListView never asks for. This
+// header measures with the font it paints with: the bold face is then not opened at all, and
+// opening the bold Japanese face cost more than the rest of building the main window's list.
+class TvlPaintedWeightHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    QSize sectionSizeFromContents(int LogicalIndex) const override
+    {
+        ensurePolished();
+        const QAbstractItemModel* m = model();
+        const QVariant hint = m->headerData(LogicalIndex, orientation(), Qt::SizeHintRole);
+        if (hint.isValid())
+            return hint.toSize();
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.section = LogicalIndex;
+        const QVariant font = m->headerData(LogicalIndex, orientation(), Qt::FontRole);
+        opt.fontMetrics = QFontMetrics(font.canConvert<QFont>() ? font.value<QFont>() : this->font());
+        opt.text = m->headerData(LogicalIndex, orientation(), Qt::DisplayRole).toString();
+        const QVariant decoration = m->headerData(LogicalIndex, orientation(), Qt::DecorationRole);
+        opt.icon = decoration.value<QIcon>();
+        if (opt.icon.isNull())
+            opt.icon = decoration.value<QPixmap>();
+        if (isSortIndicatorShown())
+            opt.sortIndicator = QStyleOptionHeader::SortDown;
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this);
+    }
+};
+
+}  // namespace
+
+void TvlListView::MeasureHeaderAsPainted()
+{
+    const QHeaderView* qtHeader = header();
+    auto* measured = new TvlPaintedWeightHeader(Qt::Horizontal, this);
+    measured->setSectionsMovable(qtHeader->sectionsMovable());
+    measured->setFirstSectionMovable(qtHeader->isFirstSectionMovable());
+    measured->setStretchLastSection(qtHeader->stretchLastSection());
+    measured->setDefaultAlignment(qtHeader->defaultAlignment());
+    measured->setHighlightSections(qtHeader->highlightSections());
+    measured->setCascadingSectionResizes(qtHeader->cascadingSectionResizes());
+    measured->setTextElideMode(qtHeader->textElideMode());
+    setHeader(measured);
+    ConnectHeader();
 }
 
 void TvlListView::SetViewStyle(TViewStyle Value)

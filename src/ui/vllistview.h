@@ -37,6 +37,11 @@ public:
     TViewStyle ViewStyle() const { return FViewStyle; }
     void SetViewStyle(TViewStyle Value);
 
+    /// Sizes the header's sections with the font their captions are painted in rather than Qt's
+    /// bold one. Call before the first column is added. Same height as long as the bold face is
+    /// as tall as the regular one; widths of columns sized to their captions may come out narrower.
+    void MeasureHeaderAsPainted();
+
     /// Raised after the list's own comparison, which it may change.
     std::function<void(QTreeWidgetItem* Item1, QTreeWidgetItem* Item2, int& Compare)> OnCompare;
 
@@ -49,6 +54,7 @@ protected:
 
 private:
     void ApplyViewStyle();
+    void ConnectHeader();
 
     int FSortID = 1;
     TViewStyle FViewStyle = vsReport;

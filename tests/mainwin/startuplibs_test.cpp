@@ -39,7 +39,10 @@ TEST(StartUp, TheFirstWindowLoadsNoLibraryOnlyLaterCommandsNeed)
     ASSERT_TRUE(files.contains(QStringLiteral("libQt6Widgets.so.6"))) << "the loader's trace lists what it loads";
     for (const char* later : {"libmariadb", "libcrypto", "libssl", "libQt6Network", "libxlsxwriter", "libzip", "libgssapi_krb5",
                               "libQt6Charts", "libQt6OpenGLWidgets", "libqt6keychain", "velmora_keychain",
-                              "libQt6Xml"}) {
+                              "libQt6Xml",
+                              // Qt's image-format plugins (and libjpeg): every picture the first window
+                              // shows is a PNG, which Qt reads without any plugin.
+                              "imageformats/", "libjpeg"}) {
         for (const QString& file : files)
             EXPECT_FALSE(file.contains(QLatin1String(later))) << qPrintable(file);
     }

@@ -70,6 +70,55 @@ TEST(TvlListView, HeaderClickSortsAndKeepsTheSelection)
     EXPECT_EQ(list.selectedItems().first()->text(0), QStringLiteral("c"));
 }
 
+// A header measured in the weight it paints with looks exactly like Qt's own (same height,
+// same pixels, with and without a row selected) and still sorts on a click.
+TEST(TvlListView, HeaderMeasuredAsPaintedLooksTheSameAndStillSorts)
+{
+    const QStringList captions = {QStringLiteral("タイトル"), QStringLiteral("オブジェクト名"), QStringLiteral("Schema_g"),
+                                  QStringLiteral("接続情報")};
+    TvlListView plain;
+    TvlListView measured;
+    measured.MeasureHeaderAsPainted();
+    // Each list shown alone, so that both are drawn as the active window.
+    const auto look = [&](TvlListView& list, bool selected) {
+        list.topLevelItem(1)->setSelected(selected);
+        list.show();
+        list.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&list));
+        const QImage image = list.grab().toImage();
+        list.hide();
+        return image;
+    };
+    for (TvlListView* list : {&plain, &measured}) {
+        Fill(*list, {{QStringLiteral("b"), QStringLiteral("x")}, {QStringLiteral("c"), QStringLiteral("y")},
+                     {QStringLiteral("a"), QStringLiteral("z")}});
+        list->setHeaderLabels(captions);
+        for (int c = 0; c < captions.size(); ++c)
+            list->setColumnWidth(c, 120);
+        list->resize(560, 160);
+    }
+    for (bool selected : {false, true}) {
+        const QImage a = look(measured, selected), b = look(plain, selected);
+        ASSERT_EQ(a.size(), b.size());
+        QRect differs;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y))
+                    differs |= QRect(x, y, 1, 1);
+        EXPECT_TRUE(differs.isNull()) << "selected " << selected << ": differs in " << differs.x() << "," << differs.y()
+                                      << " " << differs.width() << "x" << differs.height();
+    }
+    EXPECT_EQ(measured.header()->sizeHint().height(), plain.header()->sizeHint().height());
+
+    measured.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&measured));
+    QHeaderView* header = measured.header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    EXPECT_EQ(Column(measured, 0), (QStringList{"c", "b", "a"}));
+    EXPECT_EQ(measured.SortID(), -1);
+}
+
 // The order of names must not depend on the locale the program happens to run under.
 TEST(TvlListView, Issue14_NamesSortTheSameUnderEveryLocale)
 {
