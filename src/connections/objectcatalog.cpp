@@ -41,6 +41,10 @@ QString BuildObjectListSQL(const QString& S, const QString& NamePattern, const Q
     // still gets a statement it can send.
     const QString No = Q(Quote, QStringLiteral("不可"));
     const QString Yes = Q(Quote, QStringLiteral("可能"));
+    // Indexes, triggers and constraints are picked by their table's schema, the column the
+    // server finds tables by (it is always the object's own schema): on any other column the
+    // server opens every table it has, and waits on one that another session is creating or
+    // altering anywhere on the server.
 
     if (type == QLatin1String("TABLE")) {
         const QString head = Detailed
@@ -64,19 +68,19 @@ QString BuildObjectListSQL(const QString& S, const QString& NamePattern, const Q
                    IX + QStringLiteral(" from information_schema.statistics i") +
                    QStringLiteral(" left outer join information_schema.tables pt ") +
                    QStringLiteral(" on i.table_schema = pt.table_schema and i.table_name = pt.table_name ") +
-                   QStringLiteral(" where i.index_schema ") + S + QStringLiteral(" and upper(i.index_name) like ") +
+                   QStringLiteral(" where i.table_schema ") + S + QStringLiteral(" and upper(i.index_name) like ") +
                    N + QStringLiteral(" and i.seq_in_index = 1");
         return QStringLiteral("select 'INDEX', i.index_name, i.index_schema, 'INDEX', i.index_type, i.table_name, i.table_schema, 'ENABLED', ") +
                IX + QStringLiteral(" from information_schema.statistics i ") +
                QStringLiteral(" left outer join information_schema.tables pt ") +
                QStringLiteral(" on i.table_schema = pt.table_schema and i.table_name = pt.table_name") +
-               QStringLiteral(" where i.index_schema ") + S + QStringLiteral(" and upper(i.index_name) like ") +
+               QStringLiteral(" where i.table_schema ") + S + QStringLiteral(" and upper(i.index_name) like ") +
                N + QStringLiteral(" and i.seq_in_index = 1");
     }
     if (type == QLatin1String("TRIGGER")) {
         const QString head = Detailed
-            ? QStringLiteral("select 'TRIGGER', trigger_name, trigger_schema, 'TRIGGER', action_timing, event_manipulation,event_object_table, event_object_schema, collation_connection  from information_schema.triggers where trigger_schema ")
-            : QStringLiteral("select 'TRIGGER', trigger_name, trigger_schema, 'TRIGGER', event_manipulation,event_object_table, event_object_schema, 'ENABLED'  from information_schema.triggers where trigger_schema ");
+            ? QStringLiteral("select 'TRIGGER', trigger_name, trigger_schema, 'TRIGGER', action_timing, event_manipulation,event_object_table, event_object_schema, collation_connection  from information_schema.triggers where event_object_schema ")
+            : QStringLiteral("select 'TRIGGER', trigger_name, trigger_schema, 'TRIGGER', event_manipulation,event_object_table, event_object_schema, 'ENABLED'  from information_schema.triggers where event_object_schema ");
         return head + S + QStringLiteral(" and upper(trigger_name) like ") + N;
     }
     if (type == QLatin1String("CONSTRAINT")) {
@@ -89,7 +93,7 @@ QString BuildObjectListSQL(const QString& S, const QString& NamePattern, const Q
                    PK + QStringLiteral(" from information_schema.table_constraints c ");
         return head + QStringLiteral(" left outer join information_schema.tables pt ") +
                QStringLiteral(" on c.table_schema = pt.table_schema and c.table_name = pt.table_name") +
-               QStringLiteral(" where c.constraint_schema ") + S + QStringLiteral(" and upper(c.constraint_name) like ") + N;
+               QStringLiteral(" where c.table_schema ") + S + QStringLiteral(" and upper(c.constraint_name) like ") + N;
     }
     if (type == QLatin1String("PROCEDURE") || type == QLatin1String("FUNCTION")) {
         const QString head = Detailed
@@ -114,16 +118,16 @@ QString BuildObjectListSQL(const QString& S, const QString& NamePattern, const Q
             IX + QStringLiteral(", null") + QStringLiteral(" from information_schema.statistics i ") +
             QStringLiteral(" left outer join information_schema.tables pt ") +
             QStringLiteral(" on i.table_schema = pt.table_schema and i.table_name = pt.table_name") +
-            QStringLiteral(" where i.index_schema ") + S + QStringLiteral(" and upper(i.index_name) like ") + N +
+            QStringLiteral(" where i.table_schema ") + S + QStringLiteral(" and upper(i.index_name) like ") + N +
             QStringLiteral(" and i.seq_in_index = 1"),
         QStringLiteral("select 'CONSTRAINT', c.constraint_name, c.constraint_schema, 'CONSTRAINT', c.table_name") +
             QStringLiteral(", null, null, null, ") + PK + QStringLiteral(", c.constraint_type") +
             QStringLiteral(" from information_schema.table_constraints c") +
             QStringLiteral(" left outer join information_schema.tables pt") +
             QStringLiteral(" on c.table_schema = pt.table_schema and c.table_name = pt.table_name") +
-            QStringLiteral(" where c.constraint_schema ") + S + QStringLiteral(" and upper(c.constraint_name) like ") + N,
+            QStringLiteral(" where c.table_schema ") + S + QStringLiteral(" and upper(c.constraint_name) like ") + N,
         QStringLiteral("select 'TRIGGER', trigger_name, trigger_schema, 'TRIGGER', event_object_table, null, null, null, null, null") +
-            QStringLiteral(" from information_schema.triggers where trigger_schema ") + S +
+            QStringLiteral(" from information_schema.triggers where event_object_schema ") + S +
             QStringLiteral(" and upper(trigger_name) like ") + N,
     };
     return parts.join(QStringLiteral(" union "));

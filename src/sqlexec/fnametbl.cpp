@@ -343,6 +343,10 @@ void TfrmNameTable::mnuInstDataClick()
     if (MsgBoxWithChecks(QStringLiteral("初期データを登録しますか？"), MB_YESNO | MB_ICONQUESTION, checks) != IDYES)
         return;
     const QString t = QuotedTable();
+    // Each part filters on the column the server looks tables up by (an index, trigger or
+    // constraint lives in its table's schema, so the rows are the same): on any other column it
+    // opens every table of the server, and one that another session is altering then fails the
+    // whole insert in strict mode.
     const QString s = QStringLiteral(":SCHEMA");
     const auto more = [all, &s](const QString& Where) {
         return all ? QStringLiteral(" union") : Where + s + QStringLiteral(" union");
@@ -353,7 +357,7 @@ void TfrmNameTable::mnuInstDataClick()
         QStringLiteral("(select table_schema as db, table_name as object_name, 'TABLE' as object_type, concat(table_name, '.SQL') as script_name from information_schema.tables where table_type = 'BASE TABLE'"),
         more(QStringLiteral(" and table_schema = ")),
         QStringLiteral("select index_schema as db, concat(index_name, '(', table_name, ')') as object_name, 'INDEX' as object_type, concat(index_name, '(', table_name, ').SQL') as script_name from information_schema.statistics"),
-        more(QStringLiteral(" where index_schema = ")),
+        more(QStringLiteral(" where table_schema = ")),
         QStringLiteral("select table_schema as db, table_name as object_name, 'VIEW' as object_type, concat(table_name, '.SQL') as script_name from information_schema.tables where table_type = 'VIEW'"),
         more(QStringLiteral(" and table_schema = ")),
         QStringLiteral("select routine_schema as db, routine_name as object_name, 'PROCEDURE' as object_type, concat(routine_name, '.SQL') as script_name from information_schema.routines where routine_type = 'PROCEDURE'"),
@@ -361,9 +365,9 @@ void TfrmNameTable::mnuInstDataClick()
         QStringLiteral("select routine_schema as db, routine_name as object_name, 'FUNCTION' as object_type, concat(routine_name, '.SQL') as script_name from information_schema.routines where routine_type = 'FUNCTION'"),
         more(QStringLiteral(" and routine_schema = ")),
         QStringLiteral("select trigger_schema as db, trigger_name as object_name, 'TRIGGER' as object_type, concat(trigger_name, '.SQL') as script_name from information_schema.triggers"),
-        more(QStringLiteral(" where trigger_schema = ")),
+        more(QStringLiteral(" where event_object_schema = ")),
         QStringLiteral("select constraint_schema as db, concat(constraint_name, '(', table_name, ')') as object_name, 'CONSTRAINT' as object_type, concat(constraint_name, '(', table_name, ').SQL') as script_name from information_schema.table_constraints"),
-        all ? QString() : QStringLiteral(" where constraint_schema = ") + s,
+        all ? QString() : QStringLiteral(" where table_schema = ") + s,
         QStringLiteral(") as A"),
         QStringLiteral("where not exists (select 1 from ") + t
             + QStringLiteral(" as N where N.db = A.db and N.object_name = A.object_name and N.object_type = A.object_type)"),

@@ -3,6 +3,7 @@
 #include "connections/fobjectfixture.h"
 #include "connections/logonsupport.h"
 #include "connections/nametableref.h"
+#include "db/query.h"
 
 #include "core/vloption.h"
 #include "sqlexec/fnametbl.h"
@@ -17,9 +18,13 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <atomic>
+#include <thread>
 
 using testsupport::Control;
 
@@ -194,6 +199,60 @@ TEST_F(NameTableTest, Issue58_FirstUseCreatesTheTableAndInitialDataAddsOnlyNewOb
     EXPECT_EQ(afterSecond, afterFirst + 1);
     EXPECT_TRUE(Caption.startsWith(QStringLiteral("スクリプト名テーブル編集 - ") + m_database + QStringLiteral(".names @ ")))
         << Caption.toStdString();
+}
+
+// While another session creates a table in a third database (the server holds that table's
+// definition locked until its statement ends), the initial data of one schema reads nothing of
+// other databases, so it is not refused for that table.
+TEST_F(NameTableTest, InitialDataOfItsSchemaIsNotStoppedByATableBeingCreatedInAnotherDatabase)
+{
+    const QString busy = m_database + QStringLiteral("_busy");
+    CreateDatabase(busy);
+    db::ConnectParams params;
+    params.socket = m_server.socket;
+    params.user = m_server.user;
+    params.password = m_server.password;
+    db::Connection creator;
+    creator.open(params);
+    std::atomic<bool> done{false};
+    std::thread creating([&] {
+        try {
+            db::Query(creator, QStringLiteral("create table %1.t as select sleep(60) as s").arg(Quoted(busy))).execute();
+        } catch (const std::exception&) {
+        }
+        done = true;
+    });
+    const auto stop = qScopeGuard([&] {
+        db::Connection::cancelQuery(params, creator.threadId());
+        creating.join();
+    });
+    const QString running = QStringLiteral("select count(*) from information_schema.processlist where id = %1 and state = 'User sleep'")
+                                .arg(creator.threadId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done || AdminValue(running) == QLatin1String("1"); }, 20000));
+    ASSERT_FALSE(done);
+
+    w = OpenWindow();
+    w->ShowObject(false);
+    int rows = -1;
+    QStringList schemas;
+    OpenFromOptions(
+        QStringLiteral("names"),
+        [&](TfrmNameTable* window) {
+            Type(window, "cmbSchema", m_shop);
+            Commit(window);
+            window->findChild<QAction*>(QStringLiteral("mnuInstData"))->trigger();
+            rows = Rows(window);
+            db::DataSet* data = Control<TfraData>(window, "fraData")->Data();
+            for (qsizetype r = 0; data && r < data->recordCount(); ++r)
+                schemas << data->value(r, 0).toString();
+        },
+        [](const QString&) { return QStringLiteral("Yes"); });
+    EXPECT_EQ(Boxes, QStringList({QStringLiteral("テーブルが見つかりません。新規作成しますか？"),
+                                  QStringLiteral("初期データを登録しますか？")}));
+    EXPECT_EQ(rows, 5);
+    schemas.removeDuplicates();
+    EXPECT_EQ(schemas, QStringList{m_shop});
+    EXPECT_FALSE(done) << "the other session's statement ended before the initial data was read";
 }
 
 TEST_F(NameTableTest, Issue58_ATableOfAnotherLayoutIsRefusedAndNotStored)
