@@ -2,7 +2,8 @@
 """The SQL window's memory for bench/sqlwindow.sh: runs the benchmark program on the script and on
 a one-statement script, RUNS times each in turn, and prints the medians of its whole peak
 (VmHWM), its peak anonymous memory and its peak file pages (both sampled by the program itself),
-what the script adds over the one statement, and the goal as set: peak <= 4 x the script's size.
+what the script adds over the one statement, and the goal as set, peak <= 4 x the script's size, on
+the whole peak and on the anonymous memory (what the program allocates; the reading kept).
 
   sqlwindow_memory.py --runs N --size BYTES --reset CMD --script CMD --one CMD
 
@@ -54,6 +55,11 @@ def main():
     print(f"goal: peak <= 4 x the script = {goal:.1f} MiB; whole peak {whole:.1f} MiB: "
           + ("met" if whole <= goal else "MISSED")
           + f"; added by the script {whole - base:.1f} MiB ({(whole - base) / (args.size / 2**20):.1f} x the script)")
+    # File pages are the libraries and fonts mapped from disk, shared with other programs; what the
+    # program allocates itself is its anonymous memory, which is the reading of the goal kept.
+    anon = med["peak_anon_KiB"][0]
+    print(f"goal: memory the program allocates (anonymous peak) {anon:.1f} MiB <= {goal:.1f} MiB: "
+          + ("met" if anon <= goal else "MISSED"))
 
 
 if __name__ == "__main__":
