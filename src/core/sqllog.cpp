@@ -118,10 +118,7 @@ public:
     {
         bytes += Text.toUtf8();
         bytes += "\r\n";
-        if (bytes.size() >= 1 << 16) {
-            file.Write(bytes);
-            bytes.clear();
-        }
+        WriteWhenFull();
     }
 
     // Text whose lines end with LF, a line possibly going on in the next call.
@@ -136,10 +133,7 @@ public:
                 bytes += "\r\n";
             begin = end + 1;
         }
-        if (bytes.size() >= 1 << 16) {
-            file.Write(bytes);
-            bytes.resize(0);  // the block is kept for the next lines: fresh memory is dear
-        }
+        WriteWhenFull();
     }
 
     void Close()
@@ -149,6 +143,14 @@ public:
     }
 
 private:
+    void WriteWhenFull()
+    {
+        if (bytes.size() >= 1 << 16) {
+            file.Write(bytes);
+            bytes.resize(0);  // the block is kept for the next lines: fresh memory is dear
+        }
+    }
+
     TPrivateFileWriter file;
     QByteArray bytes;
 };
