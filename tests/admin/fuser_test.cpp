@@ -331,7 +331,10 @@ TEST_F(UserEditorTest, Issue69_SourceTypoKeepsTheAccountAndPasswordsStayHidden)
                                           .arg(account.User()));
     ASSERT_EQ(grants, QStringLiteral("INSERT"));
     const QString created = ShowCreate(name);
-    const QString asideCount = QStringLiteral("select count(*) from mysql.user where User like 'vlm\\_aside\\_%'");
+    // Only an account set aside from this one holds its grant on this test's database: other
+    // cases compiling accounts at the same time set their own aside for a moment.
+    const QString asideCount =
+        QStringLiteral("select count(*) from mysql.db where User like 'vlm\\_aside\\_%' and Db = '%1'").arg(m_database);
     const QString aside = AdminValue(asideCount);
     QTemporaryDir history;
     G_Option.SaveBeforeSrc = G_Option.SaveAfterSrc = true;

@@ -281,17 +281,21 @@ protected:
 
 TEST_F(ObjectGrant, Issue28_StatementsRecreateThePrivilegesOfAwkwardAccounts)
 {
-    CreateAccounts({QStringLiteral("'o''neil'@'10.0.0.%'"), QStringLiteral("'b`q'@'localhost'")});
+    // Awkward, and this process's own: other programs make and drop accounts of the same kind.
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString oneil = QStringLiteral("'o''neil%1'@'10.0.0.%'").arg(pid);
+    const QString bq = QStringLiteral("'b`q%1'@'localhost'").arg(pid);
+    CreateAccounts({oneil, bq});
     for (const QString& db : {m_database}) {
-        Admin(QStringLiteral("grant select, insert on `%1`.t to 'o''neil'@'10.0.0.%' with grant option").arg(db));
-        Admin(QStringLiteral("grant update on `%1`.t to 'b`q'@'localhost'").arg(db));
-        Admin(QStringLiteral("grant select on `%1`.v to 'b`q'@'localhost'").arg(db));
-        Admin(QStringLiteral("grant execute, alter routine on procedure `%1`.p to 'o''neil'@'10.0.0.%' with grant option").arg(db));
-        Admin(QStringLiteral("grant execute on procedure `%1`.p to 'b`q'@'localhost'").arg(db));
-        Admin(QStringLiteral("grant execute on function `%1`.f to 'b`q'@'localhost'").arg(db));
-        Admin(QStringLiteral("grant select, create view on `%1`.* to 'o''neil'@'10.0.0.%'").arg(db));
-        Admin(QStringLiteral("grant delete on `%1`.* to 'b`q'@'localhost' with grant option").arg(db));
-        Admin(QStringLiteral("grant grant option on procedure `%1`.q to 'b`q'@'localhost'").arg(db));
+        Admin(QStringLiteral("grant select, insert on `%1`.t to %2 with grant option").arg(db, oneil));
+        Admin(QStringLiteral("grant update on `%1`.t to %2").arg(db, bq));
+        Admin(QStringLiteral("grant select on `%1`.v to %2").arg(db, bq));
+        Admin(QStringLiteral("grant execute, alter routine on procedure `%1`.p to %2 with grant option").arg(db, oneil));
+        Admin(QStringLiteral("grant execute on procedure `%1`.p to %2").arg(db, bq));
+        Admin(QStringLiteral("grant execute on function `%1`.f to %2").arg(db, bq));
+        Admin(QStringLiteral("grant select, create view on `%1`.* to %2").arg(db, oneil));
+        Admin(QStringLiteral("grant delete on `%1`.* to %2 with grant option").arg(db, bq));
+        Admin(QStringLiteral("grant grant option on procedure `%1`.q to %2").arg(db, bq));
     }
     G_ScriptOption.Owner = 2;
     G_Option.Encoding = 2;

@@ -209,7 +209,8 @@ TEST_F(DBTestWindow, Issue77_ASelectFailingAfterItsFirstRowsShowsItsError)
 
 TEST_F(DBTestWindow, Issue77_CancelEndsEveryRunningStatementAndClosingDuringATestLeavesNoSession)
 {
-    const QString marker = QStringLiteral("vlm77_sleep");
+    // Its own database in the marker: no other copy of this case can add to the count.
+    const QString marker = QStringLiteral("vlm77_sleep_") + m_database;
     TfrmDBTest* w = Open();
     ASSERT_NE(w, nullptr);
     const int before = SessionsOn(m_database);

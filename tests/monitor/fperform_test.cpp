@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -275,21 +276,36 @@ TEST_F(PerformWindowTest, Issue73_SaveWritesSnapshotsAndTheDeleteDialogRemovesCh
     EXPECT_EQ(saved[1], QStringLiteral("MEMSTAT") + conn + stamp + QStringLiteral("01.log"));
     EXPECT_TRUE(QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmm")).isValid()) << stamp.toStdString();
 
-    // The last save reloaded the list and wrote its rows: that file and the list hold the same
-    // rows (the memory rows of server threads come and go between two saves on a busy server).
+    // The last save wrote the rows it had just read, then read them again to show the snapshot
+    // beside 現在値 (its newest column, 5). Memory rows of server threads come and go between the
+    // two reads on a busy server, so the file is held against the list by key: a row in both
+    // shows the file's value there, a row the file lacks shows none.
     const QByteArray bytes = ReadFile(folder + saved[1]);
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(bytes.endsWith("\r\n"));
     EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'));
     const QList<TSnapshotLine> lines = ParseSnapshot(bytes);
-    ASSERT_EQ(lines.size(), list->topLevelItemCount());
+    ASSERT_FALSE(lines.isEmpty());
+    QHash<QString, QString> written;
+    for (const TSnapshotLine& line : lines) {
+        bool number = false;
+        line.Value.toLongLong(&number);
+        EXPECT_TRUE(number) << line.Value.toStdString();
+        written.insert(line.Key, line.Value);
+    }
+    int inBoth = 0;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         const QStringList cells = Cells(list->topLevelItem(i));
-        ASSERT_EQ(lines[i].Key, cells[0] + cells[1] + cells[2] + cells[3]) << i;
-        bool number = false;
-        lines[i].Value.toLongLong(&number);
-        EXPECT_TRUE(number) << lines[i].Value.toStdString();
+        const QString key = cells[0] + cells[1] + cells[2] + cells[3];
+        const auto found = written.constFind(key);
+        if (found == written.cend()) {
+            ASSERT_EQ(cells.value(5), QString()) << key.toStdString();
+            continue;
+        }
+        ++inBoth;
+        ASSERT_EQ(cells.value(5), *found) << key.toStdString();
     }
+    EXPECT_GT(inBoth * 2, list->topLevelItemCount());
     // Both snapshots stand beside 現在値 under their date.
     const QString date = stamp.mid(2, 2) + u'/' + stamp.mid(4, 2) + u'/' + stamp.mid(6, 2) + u' ' + stamp.mid(8, 2) +
                          u':' + stamp.mid(10, 2);

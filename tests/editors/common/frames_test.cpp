@@ -27,10 +27,15 @@ namespace {
 
 using testsupport::Control;
 
-// The accounts of the issue: a quote, a backtick and the any-host "%".
-const QString kOneil = QStringLiteral("'o''neil'@'10.0.0.%'");
-const QString kBq = QStringLiteral("'b`q'@'localhost'");
-const QString kU = QStringLiteral("'u'@'%'");
+// The accounts of the issue: a quote, a backtick and the any-host "%". Each process has its
+// own, named with its number: cases run side by side, each making and dropping them.
+const QString kPid = QString::number(QCoreApplication::applicationPid());
+const QString kOneilUser = QStringLiteral("o'neil") + kPid;
+const QString kBqUser = QStringLiteral("b`q") + kPid;
+const QString kUUser = QStringLiteral("u") + kPid;
+const QString kOneil = QStringLiteral("'o''neil%1'@'10.0.0.%'").arg(kPid);
+const QString kBq = QStringLiteral("'b`q%1'@'localhost'").arg(kPid);
+const QString kU = QStringLiteral("'u%1'@'%'").arg(kPid);
 
 class FrameTest : public ObjectWindowTest {
 protected:
@@ -158,36 +163,37 @@ TEST_F(FrameTest, Issue43_TablePrivilegesEditedCompiledAndReadBack)
     // Only the accounts holding a privilege on the table are shown at first.
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_FALSE(checks->isEnabled());
-    EXPECT_EQ(Row(list, "o'neil", "10.0.0.%")->text(2 + Index(otTable, "SELECT")), "G");
+    EXPECT_EQ(Row(list, kOneilUser, "10.0.0.%")->text(2 + Index(otTable, "SELECT")), "G");
 
     // The whole list; b`q gets INSERT.
     QTest::mouseClick(Control<TvlRadioGroup>(window, "rdoShowMode")->Button(1), Qt::LeftButton);
-    ASSERT_NE(Row(list, "b`q", "localhost"), nullptr);
-    ClickRow(list, Row(list, "b`q", "localhost"), false);
+    ASSERT_NE(Row(list, kBqUser, "localhost"), nullptr);
+    ClickRow(list, Row(list, kBqUser, "localhost"), false);
     ClickBox(checks, Index(otTable, "INSERT"), false);
     // u and o'neil together: SELECT held by both (greyed option), UPDATE by one (greyed).
-    ClickRow(list, Row(list, "u", "%"), false);
-    ClickRow(list, Row(list, "o'neil", "10.0.0.%"), true);
+    ClickRow(list, Row(list, kUUser, "%"), false);
+    ClickRow(list, Row(list, kOneilUser, "10.0.0.%"), true);
     EXPECT_EQ(checks->StateL(Index(otTable, "SELECT")), cbChecked);
     EXPECT_EQ(checks->StateR(Index(otTable, "SELECT")), cbGrayed);
     EXPECT_EQ(checks->StateL(Index(otTable, "UPDATE")), cbGrayed);
     ClickBox(checks, Index(otTable, "DELETE"), false);
     // o'neil alone loses SELECT.
-    ClickRow(list, Row(list, "o'neil", "10.0.0.%"), false);
+    ClickRow(list, Row(list, kOneilUser, "10.0.0.%"), false);
     ClickBox(checks, Index(otTable, "SELECT"), false);
     EXPECT_TRUE(window->Modified());
 
     Control<QAction>(window, "actCompile")->trigger();
     EXPECT_EQ(Rows(QStringLiteral("select grantee, privilege_type, is_grantable from information_schema.table_privileges "
                                   "where table_schema = database() order by 1, 2")),
-              QStringLiteral("'b`q'@'localhost'|INSERT|NO\n"
-                             "'o'neil'@'10.0.0.%'|DELETE|YES\n"
-                             "'o'neil'@'10.0.0.%'|UPDATE|YES\n"
-                             "'u'@'%'|DELETE|NO\n"
-                             "'u'@'%'|SELECT|NO"));
+              QStringLiteral("'%1'@'localhost'|INSERT|NO\n"
+                             "'%2'@'10.0.0.%'|DELETE|YES\n"
+                             "'%2'@'10.0.0.%'|UPDATE|YES\n"
+                             "'%3'@'%'|DELETE|NO\n"
+                             "'%3'@'%'|SELECT|NO")
+                  .arg(kBqUser, kOneilUser, kUUser));
     // The reload shows the new state.
-    EXPECT_EQ(Row(list, "o'neil", "10.0.0.%")->text(2 + Index(otTable, "SELECT")), "");
-    EXPECT_EQ(Row(list, "o'neil", "10.0.0.%")->text(2 + Index(otTable, "DELETE")), "G");
+    EXPECT_EQ(Row(list, kOneilUser, "10.0.0.%")->text(2 + Index(otTable, "SELECT")), "");
+    EXPECT_EQ(Row(list, kOneilUser, "10.0.0.%")->text(2 + Index(otTable, "DELETE")), "G");
 }
 
 TEST_F(FrameTest, Issue43_ProcedureAndFunctionOfOneNameKeepTheirOwnPrivileges)
@@ -201,7 +207,7 @@ TEST_F(FrameTest, Issue43_ProcedureAndFunctionOfOneNameKeepTheirOwnPrivileges)
     proc->ShowData(m_database, QStringLiteral("same"));
     auto* procList = Control<TvlListView>(proc, "lstGrant");
     ASSERT_EQ(procList->topLevelItemCount(), 1);
-    EXPECT_EQ(procList->topLevelItem(0)->text(0), "o'neil");
+    EXPECT_EQ(procList->topLevelItem(0)->text(0), kOneilUser);
     EXPECT_EQ(procList->topLevelItem(0)->text(2), "*");
     EXPECT_EQ(procList->topLevelItem(0)->text(3), "");
 
@@ -209,7 +215,7 @@ TEST_F(FrameTest, Issue43_ProcedureAndFunctionOfOneNameKeepTheirOwnPrivileges)
     func->ShowData(m_database, QStringLiteral("same"));
     auto* funcList = Control<TvlListView>(func, "lstGrant");
     ASSERT_EQ(funcList->topLevelItemCount(), 1);
-    EXPECT_EQ(funcList->topLevelItem(0)->text(0), "b`q");
+    EXPECT_EQ(funcList->topLevelItem(0)->text(0), kBqUser);
     EXPECT_EQ(funcList->topLevelItem(0)->text(2), "G");
     EXPECT_EQ(funcList->topLevelItem(0)->text(3), "G");
 
@@ -226,8 +232,9 @@ TEST_F(FrameTest, Issue43_ProcedureAndFunctionOfOneNameKeepTheirOwnPrivileges)
     m_owner->ExecuteSQL(lines, false);
     EXPECT_EQ(Rows(QStringLiteral("select user, host, routine_type, proc_priv from mysql.procs_priv "
                                   "where db = database() order by 1, 3")),
-              QStringLiteral("b`q|localhost|FUNCTION|Execute,Alter Routine\n"
-                             "o'neil|10.0.0.%|PROCEDURE|Execute,Alter Routine,Grant"));
+              QStringLiteral("%1|localhost|FUNCTION|Execute,Alter Routine\n"
+                             "%2|10.0.0.%|PROCEDURE|Execute,Alter Routine,Grant")
+                  .arg(kBqUser, kOneilUser));
 }
 
 TEST_F(FrameTest, Issue43_CrossReferenceOfTriggerAndProcedure)

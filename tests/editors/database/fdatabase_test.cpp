@@ -146,7 +146,8 @@ TEST_F(DatabaseWindowTest, Issue43_SourceTabOfExistingDatabaseIsRefused)
 
 TEST_F(DatabaseWindowTest, Issue43_SchemaPrivilegesFromTheGrantTab)
 {
-    const QString account = QStringLiteral("'o''neil'@'10.0.0.%'");
+    // Awkward, and this process's own: other programs make and drop accounts of the same kind.
+    const QString account = QStringLiteral("'o''neil%1'@'10.0.0.%'").arg(QCoreApplication::applicationPid());
     Db(QStringLiteral("create or replace user ") + account);
     Db(QStringLiteral("grant select, insert on ") + Quoted(m_database) + QStringLiteral(".* to ") + account);
     TfrmDatabase* window = TfrmDatabase::Create(*m_owner, m_database, omGrant);

@@ -496,7 +496,8 @@ TEST_F(RoutineWindowTest, Issue45_PrivilegeTabGrantsExecuteThroughCompile)
 {
     G_Option.ShowDDL = false;
     G_Option.CloseDDL = true;
-    const QString user = QStringLiteral("vlm_routine_exec");
+    // Its own account: another copy of this case may be making and dropping one at the same time.
+    const QString user = QStringLiteral("vlm_routine_exec_%1").arg(QCoreApplication::applicationPid());
     Admin(QStringLiteral("create or replace user '%1'@'localhost'").arg(user));
     m_users << user;
     auto* form = qobject_cast<TfrmSource*>(
