@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QIconEngine>
+#include <QLinearGradient>
+#include <QMainWindow>
+#include <QStyleOptionToolBar>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleFactory>
@@ -64,7 +67,73 @@ private:
 
 }  // namespace
 
-TvlAppStyle::TvlAppStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+TvlAppStyle::TvlAppStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
+{
+    FFusion = baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+}
+
+// One pixel high and as a filled rectangle: a translucent line drawn with a pen across a bar as
+// wide as the screen is blended in pieces on Qt's pool of painting threads, and the first window's
+// first paint started that pool (six threads here) only for the lines above and below the bars.
+static void FillLine(QPainter* Painter, const QRect& Bar, int Y, const QColor& Color)
+{
+    Painter->fillRect(QRect(Bar.left(), Y, Bar.width(), 1), Color);
+}
+
+// The horizontal bars of a main window, drawn as the Fusion style draws them: a slight shade
+// from top to bottom, a light line along the top, a dark one along the bottom, and a light one
+// below that where the bars meet the window's centre (last top row, first bottom row).
+void TvlAppStyle::DrawToolBarPanel(const QStyleOptionToolBar& Bar, QPainter* Painter) const
+{
+    const QRect& r = Bar.rect;
+    const QColor window = Bar.palette.window().color();
+    QLinearGradient shade(r.topLeft(), r.bottomLeft());
+    shade.setColorAt(0, window.lighter(104));
+    shade.setColorAt(1, window);
+    Painter->fillRect(r, shade);
+
+    const QColor light(255, 255, 255, 90);
+    const QColor dark(0, 0, 0, 60);
+    const auto line = Bar.positionOfLine;
+    using Pos = QStyleOptionToolBar;
+    if (Bar.toolBarArea == Qt::TopToolBarArea) {
+        if (line == Pos::End || line == Pos::OnlyOne) {
+            FillLine(Painter, r, r.bottom(), light);
+            FillLine(Painter, r, r.bottom() - 1, dark);
+        } else {
+            FillLine(Painter, r, r.bottom(), dark);
+        }
+        FillLine(Painter, r, r.top(), light);
+        return;
+    }
+    if (line == Pos::End || line == Pos::Middle)
+        FillLine(Painter, r, r.bottom(), dark);
+    if (line == Pos::Beginning || line == Pos::OnlyOne) {
+        FillLine(Painter, r, r.bottom() - 1, dark);
+        FillLine(Painter, r, r.bottom(), light);
+    }
+    if (line == Pos::End) {
+        FillLine(Painter, r, r.top(), dark);
+        FillLine(Painter, r, r.top() + 1, light);
+    } else {
+        FillLine(Painter, r, r.top(), light);
+    }
+}
+
+void TvlAppStyle::drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
+                              const QWidget* Widget) const
+{
+    const auto* bar = Element == CE_ToolBar ? qstyleoption_cast<const QStyleOptionToolBar*>(Option) : nullptr;
+    const bool horizontal = bar && (bar->toolBarArea == Qt::TopToolBarArea || bar->toolBarArea == Qt::BottomToolBarArea);
+    if (!FFusion || !horizontal) {
+        QProxyStyle::drawControl(Element, Option, Painter, Widget);
+        return;
+    }
+    // Only a main window's bars have the panel.
+    if (Widget && !qobject_cast<const QMainWindow*>(Widget->parentWidget()))
+        return;
+    DrawToolBarPanel(*bar, Painter);
+}
 
 QIcon TvlAppStyle::standardIcon(StandardPixmap Which, const QStyleOption* Option, const QWidget* Widget) const
 {

@@ -1,7 +1,10 @@
 #include "ui/vlappstyle.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
+#include <QPainter>
+#include <QStyleOptionToolBar>
 #include <QMainWindow>
 #include <QStyleFactory>
 #include <QTest>
@@ -51,6 +54,87 @@ TEST(TvlAppStyle, TheOverflowButtonShowsThePlatformStylesPicture)
     const int side = overflow->iconSize().width();
     EXPECT_EQ(overflow->icon().pixmap(side).toImage(),
               plain->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(side).toImage());
+}
+
+// Threads of this process now (the painting pool's among them once started).
+int ThreadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// The main window's tool bars look exactly as under the platform's Fusion style, in every row
+// of the top and bottom areas; a window too wide for them gets its first paint without the
+// painting threads that stroking the bars' translucent lines started.
+TEST(TvlAppStyle, ToolBarsLookAsFusionDrawsThemAndTheirFirstPaintStartsNoThread)
+{
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("fusion")));
+    ASSERT_TRUE(fusion);
+    QApplication::setStyle(QStringLiteral("fusion"));
+    InstallAppStyle();
+    auto* ours = qobject_cast<TvlAppStyle*>(QApplication::style());
+    ASSERT_TRUE(ours);
+
+    // The first paint of a wide window with bars in two rows and one at the bottom.
+    const int before = ThreadCount();
+    {
+        QMainWindow window;
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, QColor(0xC9, 0xE2, 0xE7));
+        for (int i = 0; i < 3; ++i) {
+            auto* bar = new QToolBar(QStringLiteral("bar%1").arg(i), &window);
+            bar->setPalette(palette);
+            bar->addAction(QStringLiteral("コマンド"));
+            if (i == 1)
+                window.addToolBarBreak();
+            window.addToolBar(i == 2 ? Qt::BottomToolBarArea : Qt::TopToolBarArea, bar);
+        }
+        window.resize(1800, 400);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QImage shot = window.grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_LE(ThreadCount(), before);
+    }
+
+    QMainWindow host;
+    QToolBar bar(&host);
+    using Pos = QStyleOptionToolBar;
+    for (Qt::ToolBarArea area : {Qt::TopToolBarArea, Qt::BottomToolBarArea}) {
+        for (Pos::ToolBarPosition line : {Pos::Beginning, Pos::Middle, Pos::End, Pos::OnlyOne}) {
+            SCOPED_TRACE(testing::Message() << "area " << area << " row " << line);
+            QStyleOptionToolBar option;
+            option.initFrom(&bar);
+            option.rect = QRect(0, 0, 1500, 30);
+            option.state |= QStyle::State_Horizontal;
+            option.toolBarArea = area;
+            option.positionOfLine = line;
+            option.palette.setColor(QPalette::Window, QColor(0xC9, 0xE2, 0xE7));
+            const auto draw = [&](const QStyle* style) {
+                QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(QColor(0x40, 0x80, 0xC0));
+                QPainter painter(&image);
+                style->drawControl(QStyle::CE_ToolBar, &option, &painter, &bar);
+                return image;
+            };
+            const QImage expected = draw(fusion.get());
+            EXPECT_NE(expected.pixel(10, 15), QColor(0x40, 0x80, 0xC0).rgb()) << "the panel was drawn";
+            EXPECT_EQ(draw(ours), expected);
+        }
+    }
+    // Not a main window's bar: no panel, as under Fusion.
+    QWidget plainParent;
+    QToolBar loose(&plainParent);
+    QStyleOptionToolBar option;
+    option.initFrom(&loose);
+    option.rect = QRect(0, 0, 100, 30);
+    option.toolBarArea = Qt::TopToolBarArea;
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        ours->drawControl(QStyle::CE_ToolBar, &option, &painter, &loose);
+    }
+    EXPECT_EQ(image.pixel(50, 0), QColor(Qt::black).rgb());
 }
 
 }  // namespace
