@@ -195,6 +195,13 @@ const SettingsValue& TvlRegistry::Value(const QString& name, int type) const
     return *v;
 }
 
+const SettingsValue* TvlRegistry::Find(const QString& name, int type) const
+{
+    const SettingsKey* key = Current();
+    const SettingsValue* v = key ? key->value(name) : nullptr;
+    return v && v->type == type ? v : nullptr;
+}
+
 void TvlRegistry::Put(const QString& name, const SettingsValue& value)
 {
     SettingsKey* key = Current();
@@ -370,20 +377,25 @@ static T Guarded(F&& read, const T& def)
     }
 }
 
+// The three kinds the options are read as look the value up rather than catch the read's
+// exception: loading the options asks for hundreds of values a new settings file does not hold
+// yet, and each thrown exception cost start-up tens of microseconds.
 bool TvlRegistry::GetBool(const QString& name, bool def) const
 {
-    return Guarded<bool>([&] { return ReadBool(name); }, def);
+    const SettingsValue* v = Find(name, SettingsValue::Dword);
+    return v ? v->dword != 0 : def;
 }
 
 int TvlRegistry::GetInteger(const QString& name, int def) const
 {
-    return Guarded<int>([&] { return ReadInteger(name); }, def);
+    const SettingsValue* v = Find(name, SettingsValue::Dword);
+    return v ? static_cast<int>(v->dword) : def;
 }
 
 QString TvlRegistry::GetString(const QString& name, const QString& def) const
 {
-    const QString s = Guarded<QString>([&] { return ReadString(name); }, def);
-    return s.isEmpty() ? def : s;
+    const SettingsValue* v = Find(name, SettingsValue::String);
+    return v && !v->text.isEmpty() ? v->text : def;
 }
 
 QDateTime TvlRegistry::GetDateTime(const QString& name, const QDateTime& def) const

@@ -106,6 +106,8 @@ public:
 private:
     QString Resolve(const QString& path) const;
     const platform::SettingsValue& Value(const QString& name, int type) const;
+    /// The value of that name and type in the open key; null where Value would throw.
+    const platform::SettingsValue* Find(const QString& name, int type) const;
     void Put(const QString& name, const platform::SettingsValue& value);
     void PutDouble(const QString& name, double value);
     double ReadDouble(const QString& name) const;
