@@ -51,23 +51,9 @@ QStringList SortedByName(QStringList Names)
     return Names;
 }
 
-QStringList TextLines(const QString& Text)
-{
-    if (Text.isEmpty())
-        return {};
-    QStringList lines = Text.split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
-    if (Text.endsWith(QLatin1Char('\n')))
-        lines.removeLast();
-    return lines;
-}
-
-// Appends the lines of File to Text as TextLines joined by LF would (Any: Text holds a line),
-// without a list of lines: a script of some megabytes would need several times its size. Both
-// are UTF-8.
+// Appends the lines of File to Text, joined by LF, with CR LF read as LF and one final line end
+// dropped (Any: Text already holds a line), without a list of lines: a script of some megabytes
+// would need several times its size. Both are UTF-8.
 void AppendTextLines(QByteArray& Text, bool& Any, QByteArray File)
 {
     if (File.isEmpty())
