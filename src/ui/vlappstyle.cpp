@@ -81,8 +81,9 @@ static void FillLine(QPainter* Painter, const QRect& Bar, int Y, const QColor& C
 }
 
 // The horizontal bars of a main window, drawn as the Fusion style draws them: a slight shade
-// from top to bottom, a light line along the top, a dark one along the bottom, and a light one
-// below that where the bars meet the window's centre (last top row, first bottom row).
+// from top to bottom, a light line along the top and a dark one along the bottom. The last top
+// row and the first bottom row add a light line under the dark one; the last bottom row starts
+// with a dark line over a light one.
 void TvlAppStyle::DrawToolBarPanel(const QStyleOptionToolBar& Bar, QPainter* Painter) const
 {
     const QRect& r = Bar.rect;
