@@ -56,6 +56,25 @@ TEST(TvlAppStyle, TheOverflowButtonShowsThePlatformStylesPicture)
               plain->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(side).toImage());
 }
 
+// The tool-bar panel Style draws for Bar in that area and row, on an image of Background.
+QImage DrawPanel(const QStyle* Style, QToolBar* Bar, Qt::ToolBarArea Area, QStyleOptionToolBar::ToolBarPosition Line,
+                 const QColor& Background)
+{
+    QStyleOptionToolBar option;
+    option.initFrom(Bar);
+    option.rect = QRect(0, 0, 1500, 30);
+    option.state |= QStyle::State_Horizontal;
+    option.toolBarArea = Area;
+    option.positionOfLine = Line;
+    option.palette.setColor(QPalette::Window, QColor(0xC9, 0xE2, 0xE7));
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Background);
+    QPainter painter(&image);
+    Style->drawControl(QStyle::CE_ToolBar, &option, &painter, Bar);
+    painter.end();
+    return image;
+}
+
 // Threads of this process now (the painting pool's among them once started).
 int ThreadCount()
 {
@@ -96,45 +115,22 @@ TEST(TvlAppStyle, ToolBarsLookAsFusionDrawsThemAndTheirFirstPaintStartsNoThread)
         EXPECT_LE(ThreadCount(), before);
     }
 
+    const QColor background(0x40, 0x80, 0xC0);
     QMainWindow host;
     QToolBar bar(&host);
     using Pos = QStyleOptionToolBar;
     for (Qt::ToolBarArea area : {Qt::TopToolBarArea, Qt::BottomToolBarArea}) {
         for (Pos::ToolBarPosition line : {Pos::Beginning, Pos::Middle, Pos::End, Pos::OnlyOne}) {
             SCOPED_TRACE(testing::Message() << "area " << area << " row " << line);
-            QStyleOptionToolBar option;
-            option.initFrom(&bar);
-            option.rect = QRect(0, 0, 1500, 30);
-            option.state |= QStyle::State_Horizontal;
-            option.toolBarArea = area;
-            option.positionOfLine = line;
-            option.palette.setColor(QPalette::Window, QColor(0xC9, 0xE2, 0xE7));
-            const auto draw = [&](const QStyle* style) {
-                QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
-                image.fill(QColor(0x40, 0x80, 0xC0));
-                QPainter painter(&image);
-                style->drawControl(QStyle::CE_ToolBar, &option, &painter, &bar);
-                return image;
-            };
-            const QImage expected = draw(fusion.get());
-            EXPECT_NE(expected.pixel(10, 15), QColor(0x40, 0x80, 0xC0).rgb()) << "the panel was drawn";
-            EXPECT_EQ(draw(ours), expected);
+            const QImage expected = DrawPanel(fusion.get(), &bar, area, line, background);
+            EXPECT_NE(expected.pixel(10, 15), background.rgb()) << "the panel was drawn";
+            EXPECT_EQ(DrawPanel(ours, &bar, area, line, background), expected);
         }
     }
     // Not a main window's bar: no panel, as under Fusion.
     QWidget plainParent;
     QToolBar loose(&plainParent);
-    QStyleOptionToolBar option;
-    option.initFrom(&loose);
-    option.rect = QRect(0, 0, 100, 30);
-    option.toolBarArea = Qt::TopToolBarArea;
-    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::black);
-    {
-        QPainter painter(&image);
-        ours->drawControl(QStyle::CE_ToolBar, &option, &painter, &loose);
-    }
-    EXPECT_EQ(image.pixel(50, 0), QColor(Qt::black).rgb());
+    EXPECT_EQ(DrawPanel(ours, &loose, Qt::TopToolBarArea, Pos::OnlyOne, background).pixel(50, 0), background.rgb());
 }
 
 }  // namespace

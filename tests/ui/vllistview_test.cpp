@@ -30,6 +30,16 @@ void Fill(TvlListView& list, const QList<QStringList>& rows)
         new QTreeWidgetItem(&list, r);
 }
 
+// Shows the list and clicks the caption of the column, as a user does.
+void ClickCaption(TvlListView& list, int column)
+{
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QHeaderView* header = list.header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+}
+
 TEST(TvlListView, RightAlignedColumnSortsByNumberAndASecondClickReverses)
 {
     TvlListView list;
@@ -59,11 +69,7 @@ TEST(TvlListView, HeaderClickSortsAndKeepsTheSelection)
     Fill(list, {{QStringLiteral("b")}, {QStringLiteral("c")}, {QStringLiteral("a")}});
     list.setSelectionMode(QAbstractItemView::ExtendedSelection);
     list.topLevelItem(1)->setSelected(true);
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    QHeaderView* header = list.header();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    ASSERT_NO_FATAL_FAILURE(ClickCaption(list, 0));
     // The list starts sorted ascending on the caption: the first click reverses it.
     EXPECT_EQ(Column(list, 0), (QStringList{"c", "b", "a"}));
     ASSERT_EQ(list.selectedItems().size(), 1);
@@ -110,11 +116,7 @@ TEST(TvlListView, HeaderMeasuredAsPaintedLooksTheSameAndStillSorts)
     }
     EXPECT_EQ(measured.header()->sizeHint().height(), plain.header()->sizeHint().height());
 
-    measured.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&measured));
-    QHeaderView* header = measured.header();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    ASSERT_NO_FATAL_FAILURE(ClickCaption(measured, 0));
     EXPECT_EQ(Column(measured, 0), (QStringList{"c", "b", "a"}));
     EXPECT_EQ(measured.SortID(), -1);
 }
