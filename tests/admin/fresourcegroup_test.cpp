@@ -92,10 +92,6 @@ protected:
             cancel->click();
         });
         m_closer.start(50);
-        m_mode = AdminValue(QStringLiteral("select @@global.general_log"));
-        m_output = AdminValue(QStringLiteral("select @@global.log_output"));
-        Admin(QStringLiteral("set global log_output = 'TABLE'"));
-        Admin(QStringLiteral("set global general_log = 1"));
     }
 
     void TearDown() override
@@ -106,10 +102,6 @@ protected:
             if (qobject_cast<TfrmResourceGroup*>(form))
                 form->SetModified(false);
         TfrmResourceGroup::CatalogReader() = nullptr;
-        if (!m_mode.isEmpty()) {
-            Admin(QStringLiteral("set global general_log = ") + m_mode);
-            Admin(QStringLiteral("set global log_output = '%1'").arg(m_output));
-        }
         ObjectWindowTest::TearDown();
     }
 
@@ -204,8 +196,6 @@ protected:
     QTimer m_closer;
     int m_stoppedTicks = 0;
     bool m_answerStop = true;
-    QString m_mode;
-    QString m_output;
 };
 
 }  // namespace

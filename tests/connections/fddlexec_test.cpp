@@ -163,14 +163,7 @@ TEST_F(DDLExecTest, Issue42_AlwaysStopOffersNoWayToRunTheRest)
 
 TEST_F(DDLExecTest, Issue27_TrailingBlankStatementReachesNoServerAndTheWindowClosesByItself)
 {
-    const QString mode = AdminValue(QStringLiteral("select @@global.general_log"));
-    const QString output = AdminValue(QStringLiteral("select @@global.log_output"));
-    Admin(QStringLiteral("set global log_output = 'TABLE'"));
-    Admin(QStringLiteral("set global general_log = 1"));
-    const auto restore = qScopeGuard([&] {
-        Admin(QStringLiteral("set global general_log = ") + mode);
-        Admin(QStringLiteral("set global log_output = '%1'").arg(output));
-    });
+    // The sandbox logs every statement to mysql.general_log.
     const QString marker = QStringLiteral("select 'vlm27-%1'").arg(m_database);
     const QStringList sql{marker, ";", "", "   "};
     EXPECT_TRUE(TfrmDDLExec::ShowWindow(form, sql, false));

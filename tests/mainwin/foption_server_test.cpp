@@ -100,21 +100,8 @@ TEST_F(OptionsWithWindows, Issue24_OkResortsTheTreesAndSetsTheListsOfEveryConnec
 
 class ScriptOptions : public ObjectWindowTest {
 protected:
-    void TearDown() override
-    {
-        if (m_logging) {
-            Admin(QStringLiteral("set global general_log = 0"));
-            Admin(QStringLiteral("set global log_output = 'FILE'"));
-        }
-        ObjectWindowTest::TearDown();
-    }
-    void StartGeneralLog()
-    {
-        Admin(QStringLiteral("set global log_output = 'TABLE'"));
-        m_since = AdminValue(QStringLiteral("select now(6)"));
-        Admin(QStringLiteral("set global general_log = 1"));
-        m_logging = true;
-    }
+    // The sandbox logs every statement to mysql.general_log; only what comes after counts.
+    void StartGeneralLog() { m_since = AdminValue(QStringLiteral("select now(6)")); }
     // Statements the server logged since StartGeneralLog whose text holds both parts (split, so that this query's
     // own logged text never matches).
     int Logged(const QString& a, const QString& b)
@@ -124,7 +111,6 @@ protected:
                               .arg(a, b, m_since))
             .toInt();
     }
-    bool m_logging = false;
     QString m_since;
 };
 

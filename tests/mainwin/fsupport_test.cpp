@@ -283,5 +283,8 @@ TEST_F(SupportWindow, Issue63_PrintsTheTitleAndTheLinesToPdf)
     for (const QString& l : expected)
         if (!bare(l).isEmpty())
             want << bare(l);
-    EXPECT_EQ(printed.mid(1, printed.size() - 2), want);
+    // A line longer than the page (the program's path in a deep folder) wraps onto the next
+    // printed line: the text is compared as one run, in order, after the title and before the
+    // page number.
+    EXPECT_EQ(printed.mid(1, printed.size() - 2).join(QString()), want.join(QString()));
 }

@@ -328,12 +328,9 @@ TEST_F(SQLWindowTest, Issue31_BindGridFlow)
 
 TEST_F(SQLWindowTest, Issue31_FailingSelectReachesTheServerOnce)
 {
-    Server().Exec(QStringLiteral("set global log_output = 'TABLE'"));
+    // The sandbox logs every statement to mysql.general_log.
     const QString since = Server().Value(QStringLiteral("select now(6)"));
-    Server().Exec(QStringLiteral("set global general_log = 1"));
     const QList<Shown> shown = Run(QStringLiteral("select no_such_col_31 from t"));
-    Server().Exec(QStringLiteral("set global general_log = 0"));
-    Server().Exec(QStringLiteral("set global log_output = 'FILE'"));
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(Server()
                   .Value(QStringLiteral("select count(*) from mysql.general_log where event_time >= '%1' "

@@ -64,8 +64,6 @@ protected:
     {
         UnregisterObjectWindowClass(QStringLiteral("TfrmIndex"));
         UnregisterObjectWindowClass(QStringLiteral("TfrmConst"));
-        if (m_logging)
-            Admin(QStringLiteral("set global general_log = 0"));
         // The foreign key would keep the scratch database's parent table from being dropped first.
         if (m_owner)
             Admin(QStringLiteral("drop table if exists %1.child").arg(Quoted(m_database)));
@@ -84,23 +82,18 @@ protected:
         Admin(QStringLiteral("create trigger trg_child before insert on child for each row set new.qty = 1"));
     }
 
-    // From here on every statement the sandbox runs is kept in mysql.general_log.
-    void StartLog()
-    {
-        Admin(QStringLiteral("set global log_output = 'TABLE'"));
-        Admin(QStringLiteral("truncate table mysql.general_log"));
-        Admin(QStringLiteral("set global general_log = 1"));
-        m_logging = true;
-    }
+    // From here on: the sandbox logs every statement to mysql.general_log from its start.
+    void StartLog() { m_since = AdminValue(QStringLiteral("select now(6)")); }
 
-    // The statements of the window's session that start with Prefix, in order, one a line.
+    // The statements of the window's session since StartLog that start with Prefix, in order,
+    // one a line.
     QString Logged(const QString& Prefix)
     {
         return AdminValue(QStringLiteral("select group_concat(convert(argument using utf8mb4) order by event_time "
                                          "separator '\\n') from mysql.general_log where thread_id = %1 and "
-                                         "convert(argument using utf8mb4) like '%2%'")
+                                         "event_time >= '%3' and convert(argument using utf8mb4) like '%2%'")
                               .arg(m_owner->ServerSessionID())
-                              .arg(Prefix));
+                              .arg(Prefix, m_since));
     }
 
     TfrmTable* Open(const QString& name)
@@ -159,7 +152,7 @@ protected:
     }
 
     TfrmObject* m_owner = nullptr;
-    bool m_logging = false;
+    QString m_since;
 };
 
 TEST_F(TableCommandsTest, Issue41_PopupEnablingByNodeKindAndState)
@@ -324,8 +317,10 @@ TEST_F(TableCommandsTest, Issue54_AlterSentWithOneLineEnd)
     testsupport::Control<QAction>(form, "actCompile")->trigger();
     EXPECT_EQ(answers.Answered(), 1);
     EXPECT_EQ(AdminValue(QStringLiteral("select replace(replace(convert(argument using utf8mb4), '\\r', '<CR>'), '\\n', "
-                                        "'<LF>') from mysql.general_log where thread_id = %1 and argument like 'alter table%add%'")
-                             .arg(m_owner->ServerSessionID()))
+                                        "'<LF>') from mysql.general_log where thread_id = %1 and event_time >= '%2' "
+                                        "and argument like 'alter table%add%'")
+                             .arg(m_owner->ServerSessionID())
+                             .arg(m_since))
                   .toStdString(),
               QStringLiteral("alter table %1.child<LF>add extra int").arg(m_database).toStdString());
 }
