@@ -360,7 +360,9 @@ void TfrmExp::GetProgramPath()
     for (const char* name : {"mariadb-dump", "mysqldump"}) {
         const QFileInfo tool(G_sMySQLInstallDir + QLatin1String(name));
         if (tool.isFile() && tool.isExecutable()) {
+            // Found by the program on this user's PATH, not brought by a settings file.
             txtExpPgm->setText(tool.filePath());
+            RememberConfirmedProgram(tool.filePath());
             return;
         }
     }

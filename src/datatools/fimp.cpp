@@ -216,7 +216,9 @@ void TfrmImp::GetProgramPath()
     for (const char* name : {"mariadb", "mysql"}) {
         const QFileInfo tool(G_sMySQLInstallDir + QLatin1String(name));
         if (tool.isFile() && tool.isExecutable()) {
+            // Found by the program on this user's PATH, not brought by a settings file.
             txtImpPgm->setText(tool.filePath());
+            RememberConfirmedProgram(tool.filePath());
             return;
         }
     }
