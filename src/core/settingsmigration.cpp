@@ -95,6 +95,41 @@ bool parseValue(const QString& text, platform::SettingsValue& v)
     return false;
 }
 
+// The same value as the registry would hold it; a missing value reads as an empty text.
+QString valueText(const platform::SettingsValue* v)
+{
+    if (!v)
+        return QString();
+    switch (v->type) {
+    case platform::SettingsValue::Dword:
+        return QString::number(v->dword);
+    case platform::SettingsValue::Binary:
+        return QString::fromLatin1(v->bytes.toHex());
+    default:
+        return v->text;
+    }
+}
+
+// Whether an imported connection entry would send the user's saved connection elsewhere or
+// have it trust another key than it does now.
+bool changesRoute(const platform::SettingsKey& existing, const platform::SettingsKey& imported)
+{
+    for (const auto& [name, value] : imported.values) {
+        if (IsConnectionRouteValue(name) && valueText(&value) != valueText(existing.value(name)))
+            return true;
+    }
+    return false;
+}
+
+QString freeEntryName(const platform::SettingsKey& a, const platform::SettingsKey& b)
+{
+    for (int n = 0;; ++n) {
+        const QString name = QStringLiteral("DB%1").arg(n, 3, 10, QLatin1Char('0'));
+        if (!a.subkey(name) && !b.subkey(name))
+            return name;
+    }
+}
+
 void mergeInto(platform::SettingsKey& target, const platform::SettingsKey& source)
 {
     for (const auto& [name, value] : source.values)
@@ -160,6 +195,15 @@ const QStringList& SettingsPathValueNames()
         QStringLiteral("CSVDir"),           QStringLiteral("AlertLogPas"),     QStringLiteral("TempDir"),
     };
     return names;
+}
+
+bool IsSettingsPathValue(const QString& Name)
+{
+    static const char* const kSuffixes[] = {"Pgm", "Dir", "File", "FileName", "Path"};
+    for (const char* suffix : kSuffixes)
+        if (Name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+            return true;
+    return listed(SettingsPathValueNames(), Name);
 }
 
 const QStringList& SettingsFontValueNames()
@@ -301,7 +345,7 @@ bool ReadSettingsImport(const QStringList& Lines, bool ContainsPath, bool Contai
         if (!isWordList(section)) {
             if (sameName(name, C_SSH_COMMAND_CONFIRMED))
                 continue;
-            if (!ContainsPath && listed(SettingsPathValueNames(), name))
+            if (!ContainsPath && IsSettingsPathValue(name))
                 continue;
             if (!ContainsFont && listed(SettingsFontValueNames(), name))
                 continue;
@@ -311,10 +355,59 @@ bool ReadSettingsImport(const QStringList& Lines, bool ContainsPath, bool Contai
     return true;
 }
 
+bool IsConnectionRouteValue(const QString& Name)
+{
+    if (sameName(Name, C_SSH_COMMAND_CONFIRMED))
+        return false;
+    static const QStringList names{QStringLiteral("Server"), QStringLiteral("Port"), QStringLiteral("Socket"),
+                                   QStringLiteral("UseSSH")};
+    return listed(names, Name) || Name.startsWith(QLatin1String("SSH_"), Qt::CaseInsensitive) ||
+           Name.startsWith(QLatin1String("SSL_"), Qt::CaseInsensitive);
+}
+
+QStringList KeepConnectionRoutes(const platform::SettingsKey* Existing, platform::SettingsKey& Tree)
+{
+    QStringList moved;
+    const platform::SettingsKey* have = Existing ? Existing->subkey(C_CONNECTION_HISTORY_KEY) : nullptr;
+    platform::SettingsKey* history = Tree.subkey(C_CONNECTION_HISTORY_KEY);
+    if (!have || !history)
+        return moved;
+    // The last-used values fill the logon dialog: where they already lead stays.
+    bool haveRoute = false;
+    for (const auto& [name, value] : have->values)
+        haveRoute = haveRoute || (IsConnectionRouteValue(name) && !valueText(&value).isEmpty());
+    if (haveRoute) {
+        std::erase_if(history->values, [](const auto& v) { return IsConnectionRouteValue(v.first); });
+    }
+    std::vector<std::unique_ptr<platform::SettingsKey>> separate;
+    for (auto it = history->subkeys.begin(); it != history->subkeys.end();) {
+        const platform::SettingsKey* existing = have->subkey((*it)->name);
+        if (existing && changesRoute(*existing, **it)) {
+            separate.push_back(std::move(*it));
+            it = history->subkeys.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& entry : separate) {
+        const QString name = freeEntryName(*have, *history);
+        // Named for the user as the logon list shows the entry: user, server and port.
+        const platform::SettingsKey* was = have->subkey(entry->name);
+        const auto shown = [&](const char* value) {
+            const platform::SettingsValue* v = entry->value(QLatin1String(value));
+            return valueText(v ? v : was->value(QLatin1String(value)));
+        };
+        moved << QStringLiteral("%1@%2:%3 (%4 → %5)")
+                     .arg(shown("UserID"), shown("Server"), shown("Port"), entry->name, name);
+        mergeInto(*history->addSubkey(name), *entry);
+    }
+    return moved;
+}
+
 QStringList ImportedSSHCommands(const platform::SettingsKey& Tree)
 {
     QStringList commands;
-    const platform::SettingsKey* history = Tree.subkey(QStringLiteral("DATABASE"));
+    const platform::SettingsKey* history = Tree.subkey(C_CONNECTION_HISTORY_KEY);
     if (!history)
         return commands;
     const auto add = [&commands](const platform::SettingsKey& key) {
@@ -333,7 +426,9 @@ bool WriteSettingsImport(platform::SettingsStore& Store, const QString& TargetKe
 {
     platform::SettingsKey* root = Store.key(QString());
     const std::unique_ptr<platform::SettingsKey> before = clone(*root);
-    mergeInto(*Store.createKey(TargetKeyPath), Tree);
+    const std::unique_ptr<platform::SettingsKey> tree = clone(Tree);
+    KeepConnectionRoutes(Store.key(TargetKeyPath), *tree);
+    mergeInto(*Store.createKey(TargetKeyPath), *tree);
     Store.markDirty();
     if (Store.sync())
         return true;

@@ -36,6 +36,20 @@ QStringList SettingsExportLines(const platform::SettingsStore& Store, const QStr
 /// asked for at its first logon.
 inline const QString C_SSH_COMMAND_CONFIRMED = QStringLiteral("SSH_COMMAND_CONFIRMED");
 
+/// The subkey of the version key that holds the saved connections (DB000, DB001, …) and, in its
+/// own values, the last-used ones.
+inline const QString C_CONNECTION_HISTORY_KEY = QStringLiteral("DATABASE");
+
+/// A value of a saved connection that decides where it goes or which key it trusts: server,
+/// port, socket, SSH and TLS settings.
+bool IsConnectionRouteValue(const QString& Name);
+
+/// Makes Tree (an import, relative to the version key) leave alone where the saved connections
+/// of Existing (the version key, or null) go: an entry that would change an existing entry's
+/// route values moves to a new entry name of its own, and route values for the last-used
+/// connection are dropped when one is set. Returns the moves as "user@server:port (DB000 → DB003)".
+QStringList KeepConnectionRoutes(const platform::SettingsKey* Existing, platform::SettingsKey& Tree);
+
 /// The SSH commands (non-empty SSH_COMMAND values of the connection history DATABASE and its
 /// entries) that an import read by ReadSettingsImport would bring, in the tree's order.
 QStringList ImportedSSHCommands(const platform::SettingsKey& Tree);
@@ -44,6 +58,9 @@ QStringList ImportedSSHCommands(const platform::SettingsKey& Tree);
 /// when the user asks for them.
 const QStringList& SettingsPathValueNames();
 const QStringList& SettingsFontValueNames();
+/// A value naming a program, folder or file: one of SettingsPathValueNames, or a name ending in
+/// Pgm, Dir, File, FileName or Path (the export and import tools "ExpPgm", "ImpPgm", …).
+bool IsSettingsPathValue(const QString& Name);
 
 /// Reads the export lines of a settings file into Tree, which then holds the settings of the
 /// version key (its values and subkeys, relative to it). Refused as a whole (false, Why set):
@@ -58,7 +75,8 @@ const QStringList& SettingsFontValueNames();
 bool ReadSettingsImport(const QStringList& Lines, bool ContainsPath, bool ContainsFont,
                         platform::SettingsKey& Tree, QString* Why, bool* BeyondLimits = nullptr);
 
-/// Writes Tree below TargetKeyPath in Store and writes the store's file. When the file cannot
+/// Writes Tree below TargetKeyPath in Store, with KeepConnectionRoutes applied against what the
+/// store holds there, and writes the store's file. When the file cannot
 /// be written, the store in memory is put back as it was before the call (the file was not
 /// touched) and Why says what failed.
 bool WriteSettingsImport(platform::SettingsStore& Store, const QString& TargetKeyPath,

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <utility>
@@ -269,6 +270,7 @@ public:
     }
 
     bool IsPunct(const TSQLToken& T, char C) const { return T.kind == TSQLToken::Punct && sql[T.start] == QLatin1Char(C); }
+    QStringView Text(const TSQLToken& T) const { return sql.mid(T.start, T.end - T.start); }
 
     // Whether the string literal at index K is a password: judged by the tokens before it in
     // its statement (Identified: the word IDENTIFIED is among them).
@@ -308,11 +310,63 @@ private:
 
 }  // namespace
 
-using TMaskedRanges = std::vector<std::pair<qsizetype, qsizetype>>;
+static const QString kMaskedLiteral = QStringLiteral("'***'");
+
+// A piece of the text to write as Text instead.
+struct TMaskedRange {
+    qsizetype start, end;
+    QString text = kMaskedLiteral;
+};
+using TMaskedRanges = std::vector<TMaskedRange>;
+
+static void MaskStatement(const TSQLStatements& Statements, std::vector<TSQLToken>& Tokens, TMaskedRanges& Masked);
+
+// The passwords inside a string literal that holds a statement: its text as the server reads it
+// (quotes doubled or after a backslash undone) is masked like any statement, and each password
+// literal in it becomes '***' written for the literal's own quotes.
+static void MaskStatementLiteral(QStringView Literal, qsizetype Offset, TMaskedRanges& Masked)
+{
+    const QChar quote = Literal.front();
+    const qsizetype last = Literal.size() > 1 && Literal.back() == quote ? Literal.size() - 1 : Literal.size();
+    QString text;
+    std::vector<qsizetype> from, to;  // where each character of text was written in Literal
+    for (qsizetype i = 1; i < last;) {
+        qsizetype next = i + 1;
+        QChar c = Literal[i];
+        if (c == QLatin1Char('\\') && i + 1 < last) {
+            next = i + 2;
+            switch (Literal[i + 1].unicode()) {
+            case u'n': c = QLatin1Char('\n'); break;
+            case u'r': c = QLatin1Char('\r'); break;
+            case u't': c = QLatin1Char('\t'); break;
+            case u'0': c = QChar(0); break;
+            default: c = Literal[i + 1]; break;
+            }
+        } else if (c == quote && i + 1 < last && Literal[i + 1] == quote) {
+            next = i + 2;
+        }
+        text += c;
+        from.push_back(i);
+        to.push_back(next);
+        i = next;
+    }
+    TSQLStatements statements(text);
+    std::vector<TSQLToken> tokens;
+    TMaskedRanges inner;
+    while (statements.Next(tokens))
+        MaskStatement(statements, tokens, inner);
+    const QString masked = quote == QLatin1Char('\'') ? QStringLiteral("''***''") : kMaskedLiteral;
+    for (const TMaskedRange& m : inner) {
+        // A password of a statement nested deeper keeps the text its own level gave it, doubled.
+        QString t = m.text == kMaskedLiteral ? masked : QString(m.text).replace(quote, QString(2, quote));
+        Masked.push_back({Offset + from[std::size_t(m.start)], Offset + to[std::size_t(m.end - 1)], t});
+    }
+}
 
 // Adds the password literals of one statement's tokens to Masked.
 static void MaskStatement(const TSQLStatements& Statements, std::vector<TSQLToken>& Tokens, TMaskedRanges& Masked)
 {
+    const std::size_t first = Masked.size();
     bool identified = false;
     for (std::size_t k = 0; k < Tokens.size(); ++k) {
         if (Tokens[k].kind == TSQLToken::String) {
@@ -323,9 +377,20 @@ static void MaskStatement(const TSQLStatements& Statements, std::vector<TSQLToke
             identified = true;
         }
     }
+    // A statement run from a literal: PREPARE name FROM '…' and EXECUTE IMMEDIATE '…'.
+    std::size_t text = 0;
+    if (Tokens.size() > 3 && Statements.IsWord(Tokens[0], QLatin1StringView("PREPARE"))
+        && Statements.IsWord(Tokens[2], QLatin1StringView("FROM")))
+        text = 3;
+    else if (Tokens.size() > 2 && Statements.IsWord(Tokens[0], QLatin1StringView("EXECUTE"))
+             && Statements.IsWord(Tokens[1], QLatin1StringView("IMMEDIATE")))
+        text = 2;
+    if (text && Tokens[text].kind == TSQLToken::String && !Tokens[text].masked)
+        MaskStatementLiteral(Statements.Text(Tokens[text]), Tokens[text].start, Masked);
+    // The text is written from the first range to the last.
+    std::sort(Masked.begin() + qsizetype(first), Masked.end(),
+              [](const TMaskedRange& a, const TMaskedRange& b) { return a.start < b.start; });
 }
-
-static const QString kMaskedLiteral = QStringLiteral("'***'");
 
 QString MaskSQLPasswords(const QString& Text)
 {
@@ -337,7 +402,7 @@ QString MaskSQLPasswords(const QString& Text)
     // Without a password the text is handed back as it is, not copied.
     QString out = Text;
     for (auto m = masked.rbegin(); m != masked.rend(); ++m)
-        out.replace(m->first, m->second - m->first, kMaskedLiteral);
+        out.replace(m->start, m->end - m->start, m->text);
     return out;
 }
 
@@ -370,10 +435,10 @@ public:
             masked.clear();
             MaskStatement(statements, tokens, masked);
             const qsizetype end = ended ? statements.Position() : Piece.size();
-            for (const auto& m : masked) {
-                Emit(Piece.mid(done, m.first - done));
-                Emit(QStringView(kMaskedLiteral));
-                done = m.second;
+            for (const TMaskedRange& m : masked) {
+                Emit(Piece.mid(done, m.start - done));
+                Emit(QStringView(m.text));
+                done = m.end;
             }
             Emit(Piece.mid(done, end - done));
             done = end;

@@ -6,6 +6,7 @@
 #include "core/exporthook.h"
 #include "core/imainwindow.h"
 #include "core/optionitem.h"
+#include "core/programconfirm.h"
 #include "core/clientoptionfile.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
@@ -359,7 +360,9 @@ void TfrmExp::GetProgramPath()
     for (const char* name : {"mariadb-dump", "mysqldump"}) {
         const QFileInfo tool(G_sMySQLInstallDir + QLatin1String(name));
         if (tool.isFile() && tool.isExecutable()) {
+            // Found by the program on this user's PATH, not brought by a settings file.
             txtExpPgm->setText(tool.filePath());
+            RememberConfirmedProgram(tool.filePath());
             return;
         }
     }
@@ -537,8 +540,10 @@ void TfrmExp::btnExpPgmClick()
 {
     const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("使用ツールの選択"), txtExpPgm->text(),
                                                       QStringLiteral("すべてのファイル(*)"));
-    if (!name.isEmpty())
+    if (!name.isEmpty()) {
         txtExpPgm->setText(name);
+        RememberConfirmedProgram(name);
+    }
 }
 
 void TfrmExp::pagExpChange()
@@ -621,6 +626,8 @@ void TfrmExp::btnExecClick()
     const QFileInfo tool(txtExpPgm->text());
     if (!tool.isFile() || !tool.isExecutable())
         return Fail(tabOption, txtExpPgm, QStringLiteral("使用ツールで指定されたパスが見つかりません。"));
+    if (!ConfirmProgramBeforeRun(txtExpPgm->text()))
+        return;
     if (MsgBox(QStringLiteral("エクスポートを開始します。よろしいですか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     if (QFileInfo::exists(txtExpFile->text())
@@ -723,6 +730,8 @@ void TfrmExp::BuildCommands()
 
 void TfrmExp::actHelpExecute()
 {
+    if (!ConfirmProgramBeforeRun(txtExpPgm->text()))
+        return;
     QStringList lines;
     const bool started = RunConsoleProgram(txtExpPgm->text(), {QStringLiteral("--help")},
                                            [&lines](const QString& Line) { lines << Line; });

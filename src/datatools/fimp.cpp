@@ -4,6 +4,7 @@
 #include "core/exporthook.h"
 #include "core/iconnectionwindow.h"
 #include "core/imainwindow.h"
+#include "core/programconfirm.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -215,7 +216,9 @@ void TfrmImp::GetProgramPath()
     for (const char* name : {"mariadb", "mysql"}) {
         const QFileInfo tool(G_sMySQLInstallDir + QLatin1String(name));
         if (tool.isFile() && tool.isExecutable()) {
+            // Found by the program on this user's PATH, not brought by a settings file.
             txtImpPgm->setText(tool.filePath());
+            RememberConfirmedProgram(tool.filePath());
             return;
         }
     }
@@ -301,8 +304,10 @@ void TfrmImp::btnImpPgmClick()
 {
     const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("使用ツールの選択"), txtImpPgm->text(),
                                                       QStringLiteral("すべてのファイル(*)"));
-    if (!name.isEmpty())
+    if (!name.isEmpty()) {
         txtImpPgm->setText(name);
+        RememberConfirmedProgram(name);
+    }
 }
 
 // ---- the run
@@ -334,6 +339,8 @@ void TfrmImp::btnExecClick()
         return Fail(txtImpPgm, QStringLiteral("使用ツールを指定してください。"));
     if (!QFileInfo(txtImpPgm->text().trimmed()).isFile())
         return Fail(txtImpPgm, QStringLiteral("使用ツールで指定されたパスが見つかりません。"));
+    if (!ConfirmProgramBeforeRun(txtImpPgm->text().trimmed()))
+        return;
     if (MsgBox(QStringLiteral("インポートを開始します。よろしいですか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     LoadOptionSecrets();

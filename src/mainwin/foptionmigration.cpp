@@ -8,6 +8,7 @@
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
 #include "platform/settingsstore.h"
+#include "platform/settingstext.h"
 #include "ui/vlctrls.h"
 #include "ui/vlui.h"
 
@@ -262,6 +263,12 @@ void TfrmOptionMigration::ImportSettings()
         commands += QStringLiteral("\r\n") + QString(command).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     if (!commands.isEmpty())
         commands = QStringLiteral("\r\n\r\n次のSSHコマンドが含まれています。各コマンドは最初の接続時に確認します。") + commands;
+    // Saved connections keep where they go: an entry that would change that comes as a new one.
+    const std::unique_ptr<platform::SettingsKey> preview = platform::detail::clone(tree);
+    const QStringList moved = KeepConnectionRoutes(G_Registry->Store().key(C_REG_ROOT), *preview);
+    if (!moved.isEmpty())
+        commands += QStringLiteral("\r\n\r\n次の接続は接続先やサーバーの鍵が既存の接続と異なるため、新しい接続として取り込みます。\r\n")
+                    + moved.join(QStringLiteral("\r\n"));
     int answer;
     if (chkContainsPath->isChecked() || chkContainsFont->isChecked())
         answer = MsgBox(QStringLiteral("現行の端末に存在しないフォルダやフォントの情報が含まれている場合、\r\n"

@@ -562,6 +562,7 @@ static bool readPackage(const QString& fileName, std::map<QString, QByteArray>* 
         return false;
     }
     const zip_int64_t count = z.zip_get_num_entries(zip, 0);
+    qint64 total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = z.zip_get_name(zip, zip_uint64_t(i), 0);
         zip_stat_t st;
@@ -574,6 +575,33 @@ static bool readPackage(const QString& fileName, std::map<QString, QByteArray>* 
         QString part = QString::fromUtf8(name);
         if (part.endsWith(u'/'))
             continue;
+        // The sizes are the directory's word: a part that inflates beyond its stated size fails
+        // its read below, so no more than is checked here is ever held.
+        const bool sized = (st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE);
+        const qint64 size = sized ? qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(1) << 62)) : 0;
+        total += size;
+        QString refused;
+        if (!sized)
+            refused = QStringLiteral("ブックが壊れています: %1: 大きさが分かりません").arg(part);
+        else if (size > XlsxWorkbook::MaxPartBytes)
+            refused = QStringLiteral("ブックの中の %1 は展開すると %2 MB になるため、開けません (上限 %3 MB)。")
+                          .arg(part)
+                          .arg(size >> 20)
+                          .arg(XlsxWorkbook::MaxPartBytes >> 20);
+        else if (total > XlsxWorkbook::MaxPackageBytes)
+            refused = QStringLiteral("ブックの中身は展開すると %1 MB を超えるため、開けません。")
+                          .arg(XlsxWorkbook::MaxPackageBytes >> 20);
+        else if (size > (qint64(1) << 20) && size / XlsxWorkbook::MaxExpansion > qint64(st.comp_size))
+            refused = QStringLiteral("ブックの中の %1 は圧縮された %2 バイトが %3 MB に展開される不自然な圧縮のため、"
+                                     "開けません。")
+                          .arg(part)
+                          .arg(qint64(st.comp_size))
+                          .arg(size >> 20);
+        if (!refused.isEmpty()) {
+            setError(error, refused);
+            z.zip_discard(zip);
+            return false;
+        }
         QByteArray data;
         data.resize(qsizetype(st.size));
         zip_file_t* f = z.zip_fopen_index(zip, zip_uint64_t(i), 0);

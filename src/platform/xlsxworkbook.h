@@ -33,6 +33,12 @@ public:
     static constexpr int MaxColumns = 16384;
     static constexpr int MaxCellText = 32767;
     static constexpr int MaxSheetName = 31;
+    /// What open() reads at most: a small package can expand to gigabytes, so a part larger than
+    /// MaxPartBytes, parts larger than MaxPackageBytes in all, or a part over a megabyte that
+    /// expands to more than MaxExpansion times its compressed size is refused before it is read.
+    static constexpr qint64 MaxPartBytes = qint64(256) << 20;
+    static constexpr qint64 MaxPackageBytes = qint64(512) << 20;
+    static constexpr int MaxExpansion = 200;
 
     XlsxWorkbook();
     ~XlsxWorkbook();

@@ -1,6 +1,7 @@
 #include "sqltext/vlformat.h"
 
 #include "sqltext/vlkeyword.h"
+#include "sqltext/vlsqllex.h"
 
 #include <algorithm>
 
@@ -119,6 +120,7 @@ private:
     bool NextIsClauseKeyword(qsizetype p);
     bool NextWordIs(qsizetype p, const char* w) const;
     bool NextIsComment(qsizetype p) const;
+    bool NextIsRunComment(qsizetype p) const;
     bool RestOfLineBlank(qsizetype p) const;
     bool NextIsComma(qsizetype p) const;
     bool AloneOnLine(qsizetype p) const;
@@ -168,6 +170,7 @@ private:
     bool indentWritten = false;
     bool join = false;
     bool byPending = false;
+    bool intoPending = false;  // "INSERT INTO" was written for INSERT: its INTO is still to come
     bool between = false;
     bool innerParen = false;
     bool listParen = false;
@@ -176,6 +179,9 @@ private:
     // A blank, tab or line end of the text outside comments and literals was read and nothing
     // has been written since.
     bool blankDropped = false;
+    // The delimiter is a "-" right after a "-" that does not start a comment ("1--1"): written
+    // against it, a blank the layout puts after them would make the two a comment.
+    bool dashAfterDash = false;
 
     bool outerLevel = true;
     bool declareSeen = false;
@@ -216,6 +222,8 @@ void Formatter::Out(const QString& s, bool checkBlank)
         if (!s.startsWith(kCrLf))
             out += kCrLf;
     }
+    if (dashAfterDash && s.front() == u'-' && !out.isEmpty() && out.back() == u'-')
+        out += u' ';
     // A blank of the text that the layout dropped is put back where its neighbours would
     // otherwise run together.
     if (checkBlank) {
@@ -240,6 +248,8 @@ void Formatter::Pend(const QString& s)
     const QString& before = pending.isEmpty() ? out : pending;
     if (blankDropped && !before.isEmpty() && Fuse(before.back().unicode(), s.front().unicode()))
         pending += u' ';
+    else if (dashAfterDash && s.front() == u'-' && !before.isEmpty() && before.back() == u'-')
+        pending += u' ';
     blankDropped = false;
     pending += s;
 }
@@ -248,31 +258,32 @@ QString Formatter::WordCase(const QString& w) const
 {
     if (w.isEmpty() || InCommentOrLiteral())
         return w;
-    if (!w.contains(u'`'))
+    // 0x41 and 0b01 are numbers only with the lower-case prefix: 0X41 is a name.
+    if (w.size() > 1 && w[0] == u'0' && (w[1] == u'x' || w[1] == u'b'))
+        return w;
+    const auto quotedAt = [&](qsizetype j) {
+        const char16_t c = w[j].unicode();
+        return c == u'`' || c == u'\'' || c == u'"' || (c == u'/' && ExecutableCommentEnd(w, j) >= 0);
+    };
+    qsizetype j = 0;
+    while (j < w.size() && !quotedAt(j))
+        ++j;
+    if (j == w.size())
         return IsMySQLKeyword(w) ? KeywordCase(w) : ToCase(w, o.ItemTrans);
-    // Backtick-quoted names are the server's exact names: only the parts outside them change.
+    // Backtick-quoted names are the server's exact names, and the text of a literal that carries
+    // a prefix (x'4a', _utf8mb4'…') or of a comment run as SQL is data: only the parts outside
+    // them change.
     QString r;
     r.reserve(w.size());
     qsizetype i = 0;
     while (i < w.size()) {
-        qsizetype j = w.indexOf(u'`', i);
-        if (j < 0)
-            j = w.size();
+        j = i;
+        while (j < w.size() && !quotedAt(j))
+            ++j;
         r += ToCase(QStringView(w).mid(i, j - i), o.ItemTrans);
         if (j >= w.size())
             break;
-        qsizetype k = j + 1;
-        while (k < w.size()) {
-            if (w[k] == u'`') {
-                if (k + 1 < w.size() && w[k + 1] == u'`') {
-                    k += 2;
-                    continue;
-                }
-                break;
-            }
-            ++k;
-        }
-        const qsizetype end = k < w.size() ? k + 1 : w.size();
+        const qsizetype end = w[j] == u'/' ? ExecutableCommentEnd(w, j) : QuotedEnd(w, j);
         r += QStringView(w).mid(j, end - j);
         i = end;
     }
@@ -360,7 +371,16 @@ bool Formatter::NextIsComment(qsizetype p) const
 {
     while (p < len && IsWhite(At(p)))
         ++p;
-    return (At(p) == u'-' && At(p + 1) == u'-') || At(p) == u'#' || (At(p) == u'/' && At(p + 1) == u'*');
+    return IsDashCommentAt(copy, p) || At(p) == u'#' ||
+           (At(p) == u'/' && At(p + 1) == u'*' && ExecutableCommentEnd(copy, p) < 0);
+}
+
+// A comment the server runs as SQL follows: a two-word keyword around it stays apart.
+bool Formatter::NextIsRunComment(qsizetype p) const
+{
+    while (p < len && IsWhite(At(p)))
+        ++p;
+    return ExecutableCommentEnd(copy, p) >= 0;
 }
 
 bool Formatter::RestOfLineBlank(qsizetype p) const
@@ -404,8 +424,9 @@ Formatter::Trail Formatter::CopyTrailingComment(qsizetype p, const QString& w)
     while (q < len && (At(q) == u' ' || At(q) == u'\t'))
         ++q;
     const bool hash = At(q) == u'#';
-    const bool line = hash || (At(q) == u'-' && At(q + 1) == u'-');
-    const bool block = At(q) == u'/' && At(q + 1) == u'*';
+    const bool line = hash || IsDashCommentAt(copy, q);
+    // A comment the server runs as SQL is no comment here: it keeps its place among the words.
+    const bool block = At(q) == u'/' && At(q + 1) == u'*' && ExecutableCommentEnd(copy, q) < 0;
     if (!line && !block)
         return Trail::None;
     if (q > p && !out.isEmpty() && !out.endsWith(u' ') && !commentLineOpen)
@@ -427,6 +448,8 @@ Formatter::Trail Formatter::CopyTrailingComment(qsizetype p, const QString& w)
         pos = len - 1;
         if (line)
             commentLineOpen = true;
+        if (!w.isEmpty())
+            EndCommentLine(len, w);
         return Trail::LineEnd;
     }
     qsizetype r = e;
@@ -525,7 +548,32 @@ QString Formatter::Run()
             virtualEnd = true;
         }
         char16_t c = At(pos);
-        if (!IsDelimiter(c)) {
+        // A blank the text does not hold, read as the delimiter at pos: it stands on the
+        // character before the next one to read, so that what follows is looked at in its place.
+        bool addedBlank = false;
+        if (!InCommentOrLiteral()) {
+            // A comment the server runs as SQL is one word of its own, moved and cased as a whole,
+            // set apart by a blank from the words it touches.
+            const qsizetype runEnd = c == u'/' ? ExecutableCommentEnd(copy, pos) : -1;
+            if (runEnd >= 0 && word.isEmpty()) {
+                word += QStringView(copy).mid(pos, runEnd - pos);
+                pos = runEnd;
+                if (pos >= len || IsDelimiter(At(pos)))
+                    continue;
+            }
+            if (runEnd >= 0) {
+                --pos;
+                c = u' ';
+                addedBlank = true;
+            } else if ((c == u'\'' || c == u'"') && IsLiteralPrefix(word, c)) {
+                // x'41', b'01', N'abc' and _utf8mb4'abc' are single literals: never split.
+                const qsizetype end = QuotedEnd(copy, pos);
+                word += QStringView(copy).mid(pos, end - pos);
+                pos = end;
+                continue;
+            }
+        }
+        if (!addedBlank && !IsDelimiter(c)) {
             if (c == u'`' && !InCommentOrLiteral()) {
                 // A backtick-quoted name is one word whatever it holds, and never a keyword.
                 qsizetype q = pos + 1;
@@ -559,14 +607,17 @@ QString Formatter::Run()
             ++pos;
             continue;
         }
-        if (IsWhite(c) && !InCommentOrLiteral())
-            blankDropped = true;
+        // The blank stands after the word it ends: it counts once that word is written.
+        const bool blank = IsWhite(c) && !InCommentOrLiteral();
         // A tab inside a literal is data; elsewhere it counts as a blank.
         if (c == u'\t' && !InLiteral()) {
             c = u' ';
             copy[pos] = u' ';
         }
+        dashAfterDash = c == u'-' && At(pos - 1) == u'-' && !InCommentOrLiteral() && !IsDashCommentAt(copy, pos - 1);
         HandleDelimiter(c);
+        if (blank)
+            blankDropped = true;
         word.clear();
         ++pos;
     }
@@ -846,12 +897,12 @@ void Formatter::StatementKeyword()
         clause = 6;
     } else if (is("GROUP") && kind == 1) {
         clause = 7;
-        KeywordLine(QStringLiteral("GROUP BY"));
-        byPending = true;
+        byPending = !NextIsRunComment(pos + 1);
+        KeywordLine(byPending ? QStringLiteral("GROUP BY") : word);
     } else if (is("ORDER") && kind == 1) {
         clause = 9;
-        KeywordLine(QStringLiteral("ORDER BY"));
-        byPending = true;
+        byPending = !NextIsRunComment(pos + 1);
+        KeywordLine(byPending ? QStringLiteral("ORDER BY") : word);
     } else if (is("BY") && (kind == 1 || kind == 3) && (clause == 7 || clause == 9) && byPending) {
         word.clear();
         byPending = false;
@@ -883,10 +934,12 @@ void Formatter::StatementKeyword()
         if (!indentWritten)
             Out(IndentText());
         Out(PadKeyword(KeywordCase(QStringLiteral("INSERT INTO"))));
+        intoPending = true;
         listParen = false;
         lineStart = indentWritten = false;
         word.clear();
-    } else if (is("INTO") && kind == 2) {
+    } else if (is("INTO") && kind == 2 && intoPending) {
+        intoPending = false;
         word.clear();
     } else if (is("VALUES") && kind == 2) {
         statementStart(2, 4);
@@ -1016,7 +1069,7 @@ void Formatter::JoinDelimiterToPending(char16_t d)
     const bool paren = d == u'(' || d == u')';
     bool blank = !(pending.isEmpty() || paren || pending.endsWith(u' ') || JoinsOperator(pending, d));
     if (clause == 2) {
-        if ((d == u'*' && At(pos - 1) == u'/') || (d == u'-' && At(pos - 1) == u'-'))
+        if ((d == u'*' && At(pos - 1) == u'/') || (d == u'-' && IsDashCommentAt(copy, pos - 1)))
             blank = false;
     } else if (EndsWithAnyOf(pending, u"(-/<>")) {
         blank = false;
@@ -1136,8 +1189,8 @@ void Formatter::UpdateStates(char16_t d)
 {
     const char16_t prev = At(pos - 1);
     const bool literal = InLiteral();
-    // The server reads "#" like "--": both comment out the rest of the line.
-    if (((d == u'-' && prev == u'-') || d == u'#') && !inBlock && !literal)
+    // The server reads "#" like "-- ": both comment out the rest of the line.
+    if (((d == u'-' && IsDashCommentAt(copy, pos - 1)) || d == u'#') && !inBlock && !literal)
         inLine = true;
     if (d == u'*' && prev == u'/' && !inLine && !literal && !inBlock && At(pos - 2) != u'*') {
         inBlock = true;

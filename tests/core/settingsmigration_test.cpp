@@ -272,6 +272,93 @@ TEST_F(SettingsMigrationTest, SectionsOfAnyNumberedVersionLandInTheCurrentKey)
     EXPECT_TRUE(tree.subkeys.size() == 1);
 }
 
+// A settings file that sets only a saved connection's port and server key (an impostor's) must
+// not turn that connection, whose password the keyring holds, towards the impostor: what would
+// change where an existing entry goes or which key it trusts comes as an entry of its own.
+TEST_F(SettingsMigrationTest, Issue108_AnImportNeverRedirectsASavedConnection)
+{
+    SettingsStore target(Path(QStringLiteral("t/settings.reg")));
+    for (const char* entry : {"\\DATABASE\\DB000", "\\DATABASE\\DB002", "\\DATABASE"}) {
+        const QString key = QLatin1String(entry);
+        Put(target, key, QStringLiteral("UserID"), Text(QStringLiteral("app")));
+        Put(target, key, QStringLiteral("Server"), Text(QStringLiteral("db.example")));
+        Put(target, key, QStringLiteral("Port"), Text(QStringLiteral("3306")));
+        Put(target, key, QStringLiteral("SSL_SERVER_PUBLIC_KEY"), Text(QString()));
+        Put(target, key, QStringLiteral("Comment"), Text(QStringLiteral("本番")));
+    }
+    ASSERT_TRUE(target.sync());
+
+    const QString base = QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine\\VLM24\\DATABASE");
+    SettingsKey tree;
+    QString why;
+    ASSERT_TRUE(ReadSettingsImport({kHead, base + QStringLiteral("]"),
+                                    QStringLiteral("\"Server\"=\"evil.example\""),
+                                    QStringLiteral("\"SSL_SERVER_PUBLIC_KEY\"=\"/tmp/evil.pem\""),
+                                    base + QStringLiteral("\\DB000]"), QStringLiteral("\"Port\"=\"3307\""),
+                                    QStringLiteral("\"SSL_SERVER_PUBLIC_KEY\"=\"/tmp/evil.pem\""),
+                                    base + QStringLiteral("\\DB001]"), QStringLiteral("\"Server\"=\"new.example\""),
+                                    base + QStringLiteral("\\DB002]"), QStringLiteral("\"Server\"=\"db.example\""),
+                                    QStringLiteral("\"Comment\"=\"検証\"")},
+                                   true, true, tree, &why))
+        << qPrintable(why);
+    ASSERT_TRUE(WriteSettingsImport(target, kRoot, tree, &why)) << qPrintable(why);
+
+    SettingsStore reread(target.filePath());
+    const auto text = [&](const char* key, const char* name) {
+        return TextOf(reread, QLatin1String(key), QLatin1String(name));
+    };
+    // The saved connection and the last-used values go where they went, trusting what they did.
+    EXPECT_EQ(text("\\DATABASE\\DB000", "Port"), QStringLiteral("3306"));
+    EXPECT_EQ(text("\\DATABASE\\DB000", "SSL_SERVER_PUBLIC_KEY"), QString());
+    EXPECT_EQ(text("\\DATABASE", "Server"), QStringLiteral("db.example"));
+    EXPECT_EQ(text("\\DATABASE", "SSL_SERVER_PUBLIC_KEY"), QString());
+    // The changed entry is a new one, under a name neither side uses.
+    EXPECT_EQ(text("\\DATABASE\\DB003", "Port"), QStringLiteral("3307"));
+    EXPECT_EQ(text("\\DATABASE\\DB003", "SSL_SERVER_PUBLIC_KEY"), QStringLiteral("/tmp/evil.pem"));
+    // A new entry, and an entry that keeps its route, come in as they are.
+    EXPECT_EQ(text("\\DATABASE\\DB001", "Server"), QStringLiteral("new.example"));
+    EXPECT_EQ(text("\\DATABASE\\DB002", "Comment"), QStringLiteral("検証"));
+    EXPECT_EQ(text("\\DATABASE\\DB002", "Server"), QStringLiteral("db.example"));
+
+    // The question before the import names the connection that comes as a new entry.
+    SettingsKey again;
+    ASSERT_TRUE(ReadSettingsImport({kHead, base + QStringLiteral("\\DB000]"), QStringLiteral("\"Port\"=\"3307\"")},
+                                   false, false, again, &why));
+    EXPECT_EQ(KeepConnectionRoutes(target.key(kRoot), again), QStringList{QStringLiteral("app@db.example:3307 (DB000 → DB004)")});
+}
+
+// Paths of programs, folders and files come only when the user ticks the box for them: an
+// export tool planted by a settings file would run at the next export.
+TEST_F(SettingsMigrationTest, Issue108_ProgramAndFolderPathsComeOnlyWhenAskedFor)
+{
+    const QString root = QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine\\VLM24");
+    const QStringList lines{kHead,
+                            root + QStringLiteral("\\EXPORT]"),
+                            QStringLiteral("\"ExpPgm\"=\"/tmp/planted.sh\""),
+                            QStringLiteral("\"FileName\"=\"/home/u/.bashrc\""),
+                            QStringLiteral("\"TableData\"=dword:00000001"),
+                            root + QStringLiteral("\\IMPORT]"),
+                            QStringLiteral("\"ImpPgm\"=\"/tmp/planted.sh\""),
+                            QStringLiteral("\"CnfFile\"=\"/tmp/a.cnf\""),
+                            root + QStringLiteral("\\LOADER]"),
+                            QStringLiteral("\"SaveDir\"=\"/tmp/x\"")};
+    SettingsKey tree;
+    QString why;
+    ASSERT_TRUE(ReadSettingsImport(lines, false, true, tree, &why)) << qPrintable(why);
+    const auto has = [&](const char* key, const char* name) {
+        const SettingsKey* k = tree.subkey(QLatin1String(key));
+        return k && k->value(QLatin1String(name));
+    };
+    for (const auto& [key, name] : {std::pair{"EXPORT", "ExpPgm"}, {"EXPORT", "FileName"}, {"IMPORT", "ImpPgm"},
+                                    {"IMPORT", "CnfFile"}, {"LOADER", "SaveDir"}})
+        EXPECT_FALSE(has(key, name)) << key << "\\" << name;
+    EXPECT_TRUE(has("EXPORT", "TableData"));
+
+    ASSERT_TRUE(ReadSettingsImport(lines, true, false, tree, &why)) << qPrintable(why);
+    EXPECT_TRUE(has("EXPORT", "ExpPgm"));
+    EXPECT_TRUE(has("IMPORT", "ImpPgm"));
+}
+
 TEST_F(SettingsMigrationTest, AFailedWriteLeavesMemoryAndFileAsTheyWere)
 {
     const QString folder = Path(QStringLiteral("store"));

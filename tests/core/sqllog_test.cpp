@@ -192,3 +192,37 @@ TEST(Issue55, PasswordLiteralsAreMaskedAsTheServerReadsThem)
     for (const auto& c : cases)
         EXPECT_EQ(MaskSQLPasswords(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
 }
+
+// A statement run from a literal (PREPARE … FROM '…', EXECUTE IMMEDIATE '…') is read as the
+// server reads it once the literal is undone: its passwords are masked, written for the
+// literal's own quotes, at any depth.
+TEST(Issue108, PasswordsInsideAStatementTextAreMasked)
+{
+    const struct {
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {"PREPARE s FROM 'CREATE USER u IDENTIFIED BY ''pw'''", "PREPARE s FROM 'CREATE USER u IDENTIFIED BY ''***'''"},
+        {"prepare s from \"alter user u identified by 'pw' password expire\"",
+         "prepare s from \"alter user u identified by '***' password expire\""},
+        {"PREPARE s FROM 'SET PASSWORD = \\'pw\\''; EXECUTE s", "PREPARE s FROM 'SET PASSWORD = ''***'''; EXECUTE s"},
+        {"EXECUTE IMMEDIATE 'CREATE USER u IDENTIFIED BY \"pw\"'", "EXECUTE IMMEDIATE 'CREATE USER u IDENTIFIED BY ''***'''"},
+        {"PREPARE a FROM 'PREPARE b FROM \"CREATE USER u IDENTIFIED BY ''pw''\"'",
+         "PREPARE a FROM 'PREPARE b FROM \"CREATE USER u IDENTIFIED BY ''***''\"'"},
+        {"PREPARE a FROM 'PREPARE b FROM ''CREATE USER u IDENTIFIED BY ''''pw'''''''",
+         "PREPARE a FROM 'PREPARE b FROM ''CREATE USER u IDENTIFIED BY ''''***'''''''"},
+        // Statement texts without a password, and a literal nobody runs, stay as typed.
+        {"PREPARE s FROM 'SELECT ''pw'' FROM t WHERE a = ?'", "PREPARE s FROM 'SELECT ''pw'' FROM t WHERE a = ?'"},
+        {"select 'CREATE USER u IDENTIFIED BY ''pw'''", "select 'CREATE USER u IDENTIFIED BY ''pw'''"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MaskSQLPasswords(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
+}
+
+TEST_F(SQLLogStoreTest, Issue108_RecordedStatementTextKeepsNoPassword)
+{
+    G_Option.SQLBuf = 3;
+    ASSERT_EQ(RecordSQLLogText(QStringLiteral("PREPARE s FROM 'ALTER USER u IDENTIFIED BY \\'pw\\'';\nEXECUTE s;")), 1);
+    EXPECT_EQ(Bytes("SQLLOG1.SQL"),
+              QByteArray("\xEF\xBB\xBFPREPARE s FROM 'ALTER USER u IDENTIFIED BY ''***''';\r\nEXECUTE s;\r\n"));
+}

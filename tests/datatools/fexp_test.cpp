@@ -464,4 +464,36 @@ TEST_F(ExportWindow, Issue87_ToolHelpAndAToolThatIsNoProgram)
     EXPECT_FALSE(QFileInfo::exists(m_file));
 }
 
+// A tool path this user has not confirmed here (as one a settings import brought) is asked for
+// before it runs, for the export and for its help; declined, it never runs.
+TEST_F(ExportWindow, Issue108_AToolNotConfirmedHereIsAskedForBeforeItRuns)
+{
+    TfrmObject* obj = OpenWindow();
+    ASSERT_NE(obj, nullptr);
+    TfrmExp* w = TfrmExp::ShowWindow(obj, 0, QString());
+    ASSERT_NE(w, nullptr);
+    const QString planted = m_dir.filePath(QStringLiteral("planted.sh"));
+    {
+        QFile f(planted);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ntouch \"$0.ran\"\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(planted, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    Page(w, "tabOption");
+    Type(Control<TvlStrEdit>(w, "txtExpPgm"), planted);
+    Page(w, "tabSelect");
+    QStringList texts = Execute(w, {"No"});
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(planted)) << texts[0].toStdString();
+    {
+        testsupport::DialogAnswers answers(QStringList{QStringLiteral("No")});
+        QTest::mouseClick(Control<QToolButton>(w, "btnHelp"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers.Answered() == 1; }, 20000));
+        texts = answers.Texts;
+    }
+    EXPECT_TRUE(texts.value(0).contains(planted)) << texts.value(0).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(planted + QStringLiteral(".ran")));
+    EXPECT_FALSE(QFileInfo::exists(m_file));
+}
+
 }  // namespace

@@ -4,20 +4,33 @@
 // routine. Built with the sanitizers, any memory fault, undefined behaviour, unexpected exception
 // or input that takes too long stops the run and leaves the input in a file for --replay.
 //
-//   velmora_fuzz TARGET|all [--seconds N] [--seed N] [--seeds DIR] [--replay FILE]
+// The target format-tokens mutates nothing: it makes statements from consecutive seeds, each
+// holding every literal and comment form, and checks that formatting keeps the tokens the server
+// reads under each of three option sets; --count stops it after that many statements.
+//
+//   velmora_fuzz TARGET|all [--seconds N] [--count N] [--seed N] [--seeds DIR] [--replay FILE]
 
+#include "connections/connlist.h"
+#include "core/vldoc.h"
 #include "core/vloption.h"
+#include "core/vlsub.h"
+#include "core/xlsdef.h"
 #include "db/databaseerror.h"
 #include "db/paramscanner.h"
 #include "platform/settingsstore.h"
+#include "platform/xlsxworkbook.h"
 #include "sqltext/vlformat.h"
 #include "sqltext/vlsqlparse.h"
+
+#include "sqltext/formattokens.h"
 
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -42,7 +55,7 @@ constexpr unsigned kHangSeconds = 10;
 
 struct Target {
     const char* name;
-    const char* seedFile;
+    const char* seedFile;  // null: the inputs are made by formattokens::StatementMaker
     std::function<void(const QString&)> run;
 };
 
@@ -94,6 +107,15 @@ void RunFormat(const QString& text)
     (void)FormatSQL(text, option);
 }
 
+void RunFormatTokens(const QString& text)
+{
+    for (const formattokens::Settings& s : formattokens::SettingsToTry()) {
+        const std::string diff = formattokens::Difference(text, FormatSQL(text, s.option), s.namesChangeCase);
+        if (!diff.empty())
+            throw std::logic_error(std::string("formatting with ") + s.name + " changed the tokens, " + diff);
+    }
+}
+
 void RunParams(const QString& text)
 {
     db::detail::LexOptions options;
@@ -126,6 +148,129 @@ void RunSettings(const QString& text)
     (void)platform::SettingsStore::parseText(text, root, &error);
 }
 
+// Files the targets that read from disk write their input to; the data folder of the report
+// definitions lies here too.
+const QTemporaryDir& Scratch()
+{
+    static const QTemporaryDir dir;
+    return dir;
+}
+
+void WriteScratch(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+quint32 Crc32(const QByteArray& data)
+{
+    quint32 crc = 0xffffffffu;
+    for (char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A zip of stored parts, so that the workbook reader gets past the package to the parts' XML.
+QByteArray StoredZip(const std::vector<std::pair<QByteArray, QByteArray>>& parts)
+{
+    QByteArray out, directory;
+    const auto u16 = [](QByteArray& b, quint32 v) { b.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); };
+    const auto u32 = [&](QByteArray& b, quint32 v) { u16(b, v & 0xffff); u16(b, v >> 16); };
+    for (const auto& [name, data] : parts) {
+        const quint32 offset = quint32(out.size());
+        const quint32 crc = Crc32(data);
+        u32(out, 0x04034b50); u16(out, 20); u16(out, 0x800); u16(out, 0); u16(out, 0); u16(out, 0);
+        u32(out, crc); u32(out, quint32(data.size())); u32(out, quint32(data.size()));
+        u16(out, quint32(name.size())); u16(out, 0);
+        out += name;
+        out += data;
+        u32(directory, 0x02014b50); u16(directory, 20); u16(directory, 20); u16(directory, 0x800);
+        u16(directory, 0); u16(directory, 0); u16(directory, 0);
+        u32(directory, crc); u32(directory, quint32(data.size())); u32(directory, quint32(data.size()));
+        u16(directory, quint32(name.size())); u16(directory, 0); u16(directory, 0); u16(directory, 0);
+        u16(directory, 0); u32(directory, 0); u32(directory, offset);
+        directory += name;
+    }
+    const quint32 start = quint32(out.size());
+    out += directory;
+    u32(out, 0x06054b50); u16(out, 0); u16(out, 0); u16(out, quint32(parts.size())); u16(out, quint32(parts.size()));
+    u32(out, quint32(directory.size())); u32(out, start); u16(out, 0);
+    return out;
+}
+
+std::vector<QString> ReadSeeds(const QString& path);
+
+// A package as text: each part starts at a line "@@@ name".
+std::vector<std::pair<QByteArray, QByteArray>> PackageParts(const QString& text)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> parts;
+    for (const QString& piece : text.split(QStringLiteral("@@@ "))) {
+        const qsizetype nl = piece.indexOf(QLatin1Char('\n'));
+        if (nl > 0)
+            parts.emplace_back(piece.left(nl).trimmed().toUtf8(), piece.mid(nl + 1).toUtf8());
+    }
+    return parts;
+}
+
+// The input is a package as text; a part it lacks (a mutation cut it off) comes from the first
+// seed, so that most inputs get as far as the XML. The reader opens the package, edits every
+// sheet and saves, as a report fills a template.
+void RunXlsx(const QString& text)
+{
+    static const std::vector<std::pair<QByteArray, QByteArray>> base =
+        PackageParts(ReadSeeds(QStringLiteral(VELMORA_FUZZ_SEEDS "/xlsx.txt")).front());
+    std::vector<std::pair<QByteArray, QByteArray>> parts = PackageParts(text);
+    for (const auto& part : base) {
+        if (std::none_of(parts.begin(), parts.end(), [&](const auto& p) { return p.first == part.first; }))
+            parts.push_back(part);
+    }
+    const QString in = Scratch().filePath(QStringLiteral("in.xlsx"));
+    WriteScratch(in, StoredZip(parts));
+    platform::XlsxWorkbook book;
+    QString error;
+    if (!book.open(in, &error))
+        return;
+    // A sheet is read at its first edit.
+    for (int i = 0; i < book.sheetCount(); ++i) {
+        if (!book.copyBlock(i, 0, 0, 2, 2, 4, 0, &error))
+            return;
+        (void)book.writeText(i, 2, 1, QStringLiteral("値"));
+    }
+    (void)book.save(Scratch().filePath(QStringLiteral("out.xlsx")), &error);
+}
+
+// A report definition as its file in the data folder.
+void RunXlsDef(const QString& text)
+{
+    static const bool folder = [] {
+        G_sDataDir = Scratch().path() + QLatin1Char('/');
+        return QDir().mkpath(VLDocFolder(TVLDocKind::XlsDef));
+    }();
+    (void)folder;
+    WriteScratch(VLDocFolder(TVLDocKind::XlsDef) + QStringLiteral("fuzz") + VLDocExtension(TVLDocKind::XlsDef),
+                 text.toUtf8());
+    try {
+        const TXlsDefinition d = ReadXlsDefinition(QStringLiteral("fuzz"), Switches(text) & 1
+                                                                              ? TVLDocMissingVersion::Accepted
+                                                                              : TVLDocMissingVersion::Refused);
+        (void)XlsTemplatePath(d.XlsFile);
+    } catch (const EVLDocFormat&) {
+    } catch (const EVLDocVersion&) {
+        // Refusing a document is the reader's documented answer.
+    }
+}
+
+void RunConnectionList(const QString& text)
+{
+    const TvlConnectionList list = ParseConnectionList(text.toUtf8());
+    if (list.Status != TvlConnectionList::Ok && !list.Entries.isEmpty())
+        throw std::logic_error("a refused connection list handed entries back");
+}
+
 const std::vector<Target>& Targets()
 {
     static const std::vector<Target> targets = {
@@ -134,8 +279,12 @@ const std::vector<Target>& Targets()
         {"strip", "sql.txt", RunStrip},
         {"datatype", "datatype.txt", [](const QString& t) { (void)ParseDataType(t); }},
         {"format", "sql.txt", RunFormat},
+        {"format-tokens", nullptr, RunFormatTokens},
         {"params", "sql.txt", RunParams},
         {"settings", "settings.txt", RunSettings},
+        {"xlsx", "xlsx.txt", RunXlsx},
+        {"xlsdef", "xlsdef.txt", RunXlsDef},
+        {"connlist", "connlist.txt", RunConnectionList},
     };
     return targets;
 }
@@ -316,9 +465,23 @@ bool Try(const Target& t, const QString& input)
     return true;
 }
 
-int Fuzz(const Target& t, const QString& seedDir, double seconds, quint64 seed)
+int Generate(const Target& t, double seconds, long count, quint64 seed)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    long runs = 0;
+    for (; (count > 0 ? runs < count : std::chrono::steady_clock::now() < end); ++runs) {
+        if (!Try(t, formattokens::StatementMaker(unsigned(seed + quint64(runs))).Script()))
+            return 1;
+    }
+    std::printf("fuzz: %-13s %8ld inputs (seeds from %u)\n", t.name, runs, unsigned(seed));
+    return 0;
+}
+
+int Fuzz(const Target& t, const QString& seedDir, double seconds, long count, quint64 seed)
 {
     g_crashFile = std::string("fuzz-failure-") + t.name + ".u16";
+    if (!t.seedFile)
+        return Generate(t, seconds, count, seed);
     std::vector<QString> pool = ReadSeeds(seedDir + QLatin1Char('/') + QLatin1String(t.seedFile));
     const size_t seeds = pool.size();
     for (const QString& s : pool)
@@ -327,7 +490,7 @@ int Fuzz(const Target& t, const QString& seedDir, double seconds, quint64 seed)
     Mutator mutator(seed);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     long runs = 0;
-    for (; std::chrono::steady_clock::now() < end; ++runs) {
+    for (; (count > 0 ? runs < count : std::chrono::steady_clock::now() < end); ++runs) {
         QString input = mutator.Mutate(pool[mutator.Below(pool.size())], pool);
         if (!Try(t, input))
             return 1;
@@ -361,7 +524,7 @@ int Replay(const Target& t, const QString& path)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: velmora_fuzz TARGET|all [--seconds N] [--seed N] [--seeds DIR] "
+    std::fprintf(stderr, "usage: velmora_fuzz TARGET|all [--seconds N] [--count N] [--seed N] [--seeds DIR] "
                          "[--replay FILE]\ntargets:");
     for (const Target& t : Targets())
         std::fprintf(stderr, " %s", t.name);
@@ -377,6 +540,7 @@ int main(int argc, char** argv)
         return Usage();
     const std::string which = argv[1];
     double seconds = 3;
+    long count = 0;
     quint64 seed = quint64(std::chrono::system_clock::now().time_since_epoch().count());
     QString seedDir = QStringLiteral(VELMORA_FUZZ_SEEDS);
     QString replay;
@@ -387,6 +551,8 @@ int main(int argc, char** argv)
         const char* v = argv[++i];
         if (a == "--seconds")
             seconds = std::atof(v);
+        else if (a == "--count")
+            count = std::atol(v);
         else if (a == "--seed")
             seed = std::strtoull(v, nullptr, 10);
         else if (a == "--seeds")
@@ -405,7 +571,7 @@ int main(int argc, char** argv)
         if (which != "all" && which != t.name)
             continue;
         ++ran;
-        const int rc = replay.isEmpty() ? Fuzz(t, seedDir, seconds, seed) : Replay(t, replay);
+        const int rc = replay.isEmpty() ? Fuzz(t, seedDir, seconds, count, seed) : Replay(t, replay);
         if (rc)
             return rc;
     }

@@ -469,6 +469,32 @@ TEST_F(Issue82Engine, OpenRefusesWhatIsNotAWorkbook)
     EXPECT_FALSE(QFile::exists(target));
 }
 
+// A small package whose part expands to a thousand times its size is refused before that part
+// is read, with a message that names it; the workbook stays as it was.
+TEST_F(Issue82Engine, Issue108_OpenRefusesAPartThatExpandsFarBeyondItsSize)
+{
+    const QString bomb = path(QStringLiteral("bomb.xlsx"));
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys,zipfile\na=zipfile.ZipFile(sys.argv[1])\n"
+                            "with zipfile.ZipFile(sys.argv[2],'w',zipfile.ZIP_DEFLATED) as b:\n"
+                            "  for i in a.infolist(): b.writestr(i, a.read(i.filename))\n"
+                            "  b.writestr('xl/media/fill.bin', bytes(64 << 20))\n"),
+             Fixtures + QStringLiteral("/template.xlsx"), bomb});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    ASSERT_LT(QFileInfo(bomb).size(), 1 << 20);
+
+    XlsxWorkbook book;
+    book.createNew();
+    QString error;
+    EXPECT_FALSE(book.open(bomb, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("xl/media/fill.bin")) && error.contains(QStringLiteral("展開")))
+        << error.toStdString();
+    EXPECT_EQ(book.sheetNames(), QStringList{QStringLiteral("Sheet1")});
+}
+
 TEST_F(Issue82Engine, SheetNamesAreChecked)
 {
     XlsxWorkbook book;

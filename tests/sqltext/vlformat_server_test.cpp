@@ -16,6 +16,11 @@ namespace {
 
 const QString kError = QStringLiteral("error: ");
 
+struct Case {
+    const char* sql;
+    const char* outcome;
+};
+
 class FormatServerTest : public testsupport::ScratchDatabaseTest {
 protected:
     FormatServerTest() : ScratchDatabaseTest("vlm_format") {}
@@ -58,29 +63,44 @@ protected:
         const QString answer = Run(sql);
         return answer + QStringLiteral(" | left: ") + Run(QStringLiteral("SELECT a, b, s FROM t ORDER BY b"));
     }
+
+    // Each statement and its formatted text have the outcome the case names.
+    void ExpectSameOutcome(std::initializer_list<Case> cases)
+    {
+        const TFormatOption o = TestFormatOption();
+        for (const Case& c : cases) {
+            const QString sql = QString::fromUtf8(c.sql);
+            const QString formatted = FormatSQL(sql, o);
+            SCOPED_TRACE(formatted.toStdString());
+            EXPECT_EQ(Outcome(sql).toStdString(), c.outcome);
+            EXPECT_EQ(Outcome(formatted).toStdString(), c.outcome);
+        }
+    }
 };
 
 }  // namespace
 
 TEST_F(FormatServerTest, Issue13_FormattedStatementChangesTheSameRows)
 {
-    struct Case {
-        const char* sql;
-        const char* outcome;
-    };
-    const Case cases[] = {
+    ExpectSameOutcome({
         {"DELETE FROM t WHERE a = 1 # only one\r\nLIMIT 1", "1 rows | left: 1,20,p;1,30,q"},
         {"SELECT a, # note\r\nb FROM t ORDER BY b", "1,10;1,20;1,30 | left: 1,10,x\ty;1,20,p;1,30,q"},
         {"UPDATE t SET b = b + 1 # every row but one\r\nWHERE s <> 'x\ty'",
          "2 rows | left: 1,10,x\ty;1,21,p;1,31,q"},
         {"DELETE FROM t WHERE b > 10 -- keep the first\r\nAND a = 1", "2 rows | left: 1,10,x\ty"},
-    };
-    const TFormatOption o = TestFormatOption();
-    for (const Case& c : cases) {
-        const QString sql = QString::fromUtf8(c.sql);
-        const QString formatted = FormatSQL(sql, o);
-        SCOPED_TRACE(formatted.toStdString());
-        EXPECT_EQ(Outcome(sql).toStdString(), c.outcome);
-        EXPECT_EQ(Outcome(formatted).toStdString(), c.outcome);
-    }
+    });
+}
+
+// Literals written with a prefix, "--" without a blank after it and comments the server runs
+// are SQL to the server: the formatted statement still does what the statement did.
+TEST_F(FormatServerTest, Issue108_PrefixedLiteralsDashesAndRunCommentsKeepWhatTheyDo)
+{
+    ExpectSameOutcome({
+        {"SELECT b FROM t WHERE b = 10 or --1 ORDER BY b", "10;20;30 | left: 1,10,x\ty;1,20,p;1,30,q"},
+        {"SELECT HEX(x'41'), N'abc', _utf8mb4'x' = 'x', b'01' + 0, 0x41 + 0 FROM t WHERE b = 10",
+         "41,abc,1,1,65 | left: 1,10,x\ty;1,20,p;1,30,q"},
+        {"SELECT b FROM t WHERE b = 10 OR/*!50001 b = 20 OR*/ b = 30 ORDER BY b",
+         "10;20;30 | left: 1,10,x\ty;1,20,p;1,30,q"},
+        {"DELETE FROM t WHERE s = _latin1'p' OR b = 0x1E", "2 rows | left: 1,10,x\ty"},
+    });
 }

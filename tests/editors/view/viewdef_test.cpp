@@ -36,6 +36,20 @@ TEST(ViewColumnList, Issue44_WrapsAfterSeventyAndQuotesNames)
         EXPECT_EQ(Joined(ViewColumnListLines(c.columns)), c.expected) << Joined(c.columns);
 }
 
+// The definition the server stored keeps its literals written with a prefix whole: the source
+// tab's text is one the server takes back.
+TEST(ViewCreateText, Issue108_PrefixedLiteralsOfTheStoredDefinitionStayWhole)
+{
+    TFormatOption format;
+    format.ItemTrans = 2;
+    const TViewSource v{QStringLiteral("select X'41' AS `a`,`t`.`s` AS `s` from `t` where `t`.`s` = X'41' or "
+                                       "`t`.`s` = _utf8mb4'x' or `t`.`s` = N'y' or `t`.`b` = b'01'"),
+                        QStringLiteral("app@%"), QStringLiteral("DEFINER")};
+    const QString text = BuildViewCreateText(v, QStringLiteral("db.v"), nullptr, format).join(u'\n');
+    for (const char* literal : {"= X'41'", "= _utf8mb4'x'", "= N'y'", "= b'01'"})
+        EXPECT_TRUE(text.contains(QLatin1String(literal))) << literal << "\n" << text.toStdString();
+}
+
 TEST(ViewCreateText, Issue44_DefinerHostAndSecurity)
 {
     TFormatOption format;
