@@ -310,8 +310,10 @@ TEST_F(Issue105Origin, SQLWindowEditsReachTheRowShownOrNothing)
         if (c.Sort)
             ClickTitle(grid, 0);
         ASSERT_TRUE(frame->Data());
-        QString seen;
-        testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+        testsupport::DialogAnswers answers([](QWidget* Dialog) {
+            ADD_FAILURE() << qPrintable(testsupport::MessageText(Dialog));
+            testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+        });
         const bool typed = TypeIntoCell(grid, c.Record, c.Column, QStringLiteral("zz"));
         QString expected = before;
         if (*c.Changed) {
