@@ -358,7 +358,12 @@ TEST_F(Issue105Origin, EachColumnShowsItsOwnValue)
     Exec(QStringLiteral("INSERT INTO %1.co VALUES (1, 'c1'), (2, 'c2')").arg(Db()));
     Exec(QStringLiteral("CREATE TABLE %1.fl (f FLOAT, d DOUBLE, n DECIMAL(6,3))").arg(Db()));
     Exec(QStringLiteral("INSERT INTO %1.fl VALUES (1e-7, 1.5e300, -0.5)").arg(Db()));
-    const QString serverFloats = Server().Value(QStringLiteral("SELECT concat_ws(' ', f, d, n) FROM %1.fl").arg(Db()));
+    // The numbers as the server sends them (as mariadb -B prints them).
+    QStringList serverNumbers;
+    const testsupport::Rows numbers = Server().Query(QStringLiteral("SELECT f, d, n FROM %1.fl").arg(Db()));
+    ASSERT_EQ(numbers.size(), 1u);
+    for (const std::optional<QString>& cell : numbers[0])
+        serverNumbers << cell.value_or(QString());
     struct Case {
         const char* Select;
         QStringList Shown;  // record 0
@@ -368,7 +373,7 @@ TEST_F(Issue105Origin, EachColumnShowsItsOwnValue)
     const Case cases[] = {
         {"select 1 as a, 2 as a, 'x' as b, 'y' as B", {"1", "2", "x", "y"}, 1, "= 2"},
         {"select * from %1.p ci join %1.co co on co.id = ci.id order by ci.id", {"1", "a", "1", "c1"}, 3, "= c2"},
-        {"select f, d, n from %1.fl", serverFloats.split(u' '), 2, "= -0.500"},
+        {"select f, d, n from %1.fl", serverNumbers, 2, "= -0.500"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Select);
