@@ -19,7 +19,9 @@ namespace db {
     X(mysql_free_result) X(mysql_real_escape_string) X(mysql_num_fields) X(mysql_fetch_fields)    \
     X(mysql_fetch_row) X(mysql_fetch_lengths) X(mysql_get_client_info) X(mariadb_get_infov)        \
     X(mariadb_get_charset_by_name) X(mariadb_get_charset_by_nr) X(mysql_server_init)                \
-    X(mysql_thread_init) X(mysql_thread_end)
+    X(mysql_thread_init) X(mysql_thread_end) X(mysql_stmt_init) X(mysql_stmt_prepare)                \
+    X(mysql_stmt_result_metadata) X(mysql_stmt_close) X(mysql_stmt_errno) X(mysql_stmt_error)       \
+    X(mysql_stmt_sqlstate)
 
 /// The client library's functions, under their own names.
 struct ClientLibrary {

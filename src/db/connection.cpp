@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <optional>
+
 #include <errmsg.h>
 #include <mysql.h>
 
@@ -456,6 +458,31 @@ std::vector<std::unique_ptr<DataSet>> Connection::openAllRaw(const QByteArray& s
             status->warningCount = client().mysql_warning_count(m_mysql);
     }
     return sets;
+}
+
+QList<Field> Connection::describe(const QByteArray& sql)
+{
+    ensureOpen();
+    finishStreaming();
+    if (m_resultsPending)
+        drainResults();
+    MYSQL_STMT* stmt = client().mysql_stmt_init(m_mysql);
+    if (!stmt)
+        raiseError();
+    QList<Field> fields;
+    std::optional<DatabaseError> error;
+    if (client().mysql_stmt_prepare(stmt, sql.constData(), static_cast<unsigned long>(sql.size()))) {
+        const char* msg = client().mysql_stmt_error(stmt);
+        error = DatabaseError(client().mysql_stmt_errno(stmt), QString::fromLatin1(client().mysql_stmt_sqlstate(stmt)),
+                              m_codec.decode(msg, qsizetype(qstrlen(msg))), decode(sql));
+    } else if (MYSQL_RES* meta = client().mysql_stmt_result_metadata(stmt)) {
+        fields = detail::readFields(meta, m_codec);
+        client().mysql_free_result(meta);
+    }
+    client().mysql_stmt_close(stmt);
+    if (error)
+        fail(*error);
+    return fields;
 }
 
 QByteArray Connection::escape(const QByteArray& bytes) const

@@ -3,9 +3,11 @@
 #include "db/connectparams.h"
 #include "db/databaseerror.h"
 #include "db/execresult.h"
+#include "db/field.h"
 #include "db/textcodec.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -84,6 +86,9 @@ public:
     /// Runs a statement and returns every result set it produces, each read completely;
     /// `status`, when given, gets the counts the statement itself reports.
     std::vector<std::unique_ptr<DataSet>> openAllRaw(const QByteArray& sql, ExecResult* status = nullptr);
+    /// The fields a query would return, as the server describes them when it prepares the
+    /// statement (nothing runs); empty for a statement that returns no rows.
+    QList<Field> describe(const QByteArray& sql);
 
     /// The client library's escaping for the session's character set and sql_mode (no quotes).
     QByteArray escape(const QByteArray& bytes) const;

@@ -94,19 +94,20 @@ DataSet::~DataSet()
         m_connection->detach(this);
 }
 
-void DataSet::readFields(st_mysql_res* result)
+QList<Field> detail::readFields(st_mysql_res* result, const TextCodec& codec)
 {
+    QList<Field> fields;
     const unsigned n = client().mysql_num_fields(result);
     const MYSQL_FIELD* fs = client().mysql_fetch_fields(result);
-    m_fields.reserve(int(n));
+    fields.reserve(int(n));
     for (unsigned i = 0; i < n; ++i) {
         const MYSQL_FIELD& f = fs[i];
         Field fd;
-        fd.name = text(m_codec, f.name, f.name_length);
-        fd.originName = text(m_codec, f.org_name, f.org_name_length);
-        fd.table = text(m_codec, f.table, f.table_length);
-        fd.originTable = text(m_codec, f.org_table, f.org_table_length);
-        fd.database = text(m_codec, f.db, f.db_length);
+        fd.name = text(codec, f.name, f.name_length);
+        fd.originName = text(codec, f.org_name, f.org_name_length);
+        fd.table = text(codec, f.table, f.table_length);
+        fd.originTable = text(codec, f.org_table, f.org_table_length);
+        fd.database = text(codec, f.db, f.db_length);
         fd.mysqlType = int(f.type);
         fd.kind = kindOf(f);
         fd.characterSet = f.charsetnr;
@@ -141,8 +142,21 @@ void DataSet::readFields(st_mysql_res* result)
         default:
             break;
         }
-        m_fields.append(fd);
+        fields.append(fd);
     }
+    return fields;
+}
+
+void DataSet::readFields(st_mysql_res* result)
+{
+    m_fields = detail::readFields(result, m_codec);
+    takeFirstOriginTable();
+}
+
+void DataSet::takeFirstOriginTable()
+{
+    m_updateDatabase.clear();
+    m_updateTable.clear();
     for (const Field& fd : std::as_const(m_fields)) {
         if (!fd.originTable.isEmpty()) {
             m_updateDatabase = fd.database;
@@ -151,6 +165,20 @@ void DataSet::readFields(st_mysql_res* result)
         }
     }
     findUpdateTable();
+}
+
+void DataSet::setOrigins(const QList<Field>& origins, const QString& refusal)
+{
+    const bool matches = origins.size() == m_fields.size();
+    for (int i = 0; i < m_fields.size(); ++i) {
+        Field& f = m_fields[i];
+        f.originName = matches ? origins[i].originName : QString();
+        f.originTable = matches ? origins[i].originTable : QString();
+        f.table = matches ? origins[i].table : f.table;
+        f.database = matches ? origins[i].database : QString();
+    }
+    m_originRefusal = refusal;
+    takeFirstOriginTable();
 }
 
 // The update table is taken with the alias of its first column in the result. Under a second
@@ -175,6 +203,10 @@ void DataSet::findUpdateTable()
     }
     if (!m_updateTable.isEmpty() && !found)
         m_refusal = QStringLiteral("表 %1 の列が結果にないため、編集できません。").arg(m_updateTable);
+    // The server names no database for a table read through a merged derived table; the
+    // session's current one may hold another table of that name.
+    if (!m_updateTable.isEmpty() && m_updateDatabase.isEmpty() && m_refusal.isEmpty())
+        m_refusal = QStringLiteral("表 %1 のデータベースが分からないため、編集できません。").arg(m_updateTable);
     for (int i = 0; i < m_fields.size(); ++i)
         m_fields[i].readOnly = !isTableField(i);
 }
@@ -448,7 +480,7 @@ bool DataSet::checkWritable()
 QString DataSet::writeRefusal() const
 {
     if (m_updateTable.isEmpty())
-        return QStringLiteral("結果に表の列がないため、編集できません。");
+        return m_originRefusal.isEmpty() ? QStringLiteral("結果に表の列がないため、編集できません。") : m_originRefusal;
     return m_refusal;
 }
 

@@ -19,6 +19,11 @@ namespace db {
 
 class Connection;
 
+namespace detail {
+/// The fields of a result (or of a prepared statement's result description).
+QList<Field> readFields(st_mysql_res* result, const TextCodec& codec);
+}
+
 /// How many rows a data set reads when it opens, and where it stops.
 struct FetchOptions {
     qsizetype initialRows = -1;  ///< rows read at open; -1 reads all (the session is then free)
@@ -130,6 +135,12 @@ public:
     bool locateByAllFields() const { return m_allFields; }
     /// Chooses the table written back to; fields of other tables become read-only.
     void setUpdateTable(const QString& database, const QString& table);
+    /// Replaces where the columns come from (origin column, table, alias, database) by Origins,
+    /// the same columns in the same order as the caller knows them better than the server's
+    /// description of this result (the statement before it was wrapped, names the statement
+    /// defines taken out); a column without an origin there is never written. The update table
+    /// is chosen again; when none is left, writeRefusal() gives Refusal (when not empty).
+    void setOrigins(const QList<Field>& origins, const QString& refusal);
 
     void edit();
     /// Inserts an empty record before the current one (at the end when there is none).
@@ -200,6 +211,7 @@ private:
     };
 
     void readFields(st_mysql_res* result);
+    void takeFirstOriginTable();
     void endStream();
     void abandonStream();
     void connectionGone() { m_connection = nullptr; }
@@ -241,6 +253,7 @@ private:
     QString m_updateTable;
     QString m_updateAlias;
     QString m_refusal;  // why the rows cannot be written back; empty: they can, as far as known
+    QString m_originRefusal;  // why no column has an origin to write to (from setOrigins)
     WriteKey m_key;
     bool m_allFields = false;
     qsizetype m_editRow = -1;

@@ -10,6 +10,7 @@
 #include "db/dataset.h"
 #include "db/query.h"
 #include "db/sqllexer.h"
+#include "sqlexec/resultorigin.h"
 #include "ui/vldbgrid.h"
 #include "ui/vldbgridh.h"
 #include "ui/vlui.h"
@@ -31,6 +32,7 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <optional>
 
 // --- field kinds --------------------------------------------------------------------------------
 
@@ -531,6 +533,20 @@ bool TfraData::Open()
         if (limit > 0)
             sql = RowLimitSQL(sql, limit);
     }
+    // A wrapped statement's columns come, for the server, from the wrapper's derived table: the
+    // statement as written tells where they really come from. It is described before the
+    // wrapped one runs, as the result then holds the session.
+    std::optional<QList<db::Field>> origins;
+    const QString own = FPrepared.Lines.join(QStringLiteral("\r\n"));
+    if (sql != own) {
+        origins.emplace();
+        try {
+            qryData->setSql(own);
+            *origins = qryData->connection().describe(qryData->boundSql());
+        } catch (const db::DatabaseError&) {
+            origins->clear();  // nothing known: no column is written
+        }
+    }
     qryData->setSql(sql);
     db::FetchOptions options;
     // The first block shows at once; the grids read the rest as they scroll.
@@ -545,22 +561,32 @@ bool TfraData::Open()
         return false;
     }
     qryData->setSql(FQuerySQL);
-    AttachData(std::move(data));
+    AttachData(std::move(data), origins ? &*origins : nullptr);
     FOpenedSQL = sql;
     return true;
 }
 
 void TfraData::ShowOpened(std::unique_ptr<db::DataSet> Data)
 {
-    AttachData(std::move(Data));
+    AttachData(std::move(Data), nullptr);
     FOpenedSQL = qryData->sql();
 }
 
-void TfraData::AttachData(std::unique_ptr<db::DataSet> Data)
+void TfraData::AttachData(std::unique_ptr<db::DataSet> Data, const QList<db::Field>* Origins)
 {
     Close();
     FData = std::move(Data);
-    FData->setReadOnly(FReadOnly);
+    FReadsTables = false;
+    for (const db::Field& f : FData->fields())
+        FReadsTables = FReadsTables || !f.originName.isEmpty() || !f.originTable.isEmpty();
+    QList<db::Field> fields = Origins ? *Origins : FData->fields();
+    QString refusal = ResolveFieldOrigins(fields, ScanStatementTables(FPrepared.Text));
+    if (Origins && Origins->size() != FData->fieldCount())
+        refusal = QStringLiteral("結果の列がどの表から来たか分からないため、編集できません。");
+    FData->setOrigins(fields, refusal);
+    // Rows nothing can read again (a procedure's) are never written: the frame could not show
+    // what the table holds after the change.
+    FData->setReadOnly(FReadOnly || !CanRequery());
     FData->setLocateByAllFields(FLocateByAllFields);
     grdData1->SetDataSet(FData.get());
     grdData2->SetDataSet(FData.get());
@@ -594,6 +620,7 @@ void TfraData::AfterOpenClose()
         b->setEnabled(open);
     for (QToolButton* b : {btnExcel, btnCopy, btnCSV})
         b->setEnabled(open);
+    btnUpdate->setEnabled(!open || CanRequery());
     // A result read whole already costs one look at its table's keys to know whether it can be
     // written back; a longer one is decided at its first edit rather than read whole now.
     if (open && !FData->isReadOnly() && !FData->canFetchMore()) {
@@ -603,8 +630,12 @@ void TfraData::AfterOpenClose()
             // The first edit asks again and reports what failed.
         }
     }
-    if (open && !FData->isReadOnly() && !FData->updateTable().isEmpty() && !FData->canModify() && MainWindow())
-        MainWindow()->SetStatusPanelText(2, FData->writeRefusal());
+    FShownRefusal.clear();
+    if (open && !FData->isReadOnly() && (FReadsTables || !FData->updateTable().isEmpty()) && !FData->canModify()
+        && MainWindow()) {
+        FShownRefusal = FData->writeRefusal();
+        MainWindow()->SetStatusPanelText(2, FShownRefusal);
+    }
     const bool writable = open && FData->canModify();
     btnIns->setEnabled(writable);
     btnDel->setEnabled(writable);
@@ -612,8 +643,9 @@ void TfraData::AfterOpenClose()
     mnuDel->setEnabled(writable);
     mnuPaste->setEnabled(writable);
     mnuCopy->setEnabled(open);
+    // Sorting and the aggregates run the statement again.
     for (QAction* a : popColumn->actions())
-        a->setEnabled(open);
+        a->setEnabled(open && (CanRequery() || a->objectName() == QLatin1String("mnuEditCopy")));
     if (!open)
         return;
     for (int i = 0; i < FData->fieldCount(); ++i) {
@@ -718,7 +750,7 @@ void TfraData::btnGridTypeClick()
 
 void TfraData::TitleClick(int Index, bool Transposed)
 {
-    if (!Active())
+    if (!Active() || !CanRequery())
         return;
     const QString ordinal = QString::number(Index + 1);
     const QString sort = FSort != ordinal ? ordinal : FSort;
@@ -741,7 +773,7 @@ void TfraData::SortByRow(TRow* Row, const QString& SortText, bool Desc)
 
 void TfraData::Sort(int Field, const QString& SortText, bool Desc)
 {
-    if (!Active() || Field < 0 || Field >= FData->fieldCount())
+    if (!Active() || !CanRequery() || Field < 0 || Field >= FData->fieldCount())
         return;
     const TDataFieldType type = DataFieldType(FData->field(Field));
     if (type == TDataFieldType::ftBlob || type == TDataFieldType::ftMemo)

@@ -150,6 +150,12 @@ public:
     /// Saves the widths and closes the query.
     void Close();
     bool Active() const;
+    /// Whether the frame has a statement to run again (to sort, to switch editing on); the
+    /// rows of a procedure have none and are shown as they came, read-only.
+    bool CanRequery() const { return !FSQL.trimmed().isEmpty(); }
+    /// Why the open result cannot be edited, as the frame put it in the status bar when it
+    /// opened; empty when it said nothing.
+    QString ShownRefusal() const { return FShownRefusal; }
     /// The open result, null while closed.
     db::DataSet* Data() const { return FData.get(); }
     /// The statement the last Open ran (row limit included).
@@ -202,7 +208,9 @@ private:
     int VisibleSelectedField() const;
     void ShowPopup(QWidget* Header, const QPoint& Pos, bool RecordZone);
     void BuildControls();
-    void AttachData(std::unique_ptr<db::DataSet> Data);
+    /// Origins: the columns as the statement before its wrapping describes them; null when the
+    /// statement ran as written.
+    void AttachData(std::unique_ptr<db::DataSet> Data, const QList<db::Field>* Origins);
     QToolButton* AddButton(const char* Name, const QString& Hint, int Image, const QString& Caption);
     void AfterOpenClose();
     void BeforeClose();
@@ -237,6 +245,8 @@ private:
     QString FOpenedSQL;
     bool FReadOnly = true;
     bool FInHeaderPaint = false;
+    QString FShownRefusal;
+    bool FReadsTables = false;  // the server named a column of a table for the open result
 
     QScrollArea* scrButton = nullptr;
     QToolBar* tolLeft = nullptr;

@@ -121,6 +121,10 @@ void TfraData::btnUpdateClick()
 {
     if (!Active())
         return;
+    if (!CanRequery()) {
+        btnUpdate->setChecked(false);
+        return;
+    }
     // The query keeps its parameter values by name across the new text.
     Prepare();
     if (!Open())
@@ -370,7 +374,7 @@ void TfraData::mnuSortDescendingClick()
 
 void TfraData::Aggregate(TAggregate Kind)
 {
-    if (!Active())
+    if (!Active() || !CanRequery())
         return;
     QString s = FSQL.trimmed();
     if (s.endsWith(u';'))
@@ -386,8 +390,13 @@ void TfraData::Aggregate(TAggregate Kind)
     static const char* const functions[] = {"count", "sum", "avg", "max", "min"};
     static const char* const labels[] = {"\"列の件数 = ", "\"列の合計 = ", "\"列の平均 = ", "\"列の最大 = ", "\"列の最小 = "};
     const int k = int(Kind);
-    const QString sql = QStringLiteral("select ") + QLatin1String(functions[k]) + u'(' + QuoteIdentifierIfNeeded(name)
-        + QStringLiteral(") from (") + s.trimmed() + QStringLiteral(") t");
+    // The column is named by its position: a result may hold several columns of its name.
+    QStringList columns;
+    for (int i = 0; i < FData->fieldCount(); ++i)
+        columns << QStringLiteral("c") + QString::number(i + 1);
+    const QString sql = QStringLiteral("with t (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") as (")
+        + s.trimmed() + QStringLiteral("\r\n)\r\nselect ") + QLatin1String(functions[k]) + u'(' + columns[field]
+        + QStringLiteral(") from t");
     std::unique_ptr<db::DataSet> result;
     try {
         TWaitCursor wait;

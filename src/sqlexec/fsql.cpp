@@ -525,7 +525,8 @@ bool TfrmSQL::KeepsFinalSemicolon(const QString& Text)
 void TfrmSQL::SetProcessTime()
 {
     // Formatting the time costs more than a short statement: only a new figure is written.
-    if (!MainWindow() || FElapsedMs == FShownMs)
+    // Why a result cannot be edited is news the user needs before the time: it stays.
+    if (!MainWindow() || FElapsedMs == FShownMs || !FRefusalShown.isEmpty())
         return;
     FShownMs = FElapsedMs;
     const QTime t = QTime(0, 0).addMSecs(int(FElapsedMs));
@@ -577,6 +578,7 @@ void TfrmSQL::actExecExecute()
     FQuiet = false;
     FElapsedMs = 0;
     FShownMs = -1;
+    FRefusalShown.clear();
     FRunNames.clear();
     FRunBound = false;
     fraDatas.clear();
@@ -835,6 +837,8 @@ bool TfrmSQL::ExecuteStatement(const QString& Text, int FirstLine, int LastLine)
                 options.initialRows = 1000;
                 // Sent once: a failing SELECT opened again would repeat its locks and side effects.
                 frame->ShowOpened(data.open(options));
+                if (FRefusalShown.isEmpty())
+                    FRefusalShown = frame->ShownRefusal();
             } else {
                 frame->SetSQL(QString());
                 if (frame == fraData)

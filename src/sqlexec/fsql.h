@@ -239,6 +239,7 @@ private:
     bool FQuiet = false;       // "以降の結果ダイアログを表示しない"
     qint64 FElapsedMs = 0;
     qint64 FShownMs = -1;      // the time the status bar shows for this run
+    QString FRefusalShown;  // why a result of the run cannot be edited, as the status bar shows it
     QStringList FRunNames;     // parameter names bound so far in this run
     bool FRunBound = false;    // a statement of this run had parameters
 };

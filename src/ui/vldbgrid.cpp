@@ -32,130 +32,6 @@ void FailGridOperation(const QString& Text)
     throw EInvalidGridOperation(Text);
 }
 
-int DefaultDisplayWidth(const db::Field& Field)
-{
-    using K = db::Field::Kind;
-    switch (Field.kind) {
-    case K::Integer:
-        return std::max(Field.precision, 1);
-    case K::Decimal:
-        return std::max(Field.precision + 2, 1);
-    case K::Float:
-        return 10;
-    case K::Date:
-        return 10;
-    case K::DateTime:
-        return 18;
-    case K::Time:
-        return 10;
-    case K::Year:
-        return 4;
-    case K::Bytes:
-        return 10;
-    case K::Text:
-        break;
-    }
-    // TEXT and longer strings show as memo fields do, ten characters wide.
-    if (Field.mysqlType == MYSQL_TYPE_BLOB || Field.mysqlType == MYSQL_TYPE_MEDIUM_BLOB
-        || Field.mysqlType == MYSQL_TYPE_LONG_BLOB || Field.mysqlType == MYSQL_TYPE_TINY_BLOB
-        || Field.mysqlType == MYSQL_TYPE_JSON)
-        return 10;
-    return int(std::clamp<qint64>(Field.length, 1, 255));
-}
-
-// --- TGridDataLink ------------------------------------------------------------------------------
-
-void TGridDataLink::SetDataSet(db::DataSet* DataSet)
-{
-    FDataSet = DataSet;
-    FModified = false;
-    ClearMapping();
-    FDisplay.clear();
-    if (!DataSet)
-        return;
-    FDisplay.reserve(size_t(DataSet->fieldCount()));
-    for (const db::Field& f : DataSet->fields()) {
-        TFieldDisplay d;
-        d.DisplayLabel = f.name;
-        using K = db::Field::Kind;
-        if (f.kind == K::Integer || f.kind == K::Decimal || f.kind == K::Float || f.kind == K::Year)
-            d.Alignment = Qt::AlignRight;
-        d.DisplayWidth = DefaultDisplayWidth(f);
-        FDisplay.push_back(d);
-    }
-}
-
-bool TGridDataLink::AddMapping(const QString& FieldName)
-{
-    if (FFieldCount >= MaxMapSize)
-        FailGridOperation(SGridColumnLimit);
-    int field = -1;
-    if (FDataSet) {
-        field = FDataSet->fieldIndex(FieldName);
-        if (field < 0 && !FSparseMap)
-            FDataSet->value(FieldName);  // raises the data set's own field-not-found error
-    }
-    if (size_t(FFieldCount) >= FFieldMap.size()) {
-        size_t grow = FFieldMap.empty() ? 8 : FFieldMap.size() * 2;
-        grow = std::clamp<size_t>(grow, size_t(FFieldCount) + 1, size_t(MaxMapSize));
-        FFieldMap.resize(grow);
-    }
-    FFieldMap[size_t(FFieldCount++)] = field;
-    return true;
-}
-
-void TGridDataLink::ClearMapping()
-{
-    FFieldCount = 0;
-    FFieldMap.clear();
-}
-
-int TGridDataLink::FieldMapEntry(int Index) const
-{
-    return Index >= 0 && Index < FFieldCount ? FFieldMap[size_t(Index)] : -1;
-}
-
-bool TGridDataLink::DefaultFields() const
-{
-    if (!FDataSet)
-        return true;
-    if (FSparseMap) {
-        for (int i = 0; i < FFieldCount; ++i) {
-            if (FFieldMap[size_t(i)] < 0)
-                return false;
-        }
-    }
-    return true;
-}
-
-void TGridDataLink::Reset()
-{
-    FModified = false;
-    if (FDataSet)
-        FDataSet->cancel();
-}
-
-void TGridDataLink::BeginAction()
-{
-    if (FActionDepth++ == 0)
-        FWritesAtBegin = FDataSet ? FDataSet->writeCount() : 0;
-}
-
-bool TGridDataLink::EndAction()
-{
-    if (FActionDepth == 0 || --FActionDepth > 0)
-        return false;
-    // Only what this action wrote is committed: a key or click that changed nothing must not
-    // commit work the user may still mean to roll back.
-    if (!G_Option.UpdateToCommit || !FDataSet || FDataSet->writeCount() == FWritesAtBegin)
-        return false;
-    db::Connection* connection = FDataSet->connection();
-    if (!connection)
-        return false;
-    connection->commit();
-    return true;
-}
-
 // --- TBookmarkList ------------------------------------------------------------------------------
 
 TBookmarkList::TBookmarkList(TGridDataLink* Link, std::function<void(int Row)> Repaint)
@@ -348,9 +224,7 @@ int TColumn::Index() const
 int TColumn::Field() const
 {
     TvlDBGridV* g = Grid();
-    if (!g || !g->DataSet() || FFieldName.isEmpty())
-        return -1;
-    return g->DataSet()->fieldIndex(FFieldName);
+    return g && g->DataSet() ? FBinding.Field(*g->DataSet()) : -1;
 }
 
 bool TColumn::DefaultLinked() const
@@ -360,7 +234,7 @@ bool TColumn::DefaultLinked() const
 
 void TColumn::SetFieldName(const QString& Value)
 {
-    FFieldName = Value;
+    FBinding = TFieldBinding(Value);
     Changed();
 }
 
@@ -512,7 +386,7 @@ void TColumn::RestoreDefaults()
 void TColumn::Assign(const TColumn& Source)
 {
     RestoreDefaults();
-    FFieldName = Source.FFieldName;
+    FBinding = Source.FBinding;
     if (Source.FAssignedValues & cvWidth)
         FWidth = Source.FWidth;
     if (Source.FAssignedValues & cvAlignment)
@@ -625,8 +499,9 @@ void TDBGridColumns::RebuildColumns()
     Clear();
     if (!FGrid || !FGrid->DataSet())
         return;
-    for (const db::Field& f : FGrid->DataSet()->fields())
-        Add()->FFieldName = f.name;
+    const db::DataSet& ds = *FGrid->DataSet();
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        Add()->FBinding = TFieldBinding(i, ds.field(i).name);
 }
 
 void TDBGridColumns::RestoreDefaults()
@@ -639,8 +514,14 @@ QString GridCellText(const db::DataSet& DataSet, qsizetype Row, int Field)
 {
     if (DataSet.isNull(Row, Field))
         return QString();
-    if (const std::optional<QString> text = FormattedCellText(DataSet.field(Field), DataSet.bytesView(Row, Field)))
+    const db::Field& f = DataSet.field(Field);
+    if (const std::optional<QString> text = FormattedCellText(f, DataSet.bytesView(Row, Field)))
         return *text;
+    // Numbers as the server wrote them: a double turned back into text would show 1e-7 as
+    // "1e-07" and a DOUBLE with more digits than the server gave.
+    using K = db::Field::Kind;
+    if (f.kind == K::Integer || f.kind == K::Decimal || f.kind == K::Float)
+        return QString::fromLatin1(DataSet.bytesView(Row, Field));
     const QVariant v = DataSet.value(Row, Field);
     return v.typeId() == QMetaType::QByteArray ? QStringLiteral("(BLOB)") : v.toString();
 }
@@ -1584,8 +1465,8 @@ void TvlDBGridV::LayoutChanged()
     if (FColumns.State() == csDefault) {
         FColumns.Clear();
         if (ds) {
-            for (const db::Field& f : ds->fields())
-                FColumns.AddDefault()->FFieldName = f.name;
+            for (int i = 0; i < ds->fieldCount(); ++i)
+                FColumns.AddDefault()->FBinding = TFieldBinding(i, ds->field(i).name);
         } else {
             FColumns.AddDefault();
         }
@@ -1593,7 +1474,7 @@ void TvlDBGridV::LayoutChanged()
     if (ds) {
         FDataLink.SetSparseMap(FColumns.State() == csCustomized);
         for (int i = 0; i < FColumns.Count(); ++i)
-            FDataLink.AddMapping(FColumns.Items(i)->FieldName());
+            FDataLink.AddMapping(FColumns.Items(i)->Binding());
     }
     FIndicatorHeader->setVisible(FIndicatorOffset > 0);
     horizontalHeader()->setVisible(FTitleOffset > 0);

@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include "ui/gridfieldbinding.h"
 #include "ui/vlgridedit.h"
 
 #include <functional>
@@ -52,70 +53,6 @@ inline const QString SGridColumnLimit = QStringLiteral("グリッドの 256 カ�
 inline const QString SDataSetClosed = QStringLiteral("データセットは閉じているため, この操作は実行できません");
 inline const QString SDeleteMultipleRecordsQuestion = QStringLiteral("選択されたレコードをすべて削除してよいですか？");
 inline const QString SDeleteRecordQuestion = QStringLiteral("レコードを削除しますか？");
-
-/// How a field is shown: what the column falls back to while it has no value of its own. The
-/// data set carries only what the server said, so these live with the link.
-struct TFieldDisplay {
-    QString DisplayLabel;
-    Qt::Alignment Alignment = Qt::AlignLeft;
-    int DisplayWidth = 10;  // characters
-};
-
-/// The display width a field starts with, in characters (a date-time field 18).
-int DefaultDisplayWidth(const db::Field& Field);
-
-/// Binds a grid to a data set: the map from data columns to fields, the field display settings,
-/// the grid's changed mark and the automatic commit after the grid's own writes.
-class TGridDataLink {
-public:
-    static constexpr int MaxMapSize = 268435455;
-
-    /// The data set is not owned; null makes the link inactive.
-    void SetDataSet(db::DataSet* DataSet);
-    db::DataSet* DataSet() const { return FDataSet; }
-    bool Active() const { return FDataSet != nullptr; }
-
-    int FieldCount() const { return FFieldCount; }
-    bool SparseMap() const { return FSparseMap; }
-    void SetSparseMap(bool Value) { FSparseMap = Value; }
-    /// Appends one map entry for the next data column; returns true. Without SparseMap an
-    /// unknown name raises the data set's field-not-found error.
-    bool AddMapping(const QString& FieldName);
-    void ClearMapping();
-    /// The field index of the map entry, -1 outside 0..FieldCount-1.
-    int FieldMapEntry(int Index) const;
-    /// The field index of entry Index (same as FieldMapEntry: fields are indexes here).
-    int Fields(int Index) const { return FieldMapEntry(Index); }
-    /// True without a data set, false with SparseMap once an entry is -1; else true (every
-    /// data set of ours has its own fields).
-    bool DefaultFields() const;
-
-    /// Marks the current record as changed by the grid.
-    void Modified() { FModified = true; }
-    bool IsModified() const { return FModified; }
-    void ClearModified() { FModified = false; }
-    /// Drops the grid's change: a pending edit is cancelled.
-    void Reset();
-
-    TFieldDisplay& FieldDisplay(int Field) { return FDisplay[size_t(Field)]; }
-    const TFieldDisplay& FieldDisplay(int Field) const { return FDisplay[size_t(Field)]; }
-
-    /// Brackets one user action (key, press, wheel, paste): with UpdateToCommit on, EndAction
-    /// commits the data set's connection when the data set wrote something since BeginAction.
-    /// Returns whether it committed. Errors of the commit propagate.
-    void BeginAction();
-    bool EndAction();
-
-private:
-    db::DataSet* FDataSet = nullptr;
-    int FFieldCount = 0;
-    std::vector<int> FFieldMap;
-    bool FModified = false;
-    bool FSparseMap = false;
-    std::vector<TFieldDisplay> FDisplay;
-    int FActionDepth = 0;
-    quint64 FWritesAtBegin = 0;
-};
 
 /// The selected records as bookmarks, kept in the data set's bookmark order.
 class TBookmarkList {
@@ -201,7 +138,9 @@ public:
     TvlDBGridV* Grid() const;
     int Index() const;
 
-    QString FieldName() const { return FFieldName; }
+    QString FieldName() const { return FBinding.FieldName(); }
+    /// The field the line shows: by position when the grid made it for the open data set.
+    const TFieldBinding& Binding() const { return FBinding; }
     void SetFieldName(const QString& Value);
     /// The field index in the data set, -1 when there is none.
     int Field() const;
@@ -236,7 +175,7 @@ private:
     bool DefaultLinked() const;
 
     TDBGridColumns* FCollection;
-    QString FFieldName;
+    TFieldBinding FBinding;
     int FWidth = 0;
     Qt::Alignment FAlignment = Qt::AlignLeft;
     bool FReadOnly = false;

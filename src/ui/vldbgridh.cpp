@@ -44,12 +44,12 @@ int TRow::Field() const
     const TvlDBGridH* g = Grid();
     if (!g || !g->DataSet())
         return -1;
-    return g->DataSet()->fieldIndex(FFieldName);
+    return FBinding.Field(*g->DataSet());
 }
 
 void TRow::SetFieldName(const QString& Value)
 {
-    FFieldName = Value;
+    FBinding = TFieldBinding(Value);
     if (Grid())
         Grid()->LayoutChanged();
 }
@@ -183,7 +183,7 @@ void TRow::RestoreDefaults()
 
 void TRow::CopyFrom(const TRow& Source)
 {
-    FFieldName = Source.FFieldName;
+    FBinding = Source.FBinding;
     const TColumnValues assigned = Source.FAssignedValues;
     if (assigned & cvColor)
         FColor = Source.FColor;
@@ -259,8 +259,9 @@ void TDBGridRows::RebuildRows()
 {
     Clear();
     if (FGrid && FGrid->DataSet()) {
-        for (const db::Field& f : FGrid->DataSet()->fields())
-            Add()->FFieldName = f.name;
+        const db::DataSet& ds = *FGrid->DataSet();
+        for (int i = 0; i < ds.fieldCount(); ++i)
+            Add()->FBinding = TFieldBinding(i, ds.field(i).name);
     }
     if (FGrid)
         FGrid->LayoutChanged();
@@ -340,7 +341,7 @@ void TDBGridRows::LoadFromStream(QIODevice& Device)
     for (const QJsonValue v : doc.object().value(QStringLiteral("Rows")).toArray()) {
         const QJsonObject o = v.toObject();
         TRow* r = loaded.Add();
-        r->FFieldName = o.value(QStringLiteral("FieldName")).toString();
+        r->FBinding = TFieldBinding(o.value(QStringLiteral("FieldName")).toString());
         if (o.contains(QStringLiteral("Alignment"))) {
             r->FAlignment = Qt::Alignment(o.value(QStringLiteral("Alignment")).toInt());
             r->FAssignedValues |= cvAlignment;
@@ -680,14 +681,14 @@ void TvlDBGridH::LayoutChanged()
     if (FRows.State() == csDefault) {
         FRows.Clear();
         if (ds) {
-            for (const db::Field& f : ds->fields())
-                FRows.AddDefault()->FFieldName = f.name;
+            for (int i = 0; i < ds->fieldCount(); ++i)
+                FRows.AddDefault()->FBinding = TFieldBinding(i, ds->field(i).name);
         }
     }
     if (ds) {
         FDataLink.SetSparseMap(FRows.State() == csCustomized);
         for (int i = 0; i < FRows.Count(); ++i)
-            FDataLink.AddMapping(FRows.Items(i)->FieldName());
+            FDataLink.AddMapping(FRows.Items(i)->Binding());
     }
     const QFontMetrics fm(font());
     FDefaultRowHeight = fm.boundingRect(QStringLiteral("Wg")).height() + 3 + ((FOptions & dgRowLines) ? 1 : 0);

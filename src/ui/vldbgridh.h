@@ -64,7 +64,9 @@ public:
     TDBGridRows* Collection() const { return FCollection; }
     TvlDBGridH* Grid() const;
     int Index() const;
-    QString FieldName() const { return FFieldName; }
+    QString FieldName() const { return FBinding.FieldName(); }
+    /// The field the line shows: by position when the grid made it for the open data set.
+    const TFieldBinding& Binding() const { return FBinding; }
     void SetFieldName(const QString& Value);
     /// The field index in the data set, -1 when there is none.
     int Field() const;
@@ -108,7 +110,7 @@ private:
     void CopyFrom(const TRow& Source);
 
     TDBGridRows* FCollection;
-    QString FFieldName;
+    TFieldBinding FBinding;
     QColor FColor;
     QFont FFont;
     TRowTitle FTitle{this};

@@ -180,8 +180,21 @@ bool TDBGridInplaceEdit::AtTextEdge() const
     return selectionStart() == 0 && selectedText().size() >= text().size();
 }
 
+// Cutting writes to the server: its key goes to the Edit menu's command, which is disabled
+// where the cell may not change, and the editor's own cut never runs behind it.
+bool TDBGridInplaceEdit::event(QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(e) == QKeySequence::Cut) {
+        e->ignore();
+        return true;
+    }
+    return QLineEdit::event(e);
+}
+
 void TDBGridInplaceEdit::keyPressEvent(QKeyEvent* e)
 {
+    if (e == QKeySequence::Cut)
+        return;
     if (e == QKeySequence::Copy) {
         WMCopy();
         return;

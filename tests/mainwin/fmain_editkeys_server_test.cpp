@@ -5,6 +5,7 @@
 
 #include "core/vloption.h"
 #include "db/dataset.h"
+#include "db/datasetmodel.h"
 #include "mainwin/fmain.h"
 #include "sqlexec/fradata.h"
 #include "sqlexec/fsql.h"
@@ -247,3 +248,67 @@ TEST_F(Issue55EditKeys, OptionsOkLeavesF5ToTheSQLWindow)
 }
 
 }  // namespace
+
+// An editable result: Ctrl+X in a cell does what 編集 → 切り取り does, and nothing while the
+// command is disabled; with the grid itself focused the command is disabled and the key writes
+// nothing. A second session reads what reached the server.
+TEST_F(Issue55EditKeys, CutKeyInAResultGridFollowsTheCutCommand)
+{
+    G_Option.UpdateMode = true;
+    G_Option.UpdateToCommit = true;
+    Admin(QStringLiteral("CREATE TABLE %1.p (id INT PRIMARY KEY, v VARCHAR(10))").arg(m_database));
+    Admin(QStringLiteral("INSERT INTO %1.p VALUES (1, 'a'), (2, 'b'), (3, 'c')").arg(m_database));
+    OpenWindow();
+    TfrmSQL* sql = OpenSQLWindow();
+    ASSERT_NE(sql, nullptr);
+    TvlMemo* editor = sql->Editor();
+    Focus(editor);
+    QTest::keyClicks(editor, QStringLiteral("select id, v from p order by id"));
+    QTest::keyClick(editor, Qt::Key_F5);
+    QApplication::processEvents();
+    auto* frame = Control<TfraData>(sql, "fraData");
+    ASSERT_NE(frame->Data(), nullptr);
+    ASSERT_TRUE(frame->Data()->canModify());
+    auto* grid = frame->findChild<TvlDBGridV*>();
+    const auto stored = [&] {
+        return AdminValue(QStringLiteral("select group_concat(v order by id) from %1.p").arg(m_database));
+    };
+    // Ctrl+X, then Down, which leaves the record and posts what the key left in it.
+    const auto cutAndLeave = [&](int Record) {
+        const QRect cell = grid->visualRect(grid->DataModel()->index(Record, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());  // the cell editor
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        const bool inCell = grid->isAncestorOf(focus) && focus != grid;
+        QTest::keyClick(focus, Qt::Key_X, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QApplication::processEvents();
+        return inCell;
+    };
+
+    Focus(grid);
+    EXPECT_FALSE(Enabled("actEditCut"));
+    QTest::keyClick(grid, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(stored(), QStringLiteral("a,b,c"));
+
+    // The command enabled in the cell: the key cuts as the command does.
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(cutAndLeave(0));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("a"));
+    EXPECT_EQ(stored(), QStringLiteral(",b,c"));
+
+    // The command disabled while the cell has the focus: the key does nothing.
+    QGuiApplication::clipboard()->clear();
+    const QRect cell = grid->visualRect(grid->DataModel()->index(1, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QApplication::processEvents();
+    Control<QAction>(m_main.get(), "actEditCut")->setEnabled(false);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+    EXPECT_EQ(stored(), QStringLiteral(",b,c"));
+}

@@ -37,22 +37,6 @@ protected:
     std::unique_ptr<TfraData> Open(const QString& SQL) { return OpenFrame(SQL.arg(Db())); }
     QString Rows(const QString& SQL) { return Scalar(SQL.arg(Db())); }
 
-    // Clicks the cell and types Text into it as a user does (F2, the text); the move down
-    // leaves the record, which posts it. False when no editor opened.
-    static bool TypeIntoCell(TvlDBGridV* Grid, int Record, int Column, const QString& Text)
-    {
-        QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {},
-                          Grid->visualRect(Grid->DataModel()->index(Record, Column)).center());
-        QTest::keyClick(Grid, Qt::Key_F2);
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        if (!editor || !Grid->isAncestorOf(editor))
-            return false;
-        editor->selectAll();
-        QTest::keyClicks(editor, Text);
-        QTest::keyClick(editor, Qt::Key_Down);
-        return true;
-    }
-
     FakeMainWindow m_main;
     testsupport::ScratchDatabase m_other{QStringLiteral("vlm_ge")};
 };

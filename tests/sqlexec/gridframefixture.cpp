@@ -2,8 +2,11 @@
 
 #include "core/vloption.h"
 #include "db/dataset.h"
+#include "db/datasetmodel.h"
+#include "ui/vldbgrid.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 void GridFrameTest::SetUp()
@@ -36,4 +39,18 @@ QString GridFrameTest::Scalar(const QString& SQL)
     std::unique_ptr<db::Connection> other = secondConnection();
     std::unique_ptr<db::DataSet> d = other->openDataSet(SQL);
     return d->isNull(0, 0) ? QStringLiteral("(null)") : d->value(0, 0).toString();
+}
+
+bool TypeIntoCell(TvlDBGridV* Grid, int Record, int Column, const QString& Text)
+{
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {},
+                      Grid->visualRect(Grid->DataModel()->index(Record, Column)).center());
+    QTest::keyClick(Grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!editor || !Grid->isAncestorOf(editor))
+        return false;
+    editor->selectAll();
+    QTest::keyClicks(editor, Text);
+    QTest::keyClick(editor, Qt::Key_Down);
+    return true;
 }

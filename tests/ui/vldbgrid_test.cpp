@@ -421,7 +421,7 @@ TEST_F(DbGridTest, Issue19_FieldMapAndColumnWriteThrough)
     EXPECT_EQ(link->FieldMapEntry(4), -1);
     EXPECT_TRUE(link->DefaultFields());
     link->SetSparseMap(true);
-    link->AddMapping(QStringLiteral("nosuch"));
+    link->AddMapping(TFieldBinding(QStringLiteral("nosuch")));
     EXPECT_EQ(link->Fields(4), -1);
     EXPECT_FALSE(link->DefaultFields());
 
