@@ -14,6 +14,7 @@
 #include "db/connection.h"
 #include "db/connectparams.h"
 #include "db/databaseerror.h"
+#include "db/scriptsplitter.h"
 #include "editors/table/ftable.h"
 #include "ui/vlctrls.h"
 #include "ui/vlgrid.h"
@@ -68,9 +69,13 @@ QString TTableRecreation::Qualified(const QString& Name) const
 
 std::vector<QStringList> SplitStatements(QStringList Script)
 {
+    // Quotes read as the server reads them, a trigger's own sql_mode included.
+    db::detail::LexOptions options;
     std::vector<QStringList> out;
     while (!Script.isEmpty()) {
-        QStringList s = TakeStatement(Script);
+        QStringList s = TakeStatement(Script, options);
+        if (const std::optional<bool> escapes = db::backslashEscapesAfter(s.join(u'\n')))
+            options.backslashEscapes = *escapes;
         if (!s.isEmpty())
             out.push_back(std::move(s));
     }
@@ -760,7 +765,7 @@ bool TfrmTable::TableExists(const QString& Database, const QString& Table)
 QString TfrmTable::RecreationStopText(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending)
 {
     const std::vector<QStringList> run = SplitStatements(Script);
-    const int failed = TfrmDDLExec::ErrorCount() > 0 ? int(run.size()) - int(SplitStatements(Pending).size()) - 1 : -1;
+    const int failed = TfrmDDLExec::ErrorCount() > 0 ? int(run.size()) - int(Pending.count(QStringLiteral(";"))) - 1 : -1;
     return RecreationFailureText(Plan, run, failed, !SessionOpen());
 }
 
@@ -771,7 +776,7 @@ bool TfrmTable::FinishRecreation(const TTableRecreation& Plan, const QStringList
     if (clean)
         return true;
     const bool lost = !SessionOpen();
-    const int failed = TfrmDDLExec::ErrorCount() > 0 ? int(run.size()) - int(SplitStatements(Pending).size()) - 1 : -1;
+    const int failed = TfrmDDLExec::ErrorCount() > 0 ? int(run.size()) - int(Pending.count(QStringLiteral(";"))) - 1 : -1;
     QString message = RecreationStopText(Plan, Script, Pending);
     if (!lost) {
         // The statements before the failure were DDL, each committing what came before, so

@@ -1089,4 +1089,47 @@ TEST(Issue106_RecreationFailureText, NamesACreateRunTogetherWithTheNext)
     EXPECT_TRUE(text.contains(QStringLiteral("テーブル s.t は元のままです"))) << text.toStdString();
 }
 
+// What "put it back" runs for each thing a stopped run left off the table, by where it is: off
+// the backup (or the table) first, then the journal's definition; nothing when all is in place.
+TEST(Issue106_PutBackStatements, ByWhereEachThingIs)
+{
+    TRecreateJournal j;
+    j.Schema = QStringLiteral("s");
+    j.Table = QStringLiteral("t");
+    j.Backup = QStringLiteral("t_1214000000");
+    const TRecreateDependent trigger{TRecreateDependent::Trigger, "s", "", {"tr"}, {"トリガー s.tr"},
+                                     {"set session sql_mode = 'NO_BACKSLASH_ESCAPES'", "create trigger s.tr before insert on s.t for each row set @a = '\\'"}};
+    const TRecreateDependent own{TRecreateDependent::OwnKey, "s", "", {"fk"}, {"外部キー s.t.fk"},
+                                 {"alter table s.t add CONSTRAINT `fk` FOREIGN KEY (`a`) REFERENCES `p` (`id`)"}};
+    const TRecreateDependent refs{TRecreateDependent::Reference, "o", "c", {"f1", "f2"}, {"外部キー o.c.f1", "外部キー o.c.f2"},
+                                  {"alter table o.c add CONSTRAINT `f1` …, add CONSTRAINT `f2` …"}};
+    const TRecreateDependent grant{TRecreateDependent::Grant, "s", "t", {"'u'@'h'|SELECT"}, {"権限 u"}, {"grant SELECT on s.t to 'u'@'h'"}};
+    using P = TDependentPlace;
+    struct Case {
+        const char* what;
+        const TRecreateDependent* d;
+        std::vector<P> places;
+        QStringList statements;
+    };
+    const QList<Case> cases = {
+        {"trigger in place", &trigger, {P::OnTable}, {}},
+        {"trigger on the backup", &trigger, {P::OnBackup}, QStringList{"drop trigger s.tr"} + trigger.Add},
+        {"trigger nowhere", &trigger, {P::Missing}, trigger.Add},
+        {"own key on the backup", &own, {P::OnBackup}, QStringList{"alter table s.t_1214000000 drop foreign key fk"} + own.Add},
+        {"keys of a table, one moved one not", &refs, {P::OnTable, P::OnBackup},
+         QStringList{"alter table o.c drop foreign key f1", "alter table o.c drop foreign key f2"} + refs.Add},
+        {"keys of a table, one gone", &refs, {P::Missing, P::OnBackup}, QStringList{"alter table o.c drop foreign key f2"} + refs.Add},
+        {"grant missing", &grant, {P::Missing}, grant.Add},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PutBackStatements(j, *c.d, c.places), c.statements) << c.what;
+    const std::optional<TRecreateJournal> back = TRecreateJournal::FromJson(
+        TRecreateJournal{j.Schema, j.Table, j.Backup, {trigger, own, refs, grant}}.ToJson());
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->Dependents.size(), 4u);
+    EXPECT_EQ(back->Dependents[0].Add, trigger.Add);
+    EXPECT_EQ(back->Dependents[2].Names, refs.Names);
+    EXPECT_EQ(back->Dependents[3].Kind, TRecreateDependent::Grant);
+}
+
 }  // namespace
