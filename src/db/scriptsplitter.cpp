@@ -161,7 +161,7 @@ std::optional<bool> backslashEscapesAfter(QStringView Statement)
     static const QRegularExpression set(
         QStringLiteral("^\\s*set\\s+(?:session\\s+|local\\s+|@@session\\.|@@local\\.|@@)?sql_mode\\s*=\\s*'([^'\\\\]*)'\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = set.matchView(Statement);
+    const QRegularExpressionMatch m = set.match(Statement);
     if (!m.hasMatch())
         return std::nullopt;
     for (const QStringView mode : m.capturedView(1).split(QLatin1Char(',')))

@@ -701,7 +701,7 @@ void TfrmTable::LoadDependents()
                 QString clause = row.value(2);
                 // MySQL's catalog writes the clause's quotes escaped; MariaDB's gives it as
                 // SHOW CREATE TABLE does: a backslash before a quote in a literal is part of it.
-                if (!maria)
+                if (!VersionTextIsMariaDB(Owner()->dbsMain().serverVersion()))
                     clause.replace(QStringLiteral("\\'"), QStringLiteral("'"));
                 child(consts, name, otConstraint,
                       {QStringLiteral("CHECK"), clause,

@@ -236,6 +236,9 @@ private:
     /// The index nodes of the tree that a CREATE written from it does not make by itself (a
     /// constraint makes the index of its name), in tree order.
     std::vector<TvlTreeNode*> IndexesBesideCreate() const;
+    /// Those indexes as the index window scripts them, each naming its schema: a source compile
+    /// runs them.
+    QStringList IndexSourceLines();
     bool TableExists(const QString& Database, const QString& Table);
     /// False once the connection window's session has been lost (nothing reconnects it).
     bool SessionOpen();

@@ -258,8 +258,7 @@ void TfrmTable::FillSource()
     BuildCreateScript(lines);
     // The indexes follow the CREATE, so that the text makes the whole table wherever it runs.
     if (!FHidden && !IsNew() && Owner())
-        for (const TvlTreeNode* node : IndexesBesideCreate())
-            lines << ScriptOf(node->Data().toInt(), node->SubItems().value(3), node->text(0), TableName());
+        lines << IndexSourceLines();
     TvlMemo* editor = fraMemo->Editor();
     editor->setText(lines.join(u'\n') + u'\n');
     editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);

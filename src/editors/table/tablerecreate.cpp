@@ -231,6 +231,22 @@ QStringList ForeignKeyReAddClauses(const QString& CreateText, const QStringList&
     for (const QString& name : Names)
         if (const qsizetype at = keys.indexOf(QuoteIdentifier(name)); at >= 0)
             first = std::min(first, at);
+    // Keys made for the foreign keys themselves, last in the table: added back in their order
+    // they come back where they were.
+    bool tailOfKeys = true;
+    QStringList ordered;
+    for (qsizetype i = first; i < keys.size(); ++i) {
+        const qsizetype at = Names.indexOf(keys[i].mid(1, keys[i].size() - 2).replace(QStringLiteral("``"), QStringLiteral("`")));
+        tailOfKeys &= at >= 0;
+        if (at >= 0)
+            ordered << adds[at];
+    }
+    if (tailOfKeys) {
+        for (const QString& add : std::as_const(adds))
+            if (!ordered.contains(add))
+                ordered << add;
+        return ordered;
+    }
     QStringList out;
     for (qsizetype i = first; i < keys.size(); ++i)
         out << QStringLiteral("drop key ") + keys[i];
@@ -722,6 +738,15 @@ std::vector<TvlTreeNode*> TfrmTable::IndexesBesideCreate() const
             out.push_back(node);
     }
     return out;
+}
+
+QStringList TfrmTable::IndexSourceLines()
+{
+    TQualifyNames qualify;
+    QStringList lines;
+    for (const TvlTreeNode* node : IndexesBesideCreate())
+        lines << ScriptOf(node->Data().toInt(), node->SubItems().value(3), node->text(0), TableName());
+    return lines;
 }
 
 QStringList TfrmTable::IndexScript(const TvlTreeNode* Node, const QString& OnTable)

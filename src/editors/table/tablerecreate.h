@@ -114,7 +114,8 @@ QString ForeignKeyClause(const QString& CreateText, const QString& Name);
 /// TABLE is CreateText, so that its text comes back the same: MariaDB moves an index it made for
 /// a foreign key to the end of the table's keys when the key is added again, so every plain
 /// index from the first such one on is dropped and added again in its place, in the same
-/// statement. Empty when the text lacks one of the keys.
+/// statement, unless those are all such indexes, which the keys re-added in their order put
+/// back as they were. Empty when the text lacks one of the keys.
 QStringList ForeignKeyReAddClauses(const QString& CreateText, const QStringList& Names);
 
 /// The referencing tables' schemas among InnoDB's foreign key list (rows of "db/table" for

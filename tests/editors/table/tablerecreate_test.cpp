@@ -7,6 +7,7 @@
 #include "core/vlconst.h"
 #include "core/vlstrutil.h"
 #include "core/vloption.h"
+#include "core/vlsub.h"
 #include "editors/table/ftable.h"
 #include "editors/table/tablerecreate.h"
 #include "support/control.h"
@@ -526,6 +527,9 @@ TEST_F(TableRecreateSecondDatabase, Issue54_SourceOfCheckAndJsonRunsElsewhere)
 TEST_F(TableRecreateTest, Issue54_SourceTabRenamesTheOriginalAside)
 {
     MakeFixture();
+    // The new table starts empty and the other table's key is checked against it: that table
+    // holds no rows here (a key its rows break stops the run, Issue106_SourceTabChecksOtherTablesKeys).
+    Admin(QStringLiteral("delete from c"));
     const QStringList data = Data();
     const QStringList deps = Dependents();
     TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_database, QStringLiteral("p"), omSource, false, 0, QString()));
@@ -585,6 +589,8 @@ TEST_F(TableRecreateTest, Issue54_KillDriver)
     const QByteArray db = qgetenv("VLM_KILL_DB");
     if (db.isEmpty())
         GTEST_SKIP() << "run by Issue54_KilledAtEachStep";
+    // The program of the same user: its journal goes where the killing test reads it.
+    G_sDataDir = qEnvironmentVariable("VLM_KILL_DATA");
     TfrmTable* t = Open(QStringLiteral("big"), QString::fromUtf8(db));
     ASSERT_NE(t, nullptr);
     MoveUp(t, QStringLiteral("b"));
@@ -662,6 +668,7 @@ TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VLM_KILL_DB"), m_database);
+        env.insert(QStringLiteral("VLM_KILL_DATA"), G_sDataDir);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TableRecreateTest.Issue54_KillDriver")});
         ASSERT_TRUE(child.waitForStarted());
@@ -1067,6 +1074,13 @@ TEST(Issue106_ForeignKeyReAddClauses, KeepTheTablesText)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ForeignKeyReAddClauses(create, c.names), c.clauses) << c.names.join(u' ').toStdString();
+    // The keys' own indexes last: the keys go back in the indexes' order, nothing is rebuilt.
+    const QString last = QStringLiteral("CREATE TABLE `c` (\n  `a` int(11),\n  KEY `k` (`a`),\n  KEY `f2` (`b`),\n  KEY `f1` (`a`),\n"
+                                        "  CONSTRAINT `f1` FOREIGN KEY (`a`) REFERENCES `t` (`id`),\n"
+                                        "  CONSTRAINT `f2` FOREIGN KEY (`b`) REFERENCES `t` (`id`)\n)");
+    EXPECT_EQ(ForeignKeyReAddClauses(last, {"f1", "f2"}),
+              QStringList({"add CONSTRAINT `f2` FOREIGN KEY (`b`) REFERENCES `t` (`id`)",
+                           "add CONSTRAINT `f1` FOREIGN KEY (`a`) REFERENCES `t` (`id`)"}));
 }
 
 // A quote left open in the CREATE makes the lexer run it together with what follows: the
