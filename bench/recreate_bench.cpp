@@ -8,15 +8,13 @@
 // The server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and
 // VLM_TEST_PASSWORD. Offscreen, settings in a scratch folder.
 #include "benchwindow.h"
+#include "app/registerwindows.h"
 #include "connections/fddlexec.h"
 #include "connections/fobject.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
-#include "editors/index/fconst.h"
-#include "editors/index/findex.h"
 #include "editors/table/ftable.h"
-#include "editors/trigger/ftrigger.h"
 #include "support/control.h"
 #include "ui/vlgrid.h"
 
@@ -48,10 +46,7 @@ int main(int argc, char** argv)
     G_Option.CloseDDL = true;
     G_Option.BackupData = true;
     G_Option.SaveBeforeSrc = G_Option.SaveAfterSrc = false;
-    TfrmTable::Register();
-    TfrmIndex::Register();
-    TfrmTrigger::Register();
-    TfrmConst::Register();
+    RegisterWindows();
     TfrmObject* w = OpenSandboxWindow(qEnvironmentVariable("VLM_BENCH_DB"));
     auto* t = qobject_cast<TfrmTable*>(w->OpenObject(otTable, qEnvironmentVariable("VLM_BENCH_DB"), table, omDefine, false, 0, QString()));
     if (!t) {

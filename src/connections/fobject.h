@@ -115,7 +115,7 @@ public:
                         TOpenMode OpenMode, bool ShowRefObject, int DefTopRecord,
                         const QString& TableName) override;
     /// Appends the object's DDL to Stream through its class's script writer; NewDatabase and
-    /// NewObjectName (tables and views) rename the script's object, empty keeps the name.
+    /// NewObjectName rename the script's object (tables, views; an index's table), empty keeps.
     /// Failures are absorbed: the stream keeps what was written before. False when no script
     /// came: no writer for the code, a failure of the writer, or nothing written.
     bool OutputScript(int ObjectType, const QString& Database, const QString& ObjectName,

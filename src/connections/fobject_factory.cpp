@@ -91,6 +91,11 @@ bool TfrmObject::OutputScript(int ObjectType, const QString& Database, const QSt
         break;
     case otIndex:
     case otInvisibleIndex:
+        // A table's re-creation puts its indexes on the new table.
+        args.NewDatabase = NewDatabase;
+        args.NewObjectName = NewObjectName;
+        args.TableName = TableName;
+        break;
     case otConstraint:
         args.TableName = TableName;
         break;

@@ -42,8 +42,8 @@ struct TObjectScriptArgs {
     QString Database;
     QString ObjectName;
     /// Tables and views: the script's schema and name instead of the object's. Indexes: the
-    /// schema and table the script puts the index on, set only by the table's script writer
-    /// for a copy (OutputScript passes none). Empty keeps them.
+    /// schema and table the script puts the index on, for a table's copy or re-creation.
+    /// Empty keeps them.
     QString NewDatabase;
     QString NewObjectName;
     QString TableName;

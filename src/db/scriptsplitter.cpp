@@ -1,5 +1,7 @@
 #include "db/scriptsplitter.h"
 
+#include <QRegularExpression>
+
 namespace db {
 
 ScriptSplitter::ScriptSplitter(QStringView script, const detail::LexOptions& options)
@@ -154,8 +156,23 @@ static bool isDelimiterCommand(const QString& line)
            && (l[keyword.size()] == QLatin1Char(' ') || l[keyword.size()] == QLatin1Char('\t'));
 }
 
-QStringList splitStatementLines(const QStringList& lines, const detail::LexOptions& options, bool blanksAround)
+std::optional<bool> backslashEscapesAfter(QStringView Statement)
 {
+    static const QRegularExpression set(
+        QStringLiteral("^\\s*set\\s+(?:session\\s+|local\\s+|@@session\\.|@@local\\.|@@)?sql_mode\\s*=\\s*'([^'\\\\]*)'\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = set.match(Statement);
+    if (!m.hasMatch())
+        return std::nullopt;
+    for (const QStringView mode : m.capturedView(1).split(QLatin1Char(',')))
+        if (mode.trimmed().compare(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive) == 0)
+            return false;
+    return true;
+}
+
+QStringList splitStatementLines(const QStringList& lines, const detail::LexOptions& given, bool blanksAround)
+{
+    detail::LexOptions options = given;
     QStringList out;
     qsizetype k = 0;
     while (k < lines.size()) {
@@ -175,6 +192,8 @@ QStringList splitStatementLines(const QStringList& lines, const detail::LexOptio
         const qsizetype end = statementLinesEnd(lines, k, options, blanksAround);
         const QStringList statement = lines.mid(k, end - k);
         QString text = statement.join(QLatin1Char('\n'));
+        if (const std::optional<bool> escapes = backslashEscapesAfter(text))
+            options.backslashEscapes = *escapes;
         if (!text.trimmed().isEmpty())
             out << std::move(text);
         k = end + 1;

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+
 namespace db {
 
 /// One step of ScriptSplitter: a statement, or a DELIMITER command (empty text).
@@ -59,8 +61,14 @@ private:
 qsizetype statementLinesEnd(const QStringList& lines, qsizetype from, const detail::LexOptions& options = {},
                             bool blanksAround = false);
 
+/// Whether the server reads backslashes in quotes after Statement, when Statement sets the
+/// session's sql_mode to a literal list ("set session sql_mode = '…'"); null for any other.
+std::optional<bool> backslashEscapesAfter(QStringView Statement);
+
 /// Every statement of a list, each its entries joined by "\n" exactly as they are (no line end
-/// is added or changed); statements holding only blanks are left out. An entry "DELIMITER xx"
+/// is added or changed); statements holding only blanks are left out. A statement that sets
+/// sql_mode to a literal list changes how the quotes of the ones after it are read, as the
+/// server's reading changes. An entry "DELIMITER xx"
 /// at the start of a statement hands the rest of the list to ScriptSplitter (the mysql client's
 /// rules), as a user's script may do.
 QStringList splitStatementLines(const QStringList& lines, const detail::LexOptions& options = {},

@@ -38,6 +38,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -140,6 +141,7 @@ TfrmTable::TfrmTable(TfrmObject& AOwner, const QString& Database, const QString&
     : TvlForm(&AOwner)
 {
     FCanOpenData = G_Option.InitShowDataGrid;
+    FHidden = Hidden;
     if (!Hidden)
         CreateTaskButton();
     SetObjType(otTable);
@@ -217,6 +219,21 @@ void TfrmTable::BuildForm()
     lblLeftover->setWordWrap(true);
     lblLeftover->hide();
     root->addWidget(lblLeftover);
+    pnlJournal = Named(new QWidget(this), "pnlJournal");
+    pnlJournal->setStyleSheet(QStringLiteral("QWidget#pnlJournal { background: #fff3c4; }"));
+    pnlJournal->setAttribute(Qt::WA_StyledBackground);
+    auto* journal = new QHBoxLayout(pnlJournal);
+    journal->setContentsMargins(3, 3, 3, 3);
+    lblJournal = Named(new QLabel(pnlJournal), "lblJournal");
+    lblJournal->setStyleSheet(QStringLiteral("QLabel { color: #5a4500; }"));
+    lblJournal->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblJournal->setWordWrap(true);
+    journal->addWidget(lblJournal, 1);
+    btnPutBack = Named(new QPushButton(QStringLiteral("元に戻す(&B)"), pnlJournal), "btnPutBack");
+    connect(btnPutBack, &QPushButton::clicked, this, [this] { CatchAndShow([this] { btnPutBackClick(); }); });
+    journal->addWidget(btnPutBack, 0, Qt::AlignTop);
+    pnlJournal->hide();
+    root->addWidget(pnlJournal);
     pagObject = new QTabWidget(this);
     pagObject->setObjectName(QStringLiteral("pagObject"));
     root->addWidget(pagObject, 1);
@@ -558,6 +575,7 @@ void TfrmTable::LoadDefinition()
             lblLeftover->setText(QStringLiteral("このテーブルの再作成で残されたテーブルがあります: %1")
                                      .arg(names.join(QStringLiteral(", "))));
             lblLeftover->setVisible(!left.isEmpty());
+            ShowRecreationJournal();
         }
         fraStorage->ShowDefine();
         if (owner->IsTiDB())
@@ -681,7 +699,10 @@ void TfrmTable::LoadDependents()
             const QString type = row.value(1);
             if (type.toUpper() == QLatin1String("CHECK")) {
                 QString clause = row.value(2);
-                clause.replace(QStringLiteral("\\'"), QStringLiteral("'"));
+                // MySQL's catalog writes the clause's quotes escaped; MariaDB's gives it as
+                // SHOW CREATE TABLE does: a backslash before a quote in a literal is part of it.
+                if (!VersionTextIsMariaDB(Owner()->dbsMain().serverVersion()))
+                    clause.replace(QStringLiteral("\\'"), QStringLiteral("'"));
                 child(consts, name, otConstraint,
                       {QStringLiteral("CHECK"), clause,
                        row.value(8) == QLatin1String("YES") ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")},

@@ -22,6 +22,7 @@ class XlsxWorkbook;
 
 class QAction;
 class QLabel;
+class QPushButton;
 class QIODevice;
 class QMdiSubWindow;
 class QMenu;
@@ -40,6 +41,9 @@ class TvlStringGrid;
 class TvlTreeNode;
 class TvlTreeView;
 struct TTableRecreation;
+struct TRecreateJournal;
+struct TRecreateDependent;
+enum class TDependentPlace;
 
 /// The window of one table: its columns in a grid, its dependents (constraints, indexes,
 /// triggers) in a tree, and the tabs of its source, data, storage, privileges and cross
@@ -217,9 +221,24 @@ private:
     QString RecreationStopText(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending);
     /// Backups and unfinished new tables that re-creations of this table left behind.
     QStringList RecreationLeftovers();
+    /// The journal of this table's re-creation on this server: written before the run's first
+    /// statement, removed once nothing it names is off the table.
+    QString RecreationJournalPath() const;
+    void WriteRecreationJournal(const TTableRecreation& Plan);
+    /// Shows what the journal of a stopped run names as still on the backup or missing, with
+    /// the command that puts it back; removes a journal that names nothing of the kind.
+    void ShowRecreationJournal();
+    std::vector<TDependentPlace> DependentPlaces(const TRecreateJournal& Journal, const TRecreateDependent& Dependent);
+    void btnPutBackClick();
     QStringList ScriptOf(int ObjectType, const QString& Database, const QString& Name, const QString& Table,
                          const QString& NewDatabase = QString(), const QString& NewName = QString());
     QStringList IndexScript(const TvlTreeNode* Node, const QString& OnTable);
+    /// The index nodes of the tree that a CREATE written from it does not make by itself (a
+    /// constraint makes the index of its name), in tree order.
+    std::vector<TvlTreeNode*> IndexesBesideCreate() const;
+    /// Those indexes as the index window scripts them, each naming its schema: a source compile
+    /// runs them.
+    QStringList IndexSourceLines();
     bool TableExists(const QString& Database, const QString& Table);
     /// False once the connection window's session has been lost (nothing reconnects it).
     bool SessionOpen();
@@ -315,7 +334,12 @@ private:
     /// The session's settings before a re-creation changed them, restored after a stop.
     QString FSessionMode;
     QString FSessionChecks = QStringLiteral("1");
+    QString FSessionUniqueChecks = QStringLiteral("1");
     QLabel* lblLeftover = nullptr;
+    /// What a stopped re-creation left off the table, and the command that puts it back.
+    QWidget* pnlJournal = nullptr;
+    QLabel* lblJournal = nullptr;
+    QPushButton* btnPutBack = nullptr;
     /// MariaDB's checks kept with a column (named after it): column name → clause.
     QMap<QString, QString> FColumnChecks;
     /// The key list "(a, b)" the last new-table CREATE or key-adding ALTER wrote; empty after
@@ -329,6 +353,8 @@ private:
     bool FFirstShown = false;
     bool FFirstActivated = false;
     bool FLoading = false;
+    /// A script writer's instance: its caller writes the indexes the options ask for.
+    bool FHidden = false;
     int FCurrentTab = 0;
     std::vector<int> L_wBeforeColWidths;
     QPointer<QMdiSubWindow> FMenuHost;

@@ -12,6 +12,7 @@
 #include "editors/table/rstorage.h"
 #include "editors/table/tableddl.h"
 #include "editors/table/tablerecreate.h"
+#include "editors/table/writergate.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/fprint.h"
 #include "ui/vlctrls.h"
@@ -30,6 +31,10 @@
 #include <utility>
 
 namespace {
+
+// How long a re-creation waits for the writes under way to commit before it holds the others
+// back; a transaction left open that long is the user's to end first.
+constexpr int C_WRITER_GATE_WAIT_SECONDS = 30;
 
 // Types whose length the server cannot default.
 const QStringList& NeedLengthTypes()
@@ -182,6 +187,22 @@ void TfrmTable::CompileBody()
     if (!TfrmDDLPreview::ShowWindow(script, schema, table))
         return;
     TfrmObject* owner = Owner();
+    // Rows copied into the new table: writes of other sessions wait from before the copy until
+    // the swap has put the new table in place, and then go to it.
+    TWriterGate gate;
+    if (recreate && keepRows && page != tabSource) {
+        try {
+            gate.Hold(owner->dbsMain().params(), schema, table, owner->dbsMain().threadId(), C_WRITER_GATE_WAIT_SECONDS);
+        } catch (const std::exception& e) {
+            MsgBox(QStringLiteral("テーブル %1 への他のセッションの書き込みを止められないため、再作成しません。\r\n%2")
+                       .arg(schema + u'.' + table, QString::fromUtf8(e.what())),
+                   MB_ICONERROR);
+            throw EAbort();
+        }
+    }
+    // Everything the run moves across, kept where a kill cannot take it before anything runs.
+    if (recreate)
+        WriteRecreationJournal(plan);
     if (!IsNew())
         owner->SaveBeforeSource(schema, table, ObjType(), QString());
     try {
@@ -193,13 +214,17 @@ void TfrmTable::CompileBody()
                                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                             + u'\n');
     } catch (...) {
+        gate.Release();
         TfrmDDLExec::WaitProc();
         throw;
     }
+    gate.Release();
     TfrmDDLExec::WaitProc();
     owner->SaveAfterSource(schema, table, ObjType(), QString());
-    if (recreate && !FinishRecreation(plan, script, TfrmDDLExec::Pending())
-        && (!SessionOpen() || !TableExists(schema, table))) {
+    const bool finished = !recreate || FinishRecreation(plan, script, TfrmDDLExec::Pending());
+    if (recreate && finished)
+        QFile::remove(RecreationJournalPath());
+    if (!finished && (!SessionOpen() || !TableExists(schema, table))) {
         // The table is gone, or the session is and nothing can be read: the rows are where the
         // message said, the edits stay in the window, and there is nothing to reload.
         return;
@@ -231,6 +256,9 @@ void TfrmTable::FillSource()
 {
     QStringList lines;
     BuildCreateScript(lines);
+    // The indexes follow the CREATE, so that the text makes the whole table wherever it runs.
+    if (!FHidden && !IsNew() && Owner())
+        lines << IndexSourceLines();
     TvlMemo* editor = fraMemo->Editor();
     editor->setText(lines.join(u'\n') + u'\n');
     editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);

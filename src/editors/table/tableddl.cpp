@@ -382,7 +382,7 @@ void TfrmTable::BuildCreateScript(QStringList& Lines)
             continue;
         }
         QString line = QStringLiteral("    constraint ") + QuoteIdentifierIfNeeded(node.first->text(0)) + u' '
-                       + sub.value(0).toLower() + u' ' + QString(sub.value(1)).replace(QStringLiteral("\\'"), QStringLiteral("'"));
+                       + sub.value(0).toLower() + u' ' + sub.value(1);
         if (sub.value(0) == QLatin1String("CHECK") && sub.value(2) == QLatin1String("DISABLED"))
             line += QStringLiteral(" not enforced");
         body << line;

@@ -10,8 +10,11 @@
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
+#include "core/vlsub.h"
 #include "db/connection.h"
+#include "db/connectparams.h"
 #include "db/databaseerror.h"
+#include "db/scriptsplitter.h"
 #include "editors/table/ftable.h"
 #include "ui/vlctrls.h"
 #include "ui/vlgrid.h"
@@ -19,6 +22,8 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -43,6 +48,11 @@ const TRecreateStatement* TTableRecreation::Find(const QStringList& Lines) const
     for (const TRecreateStatement& s : Statements)
         if (s.Lines.join(u'\n').trimmed() == text)
             return &s;
+    // A quote left open in a statement makes the lexer run it together with the ones after it:
+    // the run's statement is then named by the first of them.
+    for (const TRecreateStatement& s : Statements)
+        if (text.startsWith(s.Lines.join(u'\n').trimmed() + QStringLiteral("\n;")))
+            return &s;
     return nullptr;
 }
 
@@ -59,9 +69,13 @@ QString TTableRecreation::Qualified(const QString& Name) const
 
 std::vector<QStringList> SplitStatements(QStringList Script)
 {
+    // Quotes read as the server reads them, a trigger's own sql_mode included.
+    db::detail::LexOptions options;
     std::vector<QStringList> out;
     while (!Script.isEmpty()) {
-        QStringList s = TakeStatement(Script);
+        QStringList s = TakeStatement(Script, options);
+        if (const std::optional<bool> escapes = db::backslashEscapesAfter(s.join(u'\n')))
+            options.backslashEscapes = *escapes;
         if (!s.isEmpty())
             out.push_back(std::move(s));
     }
@@ -143,16 +157,19 @@ QString RecreationFailureText(const TTableRecreation& Plan, const std::vector<QS
     // What the run was to re-create and did not: each object once, in the plan's order.
     QStringList missing;
     for (const TRecreateStatement& s : Plan.Statements) {
-        if (s.Object.isEmpty() || missing.contains(s.Object))
-            continue;
-        bool madeIt = false;
-        for (const TRecreateStatement* r : ran)
-            madeIt |= r->Object == s.Object && (r->Kind == TRecreateKind::AddOwnKey || r->Kind == TRecreateKind::AddReference
-                                                 || r->Kind == TRecreateKind::Grant || r->Kind == TRecreateKind::Index
-                                                 || (r->Kind == TRecreateKind::Trigger && r->Lines.value(0).startsWith(
-                                                         QLatin1String("create"), Qt::CaseInsensitive)));
-        if (!madeIt)
-            missing << s.Object;
+        for (const QString& object : s.Object.split(u'\n', Qt::SkipEmptyParts)) {
+            if (missing.contains(object))
+                continue;
+            bool madeIt = false;
+            for (const TRecreateStatement* r : ran)
+                madeIt |= r->Object.split(u'\n').contains(object)
+                          && (r->Kind == TRecreateKind::AddOwnKey || r->Kind == TRecreateKind::AddReference
+                              || r->Kind == TRecreateKind::Grant || r->Kind == TRecreateKind::Index
+                              || (r->Kind == TRecreateKind::Trigger
+                                  && r->Lines.value(0).startsWith(QLatin1String("create"), Qt::CaseInsensitive)));
+            if (!madeIt)
+                missing << object;
+        }
     }
     if (swapped && !missing.isEmpty())
         text += QStringLiteral("\r\nまだ再作成していないもの: ") + missing.join(QStringLiteral(", "));
@@ -166,6 +183,76 @@ bool IsRecreationLeftover(const QString& Table, const QString& Name)
         return false;
     static const QRegularExpression tail(QStringLiteral("^\\d{10}(_new)?$"));
     return tail.match(Name.mid(prefix.size())).hasMatch();
+}
+
+namespace {
+
+// The lines of a SHOW CREATE TABLE text, trimmed, without the comma that ends a clause.
+QStringList CreateClauses(const QString& CreateText)
+{
+    QStringList out;
+    for (QString line : CreateText.split(u'\n')) {
+        line = line.trimmed();
+        if (line.endsWith(u','))
+            line.chop(1);
+        out << line;
+    }
+    return out;
+}
+
+}  // namespace
+
+QString ForeignKeyClause(const QString& CreateText, const QString& Name)
+{
+    const QString head = QStringLiteral("CONSTRAINT ") + QuoteIdentifier(Name) + QStringLiteral(" FOREIGN KEY ");
+    for (const QString& clause : CreateClauses(CreateText))
+        if (clause.startsWith(head))
+            return clause;
+    return QString();
+}
+
+QStringList ForeignKeyReAddClauses(const QString& CreateText, const QStringList& Names)
+{
+    QStringList keys, lines, adds;
+    static const QRegularExpression plain(QStringLiteral("^(?:SPATIAL )?KEY (`(?:[^`]|``)*`)"));
+    for (const QString& clause : CreateClauses(CreateText)) {
+        if (const QRegularExpressionMatch m = plain.match(clause); m.hasMatch()) {
+            keys << m.captured(1);
+            lines << clause;
+        }
+    }
+    for (const QString& name : Names) {
+        const QString clause = ForeignKeyClause(CreateText, name);
+        if (clause.isEmpty())
+            return {};
+        adds << QStringLiteral("add ") + clause;
+    }
+    qsizetype first = keys.size();
+    for (const QString& name : Names)
+        if (const qsizetype at = keys.indexOf(QuoteIdentifier(name)); at >= 0)
+            first = std::min(first, at);
+    // Keys made for the foreign keys themselves, last in the table: added back in their order
+    // they come back where they were.
+    bool tailOfKeys = true;
+    QStringList ordered;
+    for (qsizetype i = first; i < keys.size(); ++i) {
+        const qsizetype at = Names.indexOf(keys[i].mid(1, keys[i].size() - 2).replace(QStringLiteral("``"), QStringLiteral("`")));
+        tailOfKeys &= at >= 0;
+        if (at >= 0)
+            ordered << adds[at];
+    }
+    if (tailOfKeys) {
+        for (const QString& add : std::as_const(adds))
+            if (!ordered.contains(add))
+                ordered << add;
+        return ordered;
+    }
+    QStringList out;
+    for (qsizetype i = first; i < keys.size(); ++i)
+        out << QStringLiteral("drop key ") + keys[i];
+    for (qsizetype i = first; i < keys.size(); ++i)
+        out << QStringLiteral("add ") + lines[i];
+    return out << adds;
 }
 
 namespace {
@@ -280,9 +367,12 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
         RefuseUnreadConstraints();  // the tree as just read
 
     const std::vector<QStringList> session =
-        ReadRows(QStringLiteral("select @@session.sql_mode, @@session.foreign_key_checks"), {});
+        ReadRows(QStringLiteral("select @@session.sql_mode, @@session.foreign_key_checks, @@session.unique_checks"), {});
     const QString sessionMode = session.empty() ? QString() : session[0].value(0);
     const QString sessionChecks = session.empty() ? QStringLiteral("1") : session[0].value(1);
+    FSessionMode = sessionMode;
+    FSessionChecks = sessionChecks;
+    FSessionUniqueChecks = session.empty() ? QStringLiteral("1") : session[0].value(2);
     const bool maria = VersionTextIsMariaDB(Owner()->dbsMain().serverVersion());
     // MySQL 8 keeps check constraint names unique per schema, as foreign keys are everywhere.
     const bool checksPerSchema = !maria && Owner()->DBVerEx() >= 80016;
@@ -347,16 +437,19 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
         Plan.OldColumns.push_back({c.value(0), c.value(1).toInt()});
 
     // The table's own indexes in the table's key order (so that SHOW CREATE TABLE lists them
-    // as before), each scripted by the index window for the new table.
+    // as before), each scripted by the index window for the new table. The source writes its
+    // own.
     QStringList keyOrder;
-    for (const QStringList& k : ReadRows(QStringLiteral("show index from ") + T, {}))
-        if (!keyOrder.contains(k.value(2)))
-            keyOrder << k.value(2);
     std::vector<TvlTreeNode*> indexes;
-    for (TvlTreeNode* node : nodes) {
-        const int image = node->Data().toInt();
-        if ((image == otIndex || image == otInvisibleIndex) && !made.contains(node->text(0)))
-            indexes.push_back(node);
+    if (!Source) {
+        for (const QStringList& k : ReadRows(QStringLiteral("show index from ") + T, {}))
+            if (!keyOrder.contains(k.value(2)))
+                keyOrder << k.value(2);
+        for (TvlTreeNode* node : nodes) {
+            const int image = node->Data().toInt();
+            if ((image == otIndex || image == otInvisibleIndex) && !made.contains(node->text(0)))
+                indexes.push_back(node);
+        }
     }
     std::stable_sort(indexes.begin(), indexes.end(), [&](const TvlTreeNode* a, const TvlTreeNode* b) {
         return keyOrder.indexOf(a->text(0)) < keyOrder.indexOf(b->text(0));
@@ -364,48 +457,91 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
     std::vector<TRecreateStatement> indexStatements;
     for (TvlTreeNode* node : indexes) {
         const QString name = node->text(0);
-        QStringList lines = ScriptOf(otIndex, node->SubItems().value(3), name, table, schema,
-                                     Plan.FromSource ? QString() : Plan.Temporary);
+        QStringList lines = ScriptOf(otIndex, node->SubItems().value(3), name, table, schema, Plan.Temporary);
         if (lines.isEmpty())
-            lines = IndexScript(node, Plan.FromSource ? table : Plan.Temporary);
+            lines = IndexScript(node, Plan.Temporary);
         for (const QStringList& st : SplitStatements(lines))
             indexStatements.push_back({TRecreateKind::Index, st, QStringLiteral("インデックス ") + QuoteIdentifierIfNeeded(name)});
     }
 
+    // A table's definition as the server writes it: keys come back from it with their rules as
+    // they were.
+    const auto showCreate = [this](const QString& Db, const QString& Name) {
+        const std::vector<QStringList> rows = ReadRows(
+            QStringLiteral("show create table ") + QuoteIdentifierIfNeeded(Db) + u'.' + QuoteIdentifierIfNeeded(Name), {});
+        return rows.empty() ? QString() : rows[0].value(1);
+    };
+
     // Other tables' foreign keys that name this one: they follow the rename to the backup and
-    // come back onto the new table, scripted from their own tables.
+    // come back onto the new table, each referencing table's in one statement.
     std::vector<TRecreateStatement> refDrops, refAdds;
+    std::vector<std::pair<QString, QString>> children;
+    std::vector<std::vector<QStringList>> childKeys;
     for (const QStringList& ref : ReferencingKeys()) {
-        const QString cs = ref.value(0), name = ref.value(1), from = ref.value(2);
+        const QString cs = ref.value(0), from = ref.value(2);
         if (cs == schema && from == table)
             continue;  // the table's own reference to itself moves with its own keys
-        const QString F = QuoteIdentifierIfNeeded(cs) + u'.' + QuoteIdentifierIfNeeded(from);
-        const QString object = QStringLiteral("外部キー ") + F + u'.' + QuoteIdentifierIfNeeded(name);
-        refDrops.push_back({TRecreateKind::DropReference,
-                            {QStringLiteral("alter table ") + F + QStringLiteral(" drop foreign key ") + QuoteIdentifierIfNeeded(name)},
-                            object});
-        QStringList lines = ScriptOf(otConstraint, cs, name, from);
-        if (lines.isEmpty()) {
-            QStringList cols, to;
-            for (const QStringList& c : ReadRows(
-                     QStringLiteral("select column_name, referenced_column_name from information_schema.key_column_usage "
-                                    "where constraint_schema = :OWNER and constraint_name = :NAME and table_name = :TNAME "
-                                    "and referenced_table_name is not null order by ordinal_position"),
-                     {cs, name, from})) {
-                cols << QuoteIdentifierIfNeeded(c.value(0));
-                to << QuoteIdentifierIfNeeded(c.value(1));
-            }
-            lines << QStringLiteral("alter table ") + F + QStringLiteral(" add constraint ") + QuoteIdentifierIfNeeded(name)
-                         + QStringLiteral(" foreign key (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") references ")
-                         + T + QStringLiteral(" (") + to.join(QStringLiteral(", ")) + QStringLiteral(") on update ")
-                         + ref.value(3).toLower() + QStringLiteral(" on delete ") + ref.value(4).toLower();
+        const auto at = std::find(children.begin(), children.end(), std::pair{cs, from});
+        if (at == children.end()) {
+            children.push_back({cs, from});
+            childKeys.push_back({ref});
+        } else {
+            childKeys[size_t(at - children.begin())].push_back(ref);
         }
-        for (const QStringList& st : SplitStatements(lines))
-            refAdds.push_back({TRecreateKind::AddReference, st, object});
+    }
+    for (size_t c = 0; c < children.size(); ++c) {
+        const auto& [cs, from] = children[c];
+        const QString F = QuoteIdentifierIfNeeded(cs) + u'.' + QuoteIdentifierIfNeeded(from);
+        QStringList names, objects;
+        for (const QStringList& ref : childKeys[c]) {
+            const QString name = ref.value(1);
+            const QString object = QStringLiteral("外部キー ") + F + u'.' + QuoteIdentifierIfNeeded(name);
+            names << name;
+            objects << object;
+            refDrops.push_back({TRecreateKind::DropReference,
+                                {QStringLiteral("alter table ") + F + QStringLiteral(" drop foreign key ") + QuoteIdentifierIfNeeded(name)},
+                                object});
+        }
+        const QStringList clauses = ForeignKeyReAddClauses(showCreate(cs, from), names);
+        if (!clauses.isEmpty()) {
+            const QString add = QStringLiteral("alter table ") + F + u' ' + clauses.join(QStringLiteral(", "));
+            refAdds.push_back({TRecreateKind::AddReference, {add}, objects.join(u'\n')});
+            Plan.Dependents.push_back({TRecreateDependent::Reference, cs, from, names, objects, {add}});
+            continue;
+        }
+        // A text the keys cannot be found in (names not quoted by the session's settings): each
+        // key as its constraint window scripts it.
+        for (size_t k = 0; k < childKeys[c].size(); ++k) {
+            const QStringList& ref = childKeys[c][k];
+            const QString name = ref.value(1);
+            QStringList lines = ScriptOf(otConstraint, cs, name, from);
+            if (lines.isEmpty()) {
+                QStringList cols, to;
+                for (const QStringList& col : ReadRows(
+                         QStringLiteral("select column_name, referenced_column_name from information_schema.key_column_usage "
+                                        "where constraint_schema = :OWNER and constraint_name = :NAME and table_name = :TNAME "
+                                        "and referenced_table_name is not null order by ordinal_position"),
+                         {cs, name, from})) {
+                    cols << QuoteIdentifierIfNeeded(col.value(0));
+                    to << QuoteIdentifierIfNeeded(col.value(1));
+                }
+                lines << QStringLiteral("alter table ") + F + QStringLiteral(" add constraint ") + QuoteIdentifierIfNeeded(name)
+                             + QStringLiteral(" foreign key (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") references ")
+                             + T + QStringLiteral(" (") + to.join(QStringLiteral(", ")) + QStringLiteral(") on update ")
+                             + ref.value(3).toLower() + QStringLiteral(" on delete ") + ref.value(4).toLower();
+            }
+            QStringList adds;
+            for (const QStringList& st : SplitStatements(lines)) {
+                refAdds.push_back({TRecreateKind::AddReference, st, objects[qsizetype(k)]});
+                adds << st.join(u'\n');
+            }
+            Plan.Dependents.push_back({TRecreateDependent::Reference, cs, from, {name}, {objects[qsizetype(k)]}, adds});
+        }
     }
 
     // The table's own moved constraints: off the backup after the swap, onto the new table.
     std::vector<TRecreateStatement> ownDrops, ownAdds;
+    const QString ownCreate = moved.empty() ? QString() : showCreate(schema, table);
     for (const TvlTreeNode* node : moved) {
         const QString name = QuoteIdentifierIfNeeded(node->text(0));
         const QStringList sub = node->SubItems();
@@ -417,11 +553,16 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
                             Plan.FromSource ? QString() : object});
         if (Plan.FromSource)
             continue;
-        QString add = QStringLiteral("alter table ") + T + QStringLiteral(" add constraint ") + name + u' ' + sub.value(0).toLower()
-                      + u' ' + QString(sub.value(1)).replace(QStringLiteral("\\'"), QStringLiteral("'"));
+        // A foreign key as the server showed it, so that its rules stay as they were.
+        const QString shown = foreign ? ForeignKeyClause(ownCreate, node->text(0)) : QString();
+        QString add = !shown.isEmpty() ? QStringLiteral("alter table ") + T + QStringLiteral(" add ") + shown
+                                       : QStringLiteral("alter table ") + T + QStringLiteral(" add constraint ") + name + u' '
+                                             + sub.value(0).toLower() + u' ' + sub.value(1);
         if (!foreign && sub.value(2) == QLatin1String("DISABLED"))
             add += QStringLiteral(" not enforced");
         ownAdds.push_back({TRecreateKind::AddOwnKey, {add}, object});
+        if (foreign)
+            Plan.Dependents.push_back({TRecreateDependent::OwnKey, schema, QString(), {node->text(0)}, {object}, {add}});
     }
 
     // Triggers follow the rename to the backup: each is dropped there and created on the new
@@ -436,16 +577,17 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
              {schema, table})) {
         const QString name = QuoteIdentifierIfNeeded(schema) + u'.' + QuoteIdentifierIfNeeded(tr.value(0));
         const QString object = QStringLiteral("トリガー ") + name;
+        const QString mode = QStringLiteral("set session sql_mode = ") + QuoteString(tr.value(4), false);
         triggers.push_back({TRecreateKind::Trigger, {QStringLiteral("drop trigger ") + name}, object});
-        triggers.push_back({TRecreateKind::Trigger, {QStringLiteral("set session sql_mode = ") + QuoteString(tr.value(4), false)}});
+        triggers.push_back({TRecreateKind::Trigger, {mode}});
         QString definer;
         if (!tr.value(5).isEmpty())
             definer = QStringLiteral("definer = ") + BacktickUserHost(tr.value(5)) + u' ';
-        triggers.push_back({TRecreateKind::Trigger,
-                            {QStringLiteral("create ") + definer + QStringLiteral("trigger ") + name + u' ' + tr.value(1).toLower()
-                             + u' ' + tr.value(2).toLower() + QStringLiteral(" on ") + T + QStringLiteral(" for each row ")
-                             + tr.value(3)},
-                            object});
+        const QString createTrigger = QStringLiteral("create ") + definer + QStringLiteral("trigger ") + name + u' '
+                                      + tr.value(1).toLower() + u' ' + tr.value(2).toLower() + QStringLiteral(" on ") + T
+                                      + QStringLiteral(" for each row ") + tr.value(3);
+        triggers.push_back({TRecreateKind::Trigger, {createTrigger}, object});
+        Plan.Dependents.push_back({TRecreateDependent::Trigger, schema, QString(), {tr.value(0)}, {object}, {mode, createTrigger}});
     }
 
     // Table privileges as they stand, for exactly this schema and table.
@@ -458,7 +600,10 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
                        + BacktickUserHost(g.value(0).trimmed());
         if (g.value(2) == QLatin1String("YES"))
             line += QStringLiteral(" with grant option");
-        grants.push_back({TRecreateKind::Grant, {line}, QStringLiteral("権限 ") + BacktickUserHost(g.value(0).trimmed())});
+        const QString object = QStringLiteral("権限 ") + BacktickUserHost(g.value(0).trimmed());
+        grants.push_back({TRecreateKind::Grant, {line}, object});
+        Plan.Dependents.push_back({TRecreateDependent::Grant, schema, table,
+                                   {g.value(0).trimmed() + u'|' + g.value(1).trimmed()}, {object}, {line}});
     }
 
     // The statements in their order.
@@ -480,15 +625,21 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
                                                 + N + QStringLiteral(" to ") + T});
     append(ownDrops);
     append(refDrops);
-    if (Source) {
+    // The source holds the table's indexes after its CREATE.
+    if (Source)
         Plan.AddScript(TRecreateKind::Create, create);
-        append(indexStatements);
-    }
     append(ownAdds);
-    append(refAdds);
+    if (!Source)
+        append(refAdds);
     append(triggers);
     if (!triggers.empty())
         Plan.Add(TRecreateKind::Session, {QStringLiteral("set session sql_mode = ") + QuoteString(sessionMode, false)});
+    // The source's table starts empty: other tables' rows are checked against it, and a key
+    // they break stops the run, named, with the backup kept.
+    if (Source && !refAdds.empty()) {
+        Plan.Add(TRecreateKind::Session, {QStringLiteral("set session foreign_key_checks = 1")});
+        append(refAdds);
+    }
     if (keys)
         Plan.Add(TRecreateKind::Session, {QStringLiteral("set session foreign_key_checks = ") + sessionChecks});
     append(grants);
@@ -496,8 +647,6 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
     // rows kept it stays, as the confirmation says.
     if (!(Source && KeepRows))
         Plan.Add(TRecreateKind::DropBackup, {QStringLiteral("drop table ") + B});
-    FSessionMode = sessionMode;
-    FSessionChecks = sessionChecks;
 }
 
 std::vector<QStringList> TfrmTable::ReferencingKeys()
@@ -556,11 +705,48 @@ void TfrmTable::AddCopyRows(TTableRecreation& Plan)
     }
     if (targets.isEmpty())
         return;
+    // The rows were checked in the original: into the empty new table, without the checks,
+    // InnoDB loads them in bulk (sorted into each index, one undo record for the lot).
+    Plan.Add(TRecreateKind::Session, {QStringLiteral("set session unique_checks = 0, foreign_key_checks = 0")});
     Plan.Add(TRecreateKind::CopyRows,
              {QStringLiteral("insert into ") + Plan.Qualified(Plan.Temporary),
               QStringLiteral("  (") + targets.join(QStringLiteral(", ")) + u')',
               QStringLiteral("  select ") + sources.join(QStringLiteral(", ")) + QStringLiteral(" from ") + Plan.Qualified(Plan.Table)});
     Plan.Add(TRecreateKind::CopyRows, {QStringLiteral("commit")});
+    Plan.Add(TRecreateKind::Session, {QStringLiteral("set session unique_checks = ") + FSessionUniqueChecks
+                                      + QStringLiteral(", foreign_key_checks = ") + FSessionChecks});
+}
+
+std::vector<TvlTreeNode*> TfrmTable::IndexesBesideCreate() const
+{
+    std::vector<TvlTreeNode*> nodes;
+    QStringList constraints;
+    for (int i = 0; i < lstConst->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* root = lstConst->topLevelItem(i);
+        for (int j = 0; j < root->childCount(); ++j) {
+            auto* node = static_cast<TvlTreeNode*>(root->child(j));
+            nodes.push_back(node);
+            if (node->Data().toInt() == otConstraint)
+                constraints << node->text(0);
+        }
+    }
+    std::vector<TvlTreeNode*> out;
+    for (TvlTreeNode* node : nodes) {
+        const int image = node->Data().toInt();
+        if ((image == otIndex || image == otInvisibleIndex) && node->text(0) != QLatin1String("PRIMARY")
+            && !constraints.contains(node->text(0)))
+            out.push_back(node);
+    }
+    return out;
+}
+
+QStringList TfrmTable::IndexSourceLines()
+{
+    TQualifyNames qualify;
+    QStringList lines;
+    for (const TvlTreeNode* node : IndexesBesideCreate())
+        lines << ScriptOf(node->Data().toInt(), node->SubItems().value(3), node->text(0), TableName());
+    return lines;
 }
 
 QStringList TfrmTable::IndexScript(const TvlTreeNode* Node, const QString& OnTable)
@@ -604,7 +790,7 @@ bool TfrmTable::TableExists(const QString& Database, const QString& Table)
 QString TfrmTable::RecreationStopText(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending)
 {
     const std::vector<QStringList> run = SplitStatements(Script);
-    const int failed = TfrmDDLExec::ErrorCount() > 0 ? int(run.size()) - int(SplitStatements(Pending).size()) - 1 : -1;
+    const int failed = TfrmDDLExec::ErrorCount() > 0 ? int(run.size()) - int(Pending.count(QStringLiteral(";"))) - 1 : -1;
     return RecreationFailureText(Plan, run, failed, !SessionOpen());
 }
 
@@ -615,7 +801,7 @@ bool TfrmTable::FinishRecreation(const TTableRecreation& Plan, const QStringList
     if (clean)
         return true;
     const bool lost = !SessionOpen();
-    const int failed = TfrmDDLExec::ErrorCount() > 0 ? int(run.size()) - int(SplitStatements(Pending).size()) - 1 : -1;
+    const int failed = TfrmDDLExec::ErrorCount() > 0 ? int(run.size()) - int(Pending.count(QStringLiteral(";"))) - 1 : -1;
     QString message = RecreationStopText(Plan, Script, Pending);
     if (!lost) {
         // The statements before the failure were DDL, each committing what came before, so
@@ -623,7 +809,8 @@ bool TfrmTable::FinishRecreation(const TTableRecreation& Plan, const QStringList
         // the session gets back the settings the run changed. A lost session holds none.
         for (const QString& sql : {QStringLiteral("rollback"),
                                    QStringLiteral("set session sql_mode = ") + QuoteString(FSessionMode, false),
-                                   QStringLiteral("set session foreign_key_checks = ") + FSessionChecks}) {
+                                   QStringLiteral("set session foreign_key_checks = ") + FSessionChecks,
+                                   QStringLiteral("set session unique_checks = ") + FSessionUniqueChecks}) {
             try {
                 Owner()->ExecuteSQL(sql);
             } catch (const std::exception&) {
@@ -662,4 +849,151 @@ QStringList TfrmTable::RecreationLeftovers()
         if (IsRecreationLeftover(TableName(), r.value(0)))
             out << r.value(0);
     return out;
+}
+
+QString TfrmTable::RecreationJournalPath() const
+{
+    const db::ConnectParams& p = Owner()->dbsMain().params();
+    const QString server = p.host.isEmpty() || p.host == QLatin1String("localhost")
+                               ? QStringLiteral("socket:") + p.socket
+                               : p.host + u':' + QString::number(p.port);
+    return RecreateJournalPath(G_sDataDir, server, Schema(), TableName());
+}
+
+void TfrmTable::WriteRecreationJournal(const TTableRecreation& Plan)
+{
+    TRecreateJournal journal;
+    journal.Schema = Plan.Schema;
+    journal.Table = Plan.Table;
+    journal.Backup = Plan.Backup;
+    journal.Dependents = Plan.Dependents;
+    // On disk before the first statement runs: a kill at any later moment finds it there.
+    QSaveFile file(RecreationJournalPath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(journal.ToJson()) < 0 || !file.commit())
+        throw EFileError(file.errorString() + QStringLiteral(": ") + file.fileName());
+}
+
+std::vector<TDependentPlace> TfrmTable::DependentPlaces(const TRecreateJournal& Journal, const TRecreateDependent& Dependent)
+{
+    const auto place = [&Journal](const std::vector<QStringList>& Rows) {
+        if (Rows.empty())
+            return TDependentPlace::Missing;
+        if (Rows[0].value(0) == Journal.Table)
+            return TDependentPlace::OnTable;
+        // On the backup, or on a table of another name that holds what the journal names.
+        return TDependentPlace::OnBackup;
+    };
+    std::vector<TDependentPlace> out;
+    for (const QString& name : Dependent.Names) {
+        switch (Dependent.Kind) {
+        case TRecreateDependent::Trigger:
+            out.push_back(place(ReadRows(QStringLiteral("select event_object_table from information_schema.triggers "
+                                                        "where trigger_schema = :OWNER and trigger_name = :NAME"),
+                                         {Dependent.Schema, name})));
+            break;
+        case TRecreateDependent::OwnKey:
+            out.push_back(place(ReadRows(QStringLiteral("select table_name from information_schema.referential_constraints "
+                                                        "where constraint_schema = :OWNER and constraint_name = :NAME"),
+                                         {Dependent.Schema, name})));
+            break;
+        case TRecreateDependent::Reference:
+            out.push_back(place(ReadRows(QStringLiteral("select referenced_table_name from information_schema.referential_constraints "
+                                                        "where constraint_schema = :OWNER and constraint_name = :NAME "
+                                                        "and table_name = :TNAME"),
+                                         {Dependent.Schema, name, Dependent.Table})));
+            break;
+        case TRecreateDependent::Grant:
+            out.push_back(ReadRows(QStringLiteral("select 1 from information_schema.table_privileges where table_schema = :OWNER "
+                                                  "and table_name = :NAME and grantee = :GRANTEE and privilege_type = :PRIV"),
+                                   {Journal.Schema, Journal.Table, name.section(u'|', 0, 0), name.section(u'|', 1)})
+                                  .empty()
+                              ? TDependentPlace::Missing
+                              : TDependentPlace::OnTable);
+            break;
+        }
+    }
+    return out;
+}
+
+void TfrmTable::ShowRecreationJournal()
+{
+    pnlJournal->hide();
+    QFile file(RecreationJournalPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const std::optional<TRecreateJournal> journal = TRecreateJournal::FromJson(file.readAll());
+    file.close();
+    if (!journal || journal->Schema != Schema() || journal->Table != TableName())
+        return;
+    QStringList onBackup, missing;
+    for (const TRecreateDependent& d : journal->Dependents) {
+        const std::vector<TDependentPlace> places = DependentPlaces(*journal, d);
+        for (size_t i = 0; i < places.size(); ++i) {
+            if (places[i] == TDependentPlace::OnBackup)
+                onBackup << d.Objects.value(qsizetype(i));
+            else if (places[i] == TDependentPlace::Missing)
+                missing << d.Objects.value(qsizetype(i));
+        }
+    }
+    if (onBackup.isEmpty() && missing.isEmpty()) {
+        // The run finished, or stopped before anything left the table.
+        QFile::remove(file.fileName());
+        return;
+    }
+    QString text = QStringLiteral("このテーブルの再作成が途中で止まったため、次のものがこのテーブルにありません。");
+    if (!onBackup.isEmpty())
+        text += QStringLiteral("\n元のテーブル %1 などに残っているもの: %2")
+                    .arg(journal->Schema + u'.' + journal->Backup, onBackup.join(QStringLiteral(", ")));
+    if (!missing.isEmpty())
+        text += QStringLiteral("\nどこにもないもの: ") + missing.join(QStringLiteral(", "));
+    text += QStringLiteral("\n「元に戻す」で再作成の前の定義のとおりにこのテーブルへ戻します。");
+    lblJournal->setText(text);
+    pnlJournal->show();
+}
+
+void TfrmTable::btnPutBackClick()
+{
+    QFile file(RecreationJournalPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const std::optional<TRecreateJournal> journal = TRecreateJournal::FromJson(file.readAll());
+    file.close();
+    if (!journal)
+        return;
+    QStringList statements;
+    for (const TRecreateDependent& d : journal->Dependents)
+        statements << PutBackStatements(*journal, d, DependentPlaces(*journal, d));
+    if (!statements.isEmpty()) {
+        const std::vector<QStringList> session =
+            ReadRows(QStringLiteral("select @@session.sql_mode, @@session.foreign_key_checks"), {});
+        const QString mode = session.empty() ? QString() : session[0].value(0);
+        const QString checks = session.empty() ? QStringLiteral("1") : session[0].value(1);
+        // The keys were checked on the table they came from; the triggers run under their
+        // own modes, set by their statements.
+        QString failure;
+        try {
+            Owner()->ExecuteSQL(QStringLiteral("set session foreign_key_checks = 0"));
+            for (const QString& sql : std::as_const(statements))
+                Owner()->ExecuteSQL(sql);
+        } catch (const std::exception& e) {
+            failure = dynamic_cast<const db::DatabaseError*>(&e) ? static_cast<const db::DatabaseError&>(e).message()
+                                                                 : QString::fromUtf8(e.what());
+        }
+        if (SessionOpen()) {
+            for (const QString& sql : {QStringLiteral("set session sql_mode = ") + QuoteString(mode, false),
+                                       QStringLiteral("set session foreign_key_checks = ") + checks}) {
+                try {
+                    Owner()->ExecuteSQL(sql);
+                } catch (const std::exception&) {
+                }
+            }
+        }
+        if (!failure.isEmpty()) {
+            MsgBox(QStringLiteral("元に戻せませんでした。\r\n") + failure, MB_ICONERROR);
+            ShowRecreationJournal();
+            return;
+        }
+    }
+    ShowRecreationJournal();
+    TabChanged();
 }

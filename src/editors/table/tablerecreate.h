@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editors/table/recreatejournal.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +41,8 @@ struct TRecreateStatement {
     /// The statement's lines, without the closing ";" line. A statement whose text must reach
     /// the server as it is (a trigger body) is one entry holding its own line ends.
     QStringList Lines;
-    /// What the statement re-creates, for the user ("外部キー x.c.fk"); empty for the rest.
+    /// What the statement re-creates, for the user ("外部キー x.c.fk"), one object a line;
+    /// empty for the rest.
     QString Object = QString();
 };
 
@@ -63,6 +66,8 @@ struct TTableRecreation {
     std::vector<TRecreateStatement> Statements;
     /// The table's columns before the change, invisible ones included, with their ordinals.
     std::vector<std::pair<QString, int>> OldColumns;
+    /// What moves across at the swap, as the journal keeps it.
+    std::vector<TRecreateDependent> Dependents;
 
     void Add(TRecreateKind Kind, const QStringList& Lines, const QString& Object = QString())
     {
@@ -72,8 +77,8 @@ struct TTableRecreation {
     void AddScript(TRecreateKind Kind, QStringList Script);
     /// The statement list as the execution window runs it.
     QStringList Script() const;
-    /// The statement as the execution window took it off the list; null when the user changed
-    /// it in the preview.
+    /// The statement as the execution window took it off the list (the first of several the
+    /// lexer ran together); null when the user changed it in the preview.
     const TRecreateStatement* Find(const QStringList& Lines) const;
     /// The kind of a statement as the execution window took it off the list; -1 when the user
     /// changed it in the preview.
@@ -98,6 +103,20 @@ QString RecreateStepName(TRecreateKind Kind);
 /// Whether Name is the name a re-creation of Table gives its backup or its new table while
 /// it runs (the table name's first 19 characters, "_", ten digits, for the new table "_new").
 bool IsRecreationLeftover(const QString& Table, const QString& Name);
+
+/// The clause of foreign key Name in CreateText, a table's SHOW CREATE TABLE ("CONSTRAINT `fk`
+/// FOREIGN KEY (…) REFERENCES …", a rule only where the server writes one); empty when the text
+/// has no such key. Added back as the server showed it, the key keeps its rules: an explicit
+/// RESTRICT added with checks off is stored as NO ACTION.
+QString ForeignKeyClause(const QString& CreateText, const QString& Name);
+
+/// The clauses of the one ALTER that puts foreign keys Names back on the table whose SHOW CREATE
+/// TABLE is CreateText, so that its text comes back the same: MariaDB moves an index it made for
+/// a foreign key to the end of the table's keys when the key is added again, so every plain
+/// index from the first such one on is dropped and added again in its place, in the same
+/// statement, unless those are all such indexes, which the keys re-added in their order put
+/// back as they were. Empty when the text lacks one of the keys.
+QStringList ForeignKeyReAddClauses(const QString& CreateText, const QStringList& Names);
 
 /// The referencing tables' schemas among InnoDB's foreign key list (rows of "db/table" for
 /// the referencing and the referenced table, in the server's file-name form): those whose

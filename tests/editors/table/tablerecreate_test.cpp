@@ -7,6 +7,7 @@
 #include "core/vlconst.h"
 #include "core/vlstrutil.h"
 #include "core/vloption.h"
+#include "core/vlsub.h"
 #include "editors/table/ftable.h"
 #include "editors/table/tablerecreate.h"
 #include "support/control.h"
@@ -23,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -86,15 +88,16 @@ protected:
     // Compiles by the window's command; messages are collected and answered (the question when
     // the execution window is closed with Yes, the rest with OK). An execution window left open
     // by a stopped run is closed as the user would.
-    QStringList Compile(TfrmTable* t)
+    QStringList Compile(TfrmTable* t, bool AnswerYes = false)
     {
         QStringList messages;
         DialogAnswers answers([&](QWidget* w) {
             messages << MessageText(w);
             const QString m = messages.last();
-            ClickButton(w, m == QStringLiteral("処理を中断しますか？") ? QStringLiteral("Yes")
-                           : m.endsWith(QStringLiteral("？"))       ? QStringLiteral("No")
-                                                                    : QStringLiteral("OK"));
+            ClickButton(w, m == QStringLiteral("処理を中断しますか？")        ? QStringLiteral("Yes")
+                           : m.endsWith(QStringLiteral("？")) && !AnswerYes ? QStringLiteral("No")
+                           : m.endsWith(QStringLiteral("？"))               ? QStringLiteral("Yes")
+                                                                           : QStringLiteral("OK"));
         });
         QTimer closer;
         // Closed once the stopped run's account is in the log (or after some seconds without).
@@ -495,16 +498,18 @@ TEST_F(TableRecreateSecondDatabase, Issue54_MovedColumnChangesOnlyThePlace)
     EXPECT_FALSE(t->Modified());
 }
 
-// The source tab's text of a table with a CHECK and a JSON column runs on a fresh database and
-// makes the same table.
+// The source tab's text of a table with a CHECK (one with an escaped quote), a JSON column and
+// an index runs on a fresh database and makes the same table.
 TEST_F(TableRecreateSecondDatabase, Issue54_SourceOfCheckAndJsonRunsElsewhere)
 {
     m_b = m_database + QStringLiteral("_b");
     const QString fresh = m_database + QStringLiteral("_f");
     CreateDatabase(m_b);
     CreateDatabase(fresh);
+    // The text also holds the index and keeps a check's escaped quote.
     Admin(QStringLiteral("create table ") + Quoted(m_b) + QStringLiteral(".k (id int primary key, j json, n int check (n <> 3), "
-                                                                         "c int, constraint ck check (c > 0))"));
+                                                                         "c int, s varchar(9), constraint ck check (c > 0), "
+                                                                         "constraint cq check (s <> 'a\\'b'), key idx_n (n))"));
     TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_b, QStringLiteral("k"), omSource, false, 0, QString()));
     ASSERT_NE(t, nullptr);
     QString source = Control<TfraMemo>(t, "fraMemo")->Editor()->text();
@@ -522,6 +527,9 @@ TEST_F(TableRecreateSecondDatabase, Issue54_SourceOfCheckAndJsonRunsElsewhere)
 TEST_F(TableRecreateTest, Issue54_SourceTabRenamesTheOriginalAside)
 {
     MakeFixture();
+    // The new table starts empty and the other table's key is checked against it: that table
+    // holds no rows here (a key its rows break stops the run, Issue106_SourceTabChecksOtherTablesKeys).
+    Admin(QStringLiteral("delete from c"));
     const QStringList data = Data();
     const QStringList deps = Dependents();
     TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_database, QStringLiteral("p"), omSource, false, 0, QString()));
@@ -581,6 +589,8 @@ TEST_F(TableRecreateTest, Issue54_KillDriver)
     const QByteArray db = qgetenv("VLM_KILL_DB");
     if (db.isEmpty())
         GTEST_SKIP() << "run by Issue54_KilledAtEachStep";
+    // The program of the same user: its journal goes where the killing test reads it.
+    G_sDataDir = qEnvironmentVariable("VLM_KILL_DATA");
     TfrmTable* t = Open(QStringLiteral("big"), QString::fromUtf8(db));
     ASSERT_NE(t, nullptr);
     MoveUp(t, QStringLiteral("b"));
@@ -603,9 +613,10 @@ TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
         // The condition on the server after which the child is killed; %1 is its session.
         QString sql;
         Swap swap;
-        // Another session holds the other table open, so that the run waits at the first
-        // statement that needs it (the swap or the moving of that table's key).
-        bool holdReference = false;
+        // What another session holds, so that the run waits at the first statement that needs
+        // it: the other table open (the swap or the moving of that table's key), or the table
+        // of table grants (the grants).
+        QString hold = QString();
         // Killed once the trigger and the other table's key are back on the new table: they
         // stay there whatever the run did after.
         bool dependentsBack = false;
@@ -620,12 +631,16 @@ TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
         {"right after the swap", tables + QStringLiteral("regexp '^big_[0-9]{10}$'"), After},
         {"waiting for the other table", QStringLiteral("select count(*) from information_schema.processlist where id = %1 "
                                                        "and state like '%metadata lock%'"),
-         Either, true},
+         Either, QStringLiteral("select count(*) from r")},
         // %2 is when the fixture was made: the trigger created after it is the re-added one.
         {"after the trigger and key are back", QStringLiteral("select count(*) from information_schema.triggers where trigger_schema = '")
                                                     + m_database + QStringLiteral("' and event_object_table = 'big' and created > '%2'"),
-         Either, false, true},
+         Either, QString(), true},
+        {"giving the grants", running + QStringLiteral("'grant%'"), After, QStringLiteral("lock tables mysql.tables_priv read"), true},
     };
+    m_user = QStringLiteral("'u106k_%1'@'localhost'").arg(m_database.right(12));
+    Admin(QStringLiteral("drop user if exists ") + m_user);
+    Admin(QStringLiteral("create user ") + m_user);
     for (const Point& p : points) {
         SCOPED_TRACE(p.what);
         Admin(QStringLiteral("drop table if exists r"));
@@ -636,18 +651,24 @@ TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
         Admin(QStringLiteral("create table r (id int primary key, bid int, constraint fk_r foreign key (bid) references big (id))"));
         Admin(QStringLiteral("insert into r values (1, 5)"));
         Admin(QStringLiteral("create trigger big_bi before insert on big for each row set new.b = new.b + 1"));
+        Admin(QStringLiteral("grant select, insert on big to ") + m_user);
+        const QString triggerSql = QStringLiteral("select trigger_name, event_object_table, hex(action_statement), sql_mode "
+                                                  "from information_schema.triggers where trigger_schema = '")
+                                   + m_database + u'\'';
+        const QStringList trigger = Rows(triggerSql);
         const QString before = digest(QStringLiteral("big"));
         const QString madeAt = AdminValue(QStringLiteral("select now(2)"));
 
         testsupport::AdminSession holder(m_database);
-        if (p.holdReference) {
+        if (!p.hold.isEmpty()) {
             ASSERT_TRUE(holder.IsOpen()) << holder.Error().toStdString();
             ASSERT_EQ(holder.Exec(QStringLiteral("begin")), QString());
-            ASSERT_TRUE(holder.Value(QStringLiteral("select count(*) from r")) == QLatin1String("1"));
+            ASSERT_EQ(holder.Exec(p.hold), QString());
         }
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VLM_KILL_DB"), m_database);
+        env.insert(QStringLiteral("VLM_KILL_DATA"), G_sDataDir);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TableRecreateTest.Issue54_KillDriver")});
         ASSERT_TRUE(child.waitForStarted());
@@ -673,8 +694,10 @@ TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
         child.waitForFinished();
         // A statement the server had already taken runs on once the table is free, as after a
         // crash; the server notices the lost client after it.
-        if (p.holdReference)
+        if (!p.hold.isEmpty()) {
             holder.Exec(QStringLiteral("rollback"));
+            holder.Exec(QStringLiteral("unlock tables"));
+        }
         // The server ends the killed program's session (and rolls back its open work) before
         // the state is read.
         for (int i = 0; i < 600 && watch.Value(QStringLiteral("select count(*) from information_schema.processlist where id = ")
@@ -701,27 +724,45 @@ TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
             }
         if (p.swap != Either)
             EXPECT_EQ(backup, p.swap == After);
-        if (!backup || p.dependentsBack) {
-            EXPECT_EQ(AdminValue(QStringLiteral("select event_object_table from information_schema.triggers where trigger_schema = '")
-                                 + m_database + QStringLiteral("'")),
-                      QStringLiteral("big"));
-            EXPECT_EQ(AdminValue(QStringLiteral("select referenced_table_name from information_schema.referential_constraints "
-                                                "where constraint_schema = '") + m_database + QStringLiteral("'")),
-                      QStringLiteral("big"));
-        }
-        // The window tells the user about what the run left behind.
-        if (now.size() > 2) {
+        // The window names what the run left behind, and what it left off the table it puts
+        // back on request: then the trigger, byte for byte, and the other table's key are on
+        // the table, wherever the kill fell.
+        {
             TfrmTable* t = Open(QStringLiteral("big"));
             ASSERT_NE(t, nullptr);
-            auto* label = Control<QLabel>(t, "lblLeftover");
-            EXPECT_FALSE(label->isHidden());
-            for (const QString& n : now)
-                if (n != QLatin1String("big") && n != QLatin1String("r"))
-                    EXPECT_TRUE(label->text().contains(n)) << label->text().toStdString();
+            if (now.size() > 2) {
+                auto* label = Control<QLabel>(t, "lblLeftover");
+                EXPECT_FALSE(label->isHidden());
+                for (const QString& n : now)
+                    if (n != QLatin1String("big") && n != QLatin1String("r"))
+                        EXPECT_TRUE(label->text().contains(n)) << label->text().toStdString();
+            }
+            auto* journal = Control<QWidget>(t, "pnlJournal");
+            if (!backup || p.dependentsBack)
+                EXPECT_TRUE(journal->isHidden()) << Control<QLabel>(t, "lblJournal")->text().toStdString();
+            if (!journal->isHidden()) {
+                const QString said = Control<QLabel>(t, "lblJournal")->text();
+                EXPECT_TRUE(said.contains(QStringLiteral("トリガー")) || said.contains(QStringLiteral("外部キー"))) << said.toStdString();
+                QStringList messages;
+                DialogAnswers answers([&](QWidget* w) {
+                    messages << MessageText(w);
+                    ClickButton(w, QStringLiteral("OK"));
+                });
+                Control<QPushButton>(t, "btnPutBack")->click();
+                EXPECT_EQ(messages, QStringList());
+                EXPECT_TRUE(journal->isHidden()) << Control<QLabel>(t, "lblJournal")->text().toStdString();
+            }
             t->SetModified(false);
             Control<QAction>(t, "actExit")->trigger();
             QCoreApplication::processEvents();
         }
+        EXPECT_EQ(Rows(triggerSql), trigger);
+        EXPECT_EQ(Rows(QStringLiteral("select privilege_type from information_schema.table_privileges where table_schema = '")
+                       + m_database + QStringLiteral("' and table_name = 'big' order by 1")),
+                  QStringList({"INSERT", "SELECT"}));
+        EXPECT_EQ(AdminValue(QStringLiteral("select referenced_table_name from information_schema.referential_constraints "
+                                            "where constraint_schema = '") + m_database + QStringLiteral("'")),
+                  QStringLiteral("big"));
     }
 }
 
@@ -831,6 +872,278 @@ TEST(Issue54_RecreationFailureText, NamesTheTableTheBackupAndWhatIsMissing)
         for (const QString& h : c.hasNot)
             EXPECT_FALSE(text.contains(h)) << h.toStdString() << "\n" << text.toStdString();
     }
+}
+
+// A table like the sample database's, in a second database with same-named decoys in the login
+// one: secondary and spatial indexes, a foreign key out and keys in (default rules, an explicit
+// RESTRICT, a key made for a foreign key ahead of a plain one, one from a third database), two
+// triggers under different sql_modes (one NO_BACKSLASH_ESCAPES), grants, a CHECK with an escaped
+// quote and a counter above max(id). A moved column re-creates it through the program's own
+// windows; SHOW CREATE TABLE of it and of every referencing table is as before apart from the
+// move, and the rows are the same.
+TEST_F(TableRecreateSecondDatabase, Issue106_SampleLikeTableComesBackWhole)
+{
+    m_b = m_database + QStringLiteral("_b");
+    m_c = m_database + QStringLiteral("_c");
+    CreateDatabase(m_b);
+    CreateDatabase(m_c);
+    const QString B = Quoted(m_b), C = Quoted(m_c);
+    Admin(QStringLiteral("create table ") + B + QStringLiteral(".lang (id int primary key, name varchar(10))"));
+    Admin(QStringLiteral("insert into ") + B + QStringLiteral(".lang values (1, 'ja'), (2, 'en')"));
+    Admin(QStringLiteral("create table ") + B + QStringLiteral(".t (id int auto_increment primary key, lang_id int not null, "
+                         "n varchar(20), g point not null, c int, key idx_n (n), spatial key sp_g (g), "
+                         "constraint ck check (n <> 'a\\'b'), constraint fk_t_lang foreign key (lang_id) references ")
+          + B + QStringLiteral(".lang (id))"));
+    Admin(QStringLiteral("insert into ") + B + QStringLiteral(".t (id, lang_id, n, g, c) select seq, seq % 2 + 1, "
+                         "if(seq % 7 = 0, null, concat('n', seq)), point(seq, seq % 50), seq % 11 from seq_1_to_3000"));
+    Admin(QStringLiteral("alter table ") + B + QStringLiteral(".t auto_increment = 9000"));
+    Admin(QStringLiteral("create table ") + B + QStringLiteral(".item (id int primary key, t1 int, t2 int, x int, "
+                         "constraint fk_i1 foreign key (t1) references ") + B + QStringLiteral(".t (id), key k_x (x), "
+                         "constraint fk_i2 foreign key (t2) references ") + B + QStringLiteral(".t (id) on delete restrict)"));
+    Admin(QStringLiteral("insert into ") + B + QStringLiteral(".item select seq, seq, 3001 - seq, seq from seq_1_to_500"));
+    Admin(QStringLiteral("create table ") + C + QStringLiteral(".r (id int primary key, tid int, constraint fk_r "
+                         "foreign key (tid) references ") + B + QStringLiteral(".t (id) on delete cascade)"));
+    Admin(QStringLiteral("insert into ") + C + QStringLiteral(".r values (1, 10), (2, 20)"));
+    Admin(QStringLiteral("set session sql_mode = 'PIPES_AS_CONCAT'"));
+    Admin(QStringLiteral("create trigger ") + B + QStringLiteral(".t_bi before insert on ") + B
+          + QStringLiteral(".t for each row set new.n = new.n || '!'"));
+    Admin(QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"));
+    Admin(QStringLiteral("create trigger ") + B + QStringLiteral(".t_bu before update on ") + B
+          + QStringLiteral(".t for each row set new.n = replace(new.n, '\\', '/')"));
+    Admin(QStringLiteral("set session sql_mode = default"));
+    m_user = QStringLiteral("'u106_%1'@'localhost'").arg(m_database.right(12));
+    Admin(QStringLiteral("drop user if exists ") + m_user);
+    Admin(QStringLiteral("create user ") + m_user);
+    Admin(QStringLiteral("grant select, update on ") + B + QStringLiteral(".t to ") + m_user);
+    Admin(QStringLiteral("create table t (id int, x int)"));
+    Admin(QStringLiteral("create table lang (id int primary key)"));
+
+    const auto digest = [this, &B] {
+        return AdminValue(QStringLiteral("select concat(count(*), ':', sum(crc32(concat_ws('|', id, lang_id, n, st_astext(g), c)))) "
+                                         "from ") + B + QStringLiteral(".t"));
+    };
+    const auto referencing = [this] {
+        return Rows(QStringLiteral("select constraint_schema, constraint_name, table_name, referenced_table_name, update_rule, "
+                                   "delete_rule from information_schema.referential_constraints where constraint_schema in ('")
+                    + m_b + QStringLiteral("', '") + m_c + QStringLiteral("') order by 1, 2"));
+    };
+    const QString before = Show(m_b, QStringLiteral("t"));
+    const QStringList others = {Show(m_b, QStringLiteral("item")), Show(m_c, QStringLiteral("r")), Show(m_b, QStringLiteral("lang"))};
+    const QString rows = digest();
+    const QStringList triggers = Triggers();
+    const QStringList grants = Grants();
+    const QStringList refs = referencing();
+    ASSERT_TRUE(before.contains(QLatin1String("AUTO_INCREMENT=9000"))) << before.toStdString();
+
+    TfrmTable* t = OpenB();
+    ASSERT_NE(t, nullptr);
+    MoveUp(t, QStringLiteral("c"));
+    EXPECT_EQ(Compile(t), QStringList()) << m_log.toStdString();
+
+    QStringList lines = before.split(u'\n');
+    const qsizetype at = lines.indexOf(QRegularExpression(QStringLiteral("^\\s*`c` .*")));
+    ASSERT_GT(at, 0);
+    lines.move(at, at - 1);
+    EXPECT_EQ(Show(m_b, QStringLiteral("t")), lines.join(u'\n'));
+    EXPECT_EQ(QStringList({Show(m_b, QStringLiteral("item")), Show(m_c, QStringLiteral("r")), Show(m_b, QStringLiteral("lang"))}),
+              others);
+    EXPECT_EQ(digest(), rows);
+    EXPECT_EQ(Triggers(), triggers);
+    EXPECT_EQ(Grants(), grants);
+    EXPECT_EQ(referencing(), refs);
+    EXPECT_EQ(Rows(QStringLiteral("show tables from ") + B), QStringList({"item", "lang", "t"}));
+    EXPECT_EQ(Rows(QStringLiteral("show tables")), QStringList({"lang", "t"}));
+}
+
+// The source tab's table starts empty: another table's key whose rows the empty table breaks is
+// added with checks on, and its failure stops the run, named, the rows kept in the backup. It
+// never lands unchecked on the empty table.
+TEST_F(TableRecreateTest, Issue106_SourceTabChecksOtherTablesKeys)
+{
+    Admin(QStringLiteral("create table kind (id int primary key, name varchar(10))"));
+    Admin(QStringLiteral("insert into kind select seq, concat('k', seq) from seq_1_to_10"));
+    Admin(QStringLiteral("create table item_kind (id int primary key, kid int, constraint fk_k foreign key (kid) references kind (id))"));
+    Admin(QStringLiteral("insert into item_kind select seq, seq % 10 + 1 from seq_1_to_1000"));
+    TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_database, QStringLiteral("kind"), omSource, false, 0, QString()));
+    ASSERT_NE(t, nullptr);
+    const QStringList messages = Compile(t, true);
+    ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("ソース修正時には")));
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("「他のテーブルの外部キーの再作成」でエラー"))) << messages[1].toStdString();
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("まだ再作成していないもの: 外部キー ") + QuoteIdentifierIfNeeded(m_database)
+                                     + QStringLiteral(".item_kind.fk_k")))
+        << messages[1].toStdString();
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from information_schema.referential_constraints where constraint_schema = '")
+                         + m_database + QStringLiteral("' and referenced_table_name = 'kind'")),
+              QStringLiteral("0"));
+    QString backup;
+    for (const QString& n : Tables())
+        if (IsRecreationLeftover(QStringLiteral("kind"), n))
+            backup = n;
+    ASSERT_FALSE(backup.isEmpty()) << Tables().join(u' ').toStdString();
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + backup), QStringLiteral("10"));
+}
+
+// Other sessions insert rows all through a re-creation of a table with an index to build: every
+// insert that returned OK is in the table afterwards.
+TEST_F(TableRecreateTest, Issue106_CommittedWritesDuringTheRunAreKept)
+{
+    Admin(QStringLiteral("create table w (id int primary key, pad varchar(100), b int, key ix_pad (pad))"));
+    Admin(QStringLiteral("insert into w select seq, concat(seq, repeat('x', 90)), seq % 7 from seq_1_to_200000"));
+    TfrmTable* t = Open(QStringLiteral("w"));
+    ASSERT_NE(t, nullptr);
+    MoveUp(t, QStringLiteral("b"));
+
+    constexpr int C_WRITERS = 3;
+    std::atomic<bool> done{false};
+    std::atomic<int> started{0};
+    std::vector<std::vector<int>> committed(C_WRITERS);
+    std::vector<std::thread> writers;
+    for (int k = 0; k < C_WRITERS; ++k)
+        writers.emplace_back([&, k] {
+            testsupport::AdminSession s(m_database);
+            ++started;
+            for (int i = 0; s.IsOpen() && !done; ++i) {
+                const int id = 10000000 + k * 1000000 + i;
+                if (s.Exec(QStringLiteral("insert into w values (%1, 'w', %2)").arg(id).arg(k)).isEmpty())
+                    committed[size_t(k)].push_back(id);
+            }
+        });
+    while (started < C_WRITERS)
+        std::this_thread::yield();
+    const QStringList messages = Compile(t);
+    done = true;
+    for (std::thread& w : writers)
+        w.join();
+    EXPECT_EQ(messages, QStringList()) << m_log.toStdString();
+
+    int total = 0;
+    for (int k = 0; k < C_WRITERS; ++k) {
+        QStringList ids;
+        for (int id : committed[size_t(k)])
+            ids << QString::number(id);
+        total += int(ids.size());
+        if (!ids.isEmpty())
+            EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from w where id in (") + ids.join(u',') + u')'),
+                      QString::number(ids.size()))
+                << "writer " << k;
+    }
+    ASSERT_GT(total, 0);
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from w")), QString::number(200000 + total));
+    EXPECT_EQ(Rows(QStringLiteral("select column_name from information_schema.columns where table_schema = '") + m_database
+                   + QStringLiteral("' and table_name = 'w' order by ordinal_position")),
+              QStringList({"id", "b", "pad"}));
+}
+
+// A foreign key comes back as the server writes it; a key the server made for a foreign key,
+// when it is not the table's last plain key, is made again with every plain key after it, in
+// their places.
+TEST(Issue106_ForeignKeyReAddClauses, KeepTheTablesText)
+{
+    const QString create = QStringLiteral(
+        "CREATE TABLE `item` (\n"
+        "  `id` int(11) NOT NULL,\n"
+        "  `t1` int(11) DEFAULT NULL,\n"
+        "  `t2` int(11) DEFAULT NULL,\n"
+        "  `x` int(11) DEFAULT NULL,\n"
+        "  PRIMARY KEY (`id`),\n"
+        "  UNIQUE KEY `u` (`x`),\n"
+        "  KEY `fk_i1` (`t1`),\n"
+        "  KEY `k x` (`x`),\n"
+        "  SPATIAL KEY `sp` (`g`),\n"
+        "  KEY `fk_i2` (`t2`),\n"
+        "  FULLTEXT KEY `ft` (`s`),\n"
+        "  CONSTRAINT `fk_i1` FOREIGN KEY (`t1`) REFERENCES `t` (`id`),\n"
+        "  CONSTRAINT `fk_i2` FOREIGN KEY (`t2`) REFERENCES `other`.`t` (`id`) ON DELETE CASCADE\n"
+        ") ENGINE=InnoDB");
+    EXPECT_EQ(ForeignKeyClause(create, QStringLiteral("fk_i2")),
+              QStringLiteral("CONSTRAINT `fk_i2` FOREIGN KEY (`t2`) REFERENCES `other`.`t` (`id`) ON DELETE CASCADE"));
+    EXPECT_EQ(ForeignKeyClause(create, QStringLiteral("fk")), QString());
+    struct Case {
+        QStringList names;
+        QStringList clauses;
+    };
+    const QList<Case> cases = {
+        {{"fk_i2"}, {"add CONSTRAINT `fk_i2` FOREIGN KEY (`t2`) REFERENCES `other`.`t` (`id`) ON DELETE CASCADE"}},
+        {{"fk_i2", "fk_i1"},
+         {"drop key `fk_i1`", "drop key `k x`", "drop key `sp`", "drop key `fk_i2`", "add KEY `fk_i1` (`t1`)", "add KEY `k x` (`x`)",
+          "add SPATIAL KEY `sp` (`g`)", "add KEY `fk_i2` (`t2`)",
+          "add CONSTRAINT `fk_i2` FOREIGN KEY (`t2`) REFERENCES `other`.`t` (`id`) ON DELETE CASCADE",
+          "add CONSTRAINT `fk_i1` FOREIGN KEY (`t1`) REFERENCES `t` (`id`)"}},
+        {{"fk_i1", "gone"}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ForeignKeyReAddClauses(create, c.names), c.clauses) << c.names.join(u' ').toStdString();
+    // The keys' own indexes last: the keys go back in the indexes' order, nothing is rebuilt.
+    const QString last = QStringLiteral("CREATE TABLE `c` (\n  `a` int(11),\n  KEY `k` (`a`),\n  KEY `f2` (`b`),\n  KEY `f1` (`a`),\n"
+                                        "  CONSTRAINT `f1` FOREIGN KEY (`a`) REFERENCES `t` (`id`),\n"
+                                        "  CONSTRAINT `f2` FOREIGN KEY (`b`) REFERENCES `t` (`id`)\n)");
+    EXPECT_EQ(ForeignKeyReAddClauses(last, {"f1", "f2"}),
+              QStringList({"add CONSTRAINT `f2` FOREIGN KEY (`b`) REFERENCES `t` (`id`)",
+                           "add CONSTRAINT `f1` FOREIGN KEY (`a`) REFERENCES `t` (`id`)"}));
+}
+
+// A quote left open in the CREATE makes the lexer run it together with what follows: the
+// failure is still named by its step.
+TEST(Issue106_RecreationFailureText, NamesACreateRunTogetherWithTheNext)
+{
+    TTableRecreation p;
+    p.Schema = QStringLiteral("s");
+    p.Table = QStringLiteral("t");
+    p.Backup = QStringLiteral("t_1214000000");
+    p.Temporary = QStringLiteral("t_1214000000_new");
+    p.KeepRows = true;
+    p.Add(TRecreateKind::Create, {QStringLiteral("create table s.t_1214000000_new"), QStringLiteral("(a varchar(9), check (a <> 'x'y'))")});
+    p.Add(TRecreateKind::CopyRows, {QStringLiteral("insert into s.t_1214000000_new (a) select a from s.t")});
+    p.Add(TRecreateKind::DropBackup, {QStringLiteral("drop table s.t_1214000000")});
+    const std::vector<QStringList> run = SplitStatements(p.Script());
+    ASSERT_LT(run.size(), p.Statements.size());
+    const QString text = RecreationFailureText(p, run, 0);
+    EXPECT_TRUE(text.contains(QStringLiteral("「テーブルの作成」でエラー"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("テーブル s.t は元のままです"))) << text.toStdString();
+}
+
+// What "put it back" runs for each thing a stopped run left off the table, by where it is: off
+// the backup (or the table) first, then the journal's definition; nothing when all is in place.
+TEST(Issue106_PutBackStatements, ByWhereEachThingIs)
+{
+    TRecreateJournal j;
+    j.Schema = QStringLiteral("s");
+    j.Table = QStringLiteral("t");
+    j.Backup = QStringLiteral("t_1214000000");
+    const TRecreateDependent trigger{TRecreateDependent::Trigger, "s", "", {"tr"}, {"トリガー s.tr"},
+                                     {"set session sql_mode = 'NO_BACKSLASH_ESCAPES'", "create trigger s.tr before insert on s.t for each row set @a = '\\'"}};
+    const TRecreateDependent own{TRecreateDependent::OwnKey, "s", "", {"fk"}, {"外部キー s.t.fk"},
+                                 {"alter table s.t add CONSTRAINT `fk` FOREIGN KEY (`a`) REFERENCES `p` (`id`)"}};
+    const TRecreateDependent refs{TRecreateDependent::Reference, "o", "c", {"f1", "f2"}, {"外部キー o.c.f1", "外部キー o.c.f2"},
+                                  {"alter table o.c add CONSTRAINT `f1` …, add CONSTRAINT `f2` …"}};
+    const TRecreateDependent grant{TRecreateDependent::Grant, "s", "t", {"'u'@'h'|SELECT"}, {"権限 u"}, {"grant SELECT on s.t to 'u'@'h'"}};
+    using P = TDependentPlace;
+    struct Case {
+        const char* what;
+        const TRecreateDependent* d;
+        std::vector<P> places;
+        QStringList statements;
+    };
+    const QList<Case> cases = {
+        {"trigger in place", &trigger, {P::OnTable}, {}},
+        {"trigger on the backup", &trigger, {P::OnBackup}, QStringList{"drop trigger s.tr"} + trigger.Add},
+        {"trigger nowhere", &trigger, {P::Missing}, trigger.Add},
+        {"own key on the backup", &own, {P::OnBackup}, QStringList{"alter table s.t_1214000000 drop foreign key fk"} + own.Add},
+        {"keys of a table, one moved one not", &refs, {P::OnTable, P::OnBackup},
+         QStringList{"alter table o.c drop foreign key f1", "alter table o.c drop foreign key f2"} + refs.Add},
+        {"keys of a table, one gone", &refs, {P::Missing, P::OnBackup}, QStringList{"alter table o.c drop foreign key f2"} + refs.Add},
+        {"grant missing", &grant, {P::Missing}, grant.Add},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PutBackStatements(j, *c.d, c.places), c.statements) << c.what;
+    const std::optional<TRecreateJournal> back = TRecreateJournal::FromJson(
+        TRecreateJournal{j.Schema, j.Table, j.Backup, {trigger, own, refs, grant}}.ToJson());
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->Dependents.size(), 4u);
+    EXPECT_EQ(back->Dependents[0].Add, trigger.Add);
+    EXPECT_EQ(back->Dependents[2].Names, refs.Names);
+    EXPECT_EQ(back->Dependents[3].Kind, TRecreateDependent::Grant);
 }
 
 }  // namespace

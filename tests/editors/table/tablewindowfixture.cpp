@@ -1,5 +1,6 @@
 #include "editors/table/tablewindowfixture.h"
 
+#include "app/registerwindows.h"
 #include "connections/fddlexec.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
@@ -18,7 +19,7 @@ void TableWindowFixture::SetUp()
     ObjectWindowTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
-    TfrmTable::Register();
+    RegisterWindows();
     G_Option.ShowDDL = false;
     G_Option.CloseDDL = true;
     G_Option.ShowStorageSource = false;
