@@ -47,7 +47,8 @@ int DefaultDisplayWidth(const db::Field& Field)
     case K::DateTime:
         return 18;
     case K::Time:
-        return 10;
+        // A declared fraction of seconds adds its point and digits.
+        return 10 + (Field.scale > 0 ? Field.scale + 1 : 0);
     case K::Year:
         return 4;
     case K::Bytes:
@@ -1622,9 +1623,11 @@ void TvlDBGridV::SetColumnAttributes()
         TColumn* c = FColumns.Items(i);
         const int field = c->Field();
         if (ds && field >= 0 && ds->field(field).kind == db::Field::Kind::DateTime
-            && FDataLink.FieldDisplay(field).DisplayWidth == 18)
+            && FDataLink.FieldDisplay(field).DisplayWidth == 18) {
+            const int fraction = ds->field(field).scale > 0 ? ds->field(field).scale + 1 : 0;
             FDataLink.FieldDisplay(field).DisplayWidth =
-                int(G_DateTimeFormats.ShortDateFormat.size() + 1 + G_DateTimeFormats.ShortTimeFormat.size());
+                int(G_DateTimeFormats.ShortDateFormat.size() + 1 + G_DateTimeFormats.ShortTimeFormat.size()) + fraction;
+        }
         if (i < FModel->columnCount()) {
             setColumnHidden(i, !c->Showing());
             if (c->Showing())
