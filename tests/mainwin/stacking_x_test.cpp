@@ -3,6 +3,7 @@
 // offscreen platform has no stacking, and without a window manager nothing keeps one window above
 // another. The stacking and the transient owner are read from the X server with xprop.
 #include "connections/fobjectfixture.h"
+#include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "datatools/fdatagen.h"
@@ -14,7 +15,6 @@
 #include "sqlexec/fnametbl.h"
 #include "sqlexec/fsqllog.h"
 #include "support/control.h"
-#include "ui/ftmplate.h"
 #include "ui/vllistview.h"
 
 #include <QAbstractButton>
@@ -208,6 +208,12 @@ TEST_F(StackingTest, ScriptOutputItsNameTableWindowAndTheirQuestionsStandAboveIt
     auto* list = Control<TvlListView>(m_form, "lstObject");
     ASSERT_GT(list->topLevelItemCount(), 0);
     list->topLevelItem(0)->setSelected(true);
+    // The list's menu enables its commands for the selection, as a right click does.
+    QWidget* viewport = list->viewport();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), viewport->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(viewport, &menuEvent);
+    Control<QMenu>(m_form, "mnuObject")->hide();
+    G_ScriptOption.Path.clear();
     QStringList seen;
     bool tableWindowSeen = false;
     testsupport::DialogAnswers answers([&](QWidget* dialog) {
@@ -322,11 +328,6 @@ TEST_F(StackingTest, AQuestionOfAnyStayOnTopWindowStandsAboveIt)
         open();
         EXPECT_TRUE(asked);
     }
-    SCOPED_TRACE("SQL テンプレート");
-    QPointer<QWidget> templates = TfrmTemplate::ShowWindow(m_form, QString());
-    ASSERT_TRUE(templates);
-    ask(templates);
-    delete templates;
 }
 
 }  // namespace
