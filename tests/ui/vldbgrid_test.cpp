@@ -361,7 +361,9 @@ TEST_F(DbGridTest, FractionsOfSecondsFitTheirColumns)
     ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO f VALUES ('2024-05-01 12:34:56.123456', '838:59:58.999999', "
                                            "'2024-05-01 12:34:56.789', '2024-05-01 12:34:56.654321')")),
               QString());
-    std::unique_ptr<db::DataSet> ds = m_conn->openDataSet(QStringLiteral("SELECT a, b, c, d FROM f"));
+    // A session of its own: the fixture's has a transaction older than the table.
+    const std::unique_ptr<db::Connection> conn = Open();
+    std::unique_ptr<db::DataSet> ds = conn->openDataSet(QStringLiteral("SELECT a, b, c, d FROM f"));
     TvlDBGridV grid;
     grid.resize(900, 200);
     grid.SetDataSet(ds.get());
