@@ -22,8 +22,8 @@ int main(int argc, char* argv[])
     // A password given on the command line must not stay readable by every user through ps.
     TakeCommandLine(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora for MySQL"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmora for MySQL"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    InstallQtTranslation();
     InstallAppStyle();
     VlSubInitialize();
     RegisterWindows();

@@ -77,17 +77,10 @@ TfrmDatabaseList::TfrmDatabaseList(IConnectionWindow* AOwner)
     BuildUi();
     SetHelpContext(this, 53300);
     StartUp();
-    if (QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(FrameWidget())) {
-        connect(sub, &QMdiSubWindow::windowStateChanged, this,
-                [this](Qt::WindowStates, Qt::WindowStates Now) { MergeWindowMenu(mnuObject, Now.testFlag(Qt::WindowActive)); });
-        MergeWindowMenu(mnuObject, sub->isActiveWindow() && sub->windowState().testFlag(Qt::WindowActive));
-    }
+    SetWindowMenu(mnuObject);
 }
 
-TfrmDatabaseList::~TfrmDatabaseList()
-{
-    MergeWindowMenu(mnuObject, false);
-}
+TfrmDatabaseList::~TfrmDatabaseList() = default;
 
 void TfrmDatabaseList::BuildUi()
 {

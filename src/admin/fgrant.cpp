@@ -140,8 +140,6 @@ TfrmGrant* TfrmGrant::Create(TfrmObject& AOwner)
         return form;
     }
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sub, &QMdiSubWindow::windowStateChanged, form,
-            [form](Qt::WindowStates, Qt::WindowStates Now) { MergeWindowMenu(form->mnuObject, Now.testFlag(Qt::WindowActive)); });
     if (QMdiArea* area = sub->mdiArea())
         connect(area, &QMdiArea::subWindowActivated, form, &TfrmGrant::subWindowActivated);
     sub->show();
@@ -161,16 +159,14 @@ TfrmGrant::TfrmGrant(TfrmObject& AOwner) : TvlForm(&AOwner)
     CreateTaskButton();
     UpdateTaskIcon(92);
     BuildUi();
+    SetWindowMenu(mnuObject);
     setWindowTitle(CaptionFor(AOwner));
     SetTaskCaption(ConnectionEntryText(&AOwner));
     ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
     blAryRoleR.assign(ObjectGrantItems().size(), false);
 }
 
-TfrmGrant::~TfrmGrant()
-{
-    MergeWindowMenu(mnuObject, false);
-}
+TfrmGrant::~TfrmGrant() = default;
 
 TfrmObject* TfrmGrant::Owner() const
 {

@@ -64,17 +64,10 @@ TfrmResourceGroupList::TfrmResourceGroupList(IConnectionWindow* AOwner)
     BuildUi();
     SetHelpContext(this, 53500);
     StartUp();
-    if (QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(FrameWidget())) {
-        connect(sub, &QMdiSubWindow::windowStateChanged, this,
-                [this](Qt::WindowStates, Qt::WindowStates Now) { MergeWindowMenu(mnuObject, Now.testFlag(Qt::WindowActive)); });
-        MergeWindowMenu(mnuObject, sub->isActiveWindow() && sub->windowState().testFlag(Qt::WindowActive));
-    }
+    SetWindowMenu(mnuObject);
 }
 
-TfrmResourceGroupList::~TfrmResourceGroupList()
-{
-    MergeWindowMenu(mnuObject, false);
-}
+TfrmResourceGroupList::~TfrmResourceGroupList() = default;
 
 void TfrmResourceGroupList::BuildUi()
 {

@@ -137,17 +137,10 @@ TfrmStorage::TfrmStorage(IConnectionWindow* AOwner)
     BuildUi();
     SetHelpContext(this, 40500);
     StartUp();
-    if (QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(FrameWidget())) {
-        connect(sub, &QMdiSubWindow::windowStateChanged, this,
-                [this](Qt::WindowStates, Qt::WindowStates Now) { MergeWindowMenu(mnuObject, Now.testFlag(Qt::WindowActive)); });
-        MergeWindowMenu(mnuObject, sub->isActiveWindow() && sub->windowState().testFlag(Qt::WindowActive));
-    }
+    SetWindowMenu(mnuObject);
 }
 
-TfrmStorage::~TfrmStorage()
-{
-    MergeWindowMenu(mnuObject, false);
-}
+TfrmStorage::~TfrmStorage() = default;
 
 void TfrmStorage::BuildUi()
 {

@@ -50,17 +50,10 @@ TfrmUserList::TfrmUserList(IConnectionWindow* AOwner)
     BuildUi();
     SetHelpContext(this, 40100);
     StartUp();
-    if (QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(FrameWidget())) {
-        connect(sub, &QMdiSubWindow::windowStateChanged, this,
-                [this](Qt::WindowStates, Qt::WindowStates Now) { MergeWindowMenu(mnuObject, Now.testFlag(Qt::WindowActive)); });
-        MergeWindowMenu(mnuObject, sub->isActiveWindow() && sub->windowState().testFlag(Qt::WindowActive));
-    }
+    SetWindowMenu(mnuObject);
 }
 
-TfrmUserList::~TfrmUserList()
-{
-    MergeWindowMenu(mnuObject, false);
-}
+TfrmUserList::~TfrmUserList() = default;
 
 void TfrmUserList::BuildUi()
 {

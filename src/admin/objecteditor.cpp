@@ -160,7 +160,8 @@ void TfrmObjectEditor::FinishOpen(bool New, TOpenMode OpenMode)
 
 void TfrmObjectEditor::ShowEditor()
 {
-    ShowObjectWindow(this, txtName, [this](bool Active) { MergeWindowMenu(mnuObject, Active); });
+    SetWindowMenu(mnuObject);
+    ShowObjectWindow(this, txtName);
     // The MDI area sizes a sub-window as it first shows it, after the window's polish applied
     // the kept size: the kept size is applied again once the sub-window is up.
     RestoreWindowSize();

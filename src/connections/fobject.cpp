@@ -54,6 +54,7 @@ TfrmObject::TfrmObject(IMainWindow* AOwner, TColor color)
 
 TfrmObject::~TfrmObject()
 {
+    MergeWindowMenu(mnuObject, false);
     FConnection->setSentHook({});
     FResult.reset();
     if (FTunnel)
@@ -212,7 +213,10 @@ void TfrmObject::Register()
         FSubWindow->setAttribute(Qt::WA_DeleteOnClose);
         // Activation as the MDI area reports it, once this window is the area's active one.
         connect(FSubWindow->mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
-            if (w && w == FSubWindow && !FClosing)
+            const bool active = w && w == FSubWindow && !FClosing;
+            // The object list's menu stands in the main window's menu bar while this is active.
+            MergeWindowMenu(mnuObject, active);
+            if (active)
                 FormActivate();
         });
         FHost->AddConnectionItem(DisplayName(), this);

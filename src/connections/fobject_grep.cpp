@@ -87,18 +87,21 @@ void TfrmObject::actGrepExecute()
     const std::vector<std::shared_ptr<void>> prepared = PrepareObjectScripts(*this, objects);
     QBuffer stream;
     stream.open(QIODevice::ReadWrite);
-    for (int i = 0; i < total; ++i) {
-        if (EscapePressed())
-            return;
-        if (FHost)
-            FHost->SetLoopMessage(i + 1, total);
-        OutputScriptByType(candidates[i].get(), stream);
-        const QByteArray& bytes = stream.buffer();
-        const QString script(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
-        if (ScriptContainsText(script, text, charCase))
-            lstObject->addTopLevelItem(candidates[i].release());
-        stream.buffer().clear();
-        stream.seek(0);
+    {
+        const TLoopMessageEnd loopEnd;
+        for (int i = 0; i < total; ++i) {
+            if (EscapePressed())
+                return;
+            if (FHost)
+                FHost->SetLoopMessage(i + 1, total);
+            OutputScriptByType(candidates[i].get(), stream);
+            const QByteArray& bytes = stream.buffer();
+            const QString script(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+            if (ScriptContainsText(script, text, charCase))
+                lstObject->addTopLevelItem(candidates[i].release());
+            stream.buffer().clear();
+            stream.seek(0);
+        }
     }
     MsgBox(QStringLiteral("検索を完了しました。"), MB_ICONINFORMATION);
 }

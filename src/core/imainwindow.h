@@ -98,6 +98,16 @@ public:
 IMainWindow* MainWindow();
 void SetMainWindow(IMainWindow* Window);
 
+/// Ends a loop's progress text (SetLoopMessage): the status panel shows the current connection's
+/// object count again, or nothing without one. Runs however the loop ended.
+class TLoopMessageEnd {
+public:
+    TLoopMessageEnd() = default;
+    TLoopMessageEnd(const TLoopMessageEnd&) = delete;
+    TLoopMessageEnd& operator=(const TLoopMessageEnd&) = delete;
+    ~TLoopMessageEnd();
+};
+
 /// Opens a SQL window on the main window's current connection. The SQL window lies in a layer
 /// above the main window's, so the program sets this at start; unset, the command stays disabled.
 extern std::function<void()> G_OpenSQLWindow;

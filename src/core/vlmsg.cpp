@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -55,13 +56,19 @@ TButtonDef ButtonDef(int Id)
     return {Id, "Button", QString()};
 }
 
+// Room a window manager's title bar takes beside the caption: the window's icon and its close,
+// maximise and minimise buttons.
+constexpr int kFrameButtonsWidth = 120;
+
+int CaptionWidth(const QString& Caption);
+
 // The one dialog behind MsgBox and MsgBoxWithChecks: icon and text, check boxes, a row of
 // buttons in their order of creation.
 class TvlMessageDialog : public QDialog {
 public:
     TvlMessageDialog(const QString& Text, TDlgIcon Icon, const QList<int>& ButtonIds,
                      int DefaultIndex, int EscapeId, int CloseId)
-        : QDialog(MainWindow() ? MainWindow()->Widget() : nullptr), FEscapeId(EscapeId),
+        : QDialog(AskingWindow()), FEscapeId(EscapeId),
           FCloseId(CloseId)
     {
         setWindowTitle(C_APP_TITLE);
@@ -104,6 +111,9 @@ public:
         main->addLayout(top);
         main->addLayout(FChecks);
         main->addLayout(buttons);
+        // A short text would make the box narrower than its caption, which the window manager
+        // then cuts ("Velm… MySQL"): the caption and the frame's buttons set the least width.
+        main->addItem(new QSpacerItem(CaptionWidth(windowTitle()), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
         main->setSizeConstraint(QLayout::SetFixedSize);
 
         const int def = (DefaultIndex >= 0 && DefaultIndex < FButtons.size()) ? DefaultIndex : 0;
@@ -194,6 +204,14 @@ private:
     int FCloseId;
 };
 
+int CaptionWidth(const QString& Caption)
+{
+    // The title bar's font is the window manager's, usually a bold face of the desktop's font.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(Caption) + kFrameButtonsWidth;
+}
+
 int DefaultIndexOf(unsigned Flags)
 {
     return int((Flags & 0x300) >> 8);
@@ -279,6 +297,24 @@ private:
 };
 
 }  // namespace
+
+QWidget* AskingWindow(const QWidget* Skip)
+{
+    auto usable = [Skip](QWidget* w) {
+        return w && w->isVisible() && w != Skip && !(Skip && Skip->isAncestorOf(w));
+    };
+    // A box that opened under a stay-on-top or modal window would be hidden by it while it
+    // holds the keyboard: the user sees a window that no longer reacts, and Return answers a
+    // question nobody read.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (usable(modal))
+        return modal;
+    QWidget* active = QApplication::activeWindow();
+    if (usable(active) && active->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        return active;
+    QWidget* main = MainWindow() ? MainWindow()->Widget() : nullptr;
+    return main && main != Skip ? main : nullptr;
+}
 
 int MsgBox(const QString& Text, unsigned Flags)
 {
@@ -448,7 +484,7 @@ QPoint AverageCharWidth(const QFontMetrics& Metrics)
 bool InputDialog(const QString& Caption, const QString& Prompt, QString& Value,
                  const TvlCheckList& Checks, bool Numeric, bool AllowMinus)
 {
-    QDialog dlg(MainWindow() ? MainWindow()->Widget() : nullptr);
+    QDialog dlg(AskingWindow());
     dlg.setWindowTitle(Caption);
     dlg.setWindowModality(Qt::ApplicationModal);
     const QPoint du = AverageCharWidth(QFontMetrics(dlg.font()));

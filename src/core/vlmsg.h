@@ -95,6 +95,12 @@ int MsgBoxWithChecks(const QString& Text, unsigned Flags, const TvlCheckList& Ch
 bool InputDialog(const QString& Caption, const QString& Prompt, QString& Value,
                  const TvlCheckList& Checks, bool Numeric = false, bool AllowMinus = false);
 
+/// The window that asks a question now, which a message box or a child window opened at this
+/// moment stands above (transient for it): the active modal window, else the active window
+/// when it stays on top of others, else the main window. Skip is never returned (a window
+/// looking for its own owner). Null without any of them.
+QWidget* AskingWindow(const QWidget* Skip = nullptr);
+
 /// (average width of "A".."Z" "a".."z", text height) of a font: the dialog units.
 QPoint AverageCharWidth(const QFontMetrics& Metrics);
 

@@ -247,6 +247,7 @@ void TfrmDataGenerate::btnExecClick()
     pagGenerate->setCurrentWidget(tabLog);
     txtLog->show();
     pnlData->hide();
+    const TLoopMessageEnd loopEnd;
     switch (CheckedMode()) {
     case gmNormal:
         ExecInsert();
@@ -581,6 +582,7 @@ void TfrmDataGenerate::ExecTest()
     if (!InputCheck())
         return;
     const int limit = txtRecord->ValueInt();
+    const TLoopMessageEnd loopEnd;
     SaveSettings();
     txtLog->hide();
     pnlData->show();

@@ -128,18 +128,10 @@ TfrmReplication::TfrmReplication(IConnectionWindow* AOwner)
     SetReplicationWords();
     PrepareQueries();
     StartUp();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(FrameWidget())) {
-        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates Now) {
-            MergeWindowMenu(mnuReplication, Now.testFlag(Qt::WindowActive));
-        });
-        MergeWindowMenu(mnuReplication, sub->isActiveWindow() && sub->windowState().testFlag(Qt::WindowActive));
-    }
+    SetWindowMenu(mnuReplication);
 }
 
-TfrmReplication::~TfrmReplication()
-{
-    MergeWindowMenu(mnuReplication, false);
-}
+TfrmReplication::~TfrmReplication() = default;
 
 void TfrmReplication::BuildUi()
 {

@@ -103,17 +103,10 @@ TfrmSession::TfrmSession(IConnectionWindow* AOwner)
     BuildUi();
     SetHelpContext(this, 40900);
     StartUp();
-    if (QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(FrameWidget())) {
-        connect(sub, &QMdiSubWindow::windowStateChanged, this,
-                [this](Qt::WindowStates, Qt::WindowStates Now) { MergeWindowMenu(mnuSession, Now.testFlag(Qt::WindowActive)); });
-        MergeWindowMenu(mnuSession, sub->isActiveWindow() && sub->windowState().testFlag(Qt::WindowActive));
-    }
+    SetWindowMenu(mnuSession);
 }
 
-TfrmSession::~TfrmSession()
-{
-    MergeWindowMenu(mnuSession, false);
-}
+TfrmSession::~TfrmSession() = default;
 
 void TfrmSession::BuildUi()
 {

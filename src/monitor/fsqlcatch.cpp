@@ -168,17 +168,10 @@ TfrmSQLCatch::TfrmSQLCatch(IConnectionWindow* AOwner)
     txtLongQueryTime->setText(FTraceOption.LogLongQueryTime);
     chkLogSlowAdminStatements->setChecked(FTraceOption.LogAdminStatements == QLatin1String("ON"));
     chkLogQueriesNotUsingIndexes->setChecked(FTraceOption.LogNotUsingIndexes == QLatin1String("ON"));
-    if (QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(FrameWidget())) {
-        connect(sub, &QMdiSubWindow::windowStateChanged, this,
-                [this](Qt::WindowStates, Qt::WindowStates Now) { MergeWindowMenu(mnuSQLCatch, Now.testFlag(Qt::WindowActive)); });
-        MergeWindowMenu(mnuSQLCatch, sub->isActiveWindow() && sub->windowState().testFlag(Qt::WindowActive));
-    }
+    SetWindowMenu(mnuSQLCatch);
 }
 
-TfrmSQLCatch::~TfrmSQLCatch()
-{
-    MergeWindowMenu(mnuSQLCatch, false);
-}
+TfrmSQLCatch::~TfrmSQLCatch() = default;
 
 void TfrmSQLCatch::BuildUi()
 {

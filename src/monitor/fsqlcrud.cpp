@@ -80,17 +80,10 @@ TfrmSQLCRUD::TfrmSQLCRUD(IConnectionWindow* AOwner)
     BuildUi();
     SetHelpContext(this, 51300);
     StartUp();
-    if (QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(FrameWidget())) {
-        connect(sub, &QMdiSubWindow::windowStateChanged, this,
-                [this](Qt::WindowStates, Qt::WindowStates Now) { MergeWindowMenu(mnuSQLCRUD, Now.testFlag(Qt::WindowActive)); });
-        MergeWindowMenu(mnuSQLCRUD, sub->isActiveWindow() && sub->windowState().testFlag(Qt::WindowActive));
-    }
+    SetWindowMenu(mnuSQLCRUD);
 }
 
-TfrmSQLCRUD::~TfrmSQLCRUD()
-{
-    MergeWindowMenu(mnuSQLCRUD, false);
-}
+TfrmSQLCRUD::~TfrmSQLCRUD() = default;
 
 void TfrmSQLCRUD::BuildUi()
 {

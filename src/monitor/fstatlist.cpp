@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 bool TfrmStatList::ShowWindow(TfrmPerform* AOwner, const QStringList& S, QList<bool>& Marked)
 {
     Marked.clear();
@@ -50,5 +52,6 @@ TfrmStatList::TfrmStatList(TfrmPerform* AOwner, const QStringList& S)
     column->addLayout(buttons);
     connect(btnDelete, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
-    setFixedSize(360, 320);
+    // As wide as its message in the program's font needs, never narrower than it was designed.
+    setFixedSize(std::max(360, sizeHint().width()), 320);
 }

@@ -160,9 +160,6 @@ TfrmMatrix* TfrmMatrix::Create(TfrmObject& Owner)
     auto* form = new TfrmMatrix(Owner);
     QMdiSubWindow* sub = MainWindow() ? MainWindow()->AddWindow(form) : nullptr;
     if (sub) {
-        connect(sub, &QMdiSubWindow::windowStateChanged, form, [form](Qt::WindowStates, Qt::WindowStates Now) {
-            MergeWindowMenu(form->mnuTool, Now.testFlag(Qt::WindowActive));
-        });
         sub->show();
     } else {
         form->show();
@@ -176,12 +173,10 @@ TfrmMatrix::TfrmMatrix(TfrmObject& Owner) : TvlForm(&Owner), FOwner(&Owner)
     CreateTaskButton();
     UpdateTaskIcon(2);
     BuildForm();
+    SetWindowMenu(mnuTool);
 }
 
-TfrmMatrix::~TfrmMatrix()
-{
-    MergeWindowMenu(mnuTool, false);
-}
+TfrmMatrix::~TfrmMatrix() = default;
 
 void TfrmMatrix::BuildForm()
 {

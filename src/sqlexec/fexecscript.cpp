@@ -81,12 +81,11 @@ TfrmExecScript::TfrmExecScript(QObject* AOwner) : TvlForm(AOwner)
     setObjectName(QStringLiteral("frmExecScript"));
     setWindowTitle(QStringLiteral("スクリプト実行"));
     BuildControls();
+    SetWindowMenu(mnuExec);
     if (MainWindow()) {
         if (QMdiSubWindow* sub = MainWindow()->AddWindow(this)) {
             sub->setAttribute(Qt::WA_DeleteOnClose);
             sub->resize(760, 560);
-            connect(sub, &QMdiSubWindow::windowStateChanged, this,
-                    [this](Qt::WindowStates, Qt::WindowStates Now) { MergeWindowMenu(mnuExec, Now.testFlag(Qt::WindowActive)); });
         }
     }
     if (G_Registry) {
@@ -293,7 +292,6 @@ void TfrmExecScript::FormClose(TCloseAction& Action)
             reg.CloseKey();
         }
     }
-    MergeWindowMenu(mnuExec, false);
     Action = caFree;
 }
 

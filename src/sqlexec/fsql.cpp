@@ -190,12 +190,11 @@ TfrmSQL::TfrmSQL(QObject* AOwner) : TvlForm(AOwner)
     setObjectName(QStringLiteral("frmSQL"));
     setWindowTitle(QStringLiteral("SQL 実行"));
     BuildControls();
+    SetWindowMenu(mnuSQL);
     if (MainWindow()) {
         if (QMdiSubWindow* sub = MainWindow()->AddWindow(this)) {
             sub->setAttribute(Qt::WA_DeleteOnClose);
             sub->resize(900, 650);
-            connect(sub, &QMdiSubWindow::windowStateChanged, this,
-                    [this](Qt::WindowStates, Qt::WindowStates Now) { MergeMenu(Now.testFlag(Qt::WindowActive)); });
         }
     }
     CreateTaskButton();

@@ -166,7 +166,6 @@ private:
     void BuildConnectionChanged();
     // fsql_files.cpp
     void BuildCommands();
-    void MergeMenu(bool Active);
     /// Records the modified editor text (its whole text, LF line ends) before a run; false
     /// (after the message) stops the run.
     bool RecordHistory();

@@ -64,6 +64,10 @@ QToolButton* SideButton(QToolBar* Bar, const char* Name, const QString& Hint, in
 }
 
 const char* const kSplitterColour = "{ background-color: rgb(210, 210, 210); }";
+// Lines of the window's font each part of the SQL window keeps however its splitters are dragged.
+constexpr int kDesignLines = 9;
+constexpr int kColumnLines = 5;
+constexpr int kEditorLines = 5;
 
 }  // namespace
 
@@ -162,6 +166,15 @@ void TfrmSQL::BuildBuilder()
     connect(btnUpColumn, &QToolButton::clicked, this, [this] { btnUpColumnClick(); });
     connect(btnDownColumn, &QToolButton::clicked, this, [this] { btnDownColumnClick(); });
 
+    // A splitter keeps every part usable: the boxes show some of their columns, the grid a few
+    // rows, the editor a few lines; the builder panel asks the result splitter for that room.
+    const int line = fontMetrics().height();
+    pnlDesign->setMinimumHeight(kDesignLines * line);
+    pnlColumn->setMinimumHeight(kColumnLines * line);
+    pnlSQL->setMinimumHeight(kEditorLines * line);
+    for (QSplitter* s : {splBuild, splDesign})
+        s->setChildrenCollapsible(false);
+
     btnShowDesign->setToolTip(QStringLiteral("SQLビルダ"));
     btnShowDesign->setStatusTip(QStringLiteral("SQLビルダを表示します。"));
     btnShowDesign->setIcon(ImageIcon(111));
@@ -181,8 +194,11 @@ void TfrmSQL::ShowBuilder(bool Visible)
     pnlBuild->setVisible(Visible);
     if (!Visible)
         return;
-    const int height = std::max(splBuild->height() / 2, 200);
-    splBuild->setSizes({height, std::max(splBuild->height() - height, 100)});
+    // The builder takes half of its splitter, never less than its minimum, and leaves the editor
+    // at least its own.
+    const int total = splBuild->height();
+    const int height = std::max(total / 2, pnlBuild->minimumSizeHint().height());
+    splBuild->setSizes({height, std::max(total - height, pnlSQL->minimumHeight())});
     const int half = splDesign->height() > 0 ? splDesign->height() / 2 : height / 2;
     splDesign->setSizes({half, std::max(splDesign->height() - half, half)});
     SQLDesign->SQLToDesign();

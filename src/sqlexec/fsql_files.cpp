@@ -253,11 +253,6 @@ void TfrmSQL::BuildCommands()
     Editor()->viewport()->installEventFilter(drops);
 }
 
-void TfrmSQL::MergeMenu(bool Active)
-{
-    MergeWindowMenu(mnuSQL, Active);
-}
-
 bool TfrmSQL::RecordHistory()
 {
     if (G_Option.SQLBuf <= 0)
@@ -555,7 +550,6 @@ void TfrmSQL::SaveWindowSize()
 void TfrmSQL::FormCloseQuery(bool& CanClose)
 {
     CanClose = true;
-    MergeMenu(false);
     if (MainWindow())
         MainWindow()->SetStatusPanelText(2, QString());
 }

@@ -32,7 +32,8 @@ int DefaultDisplayWidth(const db::Field& Field)
     case K::DateTime:
         return 18;
     case K::Time:
-        return 10;
+        // A declared fraction of seconds adds its point and digits.
+        return 10 + (Field.scale > 0 ? Field.scale + 1 : 0);
     case K::Year:
         return 4;
     case K::Bytes:

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QIconEngine>
+#include <QLibraryInfo>
 #include <QLinearGradient>
 #include <QMainWindow>
 #include <QStyleOptionToolBar>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleFactory>
+#include <QTranslator>
 
 namespace {
 
@@ -146,4 +148,15 @@ QIcon TvlAppStyle::standardIcon(StandardPixmap Which, const QStyleOption* Option
 void InstallAppStyle()
 {
     QApplication::setStyle(new TvlAppStyle);
+}
+
+QTranslator* InstallQtTranslation()
+{
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(translator);
+    return translator;
 }

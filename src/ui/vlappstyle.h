@@ -3,6 +3,7 @@
 #include <QProxyStyle>
 
 class QStyleOptionToolBar;
+class QTranslator;
 
 /// The program's style: the platform's own style, unchanged, except for two things that cost the
 /// first window's start:
@@ -31,3 +32,8 @@ private:
 
 /// Makes TvlAppStyle the application's style; call before the first window is built.
 void InstallAppStyle();
+
+/// Loads Qt's own Japanese texts (qtbase_ja), so that the file and folder dialogs and the
+/// standard buttons speak the program's language whatever the system locale. Returns the
+/// installed translator (owned by the application), or null when the file is not installed.
+QTranslator* InstallQtTranslation();

@@ -1503,9 +1503,11 @@ void TvlDBGridV::SetColumnAttributes()
         TColumn* c = FColumns.Items(i);
         const int field = c->Field();
         if (ds && field >= 0 && ds->field(field).kind == db::Field::Kind::DateTime
-            && FDataLink.FieldDisplay(field).DisplayWidth == 18)
+            && FDataLink.FieldDisplay(field).DisplayWidth == 18) {
+            const int fraction = ds->field(field).scale > 0 ? ds->field(field).scale + 1 : 0;
             FDataLink.FieldDisplay(field).DisplayWidth =
-                int(G_DateTimeFormats.ShortDateFormat.size() + 1 + G_DateTimeFormats.ShortTimeFormat.size());
+                int(G_DateTimeFormats.ShortDateFormat.size() + 1 + G_DateTimeFormats.ShortTimeFormat.size()) + fraction;
+        }
         if (i < FModel->columnCount()) {
             setColumnHidden(i, !c->Showing());
             if (c->Showing())

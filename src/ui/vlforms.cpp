@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QWidgetAction>
+#include <QWindow>
 
 #include <exception>
 
@@ -79,6 +80,7 @@ TvlForm::TvlForm(QObject* AOwner, QWidget* parent) : QWidget(parent), FFormID(++
 
 TvlForm::~TvlForm()
 {
+    MergeWindowMenu(FWindowMenu, false);
     RemoveTaskTab();
     FormList().removeOne(this);
     DeleteToolBarWidgets(this);
@@ -354,6 +356,31 @@ void TvlForm::SwitchPage(int Step)
         FPageControl->setCurrentIndex(i);
 }
 
+void TvlForm::setVisible(bool Visible)
+{
+    if (Visible && isWindow() && !isVisible())
+        StandAboveAskingWindow();
+    QWidget::setVisible(Visible);
+}
+
+void TvlForm::StandAboveAskingWindow()
+{
+    QWidget* asking = AskingWindow(this);
+    QWidget* main = MainWindow() ? MainWindow()->Widget() : nullptr;
+    if (!asking || asking == main)
+        return;
+    // The window manager keeps a window above another only for a transient window, which a
+    // plain top-level window is not: the window takes the dialog type, keeps its parent (its
+    // owner, which frees it) and stands above the asking window.
+    if (windowType() == Qt::Window)
+        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    // Both need their native windows for the transient link (winId makes them).
+    winId();
+    asking->window()->winId();
+    if (QWindow* handle = windowHandle())
+        handle->setTransientParent(asking->window()->windowHandle());
+}
+
 void TvlForm::ShowAsActive()
 {
     if (FSubWindow && FSubWindow->mdiArea()) {
@@ -460,8 +487,11 @@ bool TvlForm::event(QEvent* e)
             if (FSubWindow)
                 disconnect(FSubWindow, nullptr, this, nullptr);
             FSubWindow = sub;
-            if (sub)
+            if (sub) {
                 connect(sub, &QMdiSubWindow::aboutToActivate, this, &TvlForm::Activate);
+                connect(sub, &QMdiSubWindow::windowStateChanged, this, &TvlForm::MergeMenuOfState);
+            }
+            MergeMenuOfState();
         }
         break;
     }
@@ -475,7 +505,22 @@ bool TvlForm::event(QEvent* e)
     return QWidget::event(e);
 }
 
-void TvlForm::MergeWindowMenu(QMenu* Menu, bool Active)
+void TvlForm::SetWindowMenu(QMenu* Menu)
+{
+    if (FWindowMenu && FWindowMenu != Menu)
+        MergeWindowMenu(FWindowMenu, false);
+    FWindowMenu = Menu;
+    MergeMenuOfState();
+}
+
+// A window can become the active one before its menu exists (the MDI area activates a window
+// as it adds it), so the state is read again whenever the menu or the sub-window is set.
+void TvlForm::MergeMenuOfState()
+{
+    MergeWindowMenu(FWindowMenu, FSubWindow && FSubWindow->windowState().testFlag(Qt::WindowActive));
+}
+
+void MergeWindowMenu(QMenu* Menu, bool Active)
 {
     auto* main = MainWindow() ? qobject_cast<QMainWindow*>(MainWindow()->Widget()) : nullptr;
     if (!main || !Menu)

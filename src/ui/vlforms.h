@@ -74,6 +74,10 @@ public:
     /// Every open TvlForm, in order of creation.
     static QList<TvlForm*> OpenForms();
 
+    /// A window of its own that opens while a modal or stay-on-top window asks (AskingWindow)
+    /// becomes a dialog transient for that window, so that it stands above it.
+    void setVisible(bool Visible) override;
+
     // Operations for descendants; empty here.
     virtual void ChangedIsNew() {}
     virtual void Compile(QObject* /*Sender*/) {}
@@ -83,9 +87,9 @@ public:
     virtual void SaveWindowSize() {}
 
 protected:
-    /// Shows Menu in the main window's menu bar after its File and Edit menus while Active, and
-    /// takes it out otherwise; the window menus of the SQL and object windows all stand there.
-    static void MergeWindowMenu(QMenu* Menu, bool Active);
+    /// The window's own menu: it stands in the main window's menu bar while the window is the
+    /// active sub-window of the main window, and only then (see MergeWindowMenu).
+    void SetWindowMenu(QMenu* Menu);
     /// The window's own close check, run first by CloseQuery.
     virtual void FormCloseQuery(bool& /*CanClose*/) {}
     /// Runs as the window closes; Action is caFree unless changed here.
@@ -111,6 +115,8 @@ private:
     void RemoveTaskTab();
     void SwitchPage(int Step);
     void ShowAsActive();
+    void StandAboveAskingWindow();
+    void MergeMenuOfState();
 
     IConnectionWindow* FOwnerForm = nullptr;
     QPointer<QWidget> FOwnerWidget;
@@ -123,8 +129,13 @@ private:
     bool FPolished = false;
     QTabWidget* FPageControl = nullptr;
     QPointer<QMdiSubWindow> FSubWindow;
+    QPointer<QMenu> FWindowMenu;
     int FFormID;
 };
+
+/// Shows Menu in the main window's menu bar after its File and Edit menus while Active, and
+/// takes it out otherwise; the menus of the connection, SQL and object windows all stand there.
+void MergeWindowMenu(QMenu* Menu, bool Active);
 
 /// Sends a message event (WM_DBCHANGE, WM_RELOAD) synchronously to every open TvlForm.
 void SendToAllForms(int MessageType);

@@ -234,8 +234,12 @@ TEST_F(OptionsDialog, Issue24_HiddenValuesPassThroughAndRulesHoldAtOpen)
     G_Option.UseSQLFormatAI = true;
     G_Option.Find = false;
     G_Option.KeepAliveEnabled = false;
+    G_Option.CheckInternet = true;
     G_FormatOption.ItemReturn = 1;
     EXPECT_TRUE(Run([](QWidget* dialog) {
+        // The program makes no start-up check: the box shows the kept value and cannot change it.
+        EXPECT_FALSE(Control<QCheckBox>(dialog, "chkCheckInternet")->isEnabled());
+        EXPECT_TRUE(Control<QCheckBox>(dialog, "chkCheckInternet")->isChecked());
         EXPECT_FALSE(Control<QWidget>(dialog, "chkShowFragment")->isVisibleTo(dialog));
         EXPECT_FALSE(Control<QWidget>(dialog, "chkUseSQLFormatAI")->isVisibleTo(dialog));
         auto* pages = Control<QTabWidget>(dialog, "pagOption");
@@ -251,6 +255,7 @@ TEST_F(OptionsDialog, Issue24_HiddenValuesPassThroughAndRulesHoldAtOpen)
     EXPECT_TRUE(G_Option.ShowFragment);
     EXPECT_TRUE(G_Option.UseSQLFormatAI);
     EXPECT_TRUE(G_Option.Find);
+    EXPECT_TRUE(G_Option.CheckInternet);
     EXPECT_EQ(G_FormatOption.ItemReturn, 1);
 }
 

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -485,6 +486,42 @@ TEST_F(SQLBuilderTest, Issue65_ShownBuilderReadsHistoryFilesAndKeepsItsState)
     EXPECT_TRUE(Control<QWidget>(m_sql, "pnlBuild")->isVisible());
     QTest::mouseClick(Control<QToolButton>(m_sql, "btnShowDesign"), Qt::LeftButton);
     EXPECT_FALSE(Control<QWidget>(m_sql, "pnlBuild")->isVisible());
+}
+
+// The builder opens in the window's own size with room for its boxes and its grid, and no drag
+// of a splitter leaves the editor, the boxes or the grid with nothing.
+TEST_F(SQLBuilderTest, BuilderOpensUsableAndSplittersKeepEveryPart)
+{
+    m_sql->parentWidget()->resize(900, 650);
+    QApplication::processEvents();
+    ShowBuilder();
+    QApplication::processEvents();
+    const int line = m_sql->fontMetrics().height();
+    auto* build = Control<QWidget>(m_sql, "pnlBuild");
+    auto* editor = Control<QWidget>(m_sql, "pnlSQL");
+    auto* design = Control<QWidget>(m_sql, "SQLDesign");
+    EXPECT_GE(build->height(), 14 * line);
+    EXPECT_GE(design->height(), 8 * line);
+    EXPECT_GE(Grid()->height(), 4 * line);
+    EXPECT_GE(editor->height(), 5 * line);
+
+    // Each handle dragged as far as it goes, both ways.
+    for (const char* name : {"splBuild", "splDesign"}) {
+        auto* splitter = Control<QSplitter>(m_sql, name);
+        for (int dy : {-2000, 2000}) {
+            SCOPED_TRACE(std::string(name) + (dy < 0 ? " up" : " down"));
+            QSplitterHandle* handle = splitter->handle(1);
+            const QPoint from(handle->width() / 2, handle->height() / 2);
+            QTest::mousePress(handle, Qt::LeftButton, {}, from);
+            QTest::mouseMove(handle, from + QPoint(0, dy / 2));
+            QTest::mouseMove(handle, from + QPoint(0, dy));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(0, dy));
+            QApplication::processEvents();
+            EXPECT_GE(editor->height(), 5 * line);
+            EXPECT_GE(design->height(), 6 * line);
+            EXPECT_GE(Grid()->height(), 3 * line);
+        }
+    }
 }
 
 // The box drags as the mouse makes them: a column onto another box's column, a column onto

@@ -1,8 +1,11 @@
 #include "ui/vlappstyle.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QStyleOptionToolBar>
 #include <QMainWindow>
@@ -10,6 +13,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +135,30 @@ TEST(TvlAppStyle, ToolBarsLookAsFusionDrawsThemAndTheirFirstPaintStartsNoThread)
     QWidget plainParent;
     QToolBar loose(&plainParent);
     EXPECT_EQ(DrawPanel(ours, &loose, Qt::TopToolBarArea, Pos::OnlyOne, background).pixel(50, 0), background.rgb());
+}
+
+// Qt's own dialogs speak Japanese whatever the system locale: the file dialog's labels and the
+// standard buttons.
+TEST(TvlAppStyle, QtsOwnDialogsSpeakJapanese)
+{
+    QTranslator* translator = InstallQtTranslation();
+    ASSERT_NE(translator, nullptr) << "qtbase_ja is not installed (qt6-translations-l10n)";
+    QFileDialog dialog(nullptr, QString(), QDir::tempPath());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    auto* fileName = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_TRUE(lookIn && fileName && buttons);
+    QStringList texts{lookIn->text(), fileName->text()};
+    for (QAbstractButton* b : buttons->buttons())
+        texts << b->text();
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    for (const QString& english : {QStringLiteral("Look in:"), QStringLiteral("File name:"), QStringLiteral("&Save"),
+                                   QStringLiteral("Save"), QStringLiteral("Cancel")})
+        EXPECT_FALSE(texts.contains(english)) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("キャンセル"))) << texts.join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace

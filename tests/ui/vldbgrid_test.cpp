@@ -353,6 +353,32 @@ TEST_F(DbGridTest, Issue19_CtrlDeleteAsksAndDeletesTheSelectedRecords)
     EXPECT_EQ(Server().Value("SELECT MIN(id) FROM t"), QStringLiteral("2"));
 }
 
+// Fractions of seconds as the columns declare them fit their columns whole.
+TEST_F(DbGridTest, FractionsOfSecondsFitTheirColumns)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE f (a DATETIME(6), b TIME(6), c DATETIME(3), d TIMESTAMP(6) NULL)")),
+              QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO f VALUES ('2024-05-01 12:34:56.123456', '838:59:58.999999', "
+                                           "'2024-05-01 12:34:56.789', '2024-05-01 12:34:56.654321')")),
+              QString());
+    // A session of its own: the fixture's has a transaction older than the table.
+    const std::unique_ptr<db::Connection> conn = Open();
+    std::unique_ptr<db::DataSet> ds = conn->openDataSet(QStringLiteral("SELECT a, b, c, d FROM f"));
+    TvlDBGridV grid;
+    grid.resize(900, 200);
+    grid.SetDataSet(ds.get());
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const QFontMetrics fm(grid.font());
+    const char* const fractions[] = {":56.123456", ":58.999999", ":56.789", ":56.654321"};
+    for (int col = 0; col < 4; ++col) {
+        const QString text = grid.DataModel()->index(0, col).data(Qt::DisplayRole).toString();
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(text.endsWith(QLatin1String(fractions[col])));
+        EXPECT_GE(grid.columnWidth(col), fm.horizontalAdvance(text) + 4);
+    }
+}
+
 TEST_F(DbGridTest, Issue19_DateTimeOfWidth18ShowsNineteenCharacters)
 {
     TColumn* d = m_grid->Columns()->Items(2);

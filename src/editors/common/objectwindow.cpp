@@ -83,16 +83,11 @@ bool ShowOpenObjectWindow(const QMetaObject& Class, const QString& Caption)
     return MainWindow() && MainWindow()->FindWindow(Class, Caption, true);
 }
 
-QMdiSubWindow* ShowObjectWindow(TvlForm* Form, QWidget* NameEdit, const std::function<void(bool)>& MergeMenu)
+QMdiSubWindow* ShowObjectWindow(TvlForm* Form, QWidget* NameEdit)
 {
     QMdiSubWindow* sub = nullptr;
     if (MainWindow()) {
         sub = MainWindow()->AddWindow(Form);
-        if (MergeMenu)
-            QObject::connect(sub, &QMdiSubWindow::windowStateChanged, Form,
-                             [MergeMenu](Qt::WindowStates, Qt::WindowStates now) {
-                                 MergeMenu(now.testFlag(Qt::WindowActive));
-                             });
         sub->show();
     } else {
         Form->show();

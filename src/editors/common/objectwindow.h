@@ -52,10 +52,9 @@ void WidenToolButtons(QToolBar* Bar, const QAction* Except = nullptr);
 bool ShowOpenObjectWindow(const QMetaObject& Class, const QString& Caption);
 
 /// Brings a newly made object window up: in the main window's MDI area when there is a main
-/// window, with MergeMenu (when given) called as its sub-window gains and loses the activation,
-/// else as a window of its own. The name box (when given) of a new object gets the focus.
+/// window, else as a window of its own. The name box (when given) of a new object gets the focus.
 /// Returns the sub-window (null without a main window).
-QMdiSubWindow* ShowObjectWindow(TvlForm* Form, QWidget* NameEdit, const std::function<void(bool)>& MergeMenu = {});
+QMdiSubWindow* ShowObjectWindow(TvlForm* Form, QWidget* NameEdit);
 
 /// The window caption and task tab of Form: "Kind - 新規" and "新規" while the object is new,
 /// else Caption and Name.

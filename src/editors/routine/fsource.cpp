@@ -123,7 +123,8 @@ TfrmSource* TfrmSource::Create(TfrmObject& AOwner, const QString& Schema, const 
         delete form;
         throw;
     }
-    form->FMenuHost = ShowObjectWindow(form, form->txtName, [form](bool Active) { form->MergeMenu(Active); });
+    form->SetWindowMenu(form->mnuObject);
+    form->FMenuHost = ShowObjectWindow(form, form->txtName);
     return form;
 }
 
@@ -169,7 +170,6 @@ TfrmSource::TfrmSource(TfrmObject& AOwner, const QString& Schema, const QString&
 
 TfrmSource::~TfrmSource()
 {
-    MergeMenu(false);
     delete SampleWindow.data();
 }
 
@@ -673,7 +673,3 @@ void TfrmSource::SaveWindowSize()
     SaveWindowLayout(QStringLiteral("SOURCE"));
 }
 
-void TfrmSource::MergeMenu(bool Active)
-{
-    MergeWindowMenu(mnuObject, Active);
-}

@@ -96,7 +96,6 @@ private:
     bool TabChanging(int NewIndex);
     void TabChanged();
     void OnChange();
-    void MergeMenu(bool Active);
 
     QToolBar* tolCmd = nullptr;
     QWidget* pnlPersonalColor = nullptr;

@@ -116,7 +116,8 @@ TfrmTable* TfrmTable::Create(TfrmObject& AOwner, const QString& Database, const 
         delete form;
         throw;
     }
-    form->FMenuHost = ShowObjectWindow(form, form->txtName, [form](bool Active) { form->MergeMenu(Active); });
+    form->SetWindowMenu(form->mnuObject);
+    form->FMenuHost = ShowObjectWindow(form, form->txtName);
     return form;
 }
 
@@ -170,10 +171,7 @@ TfrmTable::TfrmTable(TfrmObject& AOwner, const QString& Database, const QString&
     ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
 }
 
-TfrmTable::~TfrmTable()
-{
-    MergeMenu(false);
-}
+TfrmTable::~TfrmTable() = default;
 
 TfrmObject* TfrmTable::Owner() const
 {
@@ -1112,7 +1110,3 @@ void TfrmTable::FormCloseQuery(bool& /*CanClose*/)
     // The data tab's query is closed with the data frame, which comes with the data tab's work.
 }
 
-void TfrmTable::MergeMenu(bool Active)
-{
-    MergeWindowMenu(mnuObject, Active);
-}

@@ -184,7 +184,6 @@ private:
     void btnFindClick();
     void SizeNameColumn();
     void FormResize();
-    void MergeMenu(bool Active);
     int VersionEx() const;
     /// Whether the server has invisible columns (the grid's visible column and the generators).
     bool InvisibleColumns() const;

@@ -154,7 +154,8 @@ TfrmTrigger* TfrmTrigger::Create(TfrmObject& AOwner, const QString& Schema, cons
         delete form;
         throw;
     }
-    form->FMenuHost = ShowObjectWindow(form, form->txtName, [form](bool Active) { form->MergeMenu(Active); });
+    form->SetWindowMenu(form->mnuObject);
+    form->FMenuHost = ShowObjectWindow(form, form->txtName);
     return form;
 }
 
@@ -243,10 +244,7 @@ TfrmTrigger::TfrmTrigger(TfrmObject& AOwner, bool Hidden)
     ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
 }
 
-TfrmTrigger::~TfrmTrigger()
-{
-    MergeMenu(false);
-}
+TfrmTrigger::~TfrmTrigger() = default;
 
 bool TfrmTrigger::JumpToSourceLine(int Line)
 {
@@ -855,7 +853,3 @@ void TfrmTrigger::SaveWindowSize()
     SaveWindowLayout(QStringLiteral("TRIGGER"));
 }
 
-void TfrmTrigger::MergeMenu(bool Active)
-{
-    MergeWindowMenu(mnuObject, Active);
-}

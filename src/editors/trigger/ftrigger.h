@@ -89,7 +89,6 @@ private:
     void OnChange();
     void UpdateActions();
     void actDeleteExecute();
-    void MergeMenu(bool Active);
     /// The CREATE text the server holds for the trigger now; empty when it has none.
     QString ServerCreateText(QString& SqlMode);
 

@@ -130,7 +130,8 @@ TfrmView* TfrmView::Create(TfrmObject& AOwner, const QString& Schema, const QStr
         delete form;
         throw;
     }
-    form->FMenuHost = ShowObjectWindow(form, form->txtName, [form](bool Active) { form->MergeMenu(Active); });
+    form->SetWindowMenu(form->mnuObject);
+    form->FMenuHost = ShowObjectWindow(form, form->txtName);
     return form;
 }
 
@@ -172,10 +173,7 @@ TfrmView::TfrmView(TfrmObject& AOwner, const QString& Schema, const QString& Obj
     ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
 }
 
-TfrmView::~TfrmView()
-{
-    MergeMenu(false);
-}
+TfrmView::~TfrmView() = default;
 
 TfrmObject* TfrmView::Owner() const
 {
@@ -789,7 +787,3 @@ void TfrmView::SaveWindowSize()
     SaveWindowLayout(QStringLiteral("VIEW"));
 }
 
-void TfrmView::MergeMenu(bool Active)
-{
-    MergeWindowMenu(mnuObject, Active);
-}

@@ -122,7 +122,6 @@ private:
     static std::unique_ptr<TfrmView> LoadForReport(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName);
     QStringList TextScript();
     void SizeNameColumn();
-    void MergeMenu(bool Active);
 
     // IDataTabHost
     IConnectionWindow* DataTabConnection() override;
