@@ -76,6 +76,8 @@ private:
     void ShowSysGrants(const std::vector<TUserSysGrant>& Grants);
     QString AccountText() const;
     void popRevokeClick();
+    /// Asks for a schema and privileges on it and grants them at once, as the revoke does.
+    void popGrantSchemaClick();
     void pnlDefineResize();
 
     QWidget* pnlHost = nullptr;
@@ -124,6 +126,7 @@ private:
     QListWidget* lstObj = nullptr;
     QMenu* popObj = nullptr;
     QAction* popRevoke = nullptr;
+    QAction* popGrantSchema = nullptr;
 
     TUserServer FServer;
     /// The account as last read (or the new account's first state): the "before" of an ALTER.
@@ -136,4 +139,6 @@ private:
     std::vector<TUserSysGrant> FSavedSys;
     /// The right check of each chkSys item as read from the server; empty for a new account.
     std::vector<bool> blArySysR;
+    /// The account's SHOW GRANTS lines as last read (MariaDB only).
+    std::optional<QStringList> FLoadedGrants;
 };
