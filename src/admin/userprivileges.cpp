@@ -163,12 +163,9 @@ QString UserObjPrivilegeQuery(const TUserServer& Server)
 
 QStringList UserObjPrivilegeParams(const TUserServer& Server, const QString& User, const QString& Host)
 {
-    const QString grantee = UserGranteeText(User, Host);
-    QStringList params{grantee, grantee, grantee};
-    if (Server.TiDB)
-        return params;
-    params << Host << User << Host << User;
-    if (Server.MariaDB || Server.DBVer >= 800)
+    // A name used again takes the value of its first use.
+    QStringList params{UserGranteeText(User, Host)};
+    if (!Server.TiDB)
         params << Host << User;
     return params;
 }

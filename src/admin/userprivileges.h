@@ -29,7 +29,7 @@ QString UserSysPrivilegeQuery(const QStringList& Names);
 /// routine's privilege set; a proxied user or a role), schema, object name (a proxied or role
 /// host), grantable indicator, column name.
 QString UserObjPrivilegeQuery(const TUserServer& Server);
-/// The values of UserObjPrivilegeQuery's parameters, in order.
+/// The values of UserObjPrivilegeQuery's parameters, one per name in the order of first use.
 QStringList UserObjPrivilegeParams(const TUserServer& Server, const QString& User, const QString& Host);
 
 /// The account as the catalog writes grantees: 'user'@'host' with the parts as they are (the

@@ -656,7 +656,7 @@ TEST_F(UserEditorTest, Issue107_UnchangedSourceCompileAndScriptKeepEveryGrant)
     const QString in = QuoteIdentifierIfNeeded(db);
     const QStringList items = ObjectItems(w);
     for (const QString& item : {QStringLiteral("SELECT ON %1.*").arg(in), QStringLiteral("INSERT ON %1.*").arg(in),
-                                QStringLiteral("UPDATE (`name`) ON %1.kind").arg(in), QStringLiteral("PROXY ON ''@`%`"),
+                                QStringLiteral("UPDATE (`name`) ON %1.`kind`").arg(in), QStringLiteral("PROXY ON ''@`%`"),
                                 QuoteIdentifierIfNeeded(role)})
         EXPECT_TRUE(items.contains(item)) << item.toStdString() << " in " << items.join(u'|').toStdString();
     for (const char* global : {"BINLOG MONITOR L-", "DELETE HISTORY L-"})

@@ -142,12 +142,9 @@ TEST(UserObjPrivileges, Issue70_QueryByServerOnItsExactText)
                                                                   "from mysql.roles_mapping where Host = :HOST and "
                                                                   "User = :USER ")
                                                  + order);
-    // One value per parameter, in the text's order.
-    for (const TUserServer& server : {kTiDB, kMy57, kMy80, kMaria})
-        EXPECT_EQ(UserObjPrivilegeParams(server, QStringLiteral("u"), QStringLiteral("h")).size(),
-                  UserObjPrivilegeQuery(server).count(u':'));
-    EXPECT_EQ(UserObjPrivilegeParams(kMaria, QStringLiteral("u"), QStringLiteral("h")),
-              QStringList({"'u'@'h'", "'u'@'h'", "'u'@'h'", "h", "u", "h", "u", "h", "u"}));
+    // One value per parameter name.
+    EXPECT_EQ(UserObjPrivilegeParams(kTiDB, QStringLiteral("u"), QStringLiteral("h")), QStringList({"'u'@'h'"}));
+    EXPECT_EQ(UserObjPrivilegeParams(kMaria, QStringLiteral("u"), QStringLiteral("h")), QStringList({"'u'@'h'", "h", "u"}));
     // The catalog's grantee form: quotes inside a name stay single.
     EXPECT_EQ(UserGranteeText(QStringLiteral("o'n"), QStringLiteral("h%")), QStringLiteral("'o'n'@'h%'"));
 }

@@ -509,7 +509,13 @@ TEST_F(ScriptOutTest, Issue107_SelectionLostWhileTheDialogIsOpenWritesNothingAnd
         boxes << testsupport::MessageText(dialog);
         testsupport::ClickButton(dialog, QStringLiteral("OK"));
     });
-    Control<QAction>(w, "actScript")->trigger();
+    QWidget* viewport = List()->viewport();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), viewport->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(viewport, &menuEvent);
+    Control<QMenu>(w, "mnuObject")->hide();
+    QAction* action = Control<QAction>(w, "actScript");
+    ASSERT_TRUE(action->isEnabled());
+    action->trigger();
     EXPECT_EQ(boxes, QStringList{QStringLiteral("出力するオブジェクトが選択されていません。")});
     EXPECT_FALSE(QFile::exists(Out(m_shop + "/TABLE/t1.SQL")));
 }

@@ -381,9 +381,11 @@ TEST_F(DataGenRun, Issue107_TheFixedValueCheckWorksOnASessionInAutocommit)
     Generate(QStringLiteral("t"), [&](TfrmDataGenerate* g) {
         Type(g, "txtCount", QStringLiteral("3"));
         FixedValue(g, QStringLiteral("n"), QStringLiteral("41 + 1"));
-        testsupport::DialogAnswers none(QStringList{});
-        EXPECT_TRUE(g->InputCheck());
-        EXPECT_EQ(none.Answered(), 0) << none.Texts.join(u'|').toStdString();
+        {
+            testsupport::DialogAnswers none(QStringList{});
+            EXPECT_TRUE(g->InputCheck());
+            EXPECT_EQ(none.Answered(), 0) << none.Texts.join(u'|').toStdString();
+        }
         FixedValue(g, QStringLiteral("n"), QStringLiteral("nmae + 1"));
         testsupport::DialogAnswers refused({QStringLiteral("OK")});
         EXPECT_FALSE(g->InputCheck());

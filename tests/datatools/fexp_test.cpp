@@ -421,12 +421,13 @@ TEST_F(ExportWindow, Issue87_NoPasswordOnTheCommandLineInForegroundAndBackground
             Admin(QStringLiteral("unlock tables"));
         });
         probe.start(20);
-        const QStringList texts = Execute(w, {"Yes", "OK"});
-        ASSERT_EQ(texts.size(), 2);
+        // The file that was there is overwritten after a question.
+        const QStringList texts = Execute(w, background ? QStringList{"Yes", "Yes", "OK"} : QStringList{"Yes", "OK"});
+        ASSERT_EQ(texts.size(), background ? 3 : 2);
         if (background)
-            EXPECT_EQ(texts[1], QStringLiteral("エクスポートを開始しました。\n終了確認はセッション情報画面で行って下さい。"));
+            EXPECT_EQ(texts.last(), QStringLiteral("エクスポートを開始しました。\n終了確認はセッション情報画面で行って下さい。"));
         else
-            EXPECT_EQ(texts[1], QStringLiteral("エクスポートを完了しました。"));
+            EXPECT_EQ(texts.last(), QStringLiteral("エクスポートを完了しました。"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 30000));
         probe.stop();
         for (const QString& a : std::as_const(seen))
