@@ -476,7 +476,8 @@ TEST_F(ExportWindow, Issue107_OwnExportComesBackWholeThroughTheImportWindowUnder
             imp = i;
     ASSERT_NE(imp, nullptr);
     // The file's USE decides where it lands; the window says so.
-    EXPECT_TRUE(Control<QLabel>(imp, "lblTarget")->text().contains(QStringLiteral("USE"))) << Control<QLabel>(imp, "lblTarget")->text().toStdString();
+    const auto* target = imp->findChild<QLabel*>(QStringLiteral("lblTarget"));
+    EXPECT_TRUE(target && target->text().contains(QStringLiteral("USE")));
     testsupport::DialogAnswers answers({"Yes", "OK"});
     QTest::mouseClick(Control<QToolButton>(imp, "btnExec"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.Answered() == 2; }, 60000));
