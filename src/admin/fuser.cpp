@@ -22,11 +22,11 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QListWidget>
-#include <QVBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRandomGenerator>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace {
 

@@ -21,7 +21,8 @@ class TvlNumEdit;
 /// The account editor: one account (a user name at a host name) with its authentication, TLS
 /// requirement, resource limits, password policy, failed-login locking, lock, comment and
 /// attributes, written as CREATE, ALTER and DROP USER; below them its global privileges (edited,
-/// applied by GRANT and REVOKE) and its table and routine privileges (revoked from the list). On the source page the edited text
+/// applied by GRANT and REVOKE) and its other grants (schema, table, column, routine, proxy,
+/// roles; revoked from the list, schema privileges also granted from it). On the source page the edited text
 /// replaces the account only when all of it ran: the account is renamed aside first and
 /// renamed back when a statement fails. Interface thread only.
 class TfrmUser : public TfrmObjectEditor {
@@ -43,7 +44,7 @@ public:
     TUserDef Definition() const;
     /// The global privileges as chkSys holds them, in its order.
     std::vector<TUserSysGrant> SysGrants() const;
-    /// Fills lstObj with the table and routine privileges of the account in the name and host
+    /// Fills lstObj with the grants below the global level of the account in the name and host
     /// boxes. A refusal to read the catalog is told and ends in EAbort.
     void LoadObjectPrivileges();
 

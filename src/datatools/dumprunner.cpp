@@ -29,7 +29,7 @@ static bool PrepareOutput(const TDumpRun& Run, const QString& OutFile, QString* 
         return false;
     }
     // A file that was there keeps the rights it had unless they are taken away here.
-    if (!Run.Append && f.permissions() != ownerOnly && !f.setPermissions(ownerOnly)) {
+    if (!Run.Append && !f.setPermissions(ownerOnly)) {
         *Error = QStringLiteral("%1: %2").arg(OutFile, f.errorString());
         return false;
     }

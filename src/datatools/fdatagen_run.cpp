@@ -141,10 +141,10 @@ bool TfrmDataGenerate::CheckFailed(const QString& Message, QWidget* Focus, QTree
 
 bool TfrmDataGenerate::FixedValueValid(const TColParams& Column)
 {
-    // A savepoint outlives its statement only inside a transaction: a session in autocommit
-    // (a call that switched it, a reconnect) ends it at once, and the rollback to it fails. Such
-    // a session gets a transaction of the check's own, which it rolls back; an open one keeps
-    // its work behind the savepoint.
+    // A savepoint outlives its statement only inside a transaction: on a session left in
+    // autocommit (a statement list that switched it on and stopped before switching it back) it
+    // ends at once, and the rollback to it fails. Such a session gets a transaction of the
+    // check's own, which it rolls back; an open one keeps its work behind the savepoint.
     db::Connection& connection = FOwner->dbsMain();
     const bool ownTransaction = connection.autocommit() && !connection.inTransaction();
     FOwner->ExecuteSQL(ownTransaction ? QStringLiteral("start transaction") : QStringLiteral("savepoint sv1"));
@@ -159,7 +159,14 @@ bool TfrmDataGenerate::FixedValueValid(const TColParams& Column)
             throw;
         valid = false;
     }
-    FOwner->ExecuteSQL(ownTransaction ? QStringLiteral("rollback") : QStringLiteral("rollback to savepoint sv1"));
+    try {
+        FOwner->ExecuteSQL(ownTransaction ? QStringLiteral("rollback") : QStringLiteral("rollback to savepoint sv1"));
+    } catch (const db::DatabaseError& e) {
+        // 1305: the transaction that held the savepoint has ended already; nothing is left to
+        // take back, and the check's answer stands.
+        if (e.errorNumber() != 1305)
+            throw;
+    }
     return valid;
 }
 
