@@ -16,11 +16,17 @@
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRandomGenerator>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -161,7 +167,8 @@ static std::vector<TUserObjGrant> ListedObjGrants(const QListWidget* List)
 {
     std::vector<TUserObjGrant> items;
     for (int i = 0; i < List->count(); ++i)
-        items.push_back({List->item(i)->text(), List->item(i)->data(Qt::UserRole).toBool()});
+        items.push_back({List->item(i)->text(), List->item(i)->data(Qt::UserRole).toBool(),
+                         List->item(i)->data(Qt::UserRole + 1).toBool()});
     return items;
 }
 
@@ -183,6 +190,7 @@ void TfrmUser::LoadObjectPrivileges()
     for (const TUserObjGrant& g : items) {
         auto* item = new QListWidgetItem(g.Text, lstObj);
         item->setData(Qt::UserRole, g.Grantable);
+        item->setData(Qt::UserRole + 1, g.Role);
     }
     ColourPrivileges();
 }
@@ -209,6 +217,58 @@ void TfrmUser::popRevokeClick()
         }
     }
     MsgBox(QStringLiteral("権限を取り消しました。"), MB_ICONINFORMATION);
+    LoadObjectPrivileges();
+}
+
+void TfrmUser::popGrantSchemaClick()
+{
+    TfrmObject* owner = Owner();
+    if (!owner || IsNew())
+        return;
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("dlgSchemaGrant"));
+    dialog.setWindowTitle(QStringLiteral("スキーマ権限の付与"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* form = new QFormLayout();
+    auto* schema = Named(new QComboBox(&dialog), "cmbSchema");
+    schema->setEditable(true);
+    for (const QStringList& row : ReadCatalogRows(owner->dbsMain(), QStringLiteral("show databases"), {}))
+        schema->addItem(row.value(0));
+    schema->setCurrentIndex(-1);
+    form->addRow(QStringLiteral("スキーマ"), schema);
+    layout->addLayout(form);
+    auto* privileges = Named(new QListWidget(&dialog), "lstSchemaPriv");
+    for (const QString& name : UserSchemaPrivilegeNames(FServer)) {
+        auto* item = new QListWidgetItem(name, privileges);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    layout->addWidget(privileges, 1);
+    auto* option = Named(new QCheckBox(QStringLiteral("WITH GRANT OPTION"), &dialog), "chkGrantOption");
+    layout->addWidget(option);
+    auto* buttons = Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog), "btnsSchemaGrant");
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QStringList chosen;
+    for (int i = 0; i < privileges->count(); ++i)
+        if (privileges->item(i)->checkState() == Qt::Checked)
+            chosen << privileges->item(i)->text();
+    const QString sql = BuildUserSchemaGrant(AccountText(), schema->currentText().trimmed(), chosen, option->isChecked());
+    if (sql.isEmpty()) {
+        MsgBox(QStringLiteral("スキーマと権限を選択して下さい。"), MB_ICONWARNING);
+        return;
+    }
+    try {
+        owner->ExecuteSQL(sql);
+    } catch (const std::exception& e) {
+        ShowException(e);
+        LoadObjectPrivileges();
+        return;
+    }
+    MsgBox(QStringLiteral("権限を付与しました。"), MB_ICONINFORMATION);
     LoadObjectPrivileges();
 }
 
@@ -298,6 +358,11 @@ bool TfrmUser::ReadObject()
     for (const TUserSysGrant& g : grants)
         blArySysR.push_back(g.Grantable);
     LoadObjectPrivileges();
+    // MariaDB's SHOW GRANTS is the one complete list of what the account holds (privileges
+    // the editor's lists do not name among them): the CREATE text restores it from there.
+    FLoadedGrants.reset();
+    if (FServer.MariaDB)
+        FLoadedGrants = ReadUserShowGrants(owner->dbsMain(), txtName->text(), txtHost->text());
     return true;
 }
 
@@ -345,7 +410,10 @@ void TfrmUser::ChangedIsNew()
 void TfrmUser::BuildCreateScript(QStringList& SQL)
 {
     SQL += BuildUserCreateScript(Definition(), FServer);
-    SQL += BuildUserGrantScript(AccountText(), FSysNames, SysGrants(), ListedObjGrants(lstObj));
+    if (!IsNew() && FLoadedGrants)
+        SQL += UserGrantScriptFromShowGrants(*FLoadedGrants);
+    else
+        SQL += BuildUserGrantScript(AccountText(), FSysNames, SysGrants(), ListedObjGrants(lstObj));
 }
 
 void TfrmUser::BuildAlterScript(QStringList& SQL)
@@ -379,7 +447,15 @@ bool TfrmUser::CheckControls()
 
 bool TfrmUser::LastChecks(const QStringList& /*SQL*/)
 {
-    return CheckSourcePassword();
+    if (!CheckSourcePassword())
+        return false;
+    // The source text takes the account's place: what it leaves out is gone afterwards, so
+    // this is asked whatever the preview option says.
+    if (!IsNew() && pagObject->currentWidget() == tabSource)
+        return MsgBox(QStringLiteral("アカウント %1 を削除し、ソースの内容で作成し直します。よろしいですか？").arg(AccountText()),
+                      MB_YESNO | MB_ICONQUESTION)
+               == IDYES;
+    return true;
 }
 
 QString TfrmUser::ObjectName() const

@@ -21,7 +21,8 @@ class TvlNumEdit;
 /// The account editor: one account (a user name at a host name) with its authentication, TLS
 /// requirement, resource limits, password policy, failed-login locking, lock, comment and
 /// attributes, written as CREATE, ALTER and DROP USER; below them its global privileges (edited,
-/// applied by GRANT and REVOKE) and its table and routine privileges (revoked from the list). On the source page the edited text
+/// applied by GRANT and REVOKE) and its other grants (schema, table, column, routine, proxy,
+/// roles; revoked from the list, schema privileges also granted from it). On the source page the edited text
 /// replaces the account only when all of it ran: the account is renamed aside first and
 /// renamed back when a statement fails. Interface thread only.
 class TfrmUser : public TfrmObjectEditor {
@@ -43,7 +44,7 @@ public:
     TUserDef Definition() const;
     /// The global privileges as chkSys holds them, in its order.
     std::vector<TUserSysGrant> SysGrants() const;
-    /// Fills lstObj with the table and routine privileges of the account in the name and host
+    /// Fills lstObj with the grants below the global level of the account in the name and host
     /// boxes. A refusal to read the catalog is told and ends in EAbort.
     void LoadObjectPrivileges();
 
@@ -76,6 +77,8 @@ private:
     void ShowSysGrants(const std::vector<TUserSysGrant>& Grants);
     QString AccountText() const;
     void popRevokeClick();
+    /// Asks for a schema and privileges on it and grants them at once, as the revoke does.
+    void popGrantSchemaClick();
     void pnlDefineResize();
 
     QWidget* pnlHost = nullptr;
@@ -124,6 +127,7 @@ private:
     QListWidget* lstObj = nullptr;
     QMenu* popObj = nullptr;
     QAction* popRevoke = nullptr;
+    QAction* popGrantSchema = nullptr;
 
     TUserServer FServer;
     /// The account as last read (or the new account's first state): the "before" of an ALTER.
@@ -136,4 +140,6 @@ private:
     std::vector<TUserSysGrant> FSavedSys;
     /// The right check of each chkSys item as read from the server; empty for a new account.
     std::vector<bool> blArySysR;
+    /// The account's SHOW GRANTS lines as last read (MariaDB only).
+    std::optional<QStringList> FLoadedGrants;
 };

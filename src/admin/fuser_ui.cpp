@@ -260,7 +260,14 @@ void TfrmUser::BuildPrivilegePanels(QWidget* Parent)
     VL_NAMED(popObj, new QMenu(this));
     VL_ACTION(this, popRevoke, QStringLiteral("取消(&R)"));
     popObj->addAction(popRevoke);
-    connect(popObj, &QMenu::aboutToShow, this, [this] { popRevoke->setEnabled(!lstObj->selectedItems().isEmpty()); });
+    VL_ACTION(this, popGrantSchema, QStringLiteral("スキーマ権限の付与(&G)..."));
+    popObj->addAction(popGrantSchema);
+    connect(popObj, &QMenu::aboutToShow, this, [this] {
+        popRevoke->setEnabled(!lstObj->selectedItems().isEmpty());
+        // Only an account the server holds can be granted to.
+        popGrantSchema->setEnabled(!IsNew());
+    });
+    connect(popGrantSchema, &QAction::triggered, this, [this] { CatchAndShow([this] { popGrantSchemaClick(); }); });
     connect(popRevoke, &QAction::triggered, this, [this] { CatchAndShow([this] { popRevokeClick(); }); });
     connect(lstObj, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& At) { popObj->popup(lstObj->viewport()->mapToGlobal(At)); });

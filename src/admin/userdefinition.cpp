@@ -60,6 +60,13 @@ bool KeepsStoredPassword(const TUserDef& Def)
 
 QString AuthLine(const TUserDef& Def, const TUserServer& Server)
 {
+    // MariaDB knows no "identified with <plugin> by": a plugin takes the password through its
+    // own PASSWORD() there, and a stored credential follows "using".
+    if (Server.MariaDB && !Def.Plugin.isEmpty()) {
+        QString line = QStringLiteral("identified via ") + Def.Plugin + QStringLiteral(" using ");
+        return Def.Auth == uaAs ? line + Quote(Def.Password1, Server)
+                                : line + QStringLiteral("password(") + Quote(Def.Password1, Server) + QLatin1Char(')');
+    }
     QString line = QStringLiteral("identified");
     if (!Def.Plugin.isEmpty())
         line += QStringLiteral(" with ") + Def.Plugin;
@@ -213,7 +220,12 @@ QString UserAccountQuery(const TUserServer& Server)
         cols << tls << limits
              << QStringLiteral("(select case when json_value(p.Priv, '$.account_locked') in ('true', '1') then 'Y' "
                                "else 'N' end from mysql.global_priv p where p.Host = u.Host and p.User = u.User)")
-             << QStringLiteral("password_expired") << nulls(6);
+             << QStringLiteral("password_expired")
+             // The expiry interval lives in the same JSON: -1 (or none) the server's default,
+             // 0 never, else the days.
+             << QStringLiteral("(select nullif(json_value(p.Priv, '$.password_lifetime'), '-1') from mysql.global_priv p "
+                               "where p.Host = u.Host and p.User = u.User)")
+             << nulls(5);
         return QStringLiteral("select ") + cols.join(QStringLiteral(", "))
                + QStringLiteral(" from mysql.user u where Host = :HOST and User = :USER");
     } else {

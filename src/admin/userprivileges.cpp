@@ -89,6 +89,13 @@ constexpr TSysPrivilegeEntry kSysPrivileges[] = {
     {"XA_RECOVER_ADMIN", 0},
 };
 
+// MariaDB's own global privileges, which a MariaDB account can hold beside the common ones.
+constexpr const char* kMariaDBSysPrivileges[] = {
+    "BINLOG ADMIN",     "BINLOG MONITOR",  "BINLOG REPLAY",           "CONNECTION ADMIN",        "DELETE HISTORY",
+    "FEDERATED ADMIN",  "READ_ONLY ADMIN", "REPLICATION MASTER ADMIN", "REPLICATION SLAVE ADMIN", "SET USER",
+    "SLAVE MONITOR",
+};
+
 bool Listed(const TSysPrivilegeEntry& Entry, const TUserServer& Server)
 {
     if (Entry.Since == 0)
@@ -106,6 +113,9 @@ QStringList UserSysPrivilegeNames(const TUserServer& Server)
     for (const TSysPrivilegeEntry& e : kSysPrivileges)
         if (Listed(e, Server))
             names << QString::fromLatin1(e.Name);
+    if (Server.MariaDB)
+        for (const char* name : kMariaDBSysPrivileges)
+            names << QString::fromLatin1(name);
     return names;
 }
 
@@ -128,13 +138,36 @@ QString UserSysPrivilegeQuery(const QStringList& Names)
 
 QString UserObjPrivilegeQuery(const TUserServer& Server)
 {
-    QString sql = QStringLiteral("select 'TABLE' object_type, PRIVILEGE_TYPE, TABLE_SCHEMA, TABLE_NAME, IS_GRANTABLE from "
-                                 "information_schema.table_privileges where GRANTEE = :GRANTEE and PRIVILEGE_TYPE != "
-                                 "'USAGE' ");
-    if (!Server.TiDB)
+    QString sql = QStringLiteral("select 'TABLE' object_type, PRIVILEGE_TYPE, TABLE_SCHEMA, TABLE_NAME, IS_GRANTABLE, '' "
+                                 "COLUMN_NAME from information_schema.table_privileges where GRANTEE = :GRANTEE and "
+                                 "PRIVILEGE_TYPE != 'USAGE' "
+                                 "union select 'SCHEMA', PRIVILEGE_TYPE, TABLE_SCHEMA, '', IS_GRANTABLE, '' from "
+                                 "information_schema.schema_privileges where GRANTEE = :GRANTEE and PRIVILEGE_TYPE != "
+                                 "'USAGE' "
+                                 "union select 'COLUMN', PRIVILEGE_TYPE, TABLE_SCHEMA, TABLE_NAME, IS_GRANTABLE, "
+                                 "COLUMN_NAME from information_schema.column_privileges where GRANTEE = :GRANTEE ");
+    if (!Server.TiDB) {
         sql += QStringLiteral("union select Routine_type, Proc_priv, Db, Routine_name, case when Proc_priv like '%Grant%' "
-                              "then 'Y' else 'N' end from mysql.procs_priv where Host = :HOST and User = :USER ");
+                              "then 'Y' else 'N' end, '' from mysql.procs_priv where Host = :HOST and User = :USER "
+                              "union select 'PROXY', Proxied_user, '', Proxied_host, case when With_grant then 'Y' else "
+                              "'N' end, '' from mysql.proxies_priv where Host = :HOST and User = :USER ");
+        if (Server.MariaDB)
+            sql += QStringLiteral("union select 'ROLE', Role, '', '', Admin_option, '' from mysql.roles_mapping where "
+                                  "Host = :HOST and User = :USER ");
+        else if (Server.DBVer >= 800)
+            sql += QStringLiteral("union select 'ROLE', FROM_USER, '', FROM_HOST, WITH_ADMIN_OPTION, '' from "
+                                  "mysql.role_edges where TO_HOST = :HOST and TO_USER = :USER ");
+    }
     return sql + QStringLiteral("\norder by 3, 4, 2");
+}
+
+QStringList UserObjPrivilegeParams(const TUserServer& Server, const QString& User, const QString& Host)
+{
+    // A name used again takes the value of its first use.
+    QStringList params{UserGranteeText(User, Host)};
+    if (!Server.TiDB)
+        params << Host << User;
+    return params;
 }
 
 QString UserGranteeText(const QString& User, const QString& Host)
@@ -159,19 +192,33 @@ std::vector<TUserObjGrant> UserObjGrantsFromRows(const std::vector<QStringList>&
 {
     std::vector<TUserObjGrant> items;
     for (const QStringList& row : Rows) {
-        const QString object = QuoteIdentifierIfNeeded(row.value(2)) + QLatin1Char('.') + QuoteIdentifierIfNeeded(row.value(3));
-        if (row.value(0) == QLatin1String("TABLE")) {
-            items.push_back({row.value(1).trimmed() + QStringLiteral(" ON ") + object, row.value(4) == QLatin1String("YES")});
-            continue;
-        }
-        QStringList set = row.value(1).toUpper().split(QLatin1Char(','));
-        std::sort(set.begin(), set.end());
-        for (const QString& part : std::as_const(set)) {
-            const QString privilege = part.trimmed();
-            if (privilege == QLatin1String("GRANT"))
-                continue;
-            items.push_back({privilege + QStringLiteral(" ON ") + row.value(0) + QLatin1Char(' ') + object,
-                             row.value(4) == QLatin1String("Y")});
+        const QString type = row.value(0);
+        const QString schema = QuoteIdentifierIfNeeded(row.value(2));
+        const QString object = schema + QLatin1Char('.') + QuoteIdentifierIfNeeded(row.value(3));
+        const bool yes = row.value(4) == QLatin1String("YES") || row.value(4) == QLatin1String("Y");
+        if (type == QLatin1String("TABLE")) {
+            items.push_back({row.value(1).trimmed() + QStringLiteral(" ON ") + object, yes});
+        } else if (type == QLatin1String("SCHEMA")) {
+            items.push_back({row.value(1).trimmed() + QStringLiteral(" ON ") + schema + QStringLiteral(".*"), yes});
+        } else if (type == QLatin1String("COLUMN")) {
+            items.push_back({row.value(1).trimmed() + QStringLiteral(" (") + QuoteIdentifierIfNeeded(row.value(5))
+                                 + QStringLiteral(") ON ") + object,
+                             yes});
+        } else if (type == QLatin1String("PROXY")) {
+            // The anonymous account has an empty name, which only quoting can write.
+            const QString user = row.value(1).isEmpty() ? QStringLiteral("''") : QuoteIdentifierIfNeeded(row.value(1));
+            items.push_back({QStringLiteral("PROXY ON ") + user + QLatin1Char('@') + QuoteIdentifierIfNeeded(row.value(3)), yes});
+        } else if (type == QLatin1String("ROLE")) {
+            items.push_back({UserAccountText(row.value(1), row.value(3)), yes, true});
+        } else {
+            QStringList set = row.value(1).toUpper().split(QLatin1Char(','));
+            std::sort(set.begin(), set.end());
+            for (const QString& part : std::as_const(set)) {
+                const QString privilege = part.trimmed();
+                if (privilege == QLatin1String("GRANT"))
+                    continue;
+                items.push_back({privilege + QStringLiteral(" ON ") + type + QLatin1Char(' ') + object, yes});
+            }
         }
     }
     return items;
@@ -188,10 +235,8 @@ std::vector<TUserSysGrant> ReadUserSysGrants(db::Connection& Connection, const Q
 std::vector<TUserObjGrant> ReadUserObjGrants(db::Connection& Connection, const TUserServer& Server, const QString& User,
                                              const QString& Host)
 {
-    QStringList params{UserGranteeText(User, Host)};
-    if (!Server.TiDB)
-        params << Host << User;
-    return UserObjGrantsFromRows(ReadCatalogRows(Connection, UserObjPrivilegeQuery(Server), params));
+    return UserObjGrantsFromRows(
+        ReadCatalogRows(Connection, UserObjPrivilegeQuery(Server), UserObjPrivilegeParams(Server, User, Host)));
 }
 
 QStringList BuildUserGrantScript(const QString& Account, const QStringList& Names, const std::vector<TUserSysGrant>& Sys,
@@ -207,7 +252,8 @@ QStringList BuildUserGrantScript(const QString& Account, const QStringList& Name
               << kEnd;
     }
     for (const TUserObjGrant& item : Obj)
-        lines << QStringLiteral("grant ") + item.Text + QStringLiteral(" to ") + Account + (item.Grantable ? option : QString())
+        lines << QStringLiteral("grant ") + item.Text + QStringLiteral(" to ") + Account
+                     + (item.Grantable ? (item.Role ? QStringLiteral(" with admin option") : option) : QString())
               << kEnd;
     return lines;
 }
@@ -247,4 +293,106 @@ QStringList BuildUserSysAlterScript(const QString& Account, const QStringList& N
 QString UserRevokeStatement(const QString& Account, const TUserObjGrant& Item)
 {
     return QStringLiteral("revoke ") + Item.Text + QStringLiteral(" from ") + Account;
+}
+
+namespace {
+
+// The words of a statement outside quotes, each quoted text kept whole with its quotes.
+QStringList UnquotedWords(const QString& Text)
+{
+    QStringList words;
+    QString word;
+    QChar quote;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        if (!quote.isNull()) {
+            word += c;
+            if (c == QLatin1Char('\\') && quote != QLatin1Char('`') && i + 1 < Text.size())
+                word += Text[++i];
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c.isSpace()) {
+            if (!word.isEmpty())
+                words << word;
+            word.clear();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+            quote = c;
+        word += c;
+    }
+    if (!word.isEmpty())
+        words << word;
+    return words;
+}
+
+}  // namespace
+
+QString GlobalGrantWithoutAccountClauses(const QString& Line)
+{
+    const QStringList words = UnquotedWords(Line);
+    const auto is = [&](qsizetype i, const char* Word) {
+        return i < words.size() && words[i].compare(QLatin1String(Word), Qt::CaseInsensitive) == 0;
+    };
+    qsizetype on = -1;
+    for (qsizetype i = 0; i < words.size() && on < 0; ++i)
+        if (is(i, "ON"))
+            on = i;
+    if (!is(0, "GRANT") || on < 0 || words.value(on + 1) != QLatin1String("*.*") || !is(on + 2, "TO"))
+        return Line;
+    // The account's own clauses begin after the grantee.
+    qsizetype end = on + 4;
+    while (end < words.size() && !is(end, "IDENTIFIED") && !is(end, "REQUIRE") && !is(end, "WITH"))
+        ++end;
+    QString out = words.mid(0, end).join(QLatin1Char(' '));
+    for (qsizetype i = end; i + 1 < words.size(); ++i)
+        if (is(i, "GRANT") && is(i + 1, "OPTION"))
+            return out + QStringLiteral(" WITH GRANT OPTION");
+    return out;
+}
+
+QStringList UserGrantScriptFromShowGrants(const QStringList& Lines)
+{
+    QStringList script;
+    for (const QString& line : Lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        script << GlobalGrantWithoutAccountClauses(line.trimmed()) << kEnd;
+    }
+    return script;
+}
+
+QStringList ReadUserShowGrants(db::Connection& Connection, const QString& User, const QString& Host)
+{
+    QStringList lines;
+    for (const QStringList& row :
+         ReadCatalogRows(Connection, QStringLiteral("show grants for ") + UserAccountText(User, Host), {}))
+        lines << row.value(0);
+    return lines;
+}
+
+QStringList UserSchemaPrivilegeNames(const TUserServer& Server)
+{
+    QStringList names{QStringLiteral("SELECT"),       QStringLiteral("INSERT"),
+                      QStringLiteral("UPDATE"),       QStringLiteral("DELETE"),
+                      QStringLiteral("CREATE"),       QStringLiteral("DROP"),
+                      QStringLiteral("REFERENCES"),   QStringLiteral("INDEX"),
+                      QStringLiteral("ALTER"),        QStringLiteral("CREATE TEMPORARY TABLES"),
+                      QStringLiteral("LOCK TABLES"),  QStringLiteral("EXECUTE"),
+                      QStringLiteral("CREATE VIEW"),  QStringLiteral("SHOW VIEW"),
+                      QStringLiteral("CREATE ROUTINE"), QStringLiteral("ALTER ROUTINE"),
+                      QStringLiteral("EVENT"),        QStringLiteral("TRIGGER")};
+    if (Server.MariaDB)
+        names << QStringLiteral("DELETE HISTORY");
+    return names;
+}
+
+QString BuildUserSchemaGrant(const QString& Account, const QString& Schema, const QStringList& Privileges, bool Grantable)
+{
+    if (Privileges.isEmpty() || Schema.isEmpty())
+        return QString();
+    return QStringLiteral("grant ") + Privileges.join(QStringLiteral(", ")) + QStringLiteral(" on ") + QuoteIdentifier(Schema)
+           + QStringLiteral(".* to ") + Account + (Grantable ? QStringLiteral(" with grant option") : QString());
 }

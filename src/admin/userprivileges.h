@@ -24,9 +24,13 @@ QStringList UserSysPrivilegeNames(const TUserServer& Server);
 /// parts are joined by line breaks.
 QString UserSysPrivilegeQuery(const QStringList& Names);
 
-/// The table and routine privileges (parameters :GRANTEE, then :HOST and :USER except on TiDB):
-/// object type, privilege, schema, object name, grantable indicator.
+/// The schema, table, column and routine privileges, the proxy grants and the roles of an
+/// account (parameters as UserObjPrivilegeParams gives them): object type, privilege (a
+/// routine's privilege set; a proxied user or a role), schema, object name (a proxied or role
+/// host), grantable indicator, column name.
 QString UserObjPrivilegeQuery(const TUserServer& Server);
+/// The values of UserObjPrivilegeQuery's parameters, one per name in the order of first use.
+QStringList UserObjPrivilegeParams(const TUserServer& Server, const QString& User, const QString& Host);
 
 /// The account as the catalog writes grantees: 'user'@'host' with the parts as they are (the
 /// catalog doubles no quote). A value for :GRANTEE, never a piece of SQL text.
@@ -39,10 +43,13 @@ struct TUserSysGrant {
     bool operator==(const TUserSysGrant&) const = default;
 };
 
-/// One table or routine privilege: "PRIVILEGE ON object", held with the grant option or not.
+/// One privilege below the global level or one role: "PRIVILEGE ON object" (a schema, table,
+/// column list, routine or proxied account), or the role's name; held with the grant (for a
+/// role: admin) option or not.
 struct TUserObjGrant {
     QString Text;
     bool Grantable = false;
+    bool Role = false;
     bool operator==(const TUserObjGrant&) const = default;
 };
 
@@ -75,5 +82,21 @@ QStringList BuildUserSysAlterScript(const QString& Account, const QStringList& N
                                     const std::vector<TUserSysGrant>& Saved, const std::vector<TUserSysGrant>& Now,
                                     const std::vector<bool>& LoadedGrantable);
 
+/// A global grant line of SHOW GRANTS without the clauses MariaDB writes there of the account
+/// itself (credential, TLS requirement, resource limits), which its CREATE USER carries; the
+/// grant option stays. Any other line is returned as it is.
+QString GlobalGrantWithoutAccountClauses(const QString& Line);
+/// SHOW GRANTS lines as statements of a CREATE text, each closed by a ";" line.
+QStringList UserGrantScriptFromShowGrants(const QStringList& Lines);
+/// Every grant the server holds for User@Host, as SHOW GRANTS writes them. Throws
+/// db::DatabaseError.
+QStringList ReadUserShowGrants(db::Connection& Connection, const QString& User, const QString& Host);
+
 /// "revoke <item> from <account>": one statement of the object privilege list's revoke.
 QString UserRevokeStatement(const QString& Account, const TUserObjGrant& Item);
+
+/// The privileges a grant on one schema can give, in the schema grant dialog's order.
+QStringList UserSchemaPrivilegeNames(const TUserServer& Server);
+/// "grant <privileges> on `<schema>`.* to <account>" with " with grant option" when Grantable;
+/// empty without a privilege or a schema.
+QString BuildUserSchemaGrant(const QString& Account, const QString& Schema, const QStringList& Privileges, bool Grantable);

@@ -143,6 +143,12 @@ void TfrmObject::actScriptExecute()
     QString nameTable;
     if (!TfrmScriptOption::ShowWindow(this, path, nameTable))
         return;
+    // The list may have been read again while the dialog was open: what is selected now is
+    // what is written, and nothing selected is no success.
+    if (SelectedObjectCount() == 0) {
+        MsgBox(QStringLiteral("出力するオブジェクトが選択されていません。"), MB_ICONWARNING);
+        return;
+    }
     const TScriptOption& option = G_ScriptOption;
     if (option.OneScript && GetScriptFileMode(path) != QIODevice::ReadWrite)
         QFile::remove(path);
@@ -243,8 +249,12 @@ void TfrmObject::actScriptExecute()
         MsgBox(error, MB_ICONERROR);
     // Failed rows stay selected beside the ones the run did not reach.
     const int untried = SelectedRowCount(lstObject) - failed;
-    if (!stopped && failed == 0) {
+    if (!stopped && failed == 0 && written > 0) {
         MsgBox(QStringLiteral("スクリプトが出力されました。"), MB_ICONINFORMATION);
+        return;
+    }
+    if (!stopped && failed == 0) {
+        MsgBox(QStringLiteral("出力するスクリプトがありませんでした。"), MB_ICONWARNING);
         return;
     }
     MsgBox((stopped ? QStringLiteral("スクリプトの出力を中断しました。") : QStringLiteral("スクリプトの出力を終了しました。"))

@@ -151,6 +151,8 @@ void TDataGenModel::LoadColumnInfo(db::Connection& Connection)
     Unique.clear();
     ForeignColumns.clear();
     ForeignRefColumns.clear();
+    OtherForeign.clear();
+    QString firstForeign;
     const bool maria = VersionTextIsMariaDB(Connection.serverVersion());
 
     const auto cols = OpenCatalog(Connection, ColumnQuerySql(), {Schema, Table});
@@ -172,9 +174,11 @@ void TDataGenModel::LoadColumnInfo(db::Connection& Connection)
             c.Length = Integer(*cols, r, 3);
         }
         c.NotNull = Text(*cols, r, 6) == QLatin1String("NO");
-        // MariaDB's text NULL is no default, as MySQL's SQL NULL; its quoted literals lose
-        // their quotes as MySQL reports them.
-        c.Default = ColumnDefaultText(cols->isNull(r, 7) ? QString() : Text(*cols, r, 7), QString(), maria);
+        // The default becomes the fixed value of the column's rule, which is SQL: a literal is
+        // quoted (MariaDB reports it as SQL already, MySQL as the bare value), an expression
+        // stays one. MariaDB's text NULL is no default, as MySQL's SQL NULL.
+        const TColumnDefault d = ReadColumnDefault(cols->isNull(r, 7) ? QString() : Text(*cols, r, 7), maria);
+        c.Default = d.Literal ? QuoteString(d.Value, Connection.backslashEscapes()) : d.Value;
         Columns.push_back(std::move(c));
     }
 
@@ -186,12 +190,19 @@ void TDataGenModel::LoadColumnInfo(db::Connection& Connection)
         } else if (type == QLatin1String("UNIQUE")) {
             Unique = KeyColumns(Connection, Text(*consts, r, 0));
         } else if (type == QLatin1String("FOREIGN KEY") && Mode != gmMaster) {
+            firstForeign = Text(*consts, r, 0);
             ForeignColumns.append(Text(*consts, r, 2));
             ForeignRefColumns.append(Text(*consts, r, 5));
             MasterSchema = Text(*consts, r, 3);
             MasterTable = Text(*consts, r, 4);
             Mode = gmMaster;
             LoadMasterColumns(Connection);
+        } else if (type == QLatin1String("FOREIGN KEY") && Text(*consts, r, 0) == firstForeign) {
+            ForeignColumns.append(Text(*consts, r, 2));
+            ForeignRefColumns.append(Text(*consts, r, 5));
+        } else if (type == QLatin1String("FOREIGN KEY")) {
+            // Any further parent: its column takes the parent's values as a linked column.
+            OtherForeign.push_back({Text(*consts, r, 2), Text(*consts, r, 3), Text(*consts, r, 4), Text(*consts, r, 5)});
         }
     }
 
@@ -226,6 +237,15 @@ void TDataGenModel::SetDefaultRules(const QDateTime& Now)
         if (const qsizetype i = IndexIgnoringCase(ForeignColumns, c.ColumnName); master && i >= 0) {
             c.SetType = stMaster;
             c.LinkColumn = ForeignRefColumns.value(i);
+        } else if (const auto link = std::find_if(OtherForeign.begin(), OtherForeign.end(),
+                                                  [&c](const TForeignLink& F) {
+                                                      return F.Column.compare(c.ColumnName, Qt::CaseInsensitive) == 0;
+                                                  });
+                   link != OtherForeign.end()) {
+            c.SetType = stLink;
+            c.LinkOwner = link->RefSchema;
+            c.LinkTable = link->RefTable;
+            c.LinkColumn = link->RefColumn;
         } else if (master && MasterColumns.contains(c.ColumnName, Qt::CaseInsensitive)) {
             c.SetType = stMaster;
             c.LinkColumn = c.ColumnName;

@@ -142,6 +142,15 @@ public:
     QStringList Unique;
     QStringList ForeignColumns;
     QStringList ForeignRefColumns;
+    /// A foreign-key column to a parent other than the first foreign key's.
+    struct TForeignLink {
+        QString Column;
+        QString RefSchema;
+        QString RefTable;
+        QString RefColumn;
+    };
+    /// The columns of the further foreign keys, in the catalog's order.
+    std::vector<TForeignLink> OtherForeign;
     TGenMode Mode = gmNormal;
     QString MasterSchema;
     QString MasterTable;

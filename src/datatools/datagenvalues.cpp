@@ -255,6 +255,8 @@ TValueGenerator::TValueGenerator(const TDataGenModel& Model, TRandomSource& Rand
         p.NumericType = IsNumericTypeName(p.TypeName);
         p.Bit = p.TypeName == QLatin1String("bit");
         p.Year = p.TypeName == QLatin1String("year");
+        p.Whole = p.NumericType && p.TypeName != QLatin1String("float") && p.TypeName != QLatin1String("double")
+                  && !(p.TypeName == QLatin1String("decimal") && c.Scale > 0);
         if (p.TypeName == QLatin1String("tinyint") || p.TypeName == QLatin1String("tinyint unsigned")) {
             p.Limit = 127;
             p.Cap = 2;
@@ -290,11 +292,15 @@ TValueGenerator::TValueGenerator(const TDataGenModel& Model, TRandomSource& Rand
                 break;
             }
         }
+        const auto alone = [&c](const QStringList& Key) {
+            return Key.size() == 1 && Key.first().compare(c.ColumnName, Qt::CaseInsensitive) == 0;
+        };
+        p.OwnKey = alone(Model.Primary) || alone(Model.Unique);
         m_plans.push_back(std::move(p));
     }
 }
 
-void TValueGenerator::GenerateValues(qint64 RowNo, std::vector<QVariant>& Values)
+void TValueGenerator::GenerateValues(qint64 RowNo, std::vector<QVariant>& Values, qint64 KeyRowNo)
 {
     if (m_links)
         m_links->NextRows(m_random);
@@ -308,7 +314,7 @@ void TValueGenerator::GenerateValues(qint64 RowNo, std::vector<QVariant>& Values
             ++k;
             continue;
         }
-        Values[k++] = Value(p, RowNo);
+        Values[k++] = Value(p, p.OwnKey && KeyRowNo >= 0 ? KeyRowNo : RowNo);
     }
 }
 
@@ -407,8 +413,9 @@ QVariant TValueGenerator::RandNum(const Plan& P)
     if (c.Scale > 0)
         return DataGenNumberText(ScaledSum(double(x), c.Scale, P.From, P.FromPlaces));
     if (P.NumericType) {
+        // The draw is made for every type, so the values of the other columns stay the same.
         const int e = int(m_random.Random(P.Cap));
-        return DataGenNumberText(std::min(ScaledSum(double(x), e, P.From, P.FromPlaces), double(P.Limit)));
+        return DataGenNumberText(std::min(ScaledSum(double(x), P.Whole ? 0 : e, P.From, P.FromPlaces), double(P.Limit)));
     }
     return DataGenNumberText(std::min(ScaledSum(double(x), 0, P.From, P.FromPlaces), double(P.Limit)));
 }

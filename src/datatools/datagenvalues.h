@@ -76,8 +76,10 @@ public:
 
     /// The values of one row, one per statement parameter in statement order: a number as text
     /// in the C locale, a bit as an integer, a date of the date kinds as a QDateTime, anything
-    /// else as text; a null QVariant is NULL. RowNo counts from 0 within its sequence.
-    void GenerateValues(qint64 RowNo, std::vector<QVariant>& Values);
+    /// else as text; a null QVariant is NULL. RowNo counts from 0 within its sequence. KeyRowNo,
+    /// when not negative, numbers the sequences of a column that is a key on its own instead:
+    /// the children of several parents restart RowNo, and such a key must not repeat.
+    void GenerateValues(qint64 RowNo, std::vector<QVariant>& Values, qint64 KeyRowNo = -1);
 
     int ParamCount() const { return m_paramCount; }
 
@@ -103,6 +105,11 @@ private:
         int UnitPlaces = 0;
         int Digits = 0;
         int MasterPos = -1;
+        /// A whole-number type (an integer, or a decimal without a scale): random values get
+        /// no decimals.
+        bool Whole = false;
+        /// The column alone is the primary key or a unique key.
+        bool OwnKey = false;
     };
 
     QVariant Value(const Plan& P, qint64 RowNo);

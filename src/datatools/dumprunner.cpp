@@ -16,15 +16,24 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// The output file of one run: a kind-2 group first gets the statement that selects its
-// database, since the dump program writes none for a table list.
+// The output file of one run, made before the dump program writes to it: a dump holds whole
+// databases, so the file is the owner's alone (as the option file is), whether it is new or
+// replaced. A kind-2 group first gets the statement that selects its database, since the dump
+// program writes none for a table list.
 static bool PrepareOutput(const TDumpRun& Run, const QString& OutFile, QString* Error)
 {
-    if (Run.UseDatabase.isEmpty())
-        return true;
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QFile f(OutFile);
-    if (!f.open(QIODevice::WriteOnly | (Run.Append ? QIODevice::Append : QIODevice::Truncate))
-        || f.write(UseDatabaseLine(Run.UseDatabase)) < 0) {
+    if (!f.open(QIODevice::WriteOnly | (Run.Append ? QIODevice::Append : QIODevice::Truncate), ownerOnly)) {
+        *Error = QStringLiteral("%1: %2").arg(OutFile, f.errorString());
+        return false;
+    }
+    // A file that was there keeps the rights it had unless they are taken away here.
+    if (!Run.Append && !f.setPermissions(ownerOnly)) {
+        *Error = QStringLiteral("%1: %2").arg(OutFile, f.errorString());
+        return false;
+    }
+    if (!Run.UseDatabase.isEmpty() && f.write(UseDatabaseLine(Run.UseDatabase)) < 0) {
         *Error = QStringLiteral("%1: %2").arg(OutFile, f.errorString());
         return false;
     }

@@ -33,6 +33,23 @@
 
 namespace {
 
+// A parent row's cell as the parent-value rules pass it on: temporal values in the server's own
+// literal form ("2006-02-15 05:02:19"), which the server takes back, not Qt's ISO text.
+QString ParentCellText(const db::DataSet& Rows, qsizetype Row, int Field)
+{
+    if (Rows.isNull(Row, Field))
+        return QString();
+    const QVariant value = Rows.value(Row, Field);
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        return QString::fromLatin1(Rows.bytes(Row, Field));
+    default:
+        return value.toString();
+    }
+}
+
 const QString C_ERROR_PROMPT_INSERT = QStringLiteral("データ生成中にエラーが発生しました。\r\n処理を継続しますか？");
 const QString C_ERROR_PROMPT_UPDATE = QStringLiteral("データ更新中にエラーが発生しました。\r\n処理を継続しますか？");
 const QString C_IGNORE_ERRORS = QStringLiteral("以降のエラーを無視する");
@@ -124,17 +141,32 @@ bool TfrmDataGenerate::CheckFailed(const QString& Message, QWidget* Focus, QTree
 
 bool TfrmDataGenerate::FixedValueValid(const TColParams& Column)
 {
+    // A savepoint outlives its statement only inside a transaction: on a session left in
+    // autocommit (a statement list that switched it on and stopped before switching it back) it
+    // ends at once, and the rollback to it fails. Such a session gets a transaction of the
+    // check's own, which it rolls back; an open one keeps its work behind the savepoint.
+    db::Connection& connection = FOwner->dbsMain();
+    const bool ownTransaction = connection.autocommit() && !connection.inTransaction();
+    FOwner->ExecuteSQL(ownTransaction ? QStringLiteral("start transaction") : QStringLiteral("savepoint sv1"));
     bool valid = true;
     try {
-        FOwner->ExecuteSQL(QStringLiteral("savepoint sv1"));
         QString text = QStringLiteral("select ");
         for (const QString& line : Column.Variable)
             text += line + QStringLiteral("\r\n");
         FOwner->OpenSQL(text);
-    } catch (const db::DatabaseError&) {
+    } catch (const db::DatabaseError& e) {
+        if (e.isConnectionLost())
+            throw;
         valid = false;
     }
-    FOwner->ExecuteSQL(QStringLiteral("rollback to savepoint sv1"));
+    try {
+        FOwner->ExecuteSQL(ownTransaction ? QStringLiteral("rollback") : QStringLiteral("rollback to savepoint sv1"));
+    } catch (const db::DatabaseError& e) {
+        // 1305: the transaction that held the savepoint has ended already; nothing is left to
+        // take back, and the check's answer stands.
+        if (e.errorNumber() != 1305)
+            throw;
+    }
     return valid;
 }
 
@@ -405,9 +437,11 @@ void TfrmDataGenerate::RunInsert(bool Master)
         run.Start.start();
         TEscapePoll escape;
         bool stopped = false;
+        // Rows made so far: a key column's sequence goes on across the parents.
+        qint64 made = 0;
         const auto addRow = [&](qint64 RowNo) {
             std::vector<QVariant> values;
-            generator.GenerateValues(RowNo, values);
+            generator.GenerateValues(RowNo, values, made++);
             run.Rows.push_back(std::move(values));
         };
         if (!Master) {
@@ -440,7 +474,7 @@ void TfrmDataGenerate::RunInsert(bool Master)
                 }
                 parentRow.clear();
                 for (int f = 0; f < parents->fieldCount(); ++f)
-                    parentRow.append(parents->isNull(p, f) ? QString() : parents->value(p, f).toString());
+                    parentRow.append(ParentCellText(*parents, p, f));
                 const qint64 from = txtCountFrom->ValueInt();
                 const qint64 to = txtCountTo->ValueInt();
                 for (qint64 k = 1; k <= to; ++k) {
@@ -637,12 +671,12 @@ void TfrmDataGenerate::ExecTest()
             for (qsizetype p = 0; p < parents->recordCount() && qint64(rows.size()) < limit && !escape.Now(); ++p) {
                 parentRow.clear();
                 for (int f = 0; f < parents->fieldCount(); ++f)
-                    parentRow.append(parents->isNull(p, f) ? QString() : parents->value(p, f).toString());
+                    parentRow.append(ParentCellText(*parents, p, f));
                 for (qint64 k = 1; k <= to && qint64(rows.size()) < limit; ++k) {
                     if (k > from && random.Random(to - k + 2) == 0)
                         break;
                     rows.emplace_back();
-                    generator.GenerateValues(k - 1, rows.back());
+                    generator.GenerateValues(k - 1, rows.back(), qint64(rows.size()) - 1);
                 }
             }
             if (!rows.empty()) {

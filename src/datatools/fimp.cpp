@@ -88,6 +88,12 @@ void TfrmImp::UpdateCaption()
         return;
     setWindowTitle(Caption(OwnerForm()));
     SetTaskCaption(ConnectionEntryText(OwnerForm()));
+    const QString database = OwnerForm()->dbsMain().params().database;
+    lblTarget->setText(
+        (database.isEmpty() ? QStringLiteral("※取り込み先: 接続にデータベースの指定がないため、ファイル内の USE 文で決まります。")
+                            : QStringLiteral("※取り込み先: 接続のデータベース「%1」。ファイル内に USE 文があれば、その"
+                                             "データベースに取り込まれます。")
+                                  .arg(database)));
 }
 
 // ---- controls
@@ -144,6 +150,12 @@ QWidget* TfrmImp::BuildOptionPage()
     page->addLayout(fileRow(QStringLiteral("使用ツール"), txtImpPgm, "txtImpPgm", nullptr, "btnImpPgm", &TfrmImp::btnImpPgmClick));
     page->addWidget(new QLabel(QStringLiteral("※使用ツールには MySQL Client (mariadb または mysql) を設定してください。"), tabOption));
     page->addLayout(fileRow(QStringLiteral("ファイル名"), txtImpFile, "txtImpFile", nullptr, "btnImpFile", &TfrmImp::btnImpFileClick));
+    // The client starts in the connection's database, and a USE in the file moves it: an export
+    // of whole databases names them, so it goes back where it came from, whatever is chosen here.
+    lblTarget = new QLabel(tabOption);
+    lblTarget->setObjectName(QStringLiteral("lblTarget"));
+    lblTarget->setWordWrap(true);
+    page->addWidget(lblTarget);
 
     auto* userRow = new QHBoxLayout;
     rdoUser = new TvlRadioGroup(QStringLiteral(" 接続ユーザー"),
@@ -372,6 +384,7 @@ void TfrmImp::ExecImport()
     if (local && request.Server.Socket.isEmpty())
         request.Server.Socket = qEnvironmentVariable("MYSQL_UNIX_PORT");
     request.Database = params.database;
+    request.Charset = params.characterSet;
     request.Force = chkSkipError->isChecked();
     if (connect == 2) {
         request.CnfFile = txtCnfFile->text();

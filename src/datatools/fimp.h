@@ -66,6 +66,8 @@ private:
     QLabel* lblUser = nullptr;
     QLabel* lblPass = nullptr;
     QLabel* lblCnfFile = nullptr;
+    /// Where the file's statements land: the connection's database unless the file says USE.
+    QLabel* lblTarget = nullptr;
     TvlStrEdit* txtUser = nullptr;
     TvlStrEdit* txtPass = nullptr;
     TvlStrEdit* txtCnfFile = nullptr;

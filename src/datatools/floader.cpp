@@ -723,6 +723,12 @@ void TfrmLoader::BuildUnload()
 
 void TfrmLoader::BuildLoad()
 {
-    if (OwnerForm())
-        Run(BuildLoadSQL(LoadRequest(), SessionLiteral(OwnerForm()->dbsMain())));
+    if (!OwnerForm())
+        return;
+    Run(BuildLoadSQL(LoadRequest(), SessionLiteral(OwnerForm()->dbsMain())));
+    // The connection does not commit by itself: what was read stays this session's alone until
+    // it commits, and a rollback or a close without commit takes it back.
+    if (OwnerForm() && OwnerForm()->dbsMain().inTransaction())
+        MsgBox(QStringLiteral("読み込んだデータはまだ確定されていません。\nコミットすると確定し、ロールバックすると取り消されます。"),
+               MB_ICONINFORMATION);
 }

@@ -11,6 +11,13 @@ QStringList BuildImportArguments(const TImportRequest& Request)
     else if (!Request.OptionFile.isEmpty())
         a << QStringLiteral("--defaults-extra-file=") + Request.OptionFile;
     a << ClientConnectionArguments(Request.Server);
+    // Without it the client takes the locale's set and a file without SET NAMES (the export's
+    // default) loses every character outside it. The three-byte "utf8" would still turn
+    // four-byte characters into "?": it is widened.
+    QString charset = Request.Charset.trimmed().toLower();
+    if (charset.isEmpty() || charset == QLatin1String("utf8") || charset == QLatin1String("utf8mb3"))
+        charset = QStringLiteral("utf8mb4");
+    a << QStringLiteral("--default-character-set=") + charset;
     // As a switch, a name that begins with "-" is never read as one.
     if (!Request.Database.isEmpty())
         a << QStringLiteral("--database=") + Request.Database;

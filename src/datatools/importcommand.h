@@ -15,10 +15,13 @@ struct TImportRequest {
     /// The client's current database; empty for none.
     QString Database;
     bool Force = false;
+    /// The connection's character set: what the client reads the file as until the file's own
+    /// SET NAMES says otherwise (empty: utf8mb4).
+    QString Charset;
 };
 
 /// The client's arguments: the option file first (the client reads it only there), then the
-/// connection, the database and "--force".
+/// connection, the character set, the database and "--force".
 QStringList BuildImportArguments(const TImportRequest& Request);
 
 /// How one run of the client ended.

@@ -1,7 +1,12 @@
 #include "monitor/sqlcrudsql.h"
 
+#include "db/sqllexer.h"
+
 #include "core/sqllog.h"
 #include "core/vlstrutil.h"
+
+#include <QHash>
+#include <QRegularExpression>
 
 namespace {
 
@@ -97,34 +102,43 @@ QString NormalizeStatement(const QString& S)
     return out;
 }
 
-namespace {
-
-// The seven patterns of one upper-cased table name, made once for every statement.
-struct TTablePatterns {
-    explicit TTablePatterns(const QString& Upper)
-    {
-        const QString crlf = QStringLiteral("\r\n");
-        Blank = u' ' + Upper;
-        Around = {Blank + u' ', crlf + Upper + u' ', Blank + crlf, u'`' + Upper + u'`', u'.' + Upper + u' ',
-                  u'.' + Upper + crlf};
+// The names a statement mentions, read with the SQL lexer: every word outside strings and
+// comments and every back-quoted name, upper-cased in ASCII letters. Punctuation of any kind
+// ends a name, so "kind(name)", "t1,t2" and "t1;" all mention their tables.
+static QSet<QString> MentionedNames(const QString& Statement)
+{
+    QSet<QString> names;
+    const qsizetype n = Statement.size();
+    for (qsizetype i = 0; i < n;) {
+        if (Statement[i] == u'`') {
+            const qsizetype end = db::detail::skipQuotedOrComment(Statement, i);
+            QString name = Statement.mid(i + 1, end - i - 1);
+            if (name.endsWith(u'`'))
+                name.chop(1);
+            names.insert(AsciiUpper(name.replace(QStringLiteral("``"), QStringLiteral("`"))));
+            i = end;
+            continue;
+        }
+        if (const qsizetype skipped = db::detail::skipQuotedOrComment(Statement, i); skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (!db::detail::isWordChar(Statement[i].unicode())) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && db::detail::isWordChar(Statement[end].unicode()))
+            ++end;
+        names.insert(AsciiUpper(Statement.mid(i, end - i)));
+        i = end;
     }
-    bool UsedBy(const QString& Upper) const
-    {
-        for (const QString& p : Around)
-            if (Upper.contains(p))
-                return true;
-        const qsizetype first = Upper.indexOf(Blank);
-        return first >= 0 && first + Blank.size() == Upper.size();
-    }
-    QString Blank;
-    QStringList Around;
-};
-
-}  // namespace
+    return names;
+}
 
 bool StatementUsesTable(const QString& Table, const QString& Statement)
 {
-    return TTablePatterns(AsciiUpper(Table)).UsedBy(AsciiUpper(Statement));
+    return MentionedNames(Statement).contains(AsciiUpper(Table));
 }
 
 QChar StatementKind(const QString& Statement)
@@ -201,26 +215,133 @@ void TAccessCollector::Add(const QString& Argument)
     FStatements << statement;
 }
 
-QList<TAccessRow> TAccessCollector::Rows(const QStringList& Tables) const
+namespace {
+
+// The tables a set of names reaches: the names themselves, and through every view among them
+// the names of its definition, views of views included.
+QSet<QString> ThroughViews(QSet<QString> Names, const QHash<QString, QString>& Views)
 {
-    // Kinds and upper-case forms once per statement, not once per table and statement.
-    QList<qsizetype> listed;
-    QList<QChar> kinds;
-    QStringList upper;
-    for (qsizetype i = 0; i < FStatements.size(); ++i) {
-        const QChar kind = StatementKind(FStatements[i]);
-        if (kind.isNull())
+    QList<QString> open(Names.begin(), Names.end());
+    while (!open.isEmpty()) {
+        const auto view = Views.constFind(open.takeLast());
+        if (view == Views.constEnd())
             continue;
-        listed << i;
-        kinds << kind;
-        upper << AsciiUpper(FStatements[i]);
+        for (const QString& name : MentionedNames(*view))
+            if (!Names.contains(name)) {
+                Names.insert(name);
+                open << name;
+            }
+    }
+    return Names;
+}
+
+// The pieces of a routine body between semicolons outside strings and comments.
+QStringList BodyStatements(const QString& Body)
+{
+    QStringList pieces;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < Body.size();) {
+        if (const qsizetype skipped = db::detail::skipQuotedOrComment(Body, i); skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (Body[i] == u';') {
+            pieces << Body.mid(from, i - from);
+            from = i + 1;
+        }
+        ++i;
+    }
+    pieces << Body.mid(from);
+    return pieces;
+}
+
+// The kind of a statement inside a routine: its first data word, whatever block words, labels
+// or control statements come before it.
+QChar BodyStatementKind(const QString& Piece)
+{
+    static const QRegularExpression word(QStringLiteral("\\b(select|insert|update|delete|replace)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = word.match(Piece);
+    if (!m.hasMatch())
+        return QChar();
+    const QString w = m.captured(1).toLower();
+    if (w == QLatin1String("select"))
+        return u'R';
+    if (w == QLatin1String("insert") || w == QLatin1String("replace"))
+        return u'C';
+    return w == QLatin1String("update") ? u'U' : u'D';
+}
+
+// The routine a CALL statement names, upper-cased and without its database; empty for any
+// other statement.
+QString CalledRoutine(const QString& Statement)
+{
+    static const QRegularExpression call(
+        QStringLiteral("^[\\s\\x{3000}]*call\\s+(?:(?:`[^`]*`|[\\w$]+)\\s*\\.\\s*)?(`[^`]*`|[\\w$]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = call.match(Statement);
+    if (!m.hasMatch())
+        return QString();
+    QString name = m.captured(1);
+    if (name.startsWith(u'`'))
+        name = name.mid(1, name.size() - 2);
+    return AsciiUpper(name);
+}
+
+}  // namespace
+
+QList<TAccessRow> TAccessCollector::Rows(const QStringList& Tables, const QHash<QString, QString>& ViewTexts,
+                                         const QHash<QString, QString>& RoutineTexts) const
+{
+    const auto upperKeys = [](const QHash<QString, QString>& Texts) {
+        QHash<QString, QString> out;
+        for (auto it = Texts.constBegin(); it != Texts.constEnd(); ++it)
+            out.insert(AsciiUpper(it.key()), it.value());
+        return out;
+    };
+    const QHash<QString, QString> Views = upperKeys(ViewTexts);
+    const QHash<QString, QString> Routines = upperKeys(RoutineTexts);
+    // What each statement reaches, worked out once: (kind, names) pairs. A statement on a view
+    // reaches the view's tables with its own kind; a CALL reaches what each statement of the
+    // routine's body reaches, with that statement's kind.
+    struct TReach {
+        QChar Kind;
+        QSet<QString> Names;
+    };
+    QList<QList<TReach>> reaches;
+    for (const QString& statement : FStatements) {
+        QList<TReach> reach;
+        if (const QChar kind = StatementKind(statement); !kind.isNull()) {
+            reach.append({kind, ThroughViews(MentionedNames(statement), Views)});
+        } else if (const auto routine = Routines.constFind(CalledRoutine(statement)); routine != Routines.constEnd()) {
+            for (const QString& piece : BodyStatements(*routine))
+                if (const QChar inner = BodyStatementKind(piece); !inner.isNull())
+                    reach.append({inner, ThroughViews(MentionedNames(piece), Views)});
+        }
+        reaches.append(reach);
     }
     QList<TAccessRow> rows;
     for (const QString& table : Tables) {
-        const TTablePatterns patterns(AsciiUpper(table));
-        for (qsizetype k = 0; k < listed.size(); ++k)
-            if (patterns.UsedBy(upper[k]))
-                rows.append({table, kinds[k], FStatements[listed[k]]});
+        const QString upper = AsciiUpper(table);
+        for (qsizetype k = 0; k < FStatements.size(); ++k)
+            for (const TReach& r : reaches[k])
+                if (r.Names.contains(upper)) {
+                    rows.append({table, r.Kind, FStatements[k]});
+                    break;
+                }
     }
     return rows;
+}
+
+QString AccessViewQuery(const QString& DatabaseLiteral)
+{
+    return QStringLiteral("select table_name, view_definition from information_schema.views where table_schema = ")
+           + DatabaseLiteral;
+}
+
+QString AccessRoutineQuery(const QString& DatabaseLiteral)
+{
+    return QStringLiteral("select routine_name, routine_definition from information_schema.routines where "
+                          "routine_schema = ")
+           + DatabaseLiteral;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -15,9 +16,9 @@
 /// comments and back-quoted names left as they are; double quotes have no meaning.
 QString NormalizeStatement(const QString& Statement);
 
-/// Whether Statement mentions the bare table name Table by one of seven patterns (ASCII letters
-/// compared without case): blank-name-blank, CR LF-name-blank, blank-name-CR LF, `name`,
-/// .name-blank, .name-CR LF, and the first blank-name when it ends the statement.
+/// Whether Statement mentions the bare table name Table (ASCII letters compared without case):
+/// as a word or a back-quoted name of the statement, outside its strings and comments, however
+/// it is punctuated.
 bool StatementUsesTable(const QString& Table, const QString& Statement);
 
 /// The access kind of a statement by its first word after blanks, control characters and
@@ -32,6 +33,11 @@ QString MaskLoggedPasswords(const QString& Statement);
 /// The reading of Table (mysql.general_log): every logged argument in the server's order,
 /// decoded as utf8mb4; From, when set, hides what was logged before it.
 QString GeneralLogQuery(const QString& Table, const std::optional<QDateTime>& From);
+
+/// The views of a database (its name as a quoted literal): name and definition.
+QString AccessViewQuery(const QString& DatabaseLiteral);
+/// The routines of a database (its name as a quoted literal): name and body.
+QString AccessRoutineQuery(const QString& DatabaseLiteral);
 
 /// The settings the general-log window switches and puts back.
 struct TGeneralLogOption {
@@ -58,8 +64,11 @@ public:
     explicit TAccessCollector(bool Normalize) : FNormalize(Normalize) {}
     void Add(const QString& Argument);
     const QStringList& Statements() const { return FStatements; }
-    /// For each table in order, each statement in order that uses it and has a kind.
-    QList<TAccessRow> Rows(const QStringList& Tables) const;
+    /// For each table in order, each statement in order that uses it and has a kind. Views
+    /// (name → definition) carry a statement on to the tables they read; Routines (name →
+    /// body) let a CALL reach the tables of the body's statements, each with its own kind.
+    QList<TAccessRow> Rows(const QStringList& Tables, const QHash<QString, QString>& Views = {},
+                           const QHash<QString, QString>& Routines = {}) const;
 
 private:
     bool FNormalize;

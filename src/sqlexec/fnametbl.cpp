@@ -378,6 +378,10 @@ void TfrmNameTable::mnuInstDataClick()
         query.setParam(QStringLiteral("SCHEMA"), cmbSchema->currentText());
     query.execute();
     Reload(nullptr);
+    // The session does not commit by itself: the rows are this session's alone until it does.
+    if (OwnerForm()->dbsMain().inTransaction())
+        MsgBox(QStringLiteral("初期データを登録しました。\nコミットするまで確定されません（ロールバックで取り消されます）。"),
+               MB_ICONINFORMATION);
 }
 
 void TfrmNameTable::DBChange(QObject*)

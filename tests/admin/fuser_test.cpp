@@ -9,6 +9,7 @@
 #include "connections/fddlexec.h"
 #include "core/vlconst.h"
 #include "core/vlstrutil.h"
+#include "editors/common/catalogrows.h"
 #include "mainwin/fmain.h"
 #include "sqlexec/fmemoframe.h"
 #include "support/control.h"
@@ -23,6 +24,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
@@ -79,6 +81,9 @@ protected:
         m_closer.stop();
         for (const QString& account : m_made)
             Admin(QStringLiteral("drop user if exists ") + account);
+        // DROP USER passes over a role without a word.
+        for (const QString& role : m_roles)
+            Admin(QStringLiteral("drop role if exists ") + role);
         ObjectWindowTest::TearDown();
     }
 
@@ -162,6 +167,7 @@ protected:
     QTimer m_closer;
     QStringList m_logs;
     QStringList m_made;
+    QStringList m_roles;
     int m_stoppedTicks = 0;
 };
 
@@ -300,21 +306,24 @@ TEST_F(UserEditorTest, Issue69_PluginChangeWithoutPasswordIsRefused)
                                   account.Password(), QStringLiteral("select 1")),
               QStringLiteral("1"));
 
-    // MariaDB refuses "identified with <plugin> by": its syntax error quotes the statement from
-    // there on, and the log hides it as it hides the statement.
+    // The plugin as read and a new password typed twice: MariaDB takes the password in its own
+    // form, the log hides it, and the new password logs on.
     const QString secret = QStringLiteral("Quoted-Secret-69");
     Type(w, "txtPlugin", QStringLiteral("mysql_native_password"));
     Type(w, "txtPassword1", secret);
     Type(w, "txtPassword2", secret);
     Trigger(w, "actCompile");
     ASSERT_EQ(m_logs.size(), 1);
-    EXPECT_TRUE(m_logs.first().contains(QStringLiteral("near '***' at line"))) << m_logs.first().toStdString();
+    EXPECT_FALSE(m_logs.first().contains(QStringLiteral("《エラー》"))) << m_logs.first().toStdString();
+    EXPECT_TRUE(m_logs.first().contains(QStringLiteral("password('***')"))) << m_logs.first().toStdString();
     EXPECT_FALSE(m_logs.first().contains(secret)) << m_logs.first().toStdString();
-    EXPECT_EQ(ShowCreate(name), before);
-
-    testsupport::AnswerWith(QStringLiteral("Yes"), &seen);
-    Trigger(w, "actRefresh");
-    EXPECT_EQ(seen, QStringLiteral("全ての変更を取り消しますか？"));
+    EXPECT_NE(ShowCreate(name), before);
+    EXPECT_EQ(logontest::QueryOne(QStringLiteral("127.0.0.1"), testsupport::sandbox().port, account.User(), secret,
+                                  QStringLiteral("select 1")),
+              QStringLiteral("1"));
+    EXPECT_THROW(logontest::QueryOne(QStringLiteral("127.0.0.1"), testsupport::sandbox().port, account.User(),
+                                     account.Password(), QStringLiteral("select 1")),
+                 std::runtime_error);
     EXPECT_EQ(Control<QLineEdit>(w, "txtPlugin")->text(), QStringLiteral("mysql_native_password"));
 }
 
@@ -352,6 +361,7 @@ TEST_F(UserEditorTest, Issue69_SourceTypoKeepsTheAccountAndPasswordsStayHidden)
     typo.replace(QStringLiteral("require none"), QStringLiteral("requir none"));
     ASSERT_NE(typo, text);
     source->setText(typo);
+    testsupport::AnswerWith(QStringLiteral("Yes"));
     Trigger(w, "actCompile");
     ASSERT_EQ(m_logs.size(), 1);
     EXPECT_TRUE(m_logs.first().contains(QStringLiteral("《エラー》"))) << m_logs.first().toStdString();
@@ -371,6 +381,7 @@ TEST_F(UserEditorTest, Issue69_SourceTypoKeepsTheAccountAndPasswordsStayHidden)
     // is gone.
     source->setText(text + QStringLiteral("\n"));
     m_logs.clear();
+    testsupport::AnswerWith(QStringLiteral("Yes"));
     Trigger(w, "actCompile");
     ASSERT_EQ(m_logs.size(), 1);
     EXPECT_FALSE(m_logs.first().contains(QStringLiteral("《エラー》"))) << m_logs.first().toStdString();
@@ -379,8 +390,8 @@ TEST_F(UserEditorTest, Issue69_SourceTypoKeepsTheAccountAndPasswordsStayHidden)
                                   account.Password(), QStringLiteral("select 1")),
               QStringLiteral("1"));
 
-    // A new password: the preview and the log show '***', the server gets the password.
-    // (MariaDB refuses "identified with <plugin> by": the plugin box is emptied.)
+    // A new password without a plugin: the preview and the log show '***', the server gets the
+    // password.
     const QString secret = QStringLiteral("Very-Secret-69");
     G_Option.ShowDDL = true;
     Control<QTabWidget>(w, "pagObject")->setCurrentIndex(0);
@@ -436,8 +447,8 @@ TEST_F(UserEditorTest, Issue70_GlobalPrivilegesLoadWithTheirGrantOptionAndAreFou
 
     TfrmUser* w = TfrmUser::Create(*m_owner, both.User() + QStringLiteral("@127.0.0.1"), omDefine);
     ASSERT_NE(w, nullptr);
-    // The sandbox reads as 5.7.
-    EXPECT_EQ(Control<TvlCheckListBox>(w, "chkSys")->count(), 55);
+    // The sandbox reads as 5.7, and MariaDB adds its own eleven.
+    EXPECT_EQ(Control<TvlCheckListBox>(w, "chkSys")->count(), 66);
     EXPECT_EQ(Marks(w), QStringList({"PROCESS LR red", "SELECT LR red"}));
     EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("actCompile"))->isEnabled());
     TfrmUser* p = TfrmUser::Create(*m_owner, plain.User() + QStringLiteral("@127.0.0.1"), omDefine);
@@ -549,12 +560,13 @@ TEST_F(UserEditorTest, Issue70_ObjectPrivilegesAreReadDrawnAndRevoked)
                           QString(), QString());
     const QString script = QString::fromUtf16(reinterpret_cast<const char16_t*>(memory.data().constData()),
                                               memory.data().size() / 2);
-    const QString to = QStringLiteral(" to ") + QuoteIdentifierIfNeeded(account.User()) + QStringLiteral("@`127.0.0.1`");
-    EXPECT_TRUE(script.contains(QStringLiteral("grant SELECT ON ") + in("t2") + to
-                                + QStringLiteral(" with grant option\r\n;")))
+    // In MariaDB's own grant lines.
+    const QString to = QStringLiteral(" TO `") + account.User() + QStringLiteral("`@`127.0.0.1`");
+    EXPECT_TRUE(script.contains(QStringLiteral("GRANT SELECT ON `%1`.`t2`").arg(db) + to
+                                + QStringLiteral(" WITH GRANT OPTION\r\n;")))
         << script.toStdString();
-    EXPECT_TRUE(script.contains(QStringLiteral("grant EXECUTE ON PROCEDURE ") + in("p1") + to
-                                + QStringLiteral(" with grant option\r\n;")))
+    EXPECT_TRUE(script.contains(QStringLiteral("GRANT EXECUTE ON PROCEDURE `%1`.`p1`").arg(db) + to
+                                + QStringLiteral(" WITH GRANT OPTION\r\n;")))
         << script.toStdString();
 
     // Three selected; the second is gone behind the window's back, so its revoke fails.
@@ -594,6 +606,143 @@ TEST_F(UserEditorTest, Issue70_ObjectPrivilegesAreReadDrawnAndRevoked)
     // The grant element of the routine's set is no item: it stays with the account.
     EXPECT_EQ(AdminValue(QStringLiteral("select Proc_priv from mysql.procs_priv where User = '%1'").arg(account.User())),
               QStringLiteral("Grant"));
+}
+
+// What the server holds for an account: its SHOW GRANTS lines (sorted) and its CREATE USER.
+struct TAccountState {
+    QStringList Grants;
+    QString Create;
+    bool operator==(const TAccountState&) const = default;
+};
+
+TEST_F(UserEditorTest, Issue107_UnchangedSourceCompileAndScriptKeepEveryGrant)
+{
+    VLM_REQUIRE_SERVER();
+    logontest::ScratchAccount account(QStringLiteral("pw-107-a"));
+    ASSERT_TRUE(account.Ok()) << account.Error().toStdString();
+    const QString name = QStringLiteral("`%1`@`127.0.0.1`").arg(account.User());
+    const QString role = QStringLiteral("vlm_role_%1").arg(QCoreApplication::applicationPid());
+    m_roles << QuoteIdentifier(role);
+    // The rights live in a second database; a same-named table in the login one is a decoy.
+    const QString db = m_database + QStringLiteral("_shop");
+    CreateDatabase(db);
+    Admin(QStringLiteral("create table %1.kind (id int, name varchar(9))").arg(Quoted(db)));
+    Admin(QStringLiteral("create table %1.kind (id int)").arg(Quoted(m_database)));
+    Admin(QStringLiteral("create role ") + QuoteIdentifier(role));
+    for (const QString& grant : {
+             QStringLiteral("grant select, insert on %1.* to %2").arg(Quoted(db), name),
+             QStringLiteral("grant update (name) on %1.kind to %2").arg(Quoted(db), name),
+             QStringLiteral("grant binlog monitor, delete history on *.* to %1").arg(name),
+             QStringLiteral("grant proxy on ''@'%' to %1").arg(name),
+             QStringLiteral("grant %1 to %2").arg(QuoteIdentifier(role), name),
+             QStringLiteral("alter user %1 password expire interval 30 day").arg(name),
+         })
+        Admin(grant);
+    const auto state = [&] {
+        TAccountState out;
+        out.Create = ShowCreate(name);
+        for (const QStringList& row : ReadCatalogRows(m_admin, QStringLiteral("show grants for ") + name, {}))
+            out.Grants << row.value(0);
+        out.Grants.sort();
+        return out;
+    };
+    const TAccountState before = state();
+    ASSERT_TRUE(before.Create.contains(QStringLiteral("PASSWORD EXPIRE INTERVAL 30 DAY"))) << before.Create.toStdString();
+    ASSERT_EQ(before.Grants.size(), 5) << before.Grants.join(u'\n').toStdString();
+
+    TfrmUser* w = TfrmUser::Create(*m_owner, account.User() + QStringLiteral("@127.0.0.1"), omDefine);
+    ASSERT_NE(w, nullptr);
+    // Every right below the global level is listed: schema, column, proxy and role items.
+    const QString in = QuoteIdentifierIfNeeded(db);
+    const QStringList items = ObjectItems(w);
+    for (const QString& item : {QStringLiteral("SELECT ON %1.*").arg(in), QStringLiteral("INSERT ON %1.*").arg(in),
+                                QStringLiteral("UPDATE (`name`) ON %1.`kind`").arg(in), QStringLiteral("PROXY ON ''@`%`"),
+                                QuoteIdentifierIfNeeded(role)})
+        EXPECT_TRUE(items.contains(item)) << item.toStdString() << " in " << items.join(u'|').toStdString();
+    for (const char* global : {"BINLOG MONITOR L-", "DELETE HISTORY L-"})
+        EXPECT_TRUE(Marks(w).contains(QLatin1String(global))) << global << " in " << Marks(w).join(u'|').toStdString();
+
+    // The script holds them all, the global line without the account's own clauses.
+    QBuffer memory;
+    memory.open(QIODevice::WriteOnly);
+    m_owner->OutputScript(otUserAccount, QString(), account.User() + QStringLiteral("@127.0.0.1"), memory, QString(),
+                          QString(), QString());
+    const QString script = QString::fromUtf16(reinterpret_cast<const char16_t*>(memory.data().constData()),
+                                              memory.data().size() / 2);
+    const QString global = QStringLiteral("GRANT SELECT, BINLOG MONITOR, DELETE HISTORY ON *.* TO %1").arg(name);
+    for (const QString& grant : before.Grants)
+        EXPECT_TRUE(script.contains((grant.startsWith(global) ? global : grant) + QStringLiteral("\r\n;")))
+            << grant.toStdString() << " in " << script.toStdString();
+    EXPECT_FALSE(script.contains(QStringLiteral("IDENTIFIED BY PASSWORD"))) << script.toStdString();
+
+    // The source page compiled unchanged is asked first; No leaves the account alone.
+    Control<QTabWidget>(w, "pagObject")->setCurrentIndex(1);
+    QString seen;
+    testsupport::AnswerWith(QStringLiteral("No"), &seen);
+    Trigger(w, "actCompile");
+    EXPECT_TRUE(seen.contains(QStringLiteral("作成し直します"))) << seen.toStdString();
+    EXPECT_TRUE(m_logs.isEmpty());
+    testsupport::AnswerWith(QStringLiteral("Yes"));
+    Trigger(w, "actCompile");
+    ASSERT_EQ(m_logs.size(), 1);
+    EXPECT_FALSE(m_logs.first().contains(QStringLiteral("《エラー》"))) << m_logs.first().toStdString();
+    const TAccountState after = state();
+    EXPECT_EQ(after.Grants, before.Grants) << after.Grants.join(u'\n').toStdString();
+    EXPECT_EQ(after.Create, before.Create);
+    EXPECT_EQ(logontest::QueryOne(QStringLiteral("127.0.0.1"), testsupport::sandbox().port, account.User(),
+                                  account.Password(), QStringLiteral("select 1")),
+              QStringLiteral("1"));
+}
+
+TEST_F(UserEditorTest, Issue107_SchemaPrivilegesAreGrantedAndRevokedInTheEditor)
+{
+    VLM_REQUIRE_SERVER();
+    logontest::ScratchAccount account(QStringLiteral("pw-107-b"));
+    ASSERT_TRUE(account.Ok()) << account.Error().toStdString();
+    const QString db = m_database + QStringLiteral("_grant");
+    CreateDatabase(db);
+    const QString granted =
+        QStringLiteral("select group_concat(concat(table_schema, ':', privilege_type, ':', is_grantable) order by "
+                       "privilege_type) from information_schema.schema_privileges where grantee = '''%1''@''127.0.0.1'''")
+            .arg(account.User());
+    TfrmUser* w = TfrmUser::Create(*m_owner, account.User() + QStringLiteral("@127.0.0.1"), omDefine);
+    ASSERT_NE(w, nullptr);
+    emit Control<QMenu>(w, "popObj")->aboutToShow();
+    QAction* grant = w->findChild<QAction*>(QStringLiteral("popGrantSchema"));
+    ASSERT_TRUE(grant->isEnabled());
+    {
+        testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+            if (Dialog->objectName() != QLatin1String("dlgSchemaGrant")) {
+                testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+                return;
+            }
+            auto* schema = Control<QComboBox>(Dialog, "cmbSchema");
+            EXPECT_GE(schema->findText(db), 0);
+            schema->setCurrentIndex(schema->findText(db));
+            auto* privileges = Control<QListWidget>(Dialog, "lstSchemaPriv");
+            for (const char* p : {"SELECT", "DELETE HISTORY"})
+                privileges->findItems(QLatin1String(p), Qt::MatchExactly).value(0)->setCheckState(Qt::Checked);
+            Control<QCheckBox>(Dialog, "chkGrantOption")->setChecked(true);
+            Control<QDialogButtonBox>(Dialog, "btnsSchemaGrant")->button(QDialogButtonBox::Ok)->click();
+        });
+        grant->trigger();
+        ASSERT_EQ(answers.Texts.size(), 2);
+        EXPECT_EQ(answers.Texts[1], QStringLiteral("権限を付与しました。"));
+    }
+    EXPECT_EQ(AdminValue(granted), QStringLiteral("%1:DELETE HISTORY:YES,%1:SELECT:YES").arg(db));
+    const QString selectItem = QStringLiteral("SELECT ON %1.*").arg(QuoteIdentifierIfNeeded(db));
+    ASSERT_TRUE(ObjectItems(w).contains(selectItem + QStringLiteral(" red"))) << ObjectItems(w).join(u'|').toStdString();
+
+    auto* list = Control<QListWidget>(w, "lstObj");
+    list->setFocus();
+    list->clearSelection();
+    list->findItems(selectItem, Qt::MatchExactly).value(0)->setSelected(true);
+    {
+        testsupport::DialogAnswers answers({QStringLiteral("Yes"), QStringLiteral("OK")});
+        QTest::keyClick(list, Qt::Key_Delete);
+        EXPECT_EQ(answers.Texts, QStringList({"オブジェクト権限を取り消しますか？", "権限を取り消しました。"}));
+    }
+    EXPECT_EQ(AdminValue(granted), QStringLiteral("%1:DELETE HISTORY:YES").arg(db));
 }
 
 }  // namespace

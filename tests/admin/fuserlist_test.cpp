@@ -259,11 +259,12 @@ TEST_F(UserListTest, Issue70_ScriptsOfOneUserAtTwoHostsLandInTwoFiles)
     EXPECT_TRUE(anyText.contains(QStringLiteral("create user %1@`%`").arg(user))) << anyText.toStdString();
     const QString localhost = QuoteIdentifierIfNeeded(QStringLiteral("localhost"));
     EXPECT_TRUE(localText.contains(QStringLiteral("create user %1@%2").arg(user, localhost))) << localText.toStdString();
-    // Each account's script carries its own grants.
-    EXPECT_TRUE(localText.contains(QStringLiteral("grant PROCESS on *.* to %1@%2 with grant option").arg(user, localhost)))
+    // Each account's script carries its own grants, as the server lists them.
+    EXPECT_TRUE(localText.contains(QStringLiteral("GRANT SELECT, PROCESS ON *.* TO `%1`@`localhost` WITH GRANT OPTION")
+                                       .arg(local.User())))
         << localText.toStdString();
     EXPECT_FALSE(anyText.contains(QLatin1String("PROCESS"))) << anyText.toStdString();
-    EXPECT_TRUE(anyText.contains(QStringLiteral("grant SELECT on *.* to %1@`%`").arg(user))) << anyText.toStdString();
+    EXPECT_TRUE(anyText.contains(QStringLiteral("GRANT SELECT ON *.* TO `%1`@`%`").arg(any.User()))) << anyText.toStdString();
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 2);
 }
 

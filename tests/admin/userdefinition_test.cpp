@@ -78,8 +78,10 @@ TEST(UserAccountQuery, TextPerServerFamily)
               QStringLiteral("select Host, User, plugin, ssl_type, x509_issuer, x509_subject, ssl_cipher, max_questions, "
                              "max_updates, max_connections, max_user_connections, (select case when "
                              "json_value(p.Priv, '$.account_locked') in ('true', '1') then 'Y' else 'N' end from "
-                             "mysql.global_priv p where p.Host = u.Host and p.User = u.User), password_expired, null, "
-                             "null, null, null, null, null from mysql.user u where Host = :HOST and User = :USER"));
+                             "mysql.global_priv p where p.Host = u.Host and p.User = u.User), password_expired, "
+                             "(select nullif(json_value(p.Priv, '$.password_lifetime'), '-1') from mysql.global_priv p "
+                             "where p.Host = u.Host and p.User = u.User), null, null, null, null, null from mysql.user "
+                             "u where Host = :HOST and User = :USER"));
 }
 
 TEST(ApplyUserAccountRow, ReadsEverySlotAsTheControlsTakeIt)

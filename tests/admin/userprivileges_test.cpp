@@ -63,8 +63,12 @@ TEST(UserSysPrivileges, Issue70_ItemsFollowTheServerVersionInTheirOrder)
     const QStringList below80 = Without(Without(kAll8031, kFrom80), kFromRelease);
     EXPECT_EQ(below80.size(), 55);
     EXPECT_EQ(UserSysPrivilegeNames(kMy57), below80);
-    // The sandbox reads as 5.7; the unmarked dynamic privileges stay listed.
-    EXPECT_EQ(UserSysPrivilegeNames(kMaria), below80);
+    // The sandbox reads as 5.7; the unmarked dynamic privileges stay listed, and MariaDB's own
+    // follow them.
+    EXPECT_EQ(UserSysPrivilegeNames(kMaria),
+              below80 + QStringList({"BINLOG ADMIN", "BINLOG MONITOR", "BINLOG REPLAY", "CONNECTION ADMIN",
+                                     "DELETE HISTORY", "FEDERATED ADMIN", "READ_ONLY ADMIN", "REPLICATION MASTER ADMIN",
+                                     "REPLICATION SLAVE ADMIN", "SET USER", "SLAVE MONITOR"}));
     EXPECT_TRUE(below80.contains(QStringLiteral("BACKUP_ADMIN")));
     EXPECT_EQ(UserSysPrivilegeNames(kMy80), Without(kAll8031, kFromRelease));
     const QStringList at8027 = UserSysPrivilegeNames({800, 80027, false, false, true});
@@ -114,16 +118,33 @@ TEST(UserSysPrivileges, Issue70_RowGivesChecksAndARightCheckNeedsItsLeft)
 
 TEST(UserObjPrivileges, Issue70_QueryByServerOnItsExactText)
 {
-    EXPECT_EQ(UserObjPrivilegeQuery(kTiDB),
-              QStringLiteral("select 'TABLE' object_type, PRIVILEGE_TYPE, TABLE_SCHEMA, TABLE_NAME, IS_GRANTABLE from "
-                             "information_schema.table_privileges where GRANTEE = :GRANTEE and PRIVILEGE_TYPE != 'USAGE' "
-                             "\norder by 3, 4, 2"));
-    EXPECT_EQ(UserObjPrivilegeQuery(kMy57),
-              QStringLiteral("select 'TABLE' object_type, PRIVILEGE_TYPE, TABLE_SCHEMA, TABLE_NAME, IS_GRANTABLE from "
-                             "information_schema.table_privileges where GRANTEE = :GRANTEE and PRIVILEGE_TYPE != 'USAGE' "
-                             "union select Routine_type, Proc_priv, Db, Routine_name, case when Proc_priv like '%Grant%' "
-                             "then 'Y' else 'N' end from mysql.procs_priv where Host = :HOST and User = :USER "
-                             "\norder by 3, 4, 2"));
+    const QString common = QStringLiteral(
+        "select 'TABLE' object_type, PRIVILEGE_TYPE, TABLE_SCHEMA, TABLE_NAME, IS_GRANTABLE, '' COLUMN_NAME from "
+        "information_schema.table_privileges where GRANTEE = :GRANTEE and PRIVILEGE_TYPE != 'USAGE' union select "
+        "'SCHEMA', PRIVILEGE_TYPE, TABLE_SCHEMA, '', IS_GRANTABLE, '' from information_schema.schema_privileges where "
+        "GRANTEE = :GRANTEE and PRIVILEGE_TYPE != 'USAGE' union select 'COLUMN', PRIVILEGE_TYPE, TABLE_SCHEMA, "
+        "TABLE_NAME, IS_GRANTABLE, COLUMN_NAME from information_schema.column_privileges where GRANTEE = :GRANTEE ");
+    const QString routines = QStringLiteral(
+        "union select Routine_type, Proc_priv, Db, Routine_name, case when Proc_priv like '%Grant%' then 'Y' else 'N' "
+        "end, '' from mysql.procs_priv where Host = :HOST and User = :USER union select 'PROXY', Proxied_user, '', "
+        "Proxied_host, case when With_grant then 'Y' else 'N' end, '' from mysql.proxies_priv where Host = :HOST and "
+        "User = :USER ");
+    const QString order = QStringLiteral("\norder by 3, 4, 2");
+    EXPECT_EQ(UserObjPrivilegeQuery(kTiDB), common + order);
+    EXPECT_EQ(UserObjPrivilegeQuery(kMy57), common + routines + order);
+    EXPECT_EQ(UserObjPrivilegeQuery(kMy80), common + routines
+                                                + QStringLiteral("union select 'ROLE', FROM_USER, '', FROM_HOST, "
+                                                                 "WITH_ADMIN_OPTION, '' from mysql.role_edges where "
+                                                                 "TO_HOST = :HOST and TO_USER = :USER ")
+                                                + order);
+    EXPECT_EQ(UserObjPrivilegeQuery(kMaria), common + routines
+                                                 + QStringLiteral("union select 'ROLE', Role, '', '', Admin_option, '' "
+                                                                  "from mysql.roles_mapping where Host = :HOST and "
+                                                                  "User = :USER ")
+                                                 + order);
+    // One value per parameter name.
+    EXPECT_EQ(UserObjPrivilegeParams(kTiDB, QStringLiteral("u"), QStringLiteral("h")), QStringList({"'u'@'h'"}));
+    EXPECT_EQ(UserObjPrivilegeParams(kMaria, QStringLiteral("u"), QStringLiteral("h")), QStringList({"'u'@'h'", "h", "u"}));
     // The catalog's grantee form: quotes inside a name stay single.
     EXPECT_EQ(UserGranteeText(QStringLiteral("o'n"), QStringLiteral("h%")), QStringLiteral("'o'n'@'h%'"));
 }
@@ -135,6 +156,11 @@ TEST(UserObjPrivileges, Issue70_RowsGiveItemsRoutinesSplitWithoutTheirGrant)
         {"TABLE", "UPDATE", "my db", "select", "NO"},
         {"PROCEDURE", "Execute,Grant", "app", "p1", "Y"},
         {"FUNCTION", "Execute,Alter Routine", "app", "f`1", "N"},
+        {"SCHEMA", "INSERT", "shop", "", "YES"},
+        {"COLUMN", "UPDATE", "shop", "kind", "NO", "na me"},
+        {"PROXY", "", "", "%", "Y"},
+        {"ROLE", "admin", "", "", "Y"},
+        {"ROLE", "r1", "", "%", "N"},
     });
     const std::vector<TUserObjGrant> expected = {
         {"SELECT ON app.t1", true},
@@ -142,12 +168,50 @@ TEST(UserObjPrivileges, Issue70_RowsGiveItemsRoutinesSplitWithoutTheirGrant)
         {"EXECUTE ON PROCEDURE app.p1", true},
         {"ALTER ROUTINE ON FUNCTION app.`f``1`", false},
         {"EXECUTE ON FUNCTION app.`f``1`", false},
+        {"INSERT ON shop.*", true},
+        {"UPDATE (`na me`) ON shop.kind", false},
+        {"PROXY ON ''@`%`", true},
+        {"`admin`", true, true},
+        {"r1@`%`", false, true},
     };
     ASSERT_EQ(items.size(), expected.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        EXPECT_EQ(items[i].Text, expected[i].Text) << i;
-        EXPECT_EQ(items[i].Grantable, expected[i].Grantable) << i;
-    }
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i], expected[i]) << i << " " << items[i].Text.toStdString();
+}
+
+TEST(UserPrivilegeScript, Issue107_ShowGrantsLinesLoseOnlyTheAccountsOwnClauses)
+{
+    const struct {
+        const char* Line;
+        const char* Statement;
+    } cases[] = {
+        {"GRANT BINLOG MONITOR ON *.* TO `a`@`%` IDENTIFIED BY PASSWORD '*66' REQUIRE SSL WITH GRANT OPTION "
+         "MAX_QUERIES_PER_HOUR 5",
+         "GRANT BINLOG MONITOR ON *.* TO `a`@`%` WITH GRANT OPTION"},
+        {"GRANT USAGE ON *.* TO `a`@`%` IDENTIFIED VIA ed25519 USING 'x WITH y' OR unix_socket REQUIRE SUBJECT '/CN= WITH'",
+         "GRANT USAGE ON *.* TO `a`@`%`"},
+        {"GRANT USAGE ON *.* TO `a b`@`%` WITH MAX_USER_CONNECTIONS 2", "GRANT USAGE ON *.* TO `a b`@`%`"},
+        // Anything that is not the global line stays as the server wrote it.
+        {"GRANT SELECT, INSERT ON `shop`.* TO `a`@`%` WITH GRANT OPTION",
+         "GRANT SELECT, INSERT ON `shop`.* TO `a`@`%` WITH GRANT OPTION"},
+        {"GRANT PROXY ON ''@'%' TO 'a'@'%' WITH GRANT OPTION", "GRANT PROXY ON ''@'%' TO 'a'@'%' WITH GRANT OPTION"},
+        {"GRANT `r` TO `a`@`%` WITH ADMIN OPTION", "GRANT `r` TO `a`@`%` WITH ADMIN OPTION"},
+        {"SET DEFAULT ROLE `r` FOR `a`@`%`", "SET DEFAULT ROLE `r` FOR `a`@`%`"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GlobalGrantWithoutAccountClauses(QLatin1String(c.Line)), QLatin1String(c.Statement)) << c.Line;
+    EXPECT_EQ(UserGrantScriptFromShowGrants({"GRANT `r` TO `a`@`%`", "", "GRANT USAGE ON *.* TO `a`@`%` REQUIRE SSL"}),
+              QStringList({"GRANT `r` TO `a`@`%`", ";", "GRANT USAGE ON *.* TO `a`@`%`", ";"}));
+}
+
+TEST(UserPrivilegeScript, Issue107_SchemaGrantAndRoleAdminOption)
+{
+    EXPECT_EQ(BuildUserSchemaGrant(QStringLiteral("a@`%`"), QStringLiteral("my`db"), {"SELECT", "DELETE HISTORY"}, true),
+              QStringLiteral("grant SELECT, DELETE HISTORY on `my``db`.* to a@`%` with grant option"));
+    EXPECT_TRUE(BuildUserSchemaGrant(QStringLiteral("a"), QStringLiteral("db"), {}, false).isEmpty());
+    EXPECT_TRUE(BuildUserSchemaGrant(QStringLiteral("a"), QString(), {"SELECT"}, false).isEmpty());
+    EXPECT_EQ(BuildUserGrantScript(QStringLiteral("a"), {}, {}, {{"`r`", true, true}, {"`s`", false, true}}),
+              QStringList({"grant `r` to a with admin option", ";", "grant `s` to a", ";"}));
 }
 
 TEST(UserPrivilegeScript, Issue70_NewAccountGetsAGrantPerTickedItem)

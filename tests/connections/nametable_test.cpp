@@ -58,6 +58,8 @@ TEST(Issue58_NameTableValue, SchemaAndTableSplitAtTheFirstDotOutsideQuotes)
 
 namespace {
 
+const QString kUncommitted = QStringLiteral("初期データを登録しました。\nコミットするまで確定されません（ロールバックで取り消されます）。");
+
 class NameTableTest : public ObjectWindowTest {
 protected:
     void SetUp() override
@@ -173,6 +175,8 @@ TEST_F(NameTableTest, Issue58_FirstUseCreatesTheTableAndInitialDataAddsOnlyNewOb
             ASSERT_EQ(Rows(window), 0);
             window->findChild<QAction*>(QStringLiteral("mnuInstData"))->trigger();
             afterFirst = Rows(window);
+            // The window said so: the rows wait for the window's commit, unseen by others.
+            EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from %1.names").arg(Quoted(m_shop))), QStringLiteral("0"));
             db::DataSet* data = Control<TfraData>(window, "fraData")->Data();
             for (qsizetype r = 0; data && r < data->recordCount(); ++r)
                 schemas << data->value(r, 0).toString();
@@ -180,9 +184,10 @@ TEST_F(NameTableTest, Issue58_FirstUseCreatesTheTableAndInitialDataAddsOnlyNewOb
             window->findChild<QAction*>(QStringLiteral("mnuInstData"))->trigger();
             afterSecond = Rows(window);
         },
-        [](const QString&) { return QStringLiteral("Yes"); });
+        [](const QString& Text) { return Text == kUncommitted ? QStringLiteral("OK") : QStringLiteral("Yes"); });
     EXPECT_EQ(Boxes, QStringList({QStringLiteral("テーブルが見つかりません。新規作成しますか？"),
-                                  QStringLiteral("初期データを登録しますか？"), QStringLiteral("初期データを登録しますか？")}));
+                                  QStringLiteral("初期データを登録しますか？"), kUncommitted,
+                                  QStringLiteral("初期データを登録しますか？"), kUncommitted}));
     const QString created = AdminValue(QStringLiteral("show create table %1.names").arg(Quoted(m_shop)));
     EXPECT_FALSE(created.isEmpty());
     auto ds = m_admin.openDataSet(QStringLiteral("show create table %1.names").arg(Quoted(m_shop)));
@@ -246,9 +251,9 @@ TEST_F(NameTableTest, InitialDataOfItsSchemaIsNotStoppedByATableBeingCreatedInAn
             for (qsizetype r = 0; data && r < data->recordCount(); ++r)
                 schemas << data->value(r, 0).toString();
         },
-        [](const QString&) { return QStringLiteral("Yes"); });
+        [](const QString& Text) { return Text == kUncommitted ? QStringLiteral("OK") : QStringLiteral("Yes"); });
     EXPECT_EQ(Boxes, QStringList({QStringLiteral("テーブルが見つかりません。新規作成しますか？"),
-                                  QStringLiteral("初期データを登録しますか？")}));
+                                  QStringLiteral("初期データを登録しますか？"), kUncommitted}));
     EXPECT_EQ(rows, 5);
     schemas.removeDuplicates();
     EXPECT_EQ(schemas, QStringList{m_shop});

@@ -491,6 +491,35 @@ TEST_F(ScriptOutTest, Issue58_AFailingItemStopsTheRunAndTheMessageCountsWhatWasW
     EXPECT_TRUE(QFile::exists(Out(m_shop + "/TABLE/t1.SQL")));
 }
 
+TEST_F(ScriptOutTest, Issue107_SelectionLostWhileTheDialogIsOpenWritesNothingAndSaysSo)
+{
+    Admin(QStringLiteral("create table %1.t1 (a int)").arg(Quoted(m_shop)));
+    G_ScriptOption.Dir = true;
+    w = OpenWindow();
+    Show({m_shop, QStringLiteral("TABLE")});
+    SelectNames({QStringLiteral("t1")});
+    QStringList boxes;
+    testsupport::DialogAnswers answers([&](QWidget* dialog) {
+        if (dialog->objectName() == QLatin1String("frmScriptOption")) {
+            // The list is read again behind the dialog.
+            List()->clearSelection();
+            testsupport::ClickButton(dialog, QStringLiteral("btnOk"));
+            return;
+        }
+        boxes << testsupport::MessageText(dialog);
+        testsupport::ClickButton(dialog, QStringLiteral("OK"));
+    });
+    QWidget* viewport = List()->viewport();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), viewport->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(viewport, &menuEvent);
+    Control<QMenu>(w, "mnuObject")->hide();
+    QAction* action = Control<QAction>(w, "actScript");
+    ASSERT_TRUE(action->isEnabled());
+    action->trigger();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("出力するオブジェクトが選択されていません。")});
+    EXPECT_FALSE(QFile::exists(Out(m_shop + "/TABLE/t1.SQL")));
+}
+
 TEST_F(ScriptOutTest, Issue58_EscStopsTheRunWhichSaysSoAndTheFilesWrittenStayWhole)
 {
     QStringList tables;

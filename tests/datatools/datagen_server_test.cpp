@@ -109,7 +109,7 @@ TEST_F(DataGenServer, CatalogRecordsAndDefaultRules)
         {"birthday", 0, 0, false, "", stRandDate},
         {"yr", 0, 0, false, "", stRandDate},
         {"note", 65535, 0, false, "", stRandStr},
-        {"memo", 30, 0, false, "abc", stVar},
+        {"memo", 30, 0, false, "'abc'", stVar},
         {"empt", 5, 0, false, "''", stVar},
         {"num", 10, 0, false, "5", stVar},
         {"kind", 3, 0, true, "", stIn},
@@ -150,10 +150,9 @@ TEST_F(DataGenServer, CatalogRecordsAndDefaultRules)
 
     // The defaults make a statement the server takes: the fixed values inline, the rest bound.
     G_Option.UseUpperName = false;
-    // A character default comes as its bare text, which the input check refuses until the user
-    // quotes it; numbers, '' and CURRENT_TIMESTAMP stand as they are.
-    EXPECT_TRUE(m.BuildInsertSQL().Text().contains(QStringLiteral(", abc, '', 5, ")));
-    m.Columns[14].Variable = QStringList{"'abc'"};
+    // A character default comes as a quoted literal; numbers, '' and CURRENT_TIMESTAMP stand as
+    // they are.
+    EXPECT_TRUE(m.BuildInsertSQL().Text().contains(QStringLiteral(", 'abc', '', 5, ")));
     m.Columns[19].SetType = stNone;  // json text needs valid json
     for (size_t i : {11u, 12u}) {
         m.Columns[i].DateFrom = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);

@@ -186,6 +186,16 @@ TEST(DataGenValues, RulesGiveTheirValues)
          [](TColParams& c) { c = Column("a", "year", stSeqDate), c.DateFrom = At(2024, 6, 1, 10); },
          {QStringLiteral("2024"), QStringLiteral("2025")},
          {}},
+        {"smallint whole and within its range",
+         [](TColParams& c) { c = Column("a", "smallint", stRandNum), c.Length = 5; },
+         {},
+         [](const QVariant& v) {
+             return !v.toString().contains(u'.') && v.toString().toDouble() <= 32767 && v.toString().toDouble() >= 0;
+         }},
+        {"decimal without a scale is whole",
+         [](TColParams& c) { c = Column("a", "decimal", stRandNum), c.Length = 4; },
+         {},
+         [](const QVariant& v) { return !v.toString().contains(u'.') && v.toString().toDouble() <= 9999; }},
         {"tinyint at most 127",
          [](TColParams& c) { c = Column("a", "tinyint", stRandNum), c.Length = 3; },
          {},
@@ -332,6 +342,27 @@ TEST(DataGenValues, RulesGiveTheirValues)
                 ASSERT_TRUE(c.each(v)) << c.name << ": " << v.toString().toStdString();
         }
     }
+}
+
+TEST(DataGenValues, Issue107_AKeyOfItsOwnGoesOnWhereTheRowNumberRestarts)
+{
+    TDataGenModel m;
+    TColParams id = Column("id", "int", stSeqNum);
+    id.NumFrom = "1", id.Marume = "1";
+    TColParams line = Column("line", "int", stSeqNum);
+    line.NumFrom = "1", line.Marume = "1";
+    m.Columns = {id, line};
+    m.Primary = {QStringLiteral("ID")};
+    TRandomSource random(3);
+    TValueGenerator gen(m, random);
+    QStringList rows;
+    std::vector<QVariant> row;
+    // Two parents of two children each: the row number restarts, the key row number does not.
+    for (const auto& [rowNo, keyNo] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {0, 2}, {1, 3}}) {
+        gen.GenerateValues(rowNo, row, keyNo);
+        rows << row.at(0).toString() + u'/' + row.at(1).toString();
+    }
+    EXPECT_EQ(rows, QStringList({"1/1", "2/2", "3/1", "4/2"}));
 }
 
 TEST(DataGenValues, DrawsCoverTheirRange)

@@ -328,6 +328,73 @@ TEST_F(DataGenRun, ChildrenPerParentRow)
     EXPECT_EQ(Count("child"), 0);
 }
 
+TEST_F(DataGenRun, Issue107_ParentModeFillsAChildKeyedByItsOwnSequenceWithTheParentsDates)
+{
+    Admin(QStringLiteral("create table %1 (pid int primary key, made datetime, kind int)").arg(Q("parent")));
+    Admin(QStringLiteral("insert into %1 values (1, '2006-02-15 05:02:19', 5), (2, '2007-03-16 06:03:20', 5), "
+                         "(3, '2008-04-17 07:04:21', 5)")
+              .arg(Q("parent")));
+    Admin(QStringLiteral("create table %1 (code int primary key)").arg(Q("category")));
+    Admin(QStringLiteral("insert into %1 values (10), (20)").arg(Q("category")));
+    // The key is a sequence of its own; a second foreign key names another parent.
+    Admin(QStringLiteral("create table %1 (id int primary key, pid int, made datetime, code int, "
+                         "foreign key (pid) references %2 (pid), foreign key (code) references %3 (code))")
+              .arg(Q("child"), Q("parent"), Q("category")));
+    Generate(QStringLiteral("child"), [&](TfrmDataGenerate* g) {
+        EXPECT_TRUE(Control<QRadioButton>(g, "rdoMaster")->isChecked());
+        Type(g, "txtCountFrom", QStringLiteral("3"));
+        Type(g, "txtCountTo", QStringLiteral("3"));
+        testsupport::DialogAnswers answers({QStringLiteral("Yes")});
+        Control<QToolButton>(g, "btnExec")->click();
+        EXPECT_EQ(answers.Texts, QStringList{QStringLiteral("データを生成します。よろしいですか？")});
+        EXPECT_EQ(LogLines(g).last(), QStringLiteral("データ作成処理が終了しました。")) << LogLines(g).join(u'\n').toStdString();
+    });
+    EXPECT_EQ(Count("child"), 9);
+    EXPECT_EQ(AdminValue(QStringLiteral("select group_concat(id order by id) from %1").arg(Q("child"))),
+              QStringLiteral("1,2,3,4,5,6,7,8,9"));
+    // Each child carries its parent's date as the parent has it.
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from %1 c join %2 p on p.pid = c.pid and p.made = c.made")
+                             .arg(Q("child"), Q("parent"))),
+              QStringLiteral("9"));
+    EXPECT_EQ(Count("child", QStringLiteral("code not in (10, 20)")), 0);
+}
+
+TEST_F(DataGenRun, Issue107_ATextDefaultBecomesAFixedValueThatRuns)
+{
+    Admin(QStringLiteral("create table %1 (id int primary key, s varchar(5) default 'ab''c')").arg(Q("t")));
+    Generate(QStringLiteral("t"), [&](TfrmDataGenerate* g) {
+        Type(g, "txtCount", QStringLiteral("50"));
+        testsupport::DialogAnswers answers({QStringLiteral("Yes")});
+        Control<QToolButton>(g, "btnExec")->click();
+        EXPECT_EQ(answers.Texts, QStringList{QStringLiteral("データを生成します。よろしいですか？")});
+        EXPECT_EQ(LogLines(g).last(), QStringLiteral("データ作成処理が終了しました。")) << LogLines(g).join(u'\n').toStdString();
+    });
+    EXPECT_EQ(Count("t"), 50);
+    EXPECT_EQ(Count("t", QStringLiteral("s = 'ab''c'")), 50);
+}
+
+TEST_F(DataGenRun, Issue107_TheFixedValueCheckWorksOnASessionInAutocommit)
+{
+    Admin(QStringLiteral("create table %1 (id int primary key, n int)").arg(Q("t")));
+    // A session left in autocommit (as a call that switched it leaves it).
+    m_form->ExecuteSQL(QStringLiteral("set autocommit=1"));
+    Generate(QStringLiteral("t"), [&](TfrmDataGenerate* g) {
+        Type(g, "txtCount", QStringLiteral("3"));
+        FixedValue(g, QStringLiteral("n"), QStringLiteral("41 + 1"));
+        {
+            testsupport::DialogAnswers none(QStringList{});
+            EXPECT_TRUE(g->InputCheck());
+            EXPECT_EQ(none.Answered(), 0) << none.Texts.join(u'|').toStdString();
+        }
+        FixedValue(g, QStringLiteral("n"), QStringLiteral("nmae + 1"));
+        testsupport::DialogAnswers refused({QStringLiteral("OK")});
+        EXPECT_FALSE(g->InputCheck());
+        EXPECT_EQ(refused.Texts, QStringList{QStringLiteral("固定値として設定された値が無効です。")});
+    });
+    EXPECT_TRUE(m_form->dbsMain().autocommit());
+    m_form->ExecuteSQL(QStringLiteral("set autocommit=0"));
+}
+
 TEST_F(DataGenRun, UpdateFindsKeysWithQuotesAndBackslashes)
 {
     Admin(QStringLiteral("create table %1 (k varchar(20) primary key, v int)").arg(Q("u")));

@@ -8,6 +8,7 @@
 #include "core/vlfileutil.h"
 #include "core/vloption.h"
 #include "datatools/fexp.h"
+#include "datatools/fimp.h"
 #include "editors/routine/fsample.h"
 #include "support/control.h"
 #include "ui/vlctrls.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -74,6 +76,7 @@ protected:
     {
         // Before the main window exists: it takes its export command from the hook.
         TfrmExp::Register();
+        TfrmImp::Register();
         ObjectWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -101,6 +104,7 @@ protected:
     void TearDown() override
     {
         G_ShowExportWindow = nullptr;
+        G_ShowImportWindow = nullptr;
         ObjectWindowTest::TearDown();
     }
 
@@ -389,7 +393,15 @@ TEST_F(ExportWindow, Issue87_NoPasswordOnTheCommandLineInForegroundAndBackground
     ASSERT_NE(w, nullptr);
     for (const bool background : {false, true}) {
         SCOPED_TRACE(background ? "background" : "foreground");
+        // A new file, then one that was there readable by everyone: both end as the owner's alone.
         QFile::remove(m_file);
+        if (background) {
+            QFile old(m_file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.close();
+            ASSERT_TRUE(QFile::setPermissions(m_file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                                                          | QFile::ReadGroup | QFile::ReadOther));
+        }
         Control<TvlCheckBox>(w, "chkBackground")->setChecked(background);
         Admin(QStringLiteral("lock tables ") + Quoted(m_a) + QStringLiteral(".t write"));
         QStringList seen;
@@ -409,12 +421,13 @@ TEST_F(ExportWindow, Issue87_NoPasswordOnTheCommandLineInForegroundAndBackground
             Admin(QStringLiteral("unlock tables"));
         });
         probe.start(20);
-        const QStringList texts = Execute(w, {"Yes", "OK"});
-        ASSERT_EQ(texts.size(), 2);
+        // The file that was there is overwritten after a question.
+        const QStringList texts = Execute(w, background ? QStringList{"Yes", "Yes", "OK"} : QStringList{"Yes", "OK"});
+        ASSERT_EQ(texts.size(), background ? 3 : 2);
         if (background)
-            EXPECT_EQ(texts[1], QStringLiteral("エクスポートを開始しました。\n終了確認はセッション情報画面で行って下さい。"));
+            EXPECT_EQ(texts.last(), QStringLiteral("エクスポートを開始しました。\n終了確認はセッション情報画面で行って下さい。"));
         else
-            EXPECT_EQ(texts[1], QStringLiteral("エクスポートを完了しました。"));
+            EXPECT_EQ(texts.last(), QStringLiteral("エクスポートを完了しました。"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 30000));
         probe.stop();
         for (const QString& a : std::as_const(seen))
@@ -429,7 +442,50 @@ TEST_F(ExportWindow, Issue87_NoPasswordOnTheCommandLineInForegroundAndBackground
         EXPECT_TRUE(bytes.contains("-- Dump completed")) << bytes.right(200).toStdString();
         EXPECT_TRUE(bytes.contains("日本語のテキスト「引用」"));
         EXPECT_TRUE(bytes.contains("😀𩸽 four bytes"));
+        EXPECT_EQ(QFile::permissions(m_file), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     }
+}
+
+TEST_F(ExportWindow, Issue107_OwnExportComesBackWholeThroughTheImportWindowUnderAnotherLocale)
+{
+    // The client's locale names no UTF-8 set (and is not even installed).
+    struct Locale {
+        QByteArray Saved = qgetenv("LC_ALL");
+        bool Had = qEnvironmentVariableIsSet("LC_ALL");
+        Locale() { qputenv("LC_ALL", "ja_JP.eucJP"); }
+        ~Locale() { Had ? qputenv("LC_ALL", Saved) : qunsetenv("LC_ALL"); }
+    } locale;
+    TfrmObject* obj = OpenWindow();
+    ASSERT_NE(obj, nullptr);
+    // The export's own defaults: no SET NAMES in the file.
+    TfrmExp* w = TfrmExp::ShowWindow(obj, 1, m_a);
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(Control<TvlCheckBox>(w, "chkOutputCharset")->isChecked());
+    const QStringList before = Snapshot(m_a, "t");
+    ASSERT_EQ(Execute(w, {"Yes", "OK"}).value(1), QStringLiteral("エクスポートを完了しました。"));
+    Admin(QStringLiteral("drop database ") + Quoted(m_a));
+
+    G_ImpOption = TImpOption();
+    G_ImpOption.ImpFile = m_file;
+    G_ImpOption.SaveErrorLog = true;
+    G_ImpOption.ErrorLogFile = m_dir.filePath(QStringLiteral("IMP.LOG"));
+    Control<QAction>(m_main.get(), "actAdminImport")->trigger();
+    TfrmImp* imp = nullptr;
+    for (QWidget* win : m_main->Windows())
+        if (auto* i = qobject_cast<TfrmImp*>(win))
+            imp = i;
+    ASSERT_NE(imp, nullptr);
+    // The file's USE decides where it lands; the window says so.
+    const auto* target = imp->findChild<QLabel*>(QStringLiteral("lblTarget"));
+    EXPECT_TRUE(target && target->text().contains(QStringLiteral("USE")));
+    testsupport::DialogAnswers answers({"Yes", "OK"});
+    QTest::mouseClick(Control<QToolButton>(imp, "btnExec"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.Answered() == 2; }, 60000));
+    EXPECT_EQ(answers.Texts.value(1), QStringLiteral("インポートが完了しました。"));
+    EXPECT_EQ(Snapshot(m_a, "t"), before);
+    const auto ds = m_admin.openDataSet(QStringLiteral("select s from %1.t where id = 2").arg(Quoted(m_a)));
+    ASSERT_FALSE(ds->isEmpty());
+    EXPECT_EQ(ds->value(0, 0).toString(), QStringLiteral("😀𩸽 four bytes"));
 }
 
 TEST_F(ExportWindow, Issue87_ToolHelpAndAToolThatIsNoProgram)

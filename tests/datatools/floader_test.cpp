@@ -168,9 +168,12 @@ protected:
         Type(Control<TvlStrEdit>(W, "txtDataFile"), File);
         Type(Control<QComboBox>(W, "cmbSchemaFrom"), m_db);
         Type(Control<QComboBox>(W, "cmbTableFrom"), Copy);
-        const QStringList texts = Execute(W, {"Yes"});
-        ASSERT_EQ(texts.size(), 1);
+        const QStringList texts = Execute(W, {"Yes", "OK"});
+        ASSERT_EQ(texts.size(), 2);
         EXPECT_EQ(texts[0], QStringLiteral("ファイルの内容をデータベースに読み込みます。よろしいですか？"));
+        // The rows wait for the window's commit, and the window says so: another session sees none.
+        EXPECT_EQ(texts[1], QStringLiteral("読み込んだデータはまだ確定されていません。\nコミットすると確定し、ロールバックすると取り消されます。"));
+        EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from %1.%2").arg(Quoted(m_db), Quoted(Copy))), QStringLiteral("0"));
         EXPECT_EQ(Checksum(W, Copy), Checksum(W, Table)) << Table.toStdString() << " from " << File.toStdString();
     }
 

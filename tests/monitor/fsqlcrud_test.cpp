@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -68,22 +69,52 @@ TEST(AccessStatements, Issue76_StatementUsesTable)
     } cases[] = {
         {"t", "select * from t", true},
         {"t", "select * from t where x=1", true},
-        {"t", "select t.a from t", false},
-        {"t1", "insert into db1.t1(a) values (1)", false},
-        {"t1", "insert into t1 values (1)", true},
+        {"t", "select t.a from t", true},
         {"T1", "select * from db.t1 where a=1", true},
         {"t1", "select * from db.t1\r\nwhere a=1", true},
         {"t1", "select *\r\nfrom\r\nt1 where a=1", true},
-        {"t1", "select * from t1\r\nwhere a=1", true},
         {"t1", "select * from `t1`", true},
-        {"t1", "select * from t1;", false},
-        {"t1", "select * from t1,t2", false},
-        {"t1", "select * from\tt1 where a=1", false},
-        {"t1", "select * from t1\nwhere a=1", false},
+        // Read by the lexer: any punctuation or white space ends a name.
+        {"kind", "INSERT INTO kind(name) VALUES ('a')", true},
+        {"t1", "insert into db1.t1(a) values (1)", true},
+        {"t1", "select * from t1;", true},
+        {"t2", "select * from t1,t2", true},
+        {"t1", "select * from\tt1 where a=1", true},
+        {"t1", "select * from t1\nwhere a=1", true},
+        {"t a", "select * from `t a`", true},
+        // Names inside strings, comments or longer names are not the table.
         {"t", "select * from tt", false},
+        {"t1", "select 't1' from x", false},
+        {"t1", "select 1 /* t1 */ from x -- t1", false},
+        {"t1", "select * from `t1x`", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StatementUsesTable(QString::fromUtf8(c.table), QString::fromUtf8(c.sql)), c.uses) << c.table << " in " << c.sql;
+}
+
+TEST(AccessStatements, Issue107_ViewsAndCallsReachTheirTables)
+{
+    TAccessCollector collector(false);
+    for (const char* sql : {"select * from v_kind where id = 1", "call fill_kind(3)", "call `db`.`other`()",
+                            "update v_kind set name = 'x'"})
+        collector.Add(QString::fromUtf8(sql));
+    const QHash<QString, QString> views{{"v_kind", "select `db`.`kind`.`id` AS `id` from `db`.`kind`"},
+                                        {"V_TOP", "select * from v_kind"}};
+    const QHash<QString, QString> routines{
+        {"fill_kind", "BEGIN\n  DECLARE n INT DEFAULT 0;\n  label: LOOP\n    INSERT INTO log(msg) VALUES ('a;b');\n"
+                      "    SELECT count(*) INTO n FROM kind;\n  END LOOP;\nEND"}};
+    QStringList rows;
+    for (const TAccessRow& row : collector.Rows({"kind", "log", "v_kind"}, views, routines))
+        rows << row.Table + u' ' + row.Kind + u' ' + row.Statement;
+    EXPECT_EQ(rows, QStringList({"kind R select * from v_kind where id = 1", "kind R call fill_kind(3)",
+                                 "kind U update v_kind set name = 'x'", "log C call fill_kind(3)",
+                                 "v_kind R select * from v_kind where id = 1", "v_kind U update v_kind set name = 'x'"}))
+        << rows.join(u'\n').toStdString();
+    // Without the definitions a statement counts by the names it holds, and a CALL by none.
+    rows.clear();
+    for (const TAccessRow& row : collector.Rows({"kind", "log"}))
+        rows << row.Table;
+    EXPECT_TRUE(rows.isEmpty()) << rows.join(u' ').toStdString();
 }
 
 TEST(AccessStatements, Issue76_StatementKindAndPasswords)
