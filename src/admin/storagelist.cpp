@@ -68,21 +68,48 @@ static QString Join(std::initializer_list<const char*> Pieces)
     return text;
 }
 
+// MariaDB names a file-per-table tablespace after its files: database and table (and a
+// partition's "#P#" and "#SP#" parts) in the server's file-name encoding ("@30c6" for テ). The
+// server decodes them itself (its "filename" character set); the sizes are the table's or the
+// partition's own, matched on the decoded names.
+static QString MariaDBDecoded(const char* Part)
+{
+    return QStringLiteral("convert(convert(convert(%1 using binary) using filename) using utf8mb4)")
+        .arg(QString::fromLatin1(Part));
+}
+
+static QString MariaDBStorageSource()
+{
+    return QStringLiteral("   from (select a.filename, a.file_size, ") + MariaDBDecoded("substring_index(a.name, '/', 1)")
+           + QStringLiteral(" as db, ")
+           + MariaDBDecoded("substring_index(substring(a.name, instr(a.name, '/') + 1), '#P#', 1)")
+           + QStringLiteral(" as tb, case when instr(a.name, '#P#') > 0 then ")
+           + MariaDBDecoded("substring_index(substring_index(a.name, '#P#', -1), '#SP#', 1)")
+           + QStringLiteral(" end as part, case when instr(a.name, '#SP#') > 0 then ")
+           + MariaDBDecoded("substring_index(a.name, '#SP#', -1)")
+           + QStringLiteral(" end as sub"
+                            "   from information_schema.innodb_sys_tablespaces a"
+                            "  where instr(a.name, '/') > 0) n"
+                            "   left join information_schema.partitions p"
+                            "     on p.table_schema = n.db collate utf8mb4_bin and p.table_name = n.tb collate utf8mb4_bin"
+                            "    and p.partition_name <=> n.part collate utf8mb4_bin"
+                            "    and p.subpartition_name <=> n.sub collate utf8mb4_bin");
+}
+
 QString StorageQuery(TStoragePage Page, int DBVerEx, bool MariaDB)
 {
+    const QString mariaDBName = QStringLiteral(
+        "concat(n.db, '/', n.tb, ifnull(concat('#P#', n.part), ''), ifnull(concat('#SP#', n.sub), ''))");
+    const QString mariaDBSizes = QStringLiteral("       ,ifnull(p.data_length + p.index_length, 0)"
+                                                "       ,ifnull(n.file_size, 0)"
+                                                "       ,ifnull(p.data_free, 0)");
     if (MariaDB && Page == spTablespace)
-        return Join({" select a.name", "       ,'Single'", "       ,'InnoDB'", "       ,ifnull(a.allocated_size, 0) ",
-                     "       ,ifnull(a.file_size, 0) ",
-                     "       ,ifnull(cast(a.file_size as signed) - cast(a.allocated_size as signed), 0) ",
-                     "       ,null", "       ,null", "       ,null", "       ,null", "       ,null", "       ,null",
-                     "       ,null", "   from information_schema.innodb_sys_tablespaces a",
-                     "  where instr(a.name, '/') > 0"});
+        return QStringLiteral(" select ") + mariaDBName + QStringLiteral("       ,'Single'       ,'InnoDB'") + mariaDBSizes
+               + QStringLiteral("       ,null       ,null       ,null       ,null       ,null       ,null       ,null")
+               + MariaDBStorageSource();
     if (MariaDB)
-        return Join({" select a.filename", "       ,a.name", "       ,'Single'", "       ,'InnoDB'",
-                     "       ,ifnull(a.allocated_size, 0) ", "       ,ifnull(a.file_size, 0) ",
-                     "       ,ifnull(cast(a.file_size as signed) - cast(a.allocated_size as signed), 0) ",
-                     "       ,null", "   from information_schema.innodb_sys_tablespaces a",
-                     "  where instr(a.name, '/') > 0"});
+        return QStringLiteral(" select n.filename       ,") + mariaDBName + QStringLiteral("       ,'Single'       ,'InnoDB'")
+               + mariaDBSizes + QStringLiteral("       ,null") + MariaDBStorageSource();
     if (Page == spTablespace) {
         QString q = Join({" select a.name", "       ,case a.space_type", "          when 'General' then 'General'",
                           "          when 'Undo' then 'Undo'", "          when 'Single' then 'Single'",

@@ -8,8 +8,9 @@
 
 // The storage list's columns, queries, row values and statements, without widgets. General,
 // undo and NDB tablespaces are MySQL's own; MariaDB reports only its file-per-table tablespaces,
-// read from innodb_sys_tablespaces alone (its information_schema.files stays empty); its system
-// and temporary tablespaces, listed there too, are left out by their names without a "/".
+// read from innodb_sys_tablespaces (its information_schema.files stays empty) with the sizes of
+// their tables or partitions; its system and temporary tablespaces, listed there too, are left
+// out by their names without a "/".
 
 /// One column of a list page: caption, width in pixels, alignment, shown.
 struct TvlListColumn {
@@ -33,7 +34,9 @@ const QStringList& StorageUnits();
 /// A byte count in the unit of the combo's index: one decimal, "B" none, thousands separators.
 QString StorageSizeText(double Bytes, int Unit);
 
-/// The page's list query. MariaDB: the same columns from innodb_sys_tablespaces alone.
+/// The page's list query. MariaDB: the same columns, each tablespace named "database/table" as
+/// the names read (decoded from the server's file-name encoding), used = the data and index
+/// bytes, free = the free bytes, both of its table or partition, and its file's size.
 QString StorageQuery(TStoragePage Page, int DBVerEx, bool MariaDB);
 
 /// Ratio of used to the larger of used and file bytes, within 0 … 1; 0 when either is 0.

@@ -4,7 +4,7 @@
 #include "db/dataset.h"
 
 QString AnalyzeTableSQL(const QList<TAnalyzeTable>& Tables, TAnalyzeMode Mode, const QStringList& Columns,
-                        const QString& Buckets)
+                        const QString& Buckets, bool MariaDB)
 {
     QStringList names;
     for (const TAnalyzeTable& t : Tables) {
@@ -18,12 +18,25 @@ QString AnalyzeTableSQL(const QList<TAnalyzeTable>& Tables, TAnalyzeMode Mode, c
     QStringList quoted;
     for (const QString& c : Columns)
         quoted << QuoteIdentifierIfNeeded(c);
+    if (MariaDB) {
+        // The setting holds for this one statement: the session's own stays as it was.
+        const QString setting = Mode == TAnalyzeMode::CreateHistogram
+                                    ? QStringLiteral("histogram_type = 'JSON_HB', histogram_size = ") + Buckets
+                                    : QStringLiteral("histogram_size = 0");
+        return QStringLiteral("set statement ") + setting + QStringLiteral(" for ") + sql
+               + QStringLiteral(" persistent for columns (") + quoted.join(u',') + QStringLiteral(") indexes ()");
+    }
     sql += (Mode == TAnalyzeMode::CreateHistogram ? QStringLiteral(" update histogram on ")
                                                    : QStringLiteral(" drop histogram on "))
            + quoted.join(u',');
     if (Mode == TAnalyzeMode::CreateHistogram)
         sql += QStringLiteral(" with ") + Buckets + QStringLiteral(" buckets");
     return sql;
+}
+
+int MaxHistogramBuckets(bool MariaDB)
+{
+    return MariaDB ? 255 : 1024;
 }
 
 QStringList AnalyzeErrorRows(db::DataSet& Result)

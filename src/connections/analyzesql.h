@@ -21,8 +21,14 @@ struct TAnalyzeTable {
 /// ","; for a histogram mode (Tables holds one table), " update histogram on " or
 /// " drop histogram on " and the quoted Columns joined by "," without blanks, creation ending
 /// with " with " + Buckets + " buckets".
+/// MariaDB (told by the server's version text) keeps histograms in mysql.column_stats and builds
+/// them with its statistics of the columns: "analyze table t persistent for columns (…) indexes
+/// ()" under "set statement", with histogram_type JSON_HB and histogram_size Buckets to create,
+/// histogram_size 0 (statistics kept, histogram gone) to drop.
 QString AnalyzeTableSQL(const QList<TAnalyzeTable>& Tables, TAnalyzeMode Mode = TAnalyzeMode::Statistics,
-                        const QStringList& Columns = {}, const QString& Buckets = {});
+                        const QStringList& Columns = {}, const QString& Buckets = {}, bool MariaDB = false);
+/// The most buckets a histogram of the server can have.
+int MaxHistogramBuckets(bool MariaDB);
 
 /// The rows of an ANALYZE result whose Msg_type (third column) is "Error", each as its Table
 /// (first column), ": " and its Msg_text (fourth column), in the server's order; reads the

@@ -1,6 +1,7 @@
 #include "connections/fanalyze.h"
 
 #include "connections/analyzesql.h"
+#include "connections/dbversion.h"
 #include "connections/fobject.h"
 #include "connections/objectcommands.h"
 #include "connections/selectionwalk.h"
@@ -9,6 +10,7 @@
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
+#include "db/connection.h"
 #include "db/databaseerror.h"
 #include "db/dataset.h"
 #include "ui/vlctrls.h"
@@ -30,11 +32,11 @@
 #include <QVBoxLayout>
 
 static constexpr int C_HELP_CONTEXT = 20900;
-static constexpr int C_MAX_BUCKETS = 1024;
 static const QString C_CRLF = QStringLiteral("\r\n");
 
 TfrmAnalyze::TfrmAnalyze(TfrmObject& AOwner, const QString& i_sSchema)
-    : QDialog(AOwner.window()), FOwner(AOwner), L_sSchema(i_sSchema)
+    : QDialog(AOwner.window()), FOwner(AOwner), L_sSchema(i_sSchema),
+      FMariaDB(AOwner.DBVer() < 800 && AOwner.dbsMain().isOpen() && VersionTextIsMariaDB(AOwner.dbsMain().serverVersion()))
 {
     BuildUi();
 }
@@ -149,7 +151,7 @@ void TfrmAnalyze::ShowWindow(TfrmObject& AOwner, const QString& i_sSchema, const
 
 void TfrmAnalyze::UpdateControls()
 {
-    const bool histograms = L_bOnly && FOwner.DBVer() >= 800;
+    const bool histograms = L_bOnly && (FOwner.DBVer() >= 800 || FMariaDB);
     rdoCreateHistogram->setEnabled(histograms);
     rdoDeleteHistogram->setEnabled(histograms);
     lstColumn->setEnabled(!rdoNormal->isChecked());
@@ -205,8 +207,8 @@ void TfrmAnalyze::txtBucketsChange()
     QString text = txtBuckets->text();
     if (!isNumber || value < 1)
         text = QStringLiteral("1");
-    else if (value > C_MAX_BUCKETS)
-        text = QString::number(C_MAX_BUCKETS);
+    else if (value > MaxHistogramBuckets(FMariaDB))
+        text = QString::number(MaxHistogramBuckets(FMariaDB));
     if (text != txtBuckets->text())
         txtBuckets->setText(text);
 }
@@ -272,7 +274,7 @@ void TfrmAnalyze::RunSingleTable()
         MsgBox(QStringLiteral("列を指定してください。"), MB_ICONWARNING);
         return;
     }
-    const QString sql = AnalyzeTableSQL({{L_sSchema, table}}, mode, columns, txtBuckets->text());
+    const QString sql = AnalyzeTableSQL({{L_sSchema, table}}, mode, columns, txtBuckets->text(), FMariaDB);
     const QString failed = QStringLiteral("統計情報の生成に失敗しました。");
     try {
         if (FOwner.IsTiDB()) {

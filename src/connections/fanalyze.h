@@ -55,6 +55,8 @@ private:
 
     TfrmObject& FOwner;
     QString L_sSchema;
+    /// The server's version text names MariaDB (and no 8.0 version is set): its histograms.
+    bool FMariaDB = false;
     bool L_bOnly = false;
     bool FRunning = false;
 };

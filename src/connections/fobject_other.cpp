@@ -1,6 +1,7 @@
 #include "connections/fobject.h"
 
 #include "connections/constraintstate.h"
+#include "connections/dbversion.h"
 #include "connections/fanalyze.h"
 #include "connections/flogon.h"
 #include "connections/objectcommands.h"
@@ -27,6 +28,13 @@ static bool HasCrossTab(int ObjectType)
            ObjectType == otFunction || ObjectType == otTrigger;
 }
 
+// The relation matrix can read the server: usage tables from 8.0.13, or, as MariaDB keeps none,
+// its stored definitions.
+static bool HasRelationCatalog(int DBVerEx, db::Connection& Connection)
+{
+    return DBVerEx >= 80013 || (Connection.isOpen() && VersionTextIsMariaDB(Connection.serverVersion()));
+}
+
 void TfrmObject::ConnectOtherActions()
 {
     connect(FActions.value(QStringLiteral("actAddWorkSpace")), &QAction::triggered, this,
@@ -51,7 +59,7 @@ void TfrmObject::ConnectOtherActions()
         });
     });
     connect(FActions.value(QStringLiteral("actMatrix")), &QAction::triggered, this, [this] {
-        if (G_OpenMatrixWindow && SelectedRowCount(lstObject) > 0 && FDBVerEx >= 80013)
+        if (G_OpenMatrixWindow && SelectedRowCount(lstObject) > 0 && HasRelationCatalog(FDBVerEx, dbsMain()))
             CatchAndShow([this] { G_OpenMatrixWindow(this); });
     });
     connect(FActions.value(QStringLiteral("actGrant")), &QAction::triggered, this, [this] {
@@ -74,7 +82,8 @@ void TfrmObject::UpdateOtherActions(int NodeImage)
     const bool selected = SelectedRowCount(lstObject) > 0;
     FActions.value(QStringLiteral("actAddWorkSpace"))->setEnabled(selected);
     FActions.value(QStringLiteral("actAnalyze"))->setEnabled(selected);
-    FActions.value(QStringLiteral("actMatrix"))->setEnabled(G_OpenMatrixWindow && selected && FDBVerEx >= 80013);
+    FActions.value(QStringLiteral("actMatrix"))
+        ->setEnabled(G_OpenMatrixWindow && selected && HasRelationCatalog(FDBVerEx, dbsMain()));
     FActions.value(QStringLiteral("actGrant"))->setEnabled(G_OpenGrantWindow && selected && !FIsTiDB);
     FActions.value(QStringLiteral("actCross"))->setEnabled(cross && FDBVer >= 800 && !FIsTiDB);
     const bool constNode = NodeImage == otConstraint && FDBVerEx >= 80016;

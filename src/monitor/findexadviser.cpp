@@ -1,5 +1,6 @@
 #include "monitor/findexadviser.h"
 
+#include "connections/dbversion.h"
 #include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "core/iconnectionwindow.h"
@@ -568,7 +569,13 @@ void TfrmIndexAdviser::actTestExecute()
     const QString columns = item->text(colColumns);
     if (!ExecutePlan())
         return;
-    const QString before = ReadQueryCost(FJsonText);
+    // MariaDB's plan carries no cost: the test compares the rows it expects to read instead.
+    const TCostMeasure measure = VersionTextIsMariaDB(owner->dbsMain().serverVersion()) ? TCostMeasure::RowsEstimate
+                                                                                         : TCostMeasure::QueryCost;
+    const auto cost = [measure](const QString& Json) {
+        return measure == TCostMeasure::RowsEstimate ? ReadPlanRowsEstimate(Json) : ReadQueryCost(Json);
+    };
+    const QString before = cost(FJsonText);
     if (before.isEmpty()) {
         MsgBox(QStringLiteral("コストを計算できません。"), MB_ICONERROR);
         return;
@@ -581,7 +588,7 @@ void TfrmIndexAdviser::actTestExecute()
     try {
         planned = ExecutePlan();
         if (planned)
-            after = ReadQueryCost(FJsonText);
+            after = cost(FJsonText);
     } catch (...) {
         try {
             owner->ExecuteSQL(drop);
@@ -592,7 +599,7 @@ void TfrmIndexAdviser::actTestExecute()
     }
     owner->ExecuteSQL(drop);
     if (planned)
-        MsgBox(CostTestResultText(before, after), MB_OK);
+        MsgBox(CostTestResultText(before, after, measure), MB_OK);
 }
 
 void TfrmIndexAdviser::actNameChangeExecute()

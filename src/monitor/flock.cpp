@@ -1,10 +1,13 @@
 #include "monitor/flock.h"
 
+#include "connections/dbversion.h"
 #include "core/iconnectionwindow.h"
 #include "core/imagelist.h"
 #include "core/monitorhooks.h"
 #include "core/vlhelp.h"
 #include "db/connection.h"
+#include "db/dataset.h"
+#include "db/query.h"
 #include "editors/common/objectwindow.h"
 #include "monitor/fsession.h"
 #include "monitor/locksql.h"
@@ -22,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -135,8 +139,17 @@ void TfrmLock::BuildUi()
 QString TfrmLock::LockSQL() const
 {
     IConnectionWindow* owner = OwnerForm();
-    return LockListSQL(LockCatalogFor(owner ? owner->DBVer() : 0, owner && owner->IsTiDB()), btnUser->isChecked(),
-                       btnBG->isChecked());
+    const TLockCatalog catalog = LockCatalogFor(owner ? owner->DBVer() : 0, owner && owner->IsTiDB());
+    const bool mariaDB = catalog == TLockCatalog::InnoDB && owner && owner->dbsMain().isOpen()
+                         && VersionTextIsMariaDB(owner->dbsMain().serverVersion());
+    // The plugin can be installed or removed while the window is open: asked at every read.
+    bool metadataLocks = false;
+    if (mariaDB) {
+        db::Query plugin(owner->dbsMain(), MetadataLockPluginSQL());
+        const std::unique_ptr<db::DataSet> rows = plugin.open();
+        metadataLocks = rows->recordCount() > 0 && rows->value(0, 0).toInt() > 0;
+    }
+    return LockListSQL(catalog, btnUser->isChecked(), btnBG->isChecked(), mariaDB, metadataLocks);
 }
 
 void TfrmLock::Reload(QObject*)

@@ -164,14 +164,17 @@ QString CostDifference(const QString& Before, const QString& After)
     return QStringLiteral(" ±0");
 }
 
-QString CostTestResultText(const QString& Before, const QString& After)
+QString CostTestResultText(const QString& Before, const QString& After, TCostMeasure Measure)
 {
+    const bool rows = Measure == TCostMeasure::RowsEstimate;
     return QStringList{QStringLiteral("              【テスト結果】              "), QString(),
                        QStringLiteral("[インデックス作成前]　　") + Before,
                        QStringLiteral("[インデックス作成後]　　") + After, QStringLiteral("-------------------------"),
                        QStringLiteral("[　 　 　結果      　] 　") + CostDifference(Before, After), QString(),
-                       QStringLiteral("※単位：コスト　(実行計画より算出します。"),
-                       QStringLiteral("コストが少ないほど処理時間は早くなります。)")}
+                       rows ? QStringLiteral("※単位：推定読み取り行数　(実行計画の rows と filtered より算出します。")
+                            : QStringLiteral("※単位：コスト　(実行計画より算出します。"),
+                       rows ? QStringLiteral("行数が少ないほど処理時間は早くなります。)")
+                            : QStringLiteral("コストが少ないほど処理時間は早くなります。)")}
         .join(QStringLiteral("\r\n"));
 }
 

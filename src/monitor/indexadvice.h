@@ -47,8 +47,12 @@ QString IndexVisibilitySQL(const QString& TableText, const QString& Name, bool V
 /// The change of the plan cost: "-d" when it fell, "+d" when it rose, " ±0" otherwise; costs
 /// read and written in the program's number format.
 QString CostDifference(const QString& Before, const QString& After);
-/// The text of the cost test's result box.
-QString CostTestResultText(const QString& Before, const QString& After);
+/// What the cost test compares: the plan's cost, or, for a plan that has none (MariaDB's), the
+/// rows it expects to read.
+enum class TCostMeasure { QueryCost, RowsEstimate };
+/// The text of the cost test's result box; its unit line names the measure.
+QString CostTestResultText(const QString& Before, const QString& After,
+                           TCostMeasure Measure = TCostMeasure::QueryCost);
 
 /// One condition token of the statement.
 struct TvlNewIndexList {

@@ -9,7 +9,8 @@ TLockCatalog LockCatalogFor(int DBVer, bool TiDB)
     return TiDB ? TLockCatalog::TiDBTrx : TLockCatalog::InnoDB;
 }
 
-QString LockListSQL(TLockCatalog Catalog, bool UserSessions, bool BackgroundSessions)
+QString LockListSQL(TLockCatalog Catalog, bool UserSessions, bool BackgroundSessions, bool MariaDB,
+                    bool MetadataLocks)
 {
     switch (Catalog) {
     case TLockCatalog::DataLocks: {
@@ -31,6 +32,23 @@ QString LockListSQL(TLockCatalog Catalog, bool UserSessions, bool BackgroundSess
             "b.tidb_table_id ");
     case TLockCatalog::InnoDB:
         break;
+    }
+    if (MariaDB) {
+        // The same twelve fields; a metadata lock's table comes quoted as InnoDB writes lock_table,
+        // so that one split serves both.
+        QString sql = QStringLiteral(
+            "select a.trx_mysql_thread_id, case when b.lock_id in (select requested_lock_id from "
+            "information_schema.innodb_lock_waits) then 'WAITING' else 'GRANTED' end, p.user, p.host, b.lock_table, "
+            "null, null, null, b.lock_index, b.lock_type, b.lock_mode, b.lock_data from information_schema.innodb_trx a "
+            "inner join information_schema.innodb_locks b on a.trx_id = b.lock_trx_id left join "
+            "information_schema.processlist p on p.id = a.trx_mysql_thread_id ");
+        if (MetadataLocks)
+            sql += QStringLiteral(
+                "union all select m.thread_id, 'GRANTED', p.user, p.host, concat('`', replace(m.table_schema, '`', "
+                "'``'), '`.`', replace(m.table_name, '`', '``'), '`'), null, null, null, null, m.lock_type, "
+                "m.lock_mode, null from information_schema.metadata_lock_info m left join "
+                "information_schema.processlist p on p.id = m.thread_id where m.table_name <> '' ");
+        return sql;
     }
     // lock_table holds the names in backticks, and a "." may stand inside them: the program
     // splits it (SplitLockTableName), so the field comes whole and once; the sixth stays empty.
@@ -60,4 +78,10 @@ QStringList SplitLockTableName(const QString& LockTable)
         return {whole, whole};
     }
     return {UnquoteIdentifier(LockTable.left(first).trimmed()), UnquoteIdentifier(LockTable.mid(last + 1).trimmed())};
+}
+
+QString MetadataLockPluginSQL()
+{
+    return QStringLiteral("select count(*) from information_schema.plugins where plugin_name = 'METADATA_LOCK_INFO' "
+                          "and plugin_status = 'ACTIVE'");
 }

@@ -1,5 +1,6 @@
 #include "reports/fcomp.h"
 
+#include "connections/dbversion.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
 #include "core/conmgr.h"
@@ -393,7 +394,8 @@ void TfrmComp::btnExecClick()
 QList<TCompEntry> TfrmComp::LoadObjectList(TfrmObject& Side, const QString& Schema, bool& Stopped)
 {
     const bool named = Schema != AllDatabases();
-    db::Query query(Side.dbsMain(), BuildCatalogQuery(ChosenTypes(), named));
+    db::Query query(Side.dbsMain(),
+                    BuildCatalogQuery(ChosenTypes(), named, VersionTextIsMariaDB(Side.dbsMain().serverVersion())));
     if (named)
         query.setParam(QStringLiteral("DB"), Schema);
     const std::unique_ptr<db::DataSet> rows = query.open();

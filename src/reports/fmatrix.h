@@ -1,10 +1,13 @@
 #pragma once
 
+#include "reports/matrixdefinition.h"
 #include "reports/matrixtable.h"
 #include "ui/vlforms.h"
 
 #include <QHeaderView>
 #include <QString>
+
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -65,6 +68,13 @@ private:
     explicit TfrmMatrix(TfrmObject& Owner);
     void BuildForm();
     void FillObjectRow(TfrmObject& Owner, const QString& Database, const QString& Name, int Type);
+    /// The related objects (database, name, catalog kind) of a relation tab, read from stored
+    /// definitions where the server keeps no usage tables (MariaDB); false where the catalog
+    /// query serves as it is.
+    bool DefinitionRelations(TfrmObject& Owner, const QString& Database, const QString& Name, int Type,
+                             QList<QStringList>& Related);
+    /// Every view the login can read, with what its definition names; read once a reload.
+    const QList<TMatrixViewUse>& ViewUses(TfrmObject& Owner);
     void FillColumnsOf(TfrmObject& Owner, const QString& Database, const QString& Name, const QString& Table, int Type);
     void FitHeaders();
     void actExcelExecute();
@@ -72,6 +82,8 @@ private:
 
     TfrmObject* FOwner;
     TMatrixTable FTable;
+    bool FFromDefinitions = false;
+    std::optional<QList<TMatrixViewUse>> FViewUses;
     QTabWidget* pagMatrix = nullptr;
     QTableView* grdMatrix = nullptr;
     TMatrixHeaderView* FColumnHeader = nullptr;

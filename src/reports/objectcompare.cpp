@@ -26,8 +26,14 @@ struct TKind {
     QString Condition;
 };
 
-const QList<TKind>& Kinds()
+const QList<TKind>& Kinds(bool MariaDB)
 {
+    // MariaDB reports a system-versioned table under its own table type.
+    static const QList<TKind> mariaDBTable = {
+        {otTable,
+         QStringLiteral(", table_name, table_schema, '' from information_schema.tables "
+                        "where table_type in ('BASE TABLE', 'SYSTEM VIEW', 'SYSTEM VERSIONED')"),
+         QStringLiteral(" and table_schema = :DB")}};
     static const QList<TKind> kinds = {
         {otTable,
          QStringLiteral(", table_name, table_schema, '' from information_schema.tables "
@@ -45,7 +51,8 @@ const QList<TKind>& Kinds()
          QStringLiteral(", trigger_name, trigger_schema, event_object_table from information_schema.triggers"),
          QStringLiteral(" where trigger_schema = :DB")},
     };
-    return kinds;
+    static const QList<TKind> mariaDBKinds = mariaDBTable + kinds.mid(1);
+    return MariaDB ? mariaDBKinds : kinds;
 }
 
 bool IsAllDigits(QStringView Word)
@@ -81,10 +88,10 @@ const QList<int>& CompObjectTypes()
     return types;
 }
 
-QString BuildCatalogQuery(const QList<int>& Types, bool WithDatabase)
+QString BuildCatalogQuery(const QList<int>& Types, bool WithDatabase, bool MariaDB)
 {
     QStringList lines;
-    for (const TKind& kind : Kinds()) {
+    for (const TKind& kind : Kinds(MariaDB)) {
         if (!Types.isEmpty() && !Types.contains(kind.Type))
             continue;
         if (!lines.isEmpty())

@@ -24,8 +24,9 @@ const QList<int>& CompObjectTypes();
 /// The catalog query of a side over the kinds Types (empty: all six). With a database, every
 /// kind's condition compares against the one parameter :DB, which the caller binds. Each select
 /// gives the type name, object name, database and extra key; a routine's extra key is its
-/// parameter modes, names and types, each in parameter order.
-QString BuildCatalogQuery(const QList<int>& Types, bool WithDatabase);
+/// parameter modes, names and types, each in parameter order. MariaDB (told by the server's
+/// version text) also lists its system-versioned tables as tables.
+QString BuildCatalogQuery(const QList<int>& Types, bool WithDatabase, bool MariaDB = false);
 
 /// The key two entries match on: type, name, extra key and, unless SchemaFree, database.
 QString CompMatchKey(const TCompEntry& Entry, bool SchemaFree);

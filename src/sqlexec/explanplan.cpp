@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <string>
 
 using TJson = nlohmann::ordered_json;
@@ -74,14 +75,17 @@ static void AddPlanNodes(TPlanTree& Tree, TPlanNode* Node, const TJson& Value, b
         QStringLiteral("using_index"),       QStringLiteral("using_join_buffer"),
         QStringLiteral("using_temporary_table"), QStringLiteral("using_filesort"),
         QStringLiteral("key_length"),        QStringLiteral("dependent"),
-        QStringLiteral("cacheable")};
+        QStringLiteral("cacheable"),         QStringLiteral("r_filtered")};
     static const QStringList objects = {QStringLiteral("attached_condition"), QStringLiteral("key")};
     static const QStringList costs = {QStringLiteral("query_cost"), QStringLiteral("read_cost"),
                                       QStringLiteral("eval_cost"), QStringLiteral("prefix_cost"),
                                       QStringLiteral("sort_cost")};
+    // MariaDB's plan has no costs; it writes a table's estimate as "rows" (and, analyzed, the
+    // measured "r_rows" beside it), which go into the rows column as MySQL's estimates do.
     static const QStringList rows = {QStringLiteral("rows_examined_per_scan"),
                                      QStringLiteral("rows_produced_per_join"),
-                                     QStringLiteral("data_read_per_join")};
+                                     QStringLiteral("data_read_per_join"), QStringLiteral("rows"),
+                                     QStringLiteral("r_rows")};
     TPlanNode* current = Node;
     QStringList list;
     for (auto it = Value.begin(); it != Value.end(); ++it) {
@@ -104,7 +108,7 @@ static void AddPlanNodes(TPlanTree& Tree, TPlanNode* Node, const TJson& Value, b
         } else if (name == QLatin1String("table_name")) {
             current->SubItems[colObject] = text;
         } else {
-            if (name == QLatin1String("filtered"))
+            if (name == QLatin1String("filtered") || name == QLatin1String("r_filtered"))
                 text += u'%';
             current = Tree.Add(Node, name);
             if (titled.contains(name))
@@ -175,6 +179,72 @@ QString ReadQueryCost(const QString& Json)
         return cost;
     FindQueryCost(ParsePlan(Json), cost);
     return cost;
+}
+
+static double PlanNumber(const TJson& Object, const char* Name, double Default)
+{
+    const auto it = Object.find(Name);
+    return it != Object.end() && it->is_number() ? it->get<double>() : Default;
+}
+
+// A join's table: the element's own "table", or the one a join-buffer member wraps (Buffered).
+static const TJson* JoinTable(const TJson& Element, bool& Buffered)
+{
+    Buffered = false;
+    if (!Element.is_object())
+        return nullptr;
+    if (const auto it = Element.find("table"); it != Element.end() && it->is_object())
+        return &*it;
+    Buffered = true;
+    for (const auto& member : Element)
+        if (member.is_object())
+            if (const auto it = member.find("table"); it != member.end() && it->is_object())
+                return &*it;
+    return nullptr;
+}
+
+static double RowsRead(const TJson& Value)
+{
+    double total = 0;
+    if (Value.is_array()) {
+        for (const TJson& item : Value)
+            total += RowsRead(item);
+        return total;
+    }
+    if (!Value.is_object())
+        return 0;
+    for (auto it = Value.begin(); it != Value.end(); ++it) {
+        const TJson& member = it.value();
+        if (it.key() == "nested_loop" && member.is_array()) {
+            // Each table is read once for every row the tables before it let through; a table
+            // behind a join buffer is read once for them all.
+            double fanout = 1;
+            for (const TJson& element : member) {
+                bool buffered = false;
+                const TJson* table = JoinTable(element, buffered);
+                if (!table) {
+                    total += RowsRead(element);
+                    continue;
+                }
+                const double rows = PlanNumber(*table, "rows", 0);
+                total += (buffered ? 1 : fanout) * rows;
+                fanout *= rows * PlanNumber(*table, "filtered", 100) / 100;
+                total += RowsRead(*table);
+            }
+        } else if (it.key() == "table" && member.is_object()) {
+            total += PlanNumber(member, "rows", 0) + RowsRead(member);
+        } else {
+            total += RowsRead(member);
+        }
+    }
+    return total;
+}
+
+QString ReadPlanRowsEstimate(const QString& Json)
+{
+    if (Json.isEmpty())
+        return QStringLiteral("0");
+    return QString::number(std::round(RowsRead(ParsePlan(Json)) * 100) / 100, 'g', 15);
 }
 
 static void FindPlanKeys(const TJson& Value, const QString& Database, QList<TvlIndexList>& Keys)

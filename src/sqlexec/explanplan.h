@@ -64,6 +64,13 @@ TPlanTree JsonPlanTree(const QString& Json);
 /// Throws EPlanError for text that is no JSON.
 QString ReadQueryCost(const QString& Json);
 
+/// The rows a JSON plan without costs (MariaDB's) expects to read, as the index adviser compares
+/// it: every table's "rows" once for each row the tables before it in its join let through
+/// (their "rows" × "filtered" %), a table behind a join buffer once; subqueries and derived
+/// tables add theirs. Rounded to two decimals, "0" for an empty text; throws EPlanError for text
+/// that is no JSON.
+QString ReadPlanRowsEstimate(const QString& Json);
+
 /// An index a plan uses: its schema and its name.
 struct TvlIndexList {
     QString FIndexOwner;

@@ -151,32 +151,49 @@ protected:
 
 TEST_F(StorageListTest, Issue80_SandboxTablesAreSingleTablespacesOnBothPages)
 {
-    Admin(QStringLiteral("create table %1.t1 (id int primary key, v varchar(200)) engine=InnoDB").arg(Quoted(m_database)));
-    Admin(QStringLiteral("insert into %1.t1 with recursive n(i) as (select 1 union all select i + 1 from n where i < 900) "
+    // A database and a table whose names the server keeps in its file-name encoding; a
+    // same-named empty table in the login database.
+    const QString db = m_database + QStringLiteral("_a`b;c");
+    CreateDatabase(db);
+    const QString table = QStringLiteral("テーブル");
+    // Statistics only when asked for, so the server's figures stay put while the test reads them.
+    for (const QString& d : {db, m_database})
+        Admin(QStringLiteral("create table %1.%2 (id int primary key, v varchar(200)) engine=InnoDB stats_auto_recalc=0")
+                  .arg(Quoted(d), Quoted(table)));
+    Admin(QStringLiteral("insert into %1.%2 with recursive n(i) as (select 1 union all select i + 1 from n where i < 900) "
                          "select i, repeat('x', 200) from n")
-              .arg(Quoted(m_database)));
+              .arg(Quoted(db), Quoted(table)));
+    Admin(QStringLiteral("analyze table %1.%2").arg(Quoted(db), Quoted(table)));
     Admin(QStringLiteral("create table %1.t2 (id int) engine=InnoDB").arg(Quoted(m_database)));
-    const QString t1 = m_database + QStringLiteral("/t1");
-    // The size column shows the larger of the allocated and the file size.
-    const qint64 fileBytes = AdminValue(QStringLiteral("select greatest(file_size, allocated_size) from "
-                                                       "information_schema.innodb_sys_tablespaces where name = '%1'")
-                                            .arg(t1))
+    const QString caption = db + u'/' + table;
+    const QString stored = m_database + QStringLiteral("_a@0060b@003bc/@30c6@30fc@30d6@30eb");
+    // What the server reports: the table's data and index bytes, its free bytes, its file's size.
+    const QString where = QStringLiteral(" from information_schema.tables where table_schema = '%1' and table_name = '%2'")
+                              .arg(db, table);
+    const qint64 used = AdminValue(QStringLiteral("select data_length + index_length") + where).toLongLong();
+    const qint64 free = AdminValue(QStringLiteral("select data_free") + where).toLongLong();
+    const qint64 fileBytes = AdminValue(QStringLiteral("select file_size from information_schema.innodb_sys_tablespaces "
+                                                       "where name = '%1'")
+                                            .arg(stored))
                                  .toLongLong();
-    ASSERT_GT(fileBytes, 65536);
+    ASSERT_GT(used, 65536);
+    ASSERT_GT(fileBytes, used);
     ASSERT_NE(OpenWindow(), nullptr);
     TfrmStorage* w = OpenFromMenu();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("テーブルスペース情報 - ")));
     auto* list = Control<TvlListView>(w, "lstObject");
     EXPECT_EQ(Control<QComboBox>(w, "cmbSize")->currentText(), QStringLiteral("MB"));
-    ASSERT_NE(Row(list, t1), nullptr);
+    ASSERT_NE(Row(list, caption), nullptr);
+    ASSERT_NE(Row(list, m_database + u'/' + table), nullptr);
     ASSERT_NE(Row(list, m_database + QStringLiteral("/t2")), nullptr);
+    EXPECT_EQ(Row(list, stored), nullptr);
     // Only file-per-table tablespaces: no system or temporary one.
     EXPECT_EQ(Row(list, QStringLiteral("innodb_system")), nullptr);
     EXPECT_EQ(Row(list, QStringLiteral("innodb_temporary")), nullptr);
-    EXPECT_EQ(Cell(list, t1, QStringLiteral("種別")), QStringLiteral("Single"));
-    EXPECT_EQ(Cell(list, t1, QStringLiteral("ENGINE")), QStringLiteral("InnoDB"));
-    EXPECT_EQ(Cell(list, t1, QStringLiteral("状態")), QString());
+    EXPECT_EQ(Cell(list, caption, QStringLiteral("種別")), QStringLiteral("Single"));
+    EXPECT_EQ(Cell(list, caption, QStringLiteral("ENGINE")), QStringLiteral("InnoDB"));
+    EXPECT_EQ(Cell(list, caption, QStringLiteral("状態")), QString());
 
     const QString bytes = QLocale(QLocale::English).toString(fileBytes);
     const QString kib = QLocale(QLocale::English).toString(double(fileBytes) / 1024, 'f', 1);
@@ -188,30 +205,33 @@ TEST_F(StorageListTest, Issue80_SandboxTablesAreSingleTablespacesOnBothPages)
     for (const auto& u : units) {
         SCOPED_TRACE(u.unit);
         ChooseUnit(w, QString::fromLatin1(u.unit));
-        EXPECT_EQ(Cell(list, t1, QStringLiteral("サイズ")).trimmed(), u.size);
+        EXPECT_EQ(Cell(list, caption, QStringLiteral("サイズ")).trimmed(), u.size);
     }
-    // The sandbox's own tablespaces are wholly used: full bars.
-    const auto [left, right] = BarEnds(list, t1);
+    ChooseUnit(w, QStringLiteral("B"));
+    EXPECT_EQ(Cell(list, caption, QStringLiteral("使用済")).trimmed(), QLocale(QLocale::English).toString(used));
+    EXPECT_EQ(Cell(list, caption, QStringLiteral("未使用")).trimmed(), QLocale(QLocale::English).toString(free));
+    // The bar shows the used part in blue, the rest of the file in silver.
+    const auto [left, right] = BarEnds(list, caption);
     EXPECT_EQ(left, QColor(0, 0, 0xFF));
-    EXPECT_EQ(right, QColor(0, 0, 0xFF));
+    EXPECT_NE(right, QColor(0, 0, 0xFF));
 
-    Select(list, {t1});
+    Select(list, {caption});
     EXPECT_EQ(EnabledCommands(w), QStringList{"actOutputExcel"});
     QTest::keyClick(list, Qt::Key_F2);
     EXPECT_FALSE(Editing(list));
 
-    // The data-file page: the file name, then the tablespace, kind and engine.
+    // The data-file page: the file name as it is on disk, then the tablespace, kind and engine.
     QTest::mouseClick(Control<QTabWidget>(w, "pagStorage")->tabBar(), Qt::LeftButton, {},
                       Control<QTabWidget>(w, "pagStorage")->tabBar()->tabRect(1).center());
-    const QString file = QStringLiteral("./") + t1 + QStringLiteral(".ibd");
+    const QString file = QStringLiteral("./") + stored + QStringLiteral(".ibd");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Row(list, file) != nullptr; }, 5000));
     EXPECT_EQ(list->parentWidget(), Control<QWidget>(w, "tabFile"));
-    EXPECT_EQ(Cell(list, file, QStringLiteral("テーブルスペース名")), t1);
+    EXPECT_EQ(Cell(list, file, QStringLiteral("テーブルスペース名")), caption);
     EXPECT_EQ(Cell(list, file, QStringLiteral("種別")), QStringLiteral("Single"));
-    EXPECT_EQ(Cell(list, file, QStringLiteral("サイズ")).trimmed(), QStringLiteral("0.0"));
-    ChooseUnit(w, QStringLiteral("B"));
     EXPECT_EQ(Cell(list, file, QStringLiteral("サイズ")).trimmed(), bytes);
-    EXPECT_EQ(BarEnds(list, file).second, QColor(0, 0, 0xFF));
+    EXPECT_EQ(Cell(list, file, QStringLiteral("使用済")).trimmed(), QLocale(QLocale::English).toString(used));
+    EXPECT_EQ(BarEnds(list, file).first, QColor(0, 0, 0xFF));
+    EXPECT_NE(BarEnds(list, file).second, QColor(0, 0, 0xFF));
     Select(list, {file});
     EXPECT_EQ(EnabledCommands(w), QStringList{"actOutputExcel"});
 }

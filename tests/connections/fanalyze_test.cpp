@@ -1,7 +1,7 @@
 // The statistics dialog "統計情報" opened from the object list's menu by its key, on tables of
 // databases other than the login one, driven by keys and clicks: one table (statistics, the
-// exact-name rule, the histogram modes behind their version gate) and the selected tables of
-// two databases at once.
+// exact-name rule, the histogram modes on MariaDB and MySQL 8's statements) and the selected
+// tables of two databases at once.
 #include "connections/fobjectfixture.h"
 
 #include "connections/analyzesql.h"
@@ -46,6 +46,15 @@ TEST(Issue94Statement, NamesAreQualifiedAndQuotedAndHistogramClausesFollowTheMod
     };
     for (const Case& c : cases)
         EXPECT_EQ(AnalyzeTableSQL(c.tables, c.mode, c.columns, QStringLiteral("100")), c.expected) << c.name;
+    // MariaDB's form; its statistics alone have no MariaDB form of their own.
+    EXPECT_EQ(AnalyzeTableSQL({{"shop", "h"}}, TAnalyzeMode::CreateHistogram, {"a", "select"}, QStringLiteral("50"), true),
+              QStringLiteral("set statement histogram_type = 'JSON_HB', histogram_size = 50 for analyze table shop.h "
+                             "persistent for columns (a,`select`) indexes ()"));
+    EXPECT_EQ(AnalyzeTableSQL({{"shop", "h"}}, TAnalyzeMode::DropHistogram, {"a"}, QStringLiteral("50"), true),
+              QStringLiteral("set statement histogram_size = 0 for analyze table shop.h persistent for columns (a) "
+                             "indexes ()"));
+    EXPECT_EQ(AnalyzeTableSQL({{"shop", "h"}}, TAnalyzeMode::Statistics, {}, {}, true),
+              QStringLiteral("analyze table shop.h"));
 }
 
 class Issue94Analyze : public ObjectWindowTest {
@@ -263,17 +272,55 @@ TEST_F(Issue94Analyze, OneTableIsAnalysedAndANameInAnotherCaseIsRefused)
     EXPECT_TRUE(Analysed(m_db2, QStringLiteral("Orders")));
 }
 
+TEST_F(Issue94Analyze, Issue109_HistogramsAreBuiltAndDroppedInMariaDBsColumnStatistics)
+{
+    // The table in a second database; the same-named one of the login database gets nothing.
+    for (const QString& db : {m_db2, m_database}) {
+        CreateTable(db, QStringLiteral("h (a int, b int, c int)"));
+        Admin(QStringLiteral("insert into %1.h select seq, seq mod 7, seq mod 3 from %1.seq_1_to_300").arg(Quoted(db)));
+    }
+    // What the server keeps: "column:type:buckets" per column of a histogram.
+    const auto histograms = [&](const QString& Database) {
+        return AdminValue(QStringLiteral("select group_concat(concat(column_name, ':', hist_type, ':', "
+                                         "json_length(histogram, '$.histogram_hb')) order by column_name) from "
+                                         "mysql.column_stats where db_name = '%1' and table_name = 'h' and hist_type "
+                                         "is not null")
+                              .arg(Database));
+    };
+    ShowTables(m_db2);
+    Select({QStringLiteral("h@") + m_db2});
+    ASSERT_TRUE(Analyze([&](QWidget* dialog) {
+        auto* create = Control<QRadioButton>(dialog, "rdoCreateHistogram");
+        auto* buckets = Control<QLineEdit>(dialog, "txtBuckets");
+        ASSERT_TRUE(create->isEnabled());
+        ASSERT_TRUE(Control<QRadioButton>(dialog, "rdoDeleteHistogram")->isEnabled());
+        Choose(create);
+        EXPECT_EQ(Entries(dialog), (QStringList{"a", "b", "c"}));
+        // MariaDB's histograms have at most 255 buckets.
+        Type(buckets, QStringLiteral("2000"));
+        EXPECT_EQ(buckets->text(), QStringLiteral("255"));
+        Type(buckets, QStringLiteral("5"));
+        Tick(dialog, {"a", "b"});
+        Start(dialog);
+        ASSERT_EQ(m_messages, QStringList{QStringLiteral("ヒストグラム統計の生成が完了しました。")});
+        m_messages.clear();
+        // b has 7 values: 5 buckets for each column.
+        EXPECT_EQ(histograms(m_db2), QStringLiteral("a:JSON_HB:5,b:JSON_HB:5"));
+
+        Choose(Control<QRadioButton>(dialog, "rdoDeleteHistogram"));
+        Tick(dialog, {"a"});
+        Start(dialog);
+        ASSERT_EQ(m_messages, QStringList{QStringLiteral("ヒストグラム統計を削除しました。")});
+        EXPECT_EQ(histograms(m_db2), QStringLiteral("b:JSON_HB:5"));
+    }));
+    EXPECT_EQ(histograms(m_database), QString());
+}
+
 TEST_F(Issue94Analyze, HistogramModesFollowTheVersionAndTheirStatementsReachTheServer)
 {
     CreateTable(m_db2, QStringLiteral("h (a int, b int, c int)"));
     ShowTables(m_db2);
     Select({QStringLiteral("h@") + m_db2});
-    // The sandbox as it is reads as 5.7: statistics only.
-    ASSERT_TRUE(Analyze([&](QWidget* dialog) {
-        EXPECT_FALSE(Control<QRadioButton>(dialog, "rdoCreateHistogram")->isEnabled());
-        EXPECT_FALSE(Control<QRadioButton>(dialog, "rdoDeleteHistogram")->isEnabled());
-        EXPECT_FALSE(Control<TvlListView>(dialog, "lstColumn")->isEnabled());
-    }));
 
     // Read as 8.0, the histogram commands go to a server that has no such syntax.
     w->SetVersion(800, 80000);

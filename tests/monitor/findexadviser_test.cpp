@@ -112,6 +112,54 @@ TEST(IndexAdvice, PlanCostIsTheLastOneTheWalkMeetsAndKeysKeepTheirSchema)
     EXPECT_EQ(CostDifference(QStringLiteral("0"), QStringLiteral("0")), QStringLiteral(" ±0"));
 }
 
+// MariaDB's plans (as the sandbox writes them) carry no cost; the test compares the rows a plan
+// expects to read.
+TEST(IndexAdvice, Issue109_RowsEstimateOfPlansWithoutCost)
+{
+    const auto table = [](const char* Name, int Rows, int Filtered) {
+        return QStringLiteral(R"({"table":{"table_name":"%1","access_type":"ALL","rows":%2,"filtered":%3}})")
+            .arg(QString::fromLatin1(Name))
+            .arg(Rows)
+            .arg(Filtered);
+    };
+    const auto loop = [](const QStringList& Tables) {
+        return QStringLiteral(R"({"nested_loop":[%1]})").arg(Tables.join(u','));
+    };
+    const struct {
+        const char* what;
+        QString plan;
+        const char* rows;
+    } cases[] = {
+        {"empty text", QString(), "0"},
+        {"one table", QStringLiteral(R"({"query_block":{"select_id":1,%1}})").arg(table("t", 200, 100).mid(1).chopped(1)),
+         "200"},
+        {"impossible where", QStringLiteral(R"({"query_block":{"select_id":1,"table":{"message":"Impossible WHERE"}}})"),
+         "0"},
+        // 10 rows, of which 40 % go on: the second table is read 4 times (12 rows), the third
+        // 4 × 3 × 50 % = 6 times (12 rows).
+        {"join", QStringLiteral(R"({"query_block":%1})").arg(loop({table("a", 10, 40), table("b", 3, 50), table("c", 2, 100)})),
+         "34"},
+        {"join buffer", QStringLiteral(R"({"query_block":%1})")
+                            .arg(loop({table("u", 2, 100), QStringLiteral(R"({"block-nl-join":%1})").arg(table("w", 20, 100))})),
+         "22"},
+        {"subquery and a fraction",
+         QStringLiteral(R"({"query_block":{"nested_loop":[%1],"subqueries":[{"expression_cache":{"query_block":%2}}]}})")
+             .arg(table("u", 3, 100), loop({table("t", 1, 100), table("v", 1, 33)})),
+         "5"},
+        {"fraction", QStringLiteral(R"({"query_block":%1})").arg(loop({table("a", 3, 33), table("b", 1, 100)})),
+         "3.99"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ReadPlanRowsEstimate(c.plan), QString::fromLatin1(c.rows)) << c.plan.toStdString();
+    }
+    EXPECT_THROW(ReadPlanRowsEstimate(QStringLiteral("{no")), EPlanError);
+    const QString text = CostTestResultText(QStringLiteral("100"), QStringLiteral("1"), TCostMeasure::RowsEstimate);
+    EXPECT_TRUE(text.contains(QStringLiteral("※単位：推定読み取り行数　(実行計画の rows と filtered より算出します。")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[　 　 　結果      　] 　-99"))) << text.toStdString();
+}
+
 namespace {
 
 // The adviser opened from the main window's tool menu on the scratch database, its tables in
@@ -287,13 +335,30 @@ TEST_F(IndexAdviserTest, Issue74_PlanUsedIndexAndANameTakenFromTheOtherTree)
 
 TEST_F(IndexAdviserTest, Issue74_CreateTestAndDeleteIndexes)
 {
+    // Enough rows that an index on (b, d) reads far fewer of them than ix_b.
+    Admin(QStringLiteral("insert into %1.t select seq, seq mod 2, seq, seq from %1.seq_10_to_400").arg(Quoted(m_second)));
+    Admin(QStringLiteral("analyze table %1.t").arg(Quoted(m_second)));
+    const QString sql = QStringLiteral("select * from ") + m_second + QStringLiteral(".t where d = 3 and b = 1");
+    // The server's own estimate of the rows it reads (one table: its plan's rows), without and
+    // with the index the test makes (before the window's session reads the table and holds it).
+    const auto planRows = [&] {
+        db::Query q(m_admin, QStringLiteral("explain ") + sql);
+        const auto rows = q.open();
+        return rows->recordCount() == 1 ? rows->value(0, 8).toString() : QString();
+    };
+    const QString rowsBefore = planRows();
+    Admin(QStringLiteral("create index probe on %1.t (b, d)").arg(Quoted(m_second)));
+    const QString rowsAfter = planRows();
+    Admin(QStringLiteral("drop index probe on %1.t").arg(Quoted(m_second)));
+    ASSERT_GT(rowsBefore.toInt(), rowsAfter.toInt());
     TfrmIndexAdviser* w = Open();
     ASSERT_NE(w, nullptr);
     SetColCount(w, 2);
-    Analyse(w, QStringLiteral("select * from ") + m_second + QStringLiteral(".t where d = 1 and b = 2"));
+    Analyse(w, sql);
     ASSERT_EQ(Nodes(w, "lstNewIndex").size(), 2);
 
-    // テスト: the index is made for the plan and dropped again; this server's plans carry no cost.
+    // テスト: the index is made for the plan and dropped again; this server's plans carry no
+    // cost, so the result compares the rows each plan expects to read.
     ClickNode(w, "lstNewIndex", QStringLiteral("idx_t2"));
     ASSERT_TRUE(Control<QAction>(w, "actTest")->isEnabled());
     QStringList texts;
@@ -303,9 +368,11 @@ TEST_F(IndexAdviserTest, Issue74_CreateTestAndDeleteIndexes)
         texts = answers.Texts;
     }
     ASSERT_EQ(texts.size(), 2);
-    for (const QString& line : {QStringLiteral("【テスト結果】"), QStringLiteral("[インデックス作成前]　　0"),
-                                QStringLiteral("[インデックス作成後]　　0"), QStringLiteral("[　 　 　結果      　] 　 ±0"),
-                                QStringLiteral("※単位：コスト　(実行計画より算出します。")})
+    for (const QString& line :
+         {QStringLiteral("【テスト結果】"), QStringLiteral("[インデックス作成前]　　") + rowsBefore,
+          QStringLiteral("[インデックス作成後]　　") + rowsAfter,
+          QStringLiteral("[　 　 　結果      　] 　-") + QString::number(rowsBefore.toInt() - rowsAfter.toInt()),
+          QStringLiteral("※単位：推定読み取り行数　(実行計画の rows と filtered より算出します。")})
         EXPECT_TRUE(texts[1].contains(line)) << texts[1].toStdString();
     EXPECT_EQ(IndexNames(QStringLiteral("t")), (QStringList{"ix_ac", "ix_b"}));
 

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <utility>
 
 using testsupport::Control;
 
@@ -40,6 +41,15 @@ const QString kInnoDB = QStringLiteral(
 
 TEST(LockStatements, Issue68_CatalogByVersionAndLockTableNamesSplitOutsideBackticks)
 {
+    // MySQL 5.7's text whatever the buttons; MariaDB's adds the states and accounts, and the
+    // metadata locks only where they can be read.
+    for (const bool user : {false, true})
+        EXPECT_EQ(LockListSQL(TLockCatalog::InnoDB, user, !user), kInnoDB);
+    const QString maria = LockListSQL(TLockCatalog::InnoDB, true, false, true, false);
+    EXPECT_TRUE(maria.contains(QStringLiteral("information_schema.innodb_lock_waits"))) << maria.toStdString();
+    EXPECT_FALSE(maria.contains(QStringLiteral("metadata_lock_info"))) << maria.toStdString();
+    EXPECT_TRUE(LockListSQL(TLockCatalog::InnoDB, true, false, true, true).startsWith(maria));
+
     EXPECT_EQ(LockCatalogFor(800, false), TLockCatalog::DataLocks);
     EXPECT_EQ(LockCatalogFor(800, true), TLockCatalog::DataLocks) << "TiDB reporting 8.0 reads data_locks";
     EXPECT_EQ(LockCatalogFor(799, true), TLockCatalog::TiDBTrx);
@@ -142,12 +152,25 @@ TEST_F(MonitorWindowTest, Issue68_HolderAndWaiterListedUnquotedAndKillingTheHold
     EXPECT_EQ(w->windowTitle(), QStringLiteral("ロック情報 - ") + owner->DisplayName());
     auto* list = Control<TvlListView>(w, "lstLock");
     ASSERT_EQ(list->columnCount(), 12);
-    EXPECT_TRUE(RefreshUntil(w, [&] { return Row(list, waiterID) != nullptr; }));
-    for (const QString& id : {holderID, waiterID}) {
+    // The record lock of each session (its metadata locks are listed too).
+    const auto recordRow = [&](const QString& ID) -> QTreeWidgetItem* {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0) == ID && list->topLevelItem(i)->text(9) == QLatin1String("RECORD"))
+                return list->topLevelItem(i);
+        return nullptr;
+    };
+    EXPECT_TRUE(RefreshUntil(w, [&] { return recordRow(waiterID) != nullptr; }));
+    // Who holds and who waits, and each session's account, as the server reports them.
+    const QString account = AdminValue(QStringLiteral("select concat(user, '|', host) from "
+                                                      "information_schema.processlist where id = %1")
+                                           .arg(holderID));
+    ASSERT_EQ(account.count(u'|'), 1);
+    for (const auto& [id, state] : {std::pair{holderID, "GRANTED"}, std::pair{waiterID, "WAITING"}}) {
         SCOPED_TRACE(id.toStdString());
-        QTreeWidgetItem* row = Row(list, id);
+        QTreeWidgetItem* row = recordRow(id);
         ASSERT_NE(row, nullptr);
-        EXPECT_EQ(Texts(row), (QStringList{id, "", "", "", m_second, "a.b", "", "", "PRIMARY", "RECORD", "X", "1"}));
+        EXPECT_EQ(Texts(row), (QStringList{id, state, account.section(u'|', 0, 0), account.section(u'|', 1), m_second, "a.b",
+                                           "", "", "PRIMARY", "RECORD", "X", "1"}));
     }
 
     // The clipboard output carries every column of every row.
@@ -174,7 +197,50 @@ TEST_F(MonitorWindowTest, Issue68_HolderAndWaiterListedUnquotedAndKillingTheHold
     EXPECT_TRUE(waiter.Ok()) << "the waiter proceeds";
     EXPECT_THROW(db::Query(holder, QStringLiteral("select 1")).open(), db::DatabaseError);
     EXPECT_TRUE(list->selectedItems().isEmpty()) << "the list was read again";
-    EXPECT_TRUE(RefreshUntil(w, [&] { return list->topLevelItemCount() == 0; })) << "nobody waits any more: " << Texts(list->topLevelItem(0)).join(u'|').toStdString();
+    EXPECT_TRUE(RefreshUntil(w, [&] { return recordRow(holderID) == nullptr && recordRow(waiterID) == nullptr; }))
+        << "nobody waits any more";
+}
+
+TEST_F(MonitorWindowTest, Issue109_LockTablesAndMetadataLocksAreListedWithTheirHolder)
+{
+    // The locked table in the second database; a same-named one in the login database stays free.
+    for (const QString& db : {m_second, m_database})
+        Admin(QStringLiteral("create table %1.t (id int) engine=InnoDB").arg(Quoted(db)));
+    TfrmObject* owner = OpenWindow();
+    db::ConnectParams params;
+    params.socket = m_server.socket;
+    params.user = m_server.user;
+    params.password = m_server.password;
+    params.database = m_second;
+    db::Connection holder;
+    holder.open(params);
+    holder.execute(QStringLiteral("lock tables t write"));
+    const auto release = qScopeGuard([&] { holder.close(); });
+    const QString holderID = QString::number(holder.threadId());
+
+    TfrmLock* w = OpenFromMenu<TfrmLock>("actAdminLock");
+    ASSERT_NE(w, nullptr);
+    auto* list = Control<TvlListView>(w, "lstLock");
+    // The server's own account of the holder's locks on tables, mode and kind.
+    const QString expected = AdminValue(
+        QStringLiteral("select group_concat(concat_ws('|', m.thread_id, 'GRANTED', p.user, p.host, m.table_schema, "
+                       "m.table_name, '', '', '', m.lock_type, m.lock_mode, '') separator '\\n') "
+                       "from information_schema.metadata_lock_info m join information_schema.processlist p on p.id = "
+                       "m.thread_id where m.thread_id = %1 and m.table_name <> ''")
+            .arg(holderID));
+    ASSERT_TRUE(expected.contains(QStringLiteral("|Table metadata lock|"))) << expected.toStdString();
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == holderID)
+            rows << Texts(list->topLevelItem(i)).join(u'|');
+    rows.sort();
+    QStringList server = expected.split(u'\n');
+    server.sort();
+    EXPECT_EQ(rows, server);
+    EXPECT_TRUE(rows.join(u'\n').contains(QStringLiteral("|") + m_second + QStringLiteral("|t|")));
+    for (const QString& row : rows)
+        EXPECT_FALSE(row.contains(QStringLiteral("|") + m_database + QStringLiteral("|"))) << row.toStdString();
+    (void)owner;
 }
 
 TEST_F(MonitorWindowTest, Issue68_LockQueryByVersionAndKindAndTheFilterButtons)
@@ -203,12 +269,13 @@ TEST_F(MonitorWindowTest, Issue68_LockQueryByVersionAndKindAndTheFilterButtons)
     for (const QString& e : errors)
         EXPECT_TRUE(e.contains(QStringLiteral("data_locks"))) << e.toStdString();
 
-    // Before 8.0 the buttons change nothing: TiDB's transaction table, InnoDB's tables otherwise.
+    // Before 8.0 the buttons change nothing: TiDB's transaction table, InnoDB's tables otherwise
+    // (as MariaDB reads them, with its metadata locks: the sandbox loads the plugin).
     struct Case {
         bool tidb;
         QString sql;
     };
-    for (const Case& c : {Case{true, kTiDB}, Case{false, kInnoDB}}) {
+    for (const Case& c : {Case{true, kTiDB}, Case{false, LockListSQL(TLockCatalog::InnoDB, true, false, true, true)}}) {
         SCOPED_TRACE(c.tidb);
         owner->SetVersion(507, 50799);
         owner->SetFlavour(c.tidb, false, false, false);

@@ -405,6 +405,34 @@ TEST_F(CompWindow, Issue92_OpeningRowsAndWritingTheResults)
     }
 }
 
+TEST_F(CompWindow, Issue109_SystemVersionedTablesAreComparedAsTables)
+{
+    MakeDatabases();
+    for (const QString& db : {m_db1, m_db2})
+        In(db, QStringLiteral("create table t_hist (id int primary key, v varchar(10)) with system versioning"));
+    In(m_db1, QStringLiteral("create table t_hist_col (id int primary key, a int) with system versioning"));
+    In(m_db2, QStringLiteral("create table t_hist_col (id int primary key, a bigint) with system versioning"));
+    In(m_db1, QStringLiteral("create table only_hist (id int) with system versioning"));
+    // A same-named plain table in the login database is not side 1's.
+    In(m_database, QStringLiteral("create table only_hist (id int)"));
+    TfrmComp* comp = OpenFromMenu();
+    ASSERT_NE(comp, nullptr);
+    TypeSchema(comp, "cmbSchema1", m_db1);
+    TypeSchema(comp, "cmbSchema2", m_db2);
+    QTest::mouseClick(Control<QToolButton>(comp, "btnTable"), Qt::LeftButton);
+    const QString done = Run(comp);
+    EXPECT_FALSE(done.contains(QStringLiteral("スクリプトを取得できなかった"))) << done.toStdString();
+    // The server's own list of side 1's versioned tables: each is a row.
+    const QString versioned = AdminValue(
+        QStringLiteral("select group_concat(table_name order by table_name) from information_schema.tables "
+                       "where table_schema = '%1' and table_type = 'SYSTEM VERSIONED'")
+            .arg(m_db1));
+    EXPECT_EQ(versioned, QStringLiteral("only_hist,t_hist,t_hist_col"));
+    const std::map<QString, QString> expected = {
+        {"only_hist|TABLE", kOnly1}, {"t_hist|TABLE", kEqual}, {"t_hist_col|TABLE", kDifferent}};
+    EXPECT_EQ(Results(comp), expected);
+}
+
 TEST_F(CompWindow, Issue92_RunChecksComeInOrder)
 {
     TfrmComp* comp = OpenFromMenu();

@@ -1,5 +1,6 @@
-// The relation matrix, opened from the object list's "マトリックス表(&M)" against the sandbox (the
-// command's gate wants 8.0.13: the tests set that version) on a database other than the login one.
+// The relation matrix, opened from the object list's "マトリックス表(&M)" against the sandbox on a
+// database other than the login one. On MariaDB the relations come from the stored definitions;
+// one test sets MySQL 8.0.13 to run the catalog queries the server rejects.
 #include "connections/fobjectfixture.h"
 
 #include "core/vlconst.h"
@@ -23,7 +24,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+
 using testsupport::Control;
+
+void PrintTo(const TMatrixName& Name, std::ostream* Out)
+{
+    *Out << Name.Database.toStdString() << '.' << Name.Name.toStdString();
+}
 
 namespace {
 
@@ -46,7 +53,6 @@ protected:
         Admin(QStringLiteral("create view v as select id from t1"));
         m_owner = OpenWindow();
         ASSERT_NE(m_owner, nullptr);
-        m_owner->SetVersion(800, 80013);
         // Clicks need the windows on the screen; the first activation offers a logon.
         ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
     }
@@ -133,7 +139,7 @@ TEST_F(MatrixWindow, Issue93_ColumnsOfTablesAndAnIndex)
 {
     Select({m_db}, {QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("ix_ba")});
     TfrmMatrix* matrix = Open();
-    ASSERT_NE(matrix, nullptr);
+    ASSERT_NE(matrix, nullptr) << m_messages.join(u'\n').toStdString();
     ChooseTab(matrix, 2);
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
     const TMatrixTable& t = matrix->Table();
@@ -170,6 +176,8 @@ TEST_F(MatrixWindow, Issue93_ColumnsOfTablesAndAnIndex)
 
 TEST_F(MatrixWindow, Issue93_ReferencesAndTheServersErrors)
 {
+    // MySQL 8's usage tables, which MariaDB lacks: the server's errors.
+    m_owner->SetVersion(800, 80013);
     Select({m_db}, {QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("tr")});
     TfrmMatrix* matrix = Open();
     ASSERT_NE(matrix, nullptr);
@@ -219,6 +227,77 @@ TEST_F(MatrixWindow, Issue93_ReferencesAndTheServersErrors)
     for (int r = 0; r < matrix->Table().DataRowCount(); ++r)
         names << matrix->Table().RowHeader(r).First;
     EXPECT_EQ(names, before);
+}
+
+// Each row as "name: database.name, …" of its marked columns, sorted.
+QStringList Marked(const TfrmMatrix* Matrix)
+{
+    const TMatrixTable& t = Matrix->Table();
+    QStringList marked;
+    for (int r = 0; r < t.DataRowCount(); ++r) {
+        QStringList cols;
+        for (int c = 0; c < t.DataColCount(); ++c)
+            if (!t.Mark(r, c).isEmpty())
+                cols << t.ColHeader(c).First + u'.' + t.ColHeader(c).Second;
+        cols.sort();
+        marked << t.RowHeader(r).First + QStringLiteral(": ") + cols.join(QStringLiteral(", "));
+    }
+    marked.sort();
+    return marked;
+}
+
+TEST_F(MatrixWindow, Issue109_RelationsFromTheStoredDefinitionsOfViewsAndRoutines)
+{
+    // A second database the definitions reach into, and a login database whose t1 and v are decoys.
+    const QString other = m_database + QStringLiteral("_n");
+    CreateDatabase(other);
+    Admin(QStringLiteral("create table %1.t3 (id int, note varchar(10))").arg(Quoted(other)));
+    Admin(QStringLiteral("create table %1.t1 (id int)").arg(Quoted(m_database)));
+    Admin(QStringLiteral("create view %1.v as select id from %1.t1").arg(Quoted(m_database)));
+    Admin(QStringLiteral("use ") + Quoted(m_db));
+    Admin(QStringLiteral("create view vj as select t1.id, x.note from t1 join %1.t3 x on x.id = t1.a "
+                         "where t1.b in (select a from t2)")
+              .arg(Quoted(other)));
+    Admin(QStringLiteral("create function f(n int) returns int deterministic return (select count(*) from t1 where id > n)"));
+    Admin(QStringLiteral("create view vf as select f(a) as c from t2"));
+    Admin(QStringLiteral("create procedure p(n int)\nbegin\n  -- from t9\n  insert into %1.t3 (id, note) "
+                         "select id, 'p;' from t2 /* join vf */ where id > n;\n  update `t1` set a = n;\nend")
+              .arg(Quoted(other)));
+    const QString db = m_db + u'.';
+    const QString t3 = other + QStringLiteral(".t3");
+
+    // 被参照, the first tab: the views and the trigger on each table, the view calling f.
+    Select({m_db}, {QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("v"), QStringLiteral("f")});
+    TfrmMatrix* matrix = Open();
+    ASSERT_NE(matrix, nullptr);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+    QStringList expected = {
+        "f: " + db + "vf",
+        "t1: " + db + "tr, " + db + "v, " + db + "vj",
+        "t2: " + db + "vf, " + db + "vj",
+        "v: ",
+    };
+    EXPECT_EQ(Marked(matrix), expected);
+    for (int c = 0; c < matrix->Table().DataColCount(); ++c) {
+        const TMatrixHeader& h = matrix->Table().ColHeader(c);
+        EXPECT_EQ(h.Type, h.Second == QStringLiteral("tr") ? otTrigger : otView) << h.Second.toStdString();
+    }
+
+    // 参照: what each view and the procedure read or change, tables and views told apart.
+    Select({m_db}, {QStringLiteral("v"), QStringLiteral("vj"), QStringLiteral("vf"), QStringLiteral("p"),
+                    QStringLiteral("f")});
+    ChooseTab(matrix, 1);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+    expected = {
+        "f: " + db + "t1",
+        "p: " + db + "t1, " + db + "t2, " + t3,
+        "v: " + db + "t1",
+        "vf: " + db + "t2",
+        "vj: " + db + "t1, " + db + "t2, " + t3,
+    };
+    EXPECT_EQ(Marked(matrix), expected);
+    for (int c = 0; c < matrix->Table().DataColCount(); ++c)
+        EXPECT_EQ(matrix->Table().ColHeader(c).Type, otTable);
 }
 
 TEST_F(MatrixWindow, Issue93_WorkbookFromTheTemplateAndTheClipboard)
@@ -365,6 +444,52 @@ TEST(MatrixQueries, Issue93_RelationQueriesAsWritten)
               "specific_schema = :SPECIFIC_SCHEMA and  specific_name = :SPECIFIC_NAME");
     EXPECT_TRUE(MatrixRelationQuery(TMatrixView::References, otProcedure).isEmpty());
     EXPECT_TRUE(MatrixRelationQuery(TMatrixView::Columns, otTable).isEmpty());
+}
+
+TEST(MatrixDefinitions, Issue109_TablesAStoredDefinitionNames)
+{
+    const struct {
+        const char* what;
+        const char* definition;
+        QList<TMatrixName> tables;
+    } cases[] = {
+        {"a view as MariaDB keeps it: a join in parentheses and a subquery",
+         "select `d`.`t1`.`id` AS `id`,`x`.`note` AS `note` from (`d`.`t1` join `o`.`t3` `x` "
+         "on(`x`.`id` = `d`.`t1`.`a`)) where `d`.`t1`.`b` in (select `d`.`t2`.`a` from `d`.`t2`)",
+         {{"d", "t1"}, {"o", "t3"}, {"d", "t2"}}},
+        {"a union, unqualified names in the definition's database",
+         "select a from t union all select b from `o`.`u` where b > 0", {{"d", "t"}, {"o", "u"}}},
+        {"a routine body: statements, a ';' in a literal, comments, insert … select, replace",
+         "BEGIN\n  -- delete from c1\n  insert into o.log (m) select 'x;y' from src /* from c2 */;\n"
+         "  replace into `r` values (1);\n  delete from gone where id = 1;\nEND",
+         {{"o", "log"}, {"d", "src"}, {"d", "r"}, {"d", "gone"}}},
+        {"words that begin no statement",
+         "select replace(a, 'b', 'c') from t for update", {{"d", "t"}}},
+        {"quoted names with a backtick and a dot", "select 1 from `a``b`.`c.d`", {{"a`b", "c.d"}}},
+        {"no statement", "return 1 + 2", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DefinitionTables(QString::fromUtf8(c.definition), QStringLiteral("d")), c.tables);
+    }
+    const struct {
+        const char* definition;
+        bool calls;
+    } calls[] = {
+        {"select `d`.`f`(`d`.`t`.`a`) AS `c` from `d`.`t`", true},
+        {"select F (1)", true},
+        {"select `o`.`f`(1)", false},
+        {"select 'f(1)', `d`.`f` from t", false},
+        {"select ff(1), f_2(1) -- f(1)\n", false},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.definition);
+        EXPECT_EQ(DefinitionCallsFunction(QString::fromUtf8(c.definition), QStringLiteral("d"), QStringLiteral("d"),
+                                          QStringLiteral("f")),
+                  c.calls);
+    }
+    EXPECT_FALSE(DefinitionCallsFunction(QStringLiteral("select f(1)"), QStringLiteral("e"), QStringLiteral("d"),
+                                         QStringLiteral("f")));
 }
 
 }  // namespace

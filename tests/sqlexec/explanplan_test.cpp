@@ -68,10 +68,11 @@ QList<QStringList> TiDBRows()
 
 // MySQL 8 plan documents: a join (an array of tables), a subquery, full scans with their cost
 // objects, two possible keys, "filtered" 100.00, and a document out of alphabetical order with
-// a second top-level member.
+// a second top-level member. MariaDB's analyzed join: its estimated and measured rows in the
+// rows column, no costs.
 TEST(Issue35ExplanGolden, JsonPlansShowTheGoldenTree)
 {
-    for (const char* name : {"join", "subquery", "unordered"}) {
+    for (const char* name : {"join", "subquery", "unordered", "mariadb"}) {
         SCOPED_TRACE(name);
         TfraExplan frame(nullptr, nullptr);
         frame.resize(900, 400);

@@ -203,6 +203,8 @@ protected:
     QPointer<TfrmSQL> m_window;
 };
 
+using Issue109Plan = Issue35Plan;
+
 }  // namespace
 
 TEST_F(Issue35Plan, PlanModeShowsTheTreeOfAJoinOnThePlanPage)
@@ -229,6 +231,51 @@ TEST_F(Issue35Plan, PlanModeShowsTheTreeOfAJoinOnThePlanPage)
     EXPECT_TRUE(dump.contains(QRegularExpression(QStringLiteral("\\n    table \\(ALL scan\\) \\| [co] \\|  \\|  \\[red\\]\\n"))))
         << dump.toStdString();
     EXPECT_TRUE(m_main->Status.startsWith(QStringLiteral("処理時間(HH:MM:SS.Ms)：00:")));
+}
+
+// The sandbox's plan (MariaDB) has no costs: each table's access type, estimated rows and
+// filtered share are what the window has to show, read against the server's own tabular plan.
+TEST_F(Issue109Plan, EachTableShowsTheServersAccessTypeRowsAndFilteredShare)
+{
+    testsupport::ScratchDatabase other("vlm_plan109");
+    ASSERT_EQ(other.Error(), QString());
+    const QString orders = QStringLiteral("`%1`.orders").arg(other.Name());
+    ASSERT_EQ(Server().Exec(QStringLiteral("create table %1 (id int primary key, customer_id int, total int, key (customer_id))")
+                                .arg(orders)),
+              QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("insert into %1 select seq, seq mod 2 + 1, seq * 10 from seq_1_to_40").arg(orders)),
+              QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("analyze table %1").arg(orders)), QString());
+    const QString sql = QStringLiteral("select o.id, c.name from %1 o join customers c on c.id = o.customer_id "
+                                       "where o.total > 50")
+                            .arg(orders);
+    PlanMode();
+    EXPECT_TRUE(Run(sql).isEmpty());
+    const QString dump = Dump();
+    // id, select_type, table, type, possible_keys, key, key_len, ref, rows, filtered, Extra
+    const testsupport::Rows expected = Server().Query(QStringLiteral("explain extended ") + sql);
+    ASSERT_EQ(expected.size(), 2u) << Server().Error().toStdString();
+    for (const auto& row : expected) {
+        const QString alias = row[2].value_or(QString());
+        SCOPED_TRACE(alias.toStdString());
+        QTreeWidgetItem* table = nullptr;
+        QTreeWidgetItemIterator it(Tree());
+        for (; *it; ++it)
+            if ((*it)->text(0).startsWith(QStringLiteral("table (")) && (*it)->text(1) == alias)
+                table = *it;
+        ASSERT_NE(table, nullptr) << dump.toStdString();
+        EXPECT_EQ(table->text(0), QStringLiteral("table (%1 scan)").arg(row[3].value_or(QString())));
+        QString rows, filtered;
+        for (int i = 0; i < table->childCount(); ++i) {
+            const QString text = table->child(i)->text(0);
+            if (text == QLatin1String("rows"))
+                rows = table->child(i)->text(3);
+            else if (text.startsWith(QStringLiteral("filtered (")))
+                filtered = text.mid(10).chopped(2);
+        }
+        EXPECT_EQ(rows, row[8].value_or(QString())) << dump.toStdString();
+        EXPECT_EQ(filtered.toDouble(), row[9].value_or(QString()).toDouble()) << dump.toStdString();
+    }
 }
 
 TEST_F(Issue35Plan, SetSQLDropsOneFinalSemicolonAndKeepsCreateFreeOfParameters)
