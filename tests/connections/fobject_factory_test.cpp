@@ -175,7 +175,8 @@ TEST_F(ObjectFactory, Issue28_ScriptOutputKeepsWhatWasWrittenAndFollowsTheStream
     EXPECT_TRUE(asked[0].TableName.isEmpty());
     EXPECT_TRUE(asked[0].Index);
 
-    // Invisible indexes are scripted by the index class, with their table and without a new name.
+    // Invisible indexes are scripted by the index class, with their table and the target the
+    // caller names (a re-creation puts them on the new table).
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("out.sql")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -187,7 +188,8 @@ TEST_F(ObjectFactory, Issue28_ScriptOutputKeepsWhatWasWrittenAndFollowsTheStream
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked[1].ObjectType, otInvisibleIndex);
     EXPECT_EQ(asked[1].TableName, QStringLiteral("t"));
-    EXPECT_TRUE(asked[1].NewDatabase.isEmpty());
+    EXPECT_EQ(asked[1].NewDatabase, QStringLiteral("db2"));
+    EXPECT_EQ(asked[1].NewObjectName, QStringLiteral("ix2"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), TvlTextEncoding(0).Encode(QStringLiteral("create table 表 (n int);\r\n")));
 }
