@@ -40,6 +40,16 @@ namespace {
 
 class UserEditorTest : public ObjectWindowTest {
 protected:
+    // The account's script as script output writes it (UTF-16, the default encoding).
+    QString AccountScript(const QString& Account)
+    {
+        QBuffer memory;
+        memory.open(QIODevice::WriteOnly);
+        m_owner->OutputScript(otUserAccount, QString(), Account, memory, QString(), QString(), QString());
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(memory.data().constData()),
+                                  memory.data().size() / 2);
+    }
+
     void SetUp() override
     {
         ObjectWindowTest::SetUp();
@@ -425,12 +435,7 @@ TEST_F(UserEditorTest, Issue69_SourceTypoKeepsTheAccountAndPasswordsStayHidden)
     EXPECT_GT(files, 0);
 
     // Script output writes the stored credential.
-    QBuffer memory;
-    memory.open(QIODevice::WriteOnly);
-    m_owner->OutputScript(otUserAccount, QString(), account.User() + QStringLiteral("@127.0.0.1"), memory, QString(),
-                          QString(), QString());
-    const QString script = QString::fromUtf16(reinterpret_cast<const char16_t*>(memory.data().constData()),
-                                              memory.data().size() / 2);
+    const QString script = AccountScript(account.User() + QStringLiteral("@127.0.0.1"));
     EXPECT_TRUE(script.startsWith(QStringLiteral("create user %1@`127.0.0.1`\r\nidentified with mysql_native_password as '*")
                                       .arg(QuoteIdentifierIfNeeded(account.User()))))
         << script.toStdString();
@@ -554,12 +559,7 @@ TEST_F(UserEditorTest, Issue70_ObjectPrivilegesAreReadDrawnAndRevoked)
                                            "SELECT ON " + in("t2") + " red", "SELECT ON " + in("t3")}))
         << ObjectItems(w).join(u'|').toStdString();
     // The script carries them.
-    QBuffer memory;
-    memory.open(QIODevice::WriteOnly);
-    m_owner->OutputScript(otUserAccount, QString(), account.User() + QStringLiteral("@127.0.0.1"), memory, QString(),
-                          QString(), QString());
-    const QString script = QString::fromUtf16(reinterpret_cast<const char16_t*>(memory.data().constData()),
-                                              memory.data().size() / 2);
+    const QString script = AccountScript(account.User() + QStringLiteral("@127.0.0.1"));
     // In MariaDB's own grant lines.
     const QString to = QStringLiteral(" TO `") + account.User() + QStringLiteral("`@`127.0.0.1`");
     EXPECT_TRUE(script.contains(QStringLiteral("GRANT SELECT ON `%1`.`t2`").arg(db) + to
@@ -663,12 +663,7 @@ TEST_F(UserEditorTest, Issue107_UnchangedSourceCompileAndScriptKeepEveryGrant)
         EXPECT_TRUE(Marks(w).contains(QLatin1String(global))) << global << " in " << Marks(w).join(u'|').toStdString();
 
     // The script holds them all, the global line without the account's own clauses.
-    QBuffer memory;
-    memory.open(QIODevice::WriteOnly);
-    m_owner->OutputScript(otUserAccount, QString(), account.User() + QStringLiteral("@127.0.0.1"), memory, QString(),
-                          QString(), QString());
-    const QString script = QString::fromUtf16(reinterpret_cast<const char16_t*>(memory.data().constData()),
-                                              memory.data().size() / 2);
+    const QString script = AccountScript(account.User() + QStringLiteral("@127.0.0.1"));
     const QString global = QStringLiteral("GRANT SELECT, BINLOG MONITOR, DELETE HISTORY ON *.* TO %1").arg(name);
     for (const QString& grant : before.Grants)
         EXPECT_TRUE(script.contains((grant.startsWith(global) ? global : grant) + QStringLiteral("\r\n;")))

@@ -818,10 +818,8 @@ TEST(Issue57_ReferencingSchemas, ByFileNameForm)
     EXPECT_FALSE(ReferencingSchemas(refs, all, "日本", "items", false, out));
 }
 
-// Where a stopped run leaves the table, by the step it stopped at: before the swap the original
-// is whole; after it the new table is in place, the original is the named backup, and what was
-// not yet moved across is listed; a lost swap may have happened or not.
-TEST(Issue54_RecreationFailureText, NamesTheTableTheBackupAndWhatIsMissing)
+// The plan of s.t keeping its rows, with its backup and temporary names; steps are added by the case.
+static TTableRecreation RowKeepingPlan()
 {
     TTableRecreation p;
     p.Schema = QStringLiteral("s");
@@ -829,6 +827,15 @@ TEST(Issue54_RecreationFailureText, NamesTheTableTheBackupAndWhatIsMissing)
     p.Backup = QStringLiteral("t_1214000000");
     p.Temporary = QStringLiteral("t_1214000000_new");
     p.KeepRows = true;
+    return p;
+}
+
+// Where a stopped run leaves the table, by the step it stopped at: before the swap the original
+// is whole; after it the new table is in place, the original is the named backup, and what was
+// not yet moved across is listed; a lost swap may have happened or not.
+TEST(Issue54_RecreationFailureText, NamesTheTableTheBackupAndWhatIsMissing)
+{
+    TTableRecreation p = RowKeepingPlan();
     p.Add(TRecreateKind::Create, {QStringLiteral("create table s.t_1214000000_new (a int)")});
     p.Add(TRecreateKind::CopyRows, {QStringLiteral("insert into s.t_1214000000_new (a) select a from s.t")});
     p.Add(TRecreateKind::Session, {QStringLiteral("set session foreign_key_checks = 0")});
@@ -1087,12 +1094,7 @@ TEST(Issue106_ForeignKeyReAddClauses, KeepTheTablesText)
 // failure is still named by its step.
 TEST(Issue106_RecreationFailureText, NamesACreateRunTogetherWithTheNext)
 {
-    TTableRecreation p;
-    p.Schema = QStringLiteral("s");
-    p.Table = QStringLiteral("t");
-    p.Backup = QStringLiteral("t_1214000000");
-    p.Temporary = QStringLiteral("t_1214000000_new");
-    p.KeepRows = true;
+    TTableRecreation p = RowKeepingPlan();
     p.Add(TRecreateKind::Create, {QStringLiteral("create table s.t_1214000000_new"), QStringLiteral("(a varchar(9), check (a <> 'x'y'))")});
     p.Add(TRecreateKind::CopyRows, {QStringLiteral("insert into s.t_1214000000_new (a) select a from s.t")});
     p.Add(TRecreateKind::DropBackup, {QStringLiteral("drop table s.t_1214000000")});
