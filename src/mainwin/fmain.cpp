@@ -138,12 +138,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     connect(actToolEditorOption, &QAction::triggered, this, &TfrmMain::actToolEditorOptionExecute);
     connect(actToolOption, &QAction::triggered, this, [] { TfrmOption::ShowWindow(); });
     connect(actToolScriptOption, &QAction::triggered, this, [] { TfrmScriptOption::ShowWindow(); });
-    // No spreadsheet program is driven here: workbooks are always written as .xlsx.
-    if (G_Option.ExcelExt.isEmpty())
-        G_Option.ExcelExt = QStringLiteral(".xlsx");
-    G_sExcelFilter = G_Option.ExcelExt == QLatin1String(".xlsx")
-        ? QStringLiteral("Excelファイル(*.xlsx)|*.xlsx")
-        : QStringLiteral("Excelファイル(*.xls)|*.xls");
+    // No spreadsheet program is driven here, and the workbook writer makes .xlsx files only: a
+    // stored ".xls" (the value is read, never written) would give such files the old format's
+    // name and its column limit.
+    G_Option.ExcelExt = QStringLiteral(".xlsx");
+    G_sExcelFilter = QStringLiteral("Excelファイル(*.xlsx)|*.xlsx");
     G_sExcelMacroFilter = QStringLiteral("Excel ファイル マクロ有効(*.xlsm)|*.xlsm");
     cmbDBNameChange();
     connect(mdiMain, &QMdiArea::subWindowActivated, this, &TfrmMain::ResolveReloadKey);

@@ -295,8 +295,6 @@ private:
     QAction* actWindowMinimizeAll = nullptr;
     QAction* actWindowClose = nullptr;
     QAction* actHelp = nullptr;
-    QAction* actHelpHomePageTop = nullptr;
-    QAction* actHelpHomePageFAQ = nullptr;
     QAction* actHelpSupport = nullptr;
     QAction* btnNewTable = nullptr;
     QAction* btnNewIndex = nullptr;

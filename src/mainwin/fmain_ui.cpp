@@ -77,8 +77,6 @@ void TfrmMain::BuildActions()
     VL_ACTION(this, actWindowMinimizeAll, QStringLiteral("全てを最小化(&M)"));
     VL_ACTION(this, actWindowClose, QStringLiteral("閉じる(&L)"));
     VL_ACTION(this, actHelp, QStringLiteral("Velmora ヘルプ(&C)"));
-    VL_ACTION(this, actHelpHomePageTop, QStringLiteral("Velmora ホームページ(&P)"));
-    VL_ACTION(this, actHelpHomePageFAQ, QStringLiteral("Velmora FAQ(&F)"));
     VL_ACTION(this, actHelpSupport, QStringLiteral("サポート情報(&S)..."));
     VL_ACTION(this, btnNewTable, QStringLiteral("新規テーブル"), QStringLiteral("新規テーブル"), otTable);
     VL_ACTION(this, btnNewIndex, QStringLiteral("新規インデックス"), QStringLiteral("新規インデックス"), otIndex);
@@ -95,8 +93,7 @@ void TfrmMain::BuildActions()
                     actViewSQLCRUD, actAdminUser, actAdminStorage, actAdminSession, actAdminLock,
                     actAdminDatabase, actAdminServer, actAdminResourceGroup, actAdminPerform,
                     actAdminReplication, actAdminExport, actAdminImport, actAdminLoad,
-                    actToolIndexAdviser, actToolDBTest,
-                    actHelpHomePageTop, actHelpHomePageFAQ};
+                    actToolIndexAdviser, actToolDBTest};
     for (QAction* a : std::as_const(FUnavailable))
         a->setEnabled(false);
     connect(actViewComp, &QAction::triggered, this, [this] {
@@ -353,11 +350,8 @@ void TfrmMain::BuildMenus()
     QMenu* help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
     help->addAction(actHelp);
     help->addSeparator();
-    QMenu* home = Named(help->addMenu(QStringLiteral("ホームページを開く")), "mnuHelpHomePage");
-    // Its items come from the home-page addresses, which this program does not have yet; an
-    // empty submenu would only look broken.
-    home->menuAction()->setVisible(false);
-    help->addSeparator();
+    // The home-page submenu and the usage-tips item open the maker's web pages, of which this
+    // program has no address: they are left out (README, "What it does not do").
     help->addAction(actHelpSupport);
 
     QAction* news = bar->addAction(QStringLiteral("新機能(&N)"));

@@ -57,12 +57,14 @@ void TfrmUserCommand::BuildUi()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     VL_NAMED(tolCmd, new QToolBar(this));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    VL_ACTION(this, actSave, QStringLiteral("保存(&S)"), QStringLiteral("現在の設定内容を選択中のコマンドに上書きします。|現在の設定内容を選択中のコマンドに上書きします。"));
-    VL_ACTION(this, actAdd, QStringLiteral("追加(&A)"), QStringLiteral("現在の設定内容を新たに追加します。|現在の設定内容を新たに追加します。"));
-    VL_ACTION(this, actDelete, QStringLiteral("削除(&D)"), QStringLiteral("選択中のコマンドを削除します。|選択中のコマンドを削除します。"));
-    VL_ACTION(this, actRefresh, QStringLiteral("戻す(&R)"), QStringLiteral("表示中の情報を変更前の状態に戻します。|表示中の情報を変更前の状態に戻します。"));
-    VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。|画面を閉じます。"));
+    // The pictures of the report definition editor's buttons of the same meaning: the two
+    // editors sit side by side in the Tools menu and work alike.
+    tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    VL_ACTION(this, actSave, QStringLiteral("保存(&S)"), QStringLiteral("現在の設定内容を選択中のコマンドに上書きします。|現在の設定内容を選択中のコマンドに上書きします。"), 16);
+    VL_ACTION(this, actAdd, QStringLiteral("追加(&A)"), QStringLiteral("現在の設定内容を新たに追加します。|現在の設定内容を新たに追加します。"), 40);
+    VL_ACTION(this, actDelete, QStringLiteral("削除(&D)"), QStringLiteral("選択中のコマンドを削除します。|選択中のコマンドを削除します。"), 41);
+    VL_ACTION(this, actRefresh, QStringLiteral("戻す(&R)"), QStringLiteral("表示中の情報を変更前の状態に戻します。|表示中の情報を変更前の状態に戻します。"), 17);
+    VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。|画面を閉じます。"), 43);
     for (QAction* a : {actSave, actAdd, actDelete, actRefresh, actExit}) {
         tolCmd->addAction(a);
         addAction(a);

@@ -14,6 +14,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "ui/vlcategory.h"
 #include "ui/vlforms.h"
 #include "ui/vllistview.h"
 #include "ui/vlmemo.h"
@@ -41,7 +42,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
-#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -215,19 +215,18 @@ TfraMemo::TfraMemo(QWidget* parent) : QWidget(parent)
     auto* pal = new QVBoxLayout(pnlToolPalette);
     pal->setContentsMargins(2, 2, 2, 2);
 
-    auto* ctgToolPalette = new QTabWidget(pnlToolPalette);
+    ctgToolPalette = new TvlCategoryGroup(pnlToolPalette);
     ctgToolPalette->setObjectName(QStringLiteral("ctgToolPalette"));
     pal->addWidget(ctgToolPalette, 1);
 
-    auto* cpnlObjTree = new QWidget;
-    cpnlObjTree->setObjectName(QStringLiteral("cpnlObjTree"));
-    auto* treeLay = new QVBoxLayout(cpnlObjTree);
-    cmbTree = new QComboBox(cpnlObjTree);
+    auto* treePage = new QWidget;
+    auto* treeLay = new QVBoxLayout(treePage);
+    cmbTree = new QComboBox(treePage);
     cmbTree->setObjectName(QStringLiteral("cmbTree"));
     cmbTree->addItems(SchemaDispItems());
     cmbTree->setCurrentIndex(1);
     treeLay->addWidget(cmbTree);
-    trvObject = new QTreeWidget(cpnlObjTree);
+    trvObject = new QTreeWidget(treePage);
     trvObject->setObjectName(QStringLiteral("trvObject"));
     trvObject->setHeaderHidden(true);
     trvObject->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -237,10 +236,9 @@ TfraMemo::TfraMemo(QWidget* parent) : QWidget(parent)
     trvObject->setContextMenuPolicy(Qt::CustomContextMenu);
     trvObject->installEventFilter(this);
     treeLay->addWidget(trvObject, 1);
-    ctgToolPalette->addTab(cpnlObjTree, QStringLiteral("オブジェクトツリー"));
+    cpnlObjTree = ctgToolPalette->AddPanel(QStringLiteral("cpnlObjTree"), QStringLiteral("オブジェクトツリー"), treePage);
 
     auto* cpnlRefSearch = new QWidget;
-    cpnlRefSearch->setObjectName(QStringLiteral("cpnlRefSearch"));
     auto* refLay = new QVBoxLayout(cpnlRefSearch);
     auto* refTop = new QHBoxLayout;
     cmbList = new QComboBox(cpnlRefSearch);
@@ -274,12 +272,12 @@ TfraMemo::TfraMemo(QWidget* parent) : QWidget(parent)
     lstObject->setContextMenuPolicy(Qt::CustomContextMenu);
     lstObject->installEventFilter(this);
     refLay->addWidget(lstObject, 1);
-    ctgToolPalette->addTab(cpnlRefSearch, QStringLiteral("逆引き検索"));
+    ctgToolPalette->AddPanel(QStringLiteral("cpnlRefSearch"), QStringLiteral("逆引き検索"), cpnlRefSearch);
 
     auto* cpnlConvert = new QWidget;
-    cpnlConvert->setObjectName(QStringLiteral("cpnlConvert"));
     BuildConvertPanel(cpnlConvert);
-    ctgToolPalette->addTab(cpnlConvert, QStringLiteral("SQLのプログラムソース化"));
+    ctgToolPalette->AddPanel(QStringLiteral("cpnlConvert"), QStringLiteral("SQLのプログラムソース化"), cpnlConvert);
+    ctgToolPalette->Expand(cpnlObjTree);
 
     auto* footer = new QHBoxLayout;
     footer->addWidget(new QLabel(QStringLiteral("フォントサイズ"), pnlToolPalette));
@@ -405,6 +403,8 @@ void TfraMemo::ShowData()
     }
     cmbRuleChange(L_wRuleInf.ItemIndex() < L_wRuleInf.Entries().size() ? L_wRuleInf.ItemIndex() : -1);
     BindHeader();
+    ctgToolPalette->CollapseAll();
+    ctgToolPalette->Expand(cpnlObjTree);
     if (G_CodeAssistOption.ShowToolPalette)
         actShowPaletteExecute();
     else
@@ -1323,6 +1323,21 @@ bool TfraMemo::eventFilter(QObject* Watched, QEvent* Event)
         } else if (Event->type() == QEvent::KeyRelease) {
             auto* k = static_cast<QKeyEvent*>(Event);
             const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+            const bool ctrl = (k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) == Qt::ControlModifier;
+            auto* view = static_cast<QTreeWidget*>(Watched);
+            if (ctrl && (k->key() == Qt::Key_Z || k->key() == Qt::Key_Y) && !view->selectedItems().isEmpty()) {
+                // Undo and redo reach the editor from the palette: the editor takes the focus
+                // for the step and gives it back.
+                if (Watched == trvObject)
+                    L_bObjRtnKey = false;
+                const bool redo = k->key() == Qt::Key_Y;
+                if (redo ? txtSQL->isRedoAvailable() : txtSQL->CanUndo()) {
+                    txtSQL->setFocus();
+                    txtSQL->WMUndo(redo ? 1 : 0);
+                    view->setFocus();
+                }
+                return true;
+            }
             if (Watched == trvObject) {
                 const bool armed = std::exchange(L_bObjRtnKey, false);
                 if (enter && armed && !trvObject->selectedItems().isEmpty()) {

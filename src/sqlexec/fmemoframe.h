@@ -20,6 +20,7 @@ class QSpinBox;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TvlCategoryGroup;
 class TvlListView;
 class TvlMemo;
 namespace db {
@@ -117,6 +118,8 @@ protected:
 private:
     TvlMemo* txtSQL = nullptr;
     QWidget* pnlToolPalette = nullptr;
+    TvlCategoryGroup* ctgToolPalette = nullptr;
+    QWidget* cpnlObjTree = nullptr;
     QWidget* pnlPaletteOpen = nullptr;
     QComboBox* cmbTree = nullptr;
     QComboBox* cmbList = nullptr;

@@ -330,6 +330,11 @@ qint64 ParseRowLimit(const QString& Text)
     return ok && n > 0 ? n : -1;
 }
 
+void ShowRowLimitRefused()
+{
+    MsgBox(QStringLiteral("表示件数には1以上の整数を入力して下さい。"), MB_ICONWARNING);
+}
+
 QString RowLimitSQL(const QString& SQL, qint64 Limit)
 {
     const QString text = WithoutFinalSemicolon(SQL);
@@ -527,7 +532,7 @@ bool TfraData::Open()
     if (FOwner->HasRowLimit()) {
         const qint64 limit = ParseRowLimit(FOwner->RowLimitText());
         if (limit < 0) {
-            MsgBox(QStringLiteral("表示件数には 1 以上の整数を入力してください。"), MB_ICONERROR | MB_OK);
+            ShowRowLimitRefused();
             return false;
         }
         if (limit > 0)

@@ -87,6 +87,8 @@ QString SortedSQL(const TPreparedSQL& Prepared, const QString& Sort, bool Desc);
 /// The row limit of a text: a positive decimal integer, blanks around it allowed. 0 for an
 /// empty text (no limit), -1 for anything else.
 qint64 ParseRowLimit(const QString& Text);
+/// Tells the user a row limit was refused: the one wording of the data tab and the result frame.
+void ShowRowLimitRefused();
 /// SQL limited to Limit rows, a final ";" removed: "select * from (" SQL CR LF ") t limit "
 /// Limit, or SQL CR LF " limit " Limit when SQL ends in its own top-level ORDER BY without a
 /// LIMIT (the server would not keep that order inside a derived table).

@@ -253,6 +253,9 @@ QWidget* TfrmEditorOption::BuildBasicPage()
     marginRow(1, QStringLiteral("文字の間隔"), spnMarginChar, "spnMarginChar");
     marginRow(2, QStringLiteral("開始位置(縦)"), spnMarginTop, "spnMarginTop");
     marginRow(3, QStringLiteral("開始位置(横)"), spnMarginLeft, "spnMarginLeft");
+    // The editor component builds its fonts without letter spacing: the value is kept for the
+    // settings file, and the box cannot be changed while it would do nothing.
+    spnMarginChar->setEnabled(false);
     right->addLayout(margins);
     right->addStretch();
     top->addLayout(right, 1);
@@ -313,6 +316,9 @@ QWidget* TfrmEditorOption::BuildGeneralPage()
     check(chkAutoIndent, "chkAutoIndent", QStringLiteral("オートインデント"));
     check(chkBackSpaceUnIndent, "chkBackSpaceUnIndent", QStringLiteral("バックスペース アンインデント"));
     check(chkInTab, "chkInTab", QStringLiteral("タブ文字上を移動可能にする"));
+    // The editor component puts the caret between characters only, never inside a tab: kept
+    // for the settings file, not changeable.
+    chkInTab->setEnabled(false);
     check(chkNextLine, "chkNextLine", QStringLiteral("行末から次行の先頭にカーソルを移動する"));
     check(chkTabIndent, "chkTabIndent", QStringLiteral("タブ文字を使ってインデントする"));
     check(chkSoftTab, "chkSoftTab", QStringLiteral("タブ文字を空白に置き換える"));

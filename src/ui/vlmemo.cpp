@@ -181,7 +181,10 @@ TvlMemo::TvlMemo(QWidget* parent) : QsciScintilla(parent)
         }, Qt::QueuedConnection);
     });
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int, const char*, int, int linesAdded, int, int, int, int, int) {
+            [this](int position, int modificationType, const char*, int, int linesAdded, int, int, int, int, int) {
+                // A user's edit that opens a new undo step (typing on in a row stays one step).
+                if ((modificationType & SC_PERFORMED_USER) && (modificationType & SC_STARTACTION))
+                    FUndoSteps = std::min(FUndoSteps + 1, UndoListMax);
                 if (linesAdded != 0 && FTextNumbers)
                     UpdateLineNumbers(int(SendScintilla(SCI_LINEFROMPOSITION, position)));
             });
@@ -554,6 +557,27 @@ void TvlMemo::WMUndo(int WParam)
     });
 }
 
+void TvlMemo::undo()
+{
+    if (!CanUndo())
+        return;
+    QsciScintilla::undo();
+    --FUndoSteps;
+}
+
+void TvlMemo::redo()
+{
+    if (!isRedoAvailable())
+        return;
+    QsciScintilla::redo();
+    FUndoSteps = std::min(FUndoSteps + 1, UndoListMax);
+}
+
+bool TvlMemo::CanUndo() const
+{
+    return FUndoSteps > 0 && isUndoAvailable();
+}
+
 bool TvlMemo::IsWordDelimiter(QChar C)
 {
     for (const char16_t d : C_DELIMITERS)
@@ -680,7 +704,13 @@ void TvlMemo::keyPressEvent(QKeyEvent* e)
             return;
         }
     }
+    const bool vertical = e->key() == Qt::Key_Up || e->key() == Qt::Key_Down || e->key() == Qt::Key_PageUp
+        || e->key() == Qt::Key_PageDown;
     QsciScintilla::keyPressEvent(e);
+    // Scintilla keeps the column a vertical move started from, across shorter lines: that is
+    // KeepCaret. Without it the caret goes on from the column it was left in.
+    if (vertical && !FProp.CaretKeepCaret)
+        SendScintilla(SCI_CHOOSECARETX);
 }
 
 void TvlMemo::keyReleaseEvent(QKeyEvent* e)

@@ -118,6 +118,13 @@ public:
 
     /// The undo message: ignored while read-only; WParam 1 redoes, any other value undoes.
     void WMUndo(int WParam);
+    /// How many of the latest edits can be undone; an older one stays as it is.
+    int UndoListMax = 64;
+    /// One step back (or forward) within UndoListMax; Scintilla's own list has no limit.
+    void undo() override;
+    void redo() override;
+    /// An edit can be undone now (within UndoListMax).
+    bool CanUndo() const;
 
     /// Selects the word under a point of the viewport by the program's delimiter rule.
     void SelectWordFromPos(const QPoint& Pos);
@@ -238,6 +245,7 @@ private:
     bool FKeyDownAltKey = false;
     int FUpdateCount = 0;
     int FWheelRest = 0;
+    int FUndoSteps = 0;   // the edits that undo may still reach
     int FBarDigits = 0;
     bool FTextNumbers = false;
     QTimer* FCodeAssistTimer = nullptr;   // the pending delayed request

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <algorithm>
+
 using Sci = QsciScintillaBase;
 
 // The indicators of the search hits, the same as the editor's look sets up.
@@ -233,6 +235,8 @@ void TvlMemo::ReplaceAll()
                     after = m.capturedEnd();
                 }
                 SendScintilla(SCI_ENDUNDOACTION);
+                // Unheard by the step count, which listens to the reports switched off here.
+                FUndoSteps = std::min(FUndoSteps + 1, UndoListMax);
             });
         }
         if (count > 0)

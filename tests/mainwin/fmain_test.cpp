@@ -207,9 +207,10 @@ TEST(MainWindow, F1OpensThePageOfTheWindowWithTheFocus)
         ASSERT_TRUE(Control<QAction>(&main, "actHelp")->isEnabled());
         Control<QAction>(&main, "actHelp")->trigger();
         EXPECT_EQ(pages.Names().value(2), QStringLiteral("index.html"));
-        auto* home = main.findChild<QMenu*>(QStringLiteral("mnuHelpHomePage"));
-        ASSERT_TRUE(home);
-        EXPECT_FALSE(home->menuAction()->isVisible());
+        // No web-page items: the program has no address of the maker's site.
+        EXPECT_EQ(main.findChild<QMenu*>(QStringLiteral("mnuHelpHomePage")), nullptr);
+        EXPECT_EQ(main.findChild<QAction*>(QStringLiteral("actHelpHomePageTop")), nullptr);
+        EXPECT_EQ(main.findChild<QAction*>(QStringLiteral("actHelpHomePageFAQ")), nullptr);
 
         TvlSSHSetting ssh;
         testsupport::AnswerModal([](QWidget* dialog) {
@@ -279,4 +280,20 @@ TEST_F(MainWindowLayout, Issue56_StartPutsTheStoredDateAndTimeFormatsInForce)
     EXPECT_FALSE(TfrmOption::ShowWindow());
     EXPECT_EQ(date, QStringLiteral("dd.mm.yy"));
     EXPECT_EQ(time, QStringLiteral("hh:nn"));
+}
+
+TEST_F(MainWindowLayout, Issue112_WorkbooksAreXlsxWhateverTheStoreSays)
+{
+    const testsupport::OptionGuard options;
+    ASSERT_TRUE(G_Registry->OpenKey(C_REG_ROOT, true));
+    G_Registry->WriteString(QStringLiteral("ExcelExt"), QStringLiteral(".xls"));
+    G_Registry->CloseKey();
+    const auto forget = qScopeGuard([] {
+        G_Registry->OpenKey(C_REG_ROOT, true);
+        G_Registry->DeleteValue(QStringLiteral("ExcelExt"));
+        G_Registry->CloseKey();
+    });
+    TfrmMain main;
+    EXPECT_EQ(G_Option.ExcelExt, QStringLiteral(".xlsx"));
+    EXPECT_EQ(G_sExcelFilter, QStringLiteral("Excelファイル(*.xlsx)|*.xlsx"));
 }

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,22 @@ TEST_F(UserCommandEditorTest, Issue66_BrokenFilesInTheEditor)
         ClickRow(d, QStringLiteral("zcut"));
         EXPECT_EQ(text, QStringLiteral("指定されたファイルの形式を認識できません。"));
         EXPECT_TRUE(Control<QLineEdit>(d, "txtName")->text().isEmpty());
+        Click(d, "actExit");
+    }));
+}
+
+TEST_F(UserCommandEditorTest, Issue112_ToolButtonsShowTheirPictureBesideTheCaption)
+{
+    Command(QStringLiteral("ok"), 1);
+    ASSERT_TRUE(OpenEditor([&](QWidget* d) {
+        auto* bar = Control<QToolBar>(d, "tolCmd");
+        for (const char* name : {"actSave", "actAdd", "actDelete", "actRefresh", "actExit"}) {
+            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(Control<QAction>(d, name)));
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_FALSE(button->icon().isNull()) << name;
+            EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << name;
+            EXPECT_GE(button->width(), 78) << name;
+        }
         Click(d, "actExit");
     }));
 }

@@ -9,6 +9,7 @@
 #include "platform/settingsstore.h"
 #include "db/connection.h"
 #include "db/connectparams.h"
+#include "ui/vlcategory.h"
 #include "ui/vlforms.h"
 #include "ui/vllistview.h"
 #include "ui/vlmemo.h"
@@ -26,7 +27,6 @@
 #include <QListWidget>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QTabWidget>
 #include <QPushButton>
 #include <QToolButton>
 #include <QInputMethodEvent>
@@ -389,6 +389,87 @@ TEST_F(MemoFrameTest, Issue22_SaveAsProposesObjectNameAndWritesWithoutByteOrderM
     EXPECT_EQ(m_frame->SaveToFile(dir.filePath("y"), 2), dir.filePath("y.txt"));
 }
 
+TEST_F(MemoFrameTest, Issue112_PaletteIsCategoryPanelsOneExpandedAtATime)
+{
+    auto* group = Control<TvlCategoryGroup>(m_frame, "ctgToolPalette");
+    QWidget* tree = Control<QWidget>(m_frame, "cpnlObjTree");
+    QWidget* ref = Control<QWidget>(m_frame, "cpnlRefSearch");
+    QWidget* conv = Control<QWidget>(m_frame, "cpnlConvert");
+    ASSERT_EQ(group->Panels(), (QList<QWidget*>{tree, ref, conv}));
+    auto expanded = [&] {
+        QList<QWidget*> open;
+        for (QWidget* p : group->Panels())
+            if (group->IsExpanded(p))
+                open << p;
+        return open;
+    };
+    // The frame opens on the object tree; the other headers stay in view below it.
+    EXPECT_EQ(expanded(), QList<QWidget*>{tree});
+    EXPECT_TRUE(m_frame->trvObject->isVisible());
+    EXPECT_TRUE(group->Header(conv)->isVisible());
+
+    // A header's click expands its panel and collapses the one that was open.
+    QTest::mouseClick(group->Header(ref), Qt::LeftButton);
+    EXPECT_EQ(expanded(), QList<QWidget*>{ref});
+    EXPECT_TRUE(Control<TvlListView>(m_frame, "lstObject")->isVisible());
+    EXPECT_FALSE(m_frame->trvObject->isVisible());
+    // The open panel takes the group less the two other headers and 8 pixels.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ref->height() == group->height() - 2 * group->HeaderHeight() - 8; }))
+        << ref->height() << " of " << group->height();
+    EXPECT_EQ(ref->y() + ref->height() + 4, conv->y());
+
+    // A click on the open panel's header collapses it: only the headers are left.
+    QTest::mouseClick(group->Header(ref), Qt::LeftButton);
+    EXPECT_TRUE(expanded().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ref->height() == group->HeaderHeight(); })) << ref->height();
+
+    // Showing the frame again opens the tree alone.
+    QTest::mouseClick(group->Header(conv), Qt::LeftButton);
+    m_frame->ShowData();
+    EXPECT_EQ(expanded(), QList<QWidget*>{tree});
+}
+
+TEST_F(MemoFrameTest, Issue112_CtrlZAndCtrlYInThePaletteUndoAndRedoInTheEditor)
+{
+    auto* memo = Control<TvlMemo>(m_frame, "txtSQL");
+    memo->setFocus();
+    QTest::keyClicks(memo, QStringLiteral("select 1"));
+    QTreeWidgetItem* t1 = Child(Tables(C_MY), "t1");
+    ASSERT_NE(t1, nullptr);
+    QTreeWidget* tree = m_frame->trvObject;
+
+    // Nothing selected in the tree: the keys leave the editor alone.
+    tree->clearSelection();
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo->text(), QStringLiteral("select 1"));
+
+    t1->setSelected(true);
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo->text(), QString());
+    EXPECT_EQ(QApplication::focusWidget(), tree);
+    QTest::keyClick(tree, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(memo->text(), QStringLiteral("select 1"));
+    EXPECT_EQ(QApplication::focusWidget(), tree);
+
+    // The same from the reverse-lookup list, with an item selected.
+    QTest::mouseClick(Control<QToolButton>(m_frame, "cpnlRefSearchHeader"), Qt::LeftButton);
+    auto* search = Control<QLineEdit>(m_frame, "txtListSearch");
+    search->setFocus();
+    search->clear();
+    QTest::keyClicks(search, QStringLiteral("c1"));
+    QTest::keyClick(search, Qt::Key_Return);
+    auto* list = Control<TvlListView>(m_frame, "lstObject");
+    ASSERT_GE(list->topLevelItemCount(), 1);
+    list->topLevelItem(0)->setSelected(true);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo->text(), QString());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(memo->text(), QStringLiteral("select 1"));
+}
+
 TEST_F(MemoFrameTest, Issue22_PaletteWidthAndCtrlWheelFontSize)
 {
     m_frame->actHidePaletteExecute();
@@ -467,7 +548,7 @@ TEST_F(MemoFrameTest, Issue22_OpenDefinitionFromTheTreeMenuAndByDoubleClickInThe
     menu->close();
 
     // A double click on a found column opens the table that holds it, in its own database.
-    Control<QTabWidget>(m_frame, "ctgToolPalette")->setCurrentIndex(1);
+    QTest::mouseClick(Control<QToolButton>(m_frame, "cpnlRefSearchHeader"), Qt::LeftButton);
     Control<QComboBox>(m_frame, "cmbList")->setCurrentIndex(0);
     Control<QLineEdit>(m_frame, "txtListSearch")->setFocus();
     Control<QLineEdit>(m_frame, "txtListSearch")->clear();

@@ -247,7 +247,8 @@ TEST_F(Issue30Frame, RowLimitWrapsAndARejectedLimitRunsNothing)
     testsupport::AnswerWith(QStringLiteral("OK"), &seen);
     EXPECT_FALSE(frame.Open());
     EXPECT_FALSE(frame.Active());
-    EXPECT_NE(seen.indexOf(QStringLiteral("表示件数")), -1) << seen.toStdString();
+    // The data tab's wording for the same check.
+    EXPECT_NE(seen.indexOf(QStringLiteral("表示件数には1以上の整数を入力して下さい。")), -1) << seen.toStdString();
     EXPECT_EQ(Server().Value(QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("40"));
     EXPECT_FALSE(Control<QToolButton>(&frame, "btnLast")->isEnabled());
 }

@@ -1,5 +1,6 @@
 // The dialog "エディタオプション" on its page "フォントスタイル" with the sample editor, for the
-// screenshot in docs/. Not a test: run it under xvfb-run with the output file as argument.
+// screenshot in docs/. Not a test: run it under xvfb-run with the output file as argument (and,
+// optionally, the index of another page to show).
 #include "core/editorsettings.h"
 #include "core/vloption.h"
 #include "sqltext/vlkeyword.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
     TvlMemoProp prop;
     TfrmEditorOption dialog;
     dialog.Load(prop);
-    dialog.findChild<QTabWidget*>(QStringLiteral("pagEditor"))->setCurrentIndex(1);
+    dialog.findChild<QTabWidget*>(QStringLiteral("pagEditor"))->setCurrentIndex(argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1);
     dialog.findChild<QListWidget*>(QStringLiteral("lstColors"))->setCurrentRow(1);
     dialog.move(20, 20);
     dialog.show();

@@ -308,6 +308,24 @@ TEST_F(EditorOptionTest, Issue25_CompletionSettingsChangeOnOk)
     EXPECT_EQ(G_CodeAssistOption.CodeAssistCallOfDot, !callOfDot);
 }
 
+TEST_F(EditorOptionTest, Issue112_SettingsTheEditorCannotShowStayAsStored)
+{
+    G_EditorProp.MarginCharacter = 3;
+    G_EditorProp.CaretInTab = true;
+    Run([&](QWidget* dlg) {
+        auto* spacing = Control<QSpinBox>(dlg, "spnMarginChar");
+        EXPECT_FALSE(spacing->isEnabled());
+        EXPECT_EQ(spacing->value(), 3);
+        ClickPage(dlg, QStringLiteral("編集動作"));
+        auto* inTab = Control<QCheckBox>(dlg, "chkInTab");
+        EXPECT_FALSE(inTab->isEnabled());
+        EXPECT_TRUE(inTab->isChecked());
+        PressOk(dlg);
+    });
+    EXPECT_EQ(G_EditorProp.MarginCharacter, 3);
+    EXPECT_TRUE(G_EditorProp.CaretInTab);
+}
+
 TEST_F(EditorOptionTest, Issue25_NoItemBreakDisablesCommaAndAndPositions)
 {
     std::vector<bool> enabled;

@@ -161,6 +161,29 @@ TEST_F(SearchTest, ReplaceAllOfAByAaLeavesEveryReplacementWhole)
     EXPECT_EQ(memo->text(), QStringLiteral("a a"));
 }
 
+// Replace All is made with the editor's change reports off: it must still count as the newest
+// undo step, or undo would refuse it once every older step was used up.
+TEST_F(SearchTest, ReplaceAllIsAnUndoStepWithinTheUndoLimit)
+{
+    memo->UndoListMax = 1;
+    memo->setText(QStringLiteral("a a"));
+    QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_X);
+    memo->WMUndo(0);
+    ASSERT_EQ(memo->text(), QStringLiteral("a a"));
+    ASSERT_FALSE(memo->CanUndo());
+    ModalScript script({On<TfrmEditReplace>([](TfrmEditReplace* d) {
+        TypeInto(Control<QComboBox>(d, "cmbSearch"), QStringLiteral("a"));
+        TypeInto(Control<QComboBox>(d, "cmbReplace"), QStringLiteral("aa"));
+        Control<QPushButton>(d, "btnAllReplace")->click();
+    })});
+    memo->ShowReplaceDialog();
+    EXPECT_TRUE(script.AllAnswered());
+    ASSERT_EQ(memo->text(), QStringLiteral("aa aa"));
+    memo->WMUndo(0);
+    EXPECT_EQ(memo->text(), QStringLiteral("a a"));
+}
+
 TEST_F(SearchTest, ReplaceAllOfAMissingTextChangesNothingAndTellsWhenAsked)
 {
     SetFlags(true, false);

@@ -244,6 +244,59 @@ TEST_F(MemoTest, UndoRedo_ThroughOneEntryPointAndNeverWhenReadOnly)
     EXPECT_EQ(memo->text(), QStringLiteral("abc"));
 }
 
+TEST_F(MemoTest, Undo_ReachesTheLatest64EditsOnly)
+{
+    EXPECT_EQ(memo->UndoListMax, 64);
+    // Each letter typed at the start of the text is an edit of its own.
+    for (int i = 0; i < 70; ++i) {
+        QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(memo, Qt::Key_A);
+    }
+    ASSERT_EQ(memo->text(), QString(70, QLatin1Char('a')));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "after typing" : "after redoing");
+        for (int i = 0; i < 70; ++i)
+            QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(memo->text(), QString(6, QLatin1Char('a')));
+        EXPECT_FALSE(memo->CanUndo());
+        // Redo brings back what undo took, no more.
+        for (int i = 0; i < 70; ++i)
+            QTest::keyClick(memo, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(memo->text(), QString(70, QLatin1Char('a')));
+    }
+    // A new edit after an undo is the latest of 64 again: it and 63 letters can be undone.
+    memo->WMUndo(0);
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_B);
+    for (int i = 0; i < 70; ++i)
+        memo->WMUndo(0);
+    EXPECT_EQ(memo->text(), QString(6, QLatin1Char('a')));
+}
+
+TEST_F(MemoTest, KeepCaret_VerticalMovesKeepTheirColumnAcrossShortLines)
+{
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "KeepCaret" : "no KeepCaret");
+        TvlMemoProp prop;
+        prop.CaretKeepCaret = keep;
+        memo->AssignEditorProp(prop);
+        memo->setText(QStringLiteral("abcdef\nab\nabcdef\nabcdef"));
+        memo->setCursorPosition(0, 0);
+        QTest::keyClick(memo, Qt::Key_End);
+        QTest::keyClick(memo, Qt::Key_Down);
+        int row = -1, index = -1;
+        memo->getCursorPosition(&row, &index);
+        EXPECT_EQ(index, 2);
+        QTest::keyClick(memo, Qt::Key_Down);
+        memo->getCursorPosition(&row, &index);
+        EXPECT_EQ(row, 2);
+        EXPECT_EQ(index, keep ? 6 : 2);
+        QTest::keyClick(memo, Qt::Key_Down);
+        memo->getCursorPosition(&row, &index);
+        EXPECT_EQ(index, keep ? 6 : 2);
+    }
+}
+
 TEST_F(MemoTest, IsNullAndIsChanged)
 {
     struct Case {

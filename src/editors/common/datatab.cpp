@@ -286,7 +286,7 @@ void TDataTab::RefreshWhereGrid(const QList<TWhereColumn>& Columns, bool AutoQuo
 std::optional<QString> TDataTab::BuildDataSelect()
 {
     if (RowLimitRefused(txtRecord->text())) {
-        MsgBox(QStringLiteral("表示件数には1以上の整数を入力して下さい。"), MB_ICONWARNING);
+        ShowRowLimitRefused();
         txtRecord->setFocus();
         return std::nullopt;
     }
