@@ -12,6 +12,8 @@
 #   vs mariadb -e 'insert into n select id, a, b, c from t'             goal A/B <= 1.3
 #                          (n: an empty table of the new shape, made before the run, untimed)
 # After every run the columns must be in the new order and the rows unchanged, else it fails.
+# Beside each wall time the CPU seconds of the side's process and of the sandbox server: on a
+# loaded machine the wall is mostly the wait for a core, the CPU the work.
 set -euo pipefail
 PAIR="$(cd "$(dirname "$0")" && pwd)/pair.sh"
 BENCH=${1:-build/bench/recreate_bench}
@@ -32,12 +34,13 @@ check() {
 # the window leaves no table of its own behind
 TABLES="test \"\$($MY -N -e \"SELECT GROUP_CONCAT(table_name ORDER BY table_name) FROM information_schema.tables WHERE table_schema = '$DB'\")\" = base,n,t"
 export VLM_BENCH_DB=$DB QT_QPA_PLATFORM=offscreen
+SERVER=$(cat "$VLM_SANDBOX_DIR/mysqld.pid")
 echo "== $ROWS rows, column b moved before c: the table window (A) vs ALTER TABLE … ALGORITHM=COPY (B)"
-"$PAIR" -n "$RUNS" --timeout 1800 --goal "A/B <= 1.3" --prepare "$FRESH" \
+"$PAIR" -n "$RUNS" --timeout 1800 --server-pid "$SERVER" --goal "A/B <= 1.3" --prepare "$FRESH" \
   --check-a "$(check t) && $TABLES && grep -q 'messages=0 errors=0'" --check-b "$(check t)" \
   --vs "exec $MY -e 'ALTER TABLE t MODIFY b INT AFTER a, ALGORITHM=COPY'" -- "$BENCH" t b
 echo "== the same: the table window (A) vs one INSERT … SELECT of the rows into the new shape (B)"
-"$PAIR" -n "$RUNS" --timeout 1800 --goal "A/B <= 1.3" --prepare "$FRESH" \
+"$PAIR" -n "$RUNS" --timeout 1800 --server-pid "$SERVER" --goal "A/B <= 1.3" --prepare "$FRESH" \
   --check-a "$(check t) && $TABLES && grep -q 'messages=0 errors=0'" --check-b "$(check n)" \
   --vs "exec $MY -e 'INSERT INTO n SELECT id, a, b, c FROM t'" -- "$BENCH" t b
 echo "   tables left: $(sql -N "$DB" -e "SELECT GROUP_CONCAT(table_name ORDER BY table_name) FROM information_schema.tables WHERE table_schema = '$DB'")"
