@@ -3,7 +3,8 @@
 # N timed pairs back to back (A B A B ...), so that a busy moment of the machine weighs on both
 # sides alike. Prints the median wall time of each side and the median of the per-pair ratios A/B.
 #   bench/pair.sh [-n RUNS] [--timeout SECONDS] [--prepare 'C'] [--check-a 'C'] [--check-b 'C']
-#                 [--goal 'A/B <= 1.2'] [--mark NAME] --vs "B as one shell string" -- A [args...]
+#                 [--goal 'A/B <= 1.2'] [--mark NAME] [--server-pid PID]
+#                 --vs "B as one shell string" -- A [args...]
 #   --prepare   a shell command run, untimed, before every run of either side (a fresh table)
 #   --check-a/b a shell command run after every run of that side with the run's standard output
 #               on its standard input; a failing check stops the benchmark (the work did not happen)
@@ -11,9 +12,13 @@
 #               missed (a missed goal is no failure of the benchmark)
 #   --mark      A prints "NAME_at=<CLOCK_REALTIME in ns>" at a moment of its own (first rows
 #               painted): the median time from A's launch to that moment is printed as well
+#   --server-pid the process of a server both sides make work (the sandbox's): its CPU seconds
+#               during each run are printed beside the run's own
+# Beside each wall time: the CPU seconds of the command and its children ("cpu"), and with
+# --server-pid the server's ("server"); on a loaded machine they show the work, the wall the wait.
 # The last line, "median: A …s B …s A/B …", is what the drivers read.
 set -euo pipefail
-RUNS=5 TIMEOUT=600 VS= PREPARE= CHECK_A= CHECK_B= GOAL= MARK=
+RUNS=5 TIMEOUT=600 VS= PREPARE= CHECK_A= CHECK_B= GOAL= MARK= SERVER=
 while [ $# -gt 0 ]; do
   case $1 in
     -n) RUNS=$2; shift 2 ;;
@@ -24,23 +29,35 @@ while [ $# -gt 0 ]; do
     --check-b) CHECK_B=$2; shift 2 ;;
     --goal) GOAL=$2; shift 2 ;;
     --mark) MARK=$2; shift 2 ;;
+    --server-pid) SERVER=$2; shift 2 ;;
     --) shift; break ;;
     *) echo "pair.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 [ $# -gt 0 ] && [ -n "$VS" ] || { echo "usage: pair.sh [options] --vs 'B' -- A..." >&2; exit 2; }
 OUT=$(mktemp)
-trap 'rm -f "$OUT"' EXIT
+CPU=$(mktemp)
+trap 'rm -f "$OUT" "$CPU"' EXIT
+TICKS=$(getconf CLK_TCK)
+# The server's CPU ticks so far (0 without a server).
+server_ticks() {
+  local s
+  if [ -n "$SERVER" ] && read -r -a s <"/proc/$SERVER/stat"; then echo $((s[13] + s[14])); else echo 0; fi
+}
 
 # wall CHECK MARK command...: prepares, runs the command, checks its output, prints the wall
-# seconds and, with a MARK name, the seconds from launch to the moment the command printed.
+# seconds, the command's CPU seconds, the server's and, with a MARK name, the seconds from
+# launch to the moment the command printed.
 wall() {
-  local check=$1 mark_name=$2 t0 t1 mark
+  local check=$1 mark_name=$2 t0 t1 s0 s1 mark
   shift 2
   [ -z "$PREPARE" ] || sh -c "$PREPARE" > /dev/null
+  s0=$(server_ticks)
   t0=$(date +%s%N)
-  timeout "$TIMEOUT" "$@" > "$OUT" || { echo "pair.sh: '$*' failed (status $?)" >&2; return 1; }
+  # The subshell's "times" gives its children's user and system CPU, the command's own.
+  ( timeout "$TIMEOUT" "$@" > "$OUT" || exit $?; times > "$CPU" ) || { echo "pair.sh: '$*' failed (status $?)" >&2; return 1; }
   t1=$(date +%s%N)
+  s1=$(server_ticks)
   if [ -n "$check" ] && ! sh -c "$check" < "$OUT"; then
     echo "pair.sh: the check '$check' failed after '$*': the work did not happen" >&2
     return 1
@@ -51,19 +68,26 @@ wall() {
     [ -n "$mark" ] || { echo "pair.sh: '$*' printed no ${mark_name}_at=" >&2; return 1; }
     mark=$(awk -v a="$t0" -v m="$mark" 'BEGIN {printf " %.3f", (m - a) / 1e9}')
   fi
-  awk -v a="$t0" -v b="$t1" -v m="$mark" 'BEGIN {printf "%.3f%s\n", (b - a) / 1e9, m}'
+  local cpu
+  cpu=$(awk 'NR == 2 {
+      n = split($1 " " $2, f, /[ms ]/); t = 0
+      for (i = 1; i < n; i += 3) t += f[i] * 60 + f[i + 1]
+      printf "%.2f", t }' "$CPU")
+  awk -v a="$t0" -v b="$t1" -v m="$mark" -v c="$cpu" -v s=$(((s1 - s0))) -v k="$TICKS" \
+    'BEGIN {printf "%.3f %s %.2f%s\n", (b - a) / 1e9, c, s / k, m}'
 }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 wall "$CHECK_A" "$MARK" "$@" > /dev/null
 wall "$CHECK_B" "" sh -c "$VS" > /dev/null
-A=() B=() R=() M=()
+A=() B=() R=() M=() AC=() BC=() AS=() BS=()
+cpus() { if [ -n "$SERVER" ]; then echo "(cpu $1 s, server $2 s)"; else echo "(cpu $1 s)"; fi; }
 for ((i = 1; i <= RUNS; i++)); do
-  read -r a m < <(wall "$CHECK_A" "$MARK" "$@")
-  b=$(wall "$CHECK_B" "" sh -c "$VS")
+  read -r a ac as m < <(wall "$CHECK_A" "$MARK" "$@")
+  read -r b bc bs < <(wall "$CHECK_B" "" sh -c "$VS")
   r=$(awk -v a="$a" -v b="$b" 'BEGIN {printf "%.3f", (b > 0) ? a / b : 0}')
-  echo "run $i: A ${a}s  B ${b}s  A/B $r${m:+  A to $MARK ${m}s}"
-  A+=("$a") B+=("$b") R+=("$r") M+=("${m:-0}")
+  echo "run $i: A ${a}s $(cpus "$ac" "$as")  B ${b}s $(cpus "$bc" "$bs")  A/B $r${m:+  A to $MARK ${m}s}"
+  A+=("$a") B+=("$b") R+=("$r") M+=("${m:-0}") AC+=("$ac") BC+=("$bc") AS+=("$as") BS+=("$bs")
 done
 ratio=$(printf '%s\n' "${R[@]}" | median)
 if [ -n "$MARK" ]; then
@@ -83,6 +107,12 @@ if [ -n "$GOAL" ]; then
   label="A/B"
   [ -z "$MARK" ] || label="(A to $MARK)/B"
   echo "goal $label $op $limit: $ratio, $verdict"
+fi
+if [ -n "$SERVER" ]; then
+  printf 'median CPU: A %ss + server %ss  B %ss + server %ss\n' "$(printf '%s\n' "${AC[@]}" | median)" \
+    "$(printf '%s\n' "${AS[@]}" | median)" "$(printf '%s\n' "${BC[@]}" | median)" "$(printf '%s\n' "${BS[@]}" | median)"
+else
+  printf 'median CPU: A %ss  B %ss\n' "$(printf '%s\n' "${AC[@]}" | median)" "$(printf '%s\n' "${BC[@]}" | median)"
 fi
 printf 'median: A %ss  B %ss  A/B %s (%d pairs after one untimed round of each)\n' \
   "$(printf '%s\n' "${A[@]}" | median)" "$(printf '%s\n' "${B[@]}" | median)" \

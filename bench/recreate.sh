@@ -12,6 +12,10 @@
 #   vs mariadb -e 'insert into n select id, a, b, c from t'             goal A/B <= 1.3
 #                          (n: an empty table of the new shape, made before the run, untimed)
 # After every run the columns must be in the new order and the rows unchanged, else it fails.
+# Beside each wall time the CPU seconds of the side's process and of the sandbox server: on a
+# loaded machine the wall is mostly the wait for a core, the CPU the work. After each comparison,
+# the window's compile alone (its own figure, without the process's start, connection and
+# window opening, which the peers do not pay) over B's median.
 set -euo pipefail
 PAIR="$(cd "$(dirname "$0")" && pwd)/pair.sh"
 BENCH=${1:-build/bench/recreate_bench}
@@ -32,12 +36,28 @@ check() {
 # the window leaves no table of its own behind
 TABLES="test \"\$($MY -N -e \"SELECT GROUP_CONCAT(table_name ORDER BY table_name) FROM information_schema.tables WHERE table_schema = '$DB'\")\" = base,n,t"
 export VLM_BENCH_DB=$DB QT_QPA_PLATFORM=offscreen
+SERVER=$(cat "$VLM_SANDBOX_DIR/mysqld.pid")
+WORK=$(mktemp -d)
+# The window's own line after each run kept: the compile alone (from the command to the end of
+# the run, without the process's start, connection and window) is the part the peers do too.
+keep() { printf '%s' "tee -a $WORK/$1 | grep -q 'messages=0 errors=0'"; }
+compiled() {
+  local b
+  b=$(sed -n 's/^median: A [0-9.]*s  B \([0-9.]*\)s.*/\1/p' "$WORK/$1.out")
+  tail -n +2 "$WORK/$1" | sed -n 's/^seconds=\([0-9.]*\) cpu=\([0-9.]*\).*/\1 \2/p' | awk -v b="$b" '
+    function med(v, n) { return (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
+    {w[NR] = $1; c[NR] = $2} END {n = asort(w); asort(c)
+      printf "   the compile alone (inside A): median %.3fs wall, its process CPU %.2fs; over B median %.3f\n",
+        med(w, n), med(c, n), med(w, n) / b}'
+}
 echo "== $ROWS rows, column b moved before c: the table window (A) vs ALTER TABLE … ALGORITHM=COPY (B)"
-"$PAIR" -n "$RUNS" --timeout 1800 --goal "A/B <= 1.3" --prepare "$FRESH" \
-  --check-a "$(check t) && $TABLES && grep -q 'messages=0 errors=0'" --check-b "$(check t)" \
-  --vs "exec $MY -e 'ALTER TABLE t MODIFY b INT AFTER a, ALGORITHM=COPY'" -- "$BENCH" t b
+"$PAIR" -n "$RUNS" --timeout 1800 --server-pid "$SERVER" --goal "A/B <= 1.3" --prepare "$FRESH" \
+  --check-a "$(check t) && $TABLES && $(keep alter)" --check-b "$(check t)" \
+  --vs "exec $MY -e 'ALTER TABLE t MODIFY b INT AFTER a, ALGORITHM=COPY'" -- "$BENCH" t b | tee "$WORK/alter.out"
+compiled alter
 echo "== the same: the table window (A) vs one INSERT … SELECT of the rows into the new shape (B)"
-"$PAIR" -n "$RUNS" --timeout 1800 --goal "A/B <= 1.3" --prepare "$FRESH" \
-  --check-a "$(check t) && $TABLES && grep -q 'messages=0 errors=0'" --check-b "$(check n)" \
-  --vs "exec $MY -e 'INSERT INTO n SELECT id, a, b, c FROM t'" -- "$BENCH" t b
+"$PAIR" -n "$RUNS" --timeout 1800 --server-pid "$SERVER" --goal "A/B <= 1.3" --prepare "$FRESH" \
+  --check-a "$(check t) && $TABLES && $(keep insert)" --check-b "$(check n)" \
+  --vs "exec $MY -e 'INSERT INTO n SELECT id, a, b, c FROM t'" -- "$BENCH" t b | tee "$WORK/insert.out"
+compiled insert
 echo "   tables left: $(sql -N "$DB" -e "SELECT GROUP_CONCAT(table_name ORDER BY table_name) FROM information_schema.tables WHERE table_schema = '$DB'")"

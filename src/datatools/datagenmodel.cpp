@@ -324,6 +324,14 @@ bool TDataGenModel::IsPrimary(const QString& ColumnName) const
     return Primary.contains(ColumnName, Qt::CaseInsensitive);
 }
 
+bool TDataGenModel::IsOwnKey(const QString& ColumnName) const
+{
+    const auto alone = [&ColumnName](const QStringList& Key) {
+        return Key.size() == 1 && Key.first().compare(ColumnName, Qt::CaseInsensitive) == 0;
+    };
+    return alone(Primary) || alone(Unique);
+}
+
 bool TDataGenModel::HasParameter(int Index) const
 {
     const TColParams& c = Columns[size_t(Index)];

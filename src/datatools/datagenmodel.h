@@ -126,6 +126,9 @@ public:
     /// The type cell of a column's list row: the catalog type, or "[自動生成列]".
     QString TypeCellText(int Index) const;
     bool IsPrimary(const QString& ColumnName) const;
+    /// Whether the column alone is the primary key or a unique key: its sequences go on across
+    /// the parents of a parent-mode run.
+    bool IsOwnKey(const QString& ColumnName) const;
     /// Whether the column at Index takes a parameter in the current mode's statement.
     bool HasParameter(int Index) const;
     /// The template file of Name in DataDir.

@@ -236,6 +236,42 @@ static QDate RuleDate(const QDateTime& D)
     return D.isValid() ? D.date() : QDate(1899, 12, 30);
 }
 
+QString SeqDateRangeError(const TColParams& Column, qint64 Rows)
+{
+    const QString type = ParseDataType(Column.DataType).DataTypeName;
+    // A TIMESTAMP holds 1970-01-01 00:00:01 to 2038-01-19 03:14:07 UTC, and each midnight goes
+    // out in the session's time zone: its first and last days fit only in some zones, so they
+    // are left out. A YEAR's sequence counts years.
+    const bool year = type == QLatin1String("year");
+    QDate first, last;
+    if (type == QLatin1String("timestamp")) {
+        first = QDate(1970, 1, 2);
+        last = QDate(2038, 1, 18);
+    } else if (type == QLatin1String("date") || type == QLatin1String("datetime")) {
+        first = QDate(1000, 1, 1);
+        last = QDate(9999, 12, 31);
+    } else if (year) {
+        first = QDate(1901, 1, 1);
+        last = QDate(2155, 1, 1);
+    } else {
+        return QString();
+    }
+    if (Rows <= 0)
+        return QString();
+    const QDate from = RuleDate(Column.DateFrom);
+    const qint64 fit = from < first || from > last ? 0
+                       : year                      ? qint64(last.year() - from.year()) + 1
+                                                   : from.daysTo(last) + 1;
+    if (Rows <= fit)
+        return QString();
+    const QString range = year ? QStringLiteral("%1 ～ %2").arg(first.year()).arg(last.year())
+                               : first.toString(Qt::ISODate) + QStringLiteral(" ～ ") + last.toString(Qt::ISODate);
+    return QStringLiteral("列 %1 の連番(日付)は %2 型の範囲 (%3) を超えます。\r\n"
+                          "開始日 %4 から作成できるのは %5 件までです。開始日か件数を見直して下さい。")
+        .arg(Column.ColumnName, type, range, from.toString(Qt::ISODate))
+        .arg(fit);
+}
+
 TValueGenerator::TValueGenerator(const TDataGenModel& Model, TRandomSource& Random, TLinkTables* Links)
     : m_random(Random), m_links(Links)
 {
@@ -292,10 +328,7 @@ TValueGenerator::TValueGenerator(const TDataGenModel& Model, TRandomSource& Rand
                 break;
             }
         }
-        const auto alone = [&c](const QStringList& Key) {
-            return Key.size() == 1 && Key.first().compare(c.ColumnName, Qt::CaseInsensitive) == 0;
-        };
-        p.OwnKey = alone(Model.Primary) || alone(Model.Unique);
+        p.OwnKey = Model.IsOwnKey(c.ColumnName);
         m_plans.push_back(std::move(p));
     }
 }

@@ -128,6 +128,11 @@ private:
     int m_paramCount = 0;
 };
 
+/// Why a 連番(日付) rule cannot number Rows rows (RowNo 0 … Rows - 1) within the range of its
+/// column's type: the message that refuses the run, naming how many rows fit. Empty when every
+/// date fits, or for a type without such a range.
+QString SeqDateRangeError(const TColParams& Column, qint64 Rows);
+
 /// A number in the generator's text form: up to 15 significant digits, '.' as the decimal
 /// separator whatever the user's locale, an exponent only for very large or small magnitudes.
 QString DataGenNumberText(double Value);

@@ -121,6 +121,10 @@ private:
     void FillColumns(TvlComboBox* Box, const QString& Database, const QString& Table);
     bool CheckFailed(const QString& Message, QWidget* Focus, QTreeWidgetItem* Row = nullptr, bool OptionPage = true);
     bool FixedValueValid(const TColParams& Column);
+    /// Whether every 連番(日付) rule's dates stay within its column type's range for a run of
+    /// Rows rows, of which a key column numbers KeyRows (its sequence goes on across parents);
+    /// else refuses, naming the rule's column.
+    bool SeqDatesFit(qint64 Rows, qint64 KeyRows);
     void Log(const QString& Line);
     void LogLines(const QString& Text);
     /// The error prompt of a run; false when the user ends the run.

@@ -170,6 +170,24 @@ bool TfrmDataGenerate::FixedValueValid(const TColParams& Column)
     return valid;
 }
 
+bool TfrmDataGenerate::SeqDatesFit(qint64 Rows, qint64 KeyRows)
+{
+    // A date past the type's range is refused by the server, or stored as a zero date; and
+    // the rule is a key's by default, which a wrapped sequence would repeat. Refused before
+    // any row is written, the run keeps every row valid and says what to change.
+    const bool update = CheckedMode() == gmUpdate;
+    for (int i = 0; i < lstColumn->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = lstColumn->topLevelItem(i);
+        const TColParams& c = FModel.Columns[size_t(RowIndex(row))];
+        if (c.SetType != stSeqDate || (update && FModel.IsPrimary(c.ColumnName)))
+            continue;
+        const QString refusal = SeqDateRangeError(c, !update && FModel.IsOwnKey(c.ColumnName) ? KeyRows : Rows);
+        if (!refusal.isEmpty())
+            return CheckFailed(refusal, lstColumn, row);
+    }
+    return true;
+}
+
 bool TfrmDataGenerate::InputCheck()
 {
     const TGenMode mode = CheckedMode();
@@ -259,6 +277,11 @@ bool TfrmDataGenerate::InputCheck()
     }
     if (!anySet)
         return CheckFailed(QStringLiteral("いずれかの項目に設定値を指定して下さい。"), lstColumn);
+    // What the counts tell already; the parents and the rows to update are counted by the run.
+    if (mode == gmNormal)
+        return SeqDatesFit(txtCount->ValueInt(), txtCount->ValueInt());
+    if (mode == gmMaster)
+        return SeqDatesFit(txtCountTo->ValueInt(), txtCountTo->ValueInt());
     return true;
 }
 
@@ -465,6 +488,11 @@ void TfrmDataGenerate::RunInsert(bool Master)
                                 + QLatin1Char('.') + QuoteIdentifierIfNeeded(FModel.MasterTable);
             // Read whole: the session cannot stream the parent rows while it inserts.
             const std::unique_ptr<db::DataSet> parents = conn.openDataSet(sql);
+            if (!SeqDatesFit(txtCountTo->ValueInt(), qint64(parents->recordCount()) * txtCountTo->ValueInt())) {
+                Log(QString());
+                Log(QStringLiteral("処理を中断しました。"));
+                return;
+            }
             QStringList parentRow;
             generator.SetParentRow(&parentRow);
             for (qsizetype p = 0; p < parents->recordCount() && !stopped; ++p) {
@@ -569,6 +597,11 @@ void TfrmDataGenerate::ExecUpdate()
             MsgBox(QStringLiteral("エラーが発生しました。WHERE句の指定に誤りがないかご確認ください。"), MB_ICONERROR);
             return;
         }
+        if (!SeqDatesFit(qint64(keys.size()), qint64(keys.size()))) {
+            Log(QString());
+            Log(QStringLiteral("処理を中断しました。"));
+            return;
+        }
         QElapsedTimer start;
         start.start();
         TEscapePoll escape;
@@ -663,10 +696,12 @@ void TfrmDataGenerate::ExecTest()
             const std::unique_ptr<db::DataSet> parents = conn.openDataSet(
                 QStringLiteral("select * from ") + QuoteIdentifierIfNeeded(FModel.MasterSchema) + QLatin1Char('.')
                 + QuoteIdentifierIfNeeded(FModel.MasterTable));
-            QStringList parentRow;
-            generator.SetParentRow(&parentRow);
             const qint64 from = txtCountFrom->ValueInt();
             const qint64 to = txtCountTo->ValueInt();
+            if (!SeqDatesFit(to, std::min(qint64(parents->recordCount()) * to, qint64(limit))))
+                return;
+            QStringList parentRow;
+            generator.SetParentRow(&parentRow);
             TEscapePoll escape;
             for (qsizetype p = 0; p < parents->recordCount() && qint64(rows.size()) < limit && !escape.Now(); ++p) {
                 parentRow.clear();
@@ -698,6 +733,8 @@ void TfrmDataGenerate::ExecTest()
             const db::DataSet& counted = FOwner->OpenSQL(QStringLiteral("select count(*) from ") + copy);
             txtRecord->setText(counted.value(0, 0).toString());
             const std::vector<QVariantList> keys = KeyRows(conn, KeyQuerySql(copy));
+            if (!SeqDatesFit(qint64(keys.size()), qint64(keys.size())))
+                return;
             const TStatementTemplate statement = FModel.BuildUpdateSQL(copy);
             links.Open(FModel.Columns, conn);
             TValueGenerator generator(FModel, random, &links);

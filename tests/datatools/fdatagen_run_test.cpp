@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMap>
@@ -115,8 +116,8 @@ protected:
         auto* b = Control<QRadioButton>(Window, Button);
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
     }
-    // Selects the row of Column and picks Kind for it, as a user does.
-    static void Rule(QWidget* Window, const QString& Column, const QString& Kind)
+    // Selects the row of Column, as a user does.
+    static void Select(QWidget* Window, const QString& Column)
     {
         auto* list = Control<TvlListView>(Window, "lstColumn");
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -125,6 +126,11 @@ protected:
                 break;
             }
         }
+    }
+    // Selects the row of Column and picks Kind for it.
+    static void Rule(QWidget* Window, const QString& Column, const QString& Kind)
+    {
+        Select(Window, Column);
         auto* box = Control<QComboBox>(Window, "cmbSetType");
         const int index = box->findText(Kind);
         ASSERT_GE(index, 0) << Kind.toStdString();
@@ -393,6 +399,57 @@ TEST_F(DataGenRun, Issue107_TheFixedValueCheckWorksOnASessionInAutocommit)
     });
     EXPECT_TRUE(m_form->dbsMain().autocommit());
     m_form->ExecuteSQL(QStringLiteral("set autocommit=0"));
+}
+
+TEST_F(DataGenRun, Issue107_ATimestampDateSequenceStaysWithinItsRange)
+{
+    // A TIMESTAMP key gets 連番(日付) by default; from 2030-01-01 its days run out after
+    // 2038-01-18, 2940 rows on.
+    Admin(QStringLiteral("create table %1 (id int primary key, at timestamp null, unique key (at))").arg(Q("t")));
+    const auto refusal = [](const QString& From, int Fit) {
+        return QStringLiteral("列 at の連番(日付)は timestamp 型の範囲 (1970-01-02 ～ 2038-01-18) を超えます。\n"
+                              "開始日 %1 から作成できるのは %2 件までです。開始日か件数を見直して下さい。")
+            .arg(From)
+            .arg(Fit);
+    };
+    const auto lines = [](QString Text) { return Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
+    const auto startOn = [](TfrmDataGenerate* g, QDate Day) {
+        EXPECT_EQ(Control<QComboBox>(g, "cmbSetType")->currentText(), QStringLiteral("連番(日付)"));
+        Control<QDateTimeEdit>(g, "dtpDateFrom")->setDateTime(QDateTime(Day, QTime(0, 0)));
+    };
+    Generate(QStringLiteral("t"), [&](TfrmDataGenerate* g) {
+        Select(g, QStringLiteral("at"));
+        startOn(g, QDate(2030, 1, 1));
+        Type(g, "txtCount", QStringLiteral("2941"));
+        {
+            testsupport::DialogAnswers answers({QStringLiteral("OK")});
+            Control<QToolButton>(g, "btnExec")->click();
+            ASSERT_EQ(answers.Texts.size(), 1);
+            EXPECT_EQ(lines(answers.Texts[0]), refusal(QStringLiteral("2030-01-01"), 2940));
+        }
+        EXPECT_EQ(Count("t"), 0);
+        Type(g, "txtCount", QStringLiteral("2940"));
+        testsupport::DialogAnswers answers({QStringLiteral("Yes")});
+        Control<QToolButton>(g, "btnExec")->click();
+        EXPECT_EQ(LogLines(g).last(), QStringLiteral("データ作成処理が終了しました。")) << LogLines(g).join(u'\n').toStdString();
+    });
+    EXPECT_EQ(Count("t"), 2940);
+    EXPECT_EQ(AdminValue(QStringLiteral("select concat(min(at), '|', max(at)) from %1").arg(Q("t"))),
+              QStringLiteral("2030-01-01 00:00:00|2038-01-18 00:00:00"));
+
+    // The rows an update numbers are known once they are read: refused then, nothing written.
+    Admin(QStringLiteral("create table %1 (id int primary key, at timestamp null)").arg(Q("u")));
+    Admin(QStringLiteral("insert into %1 (id) select seq from %2.seq_1_to_2940").arg(Q("u"), Quoted(m_db)));
+    Generate(QStringLiteral("u"), [&](TfrmDataGenerate* g) {
+        ClickMode(g, "rdoUpdate");
+        Rule(g, QStringLiteral("at"), QStringLiteral("連番(日付)"));
+        startOn(g, QDate(2030, 1, 2));
+        testsupport::DialogAnswers answers({QStringLiteral("Yes"), QStringLiteral("OK")});
+        Control<QToolButton>(g, "btnExec")->click();
+        ASSERT_EQ(answers.Texts.size(), 2);
+        EXPECT_EQ(lines(answers.Texts[1]), refusal(QStringLiteral("2030-01-02"), 2939));
+    });
+    EXPECT_EQ(Count("u", QStringLiteral("at is not null")), 0);
 }
 
 TEST_F(DataGenRun, UpdateFindsKeysWithQuotesAndBackslashes)

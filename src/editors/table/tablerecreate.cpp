@@ -255,6 +255,41 @@ QStringList ForeignKeyReAddClauses(const QString& CreateText, const QStringList&
     return out << adds;
 }
 
+std::vector<TRecreateStatement> MergedIndexStatements(const std::vector<TRecreateStatement>& Statements, const QString& Table)
+{
+    // The index window writes "create [unique ]index name", "on table", then the key parts,
+    // type, comment and visibility a line each: from "add" on, the same clause ALTER takes.
+    const auto clause = [&Table](const TRecreateStatement& s) -> QStringList {
+        const QStringList& l = s.Lines;
+        if (s.Kind != TRecreateKind::Index || l.size() < 3 || l[1] != QStringLiteral("on ") + Table)
+            return {};
+        if (!l[0].startsWith(QLatin1String("create index ")) && !l[0].startsWith(QLatin1String("create unique index ")))
+            return {};
+        return QStringList{QStringLiteral("add ") + l[0].mid(7)} + l.mid(2);
+    };
+    std::vector<TRecreateStatement> out;
+    for (size_t i = 0; i < Statements.size();) {
+        size_t end = i;
+        while (end < Statements.size() && !clause(Statements[end]).isEmpty())
+            ++end;
+        if (end - i < 2) {
+            out.push_back(Statements[i]);
+            ++i;
+            continue;
+        }
+        TRecreateStatement merged{TRecreateKind::Index, {QStringLiteral("alter table ") + Table}};
+        for (size_t k = i; k < end; ++k) {
+            if (k > i)
+                merged.Lines.last() += u',';
+            merged.Lines << clause(Statements[k]);
+            merged.Object += (k > i ? QStringLiteral("\n") : QString()) + Statements[k].Object;
+        }
+        out.push_back(std::move(merged));
+        i = end;
+    }
+    return out;
+}
+
 namespace {
 
 // A name in the server's file-name form; false when it holds a character whose form this
@@ -615,7 +650,7 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
         Plan.AddScript(TRecreateKind::Create, create);
         if (KeepRows)
             AddCopyRows(Plan);
-        append(indexStatements);
+        append(MergedIndexStatements(indexStatements, Plan.Qualified(Plan.Temporary)));
     }
     // Foreign keys are added back without checking rows that were checked already.
     if (keys)

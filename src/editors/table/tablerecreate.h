@@ -118,6 +118,13 @@ QString ForeignKeyClause(const QString& CreateText, const QString& Name);
 /// back as they were. Empty when the text lacks one of the keys.
 QStringList ForeignKeyReAddClauses(const QString& CreateText, const QStringList& Names);
 
+/// The index statements of a re-creation with each run of neighbouring plain and unique indexes
+/// that the index window scripted for Table (schema-qualified, as the scripts name it) made one
+/// ALTER TABLE adding them all: the server then reads the copied rows once for the lot, not once
+/// an index. Full-text and spatial indexes, and statements of another form, stay as they are and
+/// end a run, so the keys keep their order.
+std::vector<TRecreateStatement> MergedIndexStatements(const std::vector<TRecreateStatement>& Statements, const QString& Table);
+
 /// The referencing tables' schemas among InnoDB's foreign key list (rows of "db/table" for
 /// the referencing and the referenced table, in the server's file-name form): those whose
 /// referenced table is Schema.Table. False when a name cannot be read back from that form

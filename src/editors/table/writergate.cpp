@@ -5,6 +5,7 @@
 #include "db/dataset.h"
 #include "db/databaseerror.h"
 
+#include <algorithm>
 #include <chrono>
 
 TWriterGate::~TWriterGate()
@@ -34,9 +35,16 @@ void TWriterGate::Watch(quint64 SwapSession)
 {
     // The session and its statements belong to this thread from here on.
     const QString waiting = QStringLiteral(
-                                "select state = 'Waiting for table metadata lock' and info like 'rename table %' "
+                                "select state = 'Waiting for table metadata lock' and info like 'rename table %', info "
                                 "from information_schema.processlist where id = %1")
                                 .arg(SwapSession);
+    // Each look costs the server as much as a short query. While the swapping session stays
+    // in one statement (the copy, an index build) the looks thin out, to a twentieth of a
+    // second at most: that is all the swap can wait longer. A new statement brings them back
+    // to every few milliseconds, for the swap follows the copy within a few statements.
+    constexpr std::chrono::milliseconds Often(5), Seldom(50);
+    std::chrono::milliseconds pause = Often;
+    QString lastStatement;
     while (!m_stop) {
         try {
             const std::unique_ptr<db::DataSet> row = m_lock.openDataSet(waiting);
@@ -48,10 +56,13 @@ void TWriterGate::Watch(quint64 SwapSession)
                 m_forSwap = true;
                 break;
             }
+            const QString statement = row->isNull(0, 1) ? QString() : row->value(0, 1).toString();
+            pause = !statement.isEmpty() && statement == lastStatement ? std::min(pause * 2, Seldom) : Often;
+            lastStatement = statement;
         } catch (const std::exception&) {
             break;  // the gate's session lost: its lock went with it
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(pause);
     }
     try {
         if (m_lock.isOpen())

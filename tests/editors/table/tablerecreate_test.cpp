@@ -496,6 +496,10 @@ TEST_F(TableRecreateSecondDatabase, Issue54_MovedColumnChangesOnlyThePlace)
     EXPECT_EQ(Rows(QStringLiteral("show tables from ") + B), QStringList({"t"}));
     EXPECT_EQ(Show(m_database, QStringLiteral("t")) + Rows(QStringLiteral("select * from t")).join(u','), login);
     EXPECT_FALSE(t->Modified());
+    // Both secondary indexes came from one ALTER of the new table, as the server logged it.
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from mysql.general_log where argument like 'alter table %") + m_b
+                         + QStringLiteral("%.%t\\_%\\_new%add index %ix\\_a%add index `order`%'")),
+              QStringLiteral("1"));
 }
 
 // The source tab's text of a table with a CHECK (one with an escaped quote), a JSON column and
@@ -1088,6 +1092,50 @@ TEST(Issue106_ForeignKeyReAddClauses, KeepTheTablesText)
     EXPECT_EQ(ForeignKeyReAddClauses(last, {"f1", "f2"}),
               QStringList({"add CONSTRAINT `f2` FOREIGN KEY (`b`) REFERENCES `t` (`id`)",
                            "add CONSTRAINT `f1` FOREIGN KEY (`a`) REFERENCES `t` (`id`)"}));
+}
+
+// Neighbouring plain and unique indexes of the new table are added by one ALTER, which reads the
+// rows once; a full-text or spatial index, or a statement of another form, ends the run where it
+// stands, so the keys keep their order.
+TEST(Issue106_MergedIndexStatements, RunsOfPlainIndexesBecomeOneAlter)
+{
+    const QString N = QStringLiteral("`s`.`t_1214000000_new`");
+    const auto index = [&N](const char* Head, const char* Parts, const char* Object) {
+        return TRecreateStatement{TRecreateKind::Index, {QString::fromUtf8(Head), QStringLiteral("on ") + N, QString::fromUtf8(Parts)},
+                                  QString::fromUtf8(Object)};
+    };
+    const TRecreateStatement a = index("create index ix_a", "(a)", "インデックス ix_a");
+    const TRecreateStatement u = index("create unique index `order`", "(b, c)", "インデックス `order`");
+    const TRecreateStatement sp = index("create spatial index sp_g", "(g)", "インデックス sp_g");
+    const TRecreateStatement ft = index("create fulltext index ft_n", "(n)", "インデックス ft_n");
+    TRecreateStatement c = index("create index ix_c", "(c)", "インデックス ix_c");
+    c.Lines << QStringLiteral("comment 'x'");
+    const TRecreateStatement other = index("create index ix_o", "(a)", "インデックス ix_o");
+    TRecreateStatement elsewhere = other;
+    elsewhere.Lines[1] = QStringLiteral("on `s`.`t`");
+    const TRecreateStatement merged{TRecreateKind::Index,
+                                    {QStringLiteral("alter table ") + N, QStringLiteral("add index ix_a"), QStringLiteral("(a),"),
+                                     QStringLiteral("add unique index `order`"), QStringLiteral("(b, c),"),
+                                     QStringLiteral("add index ix_c"), QStringLiteral("(c)"), QStringLiteral("comment 'x'")},
+                                    QStringLiteral("インデックス ix_a\nインデックス `order`\nインデックス ix_c")};
+    const auto lines = [](const std::vector<TRecreateStatement>& List) {
+        QStringList out;
+        for (const TRecreateStatement& s : List)
+            out << s.Lines.join(u' ') + QStringLiteral(" | ") + s.Object;
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::vector<TRecreateStatement> in, out;
+    } cases[] = {
+        {"three in a row", {a, u, c}, {merged}},
+        {"one alone", {a}, {a}},
+        {"a spatial one between", {a, sp, u}, {a, sp, u}},
+        {"full-text ones apart", {ft, a, u, c, ft}, {ft, merged, ft}},
+        {"another table's", {a, elsewhere, u}, {a, elsewhere, u}},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(lines(MergedIndexStatements(k.in, N)), lines(k.out)) << k.what;
 }
 
 // A quote left open in the CREATE makes the lexer run it together with what follows: the
