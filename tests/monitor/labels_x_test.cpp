@@ -157,17 +157,20 @@ TEST_F(CaptionWidthTest, Issue110_MessageBoxIsWideEnoughForItsCaption)
     int frameWidth = 0;
     int needed = 0;
     testsupport::AnswerModal([&](QWidget* Box) {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Box));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Box));
         QList<int> extents;
         // The window manager sets them once it has framed the box.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (extents = Cardinals(Box, "_NET_FRAME_EXTENTS")).size() == 4; }, 5000));
-        QFont bold = Box->font();
-        bold.setBold(true);
-        frameWidth = Box->width() + extents[0] + extents[1];
-        needed = QFontMetrics(bold).horizontalAdvance(Box->windowTitle()) + 4 * extents[2];
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (extents = Cardinals(Box, "_NET_FRAME_EXTENTS")).size() == 4; }, 5000));
+        if (extents.size() == 4) {
+            QFont bold = Box->font();
+            bold.setBold(true);
+            frameWidth = Box->width() + extents[0] + extents[1];
+            needed = QFontMetrics(bold).horizontalAdvance(Box->windowTitle()) + 4 * extents[2];
+        }
         EXPECT_EQ(Box->windowTitle(), C_APP_TITLE);
         testsupport::ClickButton(Box, QStringLiteral("OK"));
     });
     MsgBox(QStringLiteral("完了"), MB_ICONINFORMATION);
+    EXPECT_GT(needed, 0);
     EXPECT_GE(frameWidth, needed);
 }
