@@ -474,7 +474,10 @@ TEST_F(ReplicationWindowTest, Issue109_NamedChannelIsListedStartedStoppedEditedA
     EXPECT_FALSE(log.contains(QStringLiteral("《エラー》"))) << qPrintable(log);
     EXPECT_EQ(running("connect_retry"), QStringLiteral("17"));
     EXPECT_EQ(Connections().size(), 1u);
-    EXPECT_TRUE(Replicated(InsertOnSource()));
+    EXPECT_TRUE(Replicated(InsertOnSource()))
+        << qPrintable(log) << "\nI/O: " << qPrintable(running("slave_io_state")) << ' ' << qPrintable(running("last_io_error"))
+        << "\nSQL: " << qPrintable(running("slave_sql_running_state")) << ' ' << qPrintable(running("last_sql_error"))
+        << "\nGTID: " << qPrintable(running("using_gtid"));
 
     // リセット with ALLオプション: the channel is gone.
     ClickCommand(w, "actRefresh");
