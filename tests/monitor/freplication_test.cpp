@@ -453,7 +453,13 @@ TEST_F(ReplicationWindowTest, Issue109_NamedChannelIsListedStartedStoppedEditedA
     EXPECT_TRUE(TReplicationPair::WaitFor([&] { return running("slave_io_running") == QLatin1String("Yes"); }));
     EXPECT_TRUE(Replicated(InsertOnSource()));
 
-    // 設定 on the row: the channel's settings, edited under its own name.
+    // 設定 on the row: the channel's settings, edited under its own name. The dialog copies the
+    // relay-log position the status reports, which moves on only after the row it applied is
+    // seen: read once the connection idles on a drained relay log, as a user editing it would.
+    EXPECT_TRUE(TReplicationPair::WaitFor([&] {
+        return running("slave_sql_running_state").contains(QLatin1String("read all relay log"))
+               && running("read_master_log_pos") == running("exec_master_log_pos");
+    }));
     ClickRow(list, list->topLevelItem(0));
     log.clear();
     testsupport::AnswerModal([&](QWidget* d) {
