@@ -36,6 +36,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStyledItemDelegate>
@@ -217,7 +218,13 @@ void TvlListWindow::StartUp()
     if (MainWindow()) {
         if (QMdiSubWindow* sub = MainWindow()->AddWindow(this)) {
             sub->setAttribute(Qt::WA_DeleteOnClose);
-            sub->resize(720, 480);
+            // The designed size, widened to what the window's layout needs for its captions in
+            // the desktop's fonts (kana and kanji come from a wider fallback face), as far as
+            // the work area has room.
+            QSize size = QSize(720, 480).expandedTo(sub->minimumSizeHint());
+            if (QMdiArea* area = sub->mdiArea())
+                size = size.boundedTo(area->viewport()->size());
+            sub->resize(size);
         }
     }
     CreateTaskButton();

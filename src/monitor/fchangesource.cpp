@@ -170,7 +170,9 @@ void TfrmChangeSource::LoadCurrentSettings()
                         row.insert(data.field(f).name.toLower(), data.value(0, f).toString());
                 const QString& source = ReplicationWords.MasterSource;
                 const auto value = [&row](const QString& Column) { return ReplicationStatusValue(row, Column); };
-                txtChannel->setText(value(QStringLiteral("Channel_Name")));
+                // MariaDB's status of one connection does not name it.
+                txtChannel->setText(row.contains(QStringLiteral("channel_name")) ? value(QStringLiteral("Channel_Name"))
+                                                                                 : ChannelName);
                 txtSourceHost->setText(value(source + QStringLiteral("_Host")));
                 txtSourcePort->setText(value(source + QStringLiteral("_Port")));
                 txtSourceUser->setText(value(source + QStringLiteral("_User")));

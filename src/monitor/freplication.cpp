@@ -1,6 +1,7 @@
 #include "monitor/freplication.h"
 
 #include "admin/dblistsql.h"
+#include "connections/dbversion.h"
 #include "connections/fobject.h"
 #include "connections/selectionwalk.h"
 #include "core/iconnectionwindow.h"
@@ -43,6 +44,8 @@ namespace {
 
 // Reading a page is refused for missing privileges by this text (the blank counts).
 const QString C_READ_DENIED = QStringLiteral("Access denied ");
+
+const QString C_BINARY_LOG_OFF = QStringLiteral("バイナリログは無効です (log_bin = OFF)");
 
 // Every row of Sql on Session, handed to Row with its number.
 void ForEachRow(db::Connection& Session, const QString& Sql,
@@ -339,6 +342,7 @@ void TfrmReplication::SetReplicationWords()
 {
     IConnectionWindow* owner = OwnerForm();
     FReplicationWords = ReplicationWordsFor(owner ? owner->DBVer() : 0);
+    FMariaDB = owner && owner->dbsMain().isOpen() && VersionTextIsMariaDB(owner->dbsMain().serverVersion());
 }
 
 QString TfrmReplication::Literal(const QString& Text) const
@@ -354,7 +358,8 @@ void TfrmReplication::PrepareQueries()
     const bool unnamed = cmbChannel->currentIndex() <= 0;
     FQueries = ReplicationQueries(FReplicationWords, txtLimitRelayLog->text(), txtLimitBinlog->text(),
                                   ReplicationChannelClause(cmbChannel->currentText(), unnamed,
-                                                           [this](const QString& T) { return Literal(T); }));
+                                                           [this](const QString& T) { return Literal(T); }),
+                                  FMariaDB);
 }
 
 TfrmReplication::TPage TfrmReplication::ActivePage() const
@@ -419,7 +424,7 @@ void TfrmReplication::LoadSourcePage()
     if (!owner)
         return;
     const TvlReplicationWords& w = FReplicationWords;
-    const QStringList columns{QStringLiteral("Channel_Name"),
+    const QStringList columns{ReplicationChannelColumn(FMariaDB),
                               w.MasterSource + QStringLiteral("_User"),
                               w.MasterSource + QStringLiteral("_Host"),
                               w.MasterSource + QStringLiteral("_Port"),
@@ -443,6 +448,12 @@ void TfrmReplication::LoadSourcePage()
         const QSignalBlocker block(cmbChannel);
         const int index = cmbChannel->findText(saved);
         cmbChannel->setCurrentIndex(index > 0 ? index : 0);
+        // A channel reset away since it was chosen: its relay log cannot be asked for, the
+        // unnamed channel's is read instead.
+        if (index <= 0 && saved != C_UNNAMED_CHANNEL) {
+            cmbChannel->Save();
+            PrepareQueries();
+        }
     }
     ForEachRow(owner->dbsMain(), FQueries.RelayLogEvents, [&](const db::DataSet& Data, qsizetype Row) {
         lstRelayLogEvents->addTopLevelItem(new QTreeWidgetItem(FirstValues(Data, Row, 6)));
@@ -470,6 +481,18 @@ void TfrmReplication::LoadReplicaPage()
         ForEachRow(owner->dbsMain(), read.Sql, [&](const db::DataSet& Data, qsizetype Row) {
             read.List->addTopLevelItem(new QTreeWidgetItem(FirstValues(Data, Row, read.Columns)));
         });
+    // A server writing no binary log reports no status: an empty pane would read as a failure.
+    if (lstBinaryLogStatus->topLevelItemCount() == 0) {
+        bool logging = true;
+        ForEachRow(owner->dbsMain(), QStringLiteral("select @@log_bin"),
+                   [&](const db::DataSet& Data, qsizetype Row) { logging = CellText(Data, Row, 0) != QLatin1String("0"); });
+        if (!logging) {
+            auto* note = new QTreeWidgetItem(QStringList{C_BINARY_LOG_OFF});
+            note->setFlags(Qt::ItemIsEnabled);
+            lstBinaryLogStatus->addTopLevelItem(note);
+            note->setFirstColumnSpanned(true);
+        }
+    }
     lstReplica->SortItems();
 }
 
@@ -567,12 +590,12 @@ void TfrmReplication::actReplicaStartStopExecute(bool Start)
     const QString thread = ReplicationThreadKeyword(ioOnly, sqlOnly);
     try {
         if (all) {
-            RunCommand(ReplicationStartStop(FReplicationWords, flavour, Start, thread, QString()));
+            RunCommand(ReplicationStartStop(FReplicationWords, flavour, Start, thread, QString(), FMariaDB));
             if (MainWindow())
                 MainWindow()->SetDefMessage();
         } else {
             WalkSelection(lstSource, MainWindow(), [&](QTreeWidgetItem* Item) {
-                RunCommand(ReplicationStartStop(FReplicationWords, flavour, Start, thread, Literal(Item->text(0))));
+                RunCommand(ReplicationStartStop(FReplicationWords, flavour, Start, thread, Literal(Item->text(0)), FMariaDB));
             });
         }
     } catch (const std::exception& e) {
@@ -601,7 +624,7 @@ void TfrmReplication::actResetReplicaExecute()
         WalkSelection(lstSource, MainWindow(), [&](QTreeWidgetItem* Item) {
             const QString channel = Literal(Item->text(0));
             if (stop)
-                RunCommand(ReplicationStartStop(FReplicationWords, flavour, false, QString(), channel));
+                RunCommand(ReplicationStartStop(FReplicationWords, flavour, false, QString(), channel, FMariaDB));
             RunCommand(ReplicationReset(FReplicationWords, flavour, all, channel));
         });
     } catch (const std::exception& e) {

@@ -103,5 +103,7 @@ private:
     QAction* actExit = nullptr;
 
     TvlReplicationWords FReplicationWords;
+    /// The server's version text names MariaDB: its connection list and "all slaves" commands.
+    bool FMariaDB = false;
     TReplicationQueries FQueries;
 };

@@ -53,15 +53,21 @@ QString ReplicationChannelClause(const QString& ComboText, bool Unnamed, const T
 }
 
 TReplicationQueries ReplicationQueries(const TvlReplicationWords& Words, const QString& RelayLimit,
-                                       const QString& BinlogLimit, const QString& ChannelClause)
+                                       const QString& BinlogLimit, const QString& ChannelClause, bool MariaDB)
 {
     TReplicationQueries q;
-    q.Source = QStringLiteral("show ") + Words.SlaveReplica + QStringLiteral(" status");
+    q.Source = MariaDB ? QStringLiteral("show all slaves status")
+                       : QStringLiteral("show ") + Words.SlaveReplica + QStringLiteral(" status");
     q.RelayLogEvents = QStringLiteral("show relaylog events ") + ReplicationLimitClause(RelayLimit) + u' ' + ChannelClause;
     q.Replica = QStringLiteral("show ") + Words.SlaveHost;
     q.BinaryLogStatus = QStringLiteral("show ") + Words.MasterBinary + QStringLiteral(" status");
     q.BinaryLogEvents = QStringLiteral("show binlog events ") + ReplicationLimitClause(BinlogLimit);
     return q;
+}
+
+QString ReplicationChannelColumn(bool MariaDB)
+{
+    return MariaDB ? QStringLiteral("Connection_name") : QStringLiteral("Channel_Name");
 }
 
 QString ReplicationThreadKeyword(bool IOThreadOnly, bool SQLThreadOnly)
@@ -86,7 +92,7 @@ QStringList TReplicationCommand::Statements() const
 }
 
 TReplicationCommand ReplicationStartStop(const TvlReplicationWords& Words, TReplicationFlavour Flavour, bool Start,
-                                         const QString& Thread, const QString& ChannelLiteral)
+                                         const QString& Thread, const QString& ChannelLiteral, bool MariaDB)
 {
     const QString verb = Start ? QStringLiteral("start") : QStringLiteral("stop");
     const QString procedure = QStringLiteral("rds_") + verb + QStringLiteral("_replication");
@@ -95,7 +101,9 @@ TReplicationCommand ReplicationStartStop(const TvlReplicationWords& Words, TRepl
         return CallCommand(Flavour, Call(procedure));
     if (Flavour == TReplicationFlavour::RDS)
         return CallCommand(Flavour, Call(procedure + QStringLiteral("_for_channel"), ChannelLiteral));
-    TReplicationCommand command{{verb + u' ' + Words.SlaveReplica}, TReplicationCommand::Execute};
+    const bool every = MariaDB && ChannelLiteral.isEmpty();
+    TReplicationCommand command{{verb + (every ? QStringLiteral(" all slaves") : u' ' + Words.SlaveReplica)},
+                                TReplicationCommand::Execute};
     if (!Thread.isEmpty())
         command.Lines << Thread;
     if (!ChannelLiteral.isEmpty())

@@ -37,8 +37,13 @@ QString ReplicationLimitClause(const QString& LimitText);
 /// "for channel ''" for the unnamed channel, else "for channel " + the name as a literal.
 QString ReplicationChannelClause(const QString& ComboText, bool Unnamed, const TQuoteLiteral& Quote);
 /// The five statements of the lists from the words, the two limit boxes and the channel clause.
+/// MariaDB (told by the server's version text) lists every connection, named ones included, only
+/// in "show all slaves status".
 TReplicationQueries ReplicationQueries(const TvlReplicationWords& Words, const QString& RelayLimit,
-                                       const QString& BinlogLimit, const QString& ChannelClause);
+                                       const QString& BinlogLimit, const QString& ChannelClause,
+                                       bool MariaDB = false);
+/// The status column that names a row's channel: MariaDB calls it Connection_name.
+QString ReplicationChannelColumn(bool MariaDB);
 
 /// " io_thread" when only the I/O box is checked, " sql_thread" when only the SQL box; else "".
 QString ReplicationThreadKeyword(bool IOThreadOnly, bool SQLThreadOnly);
@@ -59,10 +64,11 @@ struct TReplicationCommand {
     QStringList Statements() const;
 };
 
-/// Start (Start) or stop of replication. ChannelLiteral empty: every channel at once; else the
-/// channel of that quoted literal. Thread is ReplicationThreadKeyword's text (plain servers only).
+/// Start (Start) or stop of replication. ChannelLiteral empty: every channel at once (on MariaDB
+/// "… all slaves", its plain form acting on the unnamed connection only); else the channel of
+/// that quoted literal. Thread is ReplicationThreadKeyword's text (plain servers only).
 TReplicationCommand ReplicationStartStop(const TvlReplicationWords& Words, TReplicationFlavour Flavour, bool Start,
-                                         const QString& Thread, const QString& ChannelLiteral);
+                                         const QString& Thread, const QString& ChannelLiteral, bool MariaDB = false);
 /// The reset of the channel ChannelLiteral, with " all" when All (plain servers only).
 TReplicationCommand ReplicationReset(const TvlReplicationWords& Words, TReplicationFlavour Flavour, bool All,
                                      const QString& ChannelLiteral);

@@ -21,7 +21,10 @@ int main(int argc, char** argv)
             grid->FocusCell(1, 1);
             QTimer::singleShot(600, [&] {
                 rc = s.Form->grab().save(out) ? 0 : 1;
-                app.quit();
+                // quit() would first close every window, and the debugger answers a close with
+                // "デバッグを終了しますか？", which nobody answers here: the loop ends without
+                // closing, and the session closes the window as its runner does.
+                app.exit(rc);
             });
             app.exec();
         }

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 using testsupport::Control;
@@ -200,8 +202,8 @@ TEST_F(ReplicationWindowTest, Issue78_NewChannelFromTheDialogReplicatesWithThePa
     TfrmReplication* w = OpenFromMenu(replica);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("レプリケーション情報 - ") + replica->DisplayName());
-    // MariaDB reads as 5.7: the older words.
-    EXPECT_EQ(w->Queries().Source, QStringLiteral("show slave status"));
+    // MariaDB reads as 5.7 (the older words) and lists its named connections only with "all".
+    EXPECT_EQ(w->Queries().Source, QStringLiteral("show all slaves status"));
     EXPECT_EQ(w->Queries().RelayLogEvents, QStringLiteral("show relaylog events limit 50 for channel ''"));
     auto* lstSource = Control<TvlListView>(w, "lstSource");
     EXPECT_EQ(lstSource->topLevelItemCount(), 0);
@@ -359,6 +361,163 @@ TEST_F(ReplicationWindowTest, Issue78_ReplicaPageListsTheReplicaAndTheBinaryLog)
     QApplication::clipboard()->clear();
     QTest::keyClick(replicas, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("2\t127.0.0.1"));
+}
+
+// The replica's connections as the server lists them: name → its status, columns in lower case.
+static std::map<QString, QHash<QString, QString>> Connections()
+{
+    std::map<QString, QHash<QString, QString>> connections;
+    std::unique_ptr<db::DataSet> data = g_pair->Replica().openDataSet(QStringLiteral("show all slaves status"));
+    for (qsizetype r = 0; r < data->recordCount(); ++r) {
+        QHash<QString, QString> row;
+        for (int f = 0; f < data->fieldCount(); ++f)
+            row.insert(data->field(f).name.toLower(), data->isNull(r, f) ? QString() : data->value(r, f).toString());
+        connections[row.value(QStringLiteral("connection_name"))] = row;
+    }
+    return connections;
+}
+
+TEST_F(ReplicationWindowTest, Issue109_NamedChannelIsListedStartedStoppedEditedAndReset)
+{
+    // A quote in the name: it reaches every statement as a literal.
+    const QString channel = QStringLiteral("ch'%1").arg(QCoreApplication::applicationPid());
+    TfrmObject* replica = Connect(g_pair->ReplicaPort());
+    ASSERT_NE(replica, nullptr);
+    G_Option.ShowDDL = true;
+    G_Option.CloseDDL = false;
+    TfrmReplication* w = OpenFromMenu(replica);
+    ASSERT_NE(w, nullptr);
+    auto* list = Control<TvlListView>(w, "lstSource");
+    ASSERT_EQ(list->topLevelItemCount(), 0);
+
+    // 設定 without a row: a new channel with its own name, started once made.
+    QString log;
+    testsupport::AnswerModal([&](QWidget* dialog) {
+        Type(dialog, "txtChannel", channel);
+        Type(dialog, "txtSourceHost", QStringLiteral("127.0.0.1"));
+        Type(dialog, "txtSourcePort", QString::number(g_pair->SourcePort()));
+        Type(dialog, "txtSourceUser", TReplicationPair::ReplUser());
+        Type(dialog, "txtSourcePassword", TReplicationPair::ReplPassword());
+        Type(dialog, "txtSourceLogFile", g_pair->SourceLogFile());
+        Type(dialog, "txtSourceLogPos", QString::number(g_pair->SourceLogPos()));
+        ClickBox(dialog, QStringLiteral("登録後、レプリケーションを開始する"));
+        testsupport::AnswerModal([&](QWidget* p) { testsupport::ClickButton(p, QStringLiteral("btnOK")); });
+        TExecCloser closer(&log);
+        QTest::mouseClick(Control<QPushButton>(dialog, "btnOK"), Qt::LeftButton);
+        testsupport::ClickButton(dialog, QStringLiteral("btnCancel"));
+    });
+    ClickCommand(w, "actChangeSource");
+    EXPECT_FALSE(log.contains(QStringLiteral("《エラー》"))) << qPrintable(log);
+    EXPECT_TRUE(Replicated(InsertOnSource()));
+
+    // Listed as the server lists it.
+    ClickCommand(w, "actRefresh");
+    std::map<QString, QHash<QString, QString>> connections = Connections();
+    ASSERT_EQ(connections.size(), 1u);
+    ASSERT_EQ(connections.begin()->first, channel);
+    const QHash<QString, QString>& status = connections.begin()->second;
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    const QTreeWidgetItem* row = list->topLevelItem(0);
+    EXPECT_EQ(row->text(0), channel);
+    EXPECT_EQ(row->text(1), status.value(QStringLiteral("master_user")));
+    EXPECT_EQ(row->text(2), status.value(QStringLiteral("master_host")));
+    EXPECT_EQ(row->text(3), status.value(QStringLiteral("master_port")));
+    // Its relay log, chosen in the channel combo.
+    auto* combo = Control<QComboBox>(w, "cmbChannel");
+    const int index = combo->findText(channel);
+    ASSERT_GT(index, 0);
+    combo->setFocus();
+    while (combo->currentIndex() < index)
+        QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_TRUE(w->Queries().RelayLogEvents.endsWith(QStringLiteral("for channel 'ch\\'%1'").arg(QCoreApplication::applicationPid())))
+        << qPrintable(w->Queries().RelayLogEvents);
+    EXPECT_GT(Control<TvlListView>(w, "lstRelayLogEvents")->topLevelItemCount(), 0);
+
+    const auto running = [&](const char* Column) { return Connections()[channel].value(QLatin1String(Column)); };
+    // 停止 on the row: its I/O thread only.
+    ClickRow(list, list->topLevelItem(0));
+    testsupport::AnswerModal([&](QWidget* box) {
+        ClickBox(box, QStringLiteral("I/Oスレッドのみ"));
+        testsupport::ClickButton(box, QStringLiteral("Yes"));
+    });
+    ClickCommand(w, "actReplicaStop");
+    EXPECT_TRUE(TReplicationPair::WaitFor([&] { return running("slave_io_running") == QLatin1String("No"); }));
+    EXPECT_EQ(running("slave_sql_running"), QStringLiteral("Yes"));
+    // 停止 and 開始 without a row: every channel.
+    ASSERT_TRUE(list->selectedItems().isEmpty());
+    testsupport::AnswerWith(QStringLiteral("Yes"));
+    ClickCommand(w, "actReplicaStop");
+    EXPECT_TRUE(TReplicationPair::WaitFor([&] { return running("slave_sql_running") == QLatin1String("No"); }));
+    testsupport::AnswerWith(QStringLiteral("Yes"));
+    ClickCommand(w, "actReplicaStart");
+    EXPECT_TRUE(TReplicationPair::WaitFor([&] { return running("slave_io_running") == QLatin1String("Yes"); }));
+    EXPECT_TRUE(Replicated(InsertOnSource()));
+
+    // 設定 on the row: the channel's settings, edited under its own name. The dialog copies the
+    // relay-log position the status reports, which moves on only after the row it applied is
+    // seen: read once the connection idles on a drained relay log, as a user editing it would.
+    EXPECT_TRUE(TReplicationPair::WaitFor([&] {
+        return running("slave_sql_running_state").contains(QLatin1String("read all relay log"))
+               && running("read_master_log_pos") == running("exec_master_log_pos");
+    }));
+    ClickRow(list, list->topLevelItem(0));
+    log.clear();
+    testsupport::AnswerModal([&](QWidget* d) {
+        EXPECT_EQ(TextOf(d, "txtChannel"), channel);
+        EXPECT_EQ(TextOf(d, "txtSourcePort"), QString::number(g_pair->SourcePort()));
+        auto* options = Control<TvlMemo>(d, "txtOptions");
+        const QString retry = QStringLiteral("master_connect_retry = ") + running("connect_retry");
+        EXPECT_TRUE(options->text().contains(retry)) << qPrintable(options->text());
+        options->setText(QString(options->text()).replace(retry, QStringLiteral("master_connect_retry = 17")));
+        ClickBox(d, QStringLiteral("登録前に現行のレプリケーションを停止する"));
+        ClickBox(d, QStringLiteral("登録後、レプリケーションを開始する"));
+        testsupport::AnswerModal([&](QWidget* p) { testsupport::ClickButton(p, QStringLiteral("btnOK")); });
+        TExecCloser closer(&log);
+        QTest::mouseClick(Control<QPushButton>(d, "btnOK"), Qt::LeftButton);
+        testsupport::ClickButton(d, QStringLiteral("btnCancel"));
+    });
+    ClickCommand(w, "actChangeSource");
+    EXPECT_FALSE(log.contains(QStringLiteral("《エラー》"))) << qPrintable(log);
+    EXPECT_EQ(running("connect_retry"), QStringLiteral("17"));
+    EXPECT_EQ(Connections().size(), 1u);
+    EXPECT_TRUE(Replicated(InsertOnSource()))
+        << qPrintable(log) << "\nI/O: " << qPrintable(running("slave_io_state")) << ' ' << qPrintable(running("last_io_error"))
+        << "\nSQL: " << qPrintable(running("slave_sql_running_state")) << ' ' << qPrintable(running("last_sql_error"))
+        << "\nGTID: " << qPrintable(running("using_gtid"));
+
+    // リセット with ALLオプション: the channel is gone.
+    ClickCommand(w, "actRefresh");
+    ClickRow(list, list->topLevelItem(0));
+    testsupport::AnswerModal([&](QWidget* box) {
+        ClickBox(box, QStringLiteral("ALLオプション"));
+        testsupport::ClickButton(box, QStringLiteral("Yes"));
+    });
+    Control<QAction>(w, "actResetReplica")->trigger();
+    EXPECT_TRUE(Connections().empty());
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    // The channel chosen for the relay log is gone with it: the unnamed one is read.
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_TRUE(w->Queries().RelayLogEvents.endsWith(QStringLiteral("for channel ''"))) << qPrintable(w->Queries().RelayLogEvents);
+}
+
+TEST_F(ReplicationWindowTest, Issue109_ABinaryLogThatIsOffIsSaidOnTheSourcePane)
+{
+    // The replica writes no binary log; the source does.
+    ASSERT_EQ(g_pair->Replica().openDataSet(QStringLiteral("select @@log_bin"))->value(0, 0).toString(), QStringLiteral("0"));
+    for (const int port : {g_pair->ReplicaPort(), g_pair->SourcePort()}) {
+        TfrmObject* owner = Connect(port);
+        ASSERT_NE(owner, nullptr);
+        TfrmReplication* w = OpenFromMenu(owner);
+        ASSERT_NE(w, nullptr);
+        QTabBar* tabs = Control<QTabWidget>(w, "pagMain")->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        auto* status = Control<TvlListView>(w, "lstBinaryLogStatus");
+        ASSERT_EQ(status->topLevelItemCount(), 1);
+        if (port == g_pair->ReplicaPort())
+            EXPECT_EQ(status->topLevelItem(0)->text(0), QStringLiteral("バイナリログは無効です (log_bin = OFF)"));
+        else
+            EXPECT_EQ(status->topLevelItem(0)->text(0), g_pair->SourceLogFile());
+    }
 }
 
 TEST_F(ReplicationWindowTest, Issue78_PortOrPositionNotAWholeNumberSendsNothing)

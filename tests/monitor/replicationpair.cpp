@@ -169,8 +169,15 @@ QHash<QString, QString> TReplicationPair::ReplicaStatus()
 
 void TReplicationPair::ResetReplica()
 {
-    Replica().execute(QStringLiteral("stop slave"));
-    Replica().execute(QStringLiteral("reset slave all"));
+    // Named connections too: a test that made one and failed leaves it behind.
+    Replica().execute(QStringLiteral("stop all slaves"));
+    std::unique_ptr<db::DataSet> connections = Replica().openDataSet(QStringLiteral("show all slaves status"));
+    QStringList names;
+    for (qsizetype r = 0; r < connections->recordCount(); ++r)
+        names << connections->value(r, 0).toString();
+    for (QString name : names)
+        Replica().execute(QStringLiteral("reset slave all for channel '%1'")
+                              .arg(name.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("''"))));
 }
 
 bool TReplicationPair::StartReplication()

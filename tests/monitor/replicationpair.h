@@ -44,7 +44,7 @@ public:
     qulonglong SourceLogPos();
     /// The replica's "show slave status" row, column names in lower case; empty without one.
     QHash<QString, QString> ReplicaStatus();
-    /// Stops and forgets the replica's channel.
+    /// Stops and forgets every connection of the replica, named ones included.
     void ResetReplica();
     /// Points the replica at the source's current position and starts it; true once both
     /// threads run.

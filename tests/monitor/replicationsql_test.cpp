@@ -64,6 +64,11 @@ TEST(ReplicationSQL, Issue78_ListStatementsByWordsLimitsAndChannel)
     EXPECT_EQ(q84.Replica, QStringLiteral("show replicas"));
     EXPECT_EQ(q84.BinaryLogStatus, QStringLiteral("show binary log status"));
     EXPECT_EQ(q84.BinaryLogEvents, QStringLiteral("show binlog events "));
+    const TReplicationQueries maria = ReplicationQueries(W80, QStringLiteral("50"), QStringLiteral("50"), named, true);
+    EXPECT_EQ(maria.Source, QStringLiteral("show all slaves status"));
+    EXPECT_EQ(maria.RelayLogEvents, QStringLiteral("show relaylog events limit 50 for channel E'ch1'"));
+    EXPECT_EQ(ReplicationChannelColumn(true), QStringLiteral("Connection_name"));
+    EXPECT_EQ(ReplicationChannelColumn(false), QStringLiteral("Channel_Name"));
 
     // A blank box, 0 or anything but digits sends no limit.
     for (const char* text : {"", " ", "0", "000", "5.5", "-3", "1e2"}) {
@@ -92,6 +97,10 @@ TEST(ReplicationSQL, Issue78_StartStopResetOnPlainServersByThreadAndChannel)
         {ReplicationStartStop(W84, plain, false, QString(), QStringLiteral("''")), "stop replica\n for channel ''"},
         {ReplicationReset(W80, plain, true, QStringLiteral("''")), "reset slave\n all\n for channel ''"},
         {ReplicationReset(W84, plain, false, QStringLiteral("'ch1'")), "reset replica\n for channel 'ch1'"},
+        // MariaDB: every connection through "all slaves", one connection as MySQL names it.
+        {ReplicationStartStop(W80, plain, true, QStringLiteral(" io_thread"), QString(), true),
+         "start all slaves\n io_thread"},
+        {ReplicationStartStop(W80, plain, false, QString(), QStringLiteral("'ch1'"), true), "stop slave\n for channel 'ch1'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.Text));
