@@ -216,8 +216,8 @@ TEST_F(ScriptWritersTest, Issue111_WindowReadsInOneCallAnsweredFromMemory)
     const QString after = QStringLiteral("select 'after the failure'");
     const QStringList orders{m_shop, QStringLiteral("orders")};
     QList<TCatalogRead> reads = TableDefinitionReads(q, m_shop, QStringLiteral("orders"));
-    reads.append({{missing, {}}, {}});
-    reads.append({{after, {}}, {}});
+    reads.append(TCatalogRead{{missing, {}}, {}});
+    reads.append(TCatalogRead{{after, {}}, {}});
     auto facts = std::make_unique<TCatalogPrefetch>(con, reads);
     Admin(QStringLiteral("drop table %1.items").arg(Quoted(m_shop)));
     Admin(QStringLiteral("drop table %1.orders").arg(Quoted(m_shop)));

@@ -301,11 +301,12 @@ TEST_F(TableWindowTest, Issue111_ForeignKeyNamesItsOwnReferencedColumns)
     for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i) {
         auto* node = static_cast<TvlTreeNode*>(tree->topLevelItem(0)->child(i));
         if (node->SubItems().value(0) == QLatin1String("FOREIGN KEY"))
-            keys << node->text(0) + u' ' + node->SubItems().value(1);
+            keys << QString(node->text(0) + u' ' + node->SubItems().value(1)).replace(m_database, QStringLiteral("<db>"));
     }
     keys.sort();
-    EXPECT_EQ(keys, (QStringList{QStringLiteral("fk_gone (y) references gone (g) on update restrict on delete restrict"),
-                                 QStringLiteral("fk_prefix (x) references p2 (a) on update restrict on delete restrict")}));
+    EXPECT_EQ(keys.join(u'\n').toStdString(),
+              "fk_gone (`y`) references `<db>`.`gone` (`g`) on update restrict on delete restrict\n"
+              "fk_prefix (`x`) references `<db>`.`p2` (`a`) on update restrict on delete restrict");
 }
 
 TEST_F(TableWindowTest, Issue36_GridRulesByKeysAndClicks)
