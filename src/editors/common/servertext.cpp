@@ -139,17 +139,13 @@ TCatalogPrefetch::TCatalogPrefetch(db::Connection& Connection, const QList<TCata
     for (TCatalogPrefetch* p = FOuter; p; p = p->FOuter)
         if (p->FConnection == &Connection)
             return;
-    struct Sent {
-        const TCatalogRead* Read;
-        QString SQL;
-    };
-    std::vector<Sent> sent;
+    std::vector<const TCatalogRead*> sent;
     QList<QByteArray> statements;
     for (const TCatalogRead& r : Reads) {
         const QString sql = r.Query.KeyColumns.isEmpty() ? r.Query.PerObject : SchemaWideQuery(r.Query);
         if (sql.isEmpty())
             continue;
-        sent.push_back({&r, sql});
+        sent.push_back(&r);
         statements << CatalogStatement(Connection, sql, r.Params);
     }
     // The call costs two exchanges more than its statements: fewer than three gain nothing.
@@ -164,7 +160,7 @@ TCatalogPrefetch::TCatalogPrefetch(db::Connection& Connection, const QList<TCata
         throw;
     }
     for (size_t i = 0; i < sets.size() && i < sent.size(); ++i) {
-        const TCatalogRead& r = *sent[i].Read;
+        const TCatalogRead& r = *sent[i];
         std::vector<QStringList> rows = CatalogRowsOf(*sets[i]);
         const qsizetype keys = r.Query.KeyColumns.size();
         if (keys == 0) {
