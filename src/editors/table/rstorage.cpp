@@ -1,6 +1,5 @@
 #include "editors/table/rstorage.h"
 
-#include "connections/catalogreaders.h"
 #include "core/iconnectionwindow.h"
 #include "core/imagelist.h"
 #include "core/vlconst.h"
