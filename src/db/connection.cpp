@@ -460,6 +460,44 @@ std::vector<std::unique_ptr<DataSet>> Connection::openAllRaw(const QByteArray& s
     return sets;
 }
 
+std::vector<std::unique_ptr<DataSet>> Connection::openBatchRaw(const QList<QByteArray>& statements,
+                                                               std::optional<DatabaseError>* failed)
+{
+    std::vector<std::unique_ptr<DataSet>> sets;
+    if (statements.isEmpty())
+        return sets;
+    ensureOpen();
+    finishStreaming();
+    if (m_resultsPending)
+        drainResults();
+    if (client().mysql_set_server_option(m_mysql, MYSQL_OPTION_MULTI_STATEMENTS_ON))
+        raiseError();
+    std::optional<DatabaseError> error;
+    try {
+        send(statements.join(";\n"));
+        st_mysql_res* r = nullptr;
+        ExecResult e;
+        while (nextResult(&r, &e)) {
+            if (r)
+                sets.push_back(makeDataSet(r, FetchOptions()));
+        }
+    } catch (const DatabaseError& e) {
+        // A lost session has nothing to switch back.
+        if (!m_mysql)
+            throw;
+        error = e;
+    }
+    // Back to one statement per call before anything else is sent, also after a failure.
+    if (client().mysql_set_server_option(m_mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF))
+        raiseError();
+    if (error) {
+        if (!failed)
+            throw *error;
+        *failed = error;
+    }
+    return sets;
+}
+
 QList<Field> Connection::describe(const QByteArray& sql)
 {
     ensureOpen();

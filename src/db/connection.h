@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -31,7 +32,8 @@ struct FetchOptions;
 /// closes itself, raises DatabaseError, and open() can be called again.
 ///
 /// Statements go out with CLIENT_MULTI_RESULTS (procedures may return several result sets)
-/// and without CLIENT_MULTI_STATEMENTS (a text holding two statements is refused), and with
+/// and without CLIENT_MULTI_STATEMENTS (a text holding two statements is refused; only
+/// openBatchRaw lifts that, for its own call), and with
 /// CLIENT_FOUND_ROWS, so an UPDATE reports the rows it matched, changed or not.
 ///
 /// A DataSet that still streams its rows keeps the session busy; any other statement on the
@@ -86,6 +88,15 @@ public:
     /// Runs a statement and returns every result set it produces, each read completely;
     /// `status`, when given, gets the counts the statement itself reports.
     std::vector<std::unique_ptr<DataSet>> openAllRaw(const QByteArray& sql, ExecResult* status = nullptr);
+    /// Runs statements of the program's own (never a user's text: each must be one whole
+    /// statement) in one call to the server, where each would otherwise wait for its own answer:
+    /// the session takes several statements for this call only (switched on and off around it,
+    /// two short exchanges). Returns the result sets of the statements that ran, in order, each
+    /// read completely. The first statement that fails stops the call: `failed` gets its error
+    /// (without `failed` it is thrown) and the statements after it do not run; a lost session
+    /// throws.
+    std::vector<std::unique_ptr<DataSet>> openBatchRaw(const QList<QByteArray>& statements,
+                                                       std::optional<DatabaseError>* failed = nullptr);
     /// The fields a query would return, as the server describes them when it prepares the
     /// statement (nothing runs); empty for a statement that returns no rows.
     QList<Field> describe(const QByteArray& sql);

@@ -506,12 +506,10 @@ static void CodeAssistUnguarded(TvlMemo* Editor, QWidget* OwnerForm, db::Query& 
         }
         const QString owner = NormalizeCatalogName(i == 0 ? DefaultSchema : parts[0]);
         const QVariantList values{owner, NormalizeCatalogName(parts[i])};
+        // A table or a view: one question, so that a remote server is asked once.
         if (look.HasRow(QStringLiteral("select table_name from information_schema.tables where table_schema = :OWNER "
-                                       "and table_name = :TABLE_NAME and table_type in ('BASE TABLE', 'SYSTEM VIEW')"),
-                        values)
-            || look.HasRow(QStringLiteral("select table_name from information_schema.tables where table_schema = "
-                                          ":OWNER and table_name = :TABLE_NAME and table_type = 'VIEW'"),
-                           values)) {
+                                       "and table_name = :TABLE_NAME and table_type in ('BASE TABLE', 'SYSTEM VIEW', 'VIEW')"),
+                        values)) {
             kinds.push_back(PartKind::Table);
             continue;
         }

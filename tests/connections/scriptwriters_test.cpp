@@ -201,3 +201,42 @@ TEST_F(ScriptWritersTest, Issue58_PrefetchesEndingInAnyOrderLeaveNoneBehind)
     // Read from the server again: the trigger is gone.
     EXPECT_TRUE(ReadWholeCatalogRows(con, sql, {m_shop, QStringLiteral("tr_a")}).empty());
 }
+
+// A window's reads asked in one call are answered from memory while the prefetch lives: per
+// key for a read of every key of one table, as read for the others; a read that failed in the
+// call fails again where the window reads it; a run's prefetch keeps answering inside it.
+TEST_F(ScriptWritersTest, Issue111_WindowReadsInOneCallAnsweredFromMemory)
+{
+    Fixture();
+    TfrmObject* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    db::Connection& con = w->dbsMain();
+    const TTableQueries q = TableQueries(w->DBVerEx(), false, true);
+    const QString missing = QStringLiteral("show create table ") + Quoted(m_shop) + QStringLiteral(".no_such_table");
+    const QString after = QStringLiteral("select 'after the failure'");
+    const QStringList orders{m_shop, QStringLiteral("orders")};
+    QList<TCatalogRead> reads = TableDefinitionReads(q, m_shop, QStringLiteral("orders"));
+    reads.append(TCatalogRead{{missing, {}}, {}});
+    reads.append(TCatalogRead{{after, {}}, {}});
+    auto facts = std::make_unique<TCatalogPrefetch>(con, reads);
+    Admin(QStringLiteral("drop table %1.items").arg(Quoted(m_shop)));
+    Admin(QStringLiteral("drop table %1.orders").arg(Quoted(m_shop)));
+    EXPECT_EQ(ReadWholeCatalogRows(con, q.Table, orders), (std::vector<QStringList>{{QStringLiteral("the orders")}}));
+    EXPECT_EQ(ReadWholeCatalogRows(con, q.UniqueColumns, orders + QStringList{QStringLiteral("uq_code")}),
+              (std::vector<QStringList>{{QStringLiteral("code"), QStringLiteral("A")}}));
+    EXPECT_EQ(ReadWholeCatalogRows(con, q.IndexColumns, orders + QStringList{m_shop, QStringLiteral("ix_multi")}),
+              (std::vector<QStringList>{{QStringLiteral("qty"), QStringLiteral("D")}, {QStringLiteral("note"), QStringLiteral("A")}}));
+    EXPECT_TRUE(ReadWholeCatalogRows(con, q.IndexColumns, orders + QStringList{m_shop, QStringLiteral("no_such_index")}).empty());
+    EXPECT_THROW(ReadWholeCatalogRows(con, missing), db::DatabaseError);
+    EXPECT_EQ(ReadWholeCatalogRows(con, after), (std::vector<QStringList>{{QStringLiteral("after the failure")}}));
+    facts.reset();
+    EXPECT_TRUE(ReadWholeCatalogRows(con, q.Table, orders).empty());
+
+    // Inside a run's prefetch, the window sends nothing of its own: the run answers.
+    const QList<TCatalogQuery> run{{q.Const3, {QStringLiteral("event_object_table")}}};
+    TCatalogPrefetch outer(con, run, QStringList{m_shop});
+    Admin(QStringLiteral("create table %1.late (id int)").arg(Quoted(m_shop)));
+    TCatalogPrefetch inner(con, TableDefinitionReads(q, m_shop, QStringLiteral("late")));
+    Admin(QStringLiteral("drop table %1.late").arg(Quoted(m_shop)));
+    EXPECT_TRUE(ReadWholeCatalogRows(con, q.Column, {m_shop, QStringLiteral("late")}).empty());
+}

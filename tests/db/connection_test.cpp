@@ -147,6 +147,33 @@ TEST_F(DbTest, Connection_TwoStatementsInOneTextAreRefused)
     EXPECT_EQ(scalar(m_conn, QStringLiteral("select 3")), QStringLiteral("3"));
 }
 
+// The program's own statements go in one call; the session takes one statement per text again
+// right after it, also after a statement of the call failed.
+TEST_F(DbTest, Connection_BatchOfOwnStatementsThenOneStatementPerTextAgain)
+{
+    auto sets = m_conn.openBatchRaw({"select 1 as a", "select 'x', 'y' union all select 'z', null", "select 3"});
+    ASSERT_EQ(sets.size(), 3u);
+    EXPECT_EQ(sets[0]->value(0, 0).toString(), QStringLiteral("1"));
+    ASSERT_EQ(sets[1]->recordCount(), 2);
+    EXPECT_EQ(sets[1]->value(1, 0).toString(), QStringLiteral("z"));
+    EXPECT_TRUE(sets[1]->isNull(1, 1));
+    EXPECT_EQ(sets[2]->value(0, 0).toString(), QStringLiteral("3"));
+    EXPECT_THROW(m_conn.execute(QStringLiteral("select 1; select 2")), DatabaseError);
+
+    // A failing statement stops the call: what ran before it comes back, nothing after it runs.
+    std::optional<DatabaseError> failed;
+    sets = m_conn.openBatchRaw({"select 4", "select * from no_such_table_of_batch", "set @vlm_batch_after = 1"}, &failed);
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->errorNumber(), 1146u);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0]->value(0, 0).toString(), QStringLiteral("4"));
+    EXPECT_EQ(scalar(m_conn, QStringLiteral("select @vlm_batch_after is null")), QStringLiteral("1"));
+    EXPECT_THROW(m_conn.execute(QStringLiteral("select 1; select 2")), DatabaseError);
+    EXPECT_THROW(m_conn.openBatchRaw({"select 5", "select * from no_such_table_of_batch"}), DatabaseError);
+    EXPECT_THROW(m_conn.execute(QStringLiteral("select 1; select 2")), DatabaseError);
+    EXPECT_TRUE(m_conn.isOpen());
+}
+
 TEST_F(DbTest, Connection_LostWhenItsSessionIsKilled)
 {
     auto killer = secondConnection();

@@ -6,21 +6,42 @@
 
 #include <memory>
 
-std::vector<QStringList> ReadCatalogRows(db::Connection& Connection, const QString& SQL, const QStringList& Params)
+namespace {
+
+void Bind(db::Query& Query, const QStringList& Params)
 {
-    db::Query query(Connection, SQL);
     QVariantList values;
     for (const QString& p : Params)
         values.append(p);
-    query.setParams(values);
+    Query.setParams(values);
+}
+
+}  // namespace
+
+std::vector<QStringList> ReadCatalogRows(db::Connection& Connection, const QString& SQL, const QStringList& Params)
+{
+    db::Query query(Connection, SQL);
+    Bind(query, Params);
     const std::unique_ptr<db::DataSet> ds = query.open();
     ds->fetchAll();
+    return CatalogRowsOf(*ds);
+}
+
+QByteArray CatalogStatement(db::Connection& Connection, const QString& SQL, const QStringList& Params)
+{
+    db::Query query(Connection, SQL);
+    Bind(query, Params);
+    return query.boundSql();
+}
+
+std::vector<QStringList> CatalogRowsOf(const db::DataSet& Data)
+{
     std::vector<QStringList> rows;
-    rows.reserve(size_t(ds->recordCount()));
-    for (qsizetype r = 0; r < ds->recordCount(); ++r) {
+    rows.reserve(size_t(Data.recordCount()));
+    for (qsizetype r = 0; r < Data.recordCount(); ++r) {
         QStringList row;
-        for (int f = 0; f < ds->fieldCount(); ++f)
-            row.append(ds->isNull(r, f) ? QString() : ds->value(r, f).toString());
+        for (int f = 0; f < Data.fieldCount(); ++f)
+            row.append(Data.isNull(r, f) ? QString() : Data.value(r, f).toString());
         rows.push_back(row);
     }
     return rows;

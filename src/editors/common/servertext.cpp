@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <memory>
+#include <optional>
 
 // Runs Step, then PutBack, also when Step throws: Step's error is the one that goes on.
 template <typename Step, typename PutBack>
@@ -28,12 +29,16 @@ static void RunThenPutBack(const Step& step, const PutBack& putBack)
 
 namespace {
 
-// The rows as the server sends them, read whole.
-std::vector<QStringList> ReadWholeFromServer(db::Connection& Connection, const QString& SQL, const QStringList& Params)
+// Runs Read under a session whose results come whole: under a character set that cannot hold
+// every character, the server's own UTF-8 (character_set_results = binary, put back afterwards).
+template <typename Read>
+void ReadWhole(db::Connection& Connection, const Read& read)
 {
     // utf8mb4 holds every character: nothing to guard.
-    if (Connection.codec().name() == QLatin1String("utf8mb4"))
-        return ReadCatalogRows(Connection, SQL, Params);
+    if (Connection.codec().name() == QLatin1String("utf8mb4")) {
+        read();
+        return;
+    }
     QString results;
     {
         const std::unique_ptr<db::DataSet> ds = Connection.openDataSet(QStringLiteral("select @@character_set_results"));
@@ -45,8 +50,14 @@ std::vector<QStringList> ReadWholeFromServer(db::Connection& Connection, const Q
         Connection.execute(QStringLiteral("set character_set_results = ")
                            + (results.isEmpty() ? QStringLiteral("null") : QuoteIdentifier(results)));
     };
+    RunThenPutBack(read, putBack);
+}
+
+// The rows as the server sends them, read whole.
+std::vector<QStringList> ReadWholeFromServer(db::Connection& Connection, const QString& SQL, const QStringList& Params)
+{
     std::vector<QStringList> rows;
-    RunThenPutBack([&] { rows = ReadCatalogRows(Connection, SQL, Params); }, putBack);
+    ReadWhole(Connection, [&] { rows = ReadCatalogRows(Connection, SQL, Params); });
     return rows;
 }
 
@@ -119,6 +130,49 @@ TCatalogPrefetch::~TCatalogPrefetch()
         }
 }
 
+TCatalogPrefetch::TCatalogPrefetch(db::Connection& Connection, const QList<TCatalogRead>& Reads)
+    : FConnection(&Connection), FOuter(g_prefetch)
+{
+    g_prefetch = this;
+    // A run that reads for many objects at once has read what it could; the window's own reads
+    // go to the server as they come, and are remembered like any other.
+    for (TCatalogPrefetch* p = FOuter; p; p = p->FOuter)
+        if (p->FConnection == &Connection)
+            return;
+    std::vector<const TCatalogRead*> sent;
+    QList<QByteArray> statements;
+    for (const TCatalogRead& r : Reads) {
+        const QString sql = r.Query.KeyColumns.isEmpty() ? r.Query.PerObject : SchemaWideQuery(r.Query);
+        if (sql.isEmpty())
+            continue;
+        sent.push_back(&r);
+        statements << CatalogStatement(Connection, sql, r.Params);
+    }
+    // The call costs two exchanges more than its statements: fewer than three gain nothing.
+    if (statements.size() < 3)
+        return;
+    std::vector<std::unique_ptr<db::DataSet>> sets;
+    std::optional<db::DatabaseError> failed;
+    try {
+        ReadWhole(Connection, [&] { sets = Connection.openBatchRaw(statements, &failed); });
+    } catch (...) {
+        g_prefetch = FOuter;
+        throw;
+    }
+    for (size_t i = 0; i < sets.size() && i < sent.size(); ++i) {
+        const TCatalogRead& r = *sent[i];
+        std::vector<QStringList> rows = CatalogRowsOf(*sets[i]);
+        const qsizetype keys = r.Query.KeyColumns.size();
+        if (keys == 0) {
+            FMemo.insert(PrefetchKey(r.Query.PerObject, r.Params), std::move(rows));
+            continue;
+        }
+        for (const QStringList& row : rows)
+            FRows[PrefetchKey(r.Query.PerObject, r.Params + row.mid(0, keys))].push_back(row.mid(keys));
+        FRead.insert(PrefetchKey(r.Query.PerObject, r.Params), keys);
+    }
+}
+
 const std::vector<QStringList>* TCatalogPrefetch::Find(const db::Connection& Connection, const QString& SQL,
                                                        const QStringList& Params) const
 {
@@ -128,13 +182,15 @@ const std::vector<QStringList>* TCatalogPrefetch::Find(const db::Connection& Con
     const auto remembered = FMemo.constFind(PrefetchKey(SQL, Params));
     if (remembered != FMemo.constEnd())
         return &remembered.value();
-    if (Params.isEmpty())
-        return nullptr;
-    const auto read = FRead.constFind(PrefetchKey(SQL, {Params.first()}));
-    if (read == FRead.constEnd() || read.value() != Params.size() - 1)
-        return nullptr;
-    const auto it = FRows.constFind(PrefetchKey(SQL, Params));
-    return it == FRows.constEnd() ? &none : &it.value();
+    // Read for a whole schema (the first parameter) or within one object (the first few).
+    for (qsizetype n = 1; n < Params.size(); ++n) {
+        const auto read = FRead.constFind(PrefetchKey(SQL, Params.first(n)));
+        if (read == FRead.constEnd() || read.value() != Params.size() - n)
+            continue;
+        const auto it = FRows.constFind(PrefetchKey(SQL, Params));
+        return it == FRows.constEnd() ? &none : &it.value();
+    }
+    return nullptr;
 }
 
 std::vector<QStringList> ReadWholeCatalogRows(db::Connection& Connection, const QString& SQL,

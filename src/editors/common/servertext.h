@@ -48,6 +48,14 @@ struct TCatalogQuery {
     QStringList KeyColumns;
 };
 
+/// One catalog read of an object's window: Query with the parameters up to its key columns
+/// (with no key columns, every parameter). With key columns the rows of every key are read at
+/// once, as a schema-wide read does, but within the object Params name.
+struct TCatalogRead {
+    TCatalogQuery Query;
+    QStringList Params;
+};
+
 /// The catalog rows of many objects read with one query per schema and query, where each
 /// object's window or writer would send its own. While it lives, ReadWholeCatalogRows on its
 /// connection answers a query it holds for a schema it read from those rows (none when the
@@ -58,6 +66,13 @@ class TCatalogPrefetch {
 public:
     /// Reads every query for every schema. Throws db::DatabaseError.
     TCatalogPrefetch(db::Connection& Connection, const QList<TCatalogQuery>& Queries, const QStringList& Schemas);
+    /// Reads what one object's window is about to read, in one call to the server
+    /// (db::Connection::openBatchRaw; nothing is sent for fewer than three reads, nor inside a
+    /// live prefetch on the connection, whose run has read at once what it could). A read
+    /// whose statement failed, or came after one that failed, is left to go to the server when
+    /// the window reads it, so that its error arises where it always did. Any other read is
+    /// remembered as above. Throws db::DatabaseError when the session is lost.
+    TCatalogPrefetch(db::Connection& Connection, const QList<TCatalogRead>& Reads);
     ~TCatalogPrefetch();
     TCatalogPrefetch(const TCatalogPrefetch&) = delete;
     TCatalogPrefetch& operator=(const TCatalogPrefetch&) = delete;

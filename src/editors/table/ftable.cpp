@@ -193,6 +193,14 @@ QStringList TfrmTable::Params() const
     return {Schema(), TableName()};
 }
 
+QList<TCatalogRead> TfrmTable::DefinitionReads() const
+{
+    QList<TCatalogRead> reads = TableDefinitionReads(FQueries, Schema(), TableName());
+    if (SourceMode == smShow)
+        reads.append(LeftoverRead());
+    return reads + TfraStorage::DefineReads(Schema(), TableName());
+}
+
 void TfrmTable::BuildForm()
 {
     setWindowTitle(QStringLiteral("TABLE - 新規"));
@@ -552,6 +560,11 @@ void TfrmTable::LoadDefinition()
             t->UpdateActions();
         }
     } done{this};
+    // Over a slow link each read would wait for its own answer: what the window reads of an
+    // existing table is asked in one call, and read from memory until the load ends.
+    std::unique_ptr<TCatalogPrefetch> facts;
+    if (!IsNew() && owner)
+        facts = std::make_unique<TCatalogPrefetch>(owner->dbsMain(), DefinitionReads());
     grdColumn->setColumnHidden(colVisible, !InvisibleColumns());
     PKCol.clear();
     fraStorage->Init(Schema(), TableName(), IsNew());
@@ -724,24 +737,19 @@ void TfrmTable::LoadDependents()
                       {QStringLiteral("UNIQUE"), QLatin1Char('(') + list + QLatin1Char(')'), QStringLiteral("ENABLED")},
                       false);
             } else if (type == QLatin1String("FOREIGN KEY")) {
-                QStringList from;
-                for (const QStringList& c : ReadRows(FQueries.ForeignColumns, {schema, table, name}))
+                // The catalog names the key's own columns with those they refer to.
+                QStringList from, to;
+                QString target;
+                for (const QStringList& c : ReadRows(FQueries.ForeignColumns, {schema, table, name})) {
                     from.append(QuoteIdentifierIfNeeded(c.value(0)));
-                const std::vector<QStringList> ref = ReadRows(
-                    QStringLiteral("select table_schema, table_name, column_name from information_schema.statistics "
-                                   "where table_schema = :OWNER and table_name = :NAME and index_name = :CONST "
-                                   "order by seq_in_index"),
-                    {row.value(3), row.value(5), row.value(4)});
-                QString text = QLatin1Char('(') + from.join(QStringLiteral(", ")) + QStringLiteral(") references ");
-                if (!ref.empty()) {
-                    text += SchemaPrefixFor(ref[0].value(0)) + QuoteIdentifierIfNeeded(ref[0].value(1));
-                    if (!ref[0].value(0 + 2).isEmpty()) {
-                        QStringList to;
-                        for (const QStringList& c : ref)
-                            to.append(QuoteIdentifierIfNeeded(c.value(2)));
-                        text += QStringLiteral(" (") + to.join(QStringLiteral(", ")) + QLatin1Char(')');
-                    }
+                    if (target.isEmpty())
+                        target = SchemaPrefixFor(c.value(1)) + QuoteIdentifierIfNeeded(c.value(2));
+                    if (!c.value(3).isEmpty())
+                        to.append(QuoteIdentifierIfNeeded(c.value(3)));
                 }
+                QString text = QLatin1Char('(') + from.join(QStringLiteral(", ")) + QStringLiteral(") references ") + target;
+                if (!to.isEmpty())
+                    text += QStringLiteral(" (") + to.join(QStringLiteral(", ")) + QLatin1Char(')');
                 text += QStringLiteral(" on update ") + row.value(6).toLower() + QStringLiteral(" on delete ")
                         + row.value(7).toLower();
                 child(consts, name, otConstraint, {QStringLiteral("FOREIGN KEY"), text, QStringLiteral("ENABLED"), schema},

@@ -220,6 +220,10 @@ private:
     QString RecreationStopText(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending);
     /// Backups and unfinished new tables that re-creations of this table left behind.
     QStringList RecreationLeftovers();
+    /// The catalog read of RecreationLeftovers.
+    TCatalogRead LeftoverRead() const;
+    /// What LoadDefinition reads of an existing table, to be asked in one call.
+    QList<TCatalogRead> DefinitionReads() const;
     /// The journal of this table's re-creation on this server: written before the run's first
     /// statement, removed once nothing it names is off the table.
     QString RecreationJournalPath() const;

@@ -1,6 +1,5 @@
 #include "editors/table/rstorage.h"
 
-#include "connections/catalogreaders.h"
 #include "core/iconnectionwindow.h"
 #include "core/imagelist.h"
 #include "core/vlconst.h"
@@ -92,9 +91,13 @@ bool AnyText(const TvlStringGrid* Grid, int Row, int FromCol)
 const char* const s_qryPartHeader =
     "select partition_method, subpartition_method, partition_expression, subpartition_expression"
     " from information_schema.partitions where table_schema = :OWNER and table_name = :NAME";
+// With whether the table's collation is its character set's default, which the CREATE leaves out.
 const char* const s_qryStorage =
-    "select row_format, engine, create_options, table_collation from information_schema.tables"
+    "select row_format, engine, create_options, table_collation, c.is_default from information_schema.tables t"
+    " left join information_schema.collations c on c.collation_name = t.table_collation"
     " where table_schema = :OWNER and table_name = :NAME";
+const char* const s_qryCharacterSets =
+    "select character_set_name from information_schema.character_sets order by character_set_name asc";
 const char* const s_qryPartition =
     "select partition_name, partition_description, sum(table_rows), avg(avg_row_length),"
     " avg(data_length), sum(max_data_length), sum(data_free), max(partition_comment),"
@@ -315,8 +318,12 @@ void TfraStorage::Init(const QString& Database, const QString& Table, bool IsNew
     {
         const QSignalBlocker block(cmbTblCharacterset);
         cmbTblCharacterset->clear();
-        if (con)
-            cmbTblCharacterset->addItems(ReadCharacterSets(con->dbsMain()));
+        if (con) {
+            QStringList sets{QString()};
+            for (const QStringList& row : ReadWholeCatalogRows(con->dbsMain(), QString::fromLatin1(s_qryCharacterSets)))
+                sets << row.value(0);
+            cmbTblCharacterset->addItems(sets);
+        }
     }
     {
         const QSignalBlocker block(cmbStorageType);
@@ -364,9 +371,7 @@ void TfraStorage::ShowDefine()
     QString createText;
     try {
         // A partitioning kept as the server wrote it goes back into the table's CREATE: read whole.
-        const std::vector<QStringList> create = ReadWholeCatalogRows(
-            con->dbsMain(),
-            QStringLiteral("show create table ") + QuoteIdentifierIfNeeded(FDatabase) + u'.' + QuoteIdentifierIfNeeded(TableName));
+        const std::vector<QStringList> create = ReadWholeCatalogRows(con->dbsMain(), ShowCreateSQL(FDatabase, TableName));
         if (!create.empty())
             createText = create[0].value(1);
         const QSignalBlocker block(cmbTblCharacterset);
@@ -388,14 +393,9 @@ void TfraStorage::ShowDefine()
             FCreateOptions = row.value(2).toLower();
             FCollation.clear();
             const QString collation = row.value(3);
-            if (!collation.isEmpty()) {
-                const std::vector<QStringList> isDefault = ReadWholeCatalogRows(
-                    con->dbsMain(),
-                    QStringLiteral("select is_default from information_schema.collations where collation_name = :NAME"),
-                    {collation});
-                if (!isDefault.empty() && isDefault.front().value(0).compare(QLatin1String("Yes"), Qt::CaseInsensitive) != 0)
-                    FCollation = collation;
-            }
+            if (!collation.isEmpty() && !row.value(4).isNull()
+                && row.value(4).compare(QLatin1String("Yes"), Qt::CaseInsensitive) != 0)
+                FCollation = collation;
             if (engine == QLatin1String("InnoDB")) {
                 const TStatsOptions stats = StatsOfCreateOptions(row.value(2));
                 chkStatsPersistent->setChecked(stats.Persistent);
@@ -443,6 +443,22 @@ QList<TCatalogQuery> TfraStorage::PrefetchQueries()
 {
     const QStringList table{QStringLiteral("table_name")};
     return {{QString::fromLatin1(s_qryStorage), table}, {QString::fromLatin1(s_qryPartHeader), table}};
+}
+
+QString TfraStorage::ShowCreateSQL(const QString& Database, const QString& Table)
+{
+    return QStringLiteral("show create table ") + QuoteIdentifierIfNeeded(Database) + u'.' + QuoteIdentifierIfNeeded(Table);
+}
+
+QList<TCatalogRead> TfraStorage::DefineReads(const QString& Database, const QString& Table)
+{
+    const QStringList params{Database, Table};
+    QList<TCatalogRead> reads{{{QString::fromLatin1(s_qryCharacterSets), {}}, {}},
+                              {{ShowCreateSQL(Database, Table), {}}, {}}};
+    // The partition grids are read only for a partitioned table; asked along, they cost no wait.
+    for (const char* sql : {s_qryStorage, s_qryPartHeader, s_qryPartition, s_qrySubPartition})
+        reads.append({{QString::fromLatin1(sql), {}}, params});
+    return reads;
 }
 
 void TfraStorage::cmbStorageTypeChange(QObject* Sender)

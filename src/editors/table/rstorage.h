@@ -40,6 +40,9 @@ public:
     void ShowDefine();
     /// ShowDefine's catalog reads of one table, as a script run reads them for whole schemas.
     static QList<TCatalogQuery> PrefetchQueries();
+    /// What Init (its first call) and ShowDefine read of Database.Table, for the window to ask
+    /// in one call.
+    static QList<TCatalogRead> DefineReads(const QString& Database, const QString& Table);
     /// Takes the baseline of every control.
     void Save();
     /// Whether the changes since Save need the table re-created: any option or the kind, an
@@ -63,6 +66,7 @@ signals:
     void Changed();
 
 private:
+    static QString ShowCreateSQL(const QString& Database, const QString& Table);
     void BuildUi();
     void cmbStorageTypeChange(QObject* Sender);
     void cmbTblEngineChange();

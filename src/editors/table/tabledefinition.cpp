@@ -76,10 +76,26 @@ TTableQueries TableQueries(int DBVerEx, bool IsTiDB, bool MariaDB)
     q.IndexColumns = QStringLiteral("select column_name, collation from information_schema.statistics where "
                                     "table_schema = :TOWNER and table_name = :TNAME and index_schema = :OWNER "
                                     "and index_name = :NAME order by seq_in_index");
-    q.ForeignColumns = QStringLiteral("select column_name from information_schema.key_column_usage s where "
+    q.ForeignColumns = QStringLiteral("select column_name, referenced_table_schema, referenced_table_name, "
+                                      "referenced_column_name from information_schema.key_column_usage s where "
                                       "table_schema = :OWNER and table_name = :NAME and constraint_name = :CONST "
                                       "order by ordinal_position");
     return q;
+}
+
+QList<TCatalogRead> TableDefinitionReads(const TTableQueries& Queries, const QString& Schema, const QString& Table)
+{
+    const QStringList table{Schema, Table};
+    QList<TCatalogRead> reads;
+    for (const QString* sql : {&Queries.Table, &Queries.Column, &Queries.Const1, &Queries.ConstForeign, &Queries.ConstCheck,
+                               &Queries.Const2, &Queries.Const3, &Queries.PrimaryColumns})
+        if (!sql->isEmpty())
+            reads.append({{*sql, {}}, table});
+    // The key columns of every constraint and index, each kind in one read.
+    reads.append({{Queries.UniqueColumns, {QStringLiteral("index_name")}}, table});
+    reads.append({{Queries.IndexColumns, {QStringLiteral("index_schema"), QStringLiteral("index_name")}}, table});
+    reads.append({{Queries.ForeignColumns, {QStringLiteral("constraint_name")}}, table});
+    return reads;
 }
 
 QList<TCatalogQuery> TablePrefetchQueries(const TTableQueries& Queries)

@@ -35,13 +35,18 @@ struct TTableQueries {
     QString PrimaryColumns;
     QString UniqueColumns;
     QString IndexColumns;
-    /// The constrained columns of a foreign key (schema, table, constraint).
+    /// The constrained columns of a foreign key (schema, table, constraint), each with the
+    /// schema, table and column it refers to.
     QString ForeignColumns;
 };
 
 /// The queries of Queries that read one table of a schema, with the columns their further
 /// parameters are compared with: what a script run reads for whole schemas at once.
 QList<TCatalogQuery> TablePrefetchQueries(const TTableQueries& Queries);
+
+/// What the table window reads of Schema.Table to show it: each query of Queries, the key
+/// columns of every constraint and index of a kind in one read.
+QList<TCatalogRead> TableDefinitionReads(const TTableQueries& Queries, const QString& Schema, const QString& Table);
 
 /// The queries for a server of version DBVerEx (major × 10000 + minor × 100 + patch); MariaDB
 /// (told by the version text) reads as 5.7 there but has its own check constraint view.

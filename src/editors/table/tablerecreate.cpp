@@ -870,17 +870,23 @@ bool TfrmTable::FinishRecreation(const TTableRecreation& Plan, const QStringList
     return false;
 }
 
+TCatalogRead TfrmTable::LeftoverRead() const
+{
+    QString pattern = TempTableName(TableName());
+    pattern.replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_"));
+    return {{QStringLiteral("select table_name from information_schema.tables "
+                            "where table_schema = :OWNER and table_name like :NAME escape '!' order by table_name"),
+             {}},
+            {Schema(), pattern + QStringLiteral("!_%")}};
+}
+
 QStringList TfrmTable::RecreationLeftovers()
 {
     if (IsNew() || !Owner())
         return {};
-    QString pattern = TempTableName(TableName());
-    pattern.replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_"));
+    const TCatalogRead read = LeftoverRead();
     QStringList out;
-    for (const QStringList& r : ReadRows(QStringLiteral("select table_name from information_schema.tables "
-                                                        "where table_schema = :OWNER and table_name like :NAME escape '!' "
-                                                        "order by table_name"),
-                                         {Schema(), pattern + QStringLiteral("!_%")}))
+    for (const QStringList& r : ReadRows(read.Query.PerObject, read.Params))
         if (IsRecreationLeftover(TableName(), r.value(0)))
             out << r.value(0);
     return out;

@@ -284,6 +284,31 @@ TEST_F(TableWindowTest, Issue36_ExistingTableNamePanelLockedAndMissingTableRefus
     EXPECT_EQ(m_main->findChildren<TfrmTable*>().size(), 1);
 }
 
+// A foreign key names the columns it refers to, also where they are the first of a longer index
+// of the other table, and where that table is gone (made with the checks off).
+TEST_F(TableWindowTest, Issue111_ForeignKeyNamesItsOwnReferencedColumns)
+{
+    Admin(QStringLiteral("create table %1.p2 (a int, b int, key k_ab (a, b))").arg(Quoted(m_database)));
+    Admin(QStringLiteral("set session foreign_key_checks = 0"));
+    Admin(QStringLiteral("create table %1.c2 (id int primary key, x int, y int, constraint fk_prefix foreign key (x) "
+                         "references %1.p2 (a), constraint fk_gone foreign key (y) references %1.gone (g))")
+              .arg(Quoted(m_database)));
+    Admin(QStringLiteral("set session foreign_key_checks = 1"));
+    TfrmTable* form = Open(QStringLiteral("c2"));
+    ASSERT_NE(form, nullptr);
+    QStringList keys;
+    auto* tree = testsupport::Control<QTreeWidget>(form, "lstConst");
+    for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i) {
+        auto* node = static_cast<TvlTreeNode*>(tree->topLevelItem(0)->child(i));
+        if (node->SubItems().value(0) == QLatin1String("FOREIGN KEY"))
+            keys << QString(node->text(0) + u' ' + node->SubItems().value(1)).replace(m_database, QStringLiteral("<db>"));
+    }
+    keys.sort();
+    EXPECT_EQ(keys.join(u'\n').toStdString(),
+              "fk_gone (`y`) references `<db>`.`gone` (`g`) on update restrict on delete restrict\n"
+              "fk_prefix (`x`) references `<db>`.`p2` (`a`) on update restrict on delete restrict");
+}
+
 TEST_F(TableWindowTest, Issue36_GridRulesByKeysAndClicks)
 {
     Admin(QStringLiteral("create table %1.t (id int primary key, name varchar(10))").arg(Quoted(m_database)));

@@ -9,6 +9,7 @@
 #include "core/vloption.h"
 #include "core/vlsub.h"
 #include "editors/table/ftable.h"
+#include "editors/table/rstorage.h"
 #include "editors/table/tablerecreate.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
@@ -777,10 +778,16 @@ TEST_F(TableRecreateTest, Issue57_CatalogQueriesReadOnlyTheNamedSchema)
     Admin(QStringLiteral("create table p (id int primary key, c int, constraint ck check (c > 0))"));
     Admin(QStringLiteral("create table r (id int primary key, pid int, constraint fk foreign key (pid) references p (id))"));
     const TTableQueries q = TableQueries(50799, false, true);
-    QStringList queries = {q.Table, q.Column, q.Const1, q.ConstForeign, q.ConstCheck, q.Const2, q.Const3, q.ConstRef};
+    QStringList queries = {q.ConstRef};
+    // What the window asks in one call, as it is sent: the key columns of a kind for the whole table.
+    for (const TCatalogRead& r : TableDefinitionReads(q, m_database, QStringLiteral("p")) + TfraStorage::DefineReads(m_database, QStringLiteral("p")))
+        if (r.Query.PerObject.startsWith(QLatin1String("select")) && !r.Params.isEmpty())
+            queries << (r.Query.KeyColumns.isEmpty() ? r.Query.PerObject : TCatalogPrefetch::SchemaWideQuery(r.Query));
+    ASSERT_GE(queries.size(), 16);
     const QString literal = QStringLiteral("'") + m_database + QStringLiteral("'");
     for (QString sql : queries) {
         SCOPED_TRACE(sql.toStdString());
+        sql.replace(QStringLiteral(":TOWNER"), literal).replace(QStringLiteral(":TNAME"), QStringLiteral("'p'"));
         sql.replace(QStringLiteral(":OWNER"), literal).replace(QStringLiteral(":NAME"), QStringLiteral("'p'"));
         const QStringList plan = Rows(QStringLiteral("explain ") + sql);
         ASSERT_FALSE(plan.isEmpty());
