@@ -3,6 +3,8 @@
 #include <QSet>
 
 #include <iterator>
+#include <string_view>
+#include <unordered_set>
 
 // MySQL reserved words and keywords, upper case, in ASCII order.
 static const char* const kKeywords[] = {
@@ -123,13 +125,28 @@ void LoadMySQLKeywords(QStringList& list)
 
 bool IsMySQLKeyword(QStringView word)
 {
+    if (word.isEmpty() || word.size() > 40)
+        return false;
+    // Most words are ASCII: upper-cased on the stack and looked up with no allocation (the
+    // formatter asks for every word of a script).
+    char upper[40];
+    qsizetype n = 0;
+    for (; n < word.size(); ++n) {
+        const char16_t c = word[n].unicode();
+        if (c >= 0x80)
+            break;
+        upper[n] = (c >= u'a' && c <= u'z') ? char(c - 32) : char(c);
+    }
+    if (n == word.size()) {
+        static const std::unordered_set<std::string_view> ascii(std::begin(kKeywords), std::end(kKeywords));
+        return ascii.count(std::string_view(upper, size_t(n))) != 0;
+    }
+    // Unicode upper-casing can turn other letters into ASCII ones (U+0131 into I, U+FB01 into FI).
     static const QSet<QString> set = [] {
         QSet<QString> s;
         for (const char* w : kKeywords)
             s.insert(QLatin1String(w));
         return s;
     }();
-    if (word.isEmpty() || word.size() > 40)
-        return false;
     return set.contains(word.toString().toUpper());
 }
