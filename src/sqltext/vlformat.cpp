@@ -4,6 +4,7 @@
 #include "sqltext/vlsqllex.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -421,12 +422,9 @@ bool Formatter::NextIsClauseKeyword(qsizetype p)
                                               "RIGHT", "LEFT", "INNER", "OUTER", "JOIN", "INSERT",
                                               "VALUES", "UPDATE", "SET", "DELETE", "UNION", "FOR"};
     bool result = false;
-    for (const char* k : kClauseWords) {
-        if (EqualsAscii(w, k)) {
-            result = true;
-            break;
-        }
-    }
+    // No clause word is longer than six letters: longer words need no comparison.
+    for (qsizetype i = 0; w.size() <= 6 && i < qsizetype(std::size(kClauseWords)) && !result; ++i)
+        result = EqualsAscii(w, kClauseWords[i]);
     if (!result && o.AndPos == 0 && o.ItemReturn == 0 && (EqualsAscii(w, "AND") || EqualsAscii(w, "OR")))
         result = true;
     if (!result && clause == 3 && w.startsWith(u'('))
@@ -946,8 +944,16 @@ void Formatter::CaseBranch()
 
 void Formatter::StatementKeyword()
 {
-    if (word.isEmpty())
+    // Every branch below asks for one of these words: the others (most words) leave at once.
+    if (word.isEmpty() || word.size() > 6)
         return;
+    switch (Upper(word[0].unicode())) {
+    case u'A': case u'B': case u'D': case u'F': case u'G': case u'H': case u'I': case u'J': case u'L':
+    case u'O': case u'R': case u'S': case u'U': case u'V': case u'W':
+        break;
+    default:
+        return;
+    }
     auto is = [&](const char* k) { return EqualsAscii(word, k); };
     auto statementStart = [&](int newKind, int newClause) {
         FlushPending();
