@@ -330,8 +330,10 @@ struct TfrmDataGenerate::TInsertRun {
     qint64 Total = 0;
     qint64 Committed = 0;
     QElapsedTimer Start;
-    // The batch sent ahead whose answer is not read yet: its rows and whether it is committed.
+    // The batch sent ahead whose answer is not read yet: its rows, whether its error asks the
+    // user and whether it is committed.
     qint64 InFlight = 0;
+    bool InFlightPrompt = false;
     bool InFlightCommit = false;
 
     ~TInsertRun()
@@ -347,24 +349,25 @@ struct TfrmDataGenerate::TInsertRun {
     }
 
     // Sends the gathered rows once the batch before them is settled; false when the user ends
-    // the run at the error prompt (the gathered rows are then not sent).
+    // the run at that batch's error prompt (the gathered rows are then not sent).
     bool Execute(bool Prompt, bool CommitAfter)
     {
         if (Rows.empty())
-            return Settle(Prompt);
+            return Settle();
         const QByteArray sql = BuildInsertBatch(Template, Rows, Conn);
         const qint64 n = qint64(Rows.size());
         Rows.clear();
-        if (!Settle(Prompt))
+        if (!Settle())
             return false;
         Conn.sendAhead(sql);
         InFlight = n;
+        InFlightPrompt = Prompt;
         InFlightCommit = CommitAfter;
         return true;
     }
-    // Reads the answer to the batch sent ahead: counts and commits it, or logs its error and asks
-    // whether to go on; false when the user ends the run there.
-    bool Settle(bool Prompt)
+    // Reads the answer to the batch sent ahead: counts and commits it, or logs its error and,
+    // when that batch asks, whether to go on; false when the user ends the run there.
+    bool Settle()
     {
         if (InFlight == 0)
             return true;
@@ -379,7 +382,7 @@ struct TfrmDataGenerate::TInsertRun {
                 throw;
             W.LogLines(e.message());
             W.txtLog->setFocus();
-            if (Prompt && !W.FIgnore && !W.AskToContinue(C_ERROR_PROMPT_INSERT))
+            if (InFlightPrompt && !W.FIgnore && !W.AskToContinue(C_ERROR_PROMPT_INSERT))
                 return false;
         }
         if (stored && InFlightCommit && G_Option.DataGenCommit != 0)
@@ -530,8 +533,8 @@ void TfrmDataGenerate::RunInsert(bool Master)
                 }
             }
         }
-        run.Execute(false, false);
-        run.Settle(false);
+        if (run.Execute(false, false))
+            run.Settle();
         if (run.Total > 0)
             run.Commit();
         Log(QString());
