@@ -1,8 +1,9 @@
 // Formatter and parser throughput on generated MySQL scripts.
 //   sqlformat_bench [benchmark flags]            run the benchmarks
 //   sqlformat_bench write-script FILE KB         write the script the formatter benchmark uses
-//   sqlformat_bench format FILE                  format FILE once untimed, then once timed; prints
-//                                                {"bytes":…,"seconds":…,"out_bytes":…}
+//   sqlformat_bench format FILE [OUT]            format FILE once untimed, then once timed; prints
+//                                                {"bytes":…,"seconds":…,"cpu_seconds":…,"out_bytes":…,
+//                                                "out_sha1":…} and writes the output to OUT if given
 
 #include "sqlformat_script.h"
 
@@ -10,6 +11,7 @@
 #include "sqltext/vlformat.h"
 #include "sqltext/vlsqlparse.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -17,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -82,7 +85,7 @@ int main(int argc, char** argv)
         f.write(GenerateMySQLScript(std::atoll(argv[3]) * kKB).toUtf8());
         return 0;
     }
-    if (argc == 3 && std::strcmp(argv[1], "format") == 0) {
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "format") == 0) {
         QFile f(QString::fromLocal8Bit(argv[2]));
         if (!f.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "cannot read %s\n", argv[2]);
@@ -92,12 +95,29 @@ int main(int argc, char** argv)
         const QString script = QString::fromUtf8(bytes);
         const TFormatOption option = DefaultFormat();
         benchmark::DoNotOptimize(FormatSQL(script, option).size());
+        const auto cpuNow = [] {
+            timespec t{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+        };
         QElapsedTimer clock;
+        const double cpu0 = cpuNow();
         clock.start();
         const QString formatted = FormatSQL(script, option);
         const double seconds = clock.nsecsElapsed() / 1e9;
-        std::printf("{\"bytes\":%lld,\"seconds\":%.6f,\"out_bytes\":%lld}\n", static_cast<long long>(bytes.size()),
-                    seconds, static_cast<long long>(formatted.toUtf8().size()));
+        const double cpuSeconds = cpuNow() - cpu0;
+        // The output's digest lets the driver prove that a faster formatter writes the same text.
+        const QByteArray out = formatted.toUtf8();
+        if (argc == 4) {
+            QFile o(QString::fromLocal8Bit(argv[3]));
+            if (!o.open(QIODevice::WriteOnly | QIODevice::Truncate) || o.write(out) != out.size()) {
+                std::fprintf(stderr, "cannot write %s\n", argv[3]);
+                return 1;
+            }
+        }
+        std::printf("{\"bytes\":%lld,\"seconds\":%.6f,\"cpu_seconds\":%.6f,\"out_bytes\":%lld,\"out_sha1\":\"%s\"}\n",
+                    static_cast<long long>(bytes.size()), seconds, cpuSeconds, static_cast<long long>(out.size()),
+                    QCryptographicHash::hash(out, QCryptographicHash::Sha1).toHex().constData());
         return 0;
     }
     benchmark::Initialize(&argc, argv);

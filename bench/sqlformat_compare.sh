@@ -2,11 +2,14 @@
 # Formats the same generated MySQL scripts of 128 KB, 256 KB, 512 KB, 1 MB and 2 MB
 # (VLM_FORMAT_SIZES, in KB) with FormatSQL and with the npm package sql-formatter (language mysql),
 # each in its own process that formats the script once untimed and then once timed. Per size: one
-# untimed round of each, then VLM_BENCH_RUNS (5) pairs back to back; prints the median of each
-# side, the ratio of the medians and the median of the per-pair ratios (goal: sql-formatter /
-# FormatSQL >= 100 at every size). Every run's output must be at least as long as its input
-# (the work happened), else the comparison fails. Then our own growth (5 MB and 10 MB) and the
-# lenient parser's times for 20,000 and 40,000 statements (google-benchmark, ours alone).
+# untimed round of each, then VLM_BENCH_RUNS (5) pairs back to back; prints the median wall and
+# CPU time of each side, the ratio of the wall medians and the median of the per-pair ratios
+# (goal: sql-formatter / FormatSQL >= 100 at every size). Every run's output must be at least as
+# long as its input (the work happened), else the comparison fails; and FormatSQL's output must be
+# the very text the formatter wrote before it was made faster (SHA-1 below, taken with commit
+# 180d8c0): a change of the layout on purpose records the new digests here. Then our own growth
+# (5 MB and 10 MB) and the lenient parser's times for 20,000 and 40,000 statements
+# (google-benchmark, ours alone).
 #   bench/sqlformat_compare.sh
 # Environment: VLM_BENCH_BUILD (build folder, default build, configured with -DVELMORA_BENCH=ON
 # if it is not yet), VLM_SQLFORMATTER_DIR (where sql-formatter is installed with npm if missing,
@@ -31,6 +34,7 @@ fi
 ours() { "$BENCH" format "$1"; }
 peer() { NODE_PATH="$PEER/node_modules" node --max-old-space-size=12288 "$ROOT/bench/sqlformat_peer.js" "$1"; }
 
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 for kb in $SIZES; do
   "$BENCH" write-script "$WORK/script$kb.sql" "$kb"
   ours "$WORK/script$kb.sql" > /dev/null
@@ -41,15 +45,28 @@ for kb in $SIZES; do
   done
 done
 
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$WORK/runs" "$RUNS" <<'PY'
 import json, statistics as st, sys
-runs, n = {}, int(sys.argv[2])
+# FormatSQL's output on the generated scripts (write-script KB), as the formatter wrote it before.
+EXPECTED = {128: "aa1d62b120e77b1022084dccf14f02dc4d069067", 256: "2857262896ee796d7377abd6c1f96db27c8e99b1",
+            512: "da8e8743984b2feaae4e53559a83c2900bae9243", 1024: "3d7c5f1c2b9c13cbac7cbca2aafe5bfb1c22f6e4",
+            2048: "3aef53a7848716d74f45f127e891f222d1527e07", 5120: "bc6eeb5f4bc94063b1b84b586b9d7a40c348fee0",
+            10240: "4f9e8b319e70e8d5ed2ffa131c9ef31e4011d67b"}
+runs, cpu, n = {}, {}, int(sys.argv[2])
 for line in open(sys.argv[1]):
     kb, who, result = line.split(" ", 2)
-    r = json.loads(result)
+    kb, r = int(kb), json.loads(result)
     if r["out_bytes"] < r["bytes"]:
         sys.exit(f"sqlformat_compare: {who} at {kb} KB gave {r['out_bytes']} bytes for {r['bytes']}: the work did not happen")
-    runs.setdefault(int(kb), {}).setdefault(who, []).append(r["seconds"])
+    if who == "ours" and kb in EXPECTED and r["out_sha1"] != EXPECTED[kb]:
+        sys.exit(f"sqlformat_compare: FormatSQL's output at {kb} KB is not the text it wrote before "
+                 f"(SHA-1 {r['out_sha1']}, expected {EXPECTED[kb]})")
+    runs.setdefault(kb, {}).setdefault(who, []).append(r["seconds"])
+    cpu.setdefault(kb, {}).setdefault(who, []).append(r["cpu_seconds"])
+checked = sorted(kb for kb in runs if kb in EXPECTED)
+print(f"FormatSQL's output the same text as before at {', '.join(f'{kb} KB' for kb in checked) or 'no size'}"
+      + ("" if len(checked) == len(runs) else " (no recorded text at the other sizes)"))
 print(f"FormatSQL vs sql-formatter, in-process format time, {n} pairs after one untimed round of each, medians")
 missed = []
 for kb in sorted(runs):
@@ -58,8 +75,10 @@ for kb in sorted(runs):
     pairs = st.median(b / a for a, b in zip(o, p))
     if ratio < 100:
         missed.append(kb)
-    print(f"{kb:5d} KB: FormatSQL {1000 * st.median(o):8.1f} ms, sql-formatter {1000 * st.median(p):9.1f} ms,"
-          f" sql-formatter / FormatSQL {ratio:6.1f}x (pairs {pairs:6.1f}x), {'met' if ratio >= 100 else 'MISSED'}")
+    co, cp = st.median(cpu[kb]["ours"]), st.median(cpu[kb]["peer"])
+    print(f"{kb:5d} KB: FormatSQL {1000 * st.median(o):8.1f} ms (CPU {1000 * co:7.1f}), sql-formatter"
+          f" {1000 * st.median(p):9.1f} ms (CPU {1000 * cp:9.1f}), sql-formatter / FormatSQL {ratio:6.1f}x"
+          f" (pairs {pairs:6.1f}x, CPU {cp / co:6.1f}x), {'met' if ratio >= 100 else 'MISSED'}")
 print("goal sql-formatter / FormatSQL >= 100 at every size: " +
       ("met" if not missed else "MISSED at " + ", ".join(f"{kb} KB" for kb in missed)))
 PY

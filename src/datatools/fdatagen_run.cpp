@@ -30,6 +30,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -341,7 +342,9 @@ void TfrmDataGenerate::btnReloadClick()
 // ---- insert runs
 
 // One insert run's batches: rows gathered up to the batch size, sent as one multi-row INSERT of
-// literals escaped by the session, committed per batch when the option asks for it.
+// literals escaped by the session, committed per batch when the option asks for it. A batch is
+// sent ahead: the run makes and writes the next batch while the server stores this one, and reads
+// the server's answer only before it sends that next batch.
 struct TfrmDataGenerate::TInsertRun {
     TfrmDataGenerate& W;
     db::Connection& Conn;
@@ -350,28 +353,62 @@ struct TfrmDataGenerate::TInsertRun {
     qint64 Total = 0;
     qint64 Committed = 0;
     QElapsedTimer Start;
+    // The batch sent ahead whose answer is not read yet: its rows, whether its error asks the
+    // user and whether it is committed.
+    qint64 InFlight = 0;
+    bool InFlightPrompt = false;
+    bool InFlightCommit = false;
 
-    // Sends the gathered rows; false when the user ends the run at the error prompt.
+    ~TInsertRun()
+    {
+        // A run that ended early (Esc, an error) leaves no answer behind for the session's next
+        // statement; whatever the batch stored was rolled back by then.
+        if (InFlight > 0) {
+            try {
+                Conn.finishSent();
+            } catch (const db::DatabaseError&) {
+            }
+        }
+    }
+
+    // Sends the gathered rows once the batch before them is settled; false when the user ends
+    // the run at that batch's error prompt (the gathered rows are then not sent).
     bool Execute(bool Prompt, bool CommitAfter)
     {
         if (Rows.empty())
+            return Settle();
+        const QByteArray sql = BuildInsertBatch(Template, Rows, Conn);
+        const qint64 n = qint64(Rows.size());
+        Rows.clear();
+        if (!Settle())
+            return false;
+        Conn.sendAhead(sql);
+        InFlight = n;
+        InFlightPrompt = Prompt;
+        InFlightCommit = CommitAfter;
+        return true;
+    }
+    // Reads the answer to the batch sent ahead: counts and commits it, or logs its error and,
+    // when that batch asks, whether to go on; false when the user ends the run there.
+    bool Settle()
+    {
+        if (InFlight == 0)
             return true;
+        const qint64 n = std::exchange(InFlight, 0);
         bool stored = false;
         try {
-            Conn.executeRaw(BuildInsertBatch(Template, Rows, Conn));
-            Total += qint64(Rows.size());
+            Conn.finishSent();
+            Total += n;
             stored = true;
         } catch (const db::DatabaseError& e) {
             if (e.isConnectionLost())
                 throw;
             W.LogLines(e.message());
             W.txtLog->setFocus();
-            Rows.clear();
-            if (Prompt && !W.FIgnore && !W.AskToContinue(C_ERROR_PROMPT_INSERT))
+            if (InFlightPrompt && !W.FIgnore && !W.AskToContinue(C_ERROR_PROMPT_INSERT))
                 return false;
         }
-        Rows.clear();
-        if (stored && CommitAfter && G_Option.DataGenCommit != 0)
+        if (stored && InFlightCommit && G_Option.DataGenCommit != 0)
             Commit();
         return true;
     }
@@ -381,6 +418,8 @@ struct TfrmDataGenerate::TInsertRun {
         Committed = Total;
         W.Log(CommitLine(Total, Start));
     }
+    // Rows the session holds that no commit has made lasting yet, the batch in flight included.
+    bool Pending() const { return Total + InFlight > Committed; }
 };
 
 bool TfrmDataGenerate::AskToContinue(const QString& Text)
@@ -522,13 +561,14 @@ void TfrmDataGenerate::RunInsert(bool Master)
                 }
             }
         }
-        run.Execute(false, false);
+        if (run.Execute(false, false))
+            run.Settle();
         if (run.Total > 0)
             run.Commit();
         Log(QString());
         Log(C_INSERT_END);
     } catch (const std::exception& e) {
-        AbortRun(e, run.Committed, run.Total > run.Committed);
+        AbortRun(e, run.Committed, run.Pending());
         throw;
     }
 }

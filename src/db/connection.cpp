@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <optional>
+#include <utility>
 
 #include <errmsg.h>
 #include <mysql.h>
@@ -217,6 +218,7 @@ void Connection::open(const ConnectParams& params)
 
 void Connection::close()
 {
+    settleSentAhead();
     if (m_streaming)
         m_streaming->abandonStream();
     m_streaming = nullptr;
@@ -279,6 +281,7 @@ bool Connection::backslashEscapes() const
 void Connection::ping()
 {
     ensureOpen();
+    settleSentAhead();
     finishStreaming();
     if (m_resultsPending)
         drainResults();
@@ -334,6 +337,7 @@ void Connection::finishStreaming()
 void Connection::send(const QByteArray& sql)
 {
     ensureOpen();
+    settleSentAhead();
     finishStreaming();
     if (m_resultsPending)
         drainResults();
@@ -401,6 +405,61 @@ ExecResult Connection::execute(const QString& sql)
 ExecResult Connection::executeRaw(const QByteArray& sql)
 {
     send(sql);
+    return readAllResults();
+}
+
+void Connection::sendAhead(const QByteArray& sql)
+{
+    ensureOpen();
+    settleSentAhead();
+    finishStreaming();
+    if (m_resultsPending)
+        drainResults();
+    if (m_ahead != Ahead::None)
+        finishSent();  // an answer no caller took yet: its error surfaces here, not lost
+    if (client().mysql_send_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
+        raiseError();
+    m_ahead = Ahead::Sent;
+    m_aheadSql = sql;
+}
+
+// Reads the answer of the statement sent ahead, once, and keeps it for finishSent().
+void Connection::settleSentAhead()
+{
+    if (m_ahead != Ahead::Sent)
+        return;
+    m_ahead = Ahead::Read;
+    try {
+        if (client().mysql_read_query_result(m_mysql))
+            raiseError();
+        m_resultsPending = true;
+        m_firstResult = true;
+        if (m_sentHook)
+            m_sentHook(m_aheadSql);
+        m_aheadResult = readAllResults();
+    } catch (const DatabaseError& e) {
+        m_aheadError = e;
+    }
+}
+
+ExecResult Connection::finishSent()
+{
+    settleSentAhead();
+    if (m_ahead == Ahead::None)
+        return {};
+    m_ahead = Ahead::None;
+    m_aheadSql.clear();
+    if (m_aheadError) {
+        const DatabaseError error = *m_aheadError;
+        m_aheadError.reset();
+        throw error;
+    }
+    return std::exchange(m_aheadResult, ExecResult());
+}
+
+// Every result of the statement sent, rows discarded; the counts are the last statement's.
+ExecResult Connection::readAllResults()
+{
     ExecResult total;
     st_mysql_res* r = nullptr;
     ExecResult e;
@@ -501,6 +560,7 @@ std::vector<std::unique_ptr<DataSet>> Connection::openBatchRaw(const QList<QByte
 QList<Field> Connection::describe(const QByteArray& sql)
 {
     ensureOpen();
+    settleSentAhead();
     finishStreaming();
     if (m_resultsPending)
         drainResults();

@@ -80,6 +80,13 @@ public:
     ExecResult execute(const QString& sql);
     /// The same for a statement already in the session's character set.
     ExecResult executeRaw(const QByteArray& sql);
+    /// Sends a statement without waiting for the server's answer, so that the caller can go on
+    /// working while the server runs it; finishSent() reads the answer. Any other use of the
+    /// connection first reads that answer and keeps it (or its error) for finishSent().
+    void sendAhead(const QByteArray& sql);
+    /// The answer to the statement of sendAhead(), as executeRaw() would have given it, or its
+    /// error thrown; an empty result when nothing was sent ahead.
+    ExecResult finishSent();
     /// Runs a statement that is sent as it stands and returns its first result set.
     std::unique_ptr<DataSet> openDataSet(const QString& sql, const FetchOptions& options);
     std::unique_ptr<DataSet> openDataSet(const QString& sql);
@@ -147,6 +154,8 @@ public:
 
 private:
     void finishStreaming();
+    void settleSentAhead();
+    ExecResult readAllResults();
     unsigned serverStatus() const;
     std::unique_ptr<DataSet> makeDataSet(st_mysql_res* result, const FetchOptions& options);
 
@@ -160,6 +169,11 @@ private:
     DataSet* m_streaming = nullptr;
     std::set<DataSet*> m_dataSets;
     std::function<void(const QByteArray&)> m_sentHook;
+    // A statement of sendAhead() whose answer finishSent() has not yet handed over.
+    enum class Ahead { None, Sent, Read } m_ahead = Ahead::None;
+    QByteArray m_aheadSql;
+    ExecResult m_aheadResult;
+    std::optional<DatabaseError> m_aheadError;
 };
 
 }  // namespace db

@@ -4,6 +4,10 @@
 #include "sqltext/vlsqllex.h"
 
 #include <algorithm>
+#include <iterator>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 // One pass over the characters with a handful of states; there is no parse tree. Words are runs
 // of non-delimiter characters; each delimiter settles the word before it: stored-program words
@@ -54,6 +58,21 @@ QString ToCase(QStringView w, int mode)
     return r;
 }
 
+// The same for a whole word: a word already in the asked case is handed back shared, not copied.
+QString ToCase(const QString& w, int mode)
+{
+    if (mode == 0) {
+        if (std::none_of(w.begin(), w.end(), [](QChar c) { return c >= u'a' && c <= u'z'; }))
+            return w;
+    } else if (mode == 1) {
+        if (std::none_of(w.begin(), w.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+            return w;
+    } else {
+        return w;
+    }
+    return ToCase(QStringView(w), mode);
+}
+
 // `upper` is an upper-case ASCII word.
 bool EqualsAscii(QStringView s, const char* upper)
 {
@@ -96,6 +115,26 @@ bool EndsInExponent(const QString& w)
     return digits;
 }
 
+// The output is written once from start to end into fresh memory, where each first touch of a
+// 4 KiB page is a fault that costs more than formatting the text on it: its pages are mapped in
+// one call (in 2 MiB pages where the range allows) before the first character is written.
+void MapFresh(void* data, size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto advise = [&](uintptr_t unit, int advice) {
+        const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + unit - 1) & ~(unit - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(unit - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, advice);  // a hint: failure is harmless
+    };
+    advise(uintptr_t(2) << 20, MADV_HUGEPAGE);
+    advise(uintptr_t(sysconf(_SC_PAGESIZE)), MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 class Formatter {
 public:
     Formatter(const QString& text, const TFormatOption& option) : copy(text), o(option) {}
@@ -108,14 +147,17 @@ private:
     bool InLiteral() const { return inSingle || inDouble; }
     bool InCommentOrLiteral() const { return inBlock || inLine || inSingle || inDouble; }
 
-    void Out(const QString& s, bool checkBlank = true);
+    void Out(QStringView s, bool checkBlank = true);
+    void Out(char16_t c) { Out(QStringView(&c, 1)); }
     void FlushPending();
-    void Pend(const QString& s);
-    QString IndentText() const { return indent > 0 ? QString(indent, u' ') : QString(); }
+    void Pend(QStringView s);
+    QStringView IndentText() const;
+    const QString& LineText(QStringView a, QStringView b = {}, QStringView c = {});
     QString KeywordCase(const QString& w) const { return ToCase(w, o.ReserveTrans); }
     QString WordCase(const QString& w) const;
     QString PadKeyword(const QString& k) const;
-    QString ContinuationIndent() const;
+    QStringView ContinuationIndent() const;
+    QString ContinuationIndentText() const;
 
     bool NextIsClauseKeyword(qsizetype p);
     bool NextWordIs(qsizetype p, const char* w) const;
@@ -151,6 +193,12 @@ private:
     QString copy;
     qsizetype len = 0;
     const TFormatOption& o;
+    // Line breaks and indents are written for every item: they are put together in buffers that
+    // are kept, not in new strings each time.
+    mutable QString blanks;
+    mutable QString continuation[10];
+    mutable bool continuationMade[10] = {};
+    QString line;
 
     QString out;
     QString pending;
@@ -213,7 +261,7 @@ bool Fuse(char16_t a, char16_t b)
     return symbol(a) && symbol(b);
 }
 
-void Formatter::Out(const QString& s, bool checkBlank)
+void Formatter::Out(QStringView s, bool checkBlank)
 {
     if (s.isEmpty())
         return;
@@ -241,7 +289,7 @@ void Formatter::FlushPending()
     pending.clear();
 }
 
-void Formatter::Pend(const QString& s)
+void Formatter::Pend(QStringView s)
 {
     if (s.isEmpty())
         return;
@@ -305,7 +353,40 @@ QString Formatter::PadKeyword(const QString& k) const
     return r;
 }
 
-QString Formatter::ContinuationIndent() const
+QStringView Formatter::IndentText() const
+{
+    if (indent <= 0)
+        return {};
+    if (blanks.size() < indent)
+        blanks = QString(indent, u' ');
+    return QStringView(blanks).left(indent);
+}
+
+// A line break, the indent and up to three pieces after them, in the one buffer kept for it.
+const QString& Formatter::LineText(QStringView a, QStringView b, QStringView c)
+{
+    line.resize(0);
+    line += kCrLf;
+    line += IndentText();
+    line += a;
+    line += b;
+    line += c;
+    return line;
+}
+
+// It depends on the clause and the settings alone: made once per clause.
+QStringView Formatter::ContinuationIndent() const
+{
+    if (clause < 0 || clause >= 10)
+        return {};
+    if (!continuationMade[clause]) {
+        continuation[clause] = ContinuationIndentText();
+        continuationMade[clause] = true;
+    }
+    return continuation[clause];
+}
+
+QString Formatter::ContinuationIndentText() const
 {
     QString r;
     switch (clause) {
@@ -341,12 +422,9 @@ bool Formatter::NextIsClauseKeyword(qsizetype p)
                                               "RIGHT", "LEFT", "INNER", "OUTER", "JOIN", "INSERT",
                                               "VALUES", "UPDATE", "SET", "DELETE", "UNION", "FOR"};
     bool result = false;
-    for (const char* k : kClauseWords) {
-        if (EqualsAscii(w, k)) {
-            result = true;
-            break;
-        }
-    }
+    // No clause word is longer than six letters: longer words need no comparison.
+    for (qsizetype i = 0; w.size() <= 6 && i < qsizetype(std::size(kClauseWords)) && !result; ++i)
+        result = EqualsAscii(w, kClauseWords[i]);
     if (!result && o.AndPos == 0 && o.ItemReturn == 0 && (EqualsAscii(w, "AND") || EqualsAscii(w, "OR")))
         result = true;
     if (!result && clause == 3 && w.startsWith(u'('))
@@ -478,14 +556,14 @@ void Formatter::EndCommentLine(qsizetype next, const QString& w)
 {
     if (!w.isEmpty()) {
         // The keyword that stood before the comment moves to the next line; it must not be lost.
-        Out(kCrLf + IndentText() + PadKeyword(WordCase(w)));
+        Out(LineText(PadKeyword(WordCase(w))));
         lineStart = indentWritten = false;
         return;
     }
     // A clause keyword or a leading comma writes its own line break.
     if (NextIsClauseKeyword(next) || (NextIsComma(next) && o.CommaPos == 0 && o.ItemReturn == 0))
         return;
-    Out(kCrLf + IndentText() + (o.CommaPos == 0 ? QStringLiteral(" ") : QString()) + ContinuationIndent());
+    Out(LineText(o.CommaPos == 0 ? u" " : u"", ContinuationIndent()));
     lineStart = indentWritten = false;
 }
 
@@ -512,7 +590,7 @@ void Formatter::Written()
     Out(KeywordCase(word));
     lineStart = false;
     indentWritten = false;
-    word.clear();
+    word.resize(0);
 }
 
 void Formatter::KeywordLine(const QString& k)
@@ -522,7 +600,7 @@ void Formatter::KeywordLine(const QString& k)
     lineStart = indentWritten = false;
     Out(IndentText());
     Out(PadKeyword(KeywordCase(k)));
-    word.clear();
+    word.resize(0);
 }
 
 void Formatter::ResetBlockFlags()
@@ -539,6 +617,7 @@ QString Formatter::Run()
     // The layout adds about a fifth to typical scripts; one allocation up front avoids copying
     // a growing output of many megabytes again and again.
     out.reserve(len + len / 4 + 64);
+    MapFresh(out.data(), size_t(out.capacity()) * sizeof(char16_t));
     while (pos < len || !word.isEmpty()) {
         if (pos >= len) {
             // The text ended inside a word: a line end after it settles the word.
@@ -598,8 +677,16 @@ QString Formatter::Run()
                 pos += 2;
                 continue;
             }
-            word += QChar(c);
-            ++pos;
+            // The plain characters up to the next one that needs a look of its own go in at once.
+            qsizetype q = pos + 1;
+            while (q < len) {
+                const char16_t n = copy.at(q).unicode();
+                if (IsDelimiter(n) || n == u'`' || n == u'\\')
+                    break;
+                ++q;
+            }
+            word += QStringView(copy).mid(pos, q - pos);
+            pos = q;
             continue;
         }
         if (c == u'-' && !InCommentOrLiteral() && EndsInExponent(word) && At(pos + 1) >= u'0' && At(pos + 1) <= u'9') {
@@ -618,7 +705,7 @@ QString Formatter::Run()
         HandleDelimiter(c);
         if (blank)
             blankDropped = true;
-        word.clear();
+        word.resize(0);
         ++pos;
     }
     FlushPending();
@@ -656,7 +743,7 @@ void Formatter::InsideCommentOrLiteral(char16_t d)
         return;
     if (InLiteral()) {
         // Literal text is data: its line breaks and blanks stay exactly as written.
-        Out(QString(QChar(d)));
+        Out(d);
         return;
     }
     if (d == u'\r' && At(pos + 1) == u'\n')
@@ -664,7 +751,7 @@ void Formatter::InsideCommentOrLiteral(char16_t d)
     if (d == u'\n' && inLine) {
         inLine = false;
         if (!NextIsClauseKeyword(pos + 1)) {
-            Out(kCrLf + IndentText() + (o.CommaPos == 0 ? QStringLiteral(" ") : QString()) + ContinuationIndent());
+            Out(LineText(o.CommaPos == 0 ? u" " : u"", ContinuationIndent()));
             lineStart = indentWritten = false;
         } else {
             commentLineOpen = true;
@@ -672,11 +759,11 @@ void Formatter::InsideCommentOrLiteral(char16_t d)
         return;
     }
     if (d == u'\n') {
-        Out(kCrLf + IndentText() + ContinuationIndent());
+        Out(LineText(ContinuationIndent()));
         lineStart = indentWritten = false;
         return;
     }
-    Out(QString(QChar(d)));
+    Out(d);
 }
 
 void Formatter::StoredProgramWord(char16_t& d)
@@ -784,7 +871,7 @@ void Formatter::StoredProgramWord(char16_t& d)
                 Out(IndentText());
                 lineStart = true;
                 indentWritten = true;
-                word.clear();
+                word.resize(0);
             }
         }
         return;
@@ -815,7 +902,7 @@ void Formatter::StoredProgramWord(char16_t& d)
             Out(IndentText());
         Out(KeywordCase(word));
         indentWritten = false;
-        word.clear();
+        word.resize(0);
         indent += o.Indent;
         BreakAfter();
         return;
@@ -847,7 +934,7 @@ void Formatter::CaseBranch()
     } else {
         indent += isEnd ? 1 : o.Indent + 1;
     }
-    const QString lineBreak = kCrLf + IndentText() + ContinuationIndent();
+    const QString& lineBreak = LineText(ContinuationIndent());
     if (intoPending)
         Pend(lineBreak);
     else
@@ -857,8 +944,16 @@ void Formatter::CaseBranch()
 
 void Formatter::StatementKeyword()
 {
-    if (word.isEmpty())
+    // Every branch below asks for one of these words: the others (most words) leave at once.
+    if (word.isEmpty() || word.size() > 6)
         return;
+    switch (Upper(word[0].unicode())) {
+    case u'A': case u'B': case u'D': case u'F': case u'G': case u'H': case u'I': case u'J': case u'L':
+    case u'O': case u'R': case u'S': case u'U': case u'V': case u'W':
+        break;
+    default:
+        return;
+    }
     auto is = [&](const char* k) { return EqualsAscii(word, k); };
     auto statementStart = [&](int newKind, int newClause) {
         FlushPending();
@@ -869,7 +964,7 @@ void Formatter::StatementKeyword()
         Out(IndentText());
         Out(PadKeyword(KeywordCase(word)));
         lineStart = indentWritten = false;
-        word.clear();
+        word.resize(0);
     };
     if (is("SELECT")) {
         FlushPending();
@@ -882,7 +977,7 @@ void Formatter::StatementKeyword()
         Out(PadKeyword(KeywordCase(word)));
         innerParen = false;
         lineStart = indentWritten = false;
-        word.clear();
+        word.resize(0);
     } else if (is("FROM") && (kind == 1 || kind == 4)) {
         clause = 5;
         KeywordLine(word);
@@ -904,7 +999,7 @@ void Formatter::StatementKeyword()
         byPending = !NextIsRunComment(pos + 1);
         KeywordLine(byPending ? QStringLiteral("ORDER BY") : word);
     } else if (is("BY") && (kind == 1 || kind == 3) && (clause == 7 || clause == 9) && byPending) {
-        word.clear();
+        word.resize(0);
         byPending = false;
     } else if (is("HAVING") && kind == 1) {
         clause = 8;
@@ -917,7 +1012,7 @@ void Formatter::StatementKeyword()
                 Out(QStringLiteral(" "));
             Out(KeywordCase(word) + (isJoin ? QStringLiteral(" ") : QString()));
             lineStart = indentWritten = false;
-            word.clear();
+            word.resize(0);
         } else {
             KeywordLine(word);
         }
@@ -937,10 +1032,10 @@ void Formatter::StatementKeyword()
         intoPending = true;
         listParen = false;
         lineStart = indentWritten = false;
-        word.clear();
+        word.resize(0);
     } else if (is("INTO") && kind == 2 && intoPending) {
         intoPending = false;
-        word.clear();
+        word.resize(0);
     } else if (is("VALUES") && kind == 2) {
         statementStart(2, 4);
         listParen = false;
@@ -988,7 +1083,7 @@ bool Formatter::ListClause(char16_t d)
         return CommaLayout(true);
     case u'(':
         if (clause == 3) {
-            Out(kCrLf + IndentText() + PadKeyword(QString(7, u' ')));
+            Out(LineText(PadKeyword(QString(7, u' '))));
             lineStart = indentWritten = false;
         }
         Out(QStringLiteral("("));
@@ -1008,7 +1103,7 @@ bool Formatter::ListClause(char16_t d)
         return false;
     case u'\n':
         if (NextIsComment(pos + 1) && !lineStart) {
-            Out(kCrLf + IndentText() + (o.CommaPos == 0 ? QStringLiteral(" ") : QString()) + ContinuationIndent());
+            Out(LineText(o.CommaPos == 0 ? u" " : u"", ContinuationIndent()));
             lineStart = true;
             indentWritten = false;
         } else if (!(out.endsWith(u' ') || NextIsComma(pos + 1) || out.endsWith(u','))) {
@@ -1025,7 +1120,7 @@ bool Formatter::ListClause(char16_t d)
     default:
         if ((d == u'-' || d == u'/' || d == u'#') && CopyTrailingComment(pos, QString()) != Trail::None)
             return true;
-        Out(QString(QChar(d)));
+        Out(d);
         return false;
     }
 }
@@ -1042,13 +1137,13 @@ bool Formatter::CommaLayout(bool listClause)
     if (o.CommaPos == 1) {
         Out(QStringLiteral(","));
         if (!NextIsComment(pos + 1)) {
-            Out(kCrLf + IndentText() + ContinuationIndent());
+            Out(LineText(ContinuationIndent()));
             lineStart = !listClause;
             indentWritten = false;
         }
         return false;
     }
-    Out(kCrLf + IndentText() + ContinuationIndent() + u',');
+    Out(LineText(ContinuationIndent(), u","));
     lineStart = indentWritten = false;
     return CopyTrailingComment(pos + 1, QString()) != Trail::None;
 }
@@ -1076,7 +1171,7 @@ void Formatter::JoinDelimiterToPending(char16_t d)
     }
     if (blank)
         Pend(QStringLiteral(" "));
-    Pend(QString(QChar(d)));
+    Pend(QStringView(&d, 1));
 }
 
 bool Formatter::SetClause(char16_t d)
@@ -1091,7 +1186,7 @@ bool Formatter::SetClause(char16_t d)
         return CommaLayout(false);
     }
     if (d == u'\n' && NextIsComment(pos + 1)) {
-        Pend(kCrLf + IndentText() + (o.CommaPos == 0 ? QStringLiteral(" ") : QString()) + ContinuationIndent());
+        Pend(LineText(o.CommaPos == 0 ? u" " : u"", ContinuationIndent()));
         return false;
     }
     JoinDelimiterToPending(d);
@@ -1121,16 +1216,16 @@ bool Formatter::ConditionClause(char16_t d)
             } else if (o.AndPos == 0) {
                 t = CopyTrailingComment(pos, word);
                 if (t != Trail::LineEnd)
-                    Out(kCrLf + IndentText() + PadKeyword(w));
+                    Out(LineText(PadKeyword(w)));
             } else {
                 Out(u' ' + w);
                 t = CopyTrailingComment(pos, QString());
                 if (t != Trail::LineEnd && !NextIsComment(pos + 1))
-                    Out(kCrLf + IndentText() + ContinuationIndent());
+                    Out(LineText(ContinuationIndent()));
             }
             lineStart = indentWritten = false;
             pending.clear();
-            word.clear();
+            word.resize(0);
             if (t != Trail::None)
                 return true;
         } else if (EqualsAscii(word, "BETWEEN")) {
@@ -1145,7 +1240,7 @@ bool Formatter::ConditionClause(char16_t d)
         }
     }
     if (d == u'\n' && NextIsComment(pos + 1)) {
-        Pend(kCrLf + IndentText() + (o.CommaPos == 0 ? QStringLiteral(" ") : QString()) + ContinuationIndent());
+        Pend(LineText(o.CommaPos == 0 ? u" " : u"", ContinuationIndent()));
         return false;
     }
     JoinDelimiterToPending(d);
@@ -1158,7 +1253,7 @@ bool Formatter::StoredProgramText(char16_t d)
     if (InLiteral()) {
         Out(word);
         if (!virtualEnd)
-            Out(QString(QChar(d)));
+            Out(d);
         indentWritten = false;
         return true;
     }
@@ -1179,7 +1274,7 @@ bool Formatter::StoredProgramText(char16_t d)
         return true;
     const bool skip = (d == u' ' && indentWritten) || (out.isEmpty() && IsWhite(d));
     if (!skip) {
-        Out(QString(QChar(d)));
+        Out(d);
         indentWritten = false;
     }
     return true;

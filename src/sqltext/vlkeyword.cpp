@@ -2,7 +2,11 @@
 
 #include <QSet>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <string_view>
 
 // MySQL reserved words and keywords, upper case, in ASCII order.
 static const char* const kKeywords[] = {
@@ -121,15 +125,73 @@ void LoadMySQLKeywords(QStringList& list)
         list.append(QLatin1String(word));
 }
 
+namespace {
+
+// The keywords by an FNV-1a hash of their letters, open addressing: a look-up hashes the word
+// while it upper-cases it and compares one or two entries.
+class TKeywordTable {
+public:
+    TKeywordTable()
+    {
+        FSlots.fill(-1);
+        for (int i = 0; i < int(std::size(kKeywords)); ++i) {
+            const std::string_view w(kKeywords[i]);
+            std::uint32_t h = kBasis;
+            for (const char c : w)
+                h = (h ^ std::uint8_t(c)) * kPrime;
+            std::size_t slot = h & (kSlots - 1);
+            while (FSlots[slot] >= 0)
+                slot = (slot + 1) & (kSlots - 1);
+            FSlots[slot] = qint16(i);
+        }
+    }
+    // `upper` holds n upper-case ASCII letters whose hash is h.
+    bool Contains(const char* upper, std::size_t n, std::uint32_t h) const
+    {
+        for (std::size_t slot = h & (kSlots - 1); FSlots[slot] >= 0; slot = (slot + 1) & (kSlots - 1)) {
+            const std::string_view w(kKeywords[FSlots[slot]]);
+            if (w.size() == n && std::memcmp(w.data(), upper, n) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    static constexpr std::uint32_t kBasis = 2166136261u;
+    static constexpr std::uint32_t kPrime = 16777619u;
+
+private:
+    static constexpr std::size_t kSlots = 4096;  // a power of two, over five times the list
+    std::array<qint16, kSlots> FSlots{};
+};
+
+}  // namespace
+
 bool IsMySQLKeyword(QStringView word)
 {
+    if (word.isEmpty() || word.size() > 40)
+        return false;
+    // Most words are ASCII: upper-cased on the stack and looked up with no allocation (the
+    // formatter asks for every word of a script).
+    char upper[40];
+    std::uint32_t h = TKeywordTable::kBasis;
+    qsizetype n = 0;
+    for (; n < word.size(); ++n) {
+        const char16_t c = word[n].unicode();
+        if (c >= 0x80)
+            break;
+        upper[n] = (c >= u'a' && c <= u'z') ? char(c - 32) : char(c);
+        h = (h ^ std::uint8_t(upper[n])) * TKeywordTable::kPrime;
+    }
+    if (n == word.size()) {
+        static const TKeywordTable table;
+        return table.Contains(upper, std::size_t(n), h);
+    }
+    // Unicode upper-casing can turn other letters into ASCII ones (U+0131 into I, U+FB01 into FI).
     static const QSet<QString> set = [] {
         QSet<QString> s;
         for (const char* w : kKeywords)
             s.insert(QLatin1String(w));
         return s;
     }();
-    if (word.isEmpty() || word.size() > 40)
-        return false;
     return set.contains(word.toString().toUpper());
 }

@@ -277,6 +277,34 @@ TEST_F(DbTest, Connection_TransactionsAndAutocommit)
     EXPECT_EQ(scalar(*other, QStringLiteral("select count(*) from t")), QStringLiteral("1"));
 }
 
+// A statement sent ahead: its answer (counts or error) comes from finishSent() even when another
+// statement ran in between, and an answer nobody took surfaces at the next send ahead.
+TEST_F(DbTest, Connection_SentAheadAnswersOnceAndInOrder)
+{
+    m_conn.execute(QStringLiteral("create table t (a int primary key)"));
+    EXPECT_EQ(m_conn.finishSent().affectedRows, 0u);  // nothing was sent ahead
+    m_conn.sendAhead(QByteArrayLiteral("insert into t values (1), (2), (3)"));
+    EXPECT_EQ(m_conn.finishSent().affectedRows, 3u);
+    EXPECT_EQ(m_conn.finishSent().affectedRows, 0u);  // handed over once
+
+    m_conn.sendAhead(QByteArrayLiteral("insert into t values (3)"));
+    // Another statement first reads the pending answer and keeps its error for the caller.
+    EXPECT_EQ(scalar(m_conn, QStringLiteral("select count(*) from t")), QStringLiteral("3"));
+    try {
+        m_conn.finishSent();
+        FAIL() << "the duplicate key was not reported";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.errorNumber(), 1062u);
+    }
+
+    m_conn.sendAhead(QByteArrayLiteral("insert into t values (1)"));
+    EXPECT_THROW(m_conn.sendAhead(QByteArrayLiteral("insert into t values (4)")), DatabaseError);
+    m_conn.sendAhead(QByteArrayLiteral("insert into t values (4)"));
+    EXPECT_EQ(m_conn.finishSent().affectedRows, 1u);
+    EXPECT_TRUE(m_conn.isOpen());
+    EXPECT_EQ(scalar(m_conn, QStringLiteral("select count(*) from t")), QStringLiteral("4"));
+}
+
 TEST_F(DbTest, Connection_EscapingFollowsTheSession)
 {
     const QString nasty = QStringLiteral("x' OR 1=1 -- \\");

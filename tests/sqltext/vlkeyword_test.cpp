@@ -20,6 +20,14 @@ TEST(IsMySQLKeyword, IgnoresAsciiCaseOnly)
 {
     for (const char* w : {"select", "Select", "SELECT", "zone", "X509"})
         EXPECT_TRUE(IsMySQLKeyword(QString::fromLatin1(w))) << w;
-    for (const char* w : {"COL", "TAB", "", "selects"})
+    for (const char* w : {"COL", "TAB", "", "selects", "SELEC", "ZONEZONE"})
         EXPECT_FALSE(IsMySQLKeyword(QString::fromLatin1(w))) << w;
+    // Every word of the list is found in either case, the longest ones included.
+    QStringList list;
+    LoadMySQLKeywords(list);
+    for (const QString& w : list) {
+        EXPECT_TRUE(IsMySQLKeyword(w)) << w.toStdString();
+        EXPECT_TRUE(IsMySQLKeyword(w.toLower())) << w.toStdString();
+        EXPECT_FALSE(IsMySQLKeyword(w + u'X')) << w.toStdString();
+    }
 }
