@@ -526,6 +526,8 @@ std::vector<std::unique_ptr<DataSet>> Connection::openBatchRaw(const QList<QByte
     if (statements.isEmpty())
         return sets;
     ensureOpen();
+    // The option switch is a command of its own: nothing may still wait to be read before it.
+    settleSentAhead();
     finishStreaming();
     if (m_resultsPending)
         drainResults();
