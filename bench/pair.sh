@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs command A and command B in turn as whole processes: one untimed round of each first, then
 # N timed pairs back to back (A B A B ...), so that a busy moment of the machine weighs on both
-# sides alike. Prints the median wall time of each side and the median of the per-pair ratios A/B.
+# sides alike. Prints the median wall time of each side and the median of the per-pair ratios A/B,
+# and beside them the CPU time (user + system, the command's children included), which a loaded
+# machine stretches less than the wall time.
 #   bench/pair.sh [-n RUNS] [--timeout SECONDS] [--prepare 'C'] [--check-a 'C'] [--check-b 'C']
 #                 [--goal 'A/B <= 1.2'] [--mark NAME] --vs "B as one shell string" -- A [args...]
 #   --prepare   a shell command run, untimed, before every run of either side (a fresh table)
@@ -30,16 +32,18 @@ while [ $# -gt 0 ]; do
 done
 [ $# -gt 0 ] && [ -n "$VS" ] || { echo "usage: pair.sh [options] --vs 'B' -- A..." >&2; exit 2; }
 OUT=$(mktemp)
-trap 'rm -f "$OUT"' EXIT
+CPU=$(mktemp)
+trap 'rm -f "$OUT" "$CPU"' EXIT
 
 # wall CHECK MARK command...: prepares, runs the command, checks its output, prints the wall
-# seconds and, with a MARK name, the seconds from launch to the moment the command printed.
+# seconds, the CPU seconds and, with a MARK name, the seconds from launch to the moment the
+# command printed.
 wall() {
   local check=$1 mark_name=$2 t0 t1 mark
   shift 2
   [ -z "$PREPARE" ] || sh -c "$PREPARE" > /dev/null
   t0=$(date +%s%N)
-  timeout "$TIMEOUT" "$@" > "$OUT" || { echo "pair.sh: '$*' failed (status $?)" >&2; return 1; }
+  timeout "$TIMEOUT" /usr/bin/time -o "$CPU" -f "%U %S" "$@" > "$OUT" || { echo "pair.sh: '$*' failed (status $?)" >&2; return 1; }
   t1=$(date +%s%N)
   if [ -n "$check" ] && ! sh -c "$check" < "$OUT"; then
     echo "pair.sh: the check '$check' failed after '$*': the work did not happen" >&2
@@ -51,19 +55,21 @@ wall() {
     [ -n "$mark" ] || { echo "pair.sh: '$*' printed no ${mark_name}_at=" >&2; return 1; }
     mark=$(awk -v a="$t0" -v m="$mark" 'BEGIN {printf " %.3f", (m - a) / 1e9}')
   fi
-  awk -v a="$t0" -v b="$t1" -v m="$mark" 'BEGIN {printf "%.3f%s\n", (b - a) / 1e9, m}'
+  awk -v a="$t0" -v b="$t1" -v m="$mark" -v c="$(tail -1 "$CPU")" \
+    'BEGIN {split(c, u, " "); printf "%.3f %.3f%s\n", (b - a) / 1e9, u[1] + u[2], m}'
 }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 wall "$CHECK_A" "$MARK" "$@" > /dev/null
 wall "$CHECK_B" "" sh -c "$VS" > /dev/null
-A=() B=() R=() M=()
+A=() B=() R=() M=() CA=() CB=() CR=()
 for ((i = 1; i <= RUNS; i++)); do
-  read -r a m < <(wall "$CHECK_A" "$MARK" "$@")
-  b=$(wall "$CHECK_B" "" sh -c "$VS")
+  read -r a ca m < <(wall "$CHECK_A" "$MARK" "$@")
+  read -r b cb < <(wall "$CHECK_B" "" sh -c "$VS")
   r=$(awk -v a="$a" -v b="$b" 'BEGIN {printf "%.3f", (b > 0) ? a / b : 0}')
-  echo "run $i: A ${a}s  B ${b}s  A/B $r${m:+  A to $MARK ${m}s}"
-  A+=("$a") B+=("$b") R+=("$r") M+=("${m:-0}")
+  cr=$(awk -v a="$ca" -v b="$cb" 'BEGIN {printf "%.3f", (b > 0) ? a / b : 0}')
+  echo "run $i: A ${a}s  B ${b}s  A/B $r${m:+  A to $MARK ${m}s}   cpu: A ${ca}s  B ${cb}s  A/B $cr"
+  A+=("$a") B+=("$b") R+=("$r") M+=("${m:-0}") CA+=("$ca") CB+=("$cb") CR+=("$cr")
 done
 ratio=$(printf '%s\n' "${R[@]}" | median)
 if [ -n "$MARK" ]; then
@@ -84,6 +90,8 @@ if [ -n "$GOAL" ]; then
   [ -z "$MARK" ] || label="(A to $MARK)/B"
   echo "goal $label $op $limit: $ratio, $verdict"
 fi
+printf 'median cpu: A %ss  B %ss  A/B %s\n' "$(printf '%s\n' "${CA[@]}" | median)" \
+  "$(printf '%s\n' "${CB[@]}" | median)" "$(printf '%s\n' "${CR[@]}" | median)"
 printf 'median: A %ss  B %ss  A/B %s (%d pairs after one untimed round of each)\n' \
   "$(printf '%s\n' "${A[@]}" | median)" "$(printf '%s\n' "${B[@]}" | median)" \
   "$(printf '%s\n' "${R[@]}" | median)" "$RUNS"
