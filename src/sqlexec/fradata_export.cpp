@@ -235,6 +235,8 @@ public:
 
     void Put(QByteArrayView V)
     {
+        if (V.isEmpty())
+            return;
         if (FText.size() - FUsed < V.size())
             FText.resize(std::max(FText.size() * 2, FUsed + V.size() + 4096));
         std::memcpy(FText.data() + FUsed, V.data(), size_t(V.size()));
