@@ -2,8 +2,9 @@
 //   export_bench csv FILE    every record of the statement to FILE as CSV (UTF-8, quote when needed)
 //   export_bench xlsx FILE   the same records to a new .xlsx workbook, records as rows
 //   export_bench clip        the same records as clipboard text
-// Each prints its in-process seconds and its peak memory. The server comes from the sandbox's environment
-// (benchsupport.h), the statement from VLM_BENCH_DB and VLM_BENCH_SQL; QT_QPA_PLATFORM=offscreen.
+// Each prints its in-process seconds and its peak memory. The server comes from the sandbox's
+// environment (benchsupport.h), the statement from VLM_BENCH_DB and VLM_BENCH_SQL;
+// QT_QPA_PLATFORM=offscreen. The result is opened as the frame opens it.
 #include "benchsupport.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
