@@ -9,7 +9,10 @@
 #   mysql -B --quick -e 'select * from b' > /dev/null  streaming, row by row
 #   mysql -B -e 'select * from b' > /dev/null          whole result buffered first
 # and reports medians of wall and CPU time, the median of the per-round ratios, and the memory
-# against the size of the text mysql writes.
+# against the size of the text mysql writes. Goals, each printed as met or MISSED: against
+# --quick, wall <= 1.0 and CPU <= 0.7; the process's peak memory <= 1.1 x the text.
+# The clients read in utf8mb4, the program's character set. Every run of the program must report
+# every row (else the benchmark stops); the clients' text is counted once, untimed.
 set -euo pipefail
 BENCH=${1:-build/bench/db_fetch_bench}
 ROWS=${VLM_BENCH_ROWS:-1000000}
@@ -26,7 +29,9 @@ INSERT INTO b SELECT seq, seq % 1000, seq * 1000003, (seq % 100000) / 100, seq /
   FROM seq_1_to_$ROWS;"
 
 QUERY="select * from b"
-TEXT_BYTES=$(sql -B "$DB" -e "$QUERY" | wc -c)
+CS=--default-character-set=utf8mb4
+read -r TEXT_LINES TEXT_BYTES < <(sql "$CS" -B "$DB" -e "$QUERY" | wc -lc)
+[ "$TEXT_LINES" -eq $((ROWS + 1)) ] || { echo "db_fetch.sh: mysql -B wrote $TEXT_LINES lines for $ROWS rows" >&2; exit 1; }
 
 # timed NAME COMMAND...: one whole-process run; appends "wall user sys peak_kib" to $WORK/NAME
 # and the command's output to $WORK/NAME.out.
@@ -37,8 +42,10 @@ timed() {
 }
 round() {
   VLM_BENCH_DB=$DB VLM_BENCH_SQL="$QUERY" timed ours "$BENCH" --once
-  timed quick sh -c 'exec mariadb --defaults-extra-file="$1" -B --quick "$2" -e "$3" > /dev/null' - "$CNF" "$DB" "$QUERY"
-  timed buffered sh -c 'exec mariadb --defaults-extra-file="$1" -B "$2" -e "$3" > /dev/null' - "$CNF" "$DB" "$QUERY"
+  grep -q " rows=$ROWS " <(tail -1 "$WORK/ours.out") ||
+    { echo "db_fetch.sh: the DataSet did not read $ROWS rows: $(tail -1 "$WORK/ours.out")" >&2; exit 1; }
+  timed quick sh -c 'exec mariadb --defaults-extra-file="$1" "$4" -B --quick "$2" -e "$3" > /dev/null' - "$CNF" "$DB" "$QUERY" "$CS"
+  timed buffered sh -c 'exec mariadb --defaults-extra-file="$1" "$4" -B "$2" -e "$3" > /dev/null' - "$CNF" "$DB" "$QUERY" "$CS"
 }
 round
 rm -f "$WORK"/ours* "$WORK"/quick* "$WORK"/buffered*
@@ -62,17 +69,22 @@ print(f"{'':22}{'wall s':>18}{'cpu s':>18}{'peak RSS MiB':>14}")
 for label, r in (("DataSet (whole proc.)", ours), ("mysql -B --quick", quick), ("mysql -B", buffered)):
     w, c = [x["wall"] for x in r], [cpu(x) for x in r]
     print(f"{label:22}{med(w):6.2f} ({rng(w):>9}){med(c):6.2f} ({rng(c):>9}){mib(med(x['peak'] for x in r)):14.1f}")
+verdict = lambda value, limit: f"goal <= {limit}: {'met' if value <= limit else 'MISSED'}"
 for label, peer in (("--quick", quick), ("buffered", buffered)):
     w = [a["wall"] / b["wall"] for a, b in zip(ours, peer)]
     c = [cpu(a) / cpu(b) for a, b in zip(ours, peer)]
-    goal = " (goal <= 1.0)" if label == "--quick" else ""
-    print(f"DataSet / mysql -B {label:9}: wall {med(w):.2f} ({rng(w)}), cpu {med(c):.2f} ({rng(c)}){goal}")
+    line = f"DataSet / mysql -B {label:9}: wall {med(w):.2f} ({rng(w)}), cpu {med(c):.2f} ({rng(c)})"
+    if label == "--quick":
+        line = (f"DataSet / mysql -B {label:9}: wall {med(w):.2f} ({rng(w)}) {verdict(med(w), 1.0)}; "
+                f"cpu {med(c):.2f} ({rng(c)}) {verdict(med(c), 0.7)}")
+    print(line)
 fetch = [o["seconds"] for o in once]
 growth = med(o["peak_rss_kib"] - o["rss_before_kib"] for o in once)
 peak = med(x["peak"] for x in ours)
 store = med(o["store_kib"] for o in once)
 print(f"fetch alone, timed inside the process: {med(fetch):.2f} s ({rng(fetch)})")
-print(f"memory: process peak {mib(peak):.1f} MiB = {peak * 1024 / text:.2f} x text (goal <= 1.5); "
+print(f"memory: process peak {mib(peak):.1f} MiB = {peak * 1024 / text:.2f} x text "
+      f"({verdict(peak * 1024 / text, 1.1)}); "
       f"growth over the fetch {mib(growth):.1f} MiB = {growth * 1024 / text:.2f} x; "
       f"row store {mib(store):.1f} MiB = {store * 1024 / text:.2f} x")
 PY

@@ -2,11 +2,13 @@
 # The result exports against programs doing the same work, as whole processes in pairs
 # (bench/pair.sh: one untimed round of each, then VLM_BENCH_RUNS (5) pairs, medians and the
 # median of the per-pair ratios):
-#   csv   1,000,000 rows x 10 columns (VLM_BENCH_ROWS)  export_bench csv  vs  mysql -B > file   goal <= 1.2
-#   xlsx  the same rows                                 export_bench xlsx vs  export_xlsx_peer   goal <= 1.5
+#   csv   1,000,000 rows x 10 columns (VLM_BENCH_ROWS)  export_bench csv  vs  mysql -B > file   goal <= 0.9
+#   xlsx  the same rows                                 export_bench xlsx vs  export_xlsx_peer   goal <= 1.2
 #   clip  200,000 rows (VLM_BENCH_CLIP)                 export_bench clip vs  export_bench csv   goal <= 1.2
 # Every run's file must hold every row (lines of the text files, the last row of the workbook's
-# sheet), else the benchmark fails.
+# sheet), else the benchmark fails. Both sides read in utf8mb4. The program opens the result as
+# the frame does (a first block, the rest streaming); its peak memory is printed beside: the CSV
+# export writes the rows as they come and keeps none of them.
 #   bench/export.sh [build folder]
 # Needs the sandbox server (scripts/sandbox start) and a build with -DVELMORA_BENCH=ON.
 set -euo pipefail
@@ -35,17 +37,21 @@ with zipfile.ZipFile(sys.argv[1]).open(\"xl/worksheets/sheet1.xml\") as f:
     while chunk := f.read(1 << 20): tail = (tail + chunk)[-65536:]
 sys.exit(0 if (b\"<row r=\\\"%d\\\"\" % (int(sys.argv[2]) + 1)) in tail else 1)' $1 $2"; }
 
+# peak NAME: the median of the program's own peak memory over the runs of NAME.
+peak() { echo "A's peak RSS median $(sed -n 's/.*peak_kib=\([0-9]*\).*/\1/p' "$WORK/$1.out" | sort -n |
+  awk '{v[NR] = $1} END {printf "%.1f", v[int((NR + 1) / 2)] / 1024}') MiB"; }
+
 echo "== csv, $ROWS rows: export_bench csv (A) vs mysql -B > file (B)"
-VLM_BENCH_SQL="select * from b" "$PAIR" -n "$RUNS" --goal "A/B <= 1.2" \
-  --check-a "$(lines "$WORK/a.csv" "$ROWS")" --check-b "$(lines "$WORK/b.tsv" "$ROWS")" \
+VLM_BENCH_SQL="select * from b" "$PAIR" -n "$RUNS" --goal "A/B <= 0.9" \
+  --check-a "$(lines "$WORK/a.csv" "$ROWS") && cat >> $WORK/csv.out" --check-b "$(lines "$WORK/b.tsv" "$ROWS")" \
   --vs "exec mariadb --defaults-extra-file=$CNF --default-character-set=utf8mb4 -B $DB -e 'select * from b' > $WORK/b.tsv" \
   -- "$BENCH" csv "$WORK/a.csv"
-echo "   files: $(stat -c %s "$WORK/a.csv") bytes (A), $(stat -c %s "$WORK/b.tsv") bytes (B)"
+echo "   files: $(stat -c %s "$WORK/a.csv") bytes (A), $(stat -c %s "$WORK/b.tsv") bytes (B); $(peak csv)"
 echo "== xlsx, $ROWS rows: export_bench xlsx (A) vs a bare libxlsxwriter program (B)"
-VLM_BENCH_SQL="select * from b" "$PAIR" -n "$RUNS" --goal "A/B <= 1.5" \
-  --check-a "$(sheet "$WORK/a.xlsx" "$ROWS")" --check-b "$(sheet "$WORK/b.xlsx" "$ROWS")" \
+VLM_BENCH_SQL="select * from b" "$PAIR" -n "$RUNS" --goal "A/B <= 1.2" \
+  --check-a "$(sheet "$WORK/a.xlsx" "$ROWS") && cat >> $WORK/xlsx.out" --check-b "$(sheet "$WORK/b.xlsx" "$ROWS")" \
   --vs "exec $PEER $WORK/b.xlsx" -- "$BENCH" xlsx "$WORK/a.xlsx"
-echo "   files: $(stat -c %s "$WORK/a.xlsx") bytes (A), $(stat -c %s "$WORK/b.xlsx") bytes (B)"
+echo "   files: $(stat -c %s "$WORK/a.xlsx") bytes (A), $(stat -c %s "$WORK/b.xlsx") bytes (B); $(peak xlsx)"
 echo "== clipboard, $CLIP rows: export_bench clip (A) vs export_bench csv (B)"
 VLM_BENCH_SQL="select * from b where id <= $CLIP" "$PAIR" -n "$RUNS" --goal "A/B <= 1.2" \
   --check-a "grep -q '^clip $CLIP records'" --check-b "$(lines "$WORK/c.csv" "$CLIP")" \

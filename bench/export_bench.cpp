@@ -2,8 +2,9 @@
 //   export_bench csv FILE    every record of the statement to FILE as CSV (UTF-8, quote when needed)
 //   export_bench xlsx FILE   the same records to a new .xlsx workbook, records as rows
 //   export_bench clip        the same records as clipboard text
-// Each prints its in-process seconds. The server comes from the sandbox's environment
-// (benchsupport.h), the statement from VLM_BENCH_DB and VLM_BENCH_SQL; QT_QPA_PLATFORM=offscreen.
+// Each prints its in-process seconds and its peak memory. The server comes from the sandbox's
+// environment (benchsupport.h), the statement from VLM_BENCH_DB and VLM_BENCH_SQL;
+// QT_QPA_PLATFORM=offscreen. The result is opened as the frame opens it.
 #include "benchsupport.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -28,8 +29,11 @@ int main(int argc, char** argv)
     conn.open(p);
     QElapsedTimer t;
     t.start();
+    // As the frame opens it: the first block at once, the rest left to stream.
+    db::FetchOptions options;
+    options.initialRows = 1000;
     std::unique_ptr<db::DataSet> ds =
-        conn.openDataSet(qEnvironmentVariable("VLM_BENCH_SQL", QStringLiteral("select * from b")));
+        conn.openDataSet(qEnvironmentVariable("VLM_BENCH_SQL", QStringLiteral("select * from b")), options);
     // The frame's exports poll Esc between records; so does the benchmark.
     TExportProgress progress;
     progress.Cancelled = [] { return EscapePressed(); };
@@ -53,6 +57,7 @@ int main(int argc, char** argv)
         const QString text = ClipboardExportText(*ds, u'\t', ExportTitles(*ds, tmColumnName, {}), progress, &r);
         QApplication::clipboard()->setText(text);
     }
-    std::printf("%s %lld records %.3f s\n", mode.constData(), static_cast<long long>(r.Records), t.elapsed() / 1000.0);
+    std::printf("%s %lld records %.3f s peak_kib=%ld\n", mode.constData(), static_cast<long long>(r.Records),
+                t.elapsed() / 1000.0, StatusKiB("VmHWM"));
     return 0;
 }

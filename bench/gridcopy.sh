@@ -7,6 +7,9 @@
 #          vs  mysql -B writing the same rows to /dev/null                      goal A/B <= 1.5
 #   paste  10,000 tab-separated lines (VLM_BENCH_PASTE) pasted into an empty table, committed
 #          vs  mysql running the same 10,000 single-row INSERT statements from a file   goal A/B <= 1.5
+# Both sides read and write in utf8mb4, the program's character set, and both end as whole
+# processes do. Every run is checked: the copy must have selected every record, and after each
+# paste (either side) the table must hold every line.
 set -euo pipefail
 PAIR="$(cd "$(dirname "$0")" && pwd)/pair.sh"
 cd "$(dirname "$0")/.."
@@ -19,7 +22,7 @@ eval "$(scripts/sandbox env)"
 CNF=$VLM_SANDBOX_DIR/client.cnf
 DB=vlm_db_copybench_$RANDOM$RANDOM
 WORK=$(mktemp -d)
-sql() { mariadb --defaults-extra-file="$CNF" "$@"; }
+sql() { mariadb --defaults-extra-file="$CNF" --default-character-set=utf8mb4 "$@"; }
 trap 'sql -e "DROP DATABASE IF EXISTS $DB" || true; rm -rf "$WORK"' EXIT
 
 cols=""; sel=""
@@ -37,11 +40,16 @@ sql "$DB" -N -B -e "SELECT seq, CONCAT('品名', seq), seq % 1000, CONCAT('note 
 sql "$DB" -N -B -e "SELECT CONCAT('INSERT INTO p VALUES (', seq, ', ''品名', seq, ''', ', seq % 1000, ', ''note ', seq, ''');') FROM seq_1_to_$PASTE" > "$WORK/insert.sql"
 export VLM_BENCH_DB=$DB QT_QPA_PLATFORM=offscreen
 
-echo "== copy $ROWS records x 20 columns: gridcopy_bench copy (A) vs mysql -B (B); goal A/B <= 1.5"
-VLM_BENCH_SQL="select * from b" "$PAIR" -n "$RUNS" --timeout 900 \
-  --vs "sh -c 'exec mariadb --defaults-extra-file=$CNF -B $DB -e \"select * from b\" > /dev/null'" -- "$BENCH" copy
-echo "== paste $PASTE lines: gridcopy_bench paste (A) vs mysql < $PASTE INSERTs (B); goal A/B <= 1.5"
+MARIADB="mariadb --defaults-extra-file=$CNF --default-character-set=utf8mb4"
+PASTED="test \$($MARIADB -N $DB -e 'SELECT COUNT(*) FROM p') -eq $PASTE"
+
+echo "== copy $ROWS records x 20 columns: gridcopy_bench copy (A) vs mysql -B (B)"
+VLM_BENCH_SQL="select * from b" "$PAIR" -n "$RUNS" --timeout 900 --goal "A/B <= 1.5" \
+  --check-a "grep -q '^records=$ROWS '" \
+  --vs "sh -c 'exec $MARIADB -B $DB -e \"select * from b\" > /dev/null'" -- "$BENCH" copy
+echo "== paste $PASTE lines: gridcopy_bench paste (A) vs mysql < $PASTE INSERTs (B)"
 # Each run starts from the empty table: the pair's own run empties it first.
-VLM_BENCH_SQL="select * from p" "$PAIR" -n "$RUNS" --timeout 900 \
-  --vs "sh -c 'mariadb --defaults-extra-file=$CNF $DB -e \"DELETE FROM p\" && exec mariadb --defaults-extra-file=$CNF $DB < $WORK/insert.sql'" \
-  -- sh -c "mariadb --defaults-extra-file=$CNF $DB -e 'DELETE FROM p' && exec $BENCH paste $WORK/paste.txt"
+VLM_BENCH_SQL="select * from p" "$PAIR" -n "$RUNS" --timeout 900 --goal "A/B <= 1.5" \
+  --check-a "$PASTED" --check-b "$PASTED" \
+  --vs "sh -c '$MARIADB $DB -e \"DELETE FROM p\" && exec $MARIADB $DB < $WORK/insert.sql'" \
+  -- sh -c "$MARIADB $DB -e 'DELETE FROM p' && exec $BENCH paste $WORK/paste.txt"

@@ -20,7 +20,6 @@
 #include <QTest>
 
 #include <cstdio>
-#include <unistd.h>
 
 // The sandbox login with the benchmark's database.
 static db::ConnectParams benchParams()
@@ -61,8 +60,9 @@ int main(int argc, char** argv)
         const qsizetype chars = QGuiApplication::clipboard()->text().size();
         std::printf("records=%d chars=%lld copy_seconds=%.4f\n", grid.SelectedRows()->Count(), (long long)chars,
                     clock.nsecsElapsed() / 1e9);
-        std::fflush(stdout);
-        _exit(grid.SelectedRows()->Count() == last + 1 && chars > 0 ? 0 : 1);
+        // The process ends as any program does, tearing down the grid, the rows and the
+        // session: the client it is measured against pays for its own teardown too.
+        return grid.SelectedRows()->Count() == last + 1 && chars > 0 ? 0 : 1;
     }
     QFile f(QString::fromLocal8Bit(argc > 2 ? argv[2] : ""));
     if (!f.open(QIODevice::ReadOnly)) {
@@ -73,6 +73,5 @@ int main(int argc, char** argv)
     clock.start();
     QTest::keyClick(&grid, Qt::Key_V, Qt::ControlModifier);
     std::printf("records=%lld paste_seconds=%.4f\n", (long long)ds->recordCount() - 1, clock.nsecsElapsed() / 1e9);
-    std::fflush(stdout);
-    _exit(0);
+    return 0;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs command A and command B in turn as whole processes: one untimed round of each first, then
 # N timed pairs back to back (A B A B ...), so that a busy moment of the machine weighs on both
-# sides alike. Prints the median wall time of each side and the median of the per-pair ratios A/B.
+# sides alike. Prints the median wall time of each side and the median of the per-pair ratios A/B,
+# and beside them the CPU time (user + system, the command's children included), which a loaded
+# machine stretches less than the wall time.
 #   bench/pair.sh [-n RUNS] [--timeout SECONDS] [--prepare 'C'] [--check-a 'C'] [--check-b 'C']
 #                 [--goal 'A/B <= 1.2'] [--mark NAME] [--server-pid PID]
 #                 --vs "B as one shell string" -- A [args...]
@@ -80,7 +82,7 @@ median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 
 wall "$CHECK_A" "$MARK" "$@" > /dev/null
 wall "$CHECK_B" "" sh -c "$VS" > /dev/null
-A=() B=() R=() M=() AC=() BC=() AS=() BS=()
+A=() B=() R=() M=() AC=() BC=() AS=() BS=() CR=()
 cpus() { if [ -n "$SERVER" ]; then echo "(cpu $1 s, server $2 s)"; else echo "(cpu $1 s)"; fi; }
 for ((i = 1; i <= RUNS; i++)); do
   read -r a ac as m < <(wall "$CHECK_A" "$MARK" "$@")
@@ -88,6 +90,7 @@ for ((i = 1; i <= RUNS; i++)); do
   r=$(awk -v a="$a" -v b="$b" 'BEGIN {printf "%.3f", (b > 0) ? a / b : 0}')
   echo "run $i: A ${a}s $(cpus "$ac" "$as")  B ${b}s $(cpus "$bc" "$bs")  A/B $r${m:+  A to $MARK ${m}s}"
   A+=("$a") B+=("$b") R+=("$r") M+=("${m:-0}") AC+=("$ac") BC+=("$bc") AS+=("$as") BS+=("$bs")
+  CR+=("$(awk -v a="$ac" -v b="$bc" 'BEGIN {printf "%.3f", (b > 0) ? a / b : 0}')")
 done
 ratio=$(printf '%s\n' "${R[@]}" | median)
 if [ -n "$MARK" ]; then
@@ -114,6 +117,7 @@ if [ -n "$SERVER" ]; then
 else
   printf 'median CPU: A %ss  B %ss\n' "$(printf '%s\n' "${AC[@]}" | median)" "$(printf '%s\n' "${BC[@]}" | median)"
 fi
+echo "median CPU A/B: $(printf '%s\n' "${CR[@]}" | median)"
 printf 'median: A %ss  B %ss  A/B %s (%d pairs after one untimed round of each)\n' \
   "$(printf '%s\n' "${A[@]}" | median)" "$(printf '%s\n' "${B[@]}" | median)" \
   "$(printf '%s\n' "${R[@]}" | median)" "$RUNS"

@@ -166,10 +166,15 @@ static QByteArray Convert(const QByteArray& to, const QByteArray& from, const QB
 
 QByteArray TvlTextEncoding::Encode(const QString& Text) const
 {
+    return EncodeUtf8(Text.toUtf8());
+}
+
+QByteArray TvlTextEncoding::EncodeUtf8(const QByteArray& Utf8) const
+{
     if (FCode == 2)
-        return Text.toUtf8();
+        return Utf8;
     const QByteArray substitute = Convert(Name(), "UTF-8", "?", QByteArray(), true);
-    return Convert(Name(), "UTF-8", Text.toUtf8(), substitute, true);
+    return Convert(Name(), "UTF-8", Utf8, substitute, true);
 }
 
 QString TvlTextEncoding::Decode(const QByteArray& Bytes) const

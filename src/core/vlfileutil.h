@@ -55,6 +55,8 @@ public:
     /// The converter's name of the encoding ("CP932", "UTF-7", ...).
     QByteArray Name() const;
     QByteArray Encode(const QString& Text) const;
+    /// The same for text already in UTF-8 (valid UTF-8: the bytes QString::toUtf8 gives).
+    QByteArray EncodeUtf8(const QByteArray& Utf8) const;
     QString Decode(const QByteArray& Bytes) const;
     bool operator==(const TvlTextEncoding& other) const { return FCode == other.FCode; }
 

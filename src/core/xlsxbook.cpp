@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 #ifndef VLM_XLSX_LIBRARY
 #error "VLM_XLSX_LIBRARY (the workbook library's file name) is set by src/core/CMakeLists.txt"
 #endif
@@ -48,6 +50,7 @@ struct TXlsxBook::TPrivate {
     lxw_format* Text = nullptr;
     lxw_format* TextCell = nullptr;
     QString Error;
+    QByteArray Scratch;  // a text cell's bytes with their terminating NUL
 
     void Check(lxw_error e)
     {
@@ -127,6 +130,16 @@ bool TXlsxBook::WriteText(int Row, int Column, const QString& Text)
         return cut;
     d->Check(Xlsx().worksheet_write_string(d->Sheet, lxw_row_t(Row), lxw_col_t(Column), utf8.constData(), d->TextCell));
     return cut;
+}
+
+void TXlsxBook::WriteUtf8(int Row, int Column, QByteArrayView Text)
+{
+    if (!IsOpen())
+        return;
+    // The library reads a C string: the bytes are copied behind a terminating NUL.
+    d->Scratch.resize(Text.size());
+    std::memcpy(d->Scratch.data(), Text.data(), size_t(Text.size()));
+    d->Check(Xlsx().worksheet_write_string(d->Sheet, lxw_row_t(Row), lxw_col_t(Column), d->Scratch.constData(), d->TextCell));
 }
 
 void TXlsxBook::WriteNumber(int Row, int Column, double Value)

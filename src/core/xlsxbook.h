@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
@@ -30,6 +31,9 @@ public:
     void SetTextRow(int Row);
     /// Writes Text as a text cell; true when it had to be cut to MaxCellText.
     bool WriteText(int Row, int Column, const QString& Text);
+    /// The same for non-empty text already in valid UTF-8 of at most MaxCellText bytes (so it
+    /// needs no cut), without a detour through UTF-16.
+    void WriteUtf8(int Row, int Column, QByteArrayView Text);
     void WriteNumber(int Row, int Column, double Value);
     /// Saves and closes the workbook; the first failure's text, empty on success.
     QString Close();

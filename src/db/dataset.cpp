@@ -281,6 +281,48 @@ qsizetype DataSet::fetchMore(qsizetype rows)
     return added;
 }
 
+qsizetype DataSet::passRows(const std::function<bool(const RowStore::Cell*)>& sink)
+{
+    if (!m_result)
+        return 0;
+    const unsigned columns = unsigned(fieldCount());
+    std::vector<RowStore::Cell> cells(columns);
+    qsizetype passed = 0;
+    std::optional<DatabaseError> error;
+    for (;;) {
+        MYSQL_ROW row = client().mysql_fetch_row(m_result);
+        if (!row) {
+            MYSQL* handle = m_connection ? m_connection->handle() : nullptr;
+            if (handle && client().mysql_errno(handle))
+                error = m_connection->lastError();
+            break;
+        }
+        if (m_rowLimit > 0 && m_rows.rowCount() + m_passed >= m_rowLimit) {
+            m_limited = true;
+            break;
+        }
+        const unsigned long* lengths = client().mysql_fetch_lengths(m_result);
+        for (unsigned c = 0; c < columns; ++c)
+            cells[c] = RowStore::Cell{row[c], qsizetype(lengths[c])};
+        ++m_passed;
+        ++passed;
+        bool more = false;
+        try {
+            more = sink(cells.data());
+        } catch (...) {
+            endStream();  // rows were passed: the stream cannot go on for the grid
+            throw;
+        }
+        if (!more)
+            break;
+    }
+    // Freeing an unfinished result reads its rest: the session is free for the next statement.
+    endStream();
+    if (error)
+        m_connection->fail(*error);
+    return passed;
+}
+
 void DataSet::endStream()
 {
     if (m_result)
@@ -312,6 +354,11 @@ QVariant DataSet::value(qsizetype row, int field) const
     if (c.isNull())
         return QVariant();
     return detail::cellToVariant(m_fields[field], c.data, c.size, m_codec);
+}
+
+QVariant DataSet::cellValue(int field, QByteArrayView raw) const
+{
+    return raw.data() ? detail::cellToVariant(m_fields[field], raw.data(), raw.size(), m_codec) : QVariant();
 }
 
 QByteArray DataSet::bytes(qsizetype row, int field) const

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 struct st_mysql_res;
@@ -79,6 +80,15 @@ public:
     /// Reads up to `rows` more rows (all when negative); returns how many were added.
     qsizetype fetchMore(qsizetype rows);
     void fetchAll() { fetchMore(-1); }
+    /// Reads the rows still to come and hands each to `sink` (its fieldCount() cells, valid for
+    /// the call only) without keeping it: an export's pass over a result too large to hold.
+    /// `sink` returns false to stop; the rest of the result is then read and dropped. Afterwards
+    /// the data set holds the rows it had read before, canFetchMore() is false, and
+    /// passedRows() counts the rows handed over. The row limit applies as in fetchMore().
+    /// Returns how many rows were handed over.
+    qsizetype passRows(const std::function<bool(const RowStore::Cell*)>& sink);
+    /// Rows read from the server by passRows() and not kept.
+    qsizetype passedRows() const { return m_passed; }
     /// True when the row limit stopped the reading while the server had more rows.
     bool isLimited() const { return m_limited; }
     qsizetype rowLimit() const { return m_rowLimit; }
@@ -90,6 +100,8 @@ public:
     QByteArray bytes(qsizetype row, int field) const;
     /// The same bytes without a copy; valid until the data set changes.
     QByteArrayView bytesView(qsizetype row, int field) const;
+    /// A cell's bytes (null data: NULL) read as value() reads the field's cells.
+    QVariant cellValue(int field, QByteArrayView raw) const;
     /// Whether text fields' bytes are UTF-8 (the connection's character set), so a reader of
     /// bytesView() may decode them itself.
     bool textIsUtf8() const { return m_codec.isUtf8(); }
@@ -242,6 +254,7 @@ private:
     RowStore m_rows;
     qsizetype m_rowLimit = 0;
     bool m_limited = false;
+    qsizetype m_passed = 0;
 
     qsizetype m_current = -1;
     bool m_bof = true;

@@ -1,9 +1,10 @@
 #include "db/rowstore.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 namespace db {
 
@@ -41,20 +42,30 @@ static inline const char* readVarint(const char* p, quint64* v)
     return p;
 }
 
-// Maps a new block's pages in one call instead of one page fault per 4 KiB as the rows are
-// written; only once a result has outgrown its first block, so small results stay lazily mapped.
-static void populateBlock(char* data, size_t size)
+// A result that has outgrown its first block takes its further blocks as 2 MiB huge pages where
+// the system gives them (one fault and one page-table entry per block instead of 512, which on a
+// virtual machine also spares the host's mapping of each small page), and maps each block's pages
+// in one call instead of one page fault per 4 KiB as the rows are written. The first block stays
+// small and lazily mapped, so the many small results of the object list and the tree do not each
+// take a whole block.
+static char* largeBlock(size_t size)
 {
-#ifdef MADV_POPULATE_WRITE
-    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);  // a hint: failure is harmless
-#else
-    (void)data;
-    (void)size;
+    void* p = nullptr;
+    if (posix_memalign(&p, RowStore::kLargeBlockSize, size) != 0)
+        throw std::bad_alloc();
+    char* data = static_cast<char*>(p);
+#ifdef MADV_HUGEPAGE
+    madvise(data, size, MADV_HUGEPAGE);  // hints: failure is harmless
 #endif
+#ifdef MADV_POPULATE_WRITE
+    madvise(data, size, MADV_POPULATE_WRITE);
+#endif
+    return data;
+}
+
+void RowStore::FreeBlock::operator()(char* p) const
+{
+    std::free(p);
 }
 
 RowStore::RowStore(int columnCount) : m_columnCount(columnCount) {}
@@ -81,10 +92,17 @@ char* RowStore::reserve(size_t bytes, RowRef* ref)
 {
     if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < bytes) {
         Block block;
-        block.capacity = quint32(std::max<size_t>(bytes, kBlockSize));
-        block.data.reset(new char[block.capacity]);
-        if (!m_blocks.empty())
-            populateBlock(block.data.get(), block.capacity);
+        if (m_blocks.empty()) {
+            block.capacity = quint32(std::max<size_t>(bytes, kBlockSize));
+            block.data.reset(static_cast<char*>(std::malloc(block.capacity)));
+            if (!block.data)
+                throw std::bad_alloc();
+        } else {
+            // Whole huge pages: a row longer than one gets as many as it needs.
+            block.capacity = quint32((std::max<size_t>(bytes, kLargeBlockSize) + kLargeBlockSize - 1) / kLargeBlockSize
+                                     * kLargeBlockSize);
+            block.data.reset(largeBlock(block.capacity));
+        }
         m_blocks.push_back(std::move(block));
     }
     Block& b = m_blocks.back();

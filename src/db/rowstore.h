@@ -64,11 +64,16 @@ public:
     qsizetype memoryBytes() const;
 
     static constexpr quint32 kBlockSize = 1024 * 1024;
+    /// Blocks after a result's first: one huge page each, where the system gives them.
+    static constexpr quint32 kLargeBlockSize = 2 * 1024 * 1024;
     static constexpr qsizetype kChunkRows = 1024;
 
 private:
+    struct FreeBlock {
+        void operator()(char* p) const;
+    };
     struct Block {
-        std::unique_ptr<char[]> data;
+        std::unique_ptr<char[], FreeBlock> data;
         quint32 used = 0;
         quint32 capacity = 0;
     };

@@ -11,8 +11,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 static bool IsCharacterType(TDataFieldType T)
@@ -172,73 +174,262 @@ static bool Cancelled(const TExportProgress& Progress, qsizetype Record)
     return Record % kCancelPoll == 0 && Progress.Cancelled && Progress.Cancelled();
 }
 
+namespace {
+// How a field's bytes become its value text (ValueText) without a QString.
+enum class TPlain {
+    Empty,  // BLOB and memo
+    Hex,    // binary: upper-case hexadecimal digits
+    Ascii,  // numbers, times: the bytes read as Latin-1, the same bytes while they are ASCII
+    Utf8,   // text in UTF-8: the bytes, while they are valid UTF-8
+    Float,  // FLOAT and DOUBLE: the shortest text of the number the bytes give
+    Other,  // dates and the rest: through ValueText
+};
+
+TPlain PlainKind(const db::DataSet& Data, int Field)
+{
+    const TDataFieldType t = DataFieldType(Data.field(Field));
+    if (t == TDataFieldType::ftBlob || t == TDataFieldType::ftMemo)
+        return TPlain::Empty;
+    if (IsBinaryType(t))
+        return TPlain::Hex;
+    switch (Data.field(Field).kind) {
+    case db::Field::Kind::Integer:
+    case db::Field::Kind::Decimal:
+    case db::Field::Kind::Year:
+    case db::Field::Kind::Time:
+        return TPlain::Ascii;
+    case db::Field::Kind::Text:
+        return Data.textIsUtf8() ? TPlain::Utf8 : TPlain::Other;
+    case db::Field::Kind::Float:
+        return TPlain::Float;
+    default:
+        return TPlain::Other;
+    }
+}
+
+bool IsAscii(QByteArrayView V)
+{
+    for (const char c : V) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The CSV text is made in UTF-8 straight from the server's bytes: numbers and UTF-8 text are
+// already their value text, so most cells are copied once with no detour through UTF-16. Each
+// cell gives the bytes that the value text (ValueText) encoded to UTF-8 would give.
+class TCsvText {
+public:
+    TCsvText(const db::DataSet& Data, const TCSVOptions& Options)
+        : FData(Data), FTypes(FieldTypes(Data)), FQuotation(Options.Quotation),
+          FLineBreak(Options.CRLF ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n"))
+    {
+        for (int i = 0; i < Data.fieldCount(); ++i)
+            FPlain.push_back(PlainKind(Data, i));
+    }
+
+    // The text made so far; Clear() keeps the room for the next block.
+    QByteArrayView Text() const { return QByteArrayView(FText.constData(), FUsed); }
+    void Clear() { FUsed = 0; }
+
+    void Put(QByteArrayView V)
+    {
+        if (V.isEmpty())
+            return;
+        if (FText.size() - FUsed < V.size())
+            FText.resize(std::max(FText.size() * 2, FUsed + V.size() + 4096));
+        std::memcpy(FText.data() + FUsed, V.data(), size_t(V.size()));
+        FUsed += V.size();
+    }
+
+    // One record; Cell(i) gives field i's bytes (null data: NULL).
+    template <class TCell>
+    void AppendRecord(const TCell& Cell)
+    {
+        const int fields = int(FTypes.size());
+        for (int i = 0; i < fields; ++i) {
+            if (i > 0)
+                Put(",");
+            AppendValue(i, Cell(i));
+        }
+        Put(FLineBreak);
+    }
+
+private:
+    // The quoting test of quotation 2 on UTF-8: ',', '"', the ASCII white space and U+3000.
+    static bool NeedsQuotes(QByteArrayView V)
+    {
+        const char* p = V.data();
+        const char* const end = p + V.size();
+        for (; p < end; ++p) {
+            switch (static_cast<unsigned char>(*p)) {
+            case ',': case '"': case ' ': case '\t': case '\n': case 0x0B: case 0x0C: case '\r':
+                return true;
+            case 0xE3:
+                if (end - p >= 3 && static_cast<unsigned char>(p[1]) == 0x80 && static_cast<unsigned char>(p[2]) == 0x80)
+                    return true;
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+    void AppendText(int Field, QByteArrayView V)
+    {
+        const bool quote = FQuotation == 0 || (FQuotation == 1 && IsCharacterType(FTypes[size_t(Field)]))
+            || (FQuotation == 2 && NeedsQuotes(V));
+        if (!quote) {
+            Put(V);
+            return;
+        }
+        Put("\"");
+        for (qsizetype from = 0;;) {
+            const qsizetype at = V.indexOf('"', from);
+            if (at < 0) {
+                Put(V.sliced(from));
+                break;
+            }
+            Put(V.sliced(from, at + 1 - from));
+            Put("\"");
+            from = at + 1;
+        }
+        Put("\"");
+    }
+
+    void AppendValue(int Field, QByteArrayView Raw)
+    {
+        const TPlain plain = FPlain[size_t(Field)];
+        if (plain == TPlain::Empty || Raw.data() == nullptr) {
+            AppendText(Field, QByteArrayView(""));
+            return;
+        }
+        switch (plain) {
+        case TPlain::Hex:
+            AppendText(Field, Raw.toByteArray().toHex().toUpper());
+            return;
+        case TPlain::Ascii:
+            if (IsAscii(Raw)) {
+                AppendText(Field, Raw);
+                return;
+            }
+            AppendText(Field, QString::fromLatin1(Raw).toUtf8());
+            return;
+        case TPlain::Utf8:
+            // Bytes that are not UTF-8 read as their replacement characters, as a QString has them.
+            if (Raw.isValidUtf8()) {
+                AppendText(Field, Raw);
+                return;
+            }
+            AppendText(Field, QString::fromUtf8(Raw).toUtf8());
+            return;
+        case TPlain::Float: {
+            // As the value's variant gives it as text: the shortest digits that read back the same.
+            bool ok = false;
+            const double d = Raw.toDouble(&ok);
+            if (ok) {
+                AppendText(Field, QString::number(d, 'g', QLocale::FloatingPointShortest).toUtf8());
+                return;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        const db::Field& f = FData.field(Field);
+        if (const std::optional<QString> text = FormattedCellText(f, Raw)) {
+            AppendText(Field, text->toUtf8());
+            return;
+        }
+        const QVariant v = FData.cellValue(Field, Raw);
+        AppendText(Field, (v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString()).toUtf8());
+    }
+
+    const db::DataSet& FData;
+    const std::vector<TDataFieldType> FTypes;
+    std::vector<TPlain> FPlain;
+    const int FQuotation;
+    const QByteArray FLineBreak;
+    QByteArray FText;
+    qsizetype FUsed = 0;
+};
+}  // namespace
+
 TExportResult WriteCSV(db::DataSet& Data, const QString& FileName, const TCSVOptions& Options,
                        const TExportProgress& Progress)
 {
-    const QString lineBreak = Options.CRLF ? QStringLiteral("\r\n") : QStringLiteral("\n");
     const TvlTextEncoding encoding(Options.Encoding);
-    QString buffer;
+    TCsvText csv(Data, Options);
     if (!Options.Titles.isEmpty()) {
+        QString titles;
         for (qsizetype i = 0; i < Options.Titles.size(); ++i) {
             if (i > 0)
-                buffer += u',';
-            AppendQuoted(buffer, Options.Titles[i]);
+                titles += u',';
+            AppendQuoted(titles, Options.Titles[i]);
         }
-        buffer += lineBreak;
+        titles += Options.CRLF ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        csv.Put(titles.toUtf8());
     }
     Report(Progress, 0, 0);
-    Data.fetchAll();
-    const qsizetype total = Data.recordCount();
-    const std::vector<TDataFieldType> types = FieldTypes(Data);
-    const int fields = Data.fieldCount();
 
-    QFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The file takes its name only when every record the export meant to write is in it: a
+    // server error or a failed write while the rows stream in leaves the file as it was.
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
         throw EFileError(file.errorString());
     // Every block ends at a record's line break, so each encodes on its own to the same bytes
     // as the whole text would (UTF-7 leaves its shifted state at every line break).
     auto flush = [&] {
-        if (buffer.isEmpty())
+        if (csv.Text().isEmpty())
             return;
-        const QByteArray bytes = encoding.Encode(buffer);
-        if (file.write(bytes) != bytes.size())
+        const QByteArray bytes = encoding.Code() == 2 ? QByteArray() : encoding.EncodeUtf8(csv.Text().toByteArray());
+        const QByteArrayView out = encoding.Code() == 2 ? csv.Text() : QByteArrayView(bytes);
+        if (file.write(out.data(), out.size()) != out.size())
             throw EFileError(file.errorString());
-        // Keep the room for the next block.
-        buffer.resize(0);
+        csv.Clear();
     };
 
     TExportResult result;
     qsizetype k = 0;
-    for (;;) {
-        const bool end = k >= total;
-        const bool stop = !end && Cancelled(Progress, k);
-        if (k % 65536 == 0 || end || stop) {
+    // Before each record: writes the block when one is full, reports progress, looks for Esc.
+    // False ends the export.
+    auto next = [&](qsizetype Total) {
+        const bool stop = Cancelled(Progress, k);
+        if (k % 65536 == 0 || stop)
             flush();
-            if (end || stop) {
-                result.Interrupted = stop;
-                break;
-            }
+        if (stop) {
+            result.Interrupted = true;
+            return false;
         }
         if (k % 1024 == 0)
-            Report(Progress, k, total);
-        for (int i = 0; i < fields; ++i) {
-            if (i > 0)
-                buffer += u',';
-            const QString v = ValueText(Data, k, i, types[size_t(i)]);
-            const bool quote = Options.Quotation == 0 || (Options.Quotation == 1 && IsCharacterType(types[size_t(i)]))
-                || (Options.Quotation == 2 && CSVNeedsQuotes(v));
-            if (quote)
-                AppendQuoted(buffer, v);
-            else
-                buffer += v;
-        }
-        buffer += lineBreak;
+            Report(Progress, k, Total);
+        return true;
+    };
+    // The records the data set holds, then those still coming from the server, each written as
+    // it arrives and not kept: memory stays the same however long the result is.
+    const qsizetype held = Data.recordCount();
+    qsizetype total = Data.canFetchMore() ? -1 : held;  // -1 while the count is not known
+    while (k < held && next(total)) {
+        csv.AppendRecord([&](int i) { return Data.isNull(k, i) ? QByteArrayView() : Data.bytesView(k, i); });
         ++k;
     }
+    if (!result.Interrupted && Data.canFetchMore()) {
+        Data.passRows([&](const db::RowStore::Cell* Cells) {
+            if (!next(-1))
+                return false;
+            csv.AppendRecord([&](int i) { return Cells[i].view(); });
+            ++k;
+            return true;
+        });
+        if (!result.Interrupted)
+            total = k;
+    }
+    flush();
     Report(Progress, k, total);
-    if (!file.flush())
+    if (!file.commit())
         throw EFileError(file.errorString());
-    file.close();
     result.Records = k;
     return result;
 }
@@ -364,6 +555,7 @@ public:
     {
         return FSheet >= 0 && FBook.writeText(FSheet, Row, Column, Text);
     }
+    void WriteUtf8(int Row, int Column, QByteArrayView Text) { WriteText(Row, Column, QString::fromUtf8(Text)); }
     void WriteNumber(int Row, int Column, double Value)
     {
         if (FSheet >= 0)
@@ -421,7 +613,31 @@ static TExportResult FillXlsx(TBook& book, db::DataSet& Data, const TXlsxOptions
     if (Options.Horizontal)
         book.SetColumn(0, 20, false);
 
+    std::vector<TPlain> plain;
+    for (int i = 0; i < fields; ++i)
+        plain.push_back(PlainKind(Data, i));
     auto cell = [&](int Row, int Col, qsizetype Record, int Field) {
+        // Most cells go from the server's bytes to the sheet as they are: a number parsed from
+        // its digits (the same double its value text gives), UTF-8 text passed on.
+        const TPlain p = plain[size_t(Field)];
+        const bool number = kinds[size_t(Field)] == TCellKind::Number;
+        if (p == TPlain::Ascii || p == TPlain::Utf8 || (number && p == TPlain::Float)) {
+            const QByteArrayView raw = Data.bytesView(Record, Field);
+            if (raw.data() == nullptr || (raw.isEmpty() && !number))
+                return;  // NULL and empty texts make no cell
+            if (number && (p == TPlain::Ascii || p == TPlain::Float)) {
+                bool ok = false;
+                const double d = raw.toDouble(&ok);
+                if (ok) {
+                    book.WriteNumber(Row, Col, d);
+                    return;
+                }
+            } else if (!number && raw.size() <= TXlsxBook::MaxCellText
+                       && (p == TPlain::Ascii ? IsAscii(raw) : raw.isValidUtf8())) {
+                book.WriteUtf8(Row, Col, raw);
+                return;
+            }
+        }
         const QString v = ValueText(Data, Record, Field, types[size_t(Field)]);
         if (kinds[size_t(Field)] == TCellKind::Number && !v.isEmpty()) {
             bool ok = false;

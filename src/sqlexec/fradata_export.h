@@ -48,9 +48,12 @@ struct TCSVOptions {
     int Encoding = 2;   ///< the option Encoding's numbers
     QStringList Titles; ///< empty: no title line
 };
-/// Writes every record of Data (all fetched first) to FileName, created or emptied, without a
-/// byte-order mark; the text goes to the file once per 65536 records. Throws EFileError when the
-/// file cannot be created or written (the records so far stay in it).
+/// Writes every record of Data to FileName, created or replaced, without a byte-order mark: the
+/// records it holds, then those still streaming from the server, written as they come and not
+/// kept (Data then holds only its first records: DataSet::passRows); the text goes to the file
+/// once per 65536 records. The file takes its name only at the end (after Esc too, with the
+/// records so far): EFileError when it cannot be created or written and db::DatabaseError when
+/// the rows stop coming leave a file of that name as it was.
 TExportResult WriteCSV(db::DataSet& Data, const QString& FileName, const TCSVOptions& Options,
                        const TExportProgress& Progress);
 

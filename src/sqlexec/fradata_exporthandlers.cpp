@@ -114,12 +114,22 @@ void TfraData::btnCSVClick()
     options.Titles = ExportTitleTexts(titleIndex);
     TExportScope scope;
     TExportResult result;
+    const qsizetype passedBefore = FData->passedRows();
     try {
         result = WriteCSV(*FData, fileName, options, StatusBarProgress());
     } catch (const EFileError&) {
         MsgBox(SaveFailedText(fileName), MB_ICONERROR | MB_OK);
         return;
+    } catch (const db::DatabaseError& e) {
+        // The rows stopped coming part way: no file claims to hold the result.
+        MsgBox(QStringLiteral("結果の読み込みに失敗したため、CSVを出力できませんでした。\r\n") + e.message(),
+               MB_ICONERROR | MB_OK);
+        return;
     }
+    // The rows the export read past the grid's were written and not kept: the grid reads the
+    // result again, as it showed it before the export, when its statement can be run again.
+    if (FData->passedRows() > passedBefore && FData->state() == db::DataSet::State::Browse && CanRequery())
+        Open();
     if (result.Interrupted)
         MsgBox(ExportInterruptedText(result.Records), MB_ICONWARNING | MB_OK);
     else

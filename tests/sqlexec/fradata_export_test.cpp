@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -309,6 +310,79 @@ TEST_F(Issue34Export, CsvEscStopsTheExportAndSaysHowManyRecordsItWrote)
     EXPECT_LT(lines, 5000);
     EXPECT_EQ(answers.Texts[1], QStringLiteral("出力を中断しました。%1 件を出力済みです。").arg(lines));
     EXPECT_FALSE(answers.Texts[1].contains(QStringLiteral("CSVを出力しました。")));
+}
+
+// The frame shows a first block and leaves the rest streaming: the export writes the rest as it
+// comes without keeping it, and the grid then reads the result again as it showed it before.
+TEST_F(Issue34Export, Issue111CsvStreamsTheRowsPastTheGridsAndKeepsNone)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE big (x INT PRIMARY KEY, s VARCHAR(20)) "
+                                           "SELECT seq AS x, CONCAT('値 ', seq) AS s FROM seq_1_to_5000")),
+              QString());
+    auto frame = OpenFrame(QStringLiteral("SELECT x, s FROM big ORDER BY x"));
+    ASSERT_TRUE(frame->Data()->canFetchMore());
+    const QString file = m_temp.filePath(QStringLiteral("stream.csv"));
+    testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+        if (Dialog->objectName() == QLatin1String("frmCSVSQL")) {
+            SetText(Control<TvlStrEdit>(Dialog, "txtSaveFile"), file);
+            ChooseRadio(Dialog, "rdoQuotation", 2);
+            ChooseRadio(Dialog, "rdoTitleIndex", 0);
+            Control<TvlComboBox>(Dialog, "cmbEncoding")->setCurrentIndex(2);
+            Control<TvlComboBox>(Dialog, "cmbLineBreak")->setCurrentIndex(1);
+            testsupport::ClickButton(Dialog, QStringLiteral("btnOk"));
+        } else {
+            testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+        }
+    });
+    Click(*frame, "btnCSV");
+    ASSERT_EQ(answers.Answered(), 2);
+    EXPECT_EQ(answers.Texts[1], QStringLiteral("CSVを出力しました。"));
+    QByteArray expected = "\"x\",\"s\"\n";
+    for (int i = 1; i <= 5000; ++i)
+        expected += QByteArray::number(i) + ",\"値 " + QByteArray::number(i) + "\"\n";
+    EXPECT_EQ(ReadFile(file), expected);
+    // The grid holds its first block again, the rest still to come: nothing of the export stayed.
+    ASSERT_NE(frame->Data(), nullptr);
+    EXPECT_LT(frame->Data()->recordCount(), 5000);
+    EXPECT_TRUE(frame->Data()->canFetchMore());
+    frame->Data()->fetchAll();
+    EXPECT_EQ(frame->Data()->recordCount(), 5000);
+    EXPECT_EQ(frame->Data()->value(4999, 1).toString(), QStringLiteral("値 5000"));
+}
+
+// A server error after the first rows reached the file: the export says it failed and the file
+// it was to replace stays as it was, never a part of the result under the name of the whole.
+TEST_F(Issue34Export, Issue111CsvFailingMidStreamLeavesTheFileAsItWas)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE big (x INT PRIMARY KEY) SELECT seq AS x FROM seq_1_to_5000")),
+              QString());
+    // The subquery gives two rows for x = 3000 only: the server fails there, after 2,999 rows.
+    auto frame = OpenFrame(QStringLiteral("SELECT x, (SELECT 1 UNION SELECT 2 FROM DUAL WHERE x = 3000) AS y FROM big ORDER BY x"));
+    ASSERT_TRUE(frame->Data()->canFetchMore());
+    const QString file = m_temp.filePath(QStringLiteral("kept.csv"));
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old text\n");
+    old.close();
+    testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+        if (Dialog->objectName() == QLatin1String("frmCSVSQL")) {
+            SetText(Control<TvlStrEdit>(Dialog, "txtSaveFile"), file);
+            testsupport::AnswerWith(QStringLiteral("Yes"));  // overwrite
+            testsupport::ClickButton(Dialog, QStringLiteral("btnOk"));
+        } else {
+            testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+        }
+    });
+    Click(*frame, "btnCSV");
+    ASSERT_EQ(answers.Answered(), 2) << answers.Texts.join(u'|').toStdString();
+    EXPECT_TRUE(answers.Texts[1].startsWith(QStringLiteral("結果の読み込みに失敗したため、CSVを出力できませんでした。")))
+        << answers.Texts[1].toStdString();
+    EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("Subquery returns more than 1 row"))) << answers.Texts[1].toStdString();
+    EXPECT_FALSE(answers.Texts[1].contains(QStringLiteral("CSVを出力しました。")));
+    EXPECT_EQ(ReadFile(file), QByteArray("old text\n"));
+    EXPECT_EQ(QDir(m_temp.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.csv")});
+    // The session is free for the next statement.
+    EXPECT_NO_THROW(m_conn.execute(QStringLiteral("SELECT 1")));
 }
 
 TEST_F(Issue34Export, RefreshRunsTheOwnersReloadAndAFrameFreedByItEndsTheExport)
