@@ -156,6 +156,8 @@ public:
     int ParentTableIndex(const QTreeWidgetItem* Row) const;
     /// A row of the list as the object commands take it.
     TObjectItem ObjectItem(const QTreeWidgetItem* Row) const;
+    /// The selected rows as the object commands take them.
+    QList<TObjectItem> SelectedObjects() const;
     /// The object list; its selected rows are what the list's commands act on.
     TvlListView* ObjectList() const { return lstObject; }
     /// Held by a command of the list while it walks rows it holds: no refill until it ends.

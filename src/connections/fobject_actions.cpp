@@ -162,7 +162,7 @@ void TfrmObject::mnuObjectClick()
     QTreeWidgetItem* current = lstObject->currentItem();
     FActions.value(QStringLiteral("actRename"))
         ->setEnabled(current && current->isSelected() && (current->flags() & Qt::ItemIsEditable));
-    FActions.value(QStringLiteral("actDelete"))->setEnabled(SelectedObjectCount() > 0);
+    FActions.value(QStringLiteral("actDelete"))->setEnabled(CanDeleteObjects(SelectedObjects()));
     UpdateCopyActions();
     FActions.value(QStringLiteral("actScript"))->setEnabled(SelectedObjectCount() > 0);
     FActions.value(QStringLiteral("actPrint"))->setEnabled(SelectedObjectCount() > 0);
@@ -238,9 +238,11 @@ bool TfrmObject::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmObject::actDeleteExecute()
 {
-    const int selected = SelectedObjectCount();
-    if (selected == 0)
+    // The key reaches here with the enabling of the last menu or click, which a selection
+    // changed by keys since then has not refreshed.
+    if (!CanDeleteObjects(SelectedObjects()))
         return;
+    const int selected = SelectedObjectCount();
     TvlCheckList checks;
     bool ignoreErrors = G_Option.DelErr;
     if (selected > 1)

@@ -135,7 +135,16 @@ TObjectItem TfrmObject::ObjectItem(const QTreeWidgetItem* Row) const
         object.ParentTable = Row->text(parent + 1);
     if (object.ObjectType == otConstraint)
         object.ConstraintKind = Row->text((FViewType == QLatin1String("SOURCE") ? 7 : 3) + 1);
+    object.Clustered = Row->data(0, C_ROLE_CLUSTERED).toBool();
     return object;
+}
+
+QList<TObjectItem> TfrmObject::SelectedObjects() const
+{
+    QList<TObjectItem> items;
+    for (const QTreeWidgetItem* row : lstObject->selectedItems())
+        items << ObjectItem(row);
+    return items;
 }
 
 int TfrmObject::ParentTableIndex(const QTreeWidgetItem* Row) const

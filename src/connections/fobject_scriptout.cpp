@@ -177,10 +177,7 @@ void TfrmObject::actScriptExecute()
     {
         TSelectionWalk walk(lstObject, FHost);
         const auto prepared = PrepareObjectScripts(*this, ScriptArgsOf(lstObject->selectedItems()));
-        QList<TObjectItem> items;
-        for (const QTreeWidgetItem* row : lstObject->selectedItems())
-            items << ObjectItem(row);
-        const TConstraintIndexes constraintIndexes(*this, items);
+        const TConstraintIndexes constraintIndexes(*this, SelectedObjects());
         const auto step = [&](QTreeWidgetItem* row) {
             const TObjectItem item = ObjectItem(row);
             if (!IsListObjectType(item.ObjectType) || IndexStandsForConstraint(row))

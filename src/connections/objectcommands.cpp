@@ -4,6 +4,8 @@
 #include "core/vlconst.h"
 #include "core/vlstrutil.h"
 
+#include <algorithm>
+
 QString RenameObjectSQL(const TObjectItem& Item, const QString& NewName)
 {
     const QString database = QuoteIdentifierIfNeeded(Item.Database) + QLatin1Char('.');
@@ -81,4 +83,11 @@ bool IsListObjectType(int ObjectType)
 QString RowParentTable(const TObjectItem& Item)
 {
     return Item.ObjectType == otIndex || Item.ObjectType == otConstraint ? Item.ParentTable : QString();
+}
+
+bool CanDeleteObjects(const QList<TObjectItem>& Selected)
+{
+    return !Selected.isEmpty() && std::none_of(Selected.begin(), Selected.end(), [](const TObjectItem& Item) {
+        return Item.Clustered && (Item.ObjectType == otIndex || Item.ObjectType == otConstraint);
+    });
 }

@@ -18,7 +18,12 @@ struct TObjectItem {
     QString Name;         ///< the name as the server knows it
     QString ParentTable;  ///< the table of an index, trigger or constraint row; else empty
     QString ConstraintKind;  ///< a constraint row's "PRIMARY KEY", "UNIQUE", "FOREIGN KEY" or "CHECK"
+    bool Clustered = false;  ///< the catalog marked the row a clustered primary key (TiDB)
 };
+
+/// Whether the delete command may act on these selected rows: some are selected and none is an
+/// index or constraint row of a clustered primary key, which the server cannot drop.
+bool CanDeleteObjects(const QList<TObjectItem>& Selected);
 
 /// True for the types the object list shows and the list's commands act on: tables, indexes,
 /// views, procedures, functions, triggers and constraints.

@@ -33,6 +33,17 @@ XlsxValue Text(const QString& Value)
     return Value;
 }
 
+// A length or scale that is a plain count goes in as a number, as a spreadsheet reads a typed
+// "10"; anything else (a value list, a size the server wrote in words) stays text.
+XlsxValue Count(const QString& Value)
+{
+    const QString count = Value.trimmed();
+    bool isCount = !count.isEmpty() && count.size() <= 15;
+    for (const QChar c : count)
+        isCount = isCount && c >= u'0' && c <= u'9';
+    return isCount ? XlsxValue(count.toDouble()) : Text(Value);
+}
+
 // "p, s" splits at its first comma, except the value list of set and enum.
 bool SplitsLength(const TDefinitionSheetColumn& Column)
 {
@@ -52,9 +63,9 @@ XlsxValue BodyValue(int Item, const TDefinitionSheetColumn& Column, int Seq, boo
     case itDataType:
         return Text(Column.Type);
     case itLength:
-        return Text(SplitsLength(Column) ? Column.Length.section(QLatin1Char(','), 0, 0) : Column.Length);
+        return Count(SplitsLength(Column) ? Column.Length.section(QLatin1Char(','), 0, 0) : Column.Length);
     case itScale:
-        return SplitsLength(Column) ? Text(Column.Length.mid(Column.Length.indexOf(QLatin1Char(',')) + 1)) : XlsxValue();
+        return SplitsLength(Column) ? Count(Column.Length.mid(Column.Length.indexOf(QLatin1Char(',')) + 1)) : XlsxValue();
     case itNotNull:
         return Column.NotNull ? XlsxValue(QStringLiteral("Y")) : XlsxValue();
     case itDefault:

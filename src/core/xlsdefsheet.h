@@ -68,7 +68,8 @@ TDefinitionSheetLayout DefinitionSheetLayout(const TXlsDefinition& Definition, c
 
 /// Fills sheet Sheet of Book: the body block copied as often as the body needs, the header
 /// cells, the body as one rectangle (cells without a value emptied, their style kept), A1
-/// selected. Every text goes in as a text cell, never as a formula. False with *Error set when
+/// selected. A length or scale that is a count goes in as a number; every other text as a text
+/// cell, never as a formula. False with *Error set when
 /// the engine refused a step.
 bool FillDefinitionSheet(platform::XlsxWorkbook& Book, int Sheet, const TXlsDefinition& Definition,
                          const TDefinitionSheetData& Data, QString* Error);

@@ -712,11 +712,32 @@ void TfraData::SetFieldButtons(bool (*Rule)(const db::Field&, TDataFieldType))
         const db::Field& f = FData->field(i);
         if (!Rule(f, DataFieldType(f)))
             continue;
-        if (grdData1->DataSet() && i < grdData1->Columns()->Count())
-            grdData1->Columns()->Items(i)->SetButtonStyle(cbsEllipsis);
-        if (grdData2->DataSet() && i < grdData2->Rows()->Count())
-            grdData2->Rows()->Items(i)->SetButtonStyle(cbsEllipsis);
+        if (TColumn* c = grdData1->DataSet() ? ColumnOfField(i) : nullptr)
+            c->SetButtonStyle(cbsEllipsis);
+        if (TRow* r = grdData2->DataSet() ? RowOfField(i) : nullptr)
+            r->SetButtonStyle(cbsEllipsis);
     }
+}
+
+// The column (row) that shows a field; a moved one stands elsewhere than its field.
+TColumn* TfraData::ColumnOfField(int Field) const
+{
+    TDBGridColumns* columns = grdData1->Columns();
+    for (int i = 0; i < columns->Count(); ++i) {
+        if (columns->Items(i)->Field() == Field)
+            return columns->Items(i);
+    }
+    return nullptr;
+}
+
+TRow* TfraData::RowOfField(int Field) const
+{
+    TDBGridRows* rows = grdData2->Rows();
+    for (int i = 0; i < rows->Count(); ++i) {
+        if (rows->Items(i)->Field() == Field)
+            return rows->Items(i);
+    }
+    return nullptr;
 }
 
 void TfraData::SetLargeValueButtons()
@@ -757,7 +778,7 @@ void TfraData::TitleClick(int Index, bool Transposed)
 {
     if (!Active() || !CanRequery())
         return;
-    const QString ordinal = QString::number(Index + 1);
+    const QString ordinal = FieldOrdinal(Index, Transposed);
     const QString sort = FSort != ordinal ? ordinal : FSort;
     const bool desc = FSort != ordinal ? false : !FDesc;
     if (Transposed)
@@ -832,14 +853,14 @@ void TfraData::DrawCell(QPainter* Painter, const QRect& Cell, bool Transposed)
     const qsizetype record = Transposed ? index.column() : index.row();
     if ((Transposed ? index.row() >= grdData2->Rows()->Count() : index.column() >= grdData1->Columns()->Count()))
         return;
-    const int field = Transposed ? grdData2->Rows()->Items(index.row())->Field()
-                                 : grdData1->Columns()->Items(index.column())->Field();
+    // The grids' model lines are the data set's fields, wherever the user moved them.
+    const int field = Transposed ? index.row() : index.column();
     if (field < 0 || record >= FData->recordCount())
         return;
     const bool selected = Transposed ? grdData2->SelectedCols()->RowSelected(record)
                                      : grdData1->SelectedRows()->RowSelected(record);
-    const bool high = Transposed ? grdData2->HighlightCell(index.row(), record, index == grid->currentIndex())
-                                 : grdData1->HighlightCell(index.column(), record, index == grid->currentIndex());
+    const bool high = Transposed ? grdData2->HighlightCell(grdData2->DataLineOf(index.row()), record, index == grid->currentIndex())
+                                 : grdData1->HighlightCell(grdData1->DataLineOf(index.column()), record, index == grid->currentIndex());
     // The grid painted the cell already, in these colours; the frame paints it again over them.
     const QColor base = high ? grid->palette().color(QPalette::Highlight) : grid->palette().color(QPalette::Base);
     const QColor text = high ? grid->palette().color(QPalette::HighlightedText) : grid->palette().color(QPalette::Text);
@@ -879,8 +900,11 @@ void TfraData::PaintKeyTitles(QWidget* Viewport, bool Transposed)
         const int pos = header->sectionViewportPosition(i);
         const int size = header->sectionSize(i);
         const QRect r = Transposed ? QRect(0, pos, Viewport->width(), size) : QRect(pos, 0, size, Viewport->height());
-        const QString caption = Transposed ? grdData2->Rows()->Items(i)->Title()->Caption()
-                                           : grdData1->Columns()->Items(i)->Title()->Caption();
+        const TRow* row = Transposed ? RowOfField(i) : nullptr;
+        const TColumn* column = Transposed ? nullptr : ColumnOfField(i);
+        if (!row && !column)
+            continue;
+        const QString caption = row ? row->Title()->Caption() : column->Title()->Caption();
         p.fillRect(r.adjusted(0, 0, -1, -1), C_KeyTitleColor);
         p.setPen(Qt::black);
         p.drawText(r.adjusted(2, 0, -2, 0), int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, caption);

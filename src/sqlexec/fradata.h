@@ -227,6 +227,9 @@ private:
     void PaintKeyTitles(QWidget* Header, bool Transposed);
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     int KeyFieldIndex(const QString& Name) const;
+    TColumn* ColumnOfField(int Field) const;
+    TRow* RowOfField(int Field) const;
+    QString FieldOrdinal(int Line, bool Transposed) const;
     /// The refresh before an export; false when the export must end (the user was told).
     /// After false the frame may be gone: the caller touches nothing of it.
     bool RefreshForExport(bool Asked);

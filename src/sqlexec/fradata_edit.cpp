@@ -352,13 +352,20 @@ void TfraData::mnuEditCopyClick()
     }
 }
 
+// The statement's ordinal of the field a column (row) shows, wherever the user moved it to.
+QString TfraData::FieldOrdinal(int Line, bool Transposed) const
+{
+    const int field = Transposed ? grdData2->Rows()->Items(Line)->Field() : grdData1->Columns()->Items(Line)->Field();
+    return QString::number(field + 1);
+}
+
 void TfraData::mnuSortAscendingClick()
 {
     if (FGridType) {
         if (SelectedColumn < grdData1->Columns()->Count())
-            SortByColumn(grdData1->Columns()->Items(SelectedColumn), QString::number(SelectedColumn + 1), false);
+            SortByColumn(grdData1->Columns()->Items(SelectedColumn), FieldOrdinal(SelectedColumn, false), false);
     } else if (SelectedRow < grdData2->Rows()->Count()) {
-        SortByRow(grdData2->Rows()->Items(SelectedRow), QString::number(SelectedRow + 1), false);
+        SortByRow(grdData2->Rows()->Items(SelectedRow), FieldOrdinal(SelectedRow, true), false);
     }
 }
 
@@ -366,9 +373,9 @@ void TfraData::mnuSortDescendingClick()
 {
     if (FGridType) {
         if (SelectedColumn < grdData1->Columns()->Count())
-            SortByColumn(grdData1->Columns()->Items(SelectedColumn), QString::number(SelectedColumn + 1), true);
+            SortByColumn(grdData1->Columns()->Items(SelectedColumn), FieldOrdinal(SelectedColumn, false), true);
     } else if (SelectedRow < grdData2->Rows()->Count()) {
-        SortByRow(grdData2->Rows()->Items(SelectedRow), QString::number(SelectedRow + 1), true);
+        SortByRow(grdData2->Rows()->Items(SelectedRow), FieldOrdinal(SelectedRow, true), true);
     }
 }
 

@@ -318,10 +318,11 @@ void TvlSQLDesigner::SetGrid(TvlStringGrid* Grid)
             Items = TvlSQLDesign::PickGroupType();
     };
     Grid->OnSetEditText = [this](TvlStringGrid*, int ACol, int ARow, const QString& Value) { GridTextSet(ACol, ARow, Value); };
+    // Also over the cell editor that the grid keeps open.
     Grid->setAcceptDrops(true);
     Grid->viewport()->setAcceptDrops(true);
-    Grid->viewport()->installEventFilter(new TDropHook(
-        this, [this](QDropEvent* e) { return GridDragOver(e->source()); }, [this](QDropEvent* e) { GridDrop(e->source()); }));
+    Grid->OnDragOver = [this](TvlStringGrid*, QObject* Source, const QPoint&, bool& Accept) { Accept = GridDragOver(Source); };
+    Grid->OnDragDrop = [this](TvlStringGrid*, QObject* Source, const QPoint&) { CatchAndShow([&] { GridDrop(Source); }); };
     UpdateGridKind();
     SyncGrid();
 }

@@ -250,7 +250,7 @@ void TColumn::Changed()
         const bool inLayout = g->FInLayout;
         g->FInLayout = true;
         if (w >= 0)
-            g->setColumnWidth(dataCol, w);
+            g->setColumnWidth(g->ModelColumn(dataCol), w);
         g->FInLayout = inLayout;
     }
     g->viewport()->update();
@@ -504,6 +504,15 @@ void TDBGridColumns::RebuildColumns()
         Add()->FBinding = TFieldBinding(i, ds.field(i).name);
 }
 
+void TDBGridColumns::Move(int FromIndex, int ToIndex)
+{
+    if (FromIndex == ToIndex || FromIndex < 0 || ToIndex < 0 || FromIndex >= Count() || ToIndex >= Count())
+        return;
+    std::unique_ptr<TColumn> moved = std::move(FItems[size_t(FromIndex)]);
+    FItems.erase(FItems.begin() + FromIndex);
+    FItems.insert(FItems.begin() + ToIndex, std::move(moved));
+}
+
 void TDBGridColumns::RestoreDefaults()
 {
     for (auto& c : FItems)
@@ -576,7 +585,8 @@ public:
     {
         QStyleOptionViewItem opt = option;
         const bool current = index == FGrid->currentIndex();
-        const bool high = FGrid->HighlightCell(index.column(), index.row(), current);
+        const int dataCol = FGrid->DataColumn(index.column());
+        const bool high = FGrid->HighlightCell(dataCol, index.row(), current);
         const QPalette::ColorGroup cg = FGrid->isEnabled() ? QPalette::Normal : QPalette::Disabled;
         QColor back = opt.palette.color(cg, QPalette::Base);
         QColor text = opt.palette.color(cg, QPalette::Text);
@@ -587,7 +597,7 @@ public:
         opt.palette.setColor(QPalette::Base, back);
         opt.palette.setColor(QPalette::Text, text);
         p->fillRect(opt.rect, back);
-        TColumn* column = index.column() < FGrid->Columns()->Count() ? FGrid->Columns()->Items(index.column()) : nullptr;
+        TColumn* column = dataCol >= 0 && dataCol < FGrid->Columns()->Count() ? FGrid->Columns()->Items(dataCol) : nullptr;
         const QString s = GridDisplayText(index);
         const QRect r = opt.rect.adjusted(2, 0, -2, 0);
         p->setPen(text);
@@ -596,7 +606,7 @@ public:
         p->drawText(r, int(align | Qt::AlignVCenter) | Qt::TextSingleLine,
                     opt.fontMetrics.elidedText(s, Qt::ElideNone, r.width()));
         if (FGrid->OnDrawColumnCell)
-            FGrid->OnDrawColumnCell(p, opt.rect, index.column(), column, opt);
+            FGrid->OnDrawColumnCell(p, opt.rect, dataCol, column, opt);
         if (current && FGrid->hasFocus() && !(FGrid->Options() & dgRowSelect)) {
             p->setPen(QPen(text, 1, Qt::DotLine));
             p->drawRect(opt.rect.adjusted(0, 0, -1, -1));
@@ -612,8 +622,8 @@ public:
             if (f.kind == db::Field::Kind::Text && f.length > 0 && f.length < 65536)
                 e->setMaxLength(int(f.length));
         }
-        const int line = index.column();
-        if (FGrid->OnEditButtonClick && line < FGrid->Columns()->Count()
+        const int line = FGrid->DataColumn(index.column());
+        if (FGrid->OnEditButtonClick && line >= 0 && line < FGrid->Columns()->Count()
             && FGrid->Columns()->Items(line)->ButtonStyle() == cbsEllipsis)
             e->SetEditButton(FGrid->OnEditButtonClick);
         return e;
@@ -798,6 +808,61 @@ void TvlCustomDBGrid::changeEvent(QEvent* e)
         FTitleFont = font();
         LayoutChanged();
     }
+}
+
+int TvlCustomDBGrid::ModelLine(int DataLine) const
+{
+    const int logical = FieldHeader()->logicalIndex(DataLine);
+    return logical >= 0 ? logical : DataLine;
+}
+
+int TvlCustomDBGrid::DataLineOf(int ModelLine) const
+{
+    const int visual = FieldHeader()->visualIndex(ModelLine);
+    return visual >= 0 ? visual : ModelLine;
+}
+
+std::vector<int> TvlCustomDBGrid::FieldOrderShown() const
+{
+    const QHeaderView* titles = FieldHeader();
+    const int count = DataSet() ? DataSet()->fieldCount() : 0;
+    std::vector<int> order;
+    for (int v = 0; v < count; ++v)
+        order.push_back(titles->count() == count ? titles->logicalIndex(v) : v);
+    return order;
+}
+
+void TvlCustomDBGrid::PlaceTitles()
+{
+    QHeaderView* titles = FieldHeader();
+    for (int i = 0; i < FDataLink.FieldCount() && i < titles->count(); ++i) {
+        const int field = FDataLink.Fields(i);
+        if (field >= 0 && field < titles->count() && titles->visualIndex(field) != i)
+            titles->moveSection(titles->visualIndex(field), i);
+    }
+}
+
+void TvlCustomDBGrid::RemapFields(const std::vector<const TFieldBinding*>& Bindings)
+{
+    if (DataSet()) {
+        FDataLink.ClearMapping();
+        for (const TFieldBinding* b : Bindings)
+            FDataLink.AddMapping(*b);
+    }
+    RepaintAll();
+}
+
+std::vector<int> TvlCustomDBGrid::CopyOrder() const
+{
+    std::vector<int> order;
+    for (int i = 0; i < FDataLink.FieldCount(); ++i) {
+        if (FDataLink.Fields(i) != i) {
+            for (int c = 0; c < FDataLink.FieldCount(); ++c)
+                order.push_back(FDataLink.Fields(c));
+            break;
+        }
+    }
+    return order;
 }
 
 void TvlCustomDBGrid::RepaintAll()
@@ -1393,7 +1458,7 @@ TvlDBGridV::TvlDBGridV(QWidget* parent)
     setItemDelegate(FDelegate);
     setVerticalScrollMode(ScrollPerItem);
     setHorizontalScrollMode(ScrollPerPixel);
-    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setSectionsMovable(FOptions & dgColumnResize);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setSectionsClickable(true);
@@ -1401,9 +1466,12 @@ TvlDBGridV::TvlDBGridV(QWidget* parent)
     FIndicatorHeader->viewport()->installEventFilter(this);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TvlDBGridV::OnSectionResized);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int Section) {
-        if (OnTitleClick && Section < FColumns.Count())
-            OnTitleClick(FColumns.Items(Section));
+        const int dataCol = DataColumn(Section);
+        if (OnTitleClick && dataCol >= 0 && dataCol < FColumns.Count())
+            OnTitleClick(FColumns.Items(dataCol));
     });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this,
+            [this](int, int OldVisual, int NewVisual) { ColumnMoved(OldVisual, NewVisual); });
     LayoutChanged();
 }
 
@@ -1428,7 +1496,22 @@ QModelIndex TvlDBGridV::CellIndex(qsizetype Record, int DataCol) const
 {
     if (Record < 0 || DataCol < 0 || Record >= FModel->rowCount() || DataCol >= FModel->columnCount())
         return QModelIndex();
-    return FModel->index(int(Record), DataCol);
+    return FModel->index(int(Record), ModelColumn(DataCol));
+}
+
+// The title's section has moved already; the column follows it in Columns, and the field map
+// with it, so that every data column names the field its place shows.
+void TvlDBGridV::ColumnMoved(int FromIndex, int ToIndex)
+{
+    if (FInLayout || FromIndex == ToIndex)
+        return;
+    FColumns.Move(FromIndex, ToIndex);
+    std::vector<const TFieldBinding*> bindings;
+    for (int i = 0; i < FColumns.Count(); ++i)
+        bindings.push_back(&FColumns.Items(i)->Binding());
+    RemapFields(bindings);
+    if (OnColumnMoved)
+        OnColumnMoved(FromIndex, ToIndex);
 }
 
 bool TvlDBGridV::LineReadOnly(int DataCol) const
@@ -1462,10 +1545,12 @@ void TvlDBGridV::LayoutChanged()
     FTitleOffset = (FOptions & dgTitles) ? 1 : 0;
     FDataLink.ClearMapping();
     db::DataSet* ds = DataSet();
+    horizontalHeader()->setSectionsMovable(FOptions & dgColumnResize);
     if (FColumns.State() == csDefault) {
         FColumns.Clear();
         if (ds) {
-            for (int i = 0; i < ds->fieldCount(); ++i)
+            // Columns the user moved keep their places while the fields stay the same.
+            for (const int i : FieldOrderShown())
                 FColumns.AddDefault()->FBinding = TFieldBinding(i, ds->field(i).name);
         } else {
             FColumns.AddDefault();
@@ -1475,6 +1560,7 @@ void TvlDBGridV::LayoutChanged()
         FDataLink.SetSparseMap(FColumns.State() == csCustomized);
         for (int i = 0; i < FColumns.Count(); ++i)
             FDataLink.AddMapping(FColumns.Items(i)->Binding());
+        PlaceTitles();
     }
     FIndicatorHeader->setVisible(FIndicatorOffset > 0);
     horizontalHeader()->setVisible(FTitleOffset > 0);
@@ -1509,19 +1595,20 @@ void TvlDBGridV::SetColumnAttributes()
                 int(G_DateTimeFormats.ShortDateFormat.size() + 1 + G_DateTimeFormats.ShortTimeFormat.size()) + fraction;
         }
         if (i < FModel->columnCount()) {
-            setColumnHidden(i, !c->Showing());
+            setColumnHidden(ModelColumn(i), !c->Showing());
             if (c->Showing())
-                setColumnWidth(i, c->Width());
+                setColumnWidth(ModelColumn(i), c->Width());
         }
     }
 }
 
 void TvlDBGridV::OnSectionResized(int Section, int, int NewSize)
 {
-    if (FInLayout || Section >= FColumns.Count() || !(DataSet() || FColumns.State() == csCustomized))
+    const int dataCol = DataColumn(Section);
+    if (FInLayout || dataCol < 0 || dataCol >= FColumns.Count() || !(DataSet() || FColumns.State() == csCustomized))
         return;
     FInLayout = true;
-    FColumns.Items(Section)->SetWidth(NewSize);
+    FColumns.Items(dataCol)->SetWidth(NewSize);
     FInLayout = false;
 }
 
@@ -1529,7 +1616,7 @@ void TvlDBGridV::OnSectionResized(int Section, int, int NewSize)
 
 int TvlDBGridV::Col() const
 {
-    return (currentIndex().isValid() ? currentIndex().column() : FLineStart) + FIndicatorOffset;
+    return (currentIndex().isValid() ? DataColumn(currentIndex().column()) : FLineStart) + FIndicatorOffset;
 }
 
 int TvlDBGridV::Row() const
@@ -1571,7 +1658,7 @@ QRect TvlDBGridV::GetCellRect(int ACol, int ARow) const
     const int dataRow = ARow - FTitleOffset;
     if (dataCol < 0 || dataRow < 0 || dataCol >= FModel->columnCount() || dataRow >= FModel->rowCount())
         return QRect();
-    const QRect r = visualRect(FModel->index(dataRow, dataCol));
+    const QRect r = visualRect(FModel->index(dataRow, ModelColumn(dataCol)));
     return r.translated(viewport()->geometry().topLeft());
 }
 
@@ -1607,7 +1694,7 @@ qsizetype TvlDBGridV::BottomRow() const
 
 bool TvlDBGridV::IsTabStop(int DataCol) const
 {
-    if (DataCol < 0 || DataCol >= FColumns.Count() || isColumnHidden(DataCol))
+    if (DataCol < 0 || DataCol >= FColumns.Count() || isColumnHidden(ModelColumn(DataCol)))
         return false;
     const TColumn* c = FColumns.Items(DataCol);
     const int field = FDataLink.Fields(DataCol);
@@ -1703,7 +1790,7 @@ void TvlDBGridV::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X,
     if (X < indicatorWidth)
         cellCol = 0;
     else if (const int c = columnAt(vx); c >= 0)
-        cellCol = c + FIndicatorOffset;
+        cellCol = DataColumn(c) + FIndicatorOffset;
     if (Y < titleHeight)
         cellRow = 0;
     else if (const int r = rowAt(vy); r >= 0)
@@ -1813,6 +1900,8 @@ TGridCopyRange TvlDBGridV::CopyRange() const
         if (field >= 0 && !FColumns.Items(i)->Showing())
             range.Visible[size_t(field)] = false;
     }
+    // Columns the user moved are copied in the order they stand.
+    range.Order = CopyOrder();
     return range;
 }
 

@@ -203,6 +203,8 @@ public:
     void SetState(TDBGridColumnsState Value);
     /// Empties the collection and adds one customised column per field of the data set.
     void RebuildColumns();
+    /// Moves a column to another position; the others close up.
+    void Move(int FromIndex, int ToIndex);
     void RestoreDefaults();
 
 private:
@@ -283,6 +285,11 @@ public:
     void WMPaste();
     /// The open cell editor, null when none.
     TDBGridInplaceEdit* InplaceEditor() const;
+    /// A model line (a column of the record grid, a row of the other) is the field it shows; a
+    /// data line is its place among the field lines, where its title section stands. They
+    /// differ once the user moved a title.
+    int ModelLine(int DataLine) const;
+    int DataLineOf(int ModelLine) const;
 
     QWidget* GridWidget() override { return this; }
     db::DataSet* GridDataSet() const override { return DataSet(); }
@@ -307,9 +314,11 @@ protected:
     explicit TvlCustomDBGrid(QWidget* parent);
 
     // The orientation.
-    /// The header that paints the indicator images; the header whose sections the user sizes.
+    /// The header that paints the indicator images; the header whose sections the user sizes;
+    /// the header of the field lines' titles, whose sections the user moves.
     virtual QHeaderView* IndicatorView() const = 0;
     virtual QHeaderView* SizingHeader() const = 0;
+    virtual QHeaderView* FieldHeader() const = 0;
     /// Number of field lines; the current one in grid numbering.
     virtual int FieldLineCount() const = 0;
     virtual int CurrentFieldLine() const = 0;
@@ -367,6 +376,14 @@ protected:
     /// plain press selects the current record only in the indicator.
     void PressSelection(qsizetype OldRecord, bool InIndicator, int& RangeEnd);
     void RepaintAll();
+    /// Default lines: the fields in the order their titles stand while the fields stay the same.
+    std::vector<int> FieldOrderShown() const;
+    /// Moves each title section to where the field map puts its field.
+    void PlaceTitles();
+    /// The field map again after a line moved; the fields in line order for the copy, or none
+    /// while every line shows its own field.
+    void RemapFields(const std::vector<const TFieldBinding*>& Bindings);
+    std::vector<int> CopyOrder() const;
 
     TGridDataLink FDataLink;
     db::DataSetModel* FModel = nullptr;
@@ -443,6 +460,8 @@ public:
     std::function<void(TColumn*)> OnCellClick;
     std::function<void()> OnColEnter;
     std::function<void()> OnColExit;
+    /// A column was dragged by its title to another place (data columns); with dgColumnResize.
+    std::function<void(int FromIndex, int ToIndex)> OnColumnMoved;
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -452,11 +471,12 @@ protected:
 
     QHeaderView* IndicatorView() const override;
     QHeaderView* SizingHeader() const override { return horizontalHeader(); }
+    QHeaderView* FieldHeader() const override { return horizontalHeader(); }
     int FieldLineCount() const override;
     int CurrentFieldLine() const override { return Col(); }
     QModelIndex CellIndex(qsizetype Record, int DataCol) const override;
-    int LineOf(const QModelIndex& Index) const override { return Index.column(); }
-    bool LineHidden(int DataCol) const override { return isColumnHidden(DataCol); }
+    int LineOf(const QModelIndex& Index) const override { return DataColumn(Index.column()); }
+    bool LineHidden(int DataCol) const override { return isColumnHidden(ModelColumn(DataCol)); }
     bool LineReadOnly(int DataCol) const override;
     bool IsTabStop(int DataCol) const override;
     void LineExit() override;
@@ -473,6 +493,9 @@ private:
 
     void SetColumnAttributes();
     void UpdateRowHeights();
+    int ModelColumn(int DataCol) const { return ModelLine(DataCol); }
+    int DataColumn(int ModelCol) const { return DataLineOf(ModelCol); }
+    void ColumnMoved(int FromIndex, int ToIndex);
     void OnSectionResized(int Section, int OldSize, int NewSize);
     void CancelUntouchedInsert();
     int VisibleRowCount() const;

@@ -240,6 +240,15 @@ void TDBGridRows::Clear()
     FItems.clear();
 }
 
+void TDBGridRows::Move(int FromIndex, int ToIndex)
+{
+    if (FromIndex == ToIndex || FromIndex < 0 || ToIndex < 0 || FromIndex >= Count() || ToIndex >= Count())
+        return;
+    std::unique_ptr<TRow> moved = std::move(FItems[size_t(FromIndex)]);
+    FItems.erase(FItems.begin() + FromIndex);
+    FItems.insert(FItems.begin() + ToIndex, std::move(moved));
+}
+
 TDBGridColumnsState TDBGridRows::State() const
 {
     return !FItems.empty() && FItems.front()->Stored() ? csCustomized : csDefault;
@@ -471,10 +480,11 @@ public:
     {
         QStyleOptionViewItem opt = option;
         const bool current = index == FGrid->currentIndex();
-        TRow* row = index.row() < FGrid->Rows()->Count() ? FGrid->Rows()->Items(index.row()) : nullptr;
+        const int dataRow = FGrid->DataLineOf(index.row());
+        TRow* row = dataRow >= 0 && dataRow < FGrid->Rows()->Count() ? FGrid->Rows()->Items(dataRow) : nullptr;
         QColor back = row ? row->Color() : opt.palette.color(QPalette::Base);
         QColor text = opt.palette.color(QPalette::Text);
-        if (FGrid->HighlightCell(index.row(), index.column(), current)) {
+        if (FGrid->HighlightCell(dataRow, index.column(), current)) {
             back = opt.palette.color(QPalette::Normal, QPalette::Highlight);
             text = opt.palette.color(QPalette::Normal, QPalette::HighlightedText);
         }
@@ -485,7 +495,7 @@ public:
         p->drawText(r, int((row ? row->Alignment() : Qt::AlignLeft) | Qt::AlignVCenter) | Qt::TextSingleLine,
                     GridDisplayText(index));
         if (FGrid->OnDrawRowCell)
-            FGrid->OnDrawRowCell(p, opt.rect, index.row(), row, opt);
+            FGrid->OnDrawRowCell(p, opt.rect, dataRow, row, opt);
         if (current && FGrid->hasFocus()) {
             p->setPen(QPen(text, 1, Qt::DotLine));
             p->drawRect(opt.rect.adjusted(0, 0, -1, -1));
@@ -495,8 +505,8 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         auto* e = new TDBGridInplaceEdit(FGrid, parent);
-        if (index.row() < FGrid->Rows()->Count()) {
-            const TRow* row = FGrid->Rows()->Items(index.row());
+        if (const int dataRow = FGrid->DataLineOf(index.row()); dataRow >= 0 && dataRow < FGrid->Rows()->Count()) {
+            const TRow* row = FGrid->Rows()->Items(dataRow);
             e->setFont(row->Font());
             if (row->ButtonStyle() == cbsAuto)
                 e->SetPickList(row->PickList(), row->DropDownRows());
@@ -585,6 +595,7 @@ TvlDBGridH::TvlDBGridH(QWidget* parent)
     setHorizontalScrollMode(ScrollPerItem);
     setVerticalScrollMode(ScrollPerPixel);
     verticalHeader()->setSectionsClickable(false);
+    verticalHeader()->setSectionsMovable(FOptions & dgColumnResize);
     verticalHeader()->setHighlightSections(false);
     verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -594,6 +605,8 @@ TvlDBGridH::TvlDBGridH(QWidget* parent)
     FIndicatorRow->viewport()->installEventFilter(this);
     verticalHeader()->viewport()->installEventFilter(this);
     connect(FIndicatorRow, &QHeaderView::sectionResized, this, &TvlDBGridH::OnSectionResized);
+    connect(verticalHeader(), &QHeaderView::sectionMoved, this,
+            [this](int, int OldVisual, int NewVisual) { RowMoved(OldVisual, NewVisual); });
     connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, &TvlDBGridH::OnRecordScroll);
     LayoutChanged();
 }
@@ -624,7 +637,21 @@ QModelIndex TvlDBGridH::CellIndex(qsizetype Record, int DataRow) const
 {
     if (Record < 0 || DataRow < 0 || Record >= FProxy->columnCount() || DataRow >= FProxy->rowCount())
         return QModelIndex();
-    return FProxy->index(DataRow, int(Record));
+    return FProxy->index(ModelLine(DataRow), int(Record));
+}
+
+// The title's section has moved already; the row follows it in Rows, and the field map with it.
+void TvlDBGridH::RowMoved(int FromIndex, int ToIndex)
+{
+    if (FInLayout || FromIndex == ToIndex)
+        return;
+    FRows.Move(FromIndex, ToIndex);
+    std::vector<const TFieldBinding*> bindings;
+    for (int i = 0; i < FRows.Count(); ++i)
+        bindings.push_back(&FRows.Items(i)->Binding());
+    RemapFields(bindings);
+    if (OnRowMoved)
+        OnRowMoved(FromIndex, ToIndex);
 }
 
 bool TvlDBGridH::LineReadOnly(int DataRow) const
@@ -678,10 +705,12 @@ void TvlDBGridH::LayoutChanged()
     FTitleOffset = (FOptions & dgTitles) ? 1 : 0;
     FDataLink.ClearMapping();
     db::DataSet* ds = DataSet();
+    verticalHeader()->setSectionsMovable(FOptions & dgColumnResize);
     if (FRows.State() == csDefault) {
         FRows.Clear();
         if (ds) {
-            for (int i = 0; i < ds->fieldCount(); ++i)
+            // Rows the user moved keep their places while the fields stay the same.
+            for (const int i : FieldOrderShown())
                 FRows.AddDefault()->FBinding = TFieldBinding(i, ds->field(i).name);
         }
     }
@@ -689,6 +718,7 @@ void TvlDBGridH::LayoutChanged()
         FDataLink.SetSparseMap(FRows.State() == csCustomized);
         for (int i = 0; i < FRows.Count(); ++i)
             FDataLink.AddMapping(FRows.Items(i)->Binding());
+        PlaceTitles();
     }
     const QFontMetrics fm(font());
     FDefaultRowHeight = fm.boundingRect(QStringLiteral("Wg")).height() + 3 + ((FOptions & dgRowLines) ? 1 : 0);
@@ -699,7 +729,7 @@ void TvlDBGridH::LayoutChanged()
     verticalHeader()->setVisible(FTitleOffset > 0);
     verticalHeader()->setFont(FTitleFont);
     for (int i = 0; i < FRows.Count() && i < FProxy->rowCount(); ++i)
-        setRowHidden(i, !FRows.Items(i)->Showing());
+        setRowHidden(ModelLine(i), !FRows.Items(i)->Showing());
     FIndicatorRow->setDefaultSectionSize(FDefaultColWidth);
     UpdateTitleWidth();
     FInLayout = false;
@@ -734,8 +764,8 @@ void TvlDBGridH::RepaintRow(int DataRow)
 {
     if (DataRow < 0 || DataRow >= FProxy->rowCount())
         return;
-    const int y = rowViewportPosition(DataRow);
-    viewport()->update(QRect(0, y, viewport()->width(), rowHeight(DataRow)));
+    const int y = rowViewportPosition(ModelLine(DataRow));
+    viewport()->update(QRect(0, y, viewport()->width(), rowHeight(ModelLine(DataRow))));
 }
 
 // --- current cell -----------------------------------------------------------------------------
@@ -752,7 +782,7 @@ int TvlDBGridH::Col() const
 
 int TvlDBGridH::Row() const
 {
-    return currentIndex().isValid() ? currentIndex().row() + FIndicatorOffset : FIndicatorOffset;
+    return currentIndex().isValid() ? DataLineOf(currentIndex().row()) + FIndicatorOffset : FIndicatorOffset;
 }
 
 int TvlDBGridH::SelectedIndex() const
@@ -779,7 +809,7 @@ QRect TvlDBGridH::GetCellRect(int ACol, int ARow) const
     const int dataRow = RawToDataRow(ARow);
     if (record < 0 || dataRow < 0 || record >= FProxy->columnCount() || dataRow >= FProxy->rowCount())
         return QRect();
-    return visualRect(FProxy->index(dataRow, record)).translated(viewport()->geometry().topLeft());
+    return visualRect(FProxy->index(ModelLine(dataRow), record)).translated(viewport()->geometry().topLeft());
 }
 
 // --- editing ----------------------------------------------------------------------------------
@@ -882,7 +912,7 @@ void TvlDBGridH::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X,
     if (Y < indicatorHeight)
         cellRow = 0;
     else if (const int r = rowAt(Y - indicatorHeight); r >= 0)
-        cellRow = r + FIndicatorOffset;
+        cellRow = DataLineOf(r) + FIndicatorOffset;
     if (cellCol < 0 && cellRow < 0)
         return;
     if (cellCol >= 0 && cellCol < FTitleOffset)
@@ -937,7 +967,7 @@ bool TvlDBGridH::eventFilter(QObject* Watched, QEvent* e)
     if (Watched == verticalHeader()->viewport()
         && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease)) {
         auto* me = static_cast<QMouseEvent*>(e);
-        const int section = verticalHeader()->logicalIndexAt(me->position().toPoint());
+        const int section = DataLineOf(verticalHeader()->logicalIndexAt(me->position().toPoint()));
         if (me->button() == Qt::LeftButton) {
             if (e->type() == QEvent::MouseButtonPress) {
                 FTitlePressed = section;
@@ -1022,5 +1052,7 @@ TGridCopyRange TvlDBGridH::CopyRange() const
         if (field >= 0 && !FRows.Items(i)->Showing())
             range.Visible[size_t(field)] = false;
     }
+    // Rows the user moved are copied in the order they stand.
+    range.Order = CopyOrder();
     return range;
 }

@@ -141,6 +141,8 @@ public:
     void SetState(TDBGridColumnsState Value);
     void RebuildRows();
     void RestoreDefaults();
+    /// Moves a row to another position; the others close up.
+    void Move(int FromIndex, int ToIndex);
     /// Replaces the rows with customised copies of Source's rows; the grid lays out once.
     void Assign(const TDBGridRows& Source);
 
@@ -211,6 +213,8 @@ public:
     /// The current field row is about to be left / was entered (arrows, Tab, clicks).
     std::function<void()> OnRowEnter;
     std::function<void()> OnRowExit;
+    /// A field row was dragged by its title to another place (data rows); with dgColumnResize.
+    std::function<void(int FromIndex, int ToIndex)> OnRowMoved;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* e) override;
@@ -221,10 +225,11 @@ protected:
     int FieldLineCount() const override;
     int CurrentFieldLine() const override { return Row(); }
     QModelIndex CellIndex(qsizetype Record, int DataRow) const override;
-    int LineOf(const QModelIndex& Index) const override { return Index.row(); }
-    bool LineHidden(int DataRow) const override { return isRowHidden(DataRow); }
+    QHeaderView* FieldHeader() const override { return verticalHeader(); }
+    int LineOf(const QModelIndex& Index) const override { return DataLineOf(Index.row()); }
+    bool LineHidden(int DataRow) const override { return isRowHidden(ModelLine(DataRow)); }
     bool LineReadOnly(int DataRow) const override;
-    bool IsTabStop(int DataRow) const override { return !isRowHidden(DataRow); }
+    bool IsTabStop(int DataRow) const override { return !isRowHidden(ModelLine(DataRow)); }
     void LineExit() override;
     void LineEnter() override;
     void SelectAfterLineMove(bool Ctrl) override;
@@ -241,6 +246,7 @@ private:
     void OnRecordScroll(int Action);
     void OnSectionResized(int Section, int OldSize, int NewSize);
     void RepaintRow(int DataRow);
+    void RowMoved(int FromIndex, int ToIndex);
     int VisibleColCount() const;
     qsizetype LeftCol() const;
     qsizetype RightCol() const;

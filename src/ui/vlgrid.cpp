@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -73,16 +74,22 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const int col = index.column() + FGrid->FixedCols();
+        const int row = index.row() + FGrid->FixedRows();
         if (!IsCheckStyle(FGrid->EditStyles(col))) {
             QStyledItemDelegate::paint(painter, option, index);
-            return;
+        } else {
+            QStyleOptionViewItem background = option;
+            initStyleOption(&background, index);
+            background.text.clear();
+            const QWidget* w = option.widget;
+            (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &background, painter, w);
+            FGrid->DrawCheck(painter, col, row, option.rect, true);
         }
-        QStyleOptionViewItem background = option;
-        initStyleOption(&background, index);
-        background.text.clear();
-        const QWidget* w = option.widget;
-        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &background, painter, w);
-        FGrid->DrawCheck(painter, col, index.row() + FGrid->FixedRows(), option.rect, true);
+        if (FGrid->OnDrawCell) {
+            painter->save();
+            FGrid->OnDrawCell(FGrid, col, row, painter, option.rect, option.state);
+            painter->restore();
+        }
     }
 
 protected:
@@ -319,6 +326,24 @@ void TvlInplaceEditor::mouseDoubleClickEvent(QMouseEvent* e)
         }
     }
     QLineEdit::mouseDoubleClickEvent(e);
+}
+
+void TvlInplaceEditor::dragEnterEvent(QDragEnterEvent* e)
+{
+    QLineEdit::dragEnterEvent(e);
+    FGrid->DragOver(e, mapTo(FGrid->viewport(), e->position().toPoint()));
+}
+
+void TvlInplaceEditor::dragMoveEvent(QDragMoveEvent* e)
+{
+    QLineEdit::dragMoveEvent(e);
+    FGrid->DragOver(e, mapTo(FGrid->viewport(), e->position().toPoint()));
+}
+
+void TvlInplaceEditor::dropEvent(QDropEvent* e)
+{
+    if (!FGrid->DragDrop(e, mapTo(FGrid->viewport(), e->position().toPoint())))
+        QLineEdit::dropEvent(e);
 }
 
 void TvlInplaceEditor::resizeEvent(QResizeEvent* e)
@@ -908,6 +933,56 @@ void TvlStringGrid::mouseDoubleClickEvent(QMouseEvent* e)
     QTableWidget::mouseDoubleClickEvent(e);
     if (EditStyles(Col()) == geCheckBox)
         ToggleChecked(Col(), Row());
+}
+
+bool TvlStringGrid::DragOver(QDragMoveEvent* e, const QPoint& Pos)
+{
+    if (!OnDragOver)
+        return false;
+    bool accept = false;
+    OnDragOver(this, e->source(), Pos, accept);
+    if (accept) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    } else {
+        e->ignore();
+    }
+    return true;
+}
+
+bool TvlStringGrid::DragDrop(QDropEvent* e, const QPoint& Pos)
+{
+    if (!OnDragOver)
+        return false;
+    bool accept = false;
+    OnDragOver(this, e->source(), Pos, accept);
+    if (!accept) {
+        e->ignore();
+        return true;
+    }
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    if (OnDragDrop)
+        OnDragDrop(this, e->source(), Pos);
+    return true;
+}
+
+void TvlStringGrid::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!DragOver(e, e->position().toPoint()))
+        QTableWidget::dragEnterEvent(e);
+}
+
+void TvlStringGrid::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (!DragOver(e, e->position().toPoint()))
+        QTableWidget::dragMoveEvent(e);
+}
+
+void TvlStringGrid::dropEvent(QDropEvent* e)
+{
+    if (!DragDrop(e, e->position().toPoint()))
+        QTableWidget::dropEvent(e);
 }
 
 void TvlStringGrid::DrawCheck(QPainter* Painter, int ACol, int ARow, const QRect& R, bool AEnabled) const

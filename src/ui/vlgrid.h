@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <QBrush>
+#include <QStyle>
 
 #include <functional>
 #include <vector>
@@ -67,6 +68,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* Watched, QEvent* e) override;
+    // A drag over the editor is the grid's as well, so that the grid's drag handlers work over
+    // a cell being edited.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     QStringList FillList() const;
@@ -184,12 +190,28 @@ public:
     std::function<void(TvlStringGrid* Sender, int ACol, int ARow, bool& CanSelect)> OnSelectCell;
     /// Asked while a cell is painted; a brush other than Qt::NoBrush fills the cell's background.
     std::function<QBrush(int ACol, int ARow)> OnCellBackground;
+    /// Raised after a data cell is drawn (a check-box cell after its box), to draw over it.
+    std::function<void(TvlStringGrid* Sender, int ACol, int ARow, QPainter* Painter, const QRect& Rect,
+                       QStyle::State State)> OnDrawCell;
+    /// A drag over the grid, or over its cell editor: Pos in the viewport's coordinates, Accept
+    /// false on entry. While set, the handler alone decides, also over the editor.
+    std::function<void(TvlStringGrid* Sender, QObject* Source, const QPoint& Pos, bool& Accept)> OnDragOver;
+    /// A drop the last OnDragOver accepted.
+    std::function<void(TvlStringGrid* Sender, QObject* Source, const QPoint& Pos)> OnDragDrop;
+
+    /// The drag handling of the grid for a drag over the viewport or the editor; true when the
+    /// grid's handlers took the event.
+    bool DragOver(QDragMoveEvent* e, const QPoint& Pos);
+    bool DragDrop(QDropEvent* e, const QPoint& Pos);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyboardSearch(const QString&) override {}
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;

@@ -62,12 +62,14 @@ static void WalkCopy(const db::DataSet& DataSet, const std::vector<QByteArray>& 
         const qsizetype row = DataSet.bookmarkRow(b);
         if (row < 0)
             continue;
-        for (int i = 0; i < DataSet.fieldCount(); ++i) {
-            if (size_t(i) < Range.Visible.size() && !Range.Visible[size_t(i)])
+        const int count = Range.Order.empty() ? DataSet.fieldCount() : int(Range.Order.size());
+        for (int p = 0; p < count; ++p) {
+            const int i = Range.Order.empty() ? p : Range.Order[size_t(p)];
+            if (i < 0 || i >= DataSet.fieldCount() || (size_t(i) < Range.Visible.size() && !Range.Visible[size_t(i)]))
                 continue;
-            if (!Range.Whole && (i < lo || i > hi))
+            if (!Range.Whole && (p < lo || p > hi))
                 continue;
-            if ((Range.Whole && i > 0) || (!Range.Whole && i > lo))
+            if ((Range.Whole && p > 0) || (!Range.Whole && p > lo))
                 OutSep(QStringLiteral("\t"));
             OutValue(row, i);
         }

@@ -14,14 +14,16 @@ namespace db {
 class DataSet;
 }
 
-/// What a grid copies from its selection. Start and End are field positions (0-based, in
-/// either order); Whole takes every visible field instead. Visible is per field of the data
-/// set (a missing entry counts as visible).
+/// What a grid copies from its selection. Start and End are positions in Order (0-based, in
+/// either order); Whole takes every visible field instead. Order is the fields in the grid's
+/// order (empty: the data set's field order); Visible is per field of the data set (a missing
+/// entry counts as visible).
 struct TGridCopyRange {
     int Start = 0;
     int End = 0;
     bool Whole = false;
     std::vector<bool> Visible;
+    std::vector<int> Order;
 };
 
 /// The value of a field as the copy writes it, before quoting: dates in the program's formats

@@ -222,3 +222,58 @@ TEST_F(DropTest, Issue27_EachKindOfConstraintDropsOnTheSandbox)
     EXPECT_TRUE(texts[1].contains(QStringLiteral("オブジェクトが削除されました。"))) << texts[1].toStdString();
     EXPECT_EQ(AdminValue(QStringLiteral("select group_concat(constraint_name) from information_schema.table_constraints where table_schema = '%1' and table_name = 't'").arg(m_database)), "");
 }
+
+// A clustered primary key (the TiDB catalog marks its index and constraint rows) cannot be
+// dropped: a selection holding one leaves the delete command disabled, and the command run from
+// an enabling the selection has changed since (the Del key after a selection by keys) drops
+// nothing. The marker is set here as the TiDB catalog sets it on the rows the sandbox lists.
+TEST_F(DropTest, Issue112_AClusteredPrimaryKeyRowIsNeverDropped)
+{
+    Admin(QStringLiteral("create table %1.t_pk (id int primary key, n int, key ix (n)) engine=InnoDB").arg(Quoted(m_database)));
+    SetUpWindow();
+    QAction* action = Control<QAction>(w, "actDelete");
+    const auto menuEnables = [&](const QStringList& rows) {
+        Select(rows);
+        QWidget* viewport = List()->viewport();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), viewport->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(viewport, &menuEvent);
+        Control<QMenu>(w, "mnuObject")->hide();
+        return action->isEnabled();
+    };
+    const auto markClustered = [&] {
+        QTreeWidgetItem* primary = List()->findItems(QStringLiteral("PRIMARY"), Qt::MatchExactly).value(0);
+        ASSERT_NE(primary, nullptr);
+        primary->setData(0, Qt::UserRole + 2, true);
+    };
+    const auto primaryKeys = [&] {
+        return AdminValue(QStringLiteral("select count(*) from information_schema.table_constraints where table_schema = '%1' "
+                                         "and table_name = 't_pk' and constraint_type = 'PRIMARY KEY'").arg(m_database));
+    };
+
+    Show(QStringLiteral("CONSTRAINT"));
+    markClustered();
+    EXPECT_FALSE(menuEnables({"PRIMARY"}));
+
+    Show(QStringLiteral("INDEX"));
+    markClustered();
+    EXPECT_FALSE(menuEnables({"PRIMARY"}));
+    EXPECT_FALSE(menuEnables({"PRIMARY", "ix"}));
+    ASSERT_TRUE(menuEnables({"ix"}));
+    // The key path: the command still holds the enabling of the last menu.
+    Select({"PRIMARY", "ix"});
+    {
+        testsupport::DialogAnswers answers([](QWidget* dialog) { testsupport::ClickButton(dialog, QStringLiteral("Yes")); });
+        action->trigger();
+        EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join('\n').toStdString();
+    }
+    EXPECT_EQ(primaryKeys(), QStringLiteral("1"));
+    EXPECT_TRUE(Captions(false).contains(QStringLiteral("ix")));
+
+    // A key that is not clustered drops as before.
+    Show(QStringLiteral("INDEX"));
+    Select({"PRIMARY"});
+    const QStringList texts = Delete(false);
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("オブジェクトが削除されました。"))) << texts[1].toStdString();
+    EXPECT_EQ(primaryKeys(), QStringLiteral("0"));
+}

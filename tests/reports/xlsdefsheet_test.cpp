@@ -143,8 +143,8 @@ TEST_F(DefinitionSheetTest, Issue90_ConstraintGroupsLengthsAndTextsAsTheyStand)
     EXPECT_EQ(asked, QStringList({"to", "by"}));
     const QStringList expected[] = {
         // columns, rows 3 to 5
-        {"s:id", "s:11", "", "", "", "n:2", ""},
-        {"s:price", "s:10", "s: 2", "s:+1", "s:=SUM(A1)", "n:1", ""},
+        {"s:id", "n:11", "", "", "", "n:2", ""},
+        {"s:price", "n:10", "n:2", "s:+1", "s:=SUM(A1)", "n:1", ""},
         {"s:kind", "s:'a,b','c'", "", "s:@x", "s: =1", "", ""},
         // an empty row, then the groups with an empty row between them
         {"", "", "", "", "", "", ""},

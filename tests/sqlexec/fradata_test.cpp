@@ -431,3 +431,53 @@ TEST_F(Issue30Frame, PrimaryIsKeptOnlyForATableOwner)
     frame.SetPrimary({QStringLiteral("x")});
     EXPECT_EQ(frame.Primary(), QStringList{QStringLiteral("x")});
 }
+
+// A column dragged by its title to the front keeps its caption and width in the file the table
+// window saves, and a click on its title sorts by its own field, not by the place it stands.
+TEST_F(Issue30Frame, Issue112_AMovedColumnKeepsItsSavedWidthAndSortsByItsField)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE 品目 (名前 VARCHAR(20), 数量 INT)")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO 品目 VALUES ('りんご', 3), ('みかん', 1), ('ぶどう', 2)")), QString());
+    TestFrameOwner owner(m_conn);
+    owner.Table = true;
+    TfraData frame(&owner);
+    frame.resize(800, 400);
+    frame.show();
+    frame.SetTableName(m_database + QStringLiteral(".品目"));
+    frame.SetSQL(QStringLiteral("select * from 品目"));
+    frame.Prepare();
+    ASSERT_TRUE(frame.Open());
+    auto* grid = Control<TvlDBGridV>(&frame, "grdData1");
+    QHeaderView* h = grid->horizontalHeader();
+    h->resizeSection(0, 150);
+    const int saved = grid->Columns()->Items(0)->Width();
+    const int y = h->height() / 2;
+    const QPoint from(h->sectionViewportPosition(1) + h->sectionSize(1) / 2, y);
+    const QPoint to(h->sectionViewportPosition(0) + 3, y);
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(h->viewport(), from - QPoint(20, 0));
+    QTest::mouseMove(h->viewport(), to);
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, to);
+    ASSERT_EQ(grid->Columns()->Items(0)->Title()->Caption(), QStringLiteral("数量"));
+    ASSERT_EQ(grid->Columns()->Items(1)->Title()->Caption(), QStringLiteral("名前"));
+
+    ClickTitle(grid, h->logicalIndex(0));
+    ASSERT_TRUE(frame.Active());
+    EXPECT_EQ(frame.SortText(), QStringLiteral("2"));
+    EXPECT_EQ(Column(frame, 1), (std::vector<int>{1, 2, 3}));
+
+    // The next statement starts in its own order; the moved grid's widths went to the file by caption.
+    h = grid->horizontalHeader();
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(h->viewport(), from - QPoint(20, 0));
+    QTest::mouseMove(h->viewport(), to);
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, to);
+    ASSERT_EQ(grid->Columns()->Items(1)->Title()->Caption(), QStringLiteral("名前"));
+    h->resizeSection(h->logicalIndex(1), 150);
+    EXPECT_EQ(grid->Columns()->Items(1)->Width(), saved);
+    frame.Close();
+    QFile file(G_Option.TempDir + m_database + QStringLiteral(".品目.ini"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_NE(text.indexOf(QStringLiteral("名前=%1\n").arg(saved)), -1) << text.toStdString();
+}

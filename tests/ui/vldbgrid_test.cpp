@@ -11,6 +11,7 @@
 #include "support/server.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
@@ -529,4 +530,63 @@ TEST_F(DbGridTest, Issue19_ControlOptionsSetTheDataFont)
     EXPECT_EQ(m_grid->font().pointSize(), 14);
     // The rows follow the new font.
     EXPECT_EQ(m_grid->rowHeight(0), QFontMetrics(m_grid->font()).boundingRect(QStringLiteral("Wg")).height() + 4);
+}
+
+// A column dragged by its title moves with its caption, its width and its field: the cells, the
+// keys, the copy and a later layout run all see it in its new place.
+TEST_F(DbGridTest, Issue112_DraggingATitleMovesTheColumnWithItsCaptionWidthAndField)
+{
+    std::vector<std::pair<int, int>> moves;
+    m_grid->OnColumnMoved = [&](int From, int To) { moves.emplace_back(From, To); };
+    QHeaderView* header = m_grid->horizontalHeader();
+    header->resizeSection(3, 120);  // as the user's drag of its edge
+    const int width = m_grid->Columns()->Items(3)->Width();
+    const int y = header->height() / 2;
+    const QPoint from(header->sectionViewportPosition(3) + header->sectionSize(3) / 2, y);
+    const QPoint to(header->sectionViewportPosition(1) + 4, y);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(header->viewport(), from - QPoint(20, 0));
+    QTest::mouseMove(header->viewport(), to);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, to);
+    ASSERT_EQ(moves, (std::vector<std::pair<int, int>>{{3, 1}}));
+
+    const auto captions = [this] {
+        QStringList texts;
+        for (int i = 0; i < m_grid->Columns()->Count(); ++i)
+            texts << m_grid->Columns()->Items(i)->Title()->Caption();
+        return texts;
+    };
+    const auto shown = [header] {
+        QStringList texts;
+        for (int v = 0; v < header->count(); ++v)
+            texts << header->model()->headerData(header->logicalIndex(v), Qt::Horizontal).toString();
+        return texts;
+    };
+    EXPECT_EQ(captions(), QStringList({"id", "n", "name", "d"}));
+    EXPECT_EQ(shown(), captions());
+    EXPECT_EQ(m_grid->Columns()->Items(1)->Width(), width);
+    EXPECT_EQ(header->sectionSize(header->logicalIndex(1)), 120);
+
+    // A click on the cell that now stands second is in data column 1 and on the field n.
+    const int x = header->sectionViewportPosition(header->logicalIndex(1)) + 5;
+    QTest::mouseClick(Cells(), Qt::LeftButton, {}, QPoint(x, m_grid->rowViewportPosition(2) + 3));
+    EXPECT_EQ(m_grid->SelectedIndex(), 1);
+    EXPECT_EQ(m_grid->SelectedField(), 3);
+    EXPECT_EQ(CurrentId(), 3);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(m_grid->SelectedField(), 1) << "the right arrow goes to the column standing right of it";
+
+    // The selected record is copied in the order the columns stand.
+    ClickIndicator(2);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("3\t30\tr3\t")))
+        << QGuiApplication::clipboard()->text().toStdString();
+
+    // A layout run (the options change when a result turns read-only) keeps the places.
+    m_grid->SetOptions(m_grid->Options() & ~(dgEditing | dgAlwaysShowEditor));
+    EXPECT_EQ(captions(), QStringList({"id", "n", "name", "d"}));
+    EXPECT_EQ(shown(), captions());
+    EXPECT_EQ(m_grid->Columns()->Items(1)->Width(), width);
+    EXPECT_EQ(header->sectionSize(header->logicalIndex(1)), width);
+    m_grid->OnColumnMoved = nullptr;
 }

@@ -697,3 +697,57 @@ TEST_F(DbGridHTest, Issue20_ArrowsAtTheTextEdgeMoveToTheNextCell)
     EXPECT_EQ(m_ds->value(0).toInt(), 2);
     EXPECT_EQ(Server().Value(QStringLiteral("SELECT name FROM t WHERE id = 1")), QStringLiteral("renamed"));
 }
+
+// A field row dragged by its caption moves with its field: the cells, a click, the copy and a
+// later layout run all see it in its new place, and the caption click names the moved field.
+TEST_F(DbGridHTest, Issue112_DraggingACaptionMovesTheFieldRow)
+{
+    std::vector<std::pair<int, int>> moves;
+    m_grid->OnRowMoved = [&](int From, int To) { moves.emplace_back(From, To); };
+    QHeaderView* header = m_grid->verticalHeader();
+    const int x = header->width() / 2;
+    const QPoint from(x, header->sectionViewportPosition(3) + header->sectionSize(3) / 2);
+    const QPoint to(x, header->sectionViewportPosition(0) + 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(header->viewport(), from - QPoint(0, 10));
+    QTest::mouseMove(header->viewport(), to);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, to);
+    ASSERT_EQ(moves, (std::vector<std::pair<int, int>>{{3, 0}}));
+
+    const auto captions = [this] {
+        QStringList texts;
+        for (int i = 0; i < m_grid->Rows()->Count(); ++i)
+            texts << m_grid->Rows()->Items(i)->Title()->Caption();
+        return texts;
+    };
+    const auto shown = [header] {
+        QStringList texts;
+        for (int v = 0; v < header->count(); ++v)
+            texts << header->model()->headerData(header->logicalIndex(v), Qt::Vertical).toString();
+        return texts;
+    };
+    EXPECT_EQ(captions(), QStringList({"n", "id", "name", "note"}));
+    EXPECT_EQ(shown(), captions());
+
+    // The top row is the field n now: a click there, the copy of a record in the new order.
+    QTest::mouseClick(Cells(), Qt::LeftButton, {},
+                      QPoint(m_grid->columnViewportPosition(1) + 5, header->sectionViewportPosition(header->logicalIndex(0)) + 3));
+    EXPECT_EQ(m_grid->SelectedIndex(), 0);
+    EXPECT_EQ(m_grid->SelectedField(), 3);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(m_grid->SelectedField(), 0) << "Down goes to the row standing below it";
+    ClickIndicator(0);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clip(), QStringLiteral("10\t1\tr1\ta"));
+
+    QString title;
+    m_grid->OnTitleClick = [&](TRow* r) { title = r->FieldName(); };
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->sectionViewportPosition(header->logicalIndex(1)) + 3));
+    EXPECT_EQ(title, QStringLiteral("id"));
+
+    m_grid->SetOptions(m_grid->Options() & ~(dgEditing | dgAlwaysShowEditor));
+    EXPECT_EQ(captions(), QStringList({"n", "id", "name", "note"}));
+    EXPECT_EQ(shown(), captions());
+    m_grid->OnRowMoved = nullptr;
+    m_grid->OnTitleClick = nullptr;
+}

@@ -5,8 +5,12 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QMimeData>
+#include <QPointer>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -433,3 +437,104 @@ TEST_F(GridTest, ControlOptionsPutTheGridIntoAccessMode)
 }
 
 }  // namespace
+
+namespace {
+
+// A source whose drag also carries text, which the cell editor on its own would take in.
+class TextDragList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QMimeData* mimeData(const QList<QListWidgetItem*>& Items) const override
+    {
+        QMimeData* data = QListWidget::mimeData(Items);
+        data->setText(QStringLiteral("dropped text"));
+        return data;
+    }
+};
+
+}  // namespace
+
+TEST_F(GridTest, Issue112_TheDrawCellEventDrawsOverEveryDataCellCheckBoxesIncluded)
+{
+    Grid->SetEditStyles(3, geCheckBox);
+    Grid->SetCells(3, 1, QStringLiteral("1"));
+    QList<QPoint> drawn;
+    QRect checkRect;
+    Grid->OnDrawCell = [&](TvlStringGrid* Sender, int ACol, int ARow, QPainter* Painter, const QRect& Rect, QStyle::State) {
+        EXPECT_EQ(Sender, Grid);
+        drawn << QPoint(ACol, ARow);
+        if (ACol == 3 && ARow == 1)
+            checkRect = Rect;
+        if ((ACol == 3 && ARow == 1) || (ACol == 2 && ARow == 2))
+            Painter->fillRect(QRect(Rect.topLeft() + QPoint(1, 1), QSize(4, 4)), Qt::red);
+    };
+    const QImage image = Grid->viewport()->grab().toImage();
+    Grid->OnDrawCell = nullptr;  // the handler's locals end with the test, the window later
+    const auto cellRect = [this](int Col, int Row) {
+        return Grid->visualRect(Grid->model()->index(Row - Grid->FixedRows(), Col - Grid->FixedCols()));
+    };
+    EXPECT_EQ(checkRect, cellRect(3, 1));
+    for (int c = 1; c <= 4; ++c)
+        for (int r = 1; r <= 5; ++r)
+            EXPECT_TRUE(drawn.contains(QPoint(c, r))) << c << "," << r;
+    EXPECT_FALSE(drawn.contains(QPoint(0, 1))) << "fixed cells are the headers'";
+    const auto dpr = image.devicePixelRatio();
+    const auto pixel = [&](const QPoint& p) { return image.pixelColor(int(p.x() * dpr), int(p.y() * dpr)); };
+    EXPECT_EQ(pixel(cellRect(3, 1).topLeft() + QPoint(2, 2)), QColor(Qt::red)) << "over the check box's cell";
+    EXPECT_EQ(pixel(cellRect(2, 2).topLeft() + QPoint(2, 2)), QColor(Qt::red));
+    EXPECT_NE(pixel(cellRect(2, 3).topLeft() + QPoint(2, 2)), QColor(Qt::red));
+}
+
+// A drag as the mouse makes it, from a list onto the cell editor that geAccess keeps open: the
+// grid's drag handlers decide and take the drop, which the editor would otherwise have taken
+// as text. The offscreen platform ends every drag at once, so ctest runs this on X.
+TEST_F(GridTest, Issue112_ADragOverTheCellEditorReachesTheGridsDragHandlers)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "the offscreen platform carries no drag; run under X (ctest runs it under Xvfb)";
+    auto* list = new TextDragList(&Window);
+    Window.layout()->addWidget(list);
+    list->addItem(QStringLiteral("col_a"));
+    list->setDragDropMode(QAbstractItemView::DragOnly);
+    // As a drag from another program, it leaves the focus and with it the open editor alone.
+    list->setFocusPolicy(Qt::NoFocus);
+    Grid->setAcceptDrops(true);
+    Grid->viewport()->setAcceptDrops(true);
+    QList<QPoint> drops;
+    Grid->OnDragOver = [&](TvlStringGrid*, QObject* Source, const QPoint&, bool& Accept) { Accept = Source == list; };
+    Grid->OnDragDrop = [&](TvlStringGrid*, QObject* Source, const QPoint& Pos) {
+        EXPECT_EQ(Source, list);
+        const QModelIndex at = Grid->indexAt(Pos);
+        drops << QPoint(at.column() + Grid->FixedCols(), at.row() + Grid->FixedRows());
+    };
+    Grid->SetCells(2, 3, QStringLiteral("abc"));
+    Focus(geAccess, 2, 3);
+    QPointer<TvlInplaceEditor> editor = Grid->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    QApplication::processEvents();
+
+    const QPoint from = list->visualItemRect(list->item(0)).center();
+    const QPoint to = editor->rect().center() - QPoint(editor->width() / 4, 0);
+    bool released = false;
+    QTimer::singleShot(200, [&] {
+        // Inside the drag's own loop now.
+        for (const QPoint& p : {to - QPoint(6, 0), to - QPoint(3, 0), to}) {
+            QTest::mouseMove(editor, p);
+            QTest::qWait(50);
+        }
+        QTest::mouseRelease(editor, Qt::LeftButton, {}, to);
+        released = true;
+    });
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4 && !released; ++step)
+        QTest::mouseMove(list->viewport(), from + QPoint(0, 10 * step));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drops.isEmpty(); }, 20000));
+    EXPECT_EQ(drops, QList<QPoint>({QPoint(2, 3)}));
+    ASSERT_NE(editor, nullptr) << "the editor stayed open over the cell";
+    EXPECT_EQ(editor->text(), QStringLiteral("abc")) << "the grid took the drop, not the editor";
+    Grid->OnDragOver = nullptr;
+    Grid->OnDragDrop = nullptr;
+}

@@ -166,8 +166,9 @@ TEST_F(DefinitionReportTest, Issue90_TheTableWindowsReportWritesTheTableAsItStan
     EXPECT_EQ(Cell(s, QStringLiteral("A12")), QStringLiteral("s:price"));
     EXPECT_EQ(Cell(s, QStringLiteral("E12")), QStringLiteral("n:1"));
     EXPECT_EQ(Cell(s, QStringLiteral("A13")), QStringLiteral("s:decimal"));
-    EXPECT_EQ(Cell(s, QStringLiteral("B13")), QStringLiteral("s:10"));
-    EXPECT_EQ(Cell(s, QStringLiteral("C13")), QStringLiteral("s: 2"));
+    // Lengths and scales are numbers in the sheet, as a typed "10" would be.
+    EXPECT_EQ(Cell(s, QStringLiteral("B13")), QStringLiteral("n:10"));
+    EXPECT_EQ(Cell(s, QStringLiteral("C13")), QStringLiteral("n:2"));
     EXPECT_EQ(Cell(s, QStringLiteral("A15")), QStringLiteral("s:enum"));
     const int kind = RowOf(table, QStringLiteral("kind"));
     ASSERT_GT(kind, 0);
@@ -182,6 +183,8 @@ TEST_F(DefinitionReportTest, Issue90_TheTableWindowsReportWritesTheTableAsItStan
     EXPECT_EQ(Cell(s, QStringLiteral("A16")), QStringLiteral("s:memo"));
     EXPECT_EQ(Cell(s, QStringLiteral("D16")), QStringLiteral("s:") + Grid(table)->Cells(TfrmTable::colDefault, memo));
     EXPECT_TRUE(Grid(table)->Cells(TfrmTable::colDefault, memo).contains(QStringLiteral("+1")));
+    EXPECT_EQ(Cell(s, QStringLiteral("B17")), QStringLiteral("n:10"));
+    EXPECT_EQ(Cell(s, QStringLiteral("C17")), QString());
     EXPECT_EQ(Cell(s, QStringLiteral("D17")), QStringLiteral("s:=SUM(A1)"));
     EXPECT_EQ(Cell(s, QStringLiteral("A32")), QStringLiteral("s:c12"));
     EXPECT_EQ(Cell(s, QStringLiteral("B32")), QStringLiteral("n:12"));
