@@ -303,6 +303,15 @@ TEST_F(DbTest, Connection_SentAheadAnswersOnceAndInOrder)
     EXPECT_EQ(m_conn.finishSent().affectedRows, 1u);
     EXPECT_TRUE(m_conn.isOpen());
     EXPECT_EQ(scalar(m_conn, QStringLiteral("select count(*) from t")), QStringLiteral("4"));
+
+    // A batch call switches the session's options first: the answer still on the wire is read
+    // before that switch, not taken for its reply.
+    m_conn.sendAhead(QByteArrayLiteral("insert into t values (5)"));
+    const auto sets = m_conn.openBatchRaw({QByteArrayLiteral("select count(*) from t"), QByteArrayLiteral("select 7")});
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0]->value(0, 0).toString(), QStringLiteral("5"));
+    EXPECT_EQ(sets[1]->value(0, 0).toString(), QStringLiteral("7"));
+    EXPECT_EQ(m_conn.finishSent().affectedRows, 1u);
 }
 
 TEST_F(DbTest, Connection_EscapingFollowsTheSession)

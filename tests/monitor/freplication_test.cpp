@@ -282,7 +282,11 @@ TEST_F(ReplicationWindowTest, Issue78_EditModeLoadsTheChannelAndStopStartResetAc
         const QStringList lines = options.split(u'\n');
         EXPECT_TRUE(lines.contains(QStringLiteral("master_connect_retry = ") + status.value(QStringLiteral("connect_retry")) + u','))
             << qPrintable(options);
-        EXPECT_TRUE(lines.contains(QStringLiteral("relay_log_file = '") + status.value(QStringLiteral("relay_log_file")) + QStringLiteral("',")))
+        // The replica may switch to a new relay log between the status read above and the
+        // dialog's own read (a reconnect rotates it): the dialog's file is one of the two.
+        const QString after = g_pair->ReplicaStatus().value(QStringLiteral("relay_log_file"));
+        EXPECT_TRUE(lines.contains(QStringLiteral("relay_log_file = '") + status.value(QStringLiteral("relay_log_file")) + QStringLiteral("',"))
+                    || lines.contains(QStringLiteral("relay_log_file = '") + after + QStringLiteral("',")))
             << qPrintable(options);
         // Columns this server does not report give no line.
         EXPECT_FALSE(options.contains(QStringLiteral("master_bind"))) << qPrintable(options);
