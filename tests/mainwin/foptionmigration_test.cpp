@@ -74,7 +74,12 @@ public:
     /// Answers a message box with the button named Button and keeps its text.
     void Answers(const QString& Button)
     {
-        Then([](QWidget* w) { return !MessageText(w).isEmpty(); },
+        // Only a box of its own: a box just answered stays the asking window's child until it
+        // is deleted, and a search through that window would find its text.
+        Then([](QWidget* w) {
+                 auto* text = w->findChild<QLabel*>(QStringLiteral("Message"));
+                 return text && text->window() == w && !text->text().isEmpty();
+             },
              [this, Button](QWidget* w) {
                  Boxes << MessageText(w);
                  QTest::mouseClick(w->findChild<QPushButton*>(Button), Qt::LeftButton);
