@@ -14,13 +14,7 @@ ROWS=${VLM_BENCH_ROWS:-1000000}
 . "$(dirname "$0")/benchsetup.sh" vlm_db_datagen_run
 WORK=$(mktemp -d)
 
-sql -e "CREATE DATABASE $DB CHARACTER SET utf8mb4"
-sql "$DB" -e "
-CREATE TABLE l (v INT PRIMARY KEY);
-INSERT INTO l SELECT seq FROM seq_1_to_1000;
-CREATE TABLE b (id INT PRIMARY KEY, qty INT, price DECIMAL(12,2), small SMALLINT, code VARCHAR(20),
-  name VARCHAR(60), kana VARCHAR(20), made DATETIME(3), state VARCHAR(10), ref INT) ENGINE=InnoDB;"
-export VLM_BENCH_DB=$DB
+. "$(dirname "$0")/datagen_tables.sh"
 
 "$BENCH" "$ROWS" "$WORK/rows.tsv" > /dev/null
 test "$(wc -l < "$WORK/rows.tsv")" -eq "$ROWS"

@@ -18,13 +18,7 @@ BATCH=${VLM_BENCH_BATCH:-5000}
 . "$(dirname "$0")/benchsetup.sh" vlm_db_datagen_window
 WORK=$(mktemp -d)
 
-sql -e "CREATE DATABASE $DB CHARACTER SET utf8mb4"
-sql "$DB" -e "
-CREATE TABLE l (v INT PRIMARY KEY);
-INSERT INTO l SELECT seq FROM seq_1_to_1000;
-CREATE TABLE b (id INT PRIMARY KEY, qty INT, price DECIMAL(12,2), small SMALLINT, code VARCHAR(20),
-  name VARCHAR(60), kana VARCHAR(20), made DATETIME(3), state VARCHAR(10), ref INT) ENGINE=InnoDB;"
-export VLM_BENCH_DB=$DB
+. "$(dirname "$0")/datagen_tables.sh"
 
 # The server's values of the same kinds and sizes: a 20-character code, a name of 1-60 letters,
 # 1-10 kana, a time with milliseconds in 2020-2029, one of the four states, a key of l.
