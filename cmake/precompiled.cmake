@@ -20,7 +20,9 @@ set(VELMORA_PCH_TESTS <gtest/gtest.h>)
 
 function(velmora_pch_target name)
   # An object library of one empty file: its only product is the precompiled header.
-  file(WRITE ${CMAKE_BINARY_DIR}/pch/${name}.cpp "")
+  # Written only when missing or different, so that configuring again leaves every file that
+  # takes the header up to date.
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/pch/${name}.cpp CONTENT "")
   add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/pch/${name}.cpp)
   target_link_libraries(${name} PRIVATE ${ARGN})
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
