@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     UseOffscreenAndHome(home);
     QApplication app(argc, argv);
     VlSubInitialize();
-    LoadOptions();
+    LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts
     TfrmTable::Register();
     const QString database = qEnvironmentVariable("VLM_BENCH_DB");
     const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");

@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     UseOffscreenAndHome(home);
     QApplication app(argc, argv);
     VlSubInitialize();
-    LoadOptions();
+    LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts
     QFile file(QString::fromLocal8Bit(argv[1]));
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "dbtest_bench: cannot read %s\n", argv[1]);

@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     const QString text = QString::fromLocal8Bit(argv[1]);
     const QString database = qEnvironmentVariable("VLM_BENCH_DB");
     VlSubInitialize();
-    LoadOptions();
+    LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts
     TfrmTable::Register();
     TfrmTrigger::Register();
     TfrmIndex::Register();

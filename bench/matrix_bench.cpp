@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString database = qEnvironmentVariable("VLM_BENCH_DB");
     VlSubInitialize();
-    LoadOptions();
+    LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts
     G_Option.TreeSort = 0;
     G_Option.ShowLevel1 = true;
     G_Option.Find = false;

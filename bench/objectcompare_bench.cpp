@@ -38,7 +38,7 @@ int main(int argc, char** argv)
         return 2;
     }
     VlSubInitialize();
-    LoadOptions();
+    LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts
     TfrmTable::Register();
     TfrmIndex::Register();
     TfrmConst::Register();

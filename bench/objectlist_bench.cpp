@@ -34,7 +34,7 @@ int main(int argc, char** argv)
         return 0;
     }
     VlSubInitialize();
-    LoadOptions();  // the scratch settings folder is empty: every option at its default
+    LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts; the scratch settings folder is empty: every option at its default
     TfrmObject* w = OpenSandboxWindow(database);
     TvlTreeView* lstTree = testsupport::Control<TvlTreeView>(w, "lstTree");
     TvlListView* lstObject = testsupport::Control<TvlListView>(w, "lstObject");

@@ -158,7 +158,7 @@ int main(int argc, char** argv)
                                      ? qEnvironmentVariableIntValue("VLM_BENCH_RUNS")
                                      : 5);
     VlSubInitialize();
-    LoadOptions();
+    LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts
     QTemporaryDir work;
     G_sDataDir = work.path() + u'/';
     QDir().mkpath(G_sDataDir + QStringLiteral("xlsdef"));

@@ -90,7 +90,10 @@ for ((i = 1; i <= RUNS; i++)); do
   r=$(awk -v a="$a" -v b="$b" 'BEGIN {printf "%.3f", (b > 0) ? a / b : 0}')
   echo "run $i: A ${a}s $(cpus "$ac" "$as")  B ${b}s $(cpus "$bc" "$bs")  A/B $r${m:+  A to $MARK ${m}s}"
   A+=("$a") B+=("$b") R+=("$r") M+=("${m:-0}") AC+=("$ac") BC+=("$bc") AS+=("$as") BS+=("$bs")
-  CR+=("$(awk -v a="$ac" -v b="$bc" 'BEGIN {printf "%.3f", (b > 0) ? a / b : 0}')")
+  # With a server, its CPU is part of each side's work: a side that only sends a statement
+  # would otherwise look free.
+  CR+=("$(awk -v a="$ac" -v b="$bc" -v x="${as:-0}" -v y="${bs:-0}" -v s="$SERVER" \
+    'BEGIN {if (s != "") {a += x; b += y}; printf "%.3f", (b > 0) ? a / b : 0}')")
 done
 ratio=$(printf '%s\n' "${R[@]}" | median)
 if [ -n "$MARK" ]; then
@@ -117,7 +120,7 @@ if [ -n "$SERVER" ]; then
 else
   printf 'median CPU: A %ss  B %ss\n' "$(printf '%s\n' "${AC[@]}" | median)" "$(printf '%s\n' "${BC[@]}" | median)"
 fi
-echo "median CPU A/B: $(printf '%s\n' "${CR[@]}" | median)"
+echo "median CPU A/B${SERVER:+ (each side with the server)}: $(printf '%s\n' "${CR[@]}" | median)"
 printf 'median: A %ss  B %ss  A/B %s (%d pairs after one untimed round of each)\n' \
   "$(printf '%s\n' "${A[@]}" | median)" "$(printf '%s\n' "${B[@]}" | median)" \
   "$(printf '%s\n' "${R[@]}" | median)" "$RUNS"

@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", qgetenv("VLM_BENCH_DATA"));
     QApplication app(argc, argv);
     VlSubInitialize();
-    LoadOptions();
+    LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts
     TfrmObject* owner = OpenSandboxWindow(database);
     auto* w = new TfrmPerform(owner);
     Control<TvlRadioGroup>(w, "rdoGrouping")->SetItemIndex(1);

@@ -26,8 +26,11 @@ sql "$DB" -e "INSERT INTO base SELECT seq, CONCAT('name ', seq), '2024-01-01' + 
 DIGEST="SELECT COUNT(*), SUM(CRC32(CONCAT_WS('|', id, a, c, b))) FROM"
 WANT=$(sql -N "$DB" -e "$DIGEST base")
 MY="mariadb --defaults-extra-file=$CNF $DB"
+# The fresh copy's pages are written out before the run (FLUSH … FOR EXPORT): left dirty, the
+# server flushes them in the background during whichever side runs next, and that side pays.
 FRESH="$MY -e 'DROP TABLE IF EXISTS t, n; CREATE TABLE t LIKE base; INSERT INTO t SELECT * FROM base;
-  CREATE TABLE n (id INT PRIMARY KEY, a VARCHAR(40), b INT, c DATETIME) ENGINE=InnoDB'"
+  CREATE TABLE n (id INT PRIMARY KEY, a VARCHAR(40), b INT, c DATETIME) ENGINE=InnoDB;
+  FLUSH TABLES t FOR EXPORT; UNLOCK TABLES'"
 # check TABLE: its columns in the new order, its rows those of base
 check() {
   printf '%s' "test \"\$($MY -N -e \"SELECT GROUP_CONCAT(column_name ORDER BY ordinal_position) FROM information_schema.columns WHERE table_schema = '$DB' AND table_name = '$1'\")\" = id,a,b,c"

@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     const QString table = QString::fromLocal8Bit(argv[1]);
     const QString column = QString::fromLocal8Bit(argv[2]);
     VlSubInitialize();
-    LoadOptions();
+    LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts
     G_Option.ShowDDL = false;
     G_Option.CloseDDL = true;
     G_Option.BackupData = true;

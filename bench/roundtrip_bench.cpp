@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     }
     const QString database = qEnvironmentVariable("VLM_BENCH_DB");
     VlSubInitialize();
-    LoadOptions();  // the scratch settings folder is empty: every option at its default
+    LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts; the scratch settings folder is empty: every option at its default
     TfrmTable::Register();
     TfrmObject* w = OpenSandboxWindow(database);
     w->show();

@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const QString database = qEnvironmentVariable("VLM_BENCH_DB");
     VlSubInitialize();
-    LoadOptions();
+    LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts
     TfrmTable::Register();
     TfrmIndex::Register();
     TfrmConst::Register();

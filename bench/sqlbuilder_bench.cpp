@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int keys = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     VlSubInitialize();
-    LoadOptions();
+    LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts
     TfrmObject* w = OpenSandboxWindow(qEnvironmentVariable("VLM_BENCH_DB"));
     auto* sql = new TfrmSQL(w);
     sql->resize(1000, 800);

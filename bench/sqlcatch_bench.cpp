@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     UseOffscreenAndHome(home);
     QApplication app(argc, argv);
     VlSubInitialize();
-    LoadOptions();
+    LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts
     TfrmObject* owner = OpenSandboxWindow(qEnvironmentVariable("VLM_BENCH_DB"));
     auto* w = new TfrmSQLCatch(owner);
     testsupport::Control<QCheckBox>(w, "chkSummary")->setChecked(false);

@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     UseOffscreenAndHome(home);
     QApplication app(argc, argv);
     VlSubInitialize();
-    LoadOptions();
+    LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts
     TfrmObject* owner = OpenSandboxWindow(qEnvironmentVariable("VLM_BENCH_DB"));
     auto* w = new TfrmSQLCRUD(owner);
     testsupport::Control<QCheckBox>(w, "chkFromDate")->setChecked(false);

@@ -35,7 +35,7 @@ int main(int argc, char** argv)
         return 0;
     }
     VlSubInitialize();
-    LoadOptions();
+    LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts
     TfrmObject* w = OpenSandboxWindow(database);
     w->show();
     QApplication::processEvents();

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     const QString table = QString::fromLocal8Bit(argv[2]);
     const QString database = qEnvironmentVariable("VLM_BENCH_DB");
     VlSubInitialize();
-    LoadOptions();
+    LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts
     TfrmTable::Register();
     TfrmObject* w = OpenSandboxWindow(database);
     G_Option.Encoding = 2;

@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     const QString database = qEnvironmentVariable("VLM_BENCH_DB");
     const QString table = QString::fromLocal8Bit(argv[1]);
     VlSubInitialize();
-    LoadOptions();
+    LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts
     TfrmTable::Register();
     TfrmObject* w = OpenSandboxWindow(database);
     QElapsedTimer clock;

@@ -565,6 +565,7 @@ static void LoadReserveWords(TvlRegistry& reg)
 void LoadOptions(TOptionSecrets secrets)
 {
     TvlRegistry& reg = *G_Registry;
+    const TvlRegistryBatch batch(reg);
     s_secretsPending = secrets == TOptionSecrets::WhenNeeded;
 
     bool internetDecided = false;

@@ -117,10 +117,27 @@ bool TvlRegistry::CloseKey()
     m_open = false;
     m_currentPath.clear();
     m_changed = false;
-    if (!changed || m_store->sync())
+    return !changed || Write();
+}
+
+bool TvlRegistry::Write()
+{
+    if (m_batch > 0) {
+        m_batchWrite = true;
+        return true;
+    }
+    if (m_store->sync())
         return true;
     ReportSettingsNotSaved(m_store->filePath(), m_store->lastError());
     return false;
+}
+
+bool TvlRegistry::EndBatch()
+{
+    if (m_batch == 0 || --m_batch > 0 || !m_batchWrite)
+        return true;
+    m_batchWrite = false;
+    return Write();
 }
 
 bool TvlRegistry::KeyExists(const QString& path) const
@@ -147,8 +164,7 @@ bool TvlRegistry::DeleteKey(const QString& path)
     }
     if (!m_store->deleteKey(full))
         return false;
-    if (!m_store->sync())
-        ReportSettingsNotSaved(m_store->filePath(), m_store->lastError());
+    Write();
     return true;
 }
 

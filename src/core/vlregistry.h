@@ -65,6 +65,10 @@ public:
     bool HasCurrentKey() const { return m_open; }
     QString CurrentPath() const { return m_currentPath; }
     platform::SettingsStore& Store() const { return *m_store; }
+    /// Between BeginBatch and the matching EndBatch, what CloseKey and DeleteKey would write is
+    /// written once, by EndBatch (false when that write failed; reported like any other).
+    void BeginBatch() { ++m_batch; }
+    bool EndBatch();
 
     // Platform reads: throw on a missing value or one of another type.
     bool ReadBool(const QString& name) const;
@@ -111,6 +115,8 @@ private:
     void Put(const QString& name, const platform::SettingsValue& value);
     void PutDouble(const QString& name, double value);
     double ReadDouble(const QString& name) const;
+    /// Writes the store now, or at the batch's end inside one.
+    bool Write();
 
     platform::SettingsStore* m_store;
     /// The open key, looked up again on each use: another TvlRegistry may have deleted it (or
@@ -121,4 +127,19 @@ private:
     bool m_open = false;
     QString m_currentPath;
     bool m_changed = false;
+    int m_batch = 0;
+    bool m_batchWrite = false;
+};
+
+/// Writes the registry's changes once, at the end of the scope: a first start creates every
+/// options key, and each key's own write is a locked, synced rewrite of the whole file.
+class TvlRegistryBatch {
+public:
+    explicit TvlRegistryBatch(TvlRegistry& reg) : m_reg(reg) { m_reg.BeginBatch(); }
+    ~TvlRegistryBatch() { m_reg.EndBatch(); }
+    TvlRegistryBatch(const TvlRegistryBatch&) = delete;
+    TvlRegistryBatch& operator=(const TvlRegistryBatch&) = delete;
+
+private:
+    TvlRegistry& m_reg;
 };

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using platform::SecretStore;
@@ -612,6 +613,34 @@ void ExpectEveryField(bool withSecrets, const std::vector<QVariant>& written)
                 EXPECT_EQ(item.Get(), written[i]) << qPrintable(key.Key + QLatin1Char('\\') + item.Value);
             ++i;
         }
+}
+
+// A first start creates every options key (and the settings version) on loading; they are
+// written together at the end of the load, so another instance reading the file finds them all.
+TEST_F(OptionsTest, FirstLoadLeavesEveryKeyItCreatedInTheFile)
+{
+    LoadOptions(TOptionSecrets::WhenNeeded);
+    platform::SettingsStore again(store->filePath());
+    const std::function<void(const platform::SettingsKey&, const QString&)> same =
+        [&](const platform::SettingsKey& k, const QString& path) {
+            const platform::SettingsKey* d = again.key(path);
+            ASSERT_NE(d, nullptr) << qPrintable(path);
+            for (const auto& [name, v] : k.values) {
+                const platform::SettingsValue* w = d->value(name);
+                ASSERT_NE(w, nullptr) << qPrintable(path + QLatin1Char('\\') + name);
+                EXPECT_EQ(w->type, v.type);
+                EXPECT_EQ(w->dword, v.dword);
+                EXPECT_EQ(w->text, v.text);
+            }
+            for (const auto& child : k.subkeys)
+                same(*child, path + QLatin1Char('\\') + child->name);
+        };
+    const platform::SettingsKey* root = store->key(Path(QString()));
+    ASSERT_NE(root, nullptr);
+    ASSERT_FALSE(root->subkeys.empty());
+    same(*root, Path(QString()));
+    ASSERT_NE(again.key(Path(QString())), nullptr);
+    EXPECT_NE(again.key(Path(QString()))->value(QStringLiteral("Version")), nullptr);
 }
 
 TEST_F(OptionsTest, SaveThenLoadReturnsEveryField)
