@@ -379,8 +379,6 @@ void TfrmSQL::RecreateOwnFrame()
     if (hadFrame && fraData->GridType() != gridType)
         fraData->btnGridTypeClick();
     tabData->layout()->addWidget(fraData);
-    if (!fraDatas.empty())
-        fraDatas[0] = fraData;
 }
 
 void TfrmSQL::DBChange(QObject*)
@@ -453,11 +451,9 @@ void TfrmSQL::ShowBindGrid(bool Visible)
 
 void TfrmSQL::FreeRunFrames()
 {
-    for (std::size_t i = 0; i < fraDatas.size(); ++i) {
-        if (fraDatas[i] && fraDatas[i] != fraData)
-            delete fraDatas[i];
-    }
-    fraDatas.clear();
+    for (TfraData* frame : FRunFrames)
+        delete frame;
+    FRunFrames.clear();
     FSQLCount = 0;
     while (pagData && pagData->count() > 1) {
         QWidget* page = pagData->widget(pagData->count() - 1);
@@ -580,7 +576,6 @@ void TfrmSQL::actExecExecute()
     FRefusalShown.clear();
     FRunNames.clear();
     FRunBound = false;
-    fraDatas.clear();
     if (explain) {
         RunPlan(text.split(QLatin1Char('\n')), semicolon);
         memo->SetSelectMode(memo->DefaultSelectMode);
@@ -759,6 +754,7 @@ TfraData* TfrmSQL::NewRunFrame()
 {
     auto* frame = new TfraData(this, this);
     frame->hide();
+    FRunFrames.push_back(frame);
     int n = FSQLCount;
     while (findChild<TfraData*>(QStringLiteral("fraData%1").arg(n)))
         ++n;
@@ -792,9 +788,6 @@ bool TfrmSQL::ExecuteStatement(const QString& Text, int FirstLine, int LastLine)
 
     ShowResultArea(false);
     TfraData* frame = FIsSelect ? NewRunFrame() : fraData;
-    if (fraDatas.size() < std::size_t(FSQLCount) + 1)
-        fraDatas.resize(std::size_t(FSQLCount) + 1, nullptr);
-    fraDatas[std::size_t(FSQLCount)] = frame;
     frame->SetTableName(QStringLiteral("SQL"));
 
     bool stop = false;

@@ -211,7 +211,9 @@ private:
     QWidget* tabExplan = nullptr;
     TfraExplan* fraExplan = nullptr;
 
-    std::vector<TfraData*> fraDatas;
+    // The frames the last run made, freed by the next run: the window's own frame is never
+    // among them, and statements that used it leave nothing here.
+    std::vector<TfraData*> FRunFrames;
     int FSQLCount = 0;
     bool FIsSelect = false;
     int FTab = 0;

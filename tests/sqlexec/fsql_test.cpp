@@ -379,6 +379,34 @@ TEST_F(SQLWindowTest, Issue31_ComboMovesTheWindowAndItsConnectionClosesIt)
     m_other.reset();
 }
 
+// The window's own frame is made anew when the connection changes; statements that used the
+// old one must leave nothing the next run or the window's close would free a second time.
+TEST_F(SQLWindowTest, RunAfterAConnectionSwitchFollowingSeveralStatementsFreesOnlyTheRunsFrames)
+{
+    testsupport::ScratchDatabase other("vlm_sql31f");
+    ASSERT_EQ(other.Error(), QString());
+    m_other = std::make_unique<LiveConnection>(8, other.Name());
+    m_main->AddConnection(m_other.get(), m_other->Text());
+    QEvent change(WM_DBCHANGE);
+    QCoreApplication::sendEvent(m_window, &change);
+    SetSemicolonMode(true);
+    Run(QStringLiteral("update t set a = a + 1 where id = 1; update t set a = a + 1 where id = 2; "
+                       "select a from t where id = 3; update t set a = 0 where id = 3;"),
+        true);
+    EXPECT_EQ(Server().Value(QStringLiteral("select group_concat(a order by id) from t")), QStringLiteral("11,21,0"));
+
+    auto* combo = Control<QComboBox>(m_window, "cmbDBName");
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_EQ(m_window->OwnerForm(), m_other.get());
+    Run(QStringLiteral("select database(); select 2;"));
+    EXPECT_EQ(PageTitles(), (QStringList{QStringLiteral("結果"), QStringLiteral("結果2")}));
+    EXPECT_EQ(FirstValue(0), other.Name());
+    EXPECT_EQ(FirstValue(1), QStringLiteral("2"));
+    delete m_window.data();
+    m_other.reset();
+}
+
 // The editor frame's header bar keeps its own height and the editor takes the rest, whether the
 // frame's palette is open, closed by its button, or closed by a run that shows the bind grid.
 TEST_F(SQLWindowTest, EditorFillsTheFrameBelowItsHeaderBar)
