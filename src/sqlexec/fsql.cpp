@@ -30,6 +30,7 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStringDecoder>
 #include <QTabWidget>
 #include <QTime>
 #include <QToolBar>
@@ -168,9 +169,22 @@ bool TEditorPieces::Next(QString& Text, qsizetype Want)
         if (eol >= 0)
             end = eol + 1;
     }
-    // Only the last piece can end in a CR, and LfText drops that one as it does for the whole.
-    Text += LfText(QString::fromUtf8(bytes.sliced(FOffset, end - FOffset)));
+    const QByteArrayView piece = bytes.sliced(FOffset, end - FOffset);
     FOffset = end;
+    if (piece.contains('\r')) {
+        // Only the last piece can end in a CR, and LfText drops that one as it does for the whole.
+        Text += LfText(QString::fromUtf8(piece));
+        return true;
+    }
+    // Decoded straight behind the rest the caller kept, into a block sized once (a piece never
+    // has more UTF-16 units than bytes): appending a decoded copy held the piece twice and let
+    // the string grow to twice what it needed.
+    const qsizetype kept = Text.size();
+    Text.reserve(kept + piece.size());
+    Text.resize(kept + piece.size());
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QChar* stop = decoder.appendToBuffer(Text.data() + kept, piece);
+    Text.truncate(stop - Text.constData());
     return true;
 }
 
