@@ -14,6 +14,7 @@
 #include "sqlexec/fmemoframe.h"
 #include "sqltext/vlerrpos.h"
 #include "ui/connectioncombo.h"
+#include "ui/flatsplitter.h"
 #include "ui/vlgrid.h"
 #include "ui/vlmemo.h"
 
@@ -296,7 +297,7 @@ void TfrmSQL::BuildControls()
     splResult = new QSplitter(Qt::Vertical, this);
     splResult->setObjectName(QStringLiteral("splResult"));
     // The builder panel sits above the editor in a splitter of their own.
-    splBuild = new QSplitter(Qt::Vertical, splResult);
+    splBuild = new TvlFlatSplitter(Qt::Vertical, QColor(BuilderHandleColour), splResult);
     splBuild->setObjectName(QStringLiteral("splBuild"));
     pnlBuild = new QWidget(splBuild);
     pnlBuild->setObjectName(QStringLiteral("pnlBuild"));

@@ -4,6 +4,7 @@
 #include "sqltext/vlsqlparse.h"
 #include "ui/vlforms.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QStringList>
 
@@ -223,7 +224,8 @@ private:
     QMenu* mnuSQL = nullptr;
     QToolButton* btnSave = nullptr;
 
-    // The builder panel above the editor.
+    // The builder panel above the editor; its two splitters' handles are flat bars of this colour.
+    static constexpr QRgb BuilderHandleColour = qRgb(210, 210, 210);
     QSplitter* splBuild = nullptr;
     QWidget* pnlBuild = nullptr;
     QSplitter* splDesign = nullptr;
