@@ -802,8 +802,19 @@ bool TfrmSQL::ExecuteStatement(const QString& Text, int FirstLine, int LastLine)
         return false;
 
     ShowResultArea(false);
-    TfraData* frame = FIsSelect ? NewRunFrame() : fraData;
-    frame->SetTableName(QStringLiteral("SQL"));
+    // After a SELECT a statement's rows go to a frame of its own, made when it has rows to show:
+    // made for every statement, a script of a SELECT and thousands of INSERTs built as many
+    // hidden frames, each searched for the next one's name.
+    TfraData* frame = FIsSelect ? nullptr : fraData;
+    if (frame)
+        frame->SetTableName(QStringLiteral("SQL"));
+    const auto statementFrame = [this, &frame] {
+        if (!frame) {
+            frame = NewRunFrame();
+            frame->SetTableName(QStringLiteral("SQL"));
+        }
+        return frame;
+    };
 
     bool stop = false;
     bool isSelect = false;
@@ -834,7 +845,7 @@ bool TfrmSQL::ExecuteStatement(const QString& Text, int FirstLine, int LastLine)
             timer.start();
             if (kind == K::Select || kind == K::SelectForUpdate) {
                 isSelect = true;
-                PlaceOnResultPage(frame);
+                PlaceOnResultPage(statementFrame());
                 frame->SetSQL(StripFinalSemicolon(Text));
                 frame->Prepare();
                 db::Query& data = frame->DataQuery();
@@ -847,9 +858,10 @@ bool TfrmSQL::ExecuteStatement(const QString& Text, int FirstLine, int LastLine)
                 if (FRefusalShown.isEmpty())
                     FRefusalShown = frame->ShownRefusal();
             } else {
-                frame->SetSQL(QString());
-                if (frame == fraData)
+                if (frame == fraData) {
+                    fraData->SetSQL(QString());
                     fraData->Close();
+                }
                 db::ExecResult result;
                 std::vector<std::unique_ptr<db::DataSet>> sets = query.executeAll(&result);
                 FElapsedMs += timer.elapsed();
@@ -861,7 +873,7 @@ bool TfrmSQL::ExecuteStatement(const QString& Text, int FirstLine, int LastLine)
                         grdParam->SetCells(1, row, query.param(name).toString());
                 // Rows a CALL, ANALYZE, CHECK … return are results like a SELECT's.
                 for (std::size_t k = 0; k < sets.size(); ++k) {
-                    TfraData* target = k == 0 ? frame : NewRunFrame();
+                    TfraData* target = k == 0 ? statementFrame() : NewRunFrame();
                     PlaceOnResultPage(target);
                     target->ShowOpened(std::move(sets[k]));
                     isSelect = true;

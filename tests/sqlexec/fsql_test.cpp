@@ -229,15 +229,17 @@ TEST_F(SQLWindowTest, Issue31_SemicolonModeSelectsOnOneLineGetPagesTheUpdateOnly
     EXPECT_EQ(FirstValue(0), QStringLiteral("x;1"));
     EXPECT_EQ(FirstValue(1), QStringLiteral("2"));
     EXPECT_EQ(FirstValue(2), QStringLiteral("30"));
-    // The UPDATE ran after a SELECT: a frame of its own, on no page.
-    auto* updateFrame = m_window->findChild<TfraData*>(QStringLiteral("fraData1"));
-    ASSERT_NE(updateFrame, nullptr);
-    EXPECT_EQ(updateFrame->parentWidget(), m_window.data());
+    // The UPDATE ran after a SELECT and has no rows to show: no frame of its own.
+    EXPECT_EQ(m_window->findChild<TfraData*>(QStringLiteral("fraData1")), nullptr);
+    auto* pages = Control<QTabWidget>(m_window, "pagData");
+    const QPointer<TfraData> second = pages->widget(1)->findChild<TfraData*>();
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(second->objectName(), QStringLiteral("fraData2"));
 
     // The next run frees the earlier run's frames and pages.
     Run(QStringLiteral("select 5;"));
     EXPECT_EQ(PageTitles(), QStringList{QStringLiteral("結果")});
-    EXPECT_EQ(m_window->findChild<TfraData*>(QStringLiteral("fraData1")), nullptr);
+    EXPECT_TRUE(second.isNull());
 
     // A text without ";" runs as one statement and leaves the mode on.
     Run(QStringLiteral("select 'a'\nunion all select 'b'"));
