@@ -802,9 +802,9 @@ bool TfrmSQL::ExecuteStatement(const QString& Text, int FirstLine, int LastLine)
         return false;
 
     ShowResultArea(false);
-    // After a SELECT a statement's rows go to a frame of its own, made when it has rows to show:
-    // made for every statement, a script of a SELECT and thousands of INSERTs built as many
-    // hidden frames, each searched for the next one's name.
+    // After a SELECT a statement's rows go to a frame of its own, made only once it has rows to
+    // show: a frame made for every statement turned a SELECT and thousands of INSERTs into as
+    // many hidden frames, each new one's name searched among all their widgets.
     TfraData* frame = FIsSelect ? nullptr : fraData;
     if (frame)
         frame->SetTableName(QStringLiteral("SQL"));

@@ -4,8 +4,8 @@
 #include "sqltext/vlsqlparse.h"
 #include "ui/vlforms.h"
 
-#include <QColor>
 #include <QElapsedTimer>
+#include <QRgb>
 #include <QStringList>
 
 #include <functional>
