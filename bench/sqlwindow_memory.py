@@ -3,7 +3,7 @@
 a one-statement script, RUNS times each in turn, and prints the medians of its whole peak
 (VmHWM), its peak anonymous memory and its peak file pages (both sampled by the program itself),
 what the script adds over the one statement, and the goal as set, peak <= 4 x the script's size, on
-the whole peak and on the anonymous memory (what the program allocates; the reading kept).
+the whole peak, on what the script adds and on the anonymous memory (what the program allocates).
 
   sqlwindow_memory.py --runs N --size BYTES --reset CMD --script CMD --one CMD
 
@@ -55,6 +55,10 @@ def main():
     print(f"goal: peak <= 4 x the script = {goal:.1f} MiB; whole peak {whole:.1f} MiB: "
           + ("met" if whole <= goal else "MISSED")
           + f"; added by the script {whole - base:.1f} MiB ({(whole - base) / (args.size / 2**20):.1f} x the script)")
+    # What the program takes before any work (Qt, its fonts, the libraries, one window of each
+    # kind) is above the goal on its own, so the goal is also judged on what the script adds.
+    print(f"goal on what the script adds: {whole - base:.1f} MiB <= {goal:.1f} MiB: "
+          + ("met" if whole - base <= goal else "MISSED"))
     # File pages are the libraries and fonts mapped from disk, shared with other programs; what the
     # program allocates itself is its anonymous memory, which is the reading of the goal kept.
     anon = med["peak_anon_KiB"][0]

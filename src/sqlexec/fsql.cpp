@@ -14,6 +14,7 @@
 #include "sqlexec/fmemoframe.h"
 #include "sqltext/vlerrpos.h"
 #include "ui/connectioncombo.h"
+#include "ui/flatsplitter.h"
 #include "ui/vlgrid.h"
 #include "ui/vlmemo.h"
 
@@ -30,6 +31,7 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStringDecoder>
 #include <QTabWidget>
 #include <QTime>
 #include <QToolBar>
@@ -168,9 +170,22 @@ bool TEditorPieces::Next(QString& Text, qsizetype Want)
         if (eol >= 0)
             end = eol + 1;
     }
-    // Only the last piece can end in a CR, and LfText drops that one as it does for the whole.
-    Text += LfText(QString::fromUtf8(bytes.sliced(FOffset, end - FOffset)));
+    const QByteArrayView piece = bytes.sliced(FOffset, end - FOffset);
     FOffset = end;
+    if (piece.contains('\r')) {
+        // Only the last piece can end in a CR, and LfText drops that one as it does for the whole.
+        Text += LfText(QString::fromUtf8(piece));
+        return true;
+    }
+    // Decoded straight behind the rest the caller kept, into a block sized once (a piece never
+    // has more UTF-16 units than bytes): appending a decoded copy held the piece twice and let
+    // the string grow to twice what it needed.
+    const qsizetype kept = Text.size();
+    Text.reserve(kept + piece.size());
+    Text.resize(kept + piece.size());
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QChar* stop = decoder.appendToBuffer(Text.data() + kept, piece);
+    Text.truncate(stop - Text.constData());
     return true;
 }
 
@@ -282,7 +297,7 @@ void TfrmSQL::BuildControls()
     splResult = new QSplitter(Qt::Vertical, this);
     splResult->setObjectName(QStringLiteral("splResult"));
     // The builder panel sits above the editor in a splitter of their own.
-    splBuild = new QSplitter(Qt::Vertical, splResult);
+    splBuild = new TvlFlatSplitter(Qt::Vertical, QColor(BuilderHandleColour), splResult);
     splBuild->setObjectName(QStringLiteral("splBuild"));
     pnlBuild = new QWidget(splBuild);
     pnlBuild->setObjectName(QStringLiteral("pnlBuild"));
@@ -379,8 +394,6 @@ void TfrmSQL::RecreateOwnFrame()
     if (hadFrame && fraData->GridType() != gridType)
         fraData->btnGridTypeClick();
     tabData->layout()->addWidget(fraData);
-    if (!fraDatas.empty())
-        fraDatas[0] = fraData;
 }
 
 void TfrmSQL::DBChange(QObject*)
@@ -453,11 +466,9 @@ void TfrmSQL::ShowBindGrid(bool Visible)
 
 void TfrmSQL::FreeRunFrames()
 {
-    for (std::size_t i = 0; i < fraDatas.size(); ++i) {
-        if (fraDatas[i] && fraDatas[i] != fraData)
-            delete fraDatas[i];
-    }
-    fraDatas.clear();
+    for (TfraData* frame : FRunFrames)
+        delete frame;
+    FRunFrames.clear();
     FSQLCount = 0;
     while (pagData && pagData->count() > 1) {
         QWidget* page = pagData->widget(pagData->count() - 1);
@@ -580,7 +591,6 @@ void TfrmSQL::actExecExecute()
     FRefusalShown.clear();
     FRunNames.clear();
     FRunBound = false;
-    fraDatas.clear();
     if (explain) {
         RunPlan(text.split(QLatin1Char('\n')), semicolon);
         memo->SetSelectMode(memo->DefaultSelectMode);
@@ -759,6 +769,7 @@ TfraData* TfrmSQL::NewRunFrame()
 {
     auto* frame = new TfraData(this, this);
     frame->hide();
+    FRunFrames.push_back(frame);
     int n = FSQLCount;
     while (findChild<TfraData*>(QStringLiteral("fraData%1").arg(n)))
         ++n;
@@ -791,11 +802,19 @@ bool TfrmSQL::ExecuteStatement(const QString& Text, int FirstLine, int LastLine)
         return false;
 
     ShowResultArea(false);
-    TfraData* frame = FIsSelect ? NewRunFrame() : fraData;
-    if (fraDatas.size() < std::size_t(FSQLCount) + 1)
-        fraDatas.resize(std::size_t(FSQLCount) + 1, nullptr);
-    fraDatas[std::size_t(FSQLCount)] = frame;
-    frame->SetTableName(QStringLiteral("SQL"));
+    // After a SELECT a statement's rows go to a frame of its own, made only once it has rows to
+    // show: a frame made for every statement turned a SELECT and thousands of INSERTs into as
+    // many hidden frames, each new one's name searched among all their widgets.
+    TfraData* frame = FIsSelect ? nullptr : fraData;
+    if (frame)
+        frame->SetTableName(QStringLiteral("SQL"));
+    const auto statementFrame = [this, &frame] {
+        if (!frame) {
+            frame = NewRunFrame();
+            frame->SetTableName(QStringLiteral("SQL"));
+        }
+        return frame;
+    };
 
     bool stop = false;
     bool isSelect = false;
@@ -826,7 +845,7 @@ bool TfrmSQL::ExecuteStatement(const QString& Text, int FirstLine, int LastLine)
             timer.start();
             if (kind == K::Select || kind == K::SelectForUpdate) {
                 isSelect = true;
-                PlaceOnResultPage(frame);
+                PlaceOnResultPage(statementFrame());
                 frame->SetSQL(StripFinalSemicolon(Text));
                 frame->Prepare();
                 db::Query& data = frame->DataQuery();
@@ -839,9 +858,10 @@ bool TfrmSQL::ExecuteStatement(const QString& Text, int FirstLine, int LastLine)
                 if (FRefusalShown.isEmpty())
                     FRefusalShown = frame->ShownRefusal();
             } else {
-                frame->SetSQL(QString());
-                if (frame == fraData)
+                if (frame == fraData) {
+                    fraData->SetSQL(QString());
                     fraData->Close();
+                }
                 db::ExecResult result;
                 std::vector<std::unique_ptr<db::DataSet>> sets = query.executeAll(&result);
                 FElapsedMs += timer.elapsed();
@@ -853,7 +873,7 @@ bool TfrmSQL::ExecuteStatement(const QString& Text, int FirstLine, int LastLine)
                         grdParam->SetCells(1, row, query.param(name).toString());
                 // Rows a CALL, ANALYZE, CHECK … return are results like a SELECT's.
                 for (std::size_t k = 0; k < sets.size(); ++k) {
-                    TfraData* target = k == 0 ? frame : NewRunFrame();
+                    TfraData* target = k == 0 ? statementFrame() : NewRunFrame();
                     PlaceOnResultPage(target);
                     target->ShowOpened(std::move(sets[k]));
                     isSelect = true;

@@ -5,6 +5,7 @@
 #include "ui/vlforms.h"
 
 #include <QElapsedTimer>
+#include <QRgb>
 #include <QStringList>
 
 #include <functional>
@@ -211,7 +212,9 @@ private:
     QWidget* tabExplan = nullptr;
     TfraExplan* fraExplan = nullptr;
 
-    std::vector<TfraData*> fraDatas;
+    // The frames the last run made, freed by the next run: the window's own frame is never
+    // among them, and statements that used it leave nothing here.
+    std::vector<TfraData*> FRunFrames;
     int FSQLCount = 0;
     bool FIsSelect = false;
     int FTab = 0;
@@ -221,7 +224,8 @@ private:
     QMenu* mnuSQL = nullptr;
     QToolButton* btnSave = nullptr;
 
-    // The builder panel above the editor.
+    // The builder panel above the editor; its two splitters' handles are flat bars of this colour.
+    static constexpr QRgb BuilderHandleColour = qRgb(210, 210, 210);
     QSplitter* splBuild = nullptr;
     QWidget* pnlBuild = nullptr;
     QSplitter* splDesign = nullptr;

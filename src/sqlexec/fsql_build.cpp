@@ -14,6 +14,7 @@
 #include "sqlexec/fmemoframe.h"
 #include "sqlexec/fsqlbldconnect.h"
 #include "sqlexec/vlsqldesigner.h"
+#include "ui/flatsplitter.h"
 #include "ui/ftablelist.h"
 #include "ui/vlgrid.h"
 #include "ui/vllistview.h"
@@ -63,7 +64,6 @@ QToolButton* SideButton(QToolBar* Bar, const char* Name, const QString& Hint, in
     return b;
 }
 
-const char* const kSplitterColour = "{ background-color: rgb(210, 210, 210); }";
 // Lines of the window's font each part of the SQL window keeps however its splitters are dragged.
 constexpr int kDesignLines = 9;
 constexpr int kColumnLines = 5;
@@ -75,11 +75,9 @@ void TfrmSQL::BuildBuilder()
 {
     auto* buildLayout = new QVBoxLayout(pnlBuild);
     buildLayout->setContentsMargins(0, 0, 0, 0);
-    splDesign = new QSplitter(Qt::Vertical, pnlBuild);
+    splDesign = new TvlFlatSplitter(Qt::Vertical, QColor(BuilderHandleColour), pnlBuild);
     splDesign->setObjectName(QStringLiteral("splDesign"));
     buildLayout->addWidget(splDesign);
-    for (QSplitter* s : {splBuild, splDesign})
-        s->setStyleSheet(QStringLiteral("QSplitter#%1::handle %2").arg(s->objectName(), QLatin1String(kSplitterColour)));
 
     QAction* actInsTable = findChild<QAction*>(QStringLiteral("actInsTable"), Qt::FindDirectChildrenOnly);
     QAction* actDelTable = findChild<QAction*>(QStringLiteral("actDelTable"), Qt::FindDirectChildrenOnly);

@@ -4,6 +4,7 @@
 #include "connections/fobjectfixture.h"
 
 #include "core/sqllog.h"
+#include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
 #include "core/workspace.h"
@@ -164,6 +165,27 @@ protected:
     TfrmObject* m_form = nullptr;
     QPointer<TfrmSQL> m_sql;
 };
+
+// Every line of a box is in the diagram font, a key column's bold of it, and the column grid in
+// the grid font: what the builder's parts inherit must not be lost on the way to a box's list.
+TEST_F(SQLBuilderTest, BoxesAndGridTakeTheBuilderFonts)
+{
+    ShowBuilder();
+    const int box = Add(QStringLiteral("cust"));
+    QApplication::processEvents();
+    const QFont diagram = StoredFont(G_Option.DiagramFontName, G_Option.DiagramFontSize, true);
+    TListBoxEx* list = D()->Box(box)->ItemList();
+    ASSERT_GT(list->count(), 1);
+    for (int i = 0; i < list->count(); ++i) {
+        SCOPED_TRACE(list->item(i)->text().toStdString());
+        const QFont shown = list->item(i)->font().resolve(list->font());
+        EXPECT_EQ(shown.family().toStdString(), diagram.family().toStdString());
+        EXPECT_EQ(shown.pointSize(), diagram.pointSize());
+    }
+    const QFont grid = StoredFont(G_Option.GridFontName, G_Option.GridFontSize, true);
+    EXPECT_EQ(Grid()->font().family().toStdString(), grid.family().toStdString());
+    EXPECT_EQ(Grid()->font().pointSize(), grid.pointSize());
+}
 
 TEST_F(SQLBuilderTest, Issue65_BoxesArePlacedMovedAndStopAtTheEdge)
 {

@@ -229,15 +229,17 @@ TEST_F(SQLWindowTest, Issue31_SemicolonModeSelectsOnOneLineGetPagesTheUpdateOnly
     EXPECT_EQ(FirstValue(0), QStringLiteral("x;1"));
     EXPECT_EQ(FirstValue(1), QStringLiteral("2"));
     EXPECT_EQ(FirstValue(2), QStringLiteral("30"));
-    // The UPDATE ran after a SELECT: a frame of its own, on no page.
-    auto* updateFrame = m_window->findChild<TfraData*>(QStringLiteral("fraData1"));
-    ASSERT_NE(updateFrame, nullptr);
-    EXPECT_EQ(updateFrame->parentWidget(), m_window.data());
+    // The UPDATE ran after a SELECT and has no rows to show: no frame of its own.
+    EXPECT_EQ(m_window->findChild<TfraData*>(QStringLiteral("fraData1")), nullptr);
+    auto* pages = Control<QTabWidget>(m_window, "pagData");
+    const QPointer<TfraData> second = pages->widget(1)->findChild<TfraData*>();
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(second->objectName(), QStringLiteral("fraData2"));
 
     // The next run frees the earlier run's frames and pages.
     Run(QStringLiteral("select 5;"));
     EXPECT_EQ(PageTitles(), QStringList{QStringLiteral("結果")});
-    EXPECT_EQ(m_window->findChild<TfraData*>(QStringLiteral("fraData1")), nullptr);
+    EXPECT_TRUE(second.isNull());
 
     // A text without ";" runs as one statement and leaves the mode on.
     Run(QStringLiteral("select 'a'\nunion all select 'b'"));
@@ -376,6 +378,34 @@ TEST_F(SQLWindowTest, Issue31_ComboMovesTheWindowAndItsConnectionClosesIt)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_TRUE(m_window.isNull());
+    m_other.reset();
+}
+
+// The window's own frame is made anew when the connection changes; statements that used the
+// old one must leave nothing the next run or the window's close would free a second time.
+TEST_F(SQLWindowTest, RunAfterAConnectionSwitchFollowingSeveralStatementsFreesOnlyTheRunsFrames)
+{
+    testsupport::ScratchDatabase other("vlm_sql31f");
+    ASSERT_EQ(other.Error(), QString());
+    m_other = std::make_unique<LiveConnection>(8, other.Name());
+    m_main->AddConnection(m_other.get(), m_other->Text());
+    QEvent change(WM_DBCHANGE);
+    QCoreApplication::sendEvent(m_window, &change);
+    SetSemicolonMode(true);
+    Run(QStringLiteral("update t set a = a + 1 where id = 1; update t set a = a + 1 where id = 2; "
+                       "select a from t where id = 3; update t set a = 0 where id = 3;"),
+        true);
+    EXPECT_EQ(Server().Value(QStringLiteral("select group_concat(a order by id) from t")), QStringLiteral("11,21,0"));
+
+    auto* combo = Control<QComboBox>(m_window, "cmbDBName");
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_EQ(m_window->OwnerForm(), m_other.get());
+    Run(QStringLiteral("select database(); select 2;"));
+    EXPECT_EQ(PageTitles(), (QStringList{QStringLiteral("結果"), QStringLiteral("結果2")}));
+    EXPECT_EQ(FirstValue(0), other.Name());
+    EXPECT_EQ(FirstValue(1), QStringLiteral("2"));
+    delete m_window.data();
     m_other.reset();
 }
 
