@@ -628,9 +628,11 @@ void RowStore::removeRow(qsizetype row)
 
 RowStore::Cell RowStore::cell(qsizetype row, int column) const
 {
+    if (row == m_cacheRow && column == m_cacheColumn)
+        return m_cacheCell;
     const char* p;
     int c;
-    if (row == m_cacheRow && column >= m_cacheColumn) {
+    if (row == m_cacheRow && column > m_cacheColumn) {
         p = m_cachePos;
         c = m_cacheColumn;
     } else {
@@ -639,10 +641,12 @@ RowStore::Cell RowStore::cell(qsizetype row, int column) const
     }
     for (; c < column; ++c)
         p = skipCell(c, p);
-    const Cell cell = readCell(column, p, &m_cachePos);
+    const char* next;
+    m_cacheCell = readCell(column, p, &next);
     m_cacheRow = row;
-    m_cacheColumn = column + 1;
-    return cell;
+    m_cacheColumn = column;
+    m_cachePos = p;
+    return m_cacheCell;
 }
 
 RowValues RowStore::rowValues(qsizetype row) const

@@ -149,10 +149,12 @@ private:
     // stays within one chunk most of the time.
     mutable qsizetype m_placeChunk = -1;
     mutable qsizetype m_placeStart = 0;
-    // Where the last cell() read ended, so reading a row's cells left to right stays linear.
+    // Where the cell last read starts, so reading a row's cells left to right stays linear and
+    // asking for the same cell again (isNull, then its bytes) costs no walk from the row's start.
     mutable qsizetype m_cacheRow = -1;
     mutable int m_cacheColumn = 0;
     mutable const char* m_cachePos = nullptr;
+    mutable Cell m_cacheCell;
 };
 
 }  // namespace db

@@ -64,6 +64,7 @@ TEST(RowStore, InsertSetRemoveKeepIds)
     const quint32 idNew = s.insertRow(1, RowValues{QByteArray("new")});
     EXPECT_EQ(s.cell(1, 0).view(), "new");
     EXPECT_EQ(s.findRowId(id1), 2);
+    EXPECT_EQ(s.cell(2, 0).view(), "r1");  // the last cell read, then changed under the read cache
     s.setRow(2, RowValues{QByteArray("r1 changed")});
     EXPECT_EQ(s.rowId(2), id1);
     EXPECT_EQ(s.cell(2, 0).view(), "r1 changed");
