@@ -298,22 +298,18 @@ const char* RowStore::skipCell(int column, const char* p) const
     return p + v;
 }
 
-RowStore::Cell RowStore::readCell(int column, const char* p, const char** next) const
+RowStore::Cell RowStore::readCell(int column, const char* p) const
 {
     quint64 v;
     if (!m_packed || m_forms[size_t(column)] == CellForm::Text) {
         const char* start = readVarint(p, &v);
-        *next = v ? start + (v - 1) : start;
         return v ? Cell{start, qsizetype(v - 1)} : Cell{};
     }
     const unsigned char h = static_cast<unsigned char>(*p++);
-    if (h == 0) {
-        *next = p;
+    if (h == 0)
         return Cell{};
-    }
     if (h == kTextCell) {
         const char* start = readVarint(p, &v);
-        *next = start + v;
         return Cell{start, qsizetype(v)};
     }
     const unsigned n = kPackedBytes[h];
@@ -321,7 +317,6 @@ RowStore::Cell RowStore::readCell(int column, const char* p, const char** next) 
     v = 0;
     for (unsigned i = 0; i < n; ++i)
         v |= quint64(static_cast<unsigned char>(p[i])) << (8 * i);
-    *next = p + n;
     char* text = m_text[size_t(column)].data();
     const char* end;
     switch (m_forms[size_t(column)]) {
@@ -641,8 +636,7 @@ RowStore::Cell RowStore::cell(qsizetype row, int column) const
     }
     for (; c < column; ++c)
         p = skipCell(c, p);
-    const char* next;
-    m_cacheCell = readCell(column, p, &next);
+    m_cacheCell = readCell(column, p);
     m_cacheRow = row;
     m_cacheColumn = column;
     m_cachePos = p;

@@ -122,7 +122,7 @@ private:
     RowRef writeRow(const RowValues& values);
     const char* rowData(const RowRef& ref) const;
     const char* skipCell(int column, const char* p) const;
-    Cell readCell(int column, const char* p, const char** next) const;
+    Cell readCell(int column, const char* p) const;
 
     Place locate(qsizetype row) const;
     const RowRef& rowRef(qsizetype row) const;
