@@ -53,6 +53,35 @@ static Field::Kind kindOf(const MYSQL_FIELD& f)
     }
 }
 
+// Numbers and dates are stored packed, which takes a third of their text or less; ZEROFILL
+// numbers always come with leading zeros, so they stay text.
+static std::vector<RowStore::CellForm> cellForms(st_mysql_res* result)
+{
+    const unsigned n = client().mysql_num_fields(result);
+    const MYSQL_FIELD* fs = client().mysql_fetch_fields(result);
+    std::vector<RowStore::CellForm> forms(n, RowStore::CellForm::Text);
+    for (unsigned i = 0; i < n; ++i) {
+        switch (kindOf(fs[i])) {
+        case Field::Kind::Integer:
+        case Field::Kind::Decimal:
+        case Field::Kind::Float:
+        case Field::Kind::Year:
+            if (!(fs[i].flags & ZEROFILL_FLAG))
+                forms[i] = RowStore::CellForm::Number;
+            break;
+        case Field::Kind::Date:
+            forms[i] = RowStore::CellForm::Date;
+            break;
+        case Field::Kind::DateTime:
+            forms[i] = RowStore::CellForm::DateTime;
+            break;
+        default:
+            break;
+        }
+    }
+    return forms;
+}
+
 static QString text(const detail::TextCodec& codec, const char* s, unsigned len)
 {
     return s ? codec.decode(s, qsizetype(len)) : QString();
@@ -75,7 +104,7 @@ DataSet::DataSet(Connection* connection, st_mysql_res* result, const FetchOption
     // registered (it would call into freed memory when it closes) nor the result open.
     try {
         readFields(result);
-        m_rows.reset(fieldCount());
+        m_rows.reset(cellForms(result));
         m_connection->setStreaming(this);
         fetchMore(options.initialRows);
     } catch (...) {

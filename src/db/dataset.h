@@ -36,8 +36,8 @@ struct FetchOptions {
 ///
 /// Rows arrive from the server in blocks (fetchMore), so the first rows can be shown before the
 /// last arrive; until all are read the connection streams for this data set, and any other
-/// statement on it reads the rest first. Cells are kept in a RowStore in the server's text form
-/// and converted to QVariant only when read.
+/// statement on it reads the rest first. Cells are kept in a RowStore, which gives back the
+/// server's text form, and converted to QVariant only when read.
 ///
 /// Writing back: the table is that of the first field with an origin table (or the one set
 /// with setUpdateTable()), taken with its alias: a field belongs to it by its origin (database,
@@ -98,7 +98,8 @@ public:
     QVariant value(qsizetype row, int field) const;
     /// The cell's bytes as the server sent them (empty for NULL).
     QByteArray bytes(qsizetype row, int field) const;
-    /// The same bytes without a copy; valid until the data set changes.
+    /// The same bytes without a copy; valid until the data set changes, and for a number or
+    /// date column (stored packed, see RowStore) until the next read of that field's cells.
     QByteArrayView bytesView(qsizetype row, int field) const;
     /// A cell's bytes (null data: NULL) read as value() reads the field's cells.
     QVariant cellValue(int field, QByteArrayView raw) const;

@@ -1,5 +1,7 @@
 #include "db/rowstore.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -68,14 +70,290 @@ void RowStore::FreeBlock::operator()(char* p) const
     std::free(p);
 }
 
-RowStore::RowStore(int columnCount) : m_columnCount(columnCount) {}
+// --- packed cells -----------------------------------------------------------------------------
+//
+// A cell of a number or date column starts with one byte: 0 is NULL, kTextCell is text (its
+// length as a variable-length number, then its bytes), and kPackedCell + scale * 9 + n an integer
+// of n little-endian bytes (0..8) with `scale` digits after the point (a number) or fraction
+// digits (a date and time). Only a text that the integer writes back byte for byte is packed.
+
+static constexpr unsigned char kTextCell = 1;
+static constexpr unsigned char kPackedCell = 0x10;
+static constexpr unsigned kMaxScale = 18;  // 19 digits, at least one before the point
+
+static inline bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Digits [from, to) of s as a number; the caller checked that they are digits.
+static inline unsigned digitsValue(const char* s, size_t from, size_t to)
+{
+    unsigned v = 0;
+    for (size_t i = from; i < to; ++i)
+        v = v * 10 + unsigned(s[i] - '0');
+    return v;
+}
+
+// "-?D+(.D+)?" with no leading zero before the point, no "-0", at most 19 digits and below 2^63:
+// the magnitude and its sign as one integer (0, -1, 1, -2, ... as 0, 1, 2, 3, ...).
+static bool packNumber(const char* s, size_t n, quint64* value, unsigned* scale)
+{
+    size_t i = s[0] == '-' ? 1 : 0;
+    const size_t whole = i;
+    quint64 m = 0;
+    for (; i < n && isDigit(s[i]); ++i)
+        m = m * 10 + quint64(s[i] - '0');
+    const size_t wholeDigits = i - whole;
+    if (wholeDigits == 0 || (wholeDigits > 1 && s[whole] == '0'))
+        return false;
+    unsigned sc = 0;
+    if (i < n) {
+        if (s[i] != '.')
+            return false;
+        const size_t fraction = ++i;
+        for (; i < n && isDigit(s[i]); ++i)
+            m = m * 10 + quint64(s[i] - '0');
+        sc = unsigned(i - fraction);
+        if (sc == 0 || i != n)
+            return false;
+    }
+    if (wholeDigits + sc > 19 || m >= (quint64(1) << 63))  // 19 digits never wrap 64 bits
+        return false;
+    const bool negative = whole == 1;
+    if (negative && m == 0)
+        return false;
+    *value = negative ? 2 * m - 1 : 2 * m;
+    *scale = sc;
+    return true;
+}
+
+static char* unpackNumber(char* out, quint64 value, unsigned scale)
+{
+    const bool negative = value & 1;
+    quint64 m = negative ? (value + 1) / 2 : value / 2;
+    char digits[20];
+    unsigned k = 0;
+    do {
+        digits[k++] = char('0' + m % 10);
+        m /= 10;
+    } while (m);
+    while (k < scale + 1)
+        digits[k++] = '0';
+    if (negative)
+        *out++ = '-';
+    while (k > scale)
+        *out++ = digits[--k];
+    if (scale) {
+        *out++ = '.';
+        while (k)
+            *out++ = digits[--k];
+    }
+    return out;
+}
+
+// "YYYY-MM-DD" with a month up to 15 and a day up to 31 (the zero date included) in 23 bits.
+static bool packDate(const char* s, quint64* value)
+{
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (!isDigit(s[i]))
+            return false;
+    }
+    if (s[4] != '-' || s[7] != '-')
+        return false;
+    const unsigned month = digitsValue(s, 5, 7), day = digitsValue(s, 8, 10);
+    if (month > 15 || day > 31)
+        return false;
+    *value = quint64(digitsValue(s, 0, 4)) << 9 | month << 5 | day;
+    return true;
+}
+
+static inline char* writeDigits(char* out, unsigned v, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char('0' + v % 10);
+        v /= 10;
+    }
+    return out + width;
+}
+
+static char* unpackDate(char* out, quint64 v)
+{
+    out = writeDigits(out, unsigned(v >> 9), 4);
+    *out++ = '-';
+    out = writeDigits(out, unsigned(v >> 5) & 15, 2);
+    *out++ = '-';
+    return writeDigits(out, unsigned(v) & 31, 2);
+}
+
+// "YYYY-MM-DD HH:MM:SS" with up to 6 fraction digits: the date, hours up to 31, minutes and
+// seconds up to 63 in 40 bits, times ten to the fraction digits, plus the fraction.
+static bool packDateTime(const char* s, size_t n, quint64* value, unsigned* scale)
+{
+    if (n < 19 || n == 20 || n > 26 || s[10] != ' ' || s[13] != ':' || s[16] != ':' || !packDate(s, value))
+        return false;
+    for (int i : {11, 12, 14, 15, 17, 18}) {
+        if (!isDigit(s[i]))
+            return false;
+    }
+    const unsigned hour = digitsValue(s, 11, 13), minute = digitsValue(s, 14, 16), second = digitsValue(s, 17, 19);
+    if (hour > 31 || minute > 63 || second > 63)
+        return false;
+    quint64 v = *value << 17 | hour << 12 | minute << 6 | second;
+    if (n > 19) {
+        if (s[19] != '.')
+            return false;
+        for (size_t i = 20; i < n; ++i) {
+            if (!isDigit(s[i]))
+                return false;
+            v = v * 10 + quint64(s[i] - '0');
+        }
+    }
+    *value = v;
+    *scale = n > 19 ? unsigned(n - 20) : 0;
+    return true;
+}
+
+static char* unpackDateTime(char* out, quint64 v, unsigned scale)
+{
+    quint64 fraction = 0;
+    for (unsigned i = 0, p = 1; i < scale; ++i, p *= 10) {
+        fraction += (v % 10) * p;
+        v /= 10;
+    }
+    out = unpackDate(out, v >> 17);
+    *out++ = ' ';
+    out = writeDigits(out, unsigned(v >> 12) & 31, 2);
+    *out++ = ':';
+    out = writeDigits(out, unsigned(v >> 6) & 63, 2);
+    *out++ = ':';
+    out = writeDigits(out, unsigned(v) & 63, 2);
+    if (scale) {
+        *out++ = '.';
+        out = writeDigits(out, unsigned(fraction), int(scale));
+    }
+    return out;
+}
+
+// The bytes of a packed cell after its first byte, by that byte.
+static constexpr std::array<unsigned char, 256> kPackedBytes = [] {
+    std::array<unsigned char, 256> n{};
+    for (unsigned h = kPackedCell; h < 256; ++h)
+        n[h] = (h - kPackedCell) % 9;
+    return n;
+}();
+
+// The most bytes a cell of `size` text bytes takes in any form.
+static inline size_t cellBound(size_t size)
+{
+    return 1 + varintSize(size + 1) + size;
+}
+
+char* RowStore::writeCell(char* p, int column, const char* data, size_t size) const
+{
+    const CellForm form = m_forms[size_t(column)];
+    if (!data) {
+        *p++ = 0;
+        return p;
+    }
+    if (form != CellForm::Text) {
+        quint64 v = 0;
+        unsigned scale = 0;
+        const bool packed = size > 0
+            && (form == CellForm::Number     ? packNumber(data, size, &v, &scale)
+                    : form == CellForm::Date ? size == 10 && packDate(data, &v)
+                                             : packDateTime(data, size, &v, &scale));
+        if (packed) {
+            unsigned n = 0;
+            for (quint64 rest = v; rest; rest >>= 8)
+                ++n;
+            *p++ = char(kPackedCell + scale * 9 + n);
+            for (unsigned i = 0; i < n; ++i, v >>= 8)
+                *p++ = char(v & 0xFF);
+            return p;
+        }
+        *p++ = char(kTextCell);
+        p = writeVarint(p, size);
+    } else {
+        p = writeVarint(p, quint64(size) + 1);
+    }
+    if (size) {
+        std::memcpy(p, data, size);
+        p += size;
+    }
+    return p;
+}
+
+const char* RowStore::skipCell(int column, const char* p) const
+{
+    quint64 v;
+    if (!m_packed || m_forms[size_t(column)] == CellForm::Text) {
+        p = readVarint(p, &v);
+        return v ? p + (v - 1) : p;
+    }
+    const unsigned char h = static_cast<unsigned char>(*p++);
+    if (h != kTextCell)
+        return p + kPackedBytes[h];
+    p = readVarint(p, &v);
+    return p + v;
+}
+
+RowStore::Cell RowStore::readCell(int column, const char* p) const
+{
+    quint64 v;
+    if (!m_packed || m_forms[size_t(column)] == CellForm::Text) {
+        const char* start = readVarint(p, &v);
+        return v ? Cell{start, qsizetype(v - 1)} : Cell{};
+    }
+    const unsigned char h = static_cast<unsigned char>(*p++);
+    if (h == 0)
+        return Cell{};
+    if (h == kTextCell) {
+        const char* start = readVarint(p, &v);
+        return Cell{start, qsizetype(v)};
+    }
+    const unsigned n = kPackedBytes[h];
+    const unsigned scale = (h - kPackedCell) / 9;
+    v = 0;
+    for (unsigned i = 0; i < n; ++i)
+        v |= quint64(static_cast<unsigned char>(p[i])) << (8 * i);
+    char* text = m_text[size_t(column)].data();
+    const char* end;
+    switch (m_forms[size_t(column)]) {
+    case CellForm::Number:
+        end = unpackNumber(text, v, scale);
+        break;
+    case CellForm::Date:
+        end = unpackDate(text, v);
+        break;
+    default:
+        end = unpackDateTime(text, v, scale);
+        break;
+    }
+    return Cell{text, qsizetype(end - text)};
+}
+
+// --- storage ----------------------------------------------------------------------------------
+
+RowStore::RowStore(int columnCount)
+{
+    reset(columnCount);
+}
 RowStore::RowStore(RowStore&&) noexcept = default;
 RowStore& RowStore::operator=(RowStore&&) noexcept = default;
 RowStore::~RowStore() = default;
 
 void RowStore::reset(int columnCount)
 {
-    m_columnCount = columnCount;
+    reset(std::vector<CellForm>(size_t(columnCount), CellForm::Text));
+}
+
+void RowStore::reset(std::vector<CellForm> forms)
+{
+    m_columnCount = int(forms.size());
+    m_packed = std::any_of(forms.begin(), forms.end(), [](CellForm f) { return f != CellForm::Text; });
+    m_forms = std::move(forms);
+    m_text.assign(m_packed ? m_forms.size() : 0, {});
     m_blocks.clear();
     m_chunks.clear();
     m_chunks.shrink_to_fit();
@@ -88,7 +366,9 @@ void RowStore::reset(int columnCount)
     m_cacheRow = -1;
 }
 
-char* RowStore::reserve(size_t bytes, RowRef* ref)
+// Room for up to `bytes` at the end of the last block (a new one when it lacks them); commit()
+// then takes what the row used.
+char* RowStore::room(size_t bytes, RowRef* ref)
 {
     if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < bytes) {
         Block block;
@@ -108,8 +388,13 @@ char* RowStore::reserve(size_t bytes, RowRef* ref)
     Block& b = m_blocks.back();
     ref->block = quint32(m_blocks.size() - 1);
     ref->offset = b.used;
-    b.used += quint32(bytes);
     return b.data.get() + ref->offset;
+}
+
+void RowStore::commit(const char* end)
+{
+    Block& b = m_blocks.back();
+    b.used = quint32(end - b.data.get());
 }
 
 const char* RowStore::rowData(const RowRef& ref) const
@@ -172,16 +457,29 @@ void RowStore::dropChunk(qsizetype at)
     chunksChanged(at);
 }
 
+void RowStore::Chunk::ownIds()
+{
+    if (!ids.empty() || rows.empty())
+        return;
+    ids.reserve(rows.capacity());
+    for (size_t i = 0; i < rows.size(); ++i)
+        ids.push_back(firstId + quint32(i));
+}
+
 void RowStore::splitChunk(qsizetype at)
 {
     Chunk& full = *m_chunks[size_t(at)];
     Chunk& upper = newChunk(at + 1);
-    const auto half = full.rows.begin() + qsizetype(full.rows.size() / 2);
-    upper.rows.assign(half, full.rows.end());
-    full.rows.erase(half, full.rows.end());
-    for (const RowRef& r : upper.rows) {
-        if (r.block & kInserted)
-            m_insertedRows[r.id] = &upper;
+    full.ownIds();
+    const size_t half = full.rows.size() / 2;
+    upper.rows.assign(full.rows.begin() + qsizetype(half), full.rows.end());
+    full.rows.resize(half);
+    upper.ids.reserve(size_t(kChunkRows));
+    upper.ids.assign(full.ids.begin() + qsizetype(half), full.ids.end());
+    full.ids.resize(half);
+    for (size_t i = 0; i < upper.rows.size(); ++i) {
+        if (upper.rows[i].block & kInserted)
+            m_insertedRows[upper.ids[i]] = &upper;
     }
     chunksChanged(at);
 }
@@ -216,59 +514,50 @@ const RowStore::RowRef& RowStore::rowRef(qsizetype row) const
 
 quint32 RowStore::rowId(qsizetype row) const
 {
-    return rowRef(row).id;
+    const Place p = locate(row);
+    return m_chunks[size_t(p.chunk)]->id(size_t(p.offset));
 }
 
 // --- changes ----------------------------------------------------------------------------------
 
 void RowStore::appendRow(const char* const* cells, const unsigned long* lengths)
 {
-    size_t bytes = 0;
+    size_t bound = 0;
     for (int c = 0; c < m_columnCount; ++c)
-        bytes += cells[c] ? varintSize(quint64(lengths[c]) + 1) + lengths[c] : 1;
+        bound += cells[c] ? cellBound(lengths[c]) : 1;
     RowRef ref;
-    char* p = reserve(bytes, &ref);
-    for (int c = 0; c < m_columnCount; ++c) {
-        if (!cells[c]) {
-            *p++ = 0;
-            continue;
-        }
-        p = writeVarint(p, quint64(lengths[c]) + 1);
-        if (lengths[c]) {
-            std::memcpy(p, cells[c], lengths[c]);
-            p += lengths[c];
-        }
-    }
-    ref.id = m_nextId++;
+    char* p = room(bound, &ref);
+    for (int c = 0; c < m_columnCount; ++c)
+        p = writeCell(p, c, cells[c], lengths[c]);
+    commit(p);
+    const quint32 id = m_nextId++;
     if (m_chunks.empty() || qsizetype(m_chunks.back()->rows.size()) >= kChunkRows)
-        newChunk(qsizetype(m_chunks.size()));
-    m_chunks.back()->rows.push_back(ref);
+        newChunk(qsizetype(m_chunks.size())).firstId = id;
+    Chunk& chunk = *m_chunks.back();
+    // A row inserted elsewhere since the last one read took an id between them.
+    if (chunk.ids.empty() && chunk.firstId + quint32(chunk.rows.size()) != id)
+        chunk.ownIds();
+    chunk.rows.push_back(ref);
+    if (!chunk.ids.empty())
+        chunk.ids.push_back(id);
     ++m_rowCount;
     treeAdd(qsizetype(m_chunks.size()) - 1, 1);
 }
 
 RowStore::RowRef RowStore::writeRow(const RowValues& values)
 {
-    size_t bytes = 0;
-    for (int c = 0; c < m_columnCount; ++c) {
-        const bool has = size_t(c) < values.size() && values[size_t(c)];
-        bytes += has ? varintSize(quint64(values[size_t(c)]->size()) + 1) + size_t(values[size_t(c)]->size()) : 1;
-    }
+    const auto value = [&](int c) { return size_t(c) < values.size() && values[size_t(c)] ? &*values[size_t(c)] : nullptr; };
+    size_t bound = 0;
+    for (int c = 0; c < m_columnCount; ++c)
+        bound += value(c) ? cellBound(size_t(value(c)->size())) : 1;
     RowRef ref;
-    char* p = reserve(bytes, &ref);
+    char* p = room(bound, &ref);
     for (int c = 0; c < m_columnCount; ++c) {
-        const bool has = size_t(c) < values.size() && values[size_t(c)];
-        if (!has) {
-            *p++ = 0;
-            continue;
-        }
-        const QByteArray& v = *values[size_t(c)];
-        p = writeVarint(p, quint64(v.size()) + 1);
-        if (!v.isEmpty()) {
-            std::memcpy(p, v.constData(), size_t(v.size()));
-            p += v.size();
-        }
+        const QByteArray* v = value(c);
+        // An empty QByteArray may have no data; it is still a value, not NULL.
+        p = v ? writeCell(p, c, v->isEmpty() ? "" : v->constData(), size_t(v->size())) : writeCell(p, c, nullptr, 0);
     }
+    commit(p);
     return ref;
 }
 
@@ -276,7 +565,7 @@ quint32 RowStore::insertRow(qsizetype position, const RowValues& values)
 {
     RowRef ref = writeRow(values);
     ref.block |= kInserted;
-    ref.id = m_nextId++;
+    const quint32 id = m_nextId++;
     Place place;
     if (position == m_rowCount) {
         if (m_chunks.empty() || qsizetype(m_chunks.back()->rows.size()) >= kChunkRows)
@@ -290,13 +579,15 @@ quint32 RowStore::insertRow(qsizetype position, const RowValues& values)
         }
     }
     Chunk& chunk = *m_chunks[size_t(place.chunk)];
+    chunk.ownIds();
     chunk.rows.insert(chunk.rows.begin() + place.offset, ref);
-    m_insertedRows[ref.id] = &chunk;
+    chunk.ids.insert(chunk.ids.begin() + place.offset, id);
+    m_insertedRows[id] = &chunk;
     ++m_rowCount;
     treeAdd(place.chunk, 1);
     m_placeChunk = -1;
     m_cacheRow = -1;
-    return ref.id;
+    return id;
 }
 
 void RowStore::setRow(qsizetype row, const RowValues& values)
@@ -306,7 +597,6 @@ void RowStore::setRow(qsizetype row, const RowValues& values)
     RowRef& old = m_chunks[size_t(place.chunk)]->rows[size_t(place.offset)];
     RowRef ref = writeRow(values);
     ref.block |= old.block & kInserted;
-    ref.id = old.id;
     old = ref;
     m_cacheRow = -1;
 }
@@ -315,10 +605,11 @@ void RowStore::removeRow(qsizetype row)
 {
     const Place place = locate(row);
     Chunk& chunk = *m_chunks[size_t(place.chunk)];
-    const auto it = chunk.rows.begin() + place.offset;
-    if (it->block & kInserted)
-        m_insertedRows.erase(it->id);
-    chunk.rows.erase(it);
+    chunk.ownIds();
+    if (chunk.rows[size_t(place.offset)].block & kInserted)
+        m_insertedRows.erase(chunk.ids[size_t(place.offset)]);
+    chunk.rows.erase(chunk.rows.begin() + place.offset);
+    chunk.ids.erase(chunk.ids.begin() + place.offset);
     --m_rowCount;
     if (chunk.rows.empty())
         dropChunk(place.chunk);
@@ -332,28 +623,24 @@ void RowStore::removeRow(qsizetype row)
 
 RowStore::Cell RowStore::cell(qsizetype row, int column) const
 {
+    if (row == m_cacheRow && column == m_cacheColumn)
+        return m_cacheCell;
     const char* p;
     int c;
-    if (row == m_cacheRow && column >= m_cacheColumn) {
+    if (row == m_cacheRow && column > m_cacheColumn) {
         p = m_cachePos;
         c = m_cacheColumn;
     } else {
         p = rowData(rowRef(row));
         c = 0;
     }
-    quint64 v;
-    for (; c < column; ++c) {
-        p = readVarint(p, &v);
-        if (v)
-            p += v - 1;
-    }
-    const char* start = readVarint(p, &v);
+    for (; c < column; ++c)
+        p = skipCell(c, p);
+    m_cacheCell = readCell(column, p);
     m_cacheRow = row;
-    m_cacheColumn = column + 1;
-    m_cachePos = v ? start + (v - 1) : start;
-    if (!v)
-        return Cell{};
-    return Cell{start, qsizetype(v - 1)};
+    m_cacheColumn = column;
+    m_cachePos = p;
+    return m_cacheCell;
 }
 
 RowValues RowStore::rowValues(qsizetype row) const
@@ -373,10 +660,10 @@ qsizetype RowStore::findReadRow(quint32 id) const
 {
     // The last read id of a chunk, or false when it holds inserted rows only.
     const auto lastReadId = [this](size_t c, quint32* last) {
-        const std::vector<RowRef>& rows = m_chunks[c]->rows;
-        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-            if (!(it->block & kInserted)) {
-                *last = it->id;
+        const Chunk& chunk = *m_chunks[c];
+        for (size_t i = chunk.rows.size(); i-- > 0;) {
+            if (!(chunk.rows[i].block & kInserted)) {
+                *last = chunk.id(i);
                 return true;
             }
         }
@@ -402,9 +689,14 @@ qsizetype RowStore::findReadRow(quint32 id) const
         ++lo;
     if (lo == m_chunks.size())
         return -1;
-    const std::vector<RowRef>& rows = m_chunks[lo]->rows;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].id == id && !(rows[i].block & kInserted))
+    const Chunk& chunk = *m_chunks[lo];
+    if (chunk.ids.empty()) {
+        return id >= chunk.firstId && id - chunk.firstId < chunk.rows.size()
+            ? rowsBefore(qsizetype(lo)) + qsizetype(id - chunk.firstId)
+            : -1;
+    }
+    for (size_t i = 0; i < chunk.rows.size(); ++i) {
+        if (chunk.ids[i] == id && !(chunk.rows[i].block & kInserted))
             return rowsBefore(qsizetype(lo)) + qsizetype(i);
     }
     return -1;
@@ -421,8 +713,8 @@ qsizetype RowStore::findRowId(quint32 id) const
     if (inserted == m_insertedRows.end())
         return findReadRow(id);
     const Chunk& chunk = *inserted->second;
-    for (size_t i = 0; i < chunk.rows.size(); ++i) {
-        if (chunk.rows[i].id == id)
+    for (size_t i = 0; i < chunk.ids.size(); ++i) {
+        if (chunk.ids[i] == id)
             return rowsBefore(chunk.index) + qsizetype(i);
     }
     return -1;
@@ -432,7 +724,7 @@ qsizetype RowStore::memoryBytes() const
 {
     qsizetype bytes = qsizetype(m_chunks.capacity() * sizeof(void*) + m_tree.capacity() * sizeof(qsizetype));
     for (const auto& chunk : m_chunks)
-        bytes += qsizetype(sizeof(Chunk) + chunk->rows.capacity() * sizeof(RowRef));
+        bytes += qsizetype(sizeof(Chunk) + chunk->rows.capacity() * sizeof(RowRef) + chunk->ids.capacity() * sizeof(quint32));
     // A node of the map of inserted rows: key, value, hash link and the allocation's header.
     bytes += qsizetype(m_insertedRows.size() * 32 + m_insertedRows.bucket_count() * sizeof(void*));
     for (const Block& b : m_blocks)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -14,20 +15,27 @@ namespace db {
 using RowValues = std::vector<std::optional<QByteArray>>;
 
 /// Compact storage of result rows: each row's cells are written one after another into large
-/// byte blocks, each cell preceded by its length as a variable-length number (0 means NULL),
-/// so a cell costs its bytes plus one byte for values under 127 bytes. Rows are addressed by
-/// position; each row also keeps a stable id that survives inserts and removals.
+/// byte blocks, each text cell preceded by its length as a variable-length number (0 means NULL),
+/// so a cell costs its bytes plus one byte for values under 127 bytes. Cells of number and date
+/// columns (CellForm) are kept as binary integers where their text is the one the integer gives
+/// back, which is far shorter than the text; any other text of such a column (leading zeros, an
+/// exponent, "-0") is kept as it came. cell() gives back the server's bytes in every case.
+/// Rows are addressed by position; each row also keeps a stable id that survives inserts and
+/// removals.
 ///
 /// The row index is a list of chunks of at most kChunkRows rows with a Fenwick tree of their
 /// sizes: finding a position, inserting and removing cost O(log n) plus a move inside one chunk,
 /// and a row's position is found from its id in O(log n) as well. Rows read in (appendRow) get
-/// rising ids and never change order, so their ids can be searched chunk by chunk; the few
-/// inserted rows are found through a map from id to chunk.
+/// rising ids and never change order, so their ids can be searched chunk by chunk, and a chunk
+/// of such rows in their first order keeps only its first id; the few inserted rows are found
+/// through a map from id to chunk.
 ///
-/// Not thread-safe. Positions are 0-based.
+/// Not thread-safe, reads included. Positions are 0-based.
 class RowStore {
 public:
-    /// One cell: `data` points into the store until the next change; null `data` is NULL.
+    /// One cell: `data` points into the store until the next change, or for a packed cell (see
+    /// CellForm) into a buffer of its column until the next read of that column; null `data` is
+    /// NULL.
     struct Cell {
         const char* data = nullptr;
         qsizetype size = 0;
@@ -35,13 +43,24 @@ public:
         QByteArrayView view() const { return QByteArrayView(data, size); }
     };
 
+    /// How a column's cells are kept. A cell whose text is not in the form's plain shape is kept
+    /// as text.
+    enum class CellForm : quint8 {
+        Text,
+        Number,    ///< "-?D+(.D+)?" without leading zeros, up to 19 digits
+        Date,      ///< "YYYY-MM-DD"
+        DateTime,  ///< "YYYY-MM-DD HH:MM:SS" with up to 6 fraction digits
+    };
+
     explicit RowStore(int columnCount = 0);
     RowStore(RowStore&&) noexcept;
     RowStore& operator=(RowStore&&) noexcept;
     ~RowStore();
 
-    /// Empties the store and sets the number of columns.
+    /// Empties the store and sets the number of columns, all of them text.
     void reset(int columnCount);
+    /// Empties the store and sets the columns' forms.
+    void reset(std::vector<CellForm> forms);
     int columnCount() const { return m_columnCount; }
     qsizetype rowCount() const { return m_rowCount; }
 
@@ -80,21 +99,30 @@ private:
     struct RowRef {
         quint32 block;  // kInserted marks a row made by insertRow
         quint32 offset;
-        quint32 id;
     };
     static constexpr quint32 kInserted = 0x80000000u;
     struct Chunk {
         std::vector<RowRef> rows;
+        // The rows' ids once the chunk was changed; while empty, the chunk holds rows read in,
+        // in their first order, with the ids firstId, firstId + 1, ...
+        std::vector<quint32> ids;
+        quint32 firstId = 0;
         qsizetype index = 0;  // place in m_chunks
+        quint32 id(size_t row) const { return ids.empty() ? firstId + quint32(row) : ids[row]; }
+        void ownIds();
     };
     struct Place {
         qsizetype chunk;
         qsizetype offset;
     };
 
-    char* reserve(size_t bytes, RowRef* ref);
+    char* room(size_t bytes, RowRef* ref);
+    void commit(const char* end);
+    char* writeCell(char* p, int column, const char* data, size_t size) const;
     RowRef writeRow(const RowValues& values);
     const char* rowData(const RowRef& ref) const;
+    const char* skipCell(int column, const char* p) const;
+    Cell readCell(int column, const char* p) const;
 
     Place locate(qsizetype row) const;
     const RowRef& rowRef(qsizetype row) const;
@@ -107,6 +135,10 @@ private:
     qsizetype findReadRow(quint32 id) const;
 
     int m_columnCount = 0;
+    std::vector<CellForm> m_forms;  // one per column
+    bool m_packed = false;          // some column is not text
+    // Where each column's packed cells are written back as text.
+    mutable std::vector<std::array<char, 32>> m_text;
     std::vector<Block> m_blocks;
     std::vector<std::unique_ptr<Chunk>> m_chunks;
     std::vector<qsizetype> m_tree;  // Fenwick tree of chunk sizes, 1-based
@@ -117,10 +149,12 @@ private:
     // stays within one chunk most of the time.
     mutable qsizetype m_placeChunk = -1;
     mutable qsizetype m_placeStart = 0;
-    // Where the last cell() read ended, so reading a row's cells left to right stays linear.
+    // Where the cell last read starts, so reading a row's cells left to right stays linear and
+    // asking for the same cell again (isNull, then its bytes) costs no walk from the row's start.
     mutable qsizetype m_cacheRow = -1;
     mutable int m_cacheColumn = 0;
     mutable const char* m_cachePos = nullptr;
+    mutable Cell m_cacheCell;
 };
 
 }  // namespace db

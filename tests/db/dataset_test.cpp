@@ -131,6 +131,53 @@ TEST_F(DbTest, DataSet_TableWithoutKeyUpdatesByAllColumnsOnlyWhenOneRowMatches)
     EXPECT_EQ(count(m_conn, QStringLiteral("select count(*) from t")), 3);
 }
 
+// Numbers and dates are kept packed: every reader still gets the text the server sent (CONCAT
+// of a column is that text), extremes and texts that do not pack alike, and an edit finds its
+// row by the original values.
+TEST_F(DbTest, DataSet_NumberAndDateCellsReadAsTheServerSentThem)
+{
+    m_conn.execute(QStringLiteral(
+        "create table p (i int, u bigint unsigned, z int(5) zerofill, d decimal(20,4), f double, fl float,"
+        " y year, dt date, ts datetime(6), tm timestamp(2) null, n varchar(10))"));
+    m_conn.execute(QStringLiteral(
+        "insert into p values"
+        " (-2147483648, 18446744073709551615, 42, -1234567890123456.7891, 1e300, 0.1, 2024, '2024-02-29',"
+        "  '2024-02-29 23:59:59.000001', '2030-01-01 00:00:00.5', 'a'),"
+        " (0, 0, 0, 0, -0.5, -3.25, 1901, '1000-01-01', '1000-01-01 00:00:00', '2030-06-30 12:00:00', 'b'),"
+        " (7, 9223372036854775808, 123456, 0.0001, 142857.1429, 3e-8, 2155, '9999-12-31', '9999-12-31 23:59:59.999999',"
+        "  null, 'c'),"
+        " (null, null, null, null, null, null, null, null, null, null, null)"));
+    const QStringList columns = {"i", "u", "z", "d", "f", "fl", "y", "dt", "ts", "tm"};
+    QString sql = QStringLiteral("select *");
+    for (const QString& c : columns)
+        sql += QStringLiteral(", concat(%1)").arg(c);
+    auto ds = m_conn.openDataSet(sql + QStringLiteral(" from p order by n is null, n"));
+    ASSERT_EQ(ds->recordCount(), 4);
+    for (qsizetype r = 0; r < 4; ++r) {
+        for (int c = 0; c < columns.size(); ++c) {
+            SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(r).arg(columns[c]).toStdString());
+            const int text = 11 + c;
+            EXPECT_EQ(ds->isNull(r, c), ds->isNull(r, text));
+            EXPECT_EQ(ds->bytes(r, c), ds->bytes(r, text));
+            EXPECT_EQ(ds->bytesView(r, c), ds->bytesView(r, text));
+        }
+    }
+    EXPECT_EQ(ds->value(0, 0), QVariant(qlonglong(-2147483648LL)));
+    EXPECT_EQ(ds->value(0, 1), QVariant(qulonglong(18446744073709551615ULL)));
+    EXPECT_EQ(ds->bytes(0, 2), "00042");
+    EXPECT_EQ(ds->value(0, 7), QVariant(QDate(2024, 2, 29)));
+    EXPECT_EQ(ds->value(1, 4), QVariant(-0.5));
+
+    // Without a key, the row is found by all its columns' original text.
+    ds->setRecNo(2);
+    ds->edit();
+    ds->setValue(QStringLiteral("n"), QStringLiteral("changed"));
+    ds->post();
+    EXPECT_EQ(count(m_conn, QStringLiteral("select count(*) from p where n = 'changed' and i = 7")), 1);
+    EXPECT_EQ(ds->bytes(2, 3), "0.0001");
+    EXPECT_EQ(ds->bytes(2, 8), "9999-12-31 23:59:59.999999");
+}
+
 TEST_F(DbTest, DataSet_UniqueNotNullKeyServesWithoutPrimaryKey)
 {
     m_conn.execute(QStringLiteral("create table t (u varchar(10) not null, v int, unique key (u))"));

@@ -64,6 +64,7 @@ TEST(RowStore, InsertSetRemoveKeepIds)
     const quint32 idNew = s.insertRow(1, RowValues{QByteArray("new")});
     EXPECT_EQ(s.cell(1, 0).view(), "new");
     EXPECT_EQ(s.findRowId(id1), 2);
+    EXPECT_EQ(s.cell(2, 0).view(), "r1");  // the last cell read, then changed under the read cache
     s.setRow(2, RowValues{QByteArray("r1 changed")});
     EXPECT_EQ(s.rowId(2), id1);
     EXPECT_EQ(s.cell(2, 0).view(), "r1 changed");
@@ -86,6 +87,134 @@ TEST(RowStore, CellOverheadIsOneBytePerShortValue)
         s.appendRow(cells, lengths);
     const qsizetype text = 1000000LL * 10 * 6;  // cells plus a separator each
     EXPECT_LT(s.memoryBytes(), text * 13 / 10);
+}
+
+using Form = RowStore::CellForm;
+
+// Every text goes back out byte for byte, packed or not; what packs is the text its integer
+// writes back, so anything else (leading zeros, "-0", an exponent, a month past 15) must stay text.
+TEST(RowStore, PackedColumnsGiveBackTheServersText)
+{
+    const std::vector<std::pair<Form, std::vector<const char*>>> cases = {
+        {Form::Number,
+         {"0", "1", "-1", "7", "10", "255", "256", "-128", "65535", "1000000", "9223372036854775807",
+          "-9223372036854775807", "-9223372036854775808", "9223372036854775808", "18446744073709551615",
+          "99999999999999999999", "0.5", "-0.5", "0.00", "-0.00", "0.0000000000000000001", "123.45",
+          "-999.99", "1.10", "142857.1429", "00", "01", "-0", "+1", ".5", "5.", "1e20", "1.5e-07", "-",
+          "", " 1", "1 ", "1..2", "0x10", "inf", "nan", "12345678901234567890.5"}},
+        {Form::Date,
+         {"2024-01-01", "0000-00-00", "9999-12-31", "2024-15-31", "2024-16-01", "2024-01-32",
+          "2024-1-01", "2024/01/01", "20240101", "2024-01-01 ", ""}},
+        {Form::DateTime,
+         {"2024-01-01 00:00:00", "0000-00-00 00:00:00", "9999-12-31 23:59:59", "2024-01-01 00:00:00.5",
+          "2024-01-01 12:34:56.000000", "2024-01-01 12:34:56.999999", "2024-01-01 31:63:63",
+          "2024-01-01 32:00:00", "2024-01-01 00:64:00", "2024-01-01 00:00:00.", "2024-01-01 00:00:00.1234567",
+          "2024-01-01T00:00:00", "2024-01-01 00:00:0a", "2024-01-01", ""}},
+    };
+    for (const auto& [form, texts] : cases) {
+        RowStore s(0);
+        s.reset({form, Form::Text});
+        for (const char* t : texts)
+            appendRow(s, {t, t});
+        appendRow(s, {nullptr, nullptr});
+        for (size_t r = 0; r < texts.size(); ++r) {
+            SCOPED_TRACE(texts[r]);
+            ASSERT_FALSE(s.cell(qsizetype(r), 0).isNull());
+            EXPECT_EQ(s.cell(qsizetype(r), 0).view(), QByteArrayView(texts[r]));
+            EXPECT_EQ(s.cell(qsizetype(r), 1).view(), QByteArrayView(texts[r]));
+            EXPECT_EQ(s.rowValues(qsizetype(r)), (RowValues{QByteArray(texts[r]), QByteArray(texts[r])}));
+        }
+        EXPECT_TRUE(s.cell(qsizetype(texts.size()), 0).isNull());
+        // Inserted and changed rows are stored the same way.
+        s.insertRow(0, RowValues{QByteArray("12.5"), std::nullopt});
+        s.setRow(1, RowValues{QByteArray(), QByteArray("x")});
+        EXPECT_EQ(s.cell(0, 0).view(), "12.5");
+        EXPECT_TRUE(s.cell(0, 1).isNull());
+        EXPECT_FALSE(s.cell(1, 0).isNull());
+        EXPECT_EQ(s.cell(1, 0).size, 0);
+    }
+}
+
+// Seeded random values in the shapes the server writes, and the same texts with a byte changed.
+TEST(RowStore, PackedColumnsRoundTripRandomValues)
+{
+    std::mt19937_64 random(7);
+    const auto digits = [&](int n) {
+        std::string d;
+        for (int i = 0; i < n; ++i)
+            d += char('0' + random() % 10);
+        return d;
+    };
+    const auto number = [&] {
+        std::string t = random() % 2 ? "-" : "";
+        const int whole = 1 + int(random() % 19);
+        t += digits(whole);
+        if (random() % 2 && whole < 19)
+            t += "." + digits(1 + int(random() % (19 - whole)));
+        return t;
+    };
+    const auto dateTime = [&] {
+        std::string t = digits(4) + "-" + digits(2) + "-" + digits(2) + " " + digits(2) + ":" + digits(2) + ":" + digits(2);
+        if (const int fraction = int(random() % 7))
+            t += "." + digits(fraction);
+        return t;
+    };
+    RowStore s(0);
+    s.reset({Form::Number, Form::Date, Form::DateTime});
+    std::vector<std::array<std::string, 3>> rows;
+    for (int r = 0; r < 20000; ++r) {
+        std::array<std::string, 3> row{number(), dateTime().substr(0, 10), dateTime()};
+        if (r % 2) {
+            std::string& t = row[size_t(r / 2 % 3)];
+            t[random() % t.size()] = "0-.:9 "[random() % 6];
+        }
+        const char* cells[] = {row[0].c_str(), row[1].c_str(), row[2].c_str()};
+        const unsigned long lengths[] = {row[0].size(), row[1].size(), row[2].size()};
+        s.appendRow(cells, lengths);
+        rows.push_back(row);
+    }
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < 3; ++c) {
+            const std::string& t = rows[r][size_t(c)];
+            ASSERT_EQ(s.cell(qsizetype(r), c).view(), QByteArrayView(t.data(), qsizetype(t.size())))
+                << r << " " << c;
+        }
+    }
+}
+
+// The export and copy code hold the views of one row's cells together, one per column.
+TEST(RowStore, ViewsOfOneRowsPackedCellsStayValidTogether)
+{
+    RowStore s(0);
+    s.reset({Form::Number, Form::Number, Form::DateTime, Form::Date});
+    appendRow(s, {"1", "-2.50", "2024-02-03 04:05:06", "2024-02-03"});
+    appendRow(s, {"3", "4", "2025-01-01 00:00:00.25", "2025-01-01"});
+    std::vector<RowStore::Cell> cells;
+    for (int c = 0; c < 4; ++c)
+        cells.push_back(s.cell(1, c));
+    cells.push_back(s.cell(0, 1));  // another row, read last: column 1 now shows its value
+    EXPECT_EQ(cells[0].view(), "3");
+    EXPECT_EQ(cells[2].view(), "2025-01-01 00:00:00.25");
+    EXPECT_EQ(cells[3].view(), "2025-01-01");
+    EXPECT_EQ(cells[4].view(), "-2.50");
+}
+
+// The numbers and dates of a typical result take much less than their text.
+TEST(RowStore, PackedNumbersAndDatesTakeLessThanTheirText)
+{
+    RowStore packed(0), text(5);
+    packed.reset({Form::Number, Form::Number, Form::Number, Form::DateTime, Form::Date});
+    for (int r = 0; r < 500000; ++r) {
+        const std::string id = std::to_string(r + 1), big = std::to_string(qint64(r) * 1000003),
+                          price = std::to_string(r % 100000 / 100) + "." + std::to_string(10 + r % 90),
+                          made = "2024-01-01 00:00:" + std::to_string(10 + r % 50), day = "2024-01-01";
+        const char* cells[] = {id.c_str(), big.c_str(), price.c_str(), made.c_str(), day.c_str()};
+        const unsigned long lengths[] = {id.size(), big.size(), price.size(), made.size(), day.size()};
+        packed.appendRow(cells, lengths);
+        text.appendRow(cells, lengths);
+    }
+    EXPECT_LT(packed.memoryBytes(), text.memoryBytes() * 6 / 10);
+    EXPECT_EQ(packed.cell(499999, 1).view(), QByteArray::number(499999LL * 1000003));
 }
 
 // Inserts, removals and edits at random places across many index chunks, checked against a
