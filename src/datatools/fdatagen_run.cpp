@@ -30,6 +30,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -349,7 +350,6 @@ struct TfrmDataGenerate::TInsertRun {
     TfrmDataGenerate& W;
     db::Connection& Conn;
     TStatementTemplate Template;
-    std::vector<std::vector<QVariant>> Rows;
     qint64 Total = 0;
     qint64 Committed = 0;
     QElapsedTimer Start;
@@ -358,6 +358,14 @@ struct TfrmDataGenerate::TInsertRun {
     qint64 InFlight = 0;
     bool InFlightPrompt = false;
     bool InFlightCommit = false;
+    // The rows of the next batch: each is written into Next as soon as it is made.
+    std::optional<TInsertBatchWriter> Writer{};
+    std::vector<QVariant> Values{};
+    qint64 Filled = 0;
+    // The batch being written and the one sent ahead, which the connection holds until its
+    // answer is read: they trade places, so no batch after the first allocates its text.
+    QByteArray Next{};
+    QByteArray Sent{};
 
     ~TInsertRun()
     {
@@ -375,14 +383,13 @@ struct TfrmDataGenerate::TInsertRun {
     // the run at that batch's error prompt (the gathered rows are then not sent).
     bool Execute(bool Prompt, bool CommitAfter)
     {
-        if (Rows.empty())
+        if (Filled == 0)
             return Settle();
-        const QByteArray sql = BuildInsertBatch(Template, Rows, Conn);
-        const qint64 n = qint64(Rows.size());
-        Rows.clear();
+        const qint64 n = std::exchange(Filled, 0);
         if (!Settle())
             return false;
-        Conn.sendAhead(sql);
+        Conn.sendAhead(Next);
+        std::swap(Next, Sent);
         InFlight = n;
         InFlightPrompt = Prompt;
         InFlightCommit = CommitAfter;
@@ -417,6 +424,13 @@ struct TfrmDataGenerate::TInsertRun {
         W.FOwner->ExecuteSQL(QStringLiteral("commit"));
         Committed = Total;
         W.Log(CommitLine(Total, Start));
+    }
+    // Writes the row made in Values into the next batch.
+    void AddRow()
+    {
+        if (Filled++ == 0)
+            Writer->Begin(Next);
+        Writer->AddRow(Next, Values);
     }
     // Rows the session holds that no commit has made lasting yet, the batch in flight included.
     bool Pending() const { return Total + InFlight > Committed; }
@@ -474,7 +488,7 @@ void TfrmDataGenerate::RunInsert(bool Master)
     FIgnore = false;
     Log(QStringLiteral("SQL 文の生成中..."));
     db::Connection& conn = FOwner->dbsMain();
-    TInsertRun run{*this, conn, {}, {}, 0, 0, {}};
+    TInsertRun run{*this, conn, {}, 0, 0, {}};
     TLinkTables links;
     const auto restore = qScopeGuard([&links] {
         if (MainWindow())
@@ -488,28 +502,27 @@ void TfrmDataGenerate::RunInsert(bool Master)
             FModel.LoadMasterColumns(conn);
         }
         run.Template = FModel.BuildInsertSQL();
+        run.Writer.emplace(run.Template, conn);
         links.Open(FModel.Columns, conn);
         TRandomSource random;
         TValueGenerator generator(FModel, random, &links);
         Log(QStringLiteral("データ生成開始"));
         if (MainWindow())
             MainWindow()->SetLoopMessage(0, 0);
-        const size_t n = size_t(BatchSize());
-        run.Rows.reserve(n);
+        const qint64 n = BatchSize();
         run.Start.start();
         TEscapePoll escape;
         bool stopped = false;
         // Rows made so far: a key column's sequence goes on across the parents.
         qint64 made = 0;
         const auto addRow = [&](qint64 RowNo) {
-            std::vector<QVariant> values;
-            generator.GenerateValues(RowNo, values, made++);
-            run.Rows.push_back(std::move(values));
+            generator.GenerateValues(RowNo, run.Values, made++);
+            run.AddRow();
         };
         if (!Master) {
             const qint64 count = txtCount->ValueInt();
             for (qint64 r = 0; r < count && !stopped; ++r) {
-                if (run.Rows.size() == n) {
+                if (run.Filled == n) {
                     if (escape.Now()) {
                         Interrupt(C_INSERT_END);
                         return;
@@ -545,7 +558,7 @@ void TfrmDataGenerate::RunInsert(bool Master)
                 const qint64 from = txtCountFrom->ValueInt();
                 const qint64 to = txtCountTo->ValueInt();
                 for (qint64 k = 1; k <= to; ++k) {
-                    if (run.Rows.size() == n) {
+                    if (run.Filled == n) {
                         if (escape.Now()) {
                             Interrupt(C_INSERT_END);
                             return;

@@ -116,14 +116,49 @@ static std::optional<QByteArray> bitCell(const QVariant& value, const Field& fie
     return out;
 }
 
-static QByteArray timeText(const QTime& t)
+// Writes N as Width digits, zeros in front, at Out; returns the end.
+static char* putDigits(char* Out, int N, int Width)
 {
-    return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")).toLatin1();
+    for (int i = Width - 1; i >= 0; --i, N /= 10)
+        Out[i] = char('0' + N % 10);
+    return Out + Width;
 }
 
+// The same text as the formats "HH:mm:ss.zzz" (with milliseconds) and "HH:mm:ss", written
+// directly: a batch of generated rows carries thousands of them and the format parser cost
+// more than the rest of the literal.
+static QByteArray timeText(const QTime& t)
+{
+    if (!t.isValid())
+        return t.toString(QStringLiteral("HH:mm:ss")).toLatin1();
+    char text[12];
+    char* p = putDigits(text, t.hour(), 2);
+    *p++ = ':';
+    p = putDigits(p, t.minute(), 2);
+    *p++ = ':';
+    p = putDigits(p, t.second(), 2);
+    if (t.msec()) {
+        *p++ = '.';
+        p = putDigits(p, t.msec(), 3);
+    }
+    return QByteArray(text, p - text);
+}
+
+// "yyyy-MM-dd" the same way; years outside 1-9999 (Qt's own form for them) and invalid dates
+// take the format.
 static QByteArray dateText(const QDate& d)
 {
-    return d.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    if (!d.isValid() || year < 1 || year > 9999)
+        return d.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+    char text[10];
+    char* p = putDigits(text, year, 4);
+    *p++ = '-';
+    p = putDigits(p, month, 2);
+    *p++ = '-';
+    putDigits(p, day, 2);
+    return QByteArray(text, 10);
 }
 
 static QByteArray numberText(double d)
@@ -219,11 +254,11 @@ QByteArray variantLiteral(const QVariant& value, const Connection& connection)
     return connection.quoteText(value.toString());
 }
 
-void appendQuotedBytes(QByteArray& out, const QByteArray& bytes, const Connection& connection)
+void appendQuotedBytes(QByteArray& out, QByteArrayView bytes, const Connection& connection)
 {
     if (!connection.handle()) {
         // Closed: escape() says so.
-        out += '\'' + connection.escape(bytes) + '\'';
+        out += '\'' + connection.escape(bytes.toByteArray()) + '\'';
         return;
     }
     const qsizetype start = out.size();

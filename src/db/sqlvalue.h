@@ -30,6 +30,6 @@ QByteArray variantLiteral(const QVariant& value, const Connection& connection);
 /// Appends bytes in the session's character set to `out` as a quoted literal, escaped by the
 /// client library for the session (its sql_mode decides between backslashes and doubled quotes)
 /// straight into `out`: for statements that carry thousands of values.
-void appendQuotedBytes(QByteArray& out, const QByteArray& bytes, const Connection& connection);
+void appendQuotedBytes(QByteArray& out, QByteArrayView bytes, const Connection& connection);
 
 }  // namespace db::detail
