@@ -591,7 +591,7 @@ QVariant TValueGenerator::RandDate(const Plan& P)
 static void AppendLiteral(QByteArray& Out, QByteArray& Scratch, const QVariant& Value, const db::Connection& Connection)
 {
     if (Value.typeId() != QMetaType::QString) {
-        Out += db::detail::variantLiteral(Value, Connection);
+        db::detail::appendVariantLiteral(Out, Value, Connection);
         return;
     }
     try {
