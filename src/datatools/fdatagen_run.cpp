@@ -25,6 +25,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTime>
@@ -61,6 +62,8 @@ const QString C_UPDATE_END = QStringLiteral("データ更新処理が終了し�
 // Polling Esc runs the event loop; between the batches' own polls it is done at this interval,
 // which the user cannot tell from every row and which costs a million-row run nothing.
 constexpr qint64 C_ESCAPE_POLL_MS = 20;
+// How often a run's log is repainted at most while the run polls Esc.
+constexpr qint64 C_LOG_PAINT_MS = 100;
 
 int BatchSize()
 {
@@ -91,15 +94,42 @@ qint64 IntegerValue(const QString& Text)
 class TEscapePoll {
 public:
     TEscapePoll() { m_last.start(); }
+    ~TEscapePoll()
+    {
+        if (m_log)
+            m_log->setUpdatesEnabled(true);
+    }
+    TEscapePoll(const TEscapePoll&) = delete;
+    TEscapePoll& operator=(const TEscapePoll&) = delete;
+
+    // From here on the polls repaint Log at most every C_LOG_PAINT_MS. A poll runs the event
+    // loop, which repainted the log after every batch's commit line: a few milliseconds each
+    // time, half the run's time with batches of 500 rows. The log is whole again on leaving.
+    void HoldLogPaints(QWidget* Log)
+    {
+        m_log = Log;
+        m_log->setUpdatesEnabled(false);
+        m_painted.start();
+    }
     bool Now()
     {
         m_last.restart();
-        return EscapePressed();
+        const bool paint = m_log && m_painted.elapsed() >= C_LOG_PAINT_MS;
+        if (paint) {
+            m_log->setUpdatesEnabled(true);
+            m_painted.restart();
+        }
+        const bool pressed = EscapePressed();
+        if (paint)
+            m_log->setUpdatesEnabled(false);
+        return pressed;
     }
     bool Due() { return m_last.elapsed() >= C_ESCAPE_POLL_MS && Now(); }
 
 private:
     QElapsedTimer m_last;
+    QPointer<QWidget> m_log;
+    QElapsedTimer m_painted;
 };
 
 }  // namespace
@@ -438,6 +468,10 @@ struct TfrmDataGenerate::TInsertRun {
 
 bool TfrmDataGenerate::AskToContinue(const QString& Text)
 {
+    // The log shows the error behind the question, whatever paints a run's polls hold back.
+    const bool held = !txtLog->updatesEnabled();
+    txtLog->setUpdatesEnabled(true);
+    const auto hold = qScopeGuard([this, held] { txtLog->setUpdatesEnabled(!held); });
     bool ignore = false;
     const int answer = MsgBoxWithChecks(Text, MB_ICONWARNING | MB_YESNO, {{C_IGNORE_ERRORS, &ignore}});
     if (ignore)
@@ -521,6 +555,7 @@ void TfrmDataGenerate::RunInsert(bool Master)
         };
         if (!Master) {
             const qint64 count = txtCount->ValueInt();
+            escape.HoldLogPaints(txtLog);
             for (qint64 r = 0; r < count && !stopped; ++r) {
                 if (run.Filled == n) {
                     if (escape.Now()) {
@@ -547,6 +582,7 @@ void TfrmDataGenerate::RunInsert(bool Master)
             }
             QStringList parentRow;
             generator.SetParentRow(&parentRow);
+            escape.HoldLogPaints(txtLog);
             for (qsizetype p = 0; p < parents->recordCount() && !stopped; ++p) {
                 if (escape.Now()) {
                     Interrupt(C_INSERT_END);
@@ -658,6 +694,7 @@ void TfrmDataGenerate::ExecUpdate()
         QElapsedTimer start;
         start.start();
         TEscapePoll escape;
+        escape.HoldLogPaints(txtLog);
         std::vector<QVariant> values;
         for (size_t row = 0; row < keys.size(); ++row) {
             if (escape.Due()) {
