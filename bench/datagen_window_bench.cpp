@@ -47,8 +47,9 @@ int main(int argc, char** argv)
     TfrmObject* main = OpenSandboxWindow(database);
     // The sandbox logs every statement for the tests; a user's server does not, and it would
     // copy the run's statement text (150 MB a million rows) where the peer's one statement
-    // costs nothing. The peer's session turns it off too.
-    main->dbsMain().execute(QStringLiteral("set session sql_log_off = 1"));
+    // costs nothing. The peer's session turns it off too (both keep it with VLM_BENCH_GENERAL_LOG=1).
+    if (qEnvironmentVariable("VLM_BENCH_GENERAL_LOG") != QLatin1String("1"))
+        main->dbsMain().execute(QStringLiteral("set session sql_log_off = 1"));
 
     TDataGenRunSettings settings;
     settings.Mode = gmNormal;
