@@ -27,8 +27,8 @@ WORK=$(mktemp -d)
 # The server's values of the same kinds and sizes: a 20-character code, a name of 1-60 letters,
 # 1-10 kana, a time with milliseconds in 2020-2029, one of the four states, a key of l.
 KANA=あいうえおかきくけこさしすせそたちつてとなにぬねのアイウエオカキクケコサシスセソタチツテト０１２３４５６７８９
-LOG_OFF="SET SESSION sql_log_off = 1;"
-[ "${VLM_BENCH_GENERAL_LOG:-}" = 1 ] && LOG_OFF=
+LOG_OFF="SET SESSION sql_log_off = 1;" LOG=off
+[ "${VLM_BENCH_GENERAL_LOG:-}" = 1 ] && LOG_OFF= LOG=on
 cat > "$WORK/peer.sql" <<SQL
 $LOG_OFF
 INSERT INTO b SELECT seq, FLOOR(RAND() * 100001), ROUND(RAND() * 99999, 2), FLOOR(RAND() * 10000),
@@ -41,7 +41,7 @@ FROM seq_1_to_$ROWS;
 COMMIT;
 SQL
 
-echo "rows $ROWS, the window's batches $BATCH, general log ${LOG_OFF:+off}${LOG_OFF:-on}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "rows $ROWS, the window's batches $BATCH, general log $LOG; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 bench/sqlwindow_pairs.py --runs "$RUNS" --goal 1.2 \
   --reset "mariadb --defaults-extra-file=$CNF $DB -e 'TRUNCATE TABLE b'" \
   --check "mariadb --defaults-extra-file=$CNF -N $DB -e 'SELECT COUNT(*) FROM b'" --expect "$ROWS" \
