@@ -187,8 +187,8 @@ QByteArray TextCodec::encode(QStringView text) const
 
 void TextCodec::encodeInto(QByteArray& out, QStringView text) const
 {
-    // Every kind writes ASCII as its Latin-1 bytes (the converters' sets are ASCII-compatible,
-    // as every set a session can use is), so only other text takes the general path.
+    // Every kind writes ASCII text as its Latin-1 bytes (encodeChecked), so only other text
+    // takes the general path.
     out.resize(text.size());
     char* bytes = out.data();
     char16_t seen = 0;
