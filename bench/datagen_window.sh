@@ -12,9 +12,8 @@
 # (sql_log_off): the sandbox logs every statement for the tests, which a user's server does not,
 # and it would copy A's statement text (150 MB a million rows) into mysql.general_log while B's
 # one statement costs it nothing (VLM_BENCH_GENERAL_LOG=1 keeps it on both sides). Both start
-# from an empty InnoDB table;
-# after every run the rows are counted. Pairs by bench/sqlwindow_pairs.py (wall, CPU and peak of
-# each process). Goal: A/B <= 1.2.
+# from an empty InnoDB table; after every run the rows are counted. Pairs by
+# bench/sqlwindow_pairs.py (wall, CPU and peak of each process). Goal: A/B <= 1.2.
 set -euo pipefail
 BENCH=${1:-build/bench/datagen_window_bench}
 ROWS=${VLM_BENCH_ROWS:-1000000}
