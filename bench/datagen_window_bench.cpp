@@ -16,6 +16,7 @@
 #include "core/vlsub.h"
 #include "datatools/datagensettings.h"
 #include "datatools/fdatagen.h"
+#include "db/connection.h"
 #include "support/control.h"
 #include "ui/vlmemo.h"
 
@@ -44,6 +45,11 @@ int main(int argc, char** argv)
     G_Option.DataGenCommit = argc > 2 ? QByteArray(argv[2]).toInt() : 5000;
     const QString database = qEnvironmentVariable("VLM_BENCH_DB");
     TfrmObject* main = OpenSandboxWindow(database);
+    // The sandbox logs every statement for the tests; a user's server does not, and it would
+    // copy the run's statement text (150 MB a million rows) where the peer's one statement
+    // costs nothing. The peer's session turns it off too (both keep it with VLM_BENCH_GENERAL_LOG=1).
+    if (qEnvironmentVariable("VLM_BENCH_GENERAL_LOG") != QLatin1String("1"))
+        main->dbsMain().execute(QStringLiteral("set session sql_log_off = 1"));
 
     TDataGenRunSettings settings;
     settings.Mode = gmNormal;

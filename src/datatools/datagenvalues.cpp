@@ -158,16 +158,33 @@ QString DataGenNumberText(double Value)
             const double whole = std::round(scaled);
             if (whole / double(scale) != Value || std::fabs(whole) >= 1.0e15)
                 continue;
+            // The digits of |whole| from the last, at least places + 1 of them, written out as
+            // integer part, '.' and the decimals without their trailing zeros: one allocation.
             const qint64 n = qint64(whole);
-            if (places == 0)
-                return QString::number(n);
-            QString digits = QString::number(n < 0 ? -n : n).rightJustified(places + 1, QLatin1Char('0'));
-            digits.insert(digits.size() - places, QLatin1Char('.'));
-            while (digits.endsWith(QLatin1Char('0')))
-                digits.chop(1);
-            if (digits.endsWith(QLatin1Char('.')))
-                digits.chop(1);
-            return n < 0 ? QLatin1Char('-') + digits : digits;
+            quint64 rest = n < 0 ? 0 - quint64(n) : quint64(n);
+            char reversed[24];
+            int length = 0;
+            do {
+                reversed[length++] = char('0' + rest % 10);
+                rest /= 10;
+            } while (rest != 0);
+            while (length < places + 1)
+                reversed[length++] = '0';
+            int zeros = 0;
+            while (zeros < places && reversed[zeros] == '0')
+                ++zeros;
+            char text[28];
+            int k = 0;
+            if (n < 0)
+                text[k++] = '-';
+            for (int i = length - 1; i >= places; --i)
+                text[k++] = reversed[i];
+            if (zeros < places) {
+                text[k++] = '.';
+                for (int i = places - 1; i >= zeros; --i)
+                    text[k++] = reversed[i];
+            }
+            return QString::fromLatin1(text, k);
         }
     }
     return QString::number(Value, 'g', 15);
@@ -456,8 +473,9 @@ QVariant TValueGenerator::RandNum(const Plan& P)
 QString TValueGenerator::Letters(qint64 N)
 {
     QString s(qsizetype(N), Qt::Uninitialized);
+    QChar* out = s.data();
     for (qsizetype i = 0; i < N; ++i)
-        s[i] = QChar(u'A' + char16_t(m_random.Random(26)));
+        out[i] = QChar(u'A' + char16_t(m_random.Random(26)));
     return s;
 }
 
@@ -567,44 +585,60 @@ QVariant TValueGenerator::RandDate(const Plan& P)
 // ---------------------------------------------------------------------------------------------
 // Batches
 
-// A text value as a quoted literal. A batch holds thousands of values, each of which the general
-// path would copy four times: a text goes into the statement through one conversion and the
-// client library's escaping straight into the batch.
-static void AppendLiteral(QByteArray& Out, const QVariant& Value, const db::Connection& Connection)
+// A value as a literal of the session. A batch holds thousands of values: a text goes into the
+// statement through the session's encoding into a scratch buffer (no allocation for ASCII text)
+// and the client library's escaping straight into the batch, never the general path's copies.
+static void AppendLiteral(QByteArray& Out, QByteArray& Scratch, const QVariant& Value, const db::Connection& Connection)
 {
     if (Value.typeId() != QMetaType::QString) {
-        Out += db::detail::variantLiteral(Value, Connection);
+        db::detail::appendVariantLiteral(Out, Value, Connection);
         return;
     }
-    QByteArray bytes;
     try {
-        bytes = Connection.encode(Value.toString());
+        Connection.codec().encodeInto(Scratch, *static_cast<const QString*>(Value.constData()));
     } catch (const db::DatabaseError&) {
         // A text the session's character set cannot hold goes the general way (as UTF-8 bytes
         // with an introducer); encoding once here spares a second pass over every other text.
         Out += db::detail::variantLiteral(Value, Connection);
         return;
     }
-    db::detail::appendQuotedBytes(Out, bytes, Connection);
+    db::detail::appendQuotedBytes(Out, Scratch, Connection);
+}
+
+TInsertBatchWriter::TInsertBatchWriter(const TStatementTemplate& Template, const db::Connection& Connection)
+    : m_connection(Connection), m_head(Connection.encode(Template.Head)), m_paramCount(Template.Params.size())
+{
+    m_texts.reserve(Template.Texts.size());
+    for (const QString& t : Template.Texts)
+        m_texts.append(Connection.encode(t));
+}
+
+void TInsertBatchWriter::Begin(QByteArray& Out)
+{
+    Out.resize(0);
+    Out += m_head;
+    m_rows = 0;
+}
+
+void TInsertBatchWriter::AddRow(QByteArray& Out, const std::vector<QVariant>& Values)
+{
+    if (m_rows++ > 0)
+        Out += ',';
+    for (qsizetype i = 0; i < m_texts.size(); ++i) {
+        Out += m_texts[i];
+        if (i < m_paramCount)
+            AppendLiteral(Out, m_scratch, Values.at(size_t(i)), m_connection);
+    }
 }
 
 QByteArray BuildInsertBatch(const TStatementTemplate& Template, const std::vector<std::vector<QVariant>>& Rows,
                             const db::Connection& Connection)
 {
-    QList<QByteArray> texts;
-    texts.reserve(Template.Texts.size());
-    for (const QString& t : Template.Texts)
-        texts.append(Connection.encode(t));
-    QByteArray out = Connection.encode(Template.Head);
-    for (size_t r = 0; r < Rows.size(); ++r) {
-        if (r > 0)
-            out += ',';
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            out += texts[i];
-            if (i < Template.Params.size())
-                AppendLiteral(out, Rows[r].at(size_t(i)), Connection);
-        }
-    }
+    TInsertBatchWriter writer(Template, Connection);
+    QByteArray out;
+    writer.Begin(out);
+    for (const std::vector<QVariant>& row : Rows)
+        writer.AddRow(out, row);
     return out;
 }
 

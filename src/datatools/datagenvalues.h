@@ -137,8 +137,29 @@ QString SeqDateRangeError(const TColParams& Column, qint64 Rows);
 /// separator whatever the user's locale, an exponent only for very large or small magnitudes.
 QString DataGenNumberText(double Value);
 
-/// One multi-row INSERT of Rows (values in the template's parameter order), each value an
-/// escaped literal of the connection's session, in its character set.
+/// The text of one multi-row INSERT at a time, written row by row as the rows are made, while
+/// their values are still in the cache: each value an escaped literal of the connection's
+/// session, in its character set. The connection must outlive it.
+class TInsertBatchWriter {
+public:
+    TInsertBatchWriter(const TStatementTemplate& Template, const db::Connection& Connection);
+
+    /// Starts a batch over Out, whose capacity is kept: a run that reuses its arrays allocates
+    /// no batch text after the first ones.
+    void Begin(QByteArray& Out);
+    /// Appends a row of values in the template's parameter order to the batch begun in Out.
+    void AddRow(QByteArray& Out, const std::vector<QVariant>& Values);
+
+private:
+    const db::Connection& m_connection;
+    QByteArray m_head;
+    QList<QByteArray> m_texts;
+    qsizetype m_paramCount = 0;
+    qint64 m_rows = 0;
+    QByteArray m_scratch;
+};
+
+/// One multi-row INSERT of Rows as TInsertBatchWriter writes it.
 QByteArray BuildInsertBatch(const TStatementTemplate& Template, const std::vector<std::vector<QVariant>>& Rows,
                             const db::Connection& Connection);
 

@@ -25,11 +25,13 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTime>
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -60,6 +62,8 @@ const QString C_UPDATE_END = QStringLiteral("データ更新処理が終了し�
 // Polling Esc runs the event loop; between the batches' own polls it is done at this interval,
 // which the user cannot tell from every row and which costs a million-row run nothing.
 constexpr qint64 C_ESCAPE_POLL_MS = 20;
+// How often a run's log is repainted at most while the run polls Esc.
+constexpr qint64 C_LOG_PAINT_MS = 100;
 
 int BatchSize()
 {
@@ -90,15 +94,42 @@ qint64 IntegerValue(const QString& Text)
 class TEscapePoll {
 public:
     TEscapePoll() { m_last.start(); }
+    ~TEscapePoll()
+    {
+        if (m_log)
+            m_log->setUpdatesEnabled(true);
+    }
+    TEscapePoll(const TEscapePoll&) = delete;
+    TEscapePoll& operator=(const TEscapePoll&) = delete;
+
+    // From here on the polls repaint Log at most every C_LOG_PAINT_MS. A poll runs the event
+    // loop, which repainted the log after every batch's commit line: a few milliseconds each
+    // time, half the run's time with batches of 500 rows. The log is whole again on leaving.
+    void HoldLogPaints(QWidget* Log)
+    {
+        m_log = Log;
+        m_log->setUpdatesEnabled(false);
+        m_painted.start();
+    }
     bool Now()
     {
         m_last.restart();
-        return EscapePressed();
+        const bool paint = m_log && m_painted.elapsed() >= C_LOG_PAINT_MS;
+        if (paint) {
+            m_log->setUpdatesEnabled(true);
+            m_painted.restart();
+        }
+        const bool pressed = EscapePressed();
+        if (paint)
+            m_log->setUpdatesEnabled(false);
+        return pressed;
     }
     bool Due() { return m_last.elapsed() >= C_ESCAPE_POLL_MS && Now(); }
 
 private:
     QElapsedTimer m_last;
+    QPointer<QWidget> m_log;
+    QElapsedTimer m_painted;
 };
 
 }  // namespace
@@ -349,7 +380,6 @@ struct TfrmDataGenerate::TInsertRun {
     TfrmDataGenerate& W;
     db::Connection& Conn;
     TStatementTemplate Template;
-    std::vector<std::vector<QVariant>> Rows;
     qint64 Total = 0;
     qint64 Committed = 0;
     QElapsedTimer Start;
@@ -358,6 +388,14 @@ struct TfrmDataGenerate::TInsertRun {
     qint64 InFlight = 0;
     bool InFlightPrompt = false;
     bool InFlightCommit = false;
+    // The rows of the next batch: each is written into Next as soon as it is made.
+    std::optional<TInsertBatchWriter> Writer{};
+    std::vector<QVariant> Values{};
+    qint64 Filled = 0;
+    // The batch being written and the one sent ahead, which the connection holds until its
+    // answer is read: they trade places, so no batch after the first allocates its text.
+    QByteArray Next{};
+    QByteArray Sent{};
 
     ~TInsertRun()
     {
@@ -375,14 +413,13 @@ struct TfrmDataGenerate::TInsertRun {
     // the run at that batch's error prompt (the gathered rows are then not sent).
     bool Execute(bool Prompt, bool CommitAfter)
     {
-        if (Rows.empty())
+        if (Filled == 0)
             return Settle();
-        const QByteArray sql = BuildInsertBatch(Template, Rows, Conn);
-        const qint64 n = qint64(Rows.size());
-        Rows.clear();
+        const qint64 n = std::exchange(Filled, 0);
         if (!Settle())
             return false;
-        Conn.sendAhead(sql);
+        Conn.sendAhead(Next);
+        std::swap(Next, Sent);
         InFlight = n;
         InFlightPrompt = Prompt;
         InFlightCommit = CommitAfter;
@@ -418,12 +455,23 @@ struct TfrmDataGenerate::TInsertRun {
         Committed = Total;
         W.Log(CommitLine(Total, Start));
     }
+    // Writes the row made in Values into the next batch.
+    void AddRow()
+    {
+        if (Filled++ == 0)
+            Writer->Begin(Next);
+        Writer->AddRow(Next, Values);
+    }
     // Rows the session holds that no commit has made lasting yet, the batch in flight included.
     bool Pending() const { return Total + InFlight > Committed; }
 };
 
 bool TfrmDataGenerate::AskToContinue(const QString& Text)
 {
+    // The log shows the error behind the question, whatever paints a run's polls hold back.
+    const bool held = !txtLog->updatesEnabled();
+    txtLog->setUpdatesEnabled(true);
+    const auto hold = qScopeGuard([this, held] { txtLog->setUpdatesEnabled(!held); });
     bool ignore = false;
     const int answer = MsgBoxWithChecks(Text, MB_ICONWARNING | MB_YESNO, {{C_IGNORE_ERRORS, &ignore}});
     if (ignore)
@@ -474,7 +522,7 @@ void TfrmDataGenerate::RunInsert(bool Master)
     FIgnore = false;
     Log(QStringLiteral("SQL 文の生成中..."));
     db::Connection& conn = FOwner->dbsMain();
-    TInsertRun run{*this, conn, {}, {}, 0, 0, {}};
+    TInsertRun run{*this, conn, {}, 0, 0, {}};
     TLinkTables links;
     const auto restore = qScopeGuard([&links] {
         if (MainWindow())
@@ -488,28 +536,28 @@ void TfrmDataGenerate::RunInsert(bool Master)
             FModel.LoadMasterColumns(conn);
         }
         run.Template = FModel.BuildInsertSQL();
+        run.Writer.emplace(run.Template, conn);
         links.Open(FModel.Columns, conn);
         TRandomSource random;
         TValueGenerator generator(FModel, random, &links);
         Log(QStringLiteral("データ生成開始"));
         if (MainWindow())
             MainWindow()->SetLoopMessage(0, 0);
-        const size_t n = size_t(BatchSize());
-        run.Rows.reserve(n);
+        const qint64 n = BatchSize();
         run.Start.start();
         TEscapePoll escape;
         bool stopped = false;
         // Rows made so far: a key column's sequence goes on across the parents.
         qint64 made = 0;
         const auto addRow = [&](qint64 RowNo) {
-            std::vector<QVariant> values;
-            generator.GenerateValues(RowNo, values, made++);
-            run.Rows.push_back(std::move(values));
+            generator.GenerateValues(RowNo, run.Values, made++);
+            run.AddRow();
         };
         if (!Master) {
             const qint64 count = txtCount->ValueInt();
+            escape.HoldLogPaints(txtLog);
             for (qint64 r = 0; r < count && !stopped; ++r) {
-                if (run.Rows.size() == n) {
+                if (run.Filled == n) {
                     if (escape.Now()) {
                         Interrupt(C_INSERT_END);
                         return;
@@ -534,6 +582,7 @@ void TfrmDataGenerate::RunInsert(bool Master)
             }
             QStringList parentRow;
             generator.SetParentRow(&parentRow);
+            escape.HoldLogPaints(txtLog);
             for (qsizetype p = 0; p < parents->recordCount() && !stopped; ++p) {
                 if (escape.Now()) {
                     Interrupt(C_INSERT_END);
@@ -545,7 +594,7 @@ void TfrmDataGenerate::RunInsert(bool Master)
                 const qint64 from = txtCountFrom->ValueInt();
                 const qint64 to = txtCountTo->ValueInt();
                 for (qint64 k = 1; k <= to; ++k) {
-                    if (run.Rows.size() == n) {
+                    if (run.Filled == n) {
                         if (escape.Now()) {
                             Interrupt(C_INSERT_END);
                             return;
@@ -645,6 +694,7 @@ void TfrmDataGenerate::ExecUpdate()
         QElapsedTimer start;
         start.start();
         TEscapePoll escape;
+        escape.HoldLogPaints(txtLog);
         std::vector<QVariant> values;
         for (size_t row = 0; row < keys.size(); ++row) {
             if (escape.Due()) {

@@ -116,13 +116,62 @@ static std::optional<QByteArray> bitCell(const QVariant& value, const Field& fie
     return out;
 }
 
+// Writes N as Width digits, zeros in front, at Out; returns the end.
+static char* putDigits(char* Out, int N, int Width)
+{
+    for (int i = Width - 1; i >= 0; --i, N /= 10)
+        Out[i] = char('0' + N % 10);
+    return Out + Width;
+}
+
+// The text of the formats "HH:mm:ss.zzz" (with milliseconds) and "HH:mm:ss" at Out (room for
+// 12), written directly: a batch of generated rows carries thousands of them and the format
+// parser cost more than the rest of the literal. Returns the end; null for an invalid time,
+// which the format writes.
+static char* putTime(char* Out, const QTime& t)
+{
+    if (!t.isValid())
+        return nullptr;
+    char* p = putDigits(Out, t.hour(), 2);
+    *p++ = ':';
+    p = putDigits(p, t.minute(), 2);
+    *p++ = ':';
+    p = putDigits(p, t.second(), 2);
+    if (t.msec()) {
+        *p++ = '.';
+        p = putDigits(p, t.msec(), 3);
+    }
+    return p;
+}
+
+// "yyyy-MM-dd" the same way (room for 10); null for an invalid date and years outside 1-9999,
+// whose form the format writes.
+static char* putDate(char* Out, const QDate& d)
+{
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    if (!d.isValid() || year < 1 || year > 9999)
+        return nullptr;
+    char* p = putDigits(Out, year, 4);
+    *p++ = '-';
+    p = putDigits(p, month, 2);
+    *p++ = '-';
+    return putDigits(p, day, 2);
+}
+
 static QByteArray timeText(const QTime& t)
 {
+    char text[12];
+    if (const char* end = putTime(text, t))
+        return QByteArray(text, end - text);
     return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")).toLatin1();
 }
 
 static QByteArray dateText(const QDate& d)
 {
+    char text[10];
+    if (const char* end = putDate(text, d))
+        return QByteArray(text, end - text);
     return d.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
 }
 
@@ -219,11 +268,32 @@ QByteArray variantLiteral(const QVariant& value, const Connection& connection)
     return connection.quoteText(value.toString());
 }
 
-void appendQuotedBytes(QByteArray& out, const QByteArray& bytes, const Connection& connection)
+void appendVariantLiteral(QByteArray& out, const QVariant& value, const Connection& connection)
+{
+    if (value.typeId() == QMetaType::QDateTime && !value.isNull()) {
+        // The literal variantLiteral() makes, written in place.
+        const QDateTime& dt = *static_cast<const QDateTime*>(value.constData());
+        char text[26];
+        text[0] = '\'';
+        char* p = putDate(text + 1, dt.date());
+        if (p) {
+            *p++ = ' ';
+            p = putTime(p, dt.time());
+        }
+        if (p) {
+            *p++ = '\'';
+            out.append(text, p - text);
+            return;
+        }
+    }
+    out += variantLiteral(value, connection);
+}
+
+void appendQuotedBytes(QByteArray& out, QByteArrayView bytes, const Connection& connection)
 {
     if (!connection.handle()) {
         // Closed: escape() says so.
-        out += '\'' + connection.escape(bytes) + '\'';
+        out += '\'' + connection.escape(bytes.toByteArray()) + '\'';
         return;
     }
     const qsizetype start = out.size();

@@ -27,9 +27,13 @@ QByteArray cellLiteral(const Field& field, const std::optional<QByteArray>& cell
 /// QByteArray as X'…', dates and times as quoted text, everything else as an escaped string.
 QByteArray variantLiteral(const QVariant& value, const Connection& connection);
 
+/// Appends variantLiteral(value) to `out`; a date and time is written in place, without the
+/// temporary arrays, for statements that carry thousands of values.
+void appendVariantLiteral(QByteArray& out, const QVariant& value, const Connection& connection);
+
 /// Appends bytes in the session's character set to `out` as a quoted literal, escaped by the
 /// client library for the session (its sql_mode decides between backslashes and doubled quotes)
 /// straight into `out`: for statements that carry thousands of values.
-void appendQuotedBytes(QByteArray& out, const QByteArray& bytes, const Connection& connection);
+void appendQuotedBytes(QByteArray& out, QByteArrayView bytes, const Connection& connection);
 
 }  // namespace db::detail

@@ -185,6 +185,22 @@ QByteArray TextCodec::encode(QStringView text) const
                             .arg(m_name));
 }
 
+void TextCodec::encodeInto(QByteArray& out, QStringView text) const
+{
+    // Every kind writes ASCII text as its Latin-1 bytes (encodeChecked), so only other text
+    // takes the general path.
+    out.resize(text.size());
+    char* bytes = out.data();
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        seen |= unit;
+        bytes[i] = char(unit);
+    }
+    if (seen >= 0x80)
+        out = encode(text);
+}
+
 QString TextCodec::decode(const char* data, qsizetype size) const
 {
     if (m_kind != Kind::Converter)

@@ -19,6 +19,9 @@ public:
     /// character the set cannot hold: a character sent as a substitute byte would name another
     /// object or compare equal to other values.
     QByteArray encode(QStringView text) const;
+    /// encode() written over `out`, whose capacity is kept: ASCII text, which every set writes
+    /// as the same bytes, costs no allocation. For statements built from thousands of values.
+    void encodeInto(QByteArray& out, QStringView text) const;
     /// Whether encode() takes `text` without throwing.
     bool canEncode(QStringView text) const;
     QString decode(const char* data, qsizetype size) const;

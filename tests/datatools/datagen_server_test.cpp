@@ -6,6 +6,7 @@
 #include "connections/dbversion.h"
 #include "core/vloption.h"
 #include "db/dataset.h"
+#include "db/sqlvalue.h"
 #include "support/optionguard.h"
 
 #include <QDir>
@@ -352,6 +353,98 @@ TEST_F(DataGenServer, BatchTextsRoundTripUnderEitherEscapeMode)
         for (int i = 0; i < texts.size() - 1; ++i)
             EXPECT_EQ(back[size_t(i)][0], std::optional<QString>(texts[i])) << i;
         EXPECT_FALSE(back.back()[0].has_value());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The batch text is what the general literal path writes for each value, byte for byte, in
+// every session the run may write on: each ASCII character alone and every Latin-1 one in one
+// text, texts the set cannot hold, dates at the ends of the four-digit years, with and without
+// milliseconds, NULL and the other kinds. The writer's arrays serve two batches in a row, as
+// the run's do.
+TEST_F(DataGenServer, BatchTextIsTheGeneralLiteralsOfEveryValue)
+{
+    std::vector<QVariant> values;
+    for (char16_t c = 0; c < 0x80; ++c)
+        values.push_back(QString(QChar(c)) + QStringLiteral("a"));
+    QString latin1;
+    for (char16_t c = 0; c < 0x100; ++c)
+        latin1 += QChar(c);
+    values.push_back(latin1);
+    values.push_back(QStringLiteral("受付 ｶﾅ ①'\\"));
+    values.push_back(QStringLiteral("😀'"));
+    values.push_back(QStringLiteral(""));
+    values.push_back(QVariant());
+    for (const QDate d : {QDate(1, 1, 1), QDate(999, 12, 31), QDate(2024, 2, 29), QDate(9999, 12, 31)}) {
+        values.push_back(QDateTime(d, QTime(0, 0), Qt::UTC));
+        values.push_back(QDateTime(d, QTime(23, 59, 58, 7), Qt::UTC));
+        values.push_back(d);
+    }
+    values.push_back(QTime(1, 2, 3, 450));
+    values.push_back(QVariant(qint64(-42)));
+    values.push_back(QByteArray("\x00\xff'", 3));
+    TStatementTemplate t;
+    t.Head = QStringLiteral("insert into `v`(a, b) values ");
+    t.Texts = QStringList{QStringLiteral("("), QStringLiteral(", "), QStringLiteral(")")};
+    t.Params = QList<int>{0, 1};
+    // Two values a row, each row's second value the next row's first.
+    std::vector<std::vector<QVariant>> rows;
+    for (size_t i = 0; i + 1 < values.size(); ++i)
+        rows.push_back({values[i], values[i + 1]});
+
+    // The temporal literals are Qt's formats' text.
+    for (const QVariant& v : values) {
+        const auto qt = [](const QTime& T) {
+            return T.toString(T.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+        };
+        QString text;
+        if (v.typeId() == QMetaType::QDateTime)
+            text = v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd")) + u' ' + qt(v.toDateTime().time());
+        else if (v.typeId() == QMetaType::QDate)
+            text = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        else if (v.typeId() == QMetaType::QTime)
+            text = qt(v.toTime());
+        else
+            continue;
+        EXPECT_EQ(db::detail::variantLiteral(v, m_conn), "'" + text.toLatin1() + "'");
+    }
+
+    const auto general = [&](const db::Connection& c, size_t From, size_t Count) {
+        QByteArray out = c.encode(t.Head);
+        for (size_t r = From; r < From + Count; ++r) {
+            if (r > From)
+                out += ',';
+            out += "(" + db::detail::variantLiteral(rows[r][0], c) + ", " + db::detail::variantLiteral(rows[r][1], c) + ")";
+        }
+        return out;
+    };
+    const auto check = [&](const db::Connection& c) {
+        EXPECT_EQ(BuildInsertBatch(t, rows, c), general(c, 0, rows.size()));
+        TInsertBatchWriter writer(t, c);
+        QByteArray batch;
+        const size_t half = rows.size() / 2;
+        for (const auto& [from, count] : {std::pair{size_t(0), half}, std::pair{half, rows.size() - half}}) {
+            writer.Begin(batch);
+            for (size_t r = from; r < from + count; ++r)
+                writer.AddRow(batch, rows[r]);
+            EXPECT_EQ(batch, general(c, from, count)) << from;
+        }
+    };
+    for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+        SCOPED_TRACE(mode);
+        m_conn.execute(QStringLiteral("set session sql_mode = '%1'").arg(QLatin1String(mode)));
+        check(m_conn);
+    }
+    for (const char* set : {"cp932", "latin1"}) {
+        SCOPED_TRACE(set);
+        db::ConnectParams p = params();
+        p.characterSet = QLatin1String(set);
+        db::Connection other;
+        other.open(p);
+        check(other);
     }
 }
 

@@ -215,6 +215,7 @@ TEST_F(DataGenRun, EscRollsBackTheBatchUnderWay)
         testsupport::DialogAnswers answers({QStringLiteral("Yes")});
         Control<QToolButton>(g, "btnExec")->click();
         EXPECT_TRUE(pressed);
+        EXPECT_TRUE(log->updatesEnabled());
         const QStringList lines = LogLines(g);
         EXPECT_EQ(lines.mid(lines.size() - 4),
                   (QStringList{"", "処理を中断しました。", "", "データ作成処理が終了しました。"}));
@@ -245,8 +246,12 @@ TEST_F(DataGenRun, AnErrorPromptEndsOrIgnores)
     Generate(QStringLiteral("t"), [&](TfrmDataGenerate* g) {
         Type(g, "txtCount", QStringLiteral("1600"));
         int prompts = 0;
+        // The run holds back the log's paints between its polls, never behind its question or
+        // after its end.
+        auto* log = Control<TvlMemo>(g, "txtLog");
         testsupport::DialogAnswers answers([&](QWidget* d) {
             if (auto* box = d->findChild<QCheckBox*>()) {
+                EXPECT_TRUE(log->updatesEnabled());
                 ++prompts;
                 EXPECT_EQ(box->text(), QStringLiteral("以降のエラーを無視する"));
                 box->setChecked(true);
@@ -255,6 +260,7 @@ TEST_F(DataGenRun, AnErrorPromptEndsOrIgnores)
         });
         Control<QToolButton>(g, "btnExec")->click();
         EXPECT_EQ(prompts, 1);
+        EXPECT_TRUE(log->updatesEnabled());
         // Batches two and three fail; the fourth and last stores the rows 1501 to 1600.
         EXPECT_EQ(CommitCounts(g), (QStringList{"500", "600"}));
         EXPECT_EQ(LogLines(g).last(), QStringLiteral("データ作成処理が終了しました。"));
