@@ -8,6 +8,7 @@
 #include "platform/xlsxworkbook.h"
 #include "sqlexec/fradata.h"
 #include "ui/vldbgrid.h"
+#include "ui/vlgridcopy.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -434,30 +435,158 @@ TExportResult WriteCSV(db::DataSet& Data, const QString& FileName, const TCSVOpt
     return result;
 }
 
-// The most UTF-16 code units a value's clipboard text can take, from the bytes the server
-// sent: a byte never gives more than one code unit, quoting adds two and doubles each '"';
-// texts that the program formats itself get room for their own form.
-static qsizetype ClipboardBound(const db::DataSet& Data, qsizetype Row, int Field, TDataFieldType Type)
+namespace {
+// The clipboard text is written straight into its UTF-16 buffer from the cells' bytes: numbers,
+// binary values and UTF-8 text are decoded in place, with no string per value. A value that
+// needs quotes, bytes that are not plain UTF-8 and the texts the program formats itself
+// (floating-point numbers, dates, other character sets) go through their value text.
+
+bool IsClipboardSpecial(uchar C)
 {
-    if (Type == TDataFieldType::ftBlob || Type == TDataFieldType::ftMemo)
-        return 0;
-    const QByteArrayView bytes = Data.bytesView(Row, Field);
-    if (IsBinaryType(Type))
-        return bytes.size() * 2;
-    qsizetype n = bytes.size() + 2;
-    for (char c : bytes) {
-        if (c == '"')
-            ++n;
-    }
-    switch (Data.field(Field).kind) {
-    case db::Field::Kind::Float:
-    case db::Field::Kind::Date:
-    case db::Field::Kind::DateTime:
-        return std::max<qsizetype>(n, 40);
-    default:
-        return n;
-    }
+    return C == '\t' || C == '\n' || C == '\r' || C == '"';
 }
+
+// The UTF-16 units of the value's clipboard text, from the cell's bytes: exact for UTF-8 and
+// ASCII values; the rest gets room for its own form. The size only reserves the buffer, so a
+// short guess costs a reallocation, never a wrong text.
+qsizetype ClipboardMeasure(TPlain Plain, QByteArrayView Bytes)
+{
+    if (Bytes.isEmpty())
+        return 0;
+    switch (Plain) {
+    case TPlain::Empty:
+        return 0;
+    case TPlain::Hex:
+        return 2 * Bytes.size();
+    default:
+        break;
+    }
+    qsizetype units = 0;
+    qsizetype quotes = 0;
+    bool special = false;
+    for (const char ch : Bytes) {
+        const auto c = static_cast<uchar>(ch);
+        units += (c & 0xC0) != 0x80;
+        units += c >= 0xF0;
+        quotes += c == '"';
+        special |= IsClipboardSpecial(c);
+    }
+    if (Plain == TPlain::Ascii)
+        units = Bytes.size();  // Latin-1: a unit per byte
+    const qsizetype n = special ? units + quotes + 2 : units;
+    // The shortest text of a double takes at most 24 units; dates take the program's format.
+    if (Plain == TPlain::Float)
+        return std::max<qsizetype>(n, 24);
+    if (Plain == TPlain::Other)
+        return std::max<qsizetype>(n, 40);
+    return n;
+}
+
+// Valid UTF-8 free of TAB, LF, CR and '"' (a value that needs no quotes) decoded at Out; null
+// for anything else, which then takes the value text's way. A leading byte-order mark takes it
+// too: QString::fromUtf8 drops that one.
+char16_t* DecodeUnquotedUtf8(char16_t* Out, QByteArrayView Bytes)
+{
+    const auto* p = reinterpret_cast<const uchar*>(Bytes.data());
+    const auto* const end = p + Bytes.size();
+    if (Bytes.startsWith("\xEF\xBB\xBF"))
+        return nullptr;
+    const auto tail = [](uchar C) { return (C & 0xC0) == 0x80; };
+    while (p < end) {
+        const uchar c = *p;
+        if (c < 0x80) {
+            if (IsClipboardSpecial(c))
+                return nullptr;
+            *Out++ = c;
+            ++p;
+        } else if (c < 0xC2) {
+            return nullptr;
+        } else if (c < 0xE0) {
+            if (end - p < 2 || !tail(p[1]))
+                return nullptr;
+            *Out++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (c < 0xF0) {
+            if (end - p < 3 || !tail(p[1]) || !tail(p[2]) || (c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0))
+                return nullptr;
+            *Out++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else if (c < 0xF5) {
+            if (end - p < 4 || !tail(p[1]) || !tail(p[2]) || !tail(p[3]) || (c == 0xF0 && p[1] < 0x90)
+                || (c == 0xF4 && p[1] >= 0x90))
+                return nullptr;
+            const char32_t u = (char32_t(c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            *Out++ = QChar::highSurrogate(u);
+            *Out++ = QChar::lowSurrogate(u);
+            p += 4;
+        } else {
+            return nullptr;
+        }
+    }
+    return Out;
+}
+
+// Bytes read as Latin-1 at Out, or null when one of them needs quotes.
+char16_t* DecodeUnquotedLatin1(char16_t* Out, QByteArrayView Bytes)
+{
+    for (const char ch : Bytes) {
+        const auto c = static_cast<uchar>(ch);
+        if (IsClipboardSpecial(c))
+            return nullptr;
+        *Out++ = c;
+    }
+    return Out;
+}
+
+char16_t* WriteHex(char16_t* Out, QByteArrayView Bytes)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    for (const char ch : Bytes) {
+        const auto c = static_cast<uchar>(ch);
+        *Out++ = char16_t(digits[c >> 4]);
+        *Out++ = char16_t(digits[c & 0x0F]);
+    }
+    return Out;
+}
+
+// The buffer grows only when a measure fell short; the text is written once from start to end
+// into fresh memory, so huge pages map it in 2 MiB steps instead of a fault every 4 KiB.
+class TClipboardBuffer {
+public:
+    explicit TClipboardBuffer(qsizetype Size) : FText(Size, Qt::Uninitialized)
+    {
+        PreferHugePages(FText.data(), size_t(FText.size()) * sizeof(QChar));
+    }
+    // Room for Need more units at the end of what is written.
+    char16_t* Room(qsizetype Need)
+    {
+        if (FUsed + Need > FText.size())
+            FText.resize(std::max(FUsed + Need, FText.size() + FText.size() / 2));
+        return reinterpret_cast<char16_t*>(FText.data()) + FUsed;
+    }
+    void Wrote(const char16_t* End) { FUsed = End - reinterpret_cast<const char16_t*>(FText.constData()); }
+    void Put(QStringView S)
+    {
+        char16_t* out = Room(S.size());
+        std::copy(S.utf16(), S.utf16() + S.size(), out);
+        FUsed += S.size();
+    }
+    void Put(char16_t C)
+    {
+        *Room(1) = C;
+        ++FUsed;
+    }
+    QString Take()
+    {
+        FText.resize(FUsed);
+        return std::move(FText);
+    }
+
+private:
+    QString FText;
+    qsizetype FUsed = 0;
+};
+}  // namespace
 
 QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringList& Titles,
                             const TExportProgress& Progress, TExportResult* Result)
@@ -468,26 +597,35 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
     Report(Progress, 0, 0);
     Data.fetchAll();
     const qsizetype total = Data.recordCount();
-    const std::vector<TDataFieldType> types = FieldTypes(Data);
     const int fields = Data.fieldCount();
+    const std::vector<TDataFieldType> types = FieldTypes(Data);
+    std::vector<TPlain> plain;
+    for (int i = 0; i < fields; ++i)
+        plain.push_back(PlainKind(Data, i));
 
     TExportResult result;
     qsizetype size = titleLine.size();
+    qsizetype longest = 0;
     qsizetype measured = 0;
     while (measured < total) {
         if (Cancelled(Progress, measured)) {
             result.Interrupted = true;
             break;
         }
-        for (int i = 0; i < fields; ++i)
-            size += ClipboardBound(Data, measured, i, types[size_t(i)]) + 1;
+        for (int i = 0; i < fields; ++i) {
+            const QByteArrayView bytes = Data.bytesView(measured, i);
+            longest = std::max(longest, bytes.size());
+            size += ClipboardMeasure(plain[size_t(i)], bytes) + 1;
+        }
         size += 2;
         ++measured;
     }
 
-    QString text;
-    text.reserve(size);
-    text += titleLine;
+    // A value first asks for room for its bytes decoded one unit each, a little more than the
+    // measure of UTF-8 text: the slack of the longest value keeps that from growing the buffer.
+    TClipboardBuffer text(size + longest + 2);
+    text.Put(titleLine);
+    const char16_t separator = Separator.unicode();
     qsizetype n = 0;
     while (n < measured) {
         if (Cancelled(Progress, n)) {
@@ -498,17 +636,55 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
             Report(Progress, n, total);
         for (int i = 0; i < fields; ++i) {
             if (i > 0)
-                text += Separator;
-            AppendClipboardQuoted(text, ValueText(Data, n, i, types[size_t(i)]));
+                text.Put(separator);
+            const TPlain kind = plain[size_t(i)];
+            if (kind == TPlain::Empty)
+                continue;
+            const QByteArrayView bytes = Data.bytesView(n, i);
+            char16_t* end = nullptr;
+            switch (kind) {
+            case TPlain::Hex:
+                end = WriteHex(text.Room(2 * bytes.size()), bytes);
+                break;
+            case TPlain::Ascii:
+                end = DecodeUnquotedLatin1(text.Room(bytes.size()), bytes);
+                break;
+            case TPlain::Utf8:
+                end = DecodeUnquotedUtf8(text.Room(bytes.size()), bytes);
+                break;
+            case TPlain::Float: {
+                // As the value's variant gives it as text; a number never needs quotes.
+                bool ok = false;
+                const double d = bytes.toDouble(&ok);
+                if (ok) {
+                    text.Put(QString::number(d, 'g', QLocale::FloatingPointShortest));
+                    continue;
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            if (end) {
+                text.Wrote(end);
+                continue;
+            }
+            // NULL gives an empty text whatever the field; other cells their value text, quoted.
+            if (bytes.isEmpty() && Data.isNull(n, i))
+                continue;
+            QString value;
+            AppendClipboardQuoted(value, ValueText(Data, n, i, types[size_t(i)]));
+            text.Put(value);
         }
-        text += QLatin1String("\r\n");
+        text.Put(u'\r');
+        text.Put(u'\n');
         ++n;
     }
     Report(Progress, n, total);
     result.Records = n;
     if (Result)
         *Result = result;
-    return text;
+    return text.Take();
 }
 
 bool XlsxFits(qsizetype Records, int Fields, const TXlsxOptions& Options)
