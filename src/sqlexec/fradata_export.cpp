@@ -15,6 +15,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -446,40 +448,27 @@ bool IsClipboardSpecial(uchar C)
     return C == '\t' || C == '\n' || C == '\r' || C == '"';
 }
 
-// The UTF-16 units of the value's clipboard text, from the cell's bytes: exact for UTF-8 and
-// ASCII values; the rest gets room for its own form. The size only reserves the buffer, so a
-// short guess costs a reallocation, never a wrong text.
-qsizetype ClipboardMeasure(TPlain Plain, QByteArrayView Bytes)
+// The most UTF-16 units a value's clipboard text takes, from the length of the cell's bytes
+// alone: a byte gives at most one unit, quoting at most doubles them and adds two; the program's
+// own texts (numbers of a double, dates) get room for their form. The text is reserved once
+// from the sum, and grows only for a date format longer than its room.
+qsizetype ClipboardBound(TPlain Plain, QByteArrayView Bytes)
 {
-    if (Bytes.isEmpty())
-        return 0;
+    const qsizetype n = Bytes.size();
+    if (n == 0)
+        return 0;  // NULL, whatever the field, and empty texts
     switch (Plain) {
     case TPlain::Empty:
         return 0;
     case TPlain::Hex:
-        return 2 * Bytes.size();
+        return 2 * n;
+    case TPlain::Float:
+        return std::max<qsizetype>(2 * n + 2, 24);
+    case TPlain::Other:
+        return std::max<qsizetype>(2 * n + 2, 40);
     default:
-        break;
+        return 2 * n + 2;
     }
-    qsizetype units = 0;
-    qsizetype quotes = 0;
-    bool special = false;
-    for (const char ch : Bytes) {
-        const auto c = static_cast<uchar>(ch);
-        units += (c & 0xC0) != 0x80;
-        units += c >= 0xF0;
-        quotes += c == '"';
-        special |= IsClipboardSpecial(c);
-    }
-    if (Plain == TPlain::Ascii)
-        units = Bytes.size();  // Latin-1: a unit per byte
-    const qsizetype n = special ? units + quotes + 2 : units;
-    // The shortest text of a double takes at most 24 units; dates take the program's format.
-    if (Plain == TPlain::Float)
-        return std::max<qsizetype>(n, 24);
-    if (Plain == TPlain::Other)
-        return std::max<qsizetype>(n, 40);
-    return n;
 }
 
 // Valid UTF-8 free of TAB, LF, CR and '"' (a value that needs no quotes) decoded at Out; null
@@ -489,7 +478,7 @@ char16_t* DecodeUnquotedUtf8(char16_t* Out, QByteArrayView Bytes)
 {
     const auto* p = reinterpret_cast<const uchar*>(Bytes.data());
     const auto* const end = p + Bytes.size();
-    if (Bytes.startsWith("\xEF\xBB\xBF"))
+    if (end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
         return nullptr;
     const auto tail = [](uchar C) { return (C & 0xC0) == 0x80; };
     while (p < end) {
@@ -538,6 +527,64 @@ char16_t* DecodeUnquotedLatin1(char16_t* Out, QByteArrayView Bytes)
     return Out;
 }
 
+// D as QString::number(D, 'g', QLocale::FloatingPointShortest) writes it, at Out (room for 24
+// units), for a finite D: the shortest digits that read back as D, in decimal form unless the
+// form with an exponent ("e+NN", at least two digits) is shorter; negative zero as "0".
+char16_t* WriteShortestDouble(char16_t* Out, double D)
+{
+    if (D == 0) {
+        *Out++ = u'0';
+        return Out;
+    }
+    char buf[40];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, D, std::chars_format::scientific);
+    const char* p = buf;
+    if (*p == '-') {
+        *Out++ = u'-';
+        ++p;
+    }
+    char digits[24];
+    int count = 0;
+    for (; p < r.ptr && *p != 'e'; ++p) {
+        if (*p != '.')
+            digits[count++] = *p;
+    }
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exponent);
+    const int point = exponent + 1;  // digits before the decimal point
+    const int exponentForm = count + (count > 1 ? 1 : 0) + 4;
+    const bool useExponent = point <= 0 ? 2 - point + count > exponentForm : point > count && point > exponentForm;
+    if (useExponent) {
+        *Out++ = char16_t(digits[0]);
+        if (count > 1)
+            *Out++ = u'.';
+        for (int i = 1; i < count; ++i)
+            *Out++ = char16_t(digits[i]);
+        *Out++ = u'e';
+        *Out++ = exponent < 0 ? u'-' : u'+';
+        const int e = std::abs(exponent);
+        if (e >= 100)
+            *Out++ = char16_t(u'0' + e / 100);
+        *Out++ = char16_t(u'0' + e / 10 % 10);
+        *Out++ = char16_t(u'0' + e % 10);
+    } else if (point <= 0) {
+        *Out++ = u'0';
+        *Out++ = u'.';
+        Out = std::fill_n(Out, -point, u'0');
+        for (int i = 0; i < count; ++i)
+            *Out++ = char16_t(digits[i]);
+    } else {
+        for (int i = 0; i < point; ++i)
+            *Out++ = i < count ? char16_t(digits[i]) : u'0';
+        if (count > point) {
+            *Out++ = u'.';
+            for (int i = point; i < count; ++i)
+                *Out++ = char16_t(digits[i]);
+        }
+    }
+    return Out;
+}
+
 char16_t* WriteHex(char16_t* Out, QByteArrayView Bytes)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -549,8 +596,8 @@ char16_t* WriteHex(char16_t* Out, QByteArrayView Bytes)
     return Out;
 }
 
-// The buffer grows only when a measure fell short; the text is written once from start to end
-// into fresh memory, so huge pages map it in 2 MiB steps instead of a fault every 4 KiB.
+// The text is written once from start to end into fresh memory, so huge pages map it in 2 MiB
+// steps instead of a fault every 4 KiB.
 class TClipboardBuffer {
 public:
     explicit TClipboardBuffer(qsizetype Size) : FText(Size, Qt::Uninitialized)
@@ -576,9 +623,12 @@ public:
         *Room(1) = C;
         ++FUsed;
     }
+    // The text, its room beyond the end handed back (in place: the pages past it were never
+    // touched).
     QString Take()
     {
         FText.resize(FUsed);
+        FText.squeeze();
         return std::move(FText);
     }
 
@@ -588,6 +638,9 @@ private:
 };
 }  // namespace
 
+// Records read from the server between two steps of the clipboard's first pass.
+static constexpr qsizetype kClipboardFetchBlock = 4096;
+
 QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringList& Titles,
                             const TExportProgress& Progress, TExportResult* Result)
 {
@@ -595,35 +648,37 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
     if (!Titles.isEmpty())
         titleLine = Titles.join(Separator) + QStringLiteral("\r\n");
     Report(Progress, 0, 0);
-    Data.fetchAll();
-    const qsizetype total = Data.recordCount();
     const int fields = Data.fieldCount();
     const std::vector<TDataFieldType> types = FieldTypes(Data);
     std::vector<TPlain> plain;
     for (int i = 0; i < fields; ++i)
         plain.push_back(PlainKind(Data, i));
 
+    // Every record is read before the text is made. The first pass measures the records as
+    // they come, a block at a time, so the measuring runs while the server sends the next
+    // block; after Esc the rest is still read, unmeasured.
     TExportResult result;
     qsizetype size = titleLine.size();
-    qsizetype longest = 0;
     qsizetype measured = 0;
-    while (measured < total) {
-        if (Cancelled(Progress, measured)) {
-            result.Interrupted = true;
-            break;
+    const auto measure = [&] {
+        for (const qsizetype held = Data.recordCount(); !result.Interrupted && measured < held; ++measured) {
+            if (Cancelled(Progress, measured)) {
+                result.Interrupted = true;
+                break;
+            }
+            for (int i = 0; i < fields; ++i)
+                size += ClipboardBound(plain[size_t(i)], Data.bytesView(measured, i)) + 1;
+            size += 2;
         }
-        for (int i = 0; i < fields; ++i) {
-            const QByteArrayView bytes = Data.bytesView(measured, i);
-            longest = std::max(longest, bytes.size());
-            size += ClipboardMeasure(plain[size_t(i)], bytes) + 1;
-        }
-        size += 2;
-        ++measured;
+    };
+    measure();
+    while (Data.canFetchMore()) {
+        Data.fetchMore(kClipboardFetchBlock);
+        measure();
     }
+    const qsizetype total = Data.recordCount();
 
-    // A value first asks for room for its bytes decoded one unit each, a little more than the
-    // measure of UTF-8 text: the slack of the longest value keeps that from growing the buffer.
-    TClipboardBuffer text(size + longest + 2);
+    TClipboardBuffer text(size);
     text.Put(titleLine);
     const char16_t separator = Separator.unicode();
     qsizetype n = 0;
@@ -656,7 +711,9 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
                 // As the value's variant gives it as text; a number never needs quotes.
                 bool ok = false;
                 const double d = bytes.toDouble(&ok);
-                if (ok) {
+                if (ok && std::isfinite(d)) {
+                    end = WriteShortestDouble(text.Room(24), d);
+                } else if (ok) {
                     text.Put(QString::number(d, 'g', QLocale::FloatingPointShortest));
                     continue;
                 }

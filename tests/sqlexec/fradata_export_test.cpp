@@ -472,7 +472,9 @@ TEST_F(Issue34Export, Issue111ClipboardTextIsEachValueTextQuotedOnEveryColumnKin
               QString());
     // Enough more records that the frame streams the rest after its first block.
     ASSERT_EQ(Server().Exec(QStringLiteral(
-                  "INSERT INTO k SELECT seq, seq % 100, seq * 1000003, seq / 7, seq / 3, seq / 9, '2020-01-01' + INTERVAL seq DAY,"
+                  "INSERT INTO k SELECT seq, seq % 100, seq * 1000003, seq / 7, seq / 3,"
+                  // Digits times powers of ten: either side of where a double's text takes an exponent.
+                  " IF(seq = 11, -0e0, IF(seq % 2, seq / 9, (seq % 97) * POW(10, CAST(seq % 41 AS SIGNED) - 20))), '2020-01-01' + INTERVAL seq DAY,"
                   " '2020-01-01 00:00:00' + INTERVAL seq SECOND, NULL, SEC_TO_TIME(seq), 1901 + seq % 255, seq % 1024,"
                   " CONCAT('c', seq), CONCAT('値', seq, IF(seq % 50 = 0, ',\"q\"', '')), REPEAT('あ', seq % 7),"
                   " CONCAT('l', seq), 'a', 'x', UNHEX(HEX(seq)), UNHEX(HEX(seq * 7)), NULL, CONCAT('[', seq, ']'),"
