@@ -448,27 +448,40 @@ bool IsClipboardSpecial(uchar C)
     return C == '\t' || C == '\n' || C == '\r' || C == '"';
 }
 
-// The most UTF-16 units a value's clipboard text takes, from the length of the cell's bytes
-// alone: a byte gives at most one unit, quoting at most doubles them and adds two; the program's
-// own texts (numbers of a double, dates) get room for their form. The text is reserved once
-// from the sum, and grows only for a date format longer than its room.
-qsizetype ClipboardBound(TPlain Plain, QByteArrayView Bytes)
+// The UTF-16 units of the value's clipboard text, from the cell's bytes: exact for UTF-8 and
+// ASCII values; the rest gets room for its own form (the shortest text of a double takes at
+// most 24 units; dates their format). The size only reserves the text, so a short guess costs
+// a reallocation, never a wrong text.
+qsizetype ClipboardMeasure(TPlain Plain, QByteArrayView Bytes)
 {
-    const qsizetype n = Bytes.size();
-    if (n == 0)
+    if (Bytes.isEmpty())
         return 0;  // NULL, whatever the field, and empty texts
     switch (Plain) {
     case TPlain::Empty:
         return 0;
     case TPlain::Hex:
-        return 2 * n;
-    case TPlain::Float:
-        return std::max<qsizetype>(2 * n + 2, 24);
-    case TPlain::Other:
-        return std::max<qsizetype>(2 * n + 2, 40);
+        return 2 * Bytes.size();
     default:
-        return 2 * n + 2;
+        break;
     }
+    qsizetype units = 0;
+    qsizetype quotes = 0;
+    bool special = false;
+    for (const char ch : Bytes) {
+        const auto c = static_cast<uchar>(ch);
+        units += (c & 0xC0) != 0x80;
+        units += c >= 0xF0;
+        quotes += c == '"';
+        special |= IsClipboardSpecial(c);
+    }
+    if (Plain == TPlain::Ascii)
+        units = Bytes.size();  // Latin-1: a unit per byte
+    const qsizetype n = special ? units + quotes + 2 : units;
+    if (Plain == TPlain::Float)
+        return std::max<qsizetype>(n, 24);
+    if (Plain == TPlain::Other)
+        return std::max<qsizetype>(n, 40);
+    return n;
 }
 
 // Valid UTF-8 free of TAB, LF, CR and '"' (a value that needs no quotes) decoded at Out; null
@@ -623,8 +636,7 @@ public:
         *Room(1) = C;
         ++FUsed;
     }
-    // The text, its room beyond the end handed back (in place: the pages past it were never
-    // touched).
+    // The text, the room left at its end handed back.
     QString Take()
     {
         FText.resize(FUsed);
@@ -659,6 +671,7 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
     // block; after Esc the rest is still read, unmeasured.
     TExportResult result;
     qsizetype size = titleLine.size();
+    qsizetype longest = 0;
     qsizetype measured = 0;
     const auto measure = [&] {
         for (const qsizetype held = Data.recordCount(); !result.Interrupted && measured < held; ++measured) {
@@ -666,8 +679,11 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
                 result.Interrupted = true;
                 break;
             }
-            for (int i = 0; i < fields; ++i)
-                size += ClipboardBound(plain[size_t(i)], Data.bytesView(measured, i)) + 1;
+            for (int i = 0; i < fields; ++i) {
+                const QByteArrayView bytes = Data.bytesView(measured, i);
+                longest = std::max(longest, bytes.size());
+                size += ClipboardMeasure(plain[size_t(i)], bytes) + 1;
+            }
             size += 2;
         }
     };
@@ -678,7 +694,9 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
     }
     const qsizetype total = Data.recordCount();
 
-    TClipboardBuffer text(size);
+    // A value first asks for room for its bytes decoded one unit each, more than the measure of
+    // UTF-8 text: the slack of the longest value keeps that from growing the text.
+    TClipboardBuffer text(size + longest + 24);
     text.Put(titleLine);
     const char16_t separator = Separator.unicode();
     qsizetype n = 0;
