@@ -448,40 +448,28 @@ bool IsClipboardSpecial(uchar C)
     return C == '\t' || C == '\n' || C == '\r' || C == '"';
 }
 
-// The UTF-16 units of the value's clipboard text, from the cell's bytes: exact for UTF-8 and
-// ASCII values; the rest gets room for its own form (the shortest text of a double takes at
-// most 24 units; dates their format). The size only reserves the text, so a short guess costs
-// a reallocation, never a wrong text.
-qsizetype ClipboardMeasure(TPlain Plain, QByteArrayView Bytes)
+// The most UTF-16 units a value's clipboard text takes, from the cell's bytes without decoding
+// them: a byte gives at most one unit, quoting adds two and a unit for each '"'; the program's
+// own texts get room for their form (the shortest text of a double takes at most 24 units,
+// dates their format). The text is reserved once from the sum; it grows only for a date format
+// longer than its room.
+qsizetype ClipboardBound(TPlain Plain, QByteArrayView Bytes)
 {
-    if (Bytes.isEmpty())
+    const qsizetype n = Bytes.size();
+    if (n == 0)
         return 0;  // NULL, whatever the field, and empty texts
     switch (Plain) {
     case TPlain::Empty:
         return 0;
     case TPlain::Hex:
-        return 2 * Bytes.size();
+        return 2 * n;
+    case TPlain::Float:
+        return std::max<qsizetype>(n + 2, 24);
     default:
         break;
     }
-    qsizetype units = 0;
-    qsizetype quotes = 0;
-    bool special = false;
-    for (const char ch : Bytes) {
-        const auto c = static_cast<uchar>(ch);
-        units += (c & 0xC0) != 0x80;
-        units += c >= 0xF0;
-        quotes += c == '"';
-        special |= IsClipboardSpecial(c);
-    }
-    if (Plain == TPlain::Ascii)
-        units = Bytes.size();  // Latin-1: a unit per byte
-    const qsizetype n = special ? units + quotes + 2 : units;
-    if (Plain == TPlain::Float)
-        return std::max<qsizetype>(n, 24);
-    if (Plain == TPlain::Other)
-        return std::max<qsizetype>(n, 40);
-    return n;
+    const qsizetype quoted = n + 2 + Bytes.count('"');
+    return Plain == TPlain::Other ? std::max<qsizetype>(quoted, 40) : quoted;
 }
 
 // Valid UTF-8 free of TAB, LF, CR and '"' (a value that needs no quotes) decoded at Out; null
@@ -671,7 +659,6 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
     // block; after Esc the rest is still read, unmeasured.
     TExportResult result;
     qsizetype size = titleLine.size();
-    qsizetype longest = 0;
     qsizetype measured = 0;
     const auto measure = [&] {
         for (const qsizetype held = Data.recordCount(); !result.Interrupted && measured < held; ++measured) {
@@ -679,11 +666,8 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
                 result.Interrupted = true;
                 break;
             }
-            for (int i = 0; i < fields; ++i) {
-                const QByteArrayView bytes = Data.bytesView(measured, i);
-                longest = std::max(longest, bytes.size());
-                size += ClipboardMeasure(plain[size_t(i)], bytes) + 1;
-            }
+            for (int i = 0; i < fields; ++i)
+                size += ClipboardBound(plain[size_t(i)], Data.bytesView(measured, i)) + 1;
             size += 2;
         }
     };
@@ -694,9 +678,7 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
     }
     const qsizetype total = Data.recordCount();
 
-    // A value first asks for room for its bytes decoded one unit each, more than the measure of
-    // UTF-8 text: the slack of the longest value keeps that from growing the text.
-    TClipboardBuffer text(size + longest + 24);
+    TClipboardBuffer text(size);
     text.Put(titleLine);
     const char16_t separator = Separator.unicode();
     qsizetype n = 0;
