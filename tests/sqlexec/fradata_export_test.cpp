@@ -540,7 +540,7 @@ TEST_F(Issue34Export, ClipboardDialogChecksAndCommentTitles)
 
 TEST_F(Issue34Export, ClipboardEscInTheFirstPassKeepsTheRecordsSoFar)
 {
-    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE big (x INT) SELECT seq AS x FROM seq_1_to_5000")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE big (x INT) SELECT seq AS x FROM seq_1_to_20000")), QString());
     auto frame = OpenFrame(QStringLiteral("SELECT x FROM big ORDER BY x"));
     G_Option.PasteCompDialog = false;
     G_Option.PasteTitle = tmNone;
@@ -559,12 +559,15 @@ TEST_F(Issue34Export, ClipboardEscInTheFirstPassKeepsTheRecordsSoFar)
     const QString text = QApplication::clipboard()->text();
     const qsizetype lines = text.count(QStringLiteral("\r\n"));
     EXPECT_GT(lines, 0);
-    EXPECT_LT(lines, 5000);
+    EXPECT_LT(lines, 20000);
     QString expected;
     for (int i = 1; i <= lines; ++i)
         expected += QString::number(i) + QStringLiteral("\r\n");
     EXPECT_EQ(text, expected);
     EXPECT_EQ(seen, QStringLiteral("出力を中断しました。%1 件を出力済みです。").arg(lines));
+    // The records are read whole before the text is made, Esc or not: the grid holds them all.
+    EXPECT_EQ(frame->Data()->recordCount(), 20000);
+    EXPECT_FALSE(frame->Data()->canFetchMore());
 }
 
 // --- .xlsx ----------------------------------------------------------------------------------------
