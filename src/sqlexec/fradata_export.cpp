@@ -8,12 +8,15 @@
 #include "platform/xlsxworkbook.h"
 #include "sqlexec/fradata.h"
 #include "ui/vldbgrid.h"
+#include "ui/vlgridcopy.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -434,30 +437,209 @@ TExportResult WriteCSV(db::DataSet& Data, const QString& FileName, const TCSVOpt
     return result;
 }
 
-// The most UTF-16 code units a value's clipboard text can take, from the bytes the server
-// sent: a byte never gives more than one code unit, quoting adds two and doubles each '"';
-// texts that the program formats itself get room for their own form.
-static qsizetype ClipboardBound(const db::DataSet& Data, qsizetype Row, int Field, TDataFieldType Type)
+namespace {
+// The clipboard text is written straight into its UTF-16 buffer from the cells' bytes: numbers,
+// binary values and UTF-8 text are decoded in place, with no string per value. A value that
+// needs quotes, bytes that are not plain UTF-8 and the texts the program formats itself
+// (floating-point numbers, dates, other character sets) go through their value text.
+
+bool IsClipboardSpecial(uchar C)
 {
-    if (Type == TDataFieldType::ftBlob || Type == TDataFieldType::ftMemo)
-        return 0;
-    const QByteArrayView bytes = Data.bytesView(Row, Field);
-    if (IsBinaryType(Type))
-        return bytes.size() * 2;
-    qsizetype n = bytes.size() + 2;
-    for (char c : bytes) {
-        if (c == '"')
-            ++n;
-    }
-    switch (Data.field(Field).kind) {
-    case db::Field::Kind::Float:
-    case db::Field::Kind::Date:
-    case db::Field::Kind::DateTime:
-        return std::max<qsizetype>(n, 40);
-    default:
-        return n;
-    }
+    return C == '\t' || C == '\n' || C == '\r' || C == '"';
 }
+
+// The most UTF-16 units a value's clipboard text takes, from the cell's bytes without decoding
+// them: a byte gives at most one unit, quoting adds two and a unit for each '"'; the program's
+// own texts get room for their form (the shortest text of a double takes at most 24 units,
+// dates their format). The text is reserved once from the sum; it grows only for a date format
+// longer than its room.
+qsizetype ClipboardBound(TPlain Plain, QByteArrayView Bytes)
+{
+    const qsizetype n = Bytes.size();
+    if (n == 0)
+        return 0;  // NULL, whatever the field, and empty texts
+    switch (Plain) {
+    case TPlain::Empty:
+        return 0;
+    case TPlain::Hex:
+        return 2 * n;
+    case TPlain::Float:
+        return std::max<qsizetype>(n + 2, 24);
+    default:
+        break;
+    }
+    const qsizetype quoted = n + 2 + Bytes.count('"');
+    return Plain == TPlain::Other ? std::max<qsizetype>(quoted, 40) : quoted;
+}
+
+// Valid UTF-8 free of TAB, LF, CR and '"' (a value that needs no quotes) decoded at Out; null
+// for anything else, which then takes the value text's way. A leading byte-order mark takes it
+// too: QString::fromUtf8 drops that one.
+char16_t* DecodeUnquotedUtf8(char16_t* Out, QByteArrayView Bytes)
+{
+    const auto* p = reinterpret_cast<const uchar*>(Bytes.data());
+    const auto* const end = p + Bytes.size();
+    if (end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return nullptr;
+    const auto tail = [](uchar C) { return (C & 0xC0) == 0x80; };
+    while (p < end) {
+        const uchar c = *p;
+        if (c < 0x80) {
+            if (IsClipboardSpecial(c))
+                return nullptr;
+            *Out++ = c;
+            ++p;
+        } else if (c < 0xC2) {
+            return nullptr;
+        } else if (c < 0xE0) {
+            if (end - p < 2 || !tail(p[1]))
+                return nullptr;
+            *Out++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (c < 0xF0) {
+            if (end - p < 3 || !tail(p[1]) || !tail(p[2]) || (c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0))
+                return nullptr;
+            *Out++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else if (c < 0xF5) {
+            if (end - p < 4 || !tail(p[1]) || !tail(p[2]) || !tail(p[3]) || (c == 0xF0 && p[1] < 0x90)
+                || (c == 0xF4 && p[1] >= 0x90))
+                return nullptr;
+            const char32_t u = (char32_t(c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            *Out++ = QChar::highSurrogate(u);
+            *Out++ = QChar::lowSurrogate(u);
+            p += 4;
+        } else {
+            return nullptr;
+        }
+    }
+    return Out;
+}
+
+// Bytes read as Latin-1 at Out, or null when one of them needs quotes.
+char16_t* DecodeUnquotedLatin1(char16_t* Out, QByteArrayView Bytes)
+{
+    for (const char ch : Bytes) {
+        const auto c = static_cast<uchar>(ch);
+        if (IsClipboardSpecial(c))
+            return nullptr;
+        *Out++ = c;
+    }
+    return Out;
+}
+
+// D as QString::number(D, 'g', QLocale::FloatingPointShortest) writes it, at Out (room for 24
+// units), for a finite D: the shortest digits that read back as D, in decimal form unless the
+// form with an exponent ("e+NN", at least two digits) is shorter; negative zero as "0".
+char16_t* WriteShortestDouble(char16_t* Out, double D)
+{
+    if (D == 0) {
+        *Out++ = u'0';
+        return Out;
+    }
+    char buf[40];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, D, std::chars_format::scientific);
+    const char* p = buf;
+    if (*p == '-') {
+        *Out++ = u'-';
+        ++p;
+    }
+    char digits[24];
+    int count = 0;
+    for (; p < r.ptr && *p != 'e'; ++p) {
+        if (*p != '.')
+            digits[count++] = *p;
+    }
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exponent);
+    const int point = exponent + 1;  // digits before the decimal point
+    const int exponentForm = count + (count > 1 ? 1 : 0) + 4;
+    const bool useExponent = point <= 0 ? 2 - point + count > exponentForm : point > count && point > exponentForm;
+    if (useExponent) {
+        *Out++ = char16_t(digits[0]);
+        if (count > 1)
+            *Out++ = u'.';
+        for (int i = 1; i < count; ++i)
+            *Out++ = char16_t(digits[i]);
+        *Out++ = u'e';
+        *Out++ = exponent < 0 ? u'-' : u'+';
+        const int e = std::abs(exponent);
+        if (e >= 100)
+            *Out++ = char16_t(u'0' + e / 100);
+        *Out++ = char16_t(u'0' + e / 10 % 10);
+        *Out++ = char16_t(u'0' + e % 10);
+    } else if (point <= 0) {
+        *Out++ = u'0';
+        *Out++ = u'.';
+        Out = std::fill_n(Out, -point, u'0');
+        for (int i = 0; i < count; ++i)
+            *Out++ = char16_t(digits[i]);
+    } else {
+        for (int i = 0; i < point; ++i)
+            *Out++ = i < count ? char16_t(digits[i]) : u'0';
+        if (count > point) {
+            *Out++ = u'.';
+            for (int i = point; i < count; ++i)
+                *Out++ = char16_t(digits[i]);
+        }
+    }
+    return Out;
+}
+
+char16_t* WriteHex(char16_t* Out, QByteArrayView Bytes)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    for (const char ch : Bytes) {
+        const auto c = static_cast<uchar>(ch);
+        *Out++ = char16_t(digits[c >> 4]);
+        *Out++ = char16_t(digits[c & 0x0F]);
+    }
+    return Out;
+}
+
+// The text is written once from start to end into fresh memory, so huge pages map it in 2 MiB
+// steps instead of a fault every 4 KiB.
+class TClipboardBuffer {
+public:
+    explicit TClipboardBuffer(qsizetype Size) : FText(Size, Qt::Uninitialized)
+    {
+        PreferHugePages(FText.data(), size_t(FText.size()) * sizeof(QChar));
+    }
+    // Room for Need more units at the end of what is written.
+    char16_t* Room(qsizetype Need)
+    {
+        if (FUsed + Need > FText.size())
+            FText.resize(std::max(FUsed + Need, FText.size() + FText.size() / 2));
+        return reinterpret_cast<char16_t*>(FText.data()) + FUsed;
+    }
+    void Wrote(const char16_t* End) { FUsed = End - reinterpret_cast<const char16_t*>(FText.constData()); }
+    void Put(QStringView S)
+    {
+        char16_t* out = Room(S.size());
+        std::copy(S.utf16(), S.utf16() + S.size(), out);
+        FUsed += S.size();
+    }
+    void Put(char16_t C)
+    {
+        *Room(1) = C;
+        ++FUsed;
+    }
+    // The text, the room left at its end handed back.
+    QString Take()
+    {
+        FText.resize(FUsed);
+        FText.squeeze();
+        return std::move(FText);
+    }
+
+private:
+    QString FText;
+    qsizetype FUsed = 0;
+};
+}  // namespace
+
+// Records read from the server between two steps of the clipboard's first pass.
+static constexpr qsizetype kClipboardFetchBlock = 4096;
 
 QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringList& Titles,
                             const TExportProgress& Progress, TExportResult* Result)
@@ -466,28 +648,39 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
     if (!Titles.isEmpty())
         titleLine = Titles.join(Separator) + QStringLiteral("\r\n");
     Report(Progress, 0, 0);
-    Data.fetchAll();
-    const qsizetype total = Data.recordCount();
-    const std::vector<TDataFieldType> types = FieldTypes(Data);
     const int fields = Data.fieldCount();
+    const std::vector<TDataFieldType> types = FieldTypes(Data);
+    std::vector<TPlain> plain;
+    for (int i = 0; i < fields; ++i)
+        plain.push_back(PlainKind(Data, i));
 
+    // Every record is read before the text is made. The first pass measures the records as
+    // they come, a block at a time, so the measuring runs while the server sends the next
+    // block; after Esc the rest is still read, unmeasured.
     TExportResult result;
     qsizetype size = titleLine.size();
     qsizetype measured = 0;
-    while (measured < total) {
-        if (Cancelled(Progress, measured)) {
-            result.Interrupted = true;
-            break;
+    const auto measure = [&] {
+        for (const qsizetype held = Data.recordCount(); !result.Interrupted && measured < held; ++measured) {
+            if (Cancelled(Progress, measured)) {
+                result.Interrupted = true;
+                break;
+            }
+            for (int i = 0; i < fields; ++i)
+                size += ClipboardBound(plain[size_t(i)], Data.bytesView(measured, i)) + 1;
+            size += 2;
         }
-        for (int i = 0; i < fields; ++i)
-            size += ClipboardBound(Data, measured, i, types[size_t(i)]) + 1;
-        size += 2;
-        ++measured;
+    };
+    measure();
+    while (Data.canFetchMore()) {
+        Data.fetchMore(kClipboardFetchBlock);
+        measure();
     }
+    const qsizetype total = Data.recordCount();
 
-    QString text;
-    text.reserve(size);
-    text += titleLine;
+    TClipboardBuffer text(size);
+    text.Put(titleLine);
+    const char16_t separator = Separator.unicode();
     qsizetype n = 0;
     while (n < measured) {
         if (Cancelled(Progress, n)) {
@@ -498,17 +691,57 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
             Report(Progress, n, total);
         for (int i = 0; i < fields; ++i) {
             if (i > 0)
-                text += Separator;
-            AppendClipboardQuoted(text, ValueText(Data, n, i, types[size_t(i)]));
+                text.Put(separator);
+            const TPlain kind = plain[size_t(i)];
+            if (kind == TPlain::Empty)
+                continue;
+            const QByteArrayView bytes = Data.bytesView(n, i);
+            char16_t* end = nullptr;
+            switch (kind) {
+            case TPlain::Hex:
+                end = WriteHex(text.Room(2 * bytes.size()), bytes);
+                break;
+            case TPlain::Ascii:
+                end = DecodeUnquotedLatin1(text.Room(bytes.size()), bytes);
+                break;
+            case TPlain::Utf8:
+                end = DecodeUnquotedUtf8(text.Room(bytes.size()), bytes);
+                break;
+            case TPlain::Float: {
+                // As the value's variant gives it as text; a number never needs quotes.
+                bool ok = false;
+                const double d = bytes.toDouble(&ok);
+                if (ok && std::isfinite(d)) {
+                    end = WriteShortestDouble(text.Room(24), d);
+                } else if (ok) {
+                    text.Put(QString::number(d, 'g', QLocale::FloatingPointShortest));
+                    continue;
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            if (end) {
+                text.Wrote(end);
+                continue;
+            }
+            // NULL gives an empty text whatever the field; other cells their value text, quoted.
+            if (bytes.isEmpty() && Data.isNull(n, i))
+                continue;
+            QString value;
+            AppendClipboardQuoted(value, ValueText(Data, n, i, types[size_t(i)]));
+            text.Put(value);
         }
-        text += QLatin1String("\r\n");
+        text.Put(u'\r');
+        text.Put(u'\n');
         ++n;
     }
     Report(Progress, n, total);
     result.Records = n;
     if (Result)
         *Result = result;
-    return text;
+    return text.Take();
 }
 
 bool XlsxFits(qsizetype Records, int Fields, const TXlsxOptions& Options)

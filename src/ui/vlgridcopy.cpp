@@ -98,9 +98,7 @@ static qsizetype MeasureGridValue(QByteArrayView Bytes)
     return special ? units + quotes + 2 : units;
 }
 
-// A large clipboard text is written once from start to end into fresh memory: with huge pages
-// the kernel maps it in 2 MiB steps instead of taking a page fault every 4 KiB.
-static void PreferHugePages(void* Data, size_t Bytes)
+void PreferHugePages(void* Data, size_t Bytes)
 {
 #ifdef MADV_HUGEPAGE
     constexpr uintptr_t huge = 2u << 20;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <vector>
 
 // The clipboard text of the data grids: selected records as tab-separated lines, and the
@@ -39,6 +40,11 @@ QString QuoteGridValue(const QString& Value);
 /// where it was. A bookmark the data set no longer knows is skipped.
 QString GridCopyText(const db::DataSet& DataSet, const std::vector<QByteArray>& Bookmarks,
                      const TGridCopyRange& Range);
+
+/// A large clipboard text is written once from start to end into fresh memory: with huge pages
+/// the kernel maps it in 2 MiB steps instead of taking a page fault every 4 KiB. A hint for
+/// the whole 2 MiB pages inside Data's Bytes; failure is harmless.
+void PreferHugePages(void* Data, size_t Bytes);
 
 /// Splits pasted text into records of values, reading exactly the quoting QuoteGridValue
 /// writes: a value that starts with a double quote runs to the quote that is not doubled, a

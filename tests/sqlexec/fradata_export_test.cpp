@@ -2,6 +2,7 @@
 // files, the clipboard text, and .xlsx workbooks read back by openpyxl. Every export is started
 // by a click on the frame's button and its dialogs are answered as a user would.
 #include "sqlexec/fradata.h"
+#include "sqlexec/fradata_export.h"
 
 #include "../db/dbfixture.h"
 #include "core/vloption.h"
@@ -441,6 +442,79 @@ TEST_F(Issue34Export, ClipboardSeparatorsTitlesAndLineBreaksInsideQuotes)
     }
 }
 
+// The clipboard text is built from the cells' bytes: it must be, value for value, the value
+// text of each field with the clipboard quoting, on every kind of column, past the first block
+// the frame reads, with either separator.
+TEST_F(Issue34Export, Issue111ClipboardTextIsEachValueTextQuotedOnEveryColumnKind)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral(
+                  "CREATE TABLE k (id INT PRIMARY KEY, ti TINYINT, ub BIGINT UNSIGNED, de DECIMAL(20,6), fl FLOAT,"
+                  " db DOUBLE, dt DATE, dtm DATETIME(6), ts TIMESTAMP NULL, tm TIME(3), yr YEAR, bt BIT(10),"
+                  " ch CHAR(10), vc VARCHAR(60), tx TEXT, lt VARCHAR(20) CHARACTER SET latin1,"
+                  " en ENUM('a','b c','\"q\"'), st SET('x','y'), bn BINARY(4), vb VARBINARY(20), bl BLOB, js JSON,"
+                  " mt MEDIUMTEXT) DEFAULT CHARSET=utf8mb4")),
+              QString());
+    // Hand-picked values first: every byte length of UTF-8, the characters that quote, a
+    // leading byte-order mark, empty texts, zero dates, extreme numbers; then NULL everywhere.
+    ASSERT_EQ(Server().Exec(QStringLiteral(
+                  "INSERT INTO k VALUES"
+                  " (1, -128, 18446744073709551615, -12345678901234.123456, 0.1, 1e20, '2024-02-29',"
+                  " '2024-02-29 23:59:58.123456', '2001-02-03 04:05:06', '-838:59:59.999', 2155, b'1010101010',"
+                  " 'ab', 'é値😀', 'tab\\there', 'Ünïcödé', 'b c', 'x,y', x'00FF7F80', x'DEADBEEF', x'0102',"
+                  " '{\"k\": \"v\"}', CONCAT(x'EFBBBF', 'bom')),"
+                  " (2, 0, 0, 0, -0.000001, 2.2250738585072014e-308, '0000-00-00', '0000-00-00 00:00:00', NULL,"
+                  " '00:00:00', 0, b'0', '', '', '', '', '\"q\"', '', x'', x'', x'', '[]', ''),"
+                  " (3, 1, 1, 1, 3.4e38, -1.7976931348623157e308, '1000-01-01', '9999-12-31 23:59:59', NULL,"
+                  " '12:34:56.5', 1901, b'1111111111', 'x\"y', 'say \"hi\"', 'cr\\rx', 'a\\nb', 'a', 'y',"
+                  " x'22090D0A', x'0D0A', NULL, '\"\"', 'crlf\\r\\nz'),"
+                  " (4, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,"
+                  " NULL, NULL, NULL, NULL, NULL, NULL, NULL)")),
+              QString());
+    // Enough more records that the frame streams the rest after its first block.
+    ASSERT_EQ(Server().Exec(QStringLiteral(
+                  "INSERT INTO k SELECT seq, seq % 100, seq * 1000003, seq / 7, seq / 3,"
+                  // Digits times powers of ten: either side of where a double's text takes an exponent.
+                  " IF(seq = 11, -0e0, IF(seq % 2, seq / 9, (seq % 97) * POW(10, CAST(seq % 41 AS SIGNED) - 20))), '2020-01-01' + INTERVAL seq DAY,"
+                  " '2020-01-01 00:00:00' + INTERVAL seq SECOND, NULL, SEC_TO_TIME(seq), 1901 + seq % 255, seq % 1024,"
+                  " CONCAT('c', seq), CONCAT('値', seq, IF(seq % 50 = 0, ',\"q\"', '')), REPEAT('あ', seq % 7),"
+                  " CONCAT('l', seq), 'a', 'x', UNHEX(HEX(seq)), UNHEX(HEX(seq * 7)), NULL, CONCAT('[', seq, ']'),"
+                  " IF(seq % 3 = 0, NULL, CONCAT('全角　', seq)) FROM seq_10_to_2600")),
+              QString());
+    auto frame = OpenFrame(QStringLiteral("SELECT * FROM k ORDER BY id"), QStringLiteral("k"));
+    ASSERT_TRUE(frame->Data()->canFetchMore());
+    G_Option.PasteCompDialog = false;
+    for (const int column : {0, 1}) {
+        SCOPED_TRACE(column ? "comma" : "tab");
+        G_Option.PasteColumn = column;
+        G_Option.PasteTitle = tmColumnName;
+        QApplication::clipboard()->clear();
+        Click(*frame, "btnCopy");
+        const db::DataSet& data = *frame->Data();
+        ASSERT_EQ(data.recordCount(), 2595);
+        const QChar separator = column ? u',' : u'\t';
+        QString expected = ExportTitles(data, tmColumnName, {}).join(separator) + QStringLiteral("\r\n");
+        for (qsizetype r = 0; r < data.recordCount(); ++r) {
+            for (int f = 0; f < data.fieldCount(); ++f) {
+                if (f > 0)
+                    expected += separator;
+                expected += ClipboardQuoted(ExportValueText(data, r, f));
+            }
+            expected += QStringLiteral("\r\n");
+        }
+        const QString text = QApplication::clipboard()->text();
+        // The first differing line, to read rather than two texts of 300 KB.
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        const QStringList want = expected.split(QStringLiteral("\r\n"));
+        for (qsizetype i = 0; i < std::min(lines.size(), want.size()); ++i)
+            ASSERT_EQ(lines[i].toStdString(), want[i].toStdString()) << "line " << i;
+        EXPECT_EQ(text, expected);
+        // Spot checks that the values are the ones read back: multi-byte text, binary in hex.
+        EXPECT_TRUE(text.contains(separator + QStringLiteral("é値😀") + separator));
+        EXPECT_TRUE(text.contains(separator + QStringLiteral("DEADBEEF") + separator));
+        EXPECT_TRUE(text.contains(QStringLiteral("\"crlf\nz\"\r\n")));
+    }
+}
+
 TEST_F(Issue34Export, ClipboardDialogChecksAndCommentTitles)
 {
     m_owner.Table = true;
@@ -466,7 +540,7 @@ TEST_F(Issue34Export, ClipboardDialogChecksAndCommentTitles)
 
 TEST_F(Issue34Export, ClipboardEscInTheFirstPassKeepsTheRecordsSoFar)
 {
-    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE big (x INT) SELECT seq AS x FROM seq_1_to_5000")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE big (x INT) SELECT seq AS x FROM seq_1_to_20000")), QString());
     auto frame = OpenFrame(QStringLiteral("SELECT x FROM big ORDER BY x"));
     G_Option.PasteCompDialog = false;
     G_Option.PasteTitle = tmNone;
@@ -485,12 +559,15 @@ TEST_F(Issue34Export, ClipboardEscInTheFirstPassKeepsTheRecordsSoFar)
     const QString text = QApplication::clipboard()->text();
     const qsizetype lines = text.count(QStringLiteral("\r\n"));
     EXPECT_GT(lines, 0);
-    EXPECT_LT(lines, 5000);
+    EXPECT_LT(lines, 20000);
     QString expected;
     for (int i = 1; i <= lines; ++i)
         expected += QString::number(i) + QStringLiteral("\r\n");
     EXPECT_EQ(text, expected);
     EXPECT_EQ(seen, QStringLiteral("出力を中断しました。%1 件を出力済みです。").arg(lines));
+    // The records are read whole before the text is made, Esc or not: the grid holds them all.
+    EXPECT_EQ(frame->Data()->recordCount(), 20000);
+    EXPECT_FALSE(frame->Data()->canFetchMore());
 }
 
 // --- .xlsx ----------------------------------------------------------------------------------------
