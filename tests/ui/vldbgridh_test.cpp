@@ -95,7 +95,10 @@ protected:
     {
         w->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        // Keys go to the focus widget, which an inactive window does not have: a grid shown
+        // after another test's window closed is not active until the platform says so.
         w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         w->setFocus();
     }
 
@@ -115,9 +118,18 @@ protected:
         const int x = m_grid->columnViewportPosition(Record) + m_grid->columnWidth(Record) / 2;
         QTest::mouseClick(IndicatorRow(), Button, Mods, QPoint(x, Y < 0 ? IndicatorRow()->height() / 2 : Y));
     }
-    static void Key(int Key, Qt::KeyboardModifiers Mods = {})
+    void Key(int Key, Qt::KeyboardModifiers Mods = {}) const
     {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(Key), Mods);
+        // A modal question that just closed leaves no active window until the platform hands
+        // the activation back; the grid shown last gets it again first.
+        if (!QApplication::focusWidget()) {
+            QWidget* grid = m_gridV ? static_cast<QWidget*>(m_gridV.get()) : m_grid.get();
+            grid->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(grid));
+        }
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key(Key), Mods);
     }
     std::vector<int> Selected() const
     {
