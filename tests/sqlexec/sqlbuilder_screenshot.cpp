@@ -55,10 +55,10 @@ int main(int argc, char** argv)
             testsupport::Control<QToolButton>(w, "btnShowDesign")->click();
             QApplication::processEvents();
             auto* split = testsupport::Control<QSplitter>(w, "splBuild");
-            split->setSizes({530, split->height() - 530});
+            split->setSizes({360, split->height() - 360});
             QApplication::processEvents();
             auto* design = testsupport::Control<QSplitter>(w, "splDesign");
-            design->setSizes({240, design->height() - 240});
+            design->setSizes({230, design->height() - 230});
             QApplication::processEvents();
             TvlSQLDesigner* d = w->Designer();
             d->AddTable(QStringLiteral("顧客"));
