@@ -138,6 +138,14 @@ protected:
     /// The last statement on the window's connection that read the named statistics table.
     QString SentStatement(TfrmObject* Owner, const QString& Table)
     {
+        // The server records a statement's end after the client has its answer: a busy server
+        // can still show the statement before as the session's last.
+        const QString unfinished =
+            QStringLiteral("select count(*) from performance_schema.events_statements_current c"
+                           " join performance_schema.threads t on t.thread_id = c.thread_id"
+                           " where t.processlist_id = %1 and c.end_event_id is null")
+                .arg(Owner->dbsMain().threadId());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return AdminValue(unfinished) == QLatin1String("0"); }, 10000));
         return AdminValue(
             QStringLiteral("select h.sql_text from performance_schema.events_statements_history h"
                            " join performance_schema.threads t on t.thread_id = h.thread_id"
