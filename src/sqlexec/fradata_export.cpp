@@ -474,7 +474,9 @@ qsizetype ClipboardBound(TPlain Plain, QByteArrayView Bytes)
 
 // Valid UTF-8 free of TAB, LF, CR and '"' (a value that needs no quotes) decoded at Out; null
 // for anything else, which then takes the value text's way. A leading byte-order mark takes it
-// too: QString::fromUtf8 drops that one.
+// too: QString::fromUtf8 drops that one. One pass both decodes and finds the characters that
+// need quotes: QStringDecoder::appendToBuffer after a scan for them made the whole copy take
+// 1.2 times the CPU.
 char16_t* DecodeUnquotedUtf8(char16_t* Out, QByteArrayView Bytes)
 {
     const auto* p = reinterpret_cast<const uchar*>(Bytes.data());
