@@ -14,10 +14,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 static bool IsCharacterType(TDataFieldType T)
@@ -448,30 +451,6 @@ bool IsClipboardSpecial(uchar C)
     return C == '\t' || C == '\n' || C == '\r' || C == '"';
 }
 
-// The most UTF-16 units a value's clipboard text takes, from the cell's bytes without decoding
-// them: a byte gives at most one unit, quoting adds two and a unit for each '"'; the program's
-// own texts get room for their form (the shortest text of a double takes at most 24 units,
-// dates their format). The text is reserved once from the sum; it grows only for a date format
-// longer than its room.
-qsizetype ClipboardBound(TPlain Plain, QByteArrayView Bytes)
-{
-    const qsizetype n = Bytes.size();
-    if (n == 0)
-        return 0;  // NULL, whatever the field, and empty texts
-    switch (Plain) {
-    case TPlain::Empty:
-        return 0;
-    case TPlain::Hex:
-        return 2 * n;
-    case TPlain::Float:
-        return std::max<qsizetype>(n + 2, 24);
-    default:
-        break;
-    }
-    const qsizetype quoted = n + 2 + Bytes.count('"');
-    return Plain == TPlain::Other ? std::max<qsizetype>(quoted, 40) : quoted;
-}
-
 // Valid UTF-8 free of TAB, LF, CR and '"' (a value that needs no quotes) decoded at Out; null
 // for anything else, which then takes the value text's way. A leading byte-order mark takes it
 // too: QString::fromUtf8 drops that one. One pass both decodes and finds the characters that
@@ -599,22 +578,28 @@ char16_t* WriteHex(char16_t* Out, QByteArrayView Bytes)
     return Out;
 }
 
-// The text is written once from start to end into fresh memory, so huge pages map it in 2 MiB
-// steps instead of a fault every 4 KiB.
+// The text grows as the records arrive, in pages of its own: growing moves the pages rather
+// than copying them (a reallocated string copies its whole capacity, written or not), and huge
+// pages map it in 2 MiB steps instead of a fault every 4 KiB. The string is made once at the
+// end, each step's pages handed back as soon as they are copied.
 class TClipboardBuffer {
 public:
-    explicit TClipboardBuffer(qsizetype Size) : FText(Size, Qt::Uninitialized)
+    TClipboardBuffer() { Reserve(kStep / sizeof(char16_t)); }
+    TClipboardBuffer(const TClipboardBuffer&) = delete;
+    TClipboardBuffer& operator=(const TClipboardBuffer&) = delete;
+    ~TClipboardBuffer()
     {
-        PreferHugePages(FText.data(), size_t(FText.size()) * sizeof(QChar));
+        if (FBytes)
+            munmap(FText, FBytes);
     }
     // Room for Need more units at the end of what is written.
     char16_t* Room(qsizetype Need)
     {
-        if (FUsed + Need > FText.size())
-            FText.resize(std::max(FUsed + Need, FText.size() + FText.size() / 2));
-        return reinterpret_cast<char16_t*>(FText.data()) + FUsed;
+        if (size_t(FUsed + Need) * sizeof(char16_t) > FBytes)
+            Reserve(std::max<size_t>(FUsed + Need, FBytes));  // doubles the bytes at least
+        return FText + FUsed;
     }
-    void Wrote(const char16_t* End) { FUsed = End - reinterpret_cast<const char16_t*>(FText.constData()); }
+    void Wrote(const char16_t* End) { FUsed = End - FText; }
     void Put(QStringView S)
     {
         char16_t* out = Room(S.size());
@@ -626,21 +611,98 @@ public:
         *Room(1) = C;
         ++FUsed;
     }
-    // The text, the room left at its end handed back.
     QString Take()
     {
-        FText.resize(FUsed);
-        FText.squeeze();
-        return std::move(FText);
+        QString text(FUsed, Qt::Uninitialized);
+        PreferHugePages(text.data(), size_t(FUsed) * sizeof(QChar));
+        auto* to = reinterpret_cast<char*>(text.data());
+        const size_t bytes = size_t(FUsed) * sizeof(char16_t);
+        for (size_t done = 0; done < bytes; done += kStep) {
+            const size_t n = std::min(kStep, bytes - done);
+            std::memcpy(to + done, reinterpret_cast<char*>(FText) + done, n);
+            if (n == kStep)
+                madvise(reinterpret_cast<char*>(FText) + done, n, MADV_DONTNEED);
+        }
+        FUsed = 0;
+        return text;
     }
 
 private:
-    QString FText;
+    static constexpr size_t kStep = size_t(2) << 20;  // a huge page; a multiple of every page size
+
+    // Room for Units in all, in whole steps.
+    void Reserve(size_t Units)
+    {
+        const size_t bytes = (Units * sizeof(char16_t) + kStep - 1) / kStep * kStep;
+        void* p = FBytes ? mremap(FText, FBytes, bytes, MREMAP_MAYMOVE)
+                         : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        FText = static_cast<char16_t*>(p);
+        FBytes = bytes;
+        PreferHugePages(FText, FBytes);
+    }
+
+    char16_t* FText = nullptr;
+    size_t FBytes = 0;
     qsizetype FUsed = 0;
 };
+
+// Record N's line: the values' texts between separators, quoted where they must be.
+void PutClipboardRecord(TClipboardBuffer& Text, const db::DataSet& Data, qsizetype N, char16_t Separator,
+                        const std::vector<TPlain>& Plain, const std::vector<TDataFieldType>& Types)
+{
+    const int fields = int(Plain.size());
+    for (int i = 0; i < fields; ++i) {
+        if (i > 0)
+            Text.Put(Separator);
+        const TPlain kind = Plain[size_t(i)];
+        if (kind == TPlain::Empty)
+            continue;
+        const QByteArrayView bytes = Data.bytesView(N, i);
+        char16_t* end = nullptr;
+        switch (kind) {
+        case TPlain::Hex:
+            end = WriteHex(Text.Room(2 * bytes.size()), bytes);
+            break;
+        case TPlain::Ascii:
+            end = DecodeUnquotedLatin1(Text.Room(bytes.size()), bytes);
+            break;
+        case TPlain::Utf8:
+            end = DecodeUnquotedUtf8(Text.Room(bytes.size()), bytes);
+            break;
+        case TPlain::Float: {
+            // As the value's variant gives it as text; a number never needs quotes.
+            bool ok = false;
+            const double d = bytes.toDouble(&ok);
+            if (ok && std::isfinite(d)) {
+                end = WriteShortestDouble(Text.Room(24), d);
+            } else if (ok) {
+                Text.Put(QString::number(d, 'g', QLocale::FloatingPointShortest));
+                continue;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        if (end) {
+            Text.Wrote(end);
+            continue;
+        }
+        // NULL gives an empty text whatever the field; other cells their value text, quoted.
+        if (bytes.isEmpty() && Data.isNull(N, i))
+            continue;
+        QString value;
+        AppendClipboardQuoted(value, ValueText(Data, N, i, Types[size_t(i)]));
+        Text.Put(value);
+    }
+    Text.Put(u'\r');
+    Text.Put(u'\n');
+}
 }  // namespace
 
-// Records read from the server between two steps of the clipboard's first pass.
+// Records read from the server between two steps of the clipboard text.
 static constexpr qsizetype kClipboardFetchBlock = 4096;
 
 QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringList& Titles,
@@ -650,96 +712,37 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
     if (!Titles.isEmpty())
         titleLine = Titles.join(Separator) + QStringLiteral("\r\n");
     Report(Progress, 0, 0);
-    const int fields = Data.fieldCount();
     const std::vector<TDataFieldType> types = FieldTypes(Data);
     std::vector<TPlain> plain;
-    for (int i = 0; i < fields; ++i)
+    for (int i = 0; i < Data.fieldCount(); ++i)
         plain.push_back(PlainKind(Data, i));
 
-    // Every record is read before the text is made. The first pass measures the records as
-    // they come, a block at a time, so the measuring runs while the server sends the next
-    // block; after Esc the rest is still read, unmeasured.
+    // The text is made a block of records at a time as they arrive, while the server sends the
+    // next block. Every record is read into the data set, after Esc as well: the grid shows them.
     TExportResult result;
-    qsizetype size = titleLine.size();
-    qsizetype measured = 0;
-    const auto measure = [&] {
-        for (const qsizetype held = Data.recordCount(); !result.Interrupted && measured < held; ++measured) {
-            if (Cancelled(Progress, measured)) {
+    TClipboardBuffer text;
+    text.Put(titleLine);
+    qsizetype n = 0;
+    const auto write = [&] {
+        const qsizetype held = Data.recordCount();
+        const qsizetype total = Data.canFetchMore() ? -1 : held;  // -1 while the count is not known
+        for (; n < held; ++n) {
+            if (Cancelled(Progress, n)) {
                 result.Interrupted = true;
-                break;
+                return;
             }
-            for (int i = 0; i < fields; ++i)
-                size += ClipboardBound(plain[size_t(i)], Data.bytesView(measured, i)) + 1;
-            size += 2;
+            if (n % 1024 == 0)
+                Report(Progress, n, total);
+            PutClipboardRecord(text, Data, n, Separator.unicode(), plain, types);
         }
     };
-    measure();
+    write();
     while (Data.canFetchMore()) {
         Data.fetchMore(kClipboardFetchBlock);
-        measure();
+        if (!result.Interrupted)
+            write();
     }
-    const qsizetype total = Data.recordCount();
-
-    TClipboardBuffer text(size);
-    text.Put(titleLine);
-    const char16_t separator = Separator.unicode();
-    qsizetype n = 0;
-    while (n < measured) {
-        if (Cancelled(Progress, n)) {
-            result.Interrupted = true;
-            break;
-        }
-        if (n % 1024 == 0)
-            Report(Progress, n, total);
-        for (int i = 0; i < fields; ++i) {
-            if (i > 0)
-                text.Put(separator);
-            const TPlain kind = plain[size_t(i)];
-            if (kind == TPlain::Empty)
-                continue;
-            const QByteArrayView bytes = Data.bytesView(n, i);
-            char16_t* end = nullptr;
-            switch (kind) {
-            case TPlain::Hex:
-                end = WriteHex(text.Room(2 * bytes.size()), bytes);
-                break;
-            case TPlain::Ascii:
-                end = DecodeUnquotedLatin1(text.Room(bytes.size()), bytes);
-                break;
-            case TPlain::Utf8:
-                end = DecodeUnquotedUtf8(text.Room(bytes.size()), bytes);
-                break;
-            case TPlain::Float: {
-                // As the value's variant gives it as text; a number never needs quotes.
-                bool ok = false;
-                const double d = bytes.toDouble(&ok);
-                if (ok && std::isfinite(d)) {
-                    end = WriteShortestDouble(text.Room(24), d);
-                } else if (ok) {
-                    text.Put(QString::number(d, 'g', QLocale::FloatingPointShortest));
-                    continue;
-                }
-                break;
-            }
-            default:
-                break;
-            }
-            if (end) {
-                text.Wrote(end);
-                continue;
-            }
-            // NULL gives an empty text whatever the field; other cells their value text, quoted.
-            if (bytes.isEmpty() && Data.isNull(n, i))
-                continue;
-            QString value;
-            AppendClipboardQuoted(value, ValueText(Data, n, i, types[size_t(i)]));
-            text.Put(value);
-        }
-        text.Put(u'\r');
-        text.Put(u'\n');
-        ++n;
-    }
-    Report(Progress, n, total);
+    Report(Progress, n, Data.recordCount());
     result.Records = n;
     if (Result)
         *Result = result;

@@ -478,7 +478,9 @@ TEST_F(Issue34Export, Issue111ClipboardTextIsEachValueTextQuotedOnEveryColumnKin
                   " '2020-01-01 00:00:00' + INTERVAL seq SECOND, NULL, SEC_TO_TIME(seq), 1901 + seq % 255, seq % 1024,"
                   " CONCAT('c', seq), CONCAT('値', seq, IF(seq % 50 = 0, ',\"q\"', '')), REPEAT('あ', seq % 7),"
                   " CONCAT('l', seq), 'a', 'x', UNHEX(HEX(seq)), UNHEX(HEX(seq * 7)), NULL, CONCAT('[', seq, ']'),"
-                  " IF(seq % 3 = 0, NULL, CONCAT('全角　', seq)) FROM seq_10_to_2600")),
+                  // Long texts now and then: the text outgrows its first room several times.
+                  " IF(seq % 3 = 0, NULL, IF(seq % 100 = 1, REPEAT('長', 400000), CONCAT('全角　', seq)))"
+                  " FROM seq_10_to_2600")),
               QString());
     auto frame = OpenFrame(QStringLiteral("SELECT * FROM k ORDER BY id"), QStringLiteral("k"));
     ASSERT_TRUE(frame->Data()->canFetchMore());
@@ -502,7 +504,7 @@ TEST_F(Issue34Export, Issue111ClipboardTextIsEachValueTextQuotedOnEveryColumnKin
             expected += QStringLiteral("\r\n");
         }
         const QString text = QApplication::clipboard()->text();
-        // The first differing line, to read rather than two texts of 300 KB.
+        // The first differing line, to read rather than two texts of 14 MB.
         const QStringList lines = text.split(QStringLiteral("\r\n"));
         const QStringList want = expected.split(QStringLiteral("\r\n"));
         for (qsizetype i = 0; i < std::min(lines.size(), want.size()); ++i)
@@ -512,6 +514,7 @@ TEST_F(Issue34Export, Issue111ClipboardTextIsEachValueTextQuotedOnEveryColumnKin
         EXPECT_TRUE(text.contains(separator + QStringLiteral("é値😀") + separator));
         EXPECT_TRUE(text.contains(separator + QStringLiteral("DEADBEEF") + separator));
         EXPECT_TRUE(text.contains(QStringLiteral("\"crlf\nz\"\r\n")));
+        EXPECT_GT(text.size(), 6'000'000);
     }
 }
 
@@ -538,7 +541,7 @@ TEST_F(Issue34Export, ClipboardDialogChecksAndCommentTitles)
     EXPECT_EQ(G_Option.PasteColumn, 1);
 }
 
-TEST_F(Issue34Export, ClipboardEscInTheFirstPassKeepsTheRecordsSoFar)
+TEST_F(Issue34Export, ClipboardEscKeepsTheRecordsSoFarAndStillReadsTheRest)
 {
     ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE big (x INT) SELECT seq AS x FROM seq_1_to_20000")), QString());
     auto frame = OpenFrame(QStringLiteral("SELECT x FROM big ORDER BY x"));
@@ -565,7 +568,7 @@ TEST_F(Issue34Export, ClipboardEscInTheFirstPassKeepsTheRecordsSoFar)
         expected += QString::number(i) + QStringLiteral("\r\n");
     EXPECT_EQ(text, expected);
     EXPECT_EQ(seen, QStringLiteral("出力を中断しました。%1 件を出力済みです。").arg(lines));
-    // The records are read whole before the text is made, Esc or not: the grid holds them all.
+    // Every record is read, Esc or not: the grid holds them all.
     EXPECT_EQ(frame->Data()->recordCount(), 20000);
     EXPECT_FALSE(frame->Data()->canFetchMore());
 }
@@ -766,9 +769,11 @@ TEST_F(Issue34Export, Issue82XlsxTemplateFillsTheNamedOrANewSheet)
             EXPECT_EQ(expected.take(it.key()), it.value()) << it.key().toStdString();
         // What remains of the sheet is the template's own, and every other sheet is untouched.
         EXPECT_EQ(expected, original.value(QStringLiteral("sheets")).toObject().value(c.Sheet).toObject());
-        for (const QString& other : original.value(QStringLiteral("sheets")).toObject().keys())
-            if (other != c.Sheet)
+        for (const QString& other : original.value(QStringLiteral("sheets")).toObject().keys()) {
+            if (other != c.Sheet) {
                 EXPECT_EQ(all.value(other), original.value(QStringLiteral("sheets")).toObject().value(other)) << other.toStdString();
+            }
+        }
     }
     EXPECT_EQ(ReadFile(form), formBytes);
 }
