@@ -180,6 +180,19 @@ static bool Cancelled(const TExportProgress& Progress, qsizetype Record)
     return Record % kCancelPoll == 0 && Progress.Cancelled && Progress.Cancelled();
 }
 
+// Before record Record of Total (-1 while not known): false after Esc, which Result keeps;
+// progress is shown every 1,024 records.
+static bool NextRecord(const TExportProgress& Progress, qsizetype Record, qsizetype Total, TExportResult& Result)
+{
+    if (Cancelled(Progress, Record)) {
+        Result.Interrupted = true;
+        return false;
+    }
+    if (Record % 1024 == 0)
+        Report(Progress, Record, Total);
+    return true;
+}
+
 namespace {
 // How a field's bytes become its value text (ValueText) without a QString.
 enum class TPlain {
@@ -402,16 +415,9 @@ TExportResult WriteCSV(db::DataSet& Data, const QString& FileName, const TCSVOpt
     // Before each record: writes the block when one is full, reports progress, looks for Esc.
     // False ends the export.
     auto next = [&](qsizetype Total) {
-        const bool stop = Cancelled(Progress, k);
-        if (k % 65536 == 0 || stop)
+        if (k % 65536 == 0)
             flush();
-        if (stop) {
-            result.Interrupted = true;
-            return false;
-        }
-        if (k % 1024 == 0)
-            Report(Progress, k, Total);
-        return true;
+        return NextRecord(Progress, k, Total, result);
     };
     // The records the data set holds, then those still coming from the server, each written as
     // it arrives and not kept: memory stays the same however long the result is.
@@ -726,15 +732,8 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
     const auto write = [&] {
         const qsizetype held = Data.recordCount();
         const qsizetype total = Data.canFetchMore() ? -1 : held;  // -1 while the count is not known
-        for (; n < held; ++n) {
-            if (Cancelled(Progress, n)) {
-                result.Interrupted = true;
-                return;
-            }
-            if (n % 1024 == 0)
-                Report(Progress, n, total);
+        for (; n < held && NextRecord(Progress, n, total, result); ++n)
             PutClipboardRecord(text, Data, n, Separator.unicode(), plain, types);
-        }
     };
     write();
     while (Data.canFetchMore()) {
@@ -897,13 +896,7 @@ static TExportResult FillXlsx(TBook& book, db::DataSet& Data, const TXlsxOptions
     }
     const int first = titles ? 1 : 0;
     qsizetype n = 0;
-    for (; n < total; ++n) {
-        if (Cancelled(Progress, n)) {
-            result.Interrupted = true;
-            break;
-        }
-        if (n % 1024 == 0)
-            Report(Progress, n, total);
+    for (; n < total && NextRecord(Progress, n, total, result); ++n) {
         for (int i = 0; i < fields; ++i) {
             if (Options.Horizontal)
                 cell(Options.StartRow + i, Options.StartCol + first + int(n), n, i);

@@ -59,9 +59,8 @@ TExportResult WriteCSV(db::DataSet& Data, const QString& FileName, const TCSVOpt
 
 /// The clipboard text of every record: the titles (when not empty) joined by Separator, not
 /// quoted, then each record's values with ClipboardQuoted; CR LF after each line. Every record
-/// is read into Data. Two passes: the first measures the records as they are read, the text is
-/// allocated once and the second fills it; a stop in the first pass ends the second at the
-/// same record (the rest is still read).
+/// is read into Data, a block at a time, and written as it arrives; after a stop the rest is
+/// still read, not written.
 QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringList& Titles,
                             const TExportProgress& Progress, TExportResult* Result);
 
