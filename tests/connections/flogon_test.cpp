@@ -556,11 +556,10 @@ TEST_F(LogonThroughSsh, Issue122_NoImportedFileReroutesASavedConnection)
     testsupport::RsaKeys keys;
     ASSERT_TRUE(keys.Make(QStringLiteral("impostor")));
     const TvlHistoryEntry saved = StoredEntry(account->Password());
-    const quint16 impostorPort = FreePort();
+    // Each case waits on a port of its own: a port closed a moment ago may not be bound again.
     TvlSSHSetting route = Setting();
     route.ForwardType = ftRemote;
     route.WaitHost = QStringLiteral("127.0.0.2");
-    route.WaitPort = QString::number(impostorPort);
     const QString otherRoot = OtherEditionRoots().value(0);
     ASSERT_FALSE(otherRoot.isEmpty());
 
@@ -628,6 +627,8 @@ TEST_F(LogonThroughSsh, Issue122_NoImportedFileReroutesASavedConnection)
             SaveConnectionHistory({}, saved, true, true);
         else
             ImportHistoryEntry(saved, QStringLiteral("DB000"), true, true, nullptr);
+        const quint16 impostorPort = FreePort();
+        route.WaitPort = QString::number(impostorPort);
         const QString forwarding = QStringLiteral("127.0.0.2:%1:").arg(impostorPort);
         testsupport::RsaImpostor impostor("caching_sha2_password", "", keys.PublicKey(QStringLiteral("impostor")),
                                           {"127.0.0.2", impostorPort, [forwarding] { return !ProcessesWith(forwarding).isEmpty(); }});
