@@ -29,7 +29,8 @@ bool IsConnectionRouteValue(const QString& Name)
            Name.startsWith(QLatin1String("SSL_"), Qt::CaseInsensitive);
 }
 
-bool SameRouteValue(const QString& Name, const QString& A, const QString& B)
+// Whether two texts of route value Name lead the same way.
+static bool SameRouteValue(const QString& Name, const QString& A, const QString& B)
 {
     static const QStringList hosts{QStringLiteral("Server"), QStringLiteral("SSH_HOST"), QStringLiteral("SSH_WAIT_HOST")};
     return hosts.contains(Name, Qt::CaseInsensitive) ? SameIgnoringAsciiCase(A, B) : A == B;

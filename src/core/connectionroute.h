@@ -20,13 +20,10 @@ bool SameIgnoringAsciiCase(const QString& A, const QString& B);
 /// user, server, port, socket, the SSH values and the SSL values (server key among them).
 bool IsConnectionRouteValue(const QString& Name);
 
-/// Whether two texts of route value Name lead the same way: host names alike but for the case
-/// of ASCII letters, every other value as written.
-bool SameRouteValue(const QString& Name, const QString& A, const QString& B);
-
 /// The route values that Incoming (name and text, in its order) would change: those whose text
-/// differs from Stored's for the name (Stored gives an empty text for a value it lacks). Names
-/// as Incoming spells them.
+/// differs from Stored's for the name (Stored gives an empty text for a value it lacks); host
+/// names alike but for the case of ASCII letters lead the same way. Names as Incoming spells
+/// them.
 QStringList ChangedRouteValues(const std::function<QString(const QString& Name)>& Stored,
                                const QList<std::pair<QString, QString>>& Incoming);
 

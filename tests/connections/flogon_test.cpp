@@ -675,7 +675,7 @@ TEST_F(LogonThroughSsh, Issue122_NoImportedFileReroutesASavedConnection)
         EXPECT_FALSE(impostor.Received().contains(password));
         EXPECT_FALSE(testsupport::RsaImpostor::Unseal(keys.PrivateKeyFile(QStringLiteral("impostor")), impostor.Sealed())
                          .contains(password));
-        EXPECT_TRUE(TunnelGone());
+        EXPECT_TRUE(ProcessesWith(forwarding).isEmpty());
     }
     TvlRegistry().DeleteKey(otherRoot);
 }

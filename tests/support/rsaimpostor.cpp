@@ -178,7 +178,7 @@ void RsaImpostor::Serve(std::function<bool()> ListenWhen, QByteArray Address)
 {
     if (ListenWhen) {
         while (!m_stop && !ListenWhen())
-            ::usleep(1000);
+            ::usleep(10000);
         if (m_stop)
             return;
         m_listener = wiretest::ListenOnLoopback(m_port, Address.constData());

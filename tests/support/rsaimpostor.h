@@ -36,7 +36,7 @@ public:
         const char* Address = "127.0.0.1";
         /// 0: a free port, taken at once.
         quint16 Port = 0;
-        /// When set, the port is bound only once this says so (asked every millisecond or so):
+        /// When set, the port is bound only once this says so (asked every 10 ms or so):
         /// a stranger that comes after a check the program made.
         std::function<bool()> ListenWhen;
     };
