@@ -152,8 +152,9 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
     params.user = UserID;
     params.password = Password;
     params.database = Database;
-    // The tunnel protects the link: it is connected to as before.
-    params.tunnelled = SSHSetting.UseSSH;
+    // Only a listener the tunnel itself holds here leads into the tunnel; a remote forwarding's
+    // waiting endpoint is answered by whoever listens there, like any server over TCP.
+    params.tunnelled = FTunnel && FTunnel->OwnListener();
     params.tlsVerifyServer = SSLSetting.VerifyServer;
     params.tlsCa = SSLSetting.CAFile;
     params.serverPublicKey = SSLSetting.ServerPublicKey;

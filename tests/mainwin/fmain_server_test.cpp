@@ -197,6 +197,7 @@ public:
     explicit TFakeTunnel(int* terminated) : m_terminated(terminated) {}
     QString Server() const override { return QString(); }
     int Port() const override { return 3306; }
+    bool OwnListener() const override { return false; }
     void Terminate() override { ++*m_terminated; }
 
 private:
