@@ -454,6 +454,44 @@ TEST_F(DbGridHTest, Issue20_PickListDropsDownAndSetsTheCellText)
     EXPECT_EQ(Server().Value("SELECT name FROM t WHERE id = 1"), QStringLiteral("banana"));
 }
 
+// Return in a cell editor of either grid writes the text and moves on as the grid's own key,
+// with no word from Qt about an editor the view does not know.
+TEST_F(DbGridHTest, Issue118_ReturnInTheCellEditorWritesWithoutWarnings)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& Text) {
+        warnings << Text;
+    });
+    Click(1, 0);
+    Key(Qt::Key_F2);
+    ASSERT_NE(m_grid->InplaceEditor(), nullptr);
+    m_grid->InplaceEditor()->selectAll();
+    QTest::keyClicks(m_grid->InplaceEditor(), QStringLiteral("h1"));
+    Key(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(m_grid->SelectedIndex(), 2);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Server().Value(QStringLiteral("SELECT name FROM t WHERE id = 1")), QStringLiteral("h1"));
+
+    m_dsV = m_conn->openDataSet(QStringLiteral("SELECT id, name FROM t ORDER BY id"));
+    m_gridV = std::make_unique<TvlDBGridV>();
+    m_gridV->resize(600, 300);
+    m_gridV->SetDataSet(m_dsV.get());
+    Show(m_gridV.get());
+    QTest::mouseClick(m_gridV->viewport(), Qt::LeftButton, {}, m_gridV->visualRect(m_gridV->model()->index(1, 1)).center());
+    Key(Qt::Key_F2);
+    ASSERT_NE(m_gridV->InplaceEditor(), nullptr);
+    m_gridV->InplaceEditor()->selectAll();
+    QTest::keyClicks(m_gridV->InplaceEditor(), QStringLiteral("v2"));
+    Key(Qt::Key_Return);
+    QApplication::processEvents();
+    Key(Qt::Key_Up);
+    EXPECT_EQ(Server().Value(QStringLiteral("SELECT name FROM t WHERE id = 2")), QStringLiteral("v2"));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings.join(u'\n').toStdString(), "");
+}
+
 // --- copy -------------------------------------------------------------------------------------
 
 TEST_F(DbGridHTest, Issue20_CopyLinesAndLineEnds)
