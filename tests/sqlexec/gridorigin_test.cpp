@@ -756,17 +756,19 @@ TEST_F(Issue118Property, AnEditChangesExactlyTheCellShownOrNothing)
             // Exactly one table changed, in exactly one cell, to the text typed.
             const QMap<QString, QString> now = Checksums();
             QStringList changed;
-            for (const QString& table : std::as_const(m_tables))
+            for (const QString& table : std::as_const(m_tables)) {
                 if (now.value(table) != checksums.value(table))
                     changed << table;
+            }
             ASSERT_EQ(changed.size(), 1) << "column " << c << ": " << qPrintable(changed.join(u' '));
             const QStringList before = tables[changed[0]];
             const QStringList after = Rows(QStringLiteral("SELECT * FROM ") + changed[0]);
             QStringList gone = before;
             QStringList added;
-            for (const QString& row : after)
+            for (const QString& row : after) {
                 if (!gone.removeOne(row))
                     added << row;
+            }
             ASSERT_EQ(gone.size(), 1) << "column " << c;
             ASSERT_EQ(added.size(), 1) << "column " << c;
             const QStringList old = gone[0].split(u'\x1f');
@@ -792,8 +794,9 @@ TEST_F(Issue118Property, AnEditChangesExactlyTheCellShownOrNothing)
         // Nothing changed but what was judged above.
         EXPECT_EQ(Checksums(), checksums);
         EXPECT_EQ(edited > 0, g.Editable);
-        if (edited == 0)
+        if (edited == 0) {
             EXPECT_FALSE(m_main.Status.isEmpty());
+        }
         own.reset();
         SetAnsiQuotes(false);
         RestoreTables();
