@@ -460,16 +460,22 @@ TEST_F(DbGridHTest, Issue118_ReturnInTheCellEditorWritesWithoutWarnings)
 {
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& Text) {
-        warnings << Text;
-    });
+    struct Handler {
+        QtMessageHandler Previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& Text) { warnings << Text; });
+        ~Handler() { qInstallMessageHandler(Previous); }
+    } handler;
+    // F2 on the current cell, the text typed over its own, then Return.
+    const auto typeAndReturn = [this](TvlCustomDBGrid* Grid, const QString& Text) {
+        Key(Qt::Key_F2);
+        ASSERT_NE(Grid->InplaceEditor(), nullptr);
+        Grid->InplaceEditor()->selectAll();
+        QTest::keyClicks(Grid->InplaceEditor(), Text);
+        Key(Qt::Key_Return);
+        QApplication::processEvents();
+    };
     Click(1, 0);
-    Key(Qt::Key_F2);
-    ASSERT_NE(m_grid->InplaceEditor(), nullptr);
-    m_grid->InplaceEditor()->selectAll();
-    QTest::keyClicks(m_grid->InplaceEditor(), QStringLiteral("h1"));
-    Key(Qt::Key_Return);
-    QApplication::processEvents();
+    typeAndReturn(m_grid.get(), QStringLiteral("h1"));
     EXPECT_EQ(m_grid->SelectedIndex(), 2);
     Key(Qt::Key_Right);
     EXPECT_EQ(Server().Value(QStringLiteral("SELECT name FROM t WHERE id = 1")), QStringLiteral("h1"));
@@ -480,15 +486,9 @@ TEST_F(DbGridHTest, Issue118_ReturnInTheCellEditorWritesWithoutWarnings)
     m_gridV->SetDataSet(m_dsV.get());
     Show(m_gridV.get());
     QTest::mouseClick(m_gridV->viewport(), Qt::LeftButton, {}, m_gridV->visualRect(m_gridV->model()->index(1, 1)).center());
-    Key(Qt::Key_F2);
-    ASSERT_NE(m_gridV->InplaceEditor(), nullptr);
-    m_gridV->InplaceEditor()->selectAll();
-    QTest::keyClicks(m_gridV->InplaceEditor(), QStringLiteral("v2"));
-    Key(Qt::Key_Return);
-    QApplication::processEvents();
+    typeAndReturn(m_gridV.get(), QStringLiteral("v2"));
     Key(Qt::Key_Up);
     EXPECT_EQ(Server().Value(QStringLiteral("SELECT name FROM t WHERE id = 2")), QStringLiteral("v2"));
-    qInstallMessageHandler(previous);
     EXPECT_EQ(warnings.join(u'\n').toStdString(), "");
 }
 
