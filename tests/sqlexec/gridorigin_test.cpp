@@ -795,7 +795,7 @@ TEST_F(Issue118Property, AnEditChangesExactlyTheCellShownOrNothing)
         EXPECT_EQ(Checksums(), checksums);
         EXPECT_EQ(edited > 0, g.Editable);
         if (edited == 0) {
-            EXPECT_FALSE(m_main.Status.isEmpty());
+            EXPECT_TRUE(m_main.Status.contains(QStringLiteral("編集できません"))) << qPrintable(m_main.Status);
         }
         own.reset();
         SetAnsiQuotes(false);
