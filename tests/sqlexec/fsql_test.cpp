@@ -247,6 +247,25 @@ TEST_F(SQLWindowTest, Issue31_SemicolonModeSelectsOnOneLineGetPagesTheUpdateOnly
     EXPECT_TRUE(Control<QCheckBox>(m_window, "chkSemikoron")->isChecked());
 }
 
+// The server runs the text of an executable comment: the SQL window sends it as written, on a
+// line of its own, on a line with a "--" comment and over lines; the server alone decides by
+// the version in it.
+TEST_F(SQLWindowTest, Issue118_ExecutableCommentsReachTheServerAsWritten)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT 1 /*! + 1 */ AS x", "2"},
+        {"SELECT 10 /*! + 1 */ AS x -- eleven", "11"},
+        {"SELECT 20 /*! +\n 2 */ AS x", "22"},
+        {"SELECT 30 /*!10000 + 3 */ /*!99999 + 300 */ AS x", "33"},
+        {"SELECT 40 /* + 400 */ /*M! + 4 */ AS x", "44"},
+    };
+    for (const auto& [text, value] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(Run(QString::fromUtf8(text)).isEmpty());
+        EXPECT_EQ(FirstValue(0), QLatin1String(value));
+    }
+}
+
 TEST_F(SQLWindowTest, Issue31_ProcedureWithDelimiterThenCalled)
 {
     SetSemicolonMode(true);
