@@ -50,6 +50,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 static constexpr int C_HELP_CONTEXT = 21200;
 static const QString C_WINDOW_KEY = QStringLiteral("DATAGENERATE");
 
@@ -303,7 +305,8 @@ QWidget* TfrmDataGenerate::BuildOptionPage()
     grid->addWidget(rdoUpdate, 5, 0, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("条件指定(WHERE句以降を記述)"), grpOption), 6, 1);
     VL_NAMED(txtWhere, new TvlMemo(grpOption));
-    txtWhere->setFixedHeight(48);
+    // As high as an editor needs for a few lines of its text under its ruler, and no higher.
+    txtWhere->setFixedHeight(txtWhere->minimumSizeHint().height());
     grid->addWidget(txtWhere, 7, 1);
     grid->addWidget(new QLabel(QStringLiteral("※マスクデータを作成する場合、該当項目の設定値を「固定値」、内容を'*****'などとし、"), grpOption), 8, 1);
     grid->addWidget(new QLabel(QStringLiteral("　その他の項目の設定値は「未指定」としてください。"), grpOption), 9, 1);
@@ -355,7 +358,8 @@ QWidget* TfrmDataGenerate::BuildOptionPage()
     // The list takes the height the window gains; the rule panel keeps what its pages need.
     page->addWidget(lstColumn, 1);
     page->addWidget(BuildRulePanel());
-    pnlBottom->setFixedHeight(150);
+    // Every page of the rule panel whole, the fixed value's editor with its lines included.
+    pnlBottom->setFixedHeight(std::max(150, pnlBottom->minimumSizeHint().height()));
     return tabOption;
 }
 

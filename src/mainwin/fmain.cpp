@@ -433,18 +433,10 @@ void TfrmMain::FitFrameOnScreen()
         FFirstSize = QSize();
         return;
     }
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    if (frame == inner)
+    if (frameGeometry() == geometry())
         return;
     FFirstSize = QSize();
-    const QRect desk = screen->availableGeometry();
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                           frame.bottom() - inner.bottom());
-    resize(size().boundedTo(desk.size().shrunkBy(margins)));
-    const QSize whole = size().grownBy(margins);
-    move(std::clamp(frame.left(), desk.left(), std::max(desk.left(), desk.right() + 1 - whole.width())),
-         std::clamp(frame.top(), desk.top(), std::max(desk.top(), desk.bottom() + 1 - whole.height())));
+    KeepFrameOnScreen(this);
 }
 
 void TfrmMain::FormActivate()
