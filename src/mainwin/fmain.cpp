@@ -146,6 +146,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     G_sExcelMacroFilter = QStringLiteral("Excel ファイル マクロ有効(*.xlsm)|*.xlsm");
     cmbDBNameChange();
     connect(mdiMain, &QMdiArea::subWindowActivated, this, &TfrmMain::ResolveReloadKey);
+    // The status text of one window does not stay when another comes to the front.
+    connect(mdiMain, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* Window) {
+        if (Window)
+            SetDefMessage();
+    });
 }
 
 TfrmMain::~TfrmMain()
@@ -653,6 +658,12 @@ void TfrmMain::SetDefMessage()
     TfrmObject* form = CurrentForm();
     if (!form)
         return;
+    // The count is the object list's: while another window is in front it would describe a
+    // window the user does not see.
+    if (QMdiSubWindow* front = mdiMain->currentSubWindow(); front && front != form->SubWindow()) {
+        SetStatusPanelText(2, QString());
+        return;
+    }
     const int n = form->ObjectCount();
     const int m = form->SelectedObjectCount();
     if (m == 0)
@@ -724,6 +735,7 @@ void TfrmMain::ConnectionActivated(IConnectionWindow* form)
 {
     SelectConnectionItem(form);
     prcfObjectFrontShow(qobject_cast<TfrmObject*>(form->Widget()));
+    SetDefMessage();
 }
 
 int TfrmMain::ConnectionItemCount() const
