@@ -314,7 +314,7 @@ TEST_F(AccessJudgeTest, Issue124_EachTableIsMarkedByWhatTheStatementDoesToIt)
                 QStringList marked;
                 for (const TAccessRow& row : collector.Rows(tables, {}, {}, columns))
                     marked << row.Table + u':' + row.Kind;
-                EXPECT_EQ(marked.join(u' '), expected) << sql.toStdString();
+                EXPECT_EQ(marked.join(u' ').toStdString(), expected.toStdString()) << sql.toStdString();
             }
 }
 
