@@ -29,7 +29,6 @@
 #include "ui/waitcursor.h"
 
 #include <QDateTimeEdit>
-#include <QPushButton>
 #include <QEventLoop>
 #include <QFile>
 #include <QGridLayout>
@@ -38,8 +37,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -158,7 +159,13 @@ TfrmDataGenerate::TfrmDataGenerate(IConnectionWindow* AOwner, const QString& Sch
     }
     dtpDateFrom->setDateTime(Today());
     dtpDateTo->setDateTime(Today());
-    resize(689, 667);
+    // The design size, taller by what the editors took beyond their designed heights (the
+    // rule panel's 150, the condition's 48), so that the column list keeps its rows.
+    const int grown = pnlBottom->minimumHeight() - 150 + txtWhere->minimumHeight() - 48;
+    QSize size(689, 667 + std::max(0, grown));
+    if (const QScreen* screen = AOwner->Widget() ? AOwner->Widget()->screen() : nullptr)
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
     if (QWidget* main = AOwner->Widget() ? AOwner->Widget()->window() : nullptr)
         move(main->geometry().center() - rect().center());
 }

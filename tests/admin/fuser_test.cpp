@@ -135,6 +135,16 @@ protected:
 
     QString ShowCreate(const QString& Account) { return AdminValue(QStringLiteral("show create user ") + Account); }
 
+    // Compiles the window's source page, Yes to the question before it; the execution log, or
+    // "no run" when none ran.
+    QString CompileSource(QWidget* Window)
+    {
+        m_logs.clear();
+        testsupport::AnswerWith(QStringLiteral("Yes"));
+        Trigger(Window, "actCompile");
+        return m_logs.size() == 1 ? m_logs.first() : QStringLiteral("no run");
+    }
+
     // Clicks the left (granted) or right (grant option) box of a global privilege.
     static void ClickPrivilege(QWidget* Window, const QString& Name, bool Right)
     {
@@ -763,10 +773,8 @@ TEST_F(UserEditorTest, Issue124_SourceCompileKeepsThePasswordsAgeUnlessThePasswo
     ASSERT_NE(w, nullptr);
     TvlMemo* source = w->findChild<TfraMemo*>(QStringLiteral("fraMemo"))->Editor();
     const QString text = source->text();
-    testsupport::AnswerWith(QStringLiteral("Yes"));
-    Trigger(w, "actCompile");
-    ASSERT_EQ(m_logs.size(), 1);
-    EXPECT_FALSE(m_logs.first().contains(QStringLiteral("《エラー》"))) << m_logs.first().toStdString();
+    QString log = CompileSource(w);
+    EXPECT_FALSE(log.contains(QStringLiteral("《エラー》")) || log == QLatin1String("no run")) << log.toStdString();
     EXPECT_EQ(AdminValue(age), QStringLiteral("1000000000"));
     EXPECT_EQ(logontest::QueryOne(QStringLiteral("127.0.0.1"), testsupport::sandbox().port, account.User(),
                                   account.Password(), QStringLiteral("select 1")),
@@ -778,11 +786,8 @@ TEST_F(UserEditorTest, Issue124_SourceCompileKeepsThePasswordsAgeUnlessThePasswo
             line = QStringLiteral("identified by 'New-pw-124'");
     ASSERT_NE(lines.join(u'\n'), text);
     source->setText(lines.join(u'\n'));
-    m_logs.clear();
-    testsupport::AnswerWith(QStringLiteral("Yes"));
-    Trigger(w, "actCompile");
-    ASSERT_EQ(m_logs.size(), 1);
-    EXPECT_FALSE(m_logs.first().contains(QStringLiteral("《エラー》"))) << m_logs.first().toStdString();
+    log = CompileSource(w);
+    EXPECT_FALSE(log.contains(QStringLiteral("《エラー》")) || log == QLatin1String("no run")) << log.toStdString();
     EXPECT_GT(AdminValue(age).toLongLong(), 1000000000LL);
     EXPECT_EQ(logontest::QueryOne(QStringLiteral("127.0.0.1"), testsupport::sandbox().port, account.User(),
                                   QStringLiteral("New-pw-124"), QStringLiteral("select 1")),
@@ -842,19 +847,14 @@ TEST_F(UserEditorTest, Issue124_ARoleOpensAsARoleAndItsSourceRebuildsIt)
     Control<QTabWidget>(w, "pagObject")->setCurrentIndex(1);
     TvlMemo* source = w->findChild<TfraMemo*>(QStringLiteral("fraMemo"))->Editor();
     const QString text = source->text();
-    testsupport::AnswerWith(QStringLiteral("Yes"));
-    Trigger(w, "actCompile");
-    ASSERT_EQ(m_logs.size(), 1);
-    EXPECT_FALSE(m_logs.first().contains(QStringLiteral("《エラー》"))) << m_logs.first().toStdString();
+    QString log = CompileSource(w);
+    EXPECT_FALSE(log.contains(QStringLiteral("《エラー》")) || log == QLatin1String("no run")) << log.toStdString();
     EXPECT_EQ(state(), before);
 
     // A text that fails half way: the role comes back as it was.
     source->setText(text + QStringLiteral("\ngrant no_such_privilege on *.* to %1\n;").arg(quoted));
-    m_logs.clear();
-    testsupport::AnswerWith(QStringLiteral("Yes"));
-    Trigger(w, "actCompile");
-    ASSERT_EQ(m_logs.size(), 1);
-    EXPECT_TRUE(m_logs.first().contains(QStringLiteral("《エラー》"))) << m_logs.first().toStdString();
+    log = CompileSource(w);
+    EXPECT_TRUE(log.contains(QStringLiteral("《エラー》"))) << log.toStdString();
     EXPECT_EQ(state(), before);
     // The edits stay for the user to mend; closed without them.
     testsupport::AnswerWith(QStringLiteral("No"));
