@@ -291,6 +291,12 @@ bool TfrmField::FindMatches(const QString& Name, const QString& Find)
 
 bool TfrmField::event(QEvent* e)
 {
+    // Once framed, the window manager's frame is known: the whole of it stays on the screen.
+    if (e->type() == QEvent::WindowActivate && !FFramed && frameGeometry() != geometry()) {
+        FFramed = true;
+        if (!isMaximized())
+            KeepFrameOnScreen(this);
+    }
     if (e->type() == WM_RELOAD) {
         CatchAndShow([this] { LoadTableList(); });
         return true;
@@ -592,6 +598,8 @@ void TfrmField::RestoreWindowSize()
             const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
             resize(reg.GetInteger(QStringLiteral("Width"), width()), reg.GetInteger(QStringLiteral("Height"), height()));
             PlaceFormOnDesktop(this, at.y() - caption, at.x() - caption);
+            // Opened at the pointer, it may reach past the screen's edge.
+            KeepFrameOnScreen(this);
         }
         FTableWidth = std::max(reg.GetInteger(QStringLiteral("TableWidth"), FTableWidth), 30);
         reg.CloseKey();

@@ -161,7 +161,6 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
     if (!CharSet.isEmpty())
         params.characterSet = CharSet;
     G_sCharSet = CharSet;
-    const QString logonCaption = QStringLiteral("オブジェクトリスト - ") + UserID + QStringLiteral(" @ ") + SID();
     try {
         FConnection->open(params);
         // Data changes wait for COMMIT or ROLLBACK: the close query settles what is left open.
@@ -176,8 +175,17 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
     }
     SetOptionKeepAlive();
     Probe();
+    // Through the socket the given port plays no part: the caption names the server's own.
+    if (FServer.isEmpty()) {
+        try {
+            const std::unique_ptr<db::DataSet> port = FConnection->openDataSet(QStringLiteral("select @@port"));
+            if (!port->isEmpty() && port->value(0, 0).toInt() > 0)
+                FPort = port->value(0, 0).toInt();
+        } catch (const db::DatabaseError&) {
+        }
+    }
 
-    setWindowTitle(logonCaption);
+    setWindowTitle(QStringLiteral("オブジェクトリスト - ") + UserID + QStringLiteral(" @ ") + SID());
     QPalette pal = pnlObjectPersonalizeHeader->palette();
     pal.setColor(QPalette::Window, ColorToQColor(FColor));
     pnlObjectPersonalizeHeader->setPalette(pal);
@@ -274,7 +282,10 @@ void TfrmObject::SendDBChange()
 
 QString TfrmObject::SID() const
 {
-    return FDatabase + QLatin1Char('/') + FServer + QLatin1Char(':') + QString::number(FPort);
+    // No server name is the client library's local server, reached through its socket: the
+    // server everyone calls localhost.
+    return FDatabase + QLatin1Char('/') + (FServer.isEmpty() ? QStringLiteral("localhost") : FServer) + QLatin1Char(':')
+           + QString::number(FPort);
 }
 
 QString TfrmObject::DisplayName() const

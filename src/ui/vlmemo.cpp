@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -257,6 +258,8 @@ void TvlMemo::AssignEditorProp(const TvlMemoProp& Prop)
     rulerFont.setBold(false);
     FRuler->setFont(rulerFont);
     LayoutRuler();
+    // The ruler and the line height decide the editor's least height.
+    updateGeometry();
     FRuler->update();
     viewport()->update();
     emit EditorPropAssigned();
@@ -352,6 +355,17 @@ void TvlMemo::LayoutRuler()
     const QRect vp = viewport()->geometry();
     FRuler->setGeometry(vp.left(), vp.top() - top, vp.width(), top);
     FRuler->setVisible(top > 0);
+}
+
+QSize TvlMemo::minimumSizeHint() const
+{
+    constexpr int kLines = 3;
+    QSize size = QsciScintilla::minimumSizeHint();
+    int height = 2 * frameWidth() + FRuler->RulerHeight() + std::max(0, FProp.MarginTop) + kLines * textHeight(0);
+    if (horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && SendScintilla(SCI_GETHSCROLLBAR))
+        height += horizontalScrollBar()->sizeHint().height();
+    size.setHeight(std::max(size.height(), height));
+    return size;
 }
 
 void TvlMemo::resizeEvent(QResizeEvent* e)
