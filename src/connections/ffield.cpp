@@ -1,5 +1,7 @@
 #include "connections/ffield.h"
 
+#include "core/tabletypes.h"
+#include "db/connection.h"
 #include "connections/fobject.h"
 #include "core/conmgr.h"
 #include "core/imagelist.h"
@@ -347,7 +349,7 @@ void TfrmField::LoadTableList()
     lstColumn->clear();
     QString kinds;
     if (btnTable->isChecked())
-        kinds += QStringLiteral(",'BASE TABLE', 'SYSTEM VIEW'");
+        kinds += u',' + TableTypesSQL(VersionTextIsMariaDB(FOwner->dbsMain().serverVersion()));
     if (btnView->isChecked())
         kinds += QStringLiteral(",'VIEW'");
     db::Query query(FOwner->dbsMain(),
@@ -366,9 +368,7 @@ void TfrmField::LoadTableList()
         if (!find.isEmpty() && !FindMatches(name, txtFindTable->text()))
             continue;
         const QString type = data->value(r, 1).toString();
-        const int code = type == QLatin1String("BASE TABLE") || type == QLatin1String("SYSTEM VIEW")
-                             ? ObjectTypeCode(QStringLiteral("TABLE"))
-                             : ObjectTypeCode(type);
+        const int code = IsTableType(type) ? ObjectTypeCode(QStringLiteral("TABLE")) : ObjectTypeCode(type);
         auto* item = new QListWidgetItem(code == otView ? viewIcon : tableIcon, name);
         item->setData(C_TYPE_ROLE, code);
         lstTable->addItem(item);

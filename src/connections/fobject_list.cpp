@@ -2,6 +2,7 @@
 
 #include "connections/objectcatalog.h"
 #include "connections/objectcommands.h"
+#include "core/tabletypes.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/vlconst.h"
@@ -261,7 +262,8 @@ void TfrmObject::FillObjectList(bool IsGrep)
     static const QStringList detailedTypes{QStringLiteral("TABLE"), QStringLiteral("VIEW"), QStringLiteral("INDEX"),
                                            QStringLiteral("TRIGGER"), QStringLiteral("PROCEDURE"), QStringLiteral("FUNCTION")};
     const bool detailed = G_Option.TreeData && detailedTypes.contains(upperType);
-    const QString sql = BuildObjectListSQL(schemaClause, pattern, type, detailed, {FIsTiDB, FDBVerEx}, quote);
+    const QString sql = BuildObjectListSQL(schemaClause, pattern, type, detailed,
+                                           {FIsTiDB, FDBVerEx, VersionTextIsMariaDB(dbsMain().serverVersion())}, quote);
     const TObjectListLayout layout = ObjectListLayout(type, detailed);
 
     QStringList captions;

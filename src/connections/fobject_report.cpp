@@ -1,5 +1,6 @@
 #include "connections/fobject.h"
 
+#include "core/tabletypes.h"
 #include "connections/objectcommands.h"
 #include "connections/objectwindows.h"
 #include "connections/selectionwalk.h"
@@ -267,7 +268,7 @@ QHash<QString, TCatalogTimes> TfrmObject::ReadCatalogTimes(const QString& Schema
         for (qsizetype r = 0; r < ds.recordCount(); ++r) {
             const QString type = text(ds, r, 1);
             int code = 0;
-            if (type == QLatin1String("BASE TABLE") || type == QLatin1String("SYSTEM VIEW"))
+            if (IsTableType(type))
                 code = otTable;
             else if (type == QLatin1String("VIEW"))
                 code = otView;

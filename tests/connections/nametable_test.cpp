@@ -206,6 +206,39 @@ TEST_F(NameTableTest, Issue58_FirstUseCreatesTheTableAndInitialDataAddsOnlyNewOb
         << Caption.toStdString();
 }
 
+// A system-versioned table gets its script name with the other tables, as the server's own
+// SHOW FULL TABLES names the tables of the schema.
+TEST_F(NameTableTest, Issue123_InitialDataNamesSystemVersionedTables)
+{
+    Admin(QStringLiteral("create table %1.hist (id int) with system versioning").arg(Quoted(m_shop)));
+    Admin(QStringLiteral("create table %1.hist (id int)").arg(Quoted(m_database)));
+    w = OpenWindow();
+    w->ShowObject(false);
+    QStringList tables;
+    OpenFromOptions(
+        QStringLiteral("names"),
+        [&](TfrmNameTable* window) {
+            Type(window, "cmbSchema", m_shop);
+            Commit(window);
+            window->findChild<QAction*>(QStringLiteral("mnuInstData"))->trigger();
+            Rows(window);
+            db::DataSet* data = Control<TfraData>(window, "fraData")->Data();
+            for (qsizetype r = 0; data && r < data->recordCount(); ++r)
+                if (data->value(r, 2).toString() == QLatin1String("TABLE"))
+                    tables << data->value(r, 0).toString() + u'.' + data->value(r, 1).toString();
+        },
+        [](const QString& Text) { return Text == kUncommitted ? QStringLiteral("OK") : QStringLiteral("Yes"); });
+    QStringList expected;
+    auto rows = m_admin.openDataSet(QStringLiteral("show full tables from %1 where Table_type = 'BASE TABLE'").arg(Quoted(m_shop)));
+    rows->fetchAll();
+    for (qsizetype r = 0; r < rows->recordCount(); ++r)
+        expected << m_shop + u'.' + rows->value(r, 0).toString();
+    expected.sort();
+    tables.sort();
+    ASSERT_TRUE(expected.contains(m_shop + QStringLiteral(".hist")));
+    EXPECT_EQ(tables, expected);
+}
+
 // While another session creates a table in a third database (the server holds that table's
 // definition locked until its statement ends), the initial data of one schema reads nothing of
 // other databases, so it is not refused for that table.

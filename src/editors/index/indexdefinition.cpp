@@ -47,8 +47,9 @@ QStringList BodyLines(const TIndexDef& Def, const TIndexServer& Server)
     }
     if (!Def.Comment.isEmpty())
         lines.append(QStringLiteral("comment ") + QuoteString(Def.Comment, Server.BackslashEscapes));
-    if (Server.DBVer > 799)
-        lines.append(Def.Visible ? QStringLiteral("visible") : QStringLiteral("invisible"));
+    const QString visibility = IndexVisibilityOption(Server.VisibilityForm(), Def.Visible);
+    if (!visibility.isEmpty())
+        lines.append(visibility);
     return lines;
 }
 
@@ -161,7 +162,7 @@ TIndexQueries IndexDefinitionQueries(const TIndexServer& Server)
         " from information_schema.statistics where table_schema = :TABLE_SCHEMA and table_name = :TABLE_NAME "
         "and index_name = :INDEX_NAME");
     TIndexQueries q;
-    q.Head = QStringLiteral("select index_type, non_unique, ") + (v8 ? QStringLiteral("is_visible") : QStringLiteral("'YES'"))
+    q.Head = QStringLiteral("select index_type, non_unique, ") + IndexVisibleColumn(Server.VisibilityForm())
              + QStringLiteral(", index_comment") + where;
     q.Parts = QStringLiteral("select column_name, collation, ") + (expr ? QStringLiteral("expression") : QStringLiteral("null"))
               + QStringLiteral(", sub_part") + where + QStringLiteral(" order by seq_in_index");
@@ -175,7 +176,7 @@ TIndexDef IndexDefinitionAsEdited(const TIndexDef& Def, const TIndexServer& Serv
     if (!listed)
         d.Kind = ikNormal;
     d.Unique = d.Unique && (d.Kind == ikNormal || d.Kind == ikFunctional);
-    d.Visible = Server.DBVer >= 800 && d.Visible;
+    d.Visible = Server.VisibilityForm() != TIndexVisibility::None && d.Visible;
     if (d.Kind == ikFunctional) {
         d.Expressions = d.Expressions.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
         for (QString& line : d.Expressions)
