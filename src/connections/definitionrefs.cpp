@@ -357,13 +357,24 @@ private:
         return T;
     }
 
+    // Whether the parenthesis at T holds a query (a derived table), not a join: "(select …)",
+    // "((select …) union (select …))", but not "((select …) d join t)".
+    bool IsQueryGroup(qsizetype T) const
+    {
+        const qsizetype t = T + 1;
+        if (IsWord(t, "SELECT") || IsWord(t, "WITH") || IsWord(t, "VALUES") || IsWord(t, "TABLE"))
+            return true;
+        if (!IsPunct(t, u'(') || !IsQueryGroup(t))
+            return false;
+        const qsizetype after = PastGroup(t);
+        return IsPunct(after, u')') || IsWord(after, "UNION") || IsWord(after, "EXCEPT") || IsWord(after, "INTERSECT")
+               || IsWord(after, "ORDER") || IsWord(after, "LIMIT");
+    }
+
     qsizetype ReadFactor(qsizetype T)
     {
         if (IsPunct(T, u'(')) {
-            qsizetype inner = T;
-            while (IsPunct(inner, u'('))
-                ++inner;
-            if (IsWord(inner, "SELECT") || IsWord(inner, "WITH") || IsWord(inner, "VALUES") || IsWord(inner, "TABLE"))
+            if (IsQueryGroup(T))
                 return PastAlias(PastGroup(T), true);
             // A parenthesised join: its references, then the parenthesis that closes it.
             const qsizetype end = ReadReferences(T + 1);

@@ -32,10 +32,14 @@ public:
         // A function every routine may call, and views of 3 and 5 tables first, then other sizes.
         Objects.append({QStringLiteral("FUNCTION"), QStringLiteral("f0"),
                         QStringLiteral("create function f0(n int) returns int deterministic return n + 1"), {}, {}});
-        const int sizes[] = {3, 5, 3, 5, 2, 4, 6, 3, 5, 4, 6, 2};
+        // The first two are written as plain chains of joins, which the server keeps nested.
+        const int sizes[] = {3, 5, 3, 5, 2, 4, 6, 3, 5, 4, 6, 2, 3, 5, 4, 6, 5, 3, 4, 2};
         int n = 0;
-        for (const int size : sizes)
+        for (const int size : sizes) {
+            FChain = n < 2;
             Objects.append(View(QStringLiteral("v%1").arg(++n), size));
+        }
+        FChain = false;
         for (int p = 1; p <= 4; ++p)
             Objects.append(Procedure(QStringLiteral("p%1").arg(p)));
         for (int f = 1; f <= 2; ++f)
@@ -108,6 +112,9 @@ private:
     {
         if (Factors.size() == 1)
             return Factors.front();
+        if (FChain)
+            return Tree(Factors.mid(0, Factors.size() - 1)) + QStringLiteral(" join ") + Factors.back()
+                   + QStringLiteral(" on 1 = 1");
         const int split = 1 + Pick(int(Factors.size()) - 1);
         QString left = Tree(Factors.mid(0, split));
         QString right = Tree(Factors.mid(split));
@@ -196,4 +203,5 @@ private:
     QStringList FPool;
     QStringList FAliases;
     int FAliasCount = 0;
+    bool FChain = false;
 };

@@ -34,6 +34,10 @@ TEST(DefinitionNames, Issue123_TablesAtAnyDepthWithAndWithoutAs)
          "select (select count(*) from s1), x.a from ((select a from s2) union (select b from s3)) x join s4 on "
          "s4.a in (select a from s5) where exists (select 1 from s6 as s)",
          {{"d", "s1"}, {"d", "s2"}, {"d", "s3"}, {"d", "s4"}, {"d", "s5"}, {"d", "s6"}}},
+        {"a derived table first in a parenthesised join, as MariaDB keeps it",
+         "select 1 AS `c` from ((`d`.`t6` join ((select `o`.`u1`.`id` AS `id` from `o`.`u1`) `t1` join `o`.`u2` `t4`))"
+         " left join `o`.`u3` on(1 = 1))",
+         {{"d", "t6"}, {"o", "u1"}, {"o", "u2"}, {"o", "u3"}}},
         {"a CTE is no table, but the same name qualified is",
          "with recursive c (n) as (select 1 union all select n + 1 from c where n < 3), k as (select * from `k2`)"
          "select * from c join k join `d`.`c` as real_c",

@@ -1,6 +1,7 @@
 #include "connections/fobjectfixture.h"
 
 #include "connections/ffield.h"
+#include "connections/objectcommands.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "db/databaseerror.h"

@@ -494,7 +494,8 @@ TEST_F(IndexAdviserTest, Issue123_IgnoredIndexListedInvisibleAndSwitched)
     Admin(QStringLiteral("create table %1.t (a int, b int, key ix_b (b))").arg(Quoted(m_database)));
     const auto ignored = [&](const QString& Db) {
         return AdminValue(QStringLiteral("select group_concat(index_name, '=', ignored order by index_name) from "
-                                         "information_schema.statistics where table_schema = '%1' and table_name = 't'")
+                                         "information_schema.statistics where table_schema = '%1' and table_name = 't' "
+                                         "and seq_in_index = 1")
                               .arg(Db));
     };
     TfrmIndexAdviser* w = Open();

@@ -30,6 +30,11 @@
 
 using testsupport::Control;
 
+inline void PrintTo(const QStringList& S, std::ostream* Os)
+{
+    *Os << '\n' << S.join(u'\n').toStdString();
+}
+
 namespace {
 
 class MatrixWindow : public ObjectWindowTest {
@@ -349,9 +354,9 @@ TEST_F(MatrixWindow, Issue123_GeneratedViewsAndRoutinesMarkEveryTableTheyName)
         Admin(object.Create);
         names << object.Name;
     }
-    // The server keeps the joins of a view nested in parentheses, one pair a join.
+    // The server keeps a chain of joins nested in parentheses, one pair a join.
     EXPECT_NE(AdminValue(QStringLiteral("select count(*) from information_schema.views where table_schema = '%1' and "
-                                        "view_definition like '%((((%'")
+                                        "view_definition like '%from ((((%'")
                              .arg(home)),
               QStringLiteral("0"));
     m_owner->ShowTree();
@@ -366,7 +371,17 @@ TEST_F(MatrixWindow, Issue123_GeneratedViewsAndRoutinesMarkEveryTableTheyName)
     for (const TGeneratedObject& object : cases.Objects)
         expected << object.Name + QStringLiteral(": ") + object.Tables.join(QStringLiteral(", "));
     expected.sort();
-    EXPECT_EQ(Marked(matrix), expected);
+    QString stored;
+    for (const TGeneratedObject& object : cases.Objects)
+        stored += QLatin1Char('\n') + object.Name + QStringLiteral(": ")
+                  + AdminValue(object.Kind == QLatin1String("VIEW")
+                                   ? QStringLiteral("select view_definition from information_schema.views where "
+                                                    "table_schema = '%1' and table_name = '%2'")
+                                         .arg(home, object.Name)
+                                   : QStringLiteral("select routine_definition from information_schema.routines where "
+                                                    "routine_schema = '%1' and routine_name = '%2'")
+                                         .arg(home, object.Name));
+    EXPECT_EQ(Marked(matrix), expected) << "as stored:" << stored.toStdString();
 
     // 被参照: the views that name each table, and those that call the function.
     const auto readers = [&](const QString& Qualified, bool Calls) {
@@ -397,7 +412,7 @@ TEST_F(MatrixWindow, Issue123_GeneratedViewsAndRoutinesMarkEveryTableTheyName)
         else
             ChooseTab(matrix, 0);
         EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
-        EXPECT_EQ(Marked(matrix), expected);
+        EXPECT_EQ(Marked(matrix), expected) << "as stored:" << stored.toStdString();
     }
 }
 

@@ -67,10 +67,12 @@ public:
         // The statements are chosen by the server's own version, as a real window does: the
         // 8.0 catalog tables do not exist on the sandbox's MariaDB.
         FVer = ComparableDBVersion(FConn.serverVersion()).DBVer;
+        FVerEx = ComparableDBVersion(FConn.serverVersion()).DBVerEx;
     }
     db::Connection& dbsMain() override { return FConn; }
     void GetDatabase(QStringList& List) override { List = FDatabases; }
     int DBVer() const override { return FVer; }
+    int DBVerEx() const override { return FVerEx; }
     QWidget* OpenObject(int Type, const QString& Database, const QString& Name, TOpenMode Mode, bool ShowRef, int Top,
                         const QString& Table) override
     {
@@ -89,6 +91,7 @@ private:
     db::Connection FConn;
     QStringList FDatabases;
     int FVer = 0;
+    int FVerEx = 0;
 };
 
 // Two databases whose names differ only where "_" stands: a LIKE on the first matches the second.
@@ -339,7 +342,12 @@ TEST_F(MemoFrameTest, Issue123_TableFolderListsSystemVersionedTables)
         expected << row[0].value_or(QString());
     expected.sort();
     ASSERT_TRUE(expected.contains(QStringLiteral("hist"))) << expected.join(u',').toStdString();
-    QStringList listed = Texts(Tables(C_MYX));
+    // Every database in the tree.
+    Control<QComboBox>(m_frame, "cmbTree")->setCurrentIndex(0);
+    emit Control<QComboBox>(m_frame, "cmbTree")->activated(0);
+    QTreeWidgetItem* tables = Tables(C_MYX);
+    ASSERT_NE(tables, nullptr);
+    QStringList listed = Texts(tables);
     listed.sort();
     EXPECT_EQ(listed, expected);
 }

@@ -98,12 +98,26 @@ QStringList BuildIndexDropScript(const TIndexDef& Def, const QString& SchemaPref
 QStringList BuildIndexChangeScript(const TIndexDef& Old, const TIndexDef& Def, const QString& SchemaPrefix,
                                    const TIndexServer& Server)
 {
+    const QString table = QStringLiteral("alter table ") + SchemaPrefix + QuoteIdentifierIfNeeded(Def.Table);
+    // MariaDB takes the drop and add of an index that differs in nothing but being ignored for no
+    // change at all: that flag goes by a statement of its own.
+    const bool ignored = Server.VisibilityForm() == TIndexVisibility::Ignored && Old.Visible != Def.Visible;
+    const QStringList flag = {table,
+                              QStringLiteral("alter index ") + QuoteIdentifierIfNeeded(Def.Name) + u' '
+                                  + AlterIndexVisibility(TIndexVisibility::Ignored, Def.Visible),
+                              QStringLiteral(";")};
+    TIndexDef flagged = Old;
+    flagged.Visible = Def.Visible;
+    if (ignored && flagged == Def)
+        return flag;
     QStringList lines;
-    lines.append(QStringLiteral("alter table ") + SchemaPrefix + QuoteIdentifierIfNeeded(Def.Table));
+    lines.append(table);
     lines.append(QStringLiteral("drop index ") + QuoteIdentifierIfNeeded(Old.Name) + QLatin1Char(','));
     lines.append(QStringLiteral("add ") + KindWord(Def) + QStringLiteral("index ") + QuoteIdentifierIfNeeded(Def.Name));
     lines += BodyLines(Def, Server);
     lines.append(QStringLiteral(";"));
+    if (ignored)
+        lines += flag;
     return lines;
 }
 

@@ -82,7 +82,9 @@ QStringList BuildIndexCreateScript(const TIndexDef& Def, const QString& SchemaPr
 /// "drop index N on T" on one line, without ";".
 QStringList BuildIndexDropScript(const TIndexDef& Def, const QString& SchemaPrefix);
 /// Replaces the index Old.Name by Def in one ALTER TABLE (drop and add together), so that a
-/// definition the server refuses leaves the old index in place. Closed by a ";" line.
+/// definition the server refuses leaves the old index in place. Closed by a ";" line. Where
+/// MariaDB's ignored flag changes, a statement of its own sets it ("alter index … [not]
+/// ignored"), after the replacement or alone when nothing else changed.
 QStringList BuildIndexChangeScript(const TIndexDef& Old, const TIndexDef& Def, const QString& SchemaPrefix,
                                    const TIndexServer& Server);
 

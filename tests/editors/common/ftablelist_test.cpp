@@ -126,6 +126,8 @@ TEST_F(TablePickerTest, Issue123_SystemVersionedTableListedAsATable)
         // The table kind alone: the tables, the versioned one with them.
         QTest::mouseClick(Control<QToolButton>(dialog, "btnView"), Qt::LeftButton);
         EXPECT_EQ(Items(list), (QStringList{"hist:46", "plain:46"}));
+        // Both kinds again: the buttons' states outlive the dialog.
+        QTest::mouseClick(Control<QToolButton>(dialog, "btnView"), Qt::LeftButton);
         QTest::mouseClick(Control<QToolButton>(dialog, "btnExit"), Qt::LeftButton);
     });
     TfrmTableList::ShowWindow(owner, picked);

@@ -251,7 +251,7 @@ TEST_F(TableCommandsTest, Issue123_IgnoredIndexShownInvisibleAndSwitched)
                                          "and seq_in_index = 1")
                               .arg(Db));
     };
-    ASSERT_EQ(ignored(other), QStringLiteral("PRIMARY=NO,ka=YES,kb=NO"));
+    ASSERT_EQ(ignored(other), QStringLiteral("ka=YES,kb=NO,PRIMARY=NO"));
     const QString decoy = ignored(m_database);
     auto* form = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, other, QStringLiteral("t"), omDefine, false, 0, QString()));
     ASSERT_NE(form, nullptr);
@@ -276,7 +276,7 @@ TEST_F(TableCommandsTest, Issue123_IgnoredIndexShownInvisibleAndSwitched)
         ClickItem(menu, item);
         EXPECT_EQ(answers.Answered(), 1) << name;
     }
-    EXPECT_EQ(ignored(other), QStringLiteral("PRIMARY=NO,ka=NO,kb=YES"));
+    EXPECT_EQ(ignored(other), QStringLiteral("ka=NO,kb=YES,PRIMARY=NO"));
     EXPECT_EQ(ignored(m_database), decoy);
     // The tree read again: each index in its new state.
     check("ka", otIndex, "VISIBLE", "mnuConstDisable");

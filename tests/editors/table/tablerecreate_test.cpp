@@ -530,7 +530,7 @@ TEST_F(TableRecreateSecondDatabase, Issue123_IgnoredIndexStaysIgnored)
     EXPECT_EQ(Show(m_b, QStringLiteral("t")), lines.join(u'\n'));
     EXPECT_EQ(Rows(QStringLiteral("select index_name, ignored from information_schema.statistics where table_schema = '")
                    + m_b + QStringLiteral("' and table_name = 't' and seq_in_index = 1 order by 1")),
-              QStringList({"PRIMARY|NO", "ix_a|YES", "ix_b|NO"}));
+              QStringList({"ix_a|YES", "ix_b|NO", "PRIMARY|NO"}));
     EXPECT_EQ(Show(m_database, QStringLiteral("t")), login);
 }
 
