@@ -1,7 +1,7 @@
 #include "connections/catalogreaders.h"
 
-#include "core/tabletypes.h"
 #include "connections/dbversion.h"
+#include "core/tabletypes.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "db/dataset.h"

@@ -333,8 +333,24 @@ private:
         return IsWord(t, "JOIN") || IsWord(t, "STRAIGHT_JOIN") ? t + 1 : -1;
     }
 
-    // Past a join condition: up to a comma, a closing parenthesis, a ";", the next join or a word
-    // that ends the table references, at the condition's own level.
+    // Past the tokens from T up to a comma, a closing parenthesis, a ";", a join or a token Ends
+    // takes for the end, at T's own level (a parenthesis is passed whole).
+    template <class TEnds>
+    qsizetype PastUntil(qsizetype T, TEnds Ends) const
+    {
+        while (T < FTokens.size()) {
+            if (IsPunct(T, u'(')) {
+                T = PastGroup(T);
+                continue;
+            }
+            if (IsPunct(T, u',') || IsPunct(T, u')') || IsPunct(T, u';') || PastJoinWords(T) >= 0 || Ends(T))
+                return T;
+            ++T;
+        }
+        return T;
+    }
+
+    // Past a join condition: up to a word that ends the table references.
     qsizetype PastCondition(qsizetype T) const
     {
         static const QSet<QString> ends = {QStringLiteral("WHERE"),  QStringLiteral("GROUP"),     QStringLiteral("HAVING"),
@@ -343,18 +359,7 @@ private:
                                            QStringLiteral("SET"),    QStringLiteral("FOR"),       QStringLiteral("LOCK"),
                                            QStringLiteral("INTO"),   QStringLiteral("RETURNING"), QStringLiteral("USING"),
                                            QStringLiteral("OFFSET"), QStringLiteral("FETCH")};
-        while (T < FTokens.size()) {
-            if (IsPunct(T, u'(')) {
-                T = PastGroup(T);
-                continue;
-            }
-            if (IsPunct(T, u',') || IsPunct(T, u')') || IsPunct(T, u';') || PastJoinWords(T) >= 0)
-                return T;
-            if (FTokens[T].Kind == TToken::Word && ends.contains(Upper(T)))
-                return T;
-            ++T;
-        }
-        return T;
+        return PastUntil(T, [&](qsizetype At) { return FTokens[At].Kind == TToken::Word && ends.contains(Upper(At)); });
     }
 
     // Whether the parenthesis at T holds a query (a derived table), not a join: "(select …)",
@@ -403,23 +408,13 @@ private:
     // word that ends the reference.
     qsizetype PastPeriod(qsizetype T) const
     {
-        while (T < FTokens.size()) {
-            if (IsPunct(T, u'(')) {
-                T = PastGroup(T);
-                continue;
-            }
-            if (IsPunct(T, u',') || IsPunct(T, u')') || IsPunct(T, u';') || PastJoinWords(T) >= 0)
-                return T;
-            if (FTokens[T].Kind == TToken::Name)
-                return T;
-            if (FTokens[T].Kind == TToken::Word && FollowWords().contains(Upper(T))
-                && !IsWord(T, "FOR") && !IsWord(T, "AS"))
-                return T;
-            if (IsWord(T, "AS") && !IsWord(T + 1, "OF"))
-                return T;
-            ++T;
-        }
-        return T;
+        return PastUntil(T, [&](qsizetype At) {
+            if (FTokens[At].Kind == TToken::Name)
+                return true;
+            if (IsWord(At, "AS"))
+                return !IsWord(At + 1, "OF");
+            return FTokens[At].Kind == TToken::Word && !IsWord(At, "FOR") && FollowWords().contains(Upper(At));
+        });
     }
 
     qsizetype PastAlias(qsizetype T, bool Columns)

@@ -1,10 +1,10 @@
 #include "connections/fobject.h"
 
-#include "core/tabletypes.h"
 #include "connections/objectcommands.h"
 #include "connections/objectwindows.h"
 #include "connections/selectionwalk.h"
 #include "core/imainwindow.h"
+#include "core/tabletypes.h"
 #include "core/vlconst.h"
 #include "core/vldoc.h"
 #include "core/vlfileutil.h"

@@ -1,8 +1,8 @@
 // The Edit menu and the editor pop-up: commands that act on whatever control has the focus.
-#include "core/tabletypes.h"
 #include "mainwin/fmain.h"
 
 #include "connections/fobject.h"
+#include "core/tabletypes.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"

@@ -1,6 +1,5 @@
 #include "reports/fmatrix.h"
 
-#include "core/tabletypes.h"
 #include "connections/dbversion.h"
 #include "connections/fobject.h"
 #include "connections/objectcommands.h"
@@ -8,6 +7,7 @@
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/matrixhook.h"
+#include "core/tabletypes.h"
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"

@@ -1,11 +1,10 @@
 #include "sqlexec/fnametbl.h"
 
-#include "core/tabletypes.h"
-
 #include "connections/nametableref.h"
 #include "core/iconnectionwindow.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/tabletypes.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"

@@ -1,9 +1,9 @@
 #include "ui/ftablelist.h"
 
-#include "core/tabletypes.h"
 #include "core/conmgr.h"
 #include "core/iconnectionwindow.h"
 #include "core/imagelist.h"
+#include "core/tabletypes.h"
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"

@@ -1,7 +1,7 @@
 #include "ui/vlcodeassist.h"
 
-#include "core/tabletypes.h"
 #include "core/imagelist.h"
+#include "core/tabletypes.h"
 #include "core/vloption.h"
 #include "db/dataset.h"
 #include "db/query.h"

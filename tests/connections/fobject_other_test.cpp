@@ -3,6 +3,7 @@
 // another database of the same server (through an SSH tunnel).
 #include "connections/fobjectfixture.h"
 
+#include "app/registerwindows.h"
 #include "connections/flogon.h"
 #include "connections/sshtunnel.h"
 #include "core/imainwindow.h"
@@ -157,6 +158,41 @@ TEST_F(OtherActions, Issue61_TreePopupShowsTheItemsOfTheNodeKind)
     EXPECT_EQ(actNew->property("ImageIndex").toInt(), int(otTable));
     EXPECT_TRUE(actNew->isEnabled());
     menu->hide();
+}
+
+// Without whole-row selection a click on any column still selects the row: a right click on
+// another column of the selected row opens the pop-up with the row's commands, and 定義情報を開く
+// opens the table of the second database, not the login database's table of that name.
+TEST_F(OtherActions, Issue123_RowClickedInAnotherColumnKeepsItsCommands)
+{
+    RegisterWindows();
+    G_Option.RowSelect = false;
+    G_Option.OpenMode = omDefine;
+    for (const QString& db : {m_second, m_database})
+        Admin(QStringLiteral("create table %1.orders (id int primary key)").arg(Quoted(db)));
+    TfrmObject* w = OpenWindow();
+    ShowNode(w, {m_second, QStringLiteral("TABLE")});
+    Select(w, {QStringLiteral("orders")});
+    auto* list = Control<TvlListView>(w, "lstObject");
+    QTreeWidgetItem* row = list->selectedItems().value(0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->text(1), m_second);
+    // The right button on the database column of that row, as the platform sends it.
+    const QRect rect = list->visualItemRect(row);
+    const QPoint at(list->columnViewportPosition(1) + 8, rect.center().y());
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list->viewport(), &event);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
+    auto* menu = Control<QMenu>(w, "mnuObject");
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_TRUE(row->isSelected());
+    for (const char* name : {"actOpenDefine", "actGrant", "actMatrix", "actAnalyze"})
+        EXPECT_TRUE(Control<QAction>(w, name)->isEnabled()) << name;
+    menu->setActiveAction(Control<QAction>(w, "actOpenDefine"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(Windows(QStringLiteral("TABLE - ")).size(), 1);
+    EXPECT_EQ(Windows(QStringLiteral("TABLE - ") + m_second + QStringLiteral(".orders")).size(), 1);
 }
 
 TEST_F(OtherActions, Issue61_ConstraintTogglesFollowTheVersionAndCountFailures)

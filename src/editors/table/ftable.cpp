@@ -1,7 +1,7 @@
 #include "editors/table/ftable.h"
 
-#include "connections/definitionrefs.h"
 #include "connections/dbversion.h"
+#include "connections/definitionrefs.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
 #include "core/datagenhook.h"

@@ -457,6 +457,16 @@ protected:
     {
         return Open(QStringLiteral("t"), m_b);
     }
+    // A SHOW CREATE TABLE text with the line of Column one place up ("" when it has none there).
+    static QString MovedUp(const QString& Create, const QString& Column)
+    {
+        QStringList lines = Create.split(u'\n');
+        const qsizetype at = lines.indexOf(QRegularExpression(QStringLiteral("^\\s*`%1` .*").arg(Column)));
+        if (at <= 0)
+            return QString();
+        lines.move(at, at - 1);
+        return lines.join(u'\n');
+    }
     QString m_b, m_c;
 };
 
@@ -481,11 +491,7 @@ TEST_F(TableRecreateSecondDatabase, Issue54_MovedColumnChangesOnlyThePlace)
     EXPECT_EQ(Compile(t), QStringList());
 
     // SHOW CREATE TABLE as before with the line of b one place up.
-    QStringList lines = before.split(u'\n');
-    const qsizetype at = lines.indexOf(QRegularExpression(QStringLiteral("^\\s*`b` .*")));
-    ASSERT_GT(at, 0);
-    lines.move(at, at - 1);
-    EXPECT_EQ(Show(m_b, QStringLiteral("t")), lines.join(u'\n'));
+    EXPECT_EQ(Show(m_b, QStringLiteral("t")), MovedUp(before, QStringLiteral("b")));
     EXPECT_EQ(Digest(B + QStringLiteral(".t")), digest);
     EXPECT_EQ(Triggers(), triggers);
     EXPECT_EQ(Grants(), grants);
@@ -523,11 +529,7 @@ TEST_F(TableRecreateSecondDatabase, Issue123_IgnoredIndexStaysIgnored)
     MoveUp(t, QStringLiteral("b"));
     EXPECT_EQ(Compile(t), QStringList());
 
-    QStringList lines = before.split(u'\n');
-    const qsizetype at = lines.indexOf(QRegularExpression(QStringLiteral("^\\s*`b` .*")));
-    ASSERT_GT(at, 0);
-    lines.move(at, at - 1);
-    EXPECT_EQ(Show(m_b, QStringLiteral("t")), lines.join(u'\n'));
+    EXPECT_EQ(Show(m_b, QStringLiteral("t")), MovedUp(before, QStringLiteral("b")));
     EXPECT_EQ(Rows(QStringLiteral("select index_name, ignored from information_schema.statistics where table_schema = '")
                    + m_b + QStringLiteral("' and table_name = 't' and seq_in_index = 1 order by 1")),
               QStringList({"ix_a|YES", "ix_b|NO", "PRIMARY|NO"}));
