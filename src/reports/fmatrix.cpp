@@ -98,9 +98,6 @@ void TMatrixHeaderView::SetParts(int First, int Second)
         setFixedHeight(First + Second);
     else
         setFixedWidth(First + Second);
-    // The table lays its cells out below and beside the headers only when told: without this
-    // the grown header covers the first row.
-    emit geometriesChanged();
     viewport()->update();
 }
 
@@ -163,8 +160,13 @@ void TfrmMatrix::Register()
 TfrmMatrix* TfrmMatrix::Create(TfrmObject& Owner)
 {
     auto* form = new TfrmMatrix(Owner);
+    // The sub-window would take the layout's narrow size hint, in which the turned column
+    // header leaves no room for a single row: it opens at the window's own size (a saved size
+    // still wins when it is shown).
+    const QSize size = form->size();
     QMdiSubWindow* sub = MainWindow() ? MainWindow()->AddWindow(form) : nullptr;
     if (sub) {
+        sub->resize(size);
         sub->show();
     } else {
         form->show();

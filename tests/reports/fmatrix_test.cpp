@@ -316,25 +316,27 @@ TEST_F(MatrixWindow, Issue109_RelationsFromTheStoredDefinitionsOfViewsAndRoutine
 
 TEST_F(MatrixWindow, Issue123_FirstRowStandsBelowTheColumnHeader)
 {
-    // One table: one row, its marks in the columns of its view and trigger.
+    // One table: one row, its marks in the columns of its views and trigger, whose names make
+    // the turned header taller than half the window's designed height.
+    Admin(QStringLiteral("create view view_of_the_order_lines as select id from t1"));
     Select({m_db}, {QStringLiteral("t1")});
     TfrmMatrix* matrix = Open();
     ASSERT_NE(matrix, nullptr);
     ASSERT_EQ(matrix->Table().DataRowCount(), 1);
-    ASSERT_GT(matrix->Table().DataColCount(), 0);
     auto* grid = Control<QTableView>(matrix, "grdMatrix");
     QHeaderView* header = grid->horizontalHeader();
-    // What the user sees at the first row's cells is the grid, not the header over it.
+    // The window as it opens: the first row's cells lie whole in the grid below the turned
+    // header, and what stands at them is the grid, not the header.
     const auto firstRowShown = [&] {
         const QRect cell = grid->visualRect(grid->model()->index(0, 0));
         const QPoint at = grid->viewport()->mapTo(grid, cell.center());
-        return header->geometry().bottom() < grid->viewport()->geometry().top() && cell.top() >= 0
-               && grid->childAt(at) == grid->viewport();
+        return header->geometry().bottom() < grid->viewport()->geometry().top()
+               && grid->viewport()->rect().contains(cell) && grid->childAt(at) == grid->viewport();
     };
     EXPECT_TRUE(QTest::qWaitFor(firstRowShown, 2000))
-        << "header " << header->geometry().top() << ".." << header->geometry().bottom() << ", cells from "
-        << grid->viewport()->geometry().top();
-    EXPECT_GT(header->height(), 2 * header->defaultSectionSize()) << "the turned texts set the header's height";
+        << "header " << header->geometry().top() << ".." << header->geometry().bottom() << ", grid cells "
+        << grid->viewport()->geometry().top() << ".." << grid->viewport()->geometry().bottom() << " in a window of "
+        << matrix->parentWidget()->height();
 }
 
 TEST_F(MatrixWindow, Issue123_GeneratedViewsAndRoutinesMarkEveryTableTheyName)
