@@ -283,6 +283,7 @@ void TfrmMatrix::Reload(QObject*)
     FDefinitions = std::make_unique<TDefinitionCatalog>(FOwner->dbsMain());
     FTable.BeginFill();
     const auto settle = qScopeGuard([this] {
+        FDefinitions.reset();
         FTable.EndFill();
         FitHeaders();
         if (MainWindow())

@@ -81,7 +81,7 @@ private:
     TfrmObject* FOwner;
     TMatrixTable FTable;
     bool FFromDefinitions = false;
-    /// The stored definitions, read once a reload.
+    /// The stored definitions during a reload.
     std::unique_ptr<TDefinitionCatalog> FDefinitions;
     QTabWidget* pagMatrix = nullptr;
     QTableView* grdMatrix = nullptr;

@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -192,7 +193,9 @@ QString TfraCross::ShowData(const QString& Schema, const QString& ObjName)
     FSchema = Schema;
     FObjName = ObjName;
     FLastReferencedBy.clear();
+    // The stored definitions are read once a fill and not kept past it.
     FDefinitions.reset();
+    const auto forget = qScopeGuard([this] { FDefinitions.reset(); });
     TWaitCursor cursor;
     TTreeUpdate update1(lstTree1);
     TTreeUpdate update2(lstTree2);

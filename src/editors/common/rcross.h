@@ -81,6 +81,6 @@ private:
     QString FObjName;
     QString FLastReferencedBy;
     QTreeWidget* FLastTree = nullptr;
-    /// The stored definitions, read once a fill.
+    /// The stored definitions during a fill.
     std::unique_ptr<TDefinitionCatalog> FDefinitions;
 };
