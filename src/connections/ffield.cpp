@@ -4,12 +4,14 @@
 #include "core/conmgr.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/tabletypes.h"
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "core/vlstrutil.h"
+#include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
 #include "sqltext/vlsqlparse.h"
@@ -353,7 +355,7 @@ void TfrmField::LoadTableList()
     lstColumn->clear();
     QString kinds;
     if (btnTable->isChecked())
-        kinds += QStringLiteral(",'BASE TABLE', 'SYSTEM VIEW'");
+        kinds += u',' + TableTypesSQL(VersionTextIsMariaDB(FOwner->dbsMain().serverVersion()));
     if (btnView->isChecked())
         kinds += QStringLiteral(",'VIEW'");
     db::Query query(FOwner->dbsMain(),
@@ -372,9 +374,7 @@ void TfrmField::LoadTableList()
         if (!find.isEmpty() && !FindMatches(name, txtFindTable->text()))
             continue;
         const QString type = data->value(r, 1).toString();
-        const int code = type == QLatin1String("BASE TABLE") || type == QLatin1String("SYSTEM VIEW")
-                             ? ObjectTypeCode(QStringLiteral("TABLE"))
-                             : ObjectTypeCode(type);
+        const int code = IsTableType(type) ? ObjectTypeCode(QStringLiteral("TABLE")) : ObjectTypeCode(type);
         auto* item = new QListWidgetItem(code == otView ? viewIcon : tableIcon, name);
         item->setData(C_TYPE_ROLE, code);
         lstTable->addItem(item);

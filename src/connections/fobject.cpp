@@ -242,8 +242,7 @@ void TfrmObject::Register()
     if (FHost)
         lstObject->SetViewStyle(FHost->IsDispListChecked() ? vsList : vsReport);
     pnlFind->setVisible(G_Option.Find);
-    lstObject->setSelectionBehavior(G_Option.RowSelect ? QAbstractItemView::SelectRows
-                                                       : QAbstractItemView::SelectItems);
+    lstObject->SetRowSelect(G_Option.RowSelect);
     {
         const QSignalBlocker b1(btnTree1), b2(btnTree2), b3(cmbTree);
         (G_Option.TreeSort == 1 ? btnTree2 : btnTree1)->setChecked(true);

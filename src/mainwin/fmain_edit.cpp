@@ -2,6 +2,7 @@
 #include "mainwin/fmain.h"
 
 #include "connections/fobject.h"
+#include "core/tabletypes.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -661,7 +662,9 @@ void TfrmMain::actEditJumpDefineExecute()
     // Index and constraint names repeat over tables (PRIMARY): their windows need the table.
     const QString sql =
         QStringLiteral("select table_schema, 'TABLE', table_name, '' from information_schema.tables"
-                       " where table_type in ('BASE TABLE', 'SYSTEM VIEW') and table_name = :NAME ") +
+                       " where table_type in (") +
+        TableTypesSQL(VersionTextIsMariaDB(form->dbsMain().serverVersion())) +
+        QStringLiteral(") and table_name = :NAME ") +
         owner("table_schema") +
         QStringLiteral(" union select table_schema, 'VIEW', table_name, '' from information_schema.tables"
                        " where table_type = 'VIEW' and table_name = :NAME ") +

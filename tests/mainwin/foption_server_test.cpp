@@ -118,7 +118,7 @@ TEST_F(OptionsWithWindows, Issue24_OkResortsTheTreesAndSetsTheListsOfEveryConnec
         EXPECT_FALSE(form->IsTreeDown());
         EXPECT_EQ(DepthOf(form, m_database), 2);
         EXPECT_FALSE(Control<QWidget>(form, "pnlFind")->isVisibleTo(form));
-        EXPECT_EQ(Control<TvlListView>(form, "lstObject")->selectionBehavior(), QAbstractItemView::SelectRows);
+        EXPECT_TRUE(Control<TvlListView>(form, "lstObject")->RowSelect());
     }
 }
 
