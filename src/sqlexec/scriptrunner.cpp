@@ -25,6 +25,9 @@ bool IsBlank(QStringView Text)
 
 }  // namespace
 
+const QString TScriptRunner::DelimiterCommandError =
+    QStringLiteral("DELIMITER の後に区切り文字を指定して下さい。（バックスラッシュは使えません）");
+
 TScriptFileState LoadScriptFile(const QString& Path, const TvlTextEncoding& Encoding, QString& Text)
 {
     Text.clear();
@@ -79,9 +82,17 @@ TScriptRunResult TScriptRunner::Run(const QString& Script)
         return result;
     }
     db::ScriptSplitter splitter(Script);
+    splitter.setBackslashEscapes(FConnection->backslashEscapes());
     db::ScriptStatement step;
     QElapsedTimer clock;
     while (!FAbort && splitter.next(step)) {
+        if (step.commandError) {
+            ++result.ErrorCount;
+            spool(TScriptSpoolKind::skError, QStringLiteral("ERROR: ") + DelimiterCommandError);
+            if (FBreakOnError)
+                break;
+            continue;
+        }
         if (!step.delimiterCommand && !IsBlank(step.text)) {
             spool(TScriptSpoolKind::skEcho, EchoText(step.text));
             clock.start();
@@ -99,6 +110,9 @@ TScriptRunResult TScriptRunner::Run(const QString& Script)
                     spool(TScriptSpoolKind::skError, QStringLiteral("ERROR: ") + e.message());
                 }
             }
+            // A statement may have switched NO_BACKSLASH_ESCAPES (a dump sets sql_mode before each
+            // trigger and routine): the quotes after it read as the server now reads them.
+            splitter.setBackslashEscapes(FConnection->backslashEscapes());
             if (failed)
                 ++result.ErrorCount;
             else

@@ -425,13 +425,14 @@ bool TvlMemo::IsChanged() const
 
 bool TvlMemo::IsNull() const
 {
-    const QString t = text();
-    qsizetype from = 0, to = t.size();
-    while (from < to && t[from].unicode() <= 0x20)
-        ++from;
-    while (to > from && t[to - 1].unicode() <= 0x20)
-        --to;
-    return from == to;
+    // Read in the editor's own bytes, up to the first one that is no blank: the edit commands
+    // ask this several times a second, and text() copied and decoded the whole document each
+    // time. A byte over 0x20 is no blank in any encoding the editor holds (UTF-8 included).
+    const long length = SendScintilla(SCI_GETLENGTH);
+    for (long i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(i))) > 0x20)
+            return false;
+    return true;
 }
 
 void TvlMemo::Jump(int Line)
