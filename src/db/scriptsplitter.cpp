@@ -197,6 +197,25 @@ bool ScriptSplitter::next(ScriptStatement& out)
     advanceTo(stepEnd);
     out.endLine = m_line;
     out.endColumn = int(m_pos - m_lineStart);
+    if (m_trailingComments && !out.text.isEmpty() && stepEnd < n) {
+        // Blanks and a line comment after the delimiter, on its line.
+        qsizetype k = stepEnd;
+        while (k < n && (m_script[k] == QLatin1Char(' ') || m_script[k] == QLatin1Char('\t')))
+            ++k;
+        const bool comment = k < n
+                             && (m_script[k] == QLatin1Char('#')
+                                 || (m_script[k] == QLatin1Char('-') && k + 2 < n && m_script[k + 1] == QLatin1Char('-')
+                                     && isBlank(m_script[k + 2])));
+        if (comment) {
+            qsizetype end = m_script.indexOf(QLatin1Char('\n'), k);
+            if (end < 0)
+                end = n;
+            // A CR of a CR LF line end is the line's, not the comment's.
+            const qsizetype keep = end > k && m_script[end - 1] == QLatin1Char('\r') ? end - 1 : end;
+            out.trailingComment = m_script.mid(stepEnd, keep - stepEnd).toString();
+            advanceTo(end);
+        }
+    }
     return true;
 }
 

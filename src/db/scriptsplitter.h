@@ -15,6 +15,8 @@ struct ScriptStatement {
     QString text;           ///< the statement without its delimiter and the blanks before it;
                             ///< empty when it held only comments
     QString delimiter;      ///< what ended it; empty at the end of the script
+    QString trailingComment;  ///< with setTrailingComments: the blanks and the "#" or "-- "
+                              ///< comment after the delimiter on its line
     bool delimiterCommand = false;  ///< a "DELIMITER xx" line, not sent to the server
     bool commandError = false;      ///< a DELIMITER line the client refuses (no delimiter, a
                                     ///< backslash in it): the delimiter stays as it was
@@ -43,6 +45,10 @@ public:
     /// How the server now reads backslashes in quotes (the session's NO_BACKSLASH_ESCAPES may
     /// change between two statements, and the client follows it).
     void setBackslashEscapes(bool On) { m_options.backslashEscapes = On; }
+    /// A line comment after a statement's delimiter on the same line goes with that statement
+    /// (trailingComment), as the mysql client sends it when it keeps comments; otherwise it is
+    /// the start of the next statement's text.
+    void setTrailingComments(bool On) { m_trailingComments = On; }
     /// Characters of the script consumed so far (after a step: just after its delimiter).
     qsizetype position() const { return m_pos; }
 
@@ -56,6 +62,7 @@ private:
     int m_line = 0;
     qsizetype m_lineStart = 0;
     bool m_midLine = false;
+    bool m_trailingComments = false;
 };
 
 /// Statement lists: the program's statements as a list of lines, where an entry that is ";"

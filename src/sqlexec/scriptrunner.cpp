@@ -83,6 +83,9 @@ TScriptRunResult TScriptRunner::Run(const QString& Script)
     }
     db::ScriptSplitter splitter(Script);
     splitter.setBackslashEscapes(FConnection->backslashEscapes());
+    // Comments stay in what is sent (a routine's body keeps them), a comment at the end of a
+    // statement's line with that statement, as the client sends them with --comments.
+    splitter.setTrailingComments(true);
     db::ScriptStatement step;
     QElapsedTimer clock;
     while (!FAbort && splitter.next(step)) {
@@ -98,7 +101,8 @@ TScriptRunResult TScriptRunner::Run(const QString& Script)
             clock.start();
             bool failed = false;
             try {
-                const db::ExecResult r = FConnection->execute(step.text);
+                const db::ExecResult r = FConnection->execute(
+                    step.trailingComment.isEmpty() ? step.text : step.text + step.trailingComment);
                 spool(TScriptSpoolKind::skFeedback,
                       QStringLiteral("OK, %1 rows affected [%2 ms]").arg(r.affectedRows).arg(clock.elapsed()));
             } catch (const db::DatabaseError& e) {
@@ -113,6 +117,9 @@ TScriptRunResult TScriptRunner::Run(const QString& Script)
             // A statement may have switched NO_BACKSLASH_ESCAPES (a dump sets sql_mode before each
             // trigger and routine): the quotes after it read as the server now reads them.
             splitter.setBackslashEscapes(FConnection->backslashEscapes());
+    // Comments stay in what is sent (a routine's body keeps them), a comment at the end of a
+    // statement's line with that statement, as the client sends them with --comments.
+    splitter.setTrailingComments(true);
             if (failed)
                 ++result.ErrorCount;
             else

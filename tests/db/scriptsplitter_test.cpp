@@ -109,6 +109,27 @@ TEST(Issue126_ScriptSplitter, DelimiterWhereverAStatementMayStart)
     }
 }
 
+TEST(Issue126_ScriptSplitter, TrailingLineCommentsGoWithTheirStatementWhenAsked)
+{
+    // "--x" is no comment: the server reads "--" as one only before a blank.
+    const QString script = QStringLiteral("select 1; -- one\r\nselect 2;#two\nselect 3; /* no */\nselect 4;--x\n");
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked);
+        ScriptSplitter s(script);
+        s.setTrailingComments(asked);
+        ScriptStatement st;
+        QStringList out;
+        while (s.next(st))
+            out << st.text + QLatin1Char('|') + st.trailingComment;
+        EXPECT_EQ(out, asked ? QStringList({QStringLiteral("select 1| -- one"), QStringLiteral("select 2|#two"),
+                                            QStringLiteral("select 3|"), QStringLiteral("/* no */\nselect 4|"),
+                                            QStringLiteral("--x\n|")})
+                             : QStringList({QStringLiteral("select 1|"), QStringLiteral("-- one\r\nselect 2|"),
+                                            QStringLiteral("#two\nselect 3|"), QStringLiteral("/* no */\nselect 4|"),
+                                            QStringLiteral("--x\n|")}));
+    }
+}
+
 TEST(Issue126_ScriptSplitter, BackslashesFollowTheSession)
 {
     // A dump sets NO_BACKSLASH_ESCAPES before a trigger whose body ends a string in a backslash;

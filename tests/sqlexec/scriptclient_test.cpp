@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 const QString kSuiteDir = QStringLiteral("/usr/share/mysql/mysql-test/main/");
@@ -48,17 +50,57 @@ QString ClientProgram()
     return QString();
 }
 
-// A database of its own for each side of one script.
-class ScriptPair {
+// A database of its own for each run of one script: the runner's, and the client's as it runs by
+// default and with --comments.
+class ScriptDatabases {
 public:
-    ScriptPair() : m_runnerDb(QStringLiteral("vlm_scr126r")), m_clientDb(QStringLiteral("vlm_scr126c")) {}
+    ScriptDatabases()
+        : m_runnerDb(QStringLiteral("vlm_scr126r")), m_clientDb(QStringLiteral("vlm_scr126c")),
+          m_commentsDb(QStringLiteral("vlm_scr126k"))
+    {
+    }
     QString RunnerDb() const { return m_runnerDb.Name(); }
     QString ClientDb() const { return m_clientDb.Name(); }
+    QString CommentsDb() const { return m_commentsDb.Name(); }
 
 private:
     testsupport::ScratchDatabase m_runnerDb;
     testsupport::ScratchDatabase m_clientDb;
+    testsupport::ScratchDatabase m_commentsDb;
 };
+
+// A definition without its comments and with its blanks run together: what the client, which
+// leaves comments out of what it sends by default, and the runner must agree on. Written here
+// rather than taken from the program, so that the judge is not the code it judges.
+QString WithoutComments(const QString& Text)
+{
+    QString out;
+    const qsizetype n = Text.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = Text[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            qsizetype j = i + 1;
+            while (j < n && Text[j] != c) {
+                if (Text[j] == QLatin1Char('\\') && c != QLatin1Char('`'))
+                    ++j;
+                ++j;
+            }
+            out += Text.mid(i, j + 1 - i);
+            i = j + 1;
+        } else if (c == QLatin1Char('#') || (c == QLatin1Char('-') && Text.mid(i, 2) == QLatin1String("--")
+                                              && (i + 2 >= n || Text[i + 2].isSpace()))) {
+            while (i < n && Text[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (Text.mid(i, 2) == QLatin1String("/*") && Text.mid(i, 3) != QLatin1String("/*!")) {
+            const qsizetype end = Text.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out.simplified();
+}
 
 class ScriptClientTest : public testsupport::ScratchDatabaseTest {
 protected:
@@ -80,9 +122,9 @@ protected:
     }
 
     // The statements the client reports failed: it prints one "ERROR" line for each, its own
-    // (a DELIMITER it refuses) included. --comments keeps comments in routine bodies, as the
-    // runner does.
-    int RunClient(const QString& Database, const QByteArray& Script)
+    // (a DELIMITER it refuses) included. With Comments (--comments) it sends comments, so that
+    // routine bodies keep them, as the runner does.
+    int RunClient(const QString& Database, const QByteArray& Script, bool Comments)
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("script.sql"));
@@ -94,8 +136,10 @@ protected:
         p.setStandardInputFile(path);
         QStringList args{QStringLiteral("--defaults-file=") + m_optionFile};
         args << ClientConnectionArguments(DumpServerOf(SandboxParams(Database)));
-        args << QStringLiteral("--comments") << QStringLiteral("--force") << QStringLiteral("--batch")
-             << QStringLiteral("--default-character-set=utf8mb4") << Database;
+        if (Comments)
+            args << QStringLiteral("--comments");
+        args << QStringLiteral("--force") << QStringLiteral("--batch") << QStringLiteral("--default-character-set=utf8mb4")
+             << Database;
         p.start(m_client, args);
         EXPECT_TRUE(p.waitForFinished(120000)) << "the client did not end";
         const QString err = QString::fromUtf8(p.readAllStandardError());
@@ -136,7 +180,9 @@ protected:
             for (const auto& row : rows)
                 for (int c : Cols)
                     text += QLatin1Char('\n') + (c < int(row.size()) ? row[c].value_or(QStringLiteral("NULL")) : QString());
-            out << text.replace(Database, QStringLiteral("<db>"));
+            // A view's definition names its database when that is not the session's.
+            out << text.replace(QStringLiteral("`") + Database + QStringLiteral("`."), QString())
+                       .replace(Database, QStringLiteral("<db>"));
         };
         for (const auto& t : s.Query(QStringLiteral("select table_name, table_type from information_schema.tables "
                                                     "where table_schema = %1 order by table_name")
@@ -163,28 +209,50 @@ protected:
         return out;
     }
 
-    // Runs Script both ways and compares what each left.
+    // Runs Script through the runner and through the client. The client's own rules are the
+    // judge: the runner fails as many statements and leaves the same tables, rows and objects as
+    // the client run as it runs by default; and where the client run with --comments reads the
+    // script alike (as many failures, the same objects but for comments), the same definitions,
+    // comments in bodies included. (With
+    // --comments the client no longer reads a DELIMITER line that follows a block comment or a
+    // line of blanks; by default, as the runner, it does.)
     void Judge(const QString& Name, const QString& Script)
     {
         SCOPED_TRACE(Name.toStdString());
-        ScriptPair pair;
-        const int runnerErrors = RunRunner(pair.RunnerDb(), Script);
-        const int clientErrors = RunClient(pair.ClientDb(), Script.toUtf8());
+        ScriptDatabases dbs;
+        const int runnerErrors = RunRunner(dbs.RunnerDb(), Script);
+        const int clientErrors = RunClient(dbs.ClientDb(), Script.toUtf8(), false);
         EXPECT_EQ(runnerErrors, clientErrors) << "runner:\n"
                                               << m_runnerErrors.join(QLatin1Char('\n')).toStdString()
                                               << "\nclient:\n"
                                               << m_clientErrors.toStdString();
-        const QStringList a = Snapshot(pair.RunnerDb());
-        const QStringList b = Snapshot(pair.ClientDb());
-        EXPECT_EQ(a.join(QLatin1String("\n----\n")).toStdString(), b.join(QLatin1String("\n----\n")).toStdString());
-        ++m_judged;
+        const QStringList ours = Snapshot(dbs.RunnerDb());
+        const QStringList client = Snapshot(dbs.ClientDb());
+        m_lastObjects = int(client.size());
+        QStringList oursBare, clientBare;
+        for (const QString& s : ours)
+            oursBare << WithoutComments(s);
+        for (const QString& s : client)
+            clientBare << WithoutComments(s);
+        EXPECT_EQ(oursBare.join(QLatin1String("\n----\n")).toStdString(), clientBare.join(QLatin1String("\n----\n")).toStdString());
+        const int commentsErrors = RunClient(dbs.CommentsDb(), Script.toUtf8(), true);
+        const QStringList withComments = Snapshot(dbs.CommentsDb());
+        QStringList withCommentsBare;
+        for (const QString& s : withComments)
+            withCommentsBare << WithoutComments(s);
+        if (commentsErrors == clientErrors && withCommentsBare == clientBare) {
+            ++m_withComments;
+            EXPECT_EQ(ours.join(QLatin1String("\n----\n")).toStdString(),
+                      withComments.join(QLatin1String("\n----\n")).toStdString());
+        }
     }
 
     QString m_client;
     QString m_optionFile;
     QString m_clientErrors;
     QStringList m_runnerErrors;
-    int m_judged = 0;
+    int m_lastObjects = 0;  ///< what the client left in its database in the last judged script
+    int m_withComments = 0;  ///< scripts the client with --comments read alike
 };
 
 QString ReadSuiteFile(const QString& Name)
@@ -284,11 +352,13 @@ private:
         const QString d = QString::fromLatin1(delimiters[Pick(int(std::size(delimiters)))]);
         static const char* const words[] = {"DELIMITER", "delimiter", "Delimiter"};
         QString line = Pick(5) == 0 ? QStringLiteral("  ") : QString();
+        // The short form takes its delimiter unquoted: given a quoted one, the client leaves the
+        // closing quote in the next statement.
         if (Pick(6) == 0)
-            line += QStringLiteral("\\d ");
+            line += QStringLiteral("\\d ") + d;
         else
-            line += QString::fromLatin1(words[Pick(3)]) + QLatin1Char(' ');
-        line += Pick(5) == 0 ? QStringLiteral("'") + d + QStringLiteral("'") : d;
+            line += QString::fromLatin1(words[Pick(3)]) + QLatin1Char(' ')
+                    + (Pick(5) == 0 ? QStringLiteral("'") + d + QStringLiteral("'") : d);
         if (Pick(4) == 0)
             line += QStringLiteral(" # switch");
         m_text += line + QLatin1Char('\n');
@@ -450,11 +520,17 @@ TEST_F(ScriptClientTest, Issue126_TheExportsDumpEndsAsTheClientLeavesIt)
     ASSERT_TRUE(r.Succeeded) << r.Error.toStdString() << log.join(QLatin1Char('\n')).toStdString();
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString dump = QString::fromUtf8(f.readAll());
+    QByteArray bytes = f.readAll();
+    // The export puts the source database's USE in front of a table dump; each side reads it
+    // into a database of its own instead.
+    const QByteArray use = UseDatabaseLine(db);
+    ASSERT_TRUE(bytes.startsWith(use));
+    const QString dump = QString::fromUtf8(bytes.mid(use.size()));
     ASSERT_TRUE(dump.contains(QLatin1String("DELIMITER ;;"))) << "the dump holds no routine or trigger";
     Judge(QStringLiteral("dump"), dump);
+    EXPECT_EQ(m_lastObjects, 9) << "the dump's tables, rows, view, routines and triggers";
     // The dump read back is the database it came from.
-    ScriptPair again;
+    ScriptDatabases again;
     EXPECT_EQ(RunRunner(again.RunnerDb(), dump), 0) << m_runnerErrors.join(QLatin1Char('\n')).toStdString();
     QStringList original = Snapshot(db);
     QStringList copy = Snapshot(again.RunnerDb());
@@ -463,11 +539,15 @@ TEST_F(ScriptClientTest, Issue126_TheExportsDumpEndsAsTheClientLeavesIt)
 
 TEST_F(ScriptClientTest, Issue126_GeneratedScriptsEndAsTheClientLeavesThem)
 {
-    for (quint32 seed = 1; seed <= 40; ++seed) {
+    const quint32 scripts = 40;
+    for (quint32 seed = 1; seed <= scripts; ++seed) {
         ScriptMaker maker(seed);
         const QString script = maker.Make();
         Judge(QStringLiteral("seed %1:\n").arg(seed) + script, script);
         if (HasFailure())
             break;
     }
+    // The definitions with their comments are compared often enough to mean something.
+    EXPECT_GE(m_withComments, int(scripts / 4));
+    std::printf("definitions compared with comments: %d of %u scripts\n", m_withComments, scripts);
 }

@@ -1,0 +1,86 @@
+// The program left alone: the main window with a connection window and an SQL window holding a
+// large script, its editor focused, as a user leaves it to read. Prints the CPU the whole process
+// took while nobody touched it.
+//   idle_bench FILE SECONDS
+// The server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and
+// VLM_TEST_PASSWORD, the database from VLM_BENCH_DB. Run it on a real X server (bench/idle.sh
+// starts one): the offscreen platform paints nothing.
+#include "app/registerwindows.h"
+#include "connections/fobject.h"
+#include "core/vloption.h"
+#include "core/vlsub.h"
+#include "mainwin/fmain.h"
+#include "sqlexec/fsql.h"
+#include "ui/vlmemo.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+static double ProcessCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: idle_bench FILE SECONDS\n");
+        return 2;
+    }
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    const QString file = QString::fromLocal8Bit(argv[1]);
+    const int seconds = std::atoi(argv[2]);
+    VlSubInitialize();
+    RegisterWindows();
+    const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
+    if (!socket.isEmpty())
+        qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
+    auto* main = new TfrmMain();
+    // The main window's first activation asks for a logon; the connection comes from below.
+    QTimer refuseLogon;
+    QObject::connect(&refuseLogon, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    refuseLogon.start(10);
+    main->show();
+    QTest::qWaitForWindowActive(main);
+    QTest::qWait(100);
+    refuseLogon.stop();
+    G_Option.Encoding = 2;  // the script is UTF-8
+    TfrmObject* w = TfrmObject::Create(main, qEnvironmentVariable("VLM_TEST_USER"), qEnvironmentVariable("VLM_TEST_PASSWORD"),
+                                       socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
+                                       qEnvironmentVariableIntValue("VLM_TEST_PORT"), qEnvironmentVariable("VLM_BENCH_DB"),
+                                       QStringLiteral("utf8mb4"), 0, {});
+    if (!w) {
+        std::fprintf(stderr, "idle_bench: no connection\n");
+        std::_Exit(1);
+    }
+    auto* sql = new TfrmSQL(w);
+    sql->DropFiles({file});
+    const qsizetype length = sql->Editor()->length();
+    sql->Editor()->setFocus();
+    // Whatever opening set off (painting, the first lexing of the text) settles first.
+    QTest::qWait(3000);
+    const double before = ProcessCpuSeconds();
+    QTest::qWait(seconds * 1000);
+    const double used = ProcessCpuSeconds() - before;
+    std::printf("editor_bytes=%lld focused=%d idle_seconds=%d cpu_seconds=%.3f cpu_percent=%.2f\n",
+                static_cast<long long>(length), QApplication::focusWidget() == sql->Editor() ? 1 : 0, seconds, used,
+                100.0 * used / seconds);
+    std::fflush(stdout);
+    std::_Exit(length > 0 ? 0 : 1);
+}
