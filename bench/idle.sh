@@ -39,8 +39,8 @@ for r in $(seq "$RUNS"); do
   for side in A B; do
     prog=$BENCH
     if [ $side = B ]; then [ -n "$OTHER" ] || continue; prog=$OTHER; fi
-    line=$("$prog" "$FILE" 20 2>/dev/null | grep '^editor_bytes=') || { echo "idle.sh: run $r of $side failed" >&2; exit 1; }
-    grep -q 'focused=1' <<<"$line" || { echo "idle.sh: the editor had no focus: $line" >&2; exit 1; }
+    line=$("$prog" "$FILE" 20 2>"$WORK/err" | grep '^editor_bytes=') || { echo "idle.sh: run $r of $side failed" >&2; exit 1; }
+    grep -q "focused=1" <<<"$line" || { echo "idle.sh: the editor had no focus: $line $(cat "$WORK/err")" >&2; exit 1; }
     echo "$side $line" | tee -a "$WORK/runs"
   done
 done

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +30,15 @@ static double ProcessCpuSeconds()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// An event loop for a while, as the program's own waits for the user (QCoreApplication::quit
+// would close the windows).
+static void RunEventLoop(int Ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 int main(int argc, char** argv)
@@ -72,11 +82,19 @@ int main(int argc, char** argv)
     auto* sql = new TfrmSQL(w);
     sql->DropFiles({file});
     const qsizetype length = sql->Editor()->length();
-    sql->Editor()->setFocus();
+    // As a user clicks into the text: the window active, the editor focused.
+    main->activateWindow();
+    QTest::qWaitForWindowActive(main);
+    sql->Editor()->setFocus(Qt::MouseFocusReason);
     // Whatever opening set off (painting, the first lexing of the text) settles first.
-    QTest::qWait(3000);
+    RunEventLoop(3000);
+    if (QApplication::focusWidget() != sql->Editor())
+        std::fprintf(stderr, "idle_bench: the focus is on %s\n",
+                     QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    // The program's own event loop: QTest::qWait would poll and sleep in turns, which costs CPU
+    // of its own.
     const double before = ProcessCpuSeconds();
-    QTest::qWait(seconds * 1000);
+    RunEventLoop(seconds * 1000);
     const double used = ProcessCpuSeconds() - before;
     std::printf("editor_bytes=%lld focused=%d idle_seconds=%d cpu_seconds=%.3f cpu_percent=%.2f\n",
                 static_cast<long long>(length), QApplication::focusWidget() == sql->Editor() ? 1 : 0, seconds, used,
