@@ -6,6 +6,7 @@
 // VLM_TEST_PASSWORD, the database from VLM_BENCH_DB. Run it on a real X server (bench/idle.sh
 // starts one): the offscreen platform paints nothing.
 #include "app/registerwindows.h"
+#include "benchwindow.h"
 #include "connections/fobject.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
@@ -14,10 +15,8 @@
 #include "ui/vlmemo.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -55,26 +54,9 @@ int main(int argc, char** argv)
     const int seconds = std::atoi(argv[2]);
     VlSubInitialize();
     RegisterWindows();
-    const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
-    if (!socket.isEmpty())
-        qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
-    auto* main = new TfrmMain();
-    // The main window's first activation asks for a logon; the connection comes from below.
-    QTimer refuseLogon;
-    QObject::connect(&refuseLogon, &QTimer::timeout, [] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
-    refuseLogon.start(10);
-    main->show();
-    QTest::qWaitForWindowActive(main);
-    QTest::qWait(100);
-    refuseLogon.stop();
+    TfrmMain* main = ShowMainWindow();
     G_Option.Encoding = 2;  // the script is UTF-8
-    TfrmObject* w = TfrmObject::Create(main, qEnvironmentVariable("VLM_TEST_USER"), qEnvironmentVariable("VLM_TEST_PASSWORD"),
-                                       socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
-                                       qEnvironmentVariableIntValue("VLM_TEST_PORT"), qEnvironmentVariable("VLM_BENCH_DB"),
-                                       QStringLiteral("utf8mb4"), 0, {});
+    TfrmObject* w = OpenSandboxWindow(qEnvironmentVariable("VLM_BENCH_DB"), main);
     if (!w) {
         std::fprintf(stderr, "idle_bench: no connection\n");
         std::_Exit(1);

@@ -2,6 +2,7 @@
 // into a database of its own must leave the same objects, the same rows and the same number of
 // failed statements. The client is the judge; nothing here reads the runner's own splitting.
 
+#include "../db/dbfixture.h"
 #include "core/clientoptionfile.h"
 #include "datatools/dumpcommand.h"
 #include "datatools/dumprunner.h"
@@ -26,19 +27,6 @@
 namespace {
 
 const QString kSuiteDir = QStringLiteral("/usr/share/mysql/mysql-test/main/");
-
-db::ConnectParams SandboxParams(const QString& Database)
-{
-    const testsupport::SandboxServer s = testsupport::sandbox();
-    db::ConnectParams p;
-    p.host = s.host;
-    p.port = unsigned(s.port);
-    p.socket = s.socket;
-    p.user = s.user;
-    p.password = s.password;
-    p.database = Database;
-    return p;
-}
 
 QString ClientProgram()
 {
@@ -102,12 +90,11 @@ QString WithoutComments(const QString& Text)
     return out.simplified();
 }
 
-class ScriptClientTest : public testsupport::ScratchDatabaseTest {
+class ScriptClientTest : public DbTest {
 protected:
-    ScriptClientTest() : ScratchDatabaseTest("vlm_scr126") {}
     void SetUp() override
     {
-        ScratchDatabaseTest::SetUp();
+        DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         m_client = ClientProgram();
@@ -118,12 +105,19 @@ protected:
     void TearDown() override
     {
         RemoveClientOptionFile(m_optionFile);
-        ScratchDatabaseTest::TearDown();
+        DbTest::TearDown();
     }
 
     // The statements the client reports failed: it prints one "ERROR" line for each, its own
     // (a DELIMITER it refuses) included. With Comments (--comments) it sends comments, so that
     // routine bodies keep them, as the runner does.
+    static db::ConnectParams SandboxParams(const QString& Database)
+    {
+        db::ConnectParams p = serverParams();
+        p.database = Database;
+        return p;
+    }
+
     int RunClient(const QString& Database, const QByteArray& Script, bool Comments)
     {
         QTemporaryDir dir;
