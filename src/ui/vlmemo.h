@@ -214,7 +214,7 @@ private:
     void UpdateLineNumbers(int FromRow);
     void UpdateBarWidth();
     void LayoutRuler();
-    void PaintMarks(QPainter& p);
+    void PaintMarks(QPainter& p, const QRect& Area);
     void ResetSelectState();
     int TextLeft() const;
     int ColumnWidth() const;
