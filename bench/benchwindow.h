@@ -4,9 +4,9 @@
 #include "mainwin/fmain.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -47,8 +47,10 @@ inline TfrmMain* ShowMainWindow()
     });
     refuseLogon.start(10);
     main->show();
-    QTest::qWaitForWindowActive(main);
-    QTest::qWait(50);
+    // Until it is active and the logon it asked for is gone.
+    const QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired() && (!main->isActiveWindow() || QApplication::activeModalWidget()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return main;
 }
 

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 
