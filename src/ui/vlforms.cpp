@@ -524,7 +524,11 @@ void TvlForm::ShowAtFirstSize()
         return;
     if (FDesignSize.isValid()) {
         const QSize frame = sub->size() - size();
-        sub->resize((FDesignSize + frame).expandedTo(sub->minimumSizeHint()));
+        QSize want = FDesignSize + frame;
+        // Never beyond a work area that is already laid out: its far edge would be out of reach.
+        if (QMdiArea* area = sub->mdiArea(); area && area->isVisible())
+            want = want.boundedTo(area->viewport()->size());
+        sub->resize(want.expandedTo(sub->minimumSizeHint()));
     }
     RestoreWindowSize();
 }
