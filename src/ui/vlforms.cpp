@@ -483,6 +483,8 @@ bool TvlForm::event(QEvent* e)
     }
     case QEvent::ParentChange: {
         auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (sub && !FShown && !FDesignSize.isValid() && testAttribute(Qt::WA_Resized))
+            FDesignSize = size();
         if (sub != FSubWindow) {
             if (FSubWindow)
                 disconnect(FSubWindow, nullptr, this, nullptr);
@@ -499,10 +501,36 @@ bool TvlForm::event(QEvent* e)
         if (isWindow())
             Activate();
         break;
+    case QEvent::Show:
+        if (!FShown) {
+            FShown = true;
+            ShowAtFirstSize();
+        }
+        break;
     default:
         break;
     }
     return QWidget::event(e);
+}
+
+// A sub-window sizes itself to its widget's size hint after the widget was polished, and once
+// more when the work area takes it: a form with a layout lost both the size it gave itself (its
+// design size) and the one its settings kept, and opened at its layout's least size. Both are
+// set again here, when the sub-window is first shown, the kept one last.
+void TvlForm::ShowAtFirstSize()
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!sub || !IsNormalState(sub))
+        return;
+    if (FDesignSize.isValid()) {
+        const QSize frame = sub->size() - size();
+        QSize want = FDesignSize + frame;
+        // Never beyond a work area that is already laid out: its far edge would be out of reach.
+        if (QMdiArea* area = sub->mdiArea(); area && area->isVisible())
+            want = want.boundedTo(area->viewport()->size());
+        sub->resize(want.expandedTo(sub->minimumSizeHint()));
+    }
+    RestoreWindowSize();
 }
 
 void TvlForm::SetWindowMenu(QMenu* Menu)

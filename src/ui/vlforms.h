@@ -108,6 +108,7 @@ protected:
     void Activate();
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void ShowAtFirstSize();
 
 private:
     void SetupControls();
@@ -127,6 +128,8 @@ private:
     bool FHasTaskTab = false;
     QString FTaskCaption;
     bool FPolished = false;
+    bool FShown = false;
+    QSize FDesignSize;  // the size the form gave itself before it was put into a sub-window
     QTabWidget* FPageControl = nullptr;
     QPointer<QMdiSubWindow> FSubWindow;
     QPointer<QMenu> FWindowMenu;
