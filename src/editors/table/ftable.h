@@ -41,6 +41,7 @@ class TvlStringGrid;
 class TvlTreeNode;
 class TvlTreeView;
 struct TTableRecreation;
+class TWriterGate;
 struct TRecreateJournal;
 struct TRecreateDependent;
 enum class TDependentPlace;
@@ -194,6 +195,12 @@ private:
     /// column's own json_valid, which the server adds again by itself.
     QString ColumnCheckClause(const QString& Column, const QString& Type) const;
     QString SavedCell(int Col, int Row) const;
+    /// The columns of the primary key that a CREATE of this existing table writes: the tree's
+    /// key while one of its columns is still ticked (the ticks themselves apply by ALTER only).
+    QStringList CreatedPrimaryKey() const;
+    /// Comment lines for a re-creation's CREATE when the ticked key columns are not the key it
+    /// writes; none when they are.
+    QStringList PrimaryKeyNote() const;
     int Ordinal(int Row) const;
     void CompileBody();
     /// Stops the compile after a message naming a check constraint whose clause could not be
@@ -213,6 +220,16 @@ private:
     /// Other tables' foreign keys naming this table: schema, name, table, update and delete rule.
     std::vector<QStringList> ReferencingKeys();
     void AddCopyRows(TTableRecreation& Plan);
+    /// Makes other sessions' writes to the table wait for the run (stops the compile with a
+    /// message when they cannot be held).
+    void HoldWriters(TWriterGate& Gate, const TTableRecreation& Plan, int WaitSeconds);
+    /// The execution window's lines after each statement of the run: how long the writers
+    /// waited, once the statement that lets them go has run.
+    std::function<QStringList(int)> WritersFreedLog(const TTableRecreation& Plan, const QStringList& Script,
+                                                    const TWriterGate& Gate) const;
+    /// Right after a run stopped, while the execution window is still open: the tables it locked
+    /// are let go and the window's log says where the table is.
+    void RecreationStopped(const TTableRecreation& Plan, const QStringList& Script);
     /// After the run: false when it stopped, after the message that says where the table and
     /// its backup are and what was not re-created.
     bool FinishRecreation(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending);
@@ -237,8 +254,10 @@ private:
                          const QString& NewDatabase = QString(), const QString& NewName = QString());
     QStringList IndexScript(const TvlTreeNode* Node, const QString& OnTable);
     /// The index nodes of the tree that a CREATE written from it does not make by itself (a
-    /// constraint makes the index of its name), in tree order.
+    /// constraint makes the index of its name), in the table's key order.
     std::vector<TvlTreeNode*> IndexesBesideCreate() const;
+    /// The table's index names in its key order, as the server lists them.
+    QStringList KeyOrder() const;
     /// Those indexes as the index window scripts them, each naming its schema: a source compile
     /// runs them.
     QStringList IndexSourceLines();

@@ -371,13 +371,7 @@ void TfrmTable::BuildCreateScript(QStringList& Lines)
         if (SkipCreateConstraint && SkipCreateConstraint(node.first))
             continue;
         if (sub.value(0) == C_PrimaryKey) {
-            if (!PKCol.isEmpty())
-                continue;
-            const QStringList parts = KeyListNames(sub.value(1));
-            bool kept = false;
-            for (int r = 1; r <= rows - 2 && !kept; ++r)
-                kept = keyChecked(r) && parts.contains(grdColumn->Cells(colName, r));
-            if (kept)
+            if (PKCol.isEmpty() && !CreatedPrimaryKey().isEmpty())
                 body << QStringLiteral("    constraint primary key ") + sub.value(1);
             continue;
         }
@@ -398,6 +392,44 @@ void TfrmTable::BuildCreateScript(QStringList& Lines)
         out << QStringLiteral("alter table ") + T + QStringLiteral(" comment = ") + QuoteString(txtComment->text(), BackslashEscapes())
             << QStringLiteral(";");
     Lines << out;
+}
+
+QStringList TfrmTable::CreatedPrimaryKey() const
+{
+    if (!PKCol.isEmpty())
+        return KeyListNames(PKCol);
+    const int rows = grdColumn->RowCount();
+    for (const auto& node : TreeNodes(lstConst)) {
+        if (!IsConstraintNode(node) || node.first->SubItems().value(0) != C_PrimaryKey)
+            continue;
+        // The tree's key stays while one of its columns is still ticked.
+        const QStringList parts = KeyListNames(node.first->SubItems().value(1));
+        for (int r = 1; r <= rows - 2; ++r)
+            if (grdColumn->Cells(colKey, r) == QLatin1String("1") && parts.contains(grdColumn->Cells(colName, r)))
+                return parts;
+        return {};
+    }
+    return {};
+}
+
+QStringList TfrmTable::PrimaryKeyNote() const
+{
+    QStringList ticked;
+    for (int r = 1; r <= grdColumn->RowCount() - 2; ++r)
+        if (grdColumn->Cells(colKey, r) == QLatin1String("1") && !grdColumn->IsNull(colName, r))
+            ticked << grdColumn->Cells(colName, r);
+    QStringList written = CreatedPrimaryKey();
+    QStringList a = ticked, b = written;
+    a.sort();
+    b.sort();
+    if (a == b)
+        return {};
+    QStringList quoted;
+    for (const QString& c : std::as_const(written))
+        quoted << QuoteIdentifierIfNeeded(c);
+    return {QStringLiteral("-- 主キーのチェックの変更は、テーブルを作り直すこのコンパイルでは反映されません。"),
+            written.isEmpty() ? QStringLiteral("-- このテーブルに主キーは作成されません。")
+                              : QStringLiteral("-- 主キーは (%1) のままです。").arg(quoted.join(QStringLiteral(", ")))};
 }
 
 QString TfrmTable::ColumnCheckClause(const QString& Column, const QString& Type) const

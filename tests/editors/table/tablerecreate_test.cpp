@@ -10,6 +10,7 @@
 #include "core/vlsub.h"
 #include "editors/table/ftable.h"
 #include "editors/table/rstorage.h"
+#include "editors/table/recreatesource.h"
 #include "editors/table/tablerecreate.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
@@ -93,6 +94,11 @@ protected:
     {
         QStringList messages;
         DialogAnswers answers([&](QWidget* w) {
+            if (w->inherits("TfrmDDLPreview")) {
+                m_preview = Control<TvlMemo>(w, "txtLog")->text();
+                ClickButton(w, QStringLiteral("btnOK"));
+                return;
+            }
             messages << MessageText(w);
             const QString m = messages.last();
             ClickButton(w, m == QStringLiteral("処理を中断しますか？")        ? QStringLiteral("Yes")
@@ -101,14 +107,18 @@ protected:
                                                                            : QStringLiteral("OK"));
         });
         QTimer closer;
-        // Closed once the stopped run's account is in the log (or after some seconds without).
+        // Closed once the stopped run's account is in the log (or after some seconds without), or
+        // once a run the option CloseDDL leaves open is done.
         int ticks = 0;
         QObject::connect(&closer, &QTimer::timeout, [this, &ticks] {
-            if (TfrmDDLExec* w = TfrmDDLExec::Current(); w && TfrmDDLExec::ErrorCount() > 0) {
-                m_log = Control<TvlMemo>(w, "txtLog")->text();
-                if (m_log.contains(QStringLiteral("テーブルの再作成は")) || ++ticks > 100)
-                    w->close();
-            }
+            TfrmDDLExec* w = TfrmDDLExec::Current();
+            if (!w)
+                return;
+            m_log = Control<TvlMemo>(w, "txtLog")->text();
+            if (TfrmDDLExec::ErrorCount() > 0 && (m_log.contains(QStringLiteral("テーブルの再作成は")) || ++ticks > 100))
+                w->close();
+            else if (TfrmDDLExec::ErrorCount() == 0 && m_log.contains(QStringLiteral("スクリプト実行が完了しました")))
+                w->close();
         });
         closer.start(50);
         Control<QAction>(t, "actCompile")->trigger();
@@ -166,8 +176,10 @@ protected:
     }
 
     QString m_user;
-    // The execution window's log as a stopped run left it.
+    // The execution window's log as a stopped run left it (or as the last look saw it).
     QString m_log;
+    // The preview's statements, when the option ShowDDL showed it.
+    QString m_preview;
 };
 
 TEST_F(TableRecreateTest, Issue42_MovedColumnKeepsRowsDependentsAndGrants)
@@ -1201,6 +1213,328 @@ TEST(Issue106_PutBackStatements, ByWhereEachThingIs)
     EXPECT_EQ(back->Dependents[0].Add, trigger.Add);
     EXPECT_EQ(back->Dependents[2].Names, refs.Names);
     EXPECT_EQ(back->Dependents[3].Kind, TRecreateDependent::Grant);
+}
+
+// The source tab's statements, turned onto a temporary name with their foreign keys taken out
+// and added after the rename, make the table the text makes when run as it stands: the server
+// says so by SHOW CREATE TABLE of both, for keys it makes for the foreign keys itself, keys that
+// serve them already (before or after them), keys of two foreign keys, a prefix length, a
+// reference to the table itself, and names and strings holding commas and parentheses.
+TEST_F(TableRecreateTest, Issue121_SourceOnATemporaryNameMakesTheSameTable)
+{
+    const QString one = m_database + QStringLiteral("_1"), two = m_database + QStringLiteral("_2");
+    CreateDatabase(one);
+    CreateDatabase(two);
+    for (const QString& db : {one, two}) {
+        Admin(QStringLiteral("create table ") + Quoted(db) + QStringLiteral(".p (id int primary key, s varchar(20) unique)"));
+        Admin(QStringLiteral("create table ") + Quoted(db) + QStringLiteral(".q (id int, k int, primary key (id, k))"));
+    }
+    const QStringList cases = {
+        "create table %1.t (id int primary key, a int, b int, key kb (b), constraint f1 foreign key (a) references p (id), key kc (b, a))",
+        "create table %1.t (id int primary key, a int, b int, key ka (a, b), constraint f1 foreign key (a) references p (id))",
+        "create table %1.t (id int primary key, a int, b int, constraint f1 foreign key (a) references p (id), key kb (b), key ka (a, b))",
+        "create table %1.t (id int primary key, a int, b int, constraint f1 foreign key (a) references p (id),\n"
+        "  constraint f2 foreign key (a, b) references q (id, k) on delete cascade)",
+        "create table %1.t (id int primary key, a int, b int, constraint f2 foreign key (a, b) references q (id, k),\n"
+        "  key kb (b), constraint f1 foreign key (a) references p (id))",
+        "create table %1.t (id int primary key, a int, constraint f1 foreign key (a) references p (id),\n"
+        "  constraint f2 foreign key (a) references p (id) on update cascade)",
+        "create table %1.t (id int primary key, a int, b int, constraint f1 foreign key ix_a (a) references p (id),\n"
+        "  foreign key ix_b (b) references p (id))",
+        "create table %1.t (id int primary key, s varchar(20), key ks (s(5)), constraint fs foreign key (s) references p (s))",
+        "create table %1.t (id int primary key, parent int, `we, (ird)` int default 3 comment 'a, (b', check (`we, (ird)` > 0),\n"
+        "  constraint fself foreign key (parent) references %1.t (id) on delete set null) comment 'x, y'",
+    };
+    const auto show = [this](const QString& Db) {
+        return Rows(QStringLiteral("show create table ") + Quoted(Db) + QStringLiteral(".t")).value(0).section(u'|', 1);
+    };
+    for (const QString& c : cases) {
+        SCOPED_TRACE(c.toStdString());
+        Admin(QStringLiteral("drop table if exists ") + Quoted(one) + QStringLiteral(".t"));
+        Admin(QStringLiteral("drop table if exists ") + Quoted(two) + QStringLiteral(".t"));
+        const QStringList statements = {QString(c).arg(Quoted(one)), QStringLiteral("create index kz on ") + Quoted(one) + QStringLiteral(".t (id)"),
+                                        QStringLiteral("alter table ") + Quoted(one) + QStringLiteral(".t comment = 'done'")};
+        for (const QString& st : statements)
+            Admin(st);
+        std::vector<QStringList> source;
+        for (QString st : statements)
+            source.push_back(st.replace(Quoted(one), Quoted(two)).split(u'\n'));
+        source.push_back({QStringLiteral("select 1")});
+        const TRecreateSource split = SplitRecreationSource(source, two, QStringLiteral("t"), QStringLiteral("t_0101000000_new"), false);
+        EXPECT_TRUE(split.Creates);
+        ASSERT_EQ(split.Make.size(), 3u);
+        EXPECT_EQ(split.Others, std::vector<QStringList>({{QStringLiteral("select 1")}}));
+        for (const QStringList& st : split.Make) {
+            EXPECT_TRUE(st.join(u'\n').contains(QuoteIdentifierIfNeeded(two) + QStringLiteral(".t_0101000000_new"))) << st.join(u'\n').toStdString();
+            EXPECT_FALSE(st.join(u'\n').contains(QLatin1String("foreign key"), Qt::CaseInsensitive)) << st.join(u'\n').toStdString();
+            Admin(st.join(u'\n'));
+        }
+        Admin(QStringLiteral("rename table ") + Quoted(two) + QStringLiteral(".t_0101000000_new to ") + Quoted(two) + QStringLiteral(".t"));
+        Admin(QStringLiteral("set session foreign_key_checks = 0"));
+        for (const TRecreateSource::TMovedKey& k : split.Moved)
+            Admin(k.Add);
+        Admin(QStringLiteral("set session foreign_key_checks = 1"));
+        EXPECT_EQ(show(two), show(one));
+    }
+}
+
+// Other sessions write all through a re-creation of a table in a second database that has a
+// BEFORE INSERT trigger, a foreign key to a parent and a cascading key from a child: rows with a
+// parent and rows without, and rows that come and go with a child row. Afterwards every write
+// that returned OK is in the table, no write without a parent returned OK, the trigger fired for
+// every row, and no child row is left without its row; the run's log says how long the writers
+// waited.
+TEST_F(TableRecreateTest, Issue121_WritersMeetEveryKeyAndTrigger)
+{
+    const QString b = m_database + QStringLiteral("_b");
+    CreateDatabase(b);
+    const QString B = Quoted(b);
+    Admin(QStringLiteral("create table ") + B + QStringLiteral(".par (id int primary key)"));
+    Admin(QStringLiteral("insert into ") + B + QStringLiteral(".par select seq from seq_1_to_100"));
+    Admin(QStringLiteral("create table ") + B + QStringLiteral(".w (id int primary key, pid int, pad varchar(100), fired int, b int, "
+                                                               "key ix_pad (pad), constraint fk_w_par foreign key (pid) references par (id))"));
+    Admin(QStringLiteral("insert into ") + B + QStringLiteral(".w select seq, seq % 100 + 1, concat(seq, repeat('x', 90)), 1, seq % 7 "
+                                                              "from seq_1_to_200000"));
+    Admin(QStringLiteral("create trigger ") + B + QStringLiteral(".w_bi before insert on ") + B
+          + QStringLiteral(".w for each row set new.fired = 1"));
+    Admin(QStringLiteral("create table ") + B + QStringLiteral(".wc (id int auto_increment primary key, wid int, "
+                                                               "constraint fk_wc foreign key (wid) references w (id) on delete cascade)"));
+    // The same names in the login database.
+    Admin(QStringLiteral("create table w (id int, pid int, pad varchar(100), fired int, b int)"));
+    Admin(QStringLiteral("create table par (id int)"));
+    G_Option.CloseDDL = false;
+    TfrmTable* t = Open(QStringLiteral("w"), b);
+    ASSERT_NE(t, nullptr);
+    MoveUp(t, QStringLiteral("b"));
+
+    constexpr int C_WRITERS = 4;
+    std::atomic<bool> done{false};
+    std::atomic<int> started{0};
+    std::vector<std::vector<int>> committed(C_WRITERS);
+    std::atomic<int> parentlessTaken{0};
+    std::vector<std::thread> writers;
+    for (int k = 0; k < C_WRITERS; ++k)
+        writers.emplace_back([&, k] {
+            testsupport::AdminSession s(b);
+            ++started;
+            for (int i = 0; s.IsOpen() && !done; ++i) {
+                const int id = 10000000 + k * 1000000 + i;
+                // Every third row names no parent there is; the last writer's rows each get a
+                // child row and go again, which must take the child row with them.
+                const bool parentless = i % 3 == 0;
+                const int pid = parentless ? 1000 + i : i % 100 + 1;
+                if (!s.Exec(QStringLiteral("insert into w (id, pid, pad, b) values (%1, %2, 'w', %3)").arg(id).arg(pid).arg(k)).isEmpty())
+                    continue;
+                if (parentless)
+                    ++parentlessTaken;
+                if (k == C_WRITERS - 1) {
+                    s.Exec(QStringLiteral("insert into wc (wid) values (%1)").arg(id));
+                    if (s.Exec(QStringLiteral("delete from w where id = %1").arg(id)).isEmpty())
+                        continue;
+                }
+                committed[size_t(k)].push_back(id);
+            }
+        });
+    while (started < C_WRITERS)
+        std::this_thread::yield();
+    const QStringList messages = Compile(t);
+    done = true;
+    for (std::thread& w : writers)
+        w.join();
+    EXPECT_EQ(messages, QStringList()) << m_log.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select column_name from information_schema.columns where table_schema = '") + b
+                   + QStringLiteral("' and table_name = 'w' order by ordinal_position")),
+              QStringList({"id", "pid", "pad", "b", "fired"}));
+    EXPECT_TRUE(m_log.contains(QRegularExpression(QStringLiteral("他のセッションからのこのテーブルへの書き込みを [0-9.]+ 秒止めました"))))
+        << m_log.toStdString();
+
+    EXPECT_EQ(parentlessTaken.load(), 0);
+    int total = 0;
+    for (int k = 0; k < C_WRITERS; ++k) {
+        QStringList ids;
+        for (int id : committed[size_t(k)])
+            ids << QString::number(id);
+        total += int(ids.size());
+        if (!ids.isEmpty()) {
+            EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + QStringLiteral(".w where id in (") + ids.join(u',') + u')'),
+                      QString::number(ids.size()))
+                << "writer " << k;
+        }
+    }
+    ASSERT_GT(total, 0);
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + QStringLiteral(".w")), QString::number(200000 + total));
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + QStringLiteral(".w left join ") + B
+                         + QStringLiteral(".par on par.id = w.pid where par.id is null")),
+              QStringLiteral("0"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + QStringLiteral(".w where fired is null")), QStringLiteral("0"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + QStringLiteral(".wc left join ") + B
+                         + QStringLiteral(".w on w.id = wc.wid where w.id is null")),
+              QStringLiteral("0"));
+    EXPECT_EQ(Rows(QStringLiteral("show tables from ") + B), QStringList({"par", "w", "wc"}));
+    EXPECT_EQ(Rows(QStringLiteral("select * from w")), QStringList());
+}
+
+// From the source tab the new table of a parent starts empty: the child's key, whose rows the
+// empty table breaks, is refused and named. The connection window names the journal the stopped
+// run left; "元に戻す" then adds the key back with checks on, and the server's refusal is named
+// again rather than a key its rows break being put on unchecked.
+TEST_F(TableRecreateTest, Issue121_PutBackChecksOtherTablesKeys)
+{
+    const QString b = m_database + QStringLiteral("_b");
+    CreateDatabase(b);
+    const QString B = Quoted(b);
+    Admin(QStringLiteral("create table ") + B + QStringLiteral(".kind (id int primary key, name varchar(10))"));
+    Admin(QStringLiteral("insert into ") + B + QStringLiteral(".kind select seq, concat('k', seq) from seq_1_to_10"));
+    Admin(QStringLiteral("create table ") + B + QStringLiteral(".item_kind (id int primary key, kid int, "
+                                                               "constraint fk_k foreign key (kid) references kind (id))"));
+    Admin(QStringLiteral("insert into ") + B + QStringLiteral(".item_kind select seq, seq % 10 + 1 from seq_1_to_1000"));
+    Admin(QStringLiteral("create table kind (id int primary key)"));
+    const auto keys = [&] {
+        return AdminValue(QStringLiteral("select count(*) from information_schema.referential_constraints where constraint_schema = '")
+                          + b + QStringLiteral("' and referenced_table_name = 'kind'"));
+    };
+    // Other tests' journals may be named too: only this table's is looked for.
+    auto* named = Control<QLabel>(m_owner, "lblRecreateJournal");
+    const QString name = QuoteIdentifierIfNeeded(b) + QStringLiteral(".kind");
+    EXPECT_FALSE(!named->isHidden() && named->text().contains(name));
+    TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, b, QStringLiteral("kind"), omSource, false, 0, QString()));
+    ASSERT_NE(t, nullptr);
+    const QStringList messages = Compile(t, true);
+    ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("「他のテーブルの外部キーの再作成」でエラー"))) << messages[1].toStdString();
+    EXPECT_EQ(keys(), QStringLiteral("0"));
+    EXPECT_FALSE(named->isHidden());
+    EXPECT_TRUE(named->text().contains(name)) << named->text().toStdString();
+    Close(t);
+
+    t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, b, QStringLiteral("kind"), omDefine, false, 0, QString()));
+    ASSERT_NE(t, nullptr);
+    auto* journal = Control<QWidget>(t, "pnlJournal");
+    ASSERT_FALSE(journal->isHidden());
+    QStringList said;
+    {
+        DialogAnswers answers([&](QWidget* w) {
+            said << MessageText(w);
+            ClickButton(w, QStringLiteral("OK"));
+        });
+        Control<QPushButton>(t, "btnPutBack")->click();
+    }
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(QStringLiteral("fk_k"))) << said[0].toStdString();
+    EXPECT_EQ(keys(), QStringLiteral("0"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + QStringLiteral(".item_kind")), QStringLiteral("1000"));
+    EXPECT_FALSE(journal->isHidden());
+    EXPECT_TRUE(!named->isHidden() && named->text().contains(name)) << named->text().toStdString();
+}
+
+// A source whose CREATE the server refuses (a type that does not exist) changes nothing: the
+// table of the second database keeps its definition, rows, trigger, grant and the other
+// database's key, no new or backup table is left, and no journal names anything.
+TEST_F(TableRecreateSecondDatabase, Issue121_FailingSourceCreateLeavesTheTable)
+{
+    MakeTable();
+    const QString B = Quoted(m_b);
+    const QString before = Show(m_b, QStringLiteral("t"));
+    const QString digest = Digest(B + QStringLiteral(".t"));
+    const QStringList triggers = Triggers();
+    const QStringList grants = Grants();
+    const QStringList refs = References();
+    TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_b, QStringLiteral("t"), omSource, false, 0, QString()));
+    ASSERT_NE(t, nullptr);
+    TvlMemo* editor = Control<TfraMemo>(t, "fraMemo")->Editor();
+    QString source = editor->text();
+    const qsizetype at = source.indexOf(QRegularExpression(QStringLiteral("\\n\\s+`?c`?\\s+int")));
+    ASSERT_GT(at, 0) << source.toStdString();
+    source.replace(source.indexOf(QStringLiteral("int"), at), 3, QStringLiteral("tinyintx"));
+    editor->setText(source);
+    const QStringList messages = Compile(t, true);
+    ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("「テーブルの作成」でエラー"))) << messages[1].toStdString();
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("は元のままです"))) << messages[1].toStdString();
+    EXPECT_EQ(Show(m_b, QStringLiteral("t")), before);
+    EXPECT_EQ(Digest(B + QStringLiteral(".t")), digest);
+    EXPECT_EQ(Triggers(), triggers);
+    EXPECT_EQ(Grants(), grants);
+    EXPECT_EQ(References(), refs);
+    EXPECT_EQ(Rows(QStringLiteral("show tables from ") + B), QStringList({"t"}));
+    EXPECT_EQ(Rows(QStringLiteral("select * from t order by id")), QStringList({"1|1", "2|2"}));
+    Close(t);
+    t = OpenB();
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(Control<QWidget>(t, "pnlJournal")->isHidden());
+    auto* named = Control<QLabel>(m_owner, "lblRecreateJournal");
+    EXPECT_FALSE(!named->isHidden() && named->text().contains(QuoteIdentifierIfNeeded(m_b) + QStringLiteral(".t")))
+        << named->text().toStdString();
+}
+
+// The source tab lists a table's indexes in the table's key order, not by name: run on a fresh
+// database, the text makes a table whose SHOW CREATE TABLE is the same.
+TEST_F(TableRecreateSecondDatabase, Issue121_SourceListsIndexesInKeyOrder)
+{
+    m_b = m_database + QStringLiteral("_b");
+    const QString fresh = m_database + QStringLiteral("_f");
+    CreateDatabase(m_b);
+    CreateDatabase(fresh);
+    const QString B = Quoted(m_b);
+    Admin(QStringLiteral("create table ") + B + QStringLiteral(".k (id int primary key, a int, b int, c int)"));
+    Admin(QStringLiteral("create index zz on ") + B + QStringLiteral(".k (c)"));
+    Admin(QStringLiteral("create index mm on ") + B + QStringLiteral(".k (a, b)"));
+    Admin(QStringLiteral("create index aa on ") + B + QStringLiteral(".k (b)"));
+    Admin(QStringLiteral("create table k (id int)"));
+    TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_b, QStringLiteral("k"), omSource, false, 0, QString()));
+    ASSERT_NE(t, nullptr);
+    QString source = Control<TfraMemo>(t, "fraMemo")->Editor()->text();
+    source.replace(B + u'.', Quoted(fresh) + u'.');
+    source.replace(QuoteIdentifierIfNeeded(m_b) + u'.', Quoted(fresh) + u'.');
+    for (const QString& statement : source.split(QRegularExpression(QStringLiteral("\\n;\\n?")), Qt::SkipEmptyParts))
+        if (!statement.trimmed().isEmpty())
+            Admin(statement);
+    EXPECT_EQ(Show(fresh, QStringLiteral("k")), Show(m_b, QStringLiteral("k"))) << source.toStdString();
+}
+
+// A re-creation of a table whose column moves writes the table's own key, not the grid's ticks
+// (the ticked key goes by ALTER only): the preview and the run's log say so, and the server keeps
+// its key.
+TEST_F(TableRecreateSecondDatabase, Issue120_RecreationNamesATickedKeyItCannotApply)
+{
+    MakeTable();
+    G_Option.ShowDDL = true;
+    G_Option.CloseDDL = false;
+    TfrmTable* t = OpenB();
+    ASSERT_NE(t, nullptr);
+    Grid(t)->SetEditText(TfrmTable::colKey, RowOf(t, QStringLiteral("c")), QStringLiteral("1"));
+    MoveUp(t, QStringLiteral("b"));
+    EXPECT_EQ(Compile(t), QStringList()) << m_log.toStdString();
+    const QString note = QStringLiteral("主キーは (id) のままです");
+    EXPECT_TRUE(m_preview.contains(QStringLiteral("主キーのチェックの変更は"))) << m_preview.toStdString();
+    EXPECT_TRUE(m_preview.contains(note)) << m_preview.toStdString();
+    EXPECT_TRUE(m_log.contains(note)) << m_log.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select column_name from information_schema.key_column_usage where table_schema = '") + m_b
+                   + QStringLiteral("' and table_name = 't' and constraint_name = 'PRIMARY'")),
+              QStringList({"id"}));
+    EXPECT_EQ(Rows(QStringLiteral("select column_name from information_schema.columns where table_schema = '") + m_b
+                   + QStringLiteral("' and table_name = 't' order by ordinal_position")),
+              QStringList({"id", "a", "j", "b", "c"}));
+}
+
+// After the swap, table privileges stay in force on the new table (the server keeps them by the
+// table's name): a run that stops there never lists them as not re-created.
+TEST(Issue121_RecreationFailureText, GrantsStayInForce)
+{
+    TTableRecreation p = RowKeepingPlan();
+    p.Add(TRecreateKind::Create, {QStringLiteral("create table s.t_1214000000_new (a int)")});
+    p.Add(TRecreateKind::Swap, {QStringLiteral("rename table s.t to s.t_1214000000, s.t_1214000000_new to s.t")});
+    p.Add(TRecreateKind::Trigger, {QStringLiteral("create trigger s.tr before insert on s.t for each row set @a = 1")},
+          QStringLiteral("トリガー s.tr"));
+    p.Add(TRecreateKind::Grant, {QStringLiteral("grant SELECT on s.t to `u`@`h`")}, QStringLiteral("権限 `u`@`h`"));
+    p.Add(TRecreateKind::DropBackup, {QStringLiteral("drop table s.t_1214000000")});
+    const std::vector<QStringList> run = SplitStatements(p.Script());
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "session killed" : "refused");
+        const QString text = RecreationFailureText(p, run, 2, lost);
+        EXPECT_TRUE(text.contains(QStringLiteral("まだ再作成していないもの: トリガー s.tr"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("権限"))) << text.toStdString();
+    }
 }
 
 }  // namespace
