@@ -213,9 +213,9 @@ private:
     static std::unique_ptr<TfrmTable> LoadForReport(TfrmObject& AOwner, const QString& Database,
                                                     const QString& ObjectName);
     void FillSource();
-    // The re-creation (tablerecreate.cpp). Source: the source tab's text, which creates the
-    // table under its own name once the original is renamed aside; null: the definition tab's
-    // CREATE under a temporary name, filled and swapped in.
+    // The re-creation (tablerecreate.cpp): the new table under a temporary name, from the
+    // source tab's text (Source) or the definition tab's CREATE (Source null, then filled), and
+    // swapped in.
     void BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QStringList* Source);
     /// Other tables' foreign keys naming this table: schema, name, table, update and delete rule.
     std::vector<QStringList> ReferencingKeys();
