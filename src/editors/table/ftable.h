@@ -219,7 +219,12 @@ private:
     void BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QStringList* Source);
     /// Other tables' foreign keys naming this table: schema, name, table, update and delete rule.
     std::vector<QStringList> ReferencingKeys();
-    void AddCopyRows(TTableRecreation& Plan);
+    /// The copy of the rows into the new table. ReadCommitted: its transaction reads the
+    /// committed rows, taking no lock on each.
+    void AddCopyRows(TTableRecreation& Plan, bool ReadCommitted);
+    /// Whether the server lets the copy read committed rows (not under statement-based binary
+    /// logging).
+    bool CopyReadsCommitted();
     /// Makes other sessions' writes to the table wait for the run (stops the compile with a
     /// message when they cannot be held).
     void HoldWriters(TWriterGate& Gate, const TTableRecreation& Plan, int WaitSeconds);
