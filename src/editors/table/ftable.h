@@ -149,6 +149,8 @@ public:
     /// constraint, and the table's AUTO_INCREMENT counter when not 0.
     QString RecreateAs;
     qint64 RecreateAutoIncrement = 0;
+    /// Set by the re-creation: index clauses the CREATE writes after the constraints.
+    QStringList RecreateKeys;
 
 protected:
     void FormCloseQuery(bool& CanClose) override;

@@ -381,6 +381,7 @@ void TfrmTable::BuildCreateScript(QStringList& Lines)
             line += QStringLiteral(" not enforced");
         body << line;
     }
+    body << RecreateKeys;
     out << JoinCreateBody(body);
     out << QStringLiteral(")");
     if (fraStorage)

@@ -449,50 +449,6 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
             made << node->text(0);
     }
 
-    // The CREATE of the new table under the temporary name: the definition tab's without the
-    // moved constraints, with the table's counter; the source tab's as the user wrote it, but for
-    // the constraints whose names the table still holds, which go on after the swap.
-    QStringList create;
-    TRecreateSource source;
-    if (Source) {
-        source = SplitRecreationSource(SplitStatements(*Source), schema, table, Plan.Temporary, checksPerSchema,
-                                       {BackslashEscapes(), false});
-        // Without it the table would be renamed aside and nothing made under its name.
-        if (!source.Creates) {
-            MsgBox(QStringLiteral("ソースにテーブル %1 の CREATE TABLE 文がないため、テーブルを再作成しません。").arg(T), MB_ICONERROR);
-            throw EAbort();
-        }
-    } else {
-        RecreateAs = Plan.Temporary;
-        const std::vector<QStringList> counter = ReadRows(
-            QStringLiteral("select auto_increment from information_schema.tables where table_schema = :OWNER and table_name = :NAME"),
-            {schema, table});
-        RecreateAutoIncrement = counter.empty() ? 0 : counter[0].value(0).toLongLong();
-        SkipCreateConstraint = moves;
-        struct Reset {
-            TfrmTable* t;
-            ~Reset()
-            {
-                t->RecreateAs.clear();
-                t->RecreateAutoIncrement = 0;
-                t->SkipCreateConstraint = nullptr;
-            }
-        } reset{this};
-        BuildCreateScript(create);
-        // A key ticked in the grid that this CREATE cannot write is named where the user sees
-        // the statements, never dropped in silence.
-        create = PrimaryKeyNote() + create;
-    }
-
-    // The columns as they are now, invisible ones included: the copy names them, because "*"
-    // leaves invisible columns out.
-    Plan.OldColumns.clear();
-    for (const QStringList& c : ReadRows(
-             QStringLiteral("select column_name, ordinal_position from information_schema.columns "
-                            "where table_schema = :OWNER and table_name = :NAME order by ordinal_position"),
-             {schema, table}))
-        Plan.OldColumns.push_back({c.value(0), c.value(1).toInt()});
-
     // The table's own indexes in the table's key order (so that SHOW CREATE TABLE lists them
     // as before), each scripted by the index window for the new table. The source writes its
     // own.
@@ -518,6 +474,76 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
         for (const QStringList& st : SplitStatements(lines))
             indexStatements.push_back({TRecreateKind::Index, st, QStringLiteral("インデックス ") + QuoteIdentifierIfNeeded(name)});
     }
+    // Plain indexes are built with the copy, in the new table's CREATE: InnoDB's bulk load into
+    // the empty table sorts the rows into every index at once, where an index added afterwards
+    // reads all the rows again. SHOW CREATE TABLE lists unique keys first and full-text keys last
+    // whatever their order of making, spatial ones where they were made: the plain ones up to the
+    // first spatial index (or a statement of another form) keep their places in the CREATE.
+    // Unique keys are made afterwards, checked.
+    QStringList keysInCreate;
+    {
+        std::vector<TRecreateStatement> after;
+        const QString on = QStringLiteral("on ") + Plan.Qualified(Plan.Temporary);
+        bool barrier = false;
+        for (const TRecreateStatement& st : indexStatements) {
+            const QStringList& l = st.Lines;
+            const bool known = l.size() >= 3 && l[1] == on;
+            const bool plain = known && l[0].startsWith(QLatin1String("create index "));
+            barrier |= !known || l[0].startsWith(QLatin1String("create spatial index "));
+            if (plain && !barrier)
+                keysInCreate << QStringLiteral("    ") + (QStringList{l[0].mid(7)} + l.mid(2)).join(u'\n');
+            else
+                after.push_back(st);
+        }
+        indexStatements = std::move(after);
+    }
+
+    // The CREATE of the new table under the temporary name: the definition tab's without the
+    // moved constraints, with the table's counter; the source tab's as the user wrote it, but for
+    // the constraints whose names the table still holds, which go on after the swap.
+    QStringList create;
+    TRecreateSource source;
+    if (Source) {
+        source = SplitRecreationSource(SplitStatements(*Source), schema, table, Plan.Temporary, checksPerSchema,
+                                       {BackslashEscapes(), false});
+        // Without it the table would be renamed aside and nothing made under its name.
+        if (!source.Creates) {
+            MsgBox(QStringLiteral("ソースにテーブル %1 の CREATE TABLE 文がないため、テーブルを再作成しません。").arg(T), MB_ICONERROR);
+            throw EAbort();
+        }
+    } else {
+        RecreateAs = Plan.Temporary;
+        const std::vector<QStringList> counter = ReadRows(
+            QStringLiteral("select auto_increment from information_schema.tables where table_schema = :OWNER and table_name = :NAME"),
+            {schema, table});
+        RecreateAutoIncrement = counter.empty() ? 0 : counter[0].value(0).toLongLong();
+        SkipCreateConstraint = moves;
+        RecreateKeys = keysInCreate;
+        struct Reset {
+            TfrmTable* t;
+            ~Reset()
+            {
+                t->RecreateAs.clear();
+                t->RecreateAutoIncrement = 0;
+                t->SkipCreateConstraint = nullptr;
+                t->RecreateKeys.clear();
+            }
+        } reset{this};
+        BuildCreateScript(create);
+        // A key ticked in the grid that this CREATE cannot write is named where the user sees
+        // the statements, never dropped in silence.
+        create = PrimaryKeyNote() + create;
+    }
+
+    // The columns as they are now, invisible ones included: the copy names them, because "*"
+    // leaves invisible columns out.
+    Plan.OldColumns.clear();
+    for (const QStringList& c : ReadRows(
+             QStringLiteral("select column_name, ordinal_position from information_schema.columns "
+                            "where table_schema = :OWNER and table_name = :NAME order by ordinal_position"),
+             {schema, table}))
+        Plan.OldColumns.push_back({c.value(0), c.value(1).toInt()});
+
 
     // A table's definition as the server writes it: keys come back from it with their rules as
     // they were.

@@ -509,10 +509,14 @@ TEST_F(TableRecreateSecondDatabase, Issue54_MovedColumnChangesOnlyThePlace)
     EXPECT_EQ(Rows(QStringLiteral("show tables from ") + B), QStringList({"t"}));
     EXPECT_EQ(Show(m_database, QStringLiteral("t")) + Rows(QStringLiteral("select * from t")).join(u','), login);
     EXPECT_FALSE(t->Modified());
-    // Both secondary indexes came from one ALTER of the new table, as the server logged it.
-    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from mysql.general_log where argument like 'alter table %") + m_b
-                         + QStringLiteral("%.%t\\_%\\_new%add index %ix\\_a%add index `order`%'")),
+    // Both secondary indexes are built with the copy: the new table's CREATE carries them, and
+    // no statement of their own reads the rows again, as the server logged it.
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from mysql.general_log where argument like 'create table %") + m_b
+                         + QStringLiteral("%.%t\\_%\\_new%index ix\\_a%index `order`%'")),
               QStringLiteral("1"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from mysql.general_log where argument like '%") + m_b
+                         + QStringLiteral("%.%t\\_%\\_new%' and argument like '%index%' and argument not like 'create table%'")),
+              QStringLiteral("0"));
 }
 
 // The source tab's text of a table with a CHECK (one with an escaped quote), a JSON column and
@@ -663,7 +667,9 @@ TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
         Admin(QStringLiteral("drop table if exists r"));
         for (const QString& n : Tables())
             Admin(QStringLiteral("drop table ") + Quoted(n));
-        Admin(QStringLiteral("create table big (id int primary key, pad varchar(200), b int, key ix_pad (pad))"));
+        // A full-text index is made after the copy by a statement of its own (a plain one goes
+        // with the copy): the kill point while it is made.
+        Admin(QStringLiteral("create table big (id int primary key, pad varchar(200), b int, fulltext key ix_pad (pad))"));
         Admin(QStringLiteral("insert into big select seq, concat(seq, repeat('x', 190)), seq % 7 from seq_1_to_300000"));
         Admin(QStringLiteral("create table r (id int primary key, bid int, constraint fk_r foreign key (bid) references big (id))"));
         Admin(QStringLiteral("insert into r values (1, 5)"));
