@@ -201,8 +201,8 @@ private:
     /// key while one of its columns is still ticked (the ticks themselves apply by ALTER only).
     QStringList CreatedPrimaryKey() const;
     /// Comment lines for a re-creation's CREATE when the ticked key columns are not the key it
-    /// writes; none when they are.
-    QStringList PrimaryKeyNote() const;
+    /// writes; none when they are. Ascii: in words every character set carries.
+    QStringList PrimaryKeyNote(bool Ascii = false) const;
     int Ordinal(int Row) const;
     void CompileBody();
     /// Stops the compile after a message naming a check constraint whose clause could not be

@@ -413,7 +413,7 @@ QStringList TfrmTable::CreatedPrimaryKey() const
     return {};
 }
 
-QStringList TfrmTable::PrimaryKeyNote() const
+QStringList TfrmTable::PrimaryKeyNote(bool Ascii) const
 {
     QStringList ticked;
     for (int r = 1; r <= grdColumn->RowCount() - 2; ++r)
@@ -428,9 +428,13 @@ QStringList TfrmTable::PrimaryKeyNote() const
     QStringList quoted;
     for (const QString& c : std::as_const(written))
         quoted << QuoteIdentifierIfNeeded(c);
+    const QString key = quoted.join(QStringLiteral(", "));
+    if (Ascii)
+        return {QStringLiteral("-- The primary key ticks are not applied by this re-creation of the table;"),
+                written.isEmpty() ? QStringLiteral("-- no primary key is made.") : QStringLiteral("-- the primary key stays (%1).").arg(key)};
     return {QStringLiteral("-- 主キーのチェックの変更は、テーブルを作り直すこのコンパイルでは反映されません。"),
             written.isEmpty() ? QStringLiteral("-- このテーブルに主キーは作成されません。")
-                              : QStringLiteral("-- 主キーは (%1) のままです。").arg(quoted.join(QStringLiteral(", ")))};
+                              : QStringLiteral("-- 主キーは (%1) のままです。").arg(key)};
 }
 
 QString TfrmTable::ColumnCheckClause(const QString& Column, const QString& Type) const

@@ -15,6 +15,7 @@
 #include "db/connectparams.h"
 #include "db/databaseerror.h"
 #include "db/scriptsplitter.h"
+#include "editors/common/servertext.h"
 #include "editors/table/ftable.h"
 #include "editors/table/recreatesource.h"
 #include "editors/table/writergate.h"
@@ -531,8 +532,12 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
         } reset{this};
         BuildCreateScript(create);
         // A key ticked in the grid that this CREATE cannot write is named where the user sees
-        // the statements, never dropped in silence.
-        create = PrimaryKeyNote() + create;
+        // the statements, never dropped in silence; in words the session's character set carries,
+        // since the note goes to the server with the statement.
+        QStringList note = PrimaryKeyNote();
+        if (!note.isEmpty() && !UncarriedTextMessage(Owner()->dbsMain(), T, note).isEmpty())
+            note = PrimaryKeyNote(true);
+        create = note + create;
     }
 
     // The columns as they are now, invisible ones included: the copy names them, because "*"

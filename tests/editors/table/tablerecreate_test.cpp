@@ -1500,27 +1500,46 @@ TEST_F(TableRecreateSecondDatabase, Issue121_SourceListsIndexesInKeyOrder)
 
 // A re-creation of a table whose column moves writes the table's own key, not the grid's ticks
 // (the ticked key goes by ALTER only): the preview and the run's log say so, and the server keeps
-// its key.
+// its key. Under a session whose character set cannot carry the note's Japanese (latin1) the note
+// is in words it carries, and the compile goes on.
 TEST_F(TableRecreateSecondDatabase, Issue120_RecreationNamesATickedKeyItCannotApply)
 {
     MakeTable();
     G_Option.ShowDDL = true;
     G_Option.CloseDDL = false;
-    TfrmTable* t = OpenB();
-    ASSERT_NE(t, nullptr);
-    Grid(t)->SetEditText(TfrmTable::colKey, RowOf(t, QStringLiteral("c")), QStringLiteral("1"));
-    MoveUp(t, QStringLiteral("b"));
-    EXPECT_EQ(Compile(t), QStringList()) << m_log.toStdString();
-    const QString note = QStringLiteral("主キーは (id) のままです");
-    EXPECT_TRUE(m_preview.contains(QStringLiteral("主キーのチェックの変更は"))) << m_preview.toStdString();
-    EXPECT_TRUE(m_preview.contains(note)) << m_preview.toStdString();
-    EXPECT_TRUE(m_log.contains(note)) << m_log.toStdString();
-    EXPECT_EQ(Rows(QStringLiteral("select column_name from information_schema.key_column_usage where table_schema = '") + m_b
-                   + QStringLiteral("' and table_name = 't' and constraint_name = 'PRIMARY'")),
-              QStringList({"id"}));
-    EXPECT_EQ(Rows(QStringLiteral("select column_name from information_schema.columns where table_schema = '") + m_b
-                   + QStringLiteral("' and table_name = 't' order by ordinal_position")),
-              QStringList({"id", "a", "j", "b", "c"}));
+    const struct {
+        const char* charset;
+        const char* note;
+        const char* move;
+        QStringList columns;
+    } cases[] = {
+        {"utf8mb4", "主キーは (id) のままです", "b", {"id", "a", "j", "b", "c"}},
+        {"latin1", "the primary key stays (id)", "b", {"id", "a", "b", "j", "c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.charset);
+        if (QLatin1String(c.charset) != QLatin1String("utf8mb4")) {
+            m_owner = TfrmObject::Create(m_main.get(), m_server.user, m_server.password, QString(), 3306, m_database,
+                                         QString::fromLatin1(c.charset), 0x00C0FFC0, {});
+            ASSERT_NE(m_owner, nullptr);
+        }
+        m_preview.clear();
+        m_log.clear();
+        TfrmTable* t = OpenB();
+        ASSERT_NE(t, nullptr);
+        Grid(t)->SetEditText(TfrmTable::colKey, RowOf(t, QStringLiteral("c")), QStringLiteral("1"));
+        MoveUp(t, QString::fromLatin1(c.move));
+        EXPECT_EQ(Compile(t), QStringList()) << m_log.toStdString();
+        EXPECT_TRUE(m_preview.contains(QString::fromUtf8(c.note))) << m_preview.toStdString();
+        EXPECT_TRUE(m_log.contains(QString::fromUtf8(c.note))) << m_log.toStdString();
+        EXPECT_EQ(Rows(QStringLiteral("select column_name from information_schema.key_column_usage where table_schema = '") + m_b
+                       + QStringLiteral("' and table_name = 't' and constraint_name = 'PRIMARY'")),
+                  QStringList({"id"}));
+        EXPECT_EQ(Rows(QStringLiteral("select column_name from information_schema.columns where table_schema = '") + m_b
+                       + QStringLiteral("' and table_name = 't' order by ordinal_position")),
+                  c.columns);
+        Close(t);
+    }
 }
 
 // After the swap, table privileges stay in force on the new table (the server keeps them by the
