@@ -175,6 +175,52 @@ protected:
         return out;
     }
 
+    // Compiles T while Writers other sessions on Database write, each in a loop until the
+    // compile is over: Write(session, writer, i) makes the i-th write of a writer and returns the
+    // id it committed, or 0. Returns the compile's messages; Committed gets each writer's ids.
+    QStringList CompileWhileWriting(TfrmTable* T, const QString& Database, int Writers,
+                                    const std::function<int(testsupport::AdminSession&, int, int)>& Write,
+                                    std::vector<std::vector<int>>& Committed)
+    {
+        std::atomic<bool> done{false};
+        std::atomic<int> started{0};
+        Committed.assign(size_t(Writers), {});
+        std::vector<std::thread> writers;
+        for (int k = 0; k < Writers; ++k)
+            writers.emplace_back([&, k] {
+                testsupport::AdminSession s(Database);
+                ++started;
+                for (int i = 0; s.IsOpen() && !done; ++i)
+                    if (const int id = Write(s, k, i))
+                        Committed[size_t(k)].push_back(id);
+            });
+        while (started < Writers)
+            std::this_thread::yield();
+        const QStringList messages = Compile(T);
+        done = true;
+        for (std::thread& w : writers)
+            w.join();
+        return messages;
+    }
+    // Whether every id of Committed is in Table (schema-qualified as needed); their number.
+    int ExpectAllThere(const QString& Table, const std::vector<std::vector<int>>& Committed)
+    {
+        int total = 0;
+        for (size_t k = 0; k < Committed.size(); ++k) {
+            QStringList ids;
+            for (int id : Committed[k])
+                ids << QString::number(id);
+            total += int(ids.size());
+            if (!ids.isEmpty()) {
+                EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + Table + QStringLiteral(" where id in (")
+                                     + ids.join(u',') + u')'),
+                          QString::number(ids.size()))
+                    << "writer " << k;
+            }
+        }
+        return total;
+    }
+
     QString m_user;
     // The execution window's log as a stopped run left it (or as the last look saw it).
     QString m_log;
@@ -469,6 +515,30 @@ protected:
     {
         return Open(QStringLiteral("t"), m_b);
     }
+    // All that a re-creation of m_b.t may not change unless asked: its definition and rows,
+    // triggers, grants and the other database's key.
+    QStringList Kept()
+    {
+        return QStringList{Show(m_b, QStringLiteral("t")), Digest(Quoted(m_b) + QStringLiteral(".t"))} + Triggers() + Grants()
+               + References();
+    }
+    // The source tab's text of m_b's Table, run as it stands on the database Fresh; the text.
+    QString RunSourceOn(const QString& Table, const QString& Fresh)
+    {
+        TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_b, Table, omSource, false, 0, QString()));
+        if (!t) {
+            ADD_FAILURE() << "no window for " << Table.toStdString();
+            return QString();
+        }
+        const QString text = Control<TfraMemo>(t, "fraMemo")->Editor()->text();
+        QString source = text;
+        source.replace(Quoted(m_b) + u'.', Quoted(Fresh) + u'.');
+        source.replace(QuoteIdentifierIfNeeded(m_b) + u'.', Quoted(Fresh) + u'.');
+        for (const QString& statement : source.split(QRegularExpression(QStringLiteral("\\n;\\n?")), Qt::SkipEmptyParts))
+            if (!statement.trimmed().isEmpty())
+                Admin(statement);
+        return text;
+    }
     QString m_b, m_c;
 };
 
@@ -531,15 +601,8 @@ TEST_F(TableRecreateSecondDatabase, Issue54_SourceOfCheckAndJsonRunsElsewhere)
     Admin(QStringLiteral("create table ") + Quoted(m_b) + QStringLiteral(".k (id int primary key, j json, n int check (n <> 3), "
                                                                          "c int, s varchar(9), constraint ck check (c > 0), "
                                                                          "constraint cq check (s <> 'a\\'b'), key idx_n (n))"));
-    TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_b, QStringLiteral("k"), omSource, false, 0, QString()));
-    ASSERT_NE(t, nullptr);
-    QString source = Control<TfraMemo>(t, "fraMemo")->Editor()->text();
+    const QString source = RunSourceOn(QStringLiteral("k"), fresh);
     EXPECT_EQ(source.count(QStringLiteral("json_valid")), 1) << source.toStdString();
-    source.replace(Quoted(m_b) + u'.', Quoted(fresh) + u'.');
-    source.replace(QuoteIdentifierIfNeeded(m_b) + u'.', Quoted(fresh) + u'.');
-    for (const QString& statement : source.split(QRegularExpression(QStringLiteral("\\n;\\n?")), Qt::SkipEmptyParts))
-        if (!statement.trimmed().isEmpty())
-            Admin(statement);
     EXPECT_EQ(Show(fresh, QStringLiteral("k")), Show(m_b, QStringLiteral("k"))) << source.toStdString();
 }
 
@@ -1030,40 +1093,16 @@ TEST_F(TableRecreateTest, Issue106_CommittedWritesDuringTheRunAreKept)
     ASSERT_NE(t, nullptr);
     MoveUp(t, QStringLiteral("b"));
 
-    constexpr int C_WRITERS = 3;
-    std::atomic<bool> done{false};
-    std::atomic<int> started{0};
-    std::vector<std::vector<int>> committed(C_WRITERS);
-    std::vector<std::thread> writers;
-    for (int k = 0; k < C_WRITERS; ++k)
-        writers.emplace_back([&, k] {
-            testsupport::AdminSession s(m_database);
-            ++started;
-            for (int i = 0; s.IsOpen() && !done; ++i) {
-                const int id = 10000000 + k * 1000000 + i;
-                if (s.Exec(QStringLiteral("insert into w values (%1, 'w', %2)").arg(id).arg(k)).isEmpty())
-                    committed[size_t(k)].push_back(id);
-            }
-        });
-    while (started < C_WRITERS)
-        std::this_thread::yield();
-    const QStringList messages = Compile(t);
-    done = true;
-    for (std::thread& w : writers)
-        w.join();
+    std::vector<std::vector<int>> committed;
+    const QStringList messages = CompileWhileWriting(
+        t, m_database, 3,
+        [](testsupport::AdminSession& s, int k, int i) {
+            const int id = 10000000 + k * 1000000 + i;
+            return s.Exec(QStringLiteral("insert into w values (%1, 'w', %2)").arg(id).arg(k)).isEmpty() ? id : 0;
+        },
+        committed);
     EXPECT_EQ(messages, QStringList()) << m_log.toStdString();
-
-    int total = 0;
-    for (int k = 0; k < C_WRITERS; ++k) {
-        QStringList ids;
-        for (int id : committed[size_t(k)])
-            ids << QString::number(id);
-        total += int(ids.size());
-        if (!ids.isEmpty())
-            EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from w where id in (") + ids.join(u',') + u')'),
-                      QString::number(ids.size()))
-                << "writer " << k;
-    }
+    const int total = ExpectAllThere(QStringLiteral("w"), committed);
     ASSERT_GT(total, 0);
     EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from w")), QString::number(200000 + total));
     EXPECT_EQ(Rows(QStringLiteral("select column_name from information_schema.columns where table_schema = '") + m_database
@@ -1295,58 +1334,44 @@ TEST_F(TableRecreateTest, Issue121_WritersMeetEveryKeyAndTrigger)
     const QString b = m_database + QStringLiteral("_b");
     CreateDatabase(b);
     const QString B = Quoted(b);
-    Admin(QStringLiteral("create table ") + B + QStringLiteral(".par (id int primary key)"));
-    Admin(QStringLiteral("insert into ") + B + QStringLiteral(".par select seq from seq_1_to_100"));
-    Admin(QStringLiteral("create table ") + B + QStringLiteral(".w (id int primary key, pid int, pad varchar(100), fired int, b int, "
-                                                               "key ix_pad (pad), constraint fk_w_par foreign key (pid) references par (id))"));
-    Admin(QStringLiteral("insert into ") + B + QStringLiteral(".w select seq, seq % 100 + 1, concat(seq, repeat('x', 90)), 1, seq % 7 "
-                                                              "from seq_1_to_200000"));
-    Admin(QStringLiteral("create trigger ") + B + QStringLiteral(".w_bi before insert on ") + B
-          + QStringLiteral(".w for each row set new.fired = 1"));
-    Admin(QStringLiteral("create table ") + B + QStringLiteral(".wc (id int auto_increment primary key, wid int, "
-                                                               "constraint fk_wc foreign key (wid) references w (id) on delete cascade)"));
-    // The same names in the login database.
-    Admin(QStringLiteral("create table w (id int, pid int, pad varchar(100), fired int, b int)"));
-    Admin(QStringLiteral("create table par (id int)"));
+    // The table and its parent and child, and the same names in the login database.
+    for (const char* sql : {"create table %1.par (id int primary key)", "insert into %1.par select seq from seq_1_to_100",
+                            "create table %1.w (id int primary key, pid int, pad varchar(100), fired int, b int, key ix_pad (pad), "
+                            "constraint fk_w_par foreign key (pid) references par (id))",
+                            "insert into %1.w select seq, seq % 100 + 1, concat(seq, repeat('x', 90)), 1, seq % 7 from seq_1_to_200000",
+                            "create trigger %1.w_bi before insert on %1.w for each row set new.fired = 1",
+                            "create table %1.wc (id int auto_increment primary key, wid int, "
+                            "constraint fk_wc foreign key (wid) references w (id) on delete cascade)",
+                            "create table w (id int, pid int, pad varchar(100), fired int, b int)", "create table par (id int)"})
+        Admin(QString::fromUtf8(sql).arg(B));
     G_Option.CloseDDL = false;
     TfrmTable* t = Open(QStringLiteral("w"), b);
     ASSERT_NE(t, nullptr);
     MoveUp(t, QStringLiteral("b"));
 
     constexpr int C_WRITERS = 4;
-    std::atomic<bool> done{false};
-    std::atomic<int> started{0};
-    std::vector<std::vector<int>> committed(C_WRITERS);
     std::atomic<int> parentlessTaken{0};
-    std::vector<std::thread> writers;
-    for (int k = 0; k < C_WRITERS; ++k)
-        writers.emplace_back([&, k] {
-            testsupport::AdminSession s(b);
-            ++started;
-            for (int i = 0; s.IsOpen() && !done; ++i) {
-                const int id = 10000000 + k * 1000000 + i;
-                // Every third row names no parent there is; the last writer's rows each get a
-                // child row and go again, which must take the child row with them.
-                const bool parentless = i % 3 == 0;
-                const int pid = parentless ? 1000 + i : i % 100 + 1;
-                if (!s.Exec(QStringLiteral("insert into w (id, pid, pad, b) values (%1, %2, 'w', %3)").arg(id).arg(pid).arg(k)).isEmpty())
-                    continue;
-                if (parentless)
-                    ++parentlessTaken;
-                if (k == C_WRITERS - 1) {
-                    s.Exec(QStringLiteral("insert into wc (wid) values (%1)").arg(id));
-                    if (s.Exec(QStringLiteral("delete from w where id = %1").arg(id)).isEmpty())
-                        continue;
-                }
-                committed[size_t(k)].push_back(id);
+    std::vector<std::vector<int>> committed;
+    const QStringList messages = CompileWhileWriting(
+        t, b, C_WRITERS,
+        [&parentlessTaken](testsupport::AdminSession& s, int k, int i) {
+            const int id = 10000000 + k * 1000000 + i;
+            // Every third row names no parent there is; the last writer's rows each get a child
+            // row and go again, which must take the child row with them.
+            const bool parentless = i % 3 == 0;
+            const int pid = parentless ? 1000 + i : i % 100 + 1;
+            if (!s.Exec(QStringLiteral("insert into w (id, pid, pad, b) values (%1, %2, 'w', %3)").arg(id).arg(pid).arg(k)).isEmpty())
+                return 0;
+            if (parentless)
+                ++parentlessTaken;
+            if (k == C_WRITERS - 1) {
+                s.Exec(QStringLiteral("insert into wc (wid) values (%1)").arg(id));
+                if (s.Exec(QStringLiteral("delete from w where id = %1").arg(id)).isEmpty())
+                    return 0;
             }
-        });
-    while (started < C_WRITERS)
-        std::this_thread::yield();
-    const QStringList messages = Compile(t);
-    done = true;
-    for (std::thread& w : writers)
-        w.join();
+            return id;
+        },
+        committed);
     EXPECT_EQ(messages, QStringList()) << m_log.toStdString();
     EXPECT_EQ(Rows(QStringLiteral("select column_name from information_schema.columns where table_schema = '") + b
                    + QStringLiteral("' and table_name = 'w' order by ordinal_position")),
@@ -1355,18 +1380,7 @@ TEST_F(TableRecreateTest, Issue121_WritersMeetEveryKeyAndTrigger)
         << m_log.toStdString();
 
     EXPECT_EQ(parentlessTaken.load(), 0);
-    int total = 0;
-    for (int k = 0; k < C_WRITERS; ++k) {
-        QStringList ids;
-        for (int id : committed[size_t(k)])
-            ids << QString::number(id);
-        total += int(ids.size());
-        if (!ids.isEmpty()) {
-            EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + QStringLiteral(".w where id in (") + ids.join(u',') + u')'),
-                      QString::number(ids.size()))
-                << "writer " << k;
-        }
-    }
+    const int total = ExpectAllThere(B + QStringLiteral(".w"), committed);
     ASSERT_GT(total, 0);
     EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + QStringLiteral(".w")), QString::number(200000 + total));
     EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + QStringLiteral(".w left join ") + B
@@ -1389,12 +1403,11 @@ TEST_F(TableRecreateTest, Issue121_PutBackChecksOtherTablesKeys)
     const QString b = m_database + QStringLiteral("_b");
     CreateDatabase(b);
     const QString B = Quoted(b);
-    Admin(QStringLiteral("create table ") + B + QStringLiteral(".kind (id int primary key, name varchar(10))"));
-    Admin(QStringLiteral("insert into ") + B + QStringLiteral(".kind select seq, concat('k', seq) from seq_1_to_10"));
-    Admin(QStringLiteral("create table ") + B + QStringLiteral(".item_kind (id int primary key, kid int, "
-                                                               "constraint fk_k foreign key (kid) references kind (id))"));
-    Admin(QStringLiteral("insert into ") + B + QStringLiteral(".item_kind select seq, seq % 10 + 1 from seq_1_to_1000"));
-    Admin(QStringLiteral("create table kind (id int primary key)"));
+    for (const char* sql : {"create table %1.kind (id int primary key, name varchar(10))",
+                            "insert into %1.kind select seq, concat('k', seq) from seq_1_to_10",
+                            "create table %1.item_kind (id int primary key, kid int, constraint fk_k foreign key (kid) references kind (id))",
+                            "insert into %1.item_kind select seq, seq % 10 + 1 from seq_1_to_1000", "create table kind (id int primary key)"})
+        Admin(QString::fromUtf8(sql).arg(B));
     const auto keys = [&] {
         return AdminValue(QStringLiteral("select count(*) from information_schema.referential_constraints where constraint_schema = '")
                           + b + QStringLiteral("' and referenced_table_name = 'kind'"));
@@ -1439,12 +1452,7 @@ TEST_F(TableRecreateTest, Issue121_PutBackChecksOtherTablesKeys)
 TEST_F(TableRecreateSecondDatabase, Issue121_FailingSourceCreateLeavesTheTable)
 {
     MakeTable();
-    const QString B = Quoted(m_b);
-    const QString before = Show(m_b, QStringLiteral("t"));
-    const QString digest = Digest(B + QStringLiteral(".t"));
-    const QStringList triggers = Triggers();
-    const QStringList grants = Grants();
-    const QStringList refs = References();
+    const QStringList kept = Kept();
     TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_b, QStringLiteral("t"), omSource, false, 0, QString()));
     ASSERT_NE(t, nullptr);
     TvlMemo* editor = Control<TfraMemo>(t, "fraMemo")->Editor();
@@ -1457,12 +1465,8 @@ TEST_F(TableRecreateSecondDatabase, Issue121_FailingSourceCreateLeavesTheTable)
     ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
     EXPECT_TRUE(messages[1].contains(QStringLiteral("「テーブルの作成」でエラー"))) << messages[1].toStdString();
     EXPECT_TRUE(messages[1].contains(QStringLiteral("は元のままです"))) << messages[1].toStdString();
-    EXPECT_EQ(Show(m_b, QStringLiteral("t")), before);
-    EXPECT_EQ(Digest(B + QStringLiteral(".t")), digest);
-    EXPECT_EQ(Triggers(), triggers);
-    EXPECT_EQ(Grants(), grants);
-    EXPECT_EQ(References(), refs);
-    EXPECT_EQ(Rows(QStringLiteral("show tables from ") + B), QStringList({"t"}));
+    EXPECT_EQ(Kept(), kept);
+    EXPECT_EQ(Rows(QStringLiteral("show tables from ") + Quoted(m_b)), QStringList({"t"}));
     EXPECT_EQ(Rows(QStringLiteral("select * from t order by id")), QStringList({"1|1", "2|2"}));
     Close(t);
     t = OpenB();
@@ -1487,14 +1491,7 @@ TEST_F(TableRecreateSecondDatabase, Issue121_SourceListsIndexesInKeyOrder)
     Admin(QStringLiteral("create index mm on ") + B + QStringLiteral(".k (a, b)"));
     Admin(QStringLiteral("create index aa on ") + B + QStringLiteral(".k (b)"));
     Admin(QStringLiteral("create table k (id int)"));
-    TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_b, QStringLiteral("k"), omSource, false, 0, QString()));
-    ASSERT_NE(t, nullptr);
-    QString source = Control<TfraMemo>(t, "fraMemo")->Editor()->text();
-    source.replace(B + u'.', Quoted(fresh) + u'.');
-    source.replace(QuoteIdentifierIfNeeded(m_b) + u'.', Quoted(fresh) + u'.');
-    for (const QString& statement : source.split(QRegularExpression(QStringLiteral("\\n;\\n?")), Qt::SkipEmptyParts))
-        if (!statement.trimmed().isEmpty())
-            Admin(statement);
+    const QString source = RunSourceOn(QStringLiteral("k"), fresh);
     EXPECT_EQ(Show(fresh, QStringLiteral("k")), Show(m_b, QStringLiteral("k"))) << source.toStdString();
 }
 
