@@ -107,10 +107,6 @@ TfrmObject* TfrmObject::Create(IMainWindow* AOwner, const QString& UserID, const
     return form;
 }
 
-// The tree was filled with its change signal blocked, so the selected login database's list is
-// filled here, before the logon returns, rather than by a timer that could fire in the middle
-// of whatever the caller does next. A list that cannot be read does not hold up the logon with
-// a box: the status bar says why, and F5 tries again.
 void TfrmObject::ShowRecreationJournals()
 {
     QStringList tables;
@@ -122,6 +118,10 @@ void TfrmObject::ShowRecreationJournals()
     lblRecreateJournal->setVisible(!tables.isEmpty());
 }
 
+// The tree was filled with its change signal blocked, so the selected login database's list is
+// filled here, before the logon returns, rather than by a timer that could fire in the middle
+// of whatever the caller does next. A list that cannot be read does not hold up the logon with
+// a box: the status bar says why, and F5 tries again.
 void TfrmObject::ShowLoginDatabaseList()
 {
     if (!FHost || !lstTree->currentItem())
