@@ -2,6 +2,7 @@
 
 #include "connections/catalogreaders.h"
 #include "connections/copyobjects.h"
+#include "connections/recreatejournal.h"
 #include "core/conmgr.h"
 #include "core/imainwindow.h"
 #include "core/vlconst.h"
@@ -9,6 +10,7 @@
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
+#include "core/vlstrutil.h"
 #include "core/vlsub.h"
 #include "db/connection.h"
 #include "db/dataset.h"
@@ -71,6 +73,11 @@ void TfrmObject::BuildUi()
     pnlObjectPersonalizeHeader->setAutoFillBackground(true);
     pnlObjectPersonalizeHeader->setFixedHeight(6);
     layout->addWidget(pnlObjectPersonalizeHeader);
+    VL_NAMED(lblRecreateJournal, new QLabel(this));
+    lblRecreateJournal->setWordWrap(true);
+    lblRecreateJournal->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblRecreateJournal->hide();
+    layout->addWidget(lblRecreateJournal);
     VL_NAMED(splMain, new QSplitter(Qt::Horizontal, this));
     BuildTreeUi();
     BuildListUi();
@@ -98,6 +105,17 @@ TfrmObject* TfrmObject::Create(IMainWindow* AOwner, const QString& UserID, const
     }
     form->ShowLoginDatabaseList();
     return form;
+}
+
+void TfrmObject::ShowRecreationJournals()
+{
+    QStringList tables;
+    if (FConnection && FConnection->isOpen())
+        for (const TRecreateJournal& j : RecreateJournals(G_sDataDir, RecreateJournalServer(FConnection->params())))
+            tables << QuoteIdentifierIfNeeded(j.Schema) + u'.' + QuoteIdentifierIfNeeded(j.Table);
+    lblRecreateJournal->setText(QStringLiteral("再作成が途中で止まったテーブルがあります: %1（テーブルを開くと、テーブルにないものを「元に戻す」で戻せます）")
+                                    .arg(tables.join(QStringLiteral(", "))));
+    lblRecreateJournal->setVisible(!tables.isEmpty());
 }
 
 // The tree was filled with its change signal blocked, so the selected login database's list is
@@ -231,6 +249,7 @@ void TfrmObject::Register()
         FHost->AddConnectionItem(DisplayName(), this);
         SendDBChange();
     }
+    ShowRecreationJournals();
 
     // The tree's shown-database choice of this login database, when one was stored.
     Disp = 0;

@@ -140,6 +140,10 @@ public:
                           const QString& TableName);
     void SaveAfterSource(const QString& Database, const QString& ObjectName, int ObjectType,
                          const QString& TableName);
+    /// Names, above the tree and list, the tables whose re-creation on this server stopped and
+    /// left a journal (a table window that opens them says what is off the table and puts it
+    /// back); hidden when there is none.
+    void ShowRecreationJournals();
     /// Rebuilds the database tree from the server's schemas, the shown-database choice and the
     /// type options. Does not refill the object list.
     void ShowTree() override;
@@ -398,6 +402,7 @@ private:
 
     // Controls, each named after its member.
     QLabel* pnlObjectPersonalizeHeader = nullptr;
+    QLabel* lblRecreateJournal = nullptr;
     QSplitter* splMain = nullptr;
     QWidget* pnlTree = nullptr;
     QWidget* pnlTool = nullptr;

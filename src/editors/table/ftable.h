@@ -41,6 +41,7 @@ class TvlStringGrid;
 class TvlTreeNode;
 class TvlTreeView;
 struct TTableRecreation;
+class TWriterGate;
 struct TRecreateJournal;
 struct TRecreateDependent;
 enum class TDependentPlace;
@@ -148,6 +149,8 @@ public:
     /// constraint, and the table's AUTO_INCREMENT counter when not 0.
     QString RecreateAs;
     qint64 RecreateAutoIncrement = 0;
+    /// Set by the re-creation: index clauses the CREATE writes after the constraints.
+    QStringList RecreateKeys;
 
 protected:
     void FormCloseQuery(bool& CanClose) override;
@@ -194,6 +197,12 @@ private:
     /// column's own json_valid, which the server adds again by itself.
     QString ColumnCheckClause(const QString& Column, const QString& Type) const;
     QString SavedCell(int Col, int Row) const;
+    /// The columns of the primary key that a CREATE of this existing table writes: the tree's
+    /// key while one of its columns is still ticked (the ticks themselves apply by ALTER only).
+    QStringList CreatedPrimaryKey() const;
+    /// Comment lines for a re-creation's CREATE when the ticked key columns are not the key it
+    /// writes; none when they are. Ascii: in words every character set carries.
+    QStringList PrimaryKeyNote(bool Ascii = false) const;
     int Ordinal(int Row) const;
     void CompileBody();
     /// Stops the compile after a message naming a check constraint whose clause could not be
@@ -206,13 +215,28 @@ private:
     static std::unique_ptr<TfrmTable> LoadForReport(TfrmObject& AOwner, const QString& Database,
                                                     const QString& ObjectName);
     void FillSource();
-    // The re-creation (tablerecreate.cpp). Source: the source tab's text, which creates the
-    // table under its own name once the original is renamed aside; null: the definition tab's
-    // CREATE under a temporary name, filled and swapped in.
+    // The re-creation (tablerecreate.cpp): the new table under a temporary name, from the
+    // source tab's text (Source) or the definition tab's CREATE (Source null, then filled), and
+    // swapped in.
     void BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QStringList* Source);
     /// Other tables' foreign keys naming this table: schema, name, table, update and delete rule.
     std::vector<QStringList> ReferencingKeys();
-    void AddCopyRows(TTableRecreation& Plan);
+    /// The copy of the rows into the new table. ReadCommitted: its transaction reads the
+    /// committed rows, taking no lock on each.
+    void AddCopyRows(TTableRecreation& Plan, bool ReadCommitted);
+    /// Whether the server lets the copy read committed rows (not under statement-based binary
+    /// logging).
+    bool CopyReadsCommitted();
+    /// Makes other sessions' writes to the table wait for the run (stops the compile with a
+    /// message when they cannot be held).
+    void HoldWriters(TWriterGate& Gate, const TTableRecreation& Plan, int WaitSeconds);
+    /// The execution window's lines after each statement of the run: how long the writers
+    /// waited, once the statement that lets them go has run.
+    std::function<QStringList(int)> WritersFreedLog(const TTableRecreation& Plan, const QStringList& Script,
+                                                    const TWriterGate& Gate) const;
+    /// Right after a run stopped, while the execution window is still open: the tables it locked
+    /// are let go and the window's log says where the table is.
+    void RecreationStopped(const TTableRecreation& Plan, const QStringList& Script);
     /// After the run: false when it stopped, after the message that says where the table and
     /// its backup are and what was not re-created.
     bool FinishRecreation(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending);
@@ -237,8 +261,10 @@ private:
                          const QString& NewDatabase = QString(), const QString& NewName = QString());
     QStringList IndexScript(const TvlTreeNode* Node, const QString& OnTable);
     /// The index nodes of the tree that a CREATE written from it does not make by itself (a
-    /// constraint makes the index of its name), in tree order.
+    /// constraint makes the index of its name), in the table's key order.
     std::vector<TvlTreeNode*> IndexesBesideCreate() const;
+    /// The table's index names in its key order, as the server lists them.
+    QStringList KeyOrder() const;
     /// Those indexes as the index window scripts them, each naming its schema: a source compile
     /// runs them.
     QStringList IndexSourceLines();
