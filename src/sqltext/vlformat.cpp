@@ -4,6 +4,7 @@
 #include "sqltext/vlsqllex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include <sys/mman.h>
@@ -32,6 +33,13 @@ bool IsDelimiter(char16_t c)
 bool IsWhite(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+// A character of a name or number as the server reads it.
+bool IsNamePart(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+           c == u'$' || c >= 0x80;
 }
 
 char16_t Upper(char16_t c)
@@ -96,14 +104,22 @@ bool EndsWithAnyOf(const QString& s, const char16_t* chars)
     return false;
 }
 
-// A number up to the letter of its exponent: "1e", "2.5E", ".5e".
+// The word ends in a number up to the letter of its exponent: "1e", "2.5E", ".5e", "y|1e".
 bool EndsInExponent(const QString& w)
 {
     if (w.size() < 2 || (w.back() != u'e' && w.back() != u'E'))
         return false;
+    qsizetype start = w.size() - 1;
+    while (start > 0) {
+        const char16_t c = w[start - 1].unicode();
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+              c == u'_' || c == u'$' || c == u'@' || c >= 0x80))
+            break;
+        --start;
+    }
     bool digits = false;
     bool dot = false;
-    for (qsizetype i = 0; i + 1 < w.size(); ++i) {
+    for (qsizetype i = start; i + 1 < w.size(); ++i) {
         const char16_t c = w[i].unicode();
         if (c >= u'0' && c <= u'9')
             digits = true;
@@ -139,6 +155,8 @@ class Formatter {
 public:
     Formatter(const QString& text, const TFormatOption& option) : copy(text), o(option) {}
     QString Run();
+    /// After Run: the output ends inside a line comment (what follows needs a line of its own).
+    bool EndsInLineComment() const { return commentLineOpen; }
 
 private:
     enum class Trail { None, Inline, LineEnd };
@@ -154,7 +172,14 @@ private:
     QStringView IndentText() const;
     const QString& LineText(QStringView a, QStringView b = {}, QStringView c = {});
     QString KeywordCase(const QString& w) const { return ToCase(w, o.ReserveTrans); }
-    QString WordCase(const QString& w) const;
+    QString WordCase(const QString& w, bool current = false) const;
+    QString PieceCase(QStringView piece, bool keyword) const;
+    bool KeywordHere() const;
+    bool PrevEndsOperand() const;
+    bool PrevWordIs(const char* upper) const;
+    void NoteWord();
+    void NoteDelimiter(char16_t d, qsizetype at);
+    bool NextIsBy(qsizetype p) const;
     QString PadKeyword(const QString& k) const;
     QStringView ContinuationIndent() const;
     QString ContinuationIndentText() const;
@@ -162,7 +187,6 @@ private:
     bool NextIsClauseKeyword(qsizetype p);
     bool NextWordIs(qsizetype p, const char* w) const;
     bool NextIsComment(qsizetype p) const;
-    bool NextIsRunComment(qsizetype p) const;
     bool RestOfLineBlank(qsizetype p) const;
     bool NextIsComma(qsizetype p) const;
     bool AloneOnLine(qsizetype p) const;
@@ -231,6 +255,18 @@ private:
     // against it, a blank the layout puts after them would make the two a comment.
     bool dashAfterDash = false;
 
+    // What stood before the current word outside comments and literals: whether a word that is
+    // not reserved is a keyword or a name depends on it.
+    enum class Prev { Start, Word, Literal, Open, Close, Comma, Semicolon, Other };
+    Prev prev = Prev::Start;
+    char prevWord[16] = {};   // the last word upper-cased, when short enough to be a keyword
+    char prevWord2[16] = {};  // the word before it
+    bool prevReserved = false;       // the last word is reserved and no value (FROM, AND, …)
+    bool prevBlockBegin = false;     // the last word was BEGIN opening a block
+    int caseDepth = 0;               // CASE expressions open in this statement
+    bool wordKeyword = false;        // the current word is a keyword where it stands
+    qsizetype blockClosedAt = -1;    // the "/" that closed the last block comment
+
     bool outerLevel = true;
     bool declareSeen = false;
     bool exceptionSeen = false;
@@ -261,6 +297,18 @@ bool Fuse(char16_t a, char16_t b)
     return symbol(a) && symbol(b);
 }
 
+// A "(" right after a name that is no reserved word: count(*) calls the function, count (*) one
+// of the database's that the server does not know, so a blank between them must stay.
+bool CallsWith(const QString& before, QStringView s)
+{
+    if (!s.startsWith(u'(') || before.isEmpty())
+        return false;
+    qsizetype start = before.size();
+    while (start > 0 && IsNamePart(before[start - 1].unicode()))
+        --start;
+    return start < before.size() && !IsReservedKeyword(QStringView(before).sliced(start));
+}
+
 void Formatter::Out(QStringView s, bool checkBlank)
 {
     if (s.isEmpty())
@@ -275,7 +323,7 @@ void Formatter::Out(QStringView s, bool checkBlank)
     // A blank of the text that the layout dropped is put back where its neighbours would
     // otherwise run together.
     if (checkBlank) {
-        if (blankDropped && !out.isEmpty() && Fuse(out.back().unicode(), s.front().unicode()))
+        if (blankDropped && !out.isEmpty() && (Fuse(out.back().unicode(), s.front().unicode()) || CallsWith(out, s)))
             out += u' ';
         blankDropped = false;
     }
@@ -294,7 +342,7 @@ void Formatter::Pend(QStringView s)
     if (s.isEmpty())
         return;
     const QString& before = pending.isEmpty() ? out : pending;
-    if (blankDropped && !before.isEmpty() && Fuse(before.back().unicode(), s.front().unicode()))
+    if (blankDropped && !before.isEmpty() && (Fuse(before.back().unicode(), s.front().unicode()) || CallsWith(before, s)))
         pending += u' ';
     else if (dashAfterDash && s.front() == u'-' && !before.isEmpty() && before.back() == u'-')
         pending += u' ';
@@ -302,40 +350,200 @@ void Formatter::Pend(QStringView s)
     pending += s;
 }
 
-QString Formatter::WordCase(const QString& w) const
+// The case a word of the formatter is written in, piece by piece: a word holds whatever stands
+// between two delimiters (y|0x1F, t.status, @'a b', x'41', a run comment), and only its names and
+// keywords change case. Numbers (0x1F, 1e3, 0X1F, which is a name that would turn into one),
+// quoted text, comments the server runs and variables' quotes are written as they are.
+QString Formatter::WordCase(const QString& w, bool current) const
 {
     if (w.isEmpty() || InCommentOrLiteral())
         return w;
-    // 0x41 and 0b01 are numbers only with the lower-case prefix: 0X41 is a name.
-    if (w.size() > 1 && w[0] == u'0' && (w[1] == u'x' || w[1] == u'b'))
-        return w;
-    const auto quotedAt = [&](qsizetype j) {
-        const char16_t c = w[j].unicode();
-        return c == u'`' || c == u'\'' || c == u'"' || (c == u'/' && ExecutableCommentEnd(w, j) >= 0);
-    };
-    qsizetype j = 0;
-    while (j < w.size() && !quotedAt(j))
-        ++j;
-    if (j == w.size())
-        return IsMySQLKeyword(w) ? KeywordCase(w) : ToCase(w, o.ItemTrans);
-    // Backtick-quoted names are the server's exact names, and the text of a literal that carries
-    // a prefix (x'4a', _utf8mb4'…') or of a comment run as SQL is data: only the parts outside
-    // them change.
+    qsizetype i = 0;
+    while (i < w.size() && IsNamePart(w[i].unicode()))
+        ++i;
+    if (i == w.size())
+        return PieceCase(w, current ? wordKeyword : IsReservedKeyword(w));
     QString r;
     r.reserve(w.size());
-    qsizetype i = 0;
+    i = 0;
     while (i < w.size()) {
-        j = i;
-        while (j < w.size() && !quotedAt(j))
-            ++j;
-        r += ToCase(QStringView(w).mid(i, j - i), o.ItemTrans);
-        if (j >= w.size())
-            break;
-        const qsizetype end = w[j] == u'/' ? ExecutableCommentEnd(w, j) : QuotedEnd(w, j);
-        r += QStringView(w).mid(j, end - j);
-        i = end;
+        const char16_t c = w[i].unicode();
+        if (c == u'`' || c == u'\'' || c == u'"') {
+            const qsizetype end = QuotedEnd(w, i);
+            r += QStringView(w).mid(i, end - i);
+            i = end;
+        } else if (c == u'/' && ExecutableCommentEnd(w, i) >= 0) {
+            const qsizetype end = ExecutableCommentEnd(w, i);
+            r += QStringView(w).mid(i, end - i);
+            i = end;
+        } else if (IsNamePart(c)) {
+            qsizetype e = i;
+            while (e < w.size() && IsNamePart(w[e].unicode()))
+                ++e;
+            const QStringView piece = QStringView(w).mid(i, e - i);
+            // A piece joined to a name by "." is a name too, as is a variable's after "@".
+            const bool joined = (i > 0 && (w[i - 1] == u'.' || w[i - 1] == u'@')) || (e < w.size() && w[e] == u'.');
+            r += PieceCase(piece, !joined && IsReservedKeyword(piece));
+            i = e;
+        } else {
+            r += w[i];
+            ++i;
+        }
     }
     return r;
+}
+
+QString Formatter::PieceCase(QStringView piece, bool keyword) const
+{
+    if (keyword)
+        return ToCase(piece, o.ReserveTrans);
+    // A number keeps its spelling; so does a name that starts with a digit (0X1F lower-cased is
+    // the number 0x1f).
+    if (!piece.isEmpty() && piece[0] >= u'0' && piece[0] <= u'9')
+        return piece.toString();
+    return ToCase(piece, o.ItemTrans);
+}
+
+bool Formatter::PrevWordIs(const char* upper) const
+{
+    return prev == Prev::Word && std::strcmp(prevWord, upper) == 0;
+}
+
+// The last token ends an operand: a name, a number, a literal, a ")" or a value keyword.
+bool Formatter::PrevEndsOperand() const
+{
+    return prev == Prev::Literal || prev == Prev::Close || (prev == Prev::Word && !prevReserved);
+}
+
+// Whether the current word, one of the keyword list's, is a keyword where it stands. Reserved
+// words always are; any other is a name on some server in some place, and counts as a keyword
+// only where no name can stand: first in a statement, right after CREATE or SHOW, an END that
+// closes a CASE after its last operand, a BEGIN that opens a stored program's body.
+bool Formatter::KeywordHere() const
+{
+    for (QChar c : word) {
+        if (!IsNamePart(c.unicode()))
+            return false;
+    }
+    if (word[0] >= u'0' && word[0] <= u'9')
+        return false;
+    if (IsReservedKeyword(word))
+        return true;
+    const bool block = EqualsAscii(word, "EXCEPTION") || EqualsAscii(word, "ELSIF");
+    if (!block && !IsMySQLKeyword(word))
+        return false;
+    const bool statementStart =
+        prev == Prev::Start || prev == Prev::Semicolon || prevBlockBegin ||
+        PrevWordIs(":") ||
+        (caseDepth == 0 && (PrevWordIs("THEN") || PrevWordIs("ELSE"))) ||
+        ((PrevWordIs("LOOP") || PrevWordIs("REPEAT")) && std::strcmp(prevWord2, "END") != 0);
+    if (statementStart) {
+        // A label ("name:"), an assignment or a call would make it a name.
+        qsizetype p = pos;
+        while (p < len && IsWhite(At(p)))
+            ++p;
+        const char16_t next = At(p);
+        return next != u':' && next != u'=' && next != u'(' && next != u'.' && next != u',';
+    }
+    if (PrevWordIs("CREATE") || PrevWordIs("SHOW"))
+        return true;
+    if (EqualsAscii(word, "END"))
+        return caseDepth > 0 && PrevEndsOperand();
+    if (EqualsAscii(word, "BEGIN") && kind == 0) {
+        return prev == Prev::Close || PrevWordIs("DO") || PrevWordIs("DETERMINISTIC") || PrevWordIs("SQL") ||
+               PrevWordIs("DATA") || PrevWordIs("INVOKER") || PrevWordIs("DEFINER") ||
+               (PrevWordIs("ROW") && std::strcmp(prevWord2, "EACH") == 0);
+    }
+    return false;
+}
+
+// The current word moves into the context of the next one: what counts is its last piece
+// ("+case" opens a CASE, "t.end" ends a name, "lbl:" is a label).
+void Formatter::NoteWord()
+{
+    std::memcpy(prevWord2, prevWord, sizeof prevWord);
+    prevWord[0] = 0;
+    prevReserved = false;
+    prevBlockBegin = wordKeyword && EqualsAscii(word, "BEGIN");
+    const Prev before = prev;
+    // A comment the server runs may hold anything: what follows it is not known.
+    prev = word.startsWith(u'/') ? Prev::Other : Prev::Word;
+    if (word.endsWith(u':') && word.size() < qsizetype(sizeof prevWord)) {
+        std::strcpy(prevWord, ":");
+        return;
+    }
+    qsizetype start = word.size();
+    while (start > 0 && IsNamePart(word[start - 1].unicode()))
+        --start;
+    if (start == word.size()) {
+        if (prev == Prev::Word && !word.endsWith(u'`') && !word.endsWith(u'\'') && !word.endsWith(u'"'))
+            prev = Prev::Other;  // "a+" ends in an operator
+        return;
+    }
+    if (start > 0 && (word[start - 1] == u'.' || word[start - 1] == u'@'))
+        return;  // part of a name or variable
+    const QStringView piece = QStringView(word).sliced(start);
+    if (piece.size() < qsizetype(sizeof prevWord)) {
+        for (qsizetype i = 0; i < piece.size(); ++i)
+            prevWord[i] = char(Upper(piece[i].unicode() < 0x80 ? piece[i].unicode() : u'?'));
+        prevWord[piece.size()] = 0;
+    }
+    static const char* const kValues[] = {"NULL", "TRUE", "FALSE", "CURRENT_DATE", "CURRENT_TIME",
+                                          "CURRENT_TIMESTAMP", "CURRENT_USER", "LOCALTIME",
+                                          "LOCALTIMESTAMP", "UTC_DATE", "UTC_TIME", "UTC_TIMESTAMP"};
+    prevReserved = IsReservedKeyword(piece) &&
+                   std::none_of(std::begin(kValues), std::end(kValues), [&](const char* v) { return EqualsAscii(piece, v); });
+    if (EqualsAscii(piece, "CASE") && !(before == Prev::Word && std::strcmp(prevWord2, "END") == 0))
+        ++caseDepth;
+    else if (wordKeyword && caseDepth > 0 && EqualsAscii(word, "END") && before != Prev::Semicolon)
+        --caseDepth;
+}
+
+// The delimiter at `at`, read outside comments and literals, moves into the context.
+void Formatter::NoteDelimiter(char16_t d, qsizetype at)
+{
+    switch (d) {
+    case u' ': case u'\t': case u'\r': case u'\n':
+        return;
+    case u';':
+        prev = Prev::Semicolon;
+        caseDepth = 0;
+        break;
+    case u'(':
+        prev = Prev::Open;
+        break;
+    case u')':
+        prev = Prev::Close;
+        break;
+    case u',':
+        prev = Prev::Comma;
+        break;
+    case u'\'':
+    case u'"':
+        prev = Prev::Literal;
+        break;
+    case u'#':
+        return;
+    case u'-':
+        if (IsDashCommentAt(copy, at) || IsDashCommentAt(copy, at - 1))
+            return;
+        prev = Prev::Other;
+        break;
+    case u'/':
+        if (At(at + 1) == u'*')
+            return;
+        prev = Prev::Other;
+        break;
+    case u'*':
+        if (At(at - 1) == u'/' && at - 1 != blockClosedAt)
+            return;
+        prev = Prev::Other;
+        break;
+    default:
+        prev = Prev::Other;
+        break;
+    }
+    prevBlockBegin = false;
 }
 
 QString Formatter::PadKeyword(const QString& k) const
@@ -453,12 +661,14 @@ bool Formatter::NextIsComment(qsizetype p) const
            (At(p) == u'/' && At(p + 1) == u'*' && ExecutableCommentEnd(copy, p) < 0);
 }
 
-// A comment the server runs as SQL follows: a two-word keyword around it stays apart.
-bool Formatter::NextIsRunComment(qsizetype p) const
+
+// BY follows right after blanks: GROUP or ORDER and it make one clause keyword.
+bool Formatter::NextIsBy(qsizetype p) const
 {
     while (p < len && IsWhite(At(p)))
         ++p;
-    return ExecutableCommentEnd(copy, p) >= 0;
+    return (At(p) == u'b' || At(p) == u'B') && (At(p + 1) == u'y' || At(p + 1) == u'Y') &&
+           (p + 2 >= len || IsDelimiter(At(p + 2)));
 }
 
 bool Formatter::RestOfLineBlank(qsizetype p) const
@@ -520,6 +730,7 @@ Formatter::Trail Formatter::CopyTrailingComment(qsizetype p, const QString& w)
         while (e < len && !(At(e) == u'*' && At(e + 1) == u'/'))
             ++e;
         e = qMin(e + 2, len);
+        blockClosedAt = e - 1;
     }
     Out(copy.mid(q, e - q));
     if (e >= len) {
@@ -587,7 +798,7 @@ void Formatter::BreakAfter()
 
 void Formatter::Written()
 {
-    Out(KeywordCase(word));
+    Out(WordCase(word, true));
     lineStart = false;
     indentWritten = false;
     word.resize(0);
@@ -637,6 +848,8 @@ QString Formatter::Run()
             if (runEnd >= 0 && word.isEmpty()) {
                 word += QStringView(copy).mid(pos, runEnd - pos);
                 pos = runEnd;
+                if (At(pos - 1) == u'/' && At(pos - 2) == u'*')
+                    blockClosedAt = pos - 1;
                 if (pos >= len || IsDelimiter(At(pos)))
                     continue;
             }
@@ -644,8 +857,9 @@ QString Formatter::Run()
                 --pos;
                 c = u' ';
                 addedBlank = true;
-            } else if ((c == u'\'' || c == u'"') && IsLiteralPrefix(word, c)) {
-                // x'41', b'01', N'abc' and _utf8mb4'abc' are single literals: never split.
+            } else if ((c == u'\'' || c == u'"') && (IsLiteralPrefix(word, c) || word.endsWith(u'@'))) {
+                // x'41', b'01', N'abc' and _utf8mb4'abc' are single literals, and @'a b' one
+                // variable (or an account's host): never split.
                 const qsizetype end = QuotedEnd(copy, pos);
                 word += QStringView(copy).mid(pos, end - pos);
                 pos = end;
@@ -702,7 +916,11 @@ QString Formatter::Run()
             copy[pos] = u' ';
         }
         dashAfterDash = c == u'-' && At(pos - 1) == u'-' && !InCommentOrLiteral() && !IsDashCommentAt(copy, pos - 1);
+        const bool outside = !InCommentOrLiteral();
+        const qsizetype at = pos;
         HandleDelimiter(c);
+        if (outside)
+            NoteDelimiter(c, at);
         if (blank)
             blankDropped = true;
         word.resize(0);
@@ -714,6 +932,10 @@ QString Formatter::Run()
 
 void Formatter::HandleDelimiter(char16_t d)
 {
+    if (!InCommentOrLiteral() && !word.isEmpty()) {
+        wordKeyword = KeywordHere();
+        NoteWord();
+    }
     if (InCommentOrLiteral()) {
         if (kind != 0)
             InsideCommentOrLiteral(d);
@@ -845,6 +1067,8 @@ void Formatter::StoredProgramWord(char16_t& d)
             copy[q] = u' ';
             pos = q;
             d = u' ';
+            prev = Prev::Semicolon;
+            caseDepth = 0;
         }
         BreakAfter();
         return;
@@ -862,11 +1086,11 @@ void Formatter::StoredProgramWord(char16_t& d)
             Out(IndentText());
             indentWritten = true;
         }
-        word = WordCase(word);
+        word = WordCase(word, true);
         if (is("LOOP")) {
             indent += o.Indent;
             if (!RestOfLineBlank(pos)) {
-                Out(KeywordCase(word));
+                Out(word);
                 Out(kCrLf);
                 Out(IndentText());
                 lineStart = true;
@@ -900,7 +1124,7 @@ void Formatter::StoredProgramWord(char16_t& d)
     if (is("THEN")) {
         if (lineStart)
             Out(IndentText());
-        Out(KeywordCase(word));
+        Out(WordCase(word, true));
         indentWritten = false;
         word.resize(0);
         indent += o.Indent;
@@ -990,14 +1214,15 @@ void Formatter::StatementKeyword()
         clause = 6;
     } else if (is("OR") && (kind == 1 || kind == 3 || kind == 4)) {
         clause = 6;
-    } else if (is("GROUP") && kind == 1) {
+    } else if (is("GROUP") && kind == 1 && NextIsBy(pos)) {
+        // Only GROUP BY opens the clause: WITHIN GROUP and EXCLUDE GROUP are no clause.
         clause = 7;
-        byPending = !NextIsRunComment(pos + 1);
-        KeywordLine(byPending ? QStringLiteral("GROUP BY") : word);
-    } else if (is("ORDER") && kind == 1) {
+        byPending = true;
+        KeywordLine(QStringLiteral("GROUP BY"));
+    } else if (is("ORDER") && kind == 1 && NextIsBy(pos)) {
         clause = 9;
-        byPending = !NextIsRunComment(pos + 1);
-        KeywordLine(byPending ? QStringLiteral("ORDER BY") : word);
+        byPending = true;
+        KeywordLine(QStringLiteral("ORDER BY"));
     } else if (is("BY") && (kind == 1 || kind == 3) && (clause == 7 || clause == 9) && byPending) {
         word.resize(0);
         byPending = false;
@@ -1075,7 +1300,7 @@ bool Formatter::ListClause(char16_t d)
     if (!word.isEmpty()) {
         if (out.endsWith(u')'))
             Out(QStringLiteral(" "));
-        Out(WordCase(word));
+        Out(WordCase(word, true));
         lineStart = indentWritten = false;
     }
     switch (d) {
@@ -1179,7 +1404,7 @@ bool Formatter::SetClause(char16_t d)
     if (!word.isEmpty()) {
         if (!(pending.isEmpty() || EndsWithAnyOf(pending, u" (-/<>")))
             Pend(QStringLiteral(" "));
-        Pend(WordCase(word));
+        Pend(WordCase(word, true));
     }
     if (d == u',') {
         FlushPending();
@@ -1202,10 +1427,10 @@ bool Formatter::ConditionClause(char16_t d)
             if (!pending.isEmpty() &&
                 (Fuse(pending.back().unicode(), word.front().unicode()) || !(EndsWithAnyOf(pending, u"();") || innerParen)))
                 Pend(QStringLiteral(" "));
-            Pend(WordCase(word));
+            Pend(WordCase(word, true));
         } else if (connector) {
             FlushPending();
-            const QString w = WordCase(word);
+            const QString w = WordCase(word, true);
             Trail t = Trail::None;
             if (innerParen) {
                 if (!out.endsWith(u' '))
@@ -1232,11 +1457,11 @@ bool Formatter::ConditionClause(char16_t d)
             between = true;
             if (!(pending.isEmpty() || pending.endsWith(u'(')))
                 Pend(QStringLiteral(" "));
-            Pend(WordCase(word));
+            Pend(WordCase(word, true));
         } else {
             if (!(pending.isEmpty() || EndsWithAnyOf(pending, u"()")))
                 Pend(QStringLiteral(" "));
-            Pend(WordCase(word));
+            Pend(WordCase(word, true));
         }
     }
     if (d == u'\n' && NextIsComment(pos + 1)) {
@@ -1267,7 +1492,7 @@ bool Formatter::StoredProgramText(char16_t d)
         }
     }
     if (!word.isEmpty()) {
-        Out(WordCase(word));
+        Out(WordCase(word, true));
         indentWritten = false;
     }
     if (virtualEnd)
@@ -1282,16 +1507,18 @@ bool Formatter::StoredProgramText(char16_t d)
 
 void Formatter::UpdateStates(char16_t d)
 {
-    const char16_t prev = At(pos - 1);
+    const char16_t before = At(pos - 1);
     const bool literal = InLiteral();
     // The server reads "#" like "-- ": both comment out the rest of the line.
     if (((d == u'-' && IsDashCommentAt(copy, pos - 1)) || d == u'#') && !inBlock && !literal)
         inLine = true;
-    if (d == u'*' && prev == u'/' && !inLine && !literal && !inBlock && At(pos - 2) != u'*') {
+    // "x*/*c*/2" is x, "*" and a comment: only the "/" that closed a comment opens none.
+    if (d == u'*' && before == u'/' && !inLine && !literal && !inBlock && pos - 1 != blockClosedAt) {
         inBlock = true;
         blockOpenedAt = pos;
-    } else if (d == u'/' && prev == u'*' && inBlock && pos - 1 > blockOpenedAt) {
+    } else if (d == u'/' && before == u'*' && inBlock && pos - 1 > blockOpenedAt) {
         inBlock = false;
+        blockClosedAt = pos;
     }
     const bool outside = !inBlock && !inLine && !literal;
     if (outside && d == u'(') {
@@ -1334,7 +1561,150 @@ void Formatter::UpdateStates(char16_t d)
 
 }  // namespace
 
+namespace {
+
+// The end of a quoted text or comment that starts at i, else i: how the program's SQL window
+// reads a script when it cuts it into statements.
+qsizetype SkipQuotedOrComment(QStringView s, qsizetype i)
+{
+    const char16_t c = s[i].unicode();
+    if (c == u'\'' || c == u'"' || c == u'`')
+        return QuotedEnd(s, i);
+    if (c == u'#' || IsDashCommentAt(s, i)) {
+        const qsizetype e = s.indexOf(u'\n', i);
+        return e < 0 ? s.size() : e;
+    }
+    if (c == u'/' && i + 1 < s.size() && s[i + 1] == u'*') {
+        const qsizetype e = s.indexOf(QLatin1String("*/"), i + 2);
+        return e < 0 ? s.size() : e + 2;
+    }
+    return i;
+}
+
+// A line "DELIMITER xx" at `p`, at the start of a line and of a statement, as the mysql client
+// reads it: the new delimiter, else empty.
+QString DelimiterCommand(QStringView s, qsizetype p)
+{
+    static const QLatin1String keyword("delimiter");
+    if (s.size() - p <= keyword.size() || s.mid(p, keyword.size()).compare(keyword, Qt::CaseInsensitive) != 0 ||
+        (s[p + keyword.size()] != u' ' && s[p + keyword.size()] != u'\t'))
+        return QString();
+    qsizetype eol = s.indexOf(u'\n', p);
+    if (eol < 0)
+        eol = s.size();
+    const QString rest = s.mid(p + keyword.size(), eol - p - keyword.size()).toString().trimmed();
+    return rest.section(u' ', 0, 0, QString::SectionSkipEmpty).section(u'\t', 0, 0);
+}
+
+// Whether some line starts with "delimiter" and a blank: only then can a script change its
+// delimiter, and only then is it cut before it is laid out.
+bool MayHoldDelimiterCommand(QStringView s)
+{
+    static const QLatin1String keyword("delimiter");
+    for (qsizetype p = 0; p >= 0 && p < s.size(); p = s.indexOf(u'\n', p)) {
+        if (s[p] == u'\n')
+            ++p;
+        if (p < s.size() && (s[p] == u'd' || s[p] == u'D') && s.size() - p > keyword.size() &&
+            s.mid(p, keyword.size()).compare(keyword, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A script with DELIMITER lines, cut as the SQL window cuts it: the lines stay as they are, each
+// on a line of its own, what runs with ";" is laid out as one text and every statement ended by
+// another delimiter on its own, followed by its delimiter.
+QString FormatScript(const QString& text, const TFormatOption& option)
+{
+    QString out;
+    const auto endLine = [&] {
+        qsizetype e = out.size();
+        while (e > 0 && (out[e - 1] == u' ' || out[e - 1] == u'\t'))
+            --e;
+        out.truncate(e);
+        if (!out.isEmpty() && !out.endsWith(u'\n'))
+            out += QStringLiteral("\r\n");
+    };
+    const auto lay = [&](qsizetype from, qsizetype to) {
+        const QString part = text.mid(from, to - from);
+        if (part.trimmed().isEmpty())
+            return false;
+        Formatter f(part, option);
+        out += f.Run();
+        if (f.EndsInLineComment())
+            out += QStringLiteral("\r\n");
+        return true;
+    };
+    const QStringView s(text);
+    const qsizetype n = s.size();
+    QString delimiter = QStringLiteral(";");
+    qsizetype runStart = 0;  // where the text that runs with ";" began
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && s[i].unicode() <= u' ')
+            ++i;
+        if (i >= n)
+            break;
+        const bool lineStart = i == 0 || s[i - 1] == u'\n';
+        const QString command = lineStart ? DelimiterCommand(s, i) : QString();
+        if (!command.isEmpty()) {
+            if (delimiter == QLatin1String(";") && lay(runStart, i))
+                endLine();
+            qsizetype eol = s.indexOf(u'\n', i);
+            if (eol < 0)
+                eol = n;
+            endLine();
+            out += s.mid(i, eol - i);
+            if (out.endsWith(u'\r'))
+                out.chop(1);
+            out += QStringLiteral("\r\n");
+            delimiter = command;
+            i = runStart = eol;
+            continue;
+        }
+        // The statement runs to its delimiter outside quotes and comments.
+        const qsizetype start = i;
+        qsizetype end = n;
+        while (i < n) {
+            const qsizetype skipped = SkipQuotedOrComment(s, i);
+            if (skipped != i) {
+                i = skipped;
+                continue;
+            }
+            if (s.mid(i).startsWith(delimiter)) {
+                end = i;
+                break;
+            }
+            ++i;
+        }
+        i = end < n ? end + delimiter.size() : n;
+        if (delimiter == QLatin1String(";"))
+            continue;
+        lay(start, end);
+        if (end < n) {
+            // The delimiter keeps its own line, or its distance, from the statement.
+            qsizetype b = end;
+            while (b > start && s[b - 1].unicode() <= u' ')
+                --b;
+            if (s.mid(b, end - b).contains(u'\n'))
+                endLine();
+            else if (b < end && !out.endsWith(u' '))
+                out += u' ';
+            out += delimiter;
+        }
+        out += QStringLiteral("\r\n");
+        runStart = i;
+    }
+    if (delimiter == QLatin1String(";"))
+        lay(runStart, n);
+    return out;
+}
+
+}  // namespace
+
 QString FormatSQL(const QString& Text, const TFormatOption& Option)
 {
+    if (MayHoldDelimiterCommand(Text))
+        return FormatScript(Text, Option);
     return Formatter(Text, Option).Run();
 }

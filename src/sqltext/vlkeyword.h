@@ -9,3 +9,8 @@ void LoadMySQLKeywords(QStringList& list);
 
 /// True when `word` is one of the built-in keywords, compared without regard to ASCII case.
 bool IsMySQLKeyword(QStringView word);
+
+/// True for the built-in keywords that no MySQL-family server the program serves (MySQL 5.7,
+/// MySQL 8, MariaDB) accepts as an unquoted name: SELECT, FROM, KEY, … but not LOG, USER,
+/// STATUS, END or TEXT. ASCII case is ignored; a word with other letters is never one.
+bool IsReservedKeyword(QStringView word);
