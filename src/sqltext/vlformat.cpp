@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -90,6 +92,45 @@ bool EqualsAscii(QStringView s, const char* upper)
             return false;
     }
     return i == s.size();
+}
+
+// The words the layout acts on, known from one look-up per word rather than by comparisons.
+enum class W : unsigned char {
+    None, And, Begin, Between, By, Case, Create, Cursor, Declare, Delete, Else, Elsif, End, Exception, For,
+    From, Group, Having, If, Inner, Insert, Into, Is, Join, Left, Loop, On, Or, Order, Outer, Right, Select,
+    Set, Then, Union, Update, Values, When, Where, While
+};
+
+// `index` is the word's place in the keyword list, -1 for a word outside it.
+W WordId(QStringView w, int index)
+{
+    static const std::vector<W> table = [] {
+        static const std::pair<const char*, W> kWords[] = {
+            {"AND", W::And}, {"BEGIN", W::Begin}, {"BETWEEN", W::Between}, {"BY", W::By}, {"CASE", W::Case},
+            {"CREATE", W::Create}, {"CURSOR", W::Cursor}, {"DECLARE", W::Declare}, {"DELETE", W::Delete},
+            {"ELSE", W::Else}, {"END", W::End}, {"FOR", W::For}, {"FROM", W::From}, {"GROUP", W::Group},
+            {"HAVING", W::Having}, {"IF", W::If}, {"INNER", W::Inner}, {"INSERT", W::Insert}, {"INTO", W::Into},
+            {"IS", W::Is}, {"JOIN", W::Join}, {"LEFT", W::Left}, {"LOOP", W::Loop}, {"ON", W::On}, {"OR", W::Or},
+            {"ORDER", W::Order}, {"OUTER", W::Outer}, {"RIGHT", W::Right}, {"SELECT", W::Select}, {"SET", W::Set},
+            {"THEN", W::Then}, {"UNION", W::Union}, {"UPDATE", W::Update}, {"VALUES", W::Values},
+            {"WHEN", W::When}, {"WHERE", W::Where}, {"WHILE", W::While}};
+        std::vector<W> t(size_t(MySQLKeywordCount()), W::None);
+        for (const auto& [name, id] : kWords) {
+            int i = -1;
+            MySQLKeywordKind(QString::fromLatin1(name), &i);
+            if (i >= 0)
+                t[size_t(i)] = id;
+        }
+        return t;
+    }();
+    if (index >= 0)
+        return table[size_t(index)];
+    // Two block words of other servers' stored programs that the list does not hold.
+    if (w.size() == 5 && EqualsAscii(w, "ELSIF"))
+        return W::Elsif;
+    if (w.size() == 9 && EqualsAscii(w, "EXCEPTION"))
+        return W::Exception;
+    return W::None;
 }
 
 bool EndsWithAnyOf(const QString& s, const char16_t* chars)
@@ -194,6 +235,11 @@ private:
     Trail CopyTrailingComment(qsizetype p, const QString& w);
     void EndCommentLine(qsizetype next, const QString& w);
 
+    void ClearWord()
+    {
+        word.resize(0);
+        wordId = W::None;
+    }
     void NewLine();
     void BreakAfter();
     void Written();
@@ -265,6 +311,8 @@ private:
     bool prevBlockBegin = false;     // the last word was BEGIN opening a block
     int caseDepth = 0;               // CASE expressions open in this statement
     bool wordKeyword = false;        // the current word is a keyword where it stands
+    TKeywordKind wordKind = TKeywordKind::None;
+    W wordId = W::None;              // which of the layout's words the current word is
     qsizetype blockClosedAt = -1;    // the "/" that closed the last block comment
 
     bool outerLevel = true;
@@ -361,8 +409,12 @@ QString Formatter::WordCase(const QString& w, bool current) const
     qsizetype i = 0;
     while (i < w.size() && IsNamePart(w[i].unicode()))
         ++i;
-    if (i == w.size())
-        return PieceCase(w, current ? wordKeyword : IsReservedKeyword(w));
+    if (i == w.size()) {
+        // Most words: handed back shared when their case stays.
+        if (current ? wordKeyword : IsReservedKeyword(w))
+            return KeywordCase(w);
+        return w[0] >= u'0' && w[0] <= u'9' ? w : ToCase(w, o.ItemTrans);
+    }
     QString r;
     r.reserve(w.size());
     i = 0;
@@ -404,6 +456,21 @@ QString Formatter::PieceCase(QStringView piece, bool keyword) const
     return ToCase(piece, o.ItemTrans);
 }
 
+// The reserved words that stand for a value, as an operand does.
+bool IsValueKeyword(QStringView w)
+{
+    switch (Upper(w[0].unicode())) {
+    case u'N': case u'T': case u'F': case u'C': case u'L': case u'U':
+        break;
+    default:
+        return false;
+    }
+    static const char* const kValues[] = {"NULL", "TRUE", "FALSE", "CURRENT_DATE", "CURRENT_TIME",
+                                          "CURRENT_TIMESTAMP", "CURRENT_USER", "LOCALTIME",
+                                          "LOCALTIMESTAMP", "UTC_DATE", "UTC_TIME", "UTC_TIMESTAMP"};
+    return std::any_of(std::begin(kValues), std::end(kValues), [&](const char* v) { return EqualsAscii(w, v); });
+}
+
 bool Formatter::PrevWordIs(const char* upper) const
 {
     return prev == Prev::Word && std::strcmp(prevWord, upper) == 0;
@@ -427,10 +494,9 @@ bool Formatter::KeywordHere() const
     }
     if (word[0] >= u'0' && word[0] <= u'9')
         return false;
-    if (IsReservedKeyword(word))
+    if (wordKind == TKeywordKind::Reserved)
         return true;
-    const bool block = EqualsAscii(word, "EXCEPTION") || EqualsAscii(word, "ELSIF");
-    if (!block && !IsMySQLKeyword(word))
+    if (wordKind == TKeywordKind::None && wordId != W::Exception && wordId != W::Elsif)
         return false;
     const bool statementStart =
         prev == Prev::Start || prev == Prev::Semicolon || prevBlockBegin ||
@@ -447,9 +513,9 @@ bool Formatter::KeywordHere() const
     }
     if (PrevWordIs("CREATE") || PrevWordIs("SHOW"))
         return true;
-    if (EqualsAscii(word, "END"))
+    if (wordId == W::End)
         return caseDepth > 0 && PrevEndsOperand();
-    if (EqualsAscii(word, "BEGIN") && kind == 0) {
+    if (wordId == W::Begin && kind == 0) {
         return prev == Prev::Close || PrevWordIs("DO") || PrevWordIs("DETERMINISTIC") || PrevWordIs("SQL") ||
                PrevWordIs("DATA") || PrevWordIs("INVOKER") || PrevWordIs("DEFINER") ||
                (PrevWordIs("ROW") && std::strcmp(prevWord2, "EACH") == 0);
@@ -464,7 +530,7 @@ void Formatter::NoteWord()
     std::memcpy(prevWord2, prevWord, sizeof prevWord);
     prevWord[0] = 0;
     prevReserved = false;
-    prevBlockBegin = wordKeyword && EqualsAscii(word, "BEGIN");
+    prevBlockBegin = wordKeyword && wordId == W::Begin;
     const Prev before = prev;
     // A comment the server runs may hold anything: what follows it is not known.
     prev = word.startsWith(u'/') ? Prev::Other : Prev::Word;
@@ -488,14 +554,11 @@ void Formatter::NoteWord()
             prevWord[i] = char(Upper(piece[i].unicode() < 0x80 ? piece[i].unicode() : u'?'));
         prevWord[piece.size()] = 0;
     }
-    static const char* const kValues[] = {"NULL", "TRUE", "FALSE", "CURRENT_DATE", "CURRENT_TIME",
-                                          "CURRENT_TIMESTAMP", "CURRENT_USER", "LOCALTIME",
-                                          "LOCALTIMESTAMP", "UTC_DATE", "UTC_TIME", "UTC_TIMESTAMP"};
-    prevReserved = IsReservedKeyword(piece) &&
-                   std::none_of(std::begin(kValues), std::end(kValues), [&](const char* v) { return EqualsAscii(piece, v); });
-    if (EqualsAscii(piece, "CASE") && !(before == Prev::Word && std::strcmp(prevWord2, "END") == 0))
+    prevReserved = (start == 0 ? wordKind : MySQLKeywordKind(piece)) == TKeywordKind::Reserved && !IsValueKeyword(piece);
+    const bool isCase = start == 0 ? wordId == W::Case : EqualsAscii(piece, "CASE");
+    if (isCase && !(before == Prev::Word && std::strcmp(prevWord2, "END") == 0))
         ++caseDepth;
-    else if (wordKeyword && caseDepth > 0 && EqualsAscii(word, "END") && before != Prev::Semicolon)
+    else if (wordKeyword && caseDepth > 0 && wordId == W::End && before != Prev::Semicolon)
         --caseDepth;
 }
 
@@ -626,15 +689,44 @@ bool Formatter::NextIsClauseKeyword(qsizetype p)
     while (e < len && !IsWhite(At(e)))
         ++e;
     const QStringView w = QStringView(copy).mid(p, e - p);
-    static const char* const kClauseWords[] = {"SELECT", "FROM", "WHERE", "GROUP", "ORDER", "HAVING",
-                                              "RIGHT", "LEFT", "INNER", "OUTER", "JOIN", "INSERT",
-                                              "VALUES", "UPDATE", "SET", "DELETE", "UNION", "FOR"};
+    // Asked at every blank: the word's length and first letter leave one or two to compare.
     bool result = false;
-    // No clause word is longer than six letters: longer words need no comparison.
-    for (qsizetype i = 0; w.size() <= 6 && i < qsizetype(std::size(kClauseWords)) && !result; ++i)
-        result = EqualsAscii(w, kClauseWords[i]);
-    if (!result && o.AndPos == 0 && o.ItemReturn == 0 && (EqualsAscii(w, "AND") || EqualsAscii(w, "OR")))
-        result = true;
+    const bool connectors = o.AndPos == 0 && o.ItemReturn == 0;
+    switch (w.size()) {
+    case 2:
+        result = connectors && EqualsAscii(w, "OR");
+        break;
+    case 3:
+        result = EqualsAscii(w, "SET") || EqualsAscii(w, "FOR") || (connectors && EqualsAscii(w, "AND"));
+        break;
+    case 4:
+        result = EqualsAscii(w, "FROM") || EqualsAscii(w, "LEFT") || EqualsAscii(w, "JOIN");
+        break;
+    case 5:
+        switch (Upper(w[0].unicode())) {
+        case u'W': result = EqualsAscii(w, "WHERE"); break;
+        case u'G': result = EqualsAscii(w, "GROUP"); break;
+        case u'O': result = EqualsAscii(w, "ORDER") || EqualsAscii(w, "OUTER"); break;
+        case u'R': result = EqualsAscii(w, "RIGHT"); break;
+        case u'I': result = EqualsAscii(w, "INNER"); break;
+        case u'U': result = EqualsAscii(w, "UNION"); break;
+        default: break;
+        }
+        break;
+    case 6:
+        switch (Upper(w[0].unicode())) {
+        case u'S': result = EqualsAscii(w, "SELECT"); break;
+        case u'H': result = EqualsAscii(w, "HAVING"); break;
+        case u'I': result = EqualsAscii(w, "INSERT"); break;
+        case u'V': result = EqualsAscii(w, "VALUES"); break;
+        case u'U': result = EqualsAscii(w, "UPDATE"); break;
+        case u'D': result = EqualsAscii(w, "DELETE"); break;
+        default: break;
+        }
+        break;
+    default:
+        break;
+    }
     if (!result && clause == 3 && w.startsWith(u'('))
         result = true;
     if (result)
@@ -801,7 +893,7 @@ void Formatter::Written()
     Out(WordCase(word, true));
     lineStart = false;
     indentWritten = false;
-    word.resize(0);
+    ClearWord();
 }
 
 void Formatter::KeywordLine(const QString& k)
@@ -811,7 +903,7 @@ void Formatter::KeywordLine(const QString& k)
     lineStart = indentWritten = false;
     Out(IndentText());
     Out(PadKeyword(KeywordCase(k)));
-    word.resize(0);
+    ClearWord();
 }
 
 void Formatter::ResetBlockFlags()
@@ -923,7 +1015,7 @@ QString Formatter::Run()
             NoteDelimiter(c, at);
         if (blank)
             blankDropped = true;
-        word.resize(0);
+        ClearWord();
         ++pos;
     }
     FlushPending();
@@ -932,7 +1024,11 @@ QString Formatter::Run()
 
 void Formatter::HandleDelimiter(char16_t d)
 {
+    wordId = W::None;
     if (!InCommentOrLiteral() && !word.isEmpty()) {
+        int index = -1;
+        wordKind = MySQLKeywordKind(word, &index);
+        wordId = WordId(word, index);
         wordKeyword = KeywordHere();
         NoteWord();
     }
@@ -992,14 +1088,14 @@ void Formatter::StoredProgramWord(char16_t& d)
 {
     if (word.isEmpty())
         return;
-    auto is = [&](const char* k) { return EqualsAscii(word, k); };
-    if (is("CREATE")) {
+    auto is = [&](W id) { return wordId == id; };
+    if (is(W::Create)) {
         NewLine();
         indent = 0;
         ResetBlockFlags();
         return;
     }
-    if (is("DECLARE")) {
+    if (is(W::Declare)) {
         declareSeen = true;
         NewLine();
         if (!outerLevel) {
@@ -1010,8 +1106,8 @@ void Formatter::StoredProgramWord(char16_t& d)
         BreakAfter();
         return;
     }
-    if (is("BEGIN") || (is("IS") && indent == 0)) {
-        if (is("IS") && cursorSeen) {
+    if (is(W::Begin) || (is(W::Is) && indent == 0)) {
+        if (is(W::Is) && cursorSeen) {
             cursorSeen = false;
             if (lineStart) {
                 Out(IndentText());
@@ -1022,7 +1118,7 @@ void Formatter::StoredProgramWord(char16_t& d)
         NewLine();
         if (outerLevel) {
             indent = 0;
-            if (is("BEGIN"))
+            if (is(W::Begin))
                 outerLevel = false;
         } else if (declareSeen) {
             indent -= o.Indent;
@@ -1036,7 +1132,7 @@ void Formatter::StoredProgramWord(char16_t& d)
         indent += o.Indent;
         return;
     }
-    if (is("EXCEPTION")) {
+    if (is(W::Exception)) {
         exceptionSeen = true;
         firstHandler = true;
         NewLine();
@@ -1048,7 +1144,7 @@ void Formatter::StoredProgramWord(char16_t& d)
         indent += o.Indent;
         return;
     }
-    if (is("END")) {
+    if (is(W::End)) {
         NewLine();
         indent -= o.Indent;
         if (exceptionSeen && !firstHandler && !NextWordIs(pos, "IF") && !NextWordIs(pos, "LOOP"))
@@ -1057,7 +1153,7 @@ void Formatter::StoredProgramWord(char16_t& d)
         Written();
         return;
     }
-    if ((is("IF") || is("LOOP")) && TrimmedOutEndsWith("END")) {
+    if ((is(W::If) || is(W::Loop)) && TrimmedOutEndsWith("END")) {
         Written();
         qsizetype q = pos;
         while (At(q) == u' ')
@@ -1073,8 +1169,8 @@ void Formatter::StoredProgramWord(char16_t& d)
         BreakAfter();
         return;
     }
-    const bool loopAfterForOrWhile = is("LOOP") && (forSeen || whileSeen);
-    if (loopAfterForOrWhile || is("IF") || is("LOOP")) {
+    const bool loopAfterForOrWhile = is(W::Loop) && (forSeen || whileSeen);
+    if (loopAfterForOrWhile || is(W::If) || is(W::Loop)) {
         if (loopAfterForOrWhile) {
             forSeen = whileSeen = false;
             if (lineStart) {
@@ -1087,7 +1183,7 @@ void Formatter::StoredProgramWord(char16_t& d)
             indentWritten = true;
         }
         word = WordCase(word, true);
-        if (is("LOOP")) {
+        if (is(W::Loop)) {
             indent += o.Indent;
             if (!RestOfLineBlank(pos)) {
                 Out(word);
@@ -1095,13 +1191,13 @@ void Formatter::StoredProgramWord(char16_t& d)
                 Out(IndentText());
                 lineStart = true;
                 indentWritten = true;
-                word.resize(0);
+                ClearWord();
             }
         }
         return;
     }
-    if (is("ELSE") || is("ELSIF")) {
-        const bool isElse = is("ELSE");
+    if (is(W::Else) || is(W::Elsif)) {
+        const bool isElse = is(W::Else);
         NewLine();
         indent -= o.Indent;
         if (!indentWritten)
@@ -1113,29 +1209,29 @@ void Formatter::StoredProgramWord(char16_t& d)
         }
         return;
     }
-    if (is("FOR")) {
+    if (is(W::For)) {
         forSeen = true;
         return;
     }
-    if (is("WHILE")) {
+    if (is(W::While)) {
         whileSeen = true;
         return;
     }
-    if (is("THEN")) {
+    if (is(W::Then)) {
         if (lineStart)
             Out(IndentText());
         Out(WordCase(word, true));
         indentWritten = false;
-        word.resize(0);
+        ClearWord();
         indent += o.Indent;
         BreakAfter();
         return;
     }
-    if (is("CURSOR")) {
+    if (is(W::Cursor)) {
         cursorSeen = true;
         return;
     }
-    if (is("WHEN") && exceptionSeen) {
+    if (is(W::When) && exceptionSeen) {
         if (firstHandler)
             firstHandler = false;
         else
@@ -1145,8 +1241,8 @@ void Formatter::StoredProgramWord(char16_t& d)
 
 void Formatter::CaseBranch()
 {
-    const bool isEnd = EqualsAscii(word, "END");
-    if (!isEnd && !EqualsAscii(word, "WHEN") && !EqualsAscii(word, "ELSE"))
+    const bool isEnd = wordId == W::End;
+    if (word.isEmpty() || (!isEnd && wordId != W::When && wordId != W::Else))
         return;
     const int saved = indent;
     const bool intoPending = clause == 2 || clause == 6;
@@ -1168,17 +1264,10 @@ void Formatter::CaseBranch()
 
 void Formatter::StatementKeyword()
 {
-    // Every branch below asks for one of these words: the others (most words) leave at once.
-    if (word.isEmpty() || word.size() > 6)
+    // Every branch below asks for one of the layout's words: the others (most words) leave at once.
+    if (word.isEmpty() || wordId == W::None)
         return;
-    switch (Upper(word[0].unicode())) {
-    case u'A': case u'B': case u'D': case u'F': case u'G': case u'H': case u'I': case u'J': case u'L':
-    case u'O': case u'R': case u'S': case u'U': case u'V': case u'W':
-        break;
-    default:
-        return;
-    }
-    auto is = [&](const char* k) { return EqualsAscii(word, k); };
+    auto is = [&](W id) { return wordId == id; };
     auto statementStart = [&](int newKind, int newClause) {
         FlushPending();
         kind = newKind;
@@ -1188,9 +1277,9 @@ void Formatter::StatementKeyword()
         Out(IndentText());
         Out(PadKeyword(KeywordCase(word)));
         lineStart = indentWritten = false;
-        word.resize(0);
+        ClearWord();
     };
-    if (is("SELECT")) {
+    if (is(W::Select)) {
         FlushPending();
         kind = 1;
         clause = 1;
@@ -1201,51 +1290,51 @@ void Formatter::StatementKeyword()
         Out(PadKeyword(KeywordCase(word)));
         innerParen = false;
         lineStart = indentWritten = false;
-        word.resize(0);
-    } else if (is("FROM") && (kind == 1 || kind == 4)) {
+        ClearWord();
+    } else if (is(W::From) && (kind == 1 || kind == 4)) {
         clause = 5;
         KeywordLine(word);
-    } else if (is("WHERE")) {
+    } else if (is(W::Where)) {
         clause = 6;
         KeywordLine(word);
         between = false;
         pending.clear();
-    } else if (is("AND")) {
+    } else if (is(W::And)) {
         clause = 6;
-    } else if (is("OR") && (kind == 1 || kind == 3 || kind == 4)) {
+    } else if (is(W::Or) && (kind == 1 || kind == 3 || kind == 4)) {
         clause = 6;
-    } else if (is("GROUP") && kind == 1 && NextIsBy(pos)) {
+    } else if (is(W::Group) && kind == 1 && NextIsBy(pos)) {
         // Only GROUP BY opens the clause: WITHIN GROUP and EXCLUDE GROUP are no clause.
         clause = 7;
         byPending = true;
         KeywordLine(QStringLiteral("GROUP BY"));
-    } else if (is("ORDER") && kind == 1 && NextIsBy(pos)) {
+    } else if (is(W::Order) && kind == 1 && NextIsBy(pos)) {
         clause = 9;
         byPending = true;
         KeywordLine(QStringLiteral("ORDER BY"));
-    } else if (is("BY") && (kind == 1 || kind == 3) && (clause == 7 || clause == 9) && byPending) {
-        word.resize(0);
+    } else if (is(W::By) && (kind == 1 || kind == 3) && (clause == 7 || clause == 9) && byPending) {
+        ClearWord();
         byPending = false;
-    } else if (is("HAVING") && kind == 1) {
+    } else if (is(W::Having) && kind == 1) {
         clause = 8;
         KeywordLine(word);
-    } else if ((is("RIGHT") || is("LEFT") || is("INNER") || is("OUTER") || is("JOIN")) && kind == 1) {
-        const bool isJoin = is("JOIN");
+    } else if ((is(W::Right) || is(W::Left) || is(W::Inner) || is(W::Outer) || is(W::Join)) && kind == 1) {
+        const bool isJoin = is(W::Join);
         FlushPending();
         if (join) {
             if (!out.endsWith(u' '))
                 Out(QStringLiteral(" "));
             Out(KeywordCase(word) + (isJoin ? QStringLiteral(" ") : QString()));
             lineStart = indentWritten = false;
-            word.resize(0);
+            ClearWord();
         } else {
             KeywordLine(word);
         }
         join = !isJoin;
-    } else if (is("ON") && join) {
+    } else if (is(W::On) && join) {
         clause = 6;
         KeywordLine(word);
-    } else if (is("INSERT") && NextWordIs(pos, "INTO")) {
+    } else if (is(W::Insert) && NextWordIs(pos, "INTO")) {
         FlushPending();
         kind = 2;
         clause = 3;
@@ -1257,25 +1346,25 @@ void Formatter::StatementKeyword()
         intoPending = true;
         listParen = false;
         lineStart = indentWritten = false;
-        word.resize(0);
-    } else if (is("INTO") && kind == 2 && intoPending) {
+        ClearWord();
+    } else if (is(W::Into) && kind == 2 && intoPending) {
         intoPending = false;
-        word.resize(0);
-    } else if (is("VALUES") && kind == 2) {
+        ClearWord();
+    } else if (is(W::Values) && kind == 2) {
         statementStart(2, 4);
         listParen = false;
-    } else if (is("UPDATE") && !TrimmedOutEndsWith("FOR")) {
+    } else if (is(W::Update) && !TrimmedOutEndsWith("FOR")) {
         statementStart(3, 5);
-    } else if (is("SET") && kind == 3) {
+    } else if (is(W::Set) && kind == 3) {
         statementStart(3, 2);
         pending.clear();
-    } else if (is("DELETE")) {
+    } else if (is(W::Delete)) {
         statementStart(4, 5);
-    } else if (is("UNION")) {
+    } else if (is(W::Union)) {
         kind = 1;
         clause = 1;
         KeywordLine(word);
-    } else if (is("FOR") && (kind == 1 || kind == 3)) {
+    } else if (is(W::For) && (kind == 1 || kind == 3)) {
         statementStart(kind, clause);
     }
 }
@@ -1307,7 +1396,9 @@ bool Formatter::ListClause(char16_t d)
     case u',':
         return CommaLayout(true);
     case u'(':
-        if (clause == 3) {
+        // The column list of INSERT INTO starts a line; a "(" right after a name that may be a
+        // function (CAST(, now() stays where it is, as a blank there would change the call.
+        if (clause == 3 && !(IsNamePart(At(pos - 1)) && CallsWith(out, u"("))) {
             Out(LineText(PadKeyword(QString(7, u' '))));
             lineStart = indentWritten = false;
         }
@@ -1421,7 +1512,7 @@ bool Formatter::SetClause(char16_t d)
 bool Formatter::ConditionClause(char16_t d)
 {
     if (!word.isEmpty()) {
-        const bool connector = EqualsAscii(word, "AND") || EqualsAscii(word, "OR");
+        const bool connector = wordId == W::And || wordId == W::Or;
         if (connector && between) {
             between = false;
             if (!pending.isEmpty() &&
@@ -1450,10 +1541,10 @@ bool Formatter::ConditionClause(char16_t d)
             }
             lineStart = indentWritten = false;
             pending.clear();
-            word.resize(0);
+            ClearWord();
             if (t != Trail::None)
                 return true;
-        } else if (EqualsAscii(word, "BETWEEN")) {
+        } else if (wordId == W::Between) {
             between = true;
             if (!(pending.isEmpty() || pending.endsWith(u'(')))
                 Pend(QStringLiteral(" "));
@@ -1575,6 +1666,9 @@ qsizetype SkipQuotedOrComment(QStringView s, qsizetype i)
         return e < 0 ? s.size() : e;
     }
     if (c == u'/' && i + 1 < s.size() && s[i + 1] == u'*') {
+        const qsizetype run = ExecutableCommentEnd(s, i);
+        if (run >= 0)
+            return run;
         const qsizetype e = s.indexOf(QLatin1String("*/"), i + 2);
         return e < 0 ? s.size() : e + 2;
     }
@@ -1691,8 +1785,8 @@ QString FormatScript(const QString& text, const TFormatOption& option)
             else if (b < end && !out.endsWith(u' '))
                 out += u' ';
             out += delimiter;
+            out += QStringLiteral("\r\n");
         }
-        out += QStringLiteral("\r\n");
         runStart = i;
     }
     if (delimiter == QLatin1String(";"))

@@ -187,10 +187,14 @@ public:
     }
     // `upper` holds n upper-case ASCII letters whose hash is h.
     bool Contains(const char* upper, std::size_t n, std::uint32_t h) const { return Find(upper, n, h) >= 0; }
-    bool Reserved(const char* upper, std::size_t n, std::uint32_t h) const
+    TKeywordKind Kind(const char* upper, std::size_t n, std::uint32_t h, int* index) const
     {
         const int i = Find(upper, n, h);
-        return i >= 0 && FReserved[std::size_t(i)];
+        if (index)
+            *index = i;
+        if (i < 0)
+            return TKeywordKind::None;
+        return FReserved[std::size_t(i)] ? TKeywordKind::Reserved : TKeywordKind::Keyword;
     }
 
     static const TKeywordTable& Instance()
@@ -218,21 +222,29 @@ private:
     std::array<bool, std::size(kKeywords)> FReserved{};
 };
 
-// Upper-cases an ASCII word of up to 40 characters into `upper` while hashing it; false for
-// longer words and words with other characters.
-bool KeywordUpper(QStringView word, char (&upper)[40], std::uint32_t& h)
+enum class TUpper { NoKeyword, Ascii, Other };
+
+// Upper-cases an ASCII word of up to 40 characters into `upper` while hashing it. A longer word,
+// or one with an ASCII character no keyword has ("t.id", "a+b"), is none; one with other
+// characters is left to Unicode upper-casing.
+TUpper KeywordUpper(QStringView word, char (&upper)[40], std::uint32_t& h)
 {
     if (word.isEmpty() || word.size() > 40)
-        return false;
+        return TUpper::NoKeyword;
     h = TKeywordTable::kBasis;
     for (qsizetype n = 0; n < word.size(); ++n) {
         const char16_t c = word[n].unicode();
         if (c >= 0x80)
-            return false;
-        upper[n] = (c >= u'a' && c <= u'z') ? char(c - 32) : char(c);
+            return TUpper::Other;
+        if (c >= u'a' && c <= u'z')
+            upper[n] = char(c - 32);
+        else if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_')
+            upper[n] = char(c);
+        else
+            return TUpper::NoKeyword;
         h = (h ^ std::uint8_t(upper[n])) * TKeywordTable::kPrime;
     }
-    return true;
+    return TUpper::Ascii;
 }
 
 }  // namespace
@@ -245,7 +257,10 @@ bool IsMySQLKeyword(QStringView word)
     // formatter asks for every word of a script).
     char upper[40];
     std::uint32_t h = 0;
-    if (KeywordUpper(word, upper, h))
+    const TUpper u = KeywordUpper(word, upper, h);
+    if (u == TUpper::NoKeyword)
+        return false;
+    if (u == TUpper::Ascii)
         return TKeywordTable::Instance().Contains(upper, std::size_t(word.size()), h);
     // Unicode upper-casing can turn other letters into ASCII ones (U+0131 into I, U+FB01 into FI).
     static const QSet<QString> set = [] {
@@ -257,10 +272,24 @@ bool IsMySQLKeyword(QStringView word)
     return set.contains(word.toString().toUpper());
 }
 
-bool IsReservedKeyword(QStringView word)
+TKeywordKind MySQLKeywordKind(QStringView word, int* index)
 {
     // The servers compare keywords by their ASCII letters: a word with other letters is a name.
     char upper[40];
     std::uint32_t h = 0;
-    return KeywordUpper(word, upper, h) && TKeywordTable::Instance().Reserved(upper, std::size_t(word.size()), h);
+    if (index)
+        *index = -1;
+    if (KeywordUpper(word, upper, h) != TUpper::Ascii)
+        return TKeywordKind::None;
+    return TKeywordTable::Instance().Kind(upper, std::size_t(word.size()), h, index);
+}
+
+int MySQLKeywordCount()
+{
+    return int(std::size(kKeywords));
+}
+
+bool IsReservedKeyword(QStringView word)
+{
+    return MySQLKeywordKind(word) == TKeywordKind::Reserved;
 }

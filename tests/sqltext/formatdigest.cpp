@@ -124,15 +124,26 @@ void Judge::Limit()
     mysql_real_query(m_mysql, q.constData(), q.size());
 }
 
+// The reset leaves the current database as a USE set it.
 void Judge::Reset()
 {
-    if (mysql_reset_connection(m_mysql) != 0)
+    const QByteArray database = m_database.toUtf8();
+    if (mysql_reset_connection(m_mysql) != 0 || mysql_select_db(m_mysql, database.constData()) != 0)
         Connect();
     else
         Limit();
 }
 
 Outcome Judge::Run(const QString& Statement)
+{
+    // A session the server dropped for a reason of its own is asked again on a new one.
+    Outcome o = RunOnce(Statement);
+    if (o.lost)
+        o = RunOnce(Statement);
+    return o;
+}
+
+Outcome Judge::RunOnce(const QString& Statement)
 {
     Outcome o;
     if (!m_mysql && !Connect()) {
@@ -160,7 +171,9 @@ Outcome Judge::Run(const QString& Statement)
         return o;
     }
     // The statement is the newest event of the session that no other statement nests.
-    const QByteArray h = QStringLiteral("SELECT DIGEST, DIGEST_TEXT FROM performance_schema.events_statements_history "
+    // The statement may have set a time limit that would stop this one.
+    const QByteArray h = QStringLiteral("SET STATEMENT max_statement_time = 0 FOR "
+                                        "SELECT DIGEST, DIGEST_TEXT FROM performance_schema.events_statements_history "
                                         "WHERE THREAD_ID = %1 AND NESTING_EVENT_ID IS NULL ORDER BY EVENT_ID DESC LIMIT 1")
                              .arg(m_threadId)
                              .toUtf8();
@@ -177,6 +190,8 @@ Outcome Judge::Run(const QString& Statement)
     } else {
         o.lost = true;
         o.message = QStringLiteral("reading the statement history failed: ") + QString::fromUtf8(mysql_error(m_mysql));
+        Connect();
+        return o;
     }
     // A statement the server refused changed nothing; one it ran may have set something.
     if (o.error == 0 || o.error == kStatementTimeout)

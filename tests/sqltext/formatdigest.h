@@ -40,6 +40,7 @@ public:
     Outcome Run(const QString& Statement);
 
 private:
+    Outcome RunOnce(const QString& Statement);
     bool Connect();
     void Limit();
     void Reset();

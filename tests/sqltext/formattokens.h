@@ -425,7 +425,9 @@ private:
                 const QString& prev = m_tokens[i - 1];
                 // Punctuation may stand right against its neighbours.
                 static const QSet<QString> kTightOperators = {"&", "|", "^", "*", "+", "%", "=", "<", ">"};
+                // count(*) calls the function, count (*) one of the database's.
                 const bool tight = (t == QLatin1String(",") || t == QLatin1String(")") || t == QLatin1String(";") ||
+                                    t == QLatin1String("(") ||
                                     t == QLatin1String("$$") || prev == QLatin1String("(") || t == QLatin1String(".") ||
                                     prev == QLatin1String(".") || prev == QLatin1String("-u") ||
                                     kTightOperators.contains(t) || kTightOperators.contains(prev)) &&
@@ -845,7 +847,7 @@ private:
 
     void Statement()
     {
-        switch (Pick(7)) {
+        switch (Pick(8)) {
         case 0: case 1:
             Select(0);
             return;
@@ -901,11 +903,20 @@ private:
             }
             return;
         }
-        default:
+        case 6:
             Kw("INSERT");
             Kw("INTO");
             Add(Name());
             Select(1);
+            return;
+        default:  // INSERT … SET
+            Kw("INSERT");
+            Kw("INTO");
+            Add(Name());
+            Kw("SET");
+            Column();
+            Add(QStringLiteral("="));
+            Expression(1);
             return;
         }
     }

@@ -8,6 +8,7 @@
 #include "mysqltestcorpus.h"
 
 #include "sqltext/formattokens.h"
+#include "sqltext/vlkeyword.h"
 #include "sqltext/vlformat.h"
 
 #include "support/server.h"
@@ -153,6 +154,7 @@ TEST_F(FormatDigestTest, Issue122_ReportedStatementsReadAsWritten)
         QStringLiteral("SELECT 1;\nDELIMITER $$\nSELECT a FROM t$$\nDELIMITER ;\nSELECT 2"),
         QStringLiteral("CREATE USER 'u'@'h'"),
         QStringLiteral("SELECT count(*), count (a), max (b) FROM t WHERE c = max(d) GROUP BY e HAVING sum (f) > 1"),
+        QStringLiteral("INSERT INTO t SET a = now(), b = CAST(1 AS CHAR(1)), c = now ()"),
     };
     ExpectReadAsWritten(cases, true, [&](size_t i, bool namesChangeCase) {
         formattokens::CaseRule rule;
@@ -177,6 +179,49 @@ TEST_F(FormatDigestTest, Issue122_GeneratedScriptsReadAsWritten)
         scripts.push_back(makers.back().Script());
     }
     ExpectReadAsWritten(scripts, true, [&](size_t i, bool namesChangeCase) { return makers[i].Rule(namesChangeCase); });
+}
+
+// Every word of the keyword list written as a name: where the formatter changes its case, the
+// server must refuse the word as a name wherever a name can stand.
+TEST_F(FormatDigestTest, Issue122_KeywordsChangeCaseOnlyWhereNoNameCanStand)
+{
+    const char* const positions[] = {"SELECT a FROM %1", "SELECT %1 FROM t", "SELECT a FROM t %1",
+                                     "SELECT a FROM t WHERE %1 = 1", "UPDATE t SET %1 = 1",
+                                     "INSERT INTO %1 (a) VALUES (1)", "CREATE TABLE t (%1 INT)"};
+    const char* const names[] = {"CREATE TABLE %1 (a INT)", "SELECT 1 AS %1", "SELECT a FROM t %1",
+                                 "CREATE TABLE t9 (%1 INT)", "SELECT %1.a FROM t %1"};
+    QHash<QString, bool> refused;
+    const auto refusedAsName = [&](const QString& word) {
+        auto it = refused.constFind(word);
+        if (it != refused.constEnd())
+            return *it;
+        bool all = true;
+        for (const char* n : names)
+            all = all && Read(QString::fromLatin1(n).arg(word)).error == 1064;
+        refused.insert(word, all);
+        return all;
+    };
+    QStringList keywords;
+    LoadMySQLKeywords(keywords);
+    std::string wrong;
+    for (const Settings& s : formattokens::SettingsToTry()) {
+        if (s.namesChangeCase)
+            continue;
+        for (const QString& keyword : keywords) {
+            // Written in the case the keyword case setting would not give it.
+            const QString word = s.option.ReserveTrans == 1 ? keyword : keyword.toLower();
+            for (const char* p : positions) {
+                const QString statement = QString::fromLatin1(p).arg(word);
+                const QString formatted = FormatSQL(statement, s.option);
+                bool changed = false;
+                for (const formattokens::Token& t : formattokens::ServerTokens(formatted))
+                    changed = changed || (t.text.compare(word, Qt::CaseInsensitive) == 0 && t.text != word);
+                if (changed && !refusedAsName(keyword))
+                    wrong += std::string(s.name) + ": " + formatted.toStdString() + "\n";
+            }
+        }
+    }
+    EXPECT_EQ(wrong, "") << "names whose case the formatter changed";
 }
 
 // Statements of the server's own test suite, sampled with a fixed seed; with VLM_FORMAT_CORPUS=all
