@@ -86,8 +86,9 @@ bool Judge::Connect()
     mysql_options(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     unsigned timeout = 10;
     mysql_options(m_mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    // Beyond the session's statement limit a statement is stuck, not slow.
-    unsigned readTimeout = 30;
+    // Beyond the session's statement limit a statement is stuck, not slow (the limit does not
+    // stop a loop of a compound statement).
+    unsigned readTimeout = 10;
     mysql_options(m_mysql, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
     const QByteArray user = m_user.toUtf8(), password = m_password.toUtf8(), database = m_database.toUtf8(),
                      socket = s.socket.toLocal8Bit(), host = m_host.toUtf8();
@@ -98,12 +99,15 @@ bool Judge::Connect()
         m_mysql = nullptr;
         return false;
     }
-    const QByteArray q = "SELECT THREAD_ID FROM performance_schema.threads WHERE PROCESSLIST_ID = CONNECTION_ID()";
+    const QByteArray q = "SELECT THREAD_ID, PROCESSLIST_ID FROM performance_schema.threads "
+                         "WHERE PROCESSLIST_ID = CONNECTION_ID()";
     m_threadId.clear();
     if (mysql_real_query(m_mysql, q.constData(), q.size()) == 0) {
         if (MYSQL_RES* res = mysql_store_result(m_mysql)) {
-            if (MYSQL_ROW row = mysql_fetch_row(res))
+            if (MYSQL_ROW row = mysql_fetch_row(res)) {
                 m_threadId = QString::fromLatin1(row[0]);
+                m_connectionId = QString::fromLatin1(row[1]);
+            }
             mysql_free_result(res);
         }
     }
@@ -166,7 +170,10 @@ Outcome Judge::RunOnce(const QString& Statement)
         }
     }
     if (o.error == CR_SERVER_GONE_ERROR || o.error == CR_SERVER_LOST) {
+        // A statement still running on the server would run on after the client gave up.
         o.lost = true;
+        testsupport::AdminSession admin;
+        admin.Exec(QStringLiteral("KILL %1").arg(m_connectionId));
         Connect();
         return o;
     }

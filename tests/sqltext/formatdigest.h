@@ -50,6 +50,7 @@ private:
     QString m_host;
     QString m_password;
     QString m_threadId;
+    QString m_connectionId;
     st_mysql* m_mysql = nullptr;
     QString m_error;
 };

@@ -26,12 +26,15 @@ using formatdigest::Outcome;
 using formattokens::Settings;
 
 // Statements that act on the session or the server whatever the account may do, and those that
-// only wait.
+// only wait or loop (no time limit stops a compound statement's loop).
 bool Excluded(const QString& statement)
 {
     const QString s = statement.trimmed().toLower();
-    return s.startsWith(QLatin1String("kill")) || s.startsWith(QLatin1String("shutdown")) ||
-           s.contains(QLatin1String("sleep(")) || s.contains(QLatin1String("benchmark("));
+    for (const char* first : {"kill", "shutdown", "repeat", "while", "loop"}) {
+        if (s.startsWith(QLatin1String(first)))
+            return true;
+    }
+    return s.contains(QLatin1String("sleep(")) || s.contains(QLatin1String("benchmark("));
 }
 
 class FormatDigestTest : public testsupport::ScratchDatabaseTest {
