@@ -133,7 +133,7 @@ W WordId(QStringView w, int index)
     return W::None;
 }
 
-bool EndsWithAnyOf(const QString& s, const char16_t* chars)
+bool EndsWithAnyOf(QStringView s, const char16_t* chars)
 {
     if (s.isEmpty())
         return false;
@@ -146,7 +146,7 @@ bool EndsWithAnyOf(const QString& s, const char16_t* chars)
 }
 
 // The word ends in a number up to the letter of its exponent: "1e", "2.5E", ".5e", "y|1e".
-bool EndsInExponent(const QString& w)
+bool EndsInExponent(QStringView w)
 {
     if (w.size() < 2 || (w.back() != u'e' && w.back() != u'E'))
         return false;
@@ -192,6 +192,63 @@ void MapFresh(void* data, size_t size)
 #endif
 }
 
+// The formatter's output, written straight into memory reserved once: most writes are a
+// character or a few, and a QString's append costs more than copying them.
+class TOutput {
+public:
+    void Reserve(qsizetype n)
+    {
+        s.resize(n);  // the new characters stay uninitialised
+        data = reinterpret_cast<char16_t*>(s.data());
+        cap = n;
+    }
+    char16_t* Data() { return data; }
+    qsizetype Capacity() const { return cap; }
+    bool isEmpty() const { return n == 0; }
+    qsizetype size() const { return n; }
+    QChar back() const { return QChar(data[n - 1]); }
+    bool endsWith(char16_t c) const { return n > 0 && data[n - 1] == c; }
+    QChar operator[](qsizetype i) const { return QChar(data[i]); }
+    void truncate(qsizetype m) { n = std::min(n, m); }
+    void clear() { n = 0; }
+    operator QStringView() const { return QStringView(data, n); }
+    TOutput& operator+=(QStringView v)
+    {
+        if (n + v.size() > cap)
+            Grow(v.size());
+        std::memcpy(data + n, v.utf16(), size_t(v.size()) * sizeof(char16_t));
+        n += v.size();
+        return *this;
+    }
+    TOutput& operator+=(char16_t c)
+    {
+        if (n == cap)
+            Grow(1);
+        data[n++] = c;
+        return *this;
+    }
+    QString Take()
+    {
+        s.resize(n);
+        return std::move(s);
+    }
+
+private:
+    void Grow(qsizetype need)
+    {
+        s.resize(n);
+        s.reserve(std::max(cap * 2, n + need + 64));
+        s.resize(s.capacity());
+        data = reinterpret_cast<char16_t*>(s.data());
+        cap = s.size();
+    }
+
+    QString s;
+    char16_t* data = nullptr;
+    qsizetype n = 0;
+    qsizetype cap = 0;
+};
+
 class Formatter {
 public:
     Formatter(const QString& text, const TFormatOption& option) : copy(text), o(option) {}
@@ -211,17 +268,17 @@ private:
     void FlushPending();
     void Pend(QStringView s);
     QStringView IndentText() const;
-    const QString& LineText(QStringView a, QStringView b = {}, QStringView c = {});
+    QStringView LineText(QStringView a, QStringView b = {}, QStringView c = {});
     QString KeywordCase(const QString& w) const { return ToCase(w, o.ReserveTrans); }
     QString WordCase(const QString& w, bool current = false) const;
-    QString PieceCase(QStringView piece, bool keyword) const;
+    int PieceMode(QStringView piece, bool keyword) const;
     bool KeywordHere() const;
     bool PrevEndsOperand() const;
     bool PrevWordIs(const char* upper) const;
     void NoteWord();
     void NoteDelimiter(char16_t d, qsizetype at);
     bool NextIsBy(qsizetype p) const;
-    QString PadKeyword(const QString& k) const;
+    QStringView PadKeyword(QStringView k) const;
     QStringView ContinuationIndent() const;
     QString ContinuationIndentText() const;
 
@@ -237,9 +294,18 @@ private:
 
     void ClearWord()
     {
-        word.resize(0);
+        word.clear();
+        wordStart = wordEnd = pos + 1;
         wordId = W::None;
     }
+    // The word so far runs on to `end` of the text (it starts where the scan is when empty).
+    void Extend(qsizetype end)
+    {
+        if (wordEnd == wordStart)
+            wordStart = wordEnd = pos;
+        wordEnd = end;
+    }
+    QStringView WordSoFar() const { return QStringView(copy).mid(wordStart, wordEnd - wordStart); }
     void NewLine();
     void BreakAfter();
     void Written();
@@ -268,11 +334,14 @@ private:
     mutable QString blanks;
     mutable QString continuation[10];
     mutable bool continuationMade[10] = {};
-    QString line;
+    TOutput line;
+    mutable TOutput padded;
 
-    QString out;
-    QString pending;
-    QString word;
+    TOutput out;
+    TOutput pending;
+    QString word;            // the word being settled, read in place from the text
+    qsizetype wordStart = 0;  // the word being read: copy[wordStart, wordEnd)
+    qsizetype wordEnd = 0;
     qsizetype pos = 0;
     bool virtualEnd = false;  // the delimiter is the line end put after an open last word
 
@@ -347,7 +416,7 @@ bool Fuse(char16_t a, char16_t b)
 
 // A "(" right after a name that is no reserved word: count(*) calls the function, count (*) one
 // of the database's that the server does not know, so a blank between them must stay.
-bool CallsWith(const QString& before, QStringView s)
+bool CallsWith(QStringView before, QStringView s)
 {
     if (!s.startsWith(u'(') || before.isEmpty())
         return false;
@@ -389,13 +458,23 @@ void Formatter::Pend(QStringView s)
 {
     if (s.isEmpty())
         return;
-    const QString& before = pending.isEmpty() ? out : pending;
+    const QStringView before = pending.isEmpty() ? QStringView(out) : QStringView(pending);
     if (blankDropped && !before.isEmpty() && (Fuse(before.back().unicode(), s.front().unicode()) || CallsWith(before, s)))
         pending += u' ';
     else if (dashAfterDash && s.front() == u'-' && !before.isEmpty() && before.back() == u'-')
         pending += u' ';
     blankDropped = false;
     pending += s;
+}
+
+// Whether writing the piece in case mode (0 upper, 1 lower, other: as written) changes it.
+bool ChangesCase(QStringView piece, int mode)
+{
+    if (mode == 0)
+        return std::any_of(piece.begin(), piece.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+    if (mode == 1)
+        return std::any_of(piece.begin(), piece.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+    return false;
 }
 
 // The case a word of the formatter is written in, piece by piece: a word holds whatever stands
@@ -415,19 +494,15 @@ QString Formatter::WordCase(const QString& w, bool current) const
             return KeywordCase(w);
         return w[0] >= u'0' && w[0] <= u'9' ? w : ToCase(w, o.ItemTrans);
     }
+    // The pieces change case in place in a copy, made only when one does.
     QString r;
-    r.reserve(w.size());
     i = 0;
     while (i < w.size()) {
         const char16_t c = w[i].unicode();
         if (c == u'`' || c == u'\'' || c == u'"') {
-            const qsizetype end = QuotedEnd(w, i);
-            r += QStringView(w).mid(i, end - i);
-            i = end;
+            i = QuotedEnd(w, i);
         } else if (c == u'/' && ExecutableCommentEnd(w, i) >= 0) {
-            const qsizetype end = ExecutableCommentEnd(w, i);
-            r += QStringView(w).mid(i, end - i);
-            i = end;
+            i = ExecutableCommentEnd(w, i);
         } else if (IsNamePart(c)) {
             qsizetype e = i;
             while (e < w.size() && IsNamePart(w[e].unicode()))
@@ -435,26 +510,34 @@ QString Formatter::WordCase(const QString& w, bool current) const
             const QStringView piece = QStringView(w).mid(i, e - i);
             // A piece joined to a name by "." is a name too, as is a variable's after "@".
             const bool joined = (i > 0 && (w[i - 1] == u'.' || w[i - 1] == u'@')) || (e < w.size() && w[e] == u'.');
-            r += PieceCase(piece, !joined && IsReservedKeyword(piece));
+            const int mode = PieceMode(piece, !joined && IsReservedKeyword(piece));
+            if (ChangesCase(piece, mode)) {
+                if (r.isEmpty())
+                    r = w;
+                for (qsizetype k = i; k < e; ++k)
+                    r[k] = QChar(mode == 0 ? Upper(r[k].unicode()) : Lower(r[k].unicode()));
+            }
             i = e;
         } else {
-            r += w[i];
             ++i;
         }
     }
-    return r;
+    return r.isEmpty() ? w : r;
 }
 
-QString Formatter::PieceCase(QStringView piece, bool keyword) const
+// 0 upper case, 1 lower case, other: as written.
+int Formatter::PieceMode(QStringView piece, bool keyword) const
 {
     if (keyword)
-        return ToCase(piece, o.ReserveTrans);
+        return o.ReserveTrans;
     // A number keeps its spelling; so does a name that starts with a digit (0X1F lower-cased is
     // the number 0x1f).
     if (!piece.isEmpty() && piece[0] >= u'0' && piece[0] <= u'9')
-        return piece.toString();
-    return ToCase(piece, o.ItemTrans);
+        return 2;
+    return o.ItemTrans;
 }
+
+
 
 // The reserved words that stand for a value, as an operand does.
 bool IsValueKeyword(QStringView w)
@@ -488,12 +571,7 @@ bool Formatter::PrevEndsOperand() const
 // closes a CASE after its last operand, a BEGIN that opens a stored program's body.
 bool Formatter::KeywordHere() const
 {
-    for (QChar c : word) {
-        if (!IsNamePart(c.unicode()))
-            return false;
-    }
-    if (word[0] >= u'0' && word[0] <= u'9')
-        return false;
+    // A word of the list holds only letters, digits and "_", as ELSIF and EXCEPTION do.
     if (wordKind == TKeywordKind::Reserved)
         return true;
     if (wordKind == TKeywordKind::None && wordId != W::Exception && wordId != W::Elsif)
@@ -539,14 +617,15 @@ void Formatter::NoteWord()
         return;
     }
     qsizetype start = word.size();
-    while (start > 0 && IsNamePart(word[start - 1].unicode()))
+    const QStringView w = word;  // read only: the word is read in place from the text
+    while (start > 0 && IsNamePart(w[start - 1].unicode()))
         --start;
     if (start == word.size()) {
         if (prev == Prev::Word && !word.endsWith(u'`') && !word.endsWith(u'\'') && !word.endsWith(u'"'))
             prev = Prev::Other;  // "a+" ends in an operator
         return;
     }
-    if (start > 0 && (word[start - 1] == u'.' || word[start - 1] == u'@'))
+    if (start > 0 && (w[start - 1] == u'.' || w[start - 1] == u'@'))
         return;  // part of a name or variable
     const QStringView piece = QStringView(word).sliced(start);
     if (piece.size() < qsizetype(sizeof prevWord)) {
@@ -609,19 +688,26 @@ void Formatter::NoteDelimiter(char16_t d, qsizetype at)
     prevBlockBegin = false;
 }
 
-QString Formatter::PadKeyword(const QString& k) const
+// Put together in a buffer kept for it: the view holds until the next call.
+QStringView Formatter::PadKeyword(QStringView k) const
 {
     const bool blanks = !k.isEmpty() && std::all_of(k.begin(), k.end(), [](QChar c) { return c == u' '; });
-    QString r = k;
-    if (k.size() < 6) {
-        const QString pad(6 - k.size(), u' ');
-        r = o.ReservePos == 0 ? pad + k : k + pad;
+    padded.clear();
+    if ((clause == 7 || clause == 9) && (o.ReservePos == 0 || blanks)) {
+        padded += u' ';
+        padded += k;
+    } else if (k.size() < 6 && o.ReservePos == 0) {
+        for (qsizetype i = k.size(); i < 6; ++i)
+            padded += u' ';
+        padded += k;
+    } else {
+        padded += k;
+        for (qsizetype i = k.size(); i < 6; ++i)
+            padded += u' ';
     }
-    if ((clause == 7 || clause == 9) && (o.ReservePos == 0 || blanks))
-        r = u' ' + k;
     if (!blanks)
-        r += u' ';
-    return r;
+        padded += u' ';
+    return padded;
 }
 
 QStringView Formatter::IndentText() const
@@ -634,9 +720,9 @@ QStringView Formatter::IndentText() const
 }
 
 // A line break, the indent and up to three pieces after them, in the one buffer kept for it.
-const QString& Formatter::LineText(QStringView a, QStringView b, QStringView c)
+QStringView Formatter::LineText(QStringView a, QStringView b, QStringView c)
 {
-    line.resize(0);
+    line.clear();
     line += kCrLf;
     line += IndentText();
     line += a;
@@ -662,10 +748,10 @@ QString Formatter::ContinuationIndentText() const
     QString r;
     switch (clause) {
     case 1: case 2: case 5: case 6: case 8:
-        r = PadKeyword(QString(6, u' '));
+        r = PadKeyword(u"      ").toString();
         break;
     case 3: case 4: case 7: case 9:
-        r = PadKeyword(QString(7, u' '));
+        r = PadKeyword(u"       ").toString();
         break;
     default:
         return QString();
@@ -824,7 +910,7 @@ Formatter::Trail Formatter::CopyTrailingComment(qsizetype p, const QString& w)
         e = qMin(e + 2, len);
         blockClosedAt = e - 1;
     }
-    Out(copy.mid(q, e - q));
+    Out(QStringView(copy).mid(q, e - q));
     if (e >= len) {
         pos = len - 1;
         if (line)
@@ -919,9 +1005,9 @@ QString Formatter::Run()
     len = copy.size();
     // The layout adds about a fifth to typical scripts; one allocation up front avoids copying
     // a growing output of many megabytes again and again.
-    out.reserve(len + len / 4 + 64);
-    MapFresh(out.data(), size_t(out.capacity()) * sizeof(char16_t));
-    while (pos < len || !word.isEmpty()) {
+    out.Reserve(len + len / 4 + 64);
+    MapFresh(out.Data(), size_t(out.Capacity()) * sizeof(char16_t));
+    while (pos < len || wordEnd > wordStart) {
         if (pos >= len) {
             // The text ended inside a word: a line end after it settles the word.
             copy.append(u'\r');
@@ -937,8 +1023,8 @@ QString Formatter::Run()
             // A comment the server runs as SQL is one word of its own, moved and cased as a whole,
             // set apart by a blank from the words it touches.
             const qsizetype runEnd = c == u'/' ? ExecutableCommentEnd(copy, pos) : -1;
-            if (runEnd >= 0 && word.isEmpty()) {
-                word += QStringView(copy).mid(pos, runEnd - pos);
+            if (runEnd >= 0 && wordEnd == wordStart) {
+                Extend(runEnd);
                 pos = runEnd;
                 if (At(pos - 1) == u'/' && At(pos - 2) == u'*')
                     blockClosedAt = pos - 1;
@@ -949,11 +1035,11 @@ QString Formatter::Run()
                 --pos;
                 c = u' ';
                 addedBlank = true;
-            } else if ((c == u'\'' || c == u'"') && (IsLiteralPrefix(word, c) || word.endsWith(u'@'))) {
+            } else if ((c == u'\'' || c == u'"') && (IsLiteralPrefix(WordSoFar(), c) || WordSoFar().endsWith(u'@'))) {
                 // x'41', b'01', N'abc' and _utf8mb4'abc' are single literals, and @'a b' one
                 // variable (or an account's host): never split.
                 const qsizetype end = QuotedEnd(copy, pos);
-                word += QStringView(copy).mid(pos, end - pos);
+                Extend(end);
                 pos = end;
                 continue;
             }
@@ -973,13 +1059,13 @@ QString Formatter::Run()
                     ++q;
                 }
                 const qsizetype end = q < len ? q + 1 : len;
-                word += QStringView(copy).mid(pos, end - pos);
+                Extend(end);
                 pos = end;
                 continue;
             }
             if (c == u'\\' && InLiteral() && !inBlock && !inLine && pos + 1 < len) {
                 // A backslash escape: the quote after it does not end the literal.
-                word += QStringView(copy).mid(pos, 2);
+                Extend(pos + 2);
                 pos += 2;
                 continue;
             }
@@ -991,12 +1077,12 @@ QString Formatter::Run()
                     break;
                 ++q;
             }
-            word += QStringView(copy).mid(pos, q - pos);
+            Extend(q);
             pos = q;
             continue;
         }
-        if (c == u'-' && !InCommentOrLiteral() && EndsInExponent(word) && At(pos + 1) >= u'0' && At(pos + 1) <= u'9') {
-            word += QChar(c);  // 2.5E-2 is one number
+        if (c == u'-' && !InCommentOrLiteral() && EndsInExponent(WordSoFar()) && At(pos + 1) >= u'0' && At(pos + 1) <= u'9') {
+            Extend(pos + 1);  // 2.5E-2 is one number
             ++pos;
             continue;
         }
@@ -1010,6 +1096,9 @@ QString Formatter::Run()
         dashAfterDash = c == u'-' && At(pos - 1) == u'-' && !InCommentOrLiteral() && !IsDashCommentAt(copy, pos - 1);
         const bool outside = !InCommentOrLiteral();
         const qsizetype at = pos;
+        // The word is read in place: the text it stands in stays as it is while it is settled.
+        if (wordEnd > wordStart)
+            word.setRawData(copy.constData() + wordStart, wordEnd - wordStart);
         HandleDelimiter(c);
         if (outside)
             NoteDelimiter(c, at);
@@ -1019,7 +1108,7 @@ QString Formatter::Run()
         ++pos;
     }
     FlushPending();
-    return out;
+    return out.Take();
 }
 
 void Formatter::HandleDelimiter(char16_t d)
@@ -1027,7 +1116,9 @@ void Formatter::HandleDelimiter(char16_t d)
     wordId = W::None;
     if (!InCommentOrLiteral() && !word.isEmpty()) {
         int index = -1;
-        wordKind = MySQLKeywordKind(word, &index);
+        const char16_t first = Upper(std::as_const(word).front().unicode());
+        // Keywords start with a letter: numbers, quoted names and variables need no look-up.
+        wordKind = first >= u'A' && first <= u'Z' ? MySQLKeywordKind(word, &index) : TKeywordKind::None;
         wordId = WordId(word, index);
         wordKeyword = KeywordHere();
         NoteWord();
@@ -1254,7 +1345,7 @@ void Formatter::CaseBranch()
     } else {
         indent += isEnd ? 1 : o.Indent + 1;
     }
-    const QString& lineBreak = LineText(ContinuationIndent());
+    const QStringView lineBreak = LineText(ContinuationIndent());
     if (intoPending)
         Pend(lineBreak);
     else
@@ -1399,7 +1490,7 @@ bool Formatter::ListClause(char16_t d)
         // The column list of INSERT INTO starts a line; a "(" right after a name that may be a
         // function (CAST(, now() stays where it is, as a blank there would change the call.
         if (clause == 3 && !(IsNamePart(At(pos - 1)) && CallsWith(out, u"("))) {
-            Out(LineText(PadKeyword(QString(7, u' '))));
+            Out(LineText(PadKeyword(u"       ")));
             lineStart = indentWritten = false;
         }
         Out(QStringLiteral("("));
@@ -1465,7 +1556,7 @@ bool Formatter::CommaLayout(bool listClause)
 }
 
 // No blank inside a compound operator such as <=, >=, <>, !=, := or ->.
-static bool JoinsOperator(const QString& pendingText, char16_t d)
+static bool JoinsOperator(QStringView pendingText, char16_t d)
 {
     if (d != u'<' && d != u'=' && d != u'>')
         return false;
@@ -1516,7 +1607,7 @@ bool Formatter::ConditionClause(char16_t d)
         if (connector && between) {
             between = false;
             if (!pending.isEmpty() &&
-                (Fuse(pending.back().unicode(), word.front().unicode()) || !(EndsWithAnyOf(pending, u"();") || innerParen)))
+                (Fuse(pending.back().unicode(), std::as_const(word).front().unicode()) || !(EndsWithAnyOf(pending, u"();") || innerParen)))
                 Pend(QStringLiteral(" "));
             Pend(WordCase(word, true));
         } else if (connector) {

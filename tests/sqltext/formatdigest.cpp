@@ -79,6 +79,17 @@ Judge::~Judge()
 
 bool Judge::Connect()
 {
+    // A statement of the account's own (SET PASSWORD = …) may have changed its password.
+    if (Open())
+        return true;
+    testsupport::AdminSession admin;
+    admin.Exec(QStringLiteral("ALTER USER %1@%2 IDENTIFIED BY %3")
+                   .arg(admin.Literal(m_user), admin.Literal(m_host), admin.Literal(m_password)));
+    return Open();
+}
+
+bool Judge::Open()
+{
     if (m_mysql)
         mysql_close(m_mysql);
     const testsupport::SandboxServer s = testsupport::sandbox();

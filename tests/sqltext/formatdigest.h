@@ -42,6 +42,7 @@ public:
 private:
     Outcome RunOnce(const QString& Statement);
     bool Connect();
+    bool Open();
     void Limit();
     void Reset();
 
