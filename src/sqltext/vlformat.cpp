@@ -98,7 +98,9 @@ bool EqualsAscii(QStringView s, const char* upper)
 enum class W : unsigned char {
     None, And, Begin, Between, By, Case, Create, Cursor, Declare, Delete, Else, Elsif, End, Exception, For,
     From, Group, Having, If, Inner, Insert, Into, Is, Join, Left, Loop, On, Or, Order, Outer, Right, Select,
-    Set, Then, Union, Update, Values, When, Where, While
+    Set, Then, Union, Update, Values, When, Where, While,
+    // Words whose following word may be a keyword that is no reserved word.
+    Data, Definer, Deterministic, Do, Each, Invoker, Repeat, Row, Show, Sql
 };
 
 // `index` is the word's place in the keyword list, -1 for a word outside it.
@@ -113,7 +115,9 @@ W WordId(QStringView w, int index)
             {"IS", W::Is}, {"JOIN", W::Join}, {"LEFT", W::Left}, {"LOOP", W::Loop}, {"ON", W::On}, {"OR", W::Or},
             {"ORDER", W::Order}, {"OUTER", W::Outer}, {"RIGHT", W::Right}, {"SELECT", W::Select}, {"SET", W::Set},
             {"THEN", W::Then}, {"UNION", W::Union}, {"UPDATE", W::Update}, {"VALUES", W::Values},
-            {"WHEN", W::When}, {"WHERE", W::Where}, {"WHILE", W::While}};
+            {"WHEN", W::When}, {"WHERE", W::Where}, {"WHILE", W::While}, {"DATA", W::Data},
+            {"DEFINER", W::Definer}, {"DETERMINISTIC", W::Deterministic}, {"DO", W::Do}, {"EACH", W::Each},
+            {"INVOKER", W::Invoker}, {"REPEAT", W::Repeat}, {"ROW", W::Row}, {"SHOW", W::Show}, {"SQL", W::Sql}};
         std::vector<W> t(size_t(MySQLKeywordCount()), W::None);
         for (const auto& [name, id] : kWords) {
             int i = -1;
@@ -274,7 +278,7 @@ private:
     int PieceMode(QStringView piece, bool keyword) const;
     bool KeywordHere() const;
     bool PrevEndsOperand() const;
-    bool PrevWordIs(const char* upper) const;
+    bool PrevWordIs(W id) const { return prev == Prev::Word && prevId == id; }
     void NoteWord();
     void NoteDelimiter(char16_t d, qsizetype at);
     bool NextIsBy(qsizetype p) const;
@@ -374,8 +378,9 @@ private:
     // not reserved is a keyword or a name depends on it.
     enum class Prev { Start, Word, Literal, Open, Close, Comma, Semicolon, Other };
     Prev prev = Prev::Start;
-    char prevWord[16] = {};   // the last word upper-cased, when short enough to be a keyword
-    char prevWord2[16] = {};  // the word before it
+    W prevId = W::None;       // the last word (its last piece), when one of the layout's words
+    W prevId2 = W::None;      // the word before it
+    bool prevLabel = false;   // the last word ends in ":", a label
     bool prevReserved = false;       // the last word is reserved and no value (FROM, AND, …)
     bool prevBlockBegin = false;     // the last word was BEGIN opening a block
     int caseDepth = 0;               // CASE expressions open in this statement
@@ -554,10 +559,6 @@ bool IsValueKeyword(QStringView w)
     return std::any_of(std::begin(kValues), std::end(kValues), [&](const char* v) { return EqualsAscii(w, v); });
 }
 
-bool Formatter::PrevWordIs(const char* upper) const
-{
-    return prev == Prev::Word && std::strcmp(prevWord, upper) == 0;
-}
 
 // The last token ends an operand: a name, a number, a literal, a ")" or a value keyword.
 bool Formatter::PrevEndsOperand() const
@@ -578,9 +579,8 @@ bool Formatter::KeywordHere() const
         return false;
     const bool statementStart =
         prev == Prev::Start || prev == Prev::Semicolon || prevBlockBegin ||
-        PrevWordIs(":") ||
-        (caseDepth == 0 && (PrevWordIs("THEN") || PrevWordIs("ELSE"))) ||
-        ((PrevWordIs("LOOP") || PrevWordIs("REPEAT")) && std::strcmp(prevWord2, "END") != 0);
+        (prev == Prev::Word && prevLabel) || (caseDepth == 0 && (PrevWordIs(W::Then) || PrevWordIs(W::Else))) ||
+        ((PrevWordIs(W::Loop) || PrevWordIs(W::Repeat)) && prevId2 != W::End);
     if (statementStart) {
         // A label ("name:"), an assignment or a call would make it a name.
         qsizetype p = pos;
@@ -589,14 +589,14 @@ bool Formatter::KeywordHere() const
         const char16_t next = At(p);
         return next != u':' && next != u'=' && next != u'(' && next != u'.' && next != u',';
     }
-    if (PrevWordIs("CREATE") || PrevWordIs("SHOW"))
+    if (PrevWordIs(W::Create) || PrevWordIs(W::Show))
         return true;
     if (wordId == W::End)
         return caseDepth > 0 && PrevEndsOperand();
     if (wordId == W::Begin && kind == 0) {
-        return prev == Prev::Close || PrevWordIs("DO") || PrevWordIs("DETERMINISTIC") || PrevWordIs("SQL") ||
-               PrevWordIs("DATA") || PrevWordIs("INVOKER") || PrevWordIs("DEFINER") ||
-               (PrevWordIs("ROW") && std::strcmp(prevWord2, "EACH") == 0);
+        return prev == Prev::Close || PrevWordIs(W::Do) || PrevWordIs(W::Deterministic) || PrevWordIs(W::Sql) ||
+               PrevWordIs(W::Data) || PrevWordIs(W::Invoker) || PrevWordIs(W::Definer) ||
+               (PrevWordIs(W::Row) && prevId2 == W::Each);
     }
     return false;
 }
@@ -605,37 +605,40 @@ bool Formatter::KeywordHere() const
 // ("+case" opens a CASE, "t.end" ends a name, "lbl:" is a label).
 void Formatter::NoteWord()
 {
-    std::memcpy(prevWord2, prevWord, sizeof prevWord);
-    prevWord[0] = 0;
+    prevId2 = prevId;
+    prevId = W::None;
+    prevLabel = false;
     prevReserved = false;
     prevBlockBegin = wordKeyword && wordId == W::Begin;
     const Prev before = prev;
+    const QStringView w = word;  // read only: the word is read in place from the text
     // A comment the server runs may hold anything: what follows it is not known.
-    prev = word.startsWith(u'/') ? Prev::Other : Prev::Word;
-    if (word.endsWith(u':') && word.size() < qsizetype(sizeof prevWord)) {
-        std::strcpy(prevWord, ":");
+    prev = w.front() == u'/' ? Prev::Other : Prev::Word;
+    const char16_t last = w.back().unicode();
+    if (last == u':') {
+        prevLabel = true;
         return;
     }
-    qsizetype start = word.size();
-    const QStringView w = word;  // read only: the word is read in place from the text
+    qsizetype start = w.size();
     while (start > 0 && IsNamePart(w[start - 1].unicode()))
         --start;
-    if (start == word.size()) {
-        if (prev == Prev::Word && !word.endsWith(u'`') && !word.endsWith(u'\'') && !word.endsWith(u'"'))
+    if (start == w.size()) {
+        if (prev == Prev::Word && last != u'`' && last != u'\'' && last != u'"')
             prev = Prev::Other;  // "a+" ends in an operator
         return;
     }
     if (start > 0 && (w[start - 1] == u'.' || w[start - 1] == u'@'))
         return;  // part of a name or variable
-    const QStringView piece = QStringView(word).sliced(start);
-    if (piece.size() < qsizetype(sizeof prevWord)) {
-        for (qsizetype i = 0; i < piece.size(); ++i)
-            prevWord[i] = char(Upper(piece[i].unicode() < 0x80 ? piece[i].unicode() : u'?'));
-        prevWord[piece.size()] = 0;
+    const QStringView piece = w.sliced(start);
+    TKeywordKind kind = wordKind;
+    prevId = wordId;
+    if (start > 0) {
+        int index = -1;
+        kind = MySQLKeywordKind(piece, &index);
+        prevId = WordId(piece, index);
     }
-    prevReserved = (start == 0 ? wordKind : MySQLKeywordKind(piece)) == TKeywordKind::Reserved && !IsValueKeyword(piece);
-    const bool isCase = start == 0 ? wordId == W::Case : EqualsAscii(piece, "CASE");
-    if (isCase && !(before == Prev::Word && std::strcmp(prevWord2, "END") == 0))
+    prevReserved = kind == TKeywordKind::Reserved && !IsValueKeyword(piece);
+    if (prevId == W::Case && !(before == Prev::Word && prevId2 == W::End))
         ++caseDepth;
     else if (wordKeyword && caseDepth > 0 && wordId == W::End && before != Prev::Semicolon)
         --caseDepth;

@@ -107,15 +107,15 @@ void RunFormat(const QString& text)
     (void)FormatSQL(text, option);
 }
 
-// The words the statement maker wrote as keywords for the input being tried; a replayed input
-// has no maker behind it, and then only the names' case setting lets words change case.
-QSet<QString> g_makerKeywords;
+// Where the statement maker wrote keywords in the input being tried; a replayed input has no
+// maker behind it, and then only the names' case setting lets words change case.
+QSet<qsizetype> g_makerKeywordsAt;
 
 void RunFormatTokens(const QString& text)
 {
     for (const formattokens::Settings& s : formattokens::SettingsToTry()) {
         formattokens::CaseRule rule;
-        rule.keywords = g_makerKeywords;
+        rule.keywordAt = g_makerKeywordsAt;
         rule.namesChangeCase = s.namesChangeCase;
         const std::string diff = formattokens::Difference(text, FormatSQL(text, s.option), rule);
         if (!diff.empty())
@@ -479,7 +479,7 @@ int Generate(const Target& t, double seconds, long count, quint64 seed)
     for (; (count > 0 ? runs < count : std::chrono::steady_clock::now() < end); ++runs) {
         formattokens::StatementMaker maker(unsigned(seed + quint64(runs)));
         const QString script = maker.Script();
-        g_makerKeywords = maker.Rule(false).keywords;
+        g_makerKeywordsAt = maker.Rule(false).keywordAt;
         if (!Try(t, script)) {
             std::fprintf(stderr, "fuzz: made from seed %llu\n", static_cast<unsigned long long>(seed + quint64(runs)));
             return 1;

@@ -25,8 +25,9 @@ namespace {
 using formatdigest::Outcome;
 using formattokens::Settings;
 
-// Statements that act on the session or the server whatever the account may do, and those that
-// only wait or loop (no time limit stops a compound statement's loop).
+// Statements that act on the session or the server whatever the account may do, those that only
+// wait or loop (no time limit stops a compound statement's loop), and those that read the
+// statement history, which the judge's own statements change between two readings.
 bool Excluded(const QString& statement)
 {
     const QString s = statement.trimmed().toLower();
@@ -34,7 +35,8 @@ bool Excluded(const QString& statement)
         if (s.startsWith(QLatin1String(first)))
             return true;
     }
-    return s.contains(QLatin1String("sleep(")) || s.contains(QLatin1String("benchmark("));
+    return s.contains(QLatin1String("sleep(")) || s.contains(QLatin1String("benchmark(")) ||
+           s.contains(QLatin1String("performance_schema"));
 }
 
 class FormatDigestTest : public testsupport::ScratchDatabaseTest {
