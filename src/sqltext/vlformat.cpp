@@ -277,6 +277,7 @@ private:
     QString WordCase(const QString& w, bool current = false) const;
     int PieceMode(QStringView piece, bool keyword) const;
     bool KeywordHere() const;
+    bool AtStatementStart() const;
     bool PrevEndsOperand() const;
     bool PrevWordIs(W id) const { return prev == Prev::Word && prevId == id; }
     void NoteWord();
@@ -383,7 +384,11 @@ private:
     bool prevLabel = false;   // the last word ends in ":", a label
     bool prevReserved = false;       // the last word is reserved and no value (FROM, AND, …)
     bool prevBlockBegin = false;     // the last word was BEGIN opening a block
-    int caseDepth = 0;               // CASE expressions open in this statement
+    // The parenthesis depth at which each CASE expression still open in this statement began:
+    // its END stands at the same depth (an END in a subquery or after a THEN is a name).
+    std::vector<int> caseAt;
+    int parenDepth = 0;
+    bool wordStatementStart = false;  // the current word is the first of a statement
     bool wordKeyword = false;        // the current word is a keyword where it stands
     TKeywordKind wordKind = TKeywordKind::None;
     W wordId = W::None;              // which of the layout's words the current word is
@@ -577,11 +582,7 @@ bool Formatter::KeywordHere() const
         return true;
     if (wordKind == TKeywordKind::None && wordId != W::Exception && wordId != W::Elsif)
         return false;
-    const bool statementStart =
-        prev == Prev::Start || prev == Prev::Semicolon || prevBlockBegin ||
-        (prev == Prev::Word && prevLabel) || (caseDepth == 0 && (PrevWordIs(W::Then) || PrevWordIs(W::Else))) ||
-        ((PrevWordIs(W::Loop) || PrevWordIs(W::Repeat)) && prevId2 != W::End);
-    if (statementStart) {
+    if (wordStatementStart) {
         // A label ("name:"), an assignment or a call would make it a name.
         qsizetype p = pos;
         while (p < len && IsWhite(At(p)))
@@ -592,13 +593,22 @@ bool Formatter::KeywordHere() const
     if (PrevWordIs(W::Create) || PrevWordIs(W::Show))
         return true;
     if (wordId == W::End)
-        return caseDepth > 0 && PrevEndsOperand();
+        return !caseAt.empty() && caseAt.back() == parenDepth && PrevEndsOperand();
     if (wordId == W::Begin && kind == 0) {
         return prev == Prev::Close || PrevWordIs(W::Do) || PrevWordIs(W::Deterministic) || PrevWordIs(W::Sql) ||
                PrevWordIs(W::Data) || PrevWordIs(W::Invoker) || PrevWordIs(W::Definer) ||
                (PrevWordIs(W::Row) && prevId2 == W::Each);
     }
     return false;
+}
+
+// The first word of a statement: at the start, after ";", a block's BEGIN, a label, THEN or ELSE
+// of a statement (no CASE expression open), or LOOP or REPEAT that opens a loop.
+bool Formatter::AtStatementStart() const
+{
+    return prev == Prev::Start || prev == Prev::Semicolon || prevBlockBegin || (prev == Prev::Word && prevLabel) ||
+           (caseAt.empty() && (PrevWordIs(W::Then) || PrevWordIs(W::Else))) ||
+           ((PrevWordIs(W::Loop) || PrevWordIs(W::Repeat)) && prevId2 != W::End);
 }
 
 // The current word moves into the context of the next one: what counts is its last piece
@@ -638,10 +648,11 @@ void Formatter::NoteWord()
         prevId = WordId(piece, index);
     }
     prevReserved = kind == TKeywordKind::Reserved && !IsValueKeyword(piece);
-    if (prevId == W::Case && !(before == Prev::Word && prevId2 == W::End))
-        ++caseDepth;
-    else if (wordKeyword && caseDepth > 0 && wordId == W::End && before != Prev::Semicolon)
-        --caseDepth;
+    // A CASE first in a statement is a CASE statement: its END CASE follows a ";".
+    if (prevId == W::Case && !(before == Prev::Word && prevId2 == W::End) && !(start == 0 && wordStatementStart))
+        caseAt.push_back(parenDepth);
+    else if (wordKeyword && wordId == W::End && !wordStatementStart && !caseAt.empty() && caseAt.back() == parenDepth)
+        caseAt.pop_back();
 }
 
 // The delimiter at `at`, read outside comments and literals, moves into the context.
@@ -652,13 +663,19 @@ void Formatter::NoteDelimiter(char16_t d, qsizetype at)
         return;
     case u';':
         prev = Prev::Semicolon;
-        caseDepth = 0;
+        caseAt.clear();
+        parenDepth = 0;
         break;
     case u'(':
         prev = Prev::Open;
+        ++parenDepth;
         break;
     case u')':
         prev = Prev::Close;
+        if (parenDepth > 0)
+            --parenDepth;
+        while (!caseAt.empty() && caseAt.back() > parenDepth)
+            caseAt.pop_back();
         break;
     case u',':
         prev = Prev::Comma;
@@ -1123,6 +1140,7 @@ void Formatter::HandleDelimiter(char16_t d)
         // Keywords start with a letter: numbers, quoted names and variables need no look-up.
         wordKind = first >= u'A' && first <= u'Z' ? MySQLKeywordKind(word, &index) : TKeywordKind::None;
         wordId = WordId(word, index);
+        wordStatementStart = AtStatementStart();
         wordKeyword = KeywordHere();
         NoteWord();
     }
@@ -1258,7 +1276,8 @@ void Formatter::StoredProgramWord(char16_t& d)
             pos = q;
             d = u' ';
             prev = Prev::Semicolon;
-            caseDepth = 0;
+            caseAt.clear();
+            parenDepth = 0;
         }
         BreakAfter();
         return;

@@ -160,6 +160,10 @@ TEST_F(FormatDigestTest, Issue122_ReportedStatementsReadAsWritten)
         QStringLiteral("CREATE USER 'u'@'h'"),
         QStringLiteral("SELECT count(*), count (a), max (b) FROM t WHERE c = max(d) GROUP BY e HAVING sum (f) > 1"),
         QStringLiteral("INSERT INTO t SET a = now(), b = CAST(1 AS CHAR(1)), c = now ()"),
+        // END closes a CASE only at the CASE's own depth and never in a CASE statement's branch.
+        QStringLiteral("UPDATE t SET a = CASE WHEN end != 1 THEN (SELECT DISTINCT 'x' end, 'y' t FROM u) ELSE 1 END"),
+        QStringLiteral("DELIMITER $$\nCREATE PROCEDURE p() BEGIN CASE WHEN a THEN SELECT b end FROM t; END CASE; "
+                       "END$$\nDELIMITER ;"),
     };
     ExpectReadAsWritten(cases, true, [&](size_t i, bool namesChangeCase) {
         formattokens::CaseRule rule;
