@@ -391,6 +391,7 @@ private:
     bool wordStatementStart = false;  // the current word is the first of a statement
     bool wordKeyword = false;        // the current word is a keyword where it stands
     TKeywordKind wordKind = TKeywordKind::None;
+    bool wordPlain = false;          // the current word is one name, number or keyword (no "." or signs)
     W wordId = W::None;              // which of the layout's words the current word is
     qsizetype blockClosedAt = -1;    // the "/" that closed the last block comment
 
@@ -496,6 +497,8 @@ QString Formatter::WordCase(const QString& w, bool current) const
     if (w.isEmpty() || InCommentOrLiteral())
         return w;
     qsizetype i = 0;
+    if (current && wordPlain)
+        i = w.size();
     while (i < w.size() && IsNamePart(w[i].unicode()))
         ++i;
     if (i == w.size()) {
@@ -629,7 +632,7 @@ void Formatter::NoteWord()
         prevLabel = true;
         return;
     }
-    qsizetype start = w.size();
+    qsizetype start = wordPlain ? 0 : w.size();
     while (start > 0 && IsNamePart(w[start - 1].unicode()))
         --start;
     if (start == w.size()) {
@@ -1136,7 +1139,9 @@ void Formatter::HandleDelimiter(char16_t d)
     wordId = W::None;
     if (!InCommentOrLiteral() && !word.isEmpty()) {
         int index = -1;
-        const char16_t first = Upper(std::as_const(word).front().unicode());
+        const QStringView w = word;
+        wordPlain = std::all_of(w.begin(), w.end(), [](QChar c) { return IsNamePart(c.unicode()); });
+        const char16_t first = Upper(w.front().unicode());
         // Keywords start with a letter: numbers, quoted names and variables need no look-up.
         wordKind = first >= u'A' && first <= u'Z' ? MySQLKeywordKind(word, &index) : TKeywordKind::None;
         wordId = WordId(word, index);

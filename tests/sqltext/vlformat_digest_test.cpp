@@ -213,6 +213,7 @@ TEST_F(FormatDigestTest, Issue122_KeywordsChangeCaseOnlyWhereNoNameCanStand)
     QStringList keywords;
     LoadMySQLKeywords(keywords);
     std::string wrong;
+    int count = 0;
     for (const Settings& s : formattokens::SettingsToTry()) {
         if (s.namesChangeCase)
             continue;
@@ -225,12 +226,12 @@ TEST_F(FormatDigestTest, Issue122_KeywordsChangeCaseOnlyWhereNoNameCanStand)
                 bool changed = false;
                 for (const formattokens::Token& t : formattokens::ServerTokens(formatted))
                     changed = changed || (t.text.compare(word, Qt::CaseInsensitive) == 0 && t.text != word);
-                if (changed && !refusedAsName(keyword))
+                if (changed && !refusedAsName(keyword) && ++count <= 20)
                     wrong += std::string(s.name) + ": " + formatted.toStdString() + "\n";
             }
         }
     }
-    EXPECT_EQ(wrong, "") << "names whose case the formatter changed";
+    EXPECT_EQ(count, 0) << "names whose case the formatter changed, the first ones:\n" << wrong;
 }
 
 // Statements of the server's own test suite, sampled with a fixed seed; with VLM_FORMAT_CORPUS=all
