@@ -609,9 +609,13 @@ bool Formatter::KeywordHere() const
 // of a statement (no CASE expression open), or LOOP or REPEAT that opens a loop.
 bool Formatter::AtStatementStart() const
 {
-    return prev == Prev::Start || prev == Prev::Semicolon || prevBlockBegin || (prev == Prev::Word && prevLabel) ||
-           (caseAt.empty() && (PrevWordIs(W::Then) || PrevWordIs(W::Else))) ||
-           ((PrevWordIs(W::Loop) || PrevWordIs(W::Repeat)) && prevId2 != W::End);
+    if (prev == Prev::Start || prev == Prev::Semicolon)
+        return true;
+    // No statement starts inside parentheses.
+    return parenDepth == 0 &&
+           (prevBlockBegin || (prev == Prev::Word && prevLabel) ||
+            (caseAt.empty() && (PrevWordIs(W::Then) || PrevWordIs(W::Else))) ||
+            ((PrevWordIs(W::Loop) || PrevWordIs(W::Repeat)) && prevId2 != W::End));
 }
 
 // The current word moves into the context of the next one: what counts is its last piece

@@ -559,68 +559,39 @@ private:
         }
     }
 
+    // Tokens written in a line: upper-case words are keywords, "c" a column, anything else as it is.
+    void Tokens(const char* line)
+    {
+        for (const QString& t : QString::fromLatin1(line).split(u' ')) {
+            if (t == QLatin1String("c"))
+                Column();
+            else if (t.front().isUpper())
+                Kw(t.toLatin1().constData());
+            else
+                Add(t);
+        }
+    }
+
     // Window and ordered-set functions: GROUP and ORDER there are no clauses of the statement.
     void Window()
     {
         switch (Pick(4)) {
         case 0:
             AddName(QStringLiteral("percentile_cont"));
-            Add(QStringLiteral("("));
-            Add(QStringLiteral("0.5"));
-            Add(QStringLiteral(")"));
-            Kw("WITHIN");
-            Kw("GROUP");
-            Add(QStringLiteral("("));
-            Kw("ORDER");
-            Kw("BY");
-            Column();
-            Add(QStringLiteral(")"));
-            Kw("OVER");
-            Add(QStringLiteral("("));
-            Kw("PARTITION");
-            Kw("BY");
-            Column();
-            Add(QStringLiteral(")"));
+            Tokens("( 0.5 ) WITHIN GROUP ( ORDER BY c ) OVER ( PARTITION BY c )");
             return;
         case 1:
             AddName(QStringLiteral("sum"));
-            Add(QStringLiteral("("));
-            Column();
-            Add(QStringLiteral(")"));
-            Kw("OVER");
-            Add(QStringLiteral("("));
-            Kw("PARTITION");
-            Kw("BY");
-            Column();
-            Kw("ORDER");
-            Kw("BY");
-            Column();
-            for (const char* w : {"ROWS", "BETWEEN", "UNBOUNDED", "PRECEDING", "AND", "CURRENT", "ROW", "EXCLUDE"})
-                Kw(w);
-            Kw("GROUP");
-            Add(QStringLiteral(")"));
+            Tokens("( c ) OVER ( PARTITION BY c ORDER BY c ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW "
+                   "EXCLUDE GROUP )");
             return;
         case 2:
             AddName(QStringLiteral("group_concat"));
-            Add(QStringLiteral("("));
-            Column();
-            Kw("ORDER");
-            Kw("BY");
-            Column();
-            Kw("SEPARATOR");
-            Add(QStringLiteral("','"));
-            Add(QStringLiteral(")"));
+            Tokens("( c ORDER BY c SEPARATOR ',' )");
             return;
         default:
             AddName(QStringLiteral("row_number"));
-            Add(QStringLiteral("("));
-            Add(QStringLiteral(")"));
-            Kw("OVER");
-            Add(QStringLiteral("("));
-            Kw("ORDER");
-            Kw("BY");
-            Column();
-            Add(QStringLiteral(")"));
+            Tokens("( ) OVER ( ORDER BY c )");
             return;
         }
     }
