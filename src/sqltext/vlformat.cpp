@@ -218,6 +218,8 @@ public:
     operator QStringView() const { return QStringView(data, n); }
     TOutput& operator+=(QStringView v)
     {
+        if (v.isEmpty())
+            return *this;
         if (n + v.size() > cap)
             Grow(v.size());
         std::memcpy(data + n, v.utf16(), size_t(v.size()) * sizeof(char16_t));
@@ -388,6 +390,9 @@ private:
     // its END stands at the same depth (an END in a subquery or after a THEN is a name).
     std::vector<int> caseAt;
     int parenDepth = 0;
+    // A comment the server runs stood in this statement: what it holds is not read here, so
+    // where a CASE ends is not known until the next ";".
+    bool caseUnknown = false;
     bool wordStatementStart = false;  // the current word is the first of a statement
     bool wordKeyword = false;        // the current word is a keyword where it stands
     TKeywordKind wordKind = TKeywordKind::None;
@@ -550,8 +555,6 @@ int Formatter::PieceMode(QStringView piece, bool keyword) const
     return o.ItemTrans;
 }
 
-
-
 // The reserved words that stand for a value, as an operand does.
 bool IsValueKeyword(QStringView w)
 {
@@ -566,7 +569,6 @@ bool IsValueKeyword(QStringView w)
                                           "LOCALTIMESTAMP", "UTC_DATE", "UTC_TIME", "UTC_TIMESTAMP"};
     return std::any_of(std::begin(kValues), std::end(kValues), [&](const char* v) { return EqualsAscii(w, v); });
 }
-
 
 // The last token ends an operand: a name, a number, a literal, a ")" or a value keyword.
 bool Formatter::PrevEndsOperand() const
@@ -596,7 +598,7 @@ bool Formatter::KeywordHere() const
     if (PrevWordIs(W::Create) || PrevWordIs(W::Show))
         return true;
     if (wordId == W::End)
-        return !caseAt.empty() && caseAt.back() == parenDepth && PrevEndsOperand();
+        return !caseUnknown && !caseAt.empty() && caseAt.back() == parenDepth && PrevEndsOperand();
     if (wordId == W::Begin && kind == 0) {
         return prev == Prev::Close || PrevWordIs(W::Do) || PrevWordIs(W::Deterministic) || PrevWordIs(W::Sql) ||
                PrevWordIs(W::Data) || PrevWordIs(W::Invoker) || PrevWordIs(W::Definer) ||
@@ -614,7 +616,7 @@ bool Formatter::AtStatementStart() const
     // No statement starts inside parentheses.
     return parenDepth == 0 &&
            (prevBlockBegin || (prev == Prev::Word && prevLabel) ||
-            (caseAt.empty() && (PrevWordIs(W::Then) || PrevWordIs(W::Else))) ||
+            (caseAt.empty() && !caseUnknown && (PrevWordIs(W::Then) || PrevWordIs(W::Else))) ||
             ((PrevWordIs(W::Loop) || PrevWordIs(W::Repeat)) && prevId2 != W::End));
 }
 
@@ -630,7 +632,11 @@ void Formatter::NoteWord()
     const Prev before = prev;
     const QStringView w = word;  // read only: the word is read in place from the text
     // A comment the server runs may hold anything: what follows it is not known.
-    prev = w.front() == u'/' ? Prev::Other : Prev::Word;
+    prev = Prev::Word;
+    if (w.front() == u'/') {
+        prev = Prev::Other;
+        caseUnknown = true;
+    }
     const char16_t last = w.back().unicode();
     if (last == u':') {
         prevLabel = true;
@@ -671,6 +677,7 @@ void Formatter::NoteDelimiter(char16_t d, qsizetype at)
     case u';':
         prev = Prev::Semicolon;
         caseAt.clear();
+        caseUnknown = false;
         parenDepth = 0;
         break;
     case u'(':
@@ -865,7 +872,6 @@ bool Formatter::NextIsComment(qsizetype p) const
     return IsDashCommentAt(copy, p) || At(p) == u'#' ||
            (At(p) == u'/' && At(p + 1) == u'*' && ExecutableCommentEnd(copy, p) < 0);
 }
-
 
 // BY follows right after blanks: GROUP or ORDER and it make one clause keyword.
 bool Formatter::NextIsBy(qsizetype p) const
@@ -1286,6 +1292,7 @@ void Formatter::StoredProgramWord(char16_t& d)
             d = u' ';
             prev = Prev::Semicolon;
             caseAt.clear();
+            caseUnknown = false;
             parenDepth = 0;
         }
         BreakAfter();
