@@ -662,7 +662,7 @@ void Formatter::NoteWord()
     }
     prevReserved = kind == TKeywordKind::Reserved && !IsValueKeyword(piece);
     // A CASE first in a statement is a CASE statement: its END CASE follows a ";".
-    if (prevId == W::Case && !(before == Prev::Word && prevId2 == W::End) && !(start == 0 && wordStatementStart))
+    if (prevId == W::Case && !(start == 0 && ((before == Prev::Word && prevId2 == W::End) || wordStatementStart)))
         caseAt.push_back(parenDepth);
     else if (wordKeyword && wordId == W::End && !wordStatementStart && !caseAt.empty() && caseAt.back() == parenDepth)
         caseAt.pop_back();

@@ -162,6 +162,7 @@ TEST_F(FormatDigestTest, Issue122_ReportedStatementsReadAsWritten)
         QStringLiteral("INSERT INTO t SET a = now(), b = CAST(1 AS CHAR(1)), c = now ()"),
         // END closes a CASE only at the CASE's own depth and never in a CASE statement's branch.
         QStringLiteral("UPDATE t SET a = CASE WHEN end != 1 THEN (SELECT DISTINCT 'x' end, 'y' t FROM u) ELSE 1 END"),
+        QStringLiteral("SELECT a FROM t WHERE x = CASE WHEN a THEN b ELSE NULL END &CASE WHEN c THEN name ELSE 1 END"),
         QStringLiteral("DELIMITER $$\nCREATE PROCEDURE p() BEGIN CASE WHEN a THEN SELECT b end FROM t; END CASE; "
                        "END$$\nDELIMITER ;"),
     };
