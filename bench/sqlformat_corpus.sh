@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Formats every statement of the server's own test suite (Debian package mariadb-test, installed
+# Formats every statement of the server's own test suite (Debian package mariadb-test-data, installed
 # by scripts/setup: some 180,000 distinct statements) under the default options and two other
 # option sets, and has the sandbox server read each statement and its formatted text: their
 # statement digests and errors must agree (under the names' case option, the digests up to

@@ -1,7 +1,7 @@
 #pragma once
 
 // Statements written by others for the server: the SQL of the server's own regression suite
-// (Debian package mariadb-test, installed by scripts/setup), read from its .test files the way
+// (Debian package mariadb-test-data, installed by scripts/setup), read from its .test files the way
 // its test driver reads them, with the driver's own commands left out.
 
 #include <QString>

@@ -241,7 +241,7 @@ TEST_F(FormatDigestTest, Issue122_SuiteStatementsReadAsWritten)
 {
     const std::vector<QString> all = mysqltestcorpus::Statements(mysqltestcorpus::DefaultRoot());
     ASSERT_FALSE(all.empty()) << "the server's test suite is not installed under "
-                              << mysqltestcorpus::DefaultRoot().toStdString() << " (scripts/setup installs mariadb-test)";
+                              << mysqltestcorpus::DefaultRoot().toStdString() << " (scripts/setup installs mariadb-test-data)";
     std::vector<QString> usable;
     for (const QString& s : all) {
         if (!Excluded(s))
