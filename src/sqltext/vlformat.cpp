@@ -3,6 +3,8 @@
 #include "sqltext/vlkeyword.h"
 #include "sqltext/vlsqllex.h"
 
+#include "db/scriptsplitter.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -1783,60 +1785,30 @@ void Formatter::UpdateStates(char16_t d)
 
 namespace {
 
-// The end of a quoted text or comment that starts at i, else i: how the program's SQL window
-// reads a script when it cuts it into statements.
-qsizetype SkipQuotedOrComment(QStringView s, qsizetype i)
-{
-    const char16_t c = s[i].unicode();
-    if (c == u'\'' || c == u'"' || c == u'`')
-        return QuotedEnd(s, i);
-    if (c == u'#' || IsDashCommentAt(s, i)) {
-        const qsizetype e = s.indexOf(u'\n', i);
-        return e < 0 ? s.size() : e;
-    }
-    if (c == u'/' && i + 1 < s.size() && s[i + 1] == u'*') {
-        const qsizetype run = ExecutableCommentEnd(s, i);
-        if (run >= 0)
-            return run;
-        const qsizetype e = s.indexOf(QLatin1String("*/"), i + 2);
-        return e < 0 ? s.size() : e + 2;
-    }
-    return i;
-}
-
-// A line "DELIMITER xx" at `p`, at the start of a line and of a statement, as the mysql client
-// reads it: the new delimiter, else empty.
-QString DelimiterCommand(QStringView s, qsizetype p)
-{
-    static const QLatin1String keyword("delimiter");
-    if (s.size() - p <= keyword.size() || s.mid(p, keyword.size()).compare(keyword, Qt::CaseInsensitive) != 0 ||
-        (s[p + keyword.size()] != u' ' && s[p + keyword.size()] != u'\t'))
-        return QString();
-    qsizetype eol = s.indexOf(u'\n', p);
-    if (eol < 0)
-        eol = s.size();
-    const QString rest = s.mid(p + keyword.size(), eol - p - keyword.size()).toString().trimmed();
-    return rest.section(u' ', 0, 0, QString::SectionSkipEmpty).section(u'\t', 0, 0);
-}
-
-// Whether some line starts with "delimiter" and a blank: only then can a script change its
-// delimiter, and only then is it cut before it is laid out.
+// Whether some line starts, after blanks, with "delimiter" or its short form "\\d": only then can
+// a script change its delimiter, and only then is it cut before it is laid out.
 bool MayHoldDelimiterCommand(QStringView s)
 {
     static const QLatin1String keyword("delimiter");
-    for (qsizetype p = 0; p >= 0 && p < s.size(); p = s.indexOf(u'\n', p)) {
-        if (s[p] == u'\n')
+    const qsizetype n = s.size();
+    for (qsizetype p = 0; p < n;) {
+        while (p < n && (s[p] == u' ' || s[p] == u'\t'))
             ++p;
-        if (p < s.size() && (s[p] == u'd' || s[p] == u'D') && s.size() - p > keyword.size() &&
-            s.mid(p, keyword.size()).compare(keyword, Qt::CaseInsensitive) == 0)
+        if (p + 1 < n && ((s[p] == u'\\' && s[p + 1] == u'd') ||
+                          ((s[p] == u'd' || s[p] == u'D') && s.mid(p).startsWith(keyword, Qt::CaseInsensitive))))
             return true;
+        p = s.indexOf(u'\n', p);
+        if (p < 0)
+            break;
+        ++p;
     }
     return false;
 }
 
-// A script with DELIMITER lines, cut as the SQL window cuts it: the lines stay as they are, each
-// on a line of its own, what runs with ";" is laid out as one text and every statement ended by
-// another delimiter on its own, followed by its delimiter.
+// A script with DELIMITER lines, cut by the SQL window's own splitter (so a command after
+// comment lines, indented or in its short form is one here too): the command lines stay as
+// written on lines of their own, what runs with ";" is laid out as one text and every statement
+// ended by another delimiter on its own, followed by its delimiter.
 QString FormatScript(const QString& text, const TFormatOption& option)
 {
     QString out;
@@ -1860,66 +1832,47 @@ QString FormatScript(const QString& text, const TFormatOption& option)
     };
     const QStringView s(text);
     const qsizetype n = s.size();
-    QString delimiter = QStringLiteral(";");
+    db::ScriptSplitter splitter(s);
+    db::ScriptStatement step;
     qsizetype runStart = 0;  // where the text that runs with ";" began
-    qsizetype i = 0;
-    while (i < n) {
-        while (i < n && s[i].unicode() <= u' ')
-            ++i;
-        if (i >= n)
-            break;
-        const bool lineStart = i == 0 || s[i - 1] == u'\n';
-        const QString command = lineStart ? DelimiterCommand(s, i) : QString();
-        if (!command.isEmpty()) {
-            if (delimiter == QLatin1String(";") && lay(runStart, i))
+    qsizetype from = 0;      // where the step began
+    for (QString delimiter = splitter.delimiter(); splitter.next(step); delimiter = splitter.delimiter()) {
+        const qsizetype to = splitter.position();
+        const bool semicolon = delimiter == QLatin1String(";");
+        if (step.delimiterCommand) {
+            // The command is the step's last line; comments before it are laid out before it.
+            const qsizetype line = s.lastIndexOf(u'\n', to - 1) + 1;
+            if (lay(semicolon ? runStart : from, line))
                 endLine();
-            qsizetype eol = s.indexOf(u'\n', i);
-            if (eol < 0)
-                eol = n;
             endLine();
-            out += s.mid(i, eol - i);
+            out += s.mid(line, to - line);
             if (out.endsWith(u'\r'))
                 out.chop(1);
             out += QStringLiteral("\r\n");
-            delimiter = command;
-            i = runStart = eol;
+            from = runStart = to;
             continue;
         }
-        // The statement runs to its delimiter outside quotes and comments.
-        const qsizetype start = i;
-        qsizetype end = n;
-        while (i < n) {
-            const qsizetype skipped = SkipQuotedOrComment(s, i);
-            if (skipped != i) {
-                i = skipped;
-                continue;
+        if (!semicolon) {
+            const qsizetype end = to - step.delimiter.size();
+            lay(from, end);
+            if (!step.delimiter.isEmpty()) {
+                // The delimiter keeps its own line, or its distance, from the statement.
+                qsizetype b = end;
+                while (b > from && s[b - 1].unicode() <= u' ')
+                    --b;
+                if (s.mid(b, end - b).contains(u'\n'))
+                    endLine();
+                else if (b < end && !out.endsWith(u' '))
+                    out += u' ';
+                out += step.delimiter;
+                out += QStringLiteral("\r\n");
             }
-            if (s.mid(i).startsWith(delimiter)) {
-                end = i;
-                break;
-            }
-            ++i;
+            runStart = to;
         }
-        i = end < n ? end + delimiter.size() : n;
-        if (delimiter == QLatin1String(";"))
-            continue;
-        lay(start, end);
-        if (end < n) {
-            // The delimiter keeps its own line, or its distance, from the statement.
-            qsizetype b = end;
-            while (b > start && s[b - 1].unicode() <= u' ')
-                --b;
-            if (s.mid(b, end - b).contains(u'\n'))
-                endLine();
-            else if (b < end && !out.endsWith(u' '))
-                out += u' ';
-            out += delimiter;
-            out += QStringLiteral("\r\n");
-        }
-        runStart = i;
+        from = to;
     }
-    if (delimiter == QLatin1String(";"))
-        lay(runStart, n);
+    // What follows the last step is blanks and comments, or text that runs with ";".
+    lay(splitter.delimiter() == QLatin1String(";") ? runStart : from, n);
     return out;
 }
 

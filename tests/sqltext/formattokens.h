@@ -326,9 +326,7 @@ public:
                 Flush();
                 m_text += (Chance(50) ? QStringLiteral(" -- c") : QString()) + LineEnd();
             }
-            Kw("DELIMITER");
-            Flush();
-            m_text += QStringLiteral(" $$") + LineEnd();
+            DelimiterLine("$$");
         }
         const qsizetype first = m_text.size();
         const auto part = [&] {
@@ -380,9 +378,7 @@ public:
         }
         if (delimiter) {
             m_text += LineEnd();
-            Kw("DELIMITER");
-            Flush();
-            m_text += QStringLiteral(" ;") + LineEnd();
+            DelimiterLine(";");
             if (Chance(50)) {
                 Statement();
                 Flush();
@@ -410,6 +406,24 @@ private:
     }
 
     QString LineEnd() { return Chance(50) ? QStringLiteral("\n") : QStringLiteral("\r\n"); }
+
+    // The client's command that sets the delimiter, which it also reads after comment lines,
+    // indented and in its short form.
+    void DelimiterLine(const char* delimiter)
+    {
+        static const char* const kCommentLines[] = {"-- routines", "# next", "/* a\n   block */"};
+        if (Chance(30))
+            m_text += OneOf(kCommentLines) + LineEnd();
+        if (Chance(20))
+            m_text += QStringLiteral("  ");
+        if (Chance(15)) {
+            m_text += QStringLiteral("\\d");
+        } else {
+            Kw("DELIMITER");
+            Flush();
+        }
+        m_text += QLatin1Char(' ') + QString::fromLatin1(delimiter) + LineEnd();
+    }
 
     QString Separator()
     {

@@ -157,6 +157,8 @@ TEST_F(FormatDigestTest, Issue122_ReportedStatementsReadAsWritten)
                        "ROW EXCLUDE GROUP), count(*) OVER (PARTITION BY b) FROM t GROUP BY a, b"),
         QStringLiteral("SELECT 0x1F, y|0x1F, X'1F' FROM t WHERE b = 0x1F"),
         QStringLiteral("SELECT 1;\nDELIMITER $$\nSELECT a FROM t$$\nDELIMITER ;\nSELECT 2"),
+        QStringLiteral("SELECT 1; -- c\n-- routines\nDELIMITER $$\nSELECT a FROM t WHERE b = 1$$\n-- back\n  DELIMITER ;\n"
+                       "\\d //\nSELECT 2//"),
         QStringLiteral("CREATE USER 'u'@'h'"),
         QStringLiteral("SELECT count(*), count (a), max (b) FROM t WHERE c = max(d) GROUP BY e HAVING sum (f) > 1"),
         QStringLiteral("INSERT INTO t SET a = now(), b = CAST(1 AS CHAR(1)), c = now ()"),
