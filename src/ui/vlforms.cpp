@@ -409,6 +409,7 @@ bool TvlForm::CloseQuery()
         case IDYES:
             try {
                 Compile(this);
+            } catch (const EAbort&) {
             } catch (const std::exception& e) {
                 ShowException(e);
             }

@@ -145,7 +145,7 @@ void TfrmTable::CompileBody()
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONINFORMATION);
         SetIsNew(false);
         fraDataTab->ClearShowFld();
-        TabChanged();
+        pagObjectChange();
         return;
     }
     TTableRecreation plan;
@@ -231,7 +231,7 @@ void TfrmTable::CompileBody()
     }
     SetIsNew(false);
     fraDataTab->ClearShowFld();
-    TabChanged();
+    pagObjectChange();
 }
 
 void TfrmTable::RefuseUnreadConstraints()

@@ -46,7 +46,7 @@ void TfrmTable::CompileGrant()
     fraGrant->GetSource(lines);
     if (lines.join(QString()).trimmed().isEmpty()) {
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
-        TabChanged();
+        pagObjectChange();
         return;
     }
     if (!TfrmDDLPreview::ShowWindow(lines, Schema(), TableName()))
@@ -61,5 +61,5 @@ void TfrmTable::CompileGrant()
     }
     TfrmDDLExec::WaitProc();
     owner->SaveAfterSource(Schema(), TableName(), otTable, QString());
-    TabChanged();
+    pagObjectChange();
 }

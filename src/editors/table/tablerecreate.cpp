@@ -1036,5 +1036,5 @@ void TfrmTable::btnPutBackClick()
         }
     }
     ShowRecreationJournal();
-    TabChanged();
+    pagObjectChange();
 }
