@@ -1,7 +1,6 @@
 #include "admin/objecteditor.h"
 
 #include "admin/userdefinition.h"
-#include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
@@ -219,14 +218,11 @@ void TfrmObjectEditor::Compile(QObject* /*Sender*/)
     if (owner && !IsNew())
         owner->SaveBeforeSource(SourceDatabase(), ObjectName(), ObjType(), QString());
     // Replacing statements depend on each other: the first failure stops the run.
-    // False when the run stopped at a failed statement (the user may still run the rest).
-    const bool ran = TfrmDDLExec::ShowWindow(connection, sql, false, replacing, DisplayCopy());
-    TfrmDDLExec::WaitProc();
-    const bool stopped = !ran || TfrmDDLExec::Stopped();
+    const bool ran = RunCompileScript(connection, sql, replacing, DisplayCopy());
     if (replacing)
-        AfterReplace(stopped || TfrmDDLExec::ErrorCount() > 0);
-    // A run stopped at an error leaves the window as it is, edits included.
-    if (stopped)
+        AfterReplace(!ran);
+    // A failed run leaves the window as it is, edits included.
+    if (!ran)
         return;
     if (owner)
         owner->SaveAfterSource(SourceDatabase(), ObjectName(), ObjType(), QString());

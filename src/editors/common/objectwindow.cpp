@@ -1,5 +1,6 @@
 #include "editors/common/objectwindow.h"
 
+#include "connections/fddlexec.h"
 #include "connections/fobject.h"
 #include "core/conmgr.h"
 #include "core/iconnectionwindow.h"
@@ -122,9 +123,7 @@ void TvlObjectForm::BuildPages(QVBoxLayout* Root)
 
 void TvlObjectForm::SelectPage(QWidget* Page)
 {
-    FSelectingPage = true;
-    pagObject->setCurrentWidget(Page);
-    FSelectingPage = false;
+    ShowPageQuietly(pagObject->indexOf(Page));
     FCurrentPage = pagObject->currentIndex();
 }
 
@@ -132,14 +131,24 @@ void TvlObjectForm::PageShown(int Index)
 {
     if (FSelectingPage || Index == FCurrentPage)
         return;
-    if (!pagObjectChanging()) {
-        FSelectingPage = true;
-        pagObject->setCurrentIndex(FCurrentPage);
-        FSelectingPage = false;
-        return;
+    // The tab widget tells of a page change only once it has happened: the page being left is
+    // shown again while the question is asked, so that a compile compiles that page and a
+    // refusal leaves the user where the edits are.
+    if (Modified()) {
+        ShowPageQuietly(FCurrentPage);
+        if (!pagObjectChanging() || !pagObject->isTabVisible(Index))
+            return;
+        ShowPageQuietly(Index);
     }
     FCurrentPage = Index;
     LoadPage();
+}
+
+void TvlObjectForm::ShowPageQuietly(int Index)
+{
+    FSelectingPage = true;
+    pagObject->setCurrentIndex(Index);
+    FSelectingPage = false;
 }
 
 void TvlObjectForm::LoadPage()
@@ -247,6 +256,24 @@ bool DropObjectAndClose(TvlForm& Form, QWidget* Frame, const std::function<void(
     if (Frame)
         Frame->close();
     return true;
+}
+
+bool RunCompileScript(IConnectionWindow* Owner, const QStringList& Lines, bool AlwaysStop,
+                      const std::function<QString(const QString&)>& Display)
+{
+    try {
+        TfrmDDLExec::ShowWindow(Owner, Lines, false, AlwaysStop, Display);
+    } catch (...) {
+        TfrmDDLExec::WaitProc();
+        throw;
+    }
+    TfrmDDLExec::WaitProc();
+    return !CompileRunFailed();
+}
+
+bool CompileRunFailed()
+{
+    return TfrmDDLExec::ErrorCount() > 0 || TfrmDDLExec::Stopped();
 }
 
 void SaveScriptFile(QWidget* Parent, const QString& BaseName, const std::function<std::optional<QString>()>& Text)

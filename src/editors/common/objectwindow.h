@@ -125,6 +125,7 @@ protected:
 
 private:
     void PageShown(int Index);
+    void ShowPageQuietly(int Index);
 
     QHBoxLayout* FNameRow = nullptr;
     int FCurrentPage = 0;
@@ -159,6 +160,15 @@ void FillComboKeepingText(QComboBox* Combo, const QStringList& Items);
 /// below the question, as the drop's options.
 bool DropObjectAndClose(TvlForm& Form, QWidget* Frame, const std::function<void()>& Drop,
                         const TvlCheckList& Checks = {});
+
+/// Runs Lines through the execution window (TfrmDDLExec::ShowWindow) and returns once it has
+/// closed: false when a statement failed or was left unrun. A compile that gets false keeps the
+/// window's edits and its change mark instead of reading the object again, so that the page
+/// change or the close that asked for the compile does not go ahead and the user can mend them.
+bool RunCompileScript(IConnectionWindow* Owner, const QStringList& Lines, bool AlwaysStop = false,
+                      const std::function<QString(const QString&)>& Display = {});
+/// Whether the run of the last execution window failed: a statement failed or was left unrun.
+bool CompileRunFailed();
 
 /// The save command of a window whose text is an SQL script: asks for a file (named
 /// BaseName.sql in the last folder; ".sql" is added to a name without a known extension),

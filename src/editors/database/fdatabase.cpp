@@ -1,6 +1,5 @@
 #include "editors/database/fdatabase.h"
 
-#include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
@@ -333,14 +332,10 @@ void TfrmDatabase::Compile(QObject* /*Sender*/)
     const bool existed = !IsNew();
     if (existed)
         owner->SaveBeforeSource(QString(), name, ObjType(), QString());
-    try {
-        TfrmDDLExec::ShowWindow(owner, lines, false);
-    } catch (...) {
-        TfrmDDLExec::WaitProc();
-        throw;
-    }
-    TfrmDDLExec::WaitProc();
+    const bool ran = RunCompileScript(owner, lines);
     owner->SaveAfterSource(QString(), name, ObjType(), QString());
+    if (!ran)
+        return;
     SetIsNew(false);
     pagObjectChange();
 }

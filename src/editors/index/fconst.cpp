@@ -1,6 +1,5 @@
 #include "editors/index/fconst.h"
 
-#include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
@@ -670,13 +669,15 @@ void TfrmConst::Compile(QObject* /*Sender*/)
     TfrmObject* owner = Owner();
     if (!IsNew())
         owner->SaveBeforeSource(def.Schema, def.Name, otConstraint, def.Table);
-    TfrmDDLExec::ShowWindow(owner, sql, false);
-    TfrmDDLExec::WaitProc();
-    // A foreign key changed in two statements whose add failed: its old definition goes back.
-    if (change.TwoSteps && TfrmDDLExec::ErrorCount() > 0
+    const bool ran = RunCompileScript(owner, sql);
+    // A foreign key changed in two statements whose add failed or never ran: its old definition
+    // goes back.
+    if (change.TwoSteps && !ran
         && !ReadConstDefinition(owner->dbsMain(), def.Schema, def.Table, FLoaded.Name, FDBVerEx))
         owner->ExecuteSQL(change.RestoreScript, false);
     owner->SaveAfterSource(def.Schema, def.Name, otConstraint, def.Table);
+    if (!ran)
+        return;
     SetIsNew(false);
     try {
         LoadDefinition();

@@ -1,6 +1,5 @@
 #include "editors/index/findex.h"
 
-#include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
@@ -767,9 +766,10 @@ void TfrmIndex::Compile(QObject* /*Sender*/)
     const QString table = cmbTableName->currentText();
     if (!IsNew())
         owner->SaveBeforeSource(schema, name, otIndex, table);
-    TfrmDDLExec::ShowWindow(owner, sql, false);
-    TfrmDDLExec::WaitProc();
+    const bool ran = RunCompileScript(owner, sql);
     owner->SaveAfterSource(schema, name, otIndex, table);
+    if (!ran)
+        return;
     SetIsNew(false);
     try {
         pagObjectChange();

@@ -1,6 +1,5 @@
 #include "editors/routine/fsource.h"
 
-#include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
@@ -515,19 +514,13 @@ bool TfrmSource::CompileSource()
         }
         if (!TfrmDDLPreview::ShowWindow(statements, Schema(), RoutineName()))
             return false;
-        try {
-            TfrmDDLExec::ShowWindow(owner, statements, false);
-        } catch (...) {
-            TfrmDDLExec::WaitProc();
-            throw;
-        }
-        TfrmDDLExec::WaitProc();
-        const bool failed = TfrmDDLExec::ErrorCount() > 0;
-        if (!failed)
-            owner->SaveAfterSource(Schema(), RoutineName(), ObjType(), QString());
+        // A failed run keeps the ticks for the user to mend.
+        if (!RunCompileScript(owner, statements))
+            return false;
+        owner->SaveAfterSource(Schema(), RoutineName(), ObjType(), QString());
         SetModified(false);
         ShowSource();
-        return !failed;
+        return true;
     }
     MsgBox(QStringLiteral("コンパイルは正常に終了しました。"), MB_ICONINFORMATION);
     owner->SaveAfterSource(Schema(), RoutineName(), ObjType(), QString());

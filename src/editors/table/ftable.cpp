@@ -143,8 +143,10 @@ TfrmTable::TfrmTable(TfrmObject& AOwner, const QString& Database, const QString&
     BuildForm();
     BuildActions();
     BuildServerCommands();
-    if (DefTopRecord > 0)
+    if (DefTopRecord > 0) {
+        fraDataTab->SetRowLimit(DefTopRecord);
         FCanOpenData = true;
+    }
     PrepareQueries();
     cmbDatabase->setEditText(Database);
     txtName->setProperty("lowerInput", ObjectName == ObjectName.toLower());

@@ -220,6 +220,7 @@ void TfrmTable::CompileBody()
     }
     gate.Release();
     TfrmDDLExec::WaitProc();
+    const bool failed = CompileRunFailed();
     owner->SaveAfterSource(schema, table, ObjType(), QString());
     const bool finished = !recreate || FinishRecreation(plan, script, TfrmDDLExec::Pending());
     if (recreate && finished)
@@ -227,6 +228,13 @@ void TfrmTable::CompileBody()
     if (!finished && (!SessionOpen() || !TableExists(schema, table))) {
         // The table is gone, or the session is and nothing can be read: the rows are where the
         // message said, the edits stay in the window, and there is nothing to reload.
+        return;
+    }
+    // A failed run leaves the edits in the window for the user to mend, and a page change or
+    // close that asked for the compile waits; a stopped re-creation shows what it left.
+    if (failed || !finished) {
+        if (!finished)
+            ShowRecreationJournal();
         return;
     }
     SetIsNew(false);

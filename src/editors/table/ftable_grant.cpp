@@ -2,7 +2,6 @@
 // compile of the privilege tab.
 #include "editors/table/ftable.h"
 
-#include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "core/vlconst.h"
@@ -53,13 +52,8 @@ void TfrmTable::CompileGrant()
         return;
     TfrmObject* owner = Owner();
     owner->SaveBeforeSource(Schema(), TableName(), otTable, QString());
-    try {
-        TfrmDDLExec::ShowWindow(owner, lines, false);
-    } catch (...) {
-        TfrmDDLExec::WaitProc();
-        throw;
-    }
-    TfrmDDLExec::WaitProc();
+    const bool ran = RunCompileScript(owner, lines);
     owner->SaveAfterSource(Schema(), TableName(), otTable, QString());
-    pagObjectChange();
+    if (ran)
+        pagObjectChange();
 }

@@ -2,7 +2,6 @@
 
 #include "connections/columndefault.h"
 #include "connections/dbversion.h"
-#include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
@@ -106,8 +105,7 @@ TfrmView* TfrmView::Create(TfrmObject& AOwner, const QString& Schema, const QStr
             Form.UpdateTaskIcon(otView);
             Form.FCanOpenData = G_Option.InitShowDataGrid;
             if (DefTopRecord > 0) {
-                if (auto* record = Form.findChild<TvlNumEdit*>(QStringLiteral("txtRecord")))
-                    record->setText(QString::number(DefTopRecord));
+                Form.fraDataTab->SetRowLimit(DefTopRecord);
                 Form.FCanOpenData = true;
             }
             // The tab is chosen before the window knows whether the view is new: nothing loads yet.
@@ -620,14 +618,10 @@ void TfrmView::CompileBody()
     StripRemarkLines(lines);
     lines = EditorLines(TrimTrailingChar(lines.join(u'\n'), u'/'));
     lines = EditorLines(TrimTrailingChar(lines.join(u'\n'), u';'));
-    try {
-        TfrmDDLExec::ShowWindow(owner, lines, false);
-    } catch (...) {
-        TfrmDDLExec::WaitProc();
-        throw;
-    }
-    TfrmDDLExec::WaitProc();
+    const bool ran = RunCompileScript(owner, lines);
     owner->SaveAfterSource(Schema(), ViewName(), otView, QString());
+    if (!ran)
+        return;
     SetIsNew(false);
     fraDataTab->ClearShowFld();
     pagObjectChange();
