@@ -110,6 +110,8 @@ void TvlObjectForm::ShowCommands(const QList<QAction*>& Commands)
 {
     for (QAction* a : Commands)
         tolCmd->addAction(a);
+    // Before the first show: the MDI area sizes a new sub-window by what the bar then needs.
+    WidenToolButtons(tolCmd);
     tolCmd->addSeparator();
     tolCmd->addWidget(pnlName);
 }
@@ -199,15 +201,6 @@ void TvlObjectForm::ShowInMainWindow()
         show();
     if (IsNew())
         txtName->setFocus();
-}
-
-void TvlObjectForm::showEvent(QShowEvent* e)
-{
-    TvlForm::showEvent(e);
-    if (FFirstShown)
-        return;
-    FFirstShown = true;
-    WidenToolButtons(tolCmd, FNarrowCommand);
 }
 
 void ShowConnectionColor(QWidget* Strip, int SessionID)

@@ -84,7 +84,8 @@ protected:
     /// actDeleteExecute, Reload and the window's close, and the object menu titled MenuCaption
     /// holding compile and delete; the window adds its own to both.
     void BuildCommands(const QString& MenuCaption);
-    /// Puts Commands on the command bar in this order, then a separator and the name panel.
+    /// Puts Commands on the command bar in this order, each button at least 78 pixels wide, then
+    /// a separator and the name panel.
     void ShowCommands(const QList<QAction*>& Commands);
     /// The page control pagObject, below what Root holds so far. A page the user (or
     /// Ctrl+PgUp/PgDn) moves to is loaded by pagObjectChange once pagObjectChanging lets the
@@ -108,8 +109,6 @@ protected:
     /// Runs a command's work: a silent abort ends it quietly, another failure is shown.
     static void RunCommand(const std::function<void()>& Work);
 
-    void showEvent(QShowEvent* e) override;
-
     QWidget* pnlPersonalColor = nullptr;
     QToolBar* tolCmd = nullptr;
     QWidget* pnlName = nullptr;
@@ -120,8 +119,6 @@ protected:
     QAction* actDelete = nullptr;
     QAction* actRefresh = nullptr;
     QAction* actExit = nullptr;
-    /// A command whose button keeps its own width when the first show widens the others.
-    QAction* FNarrowCommand = nullptr;
 
 private:
     void PageShown(int Index);
@@ -130,7 +127,6 @@ private:
     QHBoxLayout* FNameRow = nullptr;
     int FCurrentPage = 0;
     bool FSelectingPage = false;
-    bool FFirstShown = false;
 };
 
 /// Paints Strip in the background colour the connection manager keeps for the connection

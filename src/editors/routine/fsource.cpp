@@ -248,7 +248,6 @@ void TfrmSource::BuildActions()
     sample->setDefaultAction(actSample);
     sample->setToolButtonStyle(Qt::ToolButtonTextOnly);
     btnSample = tolCmd->addWidget(sample);
-    FNarrowCommand = btnSample;
     addActions({actExec, actOutput, actPrint, actSave, actSample});
 
     mnuObject->addSeparator();
@@ -305,7 +304,7 @@ void TfrmSource::ChangedIsNew()
 
 void TfrmSource::showEvent(QShowEvent* e)
 {
-    TvlObjectForm::showEvent(e);
+    TvlForm::showEvent(e);
     if (FFirstShown)
         return;
     FFirstShown = true;

@@ -1014,7 +1014,7 @@ void TfrmTable::FormResize()
 
 void TfrmTable::showEvent(QShowEvent* e)
 {
-    TvlObjectForm::showEvent(e);
+    TvlForm::showEvent(e);
     if (!FFirstShown) {
         FFirstShown = true;
         FormResize();

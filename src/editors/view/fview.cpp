@@ -347,7 +347,7 @@ void TfrmView::ChangedIsNew()
 
 void TfrmView::showEvent(QShowEvent* e)
 {
-    TvlObjectForm::showEvent(e);
+    TvlForm::showEvent(e);
     if (FFirstActivated)
         return;
     FFirstActivated = true;
