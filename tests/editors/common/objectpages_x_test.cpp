@@ -36,6 +36,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 using testsupport::ClickButton;
 using testsupport::Control;
@@ -258,6 +259,13 @@ public:
     /// readied on the edit page; null after a failure.
     QWidget* Ready(const TWindowCase& C, bool Reader = false)
     {
+        // Nothing asks while a window opens and its pages load (a message then means the object
+        // is gone or broken): the message fails the test and is closed.
+        DialogAnswers none([](QWidget* box) {
+            ADD_FAILURE() << "unexpected message: " << MessageText(box).toStdString();
+            ClickButton(box, box->findChild<QAbstractButton*>(QStringLiteral("OK")) ? QStringLiteral("OK")
+                                                                                      : QStringLiteral("Cancel"));
+        });
         QWidget* form = Reader ? OpenDatabase(true) : C.Open(*this);
         EXPECT_NE(form, nullptr);
         if (!form)
@@ -405,18 +413,29 @@ std::string CaseName(const ::testing::TestParamInfo<int>& Info)
     return PageQuestionTest::Cases()[size_t(Info.param)].Name;
 }
 
-// Each answer on a fresh window: キャンセル and a failing はい keep the user on the page with
-// the edits (also at the close), いいえ drops them, はい applies exactly the page being left;
-// the server changes only on the plain はい, and only the object of the second database.
-TEST_P(PageQuestionTest, Issue120_TheQuestionBeforeLeavingCompilesThePageLeft)
+// Each answer on a fresh window, first at the page change (the one-page constraint window asks
+// at its close), then a failing はい at the close of every window: キャンセル and a failing はい
+// keep the user where the edits are, with the edits, いいえ drops them, はい applies exactly the
+// page being left; the server changes only on the plain はい, and only the object of the second
+// database.
+TEST_P(PageQuestionTest, Issue120_TheQuestionCompilesWhatWasEditedAndAFailureKeepsIt)
 {
     VLM_REQUIRE_SERVER();
     const TWindowCase& c = Cases()[size_t(GetParam())];
-    const bool onClose = c.OtherPage == nullptr;
+    const bool onePage = c.OtherPage == nullptr;
     const QStringList before = ServerState();
+    struct TStep {
+        TAnswer answer;
+        bool close;
+    };
+    std::vector<TStep> steps = {{TAnswer::Cancel, onePage}, {TAnswer::No, onePage}, {TAnswer::YesFails, onePage}};
+    if (!onePage)
+        steps.push_back({TAnswer::YesFails, true});
+    steps.push_back({TAnswer::Yes, onePage});
 
-    for (TAnswer answer : {TAnswer::Cancel, TAnswer::No, TAnswer::YesFails, TAnswer::Yes}) {
-        SCOPED_TRACE(AnswerName(answer));
+    for (const TStep& step : steps) {
+        const TAnswer answer = step.answer;
+        SCOPED_TRACE(std::string(AnswerName(answer)) + (step.close ? " at the close" : " at the page change"));
         const bool reader = answer == TAnswer::YesFails && QLatin1String(c.Name) == QLatin1String("database");
         QPointer<QWidget> form = Ready(c, reader);
         ASSERT_FALSE(form.isNull());
@@ -427,16 +446,17 @@ TEST_P(PageQuestionTest, Issue120_TheQuestionBeforeLeavingCompilesThePageLeft)
         ASSERT_NE(edited, loaded);
         ASSERT_TRUE(tvl->Modified());
 
+        // Either command is settled once it returns.
         const int asked = Answering(answer, [&] {
-            if (onClose)
+            if (step.close)
                 Control<QAction>(form, "actExit")->trigger();
             else
                 ClickPage(form, c.OtherPage);
         });
         EXPECT_EQ(asked, 1);
         const bool stays = answer == TAnswer::Cancel || answer == TAnswer::YesFails;
-        if (onClose) {
-            // The close is settled once the command returns; a closed window goes at idle time.
+        if (step.close) {
+            // A closed window goes at idle time.
             if (!stays)
                 QTest::qWaitFor([&] { return form.isNull() || !form->isVisible(); }, 10000);
             EXPECT_EQ(!form.isNull() && form->isVisible(), stays);
@@ -447,7 +467,7 @@ TEST_P(PageQuestionTest, Issue120_TheQuestionBeforeLeavingCompilesThePageLeft)
             ASSERT_FALSE(form.isNull());
             EXPECT_TRUE(tvl->Modified());
             EXPECT_EQ(c.Shown(form), edited);
-        } else if (!onClose) {
+        } else if (!step.close) {
             EXPECT_FALSE(tvl->Modified());
         }
 
@@ -463,31 +483,9 @@ TEST_P(PageQuestionTest, Issue120_TheQuestionBeforeLeavingCompilesThePageLeft)
         }
         if (form)
             Drop(form);
-        // A closed window goes at idle time; the next opens anew.
+        // The next step opens the window anew.
         QTest::qWaitFor([&] { return form.isNull(); }, 10000);
     }
-}
-
-// The failing compile of a close: 終了, はい, the run fails, and the window stays with the edits.
-TEST_P(PageQuestionTest, Issue126_AFailedCompileKeepsTheClosingWindowOpen)
-{
-    VLM_REQUIRE_SERVER();
-    const TWindowCase& c = Cases()[size_t(GetParam())];
-    const QStringList before = ServerState();
-    const bool reader = QLatin1String(c.Name) == QLatin1String("database");
-    QPointer<QWidget> form = Ready(c, reader);
-    ASSERT_FALSE(form.isNull());
-    c.BadEdit(form);
-    const QString edited = c.Shown(form);
-    // The close is settled once the command returns.
-    const int asked = Answering(TAnswer::YesFails, [&] { Control<QAction>(form, "actExit")->trigger(); });
-    EXPECT_EQ(asked, 1);
-    ASSERT_FALSE(form.isNull());
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(qobject_cast<TvlForm*>(form.data())->Modified());
-    EXPECT_EQ(c.Shown(form), edited);
-    EXPECT_EQ(ServerState(), before);
-    Drop(form);
 }
 
 // Opened with a row count (データを開く(件数指定)), the table and the view window show that many
