@@ -16,6 +16,7 @@ class QMenu;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class TfraCross;
 class TfraMemo;
 class TfrmObject;
 class TfrmSample;
@@ -98,6 +99,7 @@ private:
     QWidget* tabCross = nullptr;
     TfraMemo* fraMemo = nullptr;
     QWidget* fraGrant = nullptr;
+    TfraCross* fraCross = nullptr;
 
     QAction* actExec = nullptr;
     QAction* actOutput = nullptr;

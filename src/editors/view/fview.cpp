@@ -2,6 +2,7 @@
 
 #include "connections/columndefault.h"
 #include "connections/dbversion.h"
+#include "connections/definitionrefs.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
@@ -336,7 +337,7 @@ void TfrmView::ChangedIsNew()
     pagObject->setTabVisible(pagObject->indexOf(tabData), !IsNew());
     pagObject->setTabVisible(pagObject->indexOf(tabExplan), !IsNew());
     pagObject->setTabVisible(pagObject->indexOf(tabGrant), !IsNew() && !tidb);
-    pagObject->setTabVisible(pagObject->indexOf(tabCross), !IsNew() && owner && owner->DBVer() >= 800 && !tidb);
+    pagObject->setTabVisible(pagObject->indexOf(tabCross), !IsNew() && owner && HasCrossReferences(*owner) && !tidb);
     if (IsNew()) {
         SelectPage(tabSource);
         txtName->setFocus();
@@ -479,8 +480,7 @@ void TfrmView::LoadDefinition()
     if (pagObject->currentWidget() == tabGrant)
         fraGrant->ShowData(Schema(), ViewName());
     else if (pagObject->currentWidget() == tabCross)
-        // A server without the usage catalog (MariaDB) cannot fill the tab; the user is told and
-        // the window stays, also when it opens on this tab.
+        // A catalog the server lacks is reported and the window stays, also when it opens here.
         CatchAndShow([this] { fraCross->ShowData(Schema(), ViewName()); });
 }
 
