@@ -286,7 +286,7 @@ public:
         if (alive)
             Control<QAction>(Form, "actExit")->trigger();
         // Gone, not only hidden: an open window of the object would be brought forward instead.
-        QTest::qWaitFor([&] { return alive.isNull(); }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
     }
 
     QString m_db2;
@@ -458,7 +458,7 @@ TEST_P(PageQuestionTest, Issue120_TheQuestionCompilesWhatWasEditedAndAFailureKee
         if (step.close) {
             // A closed window goes at idle time.
             if (!stays)
-                QTest::qWaitFor([&] { return form.isNull() || !form->isVisible(); }, 10000);
+                (void)QTest::qWaitFor([&] { return form.isNull() || !form->isVisible(); }, 10000);
             EXPECT_EQ(!form.isNull() && form->isVisible(), stays);
         } else {
             EXPECT_EQ(CurrentPage(form), QLatin1String(stays ? c.EditPage : c.OtherPage));
@@ -484,7 +484,7 @@ TEST_P(PageQuestionTest, Issue120_TheQuestionCompilesWhatWasEditedAndAFailureKee
         if (form)
             Drop(form);
         // The next step opens the window anew.
-        QTest::qWaitFor([&] { return form.isNull(); }, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 10000));
     }
 }
 
@@ -509,8 +509,8 @@ TEST_F(PageQuestionTest, Issue126_ARowCountReachesTheDataTab)
     }
 }
 
-// A table opened on its data tab is read once: one catalog batch and one SELECT of its rows
-// reach the server from the window's session.
+// A table opened on its data tab is read once: one catalog batch, one SELECT of its rows and no
+// other statement twice reach the server from the window's session.
 TEST_F(PageQuestionTest, Issue126_ATableOpenedOnItsDataIsLoadedOnce)
 {
     VLM_REQUIRE_SERVER();
@@ -526,29 +526,34 @@ TEST_F(PageQuestionTest, Issue126_ATableOpenedOnItsDataIsLoadedOnce)
                               .arg(since, Like));
     };
     EXPECT_EQ(count(QStringLiteral("select %from `%1`.`t`%").arg(m_db2)), QStringLiteral("1"));
-    EXPECT_EQ(count(QStringLiteral("%information_schema.columns%")), QStringLiteral("1"));
+    EXPECT_EQ(count(QStringLiteral("%generation_expression from information_schema.columns%")), QStringLiteral("1"));
+    // Nor does anything else of the load go twice.
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from (select argument from mysql.general_log where thread_id = %1"
+                                        " and event_time >= '%2' and command_type = 'Query'"
+                                        " group by argument having count(*) > 1) twice")
+                             .arg(m_owner->ServerSessionID())
+                             .arg(since)),
+              QStringLiteral("0"));
 }
 
-// Ctrl+PgDn passes over the pages a window hides: on MariaDB the table window has no 相関 page,
-// so from 権限 the key stays there, without the error of a catalog the server lacks; a new
-// table's next shown page after 定義情報 is 領域情報.
+// Ctrl+PgUp/PgDn pass over the pages a window hides: a new table shows only 定義情報 and 領域情報,
+// so the keys step between those two, and from 領域情報, its last shown page, Ctrl+PgDn stays.
 TEST_F(PageQuestionTest, Issue126_CtrlPgDnNeverStepsOntoAHiddenPage)
 {
     VLM_REQUIRE_SERVER();
     const struct {
         const char* name;
-        QString table;
         const char* from;
         Qt::Key key;
         const char* to;
     } cases[] = {
-        {"after the last shown page", QStringLiteral("t"), "tabGrant", Qt::Key_PageDown, "tabGrant"},
-        {"over hidden pages forward", QString(), "tabDefine", Qt::Key_PageDown, "tabStorage"},
-        {"over hidden pages back", QString(), "tabStorage", Qt::Key_PageUp, "tabDefine"},
+        {"after the last shown page", "tabStorage", Qt::Key_PageDown, "tabStorage"},
+        {"over hidden pages forward", "tabDefine", Qt::Key_PageDown, "tabStorage"},
+        {"over hidden pages back", "tabStorage", Qt::Key_PageUp, "tabDefine"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QWidget* form = OpenObject(otTable, c.table, omDefine);
+        QWidget* form = OpenObject(otTable, QString(), omDefine);
         ASSERT_NE(form, nullptr);
         ClickPage(form, c.from);
         ASSERT_EQ(CurrentPage(form), QLatin1String(c.from));
