@@ -350,10 +350,15 @@ void TvlForm::SwitchPage(int Step)
     // Ctrl+PgUp and Ctrl+PgDn end here whatever happens: no control sees them.
     if (!FPageControl || FPageControl->count() <= 1)
         return;
-    const int i = FPageControl->currentIndex() + Step;
     FPageControl->tabBar()->setFocus(Qt::ShortcutFocusReason);
-    if (i >= 0 && i < FPageControl->count())
-        FPageControl->setCurrentIndex(i);
+    // A page the window hides (one the object or the server does not have) is passed over, as
+    // the tab bar's own arrow keys pass over it.
+    for (int i = FPageControl->currentIndex() + Step; i >= 0 && i < FPageControl->count(); i += Step) {
+        if (FPageControl->isTabVisible(i)) {
+            FPageControl->setCurrentIndex(i);
+            return;
+        }
+    }
 }
 
 void TvlForm::setVisible(bool Visible)
@@ -409,6 +414,7 @@ bool TvlForm::CloseQuery()
         case IDYES:
             try {
                 Compile(this);
+            } catch (const EAbort&) {
             } catch (const std::exception& e) {
                 ShowException(e);
             }

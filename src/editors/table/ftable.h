@@ -4,11 +4,10 @@
 #include "core/vloption.h"
 #include "core/xlsdefsheet.h"
 #include "editors/common/datatab.h"
+#include "editors/common/objectwindow.h"
 #include "editors/table/tabledefinition.h"
-#include "ui/vlforms.h"
 
 #include <QMap>
-#include <QPointer>
 #include <QStringList>
 
 #include <exception>
@@ -24,7 +23,6 @@ class QAction;
 class QLabel;
 class QPushButton;
 class QIODevice;
-class QMdiSubWindow;
 class QMenu;
 class QSplitter;
 class QTabWidget;
@@ -51,14 +49,9 @@ enum class TDependentPlace;
 /// references. It reads the definition from the owner connection window's catalog; the
 /// generators, the compile and the tabs' frames come with their own work and their commands
 /// stay disabled until then. Interface thread only.
-class TfrmTable : public TvlForm, public IDataTabHost {
+class TfrmTable : public TvlObjectForm, public IDataTabHost {
     Q_OBJECT
 public:
-    /// Ends an operation after its own message (or none); the factory swallows it.
-    struct EAbort : std::exception {
-        const char* what() const noexcept override { return "aborted"; }
-    };
-
     /// The grid's columns.
     enum { colKey, colName, colType, colLength, colNotNull, colDefault, colGenerated, colCollation,
            colVisible, colComment, colCount };
@@ -109,9 +102,7 @@ public:
     /// The primary key's columns, unquoted, in key order.
     const QStringList& Primary() const { return FPrimary; }
     bool TiDBPKClustered() const { return FTiDBPKClustered; }
-    /// The window's "TABLE(&O)" menu, shown in the main window's menu bar while it is active.
-    QMenu* ObjectMenu() const { return mnuObject; }
-    void UpdateActions();
+    void UpdateActions() override;
 
     /// The report entries of the TABLE definitions in the object menu and the output drop-down.
     void SetReportList();
@@ -154,6 +145,7 @@ public:
 
 protected:
     void FormCloseQuery(bool& CanClose) override;
+    void pagObjectChange() override;
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* Watched, QEvent* e) override;
@@ -164,7 +156,6 @@ private:
               TOpenMode OpenMode, int DefTopRecord, bool Hidden = false);
     void BuildForm();
     void BuildActions();
-    TfrmObject* Owner() const;
     QString Schema() const;
     QString TableName() const;
     QStringList Params() const;
@@ -173,8 +164,6 @@ private:
     std::vector<QStringList> ReadRows(const QString& SQL, const QStringList& Params) const;
     QString KeyColumnList(const QString& SQL, const QStringList& Params) const;
 
-    bool TabChanging(int NewIndex);
-    void TabChanged();
     void OnChange();
     void grdColumnSelectCell(int ACol, int ARow);
     void grdColumnSetEditText(int ACol, int ARow, const QString& Value);
@@ -283,7 +272,7 @@ private:
     void mnuConstEnableClick();
     void mnuConstDisableClick();
     void ToggleDependent(bool Enable);
-    void actDeleteExecute();
+    void actDeleteExecute() override;
     void UpdateLinkActions();
     void actmnuLinkLoadExecute();
     void actmnuLinkUnloadExecute();
@@ -314,18 +303,13 @@ private:
     void LoadGrantTabs();
     void CompileGrant();
 
-    QTabWidget* pagObject = nullptr;
     QWidget* tabDefine = nullptr;
     QWidget* tabSource = nullptr;
     QWidget* tabData = nullptr;
     QWidget* tabStorage = nullptr;
     QWidget* tabGrant = nullptr;
     QWidget* tabCross = nullptr;
-    QToolBar* tolCmd = nullptr;
-    QWidget* pnlPersonalColor = nullptr;
-    QWidget* pnlName = nullptr;
     TvlComboBox* cmbDatabase = nullptr;
-    TvlStrEdit* txtName = nullptr;
     QWidget* pnlFieldTop = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QToolButton* btnColInsert = nullptr;
@@ -345,16 +329,11 @@ private:
     QMenu* popOutput = nullptr;
     TfraGrant* fraGrant = nullptr;
     TfraCross* fraCross = nullptr;
-    QMenu* mnuObject = nullptr;
 
-    QAction* actCompile = nullptr;
-    QAction* actRefresh = nullptr;
-    QAction* actDelete = nullptr;
     QAction* actDataGenerate = nullptr;
     QAction* actOutput = nullptr;
     QAction* actPrint = nullptr;
     QAction* actSave = nullptr;
-    QAction* actExit = nullptr;
     QAction* actColUp = nullptr;
     QAction* actColDown = nullptr;
     QAction* actLink = nullptr;
@@ -384,7 +363,5 @@ private:
     bool FLoading = false;
     /// A script writer's instance: its caller writes the indexes the options ask for.
     bool FHidden = false;
-    int FCurrentTab = 0;
     std::vector<int> L_wBeforeColWidths;
-    QPointer<QMdiSubWindow> FMenuHost;
 };

@@ -145,7 +145,7 @@ void TfrmTable::CompileBody()
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONINFORMATION);
         SetIsNew(false);
         fraDataTab->ClearShowFld();
-        TabChanged();
+        pagObjectChange();
         return;
     }
     TTableRecreation plan;
@@ -210,6 +210,7 @@ void TfrmTable::CompileBody()
     }
     gate.Release();
     TfrmDDLExec::WaitProc();
+    const bool failed = CompileRunFailed();
     owner->SaveAfterSource(schema, table, ObjType(), QString());
     const bool finished = !recreate || FinishRecreation(plan, script, TfrmDDLExec::Pending());
     if (recreate && finished)
@@ -219,9 +220,16 @@ void TfrmTable::CompileBody()
         // message said, the edits stay in the window, and there is nothing to reload.
         return;
     }
+    // A failed run leaves the edits in the window for the user to mend, and a page change or
+    // close that asked for the compile waits; a stopped re-creation shows what it left.
+    if (failed || !finished) {
+        if (!finished)
+            ShowRecreationJournal();
+        return;
+    }
     SetIsNew(false);
     fraDataTab->ClearShowFld();
-    TabChanged();
+    pagObjectChange();
 }
 
 void TfrmTable::RefuseUnreadConstraints()

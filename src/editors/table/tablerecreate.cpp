@@ -1218,5 +1218,5 @@ void TfrmTable::btnPutBackClick()
         }
     }
     ShowRecreationJournal();
-    TabChanged();
+    pagObjectChange();
 }
