@@ -19,13 +19,13 @@ inline void UseOffscreenAndHome(const QTemporaryDir& Home)
 
 /// The connection window on the sandbox server (VLM_TEST_SOCKET, or VLM_TEST_HOST/VLM_TEST_PORT,
 /// VLM_TEST_USER, VLM_TEST_PASSWORD as `eval "$(scripts/sandbox env)"` sets them), logged in to
-/// Database.
-inline TfrmObject* OpenSandboxWindow(const QString& Database)
+/// Database, in Host (the main window) when one is given.
+inline TfrmObject* OpenSandboxWindow(const QString& Database, IMainWindow* Host = nullptr)
 {
     const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
     if (!socket.isEmpty())
         qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
-    return TfrmObject::Create(nullptr, qEnvironmentVariable("VLM_TEST_USER"), qEnvironmentVariable("VLM_TEST_PASSWORD"),
+    return TfrmObject::Create(Host, qEnvironmentVariable("VLM_TEST_USER"), qEnvironmentVariable("VLM_TEST_PASSWORD"),
                               socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
                               qEnvironmentVariableIntValue("VLM_TEST_PORT"), Database, QStringLiteral("utf8mb4"), 0, {});
 }

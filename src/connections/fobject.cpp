@@ -162,9 +162,10 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
     G_sCharSet = CharSet;
     const QString logonCaption = QStringLiteral("オブジェクトリスト - ") + UserID + QStringLiteral(" @ ") + SID();
     try {
-        FConnection->open(params);
-        // Data changes wait for COMMIT or ROLLBACK: the close query settles what is left open.
-        FConnection->setAutocommit(false);
+        // The character set's confirmation goes with the logon's reads: one wait for all.
+        FConnection->open(params, db::Connection::CharsetCheck::WithNextCall);
+        CloseSQL();
+        FLogonReads = std::make_unique<TLogonReads>(ReadLogon(*FConnection, G_nVersionOverride));
     } catch (...) {
         FConnection->close();
         if (FTunnel) {
@@ -174,7 +175,7 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
         throw;
     }
     SetOptionKeepAlive();
-    Probe();
+    Probe(FLogonReads->Probe);
 
     setWindowTitle(logonCaption);
     QPalette pal = pnlObjectPersonalizeHeader->palette();
@@ -184,10 +185,8 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
     connected = true;
 }
 
-void TfrmObject::Probe()
+void TfrmObject::Probe(const TServerProbe& probe)
 {
-    CloseSQL();
-    const TServerProbe probe = ProbeServer(*FConnection, G_nVersionOverride);
     SetVersion(probe.DBVer, probe.DBVerEx);
     FIsTiDB = probe.IsTiDB;
     FIsOCICloud = probe.IsOCICloud;
@@ -248,6 +247,7 @@ void TfrmObject::Register()
     } catch (const db::DatabaseError&) {
         // A login without the right to list schemas still gets its window; the tree stays empty.
     }
+    FLogonReads.reset();
 
     if (FHost) {
         FHost->AddTaskTab(FormID(), FUserName + QStringLiteral("@") + SID(), windowTitle(), 95);

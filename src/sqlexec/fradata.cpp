@@ -558,7 +558,7 @@ bool TfraData::Open()
     options.initialRows = 1000;
     std::unique_ptr<db::DataSet> data;
     try {
-        data = qryData->open(options);
+        data = qryData->open(options, KeyQueries());
     } catch (const db::DatabaseError& e) {
         qryData->setSql(FQuerySQL);
         MsgBox(e.message(), MB_ICONERROR | MB_OK);
@@ -569,6 +569,14 @@ bool TfraData::Open()
     AttachData(std::move(data), origins ? &*origins : nullptr);
     FOpenedSQL = sql;
     return true;
+}
+
+QList<QByteArray> TfraData::KeyQueries() const
+{
+    if (FReadOnly || !CanRequery())
+        return {};
+    const db::Connection& connection = qryData->connection();
+    return KeyQueriesFor(connection, ScanStatementTables(FPrepared.Text), connection.currentDatabase());
 }
 
 void TfraData::ShowOpened(std::unique_ptr<db::DataSet> Data)

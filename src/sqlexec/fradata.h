@@ -149,6 +149,10 @@ public:
     /// parameters and reports the errors itself).
     void ShowOpened(std::unique_ptr<db::DataSet> Data);
     db::Query& DataQuery() { return *qryData; }
+    /// What opening the prepared statement should send behind it: the key reads that decide
+    /// whether the result can be edited, so that they cost no wait of their own; none while
+    /// the frame is read-only.
+    QList<QByteArray> KeyQueries() const;
     /// Saves the widths and closes the query.
     void Close();
     bool Active() const;

@@ -1,5 +1,6 @@
 #include "sqlexec/resultorigin.h"
 
+#include "db/dataset.h"
 #include "db/field.h"
 #include "db/sqllexer.h"
 
@@ -325,4 +326,26 @@ QString ResolveFieldOrigins(QList<db::Field>& Fields, const TStatementTables& Ta
         f.database.clear();
     }
     return hadOrigin && !kept ? reason : QString();
+}
+
+QList<QByteArray> KeyQueriesFor(const db::Connection& Connection, const TStatementTables& Tables,
+                                const QString& CurrentDatabase)
+{
+    // The table a result is written to is nearly always one the statement names early; each
+    // further read would cost the server a catalog look-up that no edit asks for.
+    constexpr qsizetype most = 4;
+    QList<TTableReference> seen;
+    QList<QByteArray> queries;
+    for (const TTableReference& t : Tables.Tables) {
+        if (queries.size() >= most)
+            break;
+        if (t.Database.isEmpty() && (CurrentDatabase.isEmpty() || Tables.Defined.contains(t.Table, Qt::CaseInsensitive)))
+            continue;
+        const TTableReference table{t.Database.isEmpty() ? CurrentDatabase : t.Database, t.Table};
+        if (seen.contains(table))
+            continue;
+        seen << table;
+        queries << db::DataSet::keyQuery(Connection, table.Database, table.Table);
+    }
+    return queries;
 }

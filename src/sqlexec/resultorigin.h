@@ -5,6 +5,7 @@
 #include <QStringList>
 
 namespace db {
+class Connection;
 struct Field;
 }
 
@@ -37,3 +38,9 @@ TStatementTables ScanStatementTables(const QString& SQL);
 /// qualifier. Returns why no column is left to write to, or empty when one is (or none had an
 /// origin to start with).
 QString ResolveFieldOrigins(QList<db::Field>& Fields, const TStatementTables& Tables);
+
+/// The key reads (db::DataSet::keyQuery) of the tables a statement reads, to send behind it:
+/// the first four it names, in its order, an unqualified one in CurrentDatabase (left out when
+/// that is empty); names the statement defines are no tables.
+QList<QByteArray> KeyQueriesFor(const db::Connection& Connection, const TStatementTables& Tables,
+                                const QString& CurrentDatabase);
