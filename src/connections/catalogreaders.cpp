@@ -1,12 +1,15 @@
 #include "connections/catalogreaders.h"
 
 #include "connections/dbversion.h"
+#include "core/tabletypes.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "db/dataset.h"
 #include "db/query.h"
 
 #include <QVariantList>
+
+#include <algorithm>
 
 static std::unique_ptr<db::DataSet> Open(db::Connection& Connection, const QString& SQL,
                                          const QStringList& Values = {})
@@ -52,6 +55,7 @@ static const QByteArray C_SELECT_SESSION = QByteArrayLiteral("select connection_
 static const QByteArray C_SELECT_USER = QByteArrayLiteral("select current_user() as user_name");
 static const QByteArray C_SELECT_DATABASES =
     QByteArrayLiteral("select schema_name from information_schema.schemata order by 1");
+static const QByteArray C_SELECT_PORT = QByteArrayLiteral("select @@port");
 
 static bool HasRow(const db::Connection::Answer& Answer)
 {
@@ -80,7 +84,7 @@ static bool AsksRDS(const QString& Version)
     return !VersionTextIsTiDB(Version) && !VersionTextIsOCICloud(Version);
 }
 
-TLogonReads ReadLogon(db::Connection& Connection, int VersionOverride)
+TLogonReads ReadLogon(db::Connection& Connection, int VersionOverride, bool AskPort)
 {
     const bool probeVersion = VersionOverride <= 0;
     const QString handshake = Connection.serverVersion();
@@ -95,6 +99,8 @@ TLogonReads ReadLogon(db::Connection& Connection, int VersionOverride)
     if (sendRDS)
         statements << C_PROBE_RDS;
     statements << C_PROBE_SUPER << C_SELECT_SESSION << C_SELECT_USER << C_SELECT_DATABASES;
+    if (AskPort)
+        statements << C_SELECT_PORT;
     const std::vector<db::Connection::Answer> answers = Connection.pipeline(statements);
     auto next = answers.begin();
     if (next->error)
@@ -147,6 +153,11 @@ TLogonReads ReadLogon(db::Connection& Connection, int VersionOverride)
         for (qsizetype row = 0; row < databases.rows->recordCount(); ++row)
             reads.Databases.append(databases.rows->value(row, 0).toString());
     }
+    if (AskPort) {
+        const db::Connection::Answer& port = *next++;
+        if (!port.error)
+            reads.Port = std::max(0, FirstText(port).toInt());
+    }
     return reads;
 }
 
@@ -175,8 +186,8 @@ QStringList ReadObjectNames(db::Connection& Connection, const QString& Database,
         values.append(value);
     };
     if (ObjectType == QLatin1String("TABLE")) {
-        sql = QStringLiteral("select table_name from information_schema.tables"
-                             " where table_type in ('BASE TABLE', 'SYSTEM VIEW')");
+        sql = QStringLiteral("select table_name from information_schema.tables where table_type in (")
+              + TableTypesSQL(VersionTextIsMariaDB(Connection.serverVersion())) + u')';
         filter(QStringLiteral("table_schema"), QStringLiteral(":OWNER"), owner);
     } else if (ObjectType == QLatin1String("VIEW")) {
         sql = QStringLiteral("select table_name from information_schema.tables where table_type = 'VIEW'");

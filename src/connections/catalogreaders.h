@@ -37,6 +37,8 @@ struct TLogonReads {
     /// The schema list as ReadDatabases gives it, or why it could not be read.
     QStringList Databases;
     std::optional<db::DatabaseError> DatabasesError;
+    /// @@port when it was asked for and the server gave a positive one, else 0.
+    int Port = 0;
 };
 
 /// Everything a connection window reads as it opens, in one exchange with the server (the
@@ -46,8 +48,9 @@ struct TLogonReads {
 /// above 0 ("/V=") stands for both version numbers and skips the version and flavour probes.
 /// The flavour probes go with the rest where the handshake's version text leaves the flavour
 /// open, and no Aurora probe where it names MariaDB (Aurora is a MySQL); one that version()'s
-/// answer still calls for is asked afterwards.
-TLogonReads ReadLogon(db::Connection& Connection, int VersionOverride);
+/// answer still calls for is asked afterwards. AskPort adds the server's @@port (for a logon
+/// through the socket, where the given port tells nothing).
+TLogonReads ReadLogon(db::Connection& Connection, int VersionOverride, bool AskPort = false);
 
 /// The user part of current_user(); empty when the server's answer has no "@".
 QString ReadMyUserName(db::Connection& Connection);

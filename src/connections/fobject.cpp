@@ -152,20 +152,20 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
     params.user = UserID;
     params.password = Password;
     params.database = Database;
-    // The tunnel protects the link: it is connected to as before.
-    params.tunnelled = SSHSetting.UseSSH;
+    // Only a listener the tunnel itself holds here leads into the tunnel; a remote forwarding's
+    // waiting endpoint is answered by whoever listens there, like any server over TCP.
+    params.tunnelled = FTunnel && FTunnel->OwnListener();
     params.tlsVerifyServer = SSLSetting.VerifyServer;
     params.tlsCa = SSLSetting.CAFile;
     params.serverPublicKey = SSLSetting.ServerPublicKey;
     if (!CharSet.isEmpty())
         params.characterSet = CharSet;
     G_sCharSet = CharSet;
-    const QString logonCaption = QStringLiteral("オブジェクトリスト - ") + UserID + QStringLiteral(" @ ") + SID();
     try {
         // The character set's confirmation goes with the logon's reads: one wait for all.
         FConnection->open(params, db::Connection::CharsetCheck::WithNextCall);
         CloseSQL();
-        FLogonReads = std::make_unique<TLogonReads>(ReadLogon(*FConnection, G_nVersionOverride));
+        FLogonReads = std::make_unique<TLogonReads>(ReadLogon(*FConnection, G_nVersionOverride, FServer.isEmpty()));
     } catch (...) {
         FConnection->close();
         if (FTunnel) {
@@ -176,8 +176,11 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
     }
     SetOptionKeepAlive();
     Probe(FLogonReads->Probe);
+    // Through the socket the given port plays no part: the caption names the server's own.
+    if (FLogonReads->Port > 0)
+        FPort = FLogonReads->Port;
 
-    setWindowTitle(logonCaption);
+    setWindowTitle(QStringLiteral("オブジェクトリスト - ") + UserID + QStringLiteral(" @ ") + SID());
     QPalette pal = pnlObjectPersonalizeHeader->palette();
     pal.setColor(QPalette::Window, ColorToQColor(FColor));
     pnlObjectPersonalizeHeader->setPalette(pal);
@@ -232,8 +235,7 @@ void TfrmObject::Register()
     if (FHost)
         lstObject->SetViewStyle(FHost->IsDispListChecked() ? vsList : vsReport);
     pnlFind->setVisible(G_Option.Find);
-    lstObject->setSelectionBehavior(G_Option.RowSelect ? QAbstractItemView::SelectRows
-                                                       : QAbstractItemView::SelectItems);
+    lstObject->SetRowSelect(G_Option.RowSelect);
     {
         const QSignalBlocker b1(btnTree1), b2(btnTree2), b3(cmbTree);
         (G_Option.TreeSort == 1 ? btnTree2 : btnTree1)->setChecked(true);
@@ -273,7 +275,10 @@ void TfrmObject::SendDBChange()
 
 QString TfrmObject::SID() const
 {
-    return FDatabase + QLatin1Char('/') + FServer + QLatin1Char(':') + QString::number(FPort);
+    // No server name is the client library's local server, reached through its socket: the
+    // server everyone calls localhost.
+    return FDatabase + QLatin1Char('/') + (FServer.isEmpty() ? QStringLiteral("localhost") : FServer) + QLatin1Char(':')
+           + QString::number(FPort);
 }
 
 QString TfrmObject::DisplayName() const

@@ -210,9 +210,8 @@ void Connection::open(const ConnectParams& params, CharsetCheck check)
     // the server refuse the set instead.
     if (check == CharsetCheck::WithNextCall) {
         if (const MARIADB_CHARSET_INFO* info = client().mariadb_get_charset_by_name(cs.constData())) {
-            // The question mysql_set_character_set() asks; confirmCharset() reads the answer.
-            sendWithoutWaiting({QByteArray("SET NAMES ") + info->csname});
-            m_charsetUnconfirmed = true;
+            // The question mysql_set_character_set() asks, sent with the next call.
+            m_charsetQuestion = QByteArray("SET NAMES ") + info->csname;
             return;
         }
     }
@@ -249,9 +248,9 @@ void Connection::fallBackFrom(const DatabaseError& refusal)
 
 void Connection::confirmCharset()
 {
-    if (!m_charsetUnconfirmed)
+    if (m_charsetQuestion.isEmpty())
         return;
-    m_charsetUnconfirmed = false;
+    sendWithoutWaiting({std::exchange(m_charsetQuestion, {})});
     if (const std::optional<DatabaseError> refusal = charsetAnswer())
         fallBackFrom(*refusal);
 }
@@ -267,7 +266,7 @@ void Connection::close()
     m_mysql = nullptr;
     m_threadId = 0;
     m_resultsPending = false;
-    m_charsetUnconfirmed = false;
+    m_charsetQuestion.clear();
     m_trailingSent.clear();
     m_trailingRead.clear();
 }
@@ -478,11 +477,10 @@ std::vector<Connection::Answer> Connection::pipeline(const QList<QByteArray>& st
     if (statements.isEmpty())
         return answers;
     ensureOpen();
-    if (m_charsetUnconfirmed) {
-        // Nothing else can be on the way right after open(): the statements go out behind the
+    if (!m_charsetQuestion.isEmpty()) {
+        // Nothing else can be on the way right after open(): the statements go out with the
         // character set's question and share its wait.
-        m_charsetUnconfirmed = false;
-        sendWithoutWaiting(statements);
+        sendWithoutWaiting(QList<QByteArray>{std::exchange(m_charsetQuestion, {})} + statements);
         const std::optional<DatabaseError> refusal = charsetAnswer();
         for (const QByteArray& sql : statements)
             answers.push_back(readAnswer(sql));
@@ -500,15 +498,17 @@ std::vector<Connection::Answer> Connection::pipeline(const QList<QByteArray>& st
     return answers;
 }
 
-void Connection::send(const QByteArray& sql, const QList<QByteArray>& trailing)
+void Connection::send(const QByteArray& sql, const QList<QByteArray>& trailing, const QList<QByteArray>& leading)
 {
     ensureOpen();
     settle();
-    if (trailing.isEmpty()) {
+    if (trailing.isEmpty() && leading.isEmpty()) {
         if (client().mysql_real_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
             raiseError();
     } else {
-        sendWithoutWaiting(QList<QByteArray>{sql} + trailing);
+        sendWithoutWaiting(leading + QList<QByteArray>{sql} + trailing);
+        for (const QByteArray& before : leading)
+            m_trailingRead.emplace_back(before, readAnswer(before));
         m_trailingSent = trailing;
         if (client().mysql_read_query_result(m_mysql))
             raiseError();
@@ -652,9 +652,9 @@ std::unique_ptr<DataSet> Connection::openDataSet(const QString& sql, const Fetch
 }
 
 std::unique_ptr<DataSet> Connection::openDataSetRaw(const QByteArray& sql, const FetchOptions& options,
-                                                   const QList<QByteArray>& trailing)
+                                                   const QList<QByteArray>& trailing, const QList<QByteArray>& leading)
 {
-    send(sql, trailing);
+    send(sql, trailing, leading);
     st_mysql_res* r = nullptr;
     ExecResult e;
     while (nextResult(&r, &e)) {

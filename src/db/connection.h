@@ -45,11 +45,11 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    /// When open() learns whether the server took the session's character set: before it
+    /// When open() asks whether the server takes the session's character set: before it
     /// returns, or with the next call on the connection, which then throws what open() would
     /// have (1115 for a set the server lacks) and leaves the connection closed. Waiting for that
     /// answer is one more exchange with the server; a logon that reads at once sends its first
-    /// statements behind the question instead (pipeline()).
+    /// statements with the question instead (pipeline()).
     enum class CharsetCheck { BeforeReturn, WithNextCall };
 
     /// Connects; throws DatabaseError (wrong password 1045, unknown database 1049, …) and then
@@ -107,8 +107,11 @@ public:
     /// will want next (the keys of the table the result comes from) costs no wait of its own:
     /// their answers are read once the statement's are, and takeTrailing() hands them over
     /// until the next statement is sent. They run whether the statement succeeds or not.
+    /// `leading` ones go out the same way just before it, for what must be read of the session
+    /// as the statement found it (its sql_mode); takeTrailing() hands their answers over too.
     std::unique_ptr<DataSet> openDataSetRaw(const QByteArray& sql, const FetchOptions& options,
-                                            const QList<QByteArray>& trailing = {});
+                                            const QList<QByteArray>& trailing = {},
+                                            const QList<QByteArray>& leading = {});
 
     /// One statement's answer in a pipeline.
     struct Answer {
@@ -125,9 +128,9 @@ public:
     /// Meant for texts of a few kilobytes: the server answers the first while the last may
     /// still be on its way, so far more than the sockets' buffers could hold both sides up.
     std::vector<Answer> pipeline(const QList<QByteArray>& statements);
-    /// The answer to `sql` when it went out as a trailing statement of the last statement sent
-    /// (it reads the rest of that statement's result first); nothing when it did not or when
-    /// another statement has been sent since.
+    /// The answer to `sql` when it went out as a trailing or leading statement of the last
+    /// statement sent (a trailing one's waits for the rest of that statement's result); nothing
+    /// when it did not or when another statement has been sent since.
     std::optional<Answer> takeTrailing(const QByteArray& sql);
     /// Runs a statement and returns every result set it produces, each read completely;
     /// `status`, when given, gets the counts the statement itself reports.
@@ -165,9 +168,9 @@ public:
 
     // For Query and DataSet.
     st_mysql* handle() const { return m_mysql; }
-    /// Sends one statement (and `trailing` ones behind it, see openDataSetRaw()); afterwards the
-    /// caller reads its results with nextResult().
-    void send(const QByteArray& sql, const QList<QByteArray>& trailing = {});
+    /// Sends one statement (with `trailing` and `leading` ones, see openDataSetRaw()); afterwards
+    /// the caller reads its results with nextResult().
+    void send(const QByteArray& sql, const QList<QByteArray>& trailing = {}, const QList<QByteArray>& leading = {});
     /// The next result of the statement sent: a result set (streamed), or nullptr with `exec`
     /// filled for a statement without rows. False when the statement has no more results.
     bool nextResult(st_mysql_res** result, ExecResult* exec);
@@ -195,9 +198,9 @@ private:
     /// set's confirmation, the answer sent ahead, a streaming result, further results and the
     /// trailing statements' answers (kept for takeTrailing() only while `keepTrailing`).
     void settle(bool keepTrailing = false);
-    /// Reads the answer to open()'s SET NAMES sent without waiting, and settles it.
+    /// Sends the SET NAMES that open() left for the next call and settles its answer.
     void confirmCharset();
-    /// That answer: nothing when the server took the set, else its refusal; a lost session
+    /// Its answer: nothing when the server took the set, else its refusal; a lost session
     /// closes and throws.
     std::optional<DatabaseError> charsetAnswer();
     /// After the server refused the set: utf8 where "utf8" was asked for and widened, else the
@@ -224,8 +227,8 @@ private:
     DataSet* m_streaming = nullptr;
     std::set<DataSet*> m_dataSets;
     std::function<void(const QByteArray&)> m_sentHook;
-    // open() asked for the character set and has not read the answer; "utf8" was widened.
-    bool m_charsetUnconfirmed = false;
+    // The SET NAMES that open() left for the next call to send; "utf8" was widened.
+    QByteArray m_charsetQuestion;
     bool m_widened = false;
     // Trailing statements whose answers are still on the way, and those read and not yet taken.
     QList<QByteArray> m_trailingSent;

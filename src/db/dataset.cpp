@@ -8,6 +8,7 @@
 #include <mysql.h>
 
 #include <QHash>
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -412,8 +413,16 @@ QByteArrayView DataSet::bytesView(qsizetype row, int field) const
 
 void DataSet::setRecNo(qsizetype row)
 {
-    if (m_state != State::Browse)
+    // An inserted record nobody filled in is dropped when left, never written as a row of
+    // defaults; `row` counts as it did with it.
+    if (m_state == State::Insert && !isModified()) {
+        const qsizetype inserted = m_editRow;
+        cancel();
+        if (row > inserted)
+            --row;
+    } else if (m_state != State::Browse) {
         post();
+    }
     const qsizetype count = recordCount();
     const qsizetype old = m_current;
     if (count == 0) {
@@ -673,9 +682,12 @@ QByteArray DataSet::tableName() const
 QByteArray DataSet::keyQuery(const Connection& connection, const QString& database, const QString& table)
 {
     const QByteArray schema = database.isEmpty() ? QByteArrayLiteral("DATABASE()") : connection.quoteText(database);
-    return "SELECT index_name, column_name, nullable FROM information_schema.statistics WHERE table_schema = "
-        + schema + " AND table_name = " + connection.quoteText(table)
-        + " AND non_unique = 0 ORDER BY index_name <> 'PRIMARY', index_name, seq_in_index";
+    const QByteArray where = " WHERE table_schema = " + schema + " AND table_name = " + connection.quoteText(table);
+    // The table's columns come with its keys, in one exchange.
+    return "SELECT 0, index_name, column_name, nullable, index_name <> 'PRIMARY', seq_in_index"
+           " FROM information_schema.statistics" + where + " AND non_unique = 0"
+           " UNION ALL SELECT 1, '', column_name, '', 0, 0 FROM information_schema.columns" + where
+        + " ORDER BY 1, 5, 2, 6";
 }
 
 void DataSet::resolveKey()
@@ -692,19 +704,39 @@ void DataSet::resolveKey()
     // Candidate keys in order (PRIMARY first), each as its column names; a unique key with a
     // nullable column can hold several NULL rows and is no key.
     QList<std::pair<QString, QStringList>> candidates;
+    QSet<QString> columns;  // lower case
     QString nullable;
     for (qsizetype r = 0; r < keys->recordCount(); ++r) {
-        const QString index = keys->value(r, 0).toString();
+        if (keys->value(r, 0).toInt() == 1) {
+            columns.insert(keys->value(r, 2).toString().toLower());
+            continue;
+        }
+        const QString index = keys->value(r, 1).toString();
         if (candidates.isEmpty() || candidates.last().first != index) {
             if (!nullable.isEmpty() && !candidates.isEmpty() && candidates.last().first == nullable)
                 candidates.removeLast();
             candidates.append({index, QStringList()});
             nullable.clear();
         }
-        candidates.last().second.append(keys->value(r, 1).toString());
-        if (!keys->value(r, 2).toString().isEmpty())
+        candidates.last().second.append(keys->value(r, 2).toString());
+        if (!keys->value(r, 3).toString().isEmpty())
             nullable = index;
     }
+    // A column the server names for the table but the table does not have (MariaDB names a
+    // materialised derived table's column by its alias) is never written nor matched.
+    bool anyColumn = false;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (!isTableField(i))
+            continue;
+        if (!columns.contains(m_fields[i].originName.toLower())) {
+            m_fields[i].originName.clear();
+            m_fields[i].readOnly = true;
+        } else {
+            anyColumn = true;
+        }
+    }
+    if (!anyColumn && m_refusal.isEmpty())
+        m_refusal = QStringLiteral("表 %1 に結果の列がないため、編集できません。").arg(m_updateTable);
     if (!nullable.isEmpty() && !candidates.isEmpty() && candidates.last().first == nullable)
         candidates.removeLast();
     std::vector<int> chosen;

@@ -1,6 +1,7 @@
 #include "ui/vlcodeassist.h"
 
 #include "core/imagelist.h"
+#include "core/tabletypes.h"
 #include "core/vloption.h"
 #include "db/connection.h"
 #include "db/dataset.h"
@@ -374,27 +375,29 @@ QString NormalizeTableReference(const QString& Name)
     return s.startsWith(u'`') ? UnquoteBacktickName(s) : QLocale().toLower(s);
 }
 
-QString GetSchemaObjectListSQL()
+QString GetSchemaObjectListSQL(bool MariaDB)
 {
-    return QStringLiteral(
-        "select table_name as object_name, 'TABLE' as object_type, 1 as order_no"
-        " from information_schema.tables where table_schema = :OWNER and table_type in ('BASE TABLE', 'SYSTEM VIEW')"
-        " union "
-        "select table_name, 'VIEW', 3"
-        " from information_schema.tables where table_schema = :OWNER and table_type = 'VIEW'"
-        " union "
-        "select routine_name, upper(routine_type), case when upper(routine_type) = 'PROCEDURE' then 7 else 8 end"
-        " from information_schema.routines where routine_schema = :OWNER"
-        " union "
-        "select index_name, 'INDEX', 2"
-        " from information_schema.statistics where index_schema = :OWNER"
-        " union "
-        "select constraint_name, 'CONSTRAINT', 22"
-        " from information_schema.table_constraints where constraint_schema = :OWNER"
-        " union "
-        "select trigger_name, 'TRIGGER', 13"
-        " from information_schema.triggers where trigger_schema = :OWNER"
-        " order by order_no, object_name");
+    return QStringLiteral("select table_name as object_name, 'TABLE' as object_type, 1 as order_no"
+                          " from information_schema.tables where table_schema = :OWNER and table_type in (")
+           + TableTypesSQL(MariaDB)
+           + QStringLiteral(")"
+                            " union "
+                            "select table_name, 'VIEW', 3"
+                            " from information_schema.tables where table_schema = :OWNER and table_type = 'VIEW'"
+                            " union "
+                            "select routine_name, upper(routine_type), case when upper(routine_type) = 'PROCEDURE' "
+                            "then 7 else 8 end"
+                            " from information_schema.routines where routine_schema = :OWNER"
+                            " union "
+                            "select index_name, 'INDEX', 2"
+                            " from information_schema.statistics where index_schema = :OWNER"
+                            " union "
+                            "select constraint_name, 'CONSTRAINT', 22"
+                            " from information_schema.table_constraints where constraint_schema = :OWNER"
+                            " union "
+                            "select trigger_name, 'TRIGGER', 13"
+                            " from information_schema.triggers where trigger_schema = :OWNER"
+                            " order by order_no, object_name");
 }
 
 QString TvlMemo::GetCodeAssistToken() const
@@ -431,9 +434,12 @@ namespace {
 
 enum class PartKind { Prefix, Schema, Table, Alias };
 
-const QString C_IS_TABLE = QStringLiteral(
-    "select table_name from information_schema.tables where table_schema = :OWNER "
-    "and table_name = :TABLE_NAME and table_type in ('BASE TABLE', 'SYSTEM VIEW', 'VIEW')");
+QString IsTableSQL(bool MariaDB)
+{
+    return QStringLiteral("select table_name from information_schema.tables where table_schema = :OWNER "
+                          "and table_name = :TABLE_NAME and table_type in (")
+           + TableTypesSQL(MariaDB) + QStringLiteral(", 'VIEW')");
+}
 const QString C_IS_SCHEMA = QStringLiteral("select * from information_schema.schemata where schema_name = :USERNAME");
 const QString C_COLUMNS = QStringLiteral("select column_name, column_type from information_schema.columns where "
                                          "table_schema = :OWNER and table_name = :TABLENAME order by ordinal_position");
@@ -531,6 +537,9 @@ static void CodeAssistUnguarded(TvlMemo* Editor, QWidget* OwnerForm, db::Query& 
         return;
     Query.setParamCreation(true);
     Lookup look{Query};
+    const bool mariadb = VersionTextIsMariaDB(Query.connection().serverVersion());
+    const QString isTable = IsTableSQL(mariadb);
+    const QString objectList = GetSchemaObjectListSQL(mariadb);
 
     const int n = int(parts.size());
     // The parts that must name a schema, a table or an alias: all but a partial last one.
@@ -548,7 +557,7 @@ static void CodeAssistUnguarded(TvlMemo* Editor, QWidget* OwnerForm, db::Query& 
         const QString first = named > 0 ? NormalizeCatalogName(parts[0]) : QString();
         QList<std::pair<QString, QVariantList>> reads;
         for (int i = 0; i < named; ++i)
-            reads.append({C_IS_TABLE, {i == 0 ? login : first, NormalizeCatalogName(parts[i])}});
+            reads.append({isTable, {i == 0 ? login : first, NormalizeCatalogName(parts[i])}});
         if (named > 0 && !alias)
             reads.append({C_IS_SCHEMA, {first}});
         // The lists those answers can lead to (the patterns below).
@@ -557,13 +566,13 @@ static void CodeAssistUnguarded(TvlMemo* Editor, QWidget* OwnerForm, db::Query& 
             reads.append({C_KEY_COLUMNS, {Schema, Table}});
         };
         if (named == 0) {
-            reads.append({GetSchemaObjectListSQL(), {login}});
+            reads.append({objectList, {login}});
         } else if (named == 1) {
             columns(login, first);
             if (alias)
                 columns(referenceSchema, referenceTable);
             else
-                reads.append({GetSchemaObjectListSQL(), {first}});
+                reads.append({objectList, {first}});
         } else if (named == 2) {
             columns(first, NormalizeCatalogName(parts[1]));
         }
@@ -578,7 +587,7 @@ static void CodeAssistUnguarded(TvlMemo* Editor, QWidget* OwnerForm, db::Query& 
         }
         const QString owner = NormalizeCatalogName(i == 0 ? DefaultSchema : parts[0]);
         // A table or a view: one question.
-        if (look.HasRow(C_IS_TABLE, {owner, NormalizeCatalogName(parts[i])})) {
+        if (look.HasRow(isTable, {owner, NormalizeCatalogName(parts[i])})) {
             kinds.push_back(PartKind::Table);
             continue;
         }
@@ -648,7 +657,7 @@ static void CodeAssistUnguarded(TvlMemo* Editor, QWidget* OwnerForm, db::Query& 
                                 keys.contains(name, Qt::CaseInsensitive) ? C_IMG_KEY : -1);
         }
     } else {
-        const std::unique_ptr<db::DataSet> objects = look.Open(GetSchemaObjectListSQL(), {schema});
+        const std::unique_ptr<db::DataSet> objects = look.Open(objectList, {schema});
         if (objects->recordCount() > 0) {
             popup = EnsurePopup(Editor, OwnerForm, X, Y);
             popup->setHeaderLabels({QStringLiteral("オブジェクト名"), QStringLiteral("タイプ")});
