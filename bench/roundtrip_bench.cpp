@@ -36,7 +36,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
@@ -111,18 +110,7 @@ void Measure(const char* Name, const std::function<void()>& Work)
 // its tree and the login database's object list before it returns.
 int Logon(const QString& Database)
 {
-    auto* main = new TfrmMain();
-    // The main window's first activation asks for a logon; the connection comes from below.
-    QTimer refuseLogon;
-    QObject::connect(&refuseLogon, &QTimer::timeout, [] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
-    refuseLogon.start(10);
-    main->show();
-    QTest::qWaitForWindowActive(main);
-    QTest::qWait(50);
-    refuseLogon.stop();
+    TfrmMain* main = ShowMainWindow();
     TfrmObject* w = nullptr;
     Measure("logon", [&] {
         w = OpenSandboxWindow(Database, main);
