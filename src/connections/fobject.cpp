@@ -180,9 +180,10 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
         params.characterSet = CharSet;
     G_sCharSet = CharSet;
     try {
-        FConnection->open(params);
-        // Data changes wait for COMMIT or ROLLBACK: the close query settles what is left open.
-        FConnection->setAutocommit(false);
+        // The character set's confirmation goes with the logon's reads: one wait for all.
+        FConnection->open(params, db::Connection::CharsetCheck::WithNextCall);
+        CloseSQL();
+        FLogonReads = std::make_unique<TLogonReads>(ReadLogon(*FConnection, G_nVersionOverride, FServer.isEmpty()));
     } catch (...) {
         FConnection->close();
         if (FTunnel) {
@@ -192,16 +193,10 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
         throw;
     }
     SetOptionKeepAlive();
-    Probe();
+    Probe(FLogonReads->Probe);
     // Through the socket the given port plays no part: the caption names the server's own.
-    if (FServer.isEmpty()) {
-        try {
-            const std::unique_ptr<db::DataSet> port = FConnection->openDataSet(QStringLiteral("select @@port"));
-            if (!port->isEmpty() && port->value(0, 0).toInt() > 0)
-                FPort = port->value(0, 0).toInt();
-        } catch (const db::DatabaseError&) {
-        }
-    }
+    if (FLogonReads->Port > 0)
+        FPort = FLogonReads->Port;
 
     setWindowTitle(QStringLiteral("オブジェクトリスト - ") + UserID + QStringLiteral(" @ ") + SID());
     QPalette pal = pnlObjectPersonalizeHeader->palette();
@@ -211,10 +206,8 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
     connected = true;
 }
 
-void TfrmObject::Probe()
+void TfrmObject::Probe(const TServerProbe& probe)
 {
-    CloseSQL();
-    const TServerProbe probe = ProbeServer(*FConnection, G_nVersionOverride);
     SetVersion(probe.DBVer, probe.DBVerEx);
     FIsTiDB = probe.IsTiDB;
     FIsOCICloud = probe.IsOCICloud;
@@ -275,6 +268,7 @@ void TfrmObject::Register()
     } catch (const db::DatabaseError&) {
         // A login without the right to list schemas still gets its window; the tree stays empty.
     }
+    FLogonReads.reset();
 
     if (FHost) {
         FHost->AddTaskTab(FormID(), FUserName + QStringLiteral("@") + SID(), windowTitle(), 95);

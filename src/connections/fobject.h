@@ -30,7 +30,9 @@ class QSplitter;
 class QTimer;
 class QTreeWidget;
 class TfrmObject;
+struct TLogonReads;
 struct TObjectItem;
+struct TServerProbe;
 struct TObjectScriptArgs;
 struct TObjectWindowClass;
 
@@ -313,7 +315,7 @@ private:
     void Connect(const QString& UserID, const QString& Password, const QString& Server, int Port,
                  const QString& Database, const QString& CharSet, const TvlSSHSetting& SSHSetting,
                  const TvlSSLSetting& SSLSetting);
-    void Probe();
+    void Probe(const TServerProbe& probe);
     void Register();
     void FormActivate();
     void FormClose();
@@ -431,6 +433,8 @@ private:
     QMdiSubWindow* FSubWindow = nullptr;
     std::unique_ptr<db::Connection> FConnection;
     std::unique_ptr<db::DataSet> FResult;
+    // What the logon read for the first tree, until that tree takes it.
+    std::unique_ptr<TLogonReads> FLogonReads;
     std::unique_ptr<IvlSSHTunnel> FTunnel;
     TColor FColor;
     QString FUserName;
