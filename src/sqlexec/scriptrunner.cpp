@@ -117,9 +117,6 @@ TScriptRunResult TScriptRunner::Run(const QString& Script)
             // A statement may have switched NO_BACKSLASH_ESCAPES (a dump sets sql_mode before each
             // trigger and routine): the quotes after it read as the server now reads them.
             splitter.setBackslashEscapes(FConnection->backslashEscapes());
-    // Comments stay in what is sent (a routine's body keeps them), a comment at the end of a
-    // statement's line with that statement, as the client sends them with --comments.
-    splitter.setTrailingComments(true);
             if (failed)
                 ++result.ErrorCount;
             else
