@@ -76,6 +76,9 @@ static Attempt connectOnce(const ConnectParams& p, Link link, const QByteArray& 
     my_bool off = 0;
     my_bool on = 1;
     client().mysql_optionsv(m, MYSQL_OPT_RECONNECT, &off);
+    // The library's non-blocking calls, with which a data set reads its rows in idle time
+    // (every other call stays blocking).
+    client().mysql_optionsv(m, MYSQL_OPT_NONBLOCK, nullptr);
     unsigned int noLocalInfile = 0;
     client().mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &noLocalInfile);
     const QByteArray cs = p.characterSet.trimmed().toLatin1();
@@ -145,6 +148,10 @@ static Attempt connectOnce(const ConnectParams& p, Link link, const QByteArray& 
 void Connection::open(const ConnectParams& params)
 {
     close();
+    m_lost = false;
+    m_lostInTransaction = false;
+    m_inTransactionAtSend = false;
+    m_lostDetail.clear();
     m_params = params;
     if (m_params.characterSet.trimmed().isEmpty())
         m_params.characterSet = QStringLiteral("utf8mb4");
@@ -285,6 +292,7 @@ void Connection::ping()
     finishStreaming();
     if (m_resultsPending)
         drainResults();
+    m_inTransactionAtSend = inTransaction();
     if (client().mysql_ping(m_mysql))
         raiseError();
 }
@@ -304,18 +312,43 @@ void Connection::cancelQuery(const ConnectParams& params, quint64 threadId)
     killer.killQuery(threadId);
 }
 
+// What a lost session means for the user, in the words every window shows as the error's text:
+// the windows only ever see the error, and a client library's "Lost connection to server during
+// query" tells neither of the rolled-back transaction nor of what to do.
+static QString lossText(bool inTransaction, const QString& detail)
+{
+    QString text = QStringLiteral("サーバーとの接続が切断されました。");
+    if (inTransaction)
+        text += QStringLiteral("\r\n開いていたトランザクションはサーバーでロールバックされ、COMMIT していない変更は取り消されました。");
+    text += QStringLiteral("\r\n作業を続けるには、もう一度ログオンしてください。");
+    if (!detail.isEmpty())
+        text += QStringLiteral("\r\n(") + detail + u')';
+    return text;
+}
+
+DatabaseError Connection::notConnectedError(const QString& statement) const
+{
+    if (!m_lost)
+        return DatabaseError(DatabaseError::NotConnected, QStringLiteral("08003"),
+                             QStringLiteral("データベースに接続されていません。"), statement);
+    // The loss is told in full once; every statement after that only reminds.
+    const bool shown = std::exchange(m_lossShown, true);
+    return DatabaseError(DatabaseError::NotConnected, QStringLiteral("08003"),
+                         shown ? QStringLiteral("サーバーとの接続は切断されています。作業を続けるには、もう一度ログオンしてください。")
+                               : lossText(m_lostInTransaction, m_lostDetail),
+                         statement);
+}
+
 void Connection::ensureOpen() const
 {
     if (!m_mysql)
-        throw DatabaseError(DatabaseError::NotConnected, QStringLiteral("08003"),
-                            QStringLiteral("データベースに接続されていません。"));
+        throw notConnectedError();
 }
 
 DatabaseError Connection::lastError(const QString& statement) const
 {
     if (!m_mysql)
-        return DatabaseError(DatabaseError::NotConnected, QStringLiteral("08003"),
-                             QStringLiteral("データベースに接続されていません。"), statement);
+        return notConnectedError(statement);
     const char* msg = client().mysql_error(m_mysql);
     return DatabaseError(client().mysql_errno(m_mysql), QString::fromLatin1(client().mysql_sqlstate(m_mysql)),
                          m_codec.decode(msg, qsizetype(qstrlen(msg))), statement);
@@ -323,9 +356,21 @@ DatabaseError Connection::lastError(const QString& statement) const
 
 void Connection::fail(const DatabaseError& error)
 {
-    if (error.isConnectionLost())
-        close();
-    throw error;
+    if (!error.isConnectionLost() || !m_mysql)
+        throw error;
+    // Whether the session had a transaction the server has now rolled back: the status of its
+    // last answer before the statement that found the loss (a failed exchange leaves none).
+    const bool inTransaction = m_inTransactionAtSend || this->inTransaction();
+    close();
+    m_lost = true;
+    m_lostInTransaction = inTransaction;
+    m_lostDetail = error.message();
+    m_lossShown = true;
+    const DatabaseError told(error.errorNumber(), error.sqlState(), lossText(inTransaction, m_lostDetail),
+                             error.statement());
+    if (m_lostHook)
+        m_lostHook();
+    throw told;
 }
 
 void Connection::finishStreaming()
@@ -341,6 +386,7 @@ void Connection::send(const QByteArray& sql)
     finishStreaming();
     if (m_resultsPending)
         drainResults();
+    m_inTransactionAtSend = inTransaction();
     if (client().mysql_real_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
         raiseError();
     m_resultsPending = true;
@@ -417,6 +463,7 @@ void Connection::sendAhead(const QByteArray& sql)
         drainResults();
     if (m_ahead != Ahead::None)
         finishSent();  // an answer no caller took yet: its error surfaces here, not lost
+    m_inTransactionAtSend = inTransaction();
     if (client().mysql_send_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
         raiseError();
     m_ahead = Ahead::Sent;
@@ -531,6 +578,7 @@ std::vector<std::unique_ptr<DataSet>> Connection::openBatchRaw(const QList<QByte
     finishStreaming();
     if (m_resultsPending)
         drainResults();
+    m_inTransactionAtSend = inTransaction();
     if (client().mysql_set_server_option(m_mysql, MYSQL_OPTION_MULTI_STATEMENTS_ON))
         raiseError();
     std::optional<DatabaseError> error;
@@ -566,6 +614,7 @@ QList<Field> Connection::describe(const QByteArray& sql)
     finishStreaming();
     if (m_resultsPending)
         drainResults();
+    m_inTransactionAtSend = inTransaction();
     MYSQL_STMT* stmt = client().mysql_stmt_init(m_mysql);
     if (!stmt)
         raiseError();

@@ -114,7 +114,6 @@ void TfraData::btnCSVClick()
     options.Titles = ExportTitleTexts(titleIndex);
     TExportScope scope;
     TExportResult result;
-    const qsizetype passedBefore = FData->passedRows();
     try {
         result = WriteCSV(*FData, fileName, options, StatusBarProgress());
     } catch (const EFileError&) {
@@ -126,10 +125,6 @@ void TfraData::btnCSVClick()
                MB_ICONERROR | MB_OK);
         return;
     }
-    // The rows the export read past the grid's were written and not kept: the grid reads the
-    // result again, as it showed it before the export, when its statement can be run again.
-    if (FData->passedRows() > passedBefore && FData->state() == db::DataSet::State::Browse && CanRequery())
-        Open();
     if (result.Interrupted)
         MsgBox(ExportInterruptedText(result.Records), MB_ICONWARNING | MB_OK);
     else
