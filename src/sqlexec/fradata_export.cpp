@@ -434,8 +434,11 @@ TExportResult WriteCSV(db::DataSet& Data, const QString& FileName, const TCSVOpt
             csv.AppendRecord([&](int i) { return Data.isNull(k, i) ? QByteArrayView() : Data.bytesView(k, i); });
     };
     write();
-    while (!result.Interrupted && Data.canFetchMore()) {
-        Data.fetchMore(kCSVFetchBlock);
+    // Rows also arrive while the progress step runs the event loop (the data set reads in idle
+    // time): the export ends only when it has written every row held and no more can come.
+    while (!result.Interrupted && (k < Data.recordCount() || Data.canFetchMore())) {
+        if (k >= Data.recordCount())
+            Data.fetchMore(kCSVFetchBlock);
         write();
     }
     flush();
@@ -736,8 +739,11 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
             PutClipboardRecord(text, Data, n, Separator.unicode(), plain, types);
     };
     write();
-    while (Data.canFetchMore()) {
-        Data.fetchMore(kClipboardFetchBlock);
+    // Rows also arrive while the progress step runs the event loop (the data set reads in idle
+    // time): every row held is written before the copy ends.
+    while (Data.canFetchMore() || (!result.Interrupted && n < Data.recordCount())) {
+        if (Data.canFetchMore())
+            Data.fetchMore(kClipboardFetchBlock);
         if (!result.Interrupted)
             write();
     }

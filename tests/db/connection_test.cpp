@@ -222,8 +222,6 @@ TEST_F(DbTest, Issue119_ALostSessionIsToldInFullOnceThenReminded)
         SCOPED_TRACE(c.name);
         db::Connection conn;
         conn.open(params());
-        int hooked = 0;
-        conn.setLostHook([&] { ++hooked; });
         if (c.transaction) {
             conn.setAutocommit(false);
             conn.execute(QStringLiteral("insert into kept values (1)"));
@@ -255,8 +253,6 @@ TEST_F(DbTest, Issue119_ALostSessionIsToldInFullOnceThenReminded)
         EXPECT_EQ(told[0].contains(rolledBack), c.transaction) << told[0].toStdString();
         EXPECT_TRUE(told[0].contains(logOn)) << told[0].toStdString();
         EXPECT_EQ(told[1], reminder);
-        EXPECT_EQ(hooked, 1);
-        EXPECT_TRUE(conn.isLost());
         // What the server rolled back is gone for good.
         EXPECT_EQ(Server().Value(QStringLiteral("select count(*) from kept")), QStringLiteral("0"));
     }

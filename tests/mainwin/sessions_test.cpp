@@ -2,9 +2,11 @@
 // session the server ends, and windows that only read the catalog. The windows are the
 // program's (every window registered as at start); the server itself, through a second session,
 // tells what it holds.
+#include "admin/fuser.h"
 #include "app/registerwindows.h"
 #include "connections/fobjectfixture.h"
 #include "core/vlconst.h"
+#include "core/vlmsg.h"
 #include "db/dataset.h"
 #include "mainwin/fmain.h"
 #include "sqlexec/fradata.h"
@@ -84,16 +86,16 @@ TEST_F(Issue119Sessions, AGridLeftOnItsFirstPageCostsTheSessionNothing)
     CreateDatabase(far);
     // The table the statement names, and one of the same name where the session logged on.
     Admin(QStringLiteral("create table %1.big (id int primary key, s varchar(220)) "
-                         "select seq as id, concat(repeat('x', 200), ' far ', seq) as s from seq_1_to_60000")
+                         "select seq as id, concat(repeat('x', 200), ' far ', seq) as s from %1.seq_1_to_60000")
               .arg(Quoted(far)));
     Admin(QStringLiteral("create table %1.big (id int primary key, s varchar(220)) "
-                         "select seq as id, concat('near ', seq) as s from seq_1_to_10")
+                         "select seq as id, concat('near ', seq) as s from %1.seq_1_to_10")
               .arg(Quoted(m_database)));
     Admin(QStringLiteral("create table %1.kept (id int primary key)").arg(Quoted(m_database)));
     TfrmObject* form = OpenWindow();
     // The window's own session only, and short, so that the test is quick (the server's is 60 s).
     form->ExecuteSQL(QStringLiteral("set session net_write_timeout = 5"));
-    form->ExecuteSQL(QStringLiteral("insert into kept values (1)"));
+    form->ExecuteSQL(QStringLiteral("insert into %1.kept values (1)").arg(Quoted(m_database)));
     const quint64 id = form->dbsMain().threadId();
 
     TfrmSQL* sql = OpenSQLWindow();
@@ -114,7 +116,7 @@ TEST_F(Issue119Sessions, AGridLeftOnItsFirstPageCostsTheSessionNothing)
     EXPECT_EQ(frame->Data()->recNo(), 59999);
     EXPECT_EQ(frame->Data()->value(59999, 1).toString(), QString(200, u'x') + QStringLiteral(" far 60000"));
     // The connection's windows work on the same session, which sees its own row...
-    const QStringList counted = Run(sql, QStringLiteral("select count(*) from kept"));
+    const QStringList counted = Run(sql, QStringLiteral("select count(*) from %1.kept").arg(Quoted(m_database)));
     EXPECT_EQ(counted, QStringList());
     ASSERT_TRUE(ResultFrame(sql) && ResultFrame(sql)->Data());
     EXPECT_EQ(ResultFrame(sql)->Data()->value(0, 0).toInt(), 1);
@@ -139,12 +141,12 @@ TEST_F(Issue119Sessions, ALostConnectionIsToldOncePlainlyAndNothingActsAsConnect
     TfrmSQL* first = OpenSQLWindow();
     TfrmSQL* second = OpenSQLWindow();
     ASSERT_TRUE(first && second && first != second);
-    form->ExecuteSQL(QStringLiteral("insert into kept values (1)"));
+    form->ExecuteSQL(QStringLiteral("insert into %1.kept values (1)").arg(Quoted(m_database)));
     const quint64 id = form->dbsMain().threadId();
     Admin(QStringLiteral("KILL %1").arg(id));
     EXPECT_TRUE(QTest::qWaitFor([&] { return SessionCommand(id).isEmpty(); }, 30000));
 
-    const QStringList told = Run(first, QStringLiteral("select * from kept"));
+    const QStringList told = Run(first, QStringLiteral("select * from %1.kept").arg(Quoted(m_database)));
     ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
     EXPECT_TRUE(told[0].startsWith(QStringLiteral("サーバーとの接続が切断されました。"))) << told[0].toStdString();
     EXPECT_TRUE(told[0].contains(QStringLiteral("開いていたトランザクションはサーバーでロールバックされ"))) << told[0].toStdString();
@@ -178,8 +180,7 @@ TEST_F(Issue119Sessions, ALostConnectionIsToldOncePlainlyAndNothingActsAsConnect
     testsupport::DialogAnswers none(QStringList{});
     QPointer<TfrmObject> closing(form);
     form->SubWindow()->close();
-    QApplication::processEvents();
-    EXPECT_TRUE(closing.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, 10000));
     EXPECT_EQ(none.Answered(), 0) << none.Texts.join(u'|').toStdString();
 }
 
@@ -198,8 +199,8 @@ TEST_F(Issue119Sessions, WindowsThatOnlyReadTheCatalogLeaveNoTransactionBehind)
     };
     const Case cases[] = {
         {"account list", [&] { return Trigger("actAdminUser"); }},
-        {"account editor", [&] { return form->OpenObject(otUserAccount, QString(), m_server.user + QStringLiteral("@localhost"),
-                                                         omDefine, false, 0, QString()); }},
+        // As the account list opens a row's account.
+        {"account editor", [&] { return TfrmUser::Create(*form, m_server.user + QStringLiteral("@localhost"), omDefine); }},
         {"privileges of a procedure", [&] { return form->OpenObject(otProcedure, far, QStringLiteral("p"), omGrant, false, 0,
                                                                     QString()); }},
         {"storage list", [&] { return Trigger("actAdminStorage"); }},

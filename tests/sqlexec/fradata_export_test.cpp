@@ -544,6 +544,26 @@ TEST_F(Issue34Export, Issue111ClipboardTextIsEachValueTextQuotedOnEveryColumnKin
     }
 }
 
+// The rows stop coming part way (here the server fails at x = 3000, read in idle time or by the
+// copy itself): the copy says why and leaves the clipboard as it was.
+TEST_F(Issue34Export, Issue119ClipboardOfAResultThatFailsPartWayTellsTheError)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE big (x INT PRIMARY KEY) SELECT seq AS x FROM seq_1_to_5000")),
+              QString());
+    auto frame = OpenFrame(QStringLiteral("SELECT x, (SELECT 1 UNION SELECT 2 FROM DUAL WHERE x = 3000) AS y FROM big ORDER BY x"));
+    ASSERT_TRUE(frame->Data()->canFetchMore());
+    G_Option.PasteDialog = false;
+    G_Option.PasteCompDialog = false;
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    testsupport::DialogAnswers answers({QStringLiteral("OK")});
+    Click(*frame, "btnCopy");
+    ASSERT_EQ(answers.Answered(), 1);
+    EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("Subquery returns more than 1 row"))) << answers.Texts[0].toStdString();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    // The session is free for the next statement.
+    EXPECT_NO_THROW(m_conn.execute(QStringLiteral("SELECT 1")));
+}
+
 TEST_F(Issue34Export, ClipboardDialogChecksAndCommentTitles)
 {
     m_owner.Table = true;
