@@ -287,12 +287,7 @@ bool Connection::backslashEscapes() const
 
 void Connection::ping()
 {
-    ensureOpen();
-    settleSentAhead();
-    finishStreaming();
-    if (m_resultsPending)
-        drainResults();
-    m_inTransactionAtSend = inTransaction();
+    readyForCommand();
     if (client().mysql_ping(m_mysql))
         raiseError();
 }
@@ -373,6 +368,18 @@ void Connection::fail(const DatabaseError& error)
     throw told;
 }
 
+// Before a command goes out: whatever the session still owes is read (an answer sent ahead, the
+// rows of a data set, further results), and the status it leaves noted.
+void Connection::readyForCommand()
+{
+    ensureOpen();
+    settleSentAhead();
+    finishStreaming();
+    if (m_resultsPending)
+        drainResults();
+    m_inTransactionAtSend = inTransaction();
+}
+
 void Connection::finishStreaming()
 {
     if (m_streaming)
@@ -381,12 +388,7 @@ void Connection::finishStreaming()
 
 void Connection::send(const QByteArray& sql)
 {
-    ensureOpen();
-    settleSentAhead();
-    finishStreaming();
-    if (m_resultsPending)
-        drainResults();
-    m_inTransactionAtSend = inTransaction();
+    readyForCommand();
     if (client().mysql_real_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
         raiseError();
     m_resultsPending = true;
@@ -456,14 +458,9 @@ ExecResult Connection::executeRaw(const QByteArray& sql)
 
 void Connection::sendAhead(const QByteArray& sql)
 {
-    ensureOpen();
-    settleSentAhead();
-    finishStreaming();
-    if (m_resultsPending)
-        drainResults();
+    readyForCommand();
     if (m_ahead != Ahead::None)
         finishSent();  // an answer no caller took yet: its error surfaces here, not lost
-    m_inTransactionAtSend = inTransaction();
     if (client().mysql_send_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
         raiseError();
     m_ahead = Ahead::Sent;
@@ -572,13 +569,8 @@ std::vector<std::unique_ptr<DataSet>> Connection::openBatchRaw(const QList<QByte
     std::vector<std::unique_ptr<DataSet>> sets;
     if (statements.isEmpty())
         return sets;
-    ensureOpen();
     // The option switch is a command of its own: nothing may still wait to be read before it.
-    settleSentAhead();
-    finishStreaming();
-    if (m_resultsPending)
-        drainResults();
-    m_inTransactionAtSend = inTransaction();
+    readyForCommand();
     if (client().mysql_set_server_option(m_mysql, MYSQL_OPTION_MULTI_STATEMENTS_ON))
         raiseError();
     std::optional<DatabaseError> error;
@@ -609,12 +601,7 @@ std::vector<std::unique_ptr<DataSet>> Connection::openBatchRaw(const QList<QByte
 
 QList<Field> Connection::describe(const QByteArray& sql)
 {
-    ensureOpen();
-    settleSentAhead();
-    finishStreaming();
-    if (m_resultsPending)
-        drainResults();
-    m_inTransactionAtSend = inTransaction();
+    readyForCommand();
     MYSQL_STMT* stmt = client().mysql_stmt_init(m_mysql);
     if (!stmt)
         raiseError();

@@ -165,6 +165,7 @@ public:
     void detach(DataSet* dataSet);
 
 private:
+    void readyForCommand();
     void finishStreaming();
     void settleSentAhead();
     ExecResult readAllResults();

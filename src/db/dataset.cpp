@@ -463,7 +463,10 @@ char** DataSet::finishPendingRow()
         if (polled < 0 && errno == EINTR)
             continue;
         int ready = 0;
-        if (polled == 0) {
+        if (polled < 0) {
+            // The library's own read then meets the failure and ends the row with an error.
+            ready = MYSQL_WAIT_READ;
+        } else if (polled == 0) {
             ready = MYSQL_WAIT_TIMEOUT;
         } else {
             // A closed or failed socket wakes the reader, which then finds the error.
