@@ -346,6 +346,7 @@ void DataSet::announceRows(qsizetype first, qsizetype added)
 void DataSet::endStream()
 {
     m_readAhead.stop();
+    stopWaiting();
     // A row read begun in idle time holds part of the session's input: the library's other
     // calls may read the session only once it is complete.
     if (m_pendingWait)
@@ -362,10 +363,20 @@ void DataSet::abandonStream()
     endStream();
 }
 
+// Whether the session's socket has data to read now.
+static bool socketReadable(MYSQL* handle)
+{
+    pollfd poller{int(client().mysql_get_socket(handle)), POLLIN, 0};
+    return ::poll(&poller, 1, 0) != 0;
+}
+
 // Rows, in the thread's idle time, a slice of at most 10 ms at a time, so that the grid showing
-// the first rows stays responsive. The rows are read with the client library's non-blocking
-// calls: a server slow to produce them (a long scan, a join) must not freeze the program while
-// it waits; the read then goes on when the session's socket has data.
+// the first rows stays responsive. A server slow to produce them (a long scan, a join) must not
+// freeze the program while it waits: the rows are read with the client library's non-blocking
+// calls, and the read goes on when the session's socket has data. On a TLS session those calls
+// wait inside the kernel all the same (the library leaves its socket blocking after the
+// handshake): there plain reads are made only while the socket has data, and what the library
+// and TLS already hold waits for the next reader (the server, having sent it, is not held up).
 void DataSet::readAhead(int ready)
 {
     constexpr qint64 kSliceMs = 10;
@@ -375,20 +386,33 @@ void DataSet::readAhead(int ready)
     const qsizetype first = m_rows.rowCount();
     qsizetype added = 0;
     std::optional<DatabaseError> error;
+    MYSQL* handle = m_connection->handle();
+    const bool tls = client().mysql_get_ssl_cipher(handle) != nullptr;
+    int waitFor = 0;
     while (m_result && !slice.hasExpired(kSliceMs)) {
         MYSQL_ROW row = nullptr;
-        const int wait = m_pendingWait ? client().mysql_fetch_row_cont(&row, m_result, ready)
-                                       : client().mysql_fetch_row_start(&row, m_result);
-        ready = 0;
-        m_pendingWait = wait;
-        if (wait || !takeRow(row, error))
+        if (tls) {
+            if (!socketReadable(handle)) {
+                waitFor = MYSQL_WAIT_READ;
+                break;
+            }
+            row = client().mysql_fetch_row(m_result);
+        } else {
+            m_pendingWait = m_pendingWait ? client().mysql_fetch_row_cont(&row, m_result, ready)
+                                          : client().mysql_fetch_row_start(&row, m_result);
+            ready = 0;
+            waitFor = m_pendingWait;
+            if (m_pendingWait)
+                break;
+        }
+        if (!takeRow(row, error))
             break;
         ++added;
     }
     announceRows(first, added);
     // Armed only now: whatever the rows' receivers did with the event loop found no read begun.
-    if (m_pendingWait)
-        waitForServer();
+    if (waitFor && m_result)
+        waitForServer(waitFor);
     if (!error)
         return;
     try {
@@ -404,13 +428,14 @@ void DataSet::readAhead(int ready)
 
 // The read waits for the session's socket: the idle-time timer stops, and the socket's notifier
 // (or the library's own timeout) starts the read again.
-void DataSet::waitForServer()
+void DataSet::waitForServer(int events)
 {
     m_readAhead.stop();
+    m_waiting = true;
     MYSQL* handle = m_connection->handle();
     const qintptr socket = qintptr(client().mysql_get_socket(handle));
     const auto watch = [&](QSocketNotifier*& notifier, QSocketNotifier::Type type, int flag) {
-        if (!(m_pendingWait & flag))
+        if (!(events & flag))
             return;
         if (!notifier) {
             notifier = new QSocketNotifier(socket, type, this);
@@ -420,12 +445,13 @@ void DataSet::waitForServer()
     };
     watch(m_readReady, QSocketNotifier::Read, MYSQL_WAIT_READ);
     watch(m_writeReady, QSocketNotifier::Write, MYSQL_WAIT_WRITE);
-    if (m_pendingWait & MYSQL_WAIT_TIMEOUT)
+    if (events & MYSQL_WAIT_TIMEOUT)
         m_waitTimeout.start(int(client().mysql_get_timeout_value_ms(handle)), this);
 }
 
 void DataSet::stopWaiting()
 {
+    m_waiting = false;
     for (QSocketNotifier* notifier : {m_readReady, m_writeReady}) {
         if (notifier)
             notifier->setEnabled(false);
@@ -436,10 +462,15 @@ void DataSet::stopWaiting()
 void DataSet::serverReady(int ready)
 {
     stopWaiting();
-    if (m_fetching || !m_pendingWait)
+    if (!m_result)
         return;
+    // A fetch further down the stack ran the event loop: the timer looks again once it is over.
+    if (m_fetching) {
+        m_readAhead.start(0, this);
+        return;
+    }
     readAhead(ready);
-    if (m_result && !m_pendingWait)
+    if (m_result && !m_waiting)
         m_readAhead.start(0, this);
 }
 

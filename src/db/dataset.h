@@ -236,7 +236,8 @@ private:
     void announceRows(qsizetype first, qsizetype added);
     /// Reads rows in idle time; ready: the client library's wait flags the session now meets.
     void readAhead(int ready);
-    void waitForServer();
+    /// Stops the idle-time reading until the session meets Events (MYSQL_WAIT_…).
+    void waitForServer(int events);
     void stopWaiting();
     void serverReady(int ready);
     char** finishPendingRow();
@@ -273,6 +274,7 @@ private:
     QSocketNotifier* m_readReady = nullptr;
     QSocketNotifier* m_writeReady = nullptr;
     int m_pendingWait = 0;  // a row read begun in idle time waits for these (MYSQL_WAIT_…)
+    bool m_waiting = false;  // the idle-time reading waits for the session's socket
     bool m_fetching = false;
     std::optional<DatabaseError> m_deferredError;  // a read of idle time failed; fetchMore tells
 

@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <thread>
 
@@ -481,4 +482,30 @@ TEST_F(DbTest, Issue119_APartlyReadResultIsReadWhileIdleAndTheSessionKeepsItsTra
     EXPECT_FALSE(failing->canFetchMore());
     EXPECT_EQ(failing->fetchMore(100), 0);
     EXPECT_EQ(count(m_conn, QStringLiteral("select 9")), 9);
+}
+
+// A server slow to produce the rest (here it sleeps at row 100) must not hold up the program:
+// the idle-time reading waits for the session's socket rather than inside the client library,
+// so the event loop goes on while the server sleeps; a reader who asks completes the row begun
+// and reads on.
+TEST_F(DbTest, Issue119_ASlowServerDoesNotHoldUpTheEventLoop)
+{
+    // Rows of 2 KB fill the server's network buffer, which it sends before it sleeps.
+    auto ds = m_conn.openDataSet(QStringLiteral("select seq, repeat('x', 2000), if(seq = 100, sleep(6), 0) from seq_1_to_200"),
+                                 db::FetchOptions{10, 0});
+    const QString state = QStringLiteral("select state from information_schema.processlist where id = %1").arg(m_conn.threadId());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return ds->recordCount() >= 60 && Server().Value(state) == QLatin1String("User sleep");
+    }, 30000));
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 30000));
+    // The loop turned while the server still slept.
+    EXPECT_EQ(Server().Value(state), QStringLiteral("User sleep"));
+    ds->fetchAll();
+    ASSERT_EQ(ds->recordCount(), 200);
+    for (const qsizetype row : {0, 59, 98, 99, 199})
+        EXPECT_EQ(ds->value(row, 0).toInt(), row + 1);
+    EXPECT_EQ(ds->bytes(150, 1), QByteArray(2000, 'x'));
+    EXPECT_EQ(count(m_conn, QStringLiteral("select 8")), 8);
 }
