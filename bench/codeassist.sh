@@ -29,13 +29,15 @@ OBJECTS="$(python3 - "$DB" <<'PY'
 import sys, re
 db = sys.argv[1]
 src = open("src/ui/vlcodeassist.cpp").read()
-body = src[src.index("QString GetSchemaObjectListSQL()"):]
-body = body[body.index("QStringLiteral(") + len("QStringLiteral("):body.index(");")]
+body = src[src.index("QString GetSchemaObjectListSQL(bool MariaDB)"):]
+body = body[body.index("QStringLiteral(") + len("QStringLiteral("):body.index("\");") + 1]
+# The sandbox is MariaDB: its table types as the program sends them.
+body = body.replace("TableTypesSQL(MariaDB)", "\"'BASE TABLE', 'SYSTEM VIEW', 'SYSTEM VERSIONED'\"")
 text = "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', body))
 print(text.replace(":OWNER", f"'{db}'"))
 PY
 )"
-COLUMNS="select table_name from information_schema.tables where table_schema = '$DB' and table_name = 't1' and table_type in ('BASE TABLE', 'SYSTEM VIEW', 'VIEW'); select column_name, column_type from information_schema.columns where table_schema = '$DB' and table_name = 't1' order by ordinal_position; select column_name from information_schema.key_column_usage where table_schema = '$DB' and table_name = 't1' and constraint_name = 'PRIMARY' order by ordinal_position"
+COLUMNS="select table_name from information_schema.tables where table_schema = '$DB' and table_name = 't1' and table_type in ('BASE TABLE', 'SYSTEM VIEW', 'SYSTEM VERSIONED', 'VIEW'); select column_name, column_type from information_schema.columns where table_schema = '$DB' and table_name = 't1' order by ordinal_position; select column_name from information_schema.key_column_usage where table_schema = '$DB' and table_name = 't1' and constraint_name = 'PRIMARY' order by ordinal_position"
 export VLM_BENCH_DB=$DB QT_QPA_PLATFORM=offscreen
 WORK=$(mktemp -d)
 printf '%s;\n' "$OBJECTS" > "$WORK/objects.sql"

@@ -19,13 +19,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -52,27 +50,10 @@ int main(int argc, char** argv)
     const int users = qEnvironmentVariableIsSet("VLM_BENCH_USERS") ? qEnvironmentVariableIntValue("VLM_BENCH_USERS")
                                                                    : 100;
     TfrmDBTest::Register();
-    const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
-    if (!socket.isEmpty())
-        qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
     // The window lives in the main window as a user opens it (without one it closes itself).
-    auto* main = new TfrmMain();
+    TfrmMain* main = ShowMainWindow();
     main->setAttribute(Qt::WA_DeleteOnClose);
-    QTimer refuseLogon;
-    QObject::connect(&refuseLogon, &QTimer::timeout, [] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
-    refuseLogon.start(10);
-    main->show();
-    QTest::qWaitForWindowActive(main);
-    QTest::qWait(50);
-    refuseLogon.stop();
-    TfrmObject* owner = TfrmObject::Create(main, qEnvironmentVariable("VLM_TEST_USER"),
-                                           qEnvironmentVariable("VLM_TEST_PASSWORD"),
-                                           socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
-                                           qEnvironmentVariableIntValue("VLM_TEST_PORT"), qEnvironmentVariable("VLM_BENCH_DB"),
-                                           QStringLiteral("utf8mb4"), 0, {});
+    TfrmObject* owner = OpenSandboxWindow(qEnvironmentVariable("VLM_BENCH_DB"), main);
     if (!owner) {
         std::fprintf(stderr, "dbtest_bench: no connection\n");
         return 1;

@@ -2,7 +2,7 @@
 # The result exports against programs doing the same work, as whole processes in pairs
 # (bench/pair.sh: one untimed round of each, then VLM_BENCH_RUNS (5) pairs, medians and the
 # median of the per-pair ratios):
-#   csv   1,000,000 rows x 10 columns (VLM_BENCH_ROWS)  export_bench csv  vs  mysql -B > file   goal <= 0.9
+#   csv   1,000,000 rows x 10 columns of every kind (VLM_BENCH_ROWS)  export_bench csv  vs  mysql -B > file   goal <= 0.9
 #   xlsx  the same rows                                 export_bench xlsx vs  export_xlsx_peer   goal <= 1.2
 #   clip  200,000 rows (VLM_BENCH_CLIP)                 export_bench clip vs  export_bench csv   goal <= 1.2
 # Every run's file must hold every row (lines of the text files, the last row of the workbook's
@@ -22,10 +22,13 @@ CLIP=${VLM_BENCH_CLIP:-200000}
 WORK=$(mktemp -d)
 
 sql -e "CREATE DATABASE $DB CHARACTER SET utf8mb4"
+# Every kind of column a result holds: integers, DECIMAL, DOUBLE, text, DATE, DATETIME, TIME, NULLs.
 sql "$DB" -e "CREATE TABLE b (id INT PRIMARY KEY, c1 VARCHAR(40), c2 INT, c3 VARCHAR(40), c4 DECIMAL(12,2),
-  c5 VARCHAR(40), c6 DOUBLE, c7 VARCHAR(40), c8 BIGINT, c9 VARCHAR(40));
-INSERT INTO b SELECT seq, CONCAT('値', seq), seq * 3, CONCAT('name ', seq, IF(seq % 50 = 0, ',\"q\"', '')),
-  seq / 7, CONCAT('x', seq % 977), seq / 3, REPEAT('a', seq % 20), seq * 1000003, CONCAT('全角　', seq % 31)
+  c5 DATE, c6 DOUBLE, c7 DATETIME, c8 TIME, c9 BIGINT);
+INSERT INTO b SELECT seq, CONCAT('値', seq), seq * 3,
+  IF(seq % 10 = 0, NULL, CONCAT('name ', seq, IF(seq % 50 = 0, ',\"q\"', ''))),
+  seq / 7, '2000-01-01' + INTERVAL seq % 10000 DAY, seq / 3, '2020-01-01 00:00:00' + INTERVAL seq * 7 SECOND,
+  SEC_TO_TIME(seq % 86400), IF(seq % 7 = 0, NULL, seq * 1000003)
   FROM seq_1_to_$ROWS;"
 export VLM_BENCH_DB=$DB QT_QPA_PLATFORM=offscreen
 

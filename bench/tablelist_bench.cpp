@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString database = qEnvironmentVariable("VLM_BENCH_DB");
     if (argc > 1 && std::strcmp(argv[1], "--sql") == 0) {
-        QString sql = TfrmTableList::TableListSQL(true, true);
+        QString sql = TfrmTableList::TableListSQL(true, true, true);
         sql.replace(QStringLiteral(":OWNER"), QLatin1Char('\'') + database + QLatin1Char('\''));
         std::printf("%s\n", qPrintable(sql));
         return 0;

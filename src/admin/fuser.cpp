@@ -1,6 +1,7 @@
 #include "admin/fuser.h"
 
 #include "connections/dbversion.h"
+#include "connections/fddlexec.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
 #include "core/vlconst.h"
@@ -11,6 +12,7 @@
 #include "editors/common/objectwindow.h"
 #include "sqlexec/fmemoframe.h"
 #include "db/databaseerror.h"
+#include "db/query.h"
 #include "ui/vlchklst.h"
 #include "ui/vlctrls.h"
 #include "ui/vlmemo.h"
@@ -306,6 +308,8 @@ TUserDef TfrmUser::Definition() const
     d.PassLockDays = txtPassLock->text();
     d.AuthString = FLoaded.AuthString;
     d.AttributeKeys = FLoaded.AttributeKeys;
+    d.Role = FLoaded.Role;
+    d.PasswordChanged = FLoaded.PasswordChanged;
     return d;
 }
 
@@ -352,6 +356,10 @@ bool TfrmUser::ReadObject()
         return false;
     FLoaded = *def;
     ShowDefinition(*def);
+    FRoleMembers.clear();
+    if (def->Role)
+        FRoleMembers = ReadRoleMembers(owner->dbsMain(), txtName->text());
+    SetCaptionKind(def->Role ? QStringLiteral("ROLE") : UserKind().Kind);
     blArySysR.clear();
     const std::vector<TUserSysGrant> grants = ReadUserSysGrants(owner->dbsMain(), FSysNames, txtName->text(), txtHost->text());
     ShowSysGrants(grants);
@@ -370,6 +378,7 @@ void TfrmUser::SaveControls()
 {
     if (IsNew()) {
         FLoaded = TUserDef();
+        FRoleMembers.clear();
         blArySysR.clear();
     }
     FLoaded = Definition();
@@ -398,6 +407,12 @@ void TfrmUser::UpdateControlStates()
     txtPassFailed->setEnabled(chkPassFailed->isChecked());
     cmbPassLock->setEnabled(chkPassLock->isChecked());
     txtPassLock->setEnabled(chkPassLock->isChecked() && cmbPassLock->currentIndex() == ulDays);
+    // A role signs nobody in: it has privileges and members only.
+    if (FLoaded.Role && !IsNew())
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 txtPassword1, txtPassword2, txtPlugin, cmbAuth, cmbSSL, txtIssuer, txtSubject, txtCipher, chkLock,
+                 txtComment, txtAttribute, grpResource, grpPassword})
+            w->setEnabled(false);
 }
 
 void TfrmUser::ChangedIsNew()
@@ -409,6 +424,12 @@ void TfrmUser::ChangedIsNew()
 
 void TfrmUser::BuildCreateScript(QStringList& SQL)
 {
+    if (FLoaded.Role && !IsNew()) {
+        SQL += BuildRoleCreateScript(FLoaded.User, FRoleMembers);
+        if (FLoadedGrants)
+            SQL += UserGrantScriptFromShowGrants(*FLoadedGrants);
+        return;
+    }
     SQL += BuildUserCreateScript(Definition(), FServer);
     if (!IsNew() && FLoadedGrants)
         SQL += UserGrantScriptFromShowGrants(*FLoadedGrants);
@@ -424,12 +445,13 @@ void TfrmUser::BuildAlterScript(QStringList& SQL)
 
 void TfrmUser::BuildDropScript(QStringList& SQL)
 {
-    SQL += BuildUserDropScript(FLoaded.User, FLoaded.Host);
+    SQL << DropStatement() << QStringLiteral(";");
 }
 
 QString TfrmUser::DropStatement() const
 {
-    return QStringLiteral("drop user ") + UserAccountText(FLoaded.User, FLoaded.Host);
+    return (FLoaded.Role ? QStringLiteral("drop role ") : QStringLiteral("drop user "))
+           + UserAccountText(FLoaded.User, FLoaded.Host);
 }
 
 bool TfrmUser::CheckControls()
@@ -470,6 +492,11 @@ std::function<QString(const QString&)> TfrmUser::DisplayCopy() const
 
 QStringList TfrmUser::BuildReplaceScript(const QStringList& Edited)
 {
+    if (FLoaded.Role) {
+        FRoleBefore.clear();
+        BuildCreateScript(FRoleBefore);
+        return QStringList{DropStatement(), QStringLiteral(";")} + Edited;
+    }
     // The account is set aside under a name of its own, with its grants, until the edited
     // text has run; the execution stops at the first failure, so the drop at the end runs
     // only after everything before it succeeded.
@@ -493,10 +520,28 @@ bool TfrmUser::AccountExists(const QString& User, const QString& Host)
 
 void TfrmUser::AfterReplace(bool Failed)
 {
+    TfrmObject* owner = Owner();
+    if (FLoaded.Role) {
+        QStringList before = FRoleBefore;
+        FRoleBefore.clear();
+        if (!Failed || !owner)
+            return;
+        // What the edited text made of the role gives way to the role as it was, members and
+        // grants included.
+        if (AccountExists(FLoaded.User, FLoaded.Host))
+            owner->ExecuteSQL(DropStatement());
+        while (!before.isEmpty())
+            if (const QStringList statement = TakeStatement(before); !statement.isEmpty())
+                owner->ExecuteSQL(statement.join(QLatin1Char('\n')));
+        return;
+    }
     const QString aside = FAsideUser;
     FAsideUser.clear();
-    TfrmObject* owner = Owner();
-    if (!Failed || !owner || !AccountExists(aside, FLoaded.Host))
+    if (!Failed) {
+        KeepPasswordAge();
+        return;
+    }
+    if (!owner || !AccountExists(aside, FLoaded.Host))
         return;
     // What the edited text made of the account before it failed gives way to the account as
     // it was.
@@ -504,4 +549,27 @@ void TfrmUser::AfterReplace(bool Failed)
         owner->ExecuteSQL(QStringLiteral("drop user ") + UserAccountText(FLoaded.User, FLoaded.Host));
     owner->ExecuteSQL(QStringLiteral("rename user ") + UserAccountText(aside, FLoaded.Host) + QStringLiteral(" to ")
                       + UserAccountText(FLoaded.User, FLoaded.Host));
+}
+
+void TfrmUser::KeepPasswordAge()
+{
+    TfrmObject* owner = Owner();
+    if (!owner || FLoaded.PasswordChanged.isEmpty() || !FLoaded.AuthString)
+        return;
+    db::Connection& connection = owner->dbsMain();
+    const std::optional<TUserDef> now = ReadUserDefinition(connection, FLoaded.User, FLoaded.Host, FServer);
+    // A new password (or none, or another account) starts its own age.
+    if (!now || now->AuthString != FLoaded.AuthString || now->Plugin != FLoaded.Plugin
+        || now->PasswordChanged == FLoaded.PasswordChanged)
+        return;
+    try {
+        const QStringList sql = UserPasswordAgeRestoreSQL(FServer);
+        db::Query update(connection, sql.value(0));
+        update.setParams({FLoaded.PasswordChanged, FLoaded.Host, FLoaded.User});
+        update.execute();
+        for (const QString& statement : sql.mid(1))
+            connection.execute(statement);
+    } catch (const db::DatabaseError& e) {
+        MsgBox(QStringLiteral("パスワードの変更日時を元に戻せませんでした。\r\n") + e.message(), MB_ICONWARNING);
+    }
 }

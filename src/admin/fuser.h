@@ -71,6 +71,8 @@ private:
     void ConnectControls();
     void ShowDefinition(const TUserDef& Def);
     bool AccountExists(const QString& User, const QString& Host);
+    /// A re-created account whose credential is the one read keeps the age its password had.
+    void KeepPasswordAge();
     void BuildPrivilegePanels(QWidget* Parent);
     /// Right-checked global privileges and grantable object privileges are drawn red.
     void ColourPrivileges();
@@ -142,4 +144,9 @@ private:
     std::vector<bool> blArySysR;
     /// The account's SHOW GRANTS lines as last read (MariaDB only).
     std::optional<QStringList> FLoadedGrants;
+    /// A role's members as last read.
+    std::vector<TRoleMember> FRoleMembers;
+    /// While the source page replaces a role: the role's CREATE text as read, to put it back
+    /// when the edited text fails (a role cannot be renamed aside).
+    QStringList FRoleBefore;
 };

@@ -44,6 +44,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString NoLineBreaks(QString Text)
@@ -216,17 +218,14 @@ TvlListWindow::TvlListWindow(IConnectionWindow* AOwner, const QMetaObject& Class
 
 void TvlListWindow::StartUp()
 {
-    if (MainWindow()) {
-        if (QMdiSubWindow* sub = MainWindow()->AddWindow(this)) {
-            sub->setAttribute(Qt::WA_DeleteOnClose);
-            // The designed size, widened to what the window's layout needs for its captions in
-            // the desktop's fonts (kana and kanji come from a wider fallback face), as far as
-            // the work area has room.
-            QSize size = QSize(720, 480).expandedTo(sub->minimumSizeHint());
-            if (QMdiArea* area = sub->mdiArea())
-                size = size.boundedTo(area->viewport()->size());
-            sub->resize(size);
-        }
+    QMdiSubWindow* sub = MainWindow() ? MainWindow()->AddWindow(this) : nullptr;
+    const QSize room = sub && sub->mdiArea() ? sub->mdiArea()->viewport()->size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (sub) {
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        // The designed size, widened to what the window's layout needs for its captions in the
+        // desktop's fonts (kana and kanji come from a wider fallback face), as far as the work
+        // area has room.
+        sub->resize(QSize(720, 480).expandedTo(sub->minimumSizeHint()).boundedTo(room));
     }
     CreateTaskButton();
     UpdateTaskIcon(FTaskIcon);
@@ -235,6 +234,20 @@ void TvlListWindow::StartUp()
     if (QWidget* frame = FrameWidget(); frame && frame != this)
         frame->show();
     show();
+    if (sub) {
+        // A tool bar's least width is only its overflow button: laid out, the window is widened
+        // by what the row of each bar lacks for every command and for what shares the row (the
+        // connection box, as filled).
+        int lacking = 0;
+        for (const QToolBar* bar : findChildren<QToolBar*>()) {
+            if (bar->orientation() != Qt::Horizontal || !bar->isVisible())
+                continue;
+            const QWidget* row = bar->parentWidget() && bar->parentWidget() != this ? bar->parentWidget() : bar;
+            lacking = std::max(lacking, row->sizeHint().width() - row->width());
+        }
+        if (lacking > 0)
+            sub->resize(QSize(sub->width() + lacking, sub->height()).boundedTo(room));
+    }
     // The window is in the main window by now: a first read that fails is shown and leaves it
     // open (a constructor that threw would take it away half registered).
     CatchAndShow([this] { cmbDBNameChange(); });

@@ -59,6 +59,14 @@ QString TfrmObjectEditor::CaptionFor(const QString& Name) const
     return FKind.Kind + QStringLiteral(" - ") + Name + QStringLiteral(" @ ") + where;
 }
 
+void TfrmObjectEditor::SetCaptionKind(const QString& Kind)
+{
+    if (FKind.Kind == Kind)
+        return;
+    FKind.Kind = Kind;
+    ChangedIsNew();
+}
+
 QString TfrmObjectEditor::CaptionName() const
 {
     return txtName->text();

@@ -58,6 +58,9 @@ public:
 
     /// "Kind - Name @ SID": the caption of an existing object's window.
     QString CaptionFor(const QString& Name) const;
+    /// The kind the caption names ("USER"); an editor whose object turns out to be of another
+    /// kind (an account that is a role) shows that.
+    void SetCaptionKind(const QString& Kind);
 
 protected:
     /// TaskTab false: an instance that only writes a script (no task tab, never shown). AOwner

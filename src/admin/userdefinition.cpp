@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 using TJson = nlohmann::ordered_json;
@@ -239,6 +241,35 @@ QString UserAuthStringQuery()
     return QStringLiteral("select hex(authentication_string) from mysql.user where Host = :HOST and User = :USER");
 }
 
+QString UserRoleQuery()
+{
+    return QStringLiteral("select is_role from mysql.user where Host = :HOST and User = :USER");
+}
+
+QString RoleMemberQuery()
+{
+    return QStringLiteral("select User, Host, Admin_option from mysql.roles_mapping where Role = :ROLE order by User, Host");
+}
+
+QString UserPasswordAgeQuery(const TUserServer& Server)
+{
+    // MariaDB's mysql.user is a view without password_last_changed: the JSON of mysql.global_priv
+    // holds it.
+    if (Server.MariaDB)
+        return QStringLiteral("select json_value(Priv, '$.password_last_changed') from mysql.global_priv "
+                              "where Host = :HOST and User = :USER");
+    return QStringLiteral("select password_last_changed from mysql.user where Host = :HOST and User = :USER");
+}
+
+QStringList UserPasswordAgeRestoreSQL(const TUserServer& Server)
+{
+    const QString update =
+        Server.MariaDB ? QStringLiteral("update mysql.global_priv set Priv = json_set(Priv, '$.password_last_changed', "
+                                        "cast(:AGE as unsigned)) where Host = :HOST and User = :USER")
+                       : QStringLiteral("update mysql.user set password_last_changed = :AGE where Host = :HOST and User = :USER");
+    return {update, QStringLiteral("flush privileges")};
+}
+
 void ApplyUserAccountRow(TUserDef& Def, const QStringList& Row, const TUserServer& Server)
 {
     Def.Password1 = C_UNCHANGED_PASSWORD;
@@ -332,10 +363,19 @@ std::optional<TUserDef> ReadUserDefinition(db::Connection& Connection, const QSt
     TUserDef def;
     def.User = User;
     ApplyUserAccountRow(def, rows.front(), Server);
+    if (Server.MariaDB) {
+        const std::vector<QStringList> role = ReadCatalogRows(Connection, UserRoleQuery(), {Host, User});
+        def.Role = !role.empty() && role.front().value(0) == QLatin1String("Y");
+        if (def.Role)
+            return def;
+    }
     try {
         const std::vector<QStringList> hash = ReadCatalogRows(Connection, UserAuthStringQuery(), {Host, User});
         if (!hash.empty())
             def.AuthString = QByteArray::fromHex(hash.front().value(0).toLatin1());
+        const std::vector<QStringList> age = ReadCatalogRows(Connection, UserPasswordAgeQuery(Server), {Host, User});
+        if (!age.empty())
+            def.PasswordChanged = age.front().value(0);
     } catch (const db::DatabaseError&) {
         // Without the right to read the credential the account is still shown; its CREATE text
         // then carries no password.
@@ -423,14 +463,39 @@ QStringList BuildUserDropScript(const QString& User, const QString& Host)
     return {QStringLiteral("drop user ") + UserAccountText(User, Host), QStringLiteral(";")};
 }
 
+QStringList BuildRoleCreateScript(const QString& Role, const std::vector<TRoleMember>& Members)
+{
+    const QString role = UserAccountText(Role, QString());
+    QStringList lines{QStringLiteral("create role ") + role};
+    const auto admin = std::find_if(Members.begin(), Members.end(), [](const TRoleMember& M) { return M.Admin; });
+    if (admin != Members.end())
+        lines.last() += QStringLiteral(" with admin ") + UserAccountText(admin->User, admin->Host);
+    lines << QStringLiteral(";");
+    for (auto it = Members.begin(); it != Members.end(); ++it)
+        if (it != admin)
+            lines << QStringLiteral("grant ") + role + QStringLiteral(" to ") + UserAccountText(it->User, it->Host)
+                         + (it->Admin ? QStringLiteral(" with admin option") : QString())
+                  << QStringLiteral(";");
+    return lines;
+}
+
+std::vector<TRoleMember> ReadRoleMembers(db::Connection& Connection, const QString& Role)
+{
+    std::vector<TRoleMember> members;
+    for (const QStringList& row : ReadCatalogRows(Connection, RoleMemberQuery(), {Role}))
+        members.push_back({row.value(0), row.value(1), row.value(2) == QLatin1String("Y")});
+    return members;
+}
+
 std::optional<TUserCheck> CheckUserDefinition(const TUserDef& Loaded, const TUserDef& Def, bool IsNew, bool OnDefine)
 {
     const auto blank = [](const QString& S) { return S.trimmed().isEmpty(); };
     if (blank(Def.User))
         return TUserCheck{QStringLiteral("名前を入力して下さい。"), QStringLiteral("txtName")};
-    if (blank(Def.Host))
+    // A role has no host (and no password).
+    if (blank(Def.Host) && !(Def.Role && !IsNew))
         return TUserCheck{QStringLiteral("ホストを入力して下さい。"), QStringLiteral("txtHost")};
-    if (!OnDefine)
+    if (!OnDefine || (Def.Role && !IsNew))
         return std::nullopt;
     const QString enterPassword = QStringLiteral("パスワードを入力して下さい。");
     // A new plugin or a new way of giving the credential needs the credential itself: the

@@ -79,6 +79,12 @@ struct TUserDef {
     /// The attribute members the account had when read, so that members taken out of the box
     /// are removed on the server.
     QStringList AttributeKeys;
+    /// A role (MariaDB keeps roles among the accounts, with an empty host): it has no password,
+    /// TLS, limits or lock, and is written CREATE ROLE.
+    bool Role = false;
+    /// When the password was last set, as the catalog holds it (MariaDB: seconds since the
+    /// epoch; MySQL: a timestamp); empty when unknown.
+    QString PasswordChanged;
 
     bool operator==(const TUserDef&) const = default;
 };
@@ -91,6 +97,17 @@ QString UserAccountText(const QString& User, const QString& Host);
 QString UserAccountQuery(const TUserServer& Server);
 /// The stored credential of an account, in hex (parameters :HOST, then :USER).
 QString UserAuthStringQuery();
+/// Whether an account is a role ('Y'), MariaDB only (parameters :HOST, then :USER).
+QString UserRoleQuery();
+/// The accounts a role is granted to, with the admin option ('Y'/'N'), MariaDB only
+/// (parameter :ROLE).
+QString RoleMemberQuery();
+/// When an account's password was last set (parameters :HOST, then :USER).
+QString UserPasswordAgeQuery(const TUserServer& Server);
+/// The statements that set when an account's password was last set back to a value
+/// UserPasswordAgeQuery read (parameters :AGE, :HOST, :USER): a re-created account keeps its
+/// password's age. No statement sets it, so the account table itself is written.
+QStringList UserPasswordAgeRestoreSQL(const TUserServer& Server);
 
 /// Fills Def from one row of UserAccountQuery (NULL read as empty text) the way the editor's
 /// controls take it; Def keeps what the row does not set.
@@ -111,6 +128,19 @@ QStringList BuildUserCreateScript(const TUserDef& Def, const TUserServer& Server
 QStringList BuildUserAlterScript(const TUserDef& Loaded, const TUserDef& Def, const TUserServer& Server);
 /// "drop user <account>" and ";".
 QStringList BuildUserDropScript(const QString& User, const QString& Host);
+
+/// An account a role is granted to.
+struct TRoleMember {
+    QString User;
+    QString Host;
+    bool Admin = false;
+};
+/// CREATE ROLE for Role, given to its members as they have it: the first member with the admin
+/// option administers it from the start (the creator would otherwise become one), the others
+/// are granted it; each statement closed by a ";" line.
+QStringList BuildRoleCreateScript(const QString& Role, const std::vector<TRoleMember>& Members);
+/// Reads the members of Role. Throws db::DatabaseError.
+std::vector<TRoleMember> ReadRoleMembers(db::Connection& Connection, const QString& Role);
 
 /// A failed check: the message and the objectName of the control to focus.
 struct TUserCheck {

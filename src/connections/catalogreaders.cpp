@@ -1,6 +1,7 @@
 #include "connections/catalogreaders.h"
 
 #include "connections/dbversion.h"
+#include "core/tabletypes.h"
 #include "db/catalogreadscope.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
@@ -126,8 +127,8 @@ QStringList ReadObjectNames(db::Connection& Connection, const QString& Database,
         values.append(value);
     };
     if (ObjectType == QLatin1String("TABLE")) {
-        sql = QStringLiteral("select table_name from information_schema.tables"
-                             " where table_type in ('BASE TABLE', 'SYSTEM VIEW')");
+        sql = QStringLiteral("select table_name from information_schema.tables where table_type in (")
+              + TableTypesSQL(VersionTextIsMariaDB(Connection.serverVersion())) + u')';
         filter(QStringLiteral("table_schema"), QStringLiteral(":OWNER"), owner);
     } else if (ObjectType == QLatin1String("VIEW")) {
         sql = QStringLiteral("select table_name from information_schema.tables where table_type = 'VIEW'");

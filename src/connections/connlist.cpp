@@ -1,5 +1,6 @@
 #include "connections/connlist.h"
 
+#include "core/connectionroute.h"
 #include "core/scramble.h"
 
 #include <QXmlStreamReader>
@@ -169,12 +170,24 @@ TvlConnectionImport ImportConnectionList(const QList<TvlHistoryEntry>& History, 
 {
     TvlConnectionImport done;
     for (const TvlHistoryEntry& e : Entries) {
+        // The row this entry would overwrite leads the same way; a row that is the same
+        // connection by name but leads elsewhere keeps its route and its password.
         const TvlHistoryEntry* match = nullptr;
-        for (const TvlHistoryEntry& row : History)
-            if (SameConnection(row, e)) {
+        const TvlHistoryEntry* elsewhere = nullptr;
+        QStringList changed;
+        for (const TvlHistoryEntry& row : History) {
+            if (!SameConnection(row, e))
+                continue;
+            const QStringList c = RouteChanges(row, e, false);
+            if (c.isEmpty()) {
                 match = &row;
                 break;
             }
+            if (!elsewhere) {
+                elsewhere = &row;
+                changed = c;
+            }
+        }
         bool kept = true;
         if (match && !Overwrite) {
             ++done.Skipped;
@@ -184,8 +197,13 @@ TvlConnectionImport ImportConnectionList(const QList<TvlHistoryEntry>& History, 
             kept = ImportHistoryEntry(e, match->KeyName, false, true, Store);
             ++done.Overwritten;
         } else {
-            kept = ImportHistoryEntry(e, NewHistoryKeyName(Store), true, true, Store);
+            const QString name = NewHistoryKeyName(Store);
+            kept = ImportHistoryEntry(e, name, true, true, Store);
             ++done.Added;
+            if (elsewhere)
+                done.Rerouted << QStringLiteral("%1@%2:%3/%4 (%5 → %6: %7)")
+                                     .arg(e.UserID, e.Server, e.Port, e.Database, elsewhere->KeyName, name,
+                                          RouteValueLabels(changed));
         }
         if (!kept)
             ++done.PasswordsNotKept;

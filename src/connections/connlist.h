@@ -47,11 +47,15 @@ struct TvlConnectionImport {
     int Skipped = 0;
     /// Passwords that the secret service did not keep.
     int PasswordsNotKept = 0;
+    /// The entries (among Added) that name a saved connection but lead elsewhere, for the user:
+    /// "user@server:port/database (DB000 → DB003: SSHの種別、待受ポート)".
+    QStringList Rerouted;
 };
 
 /// Writes Entries into the history: an entry that is the same connection as a row of History
-/// (the list as loaded before the import) overwrites that row's entry when Overwrite, else is
-/// skipped; any other entry becomes a new one under the smallest free name. `Sort` is not
-/// changed. Throws ERegistryException when the store cannot be written.
+/// (the list as loaded before the import) and leads the same way (RouteChanges) overwrites that
+/// row's entry when Overwrite, else is skipped; any other entry becomes a new one under the
+/// smallest free name, so that no file changes where a saved connection, and its password,
+/// goes. `Sort` is not changed. Throws ERegistryException when the store cannot be written.
 TvlConnectionImport ImportConnectionList(const QList<TvlHistoryEntry>& History, const QList<TvlHistoryEntry>& Entries,
                                          bool Overwrite, platform::SettingsStore* Store = nullptr);

@@ -1,5 +1,6 @@
 #include "connections/dbhistory.h"
 
+#include "core/connectionroute.h"
 #include "core/optionitem.h"
 #include "core/scramble.h"
 #include "core/settingsmigration.h"
@@ -33,35 +34,18 @@ static QString EntryPath(const QString& KeyName)
     return C_HISTORY_KEY + u'\\' + KeyName;
 }
 
-// Only ASCII letters fold: the rule the stored entries were matched by.
-static bool SameTextAscii(const QString& A, const QString& B)
-{
-    if (A.size() != B.size())
-        return false;
-    for (qsizetype i = 0; i < A.size(); ++i) {
-        char16_t a = A[i].unicode(), b = B[i].unicode();
-        if (a >= u'A' && a <= u'Z')
-            a += 32;
-        if (b >= u'A' && b <= u'Z')
-            b += 32;
-        if (a != b)
-            return false;
-    }
-    return true;
-}
-
 static bool ContainsAscii(const QStringList& List, const QString& Name)
 {
     for (const QString& s : List)
-        if (SameTextAscii(s, Name))
+        if (SameIgnoringAsciiCase(s, Name))
             return true;
     return false;
 }
 
 bool SameConnection(const TvlHistoryEntry& A, const TvlHistoryEntry& B)
 {
-    return A.UserID == B.UserID && SameTextAscii(A.Server, B.Server) && SameTextAscii(A.Port, B.Port) &&
-           SameTextAscii(A.Database, B.Database);
+    return A.UserID == B.UserID && SameIgnoringAsciiCase(A.Server, B.Server) && SameIgnoringAsciiCase(A.Port, B.Port) &&
+           SameIgnoringAsciiCase(A.Database, B.Database);
 }
 
 QString SSHCommandKeyPath()
@@ -206,6 +190,30 @@ static std::vector<TOptionItem> EntryItems(TvlHistoryEntry& E, bool WithIdentity
     return items;
 }
 
+QStringList RouteChanges(const TvlHistoryEntry& Stored, const TvlHistoryEntry& Incoming, bool WithSSL)
+{
+    // Both sides as the store would give them back, value by value: an empty text reads as the
+    // value's default (an SSH port left empty is 22).
+    const auto texts = [WithSSL](const TvlHistoryEntry& Entry) {
+        TvlHistoryEntry e = Entry;
+        QList<std::pair<QString, QString>> values;
+        for (const TOptionItem& item : EntryItems(e, true, true, WithSSL)) {
+            const QString text = item.Get().toString();
+            values.append({item.Value, text.isEmpty() && item.Kind == TOptionKind::String ? item.Default.toString() : text});
+        }
+        return values;
+    };
+    const QList<std::pair<QString, QString>> stored = texts(Stored);
+    return ChangedRouteValues(
+        [&stored](const QString& Name) {
+            for (const auto& [name, text] : stored)
+                if (name == Name)
+                    return text;
+            return QString();
+        },
+        texts(Incoming));
+}
+
 // The fingerprint of a confirmed direct-mode command, beside SSH_COMMAND.
 static void ReadCommandConfirmed(const TvlRegistry& Reg, TvlHistoryEntry& E)
 {
@@ -240,7 +248,7 @@ QStringList LoadHistoryOrder(platform::SettingsStore* Store)
     for (qsizetype i = order.size() - 1; i >= 0; --i) {
         bool found = false;
         for (qsizetype k = 0; k < keys.size(); ++k)
-            if (SameTextAscii(keys[k], order[i])) {
+            if (SameIgnoringAsciiCase(keys[k], order[i])) {
                 keys.removeAt(k);
                 found = true;
                 break;

@@ -46,6 +46,11 @@ struct TvlHistoryEntry {
 /// ignoring the case of ASCII letters.
 bool SameConnection(const TvlHistoryEntry& A, const TvlHistoryEntry& B);
 
+/// The route values (IsConnectionRouteValue: user, server, port, SSH, and with WithSSL the SSL
+/// values) in which Incoming would send the connection elsewhere than Stored does: their value
+/// names in the order the store keeps them; empty when both lead the same way.
+QStringList RouteChanges(const TvlHistoryEntry& Stored, const TvlHistoryEntry& Incoming, bool WithSSL);
+
 /// The entry key names in list order: `Sort` (stale names dropped, a name listed twice kept at
 /// its last place), then the entries `Sort` does not name, in the store's order.
 QStringList LoadHistoryOrder(platform::SettingsStore* Store = nullptr);

@@ -1,5 +1,9 @@
 #include "connections/dbversion.h"
 
+#include "connections/fobject.h"
+#include "core/iconnectionwindow.h"
+#include "db/connection.h"
+
 // A decimal integer as the version parse accepts it: optional sign, digits only.
 static bool ToInt(const QString& text, int& value)
 {
@@ -43,14 +47,55 @@ bool VersionTextIsOCICloud(const QString& versionText)
     return versionText.toUpper().contains(QLatin1String("CLOUD"));
 }
 
-bool VersionTextIsMariaDB(const QString& versionText)
-{
-    return versionText.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
-}
-
 TvlDBVersion ComparableDBVersion(const QString& versionText)
 {
     if (VersionTextIsMariaDB(versionText))
         return {507, 50799};
     return ParseDBVersion(versionText);
+}
+
+TIndexVisibility IndexVisibilityOf(const QString& VersionText, int DBVer)
+{
+    if (DBVer >= 800)
+        return TIndexVisibility::Invisible;
+    if (VersionTextIsMariaDB(VersionText) && ParseDBVersion(VersionText).DBVerEx >= 100600)
+        return TIndexVisibility::Ignored;
+    return TIndexVisibility::None;
+}
+
+TIndexVisibility IndexVisibilityOf(IConnectionWindow& Connection)
+{
+    db::Connection& session = Connection.dbsMain();
+    const bool mariaDB = G_nVersionOverride <= 0 && session.isOpen();
+    return IndexVisibilityOf(mariaDB ? session.serverVersion() : QString(), Connection.DBVer());
+}
+
+QString IndexVisibleColumn(TIndexVisibility Form)
+{
+    switch (Form) {
+    case TIndexVisibility::Invisible: return QStringLiteral("is_visible");
+    case TIndexVisibility::Ignored: return QStringLiteral("case when ignored = 'YES' then 'NO' else 'YES' end");
+    case TIndexVisibility::None: break;
+    }
+    return QStringLiteral("'YES'");
+}
+
+QString IndexVisibilityOption(TIndexVisibility Form, bool Visible)
+{
+    switch (Form) {
+    case TIndexVisibility::Invisible: return Visible ? QStringLiteral("visible") : QStringLiteral("invisible");
+    case TIndexVisibility::Ignored: return Visible ? QString() : QStringLiteral("ignored");
+    case TIndexVisibility::None: break;
+    }
+    return QString();
+}
+
+QString AlterIndexVisibility(TIndexVisibility Form, bool Visible)
+{
+    switch (Form) {
+    case TIndexVisibility::Invisible: return Visible ? QStringLiteral("visible") : QStringLiteral("invisible");
+    case TIndexVisibility::Ignored: return Visible ? QStringLiteral("not ignored") : QStringLiteral("ignored");
+    case TIndexVisibility::None: break;
+    }
+    return QString();
 }

@@ -4,12 +4,14 @@
 #include "core/conmgr.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/tabletypes.h"
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "core/vlstrutil.h"
+#include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
 #include "sqltext/vlsqlparse.h"
@@ -291,6 +293,12 @@ bool TfrmField::FindMatches(const QString& Name, const QString& Find)
 
 bool TfrmField::event(QEvent* e)
 {
+    // Once framed, the window manager's frame is known: the whole of it stays on the screen.
+    if (e->type() == QEvent::WindowActivate && !FFramed && frameGeometry() != geometry()) {
+        FFramed = true;
+        if (!isMaximized())
+            KeepFrameOnScreen(this);
+    }
     if (e->type() == WM_RELOAD) {
         CatchAndShow([this] { LoadTableList(); });
         return true;
@@ -347,7 +355,7 @@ void TfrmField::LoadTableList()
     lstColumn->clear();
     QString kinds;
     if (btnTable->isChecked())
-        kinds += QStringLiteral(",'BASE TABLE', 'SYSTEM VIEW'");
+        kinds += u',' + TableTypesSQL(VersionTextIsMariaDB(FOwner->dbsMain().serverVersion()));
     if (btnView->isChecked())
         kinds += QStringLiteral(",'VIEW'");
     db::Query query(FOwner->dbsMain(),
@@ -366,9 +374,7 @@ void TfrmField::LoadTableList()
         if (!find.isEmpty() && !FindMatches(name, txtFindTable->text()))
             continue;
         const QString type = data->value(r, 1).toString();
-        const int code = type == QLatin1String("BASE TABLE") || type == QLatin1String("SYSTEM VIEW")
-                             ? ObjectTypeCode(QStringLiteral("TABLE"))
-                             : ObjectTypeCode(type);
+        const int code = IsTableType(type) ? ObjectTypeCode(QStringLiteral("TABLE")) : ObjectTypeCode(type);
         auto* item = new QListWidgetItem(code == otView ? viewIcon : tableIcon, name);
         item->setData(C_TYPE_ROLE, code);
         lstTable->addItem(item);
@@ -592,6 +598,8 @@ void TfrmField::RestoreWindowSize()
             const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
             resize(reg.GetInteger(QStringLiteral("Width"), width()), reg.GetInteger(QStringLiteral("Height"), height()));
             PlaceFormOnDesktop(this, at.y() - caption, at.x() - caption);
+            // Opened at the pointer, it may reach past the screen's edge.
+            KeepFrameOnScreen(this);
         }
         FTableWidth = std::max(reg.GetInteger(QStringLiteral("TableWidth"), FTableWidth), 30);
         reg.CloseKey();

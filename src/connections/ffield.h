@@ -81,4 +81,6 @@ private:
     QWidget* FActiveList = nullptr;
     /// The table list's width, applied when the window is first shown.
     int FTableWidth = 180;
+    /// The frame was fitted on the screen once the window manager had framed the window.
+    bool FFramed = false;
 };

@@ -554,7 +554,8 @@ void TfrmLogon::actWriteExecute()
 
 void TfrmLogon::actReadExecute()
 {
-    bool overwrite = true;
+    // Off unless the user asks: a file that names a saved connection changes nothing of it.
+    bool overwrite = false;
     if (MsgBoxWithChecks(QStringLiteral("ファイルを読み込みますか?"), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION,
                          {{QStringLiteral("既存の接続先と同じものは上書きする"), &overwrite}}) != IDYES)
         return;
@@ -587,9 +588,12 @@ void TfrmLogon::actReadExecute()
     const TvlConnectionImport done = ImportConnectionList(RowsInOrder(), list.Entries, overwrite);
     LoadConnectionHistory();
     QString text = QStringLiteral("接続先リストを読み込みました。");
+    if (!done.Rerouted.isEmpty())
+        text += QStringLiteral("\n\n次の接続先は登録済みの接続先と接続経路が異なるため、上書きせず新しい接続先として登録しました。\n") +
+                done.Rerouted.join(u'\n');
     if (done.PasswordsNotKept > 0)
         text += QStringLiteral("\n%1件のパスワードはキーリングに保存できませんでした。").arg(done.PasswordsNotKept);
-    MsgBox(text, MB_ICONINFORMATION | MB_OK);
+    MsgBox(text, (done.Rerouted.isEmpty() ? MB_ICONINFORMATION : MB_ICONWARNING) | MB_OK);
 }
 
 bool TfrmLogon::eventFilter(QObject* Watched, QEvent* Event)

@@ -158,15 +158,15 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
     params.user = UserID;
     params.password = Password;
     params.database = Database;
-    // The tunnel protects the link: it is connected to as before.
-    params.tunnelled = SSHSetting.UseSSH;
+    // Only a listener the tunnel itself holds here leads into the tunnel; a remote forwarding's
+    // waiting endpoint is answered by whoever listens there, like any server over TCP.
+    params.tunnelled = FTunnel && FTunnel->OwnListener();
     params.tlsVerifyServer = SSLSetting.VerifyServer;
     params.tlsCa = SSLSetting.CAFile;
     params.serverPublicKey = SSLSetting.ServerPublicKey;
     if (!CharSet.isEmpty())
         params.characterSet = CharSet;
     G_sCharSet = CharSet;
-    const QString logonCaption = QStringLiteral("オブジェクトリスト - ") + UserID + QStringLiteral(" @ ") + SID();
     try {
         FConnection->open(params);
         // Data changes wait for COMMIT or ROLLBACK: the close query settles what is left open.
@@ -181,8 +181,17 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
     }
     SetOptionKeepAlive();
     Probe();
+    // Through the socket the given port plays no part: the caption names the server's own.
+    if (FServer.isEmpty()) {
+        try {
+            const std::unique_ptr<db::DataSet> port = FConnection->openDataSet(QStringLiteral("select @@port"));
+            if (!port->isEmpty() && port->value(0, 0).toInt() > 0)
+                FPort = port->value(0, 0).toInt();
+        } catch (const db::DatabaseError&) {
+        }
+    }
 
-    setWindowTitle(logonCaption);
+    setWindowTitle(QStringLiteral("オブジェクトリスト - ") + UserID + QStringLiteral(" @ ") + SID());
     QPalette pal = pnlObjectPersonalizeHeader->palette();
     pal.setColor(QPalette::Window, ColorToQColor(FColor));
     pnlObjectPersonalizeHeader->setPalette(pal);
@@ -239,8 +248,7 @@ void TfrmObject::Register()
     if (FHost)
         lstObject->SetViewStyle(FHost->IsDispListChecked() ? vsList : vsReport);
     pnlFind->setVisible(G_Option.Find);
-    lstObject->setSelectionBehavior(G_Option.RowSelect ? QAbstractItemView::SelectRows
-                                                       : QAbstractItemView::SelectItems);
+    lstObject->SetRowSelect(G_Option.RowSelect);
     {
         const QSignalBlocker b1(btnTree1), b2(btnTree2), b3(cmbTree);
         (G_Option.TreeSort == 1 ? btnTree2 : btnTree1)->setChecked(true);
@@ -279,7 +287,10 @@ void TfrmObject::SendDBChange()
 
 QString TfrmObject::SID() const
 {
-    return FDatabase + QLatin1Char('/') + FServer + QLatin1Char(':') + QString::number(FPort);
+    // No server name is the client library's local server, reached through its socket: the
+    // server everyone calls localhost.
+    return FDatabase + QLatin1Char('/') + (FServer.isEmpty() ? QStringLiteral("localhost") : FServer) + QLatin1Char(':')
+           + QString::number(FPort);
 }
 
 QString TfrmObject::DisplayName() const

@@ -66,6 +66,8 @@ public:
     /// Where the database connection goes while the tunnel runs.
     virtual QString Server() const = 0;
     virtual int Port() const = 0;
+    /// The endpoint is a listener on this machine that the tunnel's own processes hold.
+    virtual bool OwnListener() const = 0;
     virtual void Terminate() = 0;
 };
 

@@ -4,12 +4,13 @@
 #include "connections/objectcommands.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/tabletypes.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
-#include "core/vlsub.h"
 #include "core/vlstrutil.h"
+#include "core/vlsub.h"
 #include "core/wherehistory.h"
 #include "db/connection.h"
 #include "db/dataset.h"
@@ -263,7 +264,8 @@ void TfrmObject::FillObjectList(bool IsGrep)
     static const QStringList detailedTypes{QStringLiteral("TABLE"), QStringLiteral("VIEW"), QStringLiteral("INDEX"),
                                            QStringLiteral("TRIGGER"), QStringLiteral("PROCEDURE"), QStringLiteral("FUNCTION")};
     const bool detailed = G_Option.TreeData && detailedTypes.contains(upperType);
-    const QString sql = BuildObjectListSQL(schemaClause, pattern, type, detailed, {FIsTiDB, FDBVerEx}, quote);
+    const QString sql = BuildObjectListSQL(schemaClause, pattern, type, detailed,
+                                           {FIsTiDB, FDBVerEx, VersionTextIsMariaDB(dbsMain().serverVersion())}, quote);
     const TObjectListLayout layout = ObjectListLayout(type, detailed);
 
     QStringList captions;

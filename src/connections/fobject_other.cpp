@@ -2,19 +2,20 @@
 
 #include "connections/constraintstate.h"
 #include "connections/dbversion.h"
+#include "connections/definitionrefs.h"
 #include "connections/fanalyze.h"
 #include "connections/flogon.h"
 #include "connections/objectcommands.h"
 #include "connections/objectwindows.h"
 #include "connections/selectionwalk.h"
-#include "core/matrixhook.h"
 #include "core/granthook.h"
 #include "core/imainwindow.h"
+#include "core/matrixhook.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/workspace.h"
-#include "db/connectparams.h"
 #include "db/connection.h"
+#include "db/connectparams.h"
 #include "db/databaseerror.h"
 #include "db/dataset.h"
 #include "ui/vllistview.h"
@@ -32,7 +33,7 @@ static bool HasCrossTab(int ObjectType)
 // its stored definitions.
 static bool HasRelationCatalog(int DBVerEx, db::Connection& Connection)
 {
-    return DBVerEx >= 80013 || (Connection.isOpen() && VersionTextIsMariaDB(Connection.serverVersion()));
+    return DBVerEx >= 80013 || (Connection.isOpen() && RelationsFromDefinitions(Connection.serverVersion(), DBVerEx));
 }
 
 void TfrmObject::ConnectOtherActions()
@@ -85,7 +86,7 @@ void TfrmObject::UpdateOtherActions(int NodeImage)
     FActions.value(QStringLiteral("actMatrix"))
         ->setEnabled(G_OpenMatrixWindow && selected && HasRelationCatalog(FDBVerEx, dbsMain()));
     FActions.value(QStringLiteral("actGrant"))->setEnabled(G_OpenGrantWindow && selected && !FIsTiDB);
-    FActions.value(QStringLiteral("actCross"))->setEnabled(cross && FDBVer >= 800 && !FIsTiDB);
+    FActions.value(QStringLiteral("actCross"))->setEnabled(cross && HasCrossReferences(*this) && !FIsTiDB);
     const bool constNode = NodeImage == otConstraint && FDBVerEx >= 80016;
     FActions.value(QStringLiteral("actConstEnable"))->setEnabled(constNode && selected);
     FActions.value(QStringLiteral("actConstDisable"))->setEnabled(constNode && selected);

@@ -4,6 +4,7 @@
 #include "connections/objectwindows.h"
 #include "connections/selectionwalk.h"
 #include "core/imainwindow.h"
+#include "core/tabletypes.h"
 #include "core/vlconst.h"
 #include "core/vldoc.h"
 #include "core/vlfileutil.h"
@@ -267,7 +268,7 @@ QHash<QString, TCatalogTimes> TfrmObject::ReadCatalogTimes(const QString& Schema
         for (qsizetype r = 0; r < ds.recordCount(); ++r) {
             const QString type = text(ds, r, 1);
             int code = 0;
-            if (type == QLatin1String("BASE TABLE") || type == QLatin1String("SYSTEM VIEW"))
+            if (IsTableType(type))
                 code = otTable;
             else if (type == QLatin1String("VIEW"))
                 code = otView;

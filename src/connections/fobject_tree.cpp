@@ -243,8 +243,7 @@ void TfrmObject::ApplyViewOptions(bool TreeSortChanged)
         btnTreeClick();
     }
     pnlFind->setVisible(G_Option.Find);
-    lstObject->setSelectionBehavior(G_Option.RowSelect ? QAbstractItemView::SelectRows
-                                                       : QAbstractItemView::SelectItems);
+    lstObject->SetRowSelect(G_Option.RowSelect);
 }
 
 void TfrmObject::btnLevel0Click()

@@ -1,5 +1,6 @@
 #include "connections/objectcatalog.h"
 
+#include "core/tabletypes.h"
 #include "core/vlconst.h"
 #include "core/vlstrutil.h"
 
@@ -50,7 +51,7 @@ QString BuildObjectListSQL(const QString& S, const QString& NamePattern, const Q
         const QString head = Detailed
             ? QStringLiteral("select 'TABLE', table_name, table_schema, 'TABLE', engine, data_free, data_length, table_rows, avg_row_length, table_collation, create_options, table_comment from information_schema.tables where table_schema ")
             : QStringLiteral("select 'TABLE', table_name, table_schema, 'TABLE', create_time, update_time, table_comment from information_schema.tables where table_schema ");
-        return head + S + QStringLiteral(" and table_type in ('BASE TABLE', 'SYSTEM VIEW')") +
+        return head + S + QStringLiteral(" and table_type in (") + TableTypesSQL(Server.MariaDB) + u')' +
                QStringLiteral(" and upper(table_name) like ") + N;
     }
     if (type == QLatin1String("VIEW")) {
@@ -105,7 +106,7 @@ QString BuildObjectListSQL(const QString& S, const QString& NamePattern, const Q
 
     const QStringList parts{
         QStringLiteral("select 'TABLE', table_name, table_schema, 'TABLE', null, create_time, update_time, table_comment, null, null from information_schema.tables where table_schema ") +
-            S + QStringLiteral(" and table_type in ('BASE TABLE', 'SYSTEM VIEW')") +
+            S + QStringLiteral(" and table_type in (") + TableTypesSQL(Server.MariaDB) + u')' +
             QStringLiteral(" and upper(table_name) like ") + N,
         QStringLiteral("select 'VIEW', table_name, table_schema, 'VIEW', null, create_time, update_time, null, null, null") +
             QStringLiteral(" from information_schema.tables where table_schema ") + S +

@@ -17,6 +17,7 @@ using TSqlQuote = std::function<QString(const QString&)>;
 struct TObjectListServer {
     bool IsTiDB = false;
     int DBVerEx = 0;
+    bool MariaDB = false;  ///< by the version text: its table types (TableTypesSQL)
 };
 
 /// The schema clause: "%" (every schema) gives "in (...)" of Shown when Disp is 2 and Shown is

@@ -315,7 +315,7 @@ TvlSSHEndpoint TvlSSHTunnel::Start(const TvlSSHSetting& setting, const QString& 
                                    const QString& dbPort)
 {
     Terminate();
-    const TvlSSHEndpoint endpoint = SSHConnectEndpoint(setting, dbHost, dbPort);
+    TvlSSHEndpoint endpoint = SSHConnectEndpoint(setting, dbHost, dbPort);
     if (!setting.UseSSH)
         return endpoint;
 
@@ -370,6 +370,7 @@ TvlSSHEndpoint TvlSSHTunnel::Start(const TvlSSHSetting& setting, const QString& 
         if (port < 1 || port > 65535)
             FailAndTerminate(QStringLiteral("ポート番号は 1 ～ 65535 の範囲で指定してください。"));
         WaitForEndpoint(endpoint.Server, quint16(port), local);
+        endpoint.OwnListener = local;
     }
     return endpoint;
 }
@@ -466,6 +467,7 @@ class TvlSSHTunnelLink : public IvlSSHTunnel {
 public:
     QString Server() const override { return FEndpoint.Server; }
     int Port() const override { return FEndpoint.Port.toInt(); }
+    bool OwnListener() const override { return FEndpoint.OwnListener; }
     void Terminate() override { FTunnel.Terminate(); }
 
     TvlSSHTunnel FTunnel;

@@ -23,6 +23,10 @@ bool IsPortText(const QString& Text);
 struct TvlSSHEndpoint {
     QString Server;
     QString Port;
+    /// The endpoint is on this machine and every socket listening there is held by the
+    /// tunnel's own processes. Only then does the link count as the tunnel's: a remote
+    /// forwarding's listener, or anything not verified, is whoever answers there.
+    bool OwnListener = false;
 };
 
 /// The endpoint a setting leads to, without starting anything: the logon's server and port

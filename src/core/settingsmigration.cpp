@@ -110,15 +110,14 @@ QString valueText(const platform::SettingsValue* v)
     }
 }
 
-// Whether an imported connection entry would send the user's saved connection elsewhere or
-// have it trust another key than it does now.
-bool changesRoute(const platform::SettingsKey& existing, const platform::SettingsKey& imported)
+// The values by which an imported connection entry would send the user's saved connection
+// elsewhere or have it trust another key than it does now.
+QStringList changedRoute(const platform::SettingsKey& existing, const platform::SettingsKey& imported)
 {
-    for (const auto& [name, value] : imported.values) {
-        if (IsConnectionRouteValue(name) && valueText(&value) != valueText(existing.value(name)))
-            return true;
-    }
-    return false;
+    QList<std::pair<QString, QString>> incoming;
+    for (const auto& [name, value] : imported.values)
+        incoming.append({name, valueText(&value)});
+    return ChangedRouteValues([&existing](const QString& name) { return valueText(existing.value(name)); }, incoming);
 }
 
 QString freeEntryName(const platform::SettingsKey& a, const platform::SettingsKey& b)
@@ -355,16 +354,6 @@ bool ReadSettingsImport(const QStringList& Lines, bool ContainsPath, bool Contai
     return true;
 }
 
-bool IsConnectionRouteValue(const QString& Name)
-{
-    if (sameName(Name, C_SSH_COMMAND_CONFIRMED))
-        return false;
-    static const QStringList names{QStringLiteral("Server"), QStringLiteral("Port"), QStringLiteral("Socket"),
-                                   QStringLiteral("UseSSH")};
-    return listed(names, Name) || Name.startsWith(QLatin1String("SSH_"), Qt::CaseInsensitive) ||
-           Name.startsWith(QLatin1String("SSL_"), Qt::CaseInsensitive);
-}
-
 QStringList KeepConnectionRoutes(const platform::SettingsKey* Existing, platform::SettingsKey& Tree)
 {
     QStringList moved;
@@ -372,24 +361,26 @@ QStringList KeepConnectionRoutes(const platform::SettingsKey* Existing, platform
     platform::SettingsKey* history = Tree.subkey(C_CONNECTION_HISTORY_KEY);
     if (!have || !history)
         return moved;
-    // The last-used values fill the logon dialog: where they already lead stays.
-    bool haveRoute = false;
+    // The last-used values fill the logon dialog, which takes the password of the saved entry
+    // they name: where they lead stays, and none are set beside an entry that has a password.
+    bool haveRoute = !have->subkeys.empty();
     for (const auto& [name, value] : have->values)
         haveRoute = haveRoute || (IsConnectionRouteValue(name) && !valueText(&value).isEmpty());
     if (haveRoute) {
         std::erase_if(history->values, [](const auto& v) { return IsConnectionRouteValue(v.first); });
     }
-    std::vector<std::unique_ptr<platform::SettingsKey>> separate;
+    std::vector<std::pair<std::unique_ptr<platform::SettingsKey>, QStringList>> separate;
     for (auto it = history->subkeys.begin(); it != history->subkeys.end();) {
         const platform::SettingsKey* existing = have->subkey((*it)->name);
-        if (existing && changesRoute(*existing, **it)) {
-            separate.push_back(std::move(*it));
+        QStringList changed = existing ? changedRoute(*existing, **it) : QStringList();
+        if (!changed.isEmpty()) {
+            separate.emplace_back(std::move(*it), changed);
             it = history->subkeys.erase(it);
         } else {
             ++it;
         }
     }
-    for (auto& entry : separate) {
+    for (auto& [entry, changed] : separate) {
         const QString name = freeEntryName(*have, *history);
         // Named for the user as the logon list shows the entry: user, server and port.
         const platform::SettingsKey* was = have->subkey(entry->name);
@@ -397,8 +388,8 @@ QStringList KeepConnectionRoutes(const platform::SettingsKey* Existing, platform
             const platform::SettingsValue* v = entry->value(QLatin1String(value));
             return valueText(v ? v : was->value(QLatin1String(value)));
         };
-        moved << QStringLiteral("%1@%2:%3 (%4 → %5)")
-                     .arg(shown("UserID"), shown("Server"), shown("Port"), entry->name, name);
+        moved << QStringLiteral("%1@%2:%3 (%4 → %5: %6)")
+                     .arg(shown("UserID"), shown("Server"), shown("Port"), entry->name, name, RouteValueLabels(changed));
         mergeInto(*history->addSubkey(name), *entry);
     }
     return moved;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/connectionroute.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -40,14 +42,12 @@ inline const QString C_SSH_COMMAND_CONFIRMED = QStringLiteral("SSH_COMMAND_CONFI
 /// own values, the last-used ones.
 inline const QString C_CONNECTION_HISTORY_KEY = QStringLiteral("DATABASE");
 
-/// A value of a saved connection that decides where it goes or which key it trusts: server,
-/// port, socket, SSH and TLS settings.
-bool IsConnectionRouteValue(const QString& Name);
-
 /// Makes Tree (an import, relative to the version key) leave alone where the saved connections
-/// of Existing (the version key, or null) go: an entry that would change an existing entry's
-/// route values moves to a new entry name of its own, and route values for the last-used
-/// connection are dropped when one is set. Returns the moves as "user@server:port (DB000 → DB003)".
+/// of Existing (the version key, or null) go (IsConnectionRouteValue): an entry that would
+/// change an existing entry's route values moves to a new entry name of its own, and route
+/// values for the last-used connection are dropped once the history holds a route or an entry
+/// (the logon dialog would pair them with that entry's password). Returns the moves as
+/// "user@server:port (DB000 → DB003: ポート、SSHホスト)", naming what differs.
 QStringList KeepConnectionRoutes(const platform::SettingsKey* Existing, platform::SettingsKey& Tree);
 
 /// The SSH commands (non-empty SSH_COMMAND values of the connection history DATABASE and its

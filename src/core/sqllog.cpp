@@ -271,6 +271,15 @@ public:
 
     bool IsPunct(const TSQLToken& T, char C) const { return T.kind == TSQLToken::Punct && sql[T.start] == QLatin1Char(C); }
     QStringView Text(const TSQLToken& T) const { return sql.mid(T.start, T.end - T.start); }
+    QStringView Sql() const { return sql; }
+
+    // Whether word W names the character set of the string literal L after it: _utf8mb4 (a
+    // blank may come between) or N right before the quote.
+    bool IsIntroducer(const TSQLToken& W, const TSQLToken& L) const
+    {
+        return W.kind == TSQLToken::Word && L.kind == TSQLToken::String
+               && (sql[W.start] == QLatin1Char('_') || (IsWord(W, QLatin1StringView("N")) && W.end == L.start));
+    }
 
     // Whether the string literal at index K is a password: judged by the tokens before it in
     // its statement (Identified: the word IDENTIFIED is among them).
@@ -278,8 +287,7 @@ public:
     {
         std::size_t p = K;
         // A character set introducer (_utf8mb4'…', N'…') belongs to the literal.
-        if (p > 0 && T[p - 1].kind == TSQLToken::Word && T[p - 1].end == T[K].start
-            && (sql[T[p - 1].start] == QLatin1Char('_') || IsWord(T[p - 1], QLatin1StringView("N"))))
+        if (p > 0 && IsIntroducer(T[p - 1], T[K]))
             --p;
         if (p == 0)
             return false;
@@ -321,45 +329,64 @@ using TMaskedRanges = std::vector<TMaskedRange>;
 
 static void MaskStatement(const TSQLStatements& Statements, std::vector<TSQLToken>& Tokens, TMaskedRanges& Masked);
 
-// The passwords inside a string literal that holds a statement: its text as the server reads it
-// (quotes doubled or after a backslash undone) is masked like any statement, and each password
-// literal in it becomes '***' written for the literal's own quotes.
-static void MaskStatementLiteral(QStringView Literal, qsizetype Offset, TMaskedRanges& Masked)
+// The passwords inside the string literals that hold a statement: their text as the server
+// reads it (the literals one after another, quotes doubled or after a backslash undone) is
+// masked like any statement, and each password literal in it becomes '***' written for the
+// quotes of the literal it starts in. Sql is the whole text the literals' positions refer to.
+static void MaskStatementLiterals(QStringView Sql, const std::vector<TSQLToken>& Literals, TMaskedRanges& Masked)
 {
-    const QChar quote = Literal.front();
-    const qsizetype last = Literal.size() > 1 && Literal.back() == quote ? Literal.size() - 1 : Literal.size();
     QString text;
-    std::vector<qsizetype> from, to;  // where each character of text was written in Literal
-    for (qsizetype i = 1; i < last;) {
-        qsizetype next = i + 1;
-        QChar c = Literal[i];
-        if (c == QLatin1Char('\\') && i + 1 < last) {
-            next = i + 2;
-            switch (Literal[i + 1].unicode()) {
-            case u'n': c = QLatin1Char('\n'); break;
-            case u'r': c = QLatin1Char('\r'); break;
-            case u't': c = QLatin1Char('\t'); break;
-            case u'0': c = QChar(0); break;
-            default: c = Literal[i + 1]; break;
+    std::vector<qsizetype> from, to;   // where each character of text was written in Sql
+    std::vector<std::size_t> literal;  // and in which literal
+    std::vector<std::pair<qsizetype, qsizetype>> content;
+    for (std::size_t n = 0; n < Literals.size(); ++n) {
+        const QStringView l = Sql.mid(Literals[n].start, Literals[n].end - Literals[n].start);
+        const QChar quote = l.front();
+        const qsizetype last = l.size() > 1 && l.back() == quote ? l.size() - 1 : l.size();
+        content.emplace_back(Literals[n].start + 1, Literals[n].start + last);
+        for (qsizetype i = 1; i < last;) {
+            qsizetype next = i + 1;
+            QChar c = l[i];
+            if (c == QLatin1Char('\\') && i + 1 < last) {
+                next = i + 2;
+                switch (l[i + 1].unicode()) {
+                case u'n': c = QLatin1Char('\n'); break;
+                case u'r': c = QLatin1Char('\r'); break;
+                case u't': c = QLatin1Char('\t'); break;
+                case u'0': c = QChar(0); break;
+                default: c = l[i + 1]; break;
+                }
+            } else if (c == quote && i + 1 < last && l[i + 1] == quote) {
+                next = i + 2;
             }
-        } else if (c == quote && i + 1 < last && Literal[i + 1] == quote) {
-            next = i + 2;
+            text += c;
+            from.push_back(Literals[n].start + i);
+            to.push_back(Literals[n].start + next);
+            literal.push_back(n);
+            i = next;
         }
-        text += c;
-        from.push_back(i);
-        to.push_back(next);
-        i = next;
     }
     TSQLStatements statements(text);
     std::vector<TSQLToken> tokens;
     TMaskedRanges inner;
     while (statements.Next(tokens))
         MaskStatement(statements, tokens, inner);
-    const QString masked = quote == QLatin1Char('\'') ? QStringLiteral("''***''") : kMaskedLiteral;
     for (const TMaskedRange& m : inner) {
+        const std::size_t first = literal[std::size_t(m.start)], last = literal[std::size_t(m.end - 1)];
+        const QChar quote = Sql[Literals[first].start];
         // A password of a statement nested deeper keeps the text its own level gave it, doubled.
-        QString t = m.text == kMaskedLiteral ? masked : QString(m.text).replace(quote, QString(2, quote));
-        Masked.push_back({Offset + from[std::size_t(m.start)], Offset + to[std::size_t(m.end - 1)], t});
+        const QString t = m.text == kMaskedLiteral ? (quote == QLatin1Char('\'') ? QStringLiteral("''***''") : kMaskedLiteral)
+                                                   : QString(m.text).replace(quote, QString(2, quote));
+        if (first == last) {
+            Masked.push_back({from[std::size_t(m.start)], to[std::size_t(m.end - 1)], t});
+            continue;
+        }
+        // A password the server joins from two literals: the first holds the mask, what the
+        // others gave of it goes.
+        Masked.push_back({from[std::size_t(m.start)], content[first].second, t});
+        for (std::size_t n = first + 1; n < last; ++n)
+            Masked.push_back({content[n].first, content[n].second, QString()});
+        Masked.push_back({content[last].first, to[std::size_t(m.end - 1)], QString()});
     }
 }
 
@@ -377,7 +404,9 @@ static void MaskStatement(const TSQLStatements& Statements, std::vector<TSQLToke
             identified = true;
         }
     }
-    // A statement run from a literal: PREPARE name FROM '…' and EXECUTE IMMEDIATE '…'.
+    // A statement run from a literal: PREPARE name FROM '…' and EXECUTE IMMEDIATE '…'. The
+    // server takes a character set before it (_utf8mb4'…', _latin1 '…', N'…') and joins literals
+    // written one after another ('CREATE USER u ' 'IDENTIFIED BY …').
     std::size_t text = 0;
     if (Tokens.size() > 3 && Statements.IsWord(Tokens[0], QLatin1StringView("PREPARE"))
         && Statements.IsWord(Tokens[2], QLatin1StringView("FROM")))
@@ -385,8 +414,14 @@ static void MaskStatement(const TSQLStatements& Statements, std::vector<TSQLToke
     else if (Tokens.size() > 2 && Statements.IsWord(Tokens[0], QLatin1StringView("EXECUTE"))
              && Statements.IsWord(Tokens[1], QLatin1StringView("IMMEDIATE")))
         text = 2;
-    if (text && Tokens[text].kind == TSQLToken::String && !Tokens[text].masked)
-        MaskStatementLiteral(Statements.Text(Tokens[text]), Tokens[text].start, Masked);
+    if (text && text + 1 < Tokens.size() && Tokens[text + 1].kind == TSQLToken::String
+        && Statements.IsIntroducer(Tokens[text], Tokens[text + 1]))
+        ++text;
+    std::vector<TSQLToken> literals;
+    for (std::size_t k = text; text && k < Tokens.size() && Tokens[k].kind == TSQLToken::String && !Tokens[k].masked; ++k)
+        literals.push_back(Tokens[k]);
+    if (!literals.empty())
+        MaskStatementLiterals(Statements.Sql(), literals, Masked);
     // The text is written from the first range to the last.
     std::sort(Masked.begin() + qsizetype(first), Masked.end(),
               [](const TMaskedRange& a, const TMaskedRange& b) { return a.start < b.start; });

@@ -11,6 +11,9 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <algorithm>
+#include <cstring>
+
 TDateTimeFormats G_DateTimeFormats;
 
 void ApplyDateTimeFormats(const QString& DateFormat, const QString& TimeFormat)
@@ -140,8 +143,14 @@ QString QtDateTimeFormat(const QString& Format)
 QString FormatDateTimeText(const QString& Format, const QDate& Date, const QTime& Time, QStringView Fraction)
 {
     TQtFormat f = ToQtFormat(Format);
-    if (!Fraction.isEmpty() && !f.Millis && f.AfterSeconds >= 0)
-        f.Format.insert(f.AfterSeconds, QtLiteral(QLatin1Char('.') + Fraction.toString()));
+    if (!Fraction.isEmpty() && !f.Millis && f.AfterSeconds >= 0) {
+        // Digits and the point need no quotes, and must have none here: quoted, they ran into
+        // a quoted text right after the seconds ("ss'秒'"), whose quote then doubled into a
+        // literal one ("09.5'秒").
+        const QString text = QLatin1Char('.') + Fraction.toString();
+        const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetter() || c == u'\''; });
+        f.Format.insert(f.AfterSeconds, plain ? text : QtLiteral(text));
+    }
     // UTC: a wall-clock time that a local summer-time change skips is still written as it is.
     return QLocale().toString(QDateTime(Date, Time, Qt::UTC), f.Format);
 }
@@ -261,6 +270,158 @@ std::optional<QString> FormattedCellText(const db::Field& Field, QByteArrayView 
     }
     const int ms = fraction.isEmpty() ? 0 : fraction.left(3).leftJustified(3, u'0').toInt();
     return MomentText(d, t, ms, fraction);
+}
+
+// The layout of a Qt format made of fixed-width numeric fields and literal text; false for any
+// other field (names of days or months, two-digit years, single-digit fields, 12-hour clocks,
+// milliseconds), which only QLocale writes.
+bool TFixedDateText::Compile(const QString& Format, bool DateOnly, std::vector<TOp>& Ops)
+{
+    bool seconds = false;
+    const qsizetype n = Format.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = Format[i];
+        if (c == u'\'') {
+            // Quoted text; '' inside stands for one quote.
+            QString literal;
+            qsizetype j = i + 1;
+            for (; j < n; ++j) {
+                if (Format[j] == u'\'') {
+                    if (j + 1 < n && Format[j + 1] == u'\'') {
+                        literal += u'\'';
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+                literal += Format[j];
+            }
+            if (literal.isEmpty() && j == i + 1)
+                literal = QStringLiteral("'");
+            for (const QChar l : literal)
+                if (l == u'\t' || l == u'\n' || l == u'\r' || l == u'"')
+                    return false;
+            Ops.push_back({'L', literal.toUtf8()});
+            i = j + 1;
+            continue;
+        }
+        if (!c.isLetter()) {
+            if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'"')
+                return false;
+            Ops.push_back({'L', QString(c).toUtf8()});
+            ++i;
+            continue;
+        }
+        qsizetype k = 1;
+        while (i + k < n && Format[i + k] == c)
+            ++k;
+        const QString run = Format.mid(i, k);
+        char kind = 0;
+        if (run == QLatin1String("yyyy"))
+            kind = 'y';
+        else if (run == QLatin1String("MM"))
+            kind = 'M';
+        else if (run == QLatin1String("dd"))
+            kind = 'd';
+        else if (run == QLatin1String("HH"))
+            kind = 'H';
+        else if (run == QLatin1String("mm"))
+            kind = 'm';
+        else if (run == QLatin1String("ss"))
+            kind = 's';
+        // The date's text is written at midnight: a time field in it shows no cell's time. The
+        // fraction follows the last seconds field: one is all a fixed layout takes.
+        if (!kind || (DateOnly && (kind == 'H' || kind == 'm' || kind == 's')) || (kind == 's' && seconds))
+            return false;
+        seconds = seconds || kind == 's';
+        Ops.push_back({kind, QByteArray()});
+        i += k;
+    }
+    return true;
+}
+
+TFixedDateText::TFixedDateText()
+{
+    const TQtFormat& date = ToQtFormat(G_DateTimeFormats.ShortDateFormat);
+    const TQtFormat& time = ToQtFormat(G_DateTimeFormats.LongTimeFormat);
+    FUsable = QLocale().zeroDigit() == QLatin1String("0") && !time.Millis && Compile(date.Format, true, FDate)
+              && Compile(time.Format, false, FTime);
+}
+
+// Digits of Raw[From, From + Count) as a number; -1 when one is no digit.
+static int Digits(QByteArrayView Raw, qsizetype From, qsizetype Count)
+{
+    int v = 0;
+    for (qsizetype i = From; i < From + Count; ++i) {
+        const char c = Raw[i];
+        if (c < '0' || c > '9')
+            return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+qsizetype TFixedDateText::Write(const db::Field& Field, QByteArrayView Raw, char* Out, qsizetype Room) const
+{
+    const bool date = Field.kind == db::Field::Kind::Date;
+    if (!FUsable || Raw.data() == nullptr || (!date && Field.kind != db::Field::Kind::DateTime) || IsBit(Field))
+        return -1;
+    // The shapes FormattedCellText reads: "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss[.digits]".
+    if (Raw.size() < 10 || Raw[4] != '-' || Raw[7] != '-' || (date && Raw.size() != 10))
+        return -1;
+    const int y = Digits(Raw, 0, 4), mo = Digits(Raw, 5, 2), d = Digits(Raw, 8, 2);
+    if (y < 0 || mo < 0 || d < 0 || !QDate::isValid(y, mo, d))
+        return -1;
+    qsizetype fraction = 0;
+    if (!date) {
+        if (Raw.size() < 19 || Raw[10] != ' ' || Raw[13] != ':' || Raw[16] != ':')
+            return -1;
+        const int h = Digits(Raw, 11, 2), mi = Digits(Raw, 14, 2), s = Digits(Raw, 17, 2);
+        if (h < 0 || mi < 0 || s < 0 || !QTime::isValid(h, mi, s))
+            return -1;
+        if (Raw.size() > 19) {
+            if (Raw[19] != '.')
+                return -1;
+            for (qsizetype i = 20; i < Raw.size(); ++i)
+                if (Raw[i] < '0' || Raw[i] > '9')
+                    return -1;
+            fraction = Raw.size() - 20;
+        }
+    }
+    qsizetype at = 0;
+    const auto put = [&](const char* From, qsizetype Count) {
+        if (at + Count > Room)
+            return false;
+        std::memcpy(Out + at, From, size_t(Count));
+        at += Count;
+        return true;
+    };
+    const auto run = [&](const std::vector<TOp>& Ops, bool WithFraction) {
+        for (const TOp& op : Ops) {
+            bool ok = true;
+            switch (op.Kind) {
+            case 'L': ok = put(op.Text.constData(), op.Text.size()); break;
+            case 'y': ok = put(Raw.data(), 4); break;
+            case 'M': ok = put(Raw.data() + 5, 2); break;
+            case 'd': ok = put(Raw.data() + 8, 2); break;
+            case 'H': ok = put(Raw.data() + 11, 2); break;
+            case 'm': ok = put(Raw.data() + 14, 2); break;
+            case 's':
+                // The server's fraction digits follow the seconds, as the grid shows them.
+                ok = put(Raw.data() + 17, 2) && (!WithFraction || (put(".", 1) && put(Raw.data() + 20, fraction)));
+                break;
+            default: ok = false; break;
+            }
+            if (!ok)
+                return false;
+        }
+        return true;
+    };
+    if (!run(FDate, false))
+        return -1;
+    if (!date && !(put(" ", 1) && run(FTime, fraction > 0)))
+        return -1;
+    return at;
 }
 
 // Text in Format read as a date and time; the year of a two-digit year falls within the 50 years

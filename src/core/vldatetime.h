@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <vector>
 
 class QDate;
 class QDateTime;
@@ -47,6 +48,31 @@ QString DateTimeToStr(const QDateTime& When);
 /// the server sent; BIT as its unsigned number. Other kinds, NULL (an empty view) and dates no
 /// calendar holds (a zero date): nullopt, the caller shows the server's text.
 std::optional<QString> FormattedCellText(const db::Field& Field, QByteArrayView Raw);
+
+/// FormattedCellText of DATE, DATETIME and TIMESTAMP cells written straight from the server's
+/// bytes as UTF-8, for exports that write millions of cells: usable when the program's formats
+/// are fixed byte layouts (four-digit years, two-digit months, days, 24-hour hours, minutes and
+/// seconds, literal text between them; the defaults among them) and the locale writes ASCII
+/// digits. Taken from the formats when made: interface thread only, like the formats.
+class TFixedDateText {
+public:
+    TFixedDateText();
+    bool Usable() const { return FUsable; }
+    /// Writes the text of the cell of Field holding Raw to Out (Room bytes) and returns its
+    /// length; -1 when this layout does not write it (another kind, NULL, a date no calendar
+    /// holds, any other shape, too little room): FormattedCellText then decides.
+    qsizetype Write(const db::Field& Field, QByteArrayView Raw, char* Out, qsizetype Room) const;
+
+private:
+    struct TOp {
+        char Kind = 0;  // 'L' literal, 'y', 'M', 'd', 'H', 'm', 's' (a field of the server text)
+        QByteArray Text;
+    };
+    static bool Compile(const QString& Format, bool DateOnly, std::vector<TOp>& Ops);
+    bool FUsable = false;
+    std::vector<TOp> FDate;
+    std::vector<TOp> FTime;
+};
 
 /// Text a user typed or pasted for a field, as the value to write: a date or date-time read in
 /// the program's formats becomes the server's form ("2024-04-01 10:20:30.123456"), a BIT number

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QToolTip>
@@ -61,6 +62,10 @@ int HelpContextOf(const QWidget* Widget)
         const int context = w->property(C_HELP_CONTEXT_PROPERTY).toInt();
         if (context > 0)
             return context;
+        // A window, top-level or inside the main window's work area, has its own page or none:
+        // the page of the window that holds it describes another window.
+        if (w->isWindow() || qobject_cast<const QMdiSubWindow*>(w))
+            return 0;
     }
     return 0;
 }

@@ -64,5 +64,6 @@ bool HelpContext(int Context);
 
 /// Gives a window its help context; widgets inside it inherit it unless they have their own.
 void SetHelpContext(QWidget* Window, int Context);
-/// The help context of a widget or of its nearest parent that has one; 0 when none has.
+/// The help context of a widget or of its nearest parent that has one, within the widget's own
+/// window (a top-level window or a window of the main window's work area); 0 when none has.
 int HelpContextOf(const QWidget* Widget);

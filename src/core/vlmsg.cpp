@@ -573,6 +573,29 @@ void PlaceFormOnDesktop(QWidget* Form, int Top, int Left)
                 m.top() + int(m.height() / 2.0 - size.height() / 2.0));
 }
 
+void KeepFrameOnScreen(QWidget* Form)
+{
+    if (!Form)
+        return;
+    QWidget* window = Form->window();
+    const QRect inner = window->geometry();
+    const QRect frame = window->frameGeometry();
+    QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                     frame.bottom() - inner.bottom());
+    if (frame == inner)
+        margins = QMargins(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+    const QScreen* screen = QGuiApplication::screenAt(inner.center());
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        return;
+    const QRect desk = screen->availableGeometry();
+    window->resize(window->size().boundedTo(desk.size().shrunkBy(margins)));
+    const QSize whole = window->size().grownBy(margins);
+    window->move(std::clamp(inner.left() - margins.left(), desk.left(), std::max(desk.left(), desk.right() + 1 - whole.width())),
+                 std::clamp(inner.top() - margins.top(), desk.top(), std::max(desk.top(), desk.bottom() + 1 - whole.height())));
+}
+
 bool RestoreFormBounds(QWidget* Form, const QString& Key)
 {
     if (!G_Registry || !G_Registry->OpenKey(Key, false))

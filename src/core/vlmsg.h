@@ -109,6 +109,11 @@ QPoint AverageCharWidth(const QFontMetrics& Metrics);
 /// (-1, -1) always centres.
 void PlaceFormOnDesktop(QWidget* Form, int Top, int Left);
 
+/// Moves Form's window, and makes it smaller when it is larger, so that its whole frame lies in
+/// the free area of its screen. Before the window manager has framed the window, the frame is
+/// taken to be a title bar of the style's height.
+void KeepFrameOnScreen(QWidget* Form);
+
 /// Sizes Form from Width and Height under Key of the settings store, then places it at Left and
 /// Top by PlaceFormOnDesktop. False, with Form untouched, when the key does not exist.
 bool RestoreFormBounds(QWidget* Form, const QString& Key);

@@ -29,7 +29,6 @@
 #include "ui/waitcursor.h"
 
 #include <QDateTimeEdit>
-#include <QPushButton>
 #include <QEventLoop>
 #include <QFile>
 #include <QGridLayout>
@@ -38,8 +37,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -49,6 +50,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 static constexpr int C_HELP_CONTEXT = 21200;
 static const QString C_WINDOW_KEY = QStringLiteral("DATAGENERATE");
@@ -156,7 +159,13 @@ TfrmDataGenerate::TfrmDataGenerate(IConnectionWindow* AOwner, const QString& Sch
     }
     dtpDateFrom->setDateTime(Today());
     dtpDateTo->setDateTime(Today());
-    resize(689, 667);
+    // The design size, taller by what the editors took beyond their designed heights (the
+    // rule panel's 150, the condition's 48), so that the column list keeps its rows.
+    const int grown = pnlBottom->minimumHeight() - 150 + txtWhere->minimumHeight() - 48;
+    QSize size(689, 667 + std::max(0, grown));
+    if (const QScreen* screen = AOwner->Widget() ? AOwner->Widget()->screen() : nullptr)
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
     if (QWidget* main = AOwner->Widget() ? AOwner->Widget()->window() : nullptr)
         move(main->geometry().center() - rect().center());
 }
@@ -303,7 +312,8 @@ QWidget* TfrmDataGenerate::BuildOptionPage()
     grid->addWidget(rdoUpdate, 5, 0, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("条件指定(WHERE句以降を記述)"), grpOption), 6, 1);
     VL_NAMED(txtWhere, new TvlMemo(grpOption));
-    txtWhere->setFixedHeight(48);
+    // As high as an editor needs for a few lines of its text under its ruler, and no higher.
+    txtWhere->setFixedHeight(txtWhere->minimumSizeHint().height());
     grid->addWidget(txtWhere, 7, 1);
     grid->addWidget(new QLabel(QStringLiteral("※マスクデータを作成する場合、該当項目の設定値を「固定値」、内容を'*****'などとし、"), grpOption), 8, 1);
     grid->addWidget(new QLabel(QStringLiteral("　その他の項目の設定値は「未指定」としてください。"), grpOption), 9, 1);
@@ -355,7 +365,8 @@ QWidget* TfrmDataGenerate::BuildOptionPage()
     // The list takes the height the window gains; the rule panel keeps what its pages need.
     page->addWidget(lstColumn, 1);
     page->addWidget(BuildRulePanel());
-    pnlBottom->setFixedHeight(150);
+    // Every page of the rule panel whole, the fixed value's editor with its lines included.
+    pnlBottom->setFixedHeight(std::max(150, pnlBottom->minimumSizeHint().height()));
     return tabOption;
 }
 

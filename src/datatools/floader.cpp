@@ -713,12 +713,34 @@ void TfrmLoader::Run(const QStringList& SQL)
     TfrmDDLExec::WaitProc();
 }
 
+// The statements a statement list holds (each writes one file).
+static int StatementCount(QStringList Lines)
+{
+    int count = 0;
+    while (!Lines.isEmpty())
+        if (!TakeStatement(Lines).isEmpty())
+            ++count;
+    return count;
+}
+
 void TfrmLoader::BuildUnload()
 {
     if (!OwnerForm())
         return;
-    Run(BuildUnloadSQL(UnloadRequest(), SessionLiteral(OwnerForm()->dbsMain())));
-    MsgBox(QStringLiteral("処理を完了しました。"), MB_ICONINFORMATION);
+    const QStringList sql = BuildUnloadSQL(UnloadRequest(), SessionLiteral(OwnerForm()->dbsMain()));
+    Run(sql);
+    // A refused or unrun statement wrote no file: the run is reported by what it wrote.
+    const int errors = TfrmDDLExec::ErrorCount();
+    const int unrun = StatementCount(TfrmDDLExec::Pending());
+    if (errors == 0 && unrun == 0) {
+        MsgBox(QStringLiteral("処理を完了しました。"), MB_ICONINFORMATION);
+        return;
+    }
+    const int total = StatementCount(sql);
+    const QString outcome = unrun > 0 ? QStringLiteral("処理を中断しました。")
+                                      : QStringLiteral("処理を終了しましたが、%1 件のエラーがありました。").arg(errors);
+    MsgBox(outcome + QStringLiteral("\n%1 件中 %2 件のファイルを書き出しました。").arg(total).arg(total - errors - unrun),
+           MB_ICONWARNING);
 }
 
 void TfrmLoader::BuildLoad()

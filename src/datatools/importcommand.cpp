@@ -23,6 +23,9 @@ QStringList BuildImportArguments(const TImportRequest& Request)
         a << QStringLiteral("--database=") + Request.Database;
     if (Request.Force)
         a << QStringLiteral("--force");
+    // The client drops every comment it reads unless told otherwise, those inside a routine's or
+    // a trigger's body included: the body the server stores would then differ from the dump's.
+    a << QStringLiteral("--comments");
     return a;
 }
 

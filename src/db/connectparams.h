@@ -24,7 +24,8 @@ struct ConnectParams {
     /// PEM file of the server's RSA public key: caching_sha2_password and sha256_password may
     /// then send the password encrypted to it on a link without TLS.
     QString serverPublicKey;
-    /// The TCP link runs inside a tunnel that protects it already (SSH): connected as a socket is.
+    /// The TCP link goes to a listener on this machine that the program's own SSH tunnel holds,
+    /// which protects it already: connected as a socket is.
     bool tunnelled = false;
     QString tlsCa;
     QString tlsCaPath;

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QTimerEvent>
 #include <QtEndian>
@@ -575,8 +576,16 @@ QByteArrayView DataSet::bytesView(qsizetype row, int field) const
 
 void DataSet::setRecNo(qsizetype row)
 {
-    if (m_state != State::Browse)
+    // An inserted record nobody filled in is dropped when left, never written as a row of
+    // defaults; `row` counts as it did with it.
+    if (m_state == State::Insert && !isModified()) {
+        const qsizetype inserted = m_editRow;
+        cancel();
+        if (row > inserted)
+            --row;
+    } else if (m_state != State::Browse) {
         post();
+    }
     const qsizetype count = recordCount();
     const qsizetype old = m_current;
     if (count == 0) {
@@ -840,27 +849,50 @@ void DataSet::resolveKey()
     Connection& c = *m_connection;
     const QByteArray schema = m_updateDatabase.isEmpty() ? QByteArrayLiteral("DATABASE()")
                                                          : c.quoteText(m_updateDatabase);
+    const QByteArray where = " WHERE table_schema = " + schema + " AND table_name = " + c.quoteText(m_updateTable);
+    // The table's columns come with its keys, in one exchange.
     const QByteArray sql =
-        "SELECT index_name, column_name, nullable FROM information_schema.statistics WHERE table_schema = "
-        + schema + " AND table_name = " + c.quoteText(m_updateTable)
-        + " AND non_unique = 0 ORDER BY index_name <> 'PRIMARY', index_name, seq_in_index";
+        "SELECT 0, index_name, column_name, nullable, index_name <> 'PRIMARY', seq_in_index"
+        " FROM information_schema.statistics" + where + " AND non_unique = 0"
+        " UNION ALL SELECT 1, '', column_name, '', 0, 0 FROM information_schema.columns" + where
+        + " ORDER BY 1, 5, 2, 6";
     std::unique_ptr<DataSet> keys = c.openDataSetRaw(sql, FetchOptions());
     // Candidate keys in order (PRIMARY first), each as its column names; a unique key with a
     // nullable column can hold several NULL rows and is no key.
     QList<std::pair<QString, QStringList>> candidates;
+    QSet<QString> columns;  // lower case
     QString nullable;
     for (qsizetype r = 0; r < keys->recordCount(); ++r) {
-        const QString index = keys->value(r, 0).toString();
+        if (keys->value(r, 0).toInt() == 1) {
+            columns.insert(keys->value(r, 2).toString().toLower());
+            continue;
+        }
+        const QString index = keys->value(r, 1).toString();
         if (candidates.isEmpty() || candidates.last().first != index) {
             if (!nullable.isEmpty() && !candidates.isEmpty() && candidates.last().first == nullable)
                 candidates.removeLast();
             candidates.append({index, QStringList()});
             nullable.clear();
         }
-        candidates.last().second.append(keys->value(r, 1).toString());
-        if (!keys->value(r, 2).toString().isEmpty())
+        candidates.last().second.append(keys->value(r, 2).toString());
+        if (!keys->value(r, 3).toString().isEmpty())
             nullable = index;
     }
+    // A column the server names for the table but the table does not have (MariaDB names a
+    // materialised derived table's column by its alias) is never written nor matched.
+    bool anyColumn = false;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (!isTableField(i))
+            continue;
+        if (!columns.contains(m_fields[i].originName.toLower())) {
+            m_fields[i].originName.clear();
+            m_fields[i].readOnly = true;
+        } else {
+            anyColumn = true;
+        }
+    }
+    if (!anyColumn && m_refusal.isEmpty())
+        m_refusal = QStringLiteral("表 %1 に結果の列がないため、編集できません。").arg(m_updateTable);
     if (!nullable.isEmpty() && !candidates.isEmpty() && candidates.last().first == nullable)
         candidates.removeLast();
     std::vector<int> chosen;

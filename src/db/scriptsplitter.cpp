@@ -26,6 +26,105 @@ static bool isBlank(QChar c)
     return c.unicode() <= ' ';
 }
 
+// A comment the mysql client leaves out of what it sends: "--" before a blank, "#", and "/* */"
+// unless it is one the server reads ("/*!", "/*M!") or an optimizer hint ("/*+").
+static qsizetype skipPlainComment(QStringView s, qsizetype i, const detail::LexOptions& options)
+{
+    const qsizetype n = s.size();
+    if (i >= n)
+        return i;
+    const QChar c = s[i];
+    if (c == QLatin1Char('/') && i + 2 < n && s[i + 1] == QLatin1Char('*')
+        && (s[i + 2] == QLatin1Char('!') || s[i + 2] == QLatin1Char('+')
+            || (s[i + 2] == QLatin1Char('M') && i + 3 < n && s[i + 3] == QLatin1Char('!'))))
+        return i;
+    if (c != QLatin1Char('#') && c != QLatin1Char('-') && c != QLatin1Char('/'))
+        return i;
+    return detail::skipQuotedOrComment(s, i, options);
+}
+
+// The first character from i on that is neither blank nor such a comment; `open` tells whether
+// the text ended inside a "/*" comment.
+static qsizetype skipBlanksAndComments(QStringView s, qsizetype i, const detail::LexOptions& options,
+                                       bool& open)
+{
+    const qsizetype n = s.size();
+    open = false;
+    for (;;) {
+        while (i < n && isBlank(s[i]))
+            ++i;
+        const qsizetype skipped = skipPlainComment(s, i, options);
+        if (skipped == i)
+            return i;
+        open = skipped == n && s[i] == QLatin1Char('/') && s.indexOf(QLatin1String("*/"), i + 2) < 0;
+        i = skipped;
+    }
+}
+
+// Whether only blanks stand before p on its line; `midLine`: the text's first line is the rest of
+// a line begun elsewhere.
+static bool firstOnItsLine(QStringView s, qsizetype p, bool midLine)
+{
+    qsizetype i = p;
+    while (i > 0 && s[i - 1] != QLatin1Char('\n')) {
+        --i;
+        if (s[i] != QLatin1Char(' ') && s[i] != QLatin1Char('\t'))
+            return false;
+    }
+    return i > 0 || !midLine;
+}
+
+// The client's command "DELIMITER xx" (or its short form "\d xx") at p, the first word of its
+// line: its argument as the client reads it (a quoted one without its quotes, else up to the next
+// blank), an empty one when it has none, nullopt when p holds no such command.
+static std::optional<QString> delimiterCommandAt(QStringView s, qsizetype p, qsizetype& lineEnd)
+{
+    static const QLatin1String keyword("delimiter");
+    const qsizetype n = s.size();
+    qsizetype i;
+    if (n - p >= keyword.size() && s.mid(p, keyword.size()).compare(keyword, Qt::CaseInsensitive) == 0)
+        i = p + keyword.size();
+    else if (n - p >= 2 && s[p] == QLatin1Char('\\') && s[p + 1] == QLatin1Char('d'))
+        i = p + 2;
+    else
+        return std::nullopt;
+    lineEnd = s.indexOf(QLatin1Char('\n'), i);
+    if (lineEnd < 0)
+        lineEnd = n;
+    // The word must end there: "delimiters" or "\dx" is something else.
+    if (i < lineEnd && !isBlank(s[i]))
+        return std::nullopt;
+    while (i < lineEnd && isBlank(s[i]))
+        ++i;
+    qsizetype end = lineEnd;
+    while (end > i && isBlank(s[end - 1]))
+        --end;
+    const QStringView rest = s.mid(i, end - i);
+    if (rest.isEmpty())
+        return QString();
+    const QChar q = rest[0];
+    if (q == QLatin1Char('\'') || q == QLatin1Char('"') || q == QLatin1Char('`')) {
+        // Inside quotes a doubled quote stands for one; an unclosed quote names no delimiter.
+        QString word;
+        for (qsizetype k = 1; k < rest.size(); ++k) {
+            if (rest[k] == q) {
+                if (k + 1 < rest.size() && rest[k + 1] == q) {
+                    word += q;
+                    ++k;
+                    continue;
+                }
+                return word;
+            }
+            word += rest[k];
+        }
+        return QString();
+    }
+    qsizetype w = 0;
+    while (w < rest.size() && !isBlank(rest[w]))
+        ++w;
+    return rest.left(w).toString();
+}
+
 bool ScriptSplitter::next(ScriptStatement& out)
 {
     const qsizetype n = m_script.size();
@@ -33,39 +132,41 @@ bool ScriptSplitter::next(ScriptStatement& out)
     while (i < n && isBlank(m_script[i]))
         ++i;
     advanceTo(i);
-    if (m_pos >= n)
+    // The client drops comments before a statement, so a command line after them is still its
+    // first line; a script that ends in comments has no statement left.
+    // (A comment left open at the end is a step without a delimiter, so that a caller reading the
+    // script in pieces reads it again with the next piece.)
+    bool open = false;
+    const qsizetype first = skipBlanksAndComments(m_script, m_pos, m_options, open);
+    if (first >= n && !open) {
+        advanceTo(n);
         return false;
+    }
 
     out = ScriptStatement();
-    out.firstLine = m_line;
-
-    // The mysql client reads "delimiter" only as the first word of a statement's first line.
-    static const QLatin1String keyword("delimiter");
-    if (m_pos == m_lineStart && n - m_pos > keyword.size()
-        && m_script.mid(m_pos, keyword.size()).compare(keyword, Qt::CaseInsensitive) == 0
-        && (m_script[m_pos + keyword.size()] == QLatin1Char(' ')
-            || m_script[m_pos + keyword.size()] == QLatin1Char('\t'))) {
-        qsizetype eol = m_script.indexOf(QLatin1Char('\n'), m_pos);
-        if (eol < 0)
-            eol = n;
-        const QString rest = m_script.mid(m_pos + keyword.size(), eol - m_pos - keyword.size())
-                                 .toString().trimmed();
-        const QString word = rest.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty)
-                                 .section(QLatin1Char('\t'), 0, 0);
-        if (!word.isEmpty()) {
-            m_delimiter = word;
+    qsizetype lineEnd = n;
+    if (firstOnItsLine(m_script, first, m_midLine)) {
+        if (const std::optional<QString> word = delimiterCommandAt(m_script, first, lineEnd)) {
+            advanceTo(first);
+            out.firstLine = m_line;
             out.delimiterCommand = true;
-            out.delimiter = word;
+            // The client refuses an empty delimiter and one with a backslash, and keeps its own.
+            if (word->isEmpty() || word->contains(QLatin1Char('\\')))
+                out.commandError = true;
+            else
+                m_delimiter = *word;
+            out.delimiter = word->isEmpty() ? m_delimiter : *word;
             out.lastLine = m_line;
-            advanceTo(eol);
+            advanceTo(lineEnd);
             out.endLine = m_line;
             out.endColumn = int(m_pos - m_lineStart);
             return true;
         }
     }
+    out.firstLine = m_line;
 
     const qsizetype start = m_pos;
-    const QChar first = m_delimiter[0];
+    const QChar delimiterFirst = m_delimiter[0];
     const qsizetype dlen = m_delimiter.size();
     qsizetype j = start;
     qsizetype stmtEnd = n;
@@ -76,7 +177,7 @@ bool ScriptSplitter::next(ScriptStatement& out)
             j = skipped;
             continue;
         }
-        if (m_script[j] == first && (dlen == 1 || m_script.mid(j, dlen) == m_delimiter)) {
+        if (m_script[j] == delimiterFirst && (dlen == 1 || m_script.mid(j, dlen) == m_delimiter)) {
             stmtEnd = j;
             stepEnd = j + dlen;
             out.delimiter = m_delimiter;
@@ -84,7 +185,9 @@ bool ScriptSplitter::next(ScriptStatement& out)
         }
         ++j;
     }
-    out.text = m_script.mid(start, stmtEnd - start).toString();
+    // Comments alone before a delimiter are no statement: the client sends none.
+    if (first < stmtEnd)
+        out.text = m_script.mid(start, stmtEnd - start).toString();
     // The last line is that of the last character the step took.
     qsizetype last = stepEnd - 1;
     while (last > start && isBlank(m_script[last]))
@@ -94,6 +197,25 @@ bool ScriptSplitter::next(ScriptStatement& out)
     advanceTo(stepEnd);
     out.endLine = m_line;
     out.endColumn = int(m_pos - m_lineStart);
+    if (m_trailingComments && !out.text.isEmpty() && stepEnd < n) {
+        // Blanks and a line comment after the delimiter, on its line.
+        qsizetype k = stepEnd;
+        while (k < n && (m_script[k] == QLatin1Char(' ') || m_script[k] == QLatin1Char('\t')))
+            ++k;
+        const bool comment = k < n
+                             && (m_script[k] == QLatin1Char('#')
+                                 || (m_script[k] == QLatin1Char('-') && k + 2 < n && m_script[k + 1] == QLatin1Char('-')
+                                     && isBlank(m_script[k + 2])));
+        if (comment) {
+            qsizetype end = m_script.indexOf(QLatin1Char('\n'), k);
+            if (end < 0)
+                end = n;
+            // A CR of a CR LF line end is the line's, not the comment's.
+            const qsizetype keep = end > k && m_script[end - 1] == QLatin1Char('\r') ? end - 1 : end;
+            out.trailingComment = m_script.mid(stepEnd, keep - stepEnd).toString();
+            advanceTo(end);
+        }
+    }
     return true;
 }
 
@@ -147,13 +269,24 @@ qsizetype statementLinesEnd(const QStringList& lines, qsizetype from, const deta
     return lines.size();
 }
 
-static bool isDelimiterCommand(const QString& line)
+// Whether the statement starting at lines[k] is a DELIMITER command as ScriptSplitter reads it,
+// after any blank and comment lines.
+static bool startsWithDelimiterCommand(const QStringList& lines, qsizetype k, const detail::LexOptions& options)
 {
-    // As ScriptSplitter reads it: the first word of the line, at its very start.
-    static const QLatin1String keyword("delimiter");
-    const QStringView l(line);
-    return l.size() > keyword.size() && l.left(keyword.size()).compare(keyword, Qt::CaseInsensitive) == 0
-           && (l[keyword.size()] == QLatin1Char(' ') || l[keyword.size()] == QLatin1Char('\t'));
+    // Joined only as far as the blanks and comments at the start reach.
+    QString text;
+    for (qsizetype m = k; m < lines.size(); ++m) {
+        if (m > k)
+            text += QLatin1Char('\n');
+        text += lines[m];
+        bool open = false;
+        const qsizetype first = skipBlanksAndComments(text, 0, options, open);
+        if (first < text.size()) {
+            qsizetype lineEnd = 0;
+            return firstOnItsLine(text, first, false) && delimiterCommandAt(text, first, lineEnd);
+        }
+    }
+    return false;
 }
 
 std::optional<bool> backslashEscapesAfter(QStringView Statement)
@@ -176,11 +309,8 @@ QStringList splitStatementLines(const QStringList& lines, const detail::LexOptio
     QStringList out;
     qsizetype k = 0;
     while (k < lines.size()) {
-        qsizetype first = k;
-        while (first < lines.size() && QStringView(lines[first]).trimmed().isEmpty())
-            ++first;
-        if (first < lines.size() && isDelimiterCommand(lines[first])) {
-            const QString rest = lines.mid(first).join(QLatin1Char('\n'));
+        if (startsWithDelimiterCommand(lines, k, options)) {
+            const QString rest = lines.mid(k).join(QLatin1Char('\n'));
             ScriptSplitter splitter(rest, options);
             ScriptStatement step;
             while (splitter.next(step)) {

@@ -63,6 +63,23 @@ qsizetype skipQuotedOrComment(QStringView sql, qsizetype i, const LexOptions& op
     }
 }
 
+qsizetype executableCommentText(QStringView sql, qsizetype i, bool* conditional)
+{
+    const qsizetype n = sql.size();
+    if (i + 2 >= n || sql[i] != QLatin1Char('/') || sql[i + 1] != QLatin1Char('*'))
+        return i;
+    const bool mariadbOnly = sql[i + 2] == QLatin1Char('M');
+    qsizetype j = i + (mariadbOnly ? 3 : 2);
+    if (j >= n || sql[j] != QLatin1Char('!'))
+        return i;
+    const qsizetype digits = ++j;
+    while (j < n && sql[j].isDigit())
+        ++j;
+    if (conditional)
+        *conditional = mariadbOnly || j > digits;
+    return j;
+}
+
 bool isWordChar(char32_t c)
 {
     if (c < 0x80)

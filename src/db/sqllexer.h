@@ -16,6 +16,12 @@ struct LexOptions {
 /// character or the end, as on the server.
 qsizetype skipQuotedOrComment(QStringView sql, qsizetype i, const LexOptions& options = {});
 
+/// When an executable comment ("/*!", "/*!50700 ", "/*M!100500 ") starts at index `i`, returns
+/// the index of its text, which the server reads as SQL up to the next "*/"; otherwise `i`.
+/// `conditional`, when given, tells whether the server's version or kind decides that (a version
+/// number or "M").
+qsizetype executableCommentText(QStringView sql, qsizetype i, bool* conditional = nullptr);
+
 /// True for a character that may continue a word of SQL (letters of any script, digits, _ $).
 bool isWordChar(char32_t c);
 

@@ -146,6 +146,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     G_sExcelMacroFilter = QStringLiteral("Excel ファイル マクロ有効(*.xlsm)|*.xlsm");
     cmbDBNameChange();
     connect(mdiMain, &QMdiArea::subWindowActivated, this, &TfrmMain::ResolveReloadKey);
+    // The status text of one window does not stay when another comes to the front.
+    connect(mdiMain, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* Window) {
+        if (Window)
+            SetDefMessage();
+    });
 }
 
 TfrmMain::~TfrmMain()
@@ -433,18 +438,10 @@ void TfrmMain::FitFrameOnScreen()
         FFirstSize = QSize();
         return;
     }
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    if (frame == inner)
+    if (frameGeometry() == geometry())
         return;
     FFirstSize = QSize();
-    const QRect desk = screen->availableGeometry();
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                           frame.bottom() - inner.bottom());
-    resize(size().boundedTo(desk.size().shrunkBy(margins)));
-    const QSize whole = size().grownBy(margins);
-    move(std::clamp(frame.left(), desk.left(), std::max(desk.left(), desk.right() + 1 - whole.width())),
-         std::clamp(frame.top(), desk.top(), std::max(desk.top(), desk.bottom() + 1 - whole.height())));
+    KeepFrameOnScreen(this);
 }
 
 void TfrmMain::FormActivate()
@@ -661,6 +658,12 @@ void TfrmMain::SetDefMessage()
     TfrmObject* form = CurrentForm();
     if (!form)
         return;
+    // The count is the object list's: while another window is in front it would describe a
+    // window the user does not see.
+    if (QMdiSubWindow* front = mdiMain->currentSubWindow(); front && front != form->SubWindow()) {
+        SetStatusPanelText(2, QString());
+        return;
+    }
     const int n = form->ObjectCount();
     const int m = form->SelectedObjectCount();
     if (m == 0)
@@ -732,6 +735,7 @@ void TfrmMain::ConnectionActivated(IConnectionWindow* form)
 {
     SelectConnectionItem(form);
     prcfObjectFrontShow(qobject_cast<TfrmObject*>(form->Widget()));
+    SetDefMessage();
 }
 
 void TfrmMain::ConnectionLost(IConnectionWindow* form)

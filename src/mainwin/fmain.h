@@ -261,6 +261,8 @@ private:
     QAction* mnuEditJump = nullptr;
     QMenu* popEditor = nullptr;
     QTimer* FEditUpdateTimer = nullptr;
+    int FMacroRecImage = -1;  // the image the record command shows, set only when it changes
+    int FClipboardText = -1;  // whether the clipboard holds text: -1 not asked since it changed
     // The control of this window that had the focus when a dialog opened over it.
     QPointer<QWidget> FFocusBeforeDialog;
     QAction* actViewSQL = nullptr;

@@ -2,6 +2,7 @@
 #include "mainwin/fmain.h"
 
 #include "connections/fobject.h"
+#include "core/tabletypes.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -373,7 +374,10 @@ void TfrmMain::BuildEditActions()
                 actEditHanToZen, actEditZenToHan, actEditIndentF, actEditIndentR, actEditComment, actEditFormat,
                 actEditMacroRec, actEditMacroExec, actEditMacroSave, actEditMacroLoad, actEditJumpDefine});
     connect(qApp, &QApplication::focusChanged, this, &TfrmMain::UpdateEditActions);
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmMain::UpdateEditActions);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        FClipboardText = -1;
+        UpdateEditActions();
+    });
     UpdateEditActions();
 }
 
@@ -442,20 +446,28 @@ void TfrmMain::UpdateEditActions()
     actEditMacroLoad->setEnabled(writableMemo);
     // E6
     // The clipboard last: asking it is a round trip to its owner (another program, which may
-    // be slow), needless while nothing focused can paste, as at start.
-    actEditPaste->setEnabled(commands.Paste && (!commands.PasteTakesText || ClipboardHasText()));
+    // be slow), needless while nothing focused can paste, as at start. Its answer holds until
+    // the clipboard says it changed, so the timer does not fetch its whole text again and again.
+    if (commands.Paste && commands.PasteTakesText && FClipboardText < 0)
+        FClipboardText = ClipboardHasText() ? 1 : 0;
+    actEditPaste->setEnabled(commands.Paste && (!commands.PasteTakesText || FClipboardText == 1));
     // E7
     for (QAction* a : {actEditIndentF, actEditIndentR, actEditComment})
         a->setEnabled(writableMemo && (!box || memo->hasSelectedText()));
     // E8
     actEditMacroRec->setEnabled(writableMemo && macros);
-    actEditMacroRec->setIcon(imgMain(recording ? 150 : 149));
-    actEditMacroRec->setProperty("ImageIndex", recording ? 150 : 149);
-    actEditMacroRec->setText(recording ? QStringLiteral("マクロ記録終了") : QStringLiteral("マクロ記録開始"));
-    const QString hint = recording ? QStringLiteral("マクロ記録終了|キーボードマクロの記録を終了します。")
-                                   : QStringLiteral("マクロ記録開始|キーボードマクロの記録を開始します。");
-    actEditMacroRec->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
-    actEditMacroRec->setStatusTip(hint.section(QLatin1Char('|'), 1));
+    // Only on a change: a new icon repaints every tool button and menu entry of the command,
+    // several times a second while nothing happens.
+    if (const int image = recording ? 150 : 149; image != FMacroRecImage) {
+        FMacroRecImage = image;
+        actEditMacroRec->setIcon(imgMain(image));
+        actEditMacroRec->setProperty("ImageIndex", image);
+        actEditMacroRec->setText(recording ? QStringLiteral("マクロ記録終了") : QStringLiteral("マクロ記録開始"));
+        const QString hint = recording ? QStringLiteral("マクロ記録終了|キーボードマクロの記録を終了します。")
+                                       : QStringLiteral("マクロ記録開始|キーボードマクロの記録を開始します。");
+        actEditMacroRec->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
+        actEditMacroRec->setStatusTip(hint.section(QLatin1Char('|'), 1));
+    }
     // E9
     const bool waiting = writableMemo && macros && macros->Count() > 0 && macros->Status() == msWaiting;
     actEditMacroExec->setEnabled(waiting);
@@ -661,7 +673,9 @@ void TfrmMain::actEditJumpDefineExecute()
     // Index and constraint names repeat over tables (PRIMARY): their windows need the table.
     const QString sql =
         QStringLiteral("select table_schema, 'TABLE', table_name, '' from information_schema.tables"
-                       " where table_type in ('BASE TABLE', 'SYSTEM VIEW') and table_name = :NAME ") +
+                       " where table_type in (") +
+        TableTypesSQL(VersionTextIsMariaDB(form->dbsMain().serverVersion())) +
+        QStringLiteral(") and table_name = :NAME ") +
         owner("table_schema") +
         QStringLiteral(" union select table_schema, 'VIEW', table_name, '' from information_schema.tables"
                        " where table_type = 'VIEW' and table_name = :NAME ") +

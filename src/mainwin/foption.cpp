@@ -269,7 +269,9 @@ void TfrmOption::OptionsToControls()
     chkKAEnabled->setChecked(o.KeepAliveEnabled);
     txtKAInterval->SetValueInt(o.KeepAliveInterval);
     chkKAStandby->setChecked(o.KeepAliveInvalidStandby);
-    chkCheckInternet->setChecked(o.CheckInternet);
+    // The program never connects of its own: the box shows no tick, and the kept value stays as
+    // it is (o.CheckInternet is not read back).
+    chkCheckInternet->setChecked(false);
     (o.GridUpdateMode == QLatin1String("All") ? rdoAll : rdoKeyOnly)->setChecked(true);
     rdoSessionKilledMode->SetItemIndex(o.SessionKilledMode);
     chkUseSQLFormatAI->setChecked(o.UseSQLFormatAI);
@@ -416,7 +418,6 @@ void TfrmOption::ControlsToOptions()
     o.KeepAliveEnabled = chkKAEnabled->isChecked();
     o.KeepAliveInterval = txtKAInterval->ValueInt();
     o.KeepAliveInvalidStandby = chkKAStandby->isChecked();
-    o.CheckInternet = chkCheckInternet->isChecked();
     o.GridUpdateMode = rdoAll->isChecked() ? QStringLiteral("All") : QStringLiteral("KeyOnly");
     o.SessionKilledMode = TSessionKilledMode(rdoSessionKilledMode->ItemIndex());
     o.UseSQLFormatAI = chkUseSQLFormatAI->isChecked();

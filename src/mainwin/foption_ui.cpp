@@ -587,7 +587,8 @@ QWidget* TfrmOption::BuildOther2Page()
              new QCheckBox(QStringLiteral("Velmora起動時にインターネットが利用可能かどうかをチェックする"), tabOther2));
     page->addWidget(chkCheckInternet);
     // The program makes no check at start (no internet test, no usage-tips page): the value is
-    // kept for the settings file, and the box cannot be changed while it would do nothing.
+    // kept for the settings file, and the box, unticked, cannot be changed while it would do
+    // nothing.
     chkCheckInternet->setEnabled(false);
 
     auto* update = new QGroupBox(QStringLiteral("データグリッドの更新方法"), tabOther2);

@@ -324,7 +324,7 @@ void TfrmIndexAdviser::UpdateIndexMenu()
     mnuIndexOpen->setEnabled(node);
     mnuIndexDelete->setEnabled(node);
     IConnectionWindow* owner = OwnerForm();
-    const bool visibility = owner && owner->DBVer() >= 800;
+    const bool visibility = owner && IndexVisibilityOf(*owner) != TIndexVisibility::None;
     mnuIndexVisible->setVisible(visibility);
     mnuIndexInvisible->setVisible(visibility);
     mnuIndexVisible->setEnabled(node && ImageOf(item) == imgInvisible);
@@ -502,6 +502,7 @@ void TfrmIndexAdviser::actExecExecute()
     input.Database = owner->LoginDatabase();
     input.DBVer = owner->DBVer();
     input.DBVerEx = owner->DBVerEx();
+    input.Ignored = IndexVisibilityOf(*owner) == TIndexVisibility::Ignored;
     input.ColCount = ColCount();
     FillTrees(AdviseIndexes(owner->dbsMain(), input));
 }
@@ -654,7 +655,8 @@ void TfrmIndexAdviser::SetIndexVisible(bool Visible)
                MB_YESNO | MB_ICONQUESTION)
         != IDYES)
         return;
-    owner->ExecuteSQL(IndexVisibilitySQL(item->parent()->text(colName), item->text(colName), Visible));
+    owner->ExecuteSQL(
+        IndexVisibilitySQL(item->parent()->text(colName), item->text(colName), Visible, IndexVisibilityOf(*owner)));
     actExecExecute();
 }
 

@@ -332,6 +332,7 @@ void TfrmSQLCRUD::LoadAccessTable()
     // Statements on views and CALLs of routines reach tables the statement never names.
     QHash<QString, QString> views;
     QHash<QString, QString> routines;
+    QHash<QString, QStringList> columns;
     try {
         const auto read = [&](const QString& Sql, QHash<QString, QString>& Into) {
             db::Query query(owner->dbsMain(), Sql);
@@ -345,11 +346,17 @@ void TfrmSQLCRUD::LoadAccessTable()
         const QString database = QuoteString(cmbDatabase->currentText(), owner->dbsMain().backslashEscapes());
         read(AccessViewQuery(database), views);
         read(AccessRoutineQuery(database), routines);
+        db::Query query(owner->dbsMain(), AccessColumnQuery(database));
+        query.setParamCreation(false);
+        std::unique_ptr<db::DataSet> data = query.open();
+        data->fetchAll();
+        for (qsizetype r = 0; r < data->recordCount(); ++r)
+            columns[data->value(r, 0).toString()] << data->value(r, 1).toString();
     } catch (const db::DatabaseError&) {
         // Without the right to read them the statements count by the names they hold.
     }
     QList<QTreeWidgetItem*> items;
-    const QList<TAccessRow> rows = collector.Rows(tables, views, routines);
+    const QList<TAccessRow> rows = collector.Rows(tables, views, routines, columns);
     items.reserve(rows.size());
     for (const TAccessRow& row : rows) {
         const auto mark = [&row](char Kind) { return row.Kind == QLatin1Char(Kind) ? QStringLiteral("*") : QString(); };

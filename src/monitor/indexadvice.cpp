@@ -1,5 +1,6 @@
 #include "monitor/indexadvice.h"
 
+#include "core/tabletypes.h"
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
 #include "db/connection.h"
@@ -7,7 +8,6 @@
 #include "db/query.h"
 #include "sqltext/vlsqlparse.h"
 
-#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -85,12 +85,13 @@ QStringList SplitQualifiedName(const QString& Name)
     return {EraseStr(Name.left(dot)), EraseStr(Name.mid(dot + 1))};
 }
 
-QString IndexStatisticsSQL(int DBVer, int DBVerEx)
+QString IndexStatisticsSQL(int DBVer, int DBVerEx, bool Ignored)
 {
     QString visibility = QStringLiteral("is_visible, expression");
     if (DBVerEx < 80013)
         visibility = DBVer >= 800 ? QStringLiteral("is_visible, null as expression")
-                                  : QStringLiteral("'YES' as is_visible, null as expression");
+                                  : IndexVisibleColumn(Ignored ? TIndexVisibility::Ignored : TIndexVisibility::None)
+                                        + QStringLiteral(" as is_visible, null as expression");
     return QStringLiteral("select table_schema, table_name, index_schema, index_name, non_unique, index_type, ")
            + visibility
            + QStringLiteral(", case when collation = 'A' then 'ASC' when collation = 'D' then 'DESC' else null end "
@@ -135,22 +136,20 @@ QString DropIndexSQL(const QString& Name, const QString& TableText, const QStrin
            + TableSQLText(TableText);
 }
 
-QString IndexVisibilitySQL(const QString& TableText, const QString& Name, bool Visible)
+QString IndexVisibilitySQL(const QString& TableText, const QString& Name, bool Visible, TIndexVisibility Form)
 {
     return QStringLiteral("alter table ") + TableSQLText(TableText) + QStringLiteral(" alter index ")
-           + QuoteIdentifierIfNeeded(Name) + (Visible ? QStringLiteral(" visible") : QStringLiteral(" invisible"));
+           + QuoteIdentifierIfNeeded(Name) + u' ' + AlterIndexVisibility(Form, Visible);
 }
 
 static double CostValue(const QString& Text)
 {
-    bool ok = false;
-    const double value = QLocale().toDouble(Text.trimmed(), &ok);
-    return ok ? value : Text.trimmed().toDouble();
+    return Text.trimmed().toDouble();
 }
 
 static QString CostText(double Value)
 {
-    return QLocale().toString(Value, 'g', 15);
+    return QString::number(Value, 'g', 15);
 }
 
 QString CostDifference(const QString& Before, const QString& After)
@@ -253,7 +252,8 @@ bool IsTable(db::Connection& Connection, const TTableName& Name)
 {
     return OpenWith(Connection,
                     QStringLiteral("select table_type from information_schema.tables where table_schema = :OWNER and "
-                                   "table_name = :NAME and table_type in ('BASE TABLE', 'SYSTEM VIEW')"),
+                                   "table_name = :NAME and table_type in (")
+                        + TableTypesSQL(VersionTextIsMariaDB(Connection.serverVersion())) + u')',
                     {{"OWNER", Name.Schema}, {"NAME", Name.Table}})
                ->recordCount()
            > 0;
@@ -279,7 +279,7 @@ QList<TExistingIndex> ReadIndexes(db::Connection& Connection, const TTableName& 
 {
     QList<TExistingIndex> indexes;
     const std::unique_ptr<db::DataSet> rows =
-        OpenWith(Connection, IndexStatisticsSQL(Input.DBVer, Input.DBVerEx),
+        OpenWith(Connection, IndexStatisticsSQL(Input.DBVer, Input.DBVerEx, Input.Ignored),
                  {{"OWNER", Name.Schema}, {"TABLENAME", Name.Table}});
     for (qsizetype r = 0; r < rows->recordCount(); ++r) {
         TExistingIndex index;

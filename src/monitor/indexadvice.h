@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connections/dbversion.h"
 #include "sqlexec/explanplan.h"
 
 #include <QList>
@@ -29,8 +30,9 @@ QString SplitList(const QString& Text, QChar Delimiter, const QString& Joiner);
 QStringList SplitQualifiedName(const QString& Name);
 
 /// The statement of a table's indexes (one row per index, parameters :OWNER and :TABLENAME) for
-/// the server's version: the visibility from 8.0, the expression from 8.0.13.
-QString IndexStatisticsSQL(int DBVer, int DBVerEx);
+/// the server's version: the visibility from 8.0 (on MariaDB from 10.6, Ignored), the
+/// expression from 8.0.13.
+QString IndexStatisticsSQL(int DBVer, int DBVerEx, bool Ignored = false);
 /// The columns of one index in their order (:TABLEOWNER, :TABLENAME, :OWNER, :NAME).
 QString IndexColumnsSQL();
 
@@ -41,11 +43,14 @@ QString CreateIndexSQL(const QString& Name, const QString& TableText, const QStr
 QStringList CreateIndexLines(const QString& Name, const QString& TableText, const QString& Columns);
 /// "drop index NAME on TABLE"; an unqualified table text is taken to be in Database.
 QString DropIndexSQL(const QString& Name, const QString& TableText, const QString& Database);
-/// "alter table TABLE alter index NAME visible" (or "invisible").
-QString IndexVisibilitySQL(const QString& TableText, const QString& Name, bool Visible);
+/// "alter table TABLE alter index NAME visible" (or "invisible"; MariaDB's "not ignored" or
+/// "ignored" in Form Ignored).
+QString IndexVisibilitySQL(const QString& TableText, const QString& Name, bool Visible,
+                           TIndexVisibility Form = TIndexVisibility::Invisible);
 
 /// The change of the plan cost: "-d" when it fell, "+d" when it rose, " ±0" otherwise; costs
-/// read and written in the program's number format.
+/// read and written as the plan writes its numbers (a "." before decimals, no grouping), the
+/// format of the two costs shown beside it.
 QString CostDifference(const QString& Before, const QString& After);
 /// What the cost test compares: the plan's cost, or, for a plan that has none (MariaDB's), the
 /// rows it expects to read.
@@ -124,6 +129,8 @@ struct TAdviceInput {
     QString Database;
     int DBVer = 0;
     int DBVerEx = 0;
+    /// MariaDB from 10.6: an ignored index reads as invisible.
+    bool Ignored = false;
     /// The most columns a candidate may have, at least 1.
     int ColCount = 2;
 };

@@ -21,10 +21,17 @@ QString NormalizeStatement(const QString& Statement);
 /// it is punctuated.
 bool StatementUsesTable(const QString& Table, const QString& Statement);
 
-/// The access kind of a statement by its first word after blanks, control characters and
-/// full-width blanks: 'C' insert, 'R' select and show, 'U' update, 'D' delete; no kind (a null
-/// QChar) for anything else, REPLACE, WITH and CALL included.
+/// The access kind of a statement by its verb, the first word after blanks, comments, opening
+/// parentheses and a WITH clause: 'C' insert and replace, 'R' select and show, 'U' update,
+/// 'D' delete; no kind (a null QChar) for anything else, CALL included.
 QChar StatementKind(const QString& Statement);
+
+/// What a statement does to each name it mentions (upper-cased in ASCII letters, without its
+/// database): 'C' to the table an INSERT or REPLACE writes, 'U' to the tables an UPDATE assigns
+/// columns of, 'D' to the tables a DELETE removes rows from, 'R' to every other name; empty for a
+/// statement without a kind. Columns (table → its columns, upper case) tells which table of a
+/// multiple-table UPDATE a column named alone belongs to.
+QHash<QString, QChar> StatementAccess(const QString& Statement, const QHash<QString, QSet<QString>>& Columns = {});
 
 /// The statement with the password literals it types replaced by '***', for display and
 /// output of statements logged for other sessions.
@@ -38,6 +45,8 @@ QString GeneralLogQuery(const QString& Table, const std::optional<QDateTime>& Fr
 QString AccessViewQuery(const QString& DatabaseLiteral);
 /// The routines of a database (its name as a quoted literal): name and body.
 QString AccessRoutineQuery(const QString& DatabaseLiteral);
+/// The columns of the tables of a database (its name as a quoted literal): table and column.
+QString AccessColumnQuery(const QString& DatabaseLiteral);
 
 /// The settings the general-log window switches and puts back.
 struct TGeneralLogOption {
@@ -64,11 +73,14 @@ public:
     explicit TAccessCollector(bool Normalize) : FNormalize(Normalize) {}
     void Add(const QString& Argument);
     const QStringList& Statements() const { return FStatements; }
-    /// For each table in order, each statement in order that uses it and has a kind. Views
-    /// (name → definition) carry a statement on to the tables they read; Routines (name →
-    /// body) let a CALL reach the tables of the body's statements, each with its own kind.
+    /// For each table in order, each statement in order that uses it and has a kind, marked by
+    /// what the statement does to that table (StatementAccess). Views (name → definition) carry
+    /// a statement on to the tables they read; Routines (name → body) let a CALL reach the
+    /// tables of the body's statements, each with its own kind; Columns (table → its columns)
+    /// place a multiple-table UPDATE's columns named alone.
     QList<TAccessRow> Rows(const QStringList& Tables, const QHash<QString, QString>& Views = {},
-                           const QHash<QString, QString>& Routines = {}) const;
+                           const QHash<QString, QString>& Routines = {},
+                           const QHash<QString, QStringList>& Columns = {}) const;
 
 private:
     bool FNormalize;

@@ -13,6 +13,9 @@
 #include <QXmlStreamReader>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,7 +40,8 @@ namespace {
     X(zip_open) X(zip_close) X(zip_discard) X(zip_get_num_entries) X(zip_get_name) X(zip_stat_index) \
     X(zip_fopen_index) X(zip_fread) X(zip_fclose) X(zip_file_strerror) X(zip_source_buffer)         \
     X(zip_source_free) X(zip_file_add) X(zip_set_file_compression) X(zip_strerror)                  \
-    X(zip_error_init_with_code) X(zip_error_strerror) X(zip_error_fini) X(zip_stat_init) X(zip_source_file)
+    X(zip_error_init_with_code) X(zip_error_strerror) X(zip_error_fini) X(zip_stat_init) X(zip_source_file)   \
+    X(zip_fdopen)
 
 struct ZipApi {
 #define VLM_ZIP_MEMBER(name) decltype(&::name) name = nullptr;
@@ -540,21 +544,32 @@ static bool readPackage(const QString& fileName, std::map<QString, QByteArray>* 
         setError(error, z.error);
         return false;
     }
-    QFile probe(fileName);
-    if (!probe.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("ファイルを開けません: %1").arg(probe.errorString()));
+    // Opened once, without waiting: a FIFO or a device named as a workbook would block the
+    // reader until something wrote to it, and what is checked here is what is read below.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, QStringLiteral("ファイルを開けません: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
-    const QByteArray magic = probe.read(8);
-    probe.close();
-    if (magic.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"))
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        setError(error, QStringLiteral("ファイルを開けません: 通常のファイルではありません"));
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    char magic[8] = {};
+    const ssize_t got = ::pread(fd, magic, sizeof magic, 0);
+    if ((got == ssize_t(sizeof magic) && std::memcmp(magic, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", sizeof magic) == 0)
         || fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) {
+        ::close(fd);
         setError(error, QStringLiteral("Excel 97-2003 形式 (.xls) のブックは扱えません。.xlsx 形式で保存し直して下さい。"));
         return false;
     }
     int code = 0;
-    zip_t* zip = z.zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* zip = z.zip_fdopen(fd, ZIP_CHECKCONS, &code);
     if (!zip) {
+        ::close(fd);
         zip_error_t e;
         z.zip_error_init_with_code(&e, code);
         setError(error, QStringLiteral("Excel ブックではありません (%1)").arg(QString::fromLocal8Bit(z.zip_error_strerror(&e))));

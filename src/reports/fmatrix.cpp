@@ -7,6 +7,7 @@
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/matrixhook.h"
+#include "core/tabletypes.h"
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
@@ -159,8 +160,13 @@ void TfrmMatrix::Register()
 TfrmMatrix* TfrmMatrix::Create(TfrmObject& Owner)
 {
     auto* form = new TfrmMatrix(Owner);
+    // The sub-window would take the layout's narrow size hint, in which the turned column
+    // header leaves no room for a single row: it opens at the window's own size (a saved size
+    // still wins when it is shown).
+    const QSize size = form->size();
     QMdiSubWindow* sub = MainWindow() ? MainWindow()->AddWindow(form) : nullptr;
     if (sub) {
+        sub->resize(size);
         sub->show();
     } else {
         form->show();
@@ -273,10 +279,11 @@ void TfrmMatrix::Reload(QObject*)
     setWindowTitle(QStringLiteral("マトリックス表 - ") + who);
     SetTaskCaption(who);
     TWaitCursor wait;
-    FFromDefinitions = FOwner->DBVerEx() < 80013 && VersionTextIsMariaDB(FOwner->dbsMain().serverVersion());
-    FViewUses.reset();
+    FFromDefinitions = RelationsFromDefinitions(FOwner->dbsMain().serverVersion(), FOwner->DBVerEx());
+    FDefinitions = std::make_unique<TDefinitionCatalog>(FOwner->dbsMain());
     FTable.BeginFill();
     const auto settle = qScopeGuard([this] {
+        FDefinitions.reset();
         FTable.EndFill();
         FitHeaders();
         if (MainWindow())
@@ -319,7 +326,7 @@ void TfrmMatrix::FillObjectRow(TfrmObject& Owner, const QString& Database, const
         const QString kind = object[2].trimmed();
         // A table a view reads comes as the catalog's table kind: it shares the column (and the
         // icon) of the same table reached through a trigger.
-        int code = kind == QLatin1String("BASE TABLE") ? otTable : ObjectTypeCode(kind);
+        int code = IsTableType(kind) ? otTable : ObjectTypeCode(kind);
         if (code < 0)
             code = 0;
         const int col = FTable.PlaceCol({object[0], object[1], code});
@@ -327,63 +334,26 @@ void TfrmMatrix::FillObjectRow(TfrmObject& Owner, const QString& Database, const
     }
 }
 
-const QList<TMatrixViewUse>& TfrmMatrix::ViewUses(TfrmObject& Owner)
-{
-    if (!FViewUses) {
-        QList<TMatrixViewUse> uses;
-        const auto rows = OpenCatalog(Owner,
-                                      QStringLiteral("select table_schema, table_name, view_definition from "
-                                                     "information_schema.views"),
-                                      {});
-        for (qsizetype r = 0; r < rows->recordCount(); ++r) {
-            const QString schema = rows->value(r, 0).toString();
-            const QString definition = rows->value(r, 2).toString();
-            uses.append({{schema, rows->value(r, 1).toString()}, definition, DefinitionTables(definition, schema)});
-        }
-        FViewUses = std::move(uses);
-    }
-    return *FViewUses;
-}
-
 bool TfrmMatrix::DefinitionRelations(TfrmObject& Owner, const QString& Database, const QString& Name, int Type,
                                      QList<QStringList>& Related)
 {
     const TMatrixView view = View();
     if (view == TMatrixView::References && (Type == otView || Type == otProcedure || Type == otFunction)) {
-        const auto definition =
-            Type == otView
-                ? OpenCatalog(Owner,
-                              QStringLiteral("select view_definition from information_schema.views where "
-                                             "table_schema = :TABLE_SCHEMA and table_name = :TABLE_NAME"),
-                              {Database, Name})
-                : OpenCatalog(Owner,
-                              QStringLiteral("select routine_definition from information_schema.routines where "
-                                             "routine_schema = :ROUTINE_SCHEMA and routine_name = :ROUTINE_NAME and "
-                                             "routine_type = :ROUTINE_TYPE"),
-                              {Database, Name, ObjectTypeName(Type)});
-        if (definition->recordCount() == 0)
-            return true;
-        for (const TMatrixName& table : DefinitionTables(definition->value(0, 0).toString(), Database)) {
-            // Only what the catalog knows: a name the definition gives itself (a derived table,
-            // a CTE) is none of the database's objects.
-            const auto kind = OpenCatalog(Owner,
-                                          QStringLiteral("select if(table_type = 'VIEW', 'VIEW', 'BASE TABLE') from "
-                                                         "information_schema.tables where table_schema = :TABLE_SCHEMA "
-                                                         "and table_name = :TABLE_NAME"),
-                                          {table.Database, table.Name});
-            if (kind->recordCount() > 0)
-                Related << QStringList{table.Database, table.Name, kind->value(0, 0).toString()};
-        }
+        const QList<TDefinitionCatalog::TRelated> references =
+            Type == otView ? FDefinitions->ViewReferences(Database, Name)
+                           : FDefinitions->RoutineReferences(Database, Name, ObjectTypeName(Type));
+        // The usage table these rows stand for lists tables and views; the functions a view
+        // calls are another table's.
+        for (const TDefinitionCatalog::TRelated& object : references)
+            if (object.Kind != QLatin1String("FUNCTION"))
+                Related << QStringList{object.Database, object.Name, object.Kind};
         return true;
     }
     if (view == TMatrixView::Referenced && (Type == otTable || Type == otView || Type == otFunction)) {
-        for (const TMatrixViewUse& use : ViewUses(Owner)) {
-            const bool uses = Type == otFunction
-                                  ? DefinitionCallsFunction(use.Definition, use.View.Database, Database, Name)
-                                  : use.Tables.contains(TMatrixName{Database, Name});
-            if (uses)
-                Related << QStringList{use.View.Database, use.View.Name, QStringLiteral("VIEW")};
-        }
+        const QList<TDefinedName> views =
+            Type == otFunction ? FDefinitions->ViewsCalling(Database, Name) : FDefinitions->ViewsReading(Database, Name);
+        for (const TDefinedName& v : views)
+            Related << QStringList{v.Database, v.Name, QStringLiteral("VIEW")};
         if (Type == otTable) {
             const auto triggers = OpenCatalog(Owner,
                                               QStringLiteral("select trigger_schema, trigger_name from "

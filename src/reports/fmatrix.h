@@ -1,13 +1,13 @@
 #pragma once
 
-#include "reports/matrixdefinition.h"
+#include "connections/definitionrefs.h"
 #include "reports/matrixtable.h"
 #include "ui/vlforms.h"
 
 #include <QHeaderView>
 #include <QString>
 
-#include <optional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -73,8 +73,6 @@ private:
     /// query serves as it is.
     bool DefinitionRelations(TfrmObject& Owner, const QString& Database, const QString& Name, int Type,
                              QList<QStringList>& Related);
-    /// Every view the login can read, with what its definition names; read once a reload.
-    const QList<TMatrixViewUse>& ViewUses(TfrmObject& Owner);
     void FillColumnsOf(TfrmObject& Owner, const QString& Database, const QString& Name, const QString& Table, int Type);
     void FitHeaders();
     void actExcelExecute();
@@ -83,7 +81,8 @@ private:
     TfrmObject* FOwner;
     TMatrixTable FTable;
     bool FFromDefinitions = false;
-    std::optional<QList<TMatrixViewUse>> FViewUses;
+    /// The stored definitions during a reload.
+    std::unique_ptr<TDefinitionCatalog> FDefinitions;
     QTabWidget* pagMatrix = nullptr;
     QTableView* grdMatrix = nullptr;
     TMatrixHeaderView* FColumnHeader = nullptr;

@@ -1,5 +1,6 @@
 #include "reports/objectcompare.h"
 
+#include "core/tabletypes.h"
 #include "core/vlconst.h"
 #include "core/vlstrutil.h"
 #include "db/sqllexer.h"
@@ -26,18 +27,12 @@ struct TKind {
     QString Condition;
 };
 
-const QList<TKind>& Kinds(bool MariaDB)
+QList<TKind> Kinds(bool MariaDB)
 {
-    // MariaDB reports a system-versioned table under its own table type.
-    static const QList<TKind> mariaDBTable = {
+    return {
         {otTable,
-         QStringLiteral(", table_name, table_schema, '' from information_schema.tables "
-                        "where table_type in ('BASE TABLE', 'SYSTEM VIEW', 'SYSTEM VERSIONED')"),
-         QStringLiteral(" and table_schema = :DB")}};
-    static const QList<TKind> kinds = {
-        {otTable,
-         QStringLiteral(", table_name, table_schema, '' from information_schema.tables "
-                        "where table_type in ('BASE TABLE', 'SYSTEM VIEW')"),
+         QStringLiteral(", table_name, table_schema, '' from information_schema.tables where table_type in (")
+             + TableTypesSQL(MariaDB) + u')',
          QStringLiteral(" and table_schema = :DB")},
         {otIndex,
          QStringLiteral(", index_name, index_schema, table_name from information_schema.statistics where seq_in_index = 1"),
@@ -51,8 +46,6 @@ const QList<TKind>& Kinds(bool MariaDB)
          QStringLiteral(", trigger_name, trigger_schema, event_object_table from information_schema.triggers"),
          QStringLiteral(" where trigger_schema = :DB")},
     };
-    static const QList<TKind> mariaDBKinds = mariaDBTable + kinds.mid(1);
-    return MariaDB ? mariaDBKinds : kinds;
 }
 
 bool IsAllDigits(QStringView Word)

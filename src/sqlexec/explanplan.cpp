@@ -76,7 +76,9 @@ static void AddPlanNodes(TPlanTree& Tree, TPlanNode* Node, const TJson& Value, b
         QStringLiteral("using_temporary_table"), QStringLiteral("using_filesort"),
         QStringLiteral("key_length"),        QStringLiteral("dependent"),
         QStringLiteral("cacheable"),         QStringLiteral("r_filtered")};
-    static const QStringList objects = {QStringLiteral("attached_condition"), QStringLiteral("key")};
+    // MariaDB names a filesort's order as "sort_key".
+    static const QStringList objects = {QStringLiteral("attached_condition"), QStringLiteral("key"),
+                                        QStringLiteral("sort_key")};
     static const QStringList costs = {QStringLiteral("query_cost"), QStringLiteral("read_cost"),
                                       QStringLiteral("eval_cost"), QStringLiteral("prefix_cost"),
                                       QStringLiteral("sort_cost")};

@@ -1,8 +1,11 @@
 #include "sqlexec/fmemoframe.h"
 
+#include "connections/definitionrefs.h"
+#include "connections/fproject.h"
 #include "core/editorsettings.h"
 #include "core/iconnectionwindow.h"
 #include "core/imainwindow.h"
+#include "core/tabletypes.h"
 #include "core/vlconst.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
@@ -10,7 +13,6 @@
 #include "core/vlregistry.h"
 #include "core/vlstrutil.h"
 #include "core/vlsub.h"
-#include "connections/fproject.h"
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
@@ -563,7 +565,8 @@ void TfraMemo::ExpandNode(QTreeWidgetItem* Node)
     switch (image) {
     case otTable:
         sql = QStringLiteral("select table_name from information_schema.tables where table_schema = :OWNER and "
-                             "table_type in ('BASE TABLE', 'SYSTEM VIEW') order by table_name");
+                             "table_type in (") +
+              TableTypesSQL(VersionTextIsMariaDB(L_wOwnerForm->dbsMain().serverVersion())) + QStringLiteral(") order by table_name");
         break;
     case otView:
         sql = QStringLiteral("select table_name from information_schema.tables where table_schema = :OWNER and "
@@ -791,7 +794,7 @@ void TfraMemo::DropTextAt(const QString& Text, int Row, int Col)
     txtSQL->endUndoAction();
 }
 
-QString TfraMemo::ReferenceSQL(int DBVer, int SchemaCount)
+QString TfraMemo::ReferenceSQL(int DBVer, int SchemaCount, int DefinitionRows)
 {
     QStringList marks;
     for (int i = 0; i < SchemaCount; ++i)
@@ -799,7 +802,7 @@ QString TfraMemo::ReferenceSQL(int DBVer, int SchemaCount)
     const QString list = marks.join(QLatin1Char(','));
     const QString pattern = QStringLiteral(":PATTERN");
     QString sql;
-    if (DBVer >= 800)
+    if (DBVer >= 800) {
         sql = QStringLiteral(" select 'VIEW' as obj_type, view_schema as obj_schema, view_name as obj_name, 'TABLE' as "
                              "ref_obj_type, table_schema as ref_obj_schema, table_name as ref_obj_name from "
                              "information_schema.view_table_usage where view_schema in (") +
@@ -809,6 +812,20 @@ QString TfraMemo::ReferenceSQL(int DBVer, int SchemaCount)
               QStringLiteral(" from information_schema.view_routine_usage") +
               QStringLiteral(" where table_schema in (") + list + QStringLiteral(")") +
               QStringLiteral(" and lower(specific_name) like ") + pattern + QStringLiteral(" union all");
+    } else if (DefinitionRows > 0) {
+        // The same rows read from the stored definitions, each with the name the pattern is
+        // matched against, so that the server compares and sorts them as it does the columns.
+        for (int r = 0; r < DefinitionRows; ++r) {
+            const auto p = [r](int Column) { return QStringLiteral(":D%1_%2").arg(r).arg(Column); };
+            sql += r == 0 ? QStringLiteral(" select 'VIEW' as obj_type, ") + p(0) + QStringLiteral(" as obj_schema, ") + p(1) +
+                                QStringLiteral(" as obj_name, ") + p(2) + QStringLiteral(" as ref_obj_type, ") + p(3) +
+                                QStringLiteral(" as ref_obj_schema, ") + p(4) + QStringLiteral(" as ref_obj_name")
+                          : QStringLiteral(" union select 'VIEW', ") + p(0) + QStringLiteral(", ") + p(1) +
+                                QStringLiteral(", ") + p(2) + QStringLiteral(", ") + p(3) + QStringLiteral(", ") + p(4);
+            sql += QStringLiteral(" from dual where lower(") + p(5) + QStringLiteral(") like ") + pattern;
+        }
+        sql += QStringLiteral(" union all");
+    }
     sql += QStringLiteral(" select 'COLUMN' as obj_type, c.table_schema as obj_schema, c.column_name as obj_name,") +
            QStringLiteral(" case when t.table_type = 'VIEW' then 'VIEW' else 'TABLE' end as ref_obj_type,") +
            QStringLiteral(" c.table_schema as ref_obj_schema, c.table_name as ref_obj_name") +
@@ -833,9 +850,28 @@ void TfraMemo::SearchReferences()
     // "%" and "_" stay the user's wildcards; a backslash would escape the next character in
     // LIKE, so it is doubled to stand for itself.
     text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    db::Query q(L_wOwnerForm->dbsMain(), ReferenceSQL(L_wOwnerForm->DBVer(), int(schemas.size())));
+    db::Connection& connection = L_wOwnerForm->dbsMain();
+    // A server without usage tables (MariaDB): the views' rows come from their definitions. Each
+    // row: the view's schema and name, the referenced kind, schema and name, and the name the
+    // pattern is matched against (the view's for its tables, the function's for a call).
+    QList<QStringList> definitionRows;
+    if (L_wOwnerForm->DBVer() < 800 && RelationsFromDefinitions(connection.serverVersion(), L_wOwnerForm->DBVerEx())) {
+        TDefinitionCatalog catalog(connection);
+        for (const TDefinitionCatalog::TViewUse& use : catalog.ViewUses(schemas)) {
+            for (const TDefinitionCatalog::TRelated& table : use.Tables)
+                definitionRows << QStringList{use.View.Database, use.View.Name, QStringLiteral("TABLE"), table.Database,
+                                              table.Name, use.View.Name};
+            for (const TDefinitionCatalog::TRelated& function : use.Functions)
+                definitionRows << QStringList{use.View.Database, use.View.Name, QStringLiteral("FUNCTION"),
+                                              function.Database, function.Name, function.Name};
+        }
+    }
+    db::Query q(connection, ReferenceSQL(L_wOwnerForm->DBVer(), int(schemas.size()), int(definitionRows.size())));
     for (int i = 0; i < schemas.size(); ++i)
         q.setParam(QStringLiteral("S%1").arg(i), schemas[i]);
+    for (int r = 0; r < definitionRows.size(); ++r)
+        for (int c = 0; c < definitionRows[r].size(); ++c)
+            q.setParam(QStringLiteral("D%1_%2").arg(r).arg(c), definitionRows[r][c]);
     q.setParam(QStringLiteral("PATTERN"), QStringLiteral("%") + text.toLower() + QStringLiteral("%"));
     std::unique_ptr<db::DataSet> ds = q.open();
     lstObject->setUpdatesEnabled(false);

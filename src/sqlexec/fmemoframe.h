@@ -67,8 +67,10 @@ public:
     /// The reverse lookup over the databases chosen in cmbList.
     void SearchReferences();
     /// The reverse lookup statement for a server version: the databases are the parameters
-    /// :S0 .. :S<Count-1>, the pattern :PATTERN.
-    static QString ReferenceSQL(int DBVer, int SchemaCount);
+    /// :S0 .. :S<Count-1>, the pattern :PATTERN. Below 8.0 DefinitionRows rows read from stored
+    /// definitions come first, row r in :Dr_0 .. :Dr_4 (the view's schema and name, the
+    /// referenced kind, schema and name) with the name the pattern is matched against in :Dr_5.
+    static QString ReferenceSQL(int DBVer, int SchemaCount, int DefinitionRows = 0);
 
     /// The proposed file name of save as: "<schema>.<name>.sql", "<name>.sql" or "Script.sql".
     static QString ScriptFileName(const QString& Schema, const QString& Name);

@@ -4,6 +4,7 @@
 #include "core/iconnectionwindow.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/tabletypes.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -354,7 +355,8 @@ void TfrmNameTable::mnuInstDataClick()
     const QStringList lines = {
         QStringLiteral("insert into ") + t,
         QStringLiteral("select db, object_name, object_type, script_name from"),
-        QStringLiteral("(select table_schema as db, table_name as object_name, 'TABLE' as object_type, concat(table_name, '.SQL') as script_name from information_schema.tables where table_type = 'BASE TABLE'"),
+        QStringLiteral("(select table_schema as db, table_name as object_name, 'TABLE' as object_type, concat(table_name, '.SQL') as script_name from information_schema.tables where ")
+            + UserTableCondition(VersionTextIsMariaDB(OwnerForm()->dbsMain().serverVersion())),
         more(QStringLiteral(" and table_schema = ")),
         QStringLiteral("select index_schema as db, concat(index_name, '(', table_name, ')') as object_name, 'INDEX' as object_type, concat(index_name, '(', table_name, ').SQL') as script_name from information_schema.statistics"),
         more(QStringLiteral(" where table_schema = ")),

@@ -4,6 +4,7 @@
 #include "core/vlfileutil.h"
 #include "core/vlinifile.h"
 #include "core/vlmsg.h"
+#include "core/vlstrutil.h"
 #include "core/vloption.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
@@ -140,6 +142,12 @@ static bool IsBlankOrRemLine(const QString& Line)
     return false;
 }
 
+// What follows "/*" in a comment the server runs or reads as hints.
+static bool IsServerComment(QStringView After)
+{
+    return After.startsWith(u'!') || After.startsWith(QLatin1String("M!")) || After.startsWith(u'+');
+}
+
 TPreparedSQL PrepareSQLText(const QString& SQL)
 {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
@@ -156,6 +164,9 @@ TPreparedSQL PrepareSQLText(const QString& SQL)
     TPreparedSQL out;
     bool inBlock = false;
     QChar quote;  // the open quote character, null outside
+    // Inside a comment the server reads ("/*! … */", "/*M! … */", hints "/*+ … */"): kept as
+    // written, over line breaks too.
+    bool inServerComment = false;
     for (const QString& raw : lines) {
         const bool dashed = raw.contains(QLatin1String("--"));
         const QString line = dashed ? TrimLine(raw) : raw;
@@ -179,6 +190,17 @@ TPreparedSQL PrepareSQLText(const QString& SQL)
                 continue;
             }
             const QChar c = line[i];
+            const QChar next = i + 1 < n ? line[i + 1] : QChar();
+            if (inServerComment) {
+                piece += c;
+                ++i;
+                if (c == u'*' && next == u'/') {
+                    piece += next;
+                    ++i;
+                    inServerComment = false;
+                }
+                continue;
+            }
             if (!quote.isNull()) {
                 piece += c;
                 if (c == u'\\' && quote != u'`' && i + 1 < n) {
@@ -197,7 +219,12 @@ TPreparedSQL PrepareSQLText(const QString& SQL)
                 ++i;
                 continue;
             }
-            const QChar next = i + 1 < n ? line[i + 1] : QChar();
+            if (c == u'/' && next == u'*' && IsServerComment(QStringView(line).mid(i + 2))) {
+                inServerComment = true;
+                piece += QLatin1String("/*");
+                i += 2;
+                continue;
+            }
             if (c == u'/' && next == u'*') {
                 if (dashed) {
                     // An in-line comment: deleted when it closes on the line, else cut off.
@@ -238,6 +265,7 @@ namespace {
 // Where a statement's own ORDER BY and LIMIT are: outside parentheses, literals and comments.
 struct TTopLevelClauses {
     qsizetype OrderBy = -1;  // the last top-level ORDER BY
+    bool OrderInComment = false;  // it stands in "/*! … */": the text cannot be cut there
     bool LimitAfterOrder = false;
     bool Limit = false;
 };
@@ -260,7 +288,18 @@ static TTopLevelClauses FindTopLevelClauses(QStringView Text)
     TTopLevelClauses found;
     int depth = 0;
     qsizetype i = 0;
+    bool inExecutable = false;  // the text of "/*! … */" counts as the statement's
     while (i < Text.size()) {
+        if (const qsizetype text = db::detail::executableCommentText(Text, i); text != i) {
+            inExecutable = true;
+            i = text;
+            continue;
+        }
+        if (inExecutable && Text.mid(i, 2) == QLatin1String("*/")) {
+            inExecutable = false;
+            i += 2;
+            continue;
+        }
         const qsizetype skipped = db::detail::skipQuotedOrComment(Text, i);
         if (skipped != i) {
             i = skipped;
@@ -277,6 +316,7 @@ static TTopLevelClauses FindTopLevelClauses(QStringView Text)
                 ++j;
             if (j > i + 5 && WordAt(Text, j, QLatin1String("BY"))) {
                 found.OrderBy = i;
+                found.OrderInComment = inExecutable;
                 found.LimitAfterOrder = false;
                 i = j + 2;
                 continue;
@@ -302,18 +342,49 @@ static QString WithoutFinalSemicolon(const QString& Text)
     return t;
 }
 
-QString SortedSQL(const TPreparedSQL& Prepared, const QString& Sort, bool Desc)
+// Whether two labels name the same column to the server, which compares them without case.
+static bool HasSameLabels(const QStringList& Labels)
+{
+    QSet<QString> seen;
+    for (const QString& label : Labels) {
+        const QString key = label.toLower();
+        if (seen.contains(key))
+            return true;
+        seen.insert(key);
+    }
+    return false;
+}
+
+// Text as a table t, with Tail after it: "select * from (Text) t" + Tail. A derived table
+// cannot hold two columns of one name: then a WITH's column list names the columns by
+// position, and the outer select gives them their Labels back.
+static QString Wrapped(const QString& Text, const QStringList& Labels, const QString& Tail)
+{
+    if (!HasSameLabels(Labels))
+        return QStringLiteral("select * from (") + Text + QStringLiteral("\r\n) t") + Tail;
+    QStringList columns;
+    QStringList select;
+    for (qsizetype i = 0; i < Labels.size(); ++i) {
+        columns << QStringLiteral("c") + QString::number(i + 1);
+        select << columns.last() + QStringLiteral(" AS ") + QuoteIdentifier(Labels[i]);
+    }
+    return QStringLiteral("with t (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") as (") + Text
+        + QStringLiteral("\r\n)\r\nselect ") + select.join(QStringLiteral(", ")) + QStringLiteral(" from t") + Tail;
+}
+
+QString SortedSQL(const TPreparedSQL& Prepared, const QString& Sort, bool Desc, const QStringList& Labels)
 {
     const QString order = QStringLiteral(" ORDER BY ") + Sort + (Desc ? QStringLiteral(" DESC") : QString());
-    const QString text = WithoutFinalSemicolon(Prepared.Text);
+    // Line by line as the statement runs: a "#" comment ends at its line.
+    const QString text = WithoutFinalSemicolon(Prepared.Lines.join(QStringLiteral("\r\n")));
     const TTopLevelClauses clauses = FindTopLevelClauses(text);
     // The rows a LIMIT picks depend on the statement's own order: keep both and reorder them.
-    if (clauses.Limit)
-        return QStringLiteral("select * from (") + text + QStringLiteral("\r\n) t") + order;
+    // So too an order the text cannot lose without breaking the comment it stands in.
+    if (clauses.Limit || clauses.OrderInComment)
+        return Wrapped(text, Labels, order);
     if (clauses.OrderBy >= 0)
         return text.left(clauses.OrderBy) + QStringLiteral("\r\n") + order;
-    QString lines = WithoutFinalSemicolon(Prepared.Lines.join(QStringLiteral("\r\n")));
-    return lines + QStringLiteral("\r\n") + order;
+    return text + QStringLiteral("\r\n") + order;
 }
 
 qint64 ParseRowLimit(const QString& Text)
@@ -335,7 +406,7 @@ void ShowRowLimitRefused()
     MsgBox(QStringLiteral("表示件数には1以上の整数を入力して下さい。"), MB_ICONWARNING);
 }
 
-QString RowLimitSQL(const QString& SQL, qint64 Limit)
+QString RowLimitSQL(const QString& SQL, qint64 Limit, const QStringList& Labels)
 {
     const QString text = WithoutFinalSemicolon(SQL);
     const TTopLevelClauses clauses = FindTopLevelClauses(text);
@@ -343,7 +414,7 @@ QString RowLimitSQL(const QString& SQL, qint64 Limit)
     // takes the limit itself; one with a LIMIT of its own keeps its order inside the wrap.
     if (clauses.OrderBy >= 0 && !clauses.Limit)
         return text + QStringLiteral("\r\n limit ") + QString::number(Limit);
-    return QStringLiteral("select * from (") + text + QStringLiteral("\r\n) t limit ") + QString::number(Limit);
+    return Wrapped(text, Labels, QStringLiteral(" limit ") + QString::number(Limit));
 }
 
 // --- cell look ----------------------------------------------------------------------------------
@@ -493,6 +564,7 @@ void TfraData::SetSQL(const QString& Value)
 {
     FSQL = Value;
     FSort.clear();
+    FSortLabels.clear();
     FDesc = false;
 }
 
@@ -508,15 +580,35 @@ bool TfraData::Active() const
     return FData != nullptr;
 }
 
+// The session's sql_mode decides whether "m" is a name or a text, and so which names the
+// statement gives its tables.
+static std::optional<db::detail::LexOptions> SessionQuoting(db::Connection& Connection)
+{
+    if (!Connection.isOpen())
+        return std::nullopt;
+    db::detail::LexOptions quoting;
+    quoting.backslashEscapes = Connection.backslashEscapes();
+    try {
+        const std::unique_ptr<db::DataSet> mode = Connection.openDataSet(QStringLiteral("SELECT @@SESSION.sql_mode"));
+        quoting.ansiQuotes = mode->value(0, 0).toString().split(u',').contains(QLatin1String("ANSI_QUOTES"));
+    } catch (const db::DatabaseError&) {
+        return std::nullopt;
+    }
+    return quoting;
+}
+
 void TfraData::Prepare()
 {
     TWaitCursor wait;
     Close();
     FPrepared = PrepareSQLText(FSQL);
-    FQuerySQL = FSort.isEmpty() ? FPrepared.Lines.join(QStringLiteral("\r\n")) : SortedSQL(FPrepared, FSort, FDesc);
+    FQuerySQL = FSort.isEmpty() ? FPrepared.Lines.join(QStringLiteral("\r\n")) : SortedSQL(FPrepared, FSort, FDesc, FSortLabels);
     // Parameter values stay with their names across the new text.
     qryData->setSql(FQuerySQL);
     FReadOnly = !btnUpdate->isChecked();
+    FQuoting = db::detail::LexOptions();
+    if (!FReadOnly)
+        FQuoting = SessionQuoting(qryData->connection());
     const TDBGridOptions editing = dgEditing | dgAlwaysShowEditor;
     for (IDBGridEditHost* grid : {static_cast<IDBGridEditHost*>(grdData1), static_cast<IDBGridEditHost*>(grdData2)})
         grid->GridHideEditor();
@@ -528,22 +620,20 @@ bool TfraData::Open()
 {
     TWaitCursor wait;
     Close();
-    QString sql = FQuerySQL;
+    qint64 limit = 0;
     if (FOwner->HasRowLimit()) {
-        const qint64 limit = ParseRowLimit(FOwner->RowLimitText());
+        limit = ParseRowLimit(FOwner->RowLimitText());
         if (limit < 0) {
             ShowRowLimitRefused();
             return false;
         }
-        if (limit > 0)
-            sql = RowLimitSQL(sql, limit);
     }
     // A wrapped statement's columns come, for the server, from the wrapper's derived table: the
     // statement as written tells where they really come from. It is described before the
     // wrapped one runs, as the result then holds the session.
     std::optional<QList<db::Field>> origins;
     const QString own = FPrepared.Lines.join(QStringLiteral("\r\n"));
-    if (sql != own) {
+    if (FQuerySQL != own || limit > 0) {
         origins.emplace();
         try {
             qryData->setSql(own);
@@ -551,6 +641,13 @@ bool TfraData::Open()
         } catch (const db::DatabaseError&) {
             origins->clear();  // nothing known: no column is written
         }
+    }
+    QString sql = FQuerySQL;
+    if (limit > 0) {
+        QStringList labels;
+        for (const db::Field& f : *origins)
+            labels << f.name;
+        sql = RowLimitSQL(sql, limit, labels);
     }
     qryData->setSql(sql);
     db::FetchOptions options;
@@ -585,7 +682,12 @@ void TfraData::AttachData(std::unique_ptr<db::DataSet> Data, const QList<db::Fie
     for (const db::Field& f : FData->fields())
         FReadsTables = FReadsTables || !f.originName.isEmpty() || !f.originTable.isEmpty();
     QList<db::Field> fields = Origins ? *Origins : FData->fields();
-    QString refusal = ResolveFieldOrigins(fields, ScanStatementTables(FPrepared.Text));
+    TStatementTables tables;
+    if (FQuoting)
+        tables = ScanStatementTables(FPrepared.Lines.join(QStringLiteral("\r\n")), *FQuoting);
+    else
+        tables.Unreadable = QStringLiteral("接続の sql_mode が読めなかったため、編集できません。");
+    QString refusal = ResolveFieldOrigins(fields, tables);
     if (Origins && Origins->size() != FData->fieldCount())
         refusal = QStringLiteral("結果の列がどの表から来たか分からないため、編集できません。");
     FData->setOrigins(fields, refusal);
@@ -806,6 +908,9 @@ void TfraData::Sort(int Field, const QString& SortText, bool Desc)
         return;
     FSort = SortText;
     FDesc = Desc;
+    FSortLabels.clear();
+    for (const db::Field& f : FData->fields())
+        FSortLabels << f.name;
     Prepare();
     Open();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/sqllexer.h"
+
 #include <QColor>
 #include <QRect>
 #include <QString>
@@ -7,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class IConnectionWindow;
 class QAction;
@@ -73,8 +76,10 @@ TDataFieldType DataFieldType(const db::Field& Field);
 bool IsNumberFieldType(TDataFieldType Type);
 
 /// The statement the frame runs for a SQL text: REM and blank lines at both ends dropped,
-/// comments stripped outside quoted literals and names, the text up to a ";" that ends a line
-/// holding "--". Lines holds the pieces left between comments, Text the same joined by blanks.
+/// comments stripped outside quoted literals and names (but for those the server reads:
+/// "/*! … */", "/*M! … */" and hints "/*+ … */" stay as written), the text up to a ";" that
+/// ends a line holding "--". Lines holds the pieces left between comments, Text the same joined
+/// by blanks.
 struct TPreparedSQL {
     QStringList Lines;
     QString Text;
@@ -82,8 +87,10 @@ struct TPreparedSQL {
 TPreparedSQL PrepareSQLText(const QString& SQL);
 /// The statement ordered by the select-list position Sort: its own top-level ORDER BY is
 /// replaced when no top-level LIMIT follows; a statement with a LIMIT is wrapped in a derived
-/// table and ordered outside, so it keeps its own rows. Only a final ";" is removed.
-QString SortedSQL(const TPreparedSQL& Prepared, const QString& Sort, bool Desc);
+/// table and ordered outside, so it keeps its own rows. Labels are the result's column labels:
+/// when two are one name to the server, the wrap is a WITH whose column list names the columns
+/// by position, and the labels come back as aliases. Only a final ";" is removed.
+QString SortedSQL(const TPreparedSQL& Prepared, const QString& Sort, bool Desc, const QStringList& Labels = {});
 /// The row limit of a text: a positive decimal integer, blanks around it allowed. 0 for an
 /// empty text (no limit), -1 for anything else.
 qint64 ParseRowLimit(const QString& Text);
@@ -91,8 +98,9 @@ qint64 ParseRowLimit(const QString& Text);
 void ShowRowLimitRefused();
 /// SQL limited to Limit rows, a final ";" removed: "select * from (" SQL CR LF ") t limit "
 /// Limit, or SQL CR LF " limit " Limit when SQL ends in its own top-level ORDER BY without a
-/// LIMIT (the server would not keep that order inside a derived table).
-QString RowLimitSQL(const QString& SQL, qint64 Limit);
+/// LIMIT (the server would not keep that order inside a derived table). Labels as for
+/// SortedSQL.
+QString RowLimitSQL(const QString& SQL, qint64 Limit, const QStringList& Labels = {});
 
 /// How one data cell is drawn: the frame's own look over the grid's default drawing.
 struct TDataCellLook {
@@ -243,12 +251,16 @@ private:
     QString FTableName;
     QString FSort;
     bool FDesc = false;
+    QStringList FSortLabels;  // the column labels of the result FSort was chosen on
     bool FGridType = false;
     QStringList FPrimary;
     TPreparedSQL FPrepared;
     QString FQuerySQL;   // the prepared statement with its sort
     QString FOpenedSQL;
     bool FReadOnly = true;
+    // How the session read quotes when the statement was prepared for editing; none when it
+    // could not be asked.
+    std::optional<db::detail::LexOptions> FQuoting;
     bool FInHeaderPaint = false;
     QString FShownRefusal;
     bool FReadsTables = false;  // the server named a column of a table for the open result

@@ -17,8 +17,6 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -55,9 +53,11 @@ static QString ValueText(const db::DataSet& Data, qsizetype Row, int Field, TDat
     switch (f.kind) {
     case db::Field::Kind::Integer:
     case db::Field::Kind::Decimal:
+    case db::Field::Kind::Float:
     case db::Field::Kind::Year:
     case db::Field::Kind::Time:
-        // The server's own digits: exact, and no detour through a variant.
+        // The server's own digits, as the grid shows them: exact, and no detour through a
+        // variant (a double written again turned the server's 0.0000001 into 1e-07).
         return QString::fromLatin1(Data.bytesView(Row, Field));
     case db::Field::Kind::Text:
         if (Data.textIsUtf8())
@@ -200,8 +200,8 @@ enum class TPlain {
     Hex,    // binary: upper-case hexadecimal digits
     Ascii,  // numbers, times: the bytes read as Latin-1, the same bytes while they are ASCII
     Utf8,   // text in UTF-8: the bytes, while they are valid UTF-8
-    Float,  // FLOAT and DOUBLE: the shortest text of the number the bytes give
-    Other,  // dates and the rest: through ValueText
+    Float,  // FLOAT and DOUBLE: as Ascii in text; a workbook's number cell parses them
+    Other,  // dates (TFixedDateText where it can) and the rest: through ValueText
 };
 
 TPlain PlainKind(const db::DataSet& Data, int Field)
@@ -330,6 +330,7 @@ private:
             AppendText(Field, Raw.toByteArray().toHex().toUpper());
             return;
         case TPlain::Ascii:
+        case TPlain::Float:
             if (IsAscii(Raw)) {
                 AppendText(Field, Raw);
                 return;
@@ -344,20 +345,16 @@ private:
             }
             AppendText(Field, QString::fromUtf8(Raw).toUtf8());
             return;
-        case TPlain::Float: {
-            // As the value's variant gives it as text: the shortest digits that read back the same.
-            bool ok = false;
-            const double d = Raw.toDouble(&ok);
-            if (ok) {
-                AppendText(Field, QString::number(d, 'g', QLocale::FloatingPointShortest).toUtf8());
-                return;
-            }
-            break;
-        }
         default:
             break;
         }
         const db::Field& f = FData.field(Field);
+        // A date's display text laid out from its bytes: no string per cell.
+        char date[96];
+        if (const qsizetype n = FDates.Write(f, Raw, date, sizeof date); n >= 0) {
+            AppendText(Field, QByteArrayView(date, n));
+            return;
+        }
         if (const std::optional<QString> text = FormattedCellText(f, Raw)) {
             AppendText(Field, text->toUtf8());
             return;
@@ -369,6 +366,7 @@ private:
     const db::DataSet& FData;
     const std::vector<TDataFieldType> FTypes;
     std::vector<TPlain> FPlain;
+    const TFixedDateText FDates;
     const int FQuotation;
     const QByteArray FLineBreak;
     QByteArray FText;
@@ -518,64 +516,6 @@ char16_t* DecodeUnquotedLatin1(char16_t* Out, QByteArrayView Bytes)
     return Out;
 }
 
-// D as QString::number(D, 'g', QLocale::FloatingPointShortest) writes it, at Out (room for 24
-// units), for a finite D: the shortest digits that read back as D, in decimal form unless the
-// form with an exponent ("e+NN", at least two digits) is shorter; negative zero as "0".
-char16_t* WriteShortestDouble(char16_t* Out, double D)
-{
-    if (D == 0) {
-        *Out++ = u'0';
-        return Out;
-    }
-    char buf[40];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, D, std::chars_format::scientific);
-    const char* p = buf;
-    if (*p == '-') {
-        *Out++ = u'-';
-        ++p;
-    }
-    char digits[24];
-    int count = 0;
-    for (; p < r.ptr && *p != 'e'; ++p) {
-        if (*p != '.')
-            digits[count++] = *p;
-    }
-    int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exponent);
-    const int point = exponent + 1;  // digits before the decimal point
-    const int exponentForm = count + (count > 1 ? 1 : 0) + 4;
-    const bool useExponent = point <= 0 ? 2 - point + count > exponentForm : point > count && point > exponentForm;
-    if (useExponent) {
-        *Out++ = char16_t(digits[0]);
-        if (count > 1)
-            *Out++ = u'.';
-        for (int i = 1; i < count; ++i)
-            *Out++ = char16_t(digits[i]);
-        *Out++ = u'e';
-        *Out++ = exponent < 0 ? u'-' : u'+';
-        const int e = std::abs(exponent);
-        if (e >= 100)
-            *Out++ = char16_t(u'0' + e / 100);
-        *Out++ = char16_t(u'0' + e / 10 % 10);
-        *Out++ = char16_t(u'0' + e % 10);
-    } else if (point <= 0) {
-        *Out++ = u'0';
-        *Out++ = u'.';
-        Out = std::fill_n(Out, -point, u'0');
-        for (int i = 0; i < count; ++i)
-            *Out++ = char16_t(digits[i]);
-    } else {
-        for (int i = 0; i < point; ++i)
-            *Out++ = i < count ? char16_t(digits[i]) : u'0';
-        if (count > point) {
-            *Out++ = u'.';
-            for (int i = point; i < count; ++i)
-                *Out++ = char16_t(digits[i]);
-        }
-    }
-    return Out;
-}
-
 char16_t* WriteHex(char16_t* Out, QByteArrayView Bytes)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -659,7 +599,8 @@ private:
 
 // Record N's line: the values' texts between separators, quoted where they must be.
 void PutClipboardRecord(TClipboardBuffer& Text, const db::DataSet& Data, qsizetype N, char16_t Separator,
-                        const std::vector<TPlain>& Plain, const std::vector<TDataFieldType>& Types)
+                        const std::vector<TPlain>& Plain, const std::vector<TDataFieldType>& Types,
+                        const TFixedDateText& Dates)
 {
     const int fields = int(Plain.size());
     for (int i = 0; i < fields; ++i) {
@@ -675,25 +616,19 @@ void PutClipboardRecord(TClipboardBuffer& Text, const db::DataSet& Data, qsizety
             end = WriteHex(Text.Room(2 * bytes.size()), bytes);
             break;
         case TPlain::Ascii:
+        case TPlain::Float:
             end = DecodeUnquotedLatin1(Text.Room(bytes.size()), bytes);
             break;
         case TPlain::Utf8:
             end = DecodeUnquotedUtf8(Text.Room(bytes.size()), bytes);
             break;
-        case TPlain::Float: {
-            // As the value's variant gives it as text; a number never needs quotes.
-            bool ok = false;
-            const double d = bytes.toDouble(&ok);
-            if (ok && std::isfinite(d)) {
-                end = WriteShortestDouble(Text.Room(24), d);
-            } else if (ok) {
-                Text.Put(QString::number(d, 'g', QLocale::FloatingPointShortest));
-                continue;
-            }
+        default: {
+            // A date's display text, laid out from its bytes (it never needs quotes).
+            char date[96];
+            if (const qsizetype n = Dates.Write(Data.field(i), bytes, date, sizeof date); n >= 0)
+                end = DecodeUnquotedUtf8(Text.Room(n), QByteArrayView(date, n));
             break;
         }
-        default:
-            break;
         }
         if (end) {
             Text.Wrote(end);
@@ -725,6 +660,7 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
     std::vector<TPlain> plain;
     for (int i = 0; i < Data.fieldCount(); ++i)
         plain.push_back(PlainKind(Data, i));
+    const TFixedDateText dates;
 
     // The text is made a block of records at a time as they arrive, while the server sends the
     // next block. Every record is read into the data set, after Esc as well: the grid shows them.
@@ -736,7 +672,7 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
         const qsizetype held = Data.recordCount();
         const qsizetype total = Data.canFetchMore() ? -1 : held;  // -1 while the count is not known
         for (; n < held && NextRecord(Progress, n, total, result); ++n)
-            PutClipboardRecord(text, Data, n, Separator.unicode(), plain, types);
+            PutClipboardRecord(text, Data, n, Separator.unicode(), plain, types, dates);
     };
     write();
     // Rows also arrive while the progress step runs the event loop (the data set reads in idle

@@ -12,6 +12,7 @@
 #include "db/query.h"
 #include "db/scriptsplitter.h"
 #include "sqlexec/fmemoframe.h"
+#include "sqlexec/scriptrunner.h"
 #include "sqltext/vlerrpos.h"
 #include "ui/connectioncombo.h"
 #include "ui/flatsplitter.h"
@@ -639,12 +640,17 @@ void TfrmSQL::RunPlain(const QString& Text)
 void TfrmSQL::RunSemicolon(const QString& Text)
 {
     db::ScriptSplitter splitter(Text);
+    splitter.setBackslashEscapes(SessionBackslashEscapes());
     db::ScriptStatement st;
     while (splitter.next(st)) {
-        if (st.delimiterCommand)
+        if (st.delimiterCommand) {
+            if (st.commandError && RefuseDelimiterCommand(st.lastLine))
+                return;
             continue;
+        }
         if (ExecuteStatement(StatementText(st.text), st.firstLine, st.lastLine))
             return;
+        splitter.setBackslashEscapes(SessionBackslashEscapes());
     }
 }
 
@@ -658,6 +664,7 @@ void TfrmSQL::RunSemicolonPieces()
     TEditorPieces pieces(*Editor(), RunPieceBytes);
     QString text;
     QString delimiter = QStringLiteral(";");
+    bool backslashEscapes = SessionBackslashEscapes();
     int baseLine = 0;
     qsizetype want = RunPieceBytes;
     bool midLine = false;
@@ -666,6 +673,7 @@ void TfrmSQL::RunSemicolonPieces()
         const bool last = pieces.AtEnd();
         db::ScriptSplitter splitter(text);
         splitter.setDelimiter(delimiter);
+        splitter.setBackslashEscapes(backslashEscapes);
         if (midLine)
             splitter.startMidLine();
         qsizetype consumed = text.size();
@@ -679,10 +687,15 @@ void TfrmSQL::RunSemicolonPieces()
                 break;
             }
             ended = true;
-            if (st.delimiterCommand)
+            if (st.delimiterCommand) {
+                if (st.commandError && RefuseDelimiterCommand(baseLine + st.lastLine))
+                    return;
                 continue;
+            }
             if (ExecuteStatement(StatementText(st.text), baseLine + st.firstLine, baseLine + st.lastLine))
                 return;
+            backslashEscapes = SessionBackslashEscapes();
+            splitter.setBackslashEscapes(backslashEscapes);
         }
         if (last)
             return;
@@ -693,6 +706,22 @@ void TfrmSQL::RunSemicolonPieces()
         text.remove(0, consumed);
         want = ended ? RunPieceBytes : want * 2;
     }
+}
+
+bool TfrmSQL::SessionBackslashEscapes()
+{
+    return OwnerForm() ? OwnerForm()->dbsMain().backslashEscapes() : true;
+}
+
+bool TfrmSQL::RefuseDelimiterCommand(int Line)
+{
+    // The client refuses a DELIMITER line without a delimiter: an error of the run like a
+    // statement's, which the user may go on past.
+    TvlCheckList checks;
+    if (Line < FLastTextLine)
+        checks.append({QStringLiteral("処理を続行する"), &FContinue});
+    MsgBoxWithChecks(TScriptRunner::DelimiterCommandError, MB_ICONWARNING, checks);
+    return !FContinue;
 }
 
 bool TfrmSQL::BindVariables(db::Query& Query)

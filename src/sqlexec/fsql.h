@@ -146,6 +146,10 @@ private:
     /// One statement; true stops the run.
     /// Text: the statement as StatementText gives it (empty: nothing to run).
     bool ExecuteStatement(const QString& Text, int FirstLine, int LastLine);
+    /// A DELIMITER line the client would refuse, reported as an error of the run; true = stop.
+    bool RefuseDelimiterCommand(int Line);
+    /// How the server reads backslashes in quotes now (a statement of the run may switch it).
+    bool SessionBackslashEscapes();
     /// Fills the grid with the run's names; false (after the status text) when the user must
     /// enter values first. Otherwise binds every parameter of Query.
     bool BindVariables(db::Query& Query);

@@ -67,7 +67,6 @@ QToolButton* SideButton(QToolBar* Bar, const char* Name, const QString& Hint, in
 // Lines of the window's font each part of the SQL window keeps however its splitters are dragged.
 constexpr int kDesignLines = 9;
 constexpr int kColumnLines = 5;
-constexpr int kEditorLines = 5;
 
 }  // namespace
 
@@ -165,11 +164,13 @@ void TfrmSQL::BuildBuilder()
     connect(btnDownColumn, &QToolButton::clicked, this, [this] { btnDownColumnClick(); });
 
     // A splitter keeps every part usable: the boxes show some of their columns, the grid a few
-    // rows, the editor a few lines; the builder panel asks the result splitter for that room.
+    // rows; the builder panel asks the result splitter for that room. The editor's part is as
+    // high as its frame needs (header bar, ruler, a few lines): a height set here would count
+    // the bar and the ruler as lines.
     const int line = fontMetrics().height();
-    pnlDesign->setMinimumHeight(kDesignLines * line);
-    pnlColumn->setMinimumHeight(kColumnLines * line);
-    pnlSQL->setMinimumHeight(kEditorLines * line);
+    // Each part as high as its side bar's buttons too, or the bar hides some behind its arrow.
+    pnlDesign->setMinimumHeight(std::max(kDesignLines * line, tolDesign->sizeHint().height()));
+    pnlColumn->setMinimumHeight(std::max(kColumnLines * line, tolColumn->sizeHint().height()));
     for (QSplitter* s : {splBuild, splDesign})
         s->setChildrenCollapsible(false);
 
@@ -196,7 +197,7 @@ void TfrmSQL::ShowBuilder(bool Visible)
     // at least its own.
     const int total = splBuild->height();
     const int height = std::max(total / 2, pnlBuild->minimumSizeHint().height());
-    splBuild->setSizes({height, std::max(total - height, pnlSQL->minimumHeight())});
+    splBuild->setSizes({height, std::max(total - height, pnlSQL->minimumSizeHint().height())});
     const int half = splDesign->height() > 0 ? splDesign->height() / 2 : height / 2;
     splDesign->setSizes({half, std::max(splDesign->height() - half, half)});
     SQLDesign->SQLToDesign();

@@ -12,37 +12,62 @@ struct TToken {
     QString Text;  // a quoted name without its quotes
 };
 
-QList<TToken> Tokens(QStringView SQL)
+// A name in QuoteChar quotes from I (a doubled quote stands for itself); returns the index
+// after it.
+qsizetype QuotedName(QStringView SQL, qsizetype I, QString& Name)
+{
+    const QChar quote = SQL[I];
+    qsizetype j = I + 1;
+    while (j < SQL.size()) {
+        if (SQL[j] == quote) {
+            if (j + 1 < SQL.size() && SQL[j + 1] == quote) {
+                Name += quote;
+                j += 2;
+                continue;
+            }
+            return j + 1;
+        }
+        Name += SQL[j++];
+    }
+    return j;
+}
+
+QList<TToken> Tokens(QStringView SQL, const db::detail::LexOptions& Lex, QString& Unreadable)
 {
     QList<TToken> out;
     qsizetype i = 0;
     const qsizetype n = SQL.size();
+    // The server runs the text of "/*! … */" as part of the statement.
+    bool inExecutable = false;
     while (i < n) {
         const QChar c = SQL[i];
+        const QChar next = i + 1 < n ? SQL[i + 1] : QChar();
         if (c.isSpace()) {
             ++i;
             continue;
         }
-        if (c == u'`') {
+        if (c == u'`' || (c == u'"' && Lex.ansiQuotes)) {
             QString name;
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (SQL[j] == u'`') {
-                    if (j + 1 < n && SQL[j + 1] == u'`') {
-                        name += u'`';
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    break;
-                }
-                name += SQL[j++];
-            }
+            i = QuotedName(SQL, i, name);
             out.append({TToken::Name, name});
-            i = j;
             continue;
         }
-        const qsizetype skipped = db::detail::skipQuotedOrComment(SQL, i);
+        bool conditional = false;
+        if (const qsizetype text = db::detail::executableCommentText(SQL, i, &conditional); text != i) {
+            // Whether the server runs such a text depends on its version and kind, which the
+            // statement alone does not tell.
+            if (conditional && Unreadable.isEmpty())
+                Unreadable = QStringLiteral("文にサーバーの版や種類で実行が変わるコメント (/*!… */) があるため、編集できません。");
+            inExecutable = true;
+            i = text;
+            continue;
+        }
+        if (inExecutable && c == u'*' && next == u'/') {
+            inExecutable = false;
+            i += 2;
+            continue;
+        }
+        const qsizetype skipped = db::detail::skipQuotedOrComment(SQL, i, Lex);
         if (skipped != i) {
             // A literal stands in the statement as something; a comment does not.
             if (c == u'\'' || c == u'"')
@@ -92,10 +117,16 @@ const QSet<QString>& EndOfTables()
     static const QSet<QString> words{
         QStringLiteral("ON"), QStringLiteral("USING"), QStringLiteral("WHERE"), QStringLiteral("GROUP"),
         QStringLiteral("HAVING"), QStringLiteral("ORDER"), QStringLiteral("LIMIT"), QStringLiteral("WINDOW"),
-        QStringLiteral("UNION"), QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"), QStringLiteral("MINUS"),
         QStringLiteral("SELECT"), QStringLiteral("SET"), QStringLiteral("FOR"), QStringLiteral("LOCK"),
         QStringLiteral("INTO"), QStringLiteral("PROCEDURE"), QStringLiteral("RETURNING"), QStringLiteral("VALUES"),
     };
+    return words;
+}
+
+const QSet<QString>& SetOperators()
+{
+    static const QSet<QString> words{QStringLiteral("UNION"), QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"),
+                                     QStringLiteral("MINUS")};
     return words;
 }
 
@@ -110,6 +141,15 @@ const QSet<QString>& StartOfQuery()
 {
     static const QSet<QString> words{QStringLiteral("SELECT"), QStringLiteral("WITH"), QStringLiteral("VALUES"),
                                      QStringLiteral("TABLE")};
+    return words;
+}
+
+// What may follow a parenthesised query and still be part of the query: "((SELECT …) UNION …)".
+const QSet<QString>& QueryGoesOn()
+{
+    static const QSet<QString> words{QStringLiteral("UNION"), QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"),
+                                     QStringLiteral("MINUS"), QStringLiteral("ORDER"), QStringLiteral("LIMIT"),
+                                     QStringLiteral("OFFSET"), QStringLiteral("FETCH")};
     return words;
 }
 
@@ -128,12 +168,28 @@ public:
         }
     }
 
-    void Scan(int Begin, int End, bool InTables)
+    void Statement()
+    {
+        Query(0, int(T.size()), false, true);
+        // A name some WITH clause defines is that WITH query wherever it stands unqualified; one
+        // defined only in a subquery is taken for it too, which at worst refuses a real table.
+        for (TFromItem& item : FOut.Items) {
+            if (item.Kind == TFromItem::ikTable && item.Database.isEmpty() && FWithNames.contains(item.Table.toLower()))
+                item.Kind = TFromItem::ikWithName;
+        }
+    }
+
+private:
+    // A query in [Begin, End), or a list of table references when InTables. The FROM items met
+    // go to the output only when Outer: the query is the statement's outermost one.
+    void Query(int Begin, int End, bool InTables, bool Outer)
     {
         bool tables = InTables;
         bool expect = InTables;
         // Within a FROM list, past a join's ON or USING: a comma still starts another table.
         bool fromList = InTables;
+        // Where a query in parentheses is still the outer query ("(SELECT …) UNION (SELECT …)").
+        bool queryStart = !InTables;
         int i = Begin;
         while (i < End) {
             const TToken& k = T[i];
@@ -141,22 +197,17 @@ public:
                 const int close = std::min(FClose[i], End);
                 if (tables && expect) {
                     expect = false;
-                    if (StartsQuery(i + 1, close)) {
-                        Scan(i + 1, close, false);
-                        i = Alias(close + 1, End, true);
-                    } else {
-                        // Joins in parentheses.
-                        Scan(i + 1, close, true);
-                        i = close + 1;
-                    }
-                } else {
-                    Scan(i + 1, close, false);
-                    i = close + 1;
+                    i = TableGroup(i, close, End, Outer);
+                    continue;
                 }
+                Query(i + 1, close, false, Outer && queryStart);
+                queryStart = false;
+                i = close + 1;
                 continue;
             }
             if (IsPunct(i, u',')) {
                 tables = expect = tables || fromList;
+                queryStart = false;
                 ++i;
                 continue;
             }
@@ -164,16 +215,29 @@ public:
                 const QString upper = k.Text.toUpper();
                 if (upper == QLatin1String("WITH")) {
                     i = With(i + 1, End);
+                    queryStart = true;
+                    continue;
+                }
+                if (SetOperators().contains(upper)) {
+                    tables = expect = fromList = false;
+                    queryStart = true;
+                    ++i;
+                    continue;
+                }
+                if (queryStart && (upper == QLatin1String("ALL") || upper == QLatin1String("DISTINCT"))) {
+                    ++i;
                     continue;
                 }
                 if (StartOfTables().contains(upper)) {
                     tables = expect = fromList = true;
+                    queryStart = false;
                     ++i;
                     continue;
                 }
                 if (EndOfTables().contains(upper)) {
                     fromList = fromList && (upper == QLatin1String("ON") || upper == QLatin1String("USING"));
                     tables = expect = false;
+                    queryStart = false;
                     ++i;
                     continue;
                 }
@@ -182,61 +246,88 @@ public:
                     continue;
                 }
             }
+            queryStart = false;
             if (tables && expect && (k.Kind == TToken::Word || k.Kind == TToken::Name)) {
                 expect = false;
-                if (k.Kind == TToken::Word && IsPunct(i + 1, u'(')) {
-                    // A table function (JSON_TABLE …): its alias is a name of the statement's own.
-                    const int close = std::min(FClose[i + 1], End);
-                    Scan(i + 2, close, false);
-                    i = Alias(close + 1, End, true);
-                    continue;
-                }
-                TTableReference ref;
-                int j = i + 1;
-                if (IsPunct(j, u'.') && j + 1 < End && T[j + 1].Kind != TToken::Other) {
-                    ref.Database = k.Text;
-                    ref.Table = T[j + 1].Text;
-                    j += 2;
-                } else {
-                    ref.Table = k.Text;
-                }
-                FOut.Tables.append(ref);
-                i = Alias(j, End, false);
+                i = TableItem(i, End, Outer);
                 continue;
             }
             ++i;
         }
     }
 
-private:
+    // A table reference that opens with "(" at Open: a derived table, or references grouped
+    // for joins (whose items are as outer as the group).
+    int TableGroup(int Open, int Close, int End, bool Outer)
+    {
+        if (IsQuery(Open + 1, Close)) {
+            Query(Open + 1, Close, false, false);
+            return Alias(Close + 1, End, TFromItem{TFromItem::ikDerived, {}, {}, {}}, Outer);
+        }
+        Query(Open + 1, Close, true, Outer);
+        return Close + 1;
+    }
+
+    int TableItem(int I, int End, bool Outer)
+    {
+        const TToken& k = T[I];
+        if (k.Kind == TToken::Word && IsPunct(I + 1, u'(')) {
+            // A table function (JSON_TABLE …): its alias is a name of the statement's own.
+            const int close = std::min(FClose[I + 1], End);
+            Query(I + 2, close, false, false);
+            return Alias(close + 1, End, TFromItem{TFromItem::ikFunction, {}, k.Text, {}}, Outer);
+        }
+        TFromItem item;
+        int j = I + 1;
+        if (IsPunct(j, u'.') && j + 1 < End && T[j + 1].Kind != TToken::Other) {
+            item.Database = k.Text;
+            item.Table = T[j + 1].Text;
+            j += 2;
+        } else {
+            item.Table = k.Text;
+        }
+        return Alias(j, End, item, Outer);
+    }
+
     bool IsPunct(int I, char16_t C) const
     {
         return I >= 0 && I < T.size() && T[I].Kind == TToken::Other && T[I].Text.size() == 1 && T[I].Text[0] == C;
     }
 
-    bool StartsQuery(int Begin, int End) const
+    // Whether [Begin, End), the inside of a table reference's parentheses, is a query: it opens
+    // with SELECT, WITH, … or with a query in parentheses that the text goes on with or ends on.
+    bool IsQuery(int Begin, int End) const
     {
         if (Begin >= End)
             return false;
-        if (IsPunct(Begin, u'('))
-            return StartsQuery(Begin + 1, std::min(FClose[Begin], End));
+        if (IsPunct(Begin, u'(')) {
+            const int close = std::min(FClose[Begin], End);
+            if (close + 1 >= End)
+                return IsQuery(Begin + 1, close);
+            return IsKeyword(T[close + 1], QueryGoesOn());
+        }
         return IsKeyword(T[Begin], StartOfQuery());
     }
 
-    // Skips "[AS] alias [(columns)]" from I; a defined alias is kept as a name of the statement.
-    int Alias(int I, int End, bool Defined)
+    // Reads "[PARTITION (…)] [AS] alias [(columns)]" from I for Item and keeps Item when Outer.
+    int Alias(int I, int End, TFromItem Item, bool Outer)
     {
         int j = I;
+        if (Item.Kind == TFromItem::ikTable && j < End && T[j].Kind == TToken::Word
+            && T[j].Text.compare(QLatin1String("PARTITION"), Qt::CaseInsensitive) == 0 && IsPunct(j + 1, u'('))
+            j = std::min(FClose[j + 1], End) + 1;
         const bool as = j < End && T[j].Kind == TToken::Word && T[j].Text.compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0;
         if (as)
             ++j;
+        Item.Alias = Item.Kind == TFromItem::ikTable ? Item.Table : QString();
         if (j < End && (T[j].Kind == TToken::Name || (T[j].Kind == TToken::Word && (as || !IsKeyword(T[j], NotAnAlias()))))) {
-            if (Defined)
-                FOut.Defined.append(T[j].Text);
+            Item.Alias = T[j].Text;
             ++j;
-            if (Defined && IsPunct(j, u'('))
+            if (Item.Kind != TFromItem::ikTable && IsPunct(j, u'('))
                 j = std::min(FClose[j], End) + 1;
         }
+        if (Outer)
+            FOut.Items.append(Item);
         return j;
     }
 
@@ -247,7 +338,7 @@ private:
         if (j < End && T[j].Kind == TToken::Word && T[j].Text.compare(QLatin1String("RECURSIVE"), Qt::CaseInsensitive) == 0)
             ++j;
         while (j < End && T[j].Kind != TToken::Other) {
-            FOut.Defined.append(T[j].Text);
+            FWithNames.insert(T[j].Text.toLower());
             ++j;
             if (IsPunct(j, u'(') && j + 1 < End) {
                 const int close = std::min(FClose[j], End);
@@ -260,7 +351,7 @@ private:
             if (!IsPunct(j, u'('))
                 break;
             const int close = std::min(FClose[j], End);
-            Scan(j + 1, close, false);
+            Query(j + 1, close, false, false);
             j = close + 1;
             if (!IsPunct(j, u','))
                 break;
@@ -272,15 +363,43 @@ private:
     const QList<TToken>& T;
     TStatementTables& FOut;
     QList<int> FClose;
+    QSet<QString> FWithNames;  // lower case
 };
+
+// Why the statement does not prove Field's origin; empty when it does.
+QString OriginRefusal(const db::Field& Field, const TStatementTables& Tables)
+{
+    if (!Tables.Unreadable.isEmpty())
+        return Tables.Unreadable;
+    const TFromItem* item = nullptr;
+    int matches = 0;
+    for (const TFromItem& i : Tables.Items) {
+        if (i.Alias.compare(Field.table, Qt::CaseInsensitive) == 0) {
+            item = &i;
+            ++matches;
+        }
+    }
+    if (matches == 1 && item->Kind != TFromItem::ikTable)
+        return QStringLiteral("%1 は SQL の中で定義された名前 (WITH 句・派生表・表関数) で表ではないため、編集できません。")
+            .arg(item->Alias);
+    if (Field.database.isEmpty())
+        return QStringLiteral("表 %1 のデータベースが分からないため、編集できません。").arg(Field.originTable);
+    if (matches != 1)
+        return QStringLiteral("列 %1 がどの表から来たか、文の FROM 句から分からないため、編集できません。").arg(Field.name);
+    if (item->Table.compare(Field.originTable, Qt::CaseInsensitive) != 0
+        || (!item->Database.isEmpty() && item->Database.compare(Field.database, Qt::CaseInsensitive) != 0))
+        return QStringLiteral("列 %1 の表 %2.%3 が文の表 %4 と一致しないため、編集できません。")
+            .arg(Field.name, Field.database, Field.originTable, item->Alias);
+    return QString();
+}
 
 }  // namespace
 
-TStatementTables ScanStatementTables(const QString& SQL)
+TStatementTables ScanStatementTables(const QString& SQL, const db::detail::LexOptions& Lex)
 {
     TStatementTables out;
-    const QList<TToken> tokens = Tokens(SQL);
-    TScanner(tokens, out).Scan(0, int(tokens.size()), false);
+    const QList<TToken> tokens = Tokens(SQL, Lex, out.Unreadable);
+    TScanner(tokens, out).Statement();
     return out;
 }
 
@@ -293,27 +412,7 @@ QString ResolveFieldOrigins(QList<db::Field>& Fields, const TStatementTables& Ta
         if (f.originTable.isEmpty())
             continue;
         hadOrigin = true;
-        QString refused;
-        if (Tables.Defined.contains(f.originTable, Qt::CaseInsensitive)) {
-            refused = QStringLiteral("%1 は SQL の中で定義された名前 (WITH 句・派生表) で表ではないため、編集できません。")
-                          .arg(f.originTable);
-        } else if (f.database.isEmpty()) {
-            // Only the statement's own qualifier tells where the table is, and only when it
-            // names the table one way.
-            QString qualifier;
-            bool unique = true;
-            for (const TTableReference& ref : Tables.Tables) {
-                if (ref.Table.compare(f.originTable, Qt::CaseInsensitive) != 0)
-                    continue;
-                if (ref.Database.isEmpty() || (!qualifier.isEmpty() && qualifier != ref.Database))
-                    unique = false;
-                qualifier = ref.Database;
-            }
-            if (unique && !qualifier.isEmpty())
-                f.database = qualifier;
-            else
-                refused = QStringLiteral("表 %1 のデータベースが分からないため、編集できません。").arg(f.originTable);
-        }
+        const QString refused = OriginRefusal(f, Tables);
         if (refused.isEmpty()) {
             kept = true;
             continue;

@@ -2,38 +2,52 @@
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 namespace db {
 struct Field;
+namespace detail {
+struct LexOptions;
+}
 }
 
-// Which table a result's edits may reach. The server's description of a column names a WITH
-// name or a derived table's alias exactly as it names a real table (with a database), and
-// names the inner table of a merged derived table with no database at all: the statement's own
-// text settles both.
+// Which table a result's edits may reach. The server's description of a column cannot be taken
+// at its word: MariaDB names a WITH name or a merged derived table's alias as if it were a table
+// (with a database), and for a materialised derived table or WITH query it names the inner base
+// table with no database and the derived column's alias as the column. Only the statement's own
+// FROM clause proves where a column comes from, so a column is written only when the FROM item
+// that produces it is a table or view the statement names.
 
-/// A table a statement reads, as written: Database is empty when the name is not qualified.
-struct TTableReference {
-    QString Database;
-    QString Table;
-    bool operator==(const TTableReference&) const = default;
+/// One table reference of a statement's outermost query.
+struct TFromItem {
+    enum TKind {
+        ikTable,     ///< a table or view, by name
+        ikWithName,  ///< a name some WITH clause of the statement defines
+        ikDerived,   ///< a query in parentheses
+        ikFunction,  ///< JSON_TABLE or another table function
+    };
+    TKind Kind = ikTable;
+    QString Database;  ///< as written; empty when the name is not qualified
+    QString Table;     ///< the table's name (Table and WithName)
+    QString Alias;     ///< the name the item's columns carry: its alias, else Table
+    bool operator==(const TFromItem&) const = default;
 };
 
-/// The names a statement defines for itself and the tables it reads.
+/// What a statement's text proves about where its result's columns come from.
 struct TStatementTables {
-    /// WITH names, and the aliases of derived tables and table functions: never a table.
-    QStringList Defined;
-    QList<TTableReference> Tables;
+    /// The FROM items of the outermost query (of each of its SELECTs), inside join parentheses
+    /// too; never those of a subquery, a derived table or a WITH query.
+    QList<TFromItem> Items;
+    /// Why the text cannot be read as the server reads it; empty when it can.
+    QString Unreadable;
 };
 
-/// Reads a SELECT (or any statement with FROM and JOIN clauses) at every depth: quoted names
-/// lose their quotes, literals and comments are skipped. Text it cannot follow leaves the lists
-/// short, never wrong about what it found.
-TStatementTables ScanStatementTables(const QString& SQL);
+/// Reads a SELECT under the session's quoting (Lex): quoted names lose their quotes, literals
+/// and comments are skipped, an executable comment's text counts as SQL. Text it cannot follow
+/// leaves items out, never names a derived table or a WITH name as a table.
+TStatementTables ScanStatementTables(const QString& SQL, const db::detail::LexOptions& Lex);
 
-/// Takes out of Fields the origins no edit may reach: a table the statement defines itself,
-/// and a table without a database unless the statement names that table with exactly one
-/// qualifier. Returns why no column is left to write to, or empty when one is (or none had an
-/// origin to start with).
+/// Takes out of Fields every origin the statement does not prove: a column is kept only when
+/// the FROM item its table alias names is one table or view, and the server's database and
+/// table for it are that item's (the database not empty). Returns why no column is left to
+/// write to, or empty when one is (or none had an origin to start with).
 QString ResolveFieldOrigins(QList<db::Field>& Fields, const TStatementTables& Tables);

@@ -25,6 +25,9 @@ bool IsBlank(QStringView Text)
 
 }  // namespace
 
+const QString TScriptRunner::DelimiterCommandError =
+    QStringLiteral("DELIMITER の後に区切り文字を指定して下さい。（バックスラッシュは使えません）");
+
 TScriptFileState LoadScriptFile(const QString& Path, const TvlTextEncoding& Encoding, QString& Text)
 {
     Text.clear();
@@ -79,15 +82,27 @@ TScriptRunResult TScriptRunner::Run(const QString& Script)
         return result;
     }
     db::ScriptSplitter splitter(Script);
+    splitter.setBackslashEscapes(FConnection->backslashEscapes());
+    // Comments stay in what is sent (a routine's body keeps them), a comment at the end of a
+    // statement's line with that statement, as the client sends them with --comments.
+    splitter.setTrailingComments(true);
     db::ScriptStatement step;
     QElapsedTimer clock;
     while (!FAbort && splitter.next(step)) {
+        if (step.commandError) {
+            ++result.ErrorCount;
+            spool(TScriptSpoolKind::skError, QStringLiteral("ERROR: ") + DelimiterCommandError);
+            if (FBreakOnError)
+                break;
+            continue;
+        }
         if (!step.delimiterCommand && !IsBlank(step.text)) {
             spool(TScriptSpoolKind::skEcho, EchoText(step.text));
             clock.start();
             bool failed = false;
             try {
-                const db::ExecResult r = FConnection->execute(step.text);
+                const db::ExecResult r = FConnection->execute(
+                    step.trailingComment.isEmpty() ? step.text : step.text + step.trailingComment);
                 spool(TScriptSpoolKind::skFeedback,
                       QStringLiteral("OK, %1 rows affected [%2 ms]").arg(r.affectedRows).arg(clock.elapsed()));
             } catch (const db::DatabaseError& e) {
@@ -99,6 +114,12 @@ TScriptRunResult TScriptRunner::Run(const QString& Script)
                     spool(TScriptSpoolKind::skError, QStringLiteral("ERROR: ") + e.message());
                 }
             }
+            // A statement may have switched NO_BACKSLASH_ESCAPES (a dump sets sql_mode before each
+            // trigger and routine): the quotes after it read as the server now reads them.
+            splitter.setBackslashEscapes(FConnection->backslashEscapes());
+    // Comments stay in what is sent (a routine's body keeps them), a comment at the end of a
+    // statement's line with that statement, as the client sends them with --comments.
+    splitter.setTrailingComments(true);
             if (failed)
                 ++result.ErrorCount;
             else

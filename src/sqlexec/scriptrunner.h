@@ -61,6 +61,9 @@ public:
 
     /// The echo of a statement: its first 80 characters and " ..." when it is longer.
     static QString EchoText(const QString& Statement);
+    /// The error of a DELIMITER line without a delimiter (or with a backslash in it), which the
+    /// client refuses; the delimiter stays as it was.
+    static const QString DelimiterCommandError;
     /// A DROP that failed only because its object does not exist; counted as done.
     static bool IsDropOfMissingObject(const QString& Statement, unsigned ErrorNumber);
 

@@ -5,6 +5,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "db/sqllexer.h"
 #include "sqltext/vlformat.h"
 
 #include <QRegularExpression>
@@ -118,6 +119,36 @@ bool SplitAggregate(const QString& Item, QString& Expression, QString& Aggregate
 bool IsWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
+}
+
+// Whether the statement has a LIMIT clause of its own (outside parentheses, quotes and
+// comments): the design has no place for one, and a design written back would drop it.
+bool HasLimitClause(const QString& S)
+{
+    int depth = 0;
+    for (qsizetype i = 0; i < S.size();) {
+        if (const qsizetype skipped = db::detail::skipQuotedOrComment(S, i); skipped != i) {
+            i = skipped;
+            continue;
+        }
+        const QChar c = S[i];
+        if (c == u'(' || c == u')') {
+            depth += c == u'(' ? 1 : -1;
+            ++i;
+            continue;
+        }
+        if (!db::detail::isWordChar(c.unicode())) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < S.size() && db::detail::isWordChar(S[end].unicode()))
+            ++end;
+        if (depth == 0 && QStringView(S).mid(i, end - i).compare(QLatin1String("LIMIT"), Qt::CaseInsensitive) == 0)
+            return true;
+        i = end;
+    }
+    return false;
 }
 
 // An outer or inner JOIN of the FROM clause: the index of its table among the FROM items, and
@@ -1042,6 +1073,8 @@ QString TvlSQLDesign::SQLToDesign(const QString& EditorText)
     QString text = lines.join(QStringLiteral("\r\n"));
     text.replace(QChar(0x3000), QChar(u' '));
     FViewName.clear();
+    if (HasLimitClause(text))
+        return kCannotShow;
 
     int fromItems = -1;
     std::vector<TFromJoin> joins;

@@ -311,6 +311,8 @@ enum Clause {
     clGroupBy = 7,
     clHaving = 8,
     clOrderBy = 9,
+    // After LIMIT: its numbers belong to no list.
+    clLimit = 10,
 };
 
 struct ParseOutput {
@@ -506,6 +508,15 @@ StatementScanner::WordResult StatementScanner::HandleWord(QStringView word, qsiz
         if (clause == clSet || (clause >= clTables && clause <= clHaving))
             EndItem(wp);
         clause = clHaving;
+        return newItemAfter();
+    }
+    // LIMIT ends the item before it (a table, a condition, an order item), never its alias
+    // or part of it.
+    if (is("LIMIT")) {
+        Settle(wp);
+        if (clause == clSelect || clause == clSet || clause >= clTables)
+            EndItem(wp);
+        clause = clLimit;
         return newItemAfter();
     }
     if (is("SET") && kind == sqltUpdate) {

@@ -3,6 +3,7 @@
 #include "core/conmgr.h"
 #include "core/iconnectionwindow.h"
 #include "core/imagelist.h"
+#include "core/tabletypes.h"
 #include "core/vlcolor.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
@@ -88,12 +89,12 @@ void TfrmTableList::BuildControls()
     txtFindTable->installEventFilter(this);
 }
 
-QString TfrmTableList::TableListSQL(bool Tables, bool Views)
+QString TfrmTableList::TableListSQL(bool Tables, bool Views, bool MariaDB)
 {
     QString sql = QStringLiteral("select table_name, case when table_type = 'VIEW' then 'VIEW' else 'TABLE' end "
                                  "from information_schema.tables where table_schema = :OWNER");
     if (Tables && !Views)
-        sql += QStringLiteral(" and table_type in ('BASE TABLE', 'SYSTEM VIEW')");
+        sql += QStringLiteral(" and table_type in (") + TableTypesSQL(MariaDB) + u')';
     else if (Views && !Tables)
         sql += QStringLiteral(" and table_type = 'VIEW'");
     return sql;
@@ -141,7 +142,8 @@ void TfrmTableList::RefreshList()
         }
     } restore{lstTable};
     lstTable->clear();
-    db::Query query(FOwner->dbsMain(), TableListSQL(btnTable->isChecked(), btnView->isChecked()));
+    db::Query query(FOwner->dbsMain(), TableListSQL(btnTable->isChecked(), btnView->isChecked(),
+                                                         VersionTextIsMariaDB(FOwner->dbsMain().serverVersion())));
     query.setParams({cmbDatabase->currentText()});
     const std::unique_ptr<db::DataSet> ds = query.open();
     ds->fetchAll();

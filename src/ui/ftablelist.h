@@ -22,7 +22,7 @@ public:
     /// The list again from the catalog (also on the reload message WM_RELOAD).
     void RefreshList();
     /// The catalog query for the kind buttons' states.
-    static QString TableListSQL(bool Tables, bool Views);
+    static QString TableListSQL(bool Tables, bool Views, bool MariaDB);
     void btnKindClick(QToolButton* Clicked);
 
 protected:

@@ -1,6 +1,7 @@
 #include "ui/vlcodeassist.h"
 
 #include "core/imagelist.h"
+#include "core/tabletypes.h"
 #include "core/vloption.h"
 #include "db/dataset.h"
 #include "db/query.h"
@@ -373,27 +374,29 @@ QString NormalizeTableReference(const QString& Name)
     return s.startsWith(u'`') ? UnquoteBacktickName(s) : QLocale().toLower(s);
 }
 
-QString GetSchemaObjectListSQL()
+QString GetSchemaObjectListSQL(bool MariaDB)
 {
-    return QStringLiteral(
-        "select table_name as object_name, 'TABLE' as object_type, 1 as order_no"
-        " from information_schema.tables where table_schema = :OWNER and table_type in ('BASE TABLE', 'SYSTEM VIEW')"
-        " union "
-        "select table_name, 'VIEW', 3"
-        " from information_schema.tables where table_schema = :OWNER and table_type = 'VIEW'"
-        " union "
-        "select routine_name, upper(routine_type), case when upper(routine_type) = 'PROCEDURE' then 7 else 8 end"
-        " from information_schema.routines where routine_schema = :OWNER"
-        " union "
-        "select index_name, 'INDEX', 2"
-        " from information_schema.statistics where index_schema = :OWNER"
-        " union "
-        "select constraint_name, 'CONSTRAINT', 22"
-        " from information_schema.table_constraints where constraint_schema = :OWNER"
-        " union "
-        "select trigger_name, 'TRIGGER', 13"
-        " from information_schema.triggers where trigger_schema = :OWNER"
-        " order by order_no, object_name");
+    return QStringLiteral("select table_name as object_name, 'TABLE' as object_type, 1 as order_no"
+                          " from information_schema.tables where table_schema = :OWNER and table_type in (")
+           + TableTypesSQL(MariaDB)
+           + QStringLiteral(")"
+                            " union "
+                            "select table_name, 'VIEW', 3"
+                            " from information_schema.tables where table_schema = :OWNER and table_type = 'VIEW'"
+                            " union "
+                            "select routine_name, upper(routine_type), case when upper(routine_type) = 'PROCEDURE' "
+                            "then 7 else 8 end"
+                            " from information_schema.routines where routine_schema = :OWNER"
+                            " union "
+                            "select index_name, 'INDEX', 2"
+                            " from information_schema.statistics where index_schema = :OWNER"
+                            " union "
+                            "select constraint_name, 'CONSTRAINT', 22"
+                            " from information_schema.table_constraints where constraint_schema = :OWNER"
+                            " union "
+                            "select trigger_name, 'TRIGGER', 13"
+                            " from information_schema.triggers where trigger_schema = :OWNER"
+                            " order by order_no, object_name");
 }
 
 QString TvlMemo::GetCodeAssistToken() const
@@ -508,7 +511,9 @@ static void CodeAssistUnguarded(TvlMemo* Editor, QWidget* OwnerForm, db::Query& 
         const QVariantList values{owner, NormalizeCatalogName(parts[i])};
         // A table or a view: one question, so that a remote server is asked once.
         if (look.HasRow(QStringLiteral("select table_name from information_schema.tables where table_schema = :OWNER "
-                                       "and table_name = :TABLE_NAME and table_type in ('BASE TABLE', 'SYSTEM VIEW', 'VIEW')"),
+                                       "and table_name = :TABLE_NAME and table_type in (")
+                            + TableTypesSQL(VersionTextIsMariaDB(Query.connection().serverVersion()))
+                            + QStringLiteral(", 'VIEW')"),
                         values)) {
             kinds.push_back(PartKind::Table);
             continue;
@@ -594,7 +599,7 @@ static void CodeAssistUnguarded(TvlMemo* Editor, QWidget* OwnerForm, db::Query& 
                                 keys.contains(name, Qt::CaseInsensitive) ? C_IMG_KEY : -1);
         }
     } else {
-        Query.setSql(GetSchemaObjectListSQL());
+        Query.setSql(GetSchemaObjectListSQL(VersionTextIsMariaDB(Query.connection().serverVersion())));
         Query.setParams({schema});
         const std::unique_ptr<db::DataSet> objects = Query.open();
         if (objects->recordCount() > 0) {

@@ -96,7 +96,7 @@ QString UnquoteBacktickName(const QString& Name);
 /// starts with a backtick and lower-cased otherwise.
 QString NormalizeTableReference(const QString& Name);
 /// The catalog query for every object of the schema bound to :OWNER, tables first.
-QString GetSchemaObjectListSQL();
+QString GetSchemaObjectListSQL(bool MariaDB);
 
 /// Serves one completion request of Editor: resolves the dotted name before the caret against
 /// the catalog (through Query, on OwnerForm's connection) and the statement's aliases, and

@@ -9,6 +9,8 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/field.h"
+#include "ui/vldbgridh.h"
+#include "ui/vldbgridparts.h"
 #include "ui/vlgridcopy.h"
 
 #include <mysql.h>
@@ -450,37 +452,55 @@ void TColumnTitle::RestoreDefaults()
     FCaption.clear();
 }
 
-int TDBGridColumns::IndexOf(const TColumn* Column) const
+template <class TLine, class TSelf, class TGrid>
+int TDBGridLineList<TLine, TSelf, TGrid>::IndexOf(const TLine* Line) const
 {
     for (size_t i = 0; i < FItems.size(); ++i) {
-        if (FItems[i].get() == Column)
+        if (FItems[i].get() == Line)
             return int(i);
     }
     return -1;
 }
 
-TColumn* TDBGridColumns::Add()
+template <class TLine, class TSelf, class TGrid>
+TLine* TDBGridLineList<TLine, TSelf, TGrid>::Add()
 {
-    FItems.push_back(std::make_unique<TColumn>(this));
+    FItems.push_back(std::make_unique<TLine>(static_cast<TSelf*>(this)));
     return FItems.back().get();
 }
 
-TColumn* TDBGridColumns::AddDefault()
+template <class TLine, class TSelf, class TGrid>
+TLine* TDBGridLineList<TLine, TSelf, TGrid>::AddDefault()
 {
-    TColumn* c = Add();
-    c->FStored = false;
-    return c;
+    TLine* line = Add();
+    line->FStored = false;
+    return line;
 }
 
-void TDBGridColumns::Clear()
+template <class TLine, class TSelf, class TGrid>
+void TDBGridLineList<TLine, TSelf, TGrid>::Clear()
 {
     FItems.clear();
 }
 
-TDBGridColumnsState TDBGridColumns::State() const
+template <class TLine, class TSelf, class TGrid>
+TDBGridColumnsState TDBGridLineList<TLine, TSelf, TGrid>::State() const
 {
     return !FItems.empty() && FItems.front()->Stored() ? csCustomized : csDefault;
 }
+
+template <class TLine, class TSelf, class TGrid>
+void TDBGridLineList<TLine, TSelf, TGrid>::Move(int FromIndex, int ToIndex)
+{
+    if (FromIndex == ToIndex || FromIndex < 0 || ToIndex < 0 || FromIndex >= Count() || ToIndex >= Count())
+        return;
+    std::unique_ptr<TLine> moved = std::move(FItems[size_t(FromIndex)]);
+    FItems.erase(FItems.begin() + FromIndex);
+    FItems.insert(FItems.begin() + ToIndex, std::move(moved));
+}
+
+template class TDBGridLineList<TColumn, TDBGridColumns, TvlDBGridV>;
+template class TDBGridLineList<TRow, TDBGridRows, TvlDBGridH>;
 
 void TDBGridColumns::SetState(TDBGridColumnsState Value)
 {
@@ -502,15 +522,6 @@ void TDBGridColumns::RebuildColumns()
     const db::DataSet& ds = *FGrid->DataSet();
     for (int i = 0; i < ds.fieldCount(); ++i)
         Add()->FBinding = TFieldBinding(i, ds.field(i).name);
-}
-
-void TDBGridColumns::Move(int FromIndex, int ToIndex)
-{
-    if (FromIndex == ToIndex || FromIndex < 0 || ToIndex < 0 || FromIndex >= Count() || ToIndex >= Count())
-        return;
-    std::unique_ptr<TColumn> moved = std::move(FItems[size_t(FromIndex)]);
-    FItems.erase(FItems.begin() + FromIndex);
-    FItems.insert(FItems.begin() + ToIndex, std::move(moved));
 }
 
 void TDBGridColumns::RestoreDefaults()
@@ -542,44 +553,100 @@ QString GridDisplayText(const QModelIndex& Index)
 
 // --- indicator column and cells ----------------------------------------------------------------
 
-// The indicator column: Qt's vertical header, 11 pixels wide, painted with the images.
-class TvlIndicatorHeader : public QHeaderView {
-public:
-    explicit TvlIndicatorHeader(TvlDBGridV* Grid) : QHeaderView(Qt::Vertical, Grid), FGrid(Grid)
-    {
-        setSectionsClickable(false);
-        setHighlightSections(false);
+TvlIndicatorHeader::TvlIndicatorHeader(TvlCustomDBGrid* Grid, Qt::Orientation Orientation)
+    : QHeaderView(Orientation, Grid), FGrid(Grid)
+{
+    setSectionsClickable(false);
+    setHighlightSections(false);
+    if (Orientation == Qt::Vertical) {
         setMinimumSectionSize(1);
         setSectionResizeMode(QHeaderView::Fixed);
+    } else {
+        setMinimumSectionSize(8);
     }
-    QSize sizeHint() const override { return QSize(TvlDBGridV::IndicatorWidth, QHeaderView::sizeHint().height()); }
+}
 
-protected:
-    void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override
-    {
-        p->save();
-        p->fillRect(rect, palette().button());
-        p->setPen(palette().mid().color());
-        p->drawLine(rect.topRight(), rect.bottomRight());
-        p->drawLine(rect.bottomLeft(), rect.bottomRight());
-        const int image = FGrid->IndicatorImage(logicalIndex);
-        if (image >= 0) {
-            const QPixmap& pm = FGrid->Indicator(image);
-            const int margin = 1;
-            p->drawPixmap(rect.right() - pm.width() - margin, rect.top() + (rect.height() - pm.height()) / 2, pm);
-        }
-        p->restore();
+QSize TvlIndicatorHeader::sizeHint() const
+{
+    const QSize size = QHeaderView::sizeHint();
+    return orientation() == Qt::Vertical ? QSize(TvlDBGridV::IndicatorWidth, size.height()) : size;
+}
+
+void TvlIndicatorHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex) const
+{
+    p->save();
+    p->fillRect(rect, palette().button());
+    p->setPen(palette().mid().color());
+    p->drawLine(rect.topRight(), rect.bottomRight());
+    p->drawLine(rect.bottomLeft(), rect.bottomRight());
+    const int image = FGrid->IndicatorImage(logicalIndex);
+    if (image >= 0) {
+        const QPixmap& pm = FGrid->Indicator(image);
+        const int margin = 1;
+        const int x = orientation() == Qt::Vertical ? rect.right() - pm.width() - margin : rect.left() + margin;
+        p->drawPixmap(x, rect.top() + (rect.height() - pm.height()) / 2, pm);
     }
+    p->restore();
+}
 
-private:
-    TvlDBGridV* FGrid;
-};
+TvlDBGridEditDelegate::TvlDBGridEditDelegate(TvlCustomDBGrid* Grid) : QStyledItemDelegate(Grid), FGrid(Grid) {}
 
-// Cell text, highlight colours and the grid's draw event; editors that hand the moving keys back
-// to the grid, so that a record move from the editor is the grid's own move.
-class TvlDBGridDelegate : public QStyledItemDelegate {
+QWidget* TvlDBGridEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    auto* e = new TDBGridInplaceEdit(FGrid, parent);
+    SetUpEditor(e, index);
+    return e;
+}
+
+void TvlDBGridEditDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    static_cast<QLineEdit*>(editor)->setText(GridDisplayText(index));
+}
+
+void TvlDBGridEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    const QString s = static_cast<QLineEdit*>(editor)->text();
+    if (s == GridDisplayText(index))
+        return;
+    // The text in the grid's own formats goes back in the server's.
+    const db::DataSet* ds = FGrid->DataSet();
+    model->setData(index, ds ? FieldValueFromText(ds->field(FieldOf(index)), s) : QVariant(s), Qt::EditRole);
+    FGrid->DataLink()->Modified();
+}
+
+// Qt's own handling of Enter would commit the editor again at its next turn, after the grid has
+// closed it: the delegate takes every key it hands over itself.
+bool TvlDBGridEditDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* editor = qobject_cast<TDBGridInplaceEdit*>(object);
+    if (!editor || event->type() != QEvent::KeyPress)
+        return QStyledItemDelegate::eventFilter(object, event);
+    auto* ke = static_cast<QKeyEvent*>(event);
+    switch (ke->key()) {
+    case Qt::Key_Down:
+        // Alt+Down drops the editor's own list down.
+        if ((ke->modifiers() & Qt::AltModifier) && !editor->PickList().isEmpty())
+            break;
+        [[fallthrough]];
+    case Qt::Key_Up: case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Tab: case Qt::Key_Backtab:
+    case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Escape: {
+        if (ke->key() != Qt::Key_Escape)
+            emit commitData(editor);
+        emit closeEditor(editor, NoHint);
+        QKeyEvent copy(ke->type(), ke->key(), ke->modifiers(), ke->text());
+        QCoreApplication::sendEvent(FGrid, &copy);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+// Cell text, highlight colours and the grid's draw event.
+class TvlDBGridDelegate : public TvlDBGridEditDelegate {
 public:
-    explicit TvlDBGridDelegate(TvlDBGridV* Grid) : QStyledItemDelegate(Grid), FGrid(Grid) {}
+    explicit TvlDBGridDelegate(TvlDBGridV* Grid) : TvlDBGridEditDelegate(Grid), FGrid(Grid) {}
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -613,78 +680,34 @@ public:
         }
     }
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+protected:
+    int FieldOf(const QModelIndex& Index) const override { return Index.column(); }
+
+    void SetUpEditor(TDBGridInplaceEdit* Editor, const QModelIndex& Index) const override
     {
-        auto* e = new TDBGridInplaceEdit(FGrid, parent);
         const db::DataSet* ds = FGrid->DataSet();
         if (ds) {
-            const db::Field& f = ds->field(index.column());
+            const db::Field& f = ds->field(Index.column());
             if (f.kind == db::Field::Kind::Text && f.length > 0 && f.length < 65536)
-                e->setMaxLength(int(f.length));
+                Editor->setMaxLength(int(f.length));
         }
-        const int line = FGrid->DataColumn(index.column());
+        const int line = FGrid->DataColumn(Index.column());
         if (FGrid->OnEditButtonClick && line >= 0 && line < FGrid->Columns()->Count()
             && FGrid->Columns()->Items(line)->ButtonStyle() == cbsEllipsis)
-            e->SetEditButton(FGrid->OnEditButtonClick);
-        return e;
-    }
-
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        static_cast<QLineEdit*>(editor)->setText(GridDisplayText(index));
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        const QString s = static_cast<QLineEdit*>(editor)->text();
-        if (s == GridDisplayText(index))
-            return;
-        // The text in the grid's own formats goes back in the server's.
-        const db::DataSet* ds = FGrid->DataSet();
-        model->setData(index, ds ? FieldValueFromText(ds->field(index.column()), s) : QVariant(s), Qt::EditRole);
-        FGrid->DataLink()->Modified();
-    }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        auto* editor = qobject_cast<QWidget*>(object);
-        if (editor && event->type() == QEvent::KeyPress) {
-            auto* ke = static_cast<QKeyEvent*>(event);
-            switch (ke->key()) {
-            case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_PageUp: case Qt::Key_PageDown:
-            case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Return: case Qt::Key_Enter:
-            case Qt::Key_Escape: {
-                if (ke->key() == Qt::Key_Escape) {
-                    emit closeEditor(editor, NoHint);
-                } else {
-                    emit commitData(editor);
-                    emit closeEditor(editor, NoHint);
-                }
-                QKeyEvent copy(ke->type(), ke->key(), ke->modifiers(), ke->text());
-                QCoreApplication::sendEvent(FGrid, &copy);
-                return true;
-            }
-            default:
-                break;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
+            Editor->SetEditButton(FGrid->OnEditButtonClick);
     }
 
 private:
     TvlDBGridV* FGrid;
 };
 
-// The five indicator images, drawn once: arrow (current), I-beam (edit), star (insert), dot
-// (selected), arrow with dot (selected and current).
-static void MakeIndicators(QPixmap* Images)
+void MakeIndicators(QPixmap* Images, bool Transposed)
 {
     const QSize size(8, 11);
     for (int i = 0; i < 5; ++i) {
-        Images[i] = QPixmap(size);
-        Images[i].fill(Qt::transparent);
-        QPainter p(&Images[i]);
+        QPixmap image(size);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(Qt::black);
         p.setBrush(Qt::black);
@@ -712,6 +735,10 @@ static void MakeIndicators(QPixmap* Images)
             p.drawEllipse(QRect(2, 3, 4, 4));
             break;
         }
+        p.end();
+        // The transposed grid's images are these mirrored on their diagonal, pixel for pixel.
+        Images[i] = Transposed ? QPixmap::fromImage(image.toImage().transformed(QTransform().rotate(90)).mirrored(true, false))
+                               : image;
     }
 }
 
@@ -733,10 +760,23 @@ public:
 
 // --- TvlCustomDBGrid --------------------------------------------------------------------------
 
-TvlCustomDBGrid::TvlCustomDBGrid(QWidget* parent)
+TvlCustomDBGrid::TvlCustomDBGrid(QWidget* parent, bool Transposed)
     : QTableView(parent),
       FBookmarks(&FDataLink, [this](int) { RepaintAll(); })
 {
+    static const bool registered = [] {
+        RegisterControlOptionApplier([](QWidget* w) {
+            auto* grid = qobject_cast<TvlCustomDBGrid*>(w);
+            if (grid)
+                grid->ApplyDataOptions();
+            return grid != nullptr;
+        });
+        return true;
+    }();
+    (void)registered;
+
+    MakeIndicators(FIndicators, Transposed);
+    FIndicatorHeader = new TvlIndicatorHeader(this, Transposed ? Qt::Horizontal : Qt::Vertical);
     FModel = new TvlDBGridModel(this);
     setSelectionMode(NoSelection);
     setTabKeyNavigation(false);
@@ -752,6 +792,16 @@ TvlCustomDBGrid::TvlCustomDBGrid(QWidget* parent)
 }
 
 TvlCustomDBGrid::~TvlCustomDBGrid() = default;
+
+void TvlCustomDBGrid::ApplyDataOptions()
+{
+    setFont(StoredFont(G_Option.DataFontName, G_Option.DataFontSize, true));
+}
+
+QHeaderView* TvlCustomDBGrid::IndicatorView() const
+{
+    return FIndicatorHeader;
+}
 
 void TvlCustomDBGrid::SetDataSet(db::DataSet* DataSet)
 {
@@ -1156,6 +1206,55 @@ void TvlCustomDBGrid::MoveRecord(int Distance, bool WithSelection)
     step();
 }
 
+void TvlCustomDBGrid::NextRecordOrAppend()
+{
+    db::DataSet* ds = DataSet();
+    MoveRecord(1, true);
+    if (ds->eof() && CanAppend()) {
+        ClearSelection();
+        HideEditor();
+        ds->append();
+        FDataLink.ClearModified();
+        SyncCurrent();
+    }
+}
+
+void TvlCustomDBGrid::MoveAlongFields(int Direction)
+{
+    if (FOptions & dgRowSelect)
+        MoveRecord(Direction, false);
+    else
+        MoveLine(CurrentFieldLine() + Direction, Direction);
+}
+
+void TvlCustomDBGrid::MovePage(int Direction, qsizetype Page)
+{
+    ClearSelection();
+    MoveToRecord(std::max<qsizetype>(0, DataSet()->recNo() + Direction * Page));
+}
+
+void TvlCustomDBGrid::PressCell(Qt::MouseButton Button, qsizetype Record, int RawLine, bool InIndicator)
+{
+    RunAction([&] {
+        db::DataSet* ds = DataSet();
+        if (!ds)
+            return;
+        WriteEditText();
+        HideEditor();
+        const qsizetype oldRecord = ds->recNo();
+        const int oldLine = CurrentFieldLine();
+        if (Record >= 0 && Record != oldRecord)
+            MoveToRecord(Record);
+        if (RawLine >= FIndicatorOffset)
+            MoveLine(RawLine, 0);
+        PressSelection(oldRecord, InIndicator, FLineEnd);
+        if (Button == Qt::LeftButton && RawLine >= FIndicatorOffset && Record >= 0 && Record == oldRecord
+            && oldRecord == ds->recNo() && oldLine == CurrentFieldLine())
+            ShowEditor();
+        FPressed = Button == Qt::LeftButton;
+    });
+}
+
 bool TvlCustomDBGrid::CanAppend() const
 {
     const db::DataSet* ds = DataSet();
@@ -1411,6 +1510,70 @@ void TvlCustomDBGrid::mouseDoubleClickEvent(QMouseEvent* e)
     e->accept();
 }
 
+// --- field lines ------------------------------------------------------------------------------
+
+template <class TLines>
+void TvlCustomDBGrid::LayOutFieldLines(TLines& Lines)
+{
+    FIndicatorOffset = (FOptions & dgIndicator) ? 1 : 0;
+    FTitleOffset = (FOptions & dgTitles) ? 1 : 0;
+    FDataLink.ClearMapping();
+    const db::DataSet* ds = DataSet();
+    FieldHeader()->setSectionsMovable(FOptions & dgColumnResize);
+    if (Lines.State() == csDefault) {
+        Lines.Clear();
+        // Lines the user moved keep their places while the fields stay the same.
+        if (ds) {
+            for (const int i : FieldOrderShown())
+                Lines.AddDefault()->FBinding = TFieldBinding(i, ds->field(i).name);
+        }
+    }
+    if (!ds)
+        return;
+    FDataLink.SetSparseMap(Lines.State() == csCustomized);
+    for (int i = 0; i < Lines.Count(); ++i)
+        FDataLink.AddMapping(Lines.Items(i)->Binding());
+    PlaceTitles();
+}
+
+template <class TLines>
+bool TvlCustomDBGrid::MoveFieldLine(TLines& Lines, int FromIndex, int ToIndex)
+{
+    if (FInLayout || FromIndex == ToIndex)
+        return false;
+    Lines.Move(FromIndex, ToIndex);
+    std::vector<const TFieldBinding*> bindings;
+    for (int i = 0; i < Lines.Count(); ++i)
+        bindings.push_back(&Lines.Items(i)->Binding());
+    RemapFields(bindings);
+    return true;
+}
+
+template <class TLines>
+TGridCopyRange TvlCustomDBGrid::FieldLinesCopyRange(const TLines& Lines) const
+{
+    TGridCopyRange range;
+    range.Start = FLineStart;
+    range.End = FLineEnd;
+    range.Whole = WholeFlag();
+    range.Visible.assign(size_t(DataSet()->fieldCount()), true);
+    for (int i = 0; i < Lines.Count(); ++i) {
+        const int field = Lines.Items(i)->Field();
+        if (field >= 0 && !Lines.Items(i)->Showing())
+            range.Visible[size_t(field)] = false;
+    }
+    // Lines the user moved are copied in the order they stand.
+    range.Order = CopyOrder();
+    return range;
+}
+
+template void TvlCustomDBGrid::LayOutFieldLines(TDBGridColumns&);
+template void TvlCustomDBGrid::LayOutFieldLines(TDBGridRows&);
+template bool TvlCustomDBGrid::MoveFieldLine(TDBGridColumns&, int, int);
+template bool TvlCustomDBGrid::MoveFieldLine(TDBGridRows&, int, int);
+template TGridCopyRange TvlCustomDBGrid::FieldLinesCopyRange(const TDBGridColumns&) const;
+template TGridCopyRange TvlCustomDBGrid::FieldLinesCopyRange(const TDBGridRows&) const;
+
 // --- clipboard --------------------------------------------------------------------------------
 
 void TvlCustomDBGrid::WMCopy()
@@ -1437,25 +1600,11 @@ void TvlCustomDBGrid::WMCopy()
 // --- TvlDBGridV -------------------------------------------------------------------------------
 
 TvlDBGridV::TvlDBGridV(QWidget* parent)
-    : TvlCustomDBGrid(parent)
+    : TvlCustomDBGrid(parent, false)
 {
-    static const bool registered = [] {
-        RegisterControlOptionApplier([](QWidget* w) {
-            auto* grid = qobject_cast<TvlDBGridV*>(w);
-            if (grid)
-                grid->setFont(StoredFont(G_Option.DataFontName, G_Option.DataFontSize, true));
-            return grid != nullptr;
-        });
-        return true;
-    }();
-    (void)registered;
-
-    MakeIndicators(FIndicators);
     setModel(FModel);
-    FIndicatorHeader = new TvlIndicatorHeader(this);
     setVerticalHeader(FIndicatorHeader);
-    FDelegate = new TvlDBGridDelegate(this);
-    setItemDelegate(FDelegate);
+    setItemDelegate(new TvlDBGridDelegate(this));
     setVerticalScrollMode(ScrollPerItem);
     setHorizontalScrollMode(ScrollPerPixel);
     horizontalHeader()->setSectionsMovable(FOptions & dgColumnResize);
@@ -1476,11 +1625,6 @@ TvlDBGridV::TvlDBGridV(QWidget* parent)
 }
 
 TvlDBGridV::~TvlDBGridV() = default;
-
-QHeaderView* TvlDBGridV::IndicatorView() const
-{
-    return FIndicatorHeader;
-}
 
 bool& TvlDBGridV::WholeFlag() const
 {
@@ -1503,14 +1647,7 @@ QModelIndex TvlDBGridV::CellIndex(qsizetype Record, int DataCol) const
 // with it, so that every data column names the field its place shows.
 void TvlDBGridV::ColumnMoved(int FromIndex, int ToIndex)
 {
-    if (FInLayout || FromIndex == ToIndex)
-        return;
-    FColumns.Move(FromIndex, ToIndex);
-    std::vector<const TFieldBinding*> bindings;
-    for (int i = 0; i < FColumns.Count(); ++i)
-        bindings.push_back(&FColumns.Items(i)->Binding());
-    RemapFields(bindings);
-    if (OnColumnMoved)
+    if (MoveFieldLine(FColumns, FromIndex, ToIndex) && OnColumnMoved)
         OnColumnMoved(FromIndex, ToIndex);
 }
 
@@ -1541,27 +1678,10 @@ void TvlDBGridV::LayoutChanged()
     if (FInLayout)
         return;
     FInLayout = true;
-    FIndicatorOffset = (FOptions & dgIndicator) ? 1 : 0;
-    FTitleOffset = (FOptions & dgTitles) ? 1 : 0;
-    FDataLink.ClearMapping();
-    db::DataSet* ds = DataSet();
-    horizontalHeader()->setSectionsMovable(FOptions & dgColumnResize);
-    if (FColumns.State() == csDefault) {
-        FColumns.Clear();
-        if (ds) {
-            // Columns the user moved keep their places while the fields stay the same.
-            for (const int i : FieldOrderShown())
-                FColumns.AddDefault()->FBinding = TFieldBinding(i, ds->field(i).name);
-        } else {
-            FColumns.AddDefault();
-        }
-    }
-    if (ds) {
-        FDataLink.SetSparseMap(FColumns.State() == csCustomized);
-        for (int i = 0; i < FColumns.Count(); ++i)
-            FDataLink.AddMapping(FColumns.Items(i)->Binding());
-        PlaceTitles();
-    }
+    LayOutFieldLines(FColumns);
+    // Without data the grid shows one empty column.
+    if (!DataSet() && FColumns.Count() == 0)
+        FColumns.AddDefault();
     FIndicatorHeader->setVisible(FIndicatorOffset > 0);
     horizontalHeader()->setVisible(FTitleOffset > 0);
     horizontalHeader()->setFont(FTitleFont);
@@ -1724,7 +1844,6 @@ bool TvlDBGridV::OrientedKeyDown(int Key, bool Ctrl)
             return false;
         }
     }
-    const bool rowSelect = FOptions & dgRowSelect;
     switch (Key) {
     case Qt::Key_Up:
         if (ds->state() == db::DataSet::State::Insert && !ds->isModified() && !FDataLink.IsModified()
@@ -1739,35 +1858,19 @@ bool TvlDBGridV::OrientedKeyDown(int Key, bool Ctrl)
                 CancelUntouchedInsert();
             return true;
         }
-        MoveRecord(1, true);
-        if (ds->eof() && CanAppend()) {
-            ClearSelection();
-            HideEditor();
-            ds->append();
-            FDataLink.ClearModified();
-            SyncCurrent();
-        }
+        NextRecordOrAppend();
         return true;
     case Qt::Key_PageUp:
-    case Qt::Key_PageDown: {
-        ClearSelection();
-        const qsizetype page = VisibleRowCount();
-        MoveToRecord(std::max<qsizetype>(0, ds->recNo() + (Key == Qt::Key_PageDown ? page : -page)));
+    case Qt::Key_PageDown:
+        MovePage(Key == Qt::Key_PageDown ? 1 : -1, VisibleRowCount());
         return true;
-    }
     case Qt::Key_Left:
-        if (rowSelect)
-            MoveRecord(-1, false);
-        else
-            MoveCol(Col() - 1, -1);
+        MoveAlongFields(-1);
         return true;
     case Qt::Key_Right:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (rowSelect)
-            MoveRecord(1, false);
-        else
-            MoveCol(Col() + 1, 1);
+        MoveAlongFields(1);
         return true;
     default:
         return false;
@@ -1800,25 +1903,8 @@ void TvlDBGridV::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X,
         return;
     if (cellRow >= 0 && cellRow < FTitleOffset)
         return;  // the title row belongs to the header (sizing, title clicks)
-    RunAction([&] {
-        db::DataSet* ds = DataSet();
-        if (!ds)
-            return;
-        WriteEditText();
-        HideEditor();
-        const qsizetype oldRow = ds->recNo();
-        const int oldCol = Col();
-        const bool inIndicator = cellCol >= 0 && cellCol < FIndicatorOffset;
-        if (cellRow >= FTitleOffset && cellRow - FTitleOffset != oldRow)
-            MoveToRecord(cellRow - FTitleOffset);
-        if (cellCol >= FIndicatorOffset)
-            MoveCol(cellCol, 0);
-        PressSelection(oldRow, inIndicator, FLineEnd);
-        if (Button == Qt::LeftButton && cellCol >= FIndicatorOffset && oldRow == ds->recNo()
-            && oldCol == Col() && cellRow - FTitleOffset == oldRow)
-            ShowEditor();
-        FPressed = Button == Qt::LeftButton;
-    });
+    PressCell(Button, cellRow >= FTitleOffset ? cellRow - FTitleOffset : -1, cellCol,
+              cellCol >= 0 && cellCol < FIndicatorOffset);
 }
 
 bool TvlDBGridV::eventFilter(QObject* Watched, QEvent* e)
@@ -1890,18 +1976,6 @@ void TvlDBGridV::focusOutEvent(QFocusEvent* e)
 
 TGridCopyRange TvlDBGridV::CopyRange() const
 {
-    TGridCopyRange range;
-    range.Start = FLineStart;
-    range.End = FLineEnd;
-    range.Whole = G_bGridVWholeRows;
-    range.Visible.assign(size_t(DataSet()->fieldCount()), true);
-    for (int i = 0; i < FColumns.Count(); ++i) {
-        const int field = FColumns.Items(i)->Field();
-        if (field >= 0 && !FColumns.Items(i)->Showing())
-            range.Visible[size_t(field)] = false;
-    }
-    // Columns the user moved are copied in the order they stand.
-    range.Order = CopyOrder();
-    return range;
+    return FieldLinesCopyRange(FColumns);
 }
 

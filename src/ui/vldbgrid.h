@@ -108,6 +108,8 @@ enum TColumnValue {
 using TColumnValues = unsigned;
 enum TColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone };
 enum TDBGridColumnsState { csDefault, csCustomized };
+template <class TLine, class TSelf, class TGrid>
+class TDBGridLineList;
 
 /// The title cell of a column. Assigned values live in the column's AssignedValues.
 class TColumnTitle {
@@ -169,7 +171,9 @@ public:
 
 private:
     friend class TDBGridColumns;
+    friend class TDBGridLineList<TColumn, TDBGridColumns, TvlDBGridV>;
     friend class TColumnTitle;
+    friend class TvlCustomDBGrid;
     friend class TvlDBGridV;
     void Changed();
     bool DefaultLinked() const;
@@ -186,31 +190,42 @@ private:
     TColumnTitle FTitle{this};
 };
 
-/// The grid's columns: default ones the grid makes from the fields, or customised ones.
-class TDBGridColumns {
+/// The lines of a grid (TLine: TColumn or TRow), owned, in the order they stand; TSelf is the
+/// collection deriving from this one, which each line is made with.
+template <class TLine, class TSelf, class TGrid>
+class TDBGridLineList {
 public:
-    explicit TDBGridColumns(TvlDBGridV* Grid) : FGrid(Grid) {}
-    TvlDBGridV* Grid() const { return FGrid; }
+    explicit TDBGridLineList(TGrid* Grid) : FGrid(Grid) {}
+    TGrid* Grid() const { return FGrid; }
     int Count() const { return int(FItems.size()); }
-    TColumn* Items(int Index) const { return FItems[size_t(Index)].get(); }
-    int IndexOf(const TColumn* Column) const;
-    /// A new customised column.
-    TColumn* Add();
-    /// A column the grid makes for a field (not stored).
-    TColumn* AddDefault();
+    TLine* Items(int Index) const { return FItems[size_t(Index)].get(); }
+    int IndexOf(const TLine* Line) const;
+    /// A new customised line.
+    TLine* Add();
+    /// A line the grid makes for a field (not stored).
+    TLine* AddDefault();
     void Clear();
+    /// csCustomized only when the first line is a stored one.
     TDBGridColumnsState State() const;
+    /// Moves a line to another position; the others close up.
+    void Move(int FromIndex, int ToIndex);
+
+protected:
+    TGrid* FGrid;
+    std::vector<std::unique_ptr<TLine>> FItems;
+};
+
+/// The grid's columns: default ones the grid makes from the fields, or customised ones.
+class TDBGridColumns : public TDBGridLineList<TColumn, TDBGridColumns, TvlDBGridV> {
+public:
+    using TDBGridLineList::TDBGridLineList;
     void SetState(TDBGridColumnsState Value);
     /// Empties the collection and adds one customised column per field of the data set.
     void RebuildColumns();
-    /// Moves a column to another position; the others close up.
-    void Move(int FromIndex, int ToIndex);
     void RestoreDefaults();
 
 private:
     friend class TColumn;
-    TvlDBGridV* FGrid;
-    std::vector<std::unique_ptr<TColumn>> FItems;
 };
 
 enum TDBGridOption {
@@ -238,6 +253,7 @@ QString GridCellText(const db::DataSet& DataSet, qsizetype Row, int Field);
 QString GridDisplayText(const QModelIndex& Index);
 
 struct TGridCopyRange;
+class TvlIndicatorHeader;
 
 /// What both data grids share, whichever way they turn the records: the link, the selected
 /// records, the options, the record moves, the keys that mean the same in both, the cell editor
@@ -311,12 +327,17 @@ public:
     std::function<void()> OnDblClick;
 
 protected:
-    explicit TvlCustomDBGrid(QWidget* parent);
+    /// Transposed: the records are columns (the indicator header is the horizontal one).
+    TvlCustomDBGrid(QWidget* parent, bool Transposed);
 
+    /// Takes the data font of the options (the control-option applier of both grids).
+    virtual void ApplyDataOptions();
+
+    /// The header that paints the indicator images.
+    QHeaderView* IndicatorView() const;
     // The orientation.
-    /// The header that paints the indicator images; the header whose sections the user sizes;
-    /// the header of the field lines' titles, whose sections the user moves.
-    virtual QHeaderView* IndicatorView() const = 0;
+    /// The header whose sections the user sizes; the header of the field lines' titles, whose
+    /// sections the user moves.
     virtual QHeaderView* SizingHeader() const = 0;
     virtual QHeaderView* FieldHeader() const = 0;
     /// Number of field lines; the current one in grid numbering.
@@ -385,8 +406,31 @@ protected:
     void RemapFields(const std::vector<const TFieldBinding*>& Bindings);
     std::vector<int> CopyOrder() const;
 
+    // What both grids do over their lines (Lines: TDBGridColumns or TDBGridRows).
+    /// The layout's start: offsets, default lines made from the fields while the lines are the
+    /// default ones, the field map and the titles' places.
+    template <class TLines> void LayOutFieldLines(TLines& Lines);
+    /// The line at FromIndex follows its title section to ToIndex, and the field map with it;
+    /// false when nothing moved.
+    template <class TLines> bool MoveFieldLine(TLines& Lines, int FromIndex, int ToIndex);
+    template <class TLines> TGridCopyRange FieldLinesCopyRange(const TLines& Lines) const;
+
+    // Moves both grids make on their own axes.
+    /// The next record, with selection; past the last one a new record, where the grid may
+    /// append.
+    void NextRecordOrAppend();
+    /// One field line on (Direction 1 or -1), or one record with dgRowSelect.
+    void MoveAlongFields(int Direction);
+    /// Page records on (Direction 1 or -1), the selection cleared.
+    void MovePage(int Direction, qsizetype Page);
+    /// A press on a cell after the grid took the focus: Record is the pressed record (-1 for
+    /// none), RawLine its field line in grid numbering (-1 for none), InIndicator a press on the
+    /// indicator. Moves there, selects, and opens the editor on a press of the current cell.
+    void PressCell(Qt::MouseButton Button, qsizetype Record, int RawLine, bool InIndicator);
+
     TGridDataLink FDataLink;
     db::DataSetModel* FModel = nullptr;
+    TvlIndicatorHeader* FIndicatorHeader = nullptr;
     TBookmarkList FBookmarks;
     QPixmap FIndicators[5];
     QFont FTitleFont;
@@ -405,7 +449,6 @@ protected:
     bool FInLineExit = false;
 };
 
-class TvlIndicatorHeader;
 class TvlDBGridDelegate;
 
 /// The data grid with one record per row. The data set is not owned.
@@ -469,7 +512,6 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     bool eventFilter(QObject* Watched, QEvent* e) override;
 
-    QHeaderView* IndicatorView() const override;
     QHeaderView* SizingHeader() const override { return horizontalHeader(); }
     QHeaderView* FieldHeader() const override { return horizontalHeader(); }
     int FieldLineCount() const override;
@@ -487,7 +529,6 @@ protected:
     bool& WholeFlag() const override;
 
 private:
-    friend class TvlIndicatorHeader;
     friend class TvlDBGridDelegate;
     friend class TColumn;
 
@@ -503,8 +544,6 @@ private:
     qsizetype BottomRow() const;
 
     TDBGridColumns FColumns{this};
-    TvlIndicatorHeader* FIndicatorHeader = nullptr;
-    TvlDBGridDelegate* FDelegate = nullptr;
     TGridCoord FSelectedCell;
     bool FUpdateFields = true;
     int FDefaultRowHeight = 0;

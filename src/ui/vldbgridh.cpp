@@ -6,6 +6,7 @@
 #include "db/databaseerror.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
+#include "ui/vldbgridparts.h"
 #include "ui/vlgridcopy.h"
 
 #include <QApplication>
@@ -213,47 +214,6 @@ void TRow::Assign(const TRow& Source)
         g->LayoutChanged();
 }
 
-int TDBGridRows::IndexOf(const TRow* Row) const
-{
-    for (size_t i = 0; i < FItems.size(); ++i) {
-        if (FItems[i].get() == Row)
-            return int(i);
-    }
-    return -1;
-}
-
-TRow* TDBGridRows::Add()
-{
-    FItems.push_back(std::make_unique<TRow>(this));
-    return FItems.back().get();
-}
-
-TRow* TDBGridRows::AddDefault()
-{
-    TRow* r = Add();
-    r->FStored = false;
-    return r;
-}
-
-void TDBGridRows::Clear()
-{
-    FItems.clear();
-}
-
-void TDBGridRows::Move(int FromIndex, int ToIndex)
-{
-    if (FromIndex == ToIndex || FromIndex < 0 || ToIndex < 0 || FromIndex >= Count() || ToIndex >= Count())
-        return;
-    std::unique_ptr<TRow> moved = std::move(FItems[size_t(FromIndex)]);
-    FItems.erase(FItems.begin() + FromIndex);
-    FItems.insert(FItems.begin() + ToIndex, std::move(moved));
-}
-
-TDBGridColumnsState TDBGridRows::State() const
-{
-    return !FItems.empty() && FItems.front()->Stored() ? csCustomized : csDefault;
-}
-
 void TDBGridRows::SetState(TDBGridColumnsState Value)
 {
     if (Value == State())
@@ -405,76 +365,10 @@ void TDBGridRows::LoadFromFile(const QString& FileName)
 
 // --- painting ---------------------------------------------------------------------------------
 
-// The indicator row: the current and selected records' images, arrows pointing down.
-class TvlIndicatorRow : public QHeaderView {
-public:
-    explicit TvlIndicatorRow(TvlDBGridH* Grid) : QHeaderView(Qt::Horizontal, Grid), FGrid(Grid)
-    {
-        setSectionsClickable(false);
-        setHighlightSections(false);
-        setMinimumSectionSize(8);
-    }
-
-protected:
-    void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override
-    {
-        p->save();
-        p->fillRect(rect, palette().button());
-        p->setPen(palette().mid().color());
-        p->drawLine(rect.topRight(), rect.bottomRight());
-        p->drawLine(rect.bottomLeft(), rect.bottomRight());
-        const int image = FGrid->IndicatorImage(logicalIndex);
-        if (image >= 0) {
-            const QPixmap& pm = FGrid->Indicator(image);
-            p->drawPixmap(rect.left() + 2 - 1, rect.top() + (rect.height() - pm.height()) / 2, pm);
-        }
-        p->restore();
-    }
-
-private:
-    TvlDBGridH* FGrid;
-};
-
-static void MakeIndicatorsH(QPixmap* Images)
-{
-    const QSize size(11, 8);
-    for (int i = 0; i < 5; ++i) {
-        Images[i] = QPixmap(size);
-        Images[i].fill(Qt::transparent);
-        QPainter p(&Images[i]);
-        p.setPen(Qt::black);
-        p.setBrush(Qt::black);
-        switch (i) {
-        case 0:
-        case 4: {
-            const QPoint tri[3] = {QPoint(1, 1), QPoint(5, 5), QPoint(9, 1)};
-            p.drawPolygon(tri, 3);
-            if (i == 4)
-                p.drawRect(4, 6, 2, 1);
-            break;
-        }
-        case 1:
-            p.drawLine(1, 2, 1, 6);
-            p.drawLine(1, 4, 9, 4);
-            p.drawLine(9, 2, 9, 6);
-            break;
-        case 2:
-            p.drawLine(2, 4, 8, 4);
-            p.drawLine(5, 1, 5, 7);
-            p.drawLine(3, 2, 7, 6);
-            p.drawLine(3, 6, 7, 2);
-            break;
-        case 3:
-            p.drawEllipse(QRect(3, 2, 4, 4));
-            break;
-        }
-    }
-}
-
 // Model rows are fields and columns records (the proxy's view of the data set).
-class TvlDBGridHDelegate : public QStyledItemDelegate {
+class TvlDBGridHDelegate : public TvlDBGridEditDelegate {
 public:
-    explicit TvlDBGridHDelegate(TvlDBGridH* Grid) : QStyledItemDelegate(Grid), FGrid(Grid) {}
+    explicit TvlDBGridHDelegate(TvlDBGridH* Grid) : TvlDBGridEditDelegate(Grid), FGrid(Grid) {}
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -502,63 +396,20 @@ public:
         }
     }
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
-    {
-        auto* e = new TDBGridInplaceEdit(FGrid, parent);
-        if (const int dataRow = FGrid->DataLineOf(index.row()); dataRow >= 0 && dataRow < FGrid->Rows()->Count()) {
-            const TRow* row = FGrid->Rows()->Items(dataRow);
-            e->setFont(row->Font());
-            if (row->ButtonStyle() == cbsAuto)
-                e->SetPickList(row->PickList(), row->DropDownRows());
-            else if (row->ButtonStyle() == cbsEllipsis && FGrid->OnEditButtonClick)
-                e->SetEditButton(FGrid->OnEditButtonClick);
-        }
-        return e;
-    }
-
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        static_cast<QLineEdit*>(editor)->setText(GridDisplayText(index));
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        const QString s = static_cast<QLineEdit*>(editor)->text();
-        if (s == GridDisplayText(index))
-            return;
-        // The text in the grid's own formats goes back in the server's.
-        const db::DataSet* ds = FGrid->DataSet();
-        model->setData(index, ds ? FieldValueFromText(ds->field(index.row()), s) : QVariant(s), Qt::EditRole);
-        FGrid->DataLink()->Modified();
-    }
-
 protected:
-    bool eventFilter(QObject* object, QEvent* event) override
+    int FieldOf(const QModelIndex& Index) const override { return Index.row(); }
+
+    void SetUpEditor(TDBGridInplaceEdit* Editor, const QModelIndex& Index) const override
     {
-        auto* editor = qobject_cast<QWidget*>(object);
-        if (editor && event->type() == QEvent::KeyPress) {
-            auto* ke = static_cast<QKeyEvent*>(event);
-            switch (ke->key()) {
-            case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_PageUp: case Qt::Key_PageDown:
-            case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Escape:
-                if (ke->key() == Qt::Key_Down && (ke->modifiers() & Qt::AltModifier))
-                    break;
-                if (ke->key() == Qt::Key_Escape) {
-                    emit closeEditor(editor, NoHint);
-                } else {
-                    emit commitData(editor);
-                    emit closeEditor(editor, NoHint);
-                }
-                {
-                    QKeyEvent copy(ke->type(), ke->key(), ke->modifiers(), ke->text());
-                    QCoreApplication::sendEvent(FGrid, &copy);
-                }
-                return true;
-            default:
-                break;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
+        const int dataRow = FGrid->DataLineOf(Index.row());
+        if (dataRow < 0 || dataRow >= FGrid->Rows()->Count())
+            return;
+        const TRow* row = FGrid->Rows()->Items(dataRow);
+        Editor->setFont(row->Font());
+        if (row->ButtonStyle() == cbsAuto)
+            Editor->SetPickList(row->PickList(), row->DropDownRows());
+        else if (row->ButtonStyle() == cbsEllipsis && FGrid->OnEditButtonClick)
+            Editor->SetEditButton(FGrid->OnEditButtonClick);
     }
 
 private:
@@ -568,30 +419,13 @@ private:
 // --- grid -------------------------------------------------------------------------------------
 
 TvlDBGridH::TvlDBGridH(QWidget* parent)
-    : TvlCustomDBGrid(parent)
+    : TvlCustomDBGrid(parent, true)
 {
-    static const bool registered = [] {
-        RegisterControlOptionApplier([](QWidget* w) {
-            auto* grid = qobject_cast<TvlDBGridH*>(w);
-            if (grid) {
-                grid->setFont(StoredFont(G_Option.DataFontName, G_Option.DataFontSize, true));
-                const QFontMetrics fm(grid->font());
-                grid->SetDefaultColWidth(fm.horizontalAdvance(QString(std::max(1, G_Option.DataColWidthH), QLatin1Char('A'))));
-            }
-            return grid != nullptr;
-        });
-        return true;
-    }();
-    (void)registered;
-
-    MakeIndicatorsH(FIndicators);
     FProxy = new QTransposeProxyModel(this);
     FProxy->setSourceModel(FModel);
     setModel(FProxy);
-    FIndicatorRow = new TvlIndicatorRow(this);
-    setHorizontalHeader(FIndicatorRow);
-    FDelegate = new TvlDBGridHDelegate(this);
-    setItemDelegate(FDelegate);
+    setHorizontalHeader(FIndicatorHeader);
+    setItemDelegate(new TvlDBGridHDelegate(this));
     setHorizontalScrollMode(ScrollPerItem);
     setVerticalScrollMode(ScrollPerPixel);
     verticalHeader()->setSectionsClickable(false);
@@ -599,12 +433,12 @@ TvlDBGridH::TvlDBGridH(QWidget* parent)
     verticalHeader()->setHighlightSections(false);
     verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    FIndicatorRow->setSectionResizeMode(QHeaderView::Interactive);
-    FIndicatorRow->setDefaultSectionSize(FDefaultColWidth);
+    FIndicatorHeader->setSectionResizeMode(QHeaderView::Interactive);
+    FIndicatorHeader->setDefaultSectionSize(FDefaultColWidth);
     viewport()->installEventFilter(this);
-    FIndicatorRow->viewport()->installEventFilter(this);
+    FIndicatorHeader->viewport()->installEventFilter(this);
     verticalHeader()->viewport()->installEventFilter(this);
-    connect(FIndicatorRow, &QHeaderView::sectionResized, this, &TvlDBGridH::OnSectionResized);
+    connect(FIndicatorHeader, &QHeaderView::sectionResized, this, &TvlDBGridH::OnSectionResized);
     connect(verticalHeader(), &QHeaderView::sectionMoved, this,
             [this](int, int OldVisual, int NewVisual) { RowMoved(OldVisual, NewVisual); });
     connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, &TvlDBGridH::OnRecordScroll);
@@ -613,14 +447,16 @@ TvlDBGridH::TvlDBGridH(QWidget* parent)
 
 TvlDBGridH::~TvlDBGridH() = default;
 
-QHeaderView* TvlDBGridH::IndicatorView() const
+void TvlDBGridH::ApplyDataOptions()
 {
-    return FIndicatorRow;
+    TvlCustomDBGrid::ApplyDataOptions();
+    const QFontMetrics fm(font());
+    SetDefaultColWidth(fm.horizontalAdvance(QString(std::max(1, G_Option.DataColWidthH), QLatin1Char('A'))));
 }
 
 QHeaderView* TvlDBGridH::SizingHeader() const
 {
-    return FIndicatorRow;
+    return FIndicatorHeader;
 }
 
 bool& TvlDBGridH::WholeFlag() const
@@ -643,14 +479,7 @@ QModelIndex TvlDBGridH::CellIndex(qsizetype Record, int DataRow) const
 // The title's section has moved already; the row follows it in Rows, and the field map with it.
 void TvlDBGridH::RowMoved(int FromIndex, int ToIndex)
 {
-    if (FInLayout || FromIndex == ToIndex)
-        return;
-    FRows.Move(FromIndex, ToIndex);
-    std::vector<const TFieldBinding*> bindings;
-    for (int i = 0; i < FRows.Count(); ++i)
-        bindings.push_back(&FRows.Items(i)->Binding());
-    RemapFields(bindings);
-    if (OnRowMoved)
+    if (MoveFieldLine(FRows, FromIndex, ToIndex) && OnRowMoved)
         OnRowMoved(FromIndex, ToIndex);
 }
 
@@ -685,7 +514,7 @@ void TvlDBGridH::SetDefaultColWidth(int Value)
     FDefaultColWidth = Value;
     const bool was = FInLayout;
     FInLayout = true;
-    FIndicatorRow->setDefaultSectionSize(Value);
+    FIndicatorHeader->setDefaultSectionSize(Value);
     FInLayout = was;
 }
 
@@ -701,36 +530,18 @@ void TvlDBGridH::LayoutChanged()
     if (FInLayout)
         return;
     FInLayout = true;
-    FIndicatorOffset = (FOptions & dgIndicator) ? 1 : 0;
-    FTitleOffset = (FOptions & dgTitles) ? 1 : 0;
-    FDataLink.ClearMapping();
-    db::DataSet* ds = DataSet();
-    verticalHeader()->setSectionsMovable(FOptions & dgColumnResize);
-    if (FRows.State() == csDefault) {
-        FRows.Clear();
-        if (ds) {
-            // Rows the user moved keep their places while the fields stay the same.
-            for (const int i : FieldOrderShown())
-                FRows.AddDefault()->FBinding = TFieldBinding(i, ds->field(i).name);
-        }
-    }
-    if (ds) {
-        FDataLink.SetSparseMap(FRows.State() == csCustomized);
-        for (int i = 0; i < FRows.Count(); ++i)
-            FDataLink.AddMapping(FRows.Items(i)->Binding());
-        PlaceTitles();
-    }
+    LayOutFieldLines(FRows);
     const QFontMetrics fm(font());
     FDefaultRowHeight = fm.boundingRect(QStringLiteral("Wg")).height() + 3 + ((FOptions & dgRowLines) ? 1 : 0);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(FDefaultRowHeight);
-    FIndicatorRow->setVisible(FIndicatorOffset > 0);
-    FIndicatorRow->setFixedHeight(QFontMetrics(FTitleFont).boundingRect(QStringLiteral("Wg")).height() + 4);
+    FIndicatorHeader->setVisible(FIndicatorOffset > 0);
+    FIndicatorHeader->setFixedHeight(QFontMetrics(FTitleFont).boundingRect(QStringLiteral("Wg")).height() + 4);
     verticalHeader()->setVisible(FTitleOffset > 0);
     verticalHeader()->setFont(FTitleFont);
     for (int i = 0; i < FRows.Count() && i < FProxy->rowCount(); ++i)
         setRowHidden(ModelLine(i), !FRows.Items(i)->Showing());
-    FIndicatorRow->setDefaultSectionSize(FDefaultColWidth);
+    FIndicatorHeader->setDefaultSectionSize(FDefaultColWidth);
     UpdateTitleWidth();
     FInLayout = false;
     RepaintAll();
@@ -834,7 +645,6 @@ qsizetype TvlDBGridH::RightCol() const
 
 bool TvlDBGridH::OrientedKeyDown(int Key, bool Ctrl)
 {
-    db::DataSet* ds = DataSet();
     const int lastRow = FProxy->rowCount() - 1 + FIndicatorOffset;
     if (Ctrl) {
         switch (Key) {
@@ -854,42 +664,25 @@ bool TvlDBGridH::OrientedKeyDown(int Key, bool Ctrl)
             return false;
         }
     }
-    const bool rowSelect = FOptions & dgRowSelect;
     switch (Key) {
     case Qt::Key_Left:
         MoveRecord(-1, true);
         return true;
     case Qt::Key_Right:
-        MoveRecord(1, true);
-        if (ds->eof() && CanAppend()) {
-            ClearSelection();
-            HideEditor();
-            ds->append();
-            FDataLink.ClearModified();
-            SyncCurrent();
-        }
+        NextRecordOrAppend();
         return true;
     case Qt::Key_Up:
-        if (rowSelect)
-            MoveRecord(-1, false);
-        else
-            MoveRow(Row() - 1, -1);
+        MoveAlongFields(-1);
         return true;
     case Qt::Key_Down:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (rowSelect)
-            MoveRecord(1, false);
-        else
-            MoveRow(Row() + 1, 1);
+        MoveAlongFields(1);
         return true;
     case Qt::Key_PageUp:
-    case Qt::Key_PageDown: {
-        ClearSelection();
-        const qsizetype page = VisibleColCount();
-        MoveToRecord(std::max<qsizetype>(0, ds->recNo() + (Key == Qt::Key_PageDown ? page : -page)));
+    case Qt::Key_PageDown:
+        MovePage(Key == Qt::Key_PageDown ? 1 : -1, VisibleColCount());
         return true;
-    }
     default:
         return false;
     }
@@ -902,7 +695,7 @@ void TvlDBGridH::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X,
     if (focusPolicy() != Qt::NoFocus)
         setFocus(Qt::MouseFocusReason);
     const int titleWidth = FTitleOffset ? verticalHeader()->width() : 0;
-    const int indicatorHeight = FIndicatorOffset ? FIndicatorRow->height() : 0;
+    const int indicatorHeight = FIndicatorOffset ? FIndicatorHeader->height() : 0;
     int cellCol = -1;
     int cellRow = -1;
     if (X < titleWidth)
@@ -917,34 +710,18 @@ void TvlDBGridH::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X,
         return;
     if (cellCol >= 0 && cellCol < FTitleOffset)
         return;  // the title column belongs to its header
-    RunAction([&] {
-        db::DataSet* ds = DataSet();
-        if (!ds)
-            return;
-        WriteEditText();
-        HideEditor();
-        const qsizetype oldRecord = ds->recNo();
-        const int oldRow = Row();
-        const bool inIndicator = cellRow >= 0 && cellRow < FIndicatorOffset;
-        if (cellCol >= FTitleOffset && cellCol - FTitleOffset != oldRecord)
-            MoveToRecord(cellCol - FTitleOffset);
-        if (cellRow >= FIndicatorOffset)
-            MoveRow(cellRow, 0);
-        PressSelection(oldRecord, inIndicator, FLineEnd);
-        if (Button == Qt::LeftButton && cellRow >= FIndicatorOffset && oldRecord == ds->recNo() && oldRow == Row()
-            && cellCol - FTitleOffset == oldRecord)
-            ShowEditor();
-    });
+    PressCell(Button, cellCol >= FTitleOffset ? cellCol - FTitleOffset : -1, cellRow,
+              cellRow >= 0 && cellRow < FIndicatorOffset);
 }
 
 bool TvlDBGridH::eventFilter(QObject* Watched, QEvent* e)
 {
     const bool onCells = Watched == viewport();
-    const bool onIndicator = FIndicatorRow && Watched == FIndicatorRow->viewport();
+    const bool onIndicator = FIndicatorHeader && Watched == FIndicatorHeader->viewport();
     if ((onCells || onIndicator) && e->type() == QEvent::MouseButtonPress) {
         auto* me = static_cast<QMouseEvent*>(e);
         // The indicator row's column edges are for resizing the record columns.
-        if (onIndicator && FIndicatorRow->cursor().shape() == Qt::SplitHCursor)
+        if (onIndicator && FIndicatorHeader->cursor().shape() == Qt::SplitHCursor)
             return QTableView::eventFilter(Watched, e);
         const QPoint p = static_cast<QWidget*>(Watched)->mapTo(this, me->position().toPoint())
             - QPoint(frameWidth(), frameWidth());
@@ -1042,17 +819,5 @@ void TvlDBGridH::wheelEvent(QWheelEvent* e)
 
 TGridCopyRange TvlDBGridH::CopyRange() const
 {
-    TGridCopyRange range;
-    range.Start = FLineStart;
-    range.End = FLineEnd;
-    range.Whole = G_bGridHWholeColumns;
-    range.Visible.assign(size_t(DataSet()->fieldCount()), true);
-    for (int i = 0; i < FRows.Count(); ++i) {
-        const int field = FRows.Items(i)->Field();
-        if (field >= 0 && !FRows.Items(i)->Showing())
-            range.Visible[size_t(field)] = false;
-    }
-    // Rows the user moved are copied in the order they stand.
-    range.Order = CopyOrder();
-    return range;
+    return FieldLinesCopyRange(FRows);
 }

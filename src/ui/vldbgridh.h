@@ -102,7 +102,9 @@ public:
 
 private:
     friend class TDBGridRows;
+    friend class TDBGridLineList<TRow, TDBGridRows, TvlDBGridH>;
     friend class TRowTitle;
+    friend class TvlCustomDBGrid;
     friend class TvlDBGridH;
     /// The grid repaints this row only: rows carry no size.
     void Changed();
@@ -126,23 +128,12 @@ private:
 };
 
 /// The grid's rows: default ones made from the fields, or customised ones.
-class TDBGridRows {
+class TDBGridRows : public TDBGridLineList<TRow, TDBGridRows, TvlDBGridH> {
 public:
-    explicit TDBGridRows(TvlDBGridH* Grid) : FGrid(Grid) {}
-    TvlDBGridH* Grid() const { return FGrid; }
-    int Count() const { return int(FItems.size()); }
-    TRow* Items(int Index) const { return FItems[size_t(Index)].get(); }
-    int IndexOf(const TRow* Row) const;
-    TRow* Add();
-    TRow* AddDefault();
-    void Clear();
-    /// csCustomized only when the first row is a stored one.
-    TDBGridColumnsState State() const;
+    using TDBGridLineList::TDBGridLineList;
     void SetState(TDBGridColumnsState Value);
     void RebuildRows();
     void RestoreDefaults();
-    /// Moves a row to another position; the others close up.
-    void Move(int FromIndex, int ToIndex);
     /// Replaces the rows with customised copies of Source's rows; the grid lays out once.
     void Assign(const TDBGridRows& Source);
 
@@ -155,13 +146,8 @@ public:
     void LoadFromStream(QIODevice& Device);
     void SaveToFile(const QString& FileName) const;
     void LoadFromFile(const QString& FileName);
-
-private:
-    TvlDBGridH* FGrid;
-    std::vector<std::unique_ptr<TRow>> FItems;
 };
 
-class TvlIndicatorRow;
 class TvlDBGridHDelegate;
 
 /// The data grid with one record per grid column. The data set is not owned.
@@ -220,7 +206,7 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
 
-    QHeaderView* IndicatorView() const override;
+    void ApplyDataOptions() override;
     QHeaderView* SizingHeader() const override;
     int FieldLineCount() const override;
     int CurrentFieldLine() const override { return Row(); }
@@ -239,7 +225,6 @@ protected:
 
 private:
     friend class TRow;
-    friend class TvlIndicatorRow;
     friend class TvlDBGridHDelegate;
 
     void UpdateTitleWidth();
@@ -254,8 +239,6 @@ private:
 
     QTransposeProxyModel* FProxy = nullptr;
     TDBGridRows FRows{this};
-    TvlIndicatorRow* FIndicatorRow = nullptr;
-    TvlDBGridHDelegate* FDelegate = nullptr;
     int FDefaultColWidth = 64;
     int FDefaultRowHeight = 0;
     int FTitlePressed = -1;      // the title row a left press went down on, -1: none

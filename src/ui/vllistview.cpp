@@ -37,6 +37,16 @@ public:
         size.setHeight(std::max(size.height(), tallSize.height()));
         return size;
     }
+
+protected:
+    // Without full-row selection only the caption shows the row selected.
+    void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override
+    {
+        QStyledItemDelegate::initStyleOption(Option, Index);
+        const auto* list = qobject_cast<const TvlListView*>(Option->widget);
+        if (list && !list->RowSelect() && Index.column() > 0)
+            Option->state &= ~QStyle::State_Selected;
+    }
 };
 
 // --- TvlListView ---
@@ -112,6 +122,13 @@ void TvlListView::MeasureHeaderAsPainted()
     measured->setTextElideMode(qtHeader->textElideMode());
     setHeader(measured);
     ConnectHeader();
+}
+
+void TvlListView::SetRowSelect(bool Value)
+{
+    FRowSelect = Value;
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    viewport()->update();
 }
 
 void TvlListView::SetViewStyle(TViewStyle Value)

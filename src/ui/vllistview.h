@@ -37,6 +37,13 @@ public:
     TViewStyle ViewStyle() const { return FViewStyle; }
     void SetViewStyle(TViewStyle Value);
 
+    /// Whether a selected row shows selected across every column, or in its caption alone (a list
+    /// view without full-row selection). Either way a click on any column selects the row as a
+    /// whole: selecting single cells would let a row count as unselected (QTreeWidgetItem's flag)
+    /// while one of its cells is, when one cell of it is selected and another left in one step.
+    bool RowSelect() const { return FRowSelect; }
+    void SetRowSelect(bool Value);
+
     /// Sizes the header's sections with the font their captions are painted in rather than Qt's
     /// bold one. Call before the first column is added. Same height as long as the bold face is
     /// as tall as the regular one; widths of columns sized to their captions may come out narrower.
@@ -58,6 +65,7 @@ private:
 
     int FSortID = 1;
     TViewStyle FViewStyle = vsReport;
+    bool FRowSelect = true;
 };
 
 /// A list row whose column texts live in one list that the view reads on demand. A plain item

@@ -11,8 +11,10 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -257,6 +259,8 @@ void TvlMemo::AssignEditorProp(const TvlMemoProp& Prop)
     rulerFont.setBold(false);
     FRuler->setFont(rulerFont);
     LayoutRuler();
+    // The ruler and the line height decide the editor's least height.
+    updateGeometry();
     FRuler->update();
     viewport()->update();
     emit EditorPropAssigned();
@@ -354,6 +358,17 @@ void TvlMemo::LayoutRuler()
     FRuler->setVisible(top > 0);
 }
 
+QSize TvlMemo::minimumSizeHint() const
+{
+    constexpr int kLines = 3;
+    QSize size = QsciScintilla::minimumSizeHint();
+    int height = 2 * frameWidth() + FRuler->RulerHeight() + std::max(0, FProp.MarginTop) + kLines * textHeight(0);
+    if (horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && SendScintilla(SCI_GETHSCROLLBAR))
+        height += horizontalScrollBar()->sizeHint().height();
+    size.setHeight(std::max(size.height(), height));
+    return size;
+}
+
 void TvlMemo::resizeEvent(QResizeEvent* e)
 {
     QsciScintilla::resizeEvent(e);
@@ -425,13 +440,14 @@ bool TvlMemo::IsChanged() const
 
 bool TvlMemo::IsNull() const
 {
-    const QString t = text();
-    qsizetype from = 0, to = t.size();
-    while (from < to && t[from].unicode() <= 0x20)
-        ++from;
-    while (to > from && t[to - 1].unicode() <= 0x20)
-        --to;
-    return from == to;
+    // Read in the editor's own bytes, up to the first one that is no blank: the edit commands
+    // ask this several times a second, and text() copied and decoded the whole document each
+    // time. A byte over 0x20 is no blank in any encoding the editor holds (UTF-8 included).
+    const long length = SendScintilla(SCI_GETLENGTH);
+    for (long i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(i))) > 0x20)
+            return false;
+    return true;
 }
 
 void TvlMemo::Jump(int Line)
@@ -795,20 +811,24 @@ void TvlMemo::paintEvent(QPaintEvent* e)
 {
     QsciScintilla::paintEvent(e);
     QPainter p(viewport());
-    PaintMarks(p);
+    PaintMarks(p, e->rect());
 }
 
 // The marks Scintilla does not draw in this form: blanks, tabs, line ends, the end of the
-// text and the caret-row underline, for the lines in view.
-void TvlMemo::PaintMarks(QPainter& p)
+// text and the caret-row underline, for the lines in view that Area (the part of the viewport
+// being painted) meets: the caret's blink repaints a sliver twice a second, and measuring every
+// blank of the page for it kept the process busy while nobody typed.
+void TvlMemo::PaintMarks(QPainter& p, const QRect& Area)
 {
     const TvlMemoProp& prop = FProp;
     const int count = lines();
+    const int lineHeight = std::max(1, int(SendScintilla(SCI_TEXTHEIGHT, 0)));
     const int firstVisible = int(SendScintilla(SCI_GETFIRSTVISIBLELINE));
     const int onScreen = int(SendScintilla(SCI_LINESONSCREEN)) + 1;
-    const int firstRow = int(SendScintilla(SCI_DOCLINEFROMVISIBLE, firstVisible));
-    const int lastRow = std::min(count - 1, int(SendScintilla(SCI_DOCLINEFROMVISIBLE, firstVisible + onScreen)));
-    const int lineHeight = int(SendScintilla(SCI_TEXTHEIGHT, 0));
+    const int top = std::clamp(Area.top() / lineHeight, 0, onScreen);
+    const int bottom = std::clamp(Area.bottom() / lineHeight + 1, top, onScreen);
+    const int firstRow = int(SendScintilla(SCI_DOCLINEFROMVISIBLE, firstVisible + top));
+    const int lastRow = std::min(count - 1, int(SendScintilla(SCI_DOCLINEFROMVISIBLE, firstVisible + bottom)));
     const int barRight = TextLeft() + int(SendScintilla(SCI_GETXOFFSET)) - int(SendScintilla(SCI_GETMARGINLEFT));
     auto X = [this](long pos) { return int(SendScintilla(SCI_POINTXFROMPOSITION, 0, pos)); };
     auto Y = [this](long pos) { return int(SendScintilla(SCI_POINTYFROMPOSITION, 0, pos)); };

@@ -141,6 +141,9 @@ public:
 
     /// The column ruler above the text (hidden when the settings hide it).
     QWidget* Ruler() const;
+    /// Room for a few lines of text below the ruler, so that no container squeezes the editor
+    /// to a strip its user cannot read.
+    QSize minimumSizeHint() const override;
     TvlSQLLexer* SQLLexer() const { return FLexer; }
     /// The text of the line-number bar for Row ("" without one).
     QString LineNumberText(int Row) const;
@@ -211,7 +214,7 @@ private:
     void UpdateLineNumbers(int FromRow);
     void UpdateBarWidth();
     void LayoutRuler();
-    void PaintMarks(QPainter& p);
+    void PaintMarks(QPainter& p, const QRect& Area);
     void ResetSelectState();
     int TextLeft() const;
     int ColumnWidth() const;

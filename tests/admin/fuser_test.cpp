@@ -135,6 +135,16 @@ protected:
 
     QString ShowCreate(const QString& Account) { return AdminValue(QStringLiteral("show create user ") + Account); }
 
+    // Compiles the window's source page, Yes to the question before it; the execution log, or
+    // "no run" when none ran.
+    QString CompileSource(QWidget* Window)
+    {
+        m_logs.clear();
+        testsupport::AnswerWith(QStringLiteral("Yes"));
+        Trigger(Window, "actCompile");
+        return m_logs.size() == 1 ? m_logs.first() : QStringLiteral("no run");
+    }
+
     // Clicks the left (granted) or right (grant option) box of a global privilege.
     static void ClickPrivilege(QWidget* Window, const QString& Name, bool Right)
     {
@@ -741,3 +751,112 @@ TEST_F(UserEditorTest, Issue107_SchemaPrivilegesAreGrantedAndRevokedInTheEditor)
 }
 
 }  // namespace
+
+// A source compile re-creates the account: with the password it had, the password keeps its age
+// (its expiry counts from there); a new password starts afresh. Read on a second session.
+TEST_F(UserEditorTest, Issue124_SourceCompileKeepsThePasswordsAgeUnlessThePasswordChanges)
+{
+    VLM_REQUIRE_SERVER();
+    logontest::ScratchAccount account(QStringLiteral("pw-124-age"));
+    ASSERT_TRUE(account.Ok()) << account.Error().toStdString();
+    const QString age = QStringLiteral("select json_value(Priv, '$.password_last_changed') from mysql.global_priv "
+                                       "where User = '%1' and Host = '127.0.0.1'")
+                            .arg(account.User());
+    // Set long ago, as if by a server of years past.
+    Admin(QStringLiteral("update mysql.global_priv set Priv = json_set(Priv, '$.password_last_changed', 1000000000) "
+                         "where User = '%1' and Host = '127.0.0.1'")
+              .arg(account.User()));
+    Admin(QStringLiteral("flush privileges"));
+    ASSERT_EQ(AdminValue(age), QStringLiteral("1000000000"));
+
+    TfrmUser* w = TfrmUser::Create(*m_owner, account.User() + QStringLiteral("@127.0.0.1"), omSource);
+    ASSERT_NE(w, nullptr);
+    TvlMemo* source = w->findChild<TfraMemo*>(QStringLiteral("fraMemo"))->Editor();
+    const QString text = source->text();
+    QString log = CompileSource(w);
+    EXPECT_FALSE(log.contains(QStringLiteral("《エラー》")) || log == QLatin1String("no run")) << log.toStdString();
+    EXPECT_EQ(AdminValue(age), QStringLiteral("1000000000"));
+    EXPECT_EQ(logontest::QueryOne(QStringLiteral("127.0.0.1"), testsupport::sandbox().port, account.User(),
+                                  account.Password(), QStringLiteral("select 1")),
+              QStringLiteral("1"));
+
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines)
+        if (line.startsWith(QStringLiteral("identified with")))
+            line = QStringLiteral("identified by 'New-pw-124'");
+    ASSERT_NE(lines.join(u'\n'), text);
+    source->setText(lines.join(u'\n'));
+    log = CompileSource(w);
+    EXPECT_FALSE(log.contains(QStringLiteral("《エラー》")) || log == QLatin1String("no run")) << log.toStdString();
+    EXPECT_GT(AdminValue(age).toLongLong(), 1000000000LL);
+    EXPECT_EQ(logontest::QueryOne(QStringLiteral("127.0.0.1"), testsupport::sandbox().port, account.User(),
+                                  QStringLiteral("New-pw-124"), QStringLiteral("select 1")),
+              QStringLiteral("1"));
+}
+
+// MariaDB lists a role among the accounts. It opens as a role: nothing of a sign-in to edit, a
+// CREATE ROLE text with its members and grants, which a source compile runs in its place, and
+// which is put back whole when the edited text fails.
+TEST_F(UserEditorTest, Issue124_ARoleOpensAsARoleAndItsSourceRebuildsIt)
+{
+    VLM_REQUIRE_SERVER();
+    logontest::ScratchAccount member(QStringLiteral("pw-124-role"));
+    ASSERT_TRUE(member.Ok()) << member.Error().toStdString();
+    const QString role = QStringLiteral("vlm124_role_%1").arg(QCoreApplication::applicationPid());
+    const QString quoted = QuoteIdentifier(role);
+    m_roles << quoted;
+    const QString db = m_database + QStringLiteral("_shop");
+    CreateDatabase(db);
+    Admin(QStringLiteral("create table %1.kind (id int)").arg(Quoted(db)));
+    Admin(QStringLiteral("create table %1.kind (id int)").arg(Quoted(m_database)));
+    Admin(QStringLiteral("create role ") + quoted);
+    Admin(QStringLiteral("grant select on %1.* to %2").arg(Quoted(db), quoted));
+    Admin(QStringLiteral("grant insert on %1.kind to %2").arg(Quoted(db), quoted));
+    Admin(QStringLiteral("grant %1 to `%2`@`127.0.0.1`").arg(quoted, member.User()));
+    const auto state = [&] {
+        QStringList out;
+        for (const QStringList& row : ReadCatalogRows(m_admin, QStringLiteral("show grants for ") + quoted, {}))
+            out << row.value(0);
+        for (const QStringList& row : ReadCatalogRows(
+                 m_admin, QStringLiteral("select concat(User, '@', Host, ' ', Admin_option) from mysql.roles_mapping "
+                                         "where Role = '%1'").arg(role), {}))
+            out << row.value(0);
+        out.sort();
+        return out;
+    };
+    const QStringList before = state();
+    ASSERT_EQ(before.size(), 5) << before.join(u'\n').toStdString();
+
+    TfrmUser* w = TfrmUser::Create(*m_owner, role + QStringLiteral("@"), omDefine);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("ROLE - ") + role + QStringLiteral(" @ ") + m_owner->SID());
+    for (const char* control : {"txtPassword1", "txtPassword2", "txtPlugin", "cmbSSL", "chkLock", "grpResource", "grpPassword"})
+        EXPECT_FALSE(Control<QWidget>(w, control)->isEnabled()) << control;
+    EXPECT_FALSE(Control<QCheckBox>(w, "chkLock")->isChecked());
+    EXPECT_TRUE(ObjectItems(w).contains(QStringLiteral("SELECT ON %1.*").arg(QuoteIdentifierIfNeeded(db))))
+        << ObjectItems(w).join(u'|').toStdString();
+
+    const QString script = AccountScript(role + QStringLiteral("@"));
+    EXPECT_TRUE(script.startsWith(QStringLiteral("create role %1").arg(QuoteIdentifierIfNeeded(role)))) << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("grant %1 to %2@`127.0.0.1`\r\n;")
+                                    .arg(QuoteIdentifierIfNeeded(role), QuoteIdentifierIfNeeded(member.User()))))
+        << script.toStdString();
+    EXPECT_FALSE(script.contains(QStringLiteral("create user"), Qt::CaseInsensitive)) << script.toStdString();
+
+    // The source compiled as it stands: the role is the same afterwards.
+    Control<QTabWidget>(w, "pagObject")->setCurrentIndex(1);
+    TvlMemo* source = w->findChild<TfraMemo*>(QStringLiteral("fraMemo"))->Editor();
+    const QString text = source->text();
+    QString log = CompileSource(w);
+    EXPECT_FALSE(log.contains(QStringLiteral("《エラー》")) || log == QLatin1String("no run")) << log.toStdString();
+    EXPECT_EQ(state(), before);
+
+    // A text that fails half way: the role comes back as it was.
+    source->setText(text + QStringLiteral("\ngrant no_such_privilege on *.* to %1\n;").arg(quoted));
+    log = CompileSource(w);
+    EXPECT_TRUE(log.contains(QStringLiteral("《エラー》"))) << log.toStdString();
+    EXPECT_EQ(state(), before);
+    // The edits stay for the user to mend; closed without them.
+    testsupport::AnswerWith(QStringLiteral("No"));
+    w->parentWidget()->close();
+}

@@ -211,7 +211,7 @@ TEST_F(ConnectionListTest, Issue62_ExportThenImportWithOverwriteChangesNothing)
     EXPECT_TRUE(xml.contains(QStringLiteral("CONSSHUSE=\"-1\" CONSSHMODE=\"1\"")));
 
     run = Click("actRead", Path(QStringLiteral("list.xml")), true);
-    EXPECT_EQ(run.FirstChecks, QList<bool>{true});
+    EXPECT_EQ(run.FirstChecks, QList<bool>{false});
     EXPECT_EQ(run.Texts.value(2), QStringLiteral("接続先リストを読み込みました。"));
     EXPECT_EQ(HistoryText().toStdString(), before.toStdString());
     EXPECT_EQ(Keyring(), keyringBefore);
@@ -352,6 +352,41 @@ TEST_F(ConnectionListTest, Issue62_HandMadeFileImportsAsWrittenAndItsCommandIsAs
     ASSERT_EQ(seen.size(), 1);
     EXPECT_TRUE(seen[0].startsWith(QStringLiteral("次のSSHコマンドを実行します。"))) << seen[0].toStdString();
     EXPECT_TRUE(seen[0].contains(ssh.Command));
+}
+
+// A file's entry that names a saved connection but leads elsewhere comes in as an entry of its
+// own even with overwriting chosen, and the user is told what differs; read again, the file
+// finds that entry as it is. An entry that leads the same way is overwritten.
+TEST_F(ConnectionListTest, Issue122_AnEntryThatLeadsElsewhereComesAsANewEntry)
+{
+    const TvlHistoryEntry alice = Entry(QStringLiteral("alice"), QStringLiteral("db1"), QStringLiteral("pw-a"));
+    const QString db000 = Store(alice);
+    const QString route = QStringLiteral(" CONSSHUSE=\"-1\" CONSSHMODE=\"0\" CONSSHFORWARD=\"1\" CONSSHHOST=\"gw\" "
+                                         "CONSSHPORT=\"22\" CONSSHWAITHOST=\"10.0.0.9\" CONSSHWAITPORT=\"3307\"");
+    Write(QStringLiteral("in.xml"), Document(QStringLiteral("VLCON-EDITION=\"VLM\" VLCON-VERSION=\"1.0\""),
+                                             {Def("alice", "DB1") + route, Def("alice", "db1", QStringLiteral("255"))}));
+    Open();
+    TRun run = Click("actRead", Path(QStringLiteral("in.xml")), true);
+    EXPECT_EQ(run.FirstChecks, QList<bool>{false});
+    EXPECT_EQ(run.Texts.value(2).toStdString(),
+              QStringLiteral("接続先リストを読み込みました。\n\n次の接続先は登録済みの接続先と接続経路が異なるため、上書きせず"
+                             "新しい接続先として登録しました。\nalice@DB1:3306/app (DB000 → DB001: "
+                             "SSHポートフォワーディングの使用、SSHの種別、SSHホスト、待受ホスト、待受ポート)")
+                  .toStdString());
+    QList<TvlHistoryEntry> rows = LoadConnectionHistory();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].KeyName, db000);
+    EXPECT_EQ(rows[0].SSHSetting, alice.SSHSetting);
+    EXPECT_EQ(rows[0].Password, QStringLiteral("pw-a"));
+    EXPECT_EQ(rows[0].BackgroundColor, 255);
+    EXPECT_EQ(rows[1].KeyName, QStringLiteral("DB001"));
+    EXPECT_TRUE(rows[1].SSHSetting.UseSSH);
+    EXPECT_EQ(rows[1].SSHSetting.WaitHost, QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(rows[1].Password, QString());
+
+    run = Click("actRead", Path(QStringLiteral("in.xml")), true);
+    EXPECT_EQ(run.Texts.value(2), QStringLiteral("接続先リストを読み込みました。"));
+    EXPECT_EQ(LoadConnectionHistory().size(), 2);
 }
 
 class OtherEditionTest : public ConnectionListTest {

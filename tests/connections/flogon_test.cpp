@@ -1,10 +1,13 @@
 #include "connections/flogon.h"
 
+#include "connections/connlist.h"
 #include "connections/dbhistory.h"
+#include "connections/fconnection.h"
 #include "connections/fobject.h"
 #include "connections/fssl.h"
 #include "connections/sshtunnel.h"
 #include "core/keyringtest.h"
+#include "core/settingsmigration.h"
 #include "core/vlregistry.h"
 #include "core/vlsub.h"
 #include "db/connection.h"
@@ -14,6 +17,7 @@
 #include "platform/settingsstore.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
+#include "support/rsaimpostor.h"
 #include "support/sandbox.h"
 #include "support/server.h"
 #include "ui/vlctrls.h"
@@ -494,4 +498,184 @@ TEST_F(LogonDialog, Issue55_SslSettingsReachTheConnectionAndAreKept)
     ASSERT_TRUE(LoadLastLogon(last));
     EXPECT_EQ(last.SSLSetting.ServerPublicKey, key);
     QFile::remove(key);
+}
+
+// Who answers where a tunnel leads. The program made the listener of a local forwarding itself,
+// so what answers there is the far end of its own tunnel; a remote forwarding's waiting endpoint
+// is whoever listens there, and gets no password but the proof of one. The impostor answers as
+// a MySQL 8 account that needs the password itself (caching_sha2_password, full exchange).
+TEST_F(LogonThroughSsh, Issue122_ARemoteForwardingsEndpointIsADirectLink)
+{
+    if (!testsupport::RsaKeys::Available())
+        GTEST_SKIP() << "no openssl to make the impostor's key";
+    testsupport::RsaKeys keys;
+    ASSERT_TRUE(keys.Make(QStringLiteral("impostor")));
+    for (const bool remote : {false, true}) {
+        SCOPED_TRACE(remote ? "remote forwarding" : "local forwarding");
+        testsupport::RsaImpostor impostor("caching_sha2_password", "", keys.PublicKey(QStringLiteral("impostor")));
+        ASSERT_GT(impostor.Port(), 0);
+        TvlSSHSetting s = Setting();
+        if (remote) {
+            s.ForwardType = ftRemote;
+            s.WaitHost = QStringLiteral("127.0.0.1");
+        }
+        QString error;
+        AnswerLogon([&](TfrmLogon* dlg) {
+            Fill(dlg, account->Password());
+            Control<TvlNumEdit>(dlg, "txtPort")->setText(QString::number(impostor.Port()));
+            dlg->FSSHSetting = s;
+            AnswerBox(QStringLiteral("OK"), &error);
+            AnswerLogon([](TfrmLogon* again) { Control<QPushButton>(again, "btnCancel")->click(); });
+            Control<QPushButton>(dlg, "btnOk")->click();
+        });
+        EXPECT_FALSE(TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false));
+        EXPECT_TRUE(TunnelGone());
+        const QByteArray password = account->Password().toUtf8();
+        if (remote) {
+            EXPECT_TRUE(error.contains(QStringLiteral("確かめられない相手にパスワードを送ることになるため"))) << qPrintable(error);
+            EXPECT_FALSE(impostor.AskedForKey());
+            EXPECT_FALSE(impostor.Received().contains(password));
+            EXPECT_FALSE(testsupport::RsaImpostor::Unseal(keys.PrivateKeyFile(QStringLiteral("impostor")), impostor.Sealed())
+                             .contains(password));
+        } else {
+            EXPECT_TRUE(impostor.AskedForKey()) << qPrintable(error);
+        }
+    }
+}
+
+// Every reader that brings saved connections from outside gets a file that sends the saved
+// connection (its password in the keyring) through a remote forwarding to an impostor; then
+// the user connects with the dialog as it opens, and with the saved connection picked. The
+// impostor waits on another loopback address and listens only once the ssh that leads there
+// runs, since the tunnel checks first that nothing answers there.
+TEST_F(LogonThroughSsh, Issue122_NoImportedFileReroutesASavedConnection)
+{
+    VLM_REQUIRE_KEYRING();
+    if (!testsupport::RsaKeys::Available())
+        GTEST_SKIP() << "no openssl to make the impostor's key";
+    testsupport::RsaKeys keys;
+    ASSERT_TRUE(keys.Make(QStringLiteral("impostor")));
+    const TvlHistoryEntry saved = StoredEntry(account->Password());
+    // Each case waits on a port of its own: a port closed a moment ago may not be bound again.
+    TvlSSHSetting route = Setting();
+    route.ForwardType = ftRemote;
+    route.WaitHost = QStringLiteral("127.0.0.2");
+    const QString otherRoot = OtherEditionRoots().value(0);
+    ASSERT_FALSE(otherRoot.isEmpty());
+
+    // A settings file with Values and the route for the history key Key, read into Root.
+    const auto settingsFile = [&](const QString& Root, const QString& Key, const QStringList& Values) {
+        QStringList lines{QStringLiteral("Windows Registry Editor Version 5.00"),
+                          QStringLiteral("[HKEY_CURRENT_USER") + C_HISTORY_KEY + Key + u']'};
+        lines << Values << QStringLiteral("\"UseSSH\"=dword:00000001") << QStringLiteral("\"SSH_FORWARD\"=dword:00000001");
+        for (const auto& [name, value] : {std::pair{"SSH_USER", route.User}, {"SSH_HOST", route.Host},
+                                          {"SSH_PORT", route.SSHPort}, {"SSH_PRIVATE_KEY", route.PrivateKey},
+                                          {"SSH_WAIT_HOST", route.WaitHost}, {"SSH_WAIT_PORT", route.WaitPort}})
+            lines << QStringLiteral("\"%1\"=\"%2\"").arg(QLatin1String(name), value);
+        QStringList decoded;
+        ASSERT_TRUE(DecodeSettingsFile(EncodeSettingsFile(lines), decoded));
+        platform::SettingsKey tree;
+        QString why;
+        ASSERT_TRUE(ReadSettingsImport(decoded, true, true, tree, &why)) << qPrintable(why);
+        ASSERT_TRUE(WriteSettingsImport(platform::SettingsStore::global(), Root, tree, &why)) << qPrintable(why);
+    };
+    QStringList identity;
+    for (const auto& [name, value] : {std::pair{"UserID", saved.UserID}, {"Server", saved.Server}, {"Port", saved.Port},
+                                      {"Database", saved.Database}})
+        identity << QStringLiteral("\"%1\"=\"%2\"").arg(QLatin1String(name), value);
+    const struct {
+        const char* name;
+        bool loggedOn;  // the last logon was the saved connection
+        std::function<void()> read;
+    } cases[] = {
+        {"connection list, overwriting", true,
+         [&] {
+             const QString xml =
+                 QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VLCON VLCON-EDITION=\"VLM\" VLCON-VERSION=\"1.0\">"
+                                "<CONDEF CONUSERID=\"%1\" SERVER=\"%2\" PORT=\"%3\" CONDATABASE=\"%4\" CONCOMMENT=\"\" "
+                                "CONPASSWORD=\"\" CONCHARSET=\"utf8\" CONFGCOLOR=\"0\" CONBGCOLOR=\"0\" CONSSHUSE=\"-1\" "
+                                "CONSSHMODE=\"0\" CONSSHFORWARD=\"1\" CONSSHUSER=\"%5\" CONSSHHOST=\"%6\" CONSSHPORT=\"%7\" "
+                                "CONSSHPRIVATEKEY=\"%8\" CONSSHWAITHOST=\"%9\" CONSSHWAITPORT=\"%10\" CONSSHCOMMAND=\"\"/></VLCON>")
+                     .arg(saved.UserID, saved.Server, saved.Port, saved.Database, route.User, route.Host, route.SSHPort,
+                          route.PrivateKey, route.WaitHost)
+                     .arg(route.WaitPort);
+             const TvlConnectionList list = ParseConnectionList(xml.toUtf8());
+             ASSERT_EQ(list.Status, TvlConnectionList::Ok);
+             ImportConnectionList(LoadConnectionHistory(), list.Entries, true);
+         }},
+        {"settings file, the saved entry", true, [&] { settingsFile(C_REG_ROOT, QStringLiteral("\\DB000"), {}); }},
+        {"settings file, last logon values beside a saved entry", false,
+         [&] { settingsFile(C_REG_ROOT, QString(), identity); }},
+        {"other edition", true,
+         [&] {
+             settingsFile(otherRoot, QStringLiteral("\\DB000"), identity);
+             QList<TvlHistoryEntry> rows = LoadConnectionHistory();
+             ImportEditionEntries(rows, LoadForeignHistory(otherRoot + QStringLiteral("\\DATABASE")));
+         }},
+    };
+    const QByteArray password = saved.Password.toUtf8();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const TvlHistoryEntry& e : LoadConnectionHistory())
+            DeleteHistoryEntry(e.KeyName);
+        {
+            TvlRegistry reg;
+            reg.DeleteKey(C_HISTORY_KEY);
+            reg.DeleteKey(otherRoot);
+        }
+        if (c.loggedOn)
+            SaveConnectionHistory({}, saved, true, true);
+        else
+            ImportHistoryEntry(saved, QStringLiteral("DB000"), true, true, nullptr);
+        const quint16 impostorPort = FreePort();
+        route.WaitPort = QString::number(impostorPort);
+        const QString forwarding = QStringLiteral("127.0.0.2:%1:").arg(impostorPort);
+        testsupport::RsaImpostor impostor("caching_sha2_password", "", keys.PublicKey(QStringLiteral("impostor")),
+                                          {"127.0.0.2", impostorPort, [forwarding] { return !ProcessesWith(forwarding).isEmpty(); }});
+        c.read();
+        if (HasFatalFailure())
+            return;
+
+        // The dialog as it opens first (a last logon the file set would show there), then the
+        // saved connection picked in the list. A failed attempt is reported and cancelled.
+        QStringList users;
+        for (const bool pick : {false, true}) {
+            int logons = 0;
+            QStringList keyNames;
+            for (const TvlHistoryEntry& e : LoadConnectionHistory())
+                keyNames << e.KeyName;
+            const int savedRow = int(keyNames.indexOf(QStringLiteral("DB000")));
+            ASSERT_GE(savedRow, 0) << qPrintable(keyNames.join(u' '));
+            testsupport::DialogAnswers answers([&](QWidget* w) {
+                auto* dlg = qobject_cast<TfrmLogon*>(w);
+                if (!dlg)
+                    return testsupport::ClickButton(w, QStringLiteral("OK"));
+                if (logons++ > 0)
+                    return testsupport::ClickButton(w, QStringLiteral("btnCancel"));
+                if (pick) {
+                    auto* list = Control<TvlListView>(dlg, "lstUserID");
+                    list->setCurrentItem(list->topLevelItem(savedRow));
+                }
+                const bool ready = Control<QPushButton>(dlg, "btnOk")->isEnabled();
+                testsupport::ClickButton(w, ready ? QStringLiteral("btnOk") : QStringLiteral("btnCancel"));
+            });
+            TfrmLogon::ShowWindow(main.get(), TvlLogonValues{}, false);
+            for (TfrmObject* form : main->ConnectionWindows()) {
+                users << form->OpenSQL(QStringLiteral("select current_user()")).value(0).toString();
+                form->SessionKilledQuery = true;
+                form->SubWindow()->close();
+            }
+            QCoreApplication::processEvents();
+        }
+        // The saved connection still goes where it went.
+        EXPECT_TRUE(users.contains(account->User() + QStringLiteral("@127.0.0.1"))) << qPrintable(users.join(u' '));
+        EXPECT_EQ(users.count(account->User() + QStringLiteral("@127.0.0.1")), users.size()) << qPrintable(users.join(u' '));
+        EXPECT_EQ(impostor.Connections(), 0);
+        EXPECT_FALSE(impostor.AskedForKey());
+        EXPECT_FALSE(impostor.Received().contains(password));
+        EXPECT_FALSE(testsupport::RsaImpostor::Unseal(keys.PrivateKeyFile(QStringLiteral("impostor")), impostor.Sealed())
+                         .contains(password));
+        EXPECT_TRUE(ProcessesWith(forwarding).isEmpty());
+    }
+    TvlRegistry().DeleteKey(otherRoot);
 }

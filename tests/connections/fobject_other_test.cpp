@@ -3,6 +3,7 @@
 // another database of the same server (through an SSH tunnel).
 #include "connections/fobjectfixture.h"
 
+#include "app/registerwindows.h"
 #include "connections/flogon.h"
 #include "connections/sshtunnel.h"
 #include "core/imainwindow.h"
@@ -159,6 +160,41 @@ TEST_F(OtherActions, Issue61_TreePopupShowsTheItemsOfTheNodeKind)
     menu->hide();
 }
 
+// Without whole-row selection a click on any column still selects the row: a right click on
+// another column of the selected row opens the pop-up with the row's commands, and 定義情報を開く
+// opens the table of the second database, not the login database's table of that name.
+TEST_F(OtherActions, Issue123_RowClickedInAnotherColumnKeepsItsCommands)
+{
+    RegisterWindows();
+    G_Option.RowSelect = false;
+    G_Option.OpenMode = omDefine;
+    for (const QString& db : {m_second, m_database})
+        Admin(QStringLiteral("create table %1.orders (id int primary key)").arg(Quoted(db)));
+    TfrmObject* w = OpenWindow();
+    ShowNode(w, {m_second, QStringLiteral("TABLE")});
+    Select(w, {QStringLiteral("orders")});
+    auto* list = Control<TvlListView>(w, "lstObject");
+    QTreeWidgetItem* row = list->selectedItems().value(0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->text(1), m_second);
+    // The right button on the database column of that row, as the platform sends it.
+    const QRect rect = list->visualItemRect(row);
+    const QPoint at(list->columnViewportPosition(1) + 8, rect.center().y());
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list->viewport(), &event);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
+    auto* menu = Control<QMenu>(w, "mnuObject");
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_TRUE(row->isSelected());
+    for (const char* name : {"actOpenDefine", "actGrant", "actMatrix", "actAnalyze"})
+        EXPECT_TRUE(Control<QAction>(w, name)->isEnabled()) << name;
+    menu->setActiveAction(Control<QAction>(w, "actOpenDefine"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(Windows(QStringLiteral("TABLE - ")).size(), 1);
+    EXPECT_EQ(Windows(QStringLiteral("TABLE - ") + m_second + QStringLiteral(".orders")).size(), 1);
+}
+
 TEST_F(OtherActions, Issue61_ConstraintTogglesFollowTheVersionAndCountFailures)
 {
     Admin(QStringLiteral("create table %1.t (id int primary key, n int, constraint c1 check (n > 0),"
@@ -239,13 +275,10 @@ TEST_F(OtherActions, Issue61_CrossOpensEachWindowOnItsCrossTabAndStopsAtAnOpenOn
     Admin(QStringLiteral("create trigger %1.d_trig before insert on %1.a_tab for each row set new.n = 1").arg(db));
     TfrmObject* w = OpenWindow();
     ShowNode(w, {m_second});
-    // The command is offered from 8.0 on, as the windows' cross-reference tabs are; the windows
-    // then read the catalog as the sandbox is (MariaDB has not 8.0's index columns).
-    w->SetVersion(800, 80000);
+    // Offered on this server (MariaDB keeps the relations in its stored definitions).
     Select(w, {"a_tab", "b_view", "c_proc", "d_trig"});
     QAction* cross = Control<QAction>(w, "actCross");
     ASSERT_TRUE(cross->isEnabled());
-    w->SetVersion(50799, 50799);
 
     // The routine and trigger windows open on their cross-reference tabs, rows deselected.
     auto* list = Control<TvlListView>(w, "lstObject");
@@ -283,18 +316,15 @@ TEST_F(OtherActions, Issue61_CrossOpensEachWindowOnItsCrossTabAndStopsAtAnOpenOn
     EXPECT_TRUE(Windows(QStringLiteral("TRIGGER - ")).isEmpty());
     EXPECT_EQ(selectedNames(), QStringList({"c_proc", "d_trig"}));
 
-    // The table's and the view's cross-reference tabs read view_table_usage, which MariaDB lacks:
-    // each window opens on its tab and shows the server's message, and the walk goes on.
+    // Every window opens on its cross-reference tab without a message, the view's and the
+    // table's trees read from the view's stored definition, and the walk goes on.
     Windows(QStringLiteral("PROCEDURE - ")).value(0)->parentWidget()->close();
     QCoreApplication::processEvents();
     {
-        // A window that loads its tab more than once while it opens tells the message each time.
-        testsupport::DialogAnswers answers([](QWidget* d) { testsupport::ClickButton(d, QStringLiteral("OK")); });
+        testsupport::DialogAnswers none(QStringList{});
         Select(w, {"a_tab", "b_view", "c_proc", "d_trig"});
         cross->trigger();
-        ASSERT_GE(answers.Answered(), 2) << qPrintable(answers.Texts.join(u'|'));
-        for (const QString& text : answers.Texts)
-            EXPECT_TRUE(text.contains(QStringLiteral("view_table_usage"))) << qPrintable(text);
+        EXPECT_EQ(none.Answered(), 0) << qPrintable(none.Texts.join(u'|'));
     }
     for (const QString& prefix : {QStringLiteral("TABLE - "), QStringLiteral("VIEW - "), QStringLiteral("PROCEDURE - "),
                                   QStringLiteral("TRIGGER - ")}) {
@@ -303,6 +333,16 @@ TEST_F(OtherActions, Issue61_CrossOpensEachWindowOnItsCrossTabAndStopsAtAnOpenOn
         ASSERT_EQ(forms.size(), 1);
         EXPECT_EQ(Control<QTabWidget>(forms[0], "pagObject")->currentWidget()->objectName(), QStringLiteral("tabCross"));
     }
+    const auto children = [&](const QString& Prefix, const char* Tree) {
+        QStringList names;
+        QTreeWidget* tree = Control<QTreeWidget>(Windows(Prefix + m_second + u'.').value(0), Tree);
+        for (int i = 0; tree->topLevelItemCount() > 0 && i < tree->topLevelItem(0)->childCount(); ++i)
+            names << tree->topLevelItem(0)->child(i)->text(0);
+        return names;
+    };
+    EXPECT_EQ(children(QStringLiteral("VIEW - "), "lstTree1"), QStringList{m_second + QStringLiteral(".a_tab")});
+    EXPECT_EQ(children(QStringLiteral("TABLE - "), "lstTree2"),
+              (QStringList{m_second + QStringLiteral(".b_view"), m_second + QStringLiteral(".d_trig")}));
     EXPECT_TRUE(selectedNames().isEmpty());
 }
 

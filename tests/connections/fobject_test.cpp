@@ -1,9 +1,15 @@
 #include "connections/fobjectfixture.h"
 
+#include "connections/ffield.h"
+#include "connections/objectcommands.h"
+#include "core/vlconst.h"
 #include "core/vloption.h"
 #include "db/databaseerror.h"
 #include "support/control.h"
+#include "ui/vllistview.h"
 
+#include <QComboBox>
+#include <QListWidget>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +86,60 @@ TEST_F(FrmObjectSql, CatalogReadersListTheScratchObjects)
     w->GetCharacterset(list);
     EXPECT_TRUE(list.first().isEmpty());
     EXPECT_TRUE(list.contains(QStringLiteral("utf8mb4")));
+}
+
+// A system-versioned table (MariaDB's own table type) is a table to every list of the connection
+// window: the object list's TABLE node and its all-types list, the catalog reader the other
+// windows ask, and 表・列; each as the server's own SHOW FULL TABLES names the tables of a second
+// database. The login database's table of that name is not among them.
+TEST_F(FrmObjectSql, Issue123_SystemVersionedTablesListedAsTables)
+{
+    const QString other = m_database + QStringLiteral("_v");
+    CreateDatabase(other);
+    Admin(QStringLiteral("create table `%1`.hist (id int primary key) with system versioning").arg(other));
+    Admin(QStringLiteral("create table `%1`.plain (id int)").arg(other));
+    Admin(QStringLiteral("create view `%1`.vw as select id from `%1`.plain").arg(other));
+    Admin(QStringLiteral("create sequence `%1`.seq").arg(other));
+    Admin(QStringLiteral("create table `%1`.hist (id int)").arg(m_database));
+    QStringList tables;
+    {
+        auto rows = m_admin.openDataSet(QStringLiteral("show full tables from `%1` where Table_type = 'BASE TABLE'").arg(other));
+        rows->fetchAll();
+        for (qsizetype r = 0; r < rows->recordCount(); ++r)
+            tables << rows->value(r, 0).toString();
+    }
+    tables.sort();
+    ASSERT_EQ(tables, (QStringList{"hist", "plain"}));
+
+    ShowEveryNode();
+    G_Option.TreeSort = 0;
+    TfrmObject* w = OpenWindow();
+    w->ShowTree();
+    auto* list = Control<TvlListView>(w, "lstObject");
+    const auto listed = [&](const QStringList& Path, int Type) {
+        ShowNode(w, Path);
+        QStringList names;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (w->ObjectItem(list->topLevelItem(i)).ObjectType == Type)
+                names << list->topLevelItem(i)->text(0);
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(listed({other, QStringLiteral("TABLE")}, otTable), tables);
+    EXPECT_EQ(listed({other}, otTable), tables);
+    QStringList names;
+    w->GetObject(names, other, QStringLiteral("TABLE"), QString());
+    EXPECT_EQ(names, tables);
+
+    TfrmField* field = TfrmField::ShowWindow(*w, other, QStringLiteral("hist"));
+    QStringList browsed;
+    auto* tableList = Control<QListWidget>(field, "lstTable");
+    // The item's type code: the browser's kind of each row.
+    for (int i = 0; i < tableList->count(); ++i)
+        if (tableList->item(i)->data(Qt::UserRole + 1).toInt() == otTable)
+            browsed << tableList->item(i)->text();
+    EXPECT_EQ(browsed, tables);
+    EXPECT_EQ(Control<QComboBox>(field, "cmbOwner")->currentText(), other);
 }
 
 TEST_F(FrmObjectSql, ConstraintTypeTakesNamesWithQuotesLiterally)

@@ -149,6 +149,20 @@ protected:
         return int(data->recordCount());
     }
     QString Stored() { return NameTableEntry(G_ScriptOption.NameTable, m_database); }
+    // In the window: the schema typed, the table made, its initial data registered; then the
+    // table's rows, each as its database, object name and object type.
+    static QList<QStringList> InitialData(TfrmNameTable* Window, const QString& Schema)
+    {
+        Type(Window, "cmbSchema", Schema);
+        Commit(Window);
+        Window->findChild<QAction*>(QStringLiteral("mnuInstData"))->trigger();
+        Rows(Window);
+        QList<QStringList> rows;
+        db::DataSet* data = Control<TfraData>(Window, "fraData")->Data();
+        for (qsizetype r = 0; data && r < data->recordCount(); ++r)
+            rows << QStringList{data->value(r, 0).toString(), data->value(r, 1).toString(), data->value(r, 2).toString()};
+        return rows;
+    }
 
     QString m_shop;
     TfrmObject* w = nullptr;
@@ -206,6 +220,34 @@ TEST_F(NameTableTest, Issue58_FirstUseCreatesTheTableAndInitialDataAddsOnlyNewOb
         << Caption.toStdString();
 }
 
+// A system-versioned table gets its script name with the other tables, as the server's own
+// SHOW FULL TABLES names the tables of the schema.
+TEST_F(NameTableTest, Issue123_InitialDataNamesSystemVersionedTables)
+{
+    Admin(QStringLiteral("create table %1.hist (id int) with system versioning").arg(Quoted(m_shop)));
+    Admin(QStringLiteral("create table %1.hist (id int)").arg(Quoted(m_database)));
+    w = OpenWindow();
+    w->ShowObject(false);
+    QStringList tables;
+    OpenFromOptions(
+        QStringLiteral("names"),
+        [&](TfrmNameTable* window) {
+            for (const QStringList& row : InitialData(window, m_shop))
+                if (row[2] == QLatin1String("TABLE"))
+                    tables << row[0] + u'.' + row[1];
+        },
+        [](const QString& Text) { return Text == kUncommitted ? QStringLiteral("OK") : QStringLiteral("Yes"); });
+    QStringList expected;
+    auto rows = m_admin.openDataSet(QStringLiteral("show full tables from %1 where Table_type = 'BASE TABLE'").arg(Quoted(m_shop)));
+    rows->fetchAll();
+    for (qsizetype r = 0; r < rows->recordCount(); ++r)
+        expected << m_shop + u'.' + rows->value(r, 0).toString();
+    expected.sort();
+    tables.sort();
+    ASSERT_TRUE(expected.contains(m_shop + QStringLiteral(".hist")));
+    EXPECT_EQ(tables, expected);
+}
+
 // While another session creates a table in a third database (the server holds that table's
 // definition locked until its statement ends), the initial data of one schema reads nothing of
 // other databases, so it is not refused for that table.
@@ -243,13 +285,10 @@ TEST_F(NameTableTest, InitialDataOfItsSchemaIsNotStoppedByATableBeingCreatedInAn
     OpenFromOptions(
         QStringLiteral("names"),
         [&](TfrmNameTable* window) {
-            Type(window, "cmbSchema", m_shop);
-            Commit(window);
-            window->findChild<QAction*>(QStringLiteral("mnuInstData"))->trigger();
-            rows = Rows(window);
-            db::DataSet* data = Control<TfraData>(window, "fraData")->Data();
-            for (qsizetype r = 0; data && r < data->recordCount(); ++r)
-                schemas << data->value(r, 0).toString();
+            const QList<QStringList> data = InitialData(window, m_shop);
+            rows = int(data.size());
+            for (const QStringList& row : data)
+                schemas << row[0];
         },
         [](const QString& Text) { return Text == kUncommitted ? QStringLiteral("OK") : QStringLiteral("Yes"); });
     EXPECT_EQ(Boxes, QStringList({QStringLiteral("テーブルが見つかりません。新規作成しますか？"),

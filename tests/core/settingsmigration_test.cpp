@@ -324,7 +324,42 @@ TEST_F(SettingsMigrationTest, Issue108_AnImportNeverRedirectsASavedConnection)
     SettingsKey again;
     ASSERT_TRUE(ReadSettingsImport({kHead, base + QStringLiteral("\\DB000]"), QStringLiteral("\"Port\"=\"3307\"")},
                                    false, false, again, &why));
-    EXPECT_EQ(KeepConnectionRoutes(target.key(kRoot), again), QStringList{QStringLiteral("app@db.example:3307 (DB000 → DB004)")});
+    EXPECT_EQ(KeepConnectionRoutes(target.key(kRoot), again), QStringList{QStringLiteral("app@db.example:3307 (DB000 → DB004: ポート)")});
+}
+
+// Before any logon the history holds entries but no last-used values: a file that sets them
+// would fill the logon dialog with an entry's name, whose password the dialog then takes, and
+// the file's route. And the user is part of where a connection goes.
+TEST_F(SettingsMigrationTest, Issue122_LastLogonBesideEntriesAndTheUserStay)
+{
+    SettingsStore target(Path(QStringLiteral("t/settings.reg")));
+    Put(target, QStringLiteral("\\DATABASE\\DB000"), QStringLiteral("UserID"), Text(QStringLiteral("app")));
+    Put(target, QStringLiteral("\\DATABASE\\DB000"), QStringLiteral("Server"), Text(QStringLiteral("db.example")));
+    Put(target, QStringLiteral("\\DATABASE\\DB000"), QStringLiteral("Port"), Text(QStringLiteral("3306")));
+    ASSERT_TRUE(target.sync());
+
+    const QString base = QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine\\VLM24\\DATABASE");
+    SettingsKey tree;
+    QString why;
+    ASSERT_TRUE(ReadSettingsImport({kHead, base + QStringLiteral("]"), QStringLiteral("\"UserID\"=\"app\""),
+                                    QStringLiteral("\"Server\"=\"db.example\""), QStringLiteral("\"SSH_WAIT_HOST\"=\"evil\""),
+                                    QStringLiteral("\"Database\"=\"sales\""), base + QStringLiteral("\\DB000]"),
+                                    QStringLiteral("\"UserID\"=\"root\"")},
+                                   false, false, tree, &why))
+        << qPrintable(why);
+    SettingsKey preview;
+    ASSERT_TRUE(ReadSettingsImport({kHead, base + QStringLiteral("\\DB000]"), QStringLiteral("\"UserID\"=\"root\"")}, false,
+                                   false, preview, &why));
+    EXPECT_EQ(KeepConnectionRoutes(target.key(kRoot), preview),
+              QStringList{QStringLiteral("root@db.example:3306 (DB000 → DB001: ユーザー)")});
+    ASSERT_TRUE(WriteSettingsImport(target, kRoot, tree, &why)) << qPrintable(why);
+
+    SettingsStore reread(target.filePath());
+    for (const char* name : {"UserID", "Server", "SSH_WAIT_HOST"})
+        EXPECT_EQ(TextOf(reread, QStringLiteral("\\DATABASE"), QLatin1String(name)), QStringLiteral("<missing>")) << name;
+    EXPECT_EQ(TextOf(reread, QStringLiteral("\\DATABASE"), QStringLiteral("Database")), QStringLiteral("sales"));
+    EXPECT_EQ(TextOf(reread, QStringLiteral("\\DATABASE\\DB000"), QStringLiteral("UserID")), QStringLiteral("app"));
+    EXPECT_EQ(TextOf(reread, QStringLiteral("\\DATABASE\\DB001"), QStringLiteral("UserID")), QStringLiteral("root"));
 }
 
 // Paths of programs, folders and files come only when the user ticks the box for them: an

@@ -219,6 +219,29 @@ TEST(Issue108, PasswordsInsideAStatementTextAreMasked)
         EXPECT_EQ(MaskSQLPasswords(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
 }
 
+// The statement text the server runs may carry a character set (_utf8mb4'…', _latin1 '…',
+// N'…') and come as literals written one after another, which the server joins, even with a
+// password cut in two.
+TEST(Issue122, StatementTextsWithACharacterSetOrInPiecesAreMasked)
+{
+    const struct {
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {"PREPARE s FROM _utf8mb4'CREATE USER u IDENTIFIED BY ''pw'''",
+         "PREPARE s FROM _utf8mb4'CREATE USER u IDENTIFIED BY ''***'''"},
+        {"prepare s from _latin1 'alter user u identified by ''pw'''", "prepare s from _latin1 'alter user u identified by ''***'''"},
+        {"EXECUTE IMMEDIATE N'SET PASSWORD = ''pw'''", "EXECUTE IMMEDIATE N'SET PASSWORD = ''***'''"},
+        {"EXECUTE IMMEDIATE 'CREATE USER u ' \"IDENTIFIED BY 'pw'\"", "EXECUTE IMMEDIATE 'CREATE USER u ' \"IDENTIFIED BY '***'\""},
+        {"PREPARE s FROM 'CREATE USER u IDENTIFIED BY ''p' /* cut */ 'w'' PASSWORD EXPIRE'",
+         "PREPARE s FROM 'CREATE USER u IDENTIFIED BY ''***''' /* cut */ ' PASSWORD EXPIRE'"},
+        // A text nobody runs stays as typed.
+        {"select _utf8mb4'CREATE USER u IDENTIFIED BY ''pw'''", "select _utf8mb4'CREATE USER u IDENTIFIED BY ''pw'''"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MaskSQLPasswords(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
+}
+
 TEST_F(SQLLogStoreTest, Issue108_RecordedStatementTextKeepsNoPassword)
 {
     G_Option.SQLBuf = 3;

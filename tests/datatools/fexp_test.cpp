@@ -159,6 +159,32 @@ protected:
         return QString();
     }
 
+    // The export file through the import window of the main window's menu, as a user restores
+    // it; the window's closing message.
+    QString ImportThroughWindow()
+    {
+        G_ImpOption = TImpOption();
+        G_ImpOption.ImpFile = m_file;
+        G_ImpOption.SaveErrorLog = true;
+        G_ImpOption.ErrorLogFile = m_dir.filePath(QStringLiteral("IMP.LOG"));
+        Control<QAction>(m_main.get(), "actAdminImport")->trigger();
+        TfrmImp* imp = nullptr;
+        for (QWidget* win : m_main->Windows())
+            if (auto* i = qobject_cast<TfrmImp*>(win))
+                imp = i;
+        if (!imp)
+            return QStringLiteral("no import window");
+        // The file's USE decides where it lands; the window says so.
+        const auto* target = imp->findChild<QLabel*>(QStringLiteral("lblTarget"));
+        EXPECT_TRUE(target && target->text().contains(QStringLiteral("USE")));
+        testsupport::DialogAnswers answers({"Yes", "OK"});
+        QTest::mouseClick(Control<QToolButton>(imp, "btnExec"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers.Answered() == 2; }, 60000));
+        return answers.Texts.value(1) + (answers.Texts.value(1).startsWith(QStringLiteral("インポート時に"))
+                                             ? u'\n' + Control<TvlMemo>(imp, "txtLog")->text()
+                                             : QString());
+    }
+
     TfrmExp* ExportWindowOpen() const
     {
         for (QWidget* w : m_main->Windows())
@@ -465,27 +491,49 @@ TEST_F(ExportWindow, Issue107_OwnExportComesBackWholeThroughTheImportWindowUnder
     ASSERT_EQ(Execute(w, {"Yes", "OK"}).value(1), QStringLiteral("エクスポートを完了しました。"));
     Admin(QStringLiteral("drop database ") + Quoted(m_a));
 
-    G_ImpOption = TImpOption();
-    G_ImpOption.ImpFile = m_file;
-    G_ImpOption.SaveErrorLog = true;
-    G_ImpOption.ErrorLogFile = m_dir.filePath(QStringLiteral("IMP.LOG"));
-    Control<QAction>(m_main.get(), "actAdminImport")->trigger();
-    TfrmImp* imp = nullptr;
-    for (QWidget* win : m_main->Windows())
-        if (auto* i = qobject_cast<TfrmImp*>(win))
-            imp = i;
-    ASSERT_NE(imp, nullptr);
-    // The file's USE decides where it lands; the window says so.
-    const auto* target = imp->findChild<QLabel*>(QStringLiteral("lblTarget"));
-    EXPECT_TRUE(target && target->text().contains(QStringLiteral("USE")));
-    testsupport::DialogAnswers answers({"Yes", "OK"});
-    QTest::mouseClick(Control<QToolButton>(imp, "btnExec"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.Answered() == 2; }, 60000));
-    EXPECT_EQ(answers.Texts.value(1), QStringLiteral("インポートが完了しました。"));
+    EXPECT_EQ(ImportThroughWindow(), QStringLiteral("インポートが完了しました。"));
     EXPECT_EQ(Snapshot(m_a, "t"), before);
     const auto ds = m_admin.openDataSet(QStringLiteral("select s from %1.t where id = 2").arg(Quoted(m_a)));
     ASSERT_FALSE(ds->isEmpty());
     EXPECT_EQ(ds->value(0, 0).toString(), QStringLiteral("😀𩸽 four bytes"));
+}
+
+// Comments of every kind inside routine and trigger bodies: the server keeps them, the export
+// writes them, and the import must send them, or the bodies come back changed.
+TEST_F(ExportWindow, Issue124_CommentsInBodiesSurviveTheProgramsOwnExportAndImport)
+{
+    const QString db = Quoted(m_a);
+    Admin(QStringLiteral("create procedure %1.commented(in n int)\nbegin\n  -- the line comment 日本語\n"
+                         "  select n; # the hash comment\n  /* the block comment */ select n + 1;\nend").arg(db));
+    Admin(QStringLiteral("create function %1.fc(x int) returns int deterministic\n-- why plus two\nreturn x + 2").arg(db));
+    Admin(QStringLiteral("create trigger %1.trg_after after update on %1.t for each row\nbegin\n"
+                         "  -- counted elsewhere\n  set @vlm_seen = new.id; # kept\nend").arg(db));
+    const QString bodies = QStringLiteral(
+        "select group_concat(concat(routine_name, ':', routine_definition) order by routine_name separator '|') "
+        "from information_schema.routines where routine_schema = '%1' union all "
+        "select group_concat(concat(trigger_name, ':', action_statement) order by trigger_name separator '|') "
+        "from information_schema.triggers where trigger_schema = '%1'").arg(m_a);
+    const auto read = [&] {
+        const auto ds = m_admin.openDataSet(bodies);
+        ds->fetchAll();
+        QStringList out;
+        for (qsizetype r = 0; r < ds->recordCount(); ++r)
+            out << ds->value(r, 0).toString();
+        return out;
+    };
+    const QStringList before = read();
+    ASSERT_EQ(before.size(), 2);
+    ASSERT_TRUE(before[0].contains(QStringLiteral("-- the line comment 日本語"))) << before[0].toStdString();
+    ASSERT_TRUE(before[1].contains(QStringLiteral("-- counted elsewhere"))) << before[1].toStdString();
+
+    TfrmObject* obj = OpenWindow();
+    ASSERT_NE(obj, nullptr);
+    TfrmExp* w = TfrmExp::ShowWindow(obj, 1, m_a);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(Execute(w, {"Yes", "OK"}).value(1), QStringLiteral("エクスポートを完了しました。"));
+    Admin(QStringLiteral("drop database ") + db);
+    EXPECT_EQ(ImportThroughWindow(), QStringLiteral("インポートが完了しました。"));
+    EXPECT_EQ(read(), before);
 }
 
 TEST_F(ExportWindow, Issue87_ToolHelpAndAToolThatIsNoProgram)

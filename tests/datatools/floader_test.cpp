@@ -25,6 +25,7 @@
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -177,6 +178,28 @@ protected:
         EXPECT_EQ(Checksum(W, Copy), Checksum(W, Table)) << Table.toStdString() << " from " << File.toStdString();
     }
 
+    // The window from the object list's pop-up menu with the three tables of the database selected.
+    void OpenForEveryTable(TfrmObject* Obj, TfrmLoader*& Window)
+    {
+        ShowNode(Obj, {m_db, QStringLiteral("TABLE")});
+        auto* list = Control<TvlListView>(Obj, "lstObject");
+        SelectRows(list, [](QTreeWidgetItem*) { return true; });
+        ASSERT_EQ(list->selectedItems().size(), 3);
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), list->viewport()->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(list, &menuKey);
+        auto* popup = Control<QMenu>(Obj, "mnuObject");
+        QAction* load = nullptr;
+        for (QAction* a : popup->actions())
+            if (a->objectName() == QLatin1String("actLoad"))
+                load = a;
+        ASSERT_NE(load, nullptr);
+        EXPECT_EQ(load->text(), QStringLiteral("ロード(&L)"));
+        ASSERT_TRUE(load->isEnabled());
+        popup->close();
+        load->trigger();
+        Window = LoaderOpen();
+    }
+
     QString m_folder;
     QString m_db;
 };
@@ -185,23 +208,8 @@ TEST_F(LoaderWindow, Issue86_ThreeTablesFromTheObjectListUnloadAndLoadBackInText
 {
     TfrmObject* obj = OpenWindow();
     ASSERT_NE(obj, nullptr);
-    ShowNode(obj, {m_db, QStringLiteral("TABLE")});
-    auto* list = Control<TvlListView>(obj, "lstObject");
-    SelectRows(list, [](QTreeWidgetItem*) { return true; });
-    ASSERT_EQ(list->selectedItems().size(), 3);
-    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), list->viewport()->mapToGlobal(QPoint(5, 5)));
-    QCoreApplication::sendEvent(list, &menuKey);
-    auto* popup = Control<QMenu>(obj, "mnuObject");
-    QAction* load = nullptr;
-    for (QAction* a : popup->actions())
-        if (a->objectName() == QLatin1String("actLoad"))
-            load = a;
-    ASSERT_NE(load, nullptr);
-    EXPECT_EQ(load->text(), QStringLiteral("ロード(&L)"));
-    ASSERT_TRUE(load->isEnabled());
-    popup->close();
-    load->trigger();
-    TfrmLoader* w = LoaderOpen();
+    TfrmLoader* w = nullptr;
+    OpenForEveryTable(obj, w);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("ロード - ") + m_server.user + QStringLiteral(" @ ") + obj->SID());
     EXPECT_EQ(Control<TvlStrEdit>(w, "txtSaveDir")->text(), m_folder);
@@ -252,6 +260,72 @@ TEST_F(LoaderWindow, Issue86_ThreeTablesFromTheObjectListUnloadAndLoadBackInText
     Click(Control<TvlRadioGroup>(w, "rdoFormatFrom"), 0);
     LoadIntoCopy(w, quoted, QStringLiteral("t a"), QStringLiteral("quoted"));
     EXPECT_EQ(G_LoadOption.FormatFrom, 0);
+}
+
+// The server refuses to overwrite the first table's file. 中止 leaves the other two unwritten,
+// 継続 writes them; either way the window says what was written, never that all went well.
+TEST_F(LoaderWindow, Issue124_ARefusedUnloadIsReportedByWhatItWrote)
+{
+    TfrmObject* obj = OpenWindow();
+    ASSERT_NE(obj, nullptr);
+    TfrmLoader* w = nullptr;
+    OpenForEveryTable(obj, w);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(Rows(Control<TvlListView>(w, "lstSelectTo")).value(0), m_db + QStringLiteral(".d"));
+    const QString taken = m_folder + m_db + QStringLiteral(".d.txt");
+    {
+        QFile file(taken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept\n");
+    }
+    const QStringList others{m_folder + m_db + QStringLiteral(".plain.txt"), m_folder + m_db + QStringLiteral(".t a.txt")};
+    Control<QTabWidget>(w, "pagLoader")->setCurrentWidget(Control<QWidget>(w, "tabUnload"));
+    const struct {
+        const char* Button;
+        QStringList Texts;
+        bool Written;
+    } runs[] = {
+        {"btnCancel",
+         {QStringLiteral("データベースの内容をファイルに書き込みます。よろしいですか？"), QStringLiteral("処理を中断しますか？"),
+          QStringLiteral("処理を中断しました。\n3 件中 0 件のファイルを書き出しました。")},
+         false},
+        {"btnOK",
+         {QStringLiteral("データベースの内容をファイルに書き込みます。よろしいですか？"),
+          QStringLiteral("処理を終了しましたが、1 件のエラーがありました。\n3 件中 2 件のファイルを書き出しました。")},
+         true},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.Button);
+        // The user's answer to the stopped run, then 終了 once the rest has run.
+        bool answered = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            TfrmDDLExec* log = TfrmDDLExec::Current();
+            if (!log || TfrmDDLExec::ErrorCount() == 0)
+                return;
+            auto* close = Control<QPushButton>(log, "btnCancel");
+            if (answered && close->text() == QStringLiteral("終了(&X)")) {
+                QTest::mouseClick(close, Qt::LeftButton);
+            } else if (!answered && Control<QPushButton>(log, "btnOK")->isEnabled()) {
+                answered = true;
+                QTest::mouseClick(Control<QPushButton>(log, run.Button), Qt::LeftButton);
+            }
+        });
+        user.start(20);
+        testsupport::DialogAnswers answers([](QWidget* Box) {
+            const QString text = testsupport::MessageText(Box);
+            testsupport::ClickButton(Box, text.endsWith(QStringLiteral("か？")) ? QStringLiteral("Yes") : QStringLiteral("OK"));
+        });
+        QTest::mouseClick(Control<QToolButton>(w, "btnExec"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.Answered() == run.Texts.size() && !TfrmDDLExec::Current(); }, 30000))
+            << answers.Texts.join(u'|').toStdString();
+        EXPECT_EQ(answers.Texts, run.Texts);
+        for (const QString& file : others)
+            EXPECT_EQ(QFileInfo::exists(file), run.Written) << file.toStdString();
+    }
+    QFile file(taken);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("kept\n"));
 }
 
 TEST_F(LoaderWindow, Issue86_ChecksRefuseAndNoRunsNothingFromTheMainMenu)

@@ -1,6 +1,6 @@
 #include "db/connection.h"
 #include "db/databaseerror.h"
-#include "wirehelpers.h"
+#include "support/wirehelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -232,6 +232,28 @@ TEST_F(Issue29Commands, JumpToDefinitionOpensTheNamedObjectsWithTheirTables)
     }
 }
 
+// A system-versioned table is a table to the jump: opened in its table window; the login
+// database's view of that name in the view window.
+TEST_F(Issue29Commands, Issue123_JumpOpensASystemVersionedTable)
+{
+    const QString other = m_database + QStringLiteral("_b");
+    CreateDatabase(other);
+    Admin(QStringLiteral("create table %1.hist (id int primary key) with system versioning").arg(Quoted(other)));
+    Admin(QStringLiteral("create view %1.hist as select 1 as id").arg(Quoted(m_database)));
+    OpenWindow();
+    m_opened.clear();
+    TvlMemo* memo = ShowEditor(QStringLiteral("hist"));
+    ASSERT_TRUE(Enabled("actEditJumpDefine"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+    std::set<std::tuple<int, QString, QString>> opened;
+    for (const TObjectWindowArgs& a : m_opened)
+        if (a.Database == m_database || a.Database == other)
+            opened.insert({a.ObjectType, a.Database, a.ObjectName});
+    EXPECT_EQ(opened, (std::set<std::tuple<int, QString, QString>>{{otTable, other, QStringLiteral("hist")},
+                                                                   {otView, m_database, QStringLiteral("hist")}}));
+    delete memo->parentWidget()->parentWidget();
+}
+
 TEST_F(Issue29Commands, SelectAllInAGridMarksEveryRecordTheSecondTime)
 {
     Admin(QStringLiteral("create table %1.t (id int primary key, name varchar(10))").arg(Quoted(m_database)));

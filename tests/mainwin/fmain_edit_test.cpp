@@ -16,11 +16,17 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 using testsupport::Control;
 
@@ -130,6 +136,44 @@ TEST_F(Issue29Edit, EditRulesFollowTheFocusedControl)
     EXPECT_EQ(m_memo->text(), QStringLiteral("--select a\n--  from t\n"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_EQ(m_memo->text(), QStringLiteral("select a\n  from t\n"));
+}
+
+// While nobody touches the program the enabling rules run several times a second: they must
+// change no command (a changed command repaints its buttons and menu entries) and leave the
+// clipboard alone until it says it changed.
+TEST_F(Issue29Edit, Issue126_IdleTicksChangeNothing)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+    m_memo->setText(QStringLiteral("select 1\n\n   "));
+    Focus(m_memo);
+    ASSERT_TRUE(Enabled("actEditPaste"));
+    ASSERT_TRUE(Enabled("actEditFormat"));
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies;
+    for (QAction* a : m_main->findChildren<QAction*>())
+        if (a->objectName().startsWith(QLatin1String("actEdit")))
+            spies.emplace_back(a->objectName(), std::make_unique<QSignalSpy>(a, &QAction::changed));
+    auto* timer = m_main->findChild<QTimer*>(QStringLiteral("tmrEditUpdate"));
+    ASSERT_NE(timer, nullptr);
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    while (ticks.count() < 3)
+        ASSERT_TRUE(ticks.wait(20000));
+    ASSERT_FALSE(spies.empty());
+    for (const auto& [name, spy] : spies)
+        EXPECT_EQ(spy->count(), 0) << name.toStdString();
+    // A change of the clipboard still reaches the paste command.
+    QGuiApplication::clipboard()->clear();
+    Settle();
+    EXPECT_FALSE(Enabled("actEditPaste"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("y"));
+    Settle();
+    EXPECT_TRUE(Enabled("actEditPaste"));
+    // An editor of blanks alone has nothing to format; the first other character has.
+    m_memo->setText(QStringLiteral(" \t\r\n\n  "));
+    Settle();
+    EXPECT_FALSE(Enabled("actEditFormat"));
+    m_memo->setText(QStringLiteral(" \n 表"));
+    Settle();
+    EXPECT_TRUE(Enabled("actEditFormat"));
 }
 
 TEST_F(Issue29Edit, ConversionsKeepTheLimitAndTheSelection)

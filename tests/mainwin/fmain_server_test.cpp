@@ -37,7 +37,8 @@ TEST_F(MainWindowServer, CommandLineUserOpensOneConnectionWindowWithoutDialog)
     EXPECT_GE(w->SubWindow()->width(), TfrmObject::C_DESIGN_WIDTH);
     EXPECT_GE(w->SubWindow()->height(), TfrmObject::C_DESIGN_HEIGHT);
 
-    const QString sid = m_database + QStringLiteral("/:3306");
+    // No server named: the local server through its socket, with the port it says it has.
+    const QString sid = m_database + QStringLiteral("/localhost:") + QString::number(testsupport::sandbox().port);
     EXPECT_EQ(w->SID(), sid);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("オブジェクトリスト - ") + m_server.user + QStringLiteral(" @ ") + sid);
     ASSERT_EQ(Control<QComboBox>(m_main.get(), "cmbDBName")->count(), 1);
@@ -197,6 +198,7 @@ public:
     explicit TFakeTunnel(int* terminated) : m_terminated(terminated) {}
     QString Server() const override { return QString(); }
     int Port() const override { return 3306; }
+    bool OwnListener() const override { return false; }
     void Terminate() override { ++*m_terminated; }
 
 private:

@@ -11,10 +11,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,9 +25,30 @@
 
 #include <functional>
 
+// The help pages are built into the core library.
+static void InitHelpPages()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
 using testsupport::Control;
 
 namespace {
+
+// The headings of the built-in help pages.
+QStringList HelpHeadings()
+{
+    InitHelpPages();
+    QStringList headings;
+    static const QRegularExpression heading(QStringLiteral("<h1>([^<]+)</h1>"));
+    for (const QString& page : QDir(QStringLiteral(":/help")).entryList({QStringLiteral("*.html")})) {
+        QFile file(QStringLiteral(":/help/") + page);
+        if (file.open(QIODevice::ReadOnly))
+            if (const auto m = heading.match(QString::fromUtf8(file.readAll())); m.hasMatch())
+                headings << m.captured(1);
+    }
+    return headings;
+}
 
 using OptionsWithWindows = ObjectWindowTest;
 
@@ -94,7 +118,7 @@ TEST_F(OptionsWithWindows, Issue24_OkResortsTheTreesAndSetsTheListsOfEveryConnec
         EXPECT_FALSE(form->IsTreeDown());
         EXPECT_EQ(DepthOf(form, m_database), 2);
         EXPECT_FALSE(Control<QWidget>(form, "pnlFind")->isVisibleTo(form));
-        EXPECT_EQ(Control<TvlListView>(form, "lstObject")->selectionBehavior(), QAbstractItemView::SelectRows);
+        EXPECT_TRUE(Control<TvlListView>(form, "lstObject")->RowSelect());
     }
 }
 
@@ -213,6 +237,12 @@ TEST_F(ScriptOptions, Issue24_NameTableMustBeAPlainNameWithTheFourColumns)
     ASSERT_EQ(seen.size(), 3);
     for (const QString& s : seen)
         EXPECT_TRUE(s.contains(message)) << s.toStdString();
+    // The page the message sends the user to is one of the help's pages, by its heading.
+    static const QRegularExpression pointer(QStringLiteral("ヘルプ→「([^」]+)」"));
+    const QRegularExpressionMatch named = pointer.match(seen.value(0));
+    ASSERT_TRUE(named.hasMatch()) << seen.value(0).toStdString();
+    EXPECT_TRUE(HelpHeadings().contains(named.captured(1)))
+        << named.captured(1).toStdString() << " among " << HelpHeadings().join(u'|').toStdString();
     EXPECT_EQ(Logged(QStringLiteral("t; drop"), QStringLiteral(" table x")), 0);
     // The log was on: the accepted name was probed, quoted, without reading a row.
     EXPECT_EQ(Logged(QStringLiteral("from `%1`.`names_ok` ").arg(m_database), QStringLiteral("limit 0")), 1);

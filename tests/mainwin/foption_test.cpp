@@ -237,9 +237,10 @@ TEST_F(OptionsDialog, Issue24_HiddenValuesPassThroughAndRulesHoldAtOpen)
     G_Option.CheckInternet = true;
     G_FormatOption.ItemReturn = 1;
     EXPECT_TRUE(Run([](QWidget* dialog) {
-        // The program makes no start-up check: the box shows the kept value and cannot change it.
+        // The program makes no start-up check and never connects of its own: the box shows no
+        // tick whatever the kept value says, and cannot be changed (Issue 124).
         EXPECT_FALSE(Control<QCheckBox>(dialog, "chkCheckInternet")->isEnabled());
-        EXPECT_TRUE(Control<QCheckBox>(dialog, "chkCheckInternet")->isChecked());
+        EXPECT_FALSE(Control<QCheckBox>(dialog, "chkCheckInternet")->isChecked());
         EXPECT_FALSE(Control<QWidget>(dialog, "chkShowFragment")->isVisibleTo(dialog));
         EXPECT_FALSE(Control<QWidget>(dialog, "chkUseSQLFormatAI")->isVisibleTo(dialog));
         auto* pages = Control<QTabWidget>(dialog, "pagOption");

@@ -1,6 +1,7 @@
 #include "monitor/findexadviser.h"
 
 #include "core/sqllog.h"
+#include "core/vlconst.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
 #include "db/dataset.h"
@@ -10,9 +11,14 @@
 #include "ui/vlgrid.h"
 #include "ui/vlmemo.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -459,4 +465,123 @@ TEST_F(IndexAdviserTest, Issue74_BindValuesAreAskedForThenPlannedAndTheStatement
     Control<QAction>(w, "actPrev")->trigger();
     EXPECT_EQ(w->Editor()->text(), sql);
     EXPECT_FALSE(w->Editor()->isModified());
+}
+
+namespace {
+
+// The index tree's menu by a right click on the node Name; the menu stays open.
+QMenu* IndexMenu(TfrmIndexAdviser* W, const QString& Name)
+{
+    auto* tree = Control<QTreeWidget>(W, "lstIndex");
+    const QList<QTreeWidgetItem*> found = tree->findItems(Name, Qt::MatchExactly | Qt::MatchRecursive, 0);
+    if (found.isEmpty())
+        return nullptr;
+    tree->setCurrentItem(found.first());
+    const QPoint pos = tree->visualItemRect(found.first()).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, tree->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(tree->viewport(), &event);
+    auto* menu = Control<QMenu>(W, "popIndex");
+    return menu->isVisible() ? menu : nullptr;
+}
+
+}  // namespace
+
+// MariaDB's ignored index is listed as an invisible one and switched with MariaDB's words, on
+// the table of the second database and not on the login database's table of the same name.
+TEST_F(IndexAdviserTest, Issue123_IgnoredIndexListedInvisibleAndSwitched)
+{
+    Admin(QStringLiteral("alter table %1.t alter index ix_b ignored").arg(Quoted(m_second)));
+    Admin(QStringLiteral("create table %1.t (a int, b int, key ix_b (b))").arg(Quoted(m_database)));
+    const auto ignored = [&](const QString& Db) {
+        return AdminValue(QStringLiteral("select group_concat(index_name, '=', ignored order by index_name) from "
+                                         "information_schema.statistics where table_schema = '%1' and table_name = 't' "
+                                         "and seq_in_index = 1")
+                              .arg(Db));
+    };
+    TfrmIndexAdviser* w = Open();
+    ASSERT_NE(w, nullptr);
+    Analyse(w, QStringLiteral("select * from %1.t where b = 1").arg(m_second));
+    auto* tree = Control<QTreeWidget>(w, "lstIndex");
+    const auto image = [&](const QString& Name) {
+        const QList<QTreeWidgetItem*> found = tree->findItems(Name, Qt::MatchExactly | Qt::MatchRecursive, 0);
+        return found.isEmpty() ? -1 : found.first()->data(0, Qt::UserRole).toInt();
+    };
+    EXPECT_EQ(image(QStringLiteral("ix_b")), otInvisibleIndex);
+    EXPECT_EQ(image(QStringLiteral("ix_ac")), otIndex);
+
+    struct Step {
+        const char* index;
+        const char* offered;
+        const char* refused;
+        const char* after;
+    };
+    for (const Step& step : {Step{"ix_b", "mnuIndexVisible", "mnuIndexInvisible", "ix_ac=NO,ix_b=NO"},
+                             Step{"ix_ac", "mnuIndexInvisible", "mnuIndexVisible", "ix_ac=YES,ix_b=NO"}}) {
+        SCOPED_TRACE(step.index);
+        QMenu* menu = IndexMenu(w, QLatin1String(step.index));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(Control<QAction>(w, step.offered)->isVisible());
+        EXPECT_TRUE(Control<QAction>(w, step.offered)->isEnabled());
+        EXPECT_FALSE(Control<QAction>(w, step.refused)->isEnabled());
+        menu->hide();
+        testsupport::DialogAnswers answers({QStringLiteral("Yes")});
+        Control<QAction>(w, step.offered)->trigger();
+        EXPECT_EQ(answers.Answered(), 1);
+        EXPECT_EQ(ignored(m_second), QLatin1String(step.after));
+    }
+    EXPECT_EQ(ignored(m_database), QStringLiteral("ix_b=NO"));
+    // The list read again after each change: ix_ac is the invisible one now.
+    EXPECT_EQ(image(QStringLiteral("ix_b")), otIndex);
+    EXPECT_EQ(image(QStringLiteral("ix_ac")), otInvisibleIndex);
+}
+
+// The test's result in one number format, the plan's, whatever the desktop's locale groups.
+TEST_F(IndexAdviserTest, Issue123_CostTestWritesOneNumberFormat)
+{
+    Admin(QStringLiteral("insert into %1.t select seq, seq mod 2, seq, seq from %1.seq_10_to_30000").arg(Quoted(m_second)));
+    Admin(QStringLiteral("analyze table %1.t").arg(Quoted(m_second)));
+    TfrmIndexAdviser* w = Open();
+    ASSERT_NE(w, nullptr);
+    SetColCount(w, 2);
+    Analyse(w, QStringLiteral("select * from %1.t where d = 3 and b = 1").arg(m_second));
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
+                                  QLocale(QLocale::Japanese, QLocale::Japan)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const QLocale saved;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+        ClickNode(w, "lstNewIndex", QStringLiteral("idx_t2"));
+        QStringList texts;
+        {
+            testsupport::DialogAnswers answers({QStringLiteral("Yes"), QStringLiteral("OK")});
+            QTest::mouseClick(Control<QToolButton>(w, "btnTest"), Qt::LeftButton);
+            texts = answers.Texts;
+        }
+        ASSERT_EQ(texts.size(), 2);
+        const QRegularExpression line(QStringLiteral("作成前\\]　　(\\S+)\\s+\\[インデックス作成後\\]　　(\\S+)\\s+-+\\s+"
+                                                     "\\[　 　 　結果      　\\] 　(\\S+)"));
+        const QRegularExpressionMatch m = line.match(texts[1]);
+        ASSERT_TRUE(m.hasMatch()) << texts[1].toStdString();
+        bool ok1 = false, ok2 = false;
+        const double before = m.captured(1).toDouble(&ok1);
+        const double after = m.captured(2).toDouble(&ok2);
+        ASSERT_TRUE(ok1 && ok2) << texts[1].toStdString();
+        ASSERT_GT(before - after, 1000) << "a difference of four digits";
+        EXPECT_EQ(m.captured(3), QStringLiteral("-") + QString::number(before - after, 'g', 15));
+    }
+}
+
+// A system-versioned table is a table to the adviser: its candidates, no "not found".
+TEST_F(IndexAdviserTest, Issue123_SystemVersionedTableGetsCandidates)
+{
+    Admin(QStringLiteral("create table %1.hist (a int, b int) with system versioning").arg(Quoted(m_second)));
+    Admin(QStringLiteral("create table %1.hist (a int, b int)").arg(Quoted(m_database)));
+    TfrmIndexAdviser* w = Open();
+    ASSERT_NE(w, nullptr);
+    SetColCount(w, 1);
+    testsupport::DialogAnswers none{QStringList{}};
+    Analyse(w, QStringLiteral("select * from %1.hist where a = 1").arg(m_second));
+    EXPECT_EQ(none.Answered(), 0) << none.Texts.join(u'|').toStdString();
+    EXPECT_EQ(Nodes(w, "lstNewIndex"),
+              QStringList{m_second + QStringLiteral(".hist: idx_hist | NONUNIQUE INDEX | a | 未作成")});
 }

@@ -10,6 +10,7 @@
 #include "sqlexec/fsql.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
+#include "support/server.h"
 #include "ui/vllistview.h"
 #include "ui/vlforms.h"
 #include "ui/vlmemo.h"
@@ -27,6 +28,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -125,8 +127,9 @@ TEST(AccessStatements, Issue76_StatementKindAndPasswords)
     } cases[] = {
         {"select 1", 'R'},       {"  \t\r\nSELECT 1", 'R'}, {"　select 1", 'R'}, {" 　 　insert into t values (1)", 'C'},
         {"Update t set a=1", 'U'}, {"delete from t", 'D'},  {"show tables", 'R'}, {"selection", 'R'},
-        {"/* c */ select 1", 0},   {"(select 1)", 0},        {"with a as (select 1) select * from a", 0},
-        {"replace into t values (1)", 0},                    {"call p()", 0},      {"create table t (a int)", 0},
+        {"/* c */ select 1", 'R'}, {"(select 1)", 'R'},      {"with a as (select 1) select * from a", 'R'},
+        {"replace into t values (1)", 'C'},                  {"call p()", 0},      {"create table t (a int)", 0},
+        {"-- c\n# d\n( (select 1))", 'R'},                  {"with recursive r(n) as (select 1) delete from t", 'D'},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StatementKind(QString::fromUtf8(c.sql)), c.kind ? QChar(QLatin1Char(c.kind)) : QChar()) << c.sql;
@@ -158,6 +161,161 @@ TEST(AccessStatements, Issue76_DistinctStatementsIgnoreCaseAndKeepTheFirstSpelli
     EXPECT_EQ(rows[0].Table, QStringLiteral("u"));
     EXPECT_EQ(rows[0].Kind, QLatin1Char('D'));
     EXPECT_EQ(rows[2].Statement, QStringLiteral("select * from t where id=22"));
+}
+
+// ---- what a statement does to each table, judged by the server's own counts
+
+namespace {
+
+// The server counts each table's row operations (performance_schema's table I/O summary): a
+// table that had rows inserted was written by an INSERT, and so on; one only fetched from was
+// read. The statements run on a session of their own inside a transaction that is rolled back.
+class AccessJudgeTest : public testsupport::ScratchDatabaseTest {
+protected:
+    AccessJudgeTest() : ScratchDatabaseTest("vlm124crud") {}
+    void SetUp() override
+    {
+        ScratchDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_second = m_database + QStringLiteral("_2");
+        ASSERT_EQ(Server().Exec(QStringLiteral("create database `%1`").arg(m_second)), QString());
+        // Each table has a column of its own besides the shared ones; the same names, empty, in
+        // the login database.
+        const QStringList own{QStringLiteral("w"), QStringLiteral("bv"), QStringLiteral("cw")};
+        for (int t = 0; t < 3; ++t) {
+            const QString name = QString(QChar(u'a' + t));
+            for (const QString& db : {m_database, m_second})
+                ASSERT_EQ(Server().Exec(QStringLiteral("create table `%1`.%2 (id int primary key, v int, %3 int)")
+                                            .arg(db, name, own[t])),
+                          QString());
+            ASSERT_EQ(Server().Exec(QStringLiteral("insert into `%1`.%2 values (1, 1, 1), (2, 2, 2), (3, 3, 3), (4, 4, 4)")
+                                        .arg(m_second, name)),
+                      QString());
+        }
+        ASSERT_EQ(Server().Value(QStringLiteral("select count(*) from performance_schema.setup_instruments where "
+                                                "name = 'wait/io/table/sql/handler' and enabled = 'YES'")),
+                  QStringLiteral("1"))
+            << "the sandbox counts table I/O";
+    }
+    void TearDown() override
+    {
+        if (!m_second.isEmpty())
+            Server().Exec(QStringLiteral("drop database if exists `%1`").arg(m_second));
+        ScratchDatabaseTest::TearDown();
+    }
+
+    // Per table a, b, c: fetches, inserts, updates, deletes so far.
+    QList<QList<qlonglong>> Counts(testsupport::AdminSession& Session)
+    {
+        QList<QList<qlonglong>> out(3, QList<qlonglong>(4, 0));
+        const testsupport::Rows rows = Session.Query(
+            QStringLiteral("select object_name, count_fetch, count_insert, count_update, count_delete from "
+                           "performance_schema.table_io_waits_summary_by_table where object_schema = '%1'")
+                .arg(m_second));
+        for (const auto& row : rows) {
+            const int t = row[0].value_or(QString()).at(0).unicode() - u'a';
+            if (t >= 0 && t < 3)
+                for (int k = 0; k < 4; ++k)
+                    out[t][k] = row[size_t(k + 1)].value_or(QStringLiteral("0")).toLongLong();
+        }
+        return out;
+    }
+
+    // What the server did to each table on Statement: "a:U b:R" (tables not touched left out).
+    QString Judge(testsupport::AdminSession& Session, const QString& Statement)
+    {
+        EXPECT_EQ(Session.Exec(QStringLiteral("start transaction")), QString());
+        const auto before = Counts(Session);
+        const QString error = Session.Exec(Statement);
+        const auto after = Counts(Session);
+        Session.Exec(QStringLiteral("rollback"));
+        if (!error.isEmpty())
+            return QStringLiteral("server error: ") + error;
+        QStringList out;
+        for (int t = 0; t < 3; ++t) {
+            const auto grew = [&](int k) { return after[t][k] > before[t][k]; };
+            const char kind = grew(1) ? 'C' : grew(2) ? 'U' : grew(3) ? 'D' : grew(0) ? 'R' : 0;
+            if (kind)
+                out << QString(QChar(u'a' + t)) + u':' + QLatin1Char(kind);
+        }
+        return out.join(u' ');
+    }
+
+    QString m_second;
+};
+
+}  // namespace
+
+TEST_F(AccessJudgeTest, Issue124_EachTableIsMarkedByWhatTheStatementDoesToIt)
+{
+    testsupport::AdminSession session(m_second);
+    ASSERT_TRUE(session.IsOpen()) << session.Error().toStdString();
+    // The statement forms, T the table written (or read first), S and S2 others; {n} a fresh key.
+    const QStringList forms{
+        // Writing one table, reading others.
+        "insert into T (id, v) values ({n}, 1)", "insert ignore into T values ({n}, 1, 1)",
+        "insert T (id, v) select id + {n}, v from S", "insert high_priority into T set id = {n}, v = 1",
+        "replace into T (id, v) values ({n}, 1)", "replace low_priority T (id, v) select id + {n}, v from S",
+        "insert into T (id, v) select x.id + {n}, y.v from S x join S2 y on x.id = y.id",
+        "insert into T (id, v) with q as (select id, v from S) select id + {n}, v from q",
+        "insert into T (id, v) select id + {n}, v from S where id in (select id from S2)",
+        "insert into T (id, v) select id + {n}, v from T",
+        "update T set v = v + 1 where id < 3", "update T x set x.v = x.v + 1",
+        "update low_priority ignore T set v = (select max(v) from S) + 1",
+        "update T join S on T.id = S.id set T.v = S.v + 1", "update T x join S y on x.id = y.id set x.v = y.v + 10",
+        "update T, S set T.v = S.v + 1 where T.id = S.id", "update T x, S y set y.v = x.v + 100 where x.id = y.id",
+        "update T join S using (id) set {own T} = 9", "update T join S using (id) set {own S} = {own S} + 9",
+        "update T join S on T.id = S.id set T.v = 1, S.v = 2", "update (T join S on T.id = S.id) set T.v = T.v + 1",
+        "update T left join S on T.id = S.id join S2 on S2.id = T.id set S2.v = S2.v + coalesce(S.v, 0)",
+        "delete from T where id = 2", "delete quick ignore from T where id in (select id from S where id = 3)",
+        "delete T from T join S on T.id = S.id where S.id = 2", "delete x from T x join S y on x.id = y.id where y.id = 2",
+        "delete T.* from T, S where T.id = S.id and S.id = 2", "delete from T using T join S on T.id = S.id where S.id = 2",
+        "delete T, S from T join S on T.id = S.id where T.id = 3", "delete y from T x join S y on x.id = y.id where x.id = 4",
+        // Reading.
+        "select * from T join S on T.id = S.id", "/* app */ select v from T", "(select v from T) union (select v from S)",
+        "with q as (select * from S) select * from T join q using (id)", "select * from T where id in (select id from S)",
+        "select * from T for update",
+    };
+    const QStringList tables{"a", "b", "c"};
+    const QStringList own{"w", "bv", "cw"};
+    // Every form with every choice of tables, and the written table named plainly, quoted and with
+    // its database.
+    int n = 100;
+    for (const QString& form : forms)
+        for (int t = 0; t < 3; ++t)
+            for (int s = 0; s < 3; ++s) {
+                if (s == t)
+                    continue;
+                const int s2 = 3 - t - s;
+                const QString names[] = {tables[t], u'`' + tables[t] + u'`', u'`' + m_second + QStringLiteral("`.") + tables[t]};
+                QString sql = form;
+                sql.replace(QStringLiteral("{own T}"), own[t]).replace(QStringLiteral("{own S}"), own[s]);
+                sql.replace(QStringLiteral("{n}"), QString::number(n += 10));
+                // Names as words, so that "T.id" and "S2" are replaced whole.
+                static const QRegularExpression word(QStringLiteral("\\b(T|S2|S)\\b"));
+                QString out;
+                qsizetype last = 0;
+                for (auto it = word.globalMatch(sql); it.hasNext();) {
+                    const auto m = it.next();
+                    out += sql.mid(last, m.capturedStart() - last);
+                    const QString which = m.captured(1);
+                    out += which == QLatin1String("T") ? names[n / 10 % 3] : tables[which == QLatin1String("S") ? s : s2];
+                    last = m.capturedEnd();
+                }
+                sql = out + sql.mid(last);
+                const QString expected = Judge(session, sql);
+                ASSERT_FALSE(expected.startsWith(QStringLiteral("server error"))) << sql.toStdString() << ": " << expected.toStdString();
+                TAccessCollector collector(false);
+                collector.Add(sql);
+                QHash<QString, QStringList> columns;
+                for (int k = 0; k < 3; ++k)
+                    columns.insert(tables[k], {QStringLiteral("id"), QStringLiteral("v"), own[k]});
+                QStringList marked;
+                for (const TAccessRow& row : collector.Rows(tables, {}, {}, columns))
+                    marked << row.Table + u':' + row.Kind;
+                EXPECT_EQ(marked.join(u' ').toStdString(), expected.toStdString()) << sql.toStdString();
+            }
 }
 
 // ---- the window against the sandbox
@@ -272,7 +430,8 @@ TEST_F(AccessWindowTest, Issue76_CaptureListsByTableMasksPasswordsAndStopRestore
     for (const char* sql : {"insert into acc_a values (1, 'x')", "insert into acc_a values (2, 'y')",
                             "select * from acc_a where id = 1", "select * from acc_a where id = 22",
                             "update acc_b set b = 'z' where id = 1", "delete from acc_b where id = 3",
-                            "select * from acc_b where b = password('TopSecret1')"})
+                            "select * from acc_b where b = password('TopSecret1')", "replace into acc_a values (3, 'r')",
+                            "update acc_a join acc_b using (id) set acc_b.b = acc_a.b"})
         db::Query(other, QString::fromUtf8(sql)).execute();
     // Qualified, so that its plan can be read from the window's own connection.
     db::Query(other, QStringLiteral("select * from %1.acc_b where b <> password('TopSecret1')").arg(db)).execute();
@@ -297,13 +456,19 @@ TEST_F(AccessWindowTest, Issue76_CaptureListsByTableMasksPasswordsAndStopRestore
                            "acc_a -*-- | select * from acc_a where id = 1", "acc_a -*-- | select * from acc_a where id = 22",
                            "acc_b --*- | update acc_b set b = 'z' where id = 1", "acc_b ---* | delete from acc_b where id = 3",
                            "acc_b -*-- | select * from acc_b where b = password('***')",
-                           "acc_b -*-- | select * from " + db + ".acc_b where b <> password('***')"}));
+                           "acc_b -*-- | select * from " + db + ".acc_b where b <> password('***')",
+                           "acc_a *--- | replace into acc_a values (3, 'r')",
+                           "acc_a -*-- | update acc_a join acc_b using (id) set acc_b.b = acc_a.b",
+                           "acc_b --*- | update acc_a join acc_b using (id) set acc_b.b = acc_a.b"}));
 
     // The literals ignored: the two inserts and the two selects each become one row.
     QTest::mouseClick(parse, Qt::LeftButton, {}, QPoint(4, parse->height() / 2));
     EXPECT_TRUE(Press(Control<QAction>(w, "actRefresh")).isEmpty());
     EXPECT_EQ(Rows(w, QStringLiteral("acc_a")), Sorted({"acc_a *--- | insert into acc_a values (0, '')",
-                                                       "acc_a -*-- | select * from acc_a where id = 0"}));
+                                                       "acc_a -*-- | select * from acc_a where id = 0",
+                                                       "acc_a *--- | replace into acc_a values (0, '')",
+                                                       "acc_a -*-- | update acc_a join acc_b using (id) set acc_b.b = acc_a.b",
+                                                       "acc_b --*- | update acc_a join acc_b using (id) set acc_b.b = acc_a.b"}));
     QTest::mouseClick(parse, Qt::LeftButton, {}, QPoint(4, parse->height() / 2));
     EXPECT_TRUE(Press(Control<QAction>(w, "actRefresh")).isEmpty());
 

@@ -16,8 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <future>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::XlsxValue;
@@ -493,6 +497,31 @@ TEST_F(Issue82Engine, Issue108_OpenRefusesAPartThatExpandsFarBeyondItsSize)
     EXPECT_TRUE(error.contains(QStringLiteral("xl/media/fill.bin")) && error.contains(QStringLiteral("展開")))
         << error.toStdString();
     EXPECT_EQ(book.sheetNames(), QStringList{QStringLiteral("Sheet1")});
+}
+
+// A template path may come from imported settings: what is not a regular file (a FIFO nobody
+// writes to, a folder) is refused at once instead of blocking the reader until a writer comes.
+TEST_F(Issue82Engine, Issue122_OpenRefusesWhatIsNotARegularFile)
+{
+    const QString fifo = path(QStringLiteral("fifo.xlsx"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& file : {fifo, path(QString())}) {
+        SCOPED_TRACE(file.toStdString());
+        auto opened = std::async(std::launch::async, [file] {
+            XlsxWorkbook book;
+            QString error;
+            const bool ok = book.open(file, &error);
+            return std::make_pair(ok, error);
+        });
+        // A reader that blocks is let go by a writer that comes and goes, so the test ends.
+        const bool returned = opened.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!returned)
+            ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK));
+        const auto [ok, error] = opened.get();
+        EXPECT_TRUE(returned) << "the reader waited for a writer";
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(error.contains(QStringLiteral("通常のファイルではありません"))) << error.toStdString();
+    }
 }
 
 TEST_F(Issue82Engine, SheetNamesAreChecked)

@@ -1,6 +1,7 @@
 // The relation matrix, opened from the object list's "マトリックス表(&M)" against the sandbox on a
 // database other than the login one. On MariaDB the relations come from the stored definitions;
 // one test sets MySQL 8.0.13 to run the catalog queries the server rejects.
+#include "connections/definitioncases.h"
 #include "connections/fobjectfixture.h"
 
 #include "core/vlconst.h"
@@ -17,19 +18,21 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
 
 using testsupport::Control;
 
-void PrintTo(const TMatrixName& Name, std::ostream* Out)
+inline void PrintTo(const QStringList& S, std::ostream* Os)
 {
-    *Out << Name.Database.toStdString() << '.' << Name.Name.toStdString();
+    *Os << '\n' << S.join(u'\n').toStdString();
 }
 
 namespace {
@@ -114,6 +117,17 @@ protected:
         QTabBar* bar = tabs->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Index).center());
         EXPECT_EQ(tabs->currentIndex(), Index);
+    }
+
+    // Clicks 最新; the reload's message boxes are answered OK into m_messages.
+    void Refresh(TfrmMatrix* Matrix)
+    {
+        m_messages.clear();
+        testsupport::DialogAnswers boxes([&](QWidget* Box) {
+            m_messages << testsupport::MessageText(Box);
+            testsupport::ClickButton(Box, QStringLiteral("OK"));
+        });
+        QTest::mouseClick(Control<QWidget>(Matrix, "btnRefresh"), Qt::LeftButton);
     }
 
     // The grid as rows of cells, headers included.
@@ -300,6 +314,110 @@ TEST_F(MatrixWindow, Issue109_RelationsFromTheStoredDefinitionsOfViewsAndRoutine
         EXPECT_EQ(matrix->Table().ColHeader(c).Type, otTable);
 }
 
+TEST_F(MatrixWindow, Issue123_FirstRowStandsBelowTheColumnHeader)
+{
+    // One table: one row, its marks in the columns of its views and trigger, whose names make
+    // the turned header taller than half the window's designed height.
+    Admin(QStringLiteral("create view view_of_the_order_lines as select id from t1"));
+    Select({m_db}, {QStringLiteral("t1")});
+    TfrmMatrix* matrix = Open();
+    ASSERT_NE(matrix, nullptr);
+    ASSERT_EQ(matrix->Table().DataRowCount(), 1);
+    auto* grid = Control<QTableView>(matrix, "grdMatrix");
+    QHeaderView* header = grid->horizontalHeader();
+    // The window as it opens: the first row's cells lie whole in the grid below the turned
+    // header, and what stands at them is the grid, not the header.
+    const auto firstRowShown = [&] {
+        const QRect cell = grid->visualRect(grid->model()->index(0, 0));
+        const QPoint at = grid->viewport()->mapTo(grid, cell.center());
+        return header->geometry().bottom() < grid->viewport()->geometry().top()
+               && grid->viewport()->rect().contains(cell) && grid->childAt(at) == grid->viewport();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(firstRowShown, 2000))
+        << "header " << header->geometry().top() << ".." << header->geometry().bottom() << ", grid cells "
+        << grid->viewport()->geometry().top() << ".." << grid->viewport()->geometry().bottom() << " in a window of "
+        << matrix->parentWidget()->height();
+}
+
+TEST_F(MatrixWindow, Issue123_GeneratedViewsAndRoutinesMarkEveryTableTheyName)
+{
+    // Views of 3 and 5 and more tables, routines with AS, in a database of their own that reaches
+    // into another; the login database holds a table of each name as a decoy.
+    const QString home = m_database + QStringLiteral("_g");
+    const QString other = m_database + QStringLiteral("_h");
+    CreateDatabase(home);
+    CreateDatabase(other);
+    const TDefinitionCases cases(home, other, 123);
+    for (const QString& sql : cases.Setup(m_database))
+        Admin(sql);
+    Admin(QStringLiteral("use ") + Quoted(home));
+    QStringList names;
+    for (const TGeneratedObject& object : cases.Objects) {
+        Admin(object.Create);
+        names << object.Name;
+    }
+    // The server keeps a chain of joins nested in parentheses, one pair a join.
+    EXPECT_NE(AdminValue(QStringLiteral("select count(*) from information_schema.views where table_schema = '%1' and "
+                                        "view_definition like '%from ((((%'")
+                             .arg(home)),
+              QStringLiteral("0"));
+    m_owner->ShowTree();
+
+    // 参照: every table each view, procedure and function names, in the database it is in.
+    Select({home}, names);
+    TfrmMatrix* matrix = Open();
+    ASSERT_NE(matrix, nullptr);
+    ChooseTab(matrix, 1);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+    QStringList expected;
+    for (const TGeneratedObject& object : cases.Objects)
+        expected << object.Name + QStringLiteral(": ") + object.Tables.join(QStringLiteral(", "));
+    expected.sort();
+    QString stored;
+    for (const TGeneratedObject& object : cases.Objects)
+        stored += QLatin1Char('\n') + object.Name + QStringLiteral(": ")
+                  + AdminValue(object.Kind == QLatin1String("VIEW")
+                                   ? QStringLiteral("select view_definition from information_schema.views where "
+                                                    "table_schema = '%1' and table_name = '%2'")
+                                         .arg(home, object.Name)
+                                   : QStringLiteral("select routine_definition from information_schema.routines where "
+                                                    "routine_schema = '%1' and routine_name = '%2'")
+                                         .arg(home, object.Name));
+    EXPECT_EQ(Marked(matrix), expected) << "as stored:" << stored.toStdString();
+
+    // 被参照: the views that name each table, and those that call the function.
+    const auto readers = [&](const QString& Qualified, bool Calls) {
+        QStringList views;
+        for (const TGeneratedObject& object : cases.Objects)
+            if (object.Kind == QLatin1String("VIEW") && (Calls ? object.Calls : object.Tables).contains(Qualified))
+                views << home + u'.' + object.Name;
+        views.sort();
+        return views.join(QStringLiteral(", "));
+    };
+    for (const QString& database : {home, other}) {
+        SCOPED_TRACE(database.toStdString());
+        QStringList objects;
+        expected.clear();
+        for (const QString& table : database == home ? QStringList{"t1", "t2", "t3", "t4", "t5", "t6"}
+                                                     : QStringList{"u1", "u2", "u3"}) {
+            objects << table;
+            expected << table + QStringLiteral(": ") + readers(database + u'.' + table, false);
+        }
+        if (database == home) {
+            objects << QStringLiteral("f0");
+            expected << QStringLiteral("f0: ") + readers(home + QStringLiteral(".f0"), true);
+        }
+        expected.sort();
+        Select({database}, objects);
+        if (Control<QTabWidget>(matrix, "pagMatrix")->currentIndex() == 0)
+            Refresh(matrix);
+        else
+            ChooseTab(matrix, 0);
+        EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+        EXPECT_EQ(Marked(matrix), expected) << "as stored:" << stored.toStdString();
+    }
+}
+
 TEST_F(MatrixWindow, Issue93_WorkbookFromTheTemplateAndTheClipboard)
 {
     QStringList columns;
@@ -444,52 +562,6 @@ TEST(MatrixQueries, Issue93_RelationQueriesAsWritten)
               "specific_schema = :SPECIFIC_SCHEMA and  specific_name = :SPECIFIC_NAME");
     EXPECT_TRUE(MatrixRelationQuery(TMatrixView::References, otProcedure).isEmpty());
     EXPECT_TRUE(MatrixRelationQuery(TMatrixView::Columns, otTable).isEmpty());
-}
-
-TEST(MatrixDefinitions, Issue109_TablesAStoredDefinitionNames)
-{
-    const struct {
-        const char* what;
-        const char* definition;
-        QList<TMatrixName> tables;
-    } cases[] = {
-        {"a view as MariaDB keeps it: a join in parentheses and a subquery",
-         "select `d`.`t1`.`id` AS `id`,`x`.`note` AS `note` from (`d`.`t1` join `o`.`t3` `x` "
-         "on(`x`.`id` = `d`.`t1`.`a`)) where `d`.`t1`.`b` in (select `d`.`t2`.`a` from `d`.`t2`)",
-         {{"d", "t1"}, {"o", "t3"}, {"d", "t2"}}},
-        {"a union, unqualified names in the definition's database",
-         "select a from t union all select b from `o`.`u` where b > 0", {{"d", "t"}, {"o", "u"}}},
-        {"a routine body: statements, a ';' in a literal, comments, insert … select, replace",
-         "BEGIN\n  -- delete from c1\n  insert into o.log (m) select 'x;y' from src /* from c2 */;\n"
-         "  replace into `r` values (1);\n  delete from gone where id = 1;\nEND",
-         {{"o", "log"}, {"d", "src"}, {"d", "r"}, {"d", "gone"}}},
-        {"words that begin no statement",
-         "select replace(a, 'b', 'c') from t for update", {{"d", "t"}}},
-        {"quoted names with a backtick and a dot", "select 1 from `a``b`.`c.d`", {{"a`b", "c.d"}}},
-        {"no statement", "return 1 + 2", {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(DefinitionTables(QString::fromUtf8(c.definition), QStringLiteral("d")), c.tables);
-    }
-    const struct {
-        const char* definition;
-        bool calls;
-    } calls[] = {
-        {"select `d`.`f`(`d`.`t`.`a`) AS `c` from `d`.`t`", true},
-        {"select F (1)", true},
-        {"select `o`.`f`(1)", false},
-        {"select 'f(1)', `d`.`f` from t", false},
-        {"select ff(1), f_2(1) -- f(1)\n", false},
-    };
-    for (const auto& c : calls) {
-        SCOPED_TRACE(c.definition);
-        EXPECT_EQ(DefinitionCallsFunction(QString::fromUtf8(c.definition), QStringLiteral("d"), QStringLiteral("d"),
-                                          QStringLiteral("f")),
-                  c.calls);
-    }
-    EXPECT_FALSE(DefinitionCallsFunction(QStringLiteral("select f(1)"), QStringLiteral("e"), QStringLiteral("d"),
-                                         QStringLiteral("f")));
 }
 
 }  // namespace

@@ -294,6 +294,25 @@ TEST_F(ObjectReportTest, Issue91_ObjectListGroupsByTypeAndSchemaWithTwoRowsPerOb
     EXPECT_EQ(CellText(Sheet(book, "VIEW." + m_db2), "A3"), "s:v1");
 }
 
+// A system-versioned table's row carries its times and comment as any table's does.
+TEST_F(ObjectReportTest, Issue123_SystemVersionedTableRowHasItsTimesAndComment)
+{
+    Template(QStringLiteral("list3.xlsx"));
+    TXlsDefinition d = Definition(QStringLiteral("OBJECT"), 0, QStringLiteral("list3.xlsx"), 3, 10);
+    d.Blocks[xbBody] = {{"OBJECTNAME", 1, 1}, {"CDATE", 1, 2}, {"COMMENT", 1, 3}};
+    WriteXlsDefinition(QStringLiteral("list3"), d);
+    Admin(QStringLiteral("create table %1.hist (id int) comment 'kept history' with system versioning").arg(Quoted(m_db2)));
+    Admin(QStringLiteral("create table %1.hist (id int) comment 'decoy'").arg(Quoted(m_database)));
+    OpenOn({m_db2, QStringLiteral("TABLE")}, [](QTreeWidgetItem*) { return true; });
+    ASSERT_EQ(List()->topLevelItemCount(), 1);
+
+    EXPECT_EQ(Run(QStringLiteral("list3"), Out(QStringLiteral("hist"))), QStringList{Done(QStringLiteral("list3"))});
+    const QJsonObject s = Sheet(ReadBackWorkbook(Out(QStringLiteral("hist.xlsx"))), "TABLE." + m_db2);
+    EXPECT_EQ(CellText(s, "A3"), "s:hist");
+    EXPECT_EQ(CellText(s, "B3"), "s:" + Times(QStringLiteral("hist"), "create_time"));
+    EXPECT_EQ(CellText(s, "C3"), "s:kept history");
+}
+
 TEST_F(ObjectReportTest, Issue91_OneWorkbookPerTableOrViewCountsTheOthers)
 {
     Template(QStringLiteral("def.xlsx"));

@@ -67,10 +67,12 @@ public:
         // The statements are chosen by the server's own version, as a real window does: the
         // 8.0 catalog tables do not exist on the sandbox's MariaDB.
         FVer = ComparableDBVersion(FConn.serverVersion()).DBVer;
+        FVerEx = ComparableDBVersion(FConn.serverVersion()).DBVerEx;
     }
     db::Connection& dbsMain() override { return FConn; }
     void GetDatabase(QStringList& List) override { List = FDatabases; }
     int DBVer() const override { return FVer; }
+    int DBVerEx() const override { return FVerEx; }
     QWidget* OpenObject(int Type, const QString& Database, const QString& Name, TOpenMode Mode, bool ShowRef, int Top,
                         const QString& Table) override
     {
@@ -89,6 +91,7 @@ private:
     db::Connection FConn;
     QStringList FDatabases;
     int FVer = 0;
+    int FVerEx = 0;
 };
 
 // Two databases whose names differ only where "_" stands: a LIKE on the first matches the second.
@@ -324,6 +327,72 @@ TEST_F(MemoFrameTest, Issue22_ReverseLookupFindsNamesWithQuotesBackslashesAndKan
     Control<TvlListView>(m_frame, "lstObject")->topLevelItem(1)->setSelected(true);
     PressEnterIn(Control<TvlListView>(m_frame, "lstObject"));
     EXPECT_EQ(Control<TvlMemo>(m_frame, "txtSQL")->text(), "refs " + C_MYX + ".`x y`");
+}
+
+// The palette's TABLE folder of a second database lists every table the server's own list
+// names, a system-versioned one too; the login database's table of that name stays out.
+TEST_F(MemoFrameTest, Issue123_TableFolderListsSystemVersionedTables)
+{
+    for (const QString& sql : {QStringLiteral("CREATE TABLE %1.hist (id INT) WITH SYSTEM VERSIONING").arg(C_MYX),
+                               QStringLiteral("CREATE TABLE %1.hist2 (id INT)").arg(C_MY),
+                               QStringLiteral("CREATE VIEW %1.vw AS SELECT n FROM %1.other_t").arg(C_MYX)})
+        ASSERT_EQ(m_admin->Exec(sql), QString()) << sql.toStdString();
+    QStringList expected;
+    for (const auto& row : m_admin->Query(QStringLiteral("SHOW FULL TABLES FROM %1 WHERE Table_type = 'BASE TABLE'").arg(C_MYX)))
+        expected << row[0].value_or(QString());
+    expected.sort();
+    ASSERT_TRUE(expected.contains(QStringLiteral("hist"))) << expected.join(u',').toStdString();
+    // Every database in the tree.
+    Control<QComboBox>(m_frame, "cmbTree")->setCurrentIndex(0);
+    emit Control<QComboBox>(m_frame, "cmbTree")->activated(0);
+    QTreeWidgetItem* tables = Tables(C_MYX);
+    ASSERT_NE(tables, nullptr);
+    QStringList listed = Texts(tables);
+    listed.sort();
+    EXPECT_EQ(listed, expected);
+}
+
+// The reverse lookup on a server without usage tables: the views whose names match, with the
+// tables their stored definitions join, and the views that call a matching function; the
+// same-named view of the login database with its own table.
+TEST_F(MemoFrameTest, Issue123_ReverseLookupFindsViewsByTheirDefinitions)
+{
+    for (const QString& sql : {
+             QStringLiteral("CREATE TABLE %1.base1 (k INT)").arg(C_MYX),
+             QStringLiteral("CREATE FUNCTION %1.fx() RETURNS INT DETERMINISTIC RETURN 1").arg(C_MYX),
+             QStringLiteral("CREATE VIEW %1.vjoin AS SELECT 1 AS c FROM %1.other_t AS a JOIN (%1.`x y` b, %1.base1) "
+                            "ON 1 = 1 LEFT JOIN %1.other_t c ON 1 = 1").arg(C_MYX),
+             QStringLiteral("CREATE VIEW %1.vcall AS SELECT %1.fx() AS c FROM %1.base1").arg(C_MYX),
+             QStringLiteral("CREATE VIEW %1.vjoin AS SELECT c1 FROM %1.t1").arg(C_MY),
+         })
+        ASSERT_EQ(m_admin->Exec(sql), QString()) << sql.toStdString();
+    testsupport::DialogAnswers errors{QStringList{}};
+    Control<QComboBox>(m_frame, "cmbList")->setCurrentIndex(0);
+    auto* list = Control<TvlListView>(m_frame, "lstObject");
+    const auto search = [&](const QString& Text) {
+        auto* box = Control<QLineEdit>(m_frame, "txtListSearch");
+        box->setFocus();
+        box->clear();
+        QTest::keyClicks(box, Text);
+        QTest::keyClick(box, Qt::Key_Return);
+        QStringList rows;
+        for (int r = 0; r < list->topLevelItemCount(); ++r) {
+            const QTreeWidgetItem* it = list->topLevelItem(r);
+            rows << QStringLiteral("%1(%2) %3(%4) %5")
+                        .arg(it->text(0))
+                        .arg(it->data(0, TfraMemo::ImageRole).toInt())
+                        .arg(it->text(1))
+                        .arg(it->data(1, TfraMemo::ImageRole).toInt())
+                        .arg(it->text(2));
+        }
+        return rows;
+    };
+    // By the referenced name, as the server sorts them.
+    EXPECT_EQ(search(QStringLiteral("vjoin")),
+              (QStringList{"base1(46) vjoin(48) " + C_MYX, "other_t(46) vjoin(48) " + C_MYX,
+                           "t1(46) vjoin(48) " + C_MY, "x y(46) vjoin(48) " + C_MYX}));
+    EXPECT_EQ(search(QStringLiteral("fx")), (QStringList{"fx(53) vcall(48) " + C_MYX}));
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join(u'\n').toStdString();
 }
 
 TEST_F(MemoFrameTest, Issue22_CtrlSpaceInTheEditorCompletesAgainstTheWindowsConnection)

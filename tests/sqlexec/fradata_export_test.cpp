@@ -5,12 +5,14 @@
 #include "sqlexec/fradata_export.h"
 
 #include "../db/dbfixture.h"
+#include "core/vldatetime.h"
 #include "core/vloption.h"
 #include "db/dataset.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
 #include "support/optionguard.h"
 #include "ui/vlctrls.h"
+#include "ui/vldbgrid.h"
 #include "ui/vlradiogroup.h"
 
 #include <QAbstractButton>
@@ -465,6 +467,86 @@ TEST_F(Issue34Export, ClipboardSeparatorsTitlesAndLineBreaksInsideQuotes)
         Click(*frame, "btnCopy");
         EXPECT_EQ(seen, QStringLiteral("クリップボードに出力しました。"));
         EXPECT_EQ(QApplication::clipboard()->text(), c.Expected);
+    }
+}
+
+// Numbers as the server writes them and dates as the grid shows them, in the CSV file and on
+// the clipboard: the server's own text (read by a second session) and the grid's cell text are
+// the judges, under the default formats, a fixed layout of other fields and formats only the
+// locale writes.
+TEST_F(Issue34Export, Issue118_NumbersAsTheServerWritesThemDatesAsTheGridShowsThem)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral(
+                  "CREATE TABLE f (id INT PRIMARY KEY, fl FLOAT, db DOUBLE, d DATE, dt DATETIME(6), ts TIMESTAMP(3) NULL,"
+                  " tm TIME(2))")),
+              QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral(
+                  "INSERT INTO f VALUES (1, 0.0000001, 0.0000001, '2024-02-29', '2024-02-29 23:59:58.123456',"
+                  " '2001-02-03 04:05:06.789', '-838:59:59.99'),"
+                  " (2, 1e15, 1e15, '0000-00-00', '0000-00-00 00:00:00', NULL, '00:00:00'),"
+                  " (3, 3.4e38, 123456789012345680000, '0001-01-01', '9999-12-31 23:59:59', '2038-01-19 03:14:07', '12:00:00.5'),"
+                  " (4, -0.5, -2.2250738585072014e-308, '1999-12-31', '2000-01-01 00:00:00.000001', NULL, NULL),"
+                  " (5, 1.5e-7, 0.1, NULL, NULL, NULL, '01:02:03')")),
+              QString());
+    // The program's formats are global: put back whatever way the test ends.
+    struct FormatsBack {
+        const TDateTimeFormats Saved = G_DateTimeFormats;
+        ~FormatsBack() { G_DateTimeFormats = Saved; }
+    } back;
+    struct Formats {
+        const char* Date;
+        const char* Time;
+    } const formats[] = {{"", ""}, {"yyyy\"年\"mm\"月\"dd\"日\"", "hh時nn分ss秒"}, {"d/m/yy", "h:nn am/pm"}};
+    for (const Formats& fm : formats) {
+        SCOPED_TRACE(std::string(fm.Date) + " | " + fm.Time);
+        ApplyDateTimeFormats(QString::fromUtf8(fm.Date), QString::fromUtf8(fm.Time));
+        auto frame = OpenFrame(QStringLiteral("SELECT * FROM f ORDER BY id"), QStringLiteral("f"));
+        const db::DataSet& data = *frame->Data();
+        // What each cell must read: the server's digits for numbers, the grid's text for dates.
+        const testsupport::Rows server = Server().Query(QStringLiteral("SELECT id, fl, db, tm FROM f ORDER BY id"));
+        ASSERT_EQ(server.size(), 5u);
+        QList<QStringList> want;
+        for (qsizetype r = 0; r < data.recordCount(); ++r) {
+            const auto& row = server[size_t(r)];
+            want << QStringList{*row[0], row[1].value_or(QString()), row[2].value_or(QString()), GridCellText(data, r, 3),
+                                GridCellText(data, r, 4), GridCellText(data, r, 5), row[3].value_or(QString())};
+        }
+        EXPECT_EQ(want[0][1], QStringLiteral("0.0000001"));  // the server's text, not "1e-07"
+        // The CSV file, quoting where the text needs it.
+        const QString file = m_temp.filePath(QStringLiteral("f.csv"));
+        QFile::remove(file);
+        testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+            if (Dialog->objectName() == QLatin1String("frmCSVSQL")) {
+                SetText(Control<TvlStrEdit>(Dialog, "txtSaveFile"), file);
+                ChooseRadio(Dialog, "rdoQuotation", 2);
+                ChooseRadio(Dialog, "rdoTitleIndex", 0);
+                Control<TvlComboBox>(Dialog, "cmbEncoding")->setCurrentIndex(2);
+                Control<TvlComboBox>(Dialog, "cmbLineBreak")->setCurrentIndex(1);
+                testsupport::ClickButton(Dialog, QStringLiteral("btnOk"));
+            } else {
+                testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+            }
+        });
+        Click(*frame, "btnCSV");
+        ASSERT_EQ(answers.Answered(), 2);
+        QString csv = QStringLiteral("\"id\",\"fl\",\"db\",\"d\",\"dt\",\"ts\",\"tm\"\n");
+        for (const QStringList& row : want) {
+            QStringList cells;
+            for (const QString& c : row)
+                cells << (c.contains(u' ') || c.contains(u',') ? u'"' + c + u'"' : c);
+            csv += cells.join(u',') + u'\n';
+        }
+        EXPECT_EQ(ReadFile(file).toStdString(), csv.toStdString());
+        // The clipboard.
+        G_Option.PasteCompDialog = false;
+        G_Option.PasteColumn = 0;
+        G_Option.PasteTitle = tmNone;
+        QApplication::clipboard()->clear();
+        Click(*frame, "btnCopy");
+        QString clip;
+        for (const QStringList& row : want)
+            clip += row.join(u'\t') + QStringLiteral("\r\n");
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), clip.toStdString());
     }
 }
 

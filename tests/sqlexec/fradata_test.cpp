@@ -61,6 +61,13 @@ TEST(Issue30Prepare, GoldenTexts)
          {QStringLiteral("select  1 ")}, QStringLiteral("select  1 ")},
         {"escaped quote keeps the literal open", QStringLiteral("select 'it\\'s /* no' from t"),
          {QStringLiteral("select 'it\\'s /* no' from t")}, QStringLiteral("select 'it\\'s /* no' from t")},
+        {"comments the server reads stay", QStringLiteral("select /*+ hint */ 1 /*! + 1 */ /* gone */ /*M!100000 + 2 */"),
+         {QStringLiteral("select /*+ hint */ 1 /*! + 1 */ "), QStringLiteral(" /*M!100000 + 2 */")},
+         QStringLiteral("select /*+ hint */ 1 /*! + 1 */   /*M!100000 + 2 */")},
+        {"an executable comment over lines and on a dashed line",
+         QStringLiteral("select 1 /*! + -- x\n 1 */ -- note\nfrom t"),
+         {QStringLiteral("select 1 /*! + -- x"), QStringLiteral("1 */ "), QStringLiteral("from t")},
+         QStringLiteral("select 1 /*! + -- x 1 */  from t")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -78,6 +85,7 @@ TEST(Issue30Prepare, SortReplacesOnlyTheStatementsOwnOrder)
         QString Sort;
         bool Desc;
         QString Expected;
+        QStringList Labels = {};
     };
     const Case cases[] = {
         {"own order by replaced", QStringLiteral("select a, b from t order by a"), QStringLiteral("2"), true,
@@ -94,10 +102,25 @@ TEST(Issue30Prepare, SortReplacesOnlyTheStatementsOwnOrder)
          QStringLiteral("select * from (select a from t order by a limit 10\r\n) t ORDER BY 1 DESC")},
         {"order by split over lines", QStringLiteral("select a from t order\n  by a"), QStringLiteral("1"), false,
          QStringLiteral("select a from t \r\n ORDER BY 1")},
+        // Columns of one name cannot stand in a derived table: a WITH names them by position.
+        {"a limit over columns of one name", QStringLiteral("select * from t join u on u.id = t.id limit 3"),
+         QStringLiteral("3"), false,
+         QStringLiteral("with t (c1, c2, c3) as (select * from t join u on u.id = t.id limit 3\r\n)\r\n"
+                        "select c1 AS `id`, c2 AS `a`, c3 AS `ID` from t ORDER BY 3"),
+         {QStringLiteral("id"), QStringLiteral("a"), QStringLiteral("ID")}},
+        {"a limit over columns of other names", QStringLiteral("select * from t limit 3"), QStringLiteral("1"), false,
+         QStringLiteral("select * from (select * from t limit 3\r\n) t ORDER BY 1"),
+         {QStringLiteral("id"), QStringLiteral("a")}},
+        // A "#" comment ends at its line, and the LIMIT after it counts.
+        {"a hash comment", QStringLiteral("select a from t # note\nlimit 3"), QStringLiteral("1"), false,
+         QStringLiteral("select * from (select a from t # note\r\nlimit 3\r\n) t ORDER BY 1")},
+        // An order in an executable comment cannot be cut out of it.
+        {"order by in an executable comment", QStringLiteral("select a from t /*! order by a */"), QStringLiteral("1"),
+         true, QStringLiteral("select * from (select a from t /*! order by a */\r\n) t ORDER BY 1 DESC")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(SortedSQL(PrepareSQLText(c.SQL), c.Sort, c.Desc), c.Expected);
+        EXPECT_EQ(SortedSQL(PrepareSQLText(c.SQL), c.Sort, c.Desc, c.Labels), c.Expected);
     }
 }
 
@@ -117,6 +140,8 @@ TEST(Issue30Prepare, RowLimitTextMustBeAPositiveInteger)
               QStringLiteral("select * from (select a from t order by a limit 9\r\n) t limit 5"));
     EXPECT_EQ(RowLimitSQL(QStringLiteral("select * from (select a from t order by a) x"), 5),
               QStringLiteral("select * from (select * from (select a from t order by a) x\r\n) t limit 5"));
+    EXPECT_EQ(RowLimitSQL(QStringLiteral("select * from t join u using (a)"), 5, {QStringLiteral("a"), QStringLiteral("A")}),
+              QStringLiteral("with t (c1, c2) as (select * from t join u using (a)\r\n)\r\nselect c1 AS `a`, c2 AS `A` from t limit 5"));
 }
 
 // --- the frame on the server -----------------------------------------------------------------------

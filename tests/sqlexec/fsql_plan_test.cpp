@@ -42,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using testsupport::Control;
@@ -276,6 +277,43 @@ TEST_F(Issue109Plan, EachTableShowsTheServersAccessTypeRowsAndFilteredShare)
         EXPECT_EQ(rows, row[8].value_or(QString())) << dump.toStdString();
         EXPECT_EQ(filtered.toDouble(), row[9].value_or(QString()).toDouble()) << dump.toStdString();
     }
+}
+
+// MariaDB writes a filesort's order as "sort_key": the plan shows it in the object column, as the
+// server's own JSON plan holds it.
+TEST_F(Issue109Plan, Issue123_FilesortShowsItsSortKey)
+{
+    testsupport::ScratchDatabase other("vlm_plan123");
+    ASSERT_EQ(other.Error(), QString());
+    const QString orders = QStringLiteral("`%1`.orders").arg(other.Name());
+    ASSERT_EQ(Server().Exec(QStringLiteral("create table %1 (id int primary key, amount int)").arg(orders)), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("insert into %1 select seq, seq mod 7 from seq_1_to_40").arg(orders)), QString());
+    const QString sql = QStringLiteral("select id from %1 where amount > 2 order by amount desc, id").arg(orders);
+    const testsupport::Rows json = Server().Query(QStringLiteral("explain format = json ") + sql);
+    ASSERT_EQ(json.size(), 1u) << Server().Error().toStdString();
+    const QJsonDocument document = QJsonDocument::fromJson(json[0][0].value_or(QString()).toUtf8());
+    QStringList keys;
+    const std::function<void(const QJsonValue&)> find = [&](const QJsonValue& Value) {
+        if (Value.isObject()) {
+            const QJsonObject object = Value.toObject();
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                if (it.key() == QLatin1String("sort_key"))
+                    keys << it.value().toString();
+                find(it.value());
+            }
+        } else if (Value.isArray()) {
+            for (const QJsonValue& item : Value.toArray())
+                find(item);
+        }
+    };
+    find(document.object());
+    ASSERT_EQ(keys.size(), 1) << json[0][0].value_or(QString()).toStdString();
+
+    PlanMode();
+    EXPECT_TRUE(Run(sql).isEmpty());
+    QTreeWidgetItem* node = FindNode(QStringLiteral("sort_key"));
+    ASSERT_NE(node, nullptr) << Dump().toStdString();
+    EXPECT_EQ(node->text(1), keys[0]);
 }
 
 TEST_F(Issue35Plan, SetSQLDropsOneFinalSemicolonAndKeepsCreateFreeOfParameters)

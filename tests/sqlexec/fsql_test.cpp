@@ -247,6 +247,25 @@ TEST_F(SQLWindowTest, Issue31_SemicolonModeSelectsOnOneLineGetPagesTheUpdateOnly
     EXPECT_TRUE(Control<QCheckBox>(m_window, "chkSemikoron")->isChecked());
 }
 
+// The server runs the text of an executable comment: the SQL window sends it as written, on a
+// line of its own, on a line with a "--" comment and over lines; the server alone decides by
+// the version in it.
+TEST_F(SQLWindowTest, Issue118_ExecutableCommentsReachTheServerAsWritten)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT 1 /*! + 1 */ AS x", "2"},
+        {"SELECT 10 /*! + 1 */ AS x -- eleven", "11"},
+        {"SELECT 20 /*! +\n 2 */ AS x", "22"},
+        {"SELECT 30 /*!10000 + 3 */ /*!99999 + 300 */ AS x", "33"},
+        {"SELECT 40 /* + 400 */ /*M! + 4 */ AS x", "44"},
+    };
+    for (const auto& [text, value] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(Run(QString::fromUtf8(text)).isEmpty());
+        EXPECT_EQ(FirstValue(0), QLatin1String(value));
+    }
+}
+
 TEST_F(SQLWindowTest, Issue31_ProcedureWithDelimiterThenCalled)
 {
     SetSemicolonMode(true);
@@ -260,6 +279,38 @@ TEST_F(SQLWindowTest, Issue31_ProcedureWithDelimiterThenCalled)
     // The create's box offers to keep quiet about the rest; the last statement's does not.
     EXPECT_EQ(shown[0].Checks, QStringList{QStringLiteral("以降の結果ダイアログを表示しない")});
     EXPECT_TRUE(shown[1].Checks.isEmpty());
+}
+
+// A schema and data script as dumps write them, run in semicolon mode with every box's tick
+// taken: "以降の結果ダイアログを表示しない" quiets every later result, "処理を続行する" lets the run go
+// on, and each later error still shows its box, ticked already.
+TEST_F(SQLWindowTest, Issue126_ADumpLikeScriptRunsWithTheTicksItWasGiven)
+{
+    SetSemicolonMode(true);
+    const QList<Shown> shown = Run(QStringLiteral(
+        "-- schema\n"
+        "create table s1 (id int primary key, v varchar(20));\n"
+        "--\n-- Triggers and routines\n--\n\n"
+        "DELIMITER ;;\n"
+        "create trigger s1_bi before insert on s1 for each row begin set new.v = upper(new.v); end;;\n"
+        "create procedure s1_add(in n int)\nbegin\n  -- one; two\n  insert into s1 values (n, 'p');\n  select count(*) from s1;\nend;;\n"
+        "DELIMITER ;\n"
+        "insert into s1 values (1, 'a');\n"
+        "insert into nowhere values (1);\n"
+        "insert into s1 values (2, 'b');\n"
+        "insert into s1 values (2, 'b');\n"
+        "call s1_add(3);\n"
+        "select * from s1;\n"
+        "update s1 set v = 'x' where id = 3;\n"),
+        /*Tick=*/true);
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0].Checks, QStringList{QStringLiteral("以降の結果ダイアログを表示しない")});
+    EXPECT_TRUE(shown[1].Text.contains(QStringLiteral("nowhere"))) << shown[1].Text.toStdString();
+    EXPECT_EQ(shown[1].Checks, QStringList{QStringLiteral("処理を続行する")});
+    EXPECT_TRUE(shown[2].Text.startsWith(QStringLiteral("Duplicate entry '2'"))) << shown[2].Text.toStdString();
+    EXPECT_EQ(shown[2].Checks, QStringList{QStringLiteral("処理を続行する=1")});
+    // Every statement ran, the trigger on each row.
+    EXPECT_EQ(Server().Value(QStringLiteral("select group_concat(id, v order by id) from s1")), QStringLiteral("1A,2B,3x"));
 }
 
 TEST_F(SQLWindowTest, Issue31_ErrorInFirstOfThreeStopsOrContinues)

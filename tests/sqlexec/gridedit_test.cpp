@@ -3,6 +3,7 @@
 #include "sqlexec/gridframefixture.h"
 
 #include "../ui/fakes.h"
+#include "core/vloption.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "support/control.h"
@@ -28,6 +29,8 @@ protected:
         GridFrameTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // Columns wide enough to be clicked one by one.
+        G_Option.DataColWidthV = 20;
         m_main.show();
     }
 
@@ -162,4 +165,33 @@ TEST_F(Issue55GridEdit, KeyIsTakenByOriginNotByLabel)
     // The other table's column stays read-only.
     TypeIntoCell(grid, 0, 2, QStringLiteral("5"));
     EXPECT_EQ(Rows(QStringLiteral("select group_concat(id, p_id order by id) from %1.q")), QStringLiteral("12,21"));
+}
+
+// Typing into the last record and leaving it downwards appends a record; a click on another
+// record then drops that untouched record instead of writing a row of NULLs (a table without a
+// key or a NOT NULL column would take one silently).
+TEST_F(Issue55GridEdit, Issue118_UntouchedAppendedRecordIsDroppedByAClick)
+{
+    Exec(QStringLiteral("CREATE TABLE %1.n (a INT, b VARCHAR(10))"));
+    Exec(QStringLiteral("INSERT INTO %1.n VALUES (1, 'a'), (2, 'b')"));
+    auto frame = Open(QStringLiteral("select a, b from %1.n order by a"));
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+    testsupport::DialogAnswers answers([](QWidget* Dialog) {
+        ADD_FAILURE() << qPrintable(testsupport::MessageText(Dialog));
+        testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+    });
+    ASSERT_TRUE(TypeIntoCell(grid, 1, 1, QStringLiteral("bb")));
+    ASSERT_EQ(grid->DataModel()->rowCount(), 3);  // the appended record
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->DataModel()->index(0, 1)).center());
+    EXPECT_EQ(Rows(QStringLiteral("select group_concat(concat_ws(':', a, b) order by a) from %1.n")), QStringLiteral("1:a,2:bb"));
+    EXPECT_EQ(grid->DataModel()->rowCount(), 2);
+    EXPECT_EQ(frame->Data()->recNo(), 0);
+
+    // One inserted above the record clicked: the click lands on the record it was shown on.
+    QTest::keyClick(grid, Qt::Key_Insert);
+    ASSERT_EQ(grid->DataModel()->rowCount(), 3);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->DataModel()->index(2, 1)).center());
+    EXPECT_EQ(grid->DataModel()->rowCount(), 2);
+    EXPECT_EQ(frame->Data()->value(1).toString(), QStringLiteral("bb"));
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from %1.n")), QStringLiteral("2"));
 }

@@ -13,6 +13,7 @@
 #include "core/vlsub.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
+#include "db/sqllexer.h"
 #include "platform/settingsstore.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
@@ -33,6 +34,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -235,36 +238,81 @@ protected:
 
 }  // namespace
 
+namespace {
+
+struct ScanCase {
+    const char* SQL;
+    QStringList Items;
+    bool AnsiQuotes = false;
+    bool Unreadable = false;
+};
+
+// The FROM items of a statement's outermost query, as the edit rules read them: "T db.table
+// alias" for a table or view, "W", "D" and "F" with the alias for a WITH name, a derived table
+// and a table function.
+void ExpectItems(const ScanCase& Case)
+{
+    SCOPED_TRACE(Case.SQL);
+    db::detail::LexOptions lex;
+    lex.ansiQuotes = Case.AnsiQuotes;
+    const TStatementTables found = ScanStatementTables(QString::fromUtf8(Case.SQL), lex);
+    QStringList items;
+    for (const TFromItem& i : found.Items) {
+        static const char* const kinds = "TWDF";
+        QString item = QString(QLatin1Char(kinds[i.Kind]));
+        if (i.Kind == TFromItem::ikTable)
+            item += u' ' + (i.Database.isEmpty() ? i.Table : i.Database + u'.' + i.Table);
+        items << item + u' ' + i.Alias;
+    }
+    EXPECT_EQ(items, Case.Items);
+    EXPECT_EQ(!found.Unreadable.isEmpty(), Case.Unreadable);
+}
+
+}  // namespace
+
 // The statement's own names and qualifiers, as the edit rules read them.
 TEST(Issue105Scan, DefinedNamesAndQualifiedTables)
 {
-    struct Case {
-        const char* SQL;
-        QStringList Defined;
-        QStringList Tables;  // "db.table" or "table"
-    };
-    const Case cases[] = {
-        {"WITH m AS (SELECT id FROM o.p) SELECT * FROM m", {"m"}, {"o.p", "m"}},
-        {"with recursive r (n) as (select 1 union all select n + 1 from r) select * from r", {"r"}, {"r", "r"}},
-        {"SELECT * FROM (SELECT id, v AS name FROM p WHERE id = 2) AS m", {"m"}, {"p"}},
-        {"select * from (select * from `o`.`p q`) t limit 2", {"t"}, {"o.p q"}},
+    const ScanCase cases[] = {
+        {"WITH m AS (SELECT id FROM o.p) SELECT * FROM m", {"W m"}},
+        {"with recursive r (n) as (select 1 union all select n + 1 from r) select * from r", {"W r"}},
+        {"SELECT * FROM (SELECT id, v AS name FROM p WHERE id = 2) AS m", {"D m"}},
+        {"select * from (select * from `o`.`p q`) t limit 2", {"D t"}},
         {"select a.x from o.p a join (select 1 x) b on b.x = a.x, `q` where exists (select 1 from o.r)",
-         {"b"}, {"o.p", "q", "o.r"}},
-        {"select * from ((select 1 a) union (select 2)) u", {"u"}, {}},
-        {"select * from (o.p join o.q using (id)) left join o.r on r.id = p.id", {}, {"o.p", "o.q", "o.r"}},
-        {"select * from json_table('[1]', '$[*]' columns (a int path '$')) as j, o.p -- from x.y\n", {"j"}, {"o.p"}},
-        {"select 'from x.y', \"join z\" from o.p /* from a.b */", {}, {"o.p"}},
-        {"select (select count(*) from o.q) as p, v from o.p", {}, {"o.q", "o.p"}},
+         {"T o.p a", "D b", "T q q"}},
+        {"select * from ((select 1 a) union (select 2)) u", {"D u"}},
+        {"select * from (o.p join o.q using (id)) left join o.r on r.id = p.id", {"T o.p p", "T o.q q", "T o.r r"}},
+        {"select * from json_table('[1]', '$[*]' columns (a int path '$')) as j, o.p -- from x.y\n", {"F j", "T o.p p"}},
+        {"select 'from x.y', \"join z\" from o.p /* from a.b */", {"T o.p p"}},
+        {"select (select count(*) from o.q) as p, v from o.p", {"T o.p p"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.SQL);
-        const TStatementTables found = ScanStatementTables(QString::fromUtf8(c.SQL));
-        EXPECT_EQ(found.Defined, c.Defined);
-        QStringList tables;
-        for (const TTableReference& r : found.Tables)
-            tables << (r.Database.isEmpty() ? r.Table : r.Database + u'.' + r.Table);
-        EXPECT_EQ(tables, c.Tables);
-    }
+    for (const ScanCase& c : cases)
+        ExpectItems(c);
+}
+
+TEST(Issue118Scan, FromItemsAtAnyDepthUnderTheSessionsQuoting)
+{
+    const ScanCase cases[] = {
+        // A derived table inside parentheses of its own, and under ANSI_QUOTES.
+        {"SELECT * FROM ((SELECT id, v AS name FROM p WHERE id = 2) AS m)", {"D m"}},
+        {"SELECT * FROM (((SELECT 1 a)) AS m)", {"D m"}},
+        {"SELECT * FROM ((SELECT 1 a)) m", {"D m"}},
+        {"SELECT * FROM (SELECT 1 a) AS \"m\"", {"D m"}, true},
+        {"SELECT * FROM o.p AS \"m\"\"n\"", {"T o.p m\"n"}, true},
+        {"SELECT * FROM (o.p AS \"x\" JOIN (SELECT 1 a) AS \"m\" ON 1)", {"T o.p x", "D m"}, true},
+        // A WITH name shadows a table only unqualified; a subquery's tables are not the result's.
+        {"WITH p AS (SELECT 1 a) SELECT * FROM p, o.p", {"W p", "T o.p p"}},
+        {"SELECT x.* FROM o.p x WHERE x.id IN (SELECT id FROM (SELECT 1 id) x)", {"T o.p x"}},
+        {"(SELECT id FROM o.p) UNION ALL (SELECT id FROM o.q x) ORDER BY 1", {"T o.p p", "T o.q x"}},
+        {"SELECT * FROM o.p PARTITION (p0) AS x", {"T o.p x"}},
+        {"SELECT * FROM (VALUES (1, 2)) AS v", {"D v"}},
+        // The text of an executable comment is the statement's; one the version decides is not read.
+        {"SELECT * FROM /*! (SELECT 1 a) AS */ m", {"D m"}},
+        {"SELECT * FROM o.p /*!50700 AS m */", {"T o.p m"}, false, true},
+        {"SELECT * FROM o.p /*M!100500 AS m */", {"T o.p m"}, false, true},
+    };
+    for (const ScanCase& c : cases)
+        ExpectItems(c);
 }
 
 // Each kind of result in the SQL window, edited as a user does (a title click first where the
@@ -291,8 +339,8 @@ TEST_F(Issue105Origin, SQLWindowEditsReachTheRowShownOrNothing)
         {"CTE sorted", "WITH m AS (SELECT id, v AS name FROM %1.p) SELECT * FROM m", true, 0, 1, "", "定義された名前"},
         {"derived table", "SELECT * FROM (SELECT id, v AS name FROM %1.p WHERE id = 2) AS m", false, 0, 1, "",
          "定義された名前"},
-        {"derived table with a LIMIT", "select * from (select id, v from %1.p limit 5) t order by 1", false, 2, 1,
-         "other.p:1a,2b,3zz", nullptr},
+        {"derived table with a LIMIT", "select * from (select id, v from %1.p limit 5) t order by 1", false, 2, 1, "",
+         "定義された名前"},
         {"union", "select id, v from %1.p union select id, v from %1.t", false, 0, 1, "", "表の列がない"},
         {"view", "select id, v from %1.pv order by id", true, 1, 1, "other.p:1a,2zz,3c", nullptr},
         {"join", "select p.id, p.v, k.id from %1.p join %1.k on k.p_id = p.id order by k.id", false, 0, 1,
@@ -408,6 +456,49 @@ TEST_F(Issue105Origin, EachColumnShowsItsOwnValue)
     }
 }
 
+// A title click on a result with two columns of each name and a LIMIT of its own: the page keeps
+// the statement's rows, ordered by the column clicked, under their own titles.
+TEST_F(Issue105Origin, Issue118_TitleClickSortsColumnsOfOneName)
+{
+    Exec(QStringLiteral("UPDATE %1.t SET v = substr('zyx', id, 1)").arg(Db()));
+    const QString sql = QStringLiteral("SELECT * FROM %1.p x JOIN %1.t y ON y.id = x.id LIMIT 3").arg(Db());
+    QList<QStringList> rows;  // as the second session reads them
+    for (const auto& row : Server().Query(sql)) {
+        QStringList cells;
+        for (const std::optional<QString>& cell : row)
+            cells << cell.value_or(QString());
+        rows << cells;
+    }
+    ASSERT_EQ(rows.size(), 3);
+    TfraData* frame = RunInSQLWindow(sql);
+    ASSERT_TRUE(frame && frame->Data());
+    auto* grid = Control<TvlDBGridV>(frame, "grdData1");
+    testsupport::DialogAnswers answers([](QWidget* Dialog) {
+        ADD_FAILURE() << qPrintable(testsupport::MessageText(Dialog));
+        testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+    });
+    for (const bool desc : {false, true}) {
+        SCOPED_TRACE(desc ? "descending" : "ascending");
+        ClickTitle(grid, 3);
+        ASSERT_TRUE(frame->Data());
+        std::sort(rows.begin(), rows.end(), [&](const QStringList& a, const QStringList& b) {
+            return desc ? a[3] > b[3] : a[3] < b[3];
+        });
+        QList<QStringList> shown;
+        for (int r = 0; r < grid->DataModel()->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < grid->DataModel()->columnCount(); ++c)
+                cells << grid->DataModel()->index(r, c).data().toString();
+            shown << cells;
+        }
+        EXPECT_EQ(shown, rows);
+        QStringList titles;
+        for (int c = 0; c < grid->Columns()->Count(); ++c)
+            titles << grid->Columns()->Items(c)->Title()->Caption();
+        EXPECT_EQ(titles, (QStringList{QStringLiteral("id"), QStringLiteral("v"), QStringLiteral("id"), QStringLiteral("v")}));
+    }
+}
+
 // The rows of a procedure cannot be read again: a title click and the edit switch send nothing
 // and keep the rows, and no key or click changes a row.
 TEST_F(Issue105Origin, ProcedureResultIsShownAsItCameAndReadOnly)
@@ -429,4 +520,287 @@ TEST_F(Issue105Origin, ProcedureResultIsShownAsItCameAndReadOnly)
     ASSERT_TRUE(frame->Data());
     EXPECT_EQ(PaintedRecord(grid, 0, false), (QStringList{QStringLiteral("3"), QStringLiteral("c")}));
     EXPECT_EQ(Everything().toStdString(), before.toStdString());
+}
+
+namespace {
+
+// The judge of grid edits over generated statements: the second (administrator) session reads
+// the server, never the code under test.
+class Issue118Property : public Issue105Origin {
+protected:
+    void SetUp() override
+    {
+        Issue105Origin::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // In both databases; the login one's rows are decoys. Tables named like the aliases the
+        // statements use have every column a derived table of theirs shows.
+        for (const QString& db : {m_database, Db()}) {
+            const QString d = db == m_database ? QStringLiteral("d") : QString();
+            for (const char* table : {"t", "m", "q", "person"})
+                Exec(QStringLiteral("DROP TABLE IF EXISTS %1.%2").arg(db, QLatin1String(table)));
+            for (const char* table : {"t", "m", "q"}) {
+                Exec(QStringLiteral("CREATE TABLE %1.%2 (id INT PRIMARY KEY, person_id INT, n INT, v VARCHAR(20),"
+                                    " name VARCHAR(20), first_name VARCHAR(20), last_name VARCHAR(20), a INT,"
+                                    " b VARCHAR(20), w VARCHAR(20))")
+                         .arg(db, QLatin1String(table)));
+                for (int i = 1; i <= 3; ++i)
+                    Exec(QStringLiteral("INSERT INTO %1.%2 VALUES (%3, %3, %3, '%4v%3', '%4m%3', '%4f%3', '%4l%3', %3,"
+                                        " '%4b%3', '%4w%3')")
+                             .arg(db, QLatin1String(table)).arg(i).arg(d));
+            }
+            Exec(QStringLiteral("CREATE TABLE %1.person (person_id INT PRIMARY KEY, first_name VARCHAR(20),"
+                                " last_name VARCHAR(20))").arg(db));
+            Exec(QStringLiteral("INSERT INTO %1.person VALUES (1, '%2f1', '%2l1'), (2, '%2f2', '%2l2'), (3, '%2f3', '%2l3')")
+                     .arg(db, d));
+            // id and n run against each other: a swapped alias finds another row.
+            Exec(QStringLiteral("CREATE TABLE %1.sw (id INT PRIMARY KEY, n INT, v VARCHAR(20))").arg(db));
+            Exec(QStringLiteral("INSERT INTO %1.sw VALUES (1, 3, '%2s1'), (2, 1, '%2s2'), (3, 2, '%2s3')").arg(db, d));
+            Exec(QStringLiteral("CREATE TABLE %1.nk (a INT, b VARCHAR(20))").arg(db));
+            Exec(QStringLiteral("INSERT INTO %1.nk VALUES (1, '%2n1'), (2, '%2n2'), (3, '%2n3')").arg(db, d));
+            Exec(QStringLiteral("CREATE TABLE %1.k (kid INT PRIMARY KEY, kp INT NOT NULL UNIQUE, w VARCHAR(20))").arg(db));
+            Exec(QStringLiteral("INSERT INTO %1.k VALUES (10, 1, '%2k1'), (20, 2, '%2k2'), (30, 3, '%2k3')").arg(db, d));
+        }
+        Exec(QStringLiteral("CREATE VIEW %1.pv AS SELECT id, v FROM %1.p").arg(Db()));
+        Exec(QStringLiteral("CREATE ALGORITHM = TEMPTABLE VIEW %1.pvt AS SELECT id, v FROM %1.p").arg(Db()));
+        Exec(QStringLiteral("CREATE VIEW %1.pvd AS SELECT id, v AS w FROM (SELECT * FROM %1.p LIMIT 10) x").arg(Db()));
+        for (const QString& db : {m_database, Db()})
+            for (const char* table : {"p", "t", "m", "q", "person", "sw", "nk", "k"})
+                m_tables << db + u'.' + QLatin1String(table);
+        m_checksums = Checksums();
+        for (const QString& table : std::as_const(m_tables))
+            m_baseline[table] = Rows(QStringLiteral("SELECT * FROM ") + table);
+        m_sqlMode = Server().Value(QStringLiteral("SELECT @@SESSION.sql_mode"));
+    }
+
+    // Each row's cells joined by a unit separator, NULL as "\0"; sorted: the judge compares
+    // results as multisets, whatever order the grid or the server chose.
+    QStringList Rows(const QString& SQL)
+    {
+        QStringList out;
+        for (const auto& row : Server().Query(SQL)) {
+            QStringList cells;
+            for (const std::optional<QString>& cell : row)
+                cells << cell.value_or(QStringLiteral("\\0"));
+            out << cells.join(u'\x1f');
+        }
+        EXPECT_EQ(Server().Error(), QString()) << qPrintable(SQL);
+        out.sort();
+        return out;
+    }
+
+    // Every table of both databases in one statement.
+    QMap<QString, QString> Checksums()
+    {
+        QMap<QString, QString> out;
+        for (const auto& row : Server().Query(QStringLiteral("CHECKSUM TABLE ") + m_tables.join(QStringLiteral(", "))))
+            out[row[0].value_or(QString())] = row[1].value_or(QString());
+        EXPECT_EQ(out.size(), m_tables.size());
+        return out;
+    }
+
+    void SetAnsiQuotes(bool On)
+    {
+        const QString mode = On ? m_sqlMode + QStringLiteral(",ANSI_QUOTES") : m_sqlMode;
+        const QString set = QStringLiteral("SET SESSION sql_mode = '%1'").arg(mode);
+        Exec(set);
+        m_conn.execute(set);
+    }
+
+    // The tables changed since the baseline go back to it.
+    void RestoreTables()
+    {
+        const QMap<QString, QString> now = Checksums();
+        for (const QString& table : std::as_const(m_tables)) {
+            if (now.value(table) == m_checksums.value(table))
+                continue;
+            Exec(QStringLiteral("DELETE FROM ") + table);
+            for (const QString& row : std::as_const(m_baseline[table])) {
+                QStringList values;
+                for (const QString& cell : row.split(u'\x1f'))
+                    values << (cell == QStringLiteral("\\0") ? QStringLiteral("NULL") : Server().Literal(cell));
+                Exec(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, values.join(QStringLiteral(", "))));
+            }
+        }
+        ASSERT_EQ(Checksums(), m_checksums);
+    }
+
+    QStringList m_tables;
+    // Every table as the test made it, which each statement starts from.
+    QMap<QString, QString> m_checksums;
+    QMap<QString, QStringList> m_baseline;
+    QString m_sqlMode;
+};
+
+struct GeneratedStatement {
+    QString SQL;
+    bool Editable;  // the rule: some column of the result is written back
+    bool AnsiQuotes = false;
+};
+
+// Statements from shapes over the tables of Issue118Property (the other database is Other):
+// each table read directly, in parentheses, in a join inside parentheses and under a quoted
+// alias (editable); and behind derived tables and WITH queries, merged and materialised, in
+// parentheses of their own and under ANSI_QUOTES, with aliases that name real tables of both
+// databases, behind table functions, in a UNION and a self-join (read-only).
+QList<GeneratedStatement> GenerateStatements(const QString& Other)
+{
+    struct Source {
+        const char* Table;
+        const char* Key;
+        QStringList Projections;
+    };
+    const Source sources[] = {
+        {"p", "id", {QStringLiteral("id, v"), QStringLiteral("id, v AS name"), QStringLiteral("v AS id, id AS v")}},
+        {"sw", "id", {QStringLiteral("id, n, v"), QStringLiteral("n AS id, id AS n, v")}},
+        {"person", "person_id",
+         {QStringLiteral("person_id, first_name, last_name"), QStringLiteral("person_id, last_name AS first_name")}},
+        {"nk", "a", {QStringLiteral("a, b"), QStringLiteral("b AS a, a AS b")}},
+    };
+    QList<GeneratedStatement> out;
+    for (const Source& source : sources) {
+        const QString table = Other + u'.' + QLatin1String(source.Table);
+        const QString key = QLatin1String(source.Key);
+        for (const QString& projection : source.Projections) {
+            const QString s = QStringLiteral("SELECT %1 FROM %2").arg(projection, table);
+            out.append({s + QStringLiteral(" ORDER BY 1"), true});
+            out.append({u'(' + s + QStringLiteral(" ORDER BY 1)"), true});
+            out.append({s + QStringLiteral(" /*! ORDER BY 1 */"), true});
+            // Joined to one row of k whatever the edit changes, so the row stays in the result.
+            out.append({QStringLiteral("SELECT %1, w FROM (%2 AS x JOIN %3.k AS y ON y.kid = 10) ORDER BY 1")
+                            .arg(projection, table, Other),
+                        true});
+            out.append({QStringLiteral("SELECT %1 FROM %2 AS \"m\" ORDER BY 1").arg(projection, table), true, true});
+            for (const char* alias : {"m", "t", "q", "p"}) {
+                const QString a = QLatin1String(alias);
+                out.append({QStringLiteral("SELECT * FROM (%1) AS %2 ORDER BY 1").arg(s, a), false});
+                out.append({QStringLiteral("SELECT * FROM (%1 ORDER BY 1 LIMIT 5) %2").arg(s, a), false});
+                out.append({QStringLiteral("SELECT * FROM ((%1) AS %2) ORDER BY 1").arg(s, a), false});
+                out.append({QStringLiteral("WITH %2 AS (%1) SELECT * FROM %2 ORDER BY 1").arg(s, a), false});
+                out.append({QStringLiteral("WITH %2 AS (%1 ORDER BY 1 LIMIT 5) SELECT * FROM %2").arg(s, a), false});
+                out.append({QStringLiteral("SELECT * FROM (%1) AS \"%2\" ORDER BY 1").arg(s, a), false, true});
+            }
+            out.append({QStringLiteral("%1 UNION ALL %1 ORDER BY 1").arg(s), false});
+        }
+        out.append({QStringLiteral("SELECT a.%1, b.%1 FROM %2 a JOIN %2 b ON b.%1 = a.%1 ORDER BY 1 LIMIT 3").arg(key, table),
+                    false});
+    }
+    for (const char* alias : {"m", "t", "q", "p"})
+        out.append({QStringLiteral("SELECT * FROM JSON_TABLE('[{\"id\": 1, \"v\": \"j\"}]', '$[*]' COLUMNS (id INT PATH"
+                                   " '$.id', v VARCHAR(20) PATH '$.v')) AS %1")
+                        .arg(QLatin1String(alias)),
+                    false});
+    out.append({QStringLiteral("SELECT id, v FROM %1.pv ORDER BY 1").arg(Other), true});
+    out.append({QStringLiteral("SELECT id, v FROM %1.pvt ORDER BY 1").arg(Other), false});
+    out.append({QStringLiteral("SELECT id, w FROM %1.pvd ORDER BY 1").arg(Other), false});
+    // Columns of one name on both sides of a join, sorted by a title click through a LIMIT.
+    out.append({QStringLiteral("SELECT * FROM %1.p x JOIN %1.t y ON y.id = 1 LIMIT 3").arg(Other), true});
+    return out;
+}
+
+}  // namespace
+
+// Every generated statement, shown in the SQL window (or a data frame with a row limit, as a
+// table window shows it), sometimes sorted by a title click first; one cell of each column
+// edited as a user does. An edit must change exactly one cell of the whole server, to the text
+// typed, in the row shown: the statement run again by the second session gives the rows shown
+// before with that one cell changed. A result that takes no edit changes nothing and says why.
+TEST_F(Issue118Property, AnEditChangesExactlyTheCellShownOrNothing)
+{
+    const QList<GeneratedStatement> statements = GenerateStatements(Db());
+    ASSERT_GE(statements.size(), 200);
+    int typed = 0;
+    for (int n = 0; n < statements.size(); ++n) {
+        const GeneratedStatement& g = statements[n];
+        SCOPED_TRACE(qPrintable(QStringLiteral("#%1%2: %3").arg(n).arg(g.AnsiQuotes ? QStringLiteral(" ANSI_QUOTES") : QString(), g.SQL)));
+        const bool rowLimit = n % 4 == 0;
+        const bool sort = n % 3 == 1;
+        SetAnsiQuotes(g.AnsiQuotes);
+        m_main.Status.clear();
+        testsupport::DialogAnswers answers([](QWidget* Dialog) {
+            ADD_FAILURE() << qPrintable(testsupport::MessageText(Dialog));
+            testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+        });
+        std::unique_ptr<TfraData> own;
+        TfraData* frame = nullptr;
+        if (rowLimit) {
+            m_owner.RowLimit = true;
+            m_owner.Limit = QStringLiteral("100");
+            own = OpenFrame(g.SQL);
+            frame = own.get();
+        } else {
+            frame = RunInSQLWindow(g.SQL);
+        }
+        ASSERT_TRUE(frame && frame->Data());
+        auto* grid = Control<TvlDBGridV>(frame, "grdData1");
+        if (sort)
+            ClickTitle(grid, 0);
+        ASSERT_TRUE(frame->Data());
+        QStringList result = Rows(g.SQL);
+        QMap<QString, QString> checksums = m_checksums;
+        QMap<QString, QStringList> tables = m_baseline;
+        const int records = grid->DataModel()->rowCount();
+        const int columns = grid->DataModel()->columnCount();
+        ASSERT_GT(records, 0);
+        int edited = 0;
+        for (int c = 0; c < columns; ++c) {
+            const int r = (n + c) % records;
+            QStringList shown;
+            for (int i = 0; i < columns; ++i)
+                shown << grid->DataModel()->index(r, i).data().toString();
+            const QString value = QString::number(500 + typed);
+            if (!TypeIntoCell(grid, r, c, value))
+                continue;
+            ++edited;
+            ++typed;
+            // Exactly one table changed, in exactly one cell, to the text typed.
+            const QMap<QString, QString> now = Checksums();
+            QStringList changed;
+            for (const QString& table : std::as_const(m_tables)) {
+                if (now.value(table) != checksums.value(table))
+                    changed << table;
+            }
+            ASSERT_EQ(changed.size(), 1) << "column " << c << ": " << qPrintable(changed.join(u' '));
+            const QStringList before = tables[changed[0]];
+            const QStringList after = Rows(QStringLiteral("SELECT * FROM ") + changed[0]);
+            QStringList gone = before;
+            QStringList added;
+            for (const QString& row : after) {
+                if (!gone.removeOne(row))
+                    added << row;
+            }
+            ASSERT_EQ(gone.size(), 1) << "column " << c;
+            ASSERT_EQ(added.size(), 1) << "column " << c;
+            const QStringList old = gone[0].split(u'\x1f');
+            const QStringList neu = added[0].split(u'\x1f');
+            int cells = 0;
+            for (int i = 0; i < old.size(); ++i)
+                cells += old[i] != neu[i];
+            EXPECT_EQ(cells, 1) << "column " << c;
+            EXPECT_TRUE(neu.contains(value)) << "column " << c;
+            tables[changed[0]] = after;
+            checksums = now;
+            // The statement again: the row shown, with the typed text in the cell edited.
+            const QString shownRow = shown.join(u'\x1f');
+            shown[c] = value;
+            QStringList expected = result;
+            EXPECT_TRUE(expected.removeOne(shownRow)) << "column " << c << ": the grid showed " << qPrintable(shownRow);
+            expected << shown.join(u'\x1f');
+            expected.sort();
+            const QStringList again = Rows(g.SQL);
+            EXPECT_EQ(again, expected) << "column " << c;
+            result = again;
+        }
+        // Nothing changed but what was judged above.
+        EXPECT_EQ(Checksums(), checksums);
+        EXPECT_EQ(edited > 0, g.Editable);
+        if (edited == 0) {
+            EXPECT_TRUE(m_main.Status.contains(QStringLiteral("編集できません"))) << qPrintable(m_main.Status);
+        }
+        own.reset();
+        SetAnsiQuotes(false);
+        RestoreTables();
+        if (HasFatalFailure())
+            return;
+    }
 }

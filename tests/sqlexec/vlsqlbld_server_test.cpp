@@ -225,6 +225,10 @@ TEST_F(SQLDesignServerTest, SQLToDesign_ReadsStatements)
           "         ,c.name", "HAVING c.city >'A'", " ORDER BY n DESC"}},
         {"UnionIsRefused", "select id from B.orders union select id from B.customers", "kind 1 view ''\nrow ||||||\n",
          {""}},
+        // The design has no row limit: read without it, a design written back would lose it.
+        {"Issue124_LimitIsRefused", "select * from B.orders limit 3", "kind 1 view ''\nrow ||||||\n", {""}},
+        {"Issue124_LimitAfterOrderIsRefused", "select id from B.orders o where o.id > 0 order by id desc limit 2, 1",
+         "kind 1 view ''\nrow ||||||\n", {""}},
         {"Insert", "insert into B.orders (id, amount) values (10, 2.5)",
          "kind 2 view ''\n"
          "box B.orders alias '' [id! customer_id amount placed ]\n"
@@ -256,7 +260,7 @@ TEST_F(SQLDesignServerTest, SQLToDesign_ReadsStatements)
         const QString sql =
             QString(c.SQL).replace(QStringLiteral("`B`"), u'`' + B + u'`').replace(QStringLiteral("B."), B + u'.');
         const QString message = design.SQLToDesign(sql);
-        EXPECT_EQ(message, c.Name == std::string("UnionIsRefused")
+        EXPECT_EQ(message, std::string(c.Name).ends_with("IsRefused")
                                ? QStringLiteral("この SQL は、SQLビルダ上に表示する事は出来ません。")
                                : QString());
         EXPECT_EQ(Normal(DumpDesign(design)).toStdString(), c.Design);

@@ -250,6 +250,15 @@ TEST(ParseSQL, StrictModeTakesStatementsApart)
         {"create view v as\r\nselect a from t", Expect(5, "a|", "t|", "", "", "", "", "v")},
         {"CREATE VIEW v  AS SELECT a FROM t", Expect(5, "a|", "t|", "", "", "", "", "v ")},
         {"CREATE VIEW \"v\" AS SELECT a FROM t", Expect(5, "a|", "t|", "", "", "", "", "\"v\"")},
+        // LIMIT ends the item before it: no table, condition or order item takes it in.
+        {"select * from t limit 3", Expect(1, "*|", "t|", "", "", "", "")},
+        {"SELECT a FROM t u WHERE x = 1 ORDER BY a DESC LIMIT 5 OFFSET 2",
+         Expect(1, "a|", "t|u", "x,=,1", "", "", "a|DESC")},
+        {"SELECT a FROM t GROUP BY a HAVING count(*) > 1 LIMIT 1", Expect(1, "a|", "t|", "", "a", "count,(*),>,1", "")},
+        {"SELECT a FROM t WHERE x IN (SELECT y FROM u LIMIT 1) LIMIT 2",
+         Expect(1, "a|", "t|", "x,IN,(SELECT y FROM u LIMIT 1)", "", "", "")},
+        {"DELETE FROM t WHERE a = 1 LIMIT 10", Expect(4, "", "t|", "a,=,1", "", "", "")},
+        {"SELECT 1 LIMIT 1", Expect(1, "1|", "", "", "", "", "")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -266,7 +275,7 @@ TEST(ParseSQL, Issue13_CommentsCountAsWhiteSpace)
     };
     const Case cases[] = {
         {"SELECT a, # note\r\nb FROM t", Expect(1, "a|,b|", "t|", "", "", "", "")},
-        {"DELETE FROM t WHERE a = 1 # only one\r\nLIMIT 1", Expect(4, "", "t|", "a,=,1,LIMIT,1", "", "", "")},
+        {"DELETE FROM t WHERE a = 1 # only one\r\nLIMIT 1", Expect(4, "", "t|", "a,=,1", "", "", "")},
         {"SELECT a#x\r\nFROM t", Expect(1, "a|", "t|", "", "", "", "")},
         {"SELECT a -- from u\r\nFROM t", Expect(1, "a|", "t|", "", "", "", "")},
         {"SELECT a /* FROM u */ FROM t /* x\r\n y */ WHERE b = 1", Expect(1, "a|", "t|", "b,=,1", "", "", "")},
@@ -322,6 +331,9 @@ TEST(ParseSQL, LenientModeCollectsTablesFromUnfinishedText)
     EXPECT_EQ(Describe("UPDATE a SET x = 1\r\nSELECT e. FROM emp e, dept d WHERE e.id = d.id (", QString())
                   .toStdString(),
               Expect(3, "x|1,e.|", "a|,emp|e,dept|d", "e.id,=,d.id,(", "", "", "").toStdString());
+    // A row limit after the table is no alias of it.
+    EXPECT_EQ(Describe("SELECT c. FROM customer LIMIT 10", QString()).toStdString(),
+              Expect(1, "c.|", "customer|", "", "", "", "").toStdString());
     // Open parentheses are accepted; white space and commas count inside them.
     EXPECT_EQ(Describe("SELECT f(a, b FROM t", QString()).toStdString(),
                       Expect(1, "f|(a,b|", "t|", "", "", "", "").toStdString());

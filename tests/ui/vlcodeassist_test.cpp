@@ -204,6 +204,34 @@ TEST_F(CodeAssistTest, Issue21_TableColumnsWithStarFirstAndKeysMarked)
     EXPECT_FALSE(Popup()->topLevelItem(4)->icon(0).isNull());
 }
 
+// A system-versioned table of a second database is a table to completion: listed among the
+// database's tables as the server's own SHOW FULL TABLES names them, and its columns offered.
+TEST_F(CodeAssistTest, Issue123_SystemVersionedTableCompletedAsATable)
+{
+    const QString shop = m_shop->Name();
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE %1.hist (hid INT, note INT) WITH SYSTEM VERSIONING").arg(shop)),
+              QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE hist (other INT)")), QString());
+    QStringList tables;
+    for (const auto& row : Server().Query(QStringLiteral("SHOW FULL TABLES FROM %1 WHERE Table_type = 'BASE TABLE'").arg(shop)))
+        tables << row[0].value_or(QString());
+    ASSERT_TRUE(tables.contains(QStringLiteral("hist")));
+    SetText(shop + QStringLiteral("."));
+    CtrlSpace();
+    QStringList listed;
+    for (int i = 0; Popup() && i < Popup()->topLevelItemCount(); ++i)
+        if (Popup()->topLevelItem(i)->text(1) == QLatin1String("TABLE"))
+            listed << Popup()->topLevelItem(i)->text(0);
+    listed.sort(Qt::CaseInsensitive);
+    tables.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(listed, tables);
+    Memo()->CloseCodeAssist();
+
+    SetText(QStringLiteral("select ") + shop + QStringLiteral(".hist."));
+    CtrlSpace();
+    EXPECT_EQ(Visible(), (QStringList{"*", "hid", "note"}));
+}
+
 // Each case: the editor text with the caret at "|", and the names the popup shows (empty: none).
 TEST_F(CodeAssistTest, Issue21_TokenResolution)
 {

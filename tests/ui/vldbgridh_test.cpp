@@ -454,6 +454,44 @@ TEST_F(DbGridHTest, Issue20_PickListDropsDownAndSetsTheCellText)
     EXPECT_EQ(Server().Value("SELECT name FROM t WHERE id = 1"), QStringLiteral("banana"));
 }
 
+// Return in a cell editor of either grid writes the text and moves on as the grid's own key,
+// with no word from Qt about an editor the view does not know.
+TEST_F(DbGridHTest, Issue118_ReturnInTheCellEditorWritesWithoutWarnings)
+{
+    static QStringList warnings;
+    warnings.clear();
+    struct Handler {
+        QtMessageHandler Previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& Text) { warnings << Text; });
+        ~Handler() { qInstallMessageHandler(Previous); }
+    } handler;
+    // F2 on the current cell, the text typed over its own, then Return.
+    const auto typeAndReturn = [this](TvlCustomDBGrid* Grid, const QString& Text) {
+        Key(Qt::Key_F2);
+        ASSERT_NE(Grid->InplaceEditor(), nullptr);
+        Grid->InplaceEditor()->selectAll();
+        QTest::keyClicks(Grid->InplaceEditor(), Text);
+        Key(Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    Click(1, 0);
+    typeAndReturn(m_grid.get(), QStringLiteral("h1"));
+    EXPECT_EQ(m_grid->SelectedIndex(), 2);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Server().Value(QStringLiteral("SELECT name FROM t WHERE id = 1")), QStringLiteral("h1"));
+
+    m_dsV = m_conn->openDataSet(QStringLiteral("SELECT id, name FROM t ORDER BY id"));
+    m_gridV = std::make_unique<TvlDBGridV>();
+    m_gridV->resize(600, 300);
+    m_gridV->SetDataSet(m_dsV.get());
+    Show(m_gridV.get());
+    QTest::mouseClick(m_gridV->viewport(), Qt::LeftButton, {}, m_gridV->visualRect(m_gridV->model()->index(1, 1)).center());
+    typeAndReturn(m_gridV.get(), QStringLiteral("v2"));
+    Key(Qt::Key_Up);
+    EXPECT_EQ(Server().Value(QStringLiteral("SELECT name FROM t WHERE id = 2")), QStringLiteral("v2"));
+    EXPECT_EQ(warnings.join(u'\n').toStdString(), "");
+}
+
 // --- copy -------------------------------------------------------------------------------------
 
 TEST_F(DbGridHTest, Issue20_CopyLinesAndLineEnds)

@@ -1,5 +1,6 @@
 #include "editors/common/rcross.h"
 
+#include "connections/definitionrefs.h"
 #include "core/iconnectionwindow.h"
 #include "core/imagelist.h"
 #include "core/vlconst.h"
@@ -19,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -162,6 +164,8 @@ TfraCross::TfraCross(TvlForm* Owner, QWidget* parent) : QWidget(parent), FOwner(
     }
 }
 
+TfraCross::~TfraCross() = default;
+
 QTreeWidget* TfraCross::References() const
 {
     return lstTree1;
@@ -189,6 +193,9 @@ QString TfraCross::ShowData(const QString& Schema, const QString& ObjName)
     FSchema = Schema;
     FObjName = ObjName;
     FLastReferencedBy.clear();
+    // The stored definitions are read once a fill and not kept past it.
+    FDefinitions.reset();
+    const auto forget = qScopeGuard([this] { FDefinitions.reset(); });
     TWaitCursor cursor;
     TTreeUpdate update1(lstTree1);
     TTreeUpdate update2(lstTree2);
@@ -229,23 +236,63 @@ bool TfraCross::TypeShown(int Type) const
     }
 }
 
+std::vector<QStringList> TfraCross::CatalogRows(const QString& Sql, const QString& Schema, const QString& Name)
+{
+    std::vector<QStringList> rows;
+    db::Query query(FOwner->OwnerForm()->dbsMain(), Sql);
+    query.setParams({Schema, Name});
+    const std::unique_ptr<db::DataSet> ds = query.open();
+    ds->fetchAll();
+    for (qsizetype r = 0; r < ds->recordCount(); ++r) {
+        QStringList row;
+        for (int f = 0; f < ds->fieldCount(); ++f)
+            row.append(ds->value(r, f).toString());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool TfraCross::DefinitionRows(bool Refs, const QString& Schema, const QString& Name, int ObjectType,
+                               std::vector<QStringList>& Rows)
+{
+    IConnectionWindow* connection = FOwner->OwnerForm();
+    if (!RelationsFromDefinitions(connection->dbsMain().serverVersion(), connection->DBVerEx()))
+        return false;
+    if (!FDefinitions)
+        FDefinitions = std::make_unique<TDefinitionCatalog>(connection->dbsMain());
+    if (Refs) {
+        if (ObjectType != otView)
+            return false;
+        for (const TDefinitionCatalog::TRelated& object : FDefinitions->ViewReferences(Schema, Name))
+            Rows.push_back({object.Database, object.Name, object.Kind});
+        return true;
+    }
+    if (ObjectType != otTable && ObjectType != otView && ObjectType != otFunction)
+        return false;
+    const QList<TDefinedName> views =
+        ObjectType == otFunction ? FDefinitions->ViewsCalling(Schema, Name) : FDefinitions->ViewsReading(Schema, Name);
+    for (const TDefinedName& view : views)
+        Rows.push_back({view.Database, view.Name, QStringLiteral("VIEW ")});
+    if (ObjectType == otTable) {
+        const std::vector<QStringList> triggers =
+            CatalogRows(QStringLiteral("select trigger_schema, trigger_name, 'TRIGGER ' from information_schema.triggers "
+                                       "where event_object_schema = :TABLE_SCHEMA and event_object_table = :TABLE_NAME"),
+                        Schema, Name);
+        Rows.insert(Rows.end(), triggers.begin(), triggers.end());
+    }
+    return true;
+}
+
 void TfraCross::Add(bool Refs, QTreeWidgetItem* Node, const QString& Schema, const QString& Name, int ObjectType)
 {
-    const QString sql = Refs ? CrossReferencesSQL(ObjectType) : CrossReferencedBySQL(ObjectType);
-    if (sql.isEmpty() || !FOwner->OwnerForm())
+    if (!FOwner->OwnerForm())
         return;
     std::vector<QStringList> rows;
-    {
-        db::Query query(FOwner->OwnerForm()->dbsMain(), sql);
-        query.setParams({Schema, Name});
-        const std::unique_ptr<db::DataSet> ds = query.open();
-        ds->fetchAll();
-        for (qsizetype r = 0; r < ds->recordCount(); ++r) {
-            QStringList row;
-            for (int f = 0; f < ds->fieldCount(); ++f)
-                row.append(ds->value(r, f).toString());
-            rows.push_back(row);
-        }
+    if (!DefinitionRows(Refs, Schema, Name, ObjectType, rows)) {
+        const QString sql = Refs ? CrossReferencesSQL(ObjectType) : CrossReferencedBySQL(ObjectType);
+        if (sql.isEmpty())
+            return;
+        rows = CatalogRows(sql, Schema, Name);
     }
     // Deeper on the right: the referenced-by walk also runs at the level CrossLevel itself.
     const int limit = G_Option.CrossLevel;

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+
+#include <memory>
+#include <vector>
 
 class QMenu;
 class QAction;
@@ -11,6 +15,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TvlForm;
 class TvlTreeView;
+class TDefinitionCatalog;
 
 /// The cross-reference tab of the table, view, trigger and routine windows: on the left what
 /// the object references, on the right what references it, each walked through the catalog
@@ -22,6 +27,7 @@ public:
     /// Owner: the window whose tab holds the frame; its ObjType is the root's type and its
     /// connection window serves the queries. Null makes ShowData do nothing.
     explicit TfraCross(TvlForm* Owner, QWidget* parent = nullptr);
+    ~TfraCross() override;
 
     /// Fills both trees for Schema.ObjName; returns the text of the last node added to the
     /// right tree. A catalog error leaves as db::DatabaseError with the nodes added so far.
@@ -38,6 +44,12 @@ protected:
 
 private:
     void Add(bool Refs, QTreeWidgetItem* Node, const QString& Schema, const QString& Name, int ObjectType);
+    std::vector<QStringList> CatalogRows(const QString& Sql, const QString& Schema, const QString& Name);
+    /// The rows of a walk's step read from stored definitions, where the server keeps no usage
+    /// tables (MariaDB): the same columns as the catalog statement's; false where that statement
+    /// serves as it is.
+    bool DefinitionRows(bool Refs, const QString& Schema, const QString& Name, int ObjectType,
+                        std::vector<QStringList>& Rows);
     bool TypeShown(int Type) const;
     QTreeWidget* ActiveTree() const;
     void btnReloadClick();
@@ -69,4 +81,6 @@ private:
     QString FObjName;
     QString FLastReferencedBy;
     QTreeWidget* FLastTree = nullptr;
+    /// The stored definitions during a fill.
+    std::unique_ptr<TDefinitionCatalog> FDefinitions;
 };

@@ -134,7 +134,9 @@ void TfrmIndex::GetScript(TfrmObject& AOwner, const QString& Schema, const QStri
 
 TIndexServer TfrmIndex::ServerOf(TfrmObject& AOwner)
 {
-    return {AOwner.DBVer(), AOwner.DBVerEx(), AOwner.IsTiDB(), !AOwner.dbsMain().isOpen() || AOwner.dbsMain().backslashEscapes()};
+    return {AOwner.DBVer(), AOwner.DBVerEx(), AOwner.IsTiDB(),
+            !AOwner.dbsMain().isOpen() || AOwner.dbsMain().backslashEscapes(),
+            IndexVisibilityOf(AOwner) == TIndexVisibility::Ignored};
 }
 
 std::shared_ptr<void> TfrmIndex::PrepareScripts(TfrmObject& AOwner, const QList<TObjectScriptArgs>& Objects)
@@ -183,8 +185,9 @@ TfrmIndex::TfrmIndex(TfrmObject& AOwner, const QString& Database, const QString&
     FTableName = TableName;
     BuildTypeList();
     chkUnique->setChecked(false);
-    chkVisibility->setChecked(FServer.DBVer >= 800);
-    chkVisibility->setVisible(FServer.DBVer >= 800);
+    const bool marked = FServer.VisibilityForm() != TIndexVisibility::None;
+    chkVisibility->setChecked(marked);
+    chkVisibility->setVisible(marked);
     cmbTableOwner->setEditText(Database);
     ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
     FLoading = false;
@@ -703,8 +706,9 @@ void TfrmIndex::LoadDefinition()
         chkUnique->setChecked(def->Unique);
         cmbTableOwner->setEditText(def->Schema);
         FTreeHash->button(def->Hash ? 1 : 0)->setChecked(true);
-        chkVisibility->setChecked(FServer.DBVer >= 800 && def->Visible);
-        chkVisibility->setVisible(FServer.DBVer >= 800);
+        const bool marked = FServer.VisibilityForm() != TIndexVisibility::None;
+        chkVisibility->setChecked(marked && def->Visible);
+        chkVisibility->setVisible(marked);
         txtComment->setText(def->Comment);
         cmbSpatialCol->clear();
         LoadTableColumns(false);

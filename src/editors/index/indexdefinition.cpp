@@ -47,8 +47,9 @@ QStringList BodyLines(const TIndexDef& Def, const TIndexServer& Server)
     }
     if (!Def.Comment.isEmpty())
         lines.append(QStringLiteral("comment ") + QuoteString(Def.Comment, Server.BackslashEscapes));
-    if (Server.DBVer > 799)
-        lines.append(Def.Visible ? QStringLiteral("visible") : QStringLiteral("invisible"));
+    const QString visibility = IndexVisibilityOption(Server.VisibilityForm(), Def.Visible);
+    if (!visibility.isEmpty())
+        lines.append(visibility);
     return lines;
 }
 
@@ -97,12 +98,26 @@ QStringList BuildIndexDropScript(const TIndexDef& Def, const QString& SchemaPref
 QStringList BuildIndexChangeScript(const TIndexDef& Old, const TIndexDef& Def, const QString& SchemaPrefix,
                                    const TIndexServer& Server)
 {
+    const QString table = QStringLiteral("alter table ") + SchemaPrefix + QuoteIdentifierIfNeeded(Def.Table);
+    // MariaDB takes the drop and add of an index that differs in nothing but being ignored for no
+    // change at all: that flag goes by a statement of its own.
+    const bool ignored = Server.VisibilityForm() == TIndexVisibility::Ignored && Old.Visible != Def.Visible;
+    const QStringList flag = {table,
+                              QStringLiteral("alter index ") + QuoteIdentifierIfNeeded(Def.Name) + u' '
+                                  + AlterIndexVisibility(TIndexVisibility::Ignored, Def.Visible),
+                              QStringLiteral(";")};
+    TIndexDef flagged = Old;
+    flagged.Visible = Def.Visible;
+    if (ignored && flagged == Def)
+        return flag;
     QStringList lines;
-    lines.append(QStringLiteral("alter table ") + SchemaPrefix + QuoteIdentifierIfNeeded(Def.Table));
+    lines.append(table);
     lines.append(QStringLiteral("drop index ") + QuoteIdentifierIfNeeded(Old.Name) + QLatin1Char(','));
     lines.append(QStringLiteral("add ") + KindWord(Def) + QStringLiteral("index ") + QuoteIdentifierIfNeeded(Def.Name));
     lines += BodyLines(Def, Server);
     lines.append(QStringLiteral(";"));
+    if (ignored)
+        lines += flag;
     return lines;
 }
 
@@ -161,7 +176,7 @@ TIndexQueries IndexDefinitionQueries(const TIndexServer& Server)
         " from information_schema.statistics where table_schema = :TABLE_SCHEMA and table_name = :TABLE_NAME "
         "and index_name = :INDEX_NAME");
     TIndexQueries q;
-    q.Head = QStringLiteral("select index_type, non_unique, ") + (v8 ? QStringLiteral("is_visible") : QStringLiteral("'YES'"))
+    q.Head = QStringLiteral("select index_type, non_unique, ") + IndexVisibleColumn(Server.VisibilityForm())
              + QStringLiteral(", index_comment") + where;
     q.Parts = QStringLiteral("select column_name, collation, ") + (expr ? QStringLiteral("expression") : QStringLiteral("null"))
               + QStringLiteral(", sub_part") + where + QStringLiteral(" order by seq_in_index");
@@ -175,7 +190,7 @@ TIndexDef IndexDefinitionAsEdited(const TIndexDef& Def, const TIndexServer& Serv
     if (!listed)
         d.Kind = ikNormal;
     d.Unique = d.Unique && (d.Kind == ikNormal || d.Kind == ikFunctional);
-    d.Visible = Server.DBVer >= 800 && d.Visible;
+    d.Visible = Server.VisibilityForm() != TIndexVisibility::None && d.Visible;
     if (d.Kind == ikFunctional) {
         d.Expressions = d.Expressions.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
         for (QString& line : d.Expressions)

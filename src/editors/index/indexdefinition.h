@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connections/dbversion.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +35,13 @@ struct TIndexServer {
     /// How the session reads a backslash in a string (false under NO_BACKSLASH_ESCAPES): the
     /// comment is quoted for it.
     bool BackslashEscapes = true;
+    /// MariaDB from 10.6: an index the optimizer leaves alone is "ignored" there.
+    bool IgnoredIndexes = false;
+    /// The words for an index the optimizer leaves alone: MySQL's from 8.0, else MariaDB's.
+    TIndexVisibility VisibilityForm() const
+    {
+        return DBVer >= 800 ? TIndexVisibility::Invisible : IgnoredIndexes ? TIndexVisibility::Ignored : TIndexVisibility::None;
+    }
     /// Descending key parts are written from the check list only on 8.0 and later, not on TiDB.
     bool DescParts() const { return !TiDB && DBVer >= 800; }
     /// The catalog has statistics.expression from 8.0.13 on.
@@ -73,7 +82,9 @@ QStringList BuildIndexCreateScript(const TIndexDef& Def, const QString& SchemaPr
 /// "drop index N on T" on one line, without ";".
 QStringList BuildIndexDropScript(const TIndexDef& Def, const QString& SchemaPrefix);
 /// Replaces the index Old.Name by Def in one ALTER TABLE (drop and add together), so that a
-/// definition the server refuses leaves the old index in place. Closed by a ";" line.
+/// definition the server refuses leaves the old index in place. Closed by a ";" line. Where
+/// MariaDB's ignored flag changes, a statement of its own sets it ("alter index … [not]
+/// ignored"), after the replacement or alone when nothing else changed.
 QStringList BuildIndexChangeScript(const TIndexDef& Old, const TIndexDef& Def, const QString& SchemaPrefix,
                                    const TIndexServer& Server);
 

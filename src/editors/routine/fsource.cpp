@@ -1,5 +1,6 @@
 #include "editors/routine/fsource.h"
 
+#include "connections/definitionrefs.h"
 #include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
@@ -14,6 +15,7 @@
 #include "db/databaseerror.h"
 #include "db/dataset.h"
 #include "editors/common/objectwindow.h"
+#include "editors/common/rcross.h"
 #include "editors/common/rgrant.h"
 #include "editors/common/servertext.h"
 #include "editors/routine/fexecproc.h"
@@ -232,9 +234,12 @@ void TfrmSource::BuildForm()
     tabGrant->setObjectName(QStringLiteral("tabGrant"));
     new QVBoxLayout(tabGrant);
     tabGrant->layout()->setContentsMargins(0, 0, 0, 0);
-    // The cross-reference frame comes with its own work; until then the tab stays empty.
     tabCross = new QWidget;
     tabCross->setObjectName(QStringLiteral("tabCross"));
+    auto* cross = new QVBoxLayout(tabCross);
+    cross->setContentsMargins(0, 0, 0, 0);
+    fraCross = new TfraCross(this, tabCross);
+    cross->addWidget(fraCross);
     pagObject->addTab(tabSource, QStringLiteral("ソース"));
     pagObject->addTab(tabGrant, QStringLiteral("権限"));
     pagObject->addTab(tabCross, QStringLiteral("相関"));
@@ -361,7 +366,7 @@ void TfrmSource::ChangedIsNew()
                       RoutineName());
     pnlName->setEnabled(IsNew());
     pagObject->setTabVisible(pagObject->indexOf(tabGrant), !IsNew() && owner && !owner->IsTiDB());
-    pagObject->setTabVisible(pagObject->indexOf(tabCross), !IsNew() && owner && owner->DBVer() >= 800);
+    pagObject->setTabVisible(pagObject->indexOf(tabCross), !IsNew() && owner && HasCrossReferences(*owner));
     if (IsNew())
         txtName->setFocus();
     UpdateActions();
@@ -461,6 +466,9 @@ void TfrmSource::ShowSource()
     Editor()->setCursorPosition(0, 0);
     if (pagObject->currentWidget() == tabGrant && fraGrant && G_GrantFrame.ShowData)
         G_GrantFrame.ShowData(fraGrant, Schema(), RoutineName());
+    else if (pagObject->currentWidget() == tabCross)
+        // A catalog the server lacks is reported and the window stays, also when it opens here.
+        CatchAndShow([this] { fraCross->ShowData(Schema(), RoutineName()); });
 }
 
 bool TfrmSource::TabChanging(int /*NewIndex*/)

@@ -17,6 +17,7 @@ class QMenu;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class TfraCross;
 class TfraMemo;
 class TfrmObject;
 class TfrmSample;
@@ -113,6 +114,7 @@ private:
     QWidget* tabCross = nullptr;
     TfraMemo* fraMemo = nullptr;
     QWidget* fraGrant = nullptr;
+    TfraCross* fraCross = nullptr;
 
     QAction* actCompile = nullptr;
     QAction* actExec = nullptr;

@@ -1,6 +1,7 @@
 #include "editors/table/ftable.h"
 
 #include "connections/dbversion.h"
+#include "connections/definitionrefs.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
 #include "core/datagenhook.h"
@@ -524,7 +525,8 @@ void TfrmTable::PrepareQueries()
 {
     TfrmObject* owner = Owner();
     FQueries = TableQueries(owner ? owner->DBVerEx() : 0, owner && owner->IsTiDB(),
-                            owner && G_nVersionOverride <= 0 && VersionTextIsMariaDB(owner->dbsMain().serverVersion()));
+                            owner && G_nVersionOverride <= 0 && VersionTextIsMariaDB(owner->dbsMain().serverVersion()),
+                            owner ? IndexVisibilityOf(*owner) : TIndexVisibility::None);
 }
 
 std::vector<QStringList> TfrmTable::ReadRows(const QString& SQL, const QStringList& Params) const
@@ -757,7 +759,7 @@ void TfrmTable::LoadDependents()
             }
         }
 
-        const int verEx = Owner()->DBVerEx();
+        const bool marked = IndexVisibilityOf(*Owner()) != TIndexVisibility::None;
         for (const QStringList& row : ReadRows(FQueries.Const2, Params())) {
             const QString indexSchema = row.value(0);
             const QString indexName = row.value(1);
@@ -783,7 +785,7 @@ void TfrmTable::LoadDependents()
                 continue;
             child(indexes, indexName, invisible ? otInvisibleIndex : otIndex,
                   {row.value(2) == QLatin1String("0") ? QStringLiteral("UNIQUE INDEX") : QStringLiteral("NONUNIQUE INDEX"),
-                   list, verEx >= 80000 && invisible ? QStringLiteral("INVISIBLE") : QStringLiteral("VISIBLE"),
+                   list, marked && invisible ? QStringLiteral("INVISIBLE") : QStringLiteral("VISIBLE"),
                    indexSchema},
                   false);
         }
@@ -805,11 +807,10 @@ void TfrmTable::ChangedIsNew()
                       TableName());
     pnlName->setEnabled(IsNew());
     const bool tidb = Owner() && Owner()->IsTiDB();
-    const int ver = Owner() ? Owner()->DBVer() : 0;
     pagObject->setTabVisible(pagObject->indexOf(tabSource), !IsNew());
     pagObject->setTabVisible(pagObject->indexOf(tabData), !IsNew());
     pagObject->setTabVisible(pagObject->indexOf(tabGrant), !IsNew() && !tidb);
-    pagObject->setTabVisible(pagObject->indexOf(tabCross), !IsNew() && ver >= 800 && !tidb);
+    pagObject->setTabVisible(pagObject->indexOf(tabCross), !IsNew() && Owner() && HasCrossReferences(*Owner()) && !tidb);
     if (IsNew())
         txtName->setFocus();
 }

@@ -149,9 +149,9 @@ void TfrmTable::popConstPopup()
                 mnuConstDisable->setEnabled(state != QLatin1String("DISABLED"));
             }
         } else if (image == otIndex || image == otInvisibleIndex) {
-            const bool versioned = Owner()->DBVer() >= 800;
-            mnuConstEnable->setEnabled(versioned && state != QLatin1String("VISIBLE"));
-            mnuConstDisable->setEnabled(versioned && state != QLatin1String("INVISIBLE"));
+            const bool marked = IndexVisibilityOf(*Owner()) != TIndexVisibility::None;
+            mnuConstEnable->setEnabled(marked && state != QLatin1String("VISIBLE"));
+            mnuConstDisable->setEnabled(marked && state != QLatin1String("INVISIBLE"));
         }
     }
     mnuConstNew->setEnabled(true);
@@ -271,17 +271,11 @@ void TfrmTable::ToggleDependent(bool Enable)
                     + (Enable ? QStringLiteral(" enforced") : QStringLiteral(" not enforced"));
         break;
     case otInvisibleIndex:
-        if (Enable) {
-            question = QStringLiteral("インデックスを有効にしますか？");
-            statement = QStringLiteral("alter table ") + table + QStringLiteral(" alter index ") + name
-                        + QStringLiteral(" visible");
-        }
-        break;
     case otIndex:
-        if (!Enable) {
-            question = QStringLiteral("インデックスを無効にしますか？");
-            statement = QStringLiteral("alter table ") + table + QStringLiteral(" alter index ") + name
-                        + QStringLiteral(" invisible");
+        if (Enable == (node->Data().toInt() == otInvisibleIndex)) {
+            question = Enable ? QStringLiteral("インデックスを有効にしますか？") : QStringLiteral("インデックスを無効にしますか？");
+            statement = QStringLiteral("alter table ") + table + QStringLiteral(" alter index ") + name + u' '
+                        + AlterIndexVisibility(IndexVisibilityOf(*Owner()), Enable);
         }
         break;
     default:

@@ -76,7 +76,8 @@ std::shared_ptr<void> TfrmTable::PrepareScripts(TfrmObject& AOwner, const QList<
     auto held = std::make_shared<TTableScriptBatch>(AOwner);
     db::Connection& con = AOwner.dbsMain();
     const TTableQueries queries =
-        TableQueries(AOwner.DBVerEx(), AOwner.IsTiDB(), G_nVersionOverride <= 0 && VersionTextIsMariaDB(con.serverVersion()));
+        TableQueries(AOwner.DBVerEx(), AOwner.IsTiDB(), G_nVersionOverride <= 0 && VersionTextIsMariaDB(con.serverVersion()),
+                     IndexVisibilityOf(AOwner));
     held->Tables = std::make_unique<TCatalogPrefetch>(con, TablePrefetchQueries(queries) + TfraStorage::PrefetchQueries(),
                                                       schemas);
     if (G_ScriptOption.Index) {

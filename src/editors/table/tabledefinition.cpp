@@ -6,7 +6,7 @@
 #include "sqltext/vlsqlparse.h"
 
 
-TTableQueries TableQueries(int DBVerEx, bool IsTiDB, bool MariaDB)
+TTableQueries TableQueries(int DBVerEx, bool IsTiDB, bool MariaDB, TIndexVisibility Visibility)
 {
     TTableQueries q;
     q.Table = IsTiDB ? QStringLiteral("select table_comment, tidb_pk_type from information_schema.tables "
@@ -53,7 +53,7 @@ TTableQueries TableQueries(int DBVerEx, bool IsTiDB, bool MariaDB)
         visible = QStringLiteral("is_visible");
         expression = QStringLiteral("null");
     } else {
-        visible = QStringLiteral("'YES'");
+        visible = IndexVisibleColumn(Visibility == TIndexVisibility::Ignored ? Visibility : TIndexVisibility::None);
         expression = QStringLiteral("null");
     }
     q.Const2 = QStringLiteral("select index_schema, index_name, non_unique, index_type, %1, %2 "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connections/columndefault.h"
+#include "connections/dbversion.h"
 #include "editors/common/servertext.h"
 
 #include <QList>
@@ -49,8 +50,10 @@ QList<TCatalogQuery> TablePrefetchQueries(const TTableQueries& Queries);
 QList<TCatalogRead> TableDefinitionReads(const TTableQueries& Queries, const QString& Schema, const QString& Table);
 
 /// The queries for a server of version DBVerEx (major × 10000 + minor × 100 + patch); MariaDB
-/// (told by the version text) reads as 5.7 there but has its own check constraint view.
-TTableQueries TableQueries(int DBVerEx, bool IsTiDB, bool MariaDB = false);
+/// (told by the version text) reads as 5.7 there but has its own check constraint view, and
+/// from 10.6 its ignored indexes (Visibility), which read as invisible ones.
+TTableQueries TableQueries(int DBVerEx, bool IsTiDB, bool MariaDB = false,
+                           TIndexVisibility Visibility = TIndexVisibility::None);
 
 /// One row of the column query as read (0 column_name … 8 generation_expression); a NULL
 /// value is a null QString.

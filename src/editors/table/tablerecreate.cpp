@@ -806,7 +806,7 @@ QStringList TfrmTable::IndexScript(const TvlTreeNode* Node, const QString& OnTab
     const QString list = sub.value(1);
     line += list.startsWith(u'(') ? list : QLatin1Char('(') + list + QLatin1Char(')');
     if (sub.value(2) == QLatin1String("INVISIBLE"))
-        line += QStringLiteral(" invisible");
+        line += u' ' + IndexVisibilityOption(IndexVisibilityOf(*Owner()), false);
     return {line};
 }
 

@@ -1,5 +1,6 @@
 #include "editors/trigger/ftrigger.h"
 
+#include "connections/definitionrefs.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
@@ -826,9 +827,8 @@ void TfrmTrigger::ChangedIsNew()
     ShowObjectCaption(*this, QStringLiteral("TRIGGER"), CaptionFor(cmbSchema->currentText(), txtName->text(), sid),
                       txtName->text());
     pnlName->setEnabled(IsNew());
-    const int ver = Owner() ? Owner()->DBVer() : 0;
     pagObject->setTabVisible(pagObject->indexOf(tabSource), !IsNew());
-    pagObject->setTabVisible(pagObject->indexOf(tabCross), !IsNew() && ver >= 800);
+    pagObject->setTabVisible(pagObject->indexOf(tabCross), !IsNew() && Owner() && HasCrossReferences(*Owner()));
     if (IsNew())
         txtName->setFocus();
     UpdateActions();

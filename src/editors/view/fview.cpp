@@ -2,6 +2,7 @@
 
 #include "connections/columndefault.h"
 #include "connections/dbversion.h"
+#include "connections/definitionrefs.h"
 #include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
@@ -406,7 +407,7 @@ void TfrmView::ChangedIsNew()
     pagObject->setTabVisible(pagObject->indexOf(tabData), !IsNew());
     pagObject->setTabVisible(pagObject->indexOf(tabExplan), !IsNew());
     pagObject->setTabVisible(pagObject->indexOf(tabGrant), !IsNew() && !tidb);
-    pagObject->setTabVisible(pagObject->indexOf(tabCross), !IsNew() && owner && owner->DBVer() >= 800 && !tidb);
+    pagObject->setTabVisible(pagObject->indexOf(tabCross), !IsNew() && owner && HasCrossReferences(*owner) && !tidb);
     if (IsNew()) {
         FLoading = true;
         pagObject->setCurrentWidget(tabSource);
@@ -553,8 +554,7 @@ void TfrmView::LoadDefinition()
     if (pagObject->currentWidget() == tabGrant)
         fraGrant->ShowData(Schema(), ViewName());
     else if (pagObject->currentWidget() == tabCross)
-        // A server without the usage catalog (MariaDB) cannot fill the tab; the user is told and
-        // the window stays, also when it opens on this tab.
+        // A catalog the server lacks is reported and the window stays, also when it opens here.
         CatchAndShow([this] { fraCross->ShowData(Schema(), ViewName()); });
 }
 

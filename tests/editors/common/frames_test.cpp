@@ -19,7 +19,10 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QScopeGuard>
 #include <QVBoxLayout>
+
+#include <functional>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
 
@@ -279,6 +282,61 @@ TEST_F(FrameTest, Issue43_CrossReferenceOfTriggerAndProcedure)
         ASSERT_EQ(t->topLevelItemCount(), 1);
         EXPECT_EQ(t->topLevelItem(0)->childCount(), 0);
     }
+}
+
+// Each node of a tree as "  …name(type)", indented by its level.
+QStringList TreeLines(QTreeWidget* Tree)
+{
+    QStringList lines;
+    const std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* Node, int Level) {
+        lines << QString(Level * 2, u' ') + Node->text(0) + QStringLiteral("(%1)").arg(Node->data(0, Qt::UserRole).toInt());
+        for (int i = 0; i < Node->childCount(); ++i)
+            walk(Node->child(i), Level + 1);
+    };
+    for (int i = 0; i < Tree->topLevelItemCount(); ++i)
+        walk(Tree->topLevelItem(i), 0);
+    return lines;
+}
+
+// On this server (no usage tables) the trees come from the stored definitions: a view's tables,
+// views and functions at any depth of its joins, and what reads a table, a view or a function,
+// in a second database; the login database's objects of the same names stay out.
+TEST_F(FrameTest, Issue123_CrossReferenceFromStoredDefinitions)
+{
+    const QString x = m_database + QStringLiteral("_x");
+    Db(QStringLiteral("create database `%1`").arg(x));
+    const auto drop = qScopeGuard([&] { Db(QStringLiteral("drop database `%1`").arg(x)); });
+    for (const QString& db : {x, m_database}) {
+        Db(QStringLiteral("create table `%1`.a (id int)").arg(db));
+        Db(QStringLiteral("create table `%1`.b (id int)").arg(db));
+        Db(QStringLiteral("create table `%1`.c (id int)").arg(db));
+        Db(QStringLiteral("create function `%1`.fn(n int) returns int deterministic return n").arg(db));
+    }
+    Db(QStringLiteral("create view `%1`.v1 as select `%1`.fn(a.id) as k from `%1`.a join (`%1`.b as q join `%1`.c "
+                      "on q.id = c.id) on a.id = q.id").arg(x));
+    Db(QStringLiteral("create view `%1`.v2 as select w.k from `%1`.v1 as w, `%1`.a").arg(x));
+    Db(QStringLiteral("create trigger `%1`.tr before insert on `%1`.a for each row set new.id = 1").arg(x));
+    Db(QStringLiteral("create view `%1`.v1 as select a.id from `%1`.a join `%1`.b join `%1`.c").arg(m_database));
+    G_Option.CrossLevel = 3;
+    const QString d = x + u'.';
+
+    TfraCross* view = Host<TfraCross>(otView);
+    view->ShowData(x, QStringLiteral("v2"));
+    EXPECT_EQ(TreeLines(Control<TvlTreeView>(view, "lstTree1")),
+              (QStringList{d + "v2(48)", "  " + d + "v1(48)", "    " + d + "a(46)", "    " + d + "b(46)",
+                           "    " + d + "c(46)", "    " + d + "fn(53)", "  " + d + "a(46)"}));
+    EXPECT_EQ(TreeLines(Control<TvlTreeView>(view, "lstTree2")), QStringList{d + "v2(48)"});
+
+    TfraCross* table = Host<TfraCross>(otTable);
+    table->ShowData(x, QStringLiteral("a"));
+    EXPECT_EQ(TreeLines(Control<TvlTreeView>(table, "lstTree2")),
+              (QStringList{d + "a(46)", "  " + d + "v1(48)", "    " + d + "v2(48)", "  " + d + "v2(48)",
+                           "  " + d + "tr(58)"}));
+
+    TfraCross* function = Host<TfraCross>(otFunction);
+    function->ShowData(x, QStringLiteral("fn"));
+    EXPECT_EQ(TreeLines(Control<TvlTreeView>(function, "lstTree2")),
+              (QStringList{d + "fn(53)", "  " + d + "v1(48)", "    " + d + "v2(48)"}));
 }
 
 TEST_F(FrameTest, Issue43_DoubleClickOnIndexNodeOpensIndexWindowOnItsTable)

@@ -93,6 +93,46 @@ TEST_F(TablePickerTest, Issue38_ListFindKindsAndQualifiedNames)
     EXPECT_EQ(picked.size(), 4);
 }
 
+// A system-versioned table of a second database is listed with the tables, as the server's own
+// SHOW FULL TABLES names them; the login database's table of that name is not.
+TEST_F(TablePickerTest, Issue123_SystemVersionedTableListedAsATable)
+{
+    const QString other = m_database + QStringLiteral("_v");
+    CreateDatabase(other);
+    Admin(QStringLiteral("create table %1.hist (a int) with system versioning").arg(Quoted(other)));
+    Admin(QStringLiteral("create table %1.plain (a int)").arg(Quoted(other)));
+    Admin(QStringLiteral("create view %1.vw as select a from %1.plain").arg(Quoted(other)));
+    Admin(QStringLiteral("create table hist (a int)"));
+    QStringList expected;
+    {
+        auto rows = m_admin.openDataSet(QStringLiteral("show full tables from %1").arg(Quoted(other)));
+        rows->fetchAll();
+        for (qsizetype r = 0; r < rows->recordCount(); ++r)
+            expected << rows->value(r, 0).toString() + QLatin1Char(':')
+                            + (rows->value(r, 1).toString() == QLatin1String("VIEW") ? QStringLiteral("48")
+                                                                                    : QStringLiteral("46"));
+    }
+    expected.sort();
+    ASSERT_EQ(expected, (QStringList{"hist:46", "plain:46", "vw:48"}));
+    TfrmObject* owner = OpenWindow();
+    QStringList picked;
+    AnswerModal([&](QWidget* dialog) {
+        auto* db = Control<QComboBox>(dialog, "cmbDatabase");
+        db->setFocus();
+        QTest::keyClicks(db, other);
+        ASSERT_EQ(db->currentText(), other);
+        auto* list = Control<QListWidget>(dialog, "lstTable");
+        EXPECT_EQ(Items(list), expected);
+        // The table kind alone: the tables, the versioned one with them.
+        QTest::mouseClick(Control<QToolButton>(dialog, "btnView"), Qt::LeftButton);
+        EXPECT_EQ(Items(list), (QStringList{"hist:46", "plain:46"}));
+        // Both kinds again: the buttons' states outlive the dialog.
+        QTest::mouseClick(Control<QToolButton>(dialog, "btnView"), Qt::LeftButton);
+        QTest::mouseClick(Control<QToolButton>(dialog, "btnExit"), Qt::LeftButton);
+    });
+    TfrmTableList::ShowWindow(owner, picked);
+}
+
 TEST_F(TablePickerTest, Issue38_WithoutDatabaseNothingIsSelected)
 {
     TfrmObject* owner = TfrmObject::Create(m_main.get(), m_server.user, m_server.password, QString(), 3306, QString(),

@@ -110,11 +110,13 @@ TEST_F(IndexWindowTest, Issue40_IndexWindowShowsPrefixAndAppliesAChangeInOneStat
     QWidget* w = m_owner->OpenObject(otIndex, m_database, QStringLiteral("u q"), omDefine, false, 0, QStringLiteral("order"));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), TfrmIndex::CaptionFor(m_database, QStringLiteral("order"), QStringLiteral("u q"), m_owner->SID()));
-    // MariaDB reads as 5.7: the plain list, no visibility box, no functional type.
+    // MariaDB reads as 5.7: the plain list, no functional type; from 10.6 it ignores indexes,
+    // which the visibility box shows.
     auto* list = Control<QListWidget>(w, "lstIdxCol");
     EXPECT_EQ(Items(list), QStringList({"a b(10)", "id"}));
     EXPECT_TRUE(Control<QCheckBox>(w, "chkUnique")->isChecked());
-    EXPECT_TRUE(Control<QCheckBox>(w, "chkVisibility")->isHidden());
+    EXPECT_FALSE(Control<QCheckBox>(w, "chkVisibility")->isHidden());
+    EXPECT_TRUE(Control<QCheckBox>(w, "chkVisibility")->isChecked());
     EXPECT_EQ(Control<QComboBox>(w, "cmbIndexType")->count(), 3);
     EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("actCompile"))->isEnabled());
 
@@ -209,6 +211,55 @@ TEST_F(IndexWindowTest, Issue40_NewIndexChecksThenCreatesAndScriptRecreatesIt)
     none.open(QIODevice::WriteOnly);
     m_owner->OutputScript(otInvisibleIndex, m_database, QStringLiteral("nosuch"), none, QString(), QString(), QStringLiteral("order"));
     EXPECT_TRUE(none.data().isEmpty());
+}
+
+// MariaDB's ignored index in a second database: the window shows it invisible, a change keeps it
+// ignored, the box makes it used again, and its script writes IGNORED. The login database's
+// table of the same name and its index are left as they were.
+TEST_F(IndexWindowTest, Issue123_IgnoredIndexKeptChangedAndScripted)
+{
+    VLM_REQUIRE_SERVER();
+    const QString other = m_database + QStringLiteral("_x");
+    CreateDatabase(other);
+    for (const QString& db : {other, m_database})
+        Admin(QStringLiteral("create table %1.t (id int primary key, a int, key ka (a))").arg(Quoted(db)));
+    Admin(QStringLiteral("alter table %1.t alter index ka ignored").arg(Quoted(other)));
+    const auto state = [&](const QString& Db) {
+        return AdminValue(QStringLiteral("select concat(ignored, ':', index_comment) from information_schema.statistics "
+                                         "where table_schema = '%1' and table_name = 't' and index_name = 'ka'")
+                              .arg(Db));
+    };
+    QWidget* w = m_owner->OpenObject(otIndex, other, QStringLiteral("ka"), omDefine, false, 0, QStringLiteral("t"));
+    ASSERT_NE(w, nullptr);
+    auto* visible = Control<QCheckBox>(w, "chkVisibility");
+    EXPECT_FALSE(visible->isHidden());
+    EXPECT_FALSE(visible->isChecked());
+
+    // A changed comment re-creates the index: still ignored.
+    QTest::mouseClick(Control<QLineEdit>(w, "txtComment"), Qt::LeftButton);
+    QTest::keyClicks(Control<QLineEdit>(w, "txtComment"), QStringLiteral("note"));
+    Trigger(w, "actCompile");
+    EXPECT_EQ(state(other), QStringLiteral("YES:note"));
+
+    // Its script writes what the server needs to make it again as it is.
+    QBuffer memory;
+    memory.open(QIODevice::WriteOnly);
+    m_owner->OutputScript(otIndex, other, QStringLiteral("ka"), memory, QString(), QString(), QStringLiteral("t"));
+    const QByteArray bytes = memory.data();
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nignored\r\n"))) << text.toStdString();
+    Admin(QStringLiteral("drop index ka on %1.t").arg(Quoted(other)));
+    Admin(QStringLiteral("use ") + Quoted(other));
+    QString script = text;
+    Admin(script.remove(QStringLiteral("\r\n;\r\n")));
+    Admin(QStringLiteral("use ") + Quoted(m_database));
+    EXPECT_EQ(state(other), QStringLiteral("YES:note"));
+
+    // The box ticked: used again.
+    visible->click();
+    Trigger(w, "actCompile");
+    EXPECT_EQ(state(other), QStringLiteral("NO:note"));
+    EXPECT_EQ(state(m_database), QStringLiteral("NO:"));
 }
 
 TEST_F(IndexWindowTest, Issue40_ConstraintWindowChangesAForeignKeyAndRestoresItWhenTheNewOneFails)

@@ -166,14 +166,14 @@ TEST_F(TableCommandsTest, Issue41_PopupEnablingByNodeKindAndState)
         QStringList enabled;
     };
     const QStringList objectOnly = {"mnuConstOpen", "mnuConstDelete", "mnuConstNew"};
-    // This server is before 8.0: indexes offer neither Enable nor Disable; an enabled check
-    // constraint offers Disable only.
+    // This server reads as 5.7, but as MariaDB from 10.6 it ignores indexes: a used index offers
+    // Disable; an enabled check constraint offers Disable only.
     const Case cases[] = {
         {"CONSTRAINT", "PRIMARY", objectOnly},
         {"CONSTRAINT", "uq_code", objectOnly},
         {"CONSTRAINT", "fk_parent", objectOnly},
         {"CONSTRAINT", "ck_qty", objectOnly + QStringList{"mnuConstDisable"}},
-        {"INDEX", "idx_qty", objectOnly},
+        {"INDEX", "idx_qty", objectOnly + QStringList{"mnuConstDisable"}},
         {"TRIGGER", "trg_child", objectOnly},
         {"INDEX", "", {"mnuConstNew"}},
         {"TRIGGER", "", {"mnuConstNew"}},
@@ -234,6 +234,53 @@ TEST_F(TableCommandsTest, Issue41_PopupEnablingByNodeKindAndState)
               QStringLiteral("alter table %1 alter index idx_qty visible\n"
                              "alter table %1 alter constraint ck_qty enforced")
                   .arg(table));
+}
+
+// MariaDB's ignored index is this program's invisible one: shown so, offered 有効にする, and
+// switched with MariaDB's words on the table of a second database, not on the same-named decoy.
+TEST_F(TableCommandsTest, Issue123_IgnoredIndexShownInvisibleAndSwitched)
+{
+    const QString other = m_database + QStringLiteral("_i");
+    CreateDatabase(other);
+    for (const QString& db : {other, m_database})
+        Admin(QStringLiteral("create table %1.t (id int primary key, a int, b int, key ka (a), key kb (b))").arg(Quoted(db)));
+    Admin(QStringLiteral("alter table %1.t alter index ka ignored").arg(Quoted(other)));
+    const auto ignored = [&](const QString& Db) {
+        return AdminValue(QStringLiteral("select group_concat(index_name, '=', ignored order by index_name) from "
+                                         "information_schema.statistics where table_schema = '%1' and table_name = 't' "
+                                         "and seq_in_index = 1")
+                              .arg(Db));
+    };
+    ASSERT_EQ(ignored(other), QStringLiteral("ka=YES,kb=NO,PRIMARY=NO"));
+    const QString decoy = ignored(m_database);
+    auto* form = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, other, QStringLiteral("t"), omDefine, false, 0, QString()));
+    ASSERT_NE(form, nullptr);
+    const QStringList objectOnly = {"mnuConstOpen", "mnuConstDelete", "mnuConstNew"};
+    const auto check = [&](const char* Name, int Image, const char* State, const char* Offered) {
+        SCOPED_TRACE(Name);
+        TvlTreeNode* node = Node(form, QStringLiteral("INDEX"), QLatin1String(Name));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->Data().toInt(), Image);
+        EXPECT_EQ(node->SubItems().value(2), QLatin1String(State));
+        QMenu* menu = RightClick(form, node);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(Enabled(menu), objectOnly + QStringList{QLatin1String(Offered)});
+        menu->hide();
+    };
+    check("ka", otInvisibleIndex, "INVISIBLE", "mnuConstEnable");
+    check("kb", otIndex, "VISIBLE", "mnuConstDisable");
+
+    for (const auto& [name, item] : {std::pair{"ka", "mnuConstEnable"}, std::pair{"kb", "mnuConstDisable"}}) {
+        QMenu* menu = RightClick(form, Node(form, QStringLiteral("INDEX"), QLatin1String(name)));
+        testsupport::DialogAnswers answers({QStringLiteral("Yes")});
+        ClickItem(menu, item);
+        EXPECT_EQ(answers.Answered(), 1) << name;
+    }
+    EXPECT_EQ(ignored(other), QStringLiteral("ka=NO,kb=YES,PRIMARY=NO"));
+    EXPECT_EQ(ignored(m_database), decoy);
+    // The tree read again: each index in its new state.
+    check("ka", otIndex, "VISIBLE", "mnuConstDisable");
+    check("kb", otInvisibleIndex, "INVISIBLE", "mnuConstEnable");
 }
 
 TEST_F(TableCommandsTest, Issue41_DeleteEachKindRebuildsTheTree)

@@ -457,6 +457,16 @@ protected:
     {
         return Open(QStringLiteral("t"), m_b);
     }
+    // A SHOW CREATE TABLE text with the line of Column one place up ("" when it has none there).
+    static QString MovedUp(const QString& Create, const QString& Column)
+    {
+        QStringList lines = Create.split(u'\n');
+        const qsizetype at = lines.indexOf(QRegularExpression(QStringLiteral("^\\s*`%1` .*").arg(Column)));
+        if (at <= 0)
+            return QString();
+        lines.move(at, at - 1);
+        return lines.join(u'\n');
+    }
     QString m_b, m_c;
 };
 
@@ -481,11 +491,7 @@ TEST_F(TableRecreateSecondDatabase, Issue54_MovedColumnChangesOnlyThePlace)
     EXPECT_EQ(Compile(t), QStringList());
 
     // SHOW CREATE TABLE as before with the line of b one place up.
-    QStringList lines = before.split(u'\n');
-    const qsizetype at = lines.indexOf(QRegularExpression(QStringLiteral("^\\s*`b` .*")));
-    ASSERT_GT(at, 0);
-    lines.move(at, at - 1);
-    EXPECT_EQ(Show(m_b, QStringLiteral("t")), lines.join(u'\n'));
+    EXPECT_EQ(Show(m_b, QStringLiteral("t")), MovedUp(before, QStringLiteral("b")));
     EXPECT_EQ(Digest(B + QStringLiteral(".t")), digest);
     EXPECT_EQ(Triggers(), triggers);
     EXPECT_EQ(Grants(), grants);
@@ -501,6 +507,33 @@ TEST_F(TableRecreateSecondDatabase, Issue54_MovedColumnChangesOnlyThePlace)
     EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from mysql.general_log where argument like 'alter table %") + m_b
                          + QStringLiteral("%.%t\\_%\\_new%add index %ix\\_a%add index `order`%'")),
               QStringLiteral("1"));
+}
+
+// An index the optimizer ignores (MariaDB's word for an invisible one) stays ignored through a
+// re-creation; the same-named table of the login database keeps its own index as it was.
+TEST_F(TableRecreateSecondDatabase, Issue123_IgnoredIndexStaysIgnored)
+{
+    m_b = m_database + QStringLiteral("_b");
+    CreateDatabase(m_b);
+    const QString B = Quoted(m_b);
+    Admin(QStringLiteral("create table ") + B + QStringLiteral(".t (id int primary key, a int, b int, key ix_a (a), "
+                                                                "key ix_b (b))"));
+    Admin(QStringLiteral("alter table ") + B + QStringLiteral(".t alter index ix_a ignored"));
+    Admin(QStringLiteral("create table t (id int primary key, a int, b int, key ix_a (a))"));
+    const QString before = Show(m_b, QStringLiteral("t"));
+    ASSERT_TRUE(before.contains(QLatin1String("KEY `ix_a` (`a`) IGNORED"))) << before.toStdString();
+    const QString login = Show(m_database, QStringLiteral("t"));
+
+    TfrmTable* t = OpenB();
+    ASSERT_NE(t, nullptr);
+    MoveUp(t, QStringLiteral("b"));
+    EXPECT_EQ(Compile(t), QStringList());
+
+    EXPECT_EQ(Show(m_b, QStringLiteral("t")), MovedUp(before, QStringLiteral("b")));
+    EXPECT_EQ(Rows(QStringLiteral("select index_name, ignored from information_schema.statistics where table_schema = '")
+                   + m_b + QStringLiteral("' and table_name = 't' and seq_in_index = 1 order by 1")),
+              QStringList({"ix_a|YES", "ix_b|NO", "PRIMARY|NO"}));
+    EXPECT_EQ(Show(m_database, QStringLiteral("t")), login);
 }
 
 // The source tab's text of a table with a CHECK (one with an escaped quote), a JSON column and

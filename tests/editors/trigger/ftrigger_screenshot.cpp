@@ -1,7 +1,7 @@
 // The main window with the trigger window of a table's second trigger on its definition tab,
 // for the screenshot in docs/. Not a test: run it under xvfb-run with the sandbox environment and the
-// output file as argument; a second argument "cross" shows the 相関 tab instead (offered from 8.0
-// only, so it is shown here on the older sandbox as 8.0 would). It creates the database vlm_trigger_shot and drops it at the end.
+// output file as argument; a second argument "cross" shows the 相関 tab instead. It creates the
+// database vlm_trigger_shot and drops it at the end.
 #include "connections/fobject.h"
 #include "core/vlconst.h"
 #include "core/vlsub.h"
@@ -76,10 +76,8 @@ int main(int argc, char** argv)
                     body->actHidePaletteExecute();
                 auto* pages = table->findChild<QTabWidget*>(QStringLiteral("pagObject"));
                 auto* tab = table->findChild<QWidget*>(QStringLiteral("tabCross"));
-                if (cross && pages && tab) {
-                    pages->setTabVisible(pages->indexOf(tab), true);
+                if (cross && pages && tab)
                     pages->setCurrentWidget(tab);
-                }
             }
         } catch (const std::exception& e) {
             qWarning("%s", e.what());

@@ -331,8 +331,7 @@ TEST_F(TriggerWindowTest, Issue47_CommentCheckOpensTheSourceTabAtTheCommentLine)
 namespace {
 
 // The 相関 tab holds the cross-reference frame: chosen, it shows the
-// trigger with its table under it. The tab is only offered from 8.0; the sandbox is older, so
-// the test shows it as the rule would there.
+// trigger with its table under it. The sandbox (MariaDB) offers the tab.
 TEST_F(TriggerWindowTest, Issue43_CrossTabShowsTheTriggersTable)
 {
     CreateFixture();
@@ -341,7 +340,7 @@ TEST_F(TriggerWindowTest, Issue43_CrossTabShowsTheTriggersTable)
     G_Option.CrossLevel = 1;
     auto* pages = testsupport::Control<QTabWidget>(form, "pagObject");
     auto* tab = testsupport::Control<QWidget>(form, "tabCross");
-    pages->setTabVisible(pages->indexOf(tab), true);
+    EXPECT_TRUE(pages->isTabVisible(pages->indexOf(tab)));
     // The main window stays hidden (shown, it would ask for a logon): the tab is chosen as the
     // tab bar does it.
     pages->tabBar()->setCurrentIndex(pages->indexOf(tab));

@@ -154,8 +154,8 @@ TEST_F(ViewWindowTest, Issue44_NewViewFromTemplateCompilesAndBecomesExisting)
     EXPECT_FALSE(form->IsNew());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("VIEW - ") + m_database + QStringLiteral(".v2 @ ") + m_owner->SID());
     EXPECT_FALSE(name->isEnabled());
-    // The sandbox reads as 5.7: the cross references need 8.0.
-    EXPECT_EQ(VisibleTabs(form), (QStringList{"定義情報", "ソース", "データ", "実行計画", "権限"}));
+    // The sandbox reads as 5.7, but its stored definitions give the cross references.
+    EXPECT_EQ(VisibleTabs(form), (QStringList{"定義情報", "ソース", "データ", "実行計画", "権限", "相関"}));
     EXPECT_TRUE(Text(editor->text()).starts_with("create or replace\n")) << Text(editor->text());
 
     auto* pages = Control<QTabWidget>(form, "pagObject");

@@ -11,13 +11,15 @@
 // speaking the client/server protocol's packets.
 namespace wiretest {
 
-/// A socket listening on 127.0.0.1 at a free port (Port), or -1.
-inline int ListenOnLoopback(quint16& Port)
+/// A socket listening on the IPv4 address Address (127.0.0.1 unless given) at Port, a free
+/// one when Port is 0 (Port then tells which), or -1.
+inline int ListenOnLoopback(quint16& Port, const char* Address = "127.0.0.1")
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(Port);
+    ::inet_pton(AF_INET, Address, &a.sin_addr);
     socklen_t size = sizeof a;
     if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&a), size) != 0 || ::listen(listener, 4) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size) != 0) {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+
+// Where a saved connection goes, as the stored values name it. Every reader that brings saved
+// connections from outside (a settings file, a connection-list file, another edition) asks the
+// same questions here: whatever changes one of these values of an existing connection would
+// send its kept password somewhere else, so such an entry comes in as a new one.
+
+/// Equal but for the case of ASCII letters: host names, and the rule by which stored
+/// connections have always been matched.
+bool SameIgnoringAsciiCase(const QString& A, const QString& B);
+
+/// A value of a saved connection that decides where it goes, as whom, or which key it trusts:
+/// user, server, port, socket, the SSH values and the SSL values (server key among them).
+bool IsConnectionRouteValue(const QString& Name);
+
+/// The route values that Incoming (name and text, in its order) would change: those whose text
+/// differs from Stored's for the name (Stored gives an empty text for a value it lacks); host
+/// names alike but for the case of ASCII letters lead the same way. Names as Incoming spells
+/// them.
+QStringList ChangedRouteValues(const std::function<QString(const QString& Name)>& Stored,
+                               const QList<std::pair<QString, QString>>& Incoming);
+
+/// What the user calls the values: the labels of the logon, SSH and SSL dialogs joined by "、"
+/// (a name without a label as it stands).
+QString RouteValueLabels(const QStringList& Names);

@@ -1,0 +1,217 @@
+// Windows whole at their first size, on X with a window manager and the desktop's fonts
+// (tests/support/xwm-run): every editor shows at least three lines of its text, every command of
+// a tool bar has its button (none waits behind the bar's overflow arrow), and a window opened at
+// the pointer has its whole frame on the screen. The offscreen platform has neither the window
+// manager's frame nor the desktop's font configuration.
+#include "admin/listwindow.h"
+#include "app/registerwindows.h"
+#include "connections/ffield.h"
+#include "connections/fobjectfixture.h"
+#include "datatools/fdatagen.h"
+#include "sqlexec/fsql.h"
+#include "support/control.h"
+#include "support/modalanswer.h"
+#include "ui/vllistview.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+using testsupport::Control;
+
+namespace {
+
+// Every editor Window shows has room for three lines of its text.
+void ExpectEditorsShowThreeLines(QWidget* Window)
+{
+    SCOPED_TRACE(Window->windowTitle().toStdString());
+    for (QsciScintilla* editor : Window->findChildren<QsciScintilla*>()) {
+        if (!editor->isVisible())
+            continue;
+        EXPECT_GE(editor->viewport()->height(), 3 * editor->textHeight(0))
+            << editor->objectName().toStdString() << " is " << editor->viewport()->height() << " px high";
+    }
+    for (QAbstractScrollArea* editor : Window->findChildren<QAbstractScrollArea*>()) {
+        if (!editor->isVisible() || !(qobject_cast<QPlainTextEdit*>(editor) || qobject_cast<QTextEdit*>(editor)))
+            continue;
+        EXPECT_GE(editor->viewport()->height(), 3 * editor->fontMetrics().lineSpacing())
+            << editor->objectName().toStdString() << " is " << editor->viewport()->height() << " px high";
+    }
+}
+
+// Every command of every tool bar Window shows has its button on the bar.
+void ExpectToolBarsWhole(QWidget* Window)
+{
+    SCOPED_TRACE(Window->windowTitle().toStdString());
+    for (QToolBar* bar : Window->findChildren<QToolBar*>()) {
+        if (!bar->isVisible())
+            continue;
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            const QWidget* button = bar->widgetForAction(action);
+            EXPECT_TRUE(button && button->isVisible())
+                << bar->objectName().toStdString() << ": \"" << action->text().toStdString() << "\" behind the arrow";
+        }
+    }
+}
+
+class FirstSizeTest : public ObjectWindowTest {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs X with a window manager (tests/support/xwm-run)";
+        // As the program does at start, before the main window is made.
+        RegisterWindows();
+        ObjectWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
+        m_form = OpenWindow();
+        ASSERT_NE(m_form, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_main)
+            CloseConnectionWindows();
+        ObjectWindowTest::TearDown();
+    }
+
+    // The window of class T opened last.
+    template <class T>
+    static T* Newest()
+    {
+        T* found = nullptr;
+        for (TvlForm* f : TvlForm::OpenForms())
+            if (auto* w = qobject_cast<T*>(f))
+                found = w;
+        return found;
+    }
+
+    static void Settle(QWidget* Window)
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window->window()));
+        QApplication::processEvents();
+    }
+
+    TfrmObject* m_form = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FirstSizeTest, Issue124_ListWindowsShowEveryCommandAtTheirFirstSize)
+{
+    const char* const commands[] = {"actAdminUser",    "actAdminStorage",       "actAdminSession", "actAdminLock",
+                                    "actAdminDatabase", "actAdminServer",        "actAdminResourceGroup",
+                                    "actAdminPerform", "actAdminReplication",   "actViewSQLCatch", "actViewSQLCRUD",
+                                    "actToolIndexAdviser", "actToolDBTest"};
+    int opened = 0;
+    for (const char* command : commands) {
+        SCOPED_TRACE(command);
+        QAction* action = Control<QAction>(m_main.get(), command);
+        if (!action->isEnabled())
+            continue;
+        QPointer<TvlListWindow> window;
+        {
+            // A window may tell of what the server lacks as it opens.
+            testsupport::DialogAnswers answers([](QWidget* Box) { testsupport::ClickButton(Box, QStringLiteral("OK")); });
+            action->trigger();
+            window = Newest<TvlListWindow>();
+        }
+        ASSERT_FALSE(window.isNull());
+        Settle(window);
+        ++opened;
+        ExpectToolBarsWhole(window);
+        ExpectEditorsShowThreeLines(window);
+        // Through its sub-window, as the user's click on the frame closes it.
+        window->parentWidget()->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
+    }
+    EXPECT_GE(opened, 10);
+}
+
+TEST_F(FirstSizeTest, Issue124_SQLWindowsBuilderLeavesTheEditorItsLines)
+{
+    Control<QAction>(m_main.get(), "actViewSQL")->trigger();
+    TfrmSQL* sql = Newest<TfrmSQL>();
+    ASSERT_NE(sql, nullptr);
+    Settle(sql);
+    auto* builder = Control<QToolButton>(sql, "btnShowDesign");
+    QTest::mouseClick(builder, Qt::LeftButton);
+    ASSERT_TRUE(builder->isChecked());
+    QApplication::processEvents();
+    ASSERT_TRUE(Control<QWidget>(sql, "pnlBuild")->isVisible());
+    ExpectEditorsShowThreeLines(sql);
+    ExpectToolBarsWhole(sql);
+    // The canvas and the column grid keep a working height too.
+    for (const char* part : {"SQLDesign", "grdColumn"}) {
+        QWidget* w = Control<QWidget>(sql, part);
+        EXPECT_GE(w->height(), 4 * w->fontMetrics().height()) << part;
+    }
+}
+
+TEST_F(FirstSizeTest, Issue124_DataGeneratorsFixedValueEditorShowsItsLines)
+{
+    const QString db = m_database + QStringLiteral("_gen");
+    CreateDatabase(db);
+    Admin(QStringLiteral("create table %1.kind (id int primary key, note varchar(40))").arg(Quoted(db)));
+    Admin(QStringLiteral("create table %1.kind (id int)").arg(Quoted(m_database)));
+    QPointer<TfrmDataGenerate> w = TfrmDataGenerate::CreateWindow(m_form, db, QStringLiteral("kind"));
+    ASSERT_FALSE(w.isNull());
+    w->show();
+    Settle(w);
+    auto* list = Control<TvlListView>(w, "lstColumn");
+    QTreeWidgetItem* note = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == QLatin1String("note"))
+            note = list->topLevelItem(i);
+    ASSERT_NE(note, nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(note).center());
+    auto* kind = Control<QComboBox>(w, "cmbSetType");
+    const int fixed = kind->findText(QStringLiteral("固定値"));
+    ASSERT_GE(fixed, 0);
+    kind->setCurrentIndex(fixed);
+    emit kind->activated(fixed);
+    QApplication::processEvents();
+    ASSERT_TRUE(Control<QWidget>(w, "txtVariable")->isVisible());
+    ExpectEditorsShowThreeLines(w);
+    ExpectToolBarsWhole(w);
+    delete w.data();
+}
+
+TEST_F(FirstSizeTest, Issue124_TableAndColumnBrowserOpensWhollyOnTheScreenAtThePointer)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect desk = screen->availableGeometry();
+    // The pointer near the lower right corner, where the window opens.
+    QCursor::setPos(desk.bottomRight() - QPoint(20, 20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == desk.bottomRight() - QPoint(20, 20); }));
+    Control<QAction>(m_main.get(), "actViewField")->trigger();
+    TfrmField* field = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TfrmField*>(top); f && f->isVisible())
+                field = f;
+        return field != nullptr;
+    }));
+    Settle(field);
+    // Once the window manager has framed and placed it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->frameGeometry() != field->geometry() && desk.contains(field->frameGeometry()); }, 5000))
+        << "frame at " << field->frameGeometry().x() << ',' << field->frameGeometry().y() << ' '
+        << field->frameGeometry().width() << 'x' << field->frameGeometry().height() << " on " << desk.width() << 'x'
+        << desk.height();
+    ExpectToolBarsWhole(field);
+    field->close();
+}
