@@ -4,7 +4,9 @@
 #include "db/databaseerror.h"
 #include "db/dataset.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFile>
+#include <QTimer>
 
 #include <optional>
 #include <utility>
@@ -152,6 +154,7 @@ void Connection::open(const ConnectParams& params)
     m_lostInTransaction = false;
     m_inTransactionAtSend = false;
     m_lostDetail.clear();
+    m_lossTold = std::make_shared<LossTold>(LossTold::No);
     m_params = params;
     if (m_params.characterSet.trimmed().isEmpty())
         m_params.characterSet = QStringLiteral("utf8mb4");
@@ -326,12 +329,36 @@ DatabaseError Connection::notConnectedError(const QString& statement) const
     if (!m_lost)
         return DatabaseError(DatabaseError::NotConnected, QStringLiteral("08003"),
                              QStringLiteral("データベースに接続されていません。"), statement);
-    // The loss is told in full once; every statement after that only reminds.
-    const bool shown = std::exchange(m_lossShown, true);
+    // The loss is told in full by the action that finds it; every action after that only reminds.
+    const bool told = *m_lossTold == LossTold::Yes;
+    if (*m_lossTold == LossTold::No)
+        lossToldThisTurn();
     return DatabaseError(DatabaseError::NotConnected, QStringLiteral("08003"),
-                         shown ? QStringLiteral("サーバーとの接続は切断されています。作業を続けるには、もう一度ログオンしてください。")
-                               : lossText(m_lostInTransaction, m_lostDetail),
+                         told ? QStringLiteral("サーバーとの接続は切断されています。作業を続けるには、もう一度ログオンしてください。")
+                              : lossText(m_lostInTransaction, m_lostDetail),
                          statement);
+}
+
+// An action shows one error, not necessarily the first it met (a check before its statement may
+// swallow one): the account stays whole until the action is over and the event loop turns. A
+// thread without an event loop has no turns, and gets the whole account every time.
+void Connection::lossToldThisTurn() const
+{
+    *m_lossTold = LossTold::ThisTurn;
+    if (!QAbstractEventDispatcher::instance())
+        return;
+    QTimer::singleShot(0, [told = std::weak_ptr<LossTold>(m_lossTold)] {
+        if (const std::shared_ptr<LossTold> state = told.lock(); state && *state == LossTold::ThisTurn)
+            *state = LossTold::Yes;
+    });
+}
+
+void Connection::setLossShown(bool shown)
+{
+    if (shown)
+        lossToldThisTurn();
+    else
+        *m_lossTold = LossTold::No;
 }
 
 void Connection::ensureOpen() const
@@ -360,7 +387,7 @@ void Connection::fail(const DatabaseError& error)
     m_lost = true;
     m_lostInTransaction = inTransaction;
     m_lostDetail = error.message();
-    m_lossShown = true;
+    lossToldThisTurn();
     const DatabaseError told(error.errorNumber(), error.sqlState(), lossText(inTransaction, m_lostDetail),
                              error.statement());
     if (m_lostHook)

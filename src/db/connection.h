@@ -58,10 +58,12 @@ public:
     /// Called once when the session is found lost, after the connection has closed itself, on
     /// the connection's thread, from inside the call that found it; it must not use the connection.
     void setLostHook(std::function<void()> hook) { m_lostHook = std::move(hook); }
-    /// Whether the error that told of the loss reached the user. A caller that swallowed it (a
-    /// background read, a keep-alive probe) sets false, so that the next statement tells all of
-    /// it again rather than only the short reminder.
-    void setLossShown(bool shown) { m_lossShown = shown; }
+    /// Whether the error that told of the loss reached the user. Every error of the loss tells
+    /// all of it until the event loop has turned once after the first: whichever of them the
+    /// action that found it shows, a check it made first and swallowed does not leave the user
+    /// only the reminder. A caller that swallowed it in a turn of its own (a background read, a
+    /// keep-alive probe) sets false, so that the next statement tells all of it again.
+    void setLossShown(bool shown);
     const ConnectParams& params() const { return m_params; }
 
     /// The server's id of this session (CONNECTION_ID()), 0 when closed.
@@ -188,7 +190,11 @@ private:
     bool m_lostInTransaction = false;  // the server's last status before the loss said so
     bool m_inTransactionAtSend = false;  // the status as the last statement went out
     QString m_lostDetail;              // the client library's text for the loss
-    mutable bool m_lossShown = false;  // the full account of the loss reached a caller
+    // How far the full account of the loss went: given in the current turn of the event loop
+    // (told once the turn is over, by a queued call that may outlive the connection), or told.
+    enum class LossTold { No, ThisTurn, Yes };
+    std::shared_ptr<LossTold> m_lossTold = std::make_shared<LossTold>(LossTold::No);
+    void lossToldThisTurn() const;
     // A statement of sendAhead() whose answer finishSent() has not yet handed over.
     enum class Ahead { None, Sent, Read } m_ahead = Ahead::None;
     QByteArray m_aheadSql;

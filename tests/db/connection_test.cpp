@@ -197,10 +197,11 @@ TEST_F(DbTest, Connection_LostWhenItsSessionIsKilled)
     EXPECT_EQ(scalar(m_conn, QStringLiteral("select 4")), QStringLiteral("4"));
 }
 
-// A session the server ends (KILL from another session) is told once in full, in the words the
-// windows show: gone, a transaction it had open rolled back, log on again; every statement
-// after that gets a short reminder, never the client library's bare text. A loss found while
-// nobody waited (rows read in idle time) is told in full by the next statement.
+// A session the server ends (KILL from another session) is told in full, in the words the
+// windows show: gone, a transaction it had open rolled back, log on again; by every error of the
+// action that finds it (a check before its statement may swallow the first), and after that
+// action only a short reminder, never the client library's bare text. A loss found while nobody
+// waited (rows read in idle time) is told in full by the next statement.
 TEST_F(DbTest, Issue119_ALostSessionIsToldInFullOnceThenReminded)
 {
     const QString gone = QStringLiteral("サーバーとの接続が切断されました。");
@@ -240,19 +241,27 @@ TEST_F(DbTest, Issue119_ALostSessionIsToldInFullOnceThenReminded)
                 == QLatin1String("0");
         }, 30000));
         QStringList told;
-        for (int i = 0; i < 2; ++i) {
+        const auto tell = [&] {
             try {
                 conn.execute(QStringLiteral("select 1"));
                 ADD_FAILURE() << "the killed session still answers";
             } catch (const DatabaseError& e) {
                 told << e.message();
             }
+        };
+        // One action: its first error goes unshown, the one it shows tells all.
+        tell();
+        tell();
+        // The next action.
+        QCoreApplication::processEvents();
+        tell();
+        ASSERT_EQ(told.size(), 3);
+        for (int i : {0, 1}) {
+            EXPECT_TRUE(told[i].startsWith(gone)) << told[i].toStdString();
+            EXPECT_EQ(told[i].contains(rolledBack), c.transaction) << told[i].toStdString();
+            EXPECT_TRUE(told[i].contains(logOn)) << told[i].toStdString();
         }
-        ASSERT_EQ(told.size(), 2);
-        EXPECT_TRUE(told[0].startsWith(gone)) << told[0].toStdString();
-        EXPECT_EQ(told[0].contains(rolledBack), c.transaction) << told[0].toStdString();
-        EXPECT_TRUE(told[0].contains(logOn)) << told[0].toStdString();
-        EXPECT_EQ(told[1], reminder);
+        EXPECT_EQ(told[2], reminder);
         // What the server rolled back is gone for good.
         EXPECT_EQ(Server().Value(QStringLiteral("select count(*) from kept")), QStringLiteral("0"));
     }
