@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -72,6 +73,9 @@ int main(int argc, char** argv)
         if (!box)
             return;
         ++messages;
+        // What went wrong is named where the driver keeps the run's errors.
+        if (auto* text = box->findChild<QLabel*>(QStringLiteral("Message")))
+            std::fprintf(stderr, "recreate_bench: message: %s\n", text->text().toUtf8().constData());
         for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
             if (b->objectName() == QLatin1String("OK") || b->objectName() == QLatin1String("Yes"))
                 b->click();

@@ -6,14 +6,16 @@
 # Needs the sandbox server (scripts/sandbox start) and a build with -DVELMORA_BENCH=ON. A
 # scratch database holds a table t with a primary key, a unique key, an index, a check, a
 # trigger, three rows and a foreign key into a second database whose table r refers back to t,
-# and 20 other tables. Per piece of work (roundtrip_bench table|objects|sql|complete: the table
-# window on t, the object list of the database's tables, a new SQL window's first run, the
+# and 20 other tables. Per piece of work (roundtrip_bench logon|table|objects|sql|complete: the
+# logon up to the connection window's tree and object list, handshake included; the table
+# window on t; the object list of the database's tables; a new SQL window's first run; the
 # completion popup's first columns), as whole processes in pairs: one untimed round of each
 # side, then VLM_BENCH_RUNS (5) pairs A (through the proxy) B (local socket), each run checked
 # (the window showed what the database holds, the same on both sides). Prints the work's own
-# wall and CPU seconds (in process, after the logon), medians, the ratio A/B pair by pair, and
-# the round trips A took; the goals as set (the table window: <= 8 round trips, A/B <= 2.0) are
-# printed met or MISSED, the other windows' figures without a goal.
+# wall and CPU seconds (in process, after the logon; the logon's after the main window is
+# shown), medians, the ratio A/B pair by pair, and the round trips A took; the goals as set are
+# printed met or MISSED: round trips, the logon <= 3 (handshake included), the table window <= 3
+# (and A/B <= 2.0), the object list, the SQL window's first run and the completion popup 1 each.
 set -euo pipefail
 BENCH=${1:-build/bench/roundtrip_bench}
 . "$(dirname "$0")/benchsetup.sh" vlm_rt_bench
@@ -57,6 +59,7 @@ local.pop("VLM_RT_CONTROL", None)
 others = " ".join(f"o{i:02d}" for i in range(1, 21))
 # What each window must show, the same through the link and locally.
 expect = {
+    "logon": [r"^shown: tree=yes objects=.*\bo01\b.*\bt\b"],
     "table": [r"^shown: columns=4 consts=4 indexes=2 triggers=1$",
               rf"^dependent: fk_p FOREIGN KEY \(`pid`\) references `{db}_ref`.`p` \(`id`\) on update restrict on delete restrict$",
               r"^dependent: t_bi TRIGGER $"],
@@ -64,7 +67,8 @@ expect = {
     "sql": [r"^shown: rows=3$"],
     "complete": [r"^shown: .*\bid name pid c$"],
 }
-goals = {"table": (8, 2.0)}
+# Round trips, and A/B where one is set.
+goals = {"logon": (3, None), "table": (3, 2.0), "objects": (1, None), "sql": (1, None), "complete": (1, None)}
 
 
 def run(work, env):
@@ -95,15 +99,13 @@ for work in expect:
     ratio = statistics.median(r[2] for r in rows)
     print(f"== {work}: round trips {'/'.join(map(str, trips))}; wall A {wa:.3f}s B {wb:.3f}s A/B {ratio:.2f}; "
           f"cpu A {ca:.3f}s B {cb:.3f}s ({runs} pairs after one untimed round of each)")
-    if work in goals:
-        trip_goal, ratio_goal = goals[work]
-        ok = max(trips) <= trip_goal
-        missed |= not ok
-        print(f"goal round trips <= {trip_goal}: {max(trips)}, {'met' if ok else 'MISSED'}")
+    trip_goal, ratio_goal = goals[work]
+    ok = max(trips) <= trip_goal
+    missed |= not ok
+    print(f"goal round trips <= {trip_goal}: {max(trips)}, {'met' if ok else 'MISSED'}")
+    if ratio_goal is not None:
         ok = ratio <= ratio_goal
         missed |= not ok
         print(f"goal A/B <= {ratio_goal}: {ratio:.2f}, {'met' if ok else 'MISSED'}")
-    else:
-        print("no goal set")
 print("goals: " + ("some MISSED" if missed else "all met"))
 PY

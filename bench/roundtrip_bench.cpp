@@ -1,5 +1,7 @@
 // One piece of work a user waits for after the logon, with the client->server round trips it
 // costs when the server is reached through bench/rtproxy.py (bench/roundtrip.sh drives both).
+//   roundtrip_bench logon      the connection window opened in the main window on VLM_BENCH_DB,
+//                              handshake included, up to its tree and its object list
 //   roundtrip_bench table      the table window on VLM_BENCH_DB.t, as the object list opens it
 //   roundtrip_bench objects    the object list filled with the tables of VLM_BENCH_DB
 //   roundtrip_bench sql        a new SQL window's first run of "select * from t order by id"
@@ -7,7 +9,8 @@
 // Prints "work=NAME seconds=… cpu=… round_trips=…" (round_trips only with VLM_RT_CONTROL, the
 // proxy's control socket: the sum over every connection of the process, logons of connections
 // the work opens included) and what the work showed, for the script's check. Wall and CPU are
-// the work's own, in process, after the connection window is open.
+// the work's own, in process, after the connection window is open (for the logon: after the
+// main window is).
 // The server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and
 // VLM_TEST_PASSWORD. Offscreen, settings in a scratch folder.
 #include "benchwindow.h"
@@ -15,6 +18,7 @@
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
+#include "mainwin/fmain.h"
 #include "db/dataset.h"
 #include "editors/table/ftable.h"
 #include "sqlexec/fradata.h"
@@ -25,6 +29,7 @@
 #include "ui/vlmemo.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -101,6 +106,30 @@ void Measure(const char* Name, const std::function<void()>& Work)
     std::printf("\n");
 }
 
+// The logon as the user meets it: the connection window made in the main window, which shows
+// its tree and the login database's object list before it returns.
+int Logon(const QString& Database)
+{
+    TfrmMain* main = ShowMainWindow();
+    TfrmObject* w = nullptr;
+    Measure("logon", [&] {
+        w = OpenSandboxWindow(Database, main);
+        QApplication::processEvents();
+    });
+    if (!w) {
+        std::fprintf(stderr, "roundtrip_bench: no connection window\n");
+        return 2;
+    }
+    QStringList names;
+    auto* lstObject = testsupport::Control<TvlListView>(w, "lstObject");
+    for (int i = 0; i < lstObject->topLevelItemCount(); ++i)
+        names << lstObject->topLevelItem(i)->text(0);
+    names.sort();
+    std::printf("shown: tree=%s objects=%s\n", TablesNode(w, Database) ? "yes" : "no", qPrintable(names.join(u' ')));
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -109,14 +138,16 @@ int main(int argc, char** argv)
     UseOffscreenAndHome(home);
     QApplication app(argc, argv);
     const QByteArray work = argc > 1 ? argv[1] : "";
-    if (work != "table" && work != "objects" && work != "sql" && work != "complete") {
-        std::fprintf(stderr, "usage: roundtrip_bench table|objects|sql|complete\n");
+    if (work != "logon" && work != "table" && work != "objects" && work != "sql" && work != "complete") {
+        std::fprintf(stderr, "usage: roundtrip_bench logon|table|objects|sql|complete\n");
         return 2;
     }
     const QString database = qEnvironmentVariable("VLM_BENCH_DB");
     VlSubInitialize();
     LoadOptions(TOptionSecrets::WhenNeeded);  // as the program starts; the scratch settings folder is empty: every option at its default
     TfrmTable::Register();
+    if (work == "logon")
+        return Logon(database);
     TfrmObject* w = OpenSandboxWindow(database);
     w->show();
     QApplication::processEvents();

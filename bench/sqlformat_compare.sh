@@ -2,12 +2,13 @@
 # Formats the same generated MySQL scripts of 128 KB, 256 KB, 512 KB, 1 MB and 2 MB
 # (VLM_FORMAT_SIZES, in KB) with FormatSQL and with the npm package sql-formatter (language mysql),
 # each in its own process that formats the script once untimed and then once timed. Per size: one
-# untimed round of each, then VLM_BENCH_RUNS (5) pairs back to back; prints the median wall and
+# untimed round of each, then VLM_BENCH_RUNS (7, at least 7) pairs back to back; prints the median wall and
 # CPU time of each side, the ratio of the wall medians and the median of the per-pair ratios
 # (goal: sql-formatter / FormatSQL >= 100 at every size). Every run's output must be at least as
 # long as its input (the work happened), else the comparison fails; and FormatSQL's output must be
-# the very text the formatter wrote before it was made faster (SHA-1 below, taken with commit
-# 180d8c0): a change of the layout on purpose records the new digests here. Then our own growth
+# the very text the formatter wrote before it was made faster (SHA-1 below, taken when names
+# stopped changing case, the one change of the text since commit 180d8c0: "action" is a name, no
+# keyword): a change of the layout on purpose records the new digests here. Then our own growth
 # (5 MB and 10 MB) and the lenient parser's times for 20,000 and 40,000 statements
 # (google-benchmark, ours alone).
 #   bench/sqlformat_compare.sh
@@ -19,7 +20,11 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${VLM_BENCH_BUILD:-$ROOT/build}
 PEER=${VLM_SQLFORMATTER_DIR:-$ROOT/bench/node}
-RUNS=${VLM_BENCH_RUNS:-5}
+RUNS=${VLM_BENCH_RUNS:-7}
+if [ "$RUNS" -lt 7 ]; then
+  echo "sqlformat_compare: at least 7 pairs per size (VLM_BENCH_RUNS=$RUNS)" >&2
+  exit 2
+fi
 SIZES=${VLM_FORMAT_SIZES:-128 256 512 1024 2048}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -49,10 +54,10 @@ echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$WORK/runs" "$RUNS" <<'PY'
 import json, statistics as st, sys
 # FormatSQL's output on the generated scripts (write-script KB), as the formatter wrote it before.
-EXPECTED = {128: "aa1d62b120e77b1022084dccf14f02dc4d069067", 256: "2857262896ee796d7377abd6c1f96db27c8e99b1",
-            512: "da8e8743984b2feaae4e53559a83c2900bae9243", 1024: "3d7c5f1c2b9c13cbac7cbca2aafe5bfb1c22f6e4",
-            2048: "3aef53a7848716d74f45f127e891f222d1527e07", 5120: "bc6eeb5f4bc94063b1b84b586b9d7a40c348fee0",
-            10240: "4f9e8b319e70e8d5ed2ffa131c9ef31e4011d67b"}
+EXPECTED = {128: "aa964e606990490907a713823193589f556abea7", 256: "0607f7a850bc5dab4b09496755f486d749774e46",
+            512: "c0e0dd58718b4ef5de7b298813a98b07ef7f42d7", 1024: "47430ac853ab2483dabe0ddc64ec4d79713349a7",
+            2048: "922d28725659cc1897321f5a70ecbc455ee8e315", 5120: "87b5e84a6c1215ff3cb4841983b10b412ca88c5c",
+            10240: "e75992dca7d7d756fa0e08e3e0a3571173900bf6"}
 runs, cpu, n = {}, {}, int(sys.argv[2])
 for line in open(sys.argv[1]):
     kb, who, result = line.split(" ", 2)

@@ -1,7 +1,6 @@
 #include "admin/objecteditor.h"
 
 #include "admin/userdefinition.h"
-#include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
@@ -24,16 +23,11 @@
 #include <QVBoxLayout>
 
 TfrmObjectEditor::TfrmObjectEditor(IConnectionWindow& AOwner, const TObjectEditorKind& Kind, bool TaskTab)
-    : TvlForm(AOwner.Widget()), FKind(Kind)
+    : TvlObjectForm(AOwner.Widget()), FKind(Kind)
 {
     if (TaskTab)
         CreateTaskButton();
     SetObjType(Kind.ObjType);
-}
-
-TfrmObject* TfrmObjectEditor::Owner() const
-{
-    return dynamic_cast<TfrmObject*>(OwnerForm());
 }
 
 TfrmObjectEditor* TfrmObjectEditor::OpenEditor(const QMetaObject& Class, const QString& Caption, bool New,
@@ -75,32 +69,11 @@ QString TfrmObjectEditor::CaptionName() const
 void TfrmObjectEditor::BuildFrame()
 {
     setWindowTitle(FKind.Kind + QStringLiteral(" - 新規"));
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
-    VL_NAMED(pnlPersonalColor, new QWidget(this));
-    pnlPersonalColor->setFixedWidth(12);
-    pnlPersonalColor->setAutoFillBackground(true);
-    top->addWidget(pnlPersonalColor);
-    VL_NAMED(tolCmd, new QToolBar(this));
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    top->addWidget(tolCmd, 1);
-    root->addLayout(top);
-
-    VL_NAMED(pnlName, new QWidget(this));
-    auto* nameLay = new QHBoxLayout(pnlName);
-    nameLay->setContentsMargins(4, 0, 4, 0);
-    nameLay->addWidget(new QLabel(QStringLiteral("\u3000名前"), pnlName));
-    VL_NAMED(txtName, new TvlStrEdit(pnlName));
+    QVBoxLayout* root = BuildHead(12);
     txtName->setMinimumWidth(160);
     txtName->setMaximumWidth(240);
-    nameLay->addWidget(txtName);
-
-    VL_NAMED(pagObject, new QTabWidget(this));
-    root->addWidget(pagObject, 1);
+    AddNameField(QStringLiteral("\u3000名前"), txtName);
+    BuildPages(root);
     VL_NAMED(tabDefine, new QWidget);
     VL_NAMED(tabSource, new QWidget);
     auto* src = new QVBoxLayout(tabSource);
@@ -110,66 +83,21 @@ void TfrmObjectEditor::BuildFrame()
     pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
     pagObject->addTab(tabSource, QStringLiteral("ソース"));
 
-    VL_ACTION(this, actCompile, QStringLiteral("作成(&C)"),
-              QStringLiteral("現在の設定値を元にオブジェクトを作成・修正します。|現在の設定値を元にオブジェクトを作成・修正します。"), 16);
-    VL_ACTION(this, actRefresh, QStringLiteral("戻す(&R)"),
-              QStringLiteral("表示中の情報を変更前の状態に戻します。|表示中の情報を変更前の状態に戻します。"), 17);
-    VL_ACTION(this, actDelete, QStringLiteral("削除(&D)"),
-              QStringLiteral("オブジェクトを削除します。|オブジェクトを削除します。"), 42);
-    VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。|画面を閉じます。"), 43);
-    for (QAction* a : {actCompile, actDelete, actRefresh, actExit})
-        tolCmd->addAction(a);
-    tolCmd->addSeparator();
-    tolCmd->addWidget(pnlName);
-    WidenToolButtons(tolCmd);
-    addActions({actCompile, actDelete, actRefresh, actExit});
-    VL_NAMED(mnuObject, new QMenu(FKind.MenuCaption, this));
-    mnuObject->addAction(actCompile);
-    mnuObject->addAction(actDelete);
-
-    connect(actCompile, &QAction::triggered, this, [this] { CatchAndShow([this] { Compile(actCompile); }); });
-    connect(actRefresh, &QAction::triggered, this, [this] { CatchAndShow([this] { Reload(actRefresh); }); });
-    connect(actDelete, &QAction::triggered, this, [this] { CatchAndShow([this] { actDeleteExecute(); }); });
-    connect(actExit, &QAction::triggered, this, [this] {
-        if (QWidget* frame = FrameWidget())
-            frame->close();
-    });
-    connect(pagObject, &QTabWidget::currentChanged, this, [this](int index) {
-        if (FLoading || index == FCurrentTab)
-            return;
-        if (!pagObjectChanging()) {
-            const QSignalBlocker block(pagObject);
-            pagObject->setCurrentIndex(FCurrentTab);
-            return;
-        }
-        FCurrentTab = index;
-        CatchAndShow([this] {
-            try {
-                pagObjectChange();
-            } catch (const EAbort&) {
-            }
-        });
-    });
+    BuildCommands(FKind.MenuCaption);
+    ShowCommands({actCompile, actDelete, actRefresh, actExit});
     connect(fraMemo->Editor(), &QsciScintilla::textChanged, this, &TfrmObjectEditor::OnChange);
 }
 
 void TfrmObjectEditor::FinishOpen(bool New, TOpenMode OpenMode)
 {
-    {
-        const QSignalBlocker block(pagObject);
-        pagObject->setCurrentWidget(OpenMode == omSource ? tabSource : tabDefine);
-    }
-    FCurrentTab = pagObject->currentIndex();
+    SelectPage(OpenMode == omSource ? tabSource : tabDefine);
     SetIsNew(New);
     pagObjectChange();
-    if (IConnectionWindow* owner = OwnerForm())
-        ShowConnectionColor(pnlPersonalColor, owner->MYSID());
 }
 
 void TfrmObjectEditor::ShowEditor()
 {
-    SetWindowMenu(mnuObject);
-    ShowObjectWindow(this, txtName);
+    ShowInMainWindow();
     // The MDI area sizes a sub-window as it first shows it, after the window's polish applied
     // the kept size: the kept size is applied again once the sub-window is up.
     RestoreWindowSize();
@@ -178,10 +106,7 @@ void TfrmObjectEditor::ShowEditor()
 void TfrmObjectEditor::WriteScript(QIODevice& Stream)
 {
     SourceMode = smText;
-    {
-        const QSignalBlocker block(pagObject);
-        pagObject->setCurrentWidget(tabDefine);
-    }
+    SelectPage(tabDefine);
     SetIsNew(false);
     try {
         LoadDefinition();
@@ -232,20 +157,10 @@ void TfrmObjectEditor::LoadDefinition()
 
 void TfrmObjectEditor::pagObjectChange()
 {
-    setUpdatesEnabled(false);
-    struct Unfreeze {
-        QWidget* w;
-        ~Unfreeze() { w->setUpdatesEnabled(true); }
-    } unfreeze{this};
     LoadDefinition();
     if (pagObject->currentWidget() == tabSource)
         fraMemo->ShowData();
     PageChanged();
-}
-
-bool TfrmObjectEditor::pagObjectChanging()
-{
-    return AskCompileBeforeLeaving(*this, [this] { CatchAndShow([this] { Compile(actCompile); }); });
 }
 
 void TfrmObjectEditor::OnChange()
@@ -311,14 +226,11 @@ void TfrmObjectEditor::Compile(QObject* /*Sender*/)
     if (owner && !IsNew())
         owner->SaveBeforeSource(SourceDatabase(), ObjectName(), ObjType(), QString());
     // Replacing statements depend on each other: the first failure stops the run.
-    // False when the run stopped at a failed statement (the user may still run the rest).
-    const bool ran = TfrmDDLExec::ShowWindow(connection, sql, false, replacing, DisplayCopy());
-    TfrmDDLExec::WaitProc();
-    const bool stopped = !ran || TfrmDDLExec::Stopped();
+    const bool ran = RunCompileScript(connection, sql, replacing, DisplayCopy());
     if (replacing)
-        AfterReplace(stopped || TfrmDDLExec::ErrorCount() > 0);
-    // A run stopped at an error leaves the window as it is, edits included.
-    if (stopped)
+        AfterReplace(!ran);
+    // A failed run leaves the window as it is, edits included.
+    if (!ran)
         return;
     if (owner)
         owner->SaveAfterSource(SourceDatabase(), ObjectName(), ObjType(), QString());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/vloption.h"
-#include "ui/vlforms.h"
+#include "editors/common/objectwindow.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,14 +42,9 @@ struct TObjectEditorKind {
 /// turns edits into CREATE or ALTER statements, has them previewed and run through the
 /// execution window, and reads the object again. Each editor fills the definition page and
 /// gives the catalog reading, the checks and the statements. Interface thread only.
-class TfrmObjectEditor : public TvlForm {
+class TfrmObjectEditor : public TvlObjectForm {
     Q_OBJECT
 public:
-    /// Ends an operation after its own message (or none); the factory swallows it.
-    struct EAbort : std::exception {
-        const char* what() const noexcept override { return "aborted"; }
-    };
-
     void ChangedIsNew() override;
     void Compile(QObject* Sender) override;
     void Reload(QObject* Sender) override;
@@ -66,9 +61,6 @@ protected:
     /// TaskTab false: an instance that only writes a script (no task tab, never shown). AOwner
     /// is a connection window, or a stand-in of one that keeps no source history.
     TfrmObjectEditor(IConnectionWindow& AOwner, const TObjectEditorKind& Kind, bool TaskTab);
-
-    /// The owner when it is a real connection window; null for a stand-in.
-    TfrmObject* Owner() const;
 
     /// The opening of an editor of class Class: when Caption is not empty and a window of Class
     /// with it is open, that one comes forward and EAbort is thrown; otherwise Make's window is
@@ -137,29 +129,17 @@ protected:
     bool CheckSourcePassword();
 
     void LoadDefinition();
-    void pagObjectChange();
-    bool pagObjectChanging();
+    void pagObjectChange() override;
     void OnChange();
-    void UpdateActions();
-    virtual void actDeleteExecute();
+    void UpdateActions() override;
+    void actDeleteExecute() override;
     bool Loading() const { return FLoading; }
 
-    QWidget* pnlPersonalColor = nullptr;
-    QToolBar* tolCmd = nullptr;
-    QWidget* pnlName = nullptr;
-    TvlStrEdit* txtName = nullptr;
-    QTabWidget* pagObject = nullptr;
     QWidget* tabDefine = nullptr;
     QWidget* tabSource = nullptr;
     TfraMemo* fraMemo = nullptr;
-    QMenu* mnuObject = nullptr;
-    QAction* actCompile = nullptr;
-    QAction* actRefresh = nullptr;
-    QAction* actDelete = nullptr;
-    QAction* actExit = nullptr;
 
 private:
     TObjectEditorKind FKind;
     bool FLoading = false;
-    int FCurrentTab = 0;
 };

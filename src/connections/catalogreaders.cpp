@@ -10,6 +10,8 @@
 
 #include <QVariantList>
 
+#include <algorithm>
+
 static std::unique_ptr<db::DataSet> Open(db::Connection& Connection, const QString& SQL,
                                          const QStringList& Values = {})
 {
@@ -41,75 +43,135 @@ static QString FirstValue(db::Connection& Connection, const QString& SQL, const 
     return ds->isEmpty() ? QString() : ds->value(0, 0).toString();
 }
 
-TServerProbe ProbeServer(db::Connection& Connection, int VersionOverride)
+static const QByteArray C_SELECT_VERSION = QByteArrayLiteral("select version() as version");
+static const QByteArray C_PROBE_AURORA = QByteArrayLiteral("show global variables like 'aurora%'");
+static const QByteArray C_PROBE_RDS =
+    QByteArrayLiteral("select 1 from information_schema.plugins where plugin_name like 'RDS%'");
+// information_schema.user_privileges.grantee is written 'user'@'host' with quotes, while
+// current_user() gives user@host: compare in the grantee's form.
+static const QByteArray C_PROBE_SUPER = QByteArrayLiteral(
+    "select grantee, privilege_type from information_schema.user_privileges"
+    " where grantee = concat('''', substring_index(current_user(), '@', 1),"
+    " '''@''', substring_index(current_user(), '@', -1), '''')"
+    " and privilege_type = 'SUPER' and is_grantable = 'YES'");
+static const QByteArray C_SELECT_SESSION = QByteArrayLiteral("select connection_id() as mysid");
+static const QByteArray C_SELECT_USER = QByteArrayLiteral("select current_user() as user_name");
+static const QByteArray C_SELECT_DATABASES =
+    QByteArrayLiteral("select schema_name from information_schema.schemata order by 1");
+static const QByteArray C_SELECT_PORT = QByteArrayLiteral("select @@port");
+
+static bool HasRow(const db::Connection::Answer& Answer)
 {
-    TServerProbe probe;
-    if (VersionOverride > 0) {
+    return !Answer.error && Answer.rows && !Answer.rows->isEmpty();
+}
+
+static QString FirstText(const db::Connection::Answer& Answer)
+{
+    return Answer.rows && !Answer.rows->isEmpty() ? Answer.rows->value(0, 0).toString() : QString();
+}
+
+// The user part of current_user()'s answer; empty without an "@".
+static QString UserPart(const QString& User)
+{
+    const qsizetype at = User.indexOf(QLatin1Char('@'));
+    return at < 0 ? QString() : User.left(at);
+}
+
+static bool AsksAurora(const QString& Version)
+{
+    return !VersionTextIsTiDB(Version) && !VersionTextIsOCICloud(Version) && !VersionTextIsMariaDB(Version);
+}
+
+static bool AsksRDS(const QString& Version)
+{
+    return !VersionTextIsTiDB(Version) && !VersionTextIsOCICloud(Version);
+}
+
+TLogonReads ReadLogon(db::Connection& Connection, int VersionOverride, bool AskPort)
+{
+    const bool probeVersion = VersionOverride <= 0;
+    const QString handshake = Connection.serverVersion();
+    const bool sendAurora = probeVersion && AsksAurora(handshake);
+    const bool sendRDS = probeVersion && AsksRDS(handshake);
+    // Data changes wait for COMMIT or ROLLBACK: the close query settles what is left open.
+    QList<QByteArray> statements{db::Connection::autocommitStatement(false)};
+    if (probeVersion)
+        statements << C_SELECT_VERSION;
+    if (sendAurora)
+        statements << C_PROBE_AURORA;
+    if (sendRDS)
+        statements << C_PROBE_RDS;
+    statements << C_PROBE_SUPER << C_SELECT_SESSION << C_SELECT_USER << C_SELECT_DATABASES;
+    if (AskPort)
+        statements << C_SELECT_PORT;
+    const std::vector<db::Connection::Answer> answers = Connection.pipeline(statements);
+    auto next = answers.begin();
+    if (next->error)
+        throw *next->error;
+    ++next;
+
+    TLogonReads reads;
+    TServerProbe& probe = reads.Probe;
+    if (!probeVersion) {
         probe.DBVer = probe.DBVerEx = VersionOverride;
     } else {
-        bool versionRead = false;
-        QString v;
-        try {
-            v = FirstValue(Connection, QStringLiteral("select version() as version"));
-            versionRead = true;
-        } catch (const db::DatabaseError&) {
-        }
-        if (versionRead) {
+        const db::Connection::Answer& version = *next++;
+        const db::Connection::Answer* aurora = sendAurora ? &*next++ : nullptr;
+        const db::Connection::Answer* rds = sendRDS ? &*next++ : nullptr;
+        // A probe that did not go with the rest (the handshake's text told another story than
+        // version()'s) is asked now.
+        const auto hasRow = [&Connection](const db::Connection::Answer* Sent, const QByteArray& Sql) {
+            if (Sent)
+                return HasRow(*Sent);
+            try {
+                return !Connection.openDataSetRaw(Sql, db::FetchOptions())->isEmpty();
+            } catch (const db::DatabaseError&) {
+                return false;
+            }
+        };
+        if (!version.error) {
+            const QString v = FirstText(version);
             probe.IsTiDB = VersionTextIsTiDB(v);
             probe.IsOCICloud = VersionTextIsOCICloud(v);
-            const auto hasRow = [&Connection](const QString& sql) {
-                try {
-                    return !Open(Connection, sql)->isEmpty();
-                } catch (const db::DatabaseError&) {
-                    return false;
-                }
-            };
             if (!probe.IsTiDB && !probe.IsOCICloud) {
-                probe.IsAurora = hasRow(QStringLiteral("show global variables like 'aurora%'"));
+                probe.IsAurora = AsksAurora(v) && hasRow(aurora, C_PROBE_AURORA);
                 if (!probe.IsAurora)
-                    probe.IsRDS = hasRow(QStringLiteral(
-                        "select 1 from information_schema.plugins where plugin_name like 'RDS%'"));
+                    probe.IsRDS = hasRow(rds, C_PROBE_RDS);
             }
             const TvlDBVersion parsed = ComparableDBVersion(v);
             probe.DBVer = parsed.DBVer;
             probe.DBVerEx = parsed.DBVerEx;
         }
     }
-
-    // information_schema.user_privileges.grantee is written 'user'@'host' with quotes, while
-    // current_user() gives user@host: compare in the grantee's form.
-    try {
-        probe.DBAMODE = !Open(Connection, QStringLiteral(
-                                  "select grantee, privilege_type from information_schema.user_privileges"
-                                  " where grantee = concat('''', substring_index(current_user(), '@', 1),"
-                                  " '''@''', substring_index(current_user(), '@', -1), '''')"
-                                  " and privilege_type = 'SUPER' and is_grantable = 'YES'"))
-                             ->isEmpty();
-    } catch (const db::DatabaseError&) {
-        probe.DBAMODE = false;
+    probe.DBAMODE = HasRow(*next++);
+    const db::Connection::Answer& session = *next++;
+    probe.ServerSessionID = session.error ? 0 : FirstText(session).toInt();
+    const db::Connection::Answer& user = *next++;
+    if (!user.error)
+        probe.UserName = UserPart(FirstText(user));
+    const db::Connection::Answer& databases = *next++;
+    if (databases.error) {
+        reads.DatabasesError = databases.error;
+    } else if (databases.rows) {
+        for (qsizetype row = 0; row < databases.rows->recordCount(); ++row)
+            reads.Databases.append(databases.rows->value(row, 0).toString());
     }
-    try {
-        probe.ServerSessionID = FirstValue(Connection, QStringLiteral("select connection_id() as mysid")).toInt();
-    } catch (const db::DatabaseError&) {
-        probe.ServerSessionID = 0;
+    if (AskPort) {
+        const db::Connection::Answer& port = *next++;
+        if (!port.error)
+            reads.Port = std::max(0, FirstText(port).toInt());
     }
-    try {
-        probe.UserName = ReadMyUserName(Connection);
-    } catch (const db::DatabaseError&) {
-    }
-    return probe;
+    return reads;
 }
 
 QString ReadMyUserName(db::Connection& Connection)
 {
-    const QString user = FirstValue(Connection, QStringLiteral("select current_user() as user_name"));
-    const qsizetype at = user.indexOf(QLatin1Char('@'));
-    return at < 0 ? QString() : user.left(at);
+    return UserPart(FirstValue(Connection, QString::fromLatin1(C_SELECT_USER)));
 }
 
 QStringList ReadDatabases(db::Connection& Connection)
 {
-    return Column0(Connection, QStringLiteral("select schema_name from information_schema.schemata order by 1"));
+    return Column0(Connection, QString::fromLatin1(C_SELECT_DATABASES));
 }
 
 QStringList ReadObjectNames(db::Connection& Connection, const QString& Database,

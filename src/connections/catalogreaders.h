@@ -1,7 +1,11 @@
 #pragma once
 
+#include "db/databaseerror.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace db {
 class Connection;
@@ -27,10 +31,26 @@ struct TServerProbe {
     QString UserName;
 };
 
-/// Probes the server. A VersionOverride above 0 ("/V=") stands for both version numbers and
-/// skips the version and flavour probes. Never throws for a server error: whatever cannot be
-/// read keeps its default (a server without version() reads as version 0).
-TServerProbe ProbeServer(db::Connection& Connection, int VersionOverride);
+/// What a connection window reads of its server as it opens.
+struct TLogonReads {
+    TServerProbe Probe;
+    /// The schema list as ReadDatabases gives it, or why it could not be read.
+    QStringList Databases;
+    std::optional<db::DatabaseError> DatabasesError;
+    /// @@port when it was asked for and the server gave a positive one, else 0.
+    int Port = 0;
+};
+
+/// Everything a connection window reads as it opens, in one exchange with the server (the
+/// statements sent one after another without waiting): autocommit off, whose failure is thrown;
+/// the probe; the schema list. The probe never throws for a server error: whatever cannot be
+/// read keeps its default (a server without version() reads as version 0). A VersionOverride
+/// above 0 ("/V=") stands for both version numbers and skips the version and flavour probes.
+/// The flavour probes go with the rest where the handshake's version text leaves the flavour
+/// open, and no Aurora probe where it names MariaDB (Aurora is a MySQL); one that version()'s
+/// answer still calls for is asked afterwards. AskPort adds the server's @@port (for a logon
+/// through the socket, where the given port tells nothing).
+TLogonReads ReadLogon(db::Connection& Connection, int VersionOverride, bool AskPort = false);
 
 /// The user part of current_user(); empty when the server's answer has no "@".
 QString ReadMyUserName(db::Connection& Connection);

@@ -187,9 +187,13 @@ bool TfrmDDLExec::Execute()
         // A statement that takes long is on screen while it runs.
         if (!FFlushClock.isValid() || FFlushClock.elapsed() >= C_FLUSH_INTERVAL_MS)
             Flush();
+        const int index = FRunCount++;
         try {
             RunStatement(statement);
-            Log({QStringLiteral("《正常終了》"), QString()}, true);
+            QStringList lines{QStringLiteral("《正常終了》"), QString()};
+            if (FAfterStatement)
+                lines << FAfterStatement(index);
+            Log(lines, true);
         } catch (const std::exception& e) {
             ++L_ErrorCount;
             const QString message = dynamic_cast<const db::DatabaseError*>(&e)
@@ -261,7 +265,8 @@ void TfrmDDLExec::Finish()
 }
 
 bool TfrmDDLExec::ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL, bool AOpenOrExecute,
-                             bool AAlwaysStop, const std::function<QString(const QString&)>& ADisplay)
+                             bool AAlwaysStop, const std::function<QString(const QString&)>& ADisplay,
+                             const std::function<QStringList(int)>& AAfterStatement)
 {
     IMainWindow* main = MainWindow();
     QWidget* mainWidget = main ? main->Widget() : nullptr;
@@ -275,6 +280,7 @@ bool TfrmDDLExec::ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL,
     L_Current = window;
     window->FAlwaysStop = AAlwaysStop;
     window->FDisplay = ADisplay;
+    window->FAfterStatement = AAfterStatement;
     if (AAlwaysStop) {
         window->chkErrorStop->setChecked(true);
         window->chkErrorStop->setEnabled(false);

@@ -42,9 +42,11 @@ public:
     /// first failure whatever the stop box says and offers no way to run the rest: for lists
     /// whose statements depend on each other. ADisplay, when given, turns each statement and
     /// each server message into the copy the log shows (passwords masked); the statement itself
-    /// runs as it is.
+    /// runs as it is. AAfterStatement, when given, gets the index (from 0, in the order run) of
+    /// each statement that ran without an error and returns lines for the log after its result.
     static bool ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL, bool AOpenOrExecute,
-                           bool AAlwaysStop = false, const std::function<QString(const QString&)>& ADisplay = {});
+                           bool AAlwaysStop = false, const std::function<QString(const QString&)>& ADisplay = {},
+                           const std::function<QStringList(int)>& AAfterStatement = {});
     /// Returns once no execution window is left, handling events meanwhile.
     static void WaitProc();
     /// The statements that failed since the last ShowWindow.
@@ -95,6 +97,9 @@ private:
     bool FOpenOrExecute;
     bool FAlwaysStop = false;
     std::function<QString(const QString&)> FDisplay;
+    std::function<QStringList(int)> FAfterStatement;
+    /// How many statements this window has taken off its list.
+    int FRunCount = 0;
     bool FEndProc = false;
     bool FRunning = false;
     bool FCloseRequested = false;

@@ -2,6 +2,7 @@
 
 #include "connections/catalogreaders.h"
 #include "connections/copyobjects.h"
+#include "connections/recreatejournal.h"
 #include "core/conmgr.h"
 #include "core/imainwindow.h"
 #include "core/vlconst.h"
@@ -9,6 +10,7 @@
 #include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
+#include "core/vlstrutil.h"
 #include "core/vlsub.h"
 #include "db/connection.h"
 #include "db/dataset.h"
@@ -77,6 +79,11 @@ void TfrmObject::BuildUi()
     pnlObjectPersonalizeHeader->setAutoFillBackground(true);
     pnlObjectPersonalizeHeader->setFixedHeight(6);
     layout->addWidget(pnlObjectPersonalizeHeader);
+    VL_NAMED(lblRecreateJournal, new QLabel(this));
+    lblRecreateJournal->setWordWrap(true);
+    lblRecreateJournal->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblRecreateJournal->hide();
+    layout->addWidget(lblRecreateJournal);
     VL_NAMED(splMain, new QSplitter(Qt::Horizontal, this));
     BuildTreeUi();
     BuildListUi();
@@ -104,6 +111,17 @@ TfrmObject* TfrmObject::Create(IMainWindow* AOwner, const QString& UserID, const
     }
     form->ShowLoginDatabaseList();
     return form;
+}
+
+void TfrmObject::ShowRecreationJournals()
+{
+    QStringList tables;
+    if (FConnection && FConnection->isOpen())
+        for (const TRecreateJournal& j : RecreateJournals(G_sDataDir, RecreateJournalServer(FConnection->params())))
+            tables << QuoteIdentifierIfNeeded(j.Schema) + u'.' + QuoteIdentifierIfNeeded(j.Table);
+    lblRecreateJournal->setText(QStringLiteral("再作成が途中で止まったテーブルがあります: %1（テーブルを開くと、テーブルにないものを「元に戻す」で戻せます）")
+                                    .arg(tables.join(QStringLiteral(", "))));
+    lblRecreateJournal->setVisible(!tables.isEmpty());
 }
 
 // The tree was filled with its change signal blocked, so the selected login database's list is
@@ -168,9 +186,10 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
         params.characterSet = CharSet;
     G_sCharSet = CharSet;
     try {
-        FConnection->open(params);
-        // Data changes wait for COMMIT or ROLLBACK: the close query settles what is left open.
-        FConnection->setAutocommit(false);
+        // The character set's confirmation goes with the logon's reads: one wait for all.
+        FConnection->open(params, db::Connection::CharsetCheck::WithNextCall);
+        CloseSQL();
+        FLogonReads = std::make_unique<TLogonReads>(ReadLogon(*FConnection, G_nVersionOverride, FServer.isEmpty()));
     } catch (...) {
         FConnection->close();
         if (FTunnel) {
@@ -180,16 +199,10 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
         throw;
     }
     SetOptionKeepAlive();
-    Probe();
+    Probe(FLogonReads->Probe);
     // Through the socket the given port plays no part: the caption names the server's own.
-    if (FServer.isEmpty()) {
-        try {
-            const std::unique_ptr<db::DataSet> port = FConnection->openDataSet(QStringLiteral("select @@port"));
-            if (!port->isEmpty() && port->value(0, 0).toInt() > 0)
-                FPort = port->value(0, 0).toInt();
-        } catch (const db::DatabaseError&) {
-        }
-    }
+    if (FLogonReads->Port > 0)
+        FPort = FLogonReads->Port;
 
     setWindowTitle(QStringLiteral("オブジェクトリスト - ") + UserID + QStringLiteral(" @ ") + SID());
     QPalette pal = pnlObjectPersonalizeHeader->palette();
@@ -199,10 +212,8 @@ void TfrmObject::Connect(const QString& UserID, const QString& Password, const Q
     connected = true;
 }
 
-void TfrmObject::Probe()
+void TfrmObject::Probe(const TServerProbe& probe)
 {
-    CloseSQL();
-    const TServerProbe probe = ProbeServer(*FConnection, G_nVersionOverride);
     SetVersion(probe.DBVer, probe.DBVerEx);
     FIsTiDB = probe.IsTiDB;
     FIsOCICloud = probe.IsOCICloud;
@@ -237,6 +248,7 @@ void TfrmObject::Register()
         FHost->AddConnectionItem(DisplayName(), this);
         SendDBChange();
     }
+    ShowRecreationJournals();
 
     // The tree's shown-database choice of this login database, when one was stored.
     Disp = 0;
@@ -262,6 +274,7 @@ void TfrmObject::Register()
     } catch (const db::DatabaseError&) {
         // A login without the right to list schemas still gets its window; the tree stays empty.
     }
+    FLogonReads.reset();
 
     if (FHost) {
         FHost->AddTaskTab(FormID(), FUserName + QStringLiteral("@") + SID(), windowTitle(), 95);

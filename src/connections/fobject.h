@@ -30,7 +30,9 @@ class QSplitter;
 class QTimer;
 class QTreeWidget;
 class TfrmObject;
+struct TLogonReads;
 struct TObjectItem;
+struct TServerProbe;
 struct TObjectScriptArgs;
 struct TObjectWindowClass;
 
@@ -140,6 +142,10 @@ public:
                           const QString& TableName);
     void SaveAfterSource(const QString& Database, const QString& ObjectName, int ObjectType,
                          const QString& TableName);
+    /// Names, above the tree and list, the tables whose re-creation on this server stopped and
+    /// left a journal (a table window that opens them says what is off the table and puts it
+    /// back); hidden when there is none.
+    void ShowRecreationJournals();
     /// Rebuilds the database tree from the server's schemas, the shown-database choice and the
     /// type options. Does not refill the object list.
     void ShowTree() override;
@@ -309,7 +315,7 @@ private:
     void Connect(const QString& UserID, const QString& Password, const QString& Server, int Port,
                  const QString& Database, const QString& CharSet, const TvlSSHSetting& SSHSetting,
                  const TvlSSLSetting& SSLSetting);
-    void Probe();
+    void Probe(const TServerProbe& probe);
     void Register();
     void FormActivate();
     void FormClose();
@@ -399,6 +405,7 @@ private:
 
     // Controls, each named after its member.
     QLabel* pnlObjectPersonalizeHeader = nullptr;
+    QLabel* lblRecreateJournal = nullptr;
     QSplitter* splMain = nullptr;
     QWidget* pnlTree = nullptr;
     QWidget* pnlTool = nullptr;
@@ -427,6 +434,8 @@ private:
     QMdiSubWindow* FSubWindow = nullptr;
     std::unique_ptr<db::Connection> FConnection;
     std::unique_ptr<db::DataSet> FResult;
+    // What the logon read for the first tree, until that tree takes it.
+    std::unique_ptr<TLogonReads> FLogonReads;
     std::unique_ptr<IvlSSHTunnel> FTunnel;
     TColor FColor;
     QString FUserName;

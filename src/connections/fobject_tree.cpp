@@ -1,5 +1,6 @@
 #include "connections/fobject.h"
 
+#include "connections/catalogreaders.h"
 #include "connections/fproject.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
@@ -139,7 +140,15 @@ QStringList TfrmObject::ShownDatabases() const
 void TfrmObject::ShowTree()
 {
     QStringList databases;
-    GetDatabase(databases);
+    if (FLogonReads) {
+        // Read with the logon, in its one exchange with the server.
+        const std::unique_ptr<TLogonReads> reads = std::move(FLogonReads);
+        if (reads->DatabasesError)
+            throw *reads->DatabasesError;
+        databases = reads->Databases;
+    } else {
+        GetDatabase(databases);
+    }
     databases.sort(Qt::CaseInsensitive);
     const QString login = UnquoteIdentifier(FDatabase);
     if (G_Option.UserFirst) {

@@ -6,6 +6,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <optional>
@@ -13,6 +14,10 @@
 
 #include <errmsg.h>
 #include <mysql.h>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace db {
 
@@ -147,7 +152,7 @@ static Attempt connectOnce(const ConnectParams& p, Link link, const QByteArray& 
     return a;
 }
 
-void Connection::open(const ConnectParams& params)
+void Connection::open(const ConnectParams& params, CharsetCheck check)
 {
     close();
     m_lost = false;
@@ -204,26 +209,60 @@ void Connection::open(const ConnectParams& params)
                             QStringLiteral("サーバー %1 は TLS を提供していないため、ログオンを中止しました。").arg(host));
     }
     const QByteArray cs = m_params.characterSet.trimmed().toLatin1();
-    // A server that does not know the set (MariaDB has no gb18030) answers the handshake in its
-    // own default set, while this side would go on encoding and escaping in the one asked for:
-    // a character ending in 0x5C would then leave a bare backslash. Asking again by name makes
-    // the server refuse the set instead.
-    if (client().mysql_set_character_set(m, cs.constData()) != 0) {
-        const DatabaseError error(client().mysql_errno(m), QString::fromLatin1(client().mysql_sqlstate(m)),
-                                  QString::fromUtf8(client().mysql_error(m)));
-        // A server without utf8mb4 still gets the "utf8" it was asked for.
-        if (widened && client().mysql_set_character_set(m, "utf8") == 0) {
-            m_params.characterSet = QStringLiteral("utf8");
-            codec = detail::TextCodec(m_params.characterSet);
-        } else {
-            client().mysql_close(m);
-            throw error;
-        }
-    }
     m_mysql = m;
     m_codec = std::move(codec);
     m_threadId = client().mysql_thread_id(m);
     m_serverVersion = QString::fromUtf8(client().mysql_get_server_info(m));
+    m_widened = widened;
+    // A server that does not know the set (MariaDB has no gb18030) answers the handshake in its
+    // own default set, while this side would go on encoding and escaping in the one asked for:
+    // a character ending in 0x5C would then leave a bare backslash. Asking again by name makes
+    // the server refuse the set instead.
+    if (check == CharsetCheck::WithNextCall) {
+        if (const MARIADB_CHARSET_INFO* info = client().mariadb_get_charset_by_name(cs.constData())) {
+            // The question mysql_set_character_set() asks, sent with the next call.
+            m_charsetQuestion = QByteArray("SET NAMES ") + info->csname;
+            return;
+        }
+    }
+    if (client().mysql_set_character_set(m, cs.constData()) != 0)
+        fallBackFrom(DatabaseError(client().mysql_errno(m), QString::fromLatin1(client().mysql_sqlstate(m)),
+                                   QString::fromUtf8(client().mysql_error(m))));
+}
+
+std::optional<DatabaseError> Connection::charsetAnswer()
+{
+    if (client().mysql_read_query_result(m_mysql) == 0)
+        return std::nullopt;
+    // The session's character set is not in force: messages come as UTF-8.
+    const DatabaseError error(client().mysql_errno(m_mysql), QString::fromLatin1(client().mysql_sqlstate(m_mysql)),
+                              QString::fromUtf8(client().mysql_error(m_mysql)));
+    if (error.isConnectionLost()) {
+        close();
+        throw error;
+    }
+    return error;
+}
+
+void Connection::fallBackFrom(const DatabaseError& refusal)
+{
+    // A server without utf8mb4 still gets the "utf8" it was asked for.
+    if (m_widened && client().mysql_set_character_set(m_mysql, "utf8") == 0) {
+        m_params.characterSet = QStringLiteral("utf8");
+        m_codec = detail::TextCodec(m_params.characterSet);
+        return;
+    }
+    close();
+    throw refusal;
+}
+
+void Connection::confirmCharset()
+{
+    if (m_charsetQuestion.isEmpty())
+        return;
+    sendWithoutWaiting({std::exchange(m_charsetQuestion, {})});
+    if (const std::optional<DatabaseError> refusal = charsetAnswer())
+        fallBackFrom(*refusal);
 }
 
 void Connection::close()
@@ -237,6 +276,17 @@ void Connection::close()
     m_mysql = nullptr;
     m_threadId = 0;
     m_resultsPending = false;
+    m_charsetQuestion.clear();
+    m_trailingSent.clear();
+    m_trailingRead.clear();
+}
+
+QString Connection::currentDatabase() const
+{
+    const char* schema = nullptr;
+    if (m_mysql)
+        client().mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SCHEMA, &schema);
+    return schema ? decode(schema, qsizetype(qstrlen(schema))) : QString();
 }
 
 unsigned long Connection::serverVersionNumber() const
@@ -253,9 +303,14 @@ unsigned Connection::serverStatus() const
     return status;
 }
 
+QByteArray Connection::autocommitStatement(bool on)
+{
+    return on ? QByteArrayLiteral("SET autocommit=1") : QByteArrayLiteral("SET autocommit=0");
+}
+
 void Connection::setAutocommit(bool on)
 {
-    execute(on ? QStringLiteral("SET autocommit=1") : QStringLiteral("SET autocommit=0"));
+    executeRaw(autocommitStatement(on));
 }
 
 bool Connection::autocommit() const
@@ -290,7 +345,8 @@ bool Connection::backslashEscapes() const
 
 void Connection::ping()
 {
-    readyForCommand();
+    ensureOpen();
+    settle();
     if (client().mysql_ping(m_mysql))
         raiseError();
 }
@@ -395,29 +451,145 @@ void Connection::fail(const DatabaseError& error)
     throw told;
 }
 
-// Before a command goes out: whatever the session still owes is read (an answer sent ahead, the
-// rows of a data set, further results), and the status it leaves noted.
-void Connection::readyForCommand()
-{
-    ensureOpen();
-    settleSentAhead();
-    finishStreaming();
-    if (m_resultsPending)
-        drainResults();
-    m_inTransactionAtSend = inTransaction();
-}
-
 void Connection::finishStreaming()
 {
     if (m_streaming)
         m_streaming->fetchAll();
 }
 
-void Connection::send(const QByteArray& sql)
+void Connection::settle(bool keepTrailing)
 {
-    readyForCommand();
-    if (client().mysql_real_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
-        raiseError();
+    confirmCharset();
+    settleSentAhead();
+    finishStreaming();
+    if (m_resultsPending)
+        drainResults();
+    readTrailing();
+    if (!keepTrailing)
+        m_trailingRead.clear();
+    // The status the session's last answer left: whether the server holds a transaction that a
+    // loss found by the next command rolls back.
+    m_inTransactionAtSend = inTransaction();
+}
+
+void Connection::sendWithoutWaiting(const QList<QByteArray>& statements)
+{
+    // Without this each statement would leave in a packet of its own (the client library turns
+    // off the delay that would gather them): TCP_CORK holds them until the last is written, so
+    // they reach the server together. A socket that is not TCP ignores it.
+    const int fd = int(client().mysql_get_socket(m_mysql));
+    int on = 1;
+    const bool corked = fd >= 0 && setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on) == 0;
+    const auto uncork = qScopeGuard([fd, corked] {
+        int off = 0;
+        if (corked)
+            setsockopt(fd, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
+    });
+    for (const QByteArray& sql : statements) {
+        if (client().mysql_send_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size()))) {
+            // Which answers are still to come is unknown now: the session cannot go on. A lost
+            // one is told as every loss is.
+            const DatabaseError error = lastError();
+            if (error.isConnectionLost())
+                fail(error);
+            close();
+            throw error;
+        }
+    }
+}
+
+Connection::Answer Connection::readAnswer(const QByteArray& sql)
+{
+    Answer answer;
+    try {
+        if (client().mysql_read_query_result(m_mysql))
+            raiseError();
+        m_resultsPending = true;
+        m_firstResult = true;
+        if (m_sentHook)
+            m_sentHook(sql);
+        st_mysql_res* r = nullptr;
+        ExecResult e;
+        while (nextResult(&r, &e)) {
+            if (r && !answer.rows)
+                answer.rows = makeDataSet(r, FetchOptions());
+            else if (r)
+                client().mysql_free_result(r);
+            else
+                answer.status = e;
+        }
+    } catch (const DatabaseError& e) {
+        if (!m_mysql)
+            throw;
+        answer.rows.reset();
+        answer.error = e;
+    }
+    return answer;
+}
+
+void Connection::readTrailing()
+{
+    const QList<QByteArray> sent = std::exchange(m_trailingSent, {});
+    for (const QByteArray& sql : sent)
+        m_trailingRead.emplace_back(sql, readAnswer(sql));
+}
+
+std::optional<Connection::Answer> Connection::takeTrailing(const QByteArray& sql)
+{
+    if (m_mysql && m_trailingSent.contains(sql))
+        settle(true);
+    for (auto it = m_trailingRead.begin(); it != m_trailingRead.end(); ++it) {
+        if (it->first == sql) {
+            Answer answer = std::move(it->second);
+            m_trailingRead.erase(it);
+            return answer;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<Connection::Answer> Connection::pipeline(const QList<QByteArray>& statements)
+{
+    std::vector<Answer> answers;
+    if (statements.isEmpty())
+        return answers;
+    ensureOpen();
+    if (!m_charsetQuestion.isEmpty()) {
+        // Nothing else can be on the way right after open(): the statements go out with the
+        // character set's question and share its wait.
+        sendWithoutWaiting(QList<QByteArray>{std::exchange(m_charsetQuestion, {})} + statements);
+        const std::optional<DatabaseError> refusal = charsetAnswer();
+        for (const QByteArray& sql : statements)
+            answers.push_back(readAnswer(sql));
+        if (!refusal)
+            return answers;
+        // They ran in the server's own set: again, in the one now in force.
+        answers.clear();
+        fallBackFrom(*refusal);
+    } else {
+        settle();
+    }
+    sendWithoutWaiting(statements);
+    for (const QByteArray& sql : statements)
+        answers.push_back(readAnswer(sql));
+    return answers;
+}
+
+void Connection::send(const QByteArray& sql, const QList<QByteArray>& trailing, const QList<QByteArray>& leading)
+{
+    ensureOpen();
+    settle();
+    if (trailing.isEmpty() && leading.isEmpty()) {
+        if (client().mysql_real_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
+            raiseError();
+    } else {
+        sendWithoutWaiting(leading + QList<QByteArray>{sql} + trailing);
+        for (const QByteArray& before : leading)
+            m_trailingRead.emplace_back(before, readAnswer(before));
+        m_trailingSent = trailing;
+        if (client().mysql_read_query_result(m_mysql))
+            raiseError();
+    }
     m_resultsPending = true;
     m_firstResult = true;
     if (m_sentHook)
@@ -485,7 +657,8 @@ ExecResult Connection::executeRaw(const QByteArray& sql)
 
 void Connection::sendAhead(const QByteArray& sql)
 {
-    readyForCommand();
+    ensureOpen();
+    settle();
     if (m_ahead != Ahead::None)
         finishSent();  // an answer no caller took yet: its error surfaces here, not lost
     if (client().mysql_send_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
@@ -555,9 +728,10 @@ std::unique_ptr<DataSet> Connection::openDataSet(const QString& sql, const Fetch
     return openDataSetRaw(encode(sql), options);
 }
 
-std::unique_ptr<DataSet> Connection::openDataSetRaw(const QByteArray& sql, const FetchOptions& options)
+std::unique_ptr<DataSet> Connection::openDataSetRaw(const QByteArray& sql, const FetchOptions& options,
+                                                   const QList<QByteArray>& trailing, const QList<QByteArray>& leading)
 {
-    send(sql);
+    send(sql, trailing, leading);
     st_mysql_res* r = nullptr;
     ExecResult e;
     while (nextResult(&r, &e)) {
@@ -596,8 +770,9 @@ std::vector<std::unique_ptr<DataSet>> Connection::openBatchRaw(const QList<QByte
     std::vector<std::unique_ptr<DataSet>> sets;
     if (statements.isEmpty())
         return sets;
+    ensureOpen();
     // The option switch is a command of its own: nothing may still wait to be read before it.
-    readyForCommand();
+    settle();
     if (client().mysql_set_server_option(m_mysql, MYSQL_OPTION_MULTI_STATEMENTS_ON))
         raiseError();
     std::optional<DatabaseError> error;
@@ -628,7 +803,8 @@ std::vector<std::unique_ptr<DataSet>> Connection::openBatchRaw(const QList<QByte
 
 QList<Field> Connection::describe(const QByteArray& sql)
 {
-    readyForCommand();
+    ensureOpen();
+    settle();
     MYSQL_STMT* stmt = client().mysql_stmt_init(m_mysql);
     if (!stmt)
         raiseError();

@@ -48,9 +48,16 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    /// When open() asks whether the server takes the session's character set: before it
+    /// returns, or with the next call on the connection, which then throws what open() would
+    /// have (1115 for a set the server lacks) and leaves the connection closed. Waiting for that
+    /// answer is one more exchange with the server; a logon that reads at once sends its first
+    /// statements with the question instead (pipeline()).
+    enum class CharsetCheck { BeforeReturn, WithNextCall };
+
     /// Connects; throws DatabaseError (wrong password 1045, unknown database 1049, …) and then
     /// stays closed and usable. Opening an open connection closes it first.
-    void open(const ConnectParams& params);
+    void open(const ConnectParams& params, CharsetCheck check = CharsetCheck::BeforeReturn);
     void close();
     bool isOpen() const { return m_mysql != nullptr; }
     /// The server or the network ended the session (it was not closed here); open() clears it.
@@ -66,6 +73,9 @@ public:
     void setLossShown(bool shown);
     const ConnectParams& params() const { return m_params; }
 
+    /// The database the session is in, as the server last told (a USE included); empty when
+    /// none or closed.
+    QString currentDatabase() const;
     /// The server's id of this session (CONNECTION_ID()), 0 when closed.
     quint64 threadId() const { return m_threadId; }
     /// The server's version text ("10.11.19-MariaDB-0+deb12u1").
@@ -74,6 +84,8 @@ public:
     unsigned long serverVersionNumber() const;
 
     void setAutocommit(bool on);
+    /// The statement setAutocommit() sends, for a caller that sends it with others.
+    static QByteArray autocommitStatement(bool on);
     bool autocommit() const;
     void startTransaction();
     void commit();
@@ -104,8 +116,36 @@ public:
     /// Runs a statement that is sent as it stands and returns its first result set.
     std::unique_ptr<DataSet> openDataSet(const QString& sql, const FetchOptions& options);
     std::unique_ptr<DataSet> openDataSet(const QString& sql);
-    /// The same for a statement already in the session's character set.
-    std::unique_ptr<DataSet> openDataSetRaw(const QByteArray& sql, const FetchOptions& options);
+    /// The same for a statement already in the session's character set. `trailing` statements
+    /// of the program's own leave with it, before its answer is read, so that what the caller
+    /// will want next (the keys of the table the result comes from) costs no wait of its own:
+    /// their answers are read once the statement's are, and takeTrailing() hands them over
+    /// until the next statement is sent. They run whether the statement succeeds or not.
+    /// `leading` ones go out the same way just before it, for what must be read of the session
+    /// as the statement found it (its sql_mode); takeTrailing() hands their answers over too.
+    std::unique_ptr<DataSet> openDataSetRaw(const QByteArray& sql, const FetchOptions& options,
+                                            const QList<QByteArray>& trailing = {},
+                                            const QList<QByteArray>& leading = {});
+
+    /// One statement's answer in a pipeline.
+    struct Answer {
+        std::unique_ptr<DataSet> rows;  ///< its first result set, read whole; null when it has none
+        ExecResult status;              ///< the counts it reports
+        std::optional<DatabaseError> error;
+    };
+    /// Sends statements of the program's own (each one whole statement) one after another
+    /// without waiting, then reads their answers in order: one wait for the server where each
+    /// would otherwise wait for its own. Each runs as if sent alone: one that fails does not
+    /// stop the others, its error is its answer. A lost session throws. After an open() whose
+    /// character set was not yet confirmed, a server that lacks utf8mb4 runs the statements
+    /// again once the session has fallen back to utf8: they must be reads or session settings.
+    /// Meant for texts of a few kilobytes: the server answers the first while the last may
+    /// still be on its way, so far more than the sockets' buffers could hold both sides up.
+    std::vector<Answer> pipeline(const QList<QByteArray>& statements);
+    /// The answer to `sql` when it went out as a trailing or leading statement of the last
+    /// statement sent (a trailing one's waits for the rest of that statement's result); nothing
+    /// when it did not or when another statement has been sent since.
+    std::optional<Answer> takeTrailing(const QByteArray& sql);
     /// Runs a statement and returns every result set it produces, each read completely;
     /// `status`, when given, gets the counts the statement itself reports.
     std::vector<std::unique_ptr<DataSet>> openAllRaw(const QByteArray& sql, ExecResult* status = nullptr);
@@ -142,8 +182,9 @@ public:
 
     // For Query and DataSet.
     st_mysql* handle() const { return m_mysql; }
-    /// Sends one statement; afterwards the caller reads its results with nextResult().
-    void send(const QByteArray& sql);
+    /// Sends one statement (with `trailing` and `leading` ones, see openDataSetRaw()); afterwards
+    /// the caller reads its results with nextResult().
+    void send(const QByteArray& sql, const QList<QByteArray>& trailing = {}, const QList<QByteArray>& leading = {});
     /// The next result of the statement sent: a result set (streamed), or nullptr with `exec`
     /// filled for a statement without rows. False when the statement has no more results.
     bool nextResult(st_mysql_res** result, ExecResult* exec);
@@ -167,7 +208,23 @@ public:
     void detach(DataSet* dataSet);
 
 private:
-    void readyForCommand();
+    /// Reads whatever the session still owes before a new command goes out: the character
+    /// set's confirmation, the answer sent ahead, a streaming result, further results and the
+    /// trailing statements' answers (kept for takeTrailing() only while `keepTrailing`).
+    void settle(bool keepTrailing = false);
+    /// Sends the SET NAMES that open() left for the next call and settles its answer.
+    void confirmCharset();
+    /// Its answer: nothing when the server took the set, else its refusal; a lost session
+    /// closes and throws.
+    std::optional<DatabaseError> charsetAnswer();
+    /// After the server refused the set: utf8 where "utf8" was asked for and widened, else the
+    /// connection closes and `refusal` is thrown.
+    void fallBackFrom(const DatabaseError& refusal);
+    /// Reads the answer to one statement sent without waiting.
+    Answer readAnswer(const QByteArray& sql);
+    void readTrailing();
+    /// Writes each statement without waiting for an answer; they leave together.
+    void sendWithoutWaiting(const QList<QByteArray>& statements);
     void finishStreaming();
     void settleSentAhead();
     ExecResult readAllResults();
@@ -195,6 +252,12 @@ private:
     enum class LossTold { No, ThisTurn, Yes };
     std::shared_ptr<LossTold> m_lossTold = std::make_shared<LossTold>(LossTold::No);
     void lossToldThisTurn() const;
+    // The SET NAMES that open() left for the next call to send; "utf8" was widened.
+    QByteArray m_charsetQuestion;
+    bool m_widened = false;
+    // Trailing statements whose answers are still on the way, and those read and not yet taken.
+    QList<QByteArray> m_trailingSent;
+    std::vector<std::pair<QByteArray, Answer>> m_trailingRead;
     // A statement of sendAhead() whose answer finishSent() has not yet handed over.
     enum class Ahead { None, Sent, Read } m_ahead = Ahead::None;
     QByteArray m_aheadSql;

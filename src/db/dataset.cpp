@@ -842,21 +842,28 @@ QByteArray DataSet::tableName() const
     return name + m_connection->quoteName(m_updateTable);
 }
 
+QByteArray DataSet::keyQuery(const Connection& connection, const QString& database, const QString& table)
+{
+    const QByteArray schema = database.isEmpty() ? QByteArrayLiteral("DATABASE()") : connection.quoteText(database);
+    const QByteArray where = " WHERE table_schema = " + schema + " AND table_name = " + connection.quoteText(table);
+    // The table's columns come with its keys, in one exchange.
+    return "SELECT 0, index_name, column_name, nullable, index_name <> 'PRIMARY', seq_in_index"
+           " FROM information_schema.statistics" + where + " AND non_unique = 0"
+           " UNION ALL SELECT 1, '', column_name, '', 0, 0 FROM information_schema.columns" + where
+        + " ORDER BY 1, 5, 2, 6";
+}
+
 void DataSet::resolveKey()
 {
     if (m_key.resolved)
         return;
     Connection& c = *m_connection;
-    const QByteArray schema = m_updateDatabase.isEmpty() ? QByteArrayLiteral("DATABASE()")
-                                                         : c.quoteText(m_updateDatabase);
-    const QByteArray where = " WHERE table_schema = " + schema + " AND table_name = " + c.quoteText(m_updateTable);
-    // The table's columns come with its keys, in one exchange.
-    const QByteArray sql =
-        "SELECT 0, index_name, column_name, nullable, index_name <> 'PRIMARY', seq_in_index"
-        " FROM information_schema.statistics" + where + " AND non_unique = 0"
-        " UNION ALL SELECT 1, '', column_name, '', 0, 0 FROM information_schema.columns" + where
-        + " ORDER BY 1, 5, 2, 6";
-    std::unique_ptr<DataSet> keys = c.openDataSetRaw(sql, FetchOptions());
+    const QByteArray sql = keyQuery(c, m_updateDatabase, m_updateTable);
+    // Sent behind the statement of this result when its caller guessed the table; asked now
+    // otherwise (and when the answer sent behind was an error: this one is then thrown).
+    std::optional<Connection::Answer> sent = c.takeTrailing(sql);
+    std::unique_ptr<DataSet> keys = sent && !sent->error && sent->rows ? std::move(sent->rows)
+                                                                       : c.openDataSetRaw(sql, FetchOptions());
     // Candidate keys in order (PRIMARY first), each as its column names; a unique key with a
     // nullable column can hold several NULL rows and is no key.
     QList<std::pair<QString, QStringList>> candidates;

@@ -136,6 +136,11 @@ public:
     /// Decides now whether the result can be written back (reads the table's keys, and so the
     /// rest of a result still streaming) and returns canModify().
     bool checkWritable();
+    /// The statement that reads the keys of a table written back to (DATABASE() for an empty
+    /// database). Sent as a trailing statement of the one that makes the data set
+    /// (Query::open()), it is answered without a wait of its own when the table is the one
+    /// the data set writes to.
+    static QByteArray keyQuery(const Connection& connection, const QString& database, const QString& table);
     /// Why the result cannot be written back, in Japanese; empty when it can, or when only the
     /// user's read-only switch keeps it from being changed.
     QString writeRefusal() const;

@@ -207,9 +207,10 @@ QByteArray Query::spliced(const QList<int>& asVariables) const
     return out;
 }
 
-std::unique_ptr<DataSet> Query::open(const FetchOptions& options)
+std::unique_ptr<DataSet> Query::open(const FetchOptions& options, const QList<QByteArray>& trailing,
+                                     const QList<QByteArray>& leading)
 {
-    return m_connection->openDataSetRaw(boundSql(), options);
+    return m_connection->openDataSetRaw(boundSql(), options, trailing, leading);
 }
 
 std::unique_ptr<DataSet> Query::open()

@@ -60,8 +60,10 @@ public:
     QByteArray boundSql() const;
 
     /// Runs the statement and returns its first result set (a data set without fields when it
-    /// returns none). Further result sets of a procedure are discarded.
-    std::unique_ptr<DataSet> open(const FetchOptions& options);
+    /// returns none). Further result sets of a procedure are discarded. `trailing` statements
+    /// and `leading` ones leave with it (Connection::openDataSetRaw()).
+    std::unique_ptr<DataSet> open(const FetchOptions& options, const QList<QByteArray>& trailing = {},
+                                  const QList<QByteArray>& leading = {});
     std::unique_ptr<DataSet> open();
     /// Runs the statement and returns every result set, each read completely.
     std::vector<std::unique_ptr<DataSet>> openAll();

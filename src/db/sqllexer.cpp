@@ -54,6 +54,26 @@ qsizetype skipQuotedOrComment(QStringView sql, qsizetype i, const LexOptions& op
         return i;
     case '/':
         if (i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            // The server runs the text of "/*!…*/" and MariaDB's "/*M!…*/": a "*/" inside one of
+            // its quoted strings does not end it.
+            qsizetype j = i + 2;
+            if (j < n && sql[j] == QLatin1Char('M'))
+                ++j;
+            if (j < n && sql[j] == QLatin1Char('!')) {
+                ++j;
+                while (j < n) {
+                    const QChar q = sql[j];
+                    if (q == QLatin1Char('*') && j + 1 < n && sql[j + 1] == QLatin1Char('/'))
+                        return j + 2;
+                    if (q == QLatin1Char('\'') || q == QLatin1Char('"'))
+                        j = skipQuoted(sql, j, q, options.backslashEscapes);
+                    else if (q == QLatin1Char('`'))
+                        j = skipQuoted(sql, j, q, false);
+                    else
+                        ++j;
+                }
+                return n;
+            }
             const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
             return end < 0 ? n : end + 2;
         }

@@ -13,7 +13,8 @@ struct LexOptions {
 /// When a quoted string ('...', "..."), a backtick name or a comment (-- , #, /* */) starts at
 /// index `i` of `sql`, returns the index just after it (the end of the text when it is not
 /// closed); otherwise returns `i`. A "--" starts a comment only before a blank, a control
-/// character or the end, as on the server.
+/// character or the end, as on the server; a comment the server runs ("/*!…*/", "/*M!…*/")
+/// ends at the first "*/" outside its quoted strings.
 qsizetype skipQuotedOrComment(QStringView sql, qsizetype i, const LexOptions& options = {});
 
 /// When an executable comment ("/*!", "/*!50700 ", "/*M!100500 ") starts at index `i`, returns

@@ -2,6 +2,7 @@
 
 #include "core/imagelist.h"
 #include "core/vlhelp.h"
+#include "ui/feoption.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
 #include "ui/vlmemo.h"
@@ -339,6 +340,7 @@ QWidget* TfrmOption::BuildFormatPage()
                                               {QStringLiteral("1行ずつ"), QStringLiteral("なし")}, 1, TabFormat));
     VL_NAMED(rdoReserveTrans, new TvlRadioGroup(QStringLiteral("予約語の変換"), trans, 1, TabFormat));
     VL_NAMED(rdoItemTrans, new TvlRadioGroup(QStringLiteral("項目の変換"), trans, 1, TabFormat));
+    rdoItemTrans->setToolTip(ItemCaseHint());
     VL_NAMED(rdoCommaPos, new TvlRadioGroup(QStringLiteral("カンマの位置"), pos, 1, TabFormat));
     VL_NAMED(rdoAndPos, new TvlRadioGroup(QStringLiteral("AND(OR)の位置"), pos, 1, TabFormat));
     VL_NAMED(rdoReservePos, new TvlRadioGroup(QStringLiteral("予約語の位置"),

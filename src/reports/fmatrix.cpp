@@ -28,7 +28,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QScopeGuard>
@@ -160,17 +159,12 @@ void TfrmMatrix::Register()
 TfrmMatrix* TfrmMatrix::Create(TfrmObject& Owner)
 {
     auto* form = new TfrmMatrix(Owner);
-    // The sub-window would take the layout's narrow size hint, in which the turned column
-    // header leaves no room for a single row: it opens at the window's own size (a saved size
-    // still wins when it is shown).
-    const QSize size = form->size();
-    QMdiSubWindow* sub = MainWindow() ? MainWindow()->AddWindow(form) : nullptr;
-    if (sub) {
-        sub->resize(size);
-        sub->show();
-    } else {
+    // At the window's own size (TvlForm's hint): at its layout's narrow one the turned column
+    // header left no room for a single row.
+    if (MainWindow())
+        MainWindow()->AddWindow(form)->show();
+    else
         form->show();
-    }
     CatchAndShow([form] { form->Reload(); });
     return form;
 }

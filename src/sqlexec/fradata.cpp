@@ -580,8 +580,12 @@ bool TfraData::Active() const
     return FData != nullptr;
 }
 
+// Read with the statement that opens a result to edit (TfraData::SessionReads()).
+static const QByteArray C_SESSION_SQL_MODE = QByteArrayLiteral("SELECT @@SESSION.sql_mode");
+
 // The session's sql_mode decides whether "m" is a name or a text, and so which names the
-// statement gives its tables.
+// statement gives its tables. Its answer went out just before the statement; a caller that did
+// not send it has it asked now.
 static std::optional<db::detail::LexOptions> SessionQuoting(db::Connection& Connection)
 {
     if (!Connection.isOpen())
@@ -589,7 +593,11 @@ static std::optional<db::detail::LexOptions> SessionQuoting(db::Connection& Conn
     db::detail::LexOptions quoting;
     quoting.backslashEscapes = Connection.backslashEscapes();
     try {
-        const std::unique_ptr<db::DataSet> mode = Connection.openDataSet(QStringLiteral("SELECT @@SESSION.sql_mode"));
+        std::optional<db::Connection::Answer> sent = Connection.takeTrailing(C_SESSION_SQL_MODE);
+        if (sent && sent->error)
+            return std::nullopt;
+        const std::unique_ptr<db::DataSet> mode =
+            sent && sent->rows ? std::move(sent->rows) : Connection.openDataSetRaw(C_SESSION_SQL_MODE, db::FetchOptions());
         quoting.ansiQuotes = mode->value(0, 0).toString().split(u',').contains(QLatin1String("ANSI_QUOTES"));
     } catch (const db::DatabaseError&) {
         return std::nullopt;
@@ -606,9 +614,6 @@ void TfraData::Prepare()
     // Parameter values stay with their names across the new text.
     qryData->setSql(FQuerySQL);
     FReadOnly = !btnUpdate->isChecked();
-    FQuoting = db::detail::LexOptions();
-    if (!FReadOnly)
-        FQuoting = SessionQuoting(qryData->connection());
     const TDBGridOptions editing = dgEditing | dgAlwaysShowEditor;
     for (IDBGridEditHost* grid : {static_cast<IDBGridEditHost*>(grdData1), static_cast<IDBGridEditHost*>(grdData2)})
         grid->GridHideEditor();
@@ -655,7 +660,7 @@ bool TfraData::Open()
     options.initialRows = 1000;
     std::unique_ptr<db::DataSet> data;
     try {
-        data = qryData->open(options);
+        data = qryData->open(options, KeyQueries(), SessionReads());
     } catch (const db::DatabaseError& e) {
         qryData->setSql(FQuerySQL);
         MsgBox(e.message(), MB_ICONERROR | MB_OK);
@@ -666,6 +671,31 @@ bool TfraData::Open()
     AttachData(std::move(data), origins ? &*origins : nullptr);
     FOpenedSQL = sql;
     return true;
+}
+
+QList<QByteArray> TfraData::KeyQueries() const
+{
+    if (FReadOnly || !CanRequery())
+        return {};
+    const db::Connection& connection = qryData->connection();
+    // The session's quoting comes with the answer: until then a text with a double quote is read
+    // both ways, and a guess that missed costs the first edit a look-up of its own.
+    const QString text = FPrepared.Lines.join(QStringLiteral("\r\n"));
+    db::detail::LexOptions quoting;
+    quoting.backslashEscapes = connection.backslashEscapes();
+    TStatementTables tables = ScanStatementTables(text, quoting);
+    if (text.contains(u'"')) {
+        quoting.ansiQuotes = true;
+        tables.Items += ScanStatementTables(text, quoting).Items;
+    }
+    return KeyQueriesFor(connection, tables, connection.currentDatabase());
+}
+
+QList<QByteArray> TfraData::SessionReads() const
+{
+    if (FReadOnly)
+        return {};
+    return {C_SESSION_SQL_MODE};
 }
 
 void TfraData::ShowOpened(std::unique_ptr<db::DataSet> Data)
@@ -682,6 +712,7 @@ void TfraData::AttachData(std::unique_ptr<db::DataSet> Data, const QList<db::Fie
     for (const db::Field& f : FData->fields())
         FReadsTables = FReadsTables || !f.originName.isEmpty() || !f.originTable.isEmpty();
     QList<db::Field> fields = Origins ? *Origins : FData->fields();
+    FQuoting = FReadOnly ? std::optional(db::detail::LexOptions()) : SessionQuoting(qryData->connection());
     TStatementTables tables;
     if (FQuoting)
         tables = ScanStatementTables(FPrepared.Lines.join(QStringLiteral("\r\n")), *FQuoting);

@@ -157,6 +157,13 @@ public:
     /// parameters and reports the errors itself).
     void ShowOpened(std::unique_ptr<db::DataSet> Data);
     db::Query& DataQuery() { return *qryData; }
+    /// What opening the prepared statement should send behind it: the key reads that decide
+    /// whether the result can be edited, so that they cost no wait of their own; none while
+    /// the frame is read-only.
+    QList<QByteArray> KeyQueries() const;
+    /// What opening it should send just before it: the read of the session's sql_mode, which
+    /// tells how the statement's names are quoted (none while the frame is read-only).
+    QList<QByteArray> SessionReads() const;
     /// Saves the widths and closes the query.
     void Close();
     bool Active() const;
@@ -258,8 +265,8 @@ private:
     QString FQuerySQL;   // the prepared statement with its sort
     QString FOpenedSQL;
     bool FReadOnly = true;
-    // How the session read quotes when the statement was prepared for editing; none when it
-    // could not be asked.
+    // How the session read quotes when the open result's statement ran; none when it could not
+    // be asked.
     std::optional<db::detail::LexOptions> FQuoting;
     bool FInHeaderPaint = false;
     QString FShownRefusal;

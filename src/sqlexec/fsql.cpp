@@ -883,7 +883,7 @@ bool TfrmSQL::ExecuteStatement(const QString& Text, int FirstLine, int LastLine)
                 db::FetchOptions options;
                 options.initialRows = 1000;
                 // Sent once: a failing SELECT opened again would repeat its locks and side effects.
-                frame->ShowOpened(data.open(options));
+                frame->ShowOpened(data.open(options, frame->KeyQueries(), frame->SessionReads()));
                 if (FRefusalShown.isEmpty())
                     FRefusalShown = frame->ShownRefusal();
             } else {

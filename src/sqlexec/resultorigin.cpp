@@ -1,5 +1,6 @@
 #include "sqlexec/resultorigin.h"
 
+#include "db/dataset.h"
 #include "db/field.h"
 #include "db/sqllexer.h"
 
@@ -424,4 +425,26 @@ QString ResolveFieldOrigins(QList<db::Field>& Fields, const TStatementTables& Ta
         f.database.clear();
     }
     return hadOrigin && !kept ? reason : QString();
+}
+
+QList<QByteArray> KeyQueriesFor(const db::Connection& Connection, const TStatementTables& Tables,
+                                const QString& CurrentDatabase)
+{
+    // The table a result is written to is nearly always one the statement names early; each
+    // further read would cost the server a catalog look-up that no edit asks for.
+    constexpr qsizetype most = 4;
+    QList<std::pair<QString, QString>> seen;
+    QList<QByteArray> queries;
+    for (const TFromItem& t : Tables.Items) {
+        if (queries.size() >= most)
+            break;
+        if (t.Kind != TFromItem::ikTable || (t.Database.isEmpty() && CurrentDatabase.isEmpty()))
+            continue;
+        const std::pair<QString, QString> table{t.Database.isEmpty() ? CurrentDatabase : t.Database, t.Table};
+        if (seen.contains(table))
+            continue;
+        seen << table;
+        queries << db::DataSet::keyQuery(Connection, table.first, table.second);
+    }
+    return queries;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 namespace db {
+class Connection;
 struct Field;
 namespace detail {
 struct LexOptions;
@@ -51,3 +52,9 @@ TStatementTables ScanStatementTables(const QString& SQL, const db::detail::LexOp
 /// table for it are that item's (the database not empty). Returns why no column is left to
 /// write to, or empty when one is (or none had an origin to start with).
 QString ResolveFieldOrigins(QList<db::Field>& Fields, const TStatementTables& Tables);
+
+/// The key reads (db::DataSet::keyQuery) of the tables a statement reads, to send behind it:
+/// the first four it names, in its order, an unqualified one in CurrentDatabase (left out when
+/// that is empty); WITH names and derived tables are no tables.
+QList<QByteArray> KeyQueriesFor(const db::Connection& Connection, const TStatementTables& Tables,
+                                const QString& CurrentDatabase);

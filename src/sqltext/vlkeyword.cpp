@@ -118,6 +118,38 @@ static const char* const kKeywords[] = {
     "XA", "XID", "XML", "XOR", "YEAR", "YEAR_MONTH", "ZEROFILL", "ZONE",
 };
 
+// The keywords that no MySQL 5.7, MySQL 8 or MariaDB server takes as a name unquoted: only these
+// are keywords wherever they stand. The others (LOG, USER, STATUS, END, TEXT …) name tables and
+// columns too.
+static const char* const kReservedEverywhere[] = {
+    "ACCESSIBLE", "ADD", "ALL", "ALTER", "ANALYZE", "AND", "AS", "ASC", "ASENSITIVE", "BEFORE",
+    "BETWEEN", "BIGINT", "BINARY", "BLOB", "BOTH", "BY", "CALL", "CASCADE", "CASE", "CHANGE", "CHAR",
+    "CHARACTER", "CHECK", "COLLATE", "COLUMN", "CONDITION", "CONSTRAINT", "CONTINUE", "CONVERT",
+    "CREATE", "CROSS", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER", "CURSOR",
+    "DATABASES", "DAY_HOUR", "DAY_MICROSECOND", "DAY_MINUTE", "DAY_SECOND", "DEC", "DECIMAL", "DECLARE",
+    "DEFAULT", "DELAYED", "DELETE", "DESC", "DESCRIBE", "DETERMINISTIC", "DISTINCT", "DISTINCTROW",
+    "DIV", "DOUBLE", "DROP", "DUAL", "EACH", "ELSE", "ELSEIF", "ENCLOSED", "ESCAPED", "EXISTS", "EXIT",
+    "EXPLAIN", "FALSE", "FETCH", "FLOAT", "FLOAT4", "FLOAT8", "FOR", "FORCE", "FOREIGN", "FROM",
+    "FULLTEXT", "GRANT", "GROUP", "HAVING", "HIGH_PRIORITY", "HOUR_MICROSECOND", "HOUR_MINUTE",
+    "HOUR_SECOND", "IF", "IGNORE", "IN", "INDEX", "INFILE", "INNER", "INOUT", "INSENSITIVE", "INSERT",
+    "INT", "INT1", "INT2", "INT3", "INT4", "INT8", "INTEGER", "INTERVAL", "INTO", "IS", "ITERATE",
+    "JOIN", "KEY", "KEYS", "KILL", "LEADING", "LEAVE", "LEFT", "LIKE", "LIMIT", "LINEAR", "LINES",
+    "LOAD", "LOCALTIME", "LOCALTIMESTAMP", "LOCK", "LONG", "LONGBLOB", "LONGTEXT", "LOOP",
+    "LOW_PRIORITY", "MASTER_SSL_VERIFY_SERVER_CERT", "MATCH", "MAXVALUE", "MEDIUMBLOB", "MEDIUMINT",
+    "MEDIUMTEXT", "MIDDLEINT", "MINUTE_MICROSECOND", "MINUTE_SECOND", "MOD", "MODIFIES", "NATURAL",
+    "NOT", "NO_WRITE_TO_BINLOG", "NULL", "NUMERIC", "ON", "OPTIMIZE", "OPTIONALLY", "OR", "ORDER",
+    "OUT", "OUTER", "OUTFILE", "PARTITION", "PRECISION", "PRIMARY", "PROCEDURE", "PURGE", "RANGE",
+    "READ", "READS", "READ_WRITE", "REAL", "REFERENCES", "REGEXP", "RELEASE", "RENAME", "REPEAT",
+    "REPLACE", "REQUIRE", "RESIGNAL", "RESTRICT", "RETURN", "REVOKE", "RIGHT", "RLIKE", "SCHEMAS",
+    "SECOND_MICROSECOND", "SELECT", "SENSITIVE", "SEPARATOR", "SET", "SHOW", "SIGNAL", "SMALLINT",
+    "SPATIAL", "SPECIFIC", "SQL", "SQLEXCEPTION", "SQLSTATE", "SQLWARNING", "SQL_BIG_RESULT",
+    "SQL_CALC_FOUND_ROWS", "SQL_SMALL_RESULT", "SSL", "STARTING", "STRAIGHT_JOIN", "TABLE",
+    "TERMINATED", "THEN", "TINYBLOB", "TINYINT", "TINYTEXT", "TO", "TRAILING", "TRIGGER", "TRUE",
+    "UNDO", "UNION", "UNIQUE", "UNLOCK", "UNSIGNED", "UPDATE", "USAGE", "USE", "USING", "UTC_DATE",
+    "UTC_TIME", "UTC_TIMESTAMP", "VALUES", "VARBINARY", "VARCHAR", "VARCHARACTER", "VARYING", "WHEN",
+    "WHERE", "WHILE", "WITH", "WRITE", "XOR", "YEAR_MONTH", "ZEROFILL",
+};
+
 void LoadMySQLKeywords(QStringList& list)
 {
     list.reserve(list.size() + int(std::size(kKeywords)));
@@ -144,25 +176,76 @@ public:
                 slot = (slot + 1) & (kSlots - 1);
             FSlots[slot] = qint16(i);
         }
+        for (const char* r : kReservedEverywhere) {
+            std::uint32_t h = kBasis;
+            for (const char* c = r; *c; ++c)
+                h = (h ^ std::uint8_t(*c)) * kPrime;
+            const int i = Find(r, std::strlen(r), h);
+            if (i >= 0)
+                FReserved[std::size_t(i)] = true;
+        }
     }
     // `upper` holds n upper-case ASCII letters whose hash is h.
-    bool Contains(const char* upper, std::size_t n, std::uint32_t h) const
+    bool Contains(const char* upper, std::size_t n, std::uint32_t h) const { return Find(upper, n, h) >= 0; }
+    TKeywordKind Kind(const char* upper, std::size_t n, std::uint32_t h, int* index) const
     {
-        for (std::size_t slot = h & (kSlots - 1); FSlots[slot] >= 0; slot = (slot + 1) & (kSlots - 1)) {
-            const std::string_view w(kKeywords[FSlots[slot]]);
-            if (w.size() == n && std::memcmp(w.data(), upper, n) == 0)
-                return true;
-        }
-        return false;
+        const int i = Find(upper, n, h);
+        if (index)
+            *index = i;
+        if (i < 0)
+            return TKeywordKind::None;
+        return FReserved[std::size_t(i)] ? TKeywordKind::Reserved : TKeywordKind::Keyword;
+    }
+
+    static const TKeywordTable& Instance()
+    {
+        static const TKeywordTable table;
+        return table;
     }
 
     static constexpr std::uint32_t kBasis = 2166136261u;
     static constexpr std::uint32_t kPrime = 16777619u;
 
 private:
+    int Find(const char* upper, std::size_t n, std::uint32_t h) const
+    {
+        for (std::size_t slot = h & (kSlots - 1); FSlots[slot] >= 0; slot = (slot + 1) & (kSlots - 1)) {
+            const std::string_view w(kKeywords[FSlots[slot]]);
+            if (w.size() == n && std::memcmp(w.data(), upper, n) == 0)
+                return FSlots[slot];
+        }
+        return -1;
+    }
+
     static constexpr std::size_t kSlots = 4096;  // a power of two, over five times the list
     std::array<qint16, kSlots> FSlots{};
+    std::array<bool, std::size(kKeywords)> FReserved{};
 };
+
+enum class TUpper { NoKeyword, Ascii, Other };
+
+// Upper-cases an ASCII word of up to 40 characters into `upper` while hashing it. A longer word,
+// or one with an ASCII character no keyword has ("t.id", "a+b"), is none; one with other
+// characters is left to Unicode upper-casing.
+TUpper KeywordUpper(QStringView word, char (&upper)[40], std::uint32_t& h)
+{
+    if (word.isEmpty() || word.size() > 40)
+        return TUpper::NoKeyword;
+    h = TKeywordTable::kBasis;
+    for (qsizetype n = 0; n < word.size(); ++n) {
+        const char16_t c = word[n].unicode();
+        if (c >= 0x80)
+            return TUpper::Other;
+        if (c >= u'a' && c <= u'z')
+            upper[n] = char(c - 32);
+        else if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_')
+            upper[n] = char(c);
+        else
+            return TUpper::NoKeyword;
+        h = (h ^ std::uint8_t(upper[n])) * TKeywordTable::kPrime;
+    }
+    return TUpper::Ascii;
+}
 
 }  // namespace
 
@@ -173,19 +256,12 @@ bool IsMySQLKeyword(QStringView word)
     // Most words are ASCII: upper-cased on the stack and looked up with no allocation (the
     // formatter asks for every word of a script).
     char upper[40];
-    std::uint32_t h = TKeywordTable::kBasis;
-    qsizetype n = 0;
-    for (; n < word.size(); ++n) {
-        const char16_t c = word[n].unicode();
-        if (c >= 0x80)
-            break;
-        upper[n] = (c >= u'a' && c <= u'z') ? char(c - 32) : char(c);
-        h = (h ^ std::uint8_t(upper[n])) * TKeywordTable::kPrime;
-    }
-    if (n == word.size()) {
-        static const TKeywordTable table;
-        return table.Contains(upper, std::size_t(n), h);
-    }
+    std::uint32_t h = 0;
+    const TUpper u = KeywordUpper(word, upper, h);
+    if (u == TUpper::NoKeyword)
+        return false;
+    if (u == TUpper::Ascii)
+        return TKeywordTable::Instance().Contains(upper, std::size_t(word.size()), h);
     // Unicode upper-casing can turn other letters into ASCII ones (U+0131 into I, U+FB01 into FI).
     static const QSet<QString> set = [] {
         QSet<QString> s;
@@ -194,4 +270,26 @@ bool IsMySQLKeyword(QStringView word)
         return s;
     }();
     return set.contains(word.toString().toUpper());
+}
+
+TKeywordKind MySQLKeywordKind(QStringView word, int* index)
+{
+    // The servers compare keywords by their ASCII letters: a word with other letters is a name.
+    char upper[40];
+    std::uint32_t h = 0;
+    if (index)
+        *index = -1;
+    if (KeywordUpper(word, upper, h) != TUpper::Ascii)
+        return TKeywordKind::None;
+    return TKeywordTable::Instance().Kind(upper, std::size_t(word.size()), h, index);
+}
+
+int MySQLKeywordCount()
+{
+    return int(std::size(kKeywords));
+}
+
+bool IsReservedKeyword(QStringView word)
+{
+    return MySQLKeywordKind(word) == TKeywordKind::Reserved;
 }

@@ -359,6 +359,12 @@ QWidget* TfrmEditorOption::BuildReservePage()
     return tabReserve;
 }
 
+QString ItemCaseHint()
+{
+    return QStringLiteral("「大文字」「小文字」は表・列・別名などの名前も変換します。大文字と小文字を区別する"
+                          "サーバー（lower_case_table_names=0）では、変換した名前が別の表や列を指します。");
+}
+
 QWidget* TfrmEditorOption::BuildFormatPage()
 {
     VL_NAMED(tabSqlFormat, new QWidget);
@@ -372,6 +378,7 @@ QWidget* TfrmEditorOption::BuildFormatPage()
     VL_NAMED(rdoAndPos, NewRadioGroup(tabSqlFormat, QStringLiteral("AND(OR)の位置"), head));
     VL_NAMED(rdoReserveTran, NewRadioGroup(tabSqlFormat, QStringLiteral("予約語の変換"), trans));
     VL_NAMED(rdoItemTran, NewRadioGroup(tabSqlFormat, QStringLiteral("項目の変換"), trans));
+    rdoItemTran->setToolTip(ItemCaseHint());
     VL_NAMED(rdoReservePos, NewRadioGroup(tabSqlFormat, QStringLiteral("予約語の位置"),
                                           {QStringLiteral("右揃え"), QStringLiteral("左揃え")}));
     grid->addWidget(rdoItemReturn, 0, 0);

@@ -19,6 +19,10 @@ class QTabWidget;
 class QVBoxLayout;
 class TvlMemo;
 
+/// The hint of the formatter's names' case choice "項目の変換" (its label stays as it is): upper or
+/// lower case changes names too, which on a case-sensitive server name other objects.
+QString ItemCaseHint();
+
 /// The dialog "エディタオプション": how every SQL editor looks and behaves, the reserved words
 /// it colours, how completion is triggered and how the formatter lays SQL out. A sample editor
 /// on the first two pages and a formatted sample on the last follow the controls; nothing

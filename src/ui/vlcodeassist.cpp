@@ -3,6 +3,7 @@
 #include "core/imagelist.h"
 #include "core/tabletypes.h"
 #include "core/vloption.h"
+#include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
 #include "sqltext/vlsqlparse.h"
@@ -433,15 +434,53 @@ namespace {
 
 enum class PartKind { Prefix, Schema, Table, Alias };
 
+QString IsTableSQL(bool MariaDB)
+{
+    return QStringLiteral("select table_name from information_schema.tables where table_schema = :OWNER "
+                          "and table_name = :TABLE_NAME and table_type in (")
+           + TableTypesSQL(MariaDB) + QStringLiteral(", 'VIEW')");
+}
+const QString C_IS_SCHEMA = QStringLiteral("select * from information_schema.schemata where schema_name = :USERNAME");
+const QString C_COLUMNS = QStringLiteral("select column_name, column_type from information_schema.columns where "
+                                         "table_schema = :OWNER and table_name = :TABLENAME order by ordinal_position");
+const QString C_KEY_COLUMNS = QStringLiteral(
+    "select column_name from information_schema.key_column_usage where table_schema = :OWNER and "
+    "table_name = :TABLENAME and constraint_name = 'PRIMARY' order by ordinal_position");
+
+// The popup's catalog reads. Every one its answers may call for is sent at the start, together,
+// so that a remote server is waited for once (an answer nobody asks for is dropped); a read
+// that was not among them is asked on its own.
 struct Lookup {
     db::Query& query;
+    QList<QByteArray> sent;
+    std::vector<db::Connection::Answer> answers;
 
-    bool HasRow(const QString& Sql, const QVariantList& Values)
+    QByteArray Bound(const QString& Sql, const QVariantList& Values)
     {
         query.setSql(Sql);
         query.setParams(Values);
-        return query.open()->recordCount() > 0;
+        return query.boundSql();
     }
+
+    void Send(const QList<std::pair<QString, QVariantList>>& Reads)
+    {
+        for (const auto& [sql, values] : Reads)
+            sent << Bound(sql, values);
+        answers = query.connection().pipeline(sent);
+    }
+
+    std::unique_ptr<db::DataSet> Open(const QString& Sql, const QVariantList& Values)
+    {
+        const QByteArray sql = Bound(Sql, Values);
+        const qsizetype i = sent.indexOf(sql);
+        if (i >= 0 && answers[size_t(i)].error)
+            throw *answers[size_t(i)].error;
+        if (i >= 0 && answers[size_t(i)].rows)
+            return std::move(answers[size_t(i)].rows);
+        return query.connection().openDataSetRaw(sql, db::FetchOptions());
+    }
+
+    bool HasRow(const QString& Sql, const QVariantList& Values) { return Open(Sql, Values)->recordCount() > 0; }
 };
 
 }  // namespace
@@ -498,33 +537,66 @@ static void CodeAssistUnguarded(TvlMemo* Editor, QWidget* OwnerForm, db::Query& 
         return;
     Query.setParamCreation(true);
     Lookup look{Query};
+    const bool mariadb = VersionTextIsMariaDB(Query.connection().serverVersion());
+    const QString isTable = IsTableSQL(mariadb);
+    const QString objectList = GetSchemaObjectListSQL(mariadb);
 
     const int n = int(parts.size());
-    std::vector<PartKind> kinds;
+    // The parts that must name a schema, a table or an alias: all but a partial last one.
+    const int named = partial ? n - 1 : n;
     QString reference;
+    const bool alias = named > 0 && FindAlias(Editor, parts[0], reference);
+    QString referenceSchema, referenceTable;
+    if (alias) {
+        const qsizetype dot = reference.indexOf(u'.');
+        referenceSchema = dot >= 0 ? NormalizeTableReference(reference.left(dot)) : NormalizeCatalogName(DefaultSchema);
+        referenceTable = NormalizeTableReference(dot >= 0 ? reference.mid(dot + 1) : reference);
+    }
+    {
+        const QString login = NormalizeCatalogName(DefaultSchema);
+        const QString first = named > 0 ? NormalizeCatalogName(parts[0]) : QString();
+        QList<std::pair<QString, QVariantList>> reads;
+        for (int i = 0; i < named; ++i)
+            reads.append({isTable, {i == 0 ? login : first, NormalizeCatalogName(parts[i])}});
+        if (named > 0 && !alias)
+            reads.append({C_IS_SCHEMA, {first}});
+        // The lists those answers can lead to (the patterns below).
+        const auto columns = [&reads](const QString& Schema, const QString& Table) {
+            reads.append({C_COLUMNS, {Schema, Table}});
+            reads.append({C_KEY_COLUMNS, {Schema, Table}});
+        };
+        if (named == 0) {
+            reads.append({objectList, {login}});
+        } else if (named == 1) {
+            columns(login, first);
+            if (alias)
+                columns(referenceSchema, referenceTable);
+            else
+                reads.append({objectList, {first}});
+        } else if (named == 2) {
+            columns(first, NormalizeCatalogName(parts[1]));
+        }
+        look.Send(reads);
+    }
+
+    std::vector<PartKind> kinds;
     for (int i = 0; i < n; ++i) {
         if (partial && i == n - 1) {
             kinds.push_back(PartKind::Prefix);
             break;
         }
         const QString owner = NormalizeCatalogName(i == 0 ? DefaultSchema : parts[0]);
-        const QVariantList values{owner, NormalizeCatalogName(parts[i])};
-        // A table or a view: one question, so that a remote server is asked once.
-        if (look.HasRow(QStringLiteral("select table_name from information_schema.tables where table_schema = :OWNER "
-                                       "and table_name = :TABLE_NAME and table_type in (")
-                            + TableTypesSQL(VersionTextIsMariaDB(Query.connection().serverVersion()))
-                            + QStringLiteral(", 'VIEW')"),
-                        values)) {
+        // A table or a view: one question.
+        if (look.HasRow(isTable, {owner, NormalizeCatalogName(parts[i])})) {
             kinds.push_back(PartKind::Table);
             continue;
         }
         if (i == 0) {
-            if (FindAlias(Editor, parts[0], reference)) {
+            if (alias) {
                 kinds.push_back(PartKind::Alias);
                 continue;
             }
-            if (look.HasRow(QStringLiteral("select * from information_schema.schemata where schema_name = :USERNAME"),
-                            {NormalizeCatalogName(parts[0])})) {
+            if (look.HasRow(C_IS_SCHEMA, {NormalizeCatalogName(parts[0])})) {
                 kinds.push_back(PartKind::Schema);
                 continue;
             }
@@ -538,14 +610,8 @@ static void CodeAssistUnguarded(TvlMemo* Editor, QWidget* OwnerForm, db::Query& 
     QString schema, table, filter;
     const auto is = [&](std::initializer_list<K> want) { return std::equal(kinds.begin(), kinds.end(), want.begin(), want.end()); };
     auto fromReference = [&] {
-        const qsizetype dot = reference.indexOf(u'.');
-        if (dot >= 0) {
-            schema = NormalizeTableReference(reference.left(dot));
-            table = NormalizeTableReference(reference.mid(dot + 1));
-        } else {
-            schema = NormalizeCatalogName(DefaultSchema);
-            table = NormalizeTableReference(reference);
-        }
+        schema = referenceSchema;
+        table = referenceTable;
     };
     if (is({K::Prefix})) {
         list = Objects, keywords = true, schema = NormalizeCatalogName(DefaultSchema), filter = NormalizeCatalogName(parts[0]);
@@ -573,21 +639,13 @@ static void CodeAssistUnguarded(TvlMemo* Editor, QWidget* OwnerForm, db::Query& 
 
     TvlCodeAssist* popup = nullptr;
     if (list == Columns) {
-        Query.setSql(QStringLiteral("select column_name, column_type from information_schema.columns where "
-                                    "table_schema = :OWNER and table_name = :TABLENAME order by ordinal_position"));
-        Query.setParams({schema, table});
-        const std::unique_ptr<db::DataSet> cols = Query.open();
+        const std::unique_ptr<db::DataSet> cols = look.Open(C_COLUMNS, {schema, table});
         if (cols->recordCount() == 0)
             return;
         popup = EnsurePopup(Editor, OwnerForm, X, Y);
-        db::Query keyQuery(Query.connection(),
-                           QStringLiteral("select column_name from information_schema.key_column_usage where "
-                                          "table_schema = :OWNER and table_name = :TABLENAME and constraint_name = "
-                                          "'PRIMARY' order by ordinal_position"));
-        keyQuery.setParams({schema, table});
         QStringList keys;
         {
-            const std::unique_ptr<db::DataSet> pk = keyQuery.open();
+            const std::unique_ptr<db::DataSet> pk = look.Open(C_KEY_COLUMNS, {schema, table});
             for (qsizetype r = 0; r < pk->recordCount(); ++r)
                 keys << pk->value(r, 0).toString();
         }
@@ -599,9 +657,7 @@ static void CodeAssistUnguarded(TvlMemo* Editor, QWidget* OwnerForm, db::Query& 
                                 keys.contains(name, Qt::CaseInsensitive) ? C_IMG_KEY : -1);
         }
     } else {
-        Query.setSql(GetSchemaObjectListSQL(VersionTextIsMariaDB(Query.connection().serverVersion())));
-        Query.setParams({schema});
-        const std::unique_ptr<db::DataSet> objects = Query.open();
+        const std::unique_ptr<db::DataSet> objects = look.Open(objectList, {schema});
         if (objects->recordCount() > 0) {
             popup = EnsurePopup(Editor, OwnerForm, X, Y);
             popup->setHeaderLabels({QStringLiteral("オブジェクト名"), QStringLiteral("タイプ")});

@@ -350,10 +350,15 @@ void TvlForm::SwitchPage(int Step)
     // Ctrl+PgUp and Ctrl+PgDn end here whatever happens: no control sees them.
     if (!FPageControl || FPageControl->count() <= 1)
         return;
-    const int i = FPageControl->currentIndex() + Step;
     FPageControl->tabBar()->setFocus(Qt::ShortcutFocusReason);
-    if (i >= 0 && i < FPageControl->count())
-        FPageControl->setCurrentIndex(i);
+    // A page the window hides (one the object or the server does not have) is passed over, as
+    // the tab bar's own arrow keys pass over it.
+    for (int i = FPageControl->currentIndex() + Step; i >= 0 && i < FPageControl->count(); i += Step) {
+        if (FPageControl->isTabVisible(i)) {
+            FPageControl->setCurrentIndex(i);
+            return;
+        }
+    }
 }
 
 void TvlForm::setVisible(bool Visible)
@@ -409,6 +414,7 @@ bool TvlForm::CloseQuery()
         case IDYES:
             try {
                 Compile(this);
+            } catch (const EAbort&) {
             } catch (const std::exception& e) {
                 ShowException(e);
             }
@@ -483,6 +489,8 @@ bool TvlForm::event(QEvent* e)
     }
     case QEvent::ParentChange: {
         auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (sub && !FShown && !FDesignSize.isValid() && testAttribute(Qt::WA_Resized))
+            FDesignSize = size();
         if (sub != FSubWindow) {
             if (FSubWindow)
                 disconnect(FSubWindow, nullptr, this, nullptr);
@@ -499,10 +507,36 @@ bool TvlForm::event(QEvent* e)
         if (isWindow())
             Activate();
         break;
+    case QEvent::Show:
+        if (!FShown) {
+            FShown = true;
+            ShowAtFirstSize();
+        }
+        break;
     default:
         break;
     }
     return QWidget::event(e);
+}
+
+// A sub-window sizes itself to its widget's size hint after the widget was polished, and once
+// more when the work area takes it: a form with a layout lost both the size it gave itself (its
+// design size) and the one its settings kept, and opened at its layout's least size. Both are
+// set again here, when the sub-window is first shown, the kept one last.
+void TvlForm::ShowAtFirstSize()
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!sub || !IsNormalState(sub))
+        return;
+    if (FDesignSize.isValid()) {
+        const QSize frame = sub->size() - size();
+        QSize want = FDesignSize + frame;
+        // Never beyond a work area that is already laid out: its far edge would be out of reach.
+        if (QMdiArea* area = sub->mdiArea(); area && area->isVisible())
+            want = want.boundedTo(area->viewport()->size());
+        sub->resize(want.expandedTo(sub->minimumSizeHint()));
+    }
+    RestoreWindowSize();
 }
 
 void TvlForm::SetWindowMenu(QMenu* Menu)

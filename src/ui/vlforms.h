@@ -4,6 +4,7 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 
 class IConnectionWindow;
@@ -28,6 +29,11 @@ class QMenu;
 class TvlForm : public QWidget {
     Q_OBJECT
 public:
+    /// The silent abort: ends an operation after its own message (or none).
+    struct EAbort : std::exception {
+        const char* what() const noexcept override { return "aborted"; }
+    };
+
     /// AOwner decides the owner connection: a connection window is it; the main window gives
     /// its current connection; another TvlForm gives that form's owner; anything else none.
     explicit TvlForm(QObject* AOwner = nullptr, QWidget* parent = nullptr);
@@ -108,6 +114,7 @@ protected:
     void Activate();
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void ShowAtFirstSize();
 
 private:
     void SetupControls();
@@ -127,6 +134,8 @@ private:
     bool FHasTaskTab = false;
     QString FTaskCaption;
     bool FPolished = false;
+    bool FShown = false;
+    QSize FDesignSize;  // the size the form gave itself before it was put into a sub-window
     QTabWidget* FPageControl = nullptr;
     QPointer<QMdiSubWindow> FSubWindow;
     QPointer<QMenu> FWindowMenu;

@@ -60,6 +60,8 @@ TEST(Issue31_ScriptSplitter, Table)
         {"delimiter inside quotes is kept", "delimiter $$\nselect '$$' $$", {"DELIMITER|$$|0-0|0:12", "select '$$' |$$|1-1|1:14"}},
         {"unclosed quote runs to the end", "select 'a;b", {"select 'a;b||0-0|0:11"}},
         {"Japanese text", "select '名前；';\nselect `列;`;", {"select '名前；'|;|0-0|0:13", "select `列;`|;|1-1|1:12"}},
+        {"a comment the server runs holds strings", "select 1 /*!40101 + 'x*/;' */;select 2;",
+         {"select 1 /*!40101 + 'x*/;' */|;|0-0|0:30", "select 2|;|0-0|0:39"}},
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.name);

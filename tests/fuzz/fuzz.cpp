@@ -107,10 +107,17 @@ void RunFormat(const QString& text)
     (void)FormatSQL(text, option);
 }
 
+// Where the statement maker wrote keywords in the input being tried; a replayed input has no
+// maker behind it, and then only the names' case setting lets words change case.
+QSet<qsizetype> g_makerKeywordsAt;
+
 void RunFormatTokens(const QString& text)
 {
     for (const formattokens::Settings& s : formattokens::SettingsToTry()) {
-        const std::string diff = formattokens::Difference(text, FormatSQL(text, s.option), s.namesChangeCase);
+        formattokens::CaseRule rule;
+        rule.keywordAt = g_makerKeywordsAt;
+        rule.namesChangeCase = s.namesChangeCase;
+        const std::string diff = formattokens::Difference(text, FormatSQL(text, s.option), rule);
         if (!diff.empty())
             throw std::logic_error(std::string("formatting with ") + s.name + " changed the tokens, " + diff);
     }
@@ -470,8 +477,13 @@ int Generate(const Target& t, double seconds, long count, quint64 seed)
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     long runs = 0;
     for (; (count > 0 ? runs < count : std::chrono::steady_clock::now() < end); ++runs) {
-        if (!Try(t, formattokens::StatementMaker(unsigned(seed + quint64(runs))).Script()))
+        formattokens::StatementMaker maker(unsigned(seed + quint64(runs)));
+        const QString script = maker.Script();
+        g_makerKeywordsAt = maker.Rule(false).keywordAt;
+        if (!Try(t, script)) {
+            std::fprintf(stderr, "fuzz: made from seed %llu\n", static_cast<unsigned long long>(seed + quint64(runs)));
             return 1;
+        }
     }
     std::printf("fuzz: %-13s %8ld inputs (seeds from %u)\n", t.name, runs, unsigned(seed));
     return 0;

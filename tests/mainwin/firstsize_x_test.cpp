@@ -5,15 +5,20 @@
 // manager's frame nor the desktop's font configuration.
 #include "admin/listwindow.h"
 #include "app/registerwindows.h"
+#include "connections/fcomment.h"
 #include "connections/ffield.h"
 #include "connections/fobjectfixture.h"
 #include "datatools/fdatagen.h"
+#include "reports/fcomp.h"
+#include "reports/fmatrix.h"
 #include "sqlexec/fsql.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
 #include "ui/vllistview.h"
 
 #include <Qsci/qsciscintilla.h>
+
+#include <functional>
 
 #include <QAction>
 #include <QComboBox>
@@ -214,4 +219,30 @@ TEST_F(FirstSizeTest, Issue124_TableAndColumnBrowserOpensWhollyOnTheScreenAtTheP
         << desk.height();
     ExpectToolBarsWhole(field);
     field->close();
+}
+
+// Windows that give themselves a size open at it: put into the work area they used to shrink to
+// their layouts' least size, where the comment grid, the comparison's two lists and the matrix's
+// turned header had no room.
+TEST_F(FirstSizeTest, Issue123_WindowsOpenAtTheSizeTheyGiveThemselves)
+{
+    struct Case {
+        const char* Name;
+        std::function<TvlForm*()> Open;
+        QSize Least;
+    };
+    const Case cases[] = {
+        {"comments", [this] { return TfrmComment::Create(*m_form, {}); }, QSize(720, 420)},
+        {"comparison", [this] { return TfrmComp::Create(*m_form); }, QSize(760, 480)},
+        {"matrix", [this] { return TfrmMatrix::Create(*m_form); }, QSize(720, 480)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QPointer<TvlForm> w = c.Open();
+        ASSERT_TRUE(w);
+        Settle(w);
+        EXPECT_GE(w->width(), c.Least.width());
+        EXPECT_GE(w->height(), c.Least.height());
+        w->close();
+    }
 }

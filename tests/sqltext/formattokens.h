@@ -6,10 +6,10 @@
 // by the fuzz driver.
 
 #include "sqltext/vlformat.h"
-#include "sqltext/vlkeyword.h"
 
 #include "sqltext/formatoption.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <random>
@@ -28,6 +28,7 @@ enum class Kind { Word, Number, Quoted, Operator, Hex };
 struct Token {
     Kind kind;
     QString text;
+    qsizetype pos = 0;  // where it starts in the text
 };
 
 inline bool IsBlank(char16_t c)
@@ -94,7 +95,7 @@ inline std::vector<Token> ServerTokens(const QString& s)
             continue;
         }
         if (runComment && c == u'*' && at(i + 1) == u'/') {
-            tokens.push_back({Kind::Operator, QStringLiteral("*/")});
+            tokens.push_back({Kind::Operator, QStringLiteral("*/"), i});
             runComment = false;
             i += 2;
             continue;
@@ -105,7 +106,7 @@ inline std::vector<Token> ServerTokens(const QString& s)
                 qsizetype j = bang + 1;
                 while (IsDigit(at(j)))
                     ++j;
-                tokens.push_back({Kind::Operator, s.mid(i, j - i)});
+                tokens.push_back({Kind::Operator, s.mid(i, j - i), i});
                 runComment = true;
                 i = j;
                 continue;
@@ -119,7 +120,7 @@ inline std::vector<Token> ServerTokens(const QString& s)
                               at(i + 1) == u'\'';
         if (c == u'\'' || c == u'"' || c == u'`' || prefixed) {
             const qsizetype j = QuoteEnd(s, prefixed ? i + 1 : i);
-            tokens.push_back({Kind::Quoted, s.mid(i, j - i)});
+            tokens.push_back({Kind::Quoted, s.mid(i, j - i), i});
             i = j;
             continue;
         }
@@ -130,7 +131,7 @@ inline std::vector<Token> ServerTokens(const QString& s)
             while (hex ? IsHexDigit(at(j)) : (at(j) == u'0' || at(j) == u'1'))
                 ++j;
             if (j > i + 2 && !IsIdentChar(at(j))) {
-                tokens.push_back({Kind::Hex, s.mid(i, j - i)});
+                tokens.push_back({Kind::Hex, s.mid(i, j - i), i});
                 i = j;
                 continue;
             }
@@ -153,9 +154,9 @@ inline std::vector<Token> ServerTokens(const QString& s)
             if (IsIdentChar(at(j))) {  // "1abc" is a name
                 while (IsIdentChar(at(j)))
                     ++j;
-                tokens.push_back({Kind::Word, s.mid(i, j - i)});
+                tokens.push_back({Kind::Word, s.mid(i, j - i), i});
             } else {
-                tokens.push_back({Kind::Number, s.mid(i, j - i)});
+                tokens.push_back({Kind::Number, s.mid(i, j - i), i});
             }
             i = j;
             continue;
@@ -166,11 +167,11 @@ inline std::vector<Token> ServerTokens(const QString& s)
                 ++j;
             if (c == u'_' && j > i + 1 && (at(j) == u'\'' || at(j) == u'"')) {
                 j = QuoteEnd(s, j);  // a character set introducer and its string
-                tokens.push_back({Kind::Quoted, s.mid(i, j - i)});
+                tokens.push_back({Kind::Quoted, s.mid(i, j - i), i});
                 i = j;
                 continue;
             }
-            tokens.push_back({Kind::Word, s.mid(i, j - i)});
+            tokens.push_back({Kind::Word, s.mid(i, j - i), i});
             i = j;
             continue;
         }
@@ -183,21 +184,76 @@ inline std::vector<Token> ServerTokens(const QString& s)
                 break;
             }
         }
-        tokens.push_back({Kind::Operator, s.mid(i, length)});
+        tokens.push_back({Kind::Operator, s.mid(i, length), i});
         i += length;
     }
     return tokens;
 }
 
-// Words may differ in letter case where the settings change it: keywords always, other words
-// only when the names' case setting changes them.
-inline bool SameToken(const Token& a, const Token& b, bool namesChangeCase)
+// The words of the keyword list that MariaDB 10.11 refuses as a name wherever one can stand (read
+// from the server: a table, an alias, a column definition): keywords wherever they stand. A word
+// a comment or quote of a generated statement happens to set free may be one of them.
+inline const QSet<QString>& ServerReservedWords()
+{
+    static const QSet<QString> words = {
+    "ACCESSIBLE", "ADD", "ALL", "ALTER", "ANALYZE", "AND", "AS", "ASC", "ASENSITIVE", "BEFORE",
+    "BETWEEN", "BIGINT", "BINARY", "BLOB", "BOTH", "BY", "CALL", "CASCADE", "CASE", "CHANGE", "CHAR",
+    "CHARACTER", "CHECK", "COLLATE", "COLUMN", "CONDITION", "CONSTRAINT", "CONTINUE", "CONVERT",
+    "CREATE", "CROSS", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER", "CURSOR",
+    "DATABASES", "DAY_HOUR", "DAY_MICROSECOND", "DAY_MINUTE", "DAY_SECOND", "DEC", "DECIMAL", "DECLARE",
+    "DEFAULT", "DELAYED", "DELETE", "DESC", "DESCRIBE", "DETERMINISTIC", "DISTINCT", "DISTINCTROW",
+    "DIV", "DOUBLE", "DROP", "DUAL", "EACH", "ELSE", "ELSEIF", "ENCLOSED", "ESCAPED", "EXCEPT",
+    "EXISTS", "EXIT", "EXPLAIN", "FALSE", "FETCH", "FLOAT", "FLOAT4", "FLOAT8", "FOR", "FORCE",
+    "FOREIGN", "FROM", "FULLTEXT", "GRANT", "GROUP", "HAVING", "HIGH_PRIORITY", "HOUR_MICROSECOND",
+    "HOUR_MINUTE", "HOUR_SECOND", "IF", "IGNORE", "IN", "INDEX", "INFILE", "INNER", "INOUT",
+    "INSENSITIVE", "INSERT", "INT", "INT1", "INT2", "INT3", "INT4", "INT8", "INTEGER", "INTERSECT",
+    "INTERVAL", "INTO", "IS", "ITERATE", "JOIN", "KEY", "KEYS", "KILL", "LEADING", "LEAVE", "LEFT",
+    "LIKE", "LIMIT", "LINEAR", "LINES", "LOAD", "LOCALTIME", "LOCALTIMESTAMP", "LOCK", "LONG",
+    "LONGBLOB", "LONGTEXT", "LOOP", "LOW_PRIORITY", "MASTER_SSL_VERIFY_SERVER_CERT", "MATCH",
+    "MAXVALUE", "MEDIUMBLOB", "MEDIUMINT", "MEDIUMTEXT", "MIDDLEINT", "MINUTE_MICROSECOND",
+    "MINUTE_SECOND", "MOD", "MODIFIES", "NATURAL", "NOT", "NO_WRITE_TO_BINLOG", "NULL", "NUMERIC",
+    "OFFSET", "ON", "OPTIMIZE", "OPTIONALLY", "OR", "ORDER", "OUT", "OUTER", "OUTFILE", "OVER",
+    "PARTITION", "PRECISION", "PRIMARY", "PROCEDURE", "PURGE", "RANGE", "READ", "READS", "READ_WRITE",
+    "REAL", "RECURSIVE", "REFERENCES", "REGEXP", "RELEASE", "RENAME", "REPEAT", "REPLACE", "REQUIRE",
+    "RESIGNAL", "RESTRICT", "RETURN", "RETURNING", "REVOKE", "RIGHT", "RLIKE", "ROWS", "ROW_NUMBER",
+    "SCHEMAS", "SECOND_MICROSECOND", "SELECT", "SENSITIVE", "SEPARATOR", "SET", "SHOW", "SIGNAL",
+    "SMALLINT", "SPATIAL", "SPECIFIC", "SQL", "SQLEXCEPTION", "SQLSTATE", "SQLWARNING",
+    "SQL_BIG_RESULT", "SQL_CALC_FOUND_ROWS", "SQL_SMALL_RESULT", "SSL", "STARTING", "STATS_AUTO_RECALC",
+    "STATS_PERSISTENT", "STATS_SAMPLE_PAGES", "STRAIGHT_JOIN", "TABLE", "TERMINATED", "THEN",
+    "TINYBLOB", "TINYINT", "TINYTEXT", "TO", "TRAILING", "TRIGGER", "TRUE", "UNDO", "UNION", "UNIQUE",
+    "UNLOCK", "UNSIGNED", "UPDATE", "USAGE", "USE", "USING", "UTC_DATE", "UTC_TIME", "UTC_TIMESTAMP",
+    "VALUES", "VARBINARY", "VARCHAR", "VARCHARACTER", "VARYING", "WHEN", "WHERE", "WHILE", "WITH",
+    "WRITE", "XOR", "YEAR_MONTH", "ZEROFILL",
+    };
+    return words;
+}
+
+// Which words may change their letter case: the words the caller knows to be keywords where
+// they stand (upper case), the server's reserved words, and with the names' case setting every
+// word.
+struct CaseRule {
+    QSet<QString> keywords;      // words that are keywords wherever they stand in the text
+    QSet<qsizetype> keywordAt;   // where in the text a keyword starts
+    bool namesChangeCase = false;
+
+    bool MayChange(const Token& word) const
+    {
+        const QString upper = word.text.toUpper();
+        return namesChangeCase || keywordAt.contains(word.pos) || keywords.contains(upper) ||
+               ServerReservedWords().contains(upper);
+    }
+};
+
+inline bool SameToken(const Token& a, const Token& b, const CaseRule& rule)
 {
     if (a.kind != b.kind)
         return false;
     if (a.text == b.text)
         return true;
-    // The letters of a literal's prefix and a hexadecimal number's digits may change case.
+    // With the names' case setting, the letters of a literal's prefix and a hexadecimal number's
+    // digits may change case; nothing else of a literal or number ever does.
+    if (!rule.namesChangeCase)
+        return a.kind == Kind::Word && a.text.compare(b.text, Qt::CaseInsensitive) == 0 && rule.MayChange(a);
     if (a.kind == Kind::Hex)
         return a.text.left(2) == b.text.left(2) && a.text.compare(b.text, Qt::CaseInsensitive) == 0;
     if (a.kind == Kind::Quoted) {
@@ -211,8 +267,7 @@ inline bool SameToken(const Token& a, const Token& b, bool namesChangeCase)
         return qa > 0 && qa == quoteAt(b.text) && a.text.left(qa).compare(b.text.left(qa), Qt::CaseInsensitive) == 0 &&
                a.text.mid(qa) == b.text.mid(qa);
     }
-    return (a.kind == Kind::Word || a.kind == Kind::Number) && a.text.compare(b.text, Qt::CaseInsensitive) == 0 &&
-           (namesChangeCase || IsMySQLKeyword(a.text));
+    return (a.kind == Kind::Word || a.kind == Kind::Number) && a.text.compare(b.text, Qt::CaseInsensitive) == 0;
 }
 
 inline QString Shown(const QString& s)
@@ -223,13 +278,13 @@ inline QString Shown(const QString& s)
 }
 
 // Empty when the two texts read alike; else where they part.
-inline std::string Difference(const QString& before, const QString& after, bool namesChangeCase)
+inline std::string Difference(const QString& before, const QString& after, const CaseRule& rule)
 {
     const std::vector<Token> a = ServerTokens(before);
     const std::vector<Token> b = ServerTokens(after);
     const size_t common = std::min(a.size(), b.size());
     size_t k = 0;
-    while (k < common && SameToken(a[k], b[k], namesChangeCase))
+    while (k < common && SameToken(a[k], b[k], rule))
         ++k;
     if (k == a.size() && k == b.size())
         return {};
@@ -255,23 +310,48 @@ public:
 
     QString Script()
     {
-        QStringList parts;
+        m_text.clear();
+        m_keywordAt.clear();
         const int count = 1 + Pick(3);
         // Some scripts are the body of a stored program: its block words have a layout of their own.
         const bool block = Chance(20);
+        // A stored program is one statement to the server, so scripts for the mysql client set
+        // another delimiter around it; some plain scripts do it too.
+        const bool delimiter = block ? Chance(70) : Chance(5);
+        const QString end = delimiter ? QStringLiteral("$$") : QStringLiteral(";");
+        if (delimiter) {
+            if (Chance(30)) {
+                Statement();
+                Add(QStringLiteral(";"));
+                Flush();
+                m_text += (Chance(50) ? QStringLiteral(" -- c") : QString()) + LineEnd();
+            }
+            DelimiterLine("$$");
+        }
+        const qsizetype first = m_text.size();
+        const auto part = [&] {
+            if (m_text.size() > first)
+                m_text += Separator();
+            Flush();
+        };
         if (block) {
-            m_tokens.clear();
+            if (delimiter) {
+                Kw("CREATE");
+                Kw("PROCEDURE");
+                AddName(QStringLiteral("p"));
+                Add(QStringLiteral("("));
+                Add(QStringLiteral(")"));
+            }
             Kw("BEGIN");
             if (Chance(50)) {
                 Kw("DECLARE");
-                Add(QStringLiteral("x"));
+                AddName(QStringLiteral("x"));
                 Kw("INT");
                 Add(QStringLiteral(";"));
             }
-            parts << Joined();
+            part();
         }
         for (int i = 0; i < count; ++i) {
-            m_tokens.clear();
             const bool branch = block && Chance(40);
             if (branch) {
                 Kw("IF");
@@ -279,21 +359,41 @@ public:
                 Kw("THEN");
             }
             Statement();
-            if (i + 1 < count || Chance(50) || block)
-                m_tokens << QStringLiteral(";");
+            if (block)
+                Add(QStringLiteral(";"));
+            else if (i + 1 < count || Chance(50) || delimiter)
+                Add(end);
             if (branch) {
                 Kw("END");
                 Kw("IF");
                 Add(QStringLiteral(";"));
             }
-            parts << Joined();
+            part();
         }
         if (block) {
-            m_tokens.clear();
             Kw("END");
-            parts << Joined();
+            if (delimiter)
+                Add(end);
+            part();
         }
-        return parts.join(Separator());
+        if (delimiter) {
+            m_text += LineEnd();
+            DelimiterLine(";");
+            if (Chance(50)) {
+                Statement();
+                Flush();
+            }
+        }
+        return m_text;
+    }
+
+    /// How the last script's words may change case: where it wrote a keyword.
+    CaseRule Rule(bool namesChangeCase) const
+    {
+        CaseRule rule;
+        rule.keywordAt = m_keywordAt;
+        rule.namesChangeCase = namesChangeCase;
+        return rule;
     }
 
 private:
@@ -306,6 +406,24 @@ private:
     }
 
     QString LineEnd() { return Chance(50) ? QStringLiteral("\n") : QStringLiteral("\r\n"); }
+
+    // The client's command that sets the delimiter, which it also reads after comment lines,
+    // indented and in its short form.
+    void DelimiterLine(const char* delimiter)
+    {
+        static const char* const kCommentLines[] = {"-- routines", "# next", "/* a\n   block */"};
+        if (Chance(30))
+            m_text += OneOf(kCommentLines) + LineEnd();
+        if (Chance(20))
+            m_text += QStringLiteral("  ");
+        if (Chance(15)) {
+            m_text += QStringLiteral("\\d");
+        } else {
+            Kw("DELIMITER");
+            Flush();
+        }
+        m_text += QLatin1Char(' ') + QString::fromLatin1(delimiter) + LineEnd();
+    }
 
     QString Separator()
     {
@@ -353,26 +471,35 @@ private:
         }
     }
 
-    QString Joined()
+    // Writes the tokens made since the last call after the script's text, noting where keywords stand.
+    void Flush()
     {
-        QString text;
         for (int i = 0; i < m_tokens.size(); ++i) {
             const QString& t = m_tokens[i];
             if (i > 0) {
                 const QString& prev = m_tokens[i - 1];
                 // Punctuation may stand right against its neighbours.
+                static const QSet<QString> kTightOperators = {"&", "|", "^", "*", "+", "%", "=", "<", ">"};
+                // count(*) calls the function, count (*) one of the database's.
                 const bool tight = (t == QLatin1String(",") || t == QLatin1String(")") || t == QLatin1String(";") ||
-                                    prev == QLatin1String("(") || t == QLatin1String(".") ||
-                                    prev == QLatin1String(".") || prev == QLatin1String("-u")) &&
+                                    t == QLatin1String("(") ||
+                                    t == QLatin1String("$$") || prev == QLatin1String("(") || t == QLatin1String(".") ||
+                                    prev == QLatin1String(".") || prev == QLatin1String("-u") ||
+                                    kTightOperators.contains(t) || kTightOperators.contains(prev)) &&
                                    Chance(60);
                 if (t == QLatin1String(".") || prev == QLatin1String("."))
                     ;  // a qualified name stays one piece
+                else if (prev == QLatin1String("*") && Chance(20))
+                    m_text += QStringLiteral("/* c */");  // "*/*": the comment opens after the star
                 else if (!tight)
-                    text += Separator();
+                    m_text += Separator();
             }
-            text += t == QLatin1String("-u") ? QStringLiteral("-") : t;
+            if (m_keyword[i])
+                m_keywordAt.insert(m_text.size());
+            m_text += t == QLatin1String("-u") ? QStringLiteral("-") : t;
         }
-        return text;
+        m_tokens.clear();
+        m_keyword.clear();
     }
 
     QString Keyword(const char* word)
@@ -388,14 +515,27 @@ private:
         }
     }
 
-    void Add(const QString& t) { m_tokens << t; }
-    void Kw(const char* w) { m_tokens << Keyword(w); }
+    void Add(const QString& t)
+    {
+        m_tokens << t;
+        m_keyword << false;
+    }
+    void Kw(const char* w)
+    {
+        m_tokens << Keyword(w);
+        m_keyword << true;
+    }
+    void AddName(const QString& n) { Add(n); }
 
+    // Names include words that are keywords elsewhere but not reserved: as names they are the
+    // server's exact names and keep their case.
     QString Name()
     {
         static const char* const kNames[] = {"t", "u", "id", "v", "name", "a", "b", "c1", "x_y", "grp", "日本",
                                              "`a b`", "`x``y`", "`select`", "`t#1`", "`c--d`", "`From`",
-                                             "`'q'`", "`/*c*/`"};
+                                             "`'q'`", "`/*c*/`", "log", "Log", "user", "status", "new", "old",
+                                             "initial", "end", "Begin", "data", "text", "date", "view", "comment",
+                                             "0X1F", "1e"};
         return OneOf(kNames);
     }
 
@@ -410,7 +550,7 @@ private:
 
     QString Number()
     {
-        static const char* const kNumbers[] = {"1", "42", "0", "3.14", "1e3", "2.5E-2", ".5", "007", "100000"};
+        static const char* const kNumbers[] = {"1", "42", "0", "3.14", "1e3", "2.5E-2", ".5", "007", "100000", "1e-3"};
         return OneOf(kNumbers);
     }
 
@@ -443,14 +583,23 @@ private:
     {
         static const char* const kLiterals[] = {"x'41'", "X'4a6B'", "x''", "b'0101'", "B'1'", "0x41", "0x4aF",
                                                 "0b01", "N'abc'", "n'it''s'", "N'--1'", "_utf8mb4'日本'",
-                                                "_latin1\"x\"", "_binary'a\\'b'", "_UTF8MB4'Ab'"};
+                                                "_latin1\"x\"", "_binary'a\\'b'", "_UTF8MB4'Ab'", "0x1F", "X'1F'"};
         return OneOf(kLiterals);
+    }
+
+    // User and system variables, quoted or not.
+    QString Variable()
+    {
+        static const char* const kVariables[] = {"@a", "@'q v'", "@\"x\"", "@`a b`", "@@sql_mode", "@Log"};
+        return OneOf(kVariables);
     }
 
     void Value()
     {
-        const int r = Pick(12);
-        if (r >= 10) {
+        const int r = Pick(13);
+        if (r == 12) {
+            Add(Variable());
+        } else if (r >= 10) {
             Add(PrefixedLiteral());
         } else if (r < 3) {
             Add(Number());
@@ -465,15 +614,53 @@ private:
         }
     }
 
+    // Tokens written in a line: upper-case words are keywords, "c" a column, anything else as it is.
+    void Tokens(const char* line)
+    {
+        for (const QString& t : QString::fromLatin1(line).split(u' ')) {
+            if (t == QLatin1String("c"))
+                Column();
+            else if (t.front().isUpper())
+                Kw(t.toLatin1().constData());
+            else
+                Add(t);
+        }
+    }
+
+    // Window and ordered-set functions: GROUP and ORDER there are no clauses of the statement.
+    void Window()
+    {
+        switch (Pick(4)) {
+        case 0:
+            AddName(QStringLiteral("percentile_cont"));
+            Tokens("( 0.5 ) WITHIN GROUP ( ORDER BY c ) OVER ( PARTITION BY c )");
+            return;
+        case 1:
+            AddName(QStringLiteral("sum"));
+            Tokens("( c ) OVER ( PARTITION BY c ORDER BY c ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW "
+                   "EXCLUDE GROUP )");
+            return;
+        case 2:
+            AddName(QStringLiteral("group_concat"));
+            Tokens("( c ORDER BY c SEPARATOR ',' )");
+            return;
+        default:
+            AddName(QStringLiteral("row_number"));
+            Tokens("( ) OVER ( ORDER BY c )");
+            return;
+        }
+    }
+
     void Expression(int depth)
     {
-        const int r = depth > 2 ? 0 : Pick(12);
+        const int r = depth > 2 ? 0 : Pick(13);
         switch (r) {
         case 0: case 1: case 2: case 3:
             Value();
             return;
         case 4: {
-            static const char* const kOps[] = {"+", "-", "*", "/", "%", "||", "&&", "<<", ">>", "DIV", "MOD"};
+            static const char* const kOps[] = {"+", "-", "*", "/", "%", "||", "&&", "<<", ">>", "DIV", "MOD",
+                                               "&", "|", "^"};
             Expression(depth + 1);
             const QString op = OneOf(kOps);
             if (op == QLatin1String("DIV") || op == QLatin1String("MOD"))
@@ -492,7 +679,7 @@ private:
             return;
         case 6: {
             static const char* const kFunctions[] = {"concat", "coalesce", "ifnull", "substr", "count", "max"};
-            Add(OneOf(kFunctions));
+            AddName(OneOf(kFunctions));
             Add(QStringLiteral("("));
             Expression(depth + 1);
             if (Chance(60)) {
@@ -523,6 +710,9 @@ private:
             Add(QStringLiteral("("));
             Select(depth + 1);
             Add(QStringLiteral(")"));
+            return;
+        case 12:
+            Window();
             return;
         default:
             Column();
@@ -588,7 +778,7 @@ private:
         if (Chance(30)) {
             if (Chance(50))
                 Kw("AS");
-            Add(QStringLiteral("x"));
+            AddName(QStringLiteral("x"));
         }
     }
 
@@ -683,15 +873,15 @@ private:
 
     void Statement()
     {
-        switch (Pick(7)) {
+        switch (Pick(8)) {
         case 0: case 1:
             Select(0);
             return;
         case 2:  // multi-table delete
             Kw("DELETE");
-            Add(QStringLiteral("t"));
+            AddName(QStringLiteral("t"));
             Kw("FROM");
-            Add(QStringLiteral("t"));
+            AddName(QStringLiteral("t"));
             Joins(0);
             Where(0);
             return;
@@ -722,9 +912,9 @@ private:
             Kw("INTO");
             Add(Name());
             Add(QStringLiteral("("));
-            Add(QStringLiteral("a"));
+            AddName(QStringLiteral("a"));
             Add(QStringLiteral(","));
-            Add(QStringLiteral("b"));
+            AddName(QStringLiteral("b"));
             Add(QStringLiteral(")"));
             Kw("VALUES");
             const int rows = 1 + Pick(2);
@@ -739,17 +929,29 @@ private:
             }
             return;
         }
-        default:
+        case 6:
             Kw("INSERT");
             Kw("INTO");
             Add(Name());
             Select(1);
+            return;
+        default:  // INSERT … SET
+            Kw("INSERT");
+            Kw("INTO");
+            Add(Name());
+            Kw("SET");
+            Column();
+            Add(QStringLiteral("="));
+            Expression(1);
             return;
         }
     }
 
     std::mt19937 m_rng;
     QStringList m_tokens;
+    QList<bool> m_keyword;  // the token at the same index is a keyword
+    QString m_text;
+    QSet<qsizetype> m_keywordAt;
 };
 
 struct Settings {

@@ -1,6 +1,7 @@
 // Formatting lays text out and changes nothing the server reads: over generated statements, the
 // tokens as the server's lexer sees them (comments and blanks dropped) are the same before and
-// after, apart from the letter case of keywords.
+// after, apart from the letter case of the words the statement maker wrote as keywords (never
+// the words it wrote as names, even those that are keywords elsewhere).
 #include "sqltext/formattokens.h"
 
 #include <gtest/gtest.h>
@@ -56,10 +57,17 @@ TEST(FormatSQLTokens, KnownChangesOfMeaning)
         "select a from t where b = 1 or -- no more",
         "insert into t (a) values (1) -- ; insert\ninto u (a) values (2)",
     };
+    // The keywords of the statements above; every other word is a name or a literal's prefix.
+    CaseRule rule;
+    for (const char* k : {"AND", "BETWEEN", "BY", "CASE", "DELETE", "ELSE", "END", "FROM", "GROUP", "INSERT", "INTO", "IS",
+                          "JOIN", "LEFT", "NULL", "ON", "OR", "ORDER", "SELECT", "SET", "THEN", "UPDATE", "VALUES",
+                          "WHEN", "WHERE"})
+        rule.keywords.insert(QString::fromLatin1(k));
     for (const Settings& s : SettingsToTry()) {
+        rule.namesChangeCase = s.namesChangeCase;
         for (const char* c : cases) {
             const QString text = QString::fromUtf8(c);
-            const std::string diff = Difference(text, FormatSQL(text, s.option), s.namesChangeCase);
+            const std::string diff = Difference(text, FormatSQL(text, s.option), rule);
             EXPECT_TRUE(diff.empty()) << s.name << "\n" << diff;
         }
     }
@@ -74,8 +82,9 @@ TEST(FormatSQLTokens, GeneratedStatementsKeepTheirTokens)
         int changed = 0;
         std::string first;
         for (int seed = 1; seed <= kScripts; ++seed) {
-            const QString text = StatementMaker(unsigned(seed)).Script();
-            const std::string diff = Difference(text, FormatSQL(text, s.option), s.namesChangeCase);
+            StatementMaker maker{unsigned(seed)};
+            const QString text = maker.Script();
+            const std::string diff = Difference(text, FormatSQL(text, s.option), maker.Rule(s.namesChangeCase));
             if (!diff.empty() && ++changed <= 3)
                 first += "seed " + std::to_string(seed) + ": " + diff + "\n";
         }

@@ -344,6 +344,22 @@ TEST_F(EditorOptionTest, Issue25_NoItemBreakDisablesCommaAndAndPositions)
     EXPECT_EQ(enabled, (std::vector<bool>{false, false, true, true}));
 }
 
+// The names' case choice keeps its label and says, where the pointer rests on it, that another
+// case names another table on a case-sensitive server.
+TEST_F(EditorOptionTest, Issue122_NamesCaseChoiceWarnsOfCaseSensitiveServers)
+{
+    QString hint;
+    Run([&](QWidget* dlg) {
+        ClickPage(dlg, QStringLiteral("SQL整形"));
+        auto* names = Control<QGroupBox>(dlg, "rdoItemTran");
+        EXPECT_EQ(names->title(), QStringLiteral("項目の変換"));
+        hint = names->toolTip();
+        QTest::mouseClick(Control<QPushButton>(dlg, "btnCancel"), Qt::LeftButton);
+    });
+    EXPECT_TRUE(hint.contains(QStringLiteral("lower_case_table_names=0")) && hint.contains(QStringLiteral("別の表")))
+        << hint.toStdString();
+}
+
 TEST_F(EditorOptionTest, Issue25_CancelKeepsFormatterSettingsThoughThePreviewChanged)
 {
     G_FormatOption.ReserveTrans = 0;

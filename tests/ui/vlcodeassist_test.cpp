@@ -24,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -59,16 +58,6 @@ public:
     TvlMemo* Memo = nullptr;
     int Requests = 0;
     bool PopupLeftAfterFailure = false;
-    /// Runs once when the next child (the popup) is added to the window.
-    std::function<void()> OnChildAdded;
-
-protected:
-    void childEvent(QChildEvent* e) override
-    {
-        if (e->added() && OnChildAdded)
-            std::exchange(OnChildAdded, nullptr)();
-        QWidget::childEvent(e);
-    }
 
 private:
     db::Query FQuery;
@@ -426,8 +415,10 @@ TEST_F(CodeAssistTest, Issue21_DotWithoutTheOptionTypesOnly)
 // The session is killed the moment the popup is made, so the key query after it fails.
 TEST_F(CodeAssistTest, Issue21_FailedQueryShowsMessageAndNextRequestWorks)
 {
+    // The popup's reads all go out together before it is made: the session is lost under that
+    // one exchange.
     const QString id = QString::number(m_conn->threadId());
-    m_window->OnChildAdded = [&] { EXPECT_EQ(Server().Exec("KILL " + id), QString()); };
+    EXPECT_EQ(Server().Exec("KILL " + id), QString());
     SetText(QStringLiteral("select emp."));
     {
         testsupport::DialogAnswers answers(QStringList{QStringLiteral("OK")});

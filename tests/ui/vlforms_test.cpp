@@ -129,6 +129,30 @@ TEST_F(TvlFormTest, RestoresItsSizeFromItsGuiKey)
     EXPECT_EQ(f->Extra, 5);
 }
 
+// A form that gives itself a size opens at it, not at its layout's least size; a saved size
+// still wins, and a form that gives itself none keeps its layout's hint.
+TEST_F(TvlFormTest, Issue123_OpensAtTheSizeItGaveItself)
+{
+    TvlRegistry().DeleteKey(C_TEST_KEY);
+    const auto open = [this](bool Sized) {
+        auto* f = new TestForm(Db1.get());
+        auto* layout = new QVBoxLayout(f);
+        layout->addWidget(new QLabel(QStringLiteral("x"), f));
+        if (Sized)
+            f->resize(720, 480);
+        Main->Mdi->addSubWindow(f)->show();
+        return f;
+    };
+    TestForm* sized = open(true);
+    EXPECT_GE(sized->width(), 720);
+    EXPECT_GE(sized->height(), 480);
+    TestForm* plain = open(false);
+    EXPECT_LT(plain->width(), 720);
+    WriteLayout({{QStringLiteral("Width"), 420}, {QStringLiteral("Height"), 310}});
+    TestForm* saved = open(true);
+    EXPECT_EQ(saved->parentWidget()->size(), QSize(420, 310));
+}
+
 TEST_F(TvlFormTest, NormalWindowSavesItsSizeAndAMaximisedOneOnlyItsFurtherValues)
 {
     WriteLayout({{QStringLiteral("Width"), 500}, {QStringLiteral("Height"), 400}});

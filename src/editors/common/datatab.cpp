@@ -391,6 +391,11 @@ IConnectionWindow* TDataTab::ConnectionWindow()
     return FHost->DataTabConnection();
 }
 
+void TDataTab::SetRowLimit(int Count)
+{
+    txtRecord->setText(QString::number(Count));
+}
+
 QString TDataTab::RowLimitText() const
 {
     return txtRecord->text();

@@ -61,6 +61,8 @@ public:
 
     /// Fills the WHERE history of the host's schema and object.
     void LoadHistory();
+    /// Puts Count into 表示件数: the rows a window opened with a row count asked for shows.
+    void SetRowLimit(int Count);
     /// The condition-grid refresh after the host loaded its columns (name and type word).
     void RefreshWhereGrid(const QList<TWhereColumn>& Columns, bool AutoQuote);
     /// The SELECT of the current settings; renumbers the sort cells and updates the history.

@@ -1,6 +1,9 @@
 #include "editors/common/objectwindow.h"
 
+#include "connections/fddlexec.h"
+#include "connections/fobject.h"
 #include "core/conmgr.h"
+#include "core/iconnectionwindow.h"
 #include "core/imainwindow.h"
 #include "core/vlcolor.h"
 #include "core/vlfileutil.h"
@@ -8,6 +11,7 @@
 #include "core/vloption.h"
 #include "ui/vlctrls.h"
 #include "ui/vlforms.h"
+#include "ui/vlui.h"
 #include "ui/waitcursor.h"
 
 #include <QAction>
@@ -17,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QTabWidget>
 #include <QMenu>
 #include <QSaveFile>
 #include <QToolBar>
@@ -25,41 +30,177 @@
 
 #include <stdexcept>
 
-TObjectWindowHead BuildObjectWindowHead(QWidget* Form, const std::function<TvlComboBox*(QWidget*)>& MakeSchema)
-{
-    TObjectWindowHead head;
-    head.Root = new QVBoxLayout(Form);
-    head.Root->setContentsMargins(0, 0, 0, 0);
-    head.Root->setSpacing(0);
+TvlObjectForm::TvlObjectForm(QObject* AOwner) : TvlForm(AOwner) {}
 
+TfrmObject* TvlObjectForm::Owner() const
+{
+    return dynamic_cast<TfrmObject*>(OwnerForm());
+}
+
+QVBoxLayout* TvlObjectForm::BuildHead(int StripWidth)
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);
-    head.pnlPersonalColor = new QWidget(Form);
-    head.pnlPersonalColor->setObjectName(QStringLiteral("pnlPersonalColor"));
-    head.pnlPersonalColor->setFixedWidth(6);
-    head.pnlPersonalColor->setAutoFillBackground(true);
-    top->addWidget(head.pnlPersonalColor);
-    head.tolCmd = new QToolBar(Form);
-    head.tolCmd->setObjectName(QStringLiteral("tolCmd"));
-    head.tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    top->addWidget(head.tolCmd, 1);
-    head.Root->addLayout(top);
+    VL_NAMED(pnlPersonalColor, new QWidget(this));
+    pnlPersonalColor->setFixedWidth(StripWidth);
+    pnlPersonalColor->setAutoFillBackground(true);
+    if (IConnectionWindow* owner = OwnerForm())
+        ShowConnectionColor(pnlPersonalColor, owner->MYSID());
+    top->addWidget(pnlPersonalColor);
+    VL_NAMED(tolCmd, new QToolBar(this));
+    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    top->addWidget(tolCmd, 1);
+    root->addLayout(top);
 
-    head.pnlName = new QWidget(Form);
-    head.pnlName->setObjectName(QStringLiteral("pnlName"));
-    auto* nameLay = new QHBoxLayout(head.pnlName);
-    nameLay->setContentsMargins(4, 0, 4, 0);
-    nameLay->addWidget(new QLabel(QStringLiteral("データベース"), head.pnlName));
-    TvlComboBox* schema = MakeSchema(head.pnlName);
-    schema->setMinimumWidth(140);
-    nameLay->addWidget(schema);
-    nameLay->addWidget(new QLabel(QStringLiteral("名前"), head.pnlName));
-    head.txtName = new TvlStrEdit(head.pnlName);
-    head.txtName->setObjectName(QStringLiteral("txtName"));
-    head.txtName->setMinimumWidth(180);
-    nameLay->addWidget(head.txtName);
-    return head;
+    VL_NAMED(pnlName, new QWidget(this));
+    FNameRow = new QHBoxLayout(pnlName);
+    FNameRow->setContentsMargins(4, 0, 4, 0);
+    // Placed by the window among its own boxes, which keeps the order of the focus chain.
+    VL_NAMED(txtName, new TvlStrEdit);
+    return root;
+}
+
+void TvlObjectForm::AddNameField(const QString& Caption, QWidget* Box)
+{
+    if (!Caption.isEmpty())
+        FNameRow->addWidget(new QLabel(Caption, pnlName));
+    FNameRow->addWidget(Box);
+}
+
+void TvlObjectForm::AddSchemaAndName(QWidget* Schema, int NameWidth)
+{
+    Schema->setMinimumWidth(140);
+    AddNameField(QStringLiteral("データベース"), Schema);
+    txtName->setMinimumWidth(NameWidth);
+    AddNameField(QStringLiteral("名前"), txtName);
+}
+
+void TvlObjectForm::BuildCommands(const QString& MenuCaption)
+{
+    VL_ACTION(this, actCompile, QStringLiteral("作成(&C)"),
+              QStringLiteral("現在の設定値を元にオブジェクトを作成・修正します。|現在の設定値を元にオブジェクトを作成・修正します。"), 16);
+    VL_ACTION(this, actDelete, QStringLiteral("削除(&D)"), QStringLiteral("オブジェクトを削除します。|オブジェクトを削除します。"), 42);
+    VL_ACTION(this, actRefresh, QStringLiteral("戻す(&R)"),
+              QStringLiteral("表示中の情報を変更前の状態に戻します。|表示中の情報を変更前の状態に戻します。"), 17);
+    VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。|画面を閉じます。"), 43);
+    addActions({actCompile, actDelete, actRefresh, actExit});
+    VL_NAMED(mnuObject, new QMenu(MenuCaption, this));
+    mnuObject->addAction(actCompile);
+    mnuObject->addAction(actDelete);
+    connect(actCompile, &QAction::triggered, this, [this] {
+        RunCommand([this] { Compile(actCompile); });
+        UpdateActions();
+    });
+    connect(actDelete, &QAction::triggered, this, [this] { RunCommand([this] { actDeleteExecute(); }); });
+    connect(actRefresh, &QAction::triggered, this, [this] {
+        RunCommand([this] { Reload(actRefresh); });
+        UpdateActions();
+    });
+    connect(actExit, &QAction::triggered, this, [this] {
+        if (QWidget* frame = FrameWidget())
+            frame->close();
+    });
+}
+
+void TvlObjectForm::ShowCommands(const QList<QAction*>& Commands)
+{
+    for (QAction* a : Commands)
+        tolCmd->addAction(a);
+    // Before the first show: the MDI area sizes a new sub-window by what the bar then needs.
+    WidenToolButtons(tolCmd);
+    tolCmd->addSeparator();
+    tolCmd->addWidget(pnlName);
+}
+
+void TvlObjectForm::BuildPages(QVBoxLayout* Root)
+{
+    VL_NAMED(pagObject, new QTabWidget(this));
+    Root->addWidget(pagObject, 1);
+    connect(pagObject, &QTabWidget::currentChanged, this, &TvlObjectForm::PageShown);
+}
+
+void TvlObjectForm::SelectPage(QWidget* Page)
+{
+    ShowPageQuietly(pagObject->indexOf(Page));
+    FCurrentPage = pagObject->currentIndex();
+}
+
+void TvlObjectForm::PageShown(int Index)
+{
+    if (FSelectingPage || Index == FCurrentPage)
+        return;
+    // The tab widget tells of a page change only once it has happened: the page being left is
+    // shown again while the question is asked, so that a compile compiles that page and a
+    // refusal leaves the user where the edits are.
+    if (Modified()) {
+        ShowPageQuietly(FCurrentPage);
+        if (!pagObjectChanging() || !pagObject->isTabVisible(Index))
+            return;
+        ShowPageQuietly(Index);
+    }
+    FCurrentPage = Index;
+    LoadPage();
+}
+
+void TvlObjectForm::ShowPageQuietly(int Index)
+{
+    FSelectingPage = true;
+    pagObject->setCurrentIndex(Index);
+    FSelectingPage = false;
+}
+
+void TvlObjectForm::LoadPage()
+{
+    {
+        setUpdatesEnabled(false);
+        struct Unfreeze {
+            QWidget* w;
+            ~Unfreeze() { w->setUpdatesEnabled(true); }
+        } unfreeze{this};
+        RunCommand([this] { pagObjectChange(); });
+    }
+    UpdateActions();
+}
+
+bool TvlObjectForm::pagObjectChanging()
+{
+    if (!Modified())
+        return true;
+    const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return false;
+    if (answer == IDYES) {
+        RunCommand([this] { Compile(actCompile); });
+        UpdateActions();
+    } else {
+        SetModified(false);
+    }
+    return !Modified();
+}
+
+void TvlObjectForm::RunCommand(const std::function<void()>& Work)
+{
+    try {
+        Work();
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+}
+
+void TvlObjectForm::ShowInMainWindow()
+{
+    SetWindowMenu(mnuObject);
+    if (MainWindow())
+        MainWindow()->AddWindow(this)->show();
+    else
+        show();
+    if (IsNew())
+        txtName->setFocus();
 }
 
 void ShowConnectionColor(QWidget* Strip, int SessionID)
@@ -83,20 +224,6 @@ bool ShowOpenObjectWindow(const QMetaObject& Class, const QString& Caption)
     return MainWindow() && MainWindow()->FindWindow(Class, Caption, true);
 }
 
-QMdiSubWindow* ShowObjectWindow(TvlForm* Form, QWidget* NameEdit)
-{
-    QMdiSubWindow* sub = nullptr;
-    if (MainWindow()) {
-        sub = MainWindow()->AddWindow(Form);
-        sub->show();
-    } else {
-        Form->show();
-    }
-    if (NameEdit && Form->IsNew())
-        NameEdit->setFocus();
-    return sub;
-}
-
 void FillComboKeepingText(QComboBox* Combo, const QStringList& Items)
 {
     const QString text = Combo->currentText();
@@ -104,20 +231,6 @@ void FillComboKeepingText(QComboBox* Combo, const QStringList& Items)
     Combo->clear();
     Combo->addItems(Items);
     Combo->setEditText(text);
-}
-
-bool AskCompileBeforeLeaving(TvlForm& Form, const std::function<void()>& Compile)
-{
-    if (!Form.Modified())
-        return true;
-    const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"), MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (answer == IDCANCEL)
-        return false;
-    if (answer == IDYES)
-        Compile();
-    else
-        Form.SetModified(false);
-    return !Form.Modified();
 }
 
 bool DropObjectAndClose(TvlForm& Form, QWidget* Frame, const std::function<void()>& Drop,
@@ -136,6 +249,24 @@ bool DropObjectAndClose(TvlForm& Form, QWidget* Frame, const std::function<void(
     if (Frame)
         Frame->close();
     return true;
+}
+
+bool RunCompileScript(IConnectionWindow* Owner, const QStringList& Lines, bool AlwaysStop,
+                      const std::function<QString(const QString&)>& Display)
+{
+    try {
+        TfrmDDLExec::ShowWindow(Owner, Lines, false, AlwaysStop, Display);
+    } catch (...) {
+        TfrmDDLExec::WaitProc();
+        throw;
+    }
+    TfrmDDLExec::WaitProc();
+    return !CompileRunFailed();
+}
+
+bool CompileRunFailed()
+{
+    return TfrmDDLExec::ErrorCount() > 0 || TfrmDDLExec::Stopped();
 }
 
 void SaveScriptFile(QWidget* Parent, const QString& BaseName, const std::function<std::optional<QString>()>& Text)

@@ -1,43 +1,133 @@
 #pragma once
 
 #include "core/vlmsg.h"
+#include "ui/vlforms.h"
 
+#include <QList>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
 
+class IConnectionWindow;
 class QAction;
 class QComboBox;
-class QMdiSubWindow;
+class QHBoxLayout;
 class QMenu;
+class QTabWidget;
 class QToolButton;
 struct QMetaObject;
 class QToolBar;
 class QVBoxLayout;
 class QWidget;
-class TvlComboBox;
-class TvlForm;
+class TfrmObject;
 class TvlStrEdit;
 
-// What the object windows (table, view, trigger, routine, index, constraint, database) share
-// around their own tabs: the head row with the connection's colour and the command bar, the name
-// panel that the command bar carries, the way a new window comes up, and the common course of
-// their commands, into which each window puts its own statements. Interface thread only.
+/// The check before a window for an object is made: when a window of Class with Caption is open
+/// already, it comes to the front and the answer is true (the caller makes no second one).
+bool ShowOpenObjectWindow(const QMetaObject& Class, const QString& Caption);
 
-/// The controls BuildObjectWindowHead makes, for the window's members of the same names.
-struct TObjectWindowHead {
-    QVBoxLayout* Root = nullptr;         ///< the window's own layout; the tabs go below the head
-    QWidget* pnlPersonalColor = nullptr; ///< the strip in the connection's colour
-    QToolBar* tolCmd = nullptr;          ///< the command bar; its owner adds actions and pnlName
-    QWidget* pnlName = nullptr;          ///< "データベース" box and "名前" box, not yet placed
+/// The base of the windows of one server object: table, view, index, constraint, trigger,
+/// routine and database, and through TfrmObjectEditor the editors of accounts, tablespaces and
+/// resource groups. It holds what they all have: the head row (the strip in the connection's
+/// colour, the command bar carrying the name panel), the four commands every one of them has,
+/// the object menu, the pages with the question before a changed page is left, and the way a
+/// new window comes up. Each window builds its own controls around them in its constructor.
+/// Interface thread only.
+class TvlObjectForm : public TvlForm {
+    Q_OBJECT
+public:
+    /// The window's object menu ("TABLE(&O)"), in the main window's menu bar while it is active.
+    QMenu* ObjectMenu() const { return mnuObject; }
+    /// The enabled states of the commands, from the window's state.
+    virtual void UpdateActions() {}
+
+protected:
+    explicit TvlObjectForm(QObject* AOwner);
+
+    /// The connection window that owns the window; null for a stand-in owner, or once it is gone.
+    TfrmObject* Owner() const;
+
+    /// The opening of an object's window: when a window of class T with Caption is open, it
+    /// comes to the front and EAbort is thrown; otherwise Make's window is loaded by Load and
+    /// brought up in the main window. A failed load deletes the window and passes on.
+    template <class T>
+    static T* OpenObjectWindow(const QString& Caption, const std::function<T*()>& Make,
+                               const std::function<void(T&)>& Load)
+    {
+        if (!Caption.isEmpty() && ShowOpenObjectWindow(T::staticMetaObject, Caption))
+            throw EAbort();
+        T* form = Make();
+        try {
+            Load(*form);
+        } catch (...) {
+            delete form;
+            throw;
+        }
+        form->ShowInMainWindow();
+        return form;
+    }
+    /// Brings a new window up in the main window's MDI area (a window of its own without one),
+    /// its object menu merged while it is active; a new object's name box takes the focus.
+    void ShowInMainWindow();
+
+    /// The head row at the top of the window's layout, which it returns: the strip in the
+    /// owner's colour, StripWidth pixels wide, and the command bar. The name panel pnlName and
+    /// the name box txtName are made here and placed by AddNameField and ShowCommands.
+    QVBoxLayout* BuildHead(int StripWidth = 6);
+    /// Puts Caption (unless empty) and Box on the name panel, after what it holds.
+    void AddNameField(const QString& Caption, QWidget* Box);
+    /// The name panel of an object in a database: Schema ("データベース", at least 140 pixels
+    /// wide), then the name box ("名前", at least NameWidth pixels).
+    void AddSchemaAndName(QWidget* Schema, int NameWidth);
+    /// The four commands (actCompile, actDelete, actRefresh, actExit), run through Compile,
+    /// actDeleteExecute, Reload and the window's close, and the object menu titled MenuCaption
+    /// holding compile and delete; the window adds its own to both.
+    void BuildCommands(const QString& MenuCaption);
+    /// Puts Commands on the command bar in this order, each button at least 78 pixels wide, then
+    /// a separator and the name panel.
+    void ShowCommands(const QList<QAction*>& Commands);
+    /// The page control pagObject, below what Root holds so far. A page the user (or
+    /// Ctrl+PgUp/PgDn) moves to is loaded by pagObjectChange once pagObjectChanging lets the
+    /// window leave the page it shows.
+    void BuildPages(QVBoxLayout* Root);
+
+    /// Shows Page without the question and without loading it: the page a window opens on, or
+    /// one it moves to by itself.
+    void SelectPage(QWidget* Page);
+    /// Loads the page shown: pagObjectChange with painting held until it ends, then
+    /// UpdateActions. A silent abort ends it quietly; another failure is shown.
+    void LoadPage();
+    /// The question before the shown page is left while the window is modified: "Yes" compiles,
+    /// "No" drops the changes, "Cancel" stays. True lets the page change: never while the
+    /// window is still modified, so also not after a compile that failed.
+    bool pagObjectChanging();
+    /// Loads the page now shown from the server.
+    virtual void pagObjectChange() = 0;
+    /// The delete command.
+    virtual void actDeleteExecute() {}
+    /// Runs a command's work: a silent abort ends it quietly, another failure is shown.
+    static void RunCommand(const std::function<void()>& Work);
+
+    QWidget* pnlPersonalColor = nullptr;
+    QToolBar* tolCmd = nullptr;
+    QWidget* pnlName = nullptr;
     TvlStrEdit* txtName = nullptr;
-};
+    QTabWidget* pagObject = nullptr;
+    QMenu* mnuObject = nullptr;
+    QAction* actCompile = nullptr;
+    QAction* actDelete = nullptr;
+    QAction* actRefresh = nullptr;
+    QAction* actExit = nullptr;
 
-/// Lays out Form's head row and makes its name panel. The controls are named after the members
-/// they go into. MakeSchema makes the database box (its own class, name and options) inside the
-/// panel it is given; the head sets only its width.
-TObjectWindowHead BuildObjectWindowHead(QWidget* Form, const std::function<TvlComboBox*(QWidget*)>& MakeSchema);
+private:
+    void PageShown(int Index);
+    void ShowPageQuietly(int Index);
+
+    QHBoxLayout* FNameRow = nullptr;
+    int FCurrentPage = 0;
+    bool FSelectingPage = false;
+};
 
 /// Paints Strip in the background colour the connection manager keeps for the connection
 /// SessionID; without a connection manager Strip keeps its colour.
@@ -46,15 +136,6 @@ void ShowConnectionColor(QWidget* Strip, int SessionID);
 /// Makes every tool button of Bar but the one of Except at least 78 pixels wide, so that the
 /// commands with short captions line up with the others.
 void WidenToolButtons(QToolBar* Bar, const QAction* Except = nullptr);
-
-/// The check before a window for an object is made: when a window of Class with Caption is open
-/// already, it comes to the front and the answer is true (the caller makes no second one).
-bool ShowOpenObjectWindow(const QMetaObject& Class, const QString& Caption);
-
-/// Brings a newly made object window up: in the main window's MDI area when there is a main
-/// window, else as a window of its own. The name box (when given) of a new object gets the focus.
-/// Returns the sub-window (null without a main window).
-QMdiSubWindow* ShowObjectWindow(TvlForm* Form, QWidget* NameEdit);
 
 /// The window caption and task tab of Form: "Kind - 新規" and "新規" while the object is new,
 /// else Caption and Name.
@@ -69,17 +150,21 @@ QToolButton* AttachOutputMenu(QWidget* Form, QToolBar* Bar, QAction* Output, QAc
 /// Replaces the list of Combo by Items and keeps the text in its box, without a change signal.
 void FillComboKeepingText(QComboBox* Combo, const QStringList& Items);
 
-/// The question before Form leaves a tab with changes: true lets it go. "Yes" runs Compile
-/// and lets it go only when the compile cleared the change mark; "No" drops the changes;
-/// "Cancel" stays.
-bool AskCompileBeforeLeaving(TvlForm& Form, const std::function<void()>& Compile);
-
 /// The delete command: after the user agreed, Drop runs under the wait cursor, the user is
 /// told, the change mark is cleared and Frame (the window's frame) closes. An exception from
 /// Drop leaves before anything after it. False when the user said no. Checks (when given) stand
 /// below the question, as the drop's options.
 bool DropObjectAndClose(TvlForm& Form, QWidget* Frame, const std::function<void()>& Drop,
                         const TvlCheckList& Checks = {});
+
+/// Runs Lines through the execution window (TfrmDDLExec::ShowWindow) and returns once it has
+/// closed: false when a statement failed or was left unrun. A compile that gets false keeps the
+/// window's edits and its change mark instead of reading the object again, so that the page
+/// change or the close that asked for the compile does not go ahead and the user can mend them.
+bool RunCompileScript(IConnectionWindow* Owner, const QStringList& Lines, bool AlwaysStop = false,
+                      const std::function<QString(const QString&)>& Display = {});
+/// Whether the run of the last execution window failed: a statement failed or was left unrun.
+bool CompileRunFailed();
 
 /// The save command of a window whose text is an SQL script: asks for a file (named
 /// BaseName.sql in the last folder; ".sql" is added to a name without a known extension),

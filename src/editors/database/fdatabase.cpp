@@ -1,6 +1,5 @@
 #include "editors/database/fdatabase.h"
 
-#include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
@@ -57,25 +56,19 @@ QString TfrmDatabase::CaptionFor(const QString& Name, const QString& SID)
 
 TfrmDatabase* TfrmDatabase::Create(TfrmObject& AOwner, const QString& ObjectName, TOpenMode OpenMode)
 {
-    if (ShowOpenObjectWindow(TfrmDatabase::staticMetaObject, CaptionFor(ObjectName, AOwner.SID())))
-        throw EAbort();
-    auto* form = new TfrmDatabase(AOwner, ObjectName, OpenMode, false);
-    try {
-        form->SetIsNew(ObjectName.isEmpty());
-        form->pagObjectChange();
-    } catch (...) {
-        delete form;
-        throw;
-    }
-    ShowObjectWindow(form, nullptr);
-    return form;
+    return OpenObjectWindow<TfrmDatabase>(
+        CaptionFor(ObjectName, AOwner.SID()), [&] { return new TfrmDatabase(AOwner, ObjectName, OpenMode, false); },
+        [&](TfrmDatabase& Form) {
+            Form.SetIsNew(ObjectName.isEmpty());
+            Form.pagObjectChange();
+        });
 }
 
 void TfrmDatabase::GetScript(TfrmObject& AOwner, const QString& DatabaseName, QIODevice& Stream)
 {
     std::unique_ptr<TfrmDatabase> form(new TfrmDatabase(AOwner, DatabaseName, omDefine, true));
     form->SourceMode = smText;
-    form->pagObject->setCurrentWidget(form->tabDefine);
+    form->SelectPage(form->tabDefine);
     form->LoadDefinition();
     QStringList lines;
     for (const QString& line : form->fraMemo->Editor()->text().split(QLatin1Char('\n')))
@@ -97,7 +90,7 @@ void TfrmDatabase::Register()
 }
 
 TfrmDatabase::TfrmDatabase(TfrmObject& AOwner, const QString& ObjectName, TOpenMode OpenMode, bool Hidden)
-    : TvlForm(&AOwner)
+    : TvlObjectForm(&AOwner)
 {
     if (!Hidden)
         CreateTaskButton();
@@ -107,40 +100,21 @@ TfrmDatabase::TfrmDatabase(TfrmObject& AOwner, const QString& ObjectName, TOpenM
     txtName->setProperty("lowerInput", ObjectName == ObjectName.toLower());
     txtName->setText(ObjectName);
     switch (OpenMode) {
-    case omSource: pagObject->setCurrentWidget(tabSource); break;
-    case omGrant: pagObject->setCurrentWidget(tabGrant); break;
-    default: pagObject->setCurrentWidget(tabDefine); break;
+    case omSource: SelectPage(tabSource); break;
+    case omGrant: SelectPage(tabGrant); break;
+    default: SelectPage(tabDefine); break;
     }
-    FCurrentTab = pagObject->currentIndex();
-    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
 }
 
 void TfrmDatabase::BuildForm()
 {
     resize(500, 360);
-    auto* outer = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    VL_NAMED(tolCmd, new QToolBar);
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    VL_ACTION(this, actCompile, QStringLiteral("作成(&C)"), {}, 16);
-    VL_ACTION(this, actDelete, QStringLiteral("削除(&D)"), {}, 42);
-    VL_ACTION(this, actRefresh, QStringLiteral("戻す(&R)"), {}, 17);
-    VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), {}, 43);
-    tolCmd->addActions({actCompile, actDelete, actRefresh, actExit});
-    top->addWidget(tolCmd);
-    VL_NAMED(pnlName, new QWidget);
-    auto* nameLayout = new QHBoxLayout(pnlName);
-    nameLayout->addWidget(new QLabel(QStringLiteral("　名前")));
-    VL_NAMED(txtName, new TvlStrEdit);
-    nameLayout->addWidget(txtName, 1);
-    top->addWidget(pnlName, 1);
-    VL_NAMED(pnlPersonalColor, new QWidget);
-    pnlPersonalColor->setAutoFillBackground(true);
-    pnlPersonalColor->setFixedWidth(16);
-    top->addWidget(pnlPersonalColor);
-    outer->addLayout(top);
-
-    VL_NAMED(pagObject, new QTabWidget);
+    QVBoxLayout* outer = BuildHead();
+    txtName->setMinimumWidth(160);
+    AddNameField(QStringLiteral("　名前"), txtName);
+    BuildCommands(QStringLiteral("DATABASE(&O)"));
+    ShowCommands({actCompile, actDelete, actRefresh, actExit});
+    BuildPages(outer);
     VL_NAMED(tabDefine, new QWidget);
     auto* form = new QFormLayout(tabDefine);
     VL_NAMED(cmbCharacterSet, new TvlComboBox);
@@ -166,42 +140,13 @@ void TfrmDatabase::BuildForm()
     pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
     pagObject->addTab(tabSource, QStringLiteral("ソース"));
     pagObject->addTab(tabGrant, QStringLiteral("権限"));
-    outer->addWidget(pagObject, 1);
 
-    auto* menu = new QMenu(QStringLiteral("DATABASE(&O)"), this);
-    menu->setObjectName(QStringLiteral("mnuObject"));
-    menu->addActions({actCompile, actDelete});
-    addActions({actCompile, actDelete, actRefresh, actExit});
-
-    connect(actCompile, &QAction::triggered, this, [this] { CatchAndShow([this] { Compile(this); }); });
-    connect(actDelete, &QAction::triggered, this, [this] { CatchAndShow([this] { actDeleteExecute(); }); });
-    connect(actRefresh, &QAction::triggered, this, [this] { CatchAndShow([this] { Reload(this); }); });
-    connect(actExit, &QAction::triggered, this, [this] {
-        if (QWidget* frame = FrameWidget())
-            frame->close();
-    });
     connect(cmbCharacterSet, &QComboBox::activated, this, [this] { CatchAndShow([this] { cmbCharacterSetSelect(); }); });
     connect(cmbCollate, &QComboBox::currentIndexChanged, this, [this] { OnChange(); });
     connect(chkEncryption, &QCheckBox::clicked, this, [this] { OnChange(); });
     connect(chkReadOnly, &QCheckBox::clicked, this, [this] { OnChange(); });
     connect(txtName, &QLineEdit::textEdited, this, [this] { OnChange(); });
     connect(fraMemo->Editor(), &QsciScintilla::textChanged, this, [this] { OnChange(); });
-    connect(pagObject, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == FCurrentTab)
-            return;
-        if (!pagObjectChanging()) {
-            const QSignalBlocker block(pagObject);
-            pagObject->setCurrentIndex(FCurrentTab);
-            return;
-        }
-        FCurrentTab = index;
-        CatchAndShow([this] { pagObjectChange(); });
-    });
-}
-
-TfrmObject* TfrmDatabase::Owner() const
-{
-    return dynamic_cast<TfrmObject*>(OwnerForm());
 }
 
 TDatabaseServer TfrmDatabase::Server() const
@@ -387,14 +332,10 @@ void TfrmDatabase::Compile(QObject* /*Sender*/)
     const bool existed = !IsNew();
     if (existed)
         owner->SaveBeforeSource(QString(), name, ObjType(), QString());
-    try {
-        TfrmDDLExec::ShowWindow(owner, lines, false);
-    } catch (...) {
-        TfrmDDLExec::WaitProc();
-        throw;
-    }
-    TfrmDDLExec::WaitProc();
+    const bool ran = RunCompileScript(owner, lines);
     owner->SaveAfterSource(QString(), name, ObjType(), QString());
+    if (!ran)
+        return;
     SetIsNew(false);
     pagObjectChange();
 }
@@ -415,18 +356,8 @@ void TfrmDatabase::Reload(QObject* /*Sender*/)
     pagObjectChange();
 }
 
-bool TfrmDatabase::pagObjectChanging()
-{
-    return AskCompileBeforeLeaving(*this, [this] { CatchAndShow([this] { Compile(this); }); });
-}
-
 void TfrmDatabase::pagObjectChange()
 {
-    setUpdatesEnabled(false);
-    struct TUnlock {
-        QWidget* W;
-        ~TUnlock() { W->setUpdatesEnabled(true); }
-    } unlock{this};
     LoadDefinition();
     if (pagObject->currentWidget() == tabSource)
         fraMemo->ShowData();

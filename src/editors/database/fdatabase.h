@@ -2,7 +2,7 @@
 
 #include "core/vloption.h"
 #include "editors/database/databasedef.h"
-#include "ui/vlforms.h"
+#include "editors/common/objectwindow.h"
 
 #include <QStringList>
 
@@ -22,14 +22,9 @@ class TvlStrEdit;
 /// The window of one database (schema): its default character set and collation (and, where
 /// the server has them, encryption and read only), its CREATE DATABASE text and its privileges.
 /// Interface thread only.
-class TfrmDatabase : public TvlForm {
+class TfrmDatabase : public TvlObjectForm {
     Q_OBJECT
 public:
-    /// Ends an operation after its own message (or none); the factory swallows it.
-    struct EAbort : std::exception {
-        const char* what() const noexcept override { return "aborted"; }
-    };
-
     /// Opens the window of ObjectName (empty: a new database). When the database's window is
     /// open already, that one comes to the front and EAbort is thrown.
     static TfrmDatabase* Create(TfrmObject& AOwner, const QString& ObjectName, TOpenMode OpenMode);
@@ -49,25 +44,20 @@ public:
     void Reload(QObject* Sender) override;
     void RestoreWindowSize() override;
     void SaveWindowSize() override;
-    void UpdateActions();
+    void UpdateActions() override;
+
+protected:
+    void pagObjectChange() override;
+    void actDeleteExecute() override;
 
 private:
     TfrmDatabase(TfrmObject& AOwner, const QString& ObjectName, TOpenMode OpenMode, bool Hidden);
     void BuildForm();
-    TfrmObject* Owner() const;
     TDatabaseServer Server() const;
     TDatabaseDef CurrentDef() const;
     void OnChange();
     void cmbCharacterSetSelect();
-    bool pagObjectChanging();
-    void pagObjectChange();
-    void actDeleteExecute();
 
-    QToolBar* tolCmd = nullptr;
-    QWidget* pnlName = nullptr;
-    TvlStrEdit* txtName = nullptr;
-    QWidget* pnlPersonalColor = nullptr;
-    QTabWidget* pagObject = nullptr;
     QWidget* tabDefine = nullptr;
     QWidget* tabSource = nullptr;
     QWidget* tabGrant = nullptr;
@@ -78,13 +68,7 @@ private:
     TfraMemo* fraMemo = nullptr;
     TfraGrant* fraGrant = nullptr;
 
-    QAction* actCompile = nullptr;
-    QAction* actDelete = nullptr;
-    QAction* actRefresh = nullptr;
-    QAction* actExit = nullptr;
-
     QString FQuery;
     TDatabaseDef FLoaded;
     bool FLoading = false;
-    int FCurrentTab = 0;
 };

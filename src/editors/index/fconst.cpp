@@ -1,6 +1,5 @@
 #include "editors/index/fconst.h"
 
-#include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
@@ -67,18 +66,13 @@ QString TfrmConst::CaptionFor(const QString& Database, const QString& TableName,
 TfrmConst* TfrmConst::Create(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
                              const QString& TableName)
 {
-    if (ShowOpenObjectWindow(TfrmConst::staticMetaObject, CaptionFor(Database, TableName, ObjectName, AOwner.SID())))
-        throw EAbort();
-    auto* form = new TfrmConst(AOwner, Database, ObjectName, TableName);
-    try {
-        form->SetIsNew(ObjectName.isEmpty());
-        form->LoadDefinition();
-    } catch (...) {
-        delete form;
-        throw;
-    }
-    ShowObjectWindow(form, form->txtName);
-    return form;
+    return OpenObjectWindow<TfrmConst>(
+        CaptionFor(Database, TableName, ObjectName, AOwner.SID()),
+        [&] { return new TfrmConst(AOwner, Database, ObjectName, TableName); },
+        [&](TfrmConst& Form) {
+            Form.SetIsNew(ObjectName.isEmpty());
+            Form.LoadDefinition();
+        });
 }
 
 void TfrmConst::GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream,
@@ -130,7 +124,7 @@ void TfrmConst::Register()
 }
 
 TfrmConst::TfrmConst(TfrmObject& AOwner, const QString& Database, const QString& ObjectName, const QString& TableName)
-    : TvlForm(&AOwner)
+    : TvlObjectForm(&AOwner)
 {
     CreateTaskButton();
     SetObjType(otConstraint);
@@ -155,46 +149,23 @@ TfrmConst::TfrmConst(TfrmObject& AOwner, const QString& Database, const QString&
     cmbTableName->setEditText(TableName);
     cmbOnUpdate->setCurrentIndex(crNoAction);
     cmbOnDelete->setCurrentIndex(crNoAction);
-    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
     FLoading = false;
 }
 
-TfrmObject* TfrmConst::Owner() const
+void TfrmConst::pagObjectChange()
 {
-    return dynamic_cast<TfrmObject*>(OwnerForm());
+    LoadDefinition();
 }
 
 void TfrmConst::BuildForm()
 {
     setWindowTitle(QStringLiteral("CONSTRAINT - 新規"));
     resize(640, 500);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto* top = new QHBoxLayout;
-    pnlPersonalColor = Named(new QWidget(this), "pnlPersonalColor");
-    pnlPersonalColor->setFixedWidth(6);
-    pnlPersonalColor->setAutoFillBackground(true);
-    top->addWidget(pnlPersonalColor);
-    tolCmd = Named(new QToolBar(this), "tolCmd");
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    top->addWidget(tolCmd, 1);
-    root->addLayout(top);
-    pnlName = Named(new QWidget(this), "pnlName");
-    auto* nameLay = new QHBoxLayout(pnlName);
-    nameLay->setContentsMargins(4, 0, 4, 0);
-    nameLay->addWidget(new QLabel(QStringLiteral("データベース"), pnlName));
-    cmbSchema = Named(new TvlComboBox(pnlName), "cmbSchema");
+    QVBoxLayout* root = BuildHead();
+    VL_NAMED(cmbSchema, new TvlComboBox);
     cmbSchema->setEditable(true);
-    cmbSchema->setMinimumWidth(140);
-    nameLay->addWidget(cmbSchema);
-    nameLay->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
-    txtName = Named(new TvlStrEdit(pnlName), "txtName");
-    txtName->setMinimumWidth(160);
-    nameLay->addWidget(txtName);
-
-    pagObject = Named(new QTabWidget(this), "pagObject");
-    root->addWidget(pagObject, 1);
+    AddSchemaAndName(cmbSchema, 160);
+    BuildPages(root);
     tabDefine = Named(new QWidget, "tabDefine");
     pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
     auto* def = new QVBoxLayout(tabDefine);
@@ -357,31 +328,13 @@ bool TfrmConst::eventFilter(QObject* Watched, QEvent* e)
             return true;
         }
     }
-    return TvlForm::eventFilter(Watched, e);
+    return TvlObjectForm::eventFilter(Watched, e);
 }
 
 void TfrmConst::BuildActions()
 {
-    VL_ACTION(this, actCompile, QStringLiteral("作成(&C)"),
-              QStringLiteral("現在の設定値を元にオブジェクトを作成・修正します。"), 16);
-    VL_ACTION(this, actDelete, QStringLiteral("削除(&D)"), QStringLiteral("オブジェクトを削除します。"), 42);
-    VL_ACTION(this, actRefresh, QStringLiteral("戻す(&R)"), QStringLiteral("表示中の情報を変更前の状態に戻します。"), 17);
-    VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。"), 43);
-    for (QAction* a : {actCompile, actDelete, actRefresh, actExit})
-        tolCmd->addAction(a);
-    tolCmd->addSeparator();
-    tolCmd->addWidget(pnlName);
-    addActions({actCompile, actDelete, actRefresh, actExit});
-    mnuObject = Named(new QMenu(QStringLiteral("CONSTRAINT(&O)"), this), "mnuObject");
-    mnuObject->addAction(actCompile);
-    mnuObject->addAction(actDelete);
-    connect(actCompile, &QAction::triggered, this, [this] { CatchAndShow([this] { Compile(actCompile); }); });
-    connect(actRefresh, &QAction::triggered, this, [this] { CatchAndShow([this] { Reload(actRefresh); }); });
-    connect(actDelete, &QAction::triggered, this, [this] { CatchAndShow([this] { actDeleteExecute(); }); });
-    connect(actExit, &QAction::triggered, this, [this] {
-        if (QWidget* frame = FrameWidget())
-            frame->close();
-    });
+    BuildCommands(QStringLiteral("CONSTRAINT(&O)"));
+    ShowCommands({actCompile, actDelete, actRefresh, actExit});
     UpdateActions();
 }
 
@@ -716,13 +669,15 @@ void TfrmConst::Compile(QObject* /*Sender*/)
     TfrmObject* owner = Owner();
     if (!IsNew())
         owner->SaveBeforeSource(def.Schema, def.Name, otConstraint, def.Table);
-    TfrmDDLExec::ShowWindow(owner, sql, false);
-    TfrmDDLExec::WaitProc();
-    // A foreign key changed in two statements whose add failed: its old definition goes back.
-    if (change.TwoSteps && TfrmDDLExec::ErrorCount() > 0
+    const bool ran = RunCompileScript(owner, sql);
+    // A foreign key changed in two statements whose add failed or never ran: its old definition
+    // goes back.
+    if (change.TwoSteps && !ran
         && !ReadConstDefinition(owner->dbsMain(), def.Schema, def.Table, FLoaded.Name, FDBVerEx))
         owner->ExecuteSQL(change.RestoreScript, false);
     owner->SaveAfterSource(def.Schema, def.Name, otConstraint, def.Table);
+    if (!ran)
+        return;
     SetIsNew(false);
     try {
         LoadDefinition();

@@ -2,7 +2,7 @@
 
 #include "connections/objectwindows.h"
 #include "editors/index/constdefinition.h"
-#include "ui/vlforms.h"
+#include "editors/common/objectwindow.h"
 
 #include <QStringList>
 
@@ -30,13 +30,9 @@ class TvlStrEdit;
 /// CHECK. A change is one ALTER TABLE holding the drop and the add; a foreign key of the same
 /// name, which the server will not drop and add in one statement, is added back as it was when
 /// its new definition fails. Interface thread only.
-class TfrmConst : public TvlForm {
+class TfrmConst : public TvlObjectForm {
     Q_OBJECT
 public:
-    struct EAbort : std::exception {
-        const char* what() const noexcept override { return "aborted"; }
-    };
-
     static TfrmConst* Create(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
                              const QString& TableName);
     /// The constraint's ADD CONSTRAINT statement through WriteScriptText; nothing for a
@@ -60,16 +56,18 @@ public:
     TConstDef Definition() const;
     QStringList BuildCreateScript() const;
     bool ModifiedChkEnable() const { return FModifiedChkEnable; }
-    void UpdateActions();
+    void UpdateActions() override;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* e) override;
+    /// The window's one page: LoadDefinition.
+    void pagObjectChange() override;
+    void actDeleteExecute() override;
 
 private:
     TfrmConst(TfrmObject& AOwner, const QString& Database, const QString& ObjectName, const QString& TableName);
     void BuildForm();
     void BuildActions();
-    TfrmObject* Owner() const;
     void LoadDefinition();
     void LoadTableColumns();
     void LoadIndexColumns();
@@ -81,16 +79,10 @@ private:
     void OnChange();
     void AddColumns(bool All);
     void RemoveColumns(bool All);
-    void actDeleteExecute();
     /// Whether the enforced box applies: CHECK constraints on servers with ALTER CONSTRAINT.
     bool EnforceShown() const;
 
-    QToolBar* tolCmd = nullptr;
-    QWidget* pnlPersonalColor = nullptr;
-    QWidget* pnlName = nullptr;
     TvlComboBox* cmbSchema = nullptr;
-    TvlStrEdit* txtName = nullptr;
-    QTabWidget* pagObject = nullptr;
     QWidget* tabDefine = nullptr;
     QCheckBox* chkEnabled = nullptr;
     QWidget* pnlObj = nullptr;
@@ -119,12 +111,6 @@ private:
     QComboBox* cmbOnDelete = nullptr;
     QTableWidget* grdForeign = nullptr;
     TfraMemo* fraMemo = nullptr;
-    QMenu* mnuObject = nullptr;
-
-    QAction* actCompile = nullptr;
-    QAction* actDelete = nullptr;
-    QAction* actRefresh = nullptr;
-    QAction* actExit = nullptr;
 
     QString FTableName;
     int FDBVerEx = 0;

@@ -1,6 +1,5 @@
 #include "editors/index/findex.h"
 
-#include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
@@ -84,18 +83,13 @@ QString TfrmIndex::CaptionFor(const QString& Database, const QString& TableName,
 TfrmIndex* TfrmIndex::Create(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
                              TOpenMode OpenMode, const QString& TableName)
 {
-    if (ShowOpenObjectWindow(TfrmIndex::staticMetaObject, CaptionFor(Database, TableName, ObjectName, AOwner.SID())))
-        throw EAbort();
-    auto* form = new TfrmIndex(AOwner, Database, ObjectName, OpenMode, TableName);
-    try {
-        form->SetIsNew(ObjectName.isEmpty());
-        form->LoadTab();
-    } catch (...) {
-        delete form;
-        throw;
-    }
-    ShowObjectWindow(form, form->txtName);
-    return form;
+    return OpenObjectWindow<TfrmIndex>(
+        CaptionFor(Database, TableName, ObjectName, AOwner.SID()),
+        [&] { return new TfrmIndex(AOwner, Database, ObjectName, OpenMode, TableName); },
+        [&](TfrmIndex& Form) {
+            Form.SetIsNew(ObjectName.isEmpty());
+            Form.pagObjectChange();
+        });
 }
 
 void TfrmIndex::GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream,
@@ -168,7 +162,7 @@ void TfrmIndex::Register()
 
 TfrmIndex::TfrmIndex(TfrmObject& AOwner, const QString& Database, const QString& ObjectName, TOpenMode OpenMode,
                      const QString& TableName)
-    : TvlForm(&AOwner)
+    : TvlObjectForm(&AOwner)
 {
     CreateTaskButton();
     SetObjType(otIndex);
@@ -180,8 +174,7 @@ TfrmIndex::TfrmIndex(TfrmObject& AOwner, const QString& Database, const QString&
     txtName->setProperty("lowerInput", ObjectName == ObjectName.toLower());
     txtName->setText(ObjectName);
     PrepareQueries();
-    pagObject->setCurrentWidget(OpenMode == omSource ? tabSource : tabDefine);
-    FCurrentTab = pagObject->currentIndex();
+    SelectPage(OpenMode == omSource ? tabSource : tabDefine);
     FTableName = TableName;
     BuildTypeList();
     chkUnique->setChecked(false);
@@ -189,41 +182,17 @@ TfrmIndex::TfrmIndex(TfrmObject& AOwner, const QString& Database, const QString&
     chkVisibility->setChecked(marked);
     chkVisibility->setVisible(marked);
     cmbTableOwner->setEditText(Database);
-    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
     FLoading = false;
-}
-
-TfrmObject* TfrmIndex::Owner() const
-{
-    return dynamic_cast<TfrmObject*>(OwnerForm());
 }
 
 void TfrmIndex::BuildForm()
 {
     setWindowTitle(QStringLiteral("INDEX - 新規"));
     resize(640, 480);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(0, 0, 0, 0);
-    pnlPersonalColor = Named(new QWidget(this), "pnlPersonalColor");
-    pnlPersonalColor->setFixedWidth(6);
-    pnlPersonalColor->setAutoFillBackground(true);
-    top->addWidget(pnlPersonalColor);
-    tolCmd = Named(new QToolBar(this), "tolCmd");
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    top->addWidget(tolCmd, 1);
-    root->addLayout(top);
-
-    pnlName = Named(new QWidget(this), "pnlName");
+    QVBoxLayout* root = BuildHead();
     pnlName->setEnabled(false);
-    auto* nameLay = new QHBoxLayout(pnlName);
-    nameLay->setContentsMargins(4, 0, 4, 0);
-    nameLay->addWidget(Label(QStringLiteral("名前"), pnlName));
-    txtName = Named(new TvlStrEdit(pnlName), "txtName");
     txtName->setMinimumWidth(160);
-    nameLay->addWidget(txtName);
+    AddNameField(QStringLiteral("名前"), txtName);
     pnlDB = Named(new QWidget(pnlName), "pnlDB");
     pnlDB->setEnabled(false);
     auto* dbLay = new QHBoxLayout(pnlDB);
@@ -233,10 +202,8 @@ void TfrmIndex::BuildForm()
     cmbSchema->setEditable(true);
     cmbSchema->setMinimumWidth(140);
     dbLay->addWidget(cmbSchema);
-    nameLay->addWidget(pnlDB);
-
-    pagObject = Named(new QTabWidget(this), "pagObject");
-    root->addWidget(pagObject, 1);
+    AddNameField(QString(), pnlDB);
+    BuildPages(root);
     tabDefine = Named(new QWidget, "tabDefine");
     auto* def = new QVBoxLayout(tabDefine);
     auto* body = Named(new QWidget(tabDefine), "pnlBody1");
@@ -347,24 +314,6 @@ void TfrmIndex::BuildForm()
     pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
     pagObject->addTab(tabSource, QStringLiteral("ソース"));
 
-    connect(pagObject, &QTabWidget::currentChanged, this, [this](int index) {
-        if (FLoading || index == FCurrentTab)
-            return;
-        if (!TabChanging()) {
-            const QSignalBlocker block(pagObject);
-            pagObject->setCurrentIndex(FCurrentTab);
-            return;
-        }
-        FCurrentTab = index;
-        setUpdatesEnabled(false);
-        CatchAndShow([this] {
-            try {
-                LoadTab();
-            } catch (const EAbort&) {
-            }
-        });
-        setUpdatesEnabled(true);
-    });
     connect(cmbIndexType, &QComboBox::activated, this, [this] { CatchAndShow([this] { cmbIndexTypeSelect(true); }); });
     connect(FTreeHash, &QButtonGroup::idClicked, this, [this] { CatchAndShow([this] { cmbIndexTypeSelect(false); }); });
     const auto tableExit = [this] { CatchAndShow([this] { cmbTableNameExit(); }); };
@@ -425,47 +374,30 @@ bool TfrmIndex::eventFilter(QObject* Watched, QEvent* e)
             return true;
         }
     }
-    return TvlForm::eventFilter(Watched, e);
+    return TvlObjectForm::eventFilter(Watched, e);
 }
 
 void TfrmIndex::BuildActions()
 {
-    VL_ACTION(this, actCompile, QStringLiteral("作成(&C)"),
-              QStringLiteral("現在の設定値を元にオブジェクトを作成・修正します。"), 16);
+    BuildCommands(QStringLiteral("INDEX(&O)"));
     VL_ACTION(this, actOutput, QStringLiteral("出力(&P)"), QStringLiteral("オブジェクトの情報を外部に出力します。"), 37);
     VL_ACTION(this, actPrint, QStringLiteral("印刷(&P)"), QStringLiteral("印刷|オブジェクトの情報を印刷します。"), 99);
     VL_ACTION(this, actSave, QStringLiteral("ファイル保存(&S)"),
               QStringLiteral("ファイル保存|オブジェクトの情報をファイルに保存します。"), 19);
-    VL_ACTION(this, actDelete, QStringLiteral("削除(&D)"), QStringLiteral("オブジェクトを削除します。"), 42);
-    VL_ACTION(this, actRefresh, QStringLiteral("戻す(&R)"), QStringLiteral("表示中の情報を変更前の状態に戻します。"), 17);
-    VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。"), 43);
     popOutput = Named(new QMenu(this), "popOutput");
     popOutput->addAction(actPrint);
     popOutput->addAction(actSave);
     actOutput->setMenu(popOutput);
-    for (QAction* a : {actCompile, actOutput, actDelete, actRefresh, actExit})
-        tolCmd->addAction(a);
+    ShowCommands({actCompile, actOutput, actDelete, actRefresh, actExit});
     if (auto* b = qobject_cast<QToolButton*>(tolCmd->widgetForAction(actOutput)))
         b->setPopupMode(QToolButton::InstantPopup);
-    tolCmd->addSeparator();
-    tolCmd->addWidget(pnlName);
-    addActions({actCompile, actDelete, actRefresh, actExit, actPrint, actSave});
-    mnuObject = Named(new QMenu(QStringLiteral("INDEX(&O)"), this), "mnuObject");
-    mnuObject->addAction(actCompile);
-    mnuObject->addAction(actDelete);
+    addActions({actPrint, actSave});
     mnuObject->addSeparator();
     mnuObject->addAction(actPrint);
     mnuObject->addAction(actSave);
 
-    connect(actCompile, &QAction::triggered, this, [this] { CatchAndShow([this] { Compile(actCompile); }); });
-    connect(actRefresh, &QAction::triggered, this, [this] { CatchAndShow([this] { Reload(actRefresh); }); });
-    connect(actDelete, &QAction::triggered, this, [this] { CatchAndShow([this] { actDeleteExecute(); }); });
     connect(actPrint, &QAction::triggered, this, [this] { CatchAndShow([this] { actPrintExecute(); }); });
     connect(actSave, &QAction::triggered, this, [this] { CatchAndShow([this] { actSaveExecute(); }); });
-    connect(actExit, &QAction::triggered, this, [this] {
-        if (QWidget* frame = FrameWidget())
-            frame->close();
-    });
     UpdateActions();
 }
 
@@ -779,17 +711,12 @@ bool TfrmIndex::NeedsCreateScript() const
            || (pagObject->currentWidget() == tabDefine && Modified());
 }
 
-void TfrmIndex::LoadTab()
+void TfrmIndex::pagObjectChange()
 {
     LoadDefinition();
     if (pagObject->currentWidget() == tabSource)
         fraSourceMemo->ShowData();
     UpdateActions();
-}
-
-bool TfrmIndex::TabChanging()
-{
-    return AskCompileBeforeLeaving(*this, [this] { CatchAndShow([this] { Compile(actCompile); }); });
 }
 
 void TfrmIndex::Compile(QObject* /*Sender*/)
@@ -832,7 +759,7 @@ void TfrmIndex::Compile(QObject* /*Sender*/)
     if (TrimWhite(sql.join(QLatin1Char('\n'))).isEmpty()) {
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
         SetIsNew(false);
-        LoadTab();
+        pagObjectChange();
         return;
     }
     if (!TfrmDDLPreview::ShowWindow(sql, cmbSchema->currentText(), txtName->text()))
@@ -843,12 +770,13 @@ void TfrmIndex::Compile(QObject* /*Sender*/)
     const QString table = cmbTableName->currentText();
     if (!IsNew())
         owner->SaveBeforeSource(schema, name, otIndex, table);
-    TfrmDDLExec::ShowWindow(owner, sql, false);
-    TfrmDDLExec::WaitProc();
+    const bool ran = RunCompileScript(owner, sql);
     owner->SaveAfterSource(schema, name, otIndex, table);
+    if (!ran)
+        return;
     SetIsNew(false);
     try {
-        LoadTab();
+        pagObjectChange();
     } catch (const EAbort&) {
     }
 }
@@ -867,7 +795,7 @@ void TfrmIndex::Reload(QObject* /*Sender*/)
     if (Modified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"), MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
     try {
-        LoadTab();
+        pagObjectChange();
     } catch (const EAbort&) {
     }
 }

@@ -2,8 +2,8 @@
 
 #include "connections/objectwindows.h"
 #include "core/vloption.h"
+#include "editors/common/objectwindow.h"
 #include "editors/index/indexdefinition.h"
-#include "ui/vlforms.h"
 
 #include <QStringList>
 
@@ -31,14 +31,9 @@ class TvlStrEdit;
 /// prefix lengths), functional, fulltext or spatial, with uniqueness, visibility and comment.
 /// A change to an existing index is applied as one ALTER TABLE that drops and adds it, so an
 /// add the server refuses leaves the old index. Interface thread only.
-class TfrmIndex : public TvlForm {
+class TfrmIndex : public TvlObjectForm {
     Q_OBJECT
 public:
-    /// Ends an operation after its own message (or none); the factory swallows it.
-    struct EAbort : std::exception {
-        const char* what() const noexcept override { return "aborted"; }
-    };
-
     /// Opens index ObjectName of Database.TableName (ObjectName empty: a new index). A window of
     /// the same index and connection is brought to the front and EAbort thrown; an index the
     /// catalog does not hold throws EAbort after its message.
@@ -74,17 +69,18 @@ public:
     QStringList BuildDropScript() const;
     bool NeedsCreateScript() const;
     int SelectedIndexType() const;
-    void UpdateActions();
+    void UpdateActions() override;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* e) override;
+    void pagObjectChange() override;
+    void actDeleteExecute() override;
 
 private:
     TfrmIndex(TfrmObject& AOwner, const QString& Database, const QString& ObjectName, TOpenMode OpenMode,
               const QString& TableName);
     void BuildForm();
     void BuildActions();
-    TfrmObject* Owner() const;
     void PrepareQueries();
     void LoadDefinition();
     void LoadTableColumns(bool KeepIndexColumns);
@@ -94,23 +90,15 @@ private:
     QListWidget* IndexList() const;
     void cmbIndexTypeSelect(bool BySender);
     void cmbTableNameExit();
-    void LoadTab();
-    bool TabChanging();
     void OnChange();
     void btnInsClick();
     void btnDelClick();
-    void actDeleteExecute();
     void actPrintExecute();
     void actSaveExecute();
     void AddPart(QListWidget* List, const TIndexPart& Part);
 
-    QToolBar* tolCmd = nullptr;
-    QWidget* pnlPersonalColor = nullptr;
-    QWidget* pnlName = nullptr;
     QWidget* pnlDB = nullptr;
-    TvlStrEdit* txtName = nullptr;
     TvlComboBox* cmbSchema = nullptr;
-    QTabWidget* pagObject = nullptr;
     QWidget* tabDefine = nullptr;
     QWidget* tabSource = nullptr;
     TfraMemo* fraSourceMemo = nullptr;
@@ -136,16 +124,11 @@ private:
     QListWidget* lstIdxCol = nullptr;
     TfraMemo* fraFuncMemo = nullptr;
     TvlComboBox* cmbSpatialCol = nullptr;
-    QMenu* mnuObject = nullptr;
     QMenu* popOutput = nullptr;
 
-    QAction* actCompile = nullptr;
     QAction* actOutput = nullptr;
     QAction* actPrint = nullptr;
     QAction* actSave = nullptr;
-    QAction* actDelete = nullptr;
-    QAction* actRefresh = nullptr;
-    QAction* actExit = nullptr;
 
     QString FTableName;
     TIndexServer FServer;
@@ -155,5 +138,4 @@ private:
     QString FColSchema;
     QString FColTable;
     bool FLoading = false;
-    int FCurrentTab = 0;
 };

@@ -1,7 +1,6 @@
 #include "editors/routine/fsource.h"
 
 #include "connections/definitionrefs.h"
-#include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
@@ -107,27 +106,20 @@ void TfrmSource::Register()
 TfrmSource* TfrmSource::Create(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, int ObjectType,
                                TOpenMode OpenMode)
 {
-    if (ShowOpenObjectWindow(TfrmSource::staticMetaObject, CaptionFor(ObjectType, Schema, ObjectName, AOwner.SID())))
-        throw EAbort();
-    auto* form = new TfrmSource(AOwner, Schema, ObjectName, ObjectType);
-    try {
-        form->CreateTaskButton();
-        form->UpdateTaskIcon(ObjectType);
-        switch (OpenMode) {
-        case omCross: form->pagObject->setCurrentWidget(form->tabCross); break;
-        case omGrant: form->pagObject->setCurrentWidget(form->tabGrant); break;
-        default: form->pagObject->setCurrentWidget(form->tabSource); break;
-        }
-        form->FCurrentTab = form->pagObject->currentIndex();
-        form->SetIsNew(ObjectName.isEmpty());
-        form->TabChanged();
-    } catch (...) {
-        delete form;
-        throw;
-    }
-    form->SetWindowMenu(form->mnuObject);
-    form->FMenuHost = ShowObjectWindow(form, form->txtName);
-    return form;
+    return OpenObjectWindow<TfrmSource>(
+        CaptionFor(ObjectType, Schema, ObjectName, AOwner.SID()),
+        [&] { return new TfrmSource(AOwner, Schema, ObjectName, ObjectType); },
+        [&](TfrmSource& Form) {
+            Form.CreateTaskButton();
+            Form.UpdateTaskIcon(ObjectType);
+            switch (OpenMode) {
+            case omCross: Form.SelectPage(Form.tabCross); break;
+            case omGrant: Form.SelectPage(Form.tabGrant); break;
+            default: Form.SelectPage(Form.tabSource); break;
+            }
+            Form.SetIsNew(ObjectName.isEmpty());
+            Form.pagObjectChange();
+        });
 }
 
 void TfrmSource::GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, int ObjectType,
@@ -156,7 +148,7 @@ void TfrmSource::GetScript(TfrmObject& AOwner, const QString& Schema, const QStr
 }
 
 TfrmSource::TfrmSource(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, int ObjectType)
-    : TvlForm(&AOwner)
+    : TvlObjectForm(&AOwner)
 {
     SetObjType(ObjectType);
     BuildForm();
@@ -167,17 +159,11 @@ TfrmSource::TfrmSource(TfrmObject& AOwner, const QString& Schema, const QString&
     FLoading = false;
     btnSep2->setVisible(ObjectType == otProcedure || ObjectType == otFunction);
     btnSample->setVisible(ObjectType == otProcedure || ObjectType == otFunction);
-    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
 }
 
 TfrmSource::~TfrmSource()
 {
     delete SampleWindow.data();
-}
-
-TfrmObject* TfrmSource::Owner() const
-{
-    return dynamic_cast<TfrmObject*>(OwnerForm());
 }
 
 QString TfrmSource::Schema() const
@@ -208,21 +194,12 @@ void TfrmSource::BuildForm()
 {
     setWindowTitle(ObjectTypeName(ObjType()) + QStringLiteral(" - 新規"));
     resize(760, 520);
-    const TObjectWindowHead shell = BuildObjectWindowHead(this, [this](QWidget* Panel) {
-        VL_NAMED(cmbSchema, new TvlComboBox(Panel));
-        cmbSchema->setEditable(true);
-        cmbSchema->setMaxVisibleItems(20);
-        return cmbSchema;
-    });
-    QVBoxLayout* root = shell.Root;
-    pnlPersonalColor = shell.pnlPersonalColor;
-    tolCmd = shell.tolCmd;
-    pnlName = shell.pnlName;
-    txtName = shell.txtName;
-
-    pagObject = new QTabWidget(this);
-    pagObject->setObjectName(QStringLiteral("pagObject"));
-    root->addWidget(pagObject, 1);
+    QVBoxLayout* root = BuildHead();
+    VL_NAMED(cmbSchema, new TvlComboBox);
+    cmbSchema->setEditable(true);
+    cmbSchema->setMaxVisibleItems(20);
+    AddSchemaAndName(cmbSchema, 180);
+    BuildPages(root);
     tabSource = new QWidget;
     tabSource->setObjectName(QStringLiteral("tabSource"));
     auto* src = new QVBoxLayout(tabSource);
@@ -249,25 +226,6 @@ void TfrmSource::BuildForm()
             tabGrant->layout()->addWidget(fraGrant);
     }
 
-    connect(pagObject, &QTabWidget::currentChanged, this, [this](int index) {
-        if (FLoading || index == FCurrentTab)
-            return;
-        CatchAndShow([&] {
-            if (!TabChanging(index)) {
-                const QSignalBlocker block(pagObject);
-                pagObject->setCurrentIndex(FCurrentTab);
-                return;
-            }
-            FCurrentTab = index;
-            setUpdatesEnabled(false);
-            struct Unlock {
-                QWidget* w;
-                ~Unlock() { w->setUpdatesEnabled(true); }
-            } unlock{this};
-            TabChanged();
-        });
-        UpdateActions();
-    });
     connect(Editor(), &QsciScintilla::textChanged, this, &TfrmSource::OnChange);
     connect(txtName, &QLineEdit::textChanged, this, &TfrmSource::OnChange);
     connect(cmbSchema, &QComboBox::editTextChanged, this, &TfrmSource::OnChange);
@@ -277,29 +235,17 @@ void TfrmSource::BuildForm()
 
 void TfrmSource::BuildActions()
 {
-    VL_ACTION(this, actCompile, QStringLiteral("作成(&C)"),
-              QStringLiteral("現在の設定値を元にオブジェクトを作成・修正します。|現在の設定値を元にオブジェクトを作成・修正します。"), 16);
+    BuildCommands(ObjectTypeName(ObjType()) + QStringLiteral("(&O)"));
     VL_ACTION(this, actExec, QStringLiteral("実行(&E)"), QStringLiteral("プログラムを実行します。|プログラムを実行します。"), 29);
     VL_ACTION(this, actOutput, QStringLiteral("出力(&P)"),
               QStringLiteral("プログラムの内容を外部に出力します。|プログラムの内容を外部に出力します。"), 37);
     VL_ACTION(this, actPrint, QStringLiteral("印刷(&P)"), QStringLiteral("印刷|オブジェクトの情報を印刷します。"), 99);
     VL_ACTION(this, actSave, QStringLiteral("ファイル保存(&S)"),
               QStringLiteral("ファイル保存|プログラムソースをファイルに保存します。"), 19);
-    VL_ACTION(this, actDelete, QStringLiteral("削除(&D)"), QStringLiteral("オブジェクトを削除します。|オブジェクトを削除します。"), 42);
-    VL_ACTION(this, actRefresh, QStringLiteral("戻す(&R)"),
-              QStringLiteral("表示中の情報を変更前の状態に戻します。|表示中の情報を変更前の状態に戻します。"), 17);
-    VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。|画面を閉じます。"), 43);
     VL_ACTION(this, actSample, QStringLiteral("サンプル"), QStringLiteral("サンプルコードを表示します。|サンプルコードを表示します。"), 100);
 
-    tolCmd->addAction(actCompile);
-    tolCmd->addAction(actExec);
-    tolCmd->addAction(actOutput);
+    ShowCommands({actCompile, actExec, actOutput, actDelete, actRefresh, actExit});
     btnOutput = AttachOutputMenu(this, tolCmd, actOutput, actPrint, actSave, popOutput);
-    tolCmd->addAction(actDelete);
-    tolCmd->addAction(actRefresh);
-    tolCmd->addAction(actExit);
-    tolCmd->addSeparator();
-    tolCmd->addWidget(pnlName);
     btnSep2 = tolCmd->addSeparator();
     btnSep2->setObjectName(QStringLiteral("btnSep2"));
     auto* sample = new QToolButton(tolCmd);
@@ -307,17 +253,12 @@ void TfrmSource::BuildActions()
     sample->setDefaultAction(actSample);
     sample->setToolButtonStyle(Qt::ToolButtonTextOnly);
     btnSample = tolCmd->addWidget(sample);
-    addActions({actCompile, actExec, actOutput, actPrint, actSave, actDelete, actRefresh, actExit, actSample});
+    addActions({actExec, actOutput, actPrint, actSave, actSample});
 
-    mnuObject = new QMenu(ObjectTypeName(ObjType()) + QStringLiteral("(&O)"), this);
-    mnuObject->setObjectName(QStringLiteral("mnuObject"));
-    mnuObject->addAction(actCompile);
-    mnuObject->addAction(actDelete);
     mnuObject->addSeparator();
     mnuObject->addAction(actPrint);
     mnuObject->addAction(actSave);
 
-    connect(actCompile, &QAction::triggered, this, [this] { Compile(actCompile); });
     connect(actExec, &QAction::triggered, this, [this] { CatchAndShow([this] { actExecExecute(); }); });
     connect(actOutput, &QAction::triggered, this, [this] {
         if (btnOutput)
@@ -325,12 +266,6 @@ void TfrmSource::BuildActions()
     });
     connect(actPrint, &QAction::triggered, this, [this] { CatchAndShow([this] { actPrintExecute(); }); });
     connect(actSave, &QAction::triggered, this, [this] { CatchAndShow([this] { actSaveExecute(); }); });
-    connect(actDelete, &QAction::triggered, this, [this] { CatchAndShow([this] { actDeleteExecute(); }); });
-    connect(actRefresh, &QAction::triggered, this, [this] { Reload(actRefresh); });
-    connect(actExit, &QAction::triggered, this, [this] {
-        if (QWidget* frame = FrameWidget())
-            frame->close();
-    });
     connect(actSample, &QAction::triggered, this, [this] { CatchAndShow([this] { actSampleExecute(); }); });
 }
 
@@ -378,7 +313,6 @@ void TfrmSource::showEvent(QShowEvent* e)
     if (FFirstShown)
         return;
     FFirstShown = true;
-    WidenToolButtons(tolCmd, btnSample);
     if (!txtName->text().isEmpty() && pagObject->currentWidget() == tabSource)
         Editor()->setFocus();
 }
@@ -404,7 +338,7 @@ bool TfrmSource::eventFilter(QObject* Watched, QEvent* e)
             }
         }
     }
-    return TvlForm::eventFilter(Watched, e);
+    return TvlObjectForm::eventFilter(Watched, e);
 }
 
 void TfrmSource::txtNameExit(QObject* Control)
@@ -471,13 +405,7 @@ void TfrmSource::ShowSource()
         CatchAndShow([this] { fraCross->ShowData(Schema(), RoutineName()); });
 }
 
-bool TfrmSource::TabChanging(int /*NewIndex*/)
-{
-    // The compile belongs to the tab the user leaves.
-    return AskCompileBeforeLeaving(*this, [this] { Compile(actCompile); });
-}
-
-void TfrmSource::TabChanged()
+void TfrmSource::pagObjectChange()
 {
     ShowSource();
     if (pagObject->currentWidget() == tabSource)
@@ -593,19 +521,13 @@ bool TfrmSource::CompileSource()
         }
         if (!TfrmDDLPreview::ShowWindow(statements, Schema(), RoutineName()))
             return false;
-        try {
-            TfrmDDLExec::ShowWindow(owner, statements, false);
-        } catch (...) {
-            TfrmDDLExec::WaitProc();
-            throw;
-        }
-        TfrmDDLExec::WaitProc();
-        const bool failed = TfrmDDLExec::ErrorCount() > 0;
-        if (!failed)
-            owner->SaveAfterSource(Schema(), RoutineName(), ObjType(), QString());
+        // A failed run keeps the ticks for the user to mend.
+        if (!RunCompileScript(owner, statements))
+            return false;
+        owner->SaveAfterSource(Schema(), RoutineName(), ObjType(), QString());
         SetModified(false);
         ShowSource();
-        return !failed;
+        return true;
     }
     MsgBox(QStringLiteral("コンパイルは正常に終了しました。"), MB_ICONINFORMATION);
     owner->SaveAfterSource(Schema(), RoutineName(), ObjType(), QString());
@@ -623,7 +545,7 @@ void TfrmSource::Reload(QObject* /*Sender*/)
         if (Modified()
             && MsgBox(QStringLiteral("全ての変更を取り消しますか？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
-        TabChanged();
+        pagObjectChange();
     });
     UpdateActions();
 }

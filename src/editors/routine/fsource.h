@@ -2,7 +2,7 @@
 
 #include "connections/fcomment.h"
 #include "core/vloption.h"
-#include "ui/vlforms.h"
+#include "editors/common/objectwindow.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -12,7 +12,6 @@
 
 class QAction;
 class QIODevice;
-class QMdiSubWindow;
 class QMenu;
 class QTabWidget;
 class QToolBar;
@@ -28,14 +27,9 @@ class TvlStrEdit;
 /// The window of one stored procedure (52) or stored function (53): its CREATE text generated
 /// from the catalog, edited and compiled, run through the execution window, dropped, printed or
 /// saved, and the sample code of its kind. An empty name makes a new routine. Interface thread only.
-class TfrmSource : public TvlForm, public ISourceLineWindow {
+class TfrmSource : public TvlObjectForm, public ISourceLineWindow {
     Q_OBJECT
 public:
-    /// Ends an operation after its own message (or none); the factory swallows it.
-    struct EAbort : std::exception {
-        const char* what() const noexcept override { return "aborted"; }
-    };
-
     /// Opens the window (ObjectName empty: a new routine). A window already open for the routine
     /// comes to the front and EAbort is thrown; so it is for a routine the catalog does not show.
     static TfrmSource* Create(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, int ObjectType,
@@ -67,48 +61,39 @@ public:
     void SaveWindowSize() override;
     /// Regenerates the editor text from the catalog and loads the active tab's frame.
     void ShowSource();
-    void UpdateActions();
+    void UpdateActions() override;
 
     /// The routine's one sample viewer, null when none is open.
     QPointer<TfrmSample> SampleWindow;
-    QMenu* ObjectMenu() const { return mnuObject; }
     TvlMemo* Editor() const;
     bool JumpToSourceLine(int Line) override;
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void pagObjectChange() override;
+    void actDeleteExecute() override;
     bool eventFilter(QObject* Watched, QEvent* e) override;
 
 private:
     TfrmSource(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, int ObjectType);
     void BuildForm();
     void BuildActions();
-    TfrmObject* Owner() const;
     QString Schema() const;
     QString RoutineName() const;
     QStringList BuildCreateScript();
     bool CompileSource();
-    void actDeleteExecute();
     void actExecExecute();
     void actSampleExecute();
     void actPrintExecute();
     void actSaveExecute();
     void txtNameExit(QObject* Control);
-    bool TabChanging(int NewIndex);
-    void TabChanged();
     void OnChange();
 
-    QToolBar* tolCmd = nullptr;
-    QWidget* pnlPersonalColor = nullptr;
-    QWidget* pnlName = nullptr;
     TvlComboBox* cmbSchema = nullptr;
-    TvlStrEdit* txtName = nullptr;
     QToolButton* btnOutput = nullptr;
     QAction* btnSep2 = nullptr;
     QAction* btnSample = nullptr;
     QMenu* popOutput = nullptr;
-    QMenu* mnuObject = nullptr;
-    QTabWidget* pagObject = nullptr;
     QWidget* tabSource = nullptr;
     QWidget* tabGrant = nullptr;
     QWidget* tabCross = nullptr;
@@ -116,20 +101,14 @@ private:
     QWidget* fraGrant = nullptr;
     TfraCross* fraCross = nullptr;
 
-    QAction* actCompile = nullptr;
     QAction* actExec = nullptr;
     QAction* actOutput = nullptr;
     QAction* actPrint = nullptr;
     QAction* actSave = nullptr;
-    QAction* actDelete = nullptr;
-    QAction* actRefresh = nullptr;
-    QAction* actExit = nullptr;
     QAction* actSample = nullptr;
 
     QString FSavedSchema;
     QString FSavedName;
     bool FLoading = false;
     bool FFirstShown = false;
-    int FCurrentTab = 0;
-    QPointer<QMdiSubWindow> FMenuHost;
 };

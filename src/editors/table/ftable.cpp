@@ -106,20 +106,14 @@ QString TfrmTable::CaptionFor(const QString& Database, const QString& ObjectName
 TfrmTable* TfrmTable::Create(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
                              TOpenMode OpenMode, int DefTopRecord)
 {
-    if (ShowOpenObjectWindow(TfrmTable::staticMetaObject, CaptionFor(Database, ObjectName, AOwner.SID())))
-        throw EAbort();
-    auto* form = new TfrmTable(AOwner, Database, ObjectName, OpenMode, DefTopRecord);
-    try {
-        form->SetIsNew(ObjectName.isEmpty());
-        form->SetReportList();
-        form->TabChanged();
-    } catch (...) {
-        delete form;
-        throw;
-    }
-    form->SetWindowMenu(form->mnuObject);
-    form->FMenuHost = ShowObjectWindow(form, form->txtName);
-    return form;
+    return OpenObjectWindow<TfrmTable>(
+        CaptionFor(Database, ObjectName, AOwner.SID()),
+        [&] { return new TfrmTable(AOwner, Database, ObjectName, OpenMode, DefTopRecord); },
+        [&](TfrmTable& Form) {
+            Form.SetIsNew(ObjectName.isEmpty());
+            Form.SetReportList();
+            Form.pagObjectChange();
+        });
 }
 
 void TfrmTable::Register()
@@ -140,7 +134,7 @@ void TfrmTable::Register()
 
 TfrmTable::TfrmTable(TfrmObject& AOwner, const QString& Database, const QString& ObjectName,
                      TOpenMode OpenMode, int DefTopRecord, bool Hidden)
-    : TvlForm(&AOwner)
+    : TvlObjectForm(&AOwner)
 {
     FCanOpenData = G_Option.InitShowDataGrid;
     FHidden = Hidden;
@@ -150,8 +144,10 @@ TfrmTable::TfrmTable(TfrmObject& AOwner, const QString& Database, const QString&
     BuildForm();
     BuildActions();
     BuildServerCommands();
-    if (DefTopRecord > 0)
+    if (DefTopRecord > 0) {
+        fraDataTab->SetRowLimit(DefTopRecord);
         FCanOpenData = true;
+    }
     PrepareQueries();
     cmbDatabase->setEditText(Database);
     txtName->setProperty("lowerInput", ObjectName == ObjectName.toLower());
@@ -162,22 +158,15 @@ TfrmTable::TfrmTable(TfrmObject& AOwner, const QString& Database, const QString&
     for (int c = 0; c < grdColumn->ColCount(); ++c)
         L_wBeforeColWidths.push_back(grdColumn->columnWidth(c));
     switch (OpenMode) {
-    case omSource: pagObject->setCurrentWidget(tabSource); break;
-    case omData: pagObject->setCurrentWidget(tabData); break;
-    case omCross: pagObject->setCurrentWidget(tabCross); break;
-    case omGrant: pagObject->setCurrentWidget(tabGrant); break;
-    default: pagObject->setCurrentWidget(tabDefine); break;
+    case omSource: SelectPage(tabSource); break;
+    case omData: SelectPage(tabData); break;
+    case omCross: SelectPage(tabCross); break;
+    case omGrant: SelectPage(tabGrant); break;
+    default: SelectPage(tabDefine); break;
     }
-    FCurrentTab = pagObject->currentIndex();
-    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
 }
 
 TfrmTable::~TfrmTable() = default;
-
-TfrmObject* TfrmTable::Owner() const
-{
-    return dynamic_cast<TfrmObject*>(OwnerForm());
-}
 
 QString TfrmTable::Schema() const
 {
@@ -206,19 +195,12 @@ void TfrmTable::BuildForm()
 {
     setWindowTitle(QStringLiteral("TABLE - 新規"));
     resize(998, 525);
-    const TObjectWindowHead shell = BuildObjectWindowHead(this, [this](QWidget* Panel) {
-        return VL_NAMED(cmbDatabase, new TvlComboBox(Panel));
-    });
-    QVBoxLayout* root = shell.Root;
-    pnlPersonalColor = shell.pnlPersonalColor;
-    tolCmd = shell.tolCmd;
-    pnlName = shell.pnlName;
+    QVBoxLayout* root = BuildHead();
+    AddSchemaAndName(VL_NAMED(cmbDatabase, new TvlComboBox), 100);
     pnlName->setEnabled(false);
-    txtName = shell.txtName;
     // The tool bar moves what does not fit at its minimum width out of sight: small minimums
     // keep both boxes on a window cascaded into a narrow main window (they widen when there is room).
     cmbDatabase->setMinimumWidth(130);
-    txtName->setMinimumWidth(100);
 
     lblLeftover = Named(new QLabel(this), "lblLeftover");
     lblLeftover->setStyleSheet(QStringLiteral("QLabel { background: #fff3c4; color: #5a4500; padding: 3px; }"));
@@ -241,9 +223,7 @@ void TfrmTable::BuildForm()
     journal->addWidget(btnPutBack, 0, Qt::AlignTop);
     pnlJournal->hide();
     root->addWidget(pnlJournal);
-    pagObject = new QTabWidget(this);
-    pagObject->setObjectName(QStringLiteral("pagObject"));
-    root->addWidget(pagObject, 1);
+    BuildPages(root);
 
     tabDefine = new QWidget;
     tabDefine->setObjectName(QStringLiteral("tabDefine"));
@@ -393,24 +373,6 @@ void TfrmTable::BuildForm()
     // The cell that is current when the grid takes the focus gets the same rules as one moved to.
     grdColumn->OnSelectCell = [this](TvlStringGrid*, int c, int r, bool&) { grdColumnSelectCell(c, r); };
     grdColumn->viewport()->installEventFilter(this);
-    connect(pagObject, &QTabWidget::currentChanged, this, [this](int index) {
-        if (FLoading || index == FCurrentTab)
-            return;
-        if (!TabChanging(index)) {
-            const QSignalBlocker block(pagObject);
-            pagObject->setCurrentIndex(FCurrentTab);
-            return;
-        }
-        FCurrentTab = index;
-        setUpdatesEnabled(false);
-        try {
-            TabChanged();
-        } catch (...) {
-            setUpdatesEnabled(true);
-            throw;
-        }
-        setUpdatesEnabled(true);
-    });
     connect(txtComment, &QLineEdit::textEdited, this, &TfrmTable::OnChange);
     connect(txtName, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (txtName->property("lowerInput").toBool() && t != t.toLower())
@@ -438,12 +400,7 @@ void TfrmTable::BuildForm()
 
 void TfrmTable::BuildActions()
 {
-    actCompile = NewAction(this, QStringLiteral("actCompile"), QStringLiteral("作成(&C)"),
-                           QStringLiteral("現在の設定値を元にオブジェクトを作成・修正します。|現在の設定値を元にオブジェクトを作成・修正します。"), 16);
-    actRefresh = NewAction(this, QStringLiteral("actRefresh"), QStringLiteral("戻す(&R)"),
-                           QStringLiteral("表示中の情報を変更前の状態に戻します。|表示中の情報を変更前の状態に戻します。"), 17);
-    actDelete = NewAction(this, QStringLiteral("actDelete"), QStringLiteral("削除(&D)"),
-                          QStringLiteral("オブジェクトを削除します。|オブジェクトを削除します。"), 42);
+    BuildCommands(QStringLiteral("TABLE(&O)"));
     actDataGenerate = NewAction(this, QStringLiteral("actDataGenerate"), QStringLiteral("生成(&W)"),
                                 QStringLiteral("テーブルデータを自動生成します。|テーブルデータを自動生成します。"), 104);
     actOutput = NewAction(this, QStringLiteral("actOutput"), QStringLiteral("出力(&P)"),
@@ -452,26 +409,17 @@ void TfrmTable::BuildActions()
                          QStringLiteral("印刷|オブジェクトの情報を印刷します。"), 99);
     actSave = NewAction(this, QStringLiteral("actSave"), QStringLiteral("ファイル保存(&S)"),
                         QStringLiteral("ファイル保存|オブジェクトの情報をファイルに保存します。"), 19);
-    actExit = NewAction(this, QStringLiteral("actExit"), QStringLiteral("終了(&X)"),
-                        QStringLiteral("画面を閉じます。|画面を閉じます。"), 43);
     actColUp = NewAction(this, QStringLiteral("actColUp"), QString(), QStringLiteral("上へ移動"), 36);
     actColDown = NewAction(this, QStringLiteral("actColDown"), QString(), QStringLiteral("下へ移動"), 37);
     actLink = NewAction(this, QStringLiteral("actLink"), QStringLiteral("連携(&L)"),
                         QStringLiteral("HeatWaveにデータをロード/アンロードします。"), 8);
 
-    for (QAction* a : {actCompile, actDataGenerate, actLink, actOutput, actDelete, actRefresh, actExit})
-        tolCmd->addAction(a);
-    tolCmd->addSeparator();
-    tolCmd->addWidget(pnlName);
+    ShowCommands({actCompile, actDataGenerate, actLink, actOutput, actDelete, actRefresh, actExit});
+    tolCmd->setIconSize(QSize(16, 16));
     btnColUp->setDefaultAction(actColUp);
     btnColDown->setDefaultAction(actColDown);
-    addActions({actCompile, actRefresh, actDelete, actDataGenerate, actOutput, actPrint, actSave, actExit,
-                actColUp, actColDown});
+    addActions({actDataGenerate, actOutput, actPrint, actSave, actColUp, actColDown});
 
-    mnuObject = new QMenu(QStringLiteral("TABLE(&O)"), this);
-    mnuObject->setObjectName(QStringLiteral("mnuObject"));
-    mnuObject->addAction(actCompile);
-    mnuObject->addAction(actDelete);
     mnuObject->addAction(actDataGenerate);
     mnuObject->addSeparator();
     mnuObject->addAction(actPrint);
@@ -480,19 +428,12 @@ void TfrmTable::BuildActions()
     popOutput->addAction(actPrint);
     popOutput->addAction(actSave);
     actOutput->setMenu(popOutput);
-    connect(actCompile, &QAction::triggered, this, [this] { Compile(actCompile); });
     connect(actPrint, &QAction::triggered, this, &TfrmTable::actPrintExecute);
     connect(actDataGenerate, &QAction::triggered, this, [this] {
         if (OwnerForm() && G_ShowDataGenerateWindow)
             CatchAndShow([this] { G_ShowDataGenerateWindow(OwnerForm(), Schema(), TableName()); });
     });
     connect(actSave, &QAction::triggered, this, &TfrmTable::actSaveExecute);
-
-    connect(actRefresh, &QAction::triggered, this, [this] { Reload(actRefresh); });
-    connect(actExit, &QAction::triggered, this, [this] {
-        if (QWidget* frame = FrameWidget())
-            frame->close();
-    });
     connect(actColUp, &QAction::triggered, this, &TfrmTable::actColUpExecute);
     connect(actColDown, &QAction::triggered, this, &TfrmTable::actColDownExecute);
 }
@@ -823,12 +764,7 @@ void TfrmTable::OnChange()
     UpdateActions();
 }
 
-bool TfrmTable::TabChanging(int /*NewIndex*/)
-{
-    return AskCompileBeforeLeaving(*this, [this] { Compile(this); });
-}
-
-void TfrmTable::TabChanged()
+void TfrmTable::pagObjectChange()
 {
     LoadDefinition();
     if (pagObject->currentWidget() == tabSource)
@@ -844,7 +780,7 @@ void TfrmTable::Reload(QObject* /*Sender*/)
 {
     if (Modified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"), MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
-    TabChanged();
+    pagObjectChange();
 }
 
 void TfrmTable::grdColumnSelectCell(int ACol, int ARow)
@@ -1046,7 +982,7 @@ bool TfrmTable::eventFilter(QObject* Watched, QEvent* e)
             }
         }
     }
-    return TvlForm::eventFilter(Watched, e);
+    return TvlObjectForm::eventFilter(Watched, e);
 }
 
 void TfrmTable::SizeNameColumn()
@@ -1082,8 +1018,6 @@ void TfrmTable::showEvent(QShowEvent* e)
     TvlForm::showEvent(e);
     if (!FFirstShown) {
         FFirstShown = true;
-        tolCmd->setIconSize(QSize(16, 16));
-        WidenToolButtons(tolCmd);
         FormResize();
     }
     if (!FFirstActivated) {
@@ -1095,7 +1029,7 @@ void TfrmTable::showEvent(QShowEvent* e)
 
 void TfrmTable::resizeEvent(QResizeEvent* e)
 {
-    TvlForm::resizeEvent(e);
+    TvlObjectForm::resizeEvent(e);
     FormResize();
 }
 

@@ -4,11 +4,10 @@
 #include "core/vloption.h"
 #include "core/xlsdefsheet.h"
 #include "editors/common/datatab.h"
+#include "editors/common/objectwindow.h"
 #include "editors/table/tabledefinition.h"
-#include "ui/vlforms.h"
 
 #include <QMap>
-#include <QPointer>
 #include <QStringList>
 
 #include <exception>
@@ -24,7 +23,6 @@ class QAction;
 class QLabel;
 class QPushButton;
 class QIODevice;
-class QMdiSubWindow;
 class QMenu;
 class QSplitter;
 class QTabWidget;
@@ -41,6 +39,7 @@ class TvlStringGrid;
 class TvlTreeNode;
 class TvlTreeView;
 struct TTableRecreation;
+class TWriterGate;
 struct TRecreateJournal;
 struct TRecreateDependent;
 enum class TDependentPlace;
@@ -50,14 +49,9 @@ enum class TDependentPlace;
 /// references. It reads the definition from the owner connection window's catalog; the
 /// generators, the compile and the tabs' frames come with their own work and their commands
 /// stay disabled until then. Interface thread only.
-class TfrmTable : public TvlForm, public IDataTabHost {
+class TfrmTable : public TvlObjectForm, public IDataTabHost {
     Q_OBJECT
 public:
-    /// Ends an operation after its own message (or none); the factory swallows it.
-    struct EAbort : std::exception {
-        const char* what() const noexcept override { return "aborted"; }
-    };
-
     /// The grid's columns.
     enum { colKey, colName, colType, colLength, colNotNull, colDefault, colGenerated, colCollation,
            colVisible, colComment, colCount };
@@ -108,9 +102,7 @@ public:
     /// The primary key's columns, unquoted, in key order.
     const QStringList& Primary() const { return FPrimary; }
     bool TiDBPKClustered() const { return FTiDBPKClustered; }
-    /// The window's "TABLE(&O)" menu, shown in the main window's menu bar while it is active.
-    QMenu* ObjectMenu() const { return mnuObject; }
-    void UpdateActions();
+    void UpdateActions() override;
 
     /// The report entries of the TABLE definitions in the object menu and the output drop-down.
     void SetReportList();
@@ -148,9 +140,12 @@ public:
     /// constraint, and the table's AUTO_INCREMENT counter when not 0.
     QString RecreateAs;
     qint64 RecreateAutoIncrement = 0;
+    /// Set by the re-creation: index clauses the CREATE writes after the constraints.
+    QStringList RecreateKeys;
 
 protected:
     void FormCloseQuery(bool& CanClose) override;
+    void pagObjectChange() override;
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* Watched, QEvent* e) override;
@@ -161,7 +156,6 @@ private:
               TOpenMode OpenMode, int DefTopRecord, bool Hidden = false);
     void BuildForm();
     void BuildActions();
-    TfrmObject* Owner() const;
     QString Schema() const;
     QString TableName() const;
     QStringList Params() const;
@@ -170,8 +164,6 @@ private:
     std::vector<QStringList> ReadRows(const QString& SQL, const QStringList& Params) const;
     QString KeyColumnList(const QString& SQL, const QStringList& Params) const;
 
-    bool TabChanging(int NewIndex);
-    void TabChanged();
     void OnChange();
     void grdColumnSelectCell(int ACol, int ARow);
     void grdColumnSetEditText(int ACol, int ARow, const QString& Value);
@@ -194,6 +186,12 @@ private:
     /// column's own json_valid, which the server adds again by itself.
     QString ColumnCheckClause(const QString& Column, const QString& Type) const;
     QString SavedCell(int Col, int Row) const;
+    /// The columns of the primary key that a CREATE of this existing table writes: the tree's
+    /// key while one of its columns is still ticked (the ticks themselves apply by ALTER only).
+    QStringList CreatedPrimaryKey() const;
+    /// Comment lines for a re-creation's CREATE when the ticked key columns are not the key it
+    /// writes; none when they are. Ascii: in words every character set carries.
+    QStringList PrimaryKeyNote(bool Ascii = false) const;
     int Ordinal(int Row) const;
     void CompileBody();
     /// Stops the compile after a message naming a check constraint whose clause could not be
@@ -206,13 +204,28 @@ private:
     static std::unique_ptr<TfrmTable> LoadForReport(TfrmObject& AOwner, const QString& Database,
                                                     const QString& ObjectName);
     void FillSource();
-    // The re-creation (tablerecreate.cpp). Source: the source tab's text, which creates the
-    // table under its own name once the original is renamed aside; null: the definition tab's
-    // CREATE under a temporary name, filled and swapped in.
+    // The re-creation (tablerecreate.cpp): the new table under a temporary name, from the
+    // source tab's text (Source) or the definition tab's CREATE (Source null, then filled), and
+    // swapped in.
     void BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QStringList* Source);
     /// Other tables' foreign keys naming this table: schema, name, table, update and delete rule.
     std::vector<QStringList> ReferencingKeys();
-    void AddCopyRows(TTableRecreation& Plan);
+    /// The copy of the rows into the new table. ReadCommitted: its transaction reads the
+    /// committed rows, taking no lock on each.
+    void AddCopyRows(TTableRecreation& Plan, bool ReadCommitted);
+    /// Whether the server lets the copy read committed rows (not under statement-based binary
+    /// logging).
+    bool CopyReadsCommitted();
+    /// Makes other sessions' writes to the table wait for the run (stops the compile with a
+    /// message when they cannot be held).
+    void HoldWriters(TWriterGate& Gate, const TTableRecreation& Plan, int WaitSeconds);
+    /// The execution window's lines after each statement of the run: how long the writers
+    /// waited, once the statement that lets them go has run.
+    std::function<QStringList(int)> WritersFreedLog(const TTableRecreation& Plan, const QStringList& Script,
+                                                    const TWriterGate& Gate) const;
+    /// Right after a run stopped, while the execution window is still open: the tables it locked
+    /// are let go and the window's log says where the table is.
+    void RecreationStopped(const TTableRecreation& Plan, const QStringList& Script);
     /// After the run: false when it stopped, after the message that says where the table and
     /// its backup are and what was not re-created.
     bool FinishRecreation(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending);
@@ -237,8 +250,10 @@ private:
                          const QString& NewDatabase = QString(), const QString& NewName = QString());
     QStringList IndexScript(const TvlTreeNode* Node, const QString& OnTable);
     /// The index nodes of the tree that a CREATE written from it does not make by itself (a
-    /// constraint makes the index of its name), in tree order.
+    /// constraint makes the index of its name), in the table's key order.
     std::vector<TvlTreeNode*> IndexesBesideCreate() const;
+    /// The table's index names in its key order, as the server lists them.
+    QStringList KeyOrder() const;
     /// Those indexes as the index window scripts them, each naming its schema: a source compile
     /// runs them.
     QStringList IndexSourceLines();
@@ -257,7 +272,7 @@ private:
     void mnuConstEnableClick();
     void mnuConstDisableClick();
     void ToggleDependent(bool Enable);
-    void actDeleteExecute();
+    void actDeleteExecute() override;
     void UpdateLinkActions();
     void actmnuLinkLoadExecute();
     void actmnuLinkUnloadExecute();
@@ -288,18 +303,13 @@ private:
     void LoadGrantTabs();
     void CompileGrant();
 
-    QTabWidget* pagObject = nullptr;
     QWidget* tabDefine = nullptr;
     QWidget* tabSource = nullptr;
     QWidget* tabData = nullptr;
     QWidget* tabStorage = nullptr;
     QWidget* tabGrant = nullptr;
     QWidget* tabCross = nullptr;
-    QToolBar* tolCmd = nullptr;
-    QWidget* pnlPersonalColor = nullptr;
-    QWidget* pnlName = nullptr;
     TvlComboBox* cmbDatabase = nullptr;
-    TvlStrEdit* txtName = nullptr;
     QWidget* pnlFieldTop = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QToolButton* btnColInsert = nullptr;
@@ -319,16 +329,11 @@ private:
     QMenu* popOutput = nullptr;
     TfraGrant* fraGrant = nullptr;
     TfraCross* fraCross = nullptr;
-    QMenu* mnuObject = nullptr;
 
-    QAction* actCompile = nullptr;
-    QAction* actRefresh = nullptr;
-    QAction* actDelete = nullptr;
     QAction* actDataGenerate = nullptr;
     QAction* actOutput = nullptr;
     QAction* actPrint = nullptr;
     QAction* actSave = nullptr;
-    QAction* actExit = nullptr;
     QAction* actColUp = nullptr;
     QAction* actColDown = nullptr;
     QAction* actLink = nullptr;
@@ -358,7 +363,5 @@ private:
     bool FLoading = false;
     /// A script writer's instance: its caller writes the indexes the options ask for.
     bool FHidden = false;
-    int FCurrentTab = 0;
     std::vector<int> L_wBeforeColWidths;
-    QPointer<QMdiSubWindow> FMenuHost;
 };

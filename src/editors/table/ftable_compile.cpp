@@ -145,7 +145,7 @@ void TfrmTable::CompileBody()
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONINFORMATION);
         SetIsNew(false);
         fraDataTab->ClearShowFld();
-        TabChanged();
+        pagObjectChange();
         return;
     }
     TTableRecreation plan;
@@ -187,19 +187,11 @@ void TfrmTable::CompileBody()
     if (!TfrmDDLPreview::ShowWindow(script, schema, table))
         return;
     TfrmObject* owner = Owner();
-    // Rows copied into the new table: writes of other sessions wait from before the copy until
-    // the swap has put the new table in place, and then go to it.
+    // Writes of other sessions wait from before the copy until the new table is in place with
+    // its keys and triggers, and then go to it.
     TWriterGate gate;
-    if (recreate && keepRows && page != tabSource) {
-        try {
-            gate.Hold(owner->dbsMain().params(), schema, table, owner->dbsMain().threadId(), C_WRITER_GATE_WAIT_SECONDS);
-        } catch (const std::exception& e) {
-            MsgBox(QStringLiteral("テーブル %1 への他のセッションの書き込みを止められないため、再作成しません。\r\n%2")
-                       .arg(schema + u'.' + table, QString::fromUtf8(e.what())),
-                   MB_ICONERROR);
-            throw EAbort();
-        }
-    }
+    if (recreate)
+        HoldWriters(gate, plan, C_WRITER_GATE_WAIT_SECONDS);
     // Everything the run moves across, kept where a kill cannot take it before anything runs.
     if (recreate)
         WriteRecreationJournal(plan);
@@ -208,11 +200,9 @@ void TfrmTable::CompileBody()
     try {
         // A re-creation's statements depend on each other: it always stops at a failure. The
         // window stays open on a stop; its log then says where the table is.
-        if (!TfrmDDLExec::ShowWindow(owner, script, false, recreate) && recreate && TfrmDDLExec::Current())
-            if (auto* log = TfrmDDLExec::Current()->findChild<TvlMemo*>(QStringLiteral("txtLog")))
-                log->append(RecreationStopText(plan, script, TfrmDDLExec::Current()->PendingSQL())
-                                .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                            + u'\n');
+        if (!TfrmDDLExec::ShowWindow(owner, script, false, recreate, {}, recreate ? WritersFreedLog(plan, script, gate) : nullptr)
+            && recreate)
+            RecreationStopped(plan, script);
     } catch (...) {
         gate.Release();
         TfrmDDLExec::WaitProc();
@@ -220,6 +210,7 @@ void TfrmTable::CompileBody()
     }
     gate.Release();
     TfrmDDLExec::WaitProc();
+    const bool failed = CompileRunFailed();
     owner->SaveAfterSource(schema, table, ObjType(), QString());
     const bool finished = !recreate || FinishRecreation(plan, script, TfrmDDLExec::Pending());
     if (recreate && finished)
@@ -229,9 +220,16 @@ void TfrmTable::CompileBody()
         // message said, the edits stay in the window, and there is nothing to reload.
         return;
     }
+    // A failed run leaves the edits in the window for the user to mend, and a page change or
+    // close that asked for the compile waits; a stopped re-creation shows what it left.
+    if (failed || !finished) {
+        if (!finished)
+            ShowRecreationJournal();
+        return;
+    }
     SetIsNew(false);
     fraDataTab->ClearShowFld();
-    TabChanged();
+    pagObjectChange();
 }
 
 void TfrmTable::RefuseUnreadConstraints()

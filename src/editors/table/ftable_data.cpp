@@ -62,7 +62,7 @@ void TfrmTable::DataTabReload()
 void TfrmTable::DataTabReloadCurrentTab()
 {
     try {
-        TabChanged();
+        pagObjectChange();
     } catch (const EAbort&) {
     }
 }

@@ -92,8 +92,6 @@ void TfrmTable::BuildServerCommands()
         return false;
     }));
 
-    connect(actDelete, &QAction::triggered, this, [this] { CatchAndShow([this] { actDeleteExecute(); }); });
-
     popLink = new QMenu(this);
     popLink->setObjectName(QStringLiteral("popLink"));
     VL_ACTION(this, actmnuLinkLoad, QStringLiteral("ロード(&L)"));

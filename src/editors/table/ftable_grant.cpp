@@ -2,7 +2,6 @@
 // compile of the privilege tab.
 #include "editors/table/ftable.h"
 
-#include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "core/vlconst.h"
@@ -46,20 +45,15 @@ void TfrmTable::CompileGrant()
     fraGrant->GetSource(lines);
     if (lines.join(QString()).trimmed().isEmpty()) {
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
-        TabChanged();
+        pagObjectChange();
         return;
     }
     if (!TfrmDDLPreview::ShowWindow(lines, Schema(), TableName()))
         return;
     TfrmObject* owner = Owner();
     owner->SaveBeforeSource(Schema(), TableName(), otTable, QString());
-    try {
-        TfrmDDLExec::ShowWindow(owner, lines, false);
-    } catch (...) {
-        TfrmDDLExec::WaitProc();
-        throw;
-    }
-    TfrmDDLExec::WaitProc();
+    const bool ran = RunCompileScript(owner, lines);
     owner->SaveAfterSource(Schema(), TableName(), otTable, QString());
-    TabChanged();
+    if (ran)
+        pagObjectChange();
 }

@@ -371,13 +371,7 @@ void TfrmTable::BuildCreateScript(QStringList& Lines)
         if (SkipCreateConstraint && SkipCreateConstraint(node.first))
             continue;
         if (sub.value(0) == C_PrimaryKey) {
-            if (!PKCol.isEmpty())
-                continue;
-            const QStringList parts = KeyListNames(sub.value(1));
-            bool kept = false;
-            for (int r = 1; r <= rows - 2 && !kept; ++r)
-                kept = keyChecked(r) && parts.contains(grdColumn->Cells(colName, r));
-            if (kept)
+            if (PKCol.isEmpty() && !CreatedPrimaryKey().isEmpty())
                 body << QStringLiteral("    constraint primary key ") + sub.value(1);
             continue;
         }
@@ -387,6 +381,7 @@ void TfrmTable::BuildCreateScript(QStringList& Lines)
             line += QStringLiteral(" not enforced");
         body << line;
     }
+    body << RecreateKeys;
     out << JoinCreateBody(body);
     out << QStringLiteral(")");
     if (fraStorage)
@@ -398,6 +393,48 @@ void TfrmTable::BuildCreateScript(QStringList& Lines)
         out << QStringLiteral("alter table ") + T + QStringLiteral(" comment = ") + QuoteString(txtComment->text(), BackslashEscapes())
             << QStringLiteral(";");
     Lines << out;
+}
+
+QStringList TfrmTable::CreatedPrimaryKey() const
+{
+    if (!PKCol.isEmpty())
+        return KeyListNames(PKCol);
+    const int rows = grdColumn->RowCount();
+    for (const auto& node : TreeNodes(lstConst)) {
+        if (!IsConstraintNode(node) || node.first->SubItems().value(0) != C_PrimaryKey)
+            continue;
+        // The tree's key stays while one of its columns is still ticked.
+        const QStringList parts = KeyListNames(node.first->SubItems().value(1));
+        for (int r = 1; r <= rows - 2; ++r)
+            if (grdColumn->Cells(colKey, r) == QLatin1String("1") && parts.contains(grdColumn->Cells(colName, r)))
+                return parts;
+        return {};
+    }
+    return {};
+}
+
+QStringList TfrmTable::PrimaryKeyNote(bool Ascii) const
+{
+    QStringList ticked;
+    for (int r = 1; r <= grdColumn->RowCount() - 2; ++r)
+        if (grdColumn->Cells(colKey, r) == QLatin1String("1") && !grdColumn->IsNull(colName, r))
+            ticked << grdColumn->Cells(colName, r);
+    QStringList written = CreatedPrimaryKey();
+    QStringList a = ticked, b = written;
+    a.sort();
+    b.sort();
+    if (a == b)
+        return {};
+    QStringList quoted;
+    for (const QString& c : std::as_const(written))
+        quoted << QuoteIdentifierIfNeeded(c);
+    const QString key = quoted.join(QStringLiteral(", "));
+    if (Ascii)
+        return {QStringLiteral("-- The primary key ticks are not applied by this re-creation of the table;"),
+                written.isEmpty() ? QStringLiteral("-- no primary key is made.") : QStringLiteral("-- the primary key stays (%1).").arg(key)};
+    return {QStringLiteral("-- 主キーのチェックの変更は、テーブルを作り直すこのコンパイルでは反映されません。"),
+            written.isEmpty() ? QStringLiteral("-- このテーブルに主キーは作成されません。")
+                              : QStringLiteral("-- 主キーは (%1) のままです。").arg(key)};
 }
 
 QString TfrmTable::ColumnCheckClause(const QString& Column, const QString& Type) const

@@ -15,15 +15,20 @@
 #include "db/connectparams.h"
 #include "db/databaseerror.h"
 #include "db/scriptsplitter.h"
+#include "editors/common/servertext.h"
 #include "editors/table/ftable.h"
+#include "editors/table/recreatesource.h"
+#include "editors/table/writergate.h"
 #include "ui/vlctrls.h"
 #include "ui/vlgrid.h"
 #include "ui/vllistview.h"
+#include "ui/vlmemo.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -90,6 +95,7 @@ QString RecreateStepName(TRecreateKind Kind)
     case TRecreateKind::Index: return QStringLiteral("インデックスの作成");
     case TRecreateKind::Session: return QStringLiteral("セッションの設定");
     case TRecreateKind::Swap: return QStringLiteral("テーブルの入れ替え");
+    case TRecreateKind::Lock: return QStringLiteral("テーブルのロック");
     case TRecreateKind::DropOwnKey: return QStringLiteral("元のテーブルの外部キーの削除");
     case TRecreateKind::DropReference: return QStringLiteral("他のテーブルの外部キーの削除");
     case TRecreateKind::AddOwnKey: return QStringLiteral("外部キーの再作成");
@@ -134,19 +140,21 @@ QString RecreationFailureText(const TTableRecreation& Plan, const std::vector<QS
     }
     text += QStringLiteral("\r\n");
 
-    if (maySwap && !Plan.FromSource) {
+    const bool rowsCopied = Plan.KeepRows && !Plan.FromSource;
+    if (maySwap && rowsCopied) {
         text += QStringLiteral("テーブル %1 は元のテーブルか再作成したテーブルのどちらかで、どちらも全ての行を持っています。"
                                "元のテーブルは %2 に改名されているかもしれません。確認してください。")
                     .arg(table, backup);
     } else if (maySwap) {
-        text += QStringLiteral("元のテーブル %1 は %2 に改名されているかもしれません。確認してください。").arg(table, backup);
+        text += QStringLiteral("テーブル %1 は元のテーブルか再作成したテーブルのどちらかです。"
+                               "元のテーブルは %2 に改名されているかもしれません。確認してください。")
+                    .arg(table, backup);
     } else if (!swapped) {
         text += QStringLiteral("テーブル %1 は元のままです。").arg(table);
         if (created && !Plan.Temporary.isEmpty())
             text += QStringLiteral("\r\n作成途中のテーブル %1 が残っていれば削除してください。").arg(Plan.Qualified(Plan.Temporary));
     } else if (Plan.FromSource) {
-        text += created ? QStringLiteral("テーブル %1 は作成されました。").arg(table)
-                        : QStringLiteral("テーブル %1 はまだ作成されていません。").arg(table);
+        text += QStringLiteral("テーブル %1 は作成されました。").arg(table);
         text += QStringLiteral("\r\n元のテーブルとデータはバックアップテーブル %1 に残っています。").arg(backup);
     } else {
         text += Plan.KeepRows ? QStringLiteral("テーブル %1 は再作成され、データも複写されています。").arg(table)
@@ -154,9 +162,13 @@ QString RecreationFailureText(const TTableRecreation& Plan, const std::vector<QS
         text += QStringLiteral("\r\n元のテーブルはバックアップテーブル %1 として残しています。").arg(backup);
     }
 
-    // What the run was to re-create and did not: each object once, in the plan's order.
+    // What the run was to re-create and did not: each object once, in the plan's order. Table
+    // privileges are not among them: the server keeps them by the table's name, so they stay in
+    // force on the new table whatever the run did.
     QStringList missing;
     for (const TRecreateStatement& s : Plan.Statements) {
+        if (s.Kind == TRecreateKind::Grant)
+            continue;
         for (const QString& object : s.Object.split(u'\n', Qt::SkipEmptyParts)) {
             if (missing.contains(object))
                 continue;
@@ -394,9 +406,9 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
     Plan.FromSource = Source != nullptr;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("MMddhhmmss"));
     Plan.Backup = TempTableName(table) + u'_' + stamp;
-    Plan.Temporary = Plan.FromSource ? QString() : Plan.Backup + QStringLiteral("_new");
+    Plan.Temporary = Plan.Backup + QStringLiteral("_new");
     const QString B = Plan.Qualified(Plan.Backup);
-    const QString N = Plan.FromSource ? T : Plan.Qualified(Plan.Temporary);
+    const QString N = Plan.Qualified(Plan.Temporary);
     LoadDependents();
     if (!Source)
         RefuseUnreadConstraints();  // the tree as just read
@@ -438,48 +450,13 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
             made << node->text(0);
     }
 
-    // The CREATE of the new table: the definition tab's under the temporary name, without the
-    // moved constraints, with the table's counter; the source tab's as the user wrote it.
-    QStringList create;
-    if (Source) {
-        create = *Source;
-    } else {
-        RecreateAs = Plan.Temporary;
-        const std::vector<QStringList> counter = ReadRows(
-            QStringLiteral("select auto_increment from information_schema.tables where table_schema = :OWNER and table_name = :NAME"),
-            {schema, table});
-        RecreateAutoIncrement = counter.empty() ? 0 : counter[0].value(0).toLongLong();
-        SkipCreateConstraint = moves;
-        struct Reset {
-            TfrmTable* t;
-            ~Reset()
-            {
-                t->RecreateAs.clear();
-                t->RecreateAutoIncrement = 0;
-                t->SkipCreateConstraint = nullptr;
-            }
-        } reset{this};
-        BuildCreateScript(create);
-    }
-
-    // The columns as they are now, invisible ones included: the copy names them, because "*"
-    // leaves invisible columns out.
-    Plan.OldColumns.clear();
-    for (const QStringList& c : ReadRows(
-             QStringLiteral("select column_name, ordinal_position from information_schema.columns "
-                            "where table_schema = :OWNER and table_name = :NAME order by ordinal_position"),
-             {schema, table}))
-        Plan.OldColumns.push_back({c.value(0), c.value(1).toInt()});
-
     // The table's own indexes in the table's key order (so that SHOW CREATE TABLE lists them
     // as before), each scripted by the index window for the new table. The source writes its
     // own.
     QStringList keyOrder;
     std::vector<TvlTreeNode*> indexes;
     if (!Source) {
-        for (const QStringList& k : ReadRows(QStringLiteral("show index from ") + T, {}))
-            if (!keyOrder.contains(k.value(2)))
-                keyOrder << k.value(2);
+        keyOrder = KeyOrder();
         for (TvlTreeNode* node : nodes) {
             const int image = node->Data().toInt();
             if ((image == otIndex || image == otInvisibleIndex) && !made.contains(node->text(0)))
@@ -498,6 +475,80 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
         for (const QStringList& st : SplitStatements(lines))
             indexStatements.push_back({TRecreateKind::Index, st, QStringLiteral("インデックス ") + QuoteIdentifierIfNeeded(name)});
     }
+    // Plain indexes are built with the copy, in the new table's CREATE: InnoDB's bulk load into
+    // the empty table sorts the rows into every index at once, where an index added afterwards
+    // reads all the rows again. SHOW CREATE TABLE lists unique keys first and full-text keys last
+    // whatever their order of making, spatial ones where they were made: the plain ones up to the
+    // first spatial index (or a statement of another form) keep their places in the CREATE.
+    // Unique keys are made afterwards, checked.
+    QStringList keysInCreate;
+    {
+        std::vector<TRecreateStatement> after;
+        const QString on = QStringLiteral("on ") + Plan.Qualified(Plan.Temporary);
+        bool barrier = false;
+        for (const TRecreateStatement& st : indexStatements) {
+            const QStringList& l = st.Lines;
+            const bool known = l.size() >= 3 && l[1] == on;
+            const bool plain = known && l[0].startsWith(QLatin1String("create index "));
+            barrier |= !known || l[0].startsWith(QLatin1String("create spatial index "));
+            if (plain && !barrier)
+                keysInCreate << QStringLiteral("    ") + (QStringList{l[0].mid(7)} + l.mid(2)).join(u'\n');
+            else
+                after.push_back(st);
+        }
+        indexStatements = std::move(after);
+    }
+
+    // The CREATE of the new table under the temporary name: the definition tab's without the
+    // moved constraints, with the table's counter; the source tab's as the user wrote it, but for
+    // the constraints whose names the table still holds, which go on after the swap.
+    QStringList create;
+    TRecreateSource source;
+    if (Source) {
+        source = SplitRecreationSource(SplitStatements(*Source), schema, table, Plan.Temporary, checksPerSchema,
+                                       {BackslashEscapes(), false});
+        // Without it the table would be renamed aside and nothing made under its name.
+        if (!source.Creates) {
+            MsgBox(QStringLiteral("ソースにテーブル %1 の CREATE TABLE 文がないため、テーブルを再作成しません。").arg(T), MB_ICONERROR);
+            throw EAbort();
+        }
+    } else {
+        RecreateAs = Plan.Temporary;
+        const std::vector<QStringList> counter = ReadRows(
+            QStringLiteral("select auto_increment from information_schema.tables where table_schema = :OWNER and table_name = :NAME"),
+            {schema, table});
+        RecreateAutoIncrement = counter.empty() ? 0 : counter[0].value(0).toLongLong();
+        SkipCreateConstraint = moves;
+        RecreateKeys = keysInCreate;
+        struct Reset {
+            TfrmTable* t;
+            ~Reset()
+            {
+                t->RecreateAs.clear();
+                t->RecreateAutoIncrement = 0;
+                t->SkipCreateConstraint = nullptr;
+                t->RecreateKeys.clear();
+            }
+        } reset{this};
+        BuildCreateScript(create);
+        // A key ticked in the grid that this CREATE cannot write is named where the user sees
+        // the statements, never dropped in silence; in words the session's character set carries,
+        // since the note goes to the server with the statement.
+        QStringList note = PrimaryKeyNote();
+        if (!note.isEmpty() && !UncarriedTextMessage(Owner()->dbsMain(), T, note).isEmpty())
+            note = PrimaryKeyNote(true);
+        create = note + create;
+    }
+
+    // The columns as they are now, invisible ones included: the copy names them, because "*"
+    // leaves invisible columns out.
+    Plan.OldColumns.clear();
+    for (const QStringList& c : ReadRows(
+             QStringLiteral("select column_name, ordinal_position from information_schema.columns "
+                            "where table_schema = :OWNER and table_name = :NAME order by ordinal_position"),
+             {schema, table}))
+        Plan.OldColumns.push_back({c.value(0), c.value(1).toInt()});
+
 
     // A table's definition as the server writes it: keys come back from it with their rules as
     // they were.
@@ -582,7 +633,8 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
         const QStringList sub = node->SubItems();
         const bool foreign = sub.value(0) == QLatin1String("FOREIGN KEY");
         const QString object = (foreign ? QStringLiteral("外部キー ") : QStringLiteral("制約 ")) + T + u'.' + name;
-        // From the source tab the user's CREATE holds the table's own: nothing to add back.
+        // From the source tab the user's text says which go on the table: these only leave the
+        // backup, so that the text's keys can take their names.
         ownDrops.push_back({TRecreateKind::DropOwnKey,
                             {QStringLiteral("alter table ") + B + (foreign ? QStringLiteral(" drop foreign key ") : QStringLiteral(" drop check ")) + name},
                             Plan.FromSource ? QString() : object});
@@ -599,12 +651,20 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
         if (foreign)
             Plan.Dependents.push_back({TRecreateDependent::OwnKey, schema, QString(), {node->text(0)}, {object}, {add}});
     }
+    for (const TRecreateSource::TMovedKey& key : source.Moved) {
+        const QString name = key.Name.isEmpty() ? QString() : QuoteIdentifierIfNeeded(key.Name);
+        const QString object = (key.Foreign ? QStringLiteral("外部キー ") : QStringLiteral("制約 ")) + T
+                               + (name.isEmpty() ? QString() : u'.' + name);
+        ownAdds.push_back({TRecreateKind::AddOwnKey, {key.Add}, object});
+        if (key.Foreign && !key.Name.isEmpty())
+            Plan.Dependents.push_back({TRecreateDependent::OwnKey, schema, QString(), {key.Name}, {object}, {key.Add}});
+    }
 
     // Triggers follow the rename to the backup: each is dropped there and created on the new
     // table under its own sql_mode, its body exactly as stored (one entry, so that no line of
     // it can end the statement early). Each "set sql_mode" is read under the mode set before
     // it; a mode's text holds no quote or backslash, so it reads alike under every mode.
-    std::vector<TRecreateStatement> triggers;
+    std::vector<TRecreateStatement> triggerDrops, triggers;
     for (const QStringList& tr : ReadRows(
              QStringLiteral("select trigger_name, action_timing, event_manipulation, action_statement, sql_mode, definer "
                             "from information_schema.triggers where trigger_schema = :OWNER and event_object_schema = :OWNER "
@@ -613,7 +673,7 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
         const QString name = QuoteIdentifierIfNeeded(schema) + u'.' + QuoteIdentifierIfNeeded(tr.value(0));
         const QString object = QStringLiteral("トリガー ") + name;
         const QString mode = QStringLiteral("set session sql_mode = ") + QuoteString(tr.value(4), false);
-        triggers.push_back({TRecreateKind::Trigger, {QStringLiteral("drop trigger ") + name}, object});
+        triggerDrops.push_back({TRecreateKind::Trigger, {QStringLiteral("drop trigger ") + name}, object});
         triggers.push_back({TRecreateKind::Trigger, {mode}});
         QString definer;
         if (!tr.value(5).isEmpty())
@@ -645,38 +705,65 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
     const auto append = [&Plan](const std::vector<TRecreateStatement>& list) {
         Plan.Statements.insert(Plan.Statements.end(), list.begin(), list.end());
     };
-    const bool keys = !moved.empty() || !refDrops.empty();
-    if (!Source) {
+    const bool keys = !moved.empty() || !refDrops.empty() || !ownAdds.empty();
+    if (Source) {
+        for (const QStringList& s : source.Make)
+            Plan.Add(TRecreateKind::Create, s);
+    } else {
         Plan.AddScript(TRecreateKind::Create, create);
         if (KeepRows)
-            AddCopyRows(Plan);
+            AddCopyRows(Plan, CopyReadsCommitted());
         append(MergedIndexStatements(indexStatements, Plan.Qualified(Plan.Temporary)));
     }
     // Foreign keys are added back without checking rows that were checked already.
     if (keys)
         Plan.Add(TRecreateKind::Session, {QStringLiteral("set session foreign_key_checks = 0")});
-    Plan.Add(TRecreateKind::Swap, {Source ? QStringLiteral("rename table ") + T + QStringLiteral(" to ") + B
-                                          : QStringLiteral("rename table ") + T + QStringLiteral(" to ") + B + QStringLiteral(", ")
-                                                + N + QStringLiteral(" to ") + T});
-    append(ownDrops);
-    append(refDrops);
-    // The source holds the table's indexes after its CREATE.
-    if (Source)
-        Plan.AddScript(TRecreateKind::Create, create);
-    append(ownAdds);
-    if (!Source)
+    Plan.Add(TRecreateKind::Swap, {QStringLiteral("rename table ") + T + QStringLiteral(" to ") + B + QStringLiteral(", ") + N
+                                   + QStringLiteral(" to ") + T});
+    // From here the writers wait on the writer gate's second session (TWriterGate), which holds
+    // the new table until this session asks for it; nothing written gets in before its keys and
+    // triggers. Other tables' keys may come back unchecked only onto a new table that holds every
+    // row of the old one; they move while the gate holds the table (an unchecked ALTER needs no
+    // lock on the table it names), with the referencing tables locked, so that none of their
+    // rows is ever written without its key.
+    const bool referencesChecked = Plan.FromSource || !KeepRows;
+    QStringList referencing;
+    for (const auto& [cs, from] : children)
+        referencing << QuoteIdentifierIfNeeded(cs) + u'.' + QuoteIdentifierIfNeeded(from) + QStringLiteral(" write");
+    if (!referencesChecked && !refAdds.empty()) {
+        Plan.Add(TRecreateKind::Lock, {QStringLiteral("lock tables ") + referencing.join(QStringLiteral(", "))});
+        append(refDrops);
         append(refAdds);
-    append(triggers);
+        Plan.Add(TRecreateKind::Lock, {QStringLiteral("unlock tables")});
+    }
+    // The names unique per schema leave the backup before the new table takes them.
+    append(ownDrops);
+    append(triggerDrops);
+    if (!ownAdds.empty() || !triggers.empty() || (!referencesChecked && !refAdds.empty())) {
+        Plan.HandOver = QStringLiteral("lock tables ") + T + QStringLiteral(" write");
+        Plan.Add(TRecreateKind::Lock, {Plan.HandOver});
+        append(ownAdds);
+        append(triggers);
+        Plan.Add(TRecreateKind::Lock, {QStringLiteral("unlock tables")});
+    }
+    Plan.FreesWriters = int(Plan.Statements.size()) - 1;
     if (!triggers.empty())
         Plan.Add(TRecreateKind::Session, {QStringLiteral("set session sql_mode = ") + QuoteString(sessionMode, false)});
-    // The source's table starts empty: other tables' rows are checked against it, and a key
-    // they break stops the run, named, with the backup kept.
-    if (Source && !refAdds.empty()) {
+    // A new table that starts empty: other tables' rows are checked against it (the ALTER reads
+    // the table, locked for it), and a key they break stops the run, named, with the backup kept.
+    if (referencesChecked && !refAdds.empty()) {
         Plan.Add(TRecreateKind::Session, {QStringLiteral("set session foreign_key_checks = 1")});
+        Plan.Add(TRecreateKind::Lock,
+                 {QStringLiteral("lock tables ") + referencing.join(QStringLiteral(", ")) + QStringLiteral(", ") + T + QStringLiteral(" read")});
+        append(refDrops);
         append(refAdds);
+        Plan.Add(TRecreateKind::Lock, {QStringLiteral("unlock tables")});
     }
     if (keys)
         Plan.Add(TRecreateKind::Session, {QStringLiteral("set session foreign_key_checks = ") + sessionChecks});
+    // What the source says about anything else runs where the user put it: after the table is made.
+    for (const QStringList& s : source.Others)
+        Plan.Add(TRecreateKind::Create, s);
     append(grants);
     // The backup goes last, once everything before it has run; from the source tab with the
     // rows kept it stays, as the confirmation says.
@@ -723,7 +810,21 @@ std::vector<QStringList> TfrmTable::ReferencingKeys()
     return out;
 }
 
-void TfrmTable::AddCopyRows(TTableRecreation& Plan)
+bool TfrmTable::CopyReadsCommitted()
+{
+    // Under statement-based binary logging the server refuses an INSERT … SELECT that reads
+    // committed rows (it could not be replayed); a server that does not say how it logs is
+    // taken as one that refuses.
+    try {
+        const std::vector<QStringList> logging = ReadRows(QStringLiteral("select @@global.log_bin, @@session.binlog_format"), {});
+        return !logging.empty()
+               && (logging[0].value(0) == QLatin1String("0") || logging[0].value(1).compare(QLatin1String("STATEMENT"), Qt::CaseInsensitive) != 0);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TfrmTable::AddCopyRows(TTableRecreation& Plan, bool ReadCommitted)
 {
     QStringList targets, sources;
     for (const auto& [name, ordinal] : Plan.OldColumns) {
@@ -741,8 +842,13 @@ void TfrmTable::AddCopyRows(TTableRecreation& Plan)
     if (targets.isEmpty())
         return;
     // The rows were checked in the original: into the empty new table, without the checks,
-    // InnoDB loads them in bulk (sorted into each index, one undo record for the lot).
+    // InnoDB loads them in bulk (sorted into each index, one undo record for the lot). No other
+    // session writes to the table meanwhile (TWriterGate), so the copy reads the committed rows
+    // without taking a lock on each (that transaction only): the server then spends on the copy
+    // about what ALTER … ALGORITHM=COPY spends, where the locks cost it a sixth more.
     Plan.Add(TRecreateKind::Session, {QStringLiteral("set session unique_checks = 0, foreign_key_checks = 0")});
+    if (ReadCommitted)
+        Plan.Add(TRecreateKind::Session, {QStringLiteral("set transaction isolation level read committed")});
     Plan.Add(TRecreateKind::CopyRows,
              {QStringLiteral("insert into ") + Plan.Qualified(Plan.Temporary),
               QStringLiteral("  (") + targets.join(QStringLiteral(", ")) + u')',
@@ -772,7 +878,23 @@ std::vector<TvlTreeNode*> TfrmTable::IndexesBesideCreate() const
             && !constraints.contains(node->text(0)))
             out.push_back(node);
     }
+    // In the table's key order, so that the text run elsewhere lists the keys as this table does.
+    const QStringList order = KeyOrder();
+    std::stable_sort(out.begin(), out.end(), [&order](const TvlTreeNode* a, const TvlTreeNode* b) {
+        return order.indexOf(a->text(0)) < order.indexOf(b->text(0));
+    });
     return out;
+}
+
+QStringList TfrmTable::KeyOrder() const
+{
+    QStringList order;
+    for (const QStringList& k : ReadRows(QStringLiteral("show index from ") + QuoteIdentifierIfNeeded(Schema()) + u'.'
+                                             + QuoteIdentifierIfNeeded(TableName()),
+                                         {}))
+        if (!order.contains(k.value(2)))
+            order << k.value(2);
+    return order;
 }
 
 QStringList TfrmTable::IndexSourceLines()
@@ -827,6 +949,53 @@ QString TfrmTable::RecreationStopText(const TTableRecreation& Plan, const QStrin
     const std::vector<QStringList> run = SplitStatements(Script);
     const int failed = TfrmDDLExec::ErrorCount() > 0 ? int(run.size()) - int(Pending.count(QStringLiteral(";"))) - 1 : -1;
     return RecreationFailureText(Plan, run, failed, !SessionOpen());
+}
+
+void TfrmTable::HoldWriters(TWriterGate& Gate, const TTableRecreation& Plan, int WaitSeconds)
+{
+    const db::Connection& session = Owner()->dbsMain();
+    try {
+        Gate.Hold(session.params(), Plan.Schema, Plan.Table, session.threadId(), WaitSeconds, Plan.HandOver);
+    } catch (const std::exception& e) {
+        MsgBox(QStringLiteral("テーブル %1 への他のセッションの書き込みを止められないため、再作成しません。\r\n%2")
+                   .arg(Plan.Schema + u'.' + Plan.Table, QString::fromUtf8(e.what())),
+               MB_ICONERROR);
+        throw EAbort();
+    }
+}
+
+std::function<QStringList(int)> TfrmTable::WritersFreedLog(const TTableRecreation& Plan, const QStringList& Script,
+                                                           const TWriterGate& Gate) const
+{
+    // The window runs the statements as the lexer cuts them; only when that is the plan's own
+    // cut does an index name a statement of the plan.
+    const int at = SplitStatements(Script).size() == Plan.Statements.size() ? Plan.FreesWriters : -1;
+    return [at, &Gate](int Index) -> QStringList {
+        if (Index != at)
+            return {};
+        const double waited =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - Gate.HeldSince()).count();
+        return {QStringLiteral("他のセッションからのこのテーブルへの書き込みを %1 秒止めました。")
+                    .arg(QString::number(waited, 'f', 2)),
+                QString()};
+    };
+}
+
+void TfrmTable::RecreationStopped(const TTableRecreation& Plan, const QStringList& Script)
+{
+    // Other sessions wait on tables this session locked for as long as it holds them: not for
+    // as long as the user takes to read the log.
+    if (SessionOpen()) {
+        try {
+            Owner()->ExecuteSQL(QStringLiteral("unlock tables"));
+        } catch (const std::exception&) {
+        }
+    }
+    Owner()->ShowRecreationJournals();
+    if (TfrmDDLExec* window = TfrmDDLExec::Current())
+        if (auto* log = window->findChild<TvlMemo*>(QStringLiteral("txtLog")))
+            log->append(RecreationStopText(Plan, Script, window->PendingSQL()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                        + u'\n');
 }
 
 bool TfrmTable::FinishRecreation(const TTableRecreation& Plan, const QStringList& Script, const QStringList& Pending)
@@ -894,11 +1063,7 @@ QStringList TfrmTable::RecreationLeftovers()
 
 QString TfrmTable::RecreationJournalPath() const
 {
-    const db::ConnectParams& p = Owner()->dbsMain().params();
-    const QString server = p.host.isEmpty() || p.host == QLatin1String("localhost")
-                               ? QStringLiteral("socket:") + p.socket
-                               : p.host + u':' + QString::number(p.port);
-    return RecreateJournalPath(G_sDataDir, server, Schema(), TableName());
+    return RecreateJournalPath(G_sDataDir, RecreateJournalServer(Owner()->dbsMain().params()), Schema(), TableName());
 }
 
 void TfrmTable::WriteRecreationJournal(const TTableRecreation& Plan)
@@ -958,6 +1123,11 @@ std::vector<TDependentPlace> TfrmTable::DependentPlaces(const TRecreateJournal& 
 
 void TfrmTable::ShowRecreationJournal()
 {
+    // The connection window names the journals left: this may have added or removed one.
+    const auto named = qScopeGuard([this] {
+        if (Owner())
+            Owner()->ShowRecreationJournals();
+    });
     pnlJournal->hide();
     QFile file(RecreationJournalPath());
     if (!file.open(QIODevice::ReadOnly))
@@ -1001,24 +1171,36 @@ void TfrmTable::btnPutBackClick()
     file.close();
     if (!journal)
         return;
-    QStringList statements;
+    std::vector<std::pair<const TRecreateDependent*, QStringList>> work;
     for (const TRecreateDependent& d : journal->Dependents)
-        statements << PutBackStatements(*journal, d, DependentPlaces(*journal, d));
-    if (!statements.isEmpty()) {
+        if (QStringList statements = PutBackStatements(*journal, d, DependentPlaces(*journal, d)); !statements.isEmpty())
+            work.push_back({&d, statements});
+    if (!work.empty()) {
         const std::vector<QStringList> session =
             ReadRows(QStringLiteral("select @@session.sql_mode, @@session.foreign_key_checks"), {});
         const QString mode = session.empty() ? QString() : session[0].value(0);
         const QString checks = session.empty() ? QStringLiteral("1") : session[0].value(1);
-        // The keys were checked on the table they came from; the triggers run under their
-        // own modes, set by their statements.
-        QString failure;
+        // Rows may have been written while a key was off the table: every key goes back checked,
+        // and one the rows break is named and stays off. The triggers run under their own modes,
+        // set by their statements.
+        QStringList refused;
         try {
-            Owner()->ExecuteSQL(QStringLiteral("set session foreign_key_checks = 0"));
-            for (const QString& sql : std::as_const(statements))
-                Owner()->ExecuteSQL(sql);
+            Owner()->ExecuteSQL(QStringLiteral("set session foreign_key_checks = 1"));
         } catch (const std::exception& e) {
-            failure = dynamic_cast<const db::DatabaseError*>(&e) ? static_cast<const db::DatabaseError&>(e).message()
-                                                                 : QString::fromUtf8(e.what());
+            refused << QString::fromUtf8(e.what());
+        }
+        for (const auto& [dependent, statements] : work) {
+            if (!refused.isEmpty() && !SessionOpen())
+                break;
+            try {
+                for (const QString& sql : statements)
+                    Owner()->ExecuteSQL(sql);
+            } catch (const std::exception& e) {
+                const QString message = dynamic_cast<const db::DatabaseError*>(&e)
+                                            ? static_cast<const db::DatabaseError&>(e).message()
+                                            : QString::fromUtf8(e.what());
+                refused << dependent->Objects.join(QStringLiteral(", ")) + QStringLiteral(": ") + message;
+            }
         }
         if (SessionOpen()) {
             for (const QString& sql : {QStringLiteral("set session sql_mode = ") + QuoteString(mode, false),
@@ -1029,12 +1211,12 @@ void TfrmTable::btnPutBackClick()
                 }
             }
         }
-        if (!failure.isEmpty()) {
-            MsgBox(QStringLiteral("元に戻せませんでした。\r\n") + failure, MB_ICONERROR);
+        if (!refused.isEmpty()) {
+            MsgBox(QStringLiteral("元に戻せなかったものがあります。\r\n") + refused.join(QStringLiteral("\r\n")), MB_ICONERROR);
             ShowRecreationJournal();
             return;
         }
     }
     ShowRecreationJournal();
-    TabChanged();
+    pagObjectChange();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editors/table/recreatejournal.h"
+#include "connections/recreatejournal.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,8 +11,9 @@
 /// What one statement of a re-creation is for. A stopped run is explained by the kind of the
 /// statement it stopped at and by which kinds had already run.
 enum class TRecreateKind {
-    /// The new table under its temporary name (definition tab), or the user's source under the
-    /// table's own name once the original has been renamed aside (source tab).
+    /// The new table under its temporary name: the definition tab's CREATE, or the user's source
+    /// turned onto that name (source tab); from the source tab also what it says about anything
+    /// else, after the swap.
     Create,
     /// The rows into the new table.
     CopyRows,
@@ -20,8 +21,11 @@ enum class TRecreateKind {
     Index,
     /// Session settings for the moves around the swap, and their restoring.
     Session,
-    /// RENAME TABLE t TO backup, tmp TO t (definition tab) or t TO backup (source tab).
+    /// RENAME TABLE t TO backup, tmp TO t.
     Swap,
+    /// LOCK TABLES and UNLOCK TABLES around the moves that no other session's write may see half
+    /// done.
+    Lock,
     /// The table's own foreign keys (and, where their names are unique per schema, checks)
     /// taken off the backup, so that the new table can hold them under their names.
     DropOwnKey,
@@ -46,24 +50,30 @@ struct TRecreateStatement {
     QString Object = QString();
 };
 
-/// A re-creation of a table that never leaves it broken: the new table is built and filled
-/// under a temporary name beside the original, and one RENAME swaps them; the foreign keys and
-/// triggers move across right after; the original stays as the backup until everything has
-/// run. On the source tab the original is renamed aside whole and the user's text creates the
-/// table. Whatever statement a run stops at, the table under its own name is the original or
-/// the new table with its rows.
+/// A re-creation of a table that never leaves it broken: the new table is built (and filled)
+/// under a temporary name beside the original, from the definition tab or the user's source, and
+/// one RENAME swaps them; the foreign keys and triggers move across right after, before any other
+/// session may write to the new table; the original stays as the backup until everything has
+/// run. Whatever statement a run stops at, the table under its own name is the original or the
+/// new table.
 struct TTableRecreation {
     QString Schema;
     QString Table;
     /// The name the original table takes at the swap.
     QString Backup;
-    /// The new table's name until the swap; empty on the source tab.
+    /// The new table's name until the swap.
     QString Temporary;
     /// Whether the rows are copied and the backup kept when a run stops.
     bool KeepRows = false;
-    /// The source tab: the original is renamed aside and the user's source creates the table.
+    /// The source tab: the user's source makes the new table.
     bool FromSource = false;
     std::vector<TRecreateStatement> Statements;
+    /// The statement with which the run takes the new table from the writer gate after the swap
+    /// (LOCK TABLES t WRITE); empty when nothing goes on the table after the swap.
+    QString HandOver;
+    /// The statement after which other sessions may write to the new table (an index into
+    /// Statements).
+    int FreesWriters = -1;
     /// The table's columns before the change, invisible ones included, with their ordinals.
     std::vector<std::pair<QString, int>> OldColumns;
     /// What moves across at the swap, as the journal keeps it.

@@ -126,38 +126,30 @@ QString TfrmTrigger::CaptionFor(const QString& Schema, const QString& ObjectName
 TfrmTrigger* TfrmTrigger::Create(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName,
                                  TOpenMode OpenMode, const QString& TableName)
 {
-    if (ShowOpenObjectWindow(TfrmTrigger::staticMetaObject, CaptionFor(Schema, ObjectName, AOwner.SID())))
-        throw EAbort();
-    auto* form = new TfrmTrigger(AOwner, false);
-    try {
-        // Filling the controls is no change of the user's, and the first tab is loaded below.
-        form->FLoading = true;
-        form->cmbSchema->setEditText(Schema);
-        // A name typed in another case than the option's is shown and kept as it stands.
-        form->txtName->setProperty("caseInput", form->UseUpperName() ? ObjectName == ObjectName.toUpper()
-                                                                     : ObjectName == ObjectName.toLower());
-        form->txtName->setText(ObjectName);
-        switch (OpenMode) {
-        case omSource: form->pagObject->setCurrentWidget(form->tabSource); break;
-        case omCross: form->pagObject->setCurrentWidget(form->tabCross); break;
-        default: form->pagObject->setCurrentWidget(form->tabDefine); break;
-        }
-        form->SetIsNew(ObjectName.isEmpty());
-        if (form->IsNew()) {
-            form->cmbTableOwner->setEditText(Schema);
-            form->cmbTableName->setEditText(TableName);
-            SetEditorText(form->fraBodyMemo, QStringLiteral("begin\r\nend;"));
-        }
-        form->FCurrentTab = form->pagObject->currentIndex();
-        form->FLoading = false;
-        form->TabChanged();
-    } catch (...) {
-        delete form;
-        throw;
-    }
-    form->SetWindowMenu(form->mnuObject);
-    form->FMenuHost = ShowObjectWindow(form, form->txtName);
-    return form;
+    return OpenObjectWindow<TfrmTrigger>(
+        CaptionFor(Schema, ObjectName, AOwner.SID()), [&] { return new TfrmTrigger(AOwner, false); },
+        [&](TfrmTrigger& Form) {
+            // Filling the controls is no change of the user's, and the first tab is loaded below.
+            Form.FLoading = true;
+            Form.cmbSchema->setEditText(Schema);
+            // A name typed in another case than the option's is shown and kept as it stands.
+            Form.txtName->setProperty("caseInput", Form.UseUpperName() ? ObjectName == ObjectName.toUpper()
+                                                                       : ObjectName == ObjectName.toLower());
+            Form.txtName->setText(ObjectName);
+            switch (OpenMode) {
+            case omSource: Form.SelectPage(Form.tabSource); break;
+            case omCross: Form.SelectPage(Form.tabCross); break;
+            default: Form.SelectPage(Form.tabDefine); break;
+            }
+            Form.SetIsNew(ObjectName.isEmpty());
+            if (Form.IsNew()) {
+                Form.cmbTableOwner->setEditText(Schema);
+                Form.cmbTableName->setEditText(TableName);
+                SetEditorText(Form.fraBodyMemo, QStringLiteral("begin\r\nend;"));
+            }
+            Form.FLoading = false;
+            Form.pagObjectChange();
+        });
 }
 
 void TfrmTrigger::GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream)
@@ -232,7 +224,7 @@ void TfrmTrigger::Register()
 }
 
 TfrmTrigger::TfrmTrigger(TfrmObject& AOwner, bool Hidden)
-    : TvlForm(&AOwner)
+    : TvlObjectForm(&AOwner)
 {
     if (!Hidden)
         CreateTaskButton();
@@ -242,7 +234,6 @@ TfrmTrigger::TfrmTrigger(TfrmObject& AOwner, bool Hidden)
     PrepareQueries();
     FOrder = 1;
     FDefiner.clear();
-    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
 }
 
 TfrmTrigger::~TfrmTrigger() = default;
@@ -256,30 +247,15 @@ bool TfrmTrigger::JumpToSourceLine(int Line)
     return true;
 }
 
-TfrmObject* TfrmTrigger::Owner() const
-{
-    return dynamic_cast<TfrmObject*>(OwnerForm());
-}
-
 void TfrmTrigger::BuildForm()
 {
     setWindowTitle(QStringLiteral("TRIGGER - 新規"));
     resize(760, 520);
-    TvlDropDownCombo* schema = nullptr;
-    const TObjectWindowHead shell = BuildObjectWindowHead(this, [this, &schema](QWidget* Panel) {
-        schema = new TvlDropDownCombo(Panel);
-        VL_NAMED(cmbSchema, schema);
-        return cmbSchema;
-    });
-    QVBoxLayout* root = shell.Root;
-    pnlPersonalColor = shell.pnlPersonalColor;
-    tolCmd = shell.tolCmd;
-    pnlName = shell.pnlName;
-    txtName = shell.txtName;
-
-    pagObject = new QTabWidget(this);
-    pagObject->setObjectName(QStringLiteral("pagObject"));
-    root->addWidget(pagObject, 1);
+    QVBoxLayout* root = BuildHead();
+    auto* schema = new TvlDropDownCombo;
+    VL_NAMED(cmbSchema, schema);
+    AddSchemaAndName(cmbSchema, 180);
+    BuildPages(root);
 
     tabDefine = new QWidget;
     tabDefine->setObjectName(QStringLiteral("tabDefine"));
@@ -390,25 +366,6 @@ void TfrmTrigger::BuildForm()
     };
     order->OnDropDown = [this] { FillOrderList(); };
 
-    connect(pagObject, &QTabWidget::currentChanged, this, [this](int index) {
-        if (FLoading || index == FCurrentTab)
-            return;
-        bool go = false;
-        if (!CatchAndShow([&] { go = TabChanging(); }) || !go) {
-            const QSignalBlocker block(pagObject);
-            pagObject->setCurrentIndex(FCurrentTab);
-            return;
-        }
-        FCurrentTab = index;
-        setUpdatesEnabled(false);
-        CatchAndShow([this] {
-            try {
-                TabChanged();
-            } catch (const EAbort&) {
-            }
-        });
-        setUpdatesEnabled(true);
-    });
     connect(txtName, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (txtName->property("caseInput").toBool()) {
             const QString converted = UseUpperName() ? text.toUpper() : text.toLower();
@@ -430,45 +387,8 @@ void TfrmTrigger::BuildForm()
 
 void TfrmTrigger::BuildActions()
 {
-    VL_ACTION(this, actCompile, QStringLiteral("作成(&C)"),
-              QStringLiteral("現在の設定値を元にオブジェクトを作成・修正します。|現在の設定値を元にオブジェクトを作成・修正します。"), 16);
-    VL_ACTION(this, actDelete, QStringLiteral("削除(&D)"), QStringLiteral("オブジェクトを削除します。|オブジェクトを削除します。"),
-              42);
-    VL_ACTION(this, actRefresh, QStringLiteral("戻す(&R)"),
-              QStringLiteral("表示中の情報を変更前の状態に戻します。|表示中の情報を変更前の状態に戻します。"), 17);
-    VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。|画面を閉じます。"), 43);
-    for (QAction* a : {actCompile, actDelete, actRefresh, actExit})
-        tolCmd->addAction(a);
-    tolCmd->addSeparator();
-    tolCmd->addWidget(pnlName);
-    addActions({actCompile, actDelete, actRefresh, actExit});
-
-    mnuObject = new QMenu(QStringLiteral("TRIGGER(&O)"), this);
-    mnuObject->setObjectName(QStringLiteral("mnuObject"));
-    mnuObject->addAction(actCompile);
-    mnuObject->addAction(actDelete);
-
-    connect(actCompile, &QAction::triggered, this, [this] {
-        CatchAndShow([this] {
-            try {
-                Compile(actCompile);
-            } catch (const EAbort&) {
-            }
-        });
-    });
-    connect(actDelete, &QAction::triggered, this, [this] { CatchAndShow([this] { actDeleteExecute(); }); });
-    connect(actRefresh, &QAction::triggered, this, [this] {
-        CatchAndShow([this] {
-            try {
-                Reload(actRefresh);
-            } catch (const EAbort&) {
-            }
-        });
-    });
-    connect(actExit, &QAction::triggered, this, [this] {
-        if (QWidget* frame = FrameWidget())
-            frame->close();
-    });
+    BuildCommands(QStringLiteral("TRIGGER(&O)"));
+    ShowCommands({actCompile, actDelete, actRefresh, actExit});
 }
 
 void TfrmTrigger::UpdateActions()
@@ -710,7 +630,7 @@ void TfrmTrigger::Compile(QObject* /*Sender*/)
     if (TrimWhite(sql.join(QStringLiteral("\r\n"))).isEmpty()) {
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
         SetIsNew(false);
-        TabChanged();
+        pagObjectChange();
         return;
     }
     if (pagObject->currentWidget() != tabSource
@@ -767,7 +687,7 @@ void TfrmTrigger::Compile(QObject* /*Sender*/)
         }
         if (wasNew && TriggerExists()) {
             SetIsNew(false);
-            TabChanged();
+            pagObjectChange();
         }
         if (restored.isEmpty())
             ShowException(error);
@@ -782,7 +702,7 @@ void TfrmTrigger::Compile(QObject* /*Sender*/)
     MsgBox(QStringLiteral("コンパイルは正常に終了しました。"), MB_ICONINFORMATION);
     owner->SaveAfterSource(schema, name, otTrigger, QString());
     SetIsNew(false);
-    TabChanged();
+    pagObjectChange();
 }
 
 void TfrmTrigger::actDeleteExecute()
@@ -795,17 +715,7 @@ void TfrmTrigger::actDeleteExecute()
     });
 }
 
-bool TfrmTrigger::TabChanging()
-{
-    return AskCompileBeforeLeaving(*this, [this] {
-        try {
-            Compile(this);
-        } catch (const EAbort&) {
-        }
-    });
-}
-
-void TfrmTrigger::TabChanged()
+void TfrmTrigger::pagObjectChange()
 {
     LoadDefinition();
     if (pagObject->currentWidget() == tabDefine)
@@ -818,7 +728,7 @@ void TfrmTrigger::Reload(QObject* /*Sender*/)
 {
     if (Modified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"), MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
-    TabChanged();
+    pagObjectChange();
 }
 
 void TfrmTrigger::ChangedIsNew()
@@ -832,15 +742,6 @@ void TfrmTrigger::ChangedIsNew()
     if (IsNew())
         txtName->setFocus();
     UpdateActions();
-}
-
-void TfrmTrigger::showEvent(QShowEvent* e)
-{
-    TvlForm::showEvent(e);
-    if (!FFirstShown) {
-        FFirstShown = true;
-        WidenToolButtons(tolCmd);
-    }
 }
 
 void TfrmTrigger::RestoreWindowSize()

@@ -3,9 +3,8 @@
 #include "connections/fcomment.h"
 #include "connections/objectwindows.h"
 #include "core/vloption.h"
-#include "ui/vlforms.h"
+#include "editors/common/objectwindow.h"
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +15,6 @@
 class QAction;
 class QGroupBox;
 class QIODevice;
-class QMdiSubWindow;
 class QMenu;
 class QTabWidget;
 class QToolBar;
@@ -32,14 +30,9 @@ class TvlStrEdit;
 /// Compile replaces the trigger on the owner connection window's main connection; when the new
 /// text fails, the trigger's previous CREATE text runs again so the old trigger stays.
 /// Interface thread only.
-class TfrmTrigger : public TvlForm, public ISourceLineWindow {
+class TfrmTrigger : public TvlObjectForm, public ISourceLineWindow {
     Q_OBJECT
 public:
-    /// Ends an operation after its own message (or none); the factory swallows it.
-    struct EAbort : std::exception {
-        const char* what() const noexcept override { return "aborted"; }
-    };
-
     /// Opens the window of trigger Schema.ObjectName; an empty ObjectName opens a new trigger
     /// on table TableName. A window of the same trigger and connection comes to the front and
     /// EAbort is thrown; so is a trigger the catalog does not hold, after its message.
@@ -74,21 +67,17 @@ public:
 
     int Order() const { return FOrder; }
     QString Definer() const { return FDefiner; }
-    QMenu* ObjectMenu() const { return mnuObject; }
+    void UpdateActions() override;
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void pagObjectChange() override;
+    void actDeleteExecute() override;
 
 private:
     TfrmTrigger(TfrmObject& AOwner, bool Hidden);
     void BuildForm();
     void BuildActions();
-    TfrmObject* Owner() const;
-    bool TabChanging();
-    void TabChanged();
     void OnChange();
-    void UpdateActions();
-    void actDeleteExecute();
     /// The CREATE text the server holds for the trigger now; empty when it has none.
     QString ServerCreateText(QString& SqlMode);
 
@@ -97,16 +86,8 @@ private:
     int FOrder = 1;
     QString FDefiner;
     bool FLoading = false;
-    bool FFirstShown = false;
-    int FCurrentTab = 0;
-    QPointer<QMdiSubWindow> FMenuHost;
 
-    QToolBar* tolCmd = nullptr;
-    QWidget* pnlPersonalColor = nullptr;
-    QWidget* pnlName = nullptr;
     TvlComboBox* cmbSchema = nullptr;
-    TvlStrEdit* txtName = nullptr;
-    QTabWidget* pagObject = nullptr;
     QWidget* tabDefine = nullptr;
     QWidget* tabSource = nullptr;
     QWidget* tabCross = nullptr;
@@ -124,10 +105,4 @@ private:
     TvlRadioButton* rdoOrderAfter = nullptr;
     TfraMemo* fraBodyMemo = nullptr;
     TfraMemo* fraSourceMemo = nullptr;
-    QMenu* mnuObject = nullptr;
-
-    QAction* actCompile = nullptr;
-    QAction* actDelete = nullptr;
-    QAction* actRefresh = nullptr;
-    QAction* actExit = nullptr;
 };

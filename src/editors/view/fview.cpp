@@ -3,7 +3,6 @@
 #include "connections/columndefault.h"
 #include "connections/dbversion.h"
 #include "connections/definitionrefs.h"
-#include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
@@ -100,40 +99,29 @@ void TfrmView::Register()
 TfrmView* TfrmView::Create(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, TOpenMode OpenMode,
                            int DefTopRecord)
 {
-    if (ShowOpenObjectWindow(TfrmView::staticMetaObject, CaptionFor(Schema, ObjectName, AOwner.SID())))
-        throw EAbort();
-    auto* form = new TfrmView(AOwner, Schema, ObjectName);
-    try {
-        form->CreateTaskButton();
-        form->UpdateTaskIcon(otView);
-        form->FCanOpenData = G_Option.InitShowDataGrid;
-        if (DefTopRecord > 0) {
-            if (auto* record = form->findChild<TvlNumEdit*>(QStringLiteral("txtRecord")))
-                record->setText(QString::number(DefTopRecord));
-            form->FCanOpenData = true;
-        }
-        // The tab is chosen before the window knows whether the view is new: nothing loads yet.
-        form->FLoading = true;
-        switch (OpenMode) {
-        case omSource: form->pagObject->setCurrentWidget(form->tabSource); break;
-        case omData: form->pagObject->setCurrentWidget(form->tabData); break;
-        case omCross: form->pagObject->setCurrentWidget(form->tabCross); break;
-        case omGrant: form->pagObject->setCurrentWidget(form->tabGrant); break;
-        default: form->pagObject->setCurrentWidget(form->tabDefine); break;
-        }
-        form->FLoading = false;
-        form->fraDataTab->LoadHistory();
-        form->SetIsNew(ObjectName.isEmpty());
-        form->SetReportList();
-        form->FCurrentTab = form->pagObject->currentIndex();
-        form->TabChanged();
-    } catch (...) {
-        delete form;
-        throw;
-    }
-    form->SetWindowMenu(form->mnuObject);
-    form->FMenuHost = ShowObjectWindow(form, form->txtName);
-    return form;
+    return OpenObjectWindow<TfrmView>(
+        CaptionFor(Schema, ObjectName, AOwner.SID()), [&] { return new TfrmView(AOwner, Schema, ObjectName); },
+        [&](TfrmView& Form) {
+            Form.CreateTaskButton();
+            Form.UpdateTaskIcon(otView);
+            Form.FCanOpenData = G_Option.InitShowDataGrid;
+            if (DefTopRecord > 0) {
+                Form.fraDataTab->SetRowLimit(DefTopRecord);
+                Form.FCanOpenData = true;
+            }
+            // The tab is chosen before the window knows whether the view is new: nothing loads yet.
+            switch (OpenMode) {
+            case omSource: Form.SelectPage(Form.tabSource); break;
+            case omData: Form.SelectPage(Form.tabData); break;
+            case omCross: Form.SelectPage(Form.tabCross); break;
+            case omGrant: Form.SelectPage(Form.tabGrant); break;
+            default: Form.SelectPage(Form.tabDefine); break;
+            }
+            Form.fraDataTab->LoadHistory();
+            Form.SetIsNew(ObjectName.isEmpty());
+            Form.SetReportList();
+            Form.pagObjectChange();
+        });
 }
 
 void TfrmView::GetScript(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName, QIODevice& Stream,
@@ -157,7 +145,7 @@ void TfrmView::GetScript(TfrmObject& AOwner, const QString& Schema, const QStrin
 }
 
 TfrmView::TfrmView(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName)
-    : TvlForm(&AOwner)
+    : TvlObjectForm(&AOwner)
 {
     SetObjType(otView);
     BuildForm();
@@ -171,15 +159,9 @@ TfrmView::TfrmView(TfrmObject& AOwner, const QString& Schema, const QString& Obj
     cmbSchema->setEditText(Schema);
     txtName->setText(ObjectName);
     FLoading = false;
-    ShowConnectionColor(pnlPersonalColor, AOwner.MYSID());
 }
 
 TfrmView::~TfrmView() = default;
-
-TfrmObject* TfrmView::Owner() const
-{
-    return dynamic_cast<TfrmObject*>(OwnerForm());
-}
 
 QString TfrmView::Schema() const
 {
@@ -200,20 +182,12 @@ void TfrmView::BuildForm()
 {
     setWindowTitle(QStringLiteral("VIEW - 新規"));
     resize(760, 520);
-    const TObjectWindowHead shell = BuildObjectWindowHead(this, [this](QWidget* Panel) {
-        VL_NAMED(cmbSchema, new TvlComboBox(Panel));
-        cmbSchema->setEditable(true);
-        cmbSchema->setMaxVisibleItems(20);
-        return cmbSchema;
-    });
-    QVBoxLayout* root = shell.Root;
-    pnlPersonalColor = shell.pnlPersonalColor;
-    tolCmd = shell.tolCmd;
-    pnlName = shell.pnlName;
-    txtName = shell.txtName;
-
-    VL_NAMED(pagObject, new QTabWidget(this));
-    root->addWidget(pagObject, 1);
+    QVBoxLayout* root = BuildHead();
+    VL_NAMED(cmbSchema, new TvlComboBox);
+    cmbSchema->setEditable(true);
+    cmbSchema->setMaxVisibleItems(20);
+    AddSchemaAndName(cmbSchema, 180);
+    BuildPages(root);
 
     VL_NAMED(tabDefine, new QWidget);
     auto* def = new QVBoxLayout(tabDefine);
@@ -290,28 +264,6 @@ void TfrmView::BuildForm()
     pagObject->addTab(tabGrant, QStringLiteral("権限"));
     pagObject->addTab(tabCross, QStringLiteral("相関"));
 
-    connect(pagObject, &QTabWidget::currentChanged, this, [this](int index) {
-        if (FLoading || index == FCurrentTab)
-            return;
-        CatchAndShow([&] {
-            if (!TabChanging(index)) {
-                const QSignalBlocker block(pagObject);
-                pagObject->setCurrentIndex(FCurrentTab);
-                return;
-            }
-            FCurrentTab = index;
-            setUpdatesEnabled(false);
-            struct Unlock {
-                QWidget* w;
-                ~Unlock() { w->setUpdatesEnabled(true); }
-            } unlock{this};
-            try {
-                TabChanged();
-            } catch (const EAbort&) {
-            }
-        });
-        UpdateActions();
-    });
     connect(Editor(), &QsciScintilla::textChanged, this, &TfrmView::OnChange);
     connect(btnFind, &QToolButton::clicked, this, [this] { FindNextInGrid(txtFind, grdColumn, colName, grdColumn->Row()); });
     txtFind->installEventFilter(this);
@@ -323,11 +275,7 @@ void TfrmView::BuildForm()
 
 void TfrmView::BuildActions()
 {
-    VL_ACTION(this, actCompile, QStringLiteral("作成(&C)"),
-              QStringLiteral("現在の設定値を元にオブジェクトを作成・修正します。|現在の設定値を元にオブジェクトを作成・修正します。"), 16);
-    VL_ACTION(this, actRefresh, QStringLiteral("戻す(&R)"),
-              QStringLiteral("表示中の情報を変更前の状態に戻します。|表示中の情報を変更前の状態に戻します。"), 17);
-    VL_ACTION(this, actDelete, QStringLiteral("削除(&D)"), QStringLiteral("オブジェクトを削除します。|オブジェクトを削除します。"), 42);
+    BuildCommands(QStringLiteral("VIEW(&O)"));
     VL_ACTION(this, actDataGenerate, QStringLiteral("生成(&W)"),
               QStringLiteral("テーブルデータを自動生成します。|テーブルデータを自動生成します。"), 104);
     VL_ACTION(this, actOutput, QStringLiteral("出力(&P)"),
@@ -335,30 +283,16 @@ void TfrmView::BuildActions()
     VL_ACTION(this, actPrint, QStringLiteral("印刷(&P)"), QStringLiteral("印刷|オブジェクトの情報を印刷します。"), 99);
     VL_ACTION(this, actSave, QStringLiteral("ファイル保存(&S)"),
               QStringLiteral("ファイル保存|オブジェクトの情報をファイルに保存します。"), 19);
-    VL_ACTION(this, actExit, QStringLiteral("終了(&X)"), QStringLiteral("画面を閉じます。|画面を閉じます。"), 43);
 
-    tolCmd->addAction(actCompile);
-    tolCmd->addAction(actDataGenerate);
-    tolCmd->addAction(actOutput);
+    ShowCommands({actCompile, actDataGenerate, actOutput, actDelete, actRefresh, actExit});
     btnOutput = AttachOutputMenu(this, tolCmd, actOutput, actPrint, actSave, popOutput);
-    tolCmd->addAction(actDelete);
-    tolCmd->addAction(actRefresh);
-    tolCmd->addAction(actExit);
-    tolCmd->addSeparator();
-    tolCmd->addWidget(pnlName);
-    addActions({actCompile, actRefresh, actDelete, actDataGenerate, actOutput, actPrint, actSave, actExit});
+    addActions({actDataGenerate, actOutput, actPrint, actSave});
 
-    VL_NAMED(mnuObject, new QMenu(QStringLiteral("VIEW(&O)"), this));
-    mnuObject->addAction(actCompile);
-    mnuObject->addAction(actDelete);
     mnuObject->addAction(actDataGenerate);
     mnuObject->addSeparator();
     mnuObject->addAction(actPrint);
     mnuObject->addAction(actSave);
 
-    connect(actCompile, &QAction::triggered, this, [this] { Compile(actCompile); });
-    connect(actRefresh, &QAction::triggered, this, [this] { Reload(actRefresh); });
-    connect(actDelete, &QAction::triggered, this, [this] { CatchAndShow([this] { actDeleteExecute(); }); });
     connect(actOutput, &QAction::triggered, this, [this] {
         if (btnOutput)
             btnOutput->showMenu();
@@ -369,10 +303,6 @@ void TfrmView::BuildActions()
             CatchAndShow([this] { G_ShowDataGenerateWindow(OwnerForm(), Schema(), ViewName()); });
     });
     connect(actSave, &QAction::triggered, this, [this] { CatchAndShow([this] { actSaveExecute(); }); });
-    connect(actExit, &QAction::triggered, this, [this] {
-        if (QWidget* frame = FrameWidget())
-            frame->close();
-    });
 }
 
 void TfrmView::UpdateActions()
@@ -409,10 +339,7 @@ void TfrmView::ChangedIsNew()
     pagObject->setTabVisible(pagObject->indexOf(tabGrant), !IsNew() && !tidb);
     pagObject->setTabVisible(pagObject->indexOf(tabCross), !IsNew() && owner && HasCrossReferences(*owner) && !tidb);
     if (IsNew()) {
-        FLoading = true;
-        pagObject->setCurrentWidget(tabSource);
-        FCurrentTab = pagObject->currentIndex();
-        FLoading = false;
+        SelectPage(tabSource);
         txtName->setFocus();
     }
     TvlForm::ChangedIsNew();
@@ -425,7 +352,6 @@ void TfrmView::showEvent(QShowEvent* e)
     if (FFirstActivated)
         return;
     FFirstActivated = true;
-    WidenToolButtons(tolCmd);
     SizeNameColumn();
 }
 
@@ -479,7 +405,7 @@ bool TfrmView::eventFilter(QObject* Watched, QEvent* e)
             }
         }
     }
-    return TvlForm::eventFilter(Watched, e);
+    return TvlObjectForm::eventFilter(Watched, e);
 }
 
 void TfrmView::txtNameExit(QObject* Control)
@@ -592,7 +518,7 @@ void TfrmView::BuildCreateScript(QStringList& Lines, bool AnyTab)
     Lines.append(BuildViewCreateText(source, name, withColumns ? &columns : nullptr, G_FormatOption));
 }
 
-void TfrmView::TabChanged()
+void TfrmView::pagObjectChange()
 {
     QWidget* tab = pagObject->currentWidget();
     LoadDefinition();
@@ -623,18 +549,13 @@ void TfrmView::TabChanged()
     UpdateActions();
 }
 
-bool TfrmView::TabChanging(int /*NewIndex*/)
-{
-    return AskCompileBeforeLeaving(*this, [this] { Compile(actCompile); });
-}
-
 void TfrmView::Reload(QObject* /*Sender*/)
 {
     CatchAndShow([this] {
         if (Modified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
         try {
-            TabChanged();
+            pagObjectChange();
         } catch (const EAbort&) {
         }
     });
@@ -681,7 +602,7 @@ void TfrmView::CompileBody()
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
         SetIsNew(false);
         fraDataTab->ClearShowFld();
-        TabChanged();
+        pagObjectChange();
         return;
     }
     TfrmObject* owner = Owner();
@@ -697,17 +618,13 @@ void TfrmView::CompileBody()
     StripRemarkLines(lines);
     lines = EditorLines(TrimTrailingChar(lines.join(u'\n'), u'/'));
     lines = EditorLines(TrimTrailingChar(lines.join(u'\n'), u';'));
-    try {
-        TfrmDDLExec::ShowWindow(owner, lines, false);
-    } catch (...) {
-        TfrmDDLExec::WaitProc();
-        throw;
-    }
-    TfrmDDLExec::WaitProc();
+    const bool ran = RunCompileScript(owner, lines);
     owner->SaveAfterSource(Schema(), ViewName(), otView, QString());
+    if (!ran)
+        return;
     SetIsNew(false);
     fraDataTab->ClearShowFld();
-    TabChanged();
+    pagObjectChange();
 }
 
 void TfrmView::actDeleteExecute()
@@ -772,7 +689,7 @@ QString TfrmView::DataTabFrom() const
 void TfrmView::DataTabReloadCurrentTab()
 {
     try {
-        TabChanged();
+        pagObjectChange();
     } catch (const EAbort&) {
     }
 }

@@ -3,10 +3,9 @@
 #include "core/vloption.h"
 #include "core/xlsdefsheet.h"
 #include "editors/common/datatab.h"
+#include "editors/common/objectwindow.h"
 #include "editors/view/viewdef.h"
-#include "ui/vlforms.h"
 
-#include <QPointer>
 #include <QStringList>
 
 #include <exception>
@@ -20,7 +19,6 @@ class XlsxWorkbook;
 
 class QAction;
 class QIODevice;
-class QMdiSubWindow;
 class QMenu;
 class QTabWidget;
 class QToolBar;
@@ -39,14 +37,9 @@ class TvlStringGrid;
 /// its rows and their plan through the shared condition panel, its privileges and cross
 /// references. An empty name makes a new view, written as text on the source tab.
 /// Interface thread only.
-class TfrmView : public TvlForm, public IDataTabHost {
+class TfrmView : public TvlObjectForm, public IDataTabHost {
     Q_OBJECT
 public:
-    /// Ends an operation after its own message (or none); the factory swallows it.
-    struct EAbort : std::exception {
-        const char* what() const noexcept override { return "aborted"; }
-    };
-
     enum { colName, colType, colLength, colNotNull, colDefault, colCount };
 
     /// Opens the window (ObjectName empty: a new view). A window already open for the view comes
@@ -76,8 +69,7 @@ public:
     void Reload(QObject* Sender) override;
     void RestoreWindowSize() override;
     void SaveWindowSize() override;
-    void UpdateActions();
-    QMenu* ObjectMenu() const { return mnuObject; }
+    void UpdateActions() override;
 
     /// Appends the CREATE text; nothing in smShow mode away from the source tab unless AnyTab.
     /// Throws EAbort when the catalog has no such view.
@@ -99,23 +91,21 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void FormCloseQuery(bool& CanClose) override;
+    void pagObjectChange() override;
+    void actDeleteExecute() override;
     bool eventFilter(QObject* Watched, QEvent* e) override;
 
 private:
     TfrmView(TfrmObject& AOwner, const QString& Schema, const QString& ObjectName);
     void BuildForm();
     void BuildActions();
-    TfrmObject* Owner() const;
     QString Schema() const;
     QString ViewName() const;
     std::vector<QStringList> ReadRows(const QString& SQL) const;
     TvlMemo* Editor() const;
     void txtNameExit(QObject* Control);
-    bool TabChanging(int NewIndex);
-    void TabChanged();
     void OnChange();
     void CompileBody();
-    void actDeleteExecute();
     void actPrintExecute();
     void actSaveExecute();
     void ReportClick(const QString& RepName);
@@ -134,15 +124,9 @@ private:
     QString qryView;
     QString qryColumn;
 
-    QToolBar* tolCmd = nullptr;
-    QWidget* pnlPersonalColor = nullptr;
-    QWidget* pnlName = nullptr;
     TvlComboBox* cmbSchema = nullptr;
-    TvlStrEdit* txtName = nullptr;
     QToolButton* btnOutput = nullptr;
     QMenu* popOutput = nullptr;
-    QMenu* mnuObject = nullptr;
-    QTabWidget* pagObject = nullptr;
     QWidget* tabDefine = nullptr;
     QWidget* tabSource = nullptr;
     QWidget* tabData = nullptr;
@@ -158,21 +142,15 @@ private:
     TfraGrant* fraGrant = nullptr;
     TfraCross* fraCross = nullptr;
 
-    QAction* actCompile = nullptr;
-    QAction* actRefresh = nullptr;
-    QAction* actDelete = nullptr;
     QAction* actDataGenerate = nullptr;
     QAction* actOutput = nullptr;
     QAction* actPrint = nullptr;
     QAction* actSave = nullptr;
-    QAction* actExit = nullptr;
 
     QString FSavedSchema;
     QString FSavedName;
     bool FCanOpenData = false;
     bool FFirstActivated = false;
     bool FLoading = false;
-    int FCurrentTab = 0;
     std::vector<int> L_wBeforeColWidths;
-    QPointer<QMdiSubWindow> FMenuHost;
 };

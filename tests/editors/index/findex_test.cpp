@@ -139,6 +139,11 @@ TEST_F(IndexWindowTest, Issue40_IndexWindowShowsPrefixAndAppliesAChangeInOneStat
     Trigger(w, "actCompile");
     EXPECT_EQ(TfrmDDLExec::ErrorCount(), 1);
     EXPECT_EQ(Stat(QStringLiteral("u q")), QStringLiteral("a b:10:0:note,id:-:0:note"));
+    // The window keeps the refused edit for the user to mend; 戻す brings the old index back.
+    EXPECT_EQ(Items(list), QStringList({"name"}));
+    EXPECT_TRUE(qobject_cast<TvlForm*>(w)->Modified());
+    testsupport::AnswerWith(QStringLiteral("Yes"));
+    Trigger(w, "actRefresh");
     EXPECT_EQ(Items(list), QStringList({"a b(10)", "id"}));
 }
 
@@ -295,6 +300,12 @@ TEST_F(IndexWindowTest, Issue40_ConstraintWindowChangesAForeignKeyAndRestoresItW
                                         " and constraint_name = 'order'")
                              .arg(m_database)),
               QStringLiteral("n:pid"));
+    // The window keeps the refused edit for the user to mend; 戻す reads the old key again.
+    EXPECT_EQ(qobject_cast<QComboBox*>(grid->cellWidget(0, 1))->currentText(), QStringLiteral("id"));
+    EXPECT_TRUE(qobject_cast<TvlForm*>(w)->Modified());
+    testsupport::AnswerWith(QStringLiteral("Yes"));
+    Trigger(w, "actRefresh");
+    EXPECT_EQ(qobject_cast<QComboBox*>(grid->cellWidget(0, 1))->currentText(), QStringLiteral("n"));
 }
 
 TEST_F(IndexWindowTest, Issue40_NewUniqueConstraintWithQuotedNameThenDelete)

@@ -10,6 +10,7 @@
 #include "core/vlsub.h"
 #include "editors/table/ftable.h"
 #include "editors/table/rstorage.h"
+#include "editors/table/recreatesource.h"
 #include "editors/table/tablerecreate.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
@@ -93,6 +94,11 @@ protected:
     {
         QStringList messages;
         DialogAnswers answers([&](QWidget* w) {
+            if (w->inherits("TfrmDDLPreview")) {
+                m_preview = Control<TvlMemo>(w, "txtLog")->text();
+                ClickButton(w, QStringLiteral("btnOK"));
+                return;
+            }
             messages << MessageText(w);
             const QString m = messages.last();
             ClickButton(w, m == QStringLiteral("処理を中断しますか？")        ? QStringLiteral("Yes")
@@ -101,14 +107,18 @@ protected:
                                                                            : QStringLiteral("OK"));
         });
         QTimer closer;
-        // Closed once the stopped run's account is in the log (or after some seconds without).
+        // Closed once the stopped run's account is in the log (or after some seconds without), or
+        // once a run the option CloseDDL leaves open is done.
         int ticks = 0;
         QObject::connect(&closer, &QTimer::timeout, [this, &ticks] {
-            if (TfrmDDLExec* w = TfrmDDLExec::Current(); w && TfrmDDLExec::ErrorCount() > 0) {
-                m_log = Control<TvlMemo>(w, "txtLog")->text();
-                if (m_log.contains(QStringLiteral("テーブルの再作成は")) || ++ticks > 100)
-                    w->close();
-            }
+            TfrmDDLExec* w = TfrmDDLExec::Current();
+            if (!w)
+                return;
+            m_log = Control<TvlMemo>(w, "txtLog")->text();
+            if (TfrmDDLExec::ErrorCount() > 0 && (m_log.contains(QStringLiteral("テーブルの再作成は")) || ++ticks > 100))
+                w->close();
+            else if (TfrmDDLExec::ErrorCount() == 0 && m_log.contains(QStringLiteral("スクリプト実行が完了しました")))
+                w->close();
         });
         closer.start(50);
         Control<QAction>(t, "actCompile")->trigger();
@@ -165,9 +175,57 @@ protected:
         return out;
     }
 
+    // Compiles T while Writers other sessions on Database write, each in a loop until the
+    // compile is over: Write(session, writer, i) makes the i-th write of a writer and returns the
+    // id it committed, or 0. Returns the compile's messages; Committed gets each writer's ids.
+    QStringList CompileWhileWriting(TfrmTable* T, const QString& Database, int Writers,
+                                    const std::function<int(testsupport::AdminSession&, int, int)>& Write,
+                                    std::vector<std::vector<int>>& Committed)
+    {
+        std::atomic<bool> done{false};
+        std::atomic<int> started{0};
+        Committed.assign(size_t(Writers), {});
+        std::vector<std::thread> writers;
+        for (int k = 0; k < Writers; ++k)
+            writers.emplace_back([&, k] {
+                testsupport::AdminSession s(Database);
+                ++started;
+                for (int i = 0; s.IsOpen() && !done; ++i)
+                    if (const int id = Write(s, k, i))
+                        Committed[size_t(k)].push_back(id);
+            });
+        while (started < Writers)
+            std::this_thread::yield();
+        const QStringList messages = Compile(T);
+        done = true;
+        for (std::thread& w : writers)
+            w.join();
+        return messages;
+    }
+    // Whether every id of Committed is in Table (schema-qualified as needed); their number.
+    int ExpectAllThere(const QString& Table, const std::vector<std::vector<int>>& Committed)
+    {
+        int total = 0;
+        for (size_t k = 0; k < Committed.size(); ++k) {
+            QStringList ids;
+            for (int id : Committed[k])
+                ids << QString::number(id);
+            total += int(ids.size());
+            if (!ids.isEmpty()) {
+                EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + Table + QStringLiteral(" where id in (")
+                                     + ids.join(u',') + u')'),
+                          QString::number(ids.size()))
+                    << "writer " << k;
+            }
+        }
+        return total;
+    }
+
     QString m_user;
-    // The execution window's log as a stopped run left it.
+    // The execution window's log as a stopped run left it (or as the last look saw it).
     QString m_log;
+    // The preview's statements, when the option ShowDDL showed it.
+    QString m_preview;
 };
 
 TEST_F(TableRecreateTest, Issue42_MovedColumnKeepsRowsDependentsAndGrants)
@@ -457,6 +515,30 @@ protected:
     {
         return Open(QStringLiteral("t"), m_b);
     }
+    // All that a re-creation of m_b.t may not change unless asked: its definition and rows,
+    // triggers, grants and the other database's key.
+    QStringList Kept()
+    {
+        return QStringList{Show(m_b, QStringLiteral("t")), Digest(Quoted(m_b) + QStringLiteral(".t"))} + Triggers() + Grants()
+               + References();
+    }
+    // The source tab's text of m_b's Table, run as it stands on the database Fresh; the text.
+    QString RunSourceOn(const QString& Table, const QString& Fresh)
+    {
+        TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_b, Table, omSource, false, 0, QString()));
+        if (!t) {
+            ADD_FAILURE() << "no window for " << Table.toStdString();
+            return QString();
+        }
+        const QString text = Control<TfraMemo>(t, "fraMemo")->Editor()->text();
+        QString source = text;
+        source.replace(Quoted(m_b) + u'.', Quoted(Fresh) + u'.');
+        source.replace(QuoteIdentifierIfNeeded(m_b) + u'.', Quoted(Fresh) + u'.');
+        for (const QString& statement : source.split(QRegularExpression(QStringLiteral("\\n;\\n?")), Qt::SkipEmptyParts))
+            if (!statement.trimmed().isEmpty())
+                Admin(statement);
+        return text;
+    }
     // A SHOW CREATE TABLE text with the line of Column one place up ("" when it has none there).
     static QString MovedUp(const QString& Create, const QString& Column)
     {
@@ -503,10 +585,14 @@ TEST_F(TableRecreateSecondDatabase, Issue54_MovedColumnChangesOnlyThePlace)
     EXPECT_EQ(Rows(QStringLiteral("show tables from ") + B), QStringList({"t"}));
     EXPECT_EQ(Show(m_database, QStringLiteral("t")) + Rows(QStringLiteral("select * from t")).join(u','), login);
     EXPECT_FALSE(t->Modified());
-    // Both secondary indexes came from one ALTER of the new table, as the server logged it.
-    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from mysql.general_log where argument like 'alter table %") + m_b
-                         + QStringLiteral("%.%t\\_%\\_new%add index %ix\\_a%add index `order`%'")),
+    // Both secondary indexes are built with the copy: the new table's CREATE carries them, and
+    // no statement of their own reads the rows again, as the server logged it.
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from mysql.general_log where argument like 'create table %") + m_b
+                         + QStringLiteral("%.%t\\_%\\_new%index ix\\_a%index `order`%'")),
               QStringLiteral("1"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from mysql.general_log where argument like '%") + m_b
+                         + QStringLiteral("%.%t\\_%\\_new%' and argument like '%index%' and argument not like 'create table%'")),
+              QStringLiteral("0"));
 }
 
 // An index the optimizer ignores (MariaDB's word for an invisible one) stays ignored through a
@@ -548,15 +634,8 @@ TEST_F(TableRecreateSecondDatabase, Issue54_SourceOfCheckAndJsonRunsElsewhere)
     Admin(QStringLiteral("create table ") + Quoted(m_b) + QStringLiteral(".k (id int primary key, j json, n int check (n <> 3), "
                                                                          "c int, s varchar(9), constraint ck check (c > 0), "
                                                                          "constraint cq check (s <> 'a\\'b'), key idx_n (n))"));
-    TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_b, QStringLiteral("k"), omSource, false, 0, QString()));
-    ASSERT_NE(t, nullptr);
-    QString source = Control<TfraMemo>(t, "fraMemo")->Editor()->text();
+    const QString source = RunSourceOn(QStringLiteral("k"), fresh);
     EXPECT_EQ(source.count(QStringLiteral("json_valid")), 1) << source.toStdString();
-    source.replace(Quoted(m_b) + u'.', Quoted(fresh) + u'.');
-    source.replace(QuoteIdentifierIfNeeded(m_b) + u'.', Quoted(fresh) + u'.');
-    for (const QString& statement : source.split(QRegularExpression(QStringLiteral("\\n;\\n?")), Qt::SkipEmptyParts))
-        if (!statement.trimmed().isEmpty())
-            Admin(statement);
     EXPECT_EQ(Show(fresh, QStringLiteral("k")), Show(m_b, QStringLiteral("k"))) << source.toStdString();
 }
 
@@ -684,7 +763,9 @@ TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
         Admin(QStringLiteral("drop table if exists r"));
         for (const QString& n : Tables())
             Admin(QStringLiteral("drop table ") + Quoted(n));
-        Admin(QStringLiteral("create table big (id int primary key, pad varchar(200), b int, key ix_pad (pad))"));
+        // A full-text index is made after the copy by a statement of its own (a plain one goes
+        // with the copy): the kill point while it is made.
+        Admin(QStringLiteral("create table big (id int primary key, pad varchar(200), b int, fulltext key ix_pad (pad))"));
         Admin(QStringLiteral("insert into big select seq, concat(seq, repeat('x', 190)), seq % 7 from seq_1_to_300000"));
         Admin(QStringLiteral("create table r (id int primary key, bid int, constraint fk_r foreign key (bid) references big (id))"));
         Admin(QStringLiteral("insert into r values (1, 5)"));
@@ -1045,40 +1126,16 @@ TEST_F(TableRecreateTest, Issue106_CommittedWritesDuringTheRunAreKept)
     ASSERT_NE(t, nullptr);
     MoveUp(t, QStringLiteral("b"));
 
-    constexpr int C_WRITERS = 3;
-    std::atomic<bool> done{false};
-    std::atomic<int> started{0};
-    std::vector<std::vector<int>> committed(C_WRITERS);
-    std::vector<std::thread> writers;
-    for (int k = 0; k < C_WRITERS; ++k)
-        writers.emplace_back([&, k] {
-            testsupport::AdminSession s(m_database);
-            ++started;
-            for (int i = 0; s.IsOpen() && !done; ++i) {
-                const int id = 10000000 + k * 1000000 + i;
-                if (s.Exec(QStringLiteral("insert into w values (%1, 'w', %2)").arg(id).arg(k)).isEmpty())
-                    committed[size_t(k)].push_back(id);
-            }
-        });
-    while (started < C_WRITERS)
-        std::this_thread::yield();
-    const QStringList messages = Compile(t);
-    done = true;
-    for (std::thread& w : writers)
-        w.join();
+    std::vector<std::vector<int>> committed;
+    const QStringList messages = CompileWhileWriting(
+        t, m_database, 3,
+        [](testsupport::AdminSession& s, int k, int i) {
+            const int id = 10000000 + k * 1000000 + i;
+            return s.Exec(QStringLiteral("insert into w values (%1, 'w', %2)").arg(id).arg(k)).isEmpty() ? id : 0;
+        },
+        committed);
     EXPECT_EQ(messages, QStringList()) << m_log.toStdString();
-
-    int total = 0;
-    for (int k = 0; k < C_WRITERS; ++k) {
-        QStringList ids;
-        for (int id : committed[size_t(k)])
-            ids << QString::number(id);
-        total += int(ids.size());
-        if (!ids.isEmpty())
-            EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from w where id in (") + ids.join(u',') + u')'),
-                      QString::number(ids.size()))
-                << "writer " << k;
-    }
+    const int total = ExpectAllThere(QStringLiteral("w"), committed);
     ASSERT_GT(total, 0);
     EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from w")), QString::number(200000 + total));
     EXPECT_EQ(Rows(QStringLiteral("select column_name from information_schema.columns where table_schema = '") + m_database
@@ -1234,6 +1291,305 @@ TEST(Issue106_PutBackStatements, ByWhereEachThingIs)
     EXPECT_EQ(back->Dependents[0].Add, trigger.Add);
     EXPECT_EQ(back->Dependents[2].Names, refs.Names);
     EXPECT_EQ(back->Dependents[3].Kind, TRecreateDependent::Grant);
+}
+
+// The source tab's statements, turned onto a temporary name with their foreign keys taken out
+// and added after the rename, make the table the text makes when run as it stands: the server
+// says so by SHOW CREATE TABLE of both, for keys it makes for the foreign keys itself, keys that
+// serve them already (before or after them), keys of two foreign keys, a prefix length, a
+// reference to the table itself, and names and strings holding commas and parentheses.
+TEST_F(TableRecreateTest, Issue121_SourceOnATemporaryNameMakesTheSameTable)
+{
+    const QString one = m_database + QStringLiteral("_1"), two = m_database + QStringLiteral("_2");
+    CreateDatabase(one);
+    CreateDatabase(two);
+    for (const QString& db : {one, two}) {
+        Admin(QStringLiteral("create table ") + Quoted(db) + QStringLiteral(".p (id int primary key, s varchar(20) unique)"));
+        Admin(QStringLiteral("create table ") + Quoted(db) + QStringLiteral(".q (id int, k int, primary key (id, k))"));
+    }
+    const QStringList cases = {
+        "create table %1.t (id int primary key, a int, b int, key kb (b), constraint f1 foreign key (a) references p (id), key kc (b, a))",
+        "create table %1.t (id int primary key, a int, b int, key ka (a, b), constraint f1 foreign key (a) references p (id))",
+        "create table %1.t (id int primary key, a int, b int, constraint f1 foreign key (a) references p (id), key kb (b), key ka (a, b))",
+        "create table %1.t (id int primary key, a int, b int, constraint f1 foreign key (a) references p (id),\n"
+        "  constraint f2 foreign key (a, b) references q (id, k) on delete cascade)",
+        "create table %1.t (id int primary key, a int, b int, constraint f2 foreign key (a, b) references q (id, k),\n"
+        "  key kb (b), constraint f1 foreign key (a) references p (id))",
+        "create table %1.t (id int primary key, a int, constraint f1 foreign key (a) references p (id),\n"
+        "  constraint f2 foreign key (a) references p (id) on update cascade)",
+        "create table %1.t (id int primary key, a int, b int, constraint f1 foreign key ix_a (a) references p (id),\n"
+        "  foreign key ix_b (b) references p (id))",
+        "create table %1.t (id int primary key, s varchar(20), key ks (s(5)), constraint fs foreign key (s) references p (s))",
+        "create table %1.t (id int primary key, parent int, `we, (ird)` int default 3 comment 'a, (b', check (`we, (ird)` > 0),\n"
+        "  constraint fself foreign key (parent) references %1.t (id) on delete set null) comment 'x, y'",
+    };
+    const auto show = [this](const QString& Db) {
+        return Rows(QStringLiteral("show create table ") + Quoted(Db) + QStringLiteral(".t")).value(0).section(u'|', 1);
+    };
+    for (const QString& c : cases) {
+        SCOPED_TRACE(c.toStdString());
+        Admin(QStringLiteral("drop table if exists ") + Quoted(one) + QStringLiteral(".t"));
+        Admin(QStringLiteral("drop table if exists ") + Quoted(two) + QStringLiteral(".t"));
+        const QStringList statements = {QString(c).arg(Quoted(one)), QStringLiteral("create index kz on ") + Quoted(one) + QStringLiteral(".t (id)"),
+                                        QStringLiteral("alter table ") + Quoted(one) + QStringLiteral(".t comment = 'done'")};
+        for (const QString& st : statements)
+            Admin(st);
+        std::vector<QStringList> source;
+        for (QString st : statements)
+            source.push_back(st.replace(Quoted(one), Quoted(two)).split(u'\n'));
+        source.push_back({QStringLiteral("select 1")});
+        const TRecreateSource split = SplitRecreationSource(source, two, QStringLiteral("t"), QStringLiteral("t_0101000000_new"), false);
+        EXPECT_TRUE(split.Creates);
+        ASSERT_EQ(split.Make.size(), 3u);
+        EXPECT_EQ(split.Others, std::vector<QStringList>({{QStringLiteral("select 1")}}));
+        for (const QStringList& st : split.Make) {
+            EXPECT_TRUE(st.join(u'\n').contains(QuoteIdentifierIfNeeded(two) + QStringLiteral(".t_0101000000_new"))) << st.join(u'\n').toStdString();
+            EXPECT_FALSE(st.join(u'\n').contains(QLatin1String("foreign key"), Qt::CaseInsensitive)) << st.join(u'\n').toStdString();
+            Admin(st.join(u'\n'));
+        }
+        Admin(QStringLiteral("rename table ") + Quoted(two) + QStringLiteral(".t_0101000000_new to ") + Quoted(two) + QStringLiteral(".t"));
+        Admin(QStringLiteral("set session foreign_key_checks = 0"));
+        for (const TRecreateSource::TMovedKey& k : split.Moved)
+            Admin(k.Add);
+        Admin(QStringLiteral("set session foreign_key_checks = 1"));
+        EXPECT_EQ(show(two), show(one));
+    }
+}
+
+// Other sessions write all through a re-creation of a table in a second database that has a
+// BEFORE INSERT trigger, a foreign key to a parent and a cascading key from a child: rows with a
+// parent and rows without, and rows that come and go with a child row. Afterwards every write
+// that returned OK is in the table, no write without a parent returned OK, the trigger fired for
+// every row, and no child row is left without its row; the run's log says how long the writers
+// waited.
+TEST_F(TableRecreateTest, Issue121_WritersMeetEveryKeyAndTrigger)
+{
+    const QString b = m_database + QStringLiteral("_b");
+    CreateDatabase(b);
+    const QString B = Quoted(b);
+    // The table and its parent and child, and the same names in the login database.
+    for (const char* sql : {"create table %1.par (id int primary key)", "insert into %1.par select seq from seq_1_to_100",
+                            "create table %1.w (id int primary key, pid int, pad varchar(100), fired int, b int, key ix_pad (pad), "
+                            "constraint fk_w_par foreign key (pid) references par (id))",
+                            "insert into %1.w select seq, seq % 100 + 1, concat(seq, repeat('x', 90)), 1, seq % 7 from seq_1_to_200000",
+                            "create trigger %1.w_bi before insert on %1.w for each row set new.fired = 1",
+                            "create table %1.wc (id int auto_increment primary key, wid int, "
+                            "constraint fk_wc foreign key (wid) references w (id) on delete cascade)",
+                            "create table w (id int, pid int, pad varchar(100), fired int, b int)", "create table par (id int)"})
+        Admin(QString::fromUtf8(sql).arg(B));
+    G_Option.CloseDDL = false;
+    TfrmTable* t = Open(QStringLiteral("w"), b);
+    ASSERT_NE(t, nullptr);
+    MoveUp(t, QStringLiteral("b"));
+
+    constexpr int C_WRITERS = 4;
+    std::atomic<int> parentlessTaken{0};
+    std::vector<std::vector<int>> committed;
+    const QStringList messages = CompileWhileWriting(
+        t, b, C_WRITERS,
+        [&parentlessTaken](testsupport::AdminSession& s, int k, int i) {
+            const int id = 10000000 + k * 1000000 + i;
+            // Every third row names no parent there is; the last writer's rows each get a child
+            // row and go again, which must take the child row with them.
+            const bool parentless = i % 3 == 0;
+            const int pid = parentless ? 1000 + i : i % 100 + 1;
+            if (!s.Exec(QStringLiteral("insert into w (id, pid, pad, b) values (%1, %2, 'w', %3)").arg(id).arg(pid).arg(k)).isEmpty())
+                return 0;
+            if (parentless)
+                ++parentlessTaken;
+            if (k == C_WRITERS - 1) {
+                s.Exec(QStringLiteral("insert into wc (wid) values (%1)").arg(id));
+                if (s.Exec(QStringLiteral("delete from w where id = %1").arg(id)).isEmpty())
+                    return 0;
+            }
+            return id;
+        },
+        committed);
+    EXPECT_EQ(messages, QStringList()) << m_log.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select column_name from information_schema.columns where table_schema = '") + b
+                   + QStringLiteral("' and table_name = 'w' order by ordinal_position")),
+              QStringList({"id", "pid", "pad", "b", "fired"}));
+    EXPECT_TRUE(m_log.contains(QRegularExpression(QStringLiteral("他のセッションからのこのテーブルへの書き込みを [0-9.]+ 秒止めました"))))
+        << m_log.toStdString();
+
+    EXPECT_EQ(parentlessTaken.load(), 0);
+    const int total = ExpectAllThere(B + QStringLiteral(".w"), committed);
+    ASSERT_GT(total, 0);
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + QStringLiteral(".w")), QString::number(200000 + total));
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + QStringLiteral(".w left join ") + B
+                         + QStringLiteral(".par on par.id = w.pid where par.id is null")),
+              QStringLiteral("0"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + QStringLiteral(".w where fired is null")), QStringLiteral("0"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + QStringLiteral(".wc left join ") + B
+                         + QStringLiteral(".w on w.id = wc.wid where w.id is null")),
+              QStringLiteral("0"));
+    EXPECT_EQ(Rows(QStringLiteral("show tables from ") + B), QStringList({"par", "w", "wc"}));
+    EXPECT_EQ(Rows(QStringLiteral("select * from w")), QStringList());
+}
+
+// From the source tab the new table of a parent starts empty: the child's key, whose rows the
+// empty table breaks, is refused and named. The connection window names the journal the stopped
+// run left; "元に戻す" then adds the key back with checks on, and the server's refusal is named
+// again rather than a key its rows break being put on unchecked.
+TEST_F(TableRecreateTest, Issue121_PutBackChecksOtherTablesKeys)
+{
+    const QString b = m_database + QStringLiteral("_b");
+    CreateDatabase(b);
+    const QString B = Quoted(b);
+    for (const char* sql : {"create table %1.kind (id int primary key, name varchar(10))",
+                            "insert into %1.kind select seq, concat('k', seq) from seq_1_to_10",
+                            "create table %1.item_kind (id int primary key, kid int, constraint fk_k foreign key (kid) references kind (id))",
+                            "insert into %1.item_kind select seq, seq % 10 + 1 from seq_1_to_1000", "create table kind (id int primary key)"})
+        Admin(QString::fromUtf8(sql).arg(B));
+    const auto keys = [&] {
+        return AdminValue(QStringLiteral("select count(*) from information_schema.referential_constraints where constraint_schema = '")
+                          + b + QStringLiteral("' and referenced_table_name = 'kind'"));
+    };
+    // Other tests' journals may be named too: only this table's is looked for.
+    auto* named = Control<QLabel>(m_owner, "lblRecreateJournal");
+    const QString name = QuoteIdentifierIfNeeded(b) + QStringLiteral(".kind");
+    EXPECT_FALSE(!named->isHidden() && named->text().contains(name));
+    TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, b, QStringLiteral("kind"), omSource, false, 0, QString()));
+    ASSERT_NE(t, nullptr);
+    const QStringList messages = Compile(t, true);
+    ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("「他のテーブルの外部キーの再作成」でエラー"))) << messages[1].toStdString();
+    EXPECT_EQ(keys(), QStringLiteral("0"));
+    EXPECT_FALSE(named->isHidden());
+    EXPECT_TRUE(named->text().contains(name)) << named->text().toStdString();
+    Close(t);
+
+    t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, b, QStringLiteral("kind"), omDefine, false, 0, QString()));
+    ASSERT_NE(t, nullptr);
+    auto* journal = Control<QWidget>(t, "pnlJournal");
+    ASSERT_FALSE(journal->isHidden());
+    QStringList said;
+    {
+        DialogAnswers answers([&](QWidget* w) {
+            said << MessageText(w);
+            ClickButton(w, QStringLiteral("OK"));
+        });
+        Control<QPushButton>(t, "btnPutBack")->click();
+    }
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(QStringLiteral("fk_k"))) << said[0].toStdString();
+    EXPECT_EQ(keys(), QStringLiteral("0"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + QStringLiteral(".item_kind")), QStringLiteral("1000"));
+    EXPECT_FALSE(journal->isHidden());
+    EXPECT_TRUE(!named->isHidden() && named->text().contains(name)) << named->text().toStdString();
+}
+
+// A source whose CREATE the server refuses (a type that does not exist) changes nothing: the
+// table of the second database keeps its definition, rows, trigger, grant and the other
+// database's key, no new or backup table is left, and no journal names anything.
+TEST_F(TableRecreateSecondDatabase, Issue121_FailingSourceCreateLeavesTheTable)
+{
+    MakeTable();
+    const QStringList kept = Kept();
+    TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_b, QStringLiteral("t"), omSource, false, 0, QString()));
+    ASSERT_NE(t, nullptr);
+    TvlMemo* editor = Control<TfraMemo>(t, "fraMemo")->Editor();
+    QString source = editor->text();
+    const qsizetype at = source.indexOf(QRegularExpression(QStringLiteral("\\n\\s+`?c`?\\s+int")));
+    ASSERT_GT(at, 0) << source.toStdString();
+    source.replace(source.indexOf(QStringLiteral("int"), at), 3, QStringLiteral("tinyintx"));
+    editor->setText(source);
+    const QStringList messages = Compile(t, true);
+    ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("「テーブルの作成」でエラー"))) << messages[1].toStdString();
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("は元のままです"))) << messages[1].toStdString();
+    EXPECT_EQ(Kept(), kept);
+    EXPECT_EQ(Rows(QStringLiteral("show tables from ") + Quoted(m_b)), QStringList({"t"}));
+    EXPECT_EQ(Rows(QStringLiteral("select * from t order by id")), QStringList({"1|1", "2|2"}));
+    Close(t);
+    t = OpenB();
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(Control<QWidget>(t, "pnlJournal")->isHidden());
+    auto* named = Control<QLabel>(m_owner, "lblRecreateJournal");
+    EXPECT_FALSE(!named->isHidden() && named->text().contains(QuoteIdentifierIfNeeded(m_b) + QStringLiteral(".t")))
+        << named->text().toStdString();
+}
+
+// The source tab lists a table's indexes in the table's key order, not by name: run on a fresh
+// database, the text makes a table whose SHOW CREATE TABLE is the same.
+TEST_F(TableRecreateSecondDatabase, Issue121_SourceListsIndexesInKeyOrder)
+{
+    m_b = m_database + QStringLiteral("_b");
+    const QString fresh = m_database + QStringLiteral("_f");
+    CreateDatabase(m_b);
+    CreateDatabase(fresh);
+    const QString B = Quoted(m_b);
+    Admin(QStringLiteral("create table ") + B + QStringLiteral(".k (id int primary key, a int, b int, c int)"));
+    Admin(QStringLiteral("create index zz on ") + B + QStringLiteral(".k (c)"));
+    Admin(QStringLiteral("create index mm on ") + B + QStringLiteral(".k (a, b)"));
+    Admin(QStringLiteral("create index aa on ") + B + QStringLiteral(".k (b)"));
+    Admin(QStringLiteral("create table k (id int)"));
+    const QString source = RunSourceOn(QStringLiteral("k"), fresh);
+    EXPECT_EQ(Show(fresh, QStringLiteral("k")), Show(m_b, QStringLiteral("k"))) << source.toStdString();
+}
+
+// A re-creation of a table whose column moves writes the table's own key, not the grid's ticks
+// (the ticked key goes by ALTER only): the preview and the run's log say so, and the server keeps
+// its key. Under a session whose character set cannot carry the note's Japanese (latin1) the note
+// is in words it carries, and the compile goes on.
+TEST_F(TableRecreateSecondDatabase, Issue120_RecreationNamesATickedKeyItCannotApply)
+{
+    MakeTable();
+    G_Option.ShowDDL = true;
+    G_Option.CloseDDL = false;
+    const struct {
+        const char* charset;
+        const char* note;
+        const char* move;
+        QStringList columns;
+    } cases[] = {
+        {"utf8mb4", "主キーは (id) のままです", "b", {"id", "a", "j", "b", "c"}},
+        {"latin1", "the primary key stays (id)", "b", {"id", "a", "b", "j", "c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.charset);
+        if (QLatin1String(c.charset) != QLatin1String("utf8mb4")) {
+            m_owner = TfrmObject::Create(m_main.get(), m_server.user, m_server.password, QString(), 3306, m_database,
+                                         QString::fromLatin1(c.charset), 0x00C0FFC0, {});
+            ASSERT_NE(m_owner, nullptr);
+        }
+        m_preview.clear();
+        m_log.clear();
+        TfrmTable* t = OpenB();
+        ASSERT_NE(t, nullptr);
+        Grid(t)->SetEditText(TfrmTable::colKey, RowOf(t, QStringLiteral("c")), QStringLiteral("1"));
+        MoveUp(t, QString::fromLatin1(c.move));
+        EXPECT_EQ(Compile(t), QStringList()) << m_log.toStdString();
+        EXPECT_TRUE(m_preview.contains(QString::fromUtf8(c.note))) << m_preview.toStdString();
+        EXPECT_TRUE(m_log.contains(QString::fromUtf8(c.note))) << m_log.toStdString();
+        EXPECT_EQ(Rows(QStringLiteral("select column_name from information_schema.key_column_usage where table_schema = '") + m_b
+                       + QStringLiteral("' and table_name = 't' and constraint_name = 'PRIMARY'")),
+                  QStringList({"id"}));
+        EXPECT_EQ(Rows(QStringLiteral("select column_name from information_schema.columns where table_schema = '") + m_b
+                       + QStringLiteral("' and table_name = 't' order by ordinal_position")),
+                  c.columns);
+        Close(t);
+    }
+}
+
+// After the swap, table privileges stay in force on the new table (the server keeps them by the
+// table's name): a run that stops there never lists them as not re-created.
+TEST(Issue121_RecreationFailureText, GrantsStayInForce)
+{
+    TTableRecreation p = RowKeepingPlan();
+    p.Add(TRecreateKind::Create, {QStringLiteral("create table s.t_1214000000_new (a int)")});
+    p.Add(TRecreateKind::Swap, {QStringLiteral("rename table s.t to s.t_1214000000, s.t_1214000000_new to s.t")});
+    p.Add(TRecreateKind::Trigger, {QStringLiteral("create trigger s.tr before insert on s.t for each row set @a = 1")},
+          QStringLiteral("トリガー s.tr"));
+    p.Add(TRecreateKind::Grant, {QStringLiteral("grant SELECT on s.t to `u`@`h`")}, QStringLiteral("権限 `u`@`h`"));
+    p.Add(TRecreateKind::DropBackup, {QStringLiteral("drop table s.t_1214000000")});
+    const std::vector<QStringList> run = SplitStatements(p.Script());
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "session killed" : "refused");
+        const QString text = RecreationFailureText(p, run, 2, lost);
+        EXPECT_TRUE(text.contains(QStringLiteral("まだ再作成していないもの: トリガー s.tr"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("権限"))) << text.toStdString();
+    }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
-#include "editors/table/recreatejournal.h"
+#include "connections/recreatejournal.h"
 
 #include "core/vlstrutil.h"
+#include "db/connectparams.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -123,4 +127,27 @@ QString RecreateJournalPath(const QString& Folder, const QString& Server, const 
     const QByteArray key = (Server + u'\n' + Schema + u'\n' + Table).toUtf8();
     return Folder + QStringLiteral("recreate-")
            + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex()) + QStringLiteral(".json");
+}
+
+QString RecreateJournalServer(const db::ConnectParams& Params)
+{
+    return Params.host.isEmpty() || Params.host == QLatin1String("localhost") ? QStringLiteral("socket:") + Params.socket
+                                                                              : Params.host + u':' + QString::number(Params.port);
+}
+
+std::vector<TRecreateJournal> RecreateJournals(const QString& Folder, const QString& Server)
+{
+    std::vector<TRecreateJournal> out;
+    const QDir dir(Folder);
+    for (const QString& name : dir.entryList({QStringLiteral("recreate-*.json")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        std::optional<TRecreateJournal> journal = TRecreateJournal::FromJson(file.readAll());
+        // A file is named after its server, schema and table: one of another server's names
+        // another file.
+        if (journal && QFileInfo(RecreateJournalPath(Folder, Server, journal->Schema, journal->Table)).fileName() == name)
+            out.push_back(std::move(*journal));
+    }
+    return out;
 }

@@ -7,6 +7,10 @@
 #include <optional>
 #include <vector>
 
+namespace db {
+struct ConnectParams;
+}
+
 /// Something that hangs on a table and is moved across while the table is re-created, with the
 /// statements that put it on the table as the run writes them (a trigger's body byte for byte).
 struct TRecreateDependent {
@@ -47,5 +51,12 @@ struct TRecreateJournal {
 QStringList PutBackStatements(const TRecreateJournal& Journal, const TRecreateDependent& Dependent,
                               const std::vector<TDependentPlace>& Places);
 
-/// The journal's file for a table of a server (Server: the connection's address), in Folder.
+/// The journal's file for a table of a server (Server: the connection's address, as
+/// RecreateJournalServer gives it), in Folder.
 QString RecreateJournalPath(const QString& Folder, const QString& Server, const QString& Schema, const QString& Table);
+
+/// The address of a connection's server that names its journals.
+QString RecreateJournalServer(const db::ConnectParams& Params);
+
+/// The journals in Folder that re-creations on Server left, in the order of their file names.
+std::vector<TRecreateJournal> RecreateJournals(const QString& Folder, const QString& Server);
