@@ -1,6 +1,8 @@
 // Fetches a whole result into a db::DataSet and reports time and memory.
 //   db_fetch_bench [benchmark options]      Google Benchmark timing of the fetch
 //   db_fetch_bench --once                   one fetch; prints seconds, rows and memory (KiB)
+//   db_fetch_bench --first N                as a grid opens a result: the first N rows, then
+//                                           the rest; prints the time to the first rows too
 // The server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and
 // VLM_TEST_PASSWORD; the statement from VLM_BENCH_DB and VLM_BENCH_SQL.
 #include "db/connection.h"
@@ -13,6 +15,7 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 static db::ConnectParams benchParams()
@@ -61,8 +64,31 @@ static int runOnce()
     return 0;
 }
 
+static int runFirst(qsizetype first)
+{
+    db::Connection connection;
+    connection.open(benchParams());
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<db::DataSet> ds = connection.openDataSet(benchSql(), db::FetchOptions{first, 0});
+    const double firstSeconds = clock.nsecsElapsed() / 1e9;
+    const qsizetype firstRows = ds->recordCount();
+    ds->fetchAll();
+    std::printf("first_seconds=%.4f first_rows=%lld seconds=%.3f rows=%lld\n", firstSeconds,
+                static_cast<long long>(firstRows), clock.nsecsElapsed() / 1e9, static_cast<long long>(ds->recordCount()));
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], "--first") == 0) {
+        try {
+            return runFirst(std::atoll(argv[2]));
+        } catch (const db::DatabaseError& e) {
+            std::fprintf(stderr, "db_fetch_bench: %s\n", e.what());
+            return 1;
+        }
+    }
     if (argc > 1 && std::strcmp(argv[1], "--once") == 0) {
         try {
             return runOnce();

@@ -11,6 +11,7 @@
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
 #include "core/xlsxbook.h"
+#include "db/catalogreadscope.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "db/dataset.h"
@@ -384,6 +385,7 @@ void TvlListWindow::FillList(TvlListView* List, const TFill& Fill)
         return;
     QList<QTreeWidgetItem*> rows;
     try {
+        const db::CatalogReadScope scope(owner->dbsMain());
         db::Query query(owner->dbsMain(), Fill.SQL);
         std::unique_ptr<db::DataSet> data = query.open();
         const int fields = data->fieldCount();

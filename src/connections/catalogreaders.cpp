@@ -2,6 +2,7 @@
 
 #include "connections/dbversion.h"
 #include "core/tabletypes.h"
+#include "db/catalogreadscope.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "db/dataset.h"
@@ -26,6 +27,7 @@ static std::unique_ptr<db::DataSet> Open(db::Connection& Connection, const QStri
 
 static QStringList Column0(db::Connection& Connection, const QString& SQL, const QStringList& Values = {})
 {
+    const db::CatalogReadScope scope(Connection);
     const std::unique_ptr<db::DataSet> ds = Open(Connection, SQL, Values);
     ds->fetchAll();
     QStringList list;
@@ -36,6 +38,7 @@ static QStringList Column0(db::Connection& Connection, const QString& SQL, const
 
 static QString FirstValue(db::Connection& Connection, const QString& SQL, const QStringList& Values = {})
 {
+    const db::CatalogReadScope scope(Connection);
     const std::unique_ptr<db::DataSet> ds = Open(Connection, SQL, Values);
     return ds->isEmpty() ? QString() : ds->value(0, 0).toString();
 }

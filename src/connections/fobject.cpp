@@ -38,6 +38,7 @@ TvlSSHTunnelStarter G_StartSSHTunnel;
 static int s_lastFormID = 0x40000000;
 
 static const QString C_CONNECTING = QStringLiteral("データベースに接続中です．．．");
+static const QString C_LOST_CAPTION = QStringLiteral(" (接続切断)");
 
 TfrmObject::TfrmObject(IMainWindow* AOwner, TColor color)
     : FHost(AOwner), FConnection(std::make_unique<db::Connection>()), FColor(color),
@@ -52,12 +53,17 @@ TfrmObject::TfrmObject(IMainWindow* AOwner, TColor color)
     FListRefreshTimer->setInterval(100);
     connect(FListRefreshTimer, &QTimer::timeout, this, &TfrmObject::RefreshObjectList);
     FConnection->setSentHook([this](const QByteArray& sql) { StatementSent(sql); });
+    // Found inside whatever statement hit the loss: the windows follow once that is over.
+    FConnection->setLostHook([this] {
+        QMetaObject::invokeMethod(this, [this] { ConnectionLost(); }, Qt::QueuedConnection);
+    });
 }
 
 TfrmObject::~TfrmObject()
 {
     MergeWindowMenu(mnuObject, false);
     FConnection->setSentHook({});
+    FConnection->setLostHook({});
     FResult.reset();
     if (FTunnel)
         FTunnel->Terminate();
@@ -324,7 +330,26 @@ void TfrmObject::tmrConnectTimer()
         FConnection->execute(QStringLiteral("select 1"));
     } catch (const db::DatabaseError&) {
         // The next tick tries again; a lost session closes the connection and stops the timer.
+        // The tick tells nobody: the user's next action tells the whole of a loss.
+        if (FConnection->isLost())
+            FConnection->setLossShown(false);
     }
+}
+
+// The session is gone and nothing reconnects: the window keeps what it shows, says in its
+// caption that it is cut off, and offers no command that needs the session; the main window's
+// commands for this connection follow. The user hears of the loss from the error of the action
+// that found it (or, found in the background, from the next one).
+void TfrmObject::ConnectionLost()
+{
+    if (FClosing)
+        return;
+    tmrConnect->stop();
+    if (!windowTitle().endsWith(C_LOST_CAPTION))
+        setWindowTitle(windowTitle() + C_LOST_CAPTION);
+    mnuObjectClick();
+    if (FHost)
+        FHost->ConnectionLost(this);
 }
 
 void TfrmObject::FormActivate()

@@ -324,6 +324,7 @@ private:
     /// transaction) for another try.
     bool SettleTransaction(const QString& Statement);
     void tmrConnectTimer();
+    void ConnectionLost();
     void SendDBChange();
     void BuildTreeUi();
     void BuildActions();

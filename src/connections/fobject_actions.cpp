@@ -12,6 +12,7 @@
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
+#include "db/connection.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
 #include "ui/vlui.h"
@@ -182,6 +183,16 @@ void TfrmObject::mnuObjectClick()
     FActions.value(QStringLiteral("actConstDisable"))->setVisible(constNode);
     UpdateOtherActions(nodeImage);
     FActions.value(QStringLiteral("actGrep"))->setEnabled(true);
+    // A lost session offers nothing that needs it; the names shown can still be copied and
+    // kept in the workspace.
+    if (FConnection->isLost()) {
+        for (auto it = FActions.cbegin(); it != FActions.cend(); ++it) {
+            if (it.key() != QLatin1String("actCopy") && it.key() != QLatin1String("actAddWorkSpace"))
+                it.value()->setEnabled(false);
+        }
+        mnuReport->setEnabled(false);
+        mnuCommand->setEnabled(false);
+    }
 }
 
 bool TfrmObject::eventFilter(QObject* watched, QEvent* event)

@@ -9,6 +9,8 @@
 #include "core/vlfileutil.h"
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
+#include "db/catalogreadscope.h"
+#include "db/connection.h"
 #include "db/dataset.h"
 
 #include <QDateTime>
@@ -160,6 +162,7 @@ void TfrmObject::OutputGrant(const QString& Database, const QString& ObjectName,
     const auto statement = [&lines](const QString& text) {
         lines << text << QStringLiteral(";");
     };
+    const db::CatalogReadScope scope(*FConnection);
     db::DataSet& rows = OpenSQL(sql, values);
     rows.fetchAll();
     for (qsizetype r = 0; r < rows.recordCount(); ++r) {

@@ -180,6 +180,8 @@ void TfrmObject::ShowObject(bool IsGrep)
 
 void TfrmObject::FillObjectList(bool IsGrep)
 {
+    // A lost session keeps the list it showed rather than an empty one.
+    FConnection->ensureOpen();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     // A selection change still waiting for its delay is shown by this fill.

@@ -80,6 +80,9 @@ void TfrmObject::ShowListInStatusBarOnError()
         if (FHost)
             FHost->SetStatusPanelText(2, QStringLiteral("オブジェクト一覧を表示できませんでした: ")
                                              + QString::fromUtf8(e.what()));
+        // A status-bar line is easily missed: a lost session is told again by the next action.
+        if (FConnection->isLost())
+            FConnection->setLossShown(false);
     }
 }
 

@@ -65,6 +65,9 @@ public:
     /// A connection window came to the front: its item is selected and the main window's
     /// commands are enabled for it.
     virtual void ConnectionActivated(IConnectionWindow* Connection) = 0;
+    /// Connection's session was lost: the commands that need a live session follow. Not pure:
+    /// a main window without commands (a test's) has nothing to change.
+    virtual void ConnectionLost(IConnectionWindow* Connection) { (void)Connection; }
 
     // Status bar.
     virtual void SetStatusPanelText(int Panel, const QString& Text) = 0;

@@ -171,6 +171,19 @@ bool TfrmDataGenerate::CheckFailed(const QString& Message, QWidget* Focus, QTree
     return false;
 }
 
+// The server's check of a statement as it prepares it: syntax, names, functions; nothing runs.
+static bool PreparedValueValid(db::Connection& Connection, const QString& SelectText)
+{
+    try {
+        Connection.describe(Connection.encode(SelectText));
+        return true;
+    } catch (const db::DatabaseError& e) {
+        if (e.isConnectionLost())
+            throw;
+        return false;
+    }
+}
+
 bool TfrmDataGenerate::FixedValueValid(const TColParams& Column)
 {
     // A savepoint outlives its statement only inside a transaction: on a session left in
@@ -179,12 +192,22 @@ bool TfrmDataGenerate::FixedValueValid(const TColParams& Column)
     // check's own, which it rolls back; an open one keeps its work behind the savepoint.
     db::Connection& connection = FOwner->dbsMain();
     const bool ownTransaction = connection.autocommit() && !connection.inTransaction();
-    FOwner->ExecuteSQL(ownTransaction ? QStringLiteral("start transaction") : QStringLiteral("savepoint sv1"));
+    QString text = QStringLiteral("select ");
+    for (const QString& line : Column.Variable)
+        text += line + QStringLiteral("\r\n");
+    try {
+        FOwner->ExecuteSQL(ownTransaction ? QStringLiteral("start transaction") : QStringLiteral("savepoint sv1"));
+    } catch (const db::DatabaseError& e) {
+        // 1178: the open transaction holds a table of an engine without savepoints (MariaDB
+        // keeps mysql.* in Aria; a read of them under autocommit off is enough), so what the
+        // value does could not be taken back. The server checks the value as it prepares the
+        // statement instead, which runs nothing; the user's transaction stays as it was.
+        if (e.errorNumber() != 1178)
+            throw;
+        return PreparedValueValid(connection, text);
+    }
     bool valid = true;
     try {
-        QString text = QStringLiteral("select ");
-        for (const QString& line : Column.Variable)
-            text += line + QStringLiteral("\r\n");
         FOwner->OpenSQL(text);
     } catch (const db::DatabaseError& e) {
         if (e.isConnectionLost())

@@ -4,8 +4,10 @@
 #include "db/databaseerror.h"
 #include "db/dataset.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <optional>
 #include <utility>
@@ -81,6 +83,9 @@ static Attempt connectOnce(const ConnectParams& p, Link link, const QByteArray& 
     my_bool off = 0;
     my_bool on = 1;
     client().mysql_optionsv(m, MYSQL_OPT_RECONNECT, &off);
+    // The library's non-blocking calls, with which a data set reads its rows in idle time
+    // (every other call stays blocking).
+    client().mysql_optionsv(m, MYSQL_OPT_NONBLOCK, nullptr);
     unsigned int noLocalInfile = 0;
     client().mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &noLocalInfile);
     const QByteArray cs = p.characterSet.trimmed().toLatin1();
@@ -150,6 +155,11 @@ static Attempt connectOnce(const ConnectParams& p, Link link, const QByteArray& 
 void Connection::open(const ConnectParams& params, CharsetCheck check)
 {
     close();
+    m_lost = false;
+    m_lostInTransaction = false;
+    m_inTransactionAtSend = false;
+    m_lostDetail.clear();
+    m_lossTold = std::make_shared<LossTold>(LossTold::No);
     m_params = params;
     if (m_params.characterSet.trimmed().isEmpty())
         m_params.characterSet = QStringLiteral("utf8mb4");
@@ -356,18 +366,67 @@ void Connection::cancelQuery(const ConnectParams& params, quint64 threadId)
     killer.killQuery(threadId);
 }
 
+// What a lost session means for the user, in the words every window shows as the error's text:
+// the windows only ever see the error, and a client library's "Lost connection to server during
+// query" tells neither of the rolled-back transaction nor of what to do.
+static QString lossText(bool inTransaction, const QString& detail)
+{
+    QString text = QStringLiteral("サーバーとの接続が切断されました。");
+    if (inTransaction)
+        text += QStringLiteral("\r\n開いていたトランザクションはサーバーでロールバックされ、COMMIT していない変更は取り消されました。");
+    text += QStringLiteral("\r\n作業を続けるには、もう一度ログオンしてください。");
+    if (!detail.isEmpty())
+        text += QStringLiteral("\r\n(") + detail + u')';
+    return text;
+}
+
+DatabaseError Connection::notConnectedError(const QString& statement) const
+{
+    if (!m_lost)
+        return DatabaseError(DatabaseError::NotConnected, QStringLiteral("08003"),
+                             QStringLiteral("データベースに接続されていません。"), statement);
+    // The loss is told in full by the action that finds it; every action after that only reminds.
+    const bool told = *m_lossTold == LossTold::Yes;
+    if (*m_lossTold == LossTold::No)
+        lossToldThisTurn();
+    return DatabaseError(DatabaseError::NotConnected, QStringLiteral("08003"),
+                         told ? QStringLiteral("サーバーとの接続は切断されています。作業を続けるには、もう一度ログオンしてください。")
+                              : lossText(m_lostInTransaction, m_lostDetail),
+                         statement);
+}
+
+// An action shows one error, not necessarily the first it met (a check before its statement may
+// swallow one): the account stays whole until the action is over and the event loop turns. A
+// thread without an event loop has no turns, and gets the whole account every time.
+void Connection::lossToldThisTurn() const
+{
+    *m_lossTold = LossTold::ThisTurn;
+    if (!QAbstractEventDispatcher::instance())
+        return;
+    QTimer::singleShot(0, [told = std::weak_ptr<LossTold>(m_lossTold)] {
+        if (const std::shared_ptr<LossTold> state = told.lock(); state && *state == LossTold::ThisTurn)
+            *state = LossTold::Yes;
+    });
+}
+
+void Connection::setLossShown(bool shown)
+{
+    if (shown)
+        lossToldThisTurn();
+    else
+        *m_lossTold = LossTold::No;
+}
+
 void Connection::ensureOpen() const
 {
     if (!m_mysql)
-        throw DatabaseError(DatabaseError::NotConnected, QStringLiteral("08003"),
-                            QStringLiteral("データベースに接続されていません。"));
+        throw notConnectedError();
 }
 
 DatabaseError Connection::lastError(const QString& statement) const
 {
     if (!m_mysql)
-        return DatabaseError(DatabaseError::NotConnected, QStringLiteral("08003"),
-                             QStringLiteral("データベースに接続されていません。"), statement);
+        return notConnectedError(statement);
     const char* msg = client().mysql_error(m_mysql);
     return DatabaseError(client().mysql_errno(m_mysql), QString::fromLatin1(client().mysql_sqlstate(m_mysql)),
                          m_codec.decode(msg, qsizetype(qstrlen(msg))), statement);
@@ -375,9 +434,21 @@ DatabaseError Connection::lastError(const QString& statement) const
 
 void Connection::fail(const DatabaseError& error)
 {
-    if (error.isConnectionLost())
-        close();
-    throw error;
+    if (!error.isConnectionLost() || !m_mysql)
+        throw error;
+    // Whether the session had a transaction the server has now rolled back: the status of its
+    // last answer before the statement that found the loss (a failed exchange leaves none).
+    const bool inTransaction = m_inTransactionAtSend || this->inTransaction();
+    close();
+    m_lost = true;
+    m_lostInTransaction = inTransaction;
+    m_lostDetail = error.message();
+    lossToldThisTurn();
+    const DatabaseError told(error.errorNumber(), error.sqlState(), lossText(inTransaction, m_lostDetail),
+                             error.statement());
+    if (m_lostHook)
+        m_lostHook();
+    throw told;
 }
 
 void Connection::finishStreaming()
@@ -396,6 +467,9 @@ void Connection::settle(bool keepTrailing)
     readTrailing();
     if (!keepTrailing)
         m_trailingRead.clear();
+    // The status the session's last answer left: whether the server holds a transaction that a
+    // loss found by the next command rolls back.
+    m_inTransactionAtSend = inTransaction();
 }
 
 void Connection::sendWithoutWaiting(const QList<QByteArray>& statements)
@@ -413,8 +487,11 @@ void Connection::sendWithoutWaiting(const QList<QByteArray>& statements)
     });
     for (const QByteArray& sql : statements) {
         if (client().mysql_send_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size()))) {
-            // Which answers are still to come is unknown now: the session cannot go on.
+            // Which answers are still to come is unknown now: the session cannot go on. A lost
+            // one is told as every loss is.
             const DatabaseError error = lastError();
+            if (error.isConnectionLost())
+                fail(error);
             close();
             throw error;
         }

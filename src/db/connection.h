@@ -29,7 +29,10 @@ struct FetchOptions;
 /// Rules: one Connection per thread, never shared. The only call meant for another thread's
 /// session is killQuery()/cancelQuery(), made on a second connection. There is no automatic
 /// reconnect: when the server is gone (errors 2006, 2013, a killed session) the connection
-/// closes itself, raises DatabaseError, and open() can be called again.
+/// closes itself, raises DatabaseError, and open() can be called again. The error that tells of
+/// the loss says so in Japanese (the session is gone, a transaction it had open was rolled back
+/// by the server, a new logon is needed, and the client library's own text); every statement
+/// after it fails with NotConnected and a short reminder of the same.
 ///
 /// Statements go out with CLIENT_MULTI_RESULTS (procedures may return several result sets)
 /// and without CLIENT_MULTI_STATEMENTS (a text holding two statements is refused; only
@@ -57,6 +60,17 @@ public:
     void open(const ConnectParams& params, CharsetCheck check = CharsetCheck::BeforeReturn);
     void close();
     bool isOpen() const { return m_mysql != nullptr; }
+    /// The server or the network ended the session (it was not closed here); open() clears it.
+    bool isLost() const { return m_lost; }
+    /// Called once when the session is found lost, after the connection has closed itself, on
+    /// the connection's thread, from inside the call that found it; it must not use the connection.
+    void setLostHook(std::function<void()> hook) { m_lostHook = std::move(hook); }
+    /// Whether the error that told of the loss reached the user. Every error of the loss tells
+    /// all of it until the event loop has turned once after the first: whichever of them the
+    /// action that found it shows, a check it made first and swallowed does not leave the user
+    /// only the reminder. A caller that swallowed it in a turn of its own (a background read, a
+    /// keep-alive probe) sets false, so that the next statement tells all of it again.
+    void setLossShown(bool shown);
     const ConnectParams& params() const { return m_params; }
 
     /// The database the session is in, as the server last told (a USE included); empty when
@@ -216,6 +230,7 @@ private:
     ExecResult readAllResults();
     unsigned serverStatus() const;
     std::unique_ptr<DataSet> makeDataSet(st_mysql_res* result, const FetchOptions& options);
+    DatabaseError notConnectedError(const QString& statement = QString()) const;
 
     st_mysql* m_mysql = nullptr;
     ConnectParams m_params;
@@ -227,6 +242,16 @@ private:
     DataSet* m_streaming = nullptr;
     std::set<DataSet*> m_dataSets;
     std::function<void(const QByteArray&)> m_sentHook;
+    std::function<void()> m_lostHook;
+    bool m_lost = false;
+    bool m_lostInTransaction = false;  // the server's last status before the loss said so
+    bool m_inTransactionAtSend = false;  // the status as the last statement went out
+    QString m_lostDetail;              // the client library's text for the loss
+    // How far the full account of the loss went: given in the current turn of the event loop
+    // (told once the turn is over, by a queued call that may outlive the connection), or told.
+    enum class LossTold { No, ThisTurn, Yes };
+    std::shared_ptr<LossTold> m_lossTold = std::make_shared<LossTold>(LossTold::No);
+    void lossToldThisTurn() const;
     // The SET NAMES that open() left for the next call to send; "utf8" was widened.
     QByteArray m_charsetQuestion;
     bool m_widened = false;

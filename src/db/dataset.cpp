@@ -7,11 +7,19 @@
 
 #include <mysql.h>
 
+#include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QScopedValueRollback>
 #include <QSet>
+#include <QSocketNotifier>
+#include <QTimerEvent>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <poll.h>
 
 namespace db {
 
@@ -108,6 +116,10 @@ DataSet::DataSet(Connection* connection, st_mysql_res* result, const FetchOption
         m_rows.reset(cellForms(result));
         m_connection->setStreaming(this);
         fetchMore(options.initialRows);
+        // The rest is read while the thread's event loop is idle; a thread without one (a
+        // worker reading its result whole) has nothing to schedule it with.
+        if (m_result && QAbstractEventDispatcher::instance())
+            m_readAhead.start(0, this);
     } catch (...) {
         endStream();
         if (m_connection)
@@ -273,88 +285,73 @@ void DataSet::setUpdateTable(const QString& database, const QString& table)
 
 qsizetype DataSet::fetchMore(qsizetype rows)
 {
-    if (!m_result)
-        return 0;
+    if (!m_result) {
+        if (!m_deferredError)
+            return 0;
+        const DatabaseError error = *m_deferredError;
+        m_deferredError.reset();
+        // The reader who asks now is told: a loss told here is not to be told in full again.
+        if (m_connection && error.isConnectionLost())
+            m_connection->setLossShown(true);
+        throw error;
+    }
+    const QScopedValueRollback<bool> fetching(m_fetching, true);
     const qsizetype first = m_rows.rowCount();
     qsizetype added = 0;
     std::optional<DatabaseError> error;
     while (rows < 0 || added < rows) {
-        MYSQL_ROW row = client().mysql_fetch_row(m_result);
-        if (!row) {
-            MYSQL* handle = m_connection ? m_connection->handle() : nullptr;
-            if (handle && client().mysql_errno(handle))
-                error = m_connection->lastError();
-            endStream();
+        MYSQL_ROW row = m_pendingWait ? finishPendingRow() : client().mysql_fetch_row(m_result);
+        if (!takeRow(row, error))
             break;
-        }
-        if (m_rowLimit > 0 && m_rows.rowCount() >= m_rowLimit) {
-            m_limited = true;
-            endStream();
-            break;
-        }
-        const unsigned long* lengths = client().mysql_fetch_lengths(m_result);
-        m_rows.appendRow(row, lengths);
         ++added;
     }
-    if (added > 0) {
-        emit rowsAboutToBeInserted(first, first + added - 1);
-        emit rowsInserted(first, first + added - 1);
-        if (m_current < 0) {
-            m_current = 0;
-            m_bof = true;
-            m_eof = false;
-            emit currentChanged(m_current);
-        }
-    }
+    announceRows(first, added);
     if (error)
         m_connection->fail(*error);
     return added;
 }
 
-qsizetype DataSet::passRows(const std::function<bool(const RowStore::Cell*)>& sink)
+bool DataSet::takeRow(char** row, std::optional<DatabaseError>& error)
 {
-    if (!m_result)
-        return 0;
-    const unsigned columns = unsigned(fieldCount());
-    std::vector<RowStore::Cell> cells(columns);
-    qsizetype passed = 0;
-    std::optional<DatabaseError> error;
-    for (;;) {
-        MYSQL_ROW row = client().mysql_fetch_row(m_result);
-        if (!row) {
-            MYSQL* handle = m_connection ? m_connection->handle() : nullptr;
-            if (handle && client().mysql_errno(handle))
-                error = m_connection->lastError();
-            break;
-        }
-        if (m_rowLimit > 0 && m_rows.rowCount() + m_passed >= m_rowLimit) {
-            m_limited = true;
-            break;
-        }
-        const unsigned long* lengths = client().mysql_fetch_lengths(m_result);
-        for (unsigned c = 0; c < columns; ++c)
-            cells[c] = RowStore::Cell{row[c], qsizetype(lengths[c])};
-        ++m_passed;
-        ++passed;
-        bool more = false;
-        try {
-            more = sink(cells.data());
-        } catch (...) {
-            endStream();  // rows were passed: the stream cannot go on for the grid
-            throw;
-        }
-        if (!more)
-            break;
+    if (!row) {
+        MYSQL* handle = m_connection ? m_connection->handle() : nullptr;
+        if (handle && client().mysql_errno(handle))
+            error = m_connection->lastError();
+        endStream();
+        return false;
     }
-    // Freeing an unfinished result reads its rest: the session is free for the next statement.
-    endStream();
-    if (error)
-        m_connection->fail(*error);
-    return passed;
+    if (m_rowLimit > 0 && m_rows.rowCount() >= m_rowLimit) {
+        m_limited = true;
+        endStream();
+        return false;
+    }
+    const unsigned long* lengths = client().mysql_fetch_lengths(m_result);
+    m_rows.appendRow(row, lengths);
+    return true;
+}
+
+void DataSet::announceRows(qsizetype first, qsizetype added)
+{
+    if (added <= 0)
+        return;
+    emit rowsAboutToBeInserted(first, first + added - 1);
+    emit rowsInserted(first, first + added - 1);
+    if (m_current < 0) {
+        m_current = 0;
+        m_bof = true;
+        m_eof = false;
+        emit currentChanged(m_current);
+    }
 }
 
 void DataSet::endStream()
 {
+    m_readAhead.stop();
+    stopWaiting();
+    // A row read begun in idle time holds part of the session's input: the library's other
+    // calls may read the session only once it is complete.
+    if (m_pendingWait)
+        finishPendingRow();
     if (m_result)
         client().mysql_free_result(m_result);
     m_result = nullptr;
@@ -365,6 +362,172 @@ void DataSet::endStream()
 void DataSet::abandonStream()
 {
     endStream();
+}
+
+// Whether the session's socket has data to read now.
+static bool socketReadable(MYSQL* handle)
+{
+    pollfd poller{int(client().mysql_get_socket(handle)), POLLIN, 0};
+    return ::poll(&poller, 1, 0) != 0;
+}
+
+// Rows, in the thread's idle time, a slice of at most 10 ms at a time, so that the grid showing
+// the first rows stays responsive. A server slow to produce them (a long scan, a join) must not
+// freeze the program while it waits: the rows are read with the client library's non-blocking
+// calls, and the read goes on when the session's socket has data. On a TLS session those calls
+// wait inside the kernel all the same (the library leaves its socket blocking after the
+// handshake): there plain reads are made only while the socket has data, and what the library
+// and TLS already hold waits for the next reader (the server, having sent it, is not held up).
+void DataSet::readAhead(int ready)
+{
+    constexpr qint64 kSliceMs = 10;
+    QElapsedTimer slice;
+    slice.start();
+    const QScopedValueRollback<bool> fetching(m_fetching, true);
+    const qsizetype first = m_rows.rowCount();
+    qsizetype added = 0;
+    std::optional<DatabaseError> error;
+    MYSQL* handle = m_connection->handle();
+    const bool tls = client().mysql_get_ssl_cipher(handle) != nullptr;
+    int waitFor = 0;
+    while (m_result && !slice.hasExpired(kSliceMs)) {
+        MYSQL_ROW row = nullptr;
+        if (tls) {
+            if (!socketReadable(handle)) {
+                waitFor = MYSQL_WAIT_READ;
+                break;
+            }
+            row = client().mysql_fetch_row(m_result);
+        } else {
+            m_pendingWait = m_pendingWait ? client().mysql_fetch_row_cont(&row, m_result, ready)
+                                          : client().mysql_fetch_row_start(&row, m_result);
+            ready = 0;
+            waitFor = m_pendingWait;
+            if (m_pendingWait)
+                break;
+        }
+        if (!takeRow(row, error))
+            break;
+        ++added;
+    }
+    announceRows(first, added);
+    // Armed only now: whatever the rows' receivers did with the event loop found no read begun.
+    if (waitFor && m_result)
+        waitForServer(waitFor);
+    if (!error)
+        return;
+    try {
+        m_connection->fail(*error);
+    } catch (const DatabaseError& e) {
+        // Nobody asked for these rows: the error waits for the one who does. A lost session is
+        // told by that reader or by the next statement, whichever comes first.
+        m_deferredError = e;
+        if (m_connection && e.isConnectionLost())
+            m_connection->setLossShown(false);
+    }
+}
+
+// The read waits for the session's socket: the idle-time timer stops, and the socket's notifier
+// (or the library's own timeout) starts the read again.
+void DataSet::waitForServer(int events)
+{
+    m_readAhead.stop();
+    m_waiting = true;
+    MYSQL* handle = m_connection->handle();
+    const qintptr socket = qintptr(client().mysql_get_socket(handle));
+    const auto watch = [&](QSocketNotifier*& notifier, QSocketNotifier::Type type, int flag) {
+        if (!(events & flag))
+            return;
+        if (!notifier) {
+            notifier = new QSocketNotifier(socket, type, this);
+            connect(notifier, &QSocketNotifier::activated, this, [this, flag] { serverReady(flag); });
+        }
+        notifier->setEnabled(true);
+    };
+    watch(m_readReady, QSocketNotifier::Read, MYSQL_WAIT_READ);
+    watch(m_writeReady, QSocketNotifier::Write, MYSQL_WAIT_WRITE);
+    if (events & MYSQL_WAIT_TIMEOUT)
+        m_waitTimeout.start(int(client().mysql_get_timeout_value_ms(handle)), this);
+}
+
+void DataSet::stopWaiting()
+{
+    m_waiting = false;
+    for (QSocketNotifier* notifier : {m_readReady, m_writeReady}) {
+        if (notifier)
+            notifier->setEnabled(false);
+    }
+    m_waitTimeout.stop();
+}
+
+void DataSet::serverReady(int ready)
+{
+    stopWaiting();
+    if (!m_result)
+        return;
+    // A fetch further down the stack ran the event loop: the timer looks again once it is over.
+    if (m_fetching) {
+        m_readAhead.start(0, this);
+        return;
+    }
+    readAhead(ready);
+    if (m_result && !m_waiting)
+        m_readAhead.start(0, this);
+}
+
+// Completes a row read begun in idle time, waiting for the session as a plain read would.
+char** DataSet::finishPendingRow()
+{
+    stopWaiting();
+    MYSQL* handle = m_connection->handle();
+    const int socket = int(client().mysql_get_socket(handle));
+    MYSQL_ROW row = nullptr;
+    while (m_pendingWait) {
+        pollfd poller{socket, 0, 0};
+        if (m_pendingWait & MYSQL_WAIT_READ)
+            poller.events |= POLLIN;
+        if (m_pendingWait & MYSQL_WAIT_WRITE)
+            poller.events |= POLLOUT;
+        if (m_pendingWait & MYSQL_WAIT_EXCEPT)
+            poller.events |= POLLPRI;
+        const int timeout = (m_pendingWait & MYSQL_WAIT_TIMEOUT) ? int(client().mysql_get_timeout_value_ms(handle)) : -1;
+        const int polled = ::poll(&poller, 1, timeout);
+        if (polled < 0 && errno == EINTR)
+            continue;
+        int ready = 0;
+        if (polled < 0) {
+            // The library's own read then meets the failure and ends the row with an error.
+            ready = MYSQL_WAIT_READ;
+        } else if (polled == 0) {
+            ready = MYSQL_WAIT_TIMEOUT;
+        } else {
+            // A closed or failed socket wakes the reader, which then finds the error.
+            if (poller.revents & (POLLIN | POLLERR | POLLHUP))
+                ready |= MYSQL_WAIT_READ;
+            if (poller.revents & POLLOUT)
+                ready |= MYSQL_WAIT_WRITE;
+            if (poller.revents & POLLPRI)
+                ready |= MYSQL_WAIT_EXCEPT;
+        }
+        m_pendingWait = client().mysql_fetch_row_cont(&row, m_result, ready);
+    }
+    return row;
+}
+
+void DataSet::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_waitTimeout.timerId()) {
+        serverReady(MYSQL_WAIT_TIMEOUT);
+        return;
+    }
+    if (event->timerId() != m_readAhead.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    // A fetch further down the stack ran the event loop (a slot of rowsInserted): it goes on
+    // with the rows itself.
+    if (!m_fetching)
+        readAhead(0);
 }
 
 bool DataSet::isNull(qsizetype row, int field) const

@@ -1,19 +1,22 @@
 #pragma once
 
+#include "db/databaseerror.h"
 #include "db/execresult.h"
 #include "db/field.h"
 #include "db/rowstore.h"
 #include "db/textcodec.h"
 
+#include <QBasicTimer>
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
-#include <functional>
+#include <optional>
 #include <vector>
 
+class QSocketNotifier;
 struct st_mysql_res;
 
 namespace db {
@@ -36,8 +39,13 @@ struct FetchOptions {
 ///
 /// Rows arrive from the server in blocks (fetchMore), so the first rows can be shown before the
 /// last arrive; until all are read the connection streams for this data set, and any other
-/// statement on it reads the rest first. Cells are kept in a RowStore, which gives back the
-/// server's text form, and converted to QVariant only when read.
+/// statement on it reads the rest first. A data set left partly read on a thread that runs an
+/// event loop reads the rest there a short slice at a time (rowsInserted as for fetchMore), so
+/// the server never waits on the session: a server blocked writing a result ends the session
+/// after its net_write_timeout, and holds the statement's locks until then. An error of that
+/// reading is kept and thrown by the next fetchMore (canFetchMore() stays true until then).
+/// Cells are kept in a RowStore, which gives back the server's text form, and converted to
+/// QVariant only when read.
 ///
 /// Writing back: the table is that of the first field with an origin table (or the one set
 /// with setUpdateTable()), taken with its alias: a field belongs to it by its origin (database,
@@ -75,20 +83,12 @@ public:
     // Rows
     /// Rows held: read so far plus inserted, less deleted.
     qsizetype recordCount() const { return m_rows.rowCount(); }
-    /// True while more rows may come from the server.
-    bool canFetchMore() const { return m_result != nullptr; }
+    /// True while more rows may come from the server (or a failed read's error is still to be
+    /// told by fetchMore).
+    bool canFetchMore() const { return m_result != nullptr || m_deferredError.has_value(); }
     /// Reads up to `rows` more rows (all when negative); returns how many were added.
     qsizetype fetchMore(qsizetype rows);
     void fetchAll() { fetchMore(-1); }
-    /// Reads the rows still to come and hands each to `sink` (its fieldCount() cells, valid for
-    /// the call only) without keeping it: an export's pass over a result too large to hold.
-    /// `sink` returns false to stop; the rest of the result is then read and dropped. Afterwards
-    /// the data set holds the rows it had read before, canFetchMore() is false, and
-    /// passedRows() counts the rows handed over. The row limit applies as in fetchMore().
-    /// Returns how many rows were handed over.
-    qsizetype passRows(const std::function<bool(const RowStore::Cell*)>& sink);
-    /// Rows read from the server by passRows() and not kept.
-    qsizetype passedRows() const { return m_passed; }
     /// True when the row limit stopped the reading while the server had more rows.
     bool isLimited() const { return m_limited; }
     qsizetype rowLimit() const { return m_rowLimit; }
@@ -214,6 +214,9 @@ signals:
     void currentChanged(qsizetype row);
     void stateChanged(db::DataSet::State state);
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
 private:
     friend class Connection;
     DataSet(Connection* connection, st_mysql_res* result, const FetchOptions& options);
@@ -232,6 +235,17 @@ private:
     void takeFirstOriginTable();
     void endStream();
     void abandonStream();
+    /// A row of the result into the store; false at its end (the stream is then ended, and
+    /// error holds a failure to raise).
+    bool takeRow(char** row, std::optional<DatabaseError>& error);
+    void announceRows(qsizetype first, qsizetype added);
+    /// Reads rows in idle time; ready: the client library's wait flags the session now meets.
+    void readAhead(int ready);
+    /// Stops the idle-time reading until the session meets Events (MYSQL_WAIT_…).
+    void waitForServer(int events);
+    void stopWaiting();
+    void serverReady(int ready);
+    char** finishPendingRow();
     void connectionGone() { m_connection = nullptr; }
     Connection& writableConnection();
     void checkModify();
@@ -260,7 +274,14 @@ private:
     RowStore m_rows;
     qsizetype m_rowLimit = 0;
     bool m_limited = false;
-    qsizetype m_passed = 0;
+    QBasicTimer m_readAhead;
+    QBasicTimer m_waitTimeout;
+    QSocketNotifier* m_readReady = nullptr;
+    QSocketNotifier* m_writeReady = nullptr;
+    int m_pendingWait = 0;  // a row read begun in idle time waits for these (MYSQL_WAIT_…)
+    bool m_waiting = false;  // the idle-time reading waits for the session's socket
+    bool m_fetching = false;
+    std::optional<DatabaseError> m_deferredError;  // a read of idle time failed; fetchMore tells
 
     qsizetype m_current = -1;
     bool m_bof = true;

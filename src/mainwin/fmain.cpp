@@ -738,6 +738,12 @@ void TfrmMain::ConnectionActivated(IConnectionWindow* form)
     SetDefMessage();
 }
 
+void TfrmMain::ConnectionLost(IConnectionWindow* form)
+{
+    if (form && form == CurrentForm())
+        prcfObjectFrontShow(CurrentForm());
+}
+
 int TfrmMain::ConnectionItemCount() const
 {
     return FcmbDBName->count();
@@ -776,7 +782,9 @@ void TfrmMain::ShowConnectionColors(TfrmObject* form)
 
 void TfrmMain::prcfObjectFrontShow(TfrmObject* c)
 {
-    const bool n = FcmbDBName->count() >= 1;
+    // A connection whose session was lost can only be closed: nothing reconnects it.
+    const bool lost = c && c->dbsMain().isLost();
+    const bool n = FcmbDBName->count() >= 1 && !lost;
     const bool tidb = c && c->IsTiDB();
     const bool oci = c && c->IsOCICloud();
     const bool cloudLike = c && (c->IsTiDB() || c->IsOCICloud() || c->IsAurora() || c->IsRDS());
@@ -791,21 +799,22 @@ void TfrmMain::prcfObjectFrontShow(TfrmObject* c)
     for (QAction* a : {btnNewTable, btnNewIndex, btnNewView, btnNewConst, actDBCommit, actDBRollback,
                        actDBLogoff, actViewSQL, actViewScript, actViewTemplate, actViewComp, actViewField,
                        actToolDBTest})
-        set(a, n && (!a->objectName().startsWith(QLatin1String("btnNew")) || opens(a)));
+        set(a, (n || (lost && a == actDBLogoff)) && (!a->objectName().startsWith(QLatin1String("btnNew")) || opens(a)));
     for (QAction* a : {btnNewProc, btnNewFunc, btnNewTrigger, actToolIndexAdviser})
         set(a, n && !tidb && (a == actToolIndexAdviser || opens(a)));
     for (QAction* a : {actViewSQLCatch, actViewSQLCRUD})
         set(a, n && !tidb && !oci);
     set(actToolCommandSetup, true);
     set(actToolReportSetup, true);
+    const bool live = c && !lost;
     for (QAction* a : {actAdminUser, actAdminSession, actAdminLock, actAdminServer, actAdminDatabase,
                        actAdminExport, actAdminImport})
-        set(a, c != nullptr);
+        set(a, live);
     for (QAction* a : {actAdminStorage, actAdminLoad})
-        set(a, c && !cloudLike);
+        set(a, live && !cloudLike);
     for (QAction* a : {actAdminPerform, actAdminReplication})
-        set(a, c && !tidb);
-    set(actAdminResourceGroup, c && c->DBVer() >= 800 && !cloudLike);
+        set(a, live && !tidb);
+    set(actAdminResourceGroup, live && c->DBVer() >= 800 && !cloudLike);
 }
 
 // Every editor of every window takes the edited set; an editor frame's font-size box follows

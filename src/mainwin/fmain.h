@@ -60,6 +60,7 @@ public:
     void RemoveConnectionItem(IConnectionWindow* form) override;
     void SelectConnectionItem(IConnectionWindow* form) override;
     void ConnectionActivated(IConnectionWindow* form) override;
+    void ConnectionLost(IConnectionWindow* form) override;
     void SetStatusPanelText(int panel, const QString& text) override;
     void SetDefMessage() override;
     void SetLoopMessage(int nowCount, int maxCount) override;

@@ -955,7 +955,9 @@ void TfraData::Navigate(void (db::DataSet::*Move)())
         grdData1->SelectedRows()->Clear();
     if (grdData2->isVisible())
         grdData2->SelectedCols()->Clear();
-    (FData.get()->*Move)();
+    // A move past the rows read reads more, which can fail (a lost session, a server error
+    // part way): the user is told, and the grid keeps what it has.
+    CatchAndShow([&] { (FData.get()->*Move)(); });
 }
 
 void TfraData::btnFirstClick()

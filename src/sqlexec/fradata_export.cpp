@@ -374,6 +374,9 @@ private:
 };
 }  // namespace
 
+// Records read from the server between two steps of the CSV text.
+static constexpr qsizetype kCSVFetchBlock = 4096;
+
 TExportResult WriteCSV(db::DataSet& Data, const QString& FileName, const TCSVOptions& Options,
                        const TExportProgress& Progress)
 {
@@ -417,24 +420,24 @@ TExportResult WriteCSV(db::DataSet& Data, const QString& FileName, const TCSVOpt
             flush();
         return NextRecord(Progress, k, Total, result);
     };
-    // The records the data set holds, then those still coming from the server, each written as
-    // it arrives and not kept: memory stays the same however long the result is.
-    const qsizetype held = Data.recordCount();
-    qsizetype total = Data.canFetchMore() ? -1 : held;  // -1 while the count is not known
-    while (k < held && next(total)) {
-        csv.AppendRecord([&](int i) { return Data.isNull(k, i) ? QByteArrayView() : Data.bytesView(k, i); });
-        ++k;
-    }
-    if (!result.Interrupted && Data.canFetchMore()) {
-        Data.passRows([&](const db::RowStore::Cell* Cells) {
-            if (!next(-1))
-                return false;
-            csv.AppendRecord([&](int i) { return Cells[i].view(); });
-            ++k;
-            return true;
-        });
-        if (!result.Interrupted)
-            total = k;
+    // The records the data set holds, then those still coming from the server, read into the
+    // data set a block at a time and each block written as it arrives: the grid keeps showing
+    // the whole result afterwards, which it could otherwise only get by running the statement
+    // again. After Esc the data set reads the rest while the program is idle.
+    qsizetype total = -1;  // while the count is not known
+    const auto write = [&] {
+        const qsizetype held = Data.recordCount();
+        total = Data.canFetchMore() ? -1 : held;
+        for (; k < held && next(total); ++k)
+            csv.AppendRecord([&](int i) { return Data.isNull(k, i) ? QByteArrayView() : Data.bytesView(k, i); });
+    };
+    write();
+    // Rows also arrive while the progress step runs the event loop (the data set reads in idle
+    // time): the export ends only when it has written every row held and no more can come.
+    while (!result.Interrupted && (k < Data.recordCount() || Data.canFetchMore())) {
+        if (k >= Data.recordCount())
+            Data.fetchMore(kCSVFetchBlock);
+        write();
     }
     flush();
     Report(Progress, k, total);
@@ -672,8 +675,11 @@ QString ClipboardExportText(db::DataSet& Data, QChar Separator, const QStringLis
             PutClipboardRecord(text, Data, n, Separator.unicode(), plain, types, dates);
     };
     write();
-    while (Data.canFetchMore()) {
-        Data.fetchMore(kClipboardFetchBlock);
+    // Rows also arrive while the progress step runs the event loop (the data set reads in idle
+    // time): every row held is written before the copy ends.
+    while (Data.canFetchMore() || (!result.Interrupted && n < Data.recordCount())) {
+        if (Data.canFetchMore())
+            Data.fetchMore(kClipboardFetchBlock);
         if (!result.Interrupted)
             write();
     }

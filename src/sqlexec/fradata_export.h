@@ -49,9 +49,8 @@ struct TCSVOptions {
     QStringList Titles; ///< empty: no title line
 };
 /// Writes every record of Data to FileName, created or replaced, without a byte-order mark: the
-/// records it holds, then those still streaming from the server, written as they come and not
-/// kept (Data then holds only its first records: DataSet::passRows); the text goes to the file
-/// once per 65536 records. The file takes its name only at the end (after Esc too, with the
+/// records it holds, then those still streaming from the server, read into Data a block at a
+/// time and written as they come; the text goes to the file once per 65536 records. The file takes its name only at the end (after Esc too, with the
 /// records so far): EFileError when it cannot be created or written and db::DatabaseError when
 /// the rows stop coming leave a file of that name as it was.
 TExportResult WriteCSV(db::DataSet& Data, const QString& FileName, const TCSVOptions& Options,

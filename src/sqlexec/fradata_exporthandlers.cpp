@@ -114,7 +114,6 @@ void TfraData::btnCSVClick()
     options.Titles = ExportTitleTexts(titleIndex);
     TExportScope scope;
     TExportResult result;
-    const qsizetype passedBefore = FData->passedRows();
     try {
         result = WriteCSV(*FData, fileName, options, StatusBarProgress());
     } catch (const EFileError&) {
@@ -126,10 +125,6 @@ void TfraData::btnCSVClick()
                MB_ICONERROR | MB_OK);
         return;
     }
-    // The rows the export read past the grid's were written and not kept: the grid reads the
-    // result again, as it showed it before the export, when its statement can be run again.
-    if (FData->passedRows() > passedBefore && FData->state() == db::DataSet::State::Browse && CanRequery())
-        Open();
     if (result.Interrupted)
         MsgBox(ExportInterruptedText(result.Records), MB_ICONWARNING | MB_OK);
     else
@@ -157,7 +152,16 @@ void TfraData::btnCopyClick()
     const QStringList titleTexts = titles ? ExportTitleTexts(G_Option.PasteTitle == tmComment ? tmComment : tmColumnName)
                                           : QStringList();
     TExportResult result;
-    const QString text = ClipboardExportText(*FData, separator, titleTexts, StatusBarProgress(), &result);
+    QString text;
+    try {
+        text = ClipboardExportText(*FData, separator, titleTexts, StatusBarProgress(), &result);
+    } catch (const db::DatabaseError& e) {
+        // The rows stopped coming part way (a lost session, a server error): nothing claims to
+        // be the result.
+        scope.RestoreStatus = true;
+        MsgBox(e.message(), MB_ICONERROR | MB_OK);
+        return;
+    }
     QApplication::clipboard()->setText(text);
     const QString done = result.Interrupted ? ExportInterruptedText(result.Records)
                                             : QStringLiteral("クリップボードに出力しました。");
@@ -210,7 +214,12 @@ void TfraData::btnExcelClick()
     if (!RefreshForExport(refresh))
         return;
     // The count runs on the frame's session: the result must be read to its end first.
-    FData->fetchAll();
+    try {
+        FData->fetchAll();
+    } catch (const db::DatabaseError& e) {
+        MsgBox(e.message(), MB_ICONERROR | MB_OK);
+        return;
+    }
     qsizetype rows = 0;
     if (options.Horizontal) {
         try {

@@ -152,7 +152,8 @@ TEST_F(RemoteSqlWindow, Issue125_FirstRunWaitsOnceAndEditsTheTableTheRowsComeFro
         QApplication::processEvents();
         EXPECT_EQ(Waits() - before, 1) << qPrintable(Commands());
         db::DataSet* data = Control<QTabWidget>(sql, "pagData")->widget(0)->findChild<TfraData*>()->Data();
-        ASSERT_TRUE(data && data->canFetchMore());
+        // Its rest may come in idle time meanwhile: the keys wait for the first edit all the same.
+        ASSERT_TRUE(data);
         w->ExecuteSQL(QStringLiteral("alter table big drop primary key, add primary key (other)"));
         EXPECT_FALSE(data->checkWritable());
         EXPECT_TRUE(data->writeRefusal().contains(QStringLiteral("キー列 (other)"))) << qPrintable(data->writeRefusal());

@@ -407,6 +407,47 @@ TEST_F(DataGenRun, Issue107_TheFixedValueCheckWorksOnASessionInAutocommit)
     m_form->ExecuteSQL(QStringLiteral("set autocommit=0"));
 }
 
+// A transaction of the user's that holds one of MariaDB's account tables (Aria, read under
+// autocommit off) refuses SAVEPOINT (1178). The fixed-value check then has the server prepare
+// the value, which runs nothing; the test run works, and the user's transaction stays as it was.
+TEST_F(DataGenRun, Issue119_TheFixedValueCheckWorksInATransactionThatTakesNoSavepoint)
+{
+    Admin(QStringLiteral("create table %1 (id int primary key, n int)").arg(Q("t")));
+    Admin(QStringLiteral("create table %1 (id int primary key)").arg(Q("pending")));
+    m_form->ExecuteSQL(QStringLiteral("insert into %1 values (7)").arg(Q("pending")));
+    m_form->ExecuteSQL(QStringLiteral("select count(*) from mysql.global_priv"));
+    try {
+        m_form->ExecuteSQL(QStringLiteral("savepoint vlm_probe"));
+        ADD_FAILURE() << "the transaction takes a savepoint: nothing to check";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_EQ(e.errorNumber(), 1178u) << e.what();
+    }
+    Generate(QStringLiteral("t"), [&](TfrmDataGenerate* g) {
+        Type(g, "txtCount", QStringLiteral("3"));
+        Type(g, "txtRecord", QStringLiteral("3"));
+        FixedValue(g, QStringLiteral("n"), QStringLiteral("nmae + 1"));
+        {
+            testsupport::DialogAnswers refused({QStringLiteral("OK")});
+            EXPECT_FALSE(g->InputCheck());
+            EXPECT_EQ(refused.Texts, QStringList{QStringLiteral("固定値として設定された値が無効です。")});
+        }
+        FixedValue(g, QStringLiteral("n"), QStringLiteral("41 + 1"));
+        testsupport::DialogAnswers answers({QStringLiteral("Yes")});
+        Control<QToolButton>(g, "btnTest")->click();
+        // The question alone: no error.
+        EXPECT_EQ(answers.Answered(), 1) << answers.Texts.join(u'|').toStdString();
+        auto* frame = Control<TfraData>(g, "fraData");
+        ASSERT_TRUE(frame->Data());
+        ASSERT_EQ(frame->Data()->recordCount(), 3);
+        EXPECT_EQ(frame->Data()->value(2, 1).toInt(), 42);
+    });
+    EXPECT_EQ(Count("t"), 0);
+    EXPECT_EQ(Count("pending"), 0);
+    EXPECT_EQ(m_form->OpenSQL(QStringLiteral("select @@in_transaction")).value(0, 0).toInt(), 1);
+    EXPECT_EQ(m_form->OpenSQL(QStringLiteral("select count(*) from %1").arg(Q("pending"))).value(0, 0).toInt(), 1);
+    m_form->ExecuteSQL(QStringLiteral("rollback"));
+}
+
 TEST_F(DataGenRun, Issue107_ATimestampDateSequenceStaysWithinItsRange)
 {
     // A TIMESTAMP key gets 連番(日付) by default; from 2030-01-01 its days run out after

@@ -197,6 +197,76 @@ TEST_F(DbTest, Connection_LostWhenItsSessionIsKilled)
     EXPECT_EQ(scalar(m_conn, QStringLiteral("select 4")), QStringLiteral("4"));
 }
 
+// A session the server ends (KILL from another session) is told in full, in the words the
+// windows show: gone, a transaction it had open rolled back, log on again; by every error of the
+// action that finds it (a check before its statement may swallow the first), and after that
+// action only a short reminder, never the client library's bare text. A loss found while nobody
+// waited (rows read in idle time) is told in full by the next statement.
+TEST_F(DbTest, Issue119_ALostSessionIsToldInFullOnceThenReminded)
+{
+    const QString gone = QStringLiteral("サーバーとの接続が切断されました。");
+    const QString rolledBack = QStringLiteral("開いていたトランザクションはサーバーでロールバックされ");
+    const QString logOn = QStringLiteral("作業を続けるには、もう一度ログオンしてください。");
+    const QString reminder = QStringLiteral("サーバーとの接続は切断されています。作業を続けるには、もう一度ログオンしてください。");
+    struct Case {
+        const char* name;
+        bool transaction;
+        bool background;
+    };
+    const Case cases[] = {
+        {"in a transaction, found by a statement", true, false},
+        {"in autocommit, found by a statement", false, false},
+        {"in a transaction, found while reading rows in idle time", true, true},
+    };
+    m_conn.execute(QStringLiteral("create table kept (id int primary key)"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::Connection conn;
+        conn.open(params());
+        if (c.transaction) {
+            conn.setAutocommit(false);
+            conn.execute(QStringLiteral("insert into kept values (1)"));
+        }
+        std::unique_ptr<db::DataSet> rows;
+        if (c.background)
+            rows = conn.openDataSet(QStringLiteral("select seq, repeat('x', 200) from seq_1_to_100000"), db::FetchOptions{10, 0});
+        const quint64 id = conn.threadId();
+        // Nothing is read while the session dies.
+        Server().Exec(QStringLiteral("KILL %1").arg(id));
+        if (c.background)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !conn.isOpen(); }, 30000));
+        // The server has let the session go.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return Server().Value(QStringLiteral("select count(*) from information_schema.processlist where id = %1").arg(id))
+                == QLatin1String("0");
+        }, 30000));
+        QStringList told;
+        const auto tell = [&] {
+            try {
+                conn.execute(QStringLiteral("select 1"));
+                ADD_FAILURE() << "the killed session still answers";
+            } catch (const DatabaseError& e) {
+                told << e.message();
+            }
+        };
+        // One action: its first error goes unshown, the one it shows tells all.
+        tell();
+        tell();
+        // The next action.
+        QCoreApplication::processEvents();
+        tell();
+        ASSERT_EQ(told.size(), 3);
+        for (int i : {0, 1}) {
+            EXPECT_TRUE(told[i].startsWith(gone)) << told[i].toStdString();
+            EXPECT_EQ(told[i].contains(rolledBack), c.transaction) << told[i].toStdString();
+            EXPECT_TRUE(told[i].contains(logOn)) << told[i].toStdString();
+        }
+        EXPECT_EQ(told[2], reminder);
+        // What the server rolled back is gone for good.
+        EXPECT_EQ(Server().Value(QStringLiteral("select count(*) from kept")), QStringLiteral("0"));
+    }
+}
+
 TEST_F(DbTest, Connection_KilledWhileStreamingRows)
 {
     auto ds = m_conn.openDataSet(QStringLiteral("select seq from seq_1_to_10000000"), db::FetchOptions{10, 0});

@@ -5,6 +5,8 @@
 #include "db/query.h"
 
 #include <QDeadlineTimer>
+#include <QTest>
+#include <QTimer>
 
 #include <thread>
 
@@ -423,4 +425,87 @@ TEST_F(DbTest, Issue13_DataSetWhoseFirstFetchIsKilledLeavesTheConnectionClean)
         conn->close();
         conn.reset();
     }
+}
+
+// The server's word on a session: its command in the process list ("Sleep" once a statement
+// has ended), or empty once the session is gone.
+static QString SessionCommand(testsupport::AdminSession& Admin, quint64 Id)
+{
+    return Admin.Value(QStringLiteral("select command from information_schema.processlist where id = %1").arg(Id));
+}
+
+// A result left on its first block: the server blocks writing the rest and, after its
+// net_write_timeout, ends the session, rolling back what it held. Left to an event loop, the
+// data set reads the rest itself, and the session outlives the timeout with its transaction.
+// A read that fails there is told by the next fetch, once.
+TEST_F(DbTest, Issue119_APartlyReadResultIsReadWhileIdleAndTheSessionKeepsItsTransaction)
+{
+    m_conn.execute(QStringLiteral("create table kept (id int primary key)"));
+    // Far more than the socket's buffers hold: the server has to wait for the client.
+    m_conn.execute(QStringLiteral("create table big (id int primary key, s varchar(200)) "
+                                  "select seq as id, repeat('x', 200) as s from seq_1_to_60000"));
+    m_conn.setAutocommit(false);
+    m_conn.execute(QStringLiteral("insert into kept values (1)"));
+    m_conn.execute(QStringLiteral("set session net_write_timeout = 5"));
+    const quint64 id = m_conn.threadId();
+
+    auto ds = m_conn.openDataSet(QStringLiteral("select id, s from big order by id"), db::FetchOptions{1000, 0});
+    ASSERT_EQ(ds->recordCount(), 1000);
+    // Until the statement has ended (Sleep) or the server has ended the session (gone).
+    QString command;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        command = SessionCommand(Server(), id);
+        return command.isEmpty() || command == QLatin1String("Sleep");
+    }, 60000));
+    EXPECT_EQ(command, QStringLiteral("Sleep"));
+    // The last rows may still wait in the socket's buffers.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ds->canFetchMore(); }, 60000));
+    EXPECT_EQ(ds->recordCount(), 60000);
+    EXPECT_EQ(ds->value(59999, 0).toInt(), 60000);
+    // The transaction is the session's still: unseen by others until it commits.
+    EXPECT_EQ(Server().Value(QStringLiteral("select count(*) from kept")), QStringLiteral("0"));
+    m_conn.commit();
+    EXPECT_EQ(Server().Value(QStringLiteral("select count(*) from kept")), QStringLiteral("1"));
+
+    // The subquery gives two rows at id 3000: the server fails there, while nobody reads.
+    auto failing = m_conn.openDataSet(
+        QStringLiteral("select id, (select 1 union select 2 from dual where id = 3000) from big order by id"),
+        db::FetchOptions{10, 0});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failing->recordCount() >= 2999; }, 60000));
+    ASSERT_TRUE(failing->canFetchMore());
+    try {
+        failing->fetchMore(100);
+        ADD_FAILURE() << "the failed read was not told";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.errorNumber(), 1242u) << e.what();
+    }
+    EXPECT_FALSE(failing->canFetchMore());
+    EXPECT_EQ(failing->fetchMore(100), 0);
+    EXPECT_EQ(count(m_conn, QStringLiteral("select 9")), 9);
+}
+
+// A server slow to produce the rest (here it sleeps at row 100) must not hold up the program:
+// the idle-time reading waits for the session's socket rather than inside the client library,
+// so the event loop goes on while the server sleeps; a reader who asks completes the row begun
+// and reads on.
+TEST_F(DbTest, Issue119_ASlowServerDoesNotHoldUpTheEventLoop)
+{
+    // Rows of 2 KB fill the server's network buffer, which it sends before it sleeps.
+    auto ds = m_conn.openDataSet(QStringLiteral("select seq, repeat('x', 2000), if(seq = 100, sleep(6), 0) from seq_1_to_200"),
+                                 db::FetchOptions{10, 0});
+    const QString state = QStringLiteral("select state from information_schema.processlist where id = %1").arg(m_conn.threadId());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return ds->recordCount() >= 60 && Server().Value(state) == QLatin1String("User sleep");
+    }, 30000));
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 30000));
+    // The loop turned while the server still slept.
+    EXPECT_EQ(Server().Value(state), QStringLiteral("User sleep"));
+    ds->fetchAll();
+    ASSERT_EQ(ds->recordCount(), 200);
+    for (const qsizetype row : {0, 59, 98, 99, 199})
+        EXPECT_EQ(ds->value(row, 0).toInt(), row + 1);
+    EXPECT_EQ(ds->bytes(150, 1), QByteArray(2000, 'x'));
+    EXPECT_EQ(count(m_conn, QStringLiteral("select 8")), 8);
 }

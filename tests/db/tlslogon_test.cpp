@@ -1,5 +1,6 @@
 #include "db/connection.h"
 #include "db/databaseerror.h"
+#include "db/dataset.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QThread>
 
 #include <mysql.h>
@@ -165,4 +168,54 @@ TEST(Issue55, TlsWhenOfferedAndTheCertificateVerifiedWhenAsked)
         EXPECT_THROW(c.open(p), db::DatabaseError);
         EXPECT_FALSE(c.isOpen());
     }
+}
+
+// Rows read in idle time over TLS, where the client library's non-blocking calls lose rows: the
+// server is never left waiting to send (the statement ends while nobody reads), a server slow to
+// produce the rows does not hold up the event loop, and every row comes whole and in order.
+TEST(Issue119, RowsReadInIdleTimeOverTlsComeWholeWithoutHoldingUpTheProgram)
+{
+    const TlsServer server;
+    if (server.Missing() && !testsupport::serverRequired())
+        GTEST_SKIP() << qPrintable(server.Error());
+    ASSERT_TRUE(server.Ok()) << qPrintable(server.Error());
+    db::Connection c;
+    c.open(server.Params());
+    ASSERT_FALSE(Cipher(c).isEmpty());
+    db::Connection watch;
+    watch.open(server.Params());
+    const auto command = [&](const char* Column) {
+        auto d = watch.openDataSet(QStringLiteral("select %1 from information_schema.processlist where id = %2")
+                                       .arg(QLatin1String(Column))
+                                       .arg(c.threadId()));
+        return d->isEmpty() ? QString() : d->value(0, 0).toString();
+    };
+    // Rows without a table the account could read: MariaDB stops a recursion at 1,000 by default.
+    c.execute(QStringLiteral("set session max_recursive_iterations = 200000"));
+    const QString rows = QStringLiteral("with recursive r (n) as (select 1 union all select n + 1 from r where n < 100000) ");
+
+    auto ds = c.openDataSet(rows + QStringLiteral("select n, concat(repeat('x', 200), n) from r"), db::FetchOptions{100, 0});
+    ASSERT_TRUE(ds->canFetchMore());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return command("command") == QLatin1String("Sleep"); }, 60000));
+    ds->fetchAll();
+    ASSERT_EQ(ds->recordCount(), 100000);
+    for (const qsizetype row : {0, 99, 100, 4096, 50000, 99999}) {
+        EXPECT_EQ(ds->value(row, 0).toLongLong(), row + 1);
+        EXPECT_EQ(ds->value(row, 1).toString(), QString(200, u'x') + QString::number(row + 1));
+    }
+
+    // Rows of 2 KB fill the server's network buffer, which it sends before it sleeps at row 100.
+    auto slow = c.openDataSet(rows + QStringLiteral("select n, repeat('y', 2000), if(n = 100, sleep(6), 0) from r where n <= 200"),
+                              db::FetchOptions{10, 0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->recordCount() >= 40 && command("state") == QLatin1String("User sleep"); },
+                                30000));
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 30000));
+    EXPECT_EQ(command("state"), QStringLiteral("User sleep"));
+    slow->fetchAll();
+    ASSERT_EQ(slow->recordCount(), 200);
+    EXPECT_EQ(slow->value(199, 0).toInt(), 200);
+    EXPECT_EQ(slow->bytes(150, 1), QByteArray(2000, 'y'));
+    EXPECT_EQ(c.openDataSet(QStringLiteral("select 5"))->value(0, 0).toInt(), 5);
 }

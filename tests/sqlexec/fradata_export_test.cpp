@@ -315,15 +315,22 @@ TEST_F(Issue34Export, CsvEscStopsTheExportAndSaysHowManyRecordsItWrote)
     EXPECT_FALSE(answers.Texts[1].contains(QStringLiteral("CSVを出力しました。")));
 }
 
-// The frame shows a first block and leaves the rest streaming: the export writes the rest as it
-// comes without keeping it, and the grid then reads the result again as it showed it before.
-TEST_F(Issue34Export, Issue111CsvStreamsTheRowsPastTheGridsAndKeepsNone)
+// The frame shows a first block and leaves the rest streaming: the export reads the rest into the
+// grid as it writes it, and the statement runs once (the server's general log counts its runs): a
+// CALL or a SELECT … FOR UPDATE must never run again unasked.
+TEST_F(Issue34Export, Issue119CsvOfAStreamingResultRunsItsStatementOnceAndTheGridKeepsEveryRow)
 {
     ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE big (x INT PRIMARY KEY, s VARCHAR(20)) "
                                            "SELECT seq AS x, CONCAT('値 ', seq) AS s FROM seq_1_to_5000")),
               QString());
-    auto frame = OpenFrame(QStringLiteral("SELECT x, s FROM big ORDER BY x"));
+    const QString statement = QStringLiteral("SELECT x, s FROM big ORDER BY x FOR UPDATE");
+    const QString runs = QStringLiteral("select count(*) from mysql.general_log where thread_id = %1 "
+                                        "and command_type = 'Query' and argument = '%2'")
+                             .arg(m_conn.threadId())
+                             .arg(statement);
+    auto frame = OpenFrame(statement);
     ASSERT_TRUE(frame->Data()->canFetchMore());
+    EXPECT_EQ(Server().Value(runs), QStringLiteral("1"));
     const QString file = m_temp.filePath(QStringLiteral("stream.csv"));
     testsupport::DialogAnswers answers([&](QWidget* Dialog) {
         if (Dialog->objectName() == QLatin1String("frmCSVSQL")) {
@@ -344,13 +351,32 @@ TEST_F(Issue34Export, Issue111CsvStreamsTheRowsPastTheGridsAndKeepsNone)
     for (int i = 1; i <= 5000; ++i)
         expected += QByteArray::number(i) + ",\"値 " + QByteArray::number(i) + "\"\n";
     EXPECT_EQ(ReadFile(file), expected);
-    // The grid holds its first block again, the rest still to come: nothing of the export stayed.
+    EXPECT_EQ(Server().Value(runs), QStringLiteral("1"));
     ASSERT_NE(frame->Data(), nullptr);
-    EXPECT_LT(frame->Data()->recordCount(), 5000);
-    EXPECT_TRUE(frame->Data()->canFetchMore());
-    frame->Data()->fetchAll();
+    EXPECT_FALSE(frame->Data()->canFetchMore());
     EXPECT_EQ(frame->Data()->recordCount(), 5000);
     EXPECT_EQ(frame->Data()->value(4999, 1).toString(), QStringLiteral("値 5000"));
+}
+
+// The export of a result still streaming reads the rest into it, a block at a time, whether or
+// not the program found idle time for it before.
+TEST_F(Issue34Export, Issue119CsvWriterReadsTheRestIntoTheDataSet)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE big (x INT PRIMARY KEY) SELECT seq AS x FROM seq_1_to_20000")),
+              QString());
+    auto data = m_conn.openDataSet(QStringLiteral("SELECT x FROM big ORDER BY x"), db::FetchOptions{1000, 0});
+    ASSERT_TRUE(data->canFetchMore());
+    TCSVOptions options;
+    options.Quotation = 2;
+    options.CRLF = false;
+    const QString file = m_temp.filePath(QStringLiteral("rest.csv"));
+    const TExportResult result = WriteCSV(*data, file, options, TExportProgress());
+    EXPECT_EQ(result.Records, 20000);
+    EXPECT_FALSE(result.Interrupted);
+    EXPECT_EQ(ReadFile(file).count('\n'), 20000);
+    EXPECT_FALSE(data->canFetchMore());
+    EXPECT_EQ(data->recordCount(), 20000);
+    EXPECT_EQ(data->value(19999, 0).toInt(), 20000);
 }
 
 // A server error after the first rows reached the file: the export says it failed and the file
@@ -598,6 +624,26 @@ TEST_F(Issue34Export, Issue111ClipboardTextIsEachValueTextQuotedOnEveryColumnKin
         EXPECT_TRUE(text.contains(QStringLiteral("\"crlf\nz\"\r\n")));
         EXPECT_GT(text.size(), 6'000'000);
     }
+}
+
+// The rows stop coming part way (here the server fails at x = 3000, read in idle time or by the
+// copy itself): the copy says why and leaves the clipboard as it was.
+TEST_F(Issue34Export, Issue119ClipboardOfAResultThatFailsPartWayTellsTheError)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE big (x INT PRIMARY KEY) SELECT seq AS x FROM seq_1_to_5000")),
+              QString());
+    auto frame = OpenFrame(QStringLiteral("SELECT x, (SELECT 1 UNION SELECT 2 FROM DUAL WHERE x = 3000) AS y FROM big ORDER BY x"));
+    ASSERT_TRUE(frame->Data()->canFetchMore());
+    G_Option.PasteDialog = false;
+    G_Option.PasteCompDialog = false;
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    testsupport::DialogAnswers answers({QStringLiteral("OK")});
+    Click(*frame, "btnCopy");
+    ASSERT_EQ(answers.Answered(), 1);
+    EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("Subquery returns more than 1 row"))) << answers.Texts[0].toStdString();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    // The session is free for the next statement.
+    EXPECT_NO_THROW(m_conn.execute(QStringLiteral("SELECT 1")));
 }
 
 TEST_F(Issue34Export, ClipboardDialogChecksAndCommentTitles)

@@ -293,6 +293,31 @@ TEST_F(Issue30Frame, ServerErrorIsShownAndTheFrameStaysClosed)
     EXPECT_FALSE(Control<QToolButton>(&frame, "btnFirst")->isEnabled());
 }
 
+// The rows stop coming part way (the server fails at x = 3000, whether the grid read up to there
+// in idle time or reads it now): ▶| tells the server's error and the grid keeps what it read.
+TEST_F(Issue30Frame, Issue119_TheLastRecordButtonTellsARowReadThatFailed)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE big (x INT PRIMARY KEY) SELECT seq AS x FROM seq_1_to_5000")),
+              QString());
+    TestFrameOwner owner(m_conn);
+    TfraData frame(&owner);
+    frame.resize(600, 300);
+    frame.show();
+    frame.SetSQL(QStringLiteral("select x, (select 1 union select 2 from dual where x = 3000) as y from big order by x"));
+    frame.Prepare();
+    ASSERT_TRUE(frame.Open());
+    ASSERT_TRUE(frame.Data()->canFetchMore());
+    m_noDialogs.reset();
+    testsupport::DialogAnswers answers({QStringLiteral("OK")});
+    QTest::mouseClick(Control<QToolButton>(&frame, "btnLast"), Qt::LeftButton);
+    ASSERT_EQ(answers.Answered(), 1);
+    EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("Subquery returns more than 1 row"))) << answers.Texts[0].toStdString();
+    ASSERT_TRUE(frame.Data());
+    EXPECT_EQ(frame.Data()->recordCount(), 2999);
+    EXPECT_FALSE(frame.Data()->canFetchMore());
+    EXPECT_EQ(m_conn.openDataSet(QStringLiteral("select 6"))->value(0, 0).toInt(), 6);
+}
+
 TEST_F(Issue30Frame, TableOwnerColumnWidthsRoundTripThroughTheFile)
 {
     ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE 品目 (名前 VARCHAR(20), 数量 INT)")), QString());

@@ -131,22 +131,20 @@ TEST_F(Issue55GridEdit, SelfJoinAndResultWithoutTheKeyAreReadOnlyAndSayWhy)
 }
 
 // A result longer than the first block is not read whole at open to learn whether it can be
-// written: the first change decides, refuses with the reason, and the grid is read-only after.
+// written; its rest comes in idle time, and the first change decides: refused with the reason,
+// the grid read-only after.
 TEST_F(Issue55GridEdit, LongResultWithoutTheKeyRefusesAtTheFirstChange)
 {
     Exec(QStringLiteral("CREATE TABLE %1.s (id INT PRIMARY KEY, grp INT, v VARCHAR(10))"));
     Exec(QStringLiteral("INSERT INTO %1.s SELECT seq, seq % 3, 'x' FROM seq_1_to_3000"));
+    m_main.Status.clear();
     auto frame = Open(QStringLiteral("select grp, v from %1.s order by id"));
     auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
-    ASSERT_TRUE(frame->Data()->canFetchMore());
-    m_main.Status.clear();
-    QString seen;
-    testsupport::AnswerWith(QStringLiteral("OK"), &seen);
-    TypeIntoCell(grid, 0, 1, QStringLiteral("z"));
-    EXPECT_TRUE(seen.contains(QStringLiteral("キー列 (id)"))) << qPrintable(seen);
+    EXPECT_FALSE(m_main.Status.contains(QStringLiteral("キー列 (id)"))) << qPrintable(m_main.Status);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->Data()->canFetchMore(); }));
+    EXPECT_FALSE(TypeIntoCell(grid, 0, 1, QStringLiteral("z")));
     EXPECT_TRUE(m_main.Status.contains(QStringLiteral("キー列 (id)"))) << qPrintable(m_main.Status);
     EXPECT_FALSE(frame->Data()->canModify());
-    frame->Data()->cancel();
     EXPECT_FALSE(TypeIntoCell(grid, 1, 1, QStringLiteral("z")));
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from %1.s where v <> 'x'")), QStringLiteral("0"));
 }

@@ -1,5 +1,6 @@
 #include "editors/common/catalogrows.h"
 
+#include "db/catalogreadscope.h"
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
@@ -20,6 +21,7 @@ void Bind(db::Query& Query, const QStringList& Params)
 
 std::vector<QStringList> ReadCatalogRows(db::Connection& Connection, const QString& SQL, const QStringList& Params)
 {
+    const db::CatalogReadScope scope(Connection);
     db::Query query(Connection, SQL);
     Bind(query, Params);
     const std::unique_ptr<db::DataSet> ds = query.open();

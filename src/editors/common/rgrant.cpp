@@ -4,6 +4,7 @@
 #include "core/imagelist.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
+#include "db/catalogreadscope.h"
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/query.h"
@@ -127,6 +128,7 @@ void TfraGrant::ShowData(const QString& Schema, const QString& ObjName)
 
     const QString sql = PrepareQuery();
     if (!sql.isEmpty()) {
+        const db::CatalogReadScope scope(FOwnerForm->dbsMain());
         db::Query query(FOwnerForm->dbsMain(), sql);
         QVariantList values;
         for (const QString& v : GrantQueryParams(FObjType, Schema, ObjName))
