@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -82,6 +83,21 @@ static void Act(const std::function<void(QWidget*)>& Act, QWidget* Dialog)
     }
 }
 
+// The modal widget each armed AnswerModal leaves alone (the one up when it was armed). A dialog
+// any of them would take is theirs: DialogAnswers' catch-all must not reach it first, which on a
+// slow machine, where both polls are overdue at once, it could.
+static std::vector<std::shared_ptr<QPointer<QWidget>>>& ArmedAnswers()
+{
+    static std::vector<std::shared_ptr<QPointer<QWidget>>> armed;
+    return armed;
+}
+
+static void Disarm(const std::shared_ptr<QPointer<QWidget>>& Before)
+{
+    auto& armed = ArmedAnswers();
+    armed.erase(std::remove(armed.begin(), armed.end(), Before), armed.end());
+}
+
 void AnswerModal(std::function<void(QWidget*)> Answer, int TimeoutMs)
 {
     auto* timer = new QTimer(qApp);
@@ -89,18 +105,21 @@ void AnswerModal(std::function<void(QWidget*)> Answer, int TimeoutMs)
     const QDeadlineTimer deadline(TimeoutMs);
     // The answer is for a dialog still to come: one already up when the answer is armed (the
     // dialog whose button is about to open it) is not it, even if the event loop turns first.
-    const QPointer<QWidget> before = QApplication::activeModalWidget();
+    auto before = std::make_shared<QPointer<QWidget>>(QApplication::activeModalWidget());
+    ArmedAnswers().push_back(before);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, Answer, before] {
         QWidget* w = QApplication::activeModalWidget();
-        if (w && w->isVisible() && w != before) {
+        if (w && w->isVisible() && w != *before) {
             timer->stop();
             timer->deleteLater();
+            Disarm(before);
             Act(Answer, w);
             return;
         }
         if (deadline.hasExpired()) {
             timer->stop();
             timer->deleteLater();
+            Disarm(before);
         }
     });
     timer->start();
@@ -155,6 +174,9 @@ void DialogAnswers::Poll()
     // A dialog that does not close at once from its answer is not answered twice.
     if (!modal || !modal->isVisible() || modal->property("vlmAnswered").toBool())
         return;
+    for (const auto& before : ArmedAnswers())
+        if (modal != *before)
+            return;
     modal->setProperty("vlmAnswered", true);
     Texts << DialogText(modal);
     if (!m_byButtons) {
