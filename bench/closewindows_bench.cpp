@@ -47,18 +47,8 @@ int main(int argc, char** argv)
     const QString socket = qEnvironmentVariable("VLM_TEST_SOCKET");
     if (!socket.isEmpty())
         qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
-    auto* main = new TfrmMain();
     // The main window's first activation asks for a logon; the connection comes from below.
-    QTimer refuseLogon;
-    QObject::connect(&refuseLogon, &QTimer::timeout, [] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
-    refuseLogon.start(10);
-    main->show();
-    QTest::qWaitForWindowActive(main);
-    QTest::qWait(50);
-    refuseLogon.stop();
+    TfrmMain* main = ShowMainWindow();
     TfrmObject* w = TfrmObject::Create(main, qEnvironmentVariable("VLM_TEST_USER"), qEnvironmentVariable("VLM_TEST_PASSWORD"),
                                        socket.isEmpty() ? qEnvironmentVariable("VLM_TEST_HOST") : QString(),
                                        qEnvironmentVariableIntValue("VLM_TEST_PORT"), database, QStringLiteral("utf8mb4"), 0, {});

@@ -498,16 +498,23 @@ void Connection::sendWithoutWaiting(const QList<QByteArray>& statements)
     }
 }
 
+// The first packet of the answer to a statement sent without waiting: its error, or the
+// results that follow, which the caller then reads.
+void Connection::readAnswerHead(const QByteArray& sql)
+{
+    if (client().mysql_read_query_result(m_mysql))
+        raiseError();
+    m_resultsPending = true;
+    m_firstResult = true;
+    if (m_sentHook)
+        m_sentHook(sql);
+}
+
 Connection::Answer Connection::readAnswer(const QByteArray& sql)
 {
     Answer answer;
     try {
-        if (client().mysql_read_query_result(m_mysql))
-            raiseError();
-        m_resultsPending = true;
-        m_firstResult = true;
-        if (m_sentHook)
-            m_sentHook(sql);
+        readAnswerHead(sql);
         st_mysql_res* r = nullptr;
         ExecResult e;
         while (nextResult(&r, &e)) {
@@ -674,12 +681,7 @@ void Connection::settleSentAhead()
         return;
     m_ahead = Ahead::Read;
     try {
-        if (client().mysql_read_query_result(m_mysql))
-            raiseError();
-        m_resultsPending = true;
-        m_firstResult = true;
-        if (m_sentHook)
-            m_sentHook(m_aheadSql);
+        readAnswerHead(m_aheadSql);
         m_aheadResult = readAllResults();
     } catch (const DatabaseError& e) {
         m_aheadError = e;

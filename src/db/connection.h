@@ -226,6 +226,7 @@ private:
     /// Writes each statement without waiting for an answer; they leave together.
     void sendWithoutWaiting(const QList<QByteArray>& statements);
     void finishStreaming();
+    void readAnswerHead(const QByteArray& sql);
     void settleSentAhead();
     ExecResult readAllResults();
     unsigned serverStatus() const;
