@@ -13,27 +13,15 @@
 # --quick, wall <= 1.0 and CPU <= 0.7; the process's peak memory <= 1.1 x the text.
 # The clients read in utf8mb4, the program's character set. Every run of the program must report
 # every row (else the benchmark stops); the clients' text is counted once, untimed.
-# VLM_BENCH_BUSY=N (0) is the loaded row: N busy loops run throughout, and they and every timed
-# process are held to the same N cores (VLM_BENCH_CPUS, "0-(N-1)" by default), so that both sides
-# share them with the load alike; the goals are the same.
+# VLM_BENCH_BUSY=N (0) is the loaded row (bench/busyload.sh): N busy loops run throughout, and they
+# and every timed process are held to the same N cores, so that both sides share them with the load
+# alike; the goals are the same.
 set -euo pipefail
 BENCH=${1:-build/bench/db_fetch_bench}
 ROWS=${VLM_BENCH_ROWS:-1000000}
-BUSY=${VLM_BENCH_BUSY:-0}
 . "$(dirname "$0")/benchsetup.sh" vlm_db_bench
 WORK=$(mktemp -d)
-PIN=()
-if [ "$BUSY" -gt 0 ]; then
-  CPUS=${VLM_BENCH_CPUS:-0-$((BUSY - 1))}
-  PIN=(taskset -c "$CPUS")
-  LOOPS=()
-  for _ in $(seq "$BUSY"); do
-    "${PIN[@]}" sh -c 'while :; do :; done' &
-    LOOPS+=($!)
-  done
-  trap 'kill "${LOOPS[@]}" 2>/dev/null; sql -e "DROP DATABASE IF EXISTS $DB" || true; rm -rf "$WORK"' EXIT
-  echo "load: $BUSY busy loops on cores $CPUS, where every timed process runs too"
-fi
+. "$(dirname "$0")/busyload.sh"
 
 sql -e "CREATE DATABASE $DB CHARACTER SET utf8mb4"
 sql "$DB" -e "

@@ -60,7 +60,7 @@ for SHAPE in $SHAPES; do
     printf '%s' " && test \"\$($MY -N -e \"$DIGEST $1\")\" = \"$WANT\""
   }
   # the window leaves no table of its own behind
-  TABLES="test \"\$($MY -N -e \"SELECT GROUP_CONCAT(table_name ORDER BY table_name) FROM information_schema.tables WHERE table_schema = '$DB' AND table_name NOT LIKE 'base%'\")\" = n,t"
+  TABLES="test \"\$($MY -N -e \"SELECT COALESCE(GROUP_CONCAT(table_name ORDER BY table_name), 'none') FROM information_schema.tables WHERE table_schema = '$DB' AND table_name NOT LIKE 'base%'\")\" = n,t"
   # The window's own line after each run kept: the compile alone (from the command to the end of
   # the run, without the process's start, connection and window) is the part the peers do too.
   keep() { printf '%s' "tee -a $WORK/$1 | grep -q 'messages=0 errors=0'"; }
@@ -76,4 +76,4 @@ for SHAPE in $SHAPES; do
   compiled insert_$SHAPE
   sql "$DB" -e "DROP TABLE IF EXISTS t, n, $BASE"
 done
-echo "   tables left: $(sql -N "$DB" -e "SELECT GROUP_CONCAT(table_name ORDER BY table_name) FROM information_schema.tables WHERE table_schema = '$DB'")"
+echo "   tables left: $(sql -N "$DB" -e "SELECT COALESCE(GROUP_CONCAT(table_name ORDER BY table_name), 'none') FROM information_schema.tables WHERE table_schema = '$DB'")"

@@ -10,7 +10,8 @@
 # stopped changing case, the one change of the text since commit 180d8c0: "action" is a name, no
 # keyword): a change of the layout on purpose records the new digests here. Then our own growth
 # (5 MB and 10 MB) and the lenient parser's times for 20,000 and 40,000 statements
-# (google-benchmark, ours alone).
+# (google-benchmark, ours alone). VLM_BENCH_BUSY=N is the loaded row (bench/busyload.sh): N busy
+# loops on the N cores where both sides' formatting runs; the goal is the same.
 #   bench/sqlformat_compare.sh
 # Environment: VLM_BENCH_BUILD (build folder, default build, configured with -DVELMORA_BENCH=ON
 # if it is not yet), VLM_SQLFORMATTER_DIR (where sql-formatter is installed with npm if missing,
@@ -28,6 +29,7 @@ fi
 SIZES=${VLM_FORMAT_SIZES:-128 256 512 1024 2048}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+. "$ROOT/bench/busyload.sh"
 
 [ -f "$BUILD/build.ninja" ] || cmake -S "$ROOT" -B "$BUILD" -G Ninja -DVELMORA_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" --target sqlformat_bench >/dev/null
@@ -36,8 +38,8 @@ BENCH=$BUILD/bench/sqlformat_bench
 if [ ! -d "$PEER/node_modules/sql-formatter" ]; then
   npm install --prefix "$PEER" --no-audit --no-fund --silent sql-formatter@15
 fi
-ours() { "$BENCH" format "$1"; }
-peer() { NODE_PATH="$PEER/node_modules" node --max-old-space-size=12288 "$ROOT/bench/sqlformat_peer.js" "$1"; }
+ours() { ${PIN[@]+"${PIN[@]}"} "$BENCH" format "$1"; }
+peer() { NODE_PATH="$PEER/node_modules" ${PIN[@]+"${PIN[@]}"} node --max-old-space-size=12288 "$ROOT/bench/sqlformat_peer.js" "$1"; }
 
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 for kb in $SIZES; do
