@@ -2,8 +2,8 @@
 # Fetch benchmark of the data-access layer against the mysql command-line client.
 #   bench/db_fetch.sh [path to db_fetch_bench]
 # Needs the sandbox server (scripts/sandbox start) and a build with -DVELMORA_BENCH=ON.
-# Fills a scratch database with 1,000,000 rows x 10 columns (VLM_BENCH_ROWS), then runs in turn,
-# one warm-up round and VLM_BENCH_RUNS (5) counted rounds, each timed as a whole process by
+# Fills a scratch database with 1,000,000 rows x 10 columns (VLM_BENCH_ROWS), then runs in turn
+# (the first two in alternating order), one warm-up round and VLM_BENCH_RUNS (5) counted rounds, each timed as a whole process by
 # /usr/bin/time (start-up, connection, fetch and exit alike):
 #   db_fetch_bench --once                              whole result into a DataSet
 #   mysql -B --quick -e 'select * from b' > /dev/null  streaming, row by row
@@ -44,16 +44,23 @@ timed() {
   /usr/bin/time -o "$WORK/time" -f "%e %U %S %M" ${PIN[@]+"${PIN[@]}"} "$@" >> "$WORK/$name.out"
   cat "$WORK/time" >> "$WORK/$name"
 }
-round() {
+ours() {
   VLM_BENCH_DB=$DB VLM_BENCH_SQL="$QUERY" timed ours "$BENCH" --once
   grep -q " rows=$ROWS " <(tail -1 "$WORK/ours.out") ||
     { echo "db_fetch.sh: the DataSet did not read $ROWS rows: $(tail -1 "$WORK/ours.out")" >&2; exit 1; }
+}
+quick() {
   timed quick sh -c 'exec mariadb --defaults-extra-file="$1" "$4" -B --quick "$2" -e "$3" > /dev/null' - "$CNF" "$DB" "$QUERY" "$CS"
+}
+# The program and --quick take turns at going first, so that neither always runs right after the
+# buffered client, which leaves the machine busy for a moment with the quarter gigabyte it frees.
+round() {
+  if [ $(($1 % 2)) -eq 0 ]; then ours; quick; else quick; ours; fi
   timed buffered sh -c 'exec mariadb --defaults-extra-file="$1" "$4" -B "$2" -e "$3" > /dev/null' - "$CNF" "$DB" "$QUERY" "$CS"
 }
-round
+round 0
 rm -f "$WORK"/ours* "$WORK"/quick* "$WORK"/buffered*
-for _ in $(seq "$RUNS"); do round; done
+for r in $(seq "$RUNS"); do round "$r"; done
 
 python3 - "$WORK" "$ROWS" "$TEXT_BYTES" "$BUSY" "$(uptime)" <<'PY'
 import re, statistics as st, sys
