@@ -3,8 +3,9 @@
 #   bench/db_fetch.sh [path to db_fetch_bench]
 # Needs the sandbox server (scripts/sandbox start) and a build with -DVELMORA_BENCH=ON.
 # Fills a scratch database with 1,000,000 rows x 10 columns (VLM_BENCH_ROWS), then runs in turn
-# (the first two in alternating order), one warm-up round and VLM_BENCH_RUNS (5) counted rounds, each timed as a whole process by
-# /usr/bin/time (start-up, connection, fetch and exit alike):
+# (the first two taking turns at going first), one warm-up round and VLM_BENCH_RUNS (5) counted
+# rounds, each timed as a whole process by /usr/bin/time (start-up, connection, fetch and exit
+# alike):
 #   db_fetch_bench --once                              whole result into a DataSet
 #   mysql -B --quick -e 'select * from b' > /dev/null  streaming, row by row
 #   mysql -B -e 'select * from b' > /dev/null          whole result buffered first
@@ -53,7 +54,7 @@ quick() {
   timed quick sh -c 'exec mariadb --defaults-extra-file="$1" "$4" -B --quick "$2" -e "$3" > /dev/null' - "$CNF" "$DB" "$QUERY" "$CS"
 }
 # The program and --quick take turns at going first, so that neither always runs right after the
-# buffered client, which leaves the machine busy for a moment with the quarter gigabyte it frees.
+# buffered client: the run after it often met a slower server.
 round() {
   if [ $(($1 % 2)) -eq 0 ]; then ours; quick; else quick; ours; fi
   timed buffered sh -c 'exec mariadb --defaults-extra-file="$1" "$4" -B "$2" -e "$3" > /dev/null' - "$CNF" "$DB" "$QUERY" "$CS"
