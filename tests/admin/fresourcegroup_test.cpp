@@ -69,19 +69,8 @@ protected:
         // The execution window as a user handles it: 継続 at each refused statement (every
         // statement reaches the server), 中止 where it cannot go on, 終了 once it has run. The
         // timer does not fire again while its slot runs.
-        QObject::connect(&m_closer, &QTimer::timeout, [this] {
-            TfrmDDLExec* w = TfrmDDLExec::Current();
-            if (QApplication::activeModalWidget() || !w)
-                return;
-            auto* cancel = w->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+        m_closer.start([this](TfrmDDLExec* w, QPushButton* cancel, bool done) {
             auto* resume = w->findChild<QPushButton*>(QStringLiteral("btnOK"));
-            const bool done = cancel->text() == QStringLiteral("終了(&X)");
-            // Stopped at a failure: the run handles events once while it logs the failure, so
-            // the state has to hold over two ticks.
-            m_stoppedTicks = TfrmDDLExec::ErrorCount() > 0 ? m_stoppedTicks + 1 : 0;
-            if (!done && m_stoppedTicks < 2)
-                return;
-            m_stoppedTicks = 0;
             if (!done && resume->isEnabled()) {
                 resume->click();
                 return;
@@ -91,7 +80,6 @@ protected:
                 testsupport::AnswerWith(QStringLiteral("Yes"));
             cancel->click();
         });
-        m_closer.start(50);
     }
 
     void TearDown() override
@@ -193,8 +181,7 @@ protected:
     std::vector<QStringList> m_groups;
     std::vector<QStringList> m_threads;
     TfrmObject* m_owner = nullptr;
-    QTimer m_closer;
-    int m_stoppedTicks = 0;
+    ExecWindowCloser m_closer;
     bool m_answerStop = true;
 };
 

@@ -61,29 +61,12 @@ protected:
         m_owner = OpenWindow();
         // The execution window is read and closed as a user would: 終了 after a run, 中止 (and
         // Yes to "処理を中断しますか？") after a stop.
-        QObject::connect(&m_closer, &QTimer::timeout, [this] {
-            if (QApplication::activeModalWidget())
-                return;
-            TfrmDDLExec* w = TfrmDDLExec::Current();
-            if (!w)
-                return;
-            auto* cancel = w->findChild<QPushButton*>(QStringLiteral("btnCancel"));
-            const bool done = cancel->text() == QStringLiteral("終了(&X)");
-            // Stopped at a failure: the run handles events once while it logs the failure, so
-            // the state has to hold over two ticks.
-            const bool stopped = TfrmDDLExec::ErrorCount() > 0;
-            m_stoppedTicks = stopped ? m_stoppedTicks + 1 : 0;
-            if (!done && m_stoppedTicks < 2)
-                return;
-            m_stoppedTicks = 0;
+        m_closer.start([this](TfrmDDLExec* w, QPushButton* cancel, bool done) {
             m_logs << Control<TvlMemo>(w, "txtLog")->text();
-            // The timer does not fire again while its slot runs: the question that 中止 asks
-            // is answered by an answerer of its own.
             if (!done)
                 testsupport::AnswerWith(QStringLiteral("Yes"));
             cancel->click();
         });
-        m_closer.start(50);
     }
 
     void TearDown() override
@@ -184,11 +167,10 @@ protected:
     }
 
     TfrmObject* m_owner = nullptr;
-    QTimer m_closer;
+    ExecWindowCloser m_closer;
     QStringList m_logs;
     QStringList m_made;
     QStringList m_roles;
-    int m_stoppedTicks = 0;
 };
 
 TEST_F(UserEditorTest, Issue69_AccountLoadsIntoTheControlsAndOpensOnce)

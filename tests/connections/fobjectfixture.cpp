@@ -1,10 +1,13 @@
 #include "connections/fobjectfixture.h"
 
+#include "connections/fddlexec.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
 #include "mainwin/fmain.h"
 
+#include <QApplication>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTreeWidget>
 
 void ObjectWindowTest::SetUp()
@@ -104,4 +107,23 @@ QString ObjectWindowTest::AdminValue(const QString& sql)
 {
     auto ds = m_admin.openDataSet(sql);
     return ds->isEmpty() ? QString() : ds->value(0, 0).toString();
+}
+
+void ExecWindowCloser::start(Act act)
+{
+    m_stoppedTicks = 0;
+    QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
+    QObject::connect(&m_timer, &QTimer::timeout, [this, act = std::move(act)] {
+        TfrmDDLExec* w = TfrmDDLExec::Current();
+        if (QApplication::activeModalWidget() || !w)
+            return;
+        auto* cancel = w->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+        const bool done = cancel->text() == QStringLiteral("終了(&X)");
+        m_stoppedTicks = TfrmDDLExec::ErrorCount() > 0 ? m_stoppedTicks + 1 : 0;
+        if (!done && m_stoppedTicks < 2)
+            return;
+        m_stoppedTicks = 0;
+        act(w, cancel, done);
+    });
+    m_timer.start(50);
 }

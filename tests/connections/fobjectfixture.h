@@ -9,12 +9,33 @@
 #include "support/server.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "mainwin/fmain.h"
+
+class QPushButton;
+class TfrmDDLExec;
+
+/// Reads and closes the execution window as a user does: every 50 ms, with no dialog open, once
+/// the current window has run (its 中止 button reads 終了) or has stood stopped at a failure for
+/// two ticks (the run handles events once while it logs the failure), `act` is called with the
+/// window, its 中止/終了 button and whether it has run; it clicks what the test wants. The timer
+/// does not fire again while `act` runs, so a question that 中止 asks needs an answerer of its own.
+class ExecWindowCloser {
+public:
+    using Act = std::function<void(TfrmDDLExec* window, QPushButton* cancel, bool done)>;
+    void start(Act act);
+    void stop() { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+    int m_stoppedTicks = 0;
+};
 
 /// A main window with the options loaded, a second session on the sandbox and a scratch
 /// database (vlm_obj_<random>) created for each test and dropped after it.

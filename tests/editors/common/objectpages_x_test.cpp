@@ -144,22 +144,7 @@ public:
         G_Option.CloseDDL = false;
         // The execution window is read and closed as a user does: 終了 after a run, 中止 (the
         // question it asks then is answered by the dialog answerer) after a failure.
-        QObject::connect(&m_closer, &QTimer::timeout, [this] {
-            if (QApplication::activeModalWidget())
-                return;
-            TfrmDDLExec* w = TfrmDDLExec::Current();
-            if (!w)
-                return;
-            auto* cancel = w->findChild<QPushButton*>(QStringLiteral("btnCancel"));
-            const bool done = cancel->text() == QStringLiteral("終了(&X)");
-            // The run handles events while it logs a failure: a stop shows over two ticks.
-            m_stoppedTicks = TfrmDDLExec::ErrorCount() > 0 ? m_stoppedTicks + 1 : 0;
-            if (!done && m_stoppedTicks < 2)
-                return;
-            m_stoppedTicks = 0;
-            cancel->click();
-        });
-        m_closer.start(50);
+        m_closer.start([](TfrmDDLExec*, QPushButton* cancel, bool) { cancel->click(); });
         ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
         m_owner = OpenWindow();
     }
@@ -293,8 +278,7 @@ public:
     QString m_user;
     QString m_reader;
     TfrmObject* m_readerWindow = nullptr;
-    QTimer m_closer;
-    int m_stoppedTicks = 0;
+    ExecWindowCloser m_closer;
 };
 
 const std::vector<TWindowCase>& PageQuestionTest::Cases()
