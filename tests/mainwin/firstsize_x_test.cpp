@@ -4,10 +4,9 @@
 // the pointer has its whole frame on the screen. The offscreen platform has neither the window
 // manager's frame nor the desktop's font configuration.
 #include "admin/listwindow.h"
-#include "app/registerwindows.h"
 #include "connections/fcomment.h"
 #include "connections/ffield.h"
-#include "connections/fobjectfixture.h"
+#include "mainwin/programwindowtest.h"
 #include "datatools/fdatagen.h"
 #include "reports/fcomp.h"
 #include "reports/fmatrix.h"
@@ -71,18 +70,15 @@ void ExpectToolBarsWhole(QWidget* Window)
     }
 }
 
-class FirstSizeTest : public ObjectWindowTest {
+class FirstSizeTest : public ProgramWindowTest {
 protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs X with a window manager (tests/support/xwm-run)";
-        // As the program does at start, before the main window is made.
-        RegisterWindows();
-        ObjectWindowTest::SetUp();
+        ProgramWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
         m_form = OpenWindow();
         ASSERT_NE(m_form, nullptr);
     }

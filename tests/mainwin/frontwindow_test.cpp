@@ -1,7 +1,6 @@
 // What the main window shows for the window in front, as the program is built: its status text
 // and, on F1, its help page; never another window's.
-#include "app/registerwindows.h"
-#include "connections/fobjectfixture.h"
+#include "mainwin/programwindowtest.h"
 #include "mainwin/fmain.h"
 #include "sqlexec/fsql.h"
 #include "support/control.h"
@@ -18,17 +17,8 @@ using testsupport::Control;
 
 namespace {
 
-class FrontWindowTest : public ObjectWindowTest {
+class FrontWindowTest : public ProgramWindowTest {
 protected:
-    void SetUp() override
-    {
-        // As the program does at start, before the main window is made.
-        RegisterWindows();
-        ObjectWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
-    }
     void TearDown() override
     {
         if (m_main)

@@ -3,8 +3,7 @@
 // program's (every window registered as at start); the server itself, through a second session,
 // tells what it holds.
 #include "admin/fuser.h"
-#include "app/registerwindows.h"
-#include "connections/fobjectfixture.h"
+#include "mainwin/programwindowtest.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "db/dataset.h"
@@ -30,17 +29,8 @@ using testsupport::Control;
 
 namespace {
 
-class Issue119Sessions : public ObjectWindowTest {
+class Issue119Sessions : public ProgramWindowTest {
 protected:
-    void SetUp() override
-    {
-        RegisterWindows();
-        ObjectWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
-    }
-
     // The window a main-window command opened (the newest one).
     TvlForm* Trigger(const char* Action)
     {

@@ -2,7 +2,7 @@
 // window manager stacks them. Runs on X with a window manager (tests/support/xwm-run): the
 // offscreen platform has no stacking, and without a window manager nothing keeps one window above
 // another. The stacking and the transient owner are read from the X server with xprop.
-#include "connections/fobjectfixture.h"
+#include "mainwin/programwindowtest.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -11,7 +11,6 @@
 #include "connections/fgrep.h"
 #include "connections/fproject.h"
 #include "reports/fusrcmd.h"
-#include "app/registerwindows.h"
 #include "sqlexec/fnametbl.h"
 #include "sqlexec/fsqllog.h"
 #include "support/control.h"
@@ -172,18 +171,15 @@ TEST(RealProgram, TheLogonDialogStandsAboveTheMainWindowWithItsOwnCaption)
     program.waitForFinished(10000);
 }
 
-class StackingTest : public ObjectWindowTest {
+class StackingTest : public ProgramWindowTest {
 protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs X with a window manager (tests/support/xwm-run)";
-        // Before the main window exists, as the program does it.
-        RegisterWindows();
-        ObjectWindowTest::SetUp();
+        ProgramWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
         ShowEveryNode();
         G_ScriptOption = TScriptOption();
         Admin(QStringLiteral("create table %1.orders (id int primary key, qty int)").arg(Quoted(m_database)));

@@ -2,9 +2,8 @@
 // connection window's object-list menu, a list window's, and an editor's opened from that list.
 #include "admin/fuser.h"
 #include "admin/fuserlist.h"
-#include "connections/fobjectfixture.h"
+#include "mainwin/programwindowtest.h"
 #include "mainwin/fmain.h"
-#include "app/registerwindows.h"
 #include "support/control.h"
 
 #include <QAction>
@@ -18,16 +17,13 @@ using testsupport::Control;
 
 namespace {
 
-class WindowMenuTest : public ObjectWindowTest {
+class WindowMenuTest : public ProgramWindowTest {
 protected:
     void SetUp() override
     {
-        // As the program does at start, before the main window is made.
-        RegisterWindows();
-        ObjectWindowTest::SetUp();
+        ProgramWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(testsupport::ShowMainCancellingLogon(m_main.get()));
         m_own = m_main->menuBar()->actions();
     }
 
