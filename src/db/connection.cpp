@@ -504,6 +504,12 @@ void Connection::readAnswerHead(const QByteArray& sql)
 {
     if (client().mysql_read_query_result(m_mysql))
         raiseError();
+    answerBegun(sql);
+}
+
+// The results of the statement just sent are the next to be read.
+void Connection::answerBegun(const QByteArray& sql)
+{
     m_resultsPending = true;
     m_firstResult = true;
     if (m_sentHook)
@@ -589,18 +595,14 @@ void Connection::send(const QByteArray& sql, const QList<QByteArray>& trailing, 
     if (trailing.isEmpty() && leading.isEmpty()) {
         if (client().mysql_real_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
             raiseError();
-    } else {
-        sendWithoutWaiting(leading + QList<QByteArray>{sql} + trailing);
-        for (const QByteArray& before : leading)
-            m_trailingRead.emplace_back(before, readAnswer(before));
-        m_trailingSent = trailing;
-        if (client().mysql_read_query_result(m_mysql))
-            raiseError();
+        answerBegun(sql);
+        return;
     }
-    m_resultsPending = true;
-    m_firstResult = true;
-    if (m_sentHook)
-        m_sentHook(sql);
+    sendWithoutWaiting(leading + QList<QByteArray>{sql} + trailing);
+    for (const QByteArray& before : leading)
+        m_trailingRead.emplace_back(before, readAnswer(before));
+    m_trailingSent = trailing;
+    readAnswerHead(sql);
 }
 
 bool Connection::nextResult(st_mysql_res** result, ExecResult* exec)

@@ -227,6 +227,7 @@ private:
     void sendWithoutWaiting(const QList<QByteArray>& statements);
     void finishStreaming();
     void readAnswerHead(const QByteArray& sql);
+    void answerBegun(const QByteArray& sql);
     void settleSentAhead();
     ExecResult readAllResults();
     unsigned serverStatus() const;
