@@ -788,17 +788,36 @@ std::unique_ptr<DataSet> Connection::openDataSet(const QString& sql, const Fetch
     return openDataSetRaw(encode(sql), options);
 }
 
+// Ends the transaction an own read began (FetchOptions::ownRead).
+static const QByteArray kOwnReadEnd = QByteArrayLiteral("ROLLBACK");
+
 std::unique_ptr<DataSet> Connection::openDataSetRaw(const QByteArray& sql, const FetchOptions& options,
                                                    const QList<QByteArray>& trailing, const QList<QByteArray>& leading)
 {
-    send(sql, trailing, leading);
+    FetchOptions read = options;
+    QList<QByteArray> after = trailing;
+    if (read.ownRead) {
+        // Whether a transaction is open is known once everything before has been read.
+        ensureOpen();
+        settle();
+        read.ownRead = !inTransaction();
+        if (read.ownRead)
+            after << kOwnReadEnd;
+    }
+    send(sql, after, leading);
     st_mysql_res* r = nullptr;
     ExecResult e;
     while (nextResult(&r, &e)) {
         if (r)
-            return makeDataSet(r, options);
+            return makeDataSet(r, read);
     }
-    return makeDataSet(nullptr, options);
+    return makeDataSet(nullptr, read);
+}
+
+void Connection::readOwnReadEnd()
+{
+    if (m_mysql && !m_streaming && m_trailingSent.contains(kOwnReadEnd))
+        settle(true);
 }
 
 std::unique_ptr<DataSet> Connection::openDataSet(const QString& sql)

@@ -226,6 +226,8 @@ public:
     void setSentHook(std::function<void(const QByteArray&)> hook) { m_sentHook = std::move(hook); }
     /// A streaming data set registers itself; the connection finishes it before the next statement.
     void setStreaming(DataSet* dataSet) { m_streaming = dataSet; }
+    /// Reads the answers behind an own read whose rows have all been read (FetchOptions::ownRead).
+    void readOwnReadEnd();
     DataSet* streaming() const { return m_streaming; }
     void attach(DataSet* dataSet) { m_dataSets.insert(dataSet); }
     void detach(DataSet* dataSet);

@@ -136,7 +136,8 @@ DataSet::DataSet(Connection* connection, st_mysql_res* result, const FetchOption
     : m_connection(connection), m_codec(connection->params().characterSet),
       m_rowLimit(options.rowLimit > 0 ? options.rowLimit : 0),
       m_memoryBudget(options.memoryBudget > 0 ? options.memoryBudget : 0),
-      m_keptAtLeast(std::max<qsizetype>(options.initialRows, 0)), m_mayGrow([this] { return withinBudget(); })
+      m_keptAtLeast(std::max<qsizetype>(options.initialRows, 0)), m_mayGrow([this] { return withinBudget(); }),
+      m_ownRead(options.ownRead && result)
 {
     m_result = result;
     m_connection->attach(this);
@@ -382,11 +383,15 @@ bool DataSet::takeRow(char** row, std::optional<DatabaseError>& error)
         if (handle && client().mysql_errno(handle))
             error = m_connection->lastError();
         endStream();
+        // A statement that failed is followed by the ROLLBACK all the same (the server ran it).
+        if (!error || !error->isConnectionLost())
+            takeOwnReadEnd();
         return false;
     }
     if (m_rowLimit > 0 && m_rows.rowCount() >= m_rowLimit) {
         m_limited = true;
-        endStream();
+        endStream();  // the rest is read and freed: the server has run the ROLLBACK behind it
+        takeOwnReadEnd();
         return false;
     }
     if (!m_dropping) {
@@ -451,7 +456,24 @@ void DataSet::endStream()
 
 void DataSet::abandonStream()
 {
+    m_ownRead = false;
     endStream();
+}
+
+// The ROLLBACK behind an own read (FetchOptions::ownRead) has run once the last row was read, and
+// its answer is on its way: it is read now, with nothing sent, so that the session tells no
+// transaction open (a close then asks about nothing).
+void DataSet::takeOwnReadEnd()
+{
+    if (!std::exchange(m_ownRead, false) || !m_connection)
+        return;
+    try {
+        m_connection->readOwnReadEnd();
+    } catch (const DatabaseError&) {
+        // Told in full by the next statement.
+        if (m_connection && m_connection->isLost())
+            m_connection->setLossShown(false);
+    }
 }
 
 // Whether the session's socket has data to read now.

@@ -34,6 +34,13 @@ struct FetchOptions {
     /// Bytes the whole process may hold (resident) while rows past the first `initialRows` are
     /// kept; the rows beyond are read and dropped (see DataSet::droppedRows()). 0: no budget.
     qint64 memoryBudget = 0;
+    /// The program's own read (a statement it made up: a table's rows, a sort, a total, a plan),
+    /// not one the user wrote. With autocommit off such a read begins a transaction that holds
+    /// its tables' metadata locks, and nobody would end it: on a session with no transaction
+    /// open, a ROLLBACK goes out right behind the statement, in the same exchange. The server
+    /// runs it once the last row has been read, so it ends the read's transaction and nothing
+    /// else; the answer is read as the rows end. A session with a transaction open keeps it.
+    bool ownRead = false;
 
     /// A share of the memory this machine has: half of it, so that a result far larger than
     /// memory never ends the program.
@@ -307,6 +314,7 @@ private:
     void takeFirstOriginTable();
     void endStream();
     void abandonStream();
+    void takeOwnReadEnd();
     /// A row of the result into the store; false at its end (the stream is then ended, and
     /// error holds a failure to raise).
     bool takeRow(char** row, std::optional<DatabaseError>& error);
@@ -372,6 +380,7 @@ private:
     qsizetype m_keptAtLeast = 0;  // rows kept whatever the budget (those read at open)
     RowStore::GrowthCheck m_mayGrow;
     bool m_dropping = false;
+    bool m_ownRead = false;  // a ROLLBACK follows the statement (FetchOptions::ownRead)
     qsizetype m_keptRows = 0;
     qsizetype m_droppedRows = 0;
     QBasicTimer m_readAhead;

@@ -714,7 +714,10 @@ bool TfraData::Open()
     qryData->setSql(sql);
     std::unique_ptr<db::DataSet> data;
     try {
-        data = qryData->open(GridFetchOptions(), KeyQueries(), SessionReads());
+        // Whatever the statement, this run of it is the program's: a sort, a limit, the table's rows.
+        db::FetchOptions options = GridFetchOptions();
+        options.ownRead = true;
+        data = qryData->open(options, KeyQueries(), SessionReads());
     } catch (const db::DatabaseError& e) {
         qryData->setSql(FQuerySQL);
         MsgBox(e.message(), MB_ICONERROR | MB_OK);

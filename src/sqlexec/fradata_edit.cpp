@@ -428,7 +428,9 @@ void TfraData::Aggregate(TAggregate Kind)
     std::unique_ptr<db::DataSet> result;
     try {
         TWaitCursor wait;
-        result = FOwner->DataConnection().openDataSet(sql);
+        db::FetchOptions total;
+        total.ownRead = true;
+        result = FOwner->DataConnection().openDataSet(sql, total);
     } catch (const db::DatabaseError&) {
         MsgBox(QStringLiteral("集計情報を求めることができません。"), MB_ICONWARNING | MB_OK);
         return;

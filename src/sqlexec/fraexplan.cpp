@@ -258,7 +258,9 @@ void TfraExplan::ShowPlan()
         if (qryData)
             for (const QString& name : qryData->paramNames())
                 plan.setParam(name, qryData->param(name));
-        const std::unique_ptr<db::DataSet> data = plan.open();
+        db::FetchOptions own;
+        own.ownRead = true;
+        const std::unique_ptr<db::DataSet> data = plan.open(own);
         data->fetchAll();
         for (qsizetype r = 0; r < data->recordCount(); ++r) {
             QStringList row;

@@ -512,3 +512,89 @@ TEST_F(DbTest, Connection_EscapingFollowsTheSession)
     EXPECT_EQ(scalar(m_conn, QStringLiteral("select ") + m_conn.decode(m_conn.quoteText(nasty))), nasty);
     EXPECT_EQ(m_conn.quoteName(QStringLiteral("a`b")), QByteArray("`a``b`"));
 }
+
+// The program's own reads (a table's rows, a sort, a total, a plan) on a session without
+// autocommit begin a transaction that holds their tables' metadata locks, and nobody would end
+// it: another session's ALTER then waits. An own read ends the transaction it began, as soon as
+// its rows have been read (however they end), and leaves alone one the session had open. The
+// server, read by a second session, is the judge.
+TEST_F(DbTest, Issue131_AnOwnReadEndsTheTransactionItBegan)
+{
+    m_conn.execute(QStringLiteral("create table big (id int primary key, pad varchar(200)) engine=InnoDB"));
+    m_conn.execute(QStringLiteral("insert into big select seq, repeat('x', 200) from seq_1_to_20000"));
+    m_conn.execute(QStringLiteral("create table kept (id int primary key) engine=InnoDB"));
+    m_conn.commit();
+    enum class End { Fetched, ReadWhole, NextStatement, Closed, RowLimit };
+    struct Case {
+        const char* name;
+        bool ownRead;
+        bool openBefore;  // the session wrote a row before: its transaction is its own
+        const char* sql;
+        End end;
+        bool fails;
+    };
+    const char* all = "select * from big";
+    const Case cases[] = {
+        {"streamed, then fetched to the end", true, false, all, End::Fetched, false},
+        {"read whole as it opens", true, false, all, End::ReadWhole, false},
+        {"left partly read, then another statement", true, false, all, End::NextStatement, false},
+        {"left partly read, then closed", true, false, all, End::Closed, false},
+        {"cut at a row limit", true, false, all, End::RowLimit, false},
+        {"failing once its table is open", true, false, "select id, (select 1 union select 2) from big", End::ReadWhole, true},
+        {"inside the session's own transaction", true, true, all, End::Fetched, false},
+        {"written by the user", false, false, all, End::Fetched, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Server().Exec(QStringLiteral("delete from kept"));
+        Connection conn;
+        conn.open(params());
+        conn.setAutocommit(false);
+        const quint64 id = conn.threadId();
+        if (c.openBefore)
+            conn.execute(QStringLiteral("insert into kept values (1)"));
+        db::FetchOptions options;
+        options.ownRead = c.ownRead;
+        options.initialRows = c.end == End::ReadWhole ? -1 : 10;
+        options.rowLimit = c.end == End::RowLimit ? 100 : 0;
+        try {
+            std::unique_ptr<db::DataSet> ds = conn.openDataSet(QString::fromLatin1(c.sql), options);
+            if (c.end == End::Fetched)
+                ds->fetchAll();
+            if (c.end == End::NextStatement)
+                conn.execute(QStringLiteral("do 1"));
+            if (c.end == End::Closed)
+                ds.reset();
+            if (c.end == End::RowLimit)
+                ds->fetchAll();
+            EXPECT_FALSE(c.fails);
+            if (ds) {
+                EXPECT_EQ(ds->recordCount(), c.end == End::RowLimit ? 100 : 20000);
+            }
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(c.fails) << e.message().toStdString();
+        }
+        const QString locks = QStringLiteral("select count(*) from information_schema.metadata_lock_info where thread_id = %1").arg(id);
+        const QString trx = QStringLiteral("select count(*) from information_schema.innodb_trx where trx_mysql_thread_id = %1").arg(id);
+        // A session left holding its transaction holds the table's lock; one whose read ended it
+        // holds nothing (the server runs the ROLLBACK as the rows end, which a close need not wait
+        // for on this side).
+        const bool keeps = c.openBefore || !c.ownRead;
+        if (keeps) {
+            EXPECT_NE(Server().Value(locks), QStringLiteral("0"));
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Server().Value(locks) == QLatin1String("0"); }, 10000))
+                << "metadata locks left: " << Server().Value(locks).toStdString();
+            EXPECT_EQ(Server().Value(trx), QStringLiteral("0"));
+        }
+        // Once its rows are read the session tells what the server holds (a close asks nothing).
+        if (c.end != End::Closed) {
+            EXPECT_EQ(conn.inTransaction(), keeps);
+        }
+        if (c.openBefore) {
+            conn.commit();
+            EXPECT_EQ(Server().Value(QStringLiteral("select count(*) from kept")), QStringLiteral("1"))
+                << "the session's own write was taken back";
+        }
+    }
+}

@@ -329,10 +329,7 @@ TEST_F(Issue131Guard, EveryCommandOfAnAccountWithOnlySelectWorksOrNamesTheRight)
 // command of every window, on a session that had no transaction open, the server shows none
 // and no metadata lock of the session (a second session reads them). Writes the user asked for
 // are not among the walk's steps (every question is answered with its most cautious button).
-// Off until the data grids' reads end the transaction they began: the table and view windows'
-// データ tab, the grid's column totals and the view's plan still leave their tables' metadata
-// locks, and the walk on a live session needs longer than the program's time limit under load.
-TEST_F(Issue131Guard, DISABLED_EveryCommandLeavesNoTransactionAndNoLockBehind)
+TEST_F(Issue131Guard, EveryCommandLeavesNoTransactionAndNoLockBehind)
 {
     CreateAccount({QStringLiteral("select, process, show view on *.*"), QStringLiteral("all on %1.*")});
     TfrmObject* form = OpenWindow(m_account, QStringLiteral("pw131"));
@@ -340,7 +337,10 @@ TEST_F(Issue131Guard, DISABLED_EveryCommandLeavesNoTransactionAndNoLockBehind)
     // The connection window is walked too, and closed at the end of its commands.
     QPointer<TfrmObject> guarded(form);
     CommandWalk walk(m_main.get());
-    walk.IsProgramWindow = [](QWidget* w) { return w->inherits("TfrmDataGenerate"); };
+    // As in the walks above: the generator the openers open is walked, one a command opens is
+    // closed as a user who only looked closes it.
+    bool opening = true;
+    walk.IsProgramWindow = [&opening](QWidget* w) { return opening && w->inherits("TfrmDataGenerate"); };
     QStringList left;
     walk.After = [&](const CommandWalk::Step& Step) {
         // A result still read in idle time keeps its transaction: it is the user's reading.
@@ -360,6 +360,7 @@ TEST_F(Issue131Guard, DISABLED_EveryCommandLeavesNoTransactionAndNoLockBehind)
               }});
     AddOpeners(walk, form);
     walk.Add({QStringLiteral("test"), QStringLiteral("walk"), [&, guarded] {
+                  opening = false;
                   if (guarded)
                       AddEveryWindow(walk, guarded);
               }});
