@@ -8,7 +8,6 @@
 #include "core/vloption.h"
 #include "core/wherehistory.h"
 #include "db/dataset.h"
-#include "db/query.h"
 #include "editors/common/datatab.h"
 #include "editors/table/ftable.h"
 #include "mainwin/fmain.h"
@@ -112,22 +111,6 @@ protected:
         return rows;
     }
 
-    // The same statement on the second session.
-    QStringList ServerRows(const QString& sql)
-    {
-        db::Query query(m_admin, sql);
-        const auto data = query.open();
-        data->fetchAll();
-        QStringList rows;
-        for (qsizetype r = 0; r < data->recordCount(); ++r) {
-            QStringList fields;
-            for (int f = 0; f < data->fieldCount(); ++f)
-                fields << (data->isNull(r, f) ? QStringLiteral("<null>") : data->value(r, f).toString());
-            rows << fields.join(u'|');
-        }
-        return rows;
-    }
-
     QString Head() const
     {
         return QStringLiteral("select `id`, `name`, `d`, `n`, `tt` from ") + Quoted(m_database) + QStringLiteral(".`t`");
@@ -151,7 +134,7 @@ TEST_F(DataTabTest, Issue38_ConditionGridBuildsTheSelect)
     TypeCell(m_where, 4, RowOf("id"), QStringLiteral("5"));
     ClickExec();
     EXPECT_EQ(m_frame->SQL(), Head() + QStringLiteral(" where id between 2 and 5 "));
-    EXPECT_EQ(FrameRows(), ServerRows(m_frame->SQL()));
+    EXPECT_EQ(FrameRows(), Rows(m_frame->SQL()));
     EXPECT_EQ(FrameRows().size(), 4);
 
     // Typed in the grid's column order, written =, <>, like, bounds.
@@ -183,7 +166,7 @@ TEST_F(DataTabTest, Issue38_SortCellsOrderAndRenumber)
     EXPECT_EQ(m_where->Cells(6, RowOf("id")), QStringLiteral("2"));
     EXPECT_EQ(m_where->Cells(6, RowOf("name")), QStringLiteral("1 desc"));
     EXPECT_EQ(m_where->Cells(6, RowOf("d")), QString());
-    EXPECT_EQ(FrameRows(), ServerRows(m_frame->SQL()));
+    EXPECT_EQ(FrameRows(), Rows(m_frame->SQL()));
     EXPECT_EQ(FrameRows().value(0).section(u'|', 0, 0), QStringLiteral("4"));
 
     // The clipboard copy builds the same statement, formatted under ExecSQLFormat.
@@ -259,7 +242,7 @@ TEST_F(DataTabTest, Issue38_BindValueAskedThenLoaded)
 
     TypeCell(param, 1, 1, QStringLiteral("3"));
     ClickExec();
-    EXPECT_EQ(FrameRows(), ServerRows(QStringLiteral("select * from ") + Quoted(m_database) + QStringLiteral(".t where id = 3")));
+    EXPECT_EQ(FrameRows(), Rows(QStringLiteral("select * from ") + Quoted(m_database) + QStringLiteral(".t where id = 3")));
     EXPECT_EQ(FrameRows().size(), 1);
 
     // A renamed parameter loses its value and asks again.
@@ -285,7 +268,7 @@ TEST_F(DataTabTest, Issue38_AutomaticQuotingAfterReload)
     EXPECT_EQ(m_where->Cells(4, RowOf("d")), QStringLiteral("date_format(now(),'%Y-%m-%d')"));
     EXPECT_EQ(m_where->Cells(1, RowOf("n")), QStringLiteral("5"));
     EXPECT_EQ(m_where->Cells(2, RowOf("tt")), QStringLiteral("'z'"));
-    EXPECT_EQ(FrameRows(), ServerRows(m_frame->SQL()));
+    EXPECT_EQ(FrameRows(), Rows(m_frame->SQL()));
     EXPECT_EQ(FrameRows().size(), 1);
 
     // A tinytext value is never quoted: the server refuses the bare word.
