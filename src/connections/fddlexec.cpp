@@ -12,6 +12,7 @@
 #include "db/databaseerror.h"
 #include "db/dataset.h"
 #include "db/scriptsplitter.h"
+#include "sqltext/vlsqllex.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
 #include "ui/waitcursor.h"
@@ -172,6 +173,61 @@ QString TfrmDDLExec::DisplayedMessage(const QString& Message, const QString& Sta
     return shown;
 }
 
+QList<QStringList> TablesNamedIn(const QString& Statement, const QString& DefaultDb)
+{
+    const QStringView s(Statement);
+    const auto nameChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80; };
+    // The names in order, with whether a "." joins each to the one before.
+    QStringList names;
+    QList<bool> joined;
+    bool dot = false;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const QChar c = s[i];
+        if (c == u'`' || nameChar(c)) {
+            qsizetype end = i;
+            QString name;
+            if (c == u'`') {
+                end = QuotedEnd(s, i);
+                name = s.mid(i + 1, std::max<qsizetype>(0, end - i - 2)).toString().replace(QStringLiteral("``"), QStringLiteral("`"));
+            } else {
+                while (end < s.size() && nameChar(s[end]))
+                    ++end;
+                name = s.mid(i, end - i).toString();
+            }
+            names << name;
+            joined << dot;
+            dot = false;
+            i = end;
+        } else if (c == u'\'' || c == u'"') {
+            i = QuotedEnd(s, i);
+            dot = false;
+        } else if (c == u'#' || IsDashCommentAt(s, i)) {
+            while (i < s.size() && s[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < s.size() && s[i + 1] == u'*' && ExecutableCommentEnd(s, i) < 0) {
+            const qsizetype end = Statement.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? s.size() : end + 2;
+        } else if (c == u'/' && i + 1 < s.size() && s[i + 1] == u'*') {
+            // Text the server runs: read on past its opening.
+            i += 2;
+            while (i < s.size() && (s[i] == u'!' || s[i] == u'M' || s[i].isDigit()))
+                ++i;
+        } else {
+            if (!c.isSpace())
+                dot = c == u'.';
+            ++i;
+        }
+    }
+    QList<QStringList> tables;
+    for (qsizetype n = 0; n < names.size(); ++n) {
+        const QStringList table = joined[n] ? QStringList{names[n - 1], names[n]} : QStringList{DefaultDb, names[n]};
+        if (!tables.contains(table))
+            tables << table;
+    }
+    return tables;
+}
+
 void TfrmDDLExec::SetLockWaitBound(int Seconds, int Retries)
 {
     L_LockWaitSeconds = std::max(1, Seconds);
@@ -222,7 +278,7 @@ void TfrmDDLExec::RunWatched(db::Connection& Connection, const QString& Statemen
             }
         }
         if (clock.elapsed() >= nextLook) {
-            const QStringList lines = LockWaitLines(Connection, clock.elapsed());
+            const QStringList lines = LockWaitLines(Connection, Statement, clock.elapsed());
             // The holders once, then how long it has waited every few seconds.
             if (!lines.isEmpty()) {
                 Log(shown ? lines.mid(0, 1) : lines, true, true);
@@ -234,7 +290,7 @@ void TfrmDDLExec::RunWatched(db::Connection& Connection, const QString& Statemen
     Connection.finishSent();
 }
 
-QStringList TfrmDDLExec::LockWaitLines(const db::Connection& Connection, qint64 Waited)
+QStringList TfrmDDLExec::LockWaitLines(const db::Connection& Connection, const QString& Statement, qint64 Waited)
 {
     // A session that could not be opened once is not tried again every second.
     if (FLookFailed)
@@ -250,19 +306,41 @@ QStringList TfrmDDLExec::LockWaitLines(const db::Connection& Connection, qint64 
             }
         }
         const QString id = QString::number(Connection.threadId());
-        auto state = FLook->openDataSet(QStringLiteral("select state from information_schema.processlist where id = ") + id);
+        auto state = FLook->openDataSet(QStringLiteral("select state, db from information_schema.processlist where id = ") + id);
         const QString what = state->isEmpty() ? QString() : state->value(0, 0).toString();
+        const QString db = state->isEmpty() ? QString() : state->value(0, 1).toString();
+        state.reset();
         if (!what.contains(QLatin1String("lock"), Qt::CaseInsensitive))
             return {};
         QStringList lines{QStringLiteral("《ロック待ち》 %1 秒: %2 (上限 %3 秒)")
                               .arg(QString::number(Waited / 1000), what, QString::number(L_LockWaitSeconds))};
-        // The sessions that keep a transaction or a table lock open: one of them holds it.
+        // The sessions that keep a transaction or a table lock open: one of them holds it. On a
+        // busy server those are many, so where the server names its metadata locks (MariaDB's
+        // metadata_lock_info plugin) the sessions holding one on a table the statement names come
+        // first; the oldest of the others follow.
+        QStringList named;
+        try {
+            const QList<QStringList> tables = TablesNamedIn(Statement, db);
+            auto locks = FLook->openDataSet(
+                QStringLiteral("select distinct thread_id, table_schema, table_name from information_schema.metadata_lock_info "
+                               "where table_name <> '' and thread_id <> %1 and thread_id <> connection_id()")
+                    .arg(id));
+            locks->fetchAll();
+            for (qsizetype r = 0; r < locks->recordCount(); ++r) {
+                const QString thread = QString::number(locks->value(r, 0).toLongLong());
+                if (!named.contains(thread) && tables.contains(QStringList{locks->value(r, 1).toString(), locks->value(r, 2).toString()}))
+                    named << thread;
+            }
+        } catch (const std::exception&) {
+            // No such catalog here (MySQL, or the plugin is not loaded): the candidates by age.
+        }
+        const QString first = named.isEmpty() ? QStringLiteral("null") : named.join(u',');
         auto holders = FLook->openDataSet(
             QStringLiteral("select p.id, p.user, p.host, p.command, p.time, coalesce(left(p.info, 80), '') "
                            "from information_schema.processlist p where p.id <> %1 and p.id <> connection_id() "
-                           "and (p.id in (select trx_mysql_thread_id from information_schema.innodb_trx) "
-                           "or p.info like 'lock tables%') order by p.time desc limit 5")
-                .arg(id));
+                           "and (p.id in (%2) or p.id in (select trx_mysql_thread_id from information_schema.innodb_trx) "
+                           "or p.info like 'lock tables%') order by p.id in (%2) desc, p.time desc limit 5")
+                .arg(id, first));
         holders->fetchAll();
         for (qsizetype r = 0; r < holders->recordCount(); ++r)
             lines << QStringLiteral("  待っている相手の候補: セッション %1 (%2@%3, %4, %5 秒) %6")

@@ -29,6 +29,13 @@ struct LexOptions;
 QStringList TakeStatement(QStringList& Lines, const db::detail::LexOptions& Options);
 QStringList TakeStatement(QStringList& Lines);
 
+/// The tables a statement may name, each as {database, table}: "db.t" (either part in backticks
+/// or bare) as written, any name not after a "." in DefaultDb. Every name outside strings and
+/// comments counts, so words that are no table come too: the list is for picking, among the
+/// tables the server says are locked, those the statement can be waiting for — not for reading
+/// the statement.
+QList<QStringList> TablesNamedIn(const QString& Statement, const QString& DefaultDb);
+
 /// What a caller adds to the execution log after a statement that ran without an error.
 struct TStatementReport {
     QStringList Lines;  ///< lines for the log after the statement's result
@@ -102,9 +109,9 @@ private:
     /// Sends the statement and keeps the window live until the server answers: a statement
     /// that waits for a lock is shown with what holds it, and 中止 stops it at once.
     void RunWatched(db::Connection& Connection, const QString& Statement);
-    /// The log's lines on a statement waiting Waited ms: its state and the sessions that hold
-    /// transactions open, read on a session of the window's own; none when it waits for no lock.
-    QStringList LockWaitLines(const db::Connection& Connection, qint64 Waited);
+    /// The log's lines on Statement waiting Waited ms: its state and the sessions that may hold
+    /// what it waits for, read on a session of the window's own; none when it waits for no lock.
+    QStringList LockWaitLines(const db::Connection& Connection, const QString& Statement, qint64 Waited);
     /// Lowers the session's lock wait to the bound for the run; puts it back when the window
     /// closes.
     void BoundLockWaits();

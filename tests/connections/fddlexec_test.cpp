@@ -43,6 +43,36 @@ TEST(Issue27_StatementList, SplitsOnlyAtABareSemicolonAndSkipsBlankStatements)
     }
 }
 
+// Who holds what a statement waits for is picked among the locked tables by the names the
+// statement can mean; a name in a string or a comment, or a bare name read in the wrong
+// database, would point at a session that holds something else.
+TEST(Issue134_LockWait, TablesNamedInAStatement)
+{
+    struct Case {
+        const char* sql;
+        QList<QStringList> named;
+        QList<QStringList> notNamed;
+    };
+    const Case cases[] = {
+        {"lock tables b.ch write", {{"b", "ch"}}, {{"a", "ch"}}},
+        {"lock tables `b`.`ch` write", {{"b", "ch"}}, {{"a", "ch"}}},
+        {"rename table t1 to t2, b . t3 to t4", {{"a", "t1"}, {"a", "t2"}, {"b", "t3"}, {"a", "t4"}}, {{"a", "t3"}}},
+        {"alter table `we``ird`.`x y` add c int", {{"we`ird", "x y"}}, {{"a", "x y"}}},
+        {"select 'b.ch', \"c.ch\" from x -- d.ch\n/* e.ch */ # f.ch", {{"a", "x"}},
+         {{"b", "ch"}, {"c", "ch"}, {"d", "ch"}, {"e", "ch"}, {"f", "ch"}, {"a", "ch"}}},
+        {"/*!40101 alter table b.ch */", {{"b", "ch"}}, {}},
+        {"insert into 日本.表 values (1)", {{"日本", "表"}}, {{"a", "表"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QList<QStringList> got = TablesNamedIn(QString::fromUtf8(c.sql), QStringLiteral("a"));
+        for (const QStringList& t : c.named)
+            EXPECT_TRUE(got.contains(t)) << t.join(u'.').toStdString();
+        for (const QStringList& t : c.notNamed)
+            EXPECT_FALSE(got.contains(t)) << t.join(u'.').toStdString();
+    }
+}
+
 // Answers the next message box with OK, passing over the dialogs still open beneath it.
 static void AnswerMessageBox(QString* Seen)
 {

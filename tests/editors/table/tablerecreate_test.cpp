@@ -1685,6 +1685,27 @@ TEST_F(TableRecreateTest, Issue134_LockWaitIsBoundedShownAndStoppable)
         ~Bound() { TfrmDDLExec::SetLockWaitBound(10, 2); }
     } bound;
     G_Option.CloseDDL = false;
+    // Older transactions that hold a same-named table in the login database: on a busy server
+    // the holder must still be told from sessions that only keep a transaction open.
+    Admin(QStringLiteral("create table %1.ch (id int)").arg(Quoted(m_database)));
+    std::vector<std::unique_ptr<testsupport::AdminSession>> decoys;
+    QStringList decoyIds;
+    for (int i = 0; i < 5; ++i) {
+        decoys.push_back(std::make_unique<testsupport::AdminSession>(m_database));
+        ASSERT_TRUE(decoys.back()->IsOpen());
+        decoyIds << decoys.back()->Value(QStringLiteral("select connection_id()"));
+        decoys.back()->Exec(QStringLiteral("start transaction"));
+        decoys.back()->Value(QStringLiteral("select count(*) from ch"));
+    }
+    // Older by whole seconds of the process list's clock, whatever the machine's pace.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return AdminValue(QStringLiteral("select min(time) from information_schema.processlist where id in (%1)")
+                                  .arg(decoyIds.join(u',')))
+                       .toInt()
+                >= 2;
+        },
+        30000));
 
     enum class Then { ReaderLetsGo, UserStops, BoundEnds };
     for (const Then then : {Then::ReaderLetsGo, Then::UserStops, Then::BoundEnds}) {
@@ -1718,8 +1739,9 @@ TEST_F(TableRecreateTest, Issue134_LockWaitIsBoundedShownAndStoppable)
         watcher.start(20);
         const QStringList messages = Compile(t, true);
         watcher.stop();
-        // The wait was shown with the session that holds the table.
-        EXPECT_TRUE(seen.contains(QStringLiteral("セッション ") + readerId)) << seen.toStdString();
+        // The wait was shown with the session that holds the table, first among the candidates.
+        static const QRegularExpression firstCandidate(QStringLiteral("待っている相手の候補: セッション (\\d+) "));
+        EXPECT_EQ(firstCandidate.match(seen).captured(1), readerId) << seen.toStdString();
         if (then == Then::ReaderLetsGo) {
             EXPECT_EQ(messages, QStringList()) << m_log.toStdString();
             EXPECT_EQ(Rows(QStringLiteral("show tables from ") + B), QStringList({"ch", "p"}));
