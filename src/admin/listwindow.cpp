@@ -365,6 +365,7 @@ void TvlListWindow::FillList(TvlListView* List, const TFill& Fill)
     IMainWindow* host = MainWindow();
     const bool progress = Fill.ObjectList && G_Option.Progress;
     List->clear();
+    List->SetEmptyText(QString());
     if (Fill.ObjectList && host)
         host->SetLoopMessage(0, 0);
     if (!progress)
@@ -430,7 +431,10 @@ void TvlListWindow::FillList(TvlListView* List, const TFill& Fill)
         if (!IsRefusal(e, Fill.DeniedWords))
             throw;
         List->SortItems();
-        ShowRefusal(QStringLiteral("権限が不足している為、情報を表示する事が出来ません。"), e);
+        const QString refused = QStringLiteral("権限が不足している為、情報を表示する事が出来ません。");
+        // The box goes, the list stays: it says on its face that it is not the server's answer.
+        List->SetEmptyText(refused + u'\n' + e.message());
+        ShowRefusal(refused, e);
         return;
     }
     List->addTopLevelItems(rows);

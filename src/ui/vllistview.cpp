@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -284,6 +285,26 @@ void TvlListView::keyPressEvent(QKeyEvent* e)
         return;
     }
     QTreeWidget::keyPressEvent(e);
+}
+
+void TvlListView::SetEmptyText(const QString& Value)
+{
+    if (FEmptyText == Value)
+        return;
+    FEmptyText = Value;
+    viewport()->update();
+}
+
+void TvlListView::paintEvent(QPaintEvent* e)
+{
+    QTreeWidget::paintEvent(e);
+    if (FEmptyText.isEmpty() || topLevelItemCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    const int margin = fontMetrics().height() / 2;
+    painter.drawText(viewport()->rect().adjusted(margin, margin, -margin, -margin),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, FEmptyText);
 }
 
 // --- TvlTextRowItem ---

@@ -52,17 +52,24 @@ public:
     /// Raised after the list's own comparison, which it may change.
     std::function<void(QTreeWidgetItem* Item1, QTreeWidgetItem* Item2, int& Compare)> OnCompare;
 
+    /// Text shown in place of rows while the list has none: why it is empty when the server
+    /// would not say (a refusal), so that an empty list is never read as the server's answer.
+    QString EmptyText() const { return FEmptyText; }
+    void SetEmptyText(const QString& Value);
+
 signals:
     /// Raised after the list has sorted itself on a column click.
     void OnColumnClick(int Column);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     void ApplyViewStyle();
     void ConnectHeader();
 
+    QString FEmptyText;
     int FSortID = 1;
     TViewStyle FViewStyle = vsReport;
     bool FRowSelect = true;

@@ -256,7 +256,11 @@ TEST_F(StorageListTest, Issue131_AccountWithoutProcessIsToldWhichRightItLacks)
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(seen.startsWith(QStringLiteral("権限が不足している為、情報を表示する事が出来ません。"))) << seen.toStdString();
     EXPECT_TRUE(seen.contains(QLatin1String("PROCESS"))) << seen.toStdString();
-    EXPECT_EQ(Control<TvlListView>(w, "lstObject")->topLevelItemCount(), 0);
+    auto* list = Control<TvlListView>(w, "lstObject");
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    // Once the box is answered the empty list still says why it is empty.
+    EXPECT_TRUE(list->EmptyText().startsWith(QStringLiteral("権限が不足している為"))) << list->EmptyText().toStdString();
+    EXPECT_TRUE(list->EmptyText().contains(QLatin1String("PROCESS"))) << list->EmptyText().toStdString();
     seen.clear();
     testsupport::AnswerWith(QStringLiteral("OK"), &seen);
     auto* pages = Control<QTabWidget>(w, "pagStorage");
