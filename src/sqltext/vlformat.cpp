@@ -98,7 +98,7 @@ bool EqualsAscii(QStringView s, const char* upper)
 
 // The words the layout acts on, known from one look-up per word rather than by comparisons.
 enum class W : unsigned char {
-    None, And, Begin, Between, By, Case, Create, Cursor, Declare, Delete, Else, Elsif, End, Exception, For,
+    None, And, Begin, Between, By, Case, Create, Cursor, Declare, Delete, Else, Elseif, Elsif, End, Exception, For,
     From, Group, Having, If, Inner, Insert, Into, Is, Join, Left, Loop, On, Or, Order, Outer, Right, Select,
     Set, Then, Union, Update, Values, When, Where, While,
     // Words whose following word may be a keyword that is no reserved word.
@@ -112,7 +112,7 @@ W WordId(QStringView w, int index)
         static const std::pair<const char*, W> kWords[] = {
             {"AND", W::And}, {"BEGIN", W::Begin}, {"BETWEEN", W::Between}, {"BY", W::By}, {"CASE", W::Case},
             {"CREATE", W::Create}, {"CURSOR", W::Cursor}, {"DECLARE", W::Declare}, {"DELETE", W::Delete},
-            {"ELSE", W::Else}, {"END", W::End}, {"FOR", W::For}, {"FROM", W::From}, {"GROUP", W::Group},
+            {"ELSE", W::Else}, {"ELSEIF", W::Elseif}, {"END", W::End}, {"FOR", W::For}, {"FROM", W::From}, {"GROUP", W::Group},
             {"HAVING", W::Having}, {"IF", W::If}, {"INNER", W::Inner}, {"INSERT", W::Insert}, {"INTO", W::Into},
             {"IS", W::Is}, {"JOIN", W::Join}, {"LEFT", W::Left}, {"LOOP", W::Loop}, {"ON", W::On}, {"OR", W::Or},
             {"ORDER", W::Order}, {"OUTER", W::Outer}, {"RIGHT", W::Right}, {"SELECT", W::Select}, {"SET", W::Set},
@@ -282,6 +282,15 @@ private:
     int PieceMode(QStringView piece, bool keyword) const;
     bool KeywordHere() const;
     bool AtStatementStart() const;
+    bool InBranch() const
+    {
+        switch (statementFirst) {
+        case W::If: case W::Elseif: case W::Elsif: case W::When: case W::Case: case W::Else:
+            return true;
+        default:
+            return false;
+        }
+    }
     bool PrevEndsOperand() const;
     bool PrevWordIs(W id) const { return prev == Prev::Word && prevId == id; }
     void NoteWord();
@@ -396,6 +405,9 @@ private:
     // where a CASE ends is not known until the next ";".
     bool caseUnknown = false;
     bool wordStatementStart = false;  // the current word is the first of a statement
+    // The first word of the statement the current word is in (of a trigger's body: the word after
+    // FOR EACH ROW): a THEN or ELSE begins a statement only in a branch of IF, CASE or ELSE.
+    W statementFirst = W::None;
     bool wordKeyword = false;        // the current word is a keyword where it stands
     TKeywordKind wordKind = TKeywordKind::None;
     bool wordPlain = false;          // the current word is one name, number or keyword (no "." or signs)
@@ -610,7 +622,9 @@ bool Formatter::KeywordHere() const
 }
 
 // The first word of a statement: at the start, after ";", a block's BEGIN, a label, THEN or ELSE
-// of a statement (no CASE expression open), or LOOP or REPEAT that opens a loop.
+// of a statement (no CASE expression open, in a statement that IF, ELSEIF, WHEN, CASE or ELSE
+// began: a THEN elsewhere is no branch, and the name after it stays a name), or LOOP or REPEAT
+// that opens a loop.
 bool Formatter::AtStatementStart() const
 {
     if (prev == Prev::Start || prev == Prev::Semicolon)
@@ -618,7 +632,7 @@ bool Formatter::AtStatementStart() const
     // No statement starts inside parentheses.
     return parenDepth == 0 &&
            (prevBlockBegin || (prev == Prev::Word && prevLabel) ||
-            (caseAt.empty() && !caseUnknown && (PrevWordIs(W::Then) || PrevWordIs(W::Else))) ||
+            (caseAt.empty() && !caseUnknown && (PrevWordIs(W::Then) || PrevWordIs(W::Else)) && InBranch()) ||
             ((PrevWordIs(W::Loop) || PrevWordIs(W::Repeat)) && prevId2 != W::End));
 }
 
@@ -1158,6 +1172,8 @@ void Formatter::HandleDelimiter(char16_t d)
         wordKind = first >= u'A' && first <= u'Z' ? MySQLKeywordKind(word, &index) : TKeywordKind::None;
         wordId = WordId(word, index);
         wordStatementStart = AtStatementStart();
+        if (wordStatementStart || (PrevWordIs(W::Row) && prevId2 == W::Each))
+            statementFirst = wordId;
         wordKeyword = KeywordHere();
         NoteWord();
     }

@@ -109,6 +109,29 @@ TEST(FormatSQL, StoredProgramBlocks)
     });
 }
 
+// A THEN or ELSE begins a statement, whose first word is a keyword, only in a branch of IF,
+// ELSEIF, CASE or ELSE; elsewhere the word after it keeps its case (it may be a name).
+TEST(FormatSQL, Issue130_ThenBeginsAStatementOnlyInABranch)
+{
+    const struct {
+        const char* text;
+        const char* kept;
+    } cases[] = {
+        {"BEGIN IF a THEN begin SELECT 1; end; END IF; END;", "BEGIN SELECT"},
+        {"BEGIN IF a THEN SELECT 1; ELSEIF b THEN begin SELECT 2; end; END IF; END;", "BEGIN SELECT 2"},
+        {"BEGIN IF a THEN SELECT 1; ELSE begin SELECT 2; end; END IF; END;", "BEGIN SELECT 2"},
+        {"BEGIN CASE a WHEN 1 THEN begin SELECT 1; end; END CASE; END;", "BEGIN SELECT 1"},
+        {"CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW IF new.a THEN begin SET new.a = 1; end; END IF",
+         "BEGIN SET"},
+        {"SELECT a -- c, CASE WHEN x\n<= b THEN name END FROM t", "THEN name"},
+        {"SELECT a FROM t WHERE b ELSE status", "ELSE status"},
+    };
+    for (const auto& c : cases) {
+        const QString out = FormatSQL(QString::fromUtf8(c.text), TestFormatOption()).simplified();
+        EXPECT_TRUE(out.contains(QString::fromUtf8(c.kept))) << c.text << "\n" << out.toStdString();
+    }
+}
+
 TEST(FormatSQL, EachSettingChangesItsPart)
 {
     RunCases({

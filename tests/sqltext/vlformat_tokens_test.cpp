@@ -56,6 +56,10 @@ TEST(FormatSQLTokens, KnownChangesOfMeaning)
         "select a from t where b = \\n\r'x' or c = \\n'y'",
         "select a from t where b = 1 or -- no more",
         "insert into t (a) values (1) -- ; insert\ninto u (a) values (2)",
+        // A THEN or ELSE that is no branch of IF or CASE (the CASE is in a comment): the word after
+        // it is a name.
+        "select a -- c, case when x\n<= b then name end from t",
+        "select a from t where b else status",
     };
     // The keywords of the statements above; every other word is a name or a literal's prefix.
     CaseRule rule;
