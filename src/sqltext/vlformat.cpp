@@ -624,7 +624,7 @@ bool Formatter::KeywordHere() const
 // The first word of a statement: at the start, after ";", a block's BEGIN, a label, THEN or ELSE
 // of a statement (no CASE expression open, in a statement that IF, ELSEIF, WHEN, CASE or ELSE
 // began: a THEN elsewhere is no branch, and the name after it stays a name), or LOOP or REPEAT
-// that opens a loop.
+// that opens a loop (first in its statement, or LOOP closing a WHILE's or FOR's head).
 bool Formatter::AtStatementStart() const
 {
     if (prev == Prev::Start || prev == Prev::Semicolon)
@@ -633,7 +633,9 @@ bool Formatter::AtStatementStart() const
     return parenDepth == 0 &&
            (prevBlockBegin || (prev == Prev::Word && prevLabel) ||
             (caseAt.empty() && !caseUnknown && (PrevWordIs(W::Then) || PrevWordIs(W::Else)) && InBranch()) ||
-            ((PrevWordIs(W::Loop) || PrevWordIs(W::Repeat)) && prevId2 != W::End));
+            (PrevWordIs(W::Loop) && prevId2 != W::End &&
+             (statementFirst == W::Loop || statementFirst == W::While || statementFirst == W::For)) ||
+            (PrevWordIs(W::Repeat) && prevId2 != W::End && statementFirst == W::Repeat));
 }
 
 // The current word moves into the context of the next one: what counts is its last piece

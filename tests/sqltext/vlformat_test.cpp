@@ -111,7 +111,7 @@ TEST(FormatSQL, StoredProgramBlocks)
 
 // A THEN or ELSE begins a statement, whose first word is a keyword, only in a branch of IF,
 // ELSEIF, CASE or ELSE; elsewhere the word after it keeps its case (it may be a name).
-TEST(FormatSQL, Issue130_ThenBeginsAStatementOnlyInABranch)
+TEST(FormatSQL, Issue130_OnlyABranchOrALoopsOpeningBeginsAStatement)
 {
     const struct {
         const char* text;
@@ -125,6 +125,12 @@ TEST(FormatSQL, Issue130_ThenBeginsAStatementOnlyInABranch)
          "BEGIN SET"},
         {"SELECT a -- c, CASE WHEN x\n<= b THEN name END FROM t", "THEN name"},
         {"SELECT a FROM t WHERE b ELSE status", "ELSE status"},
+        // The same for the word after LOOP or REPEAT: only a loop's opening begins a statement.
+        {"BEGIN lbl: LOOP begin SELECT 1; end; END LOOP; END;", "LOOP BEGIN SELECT"},
+        {"BEGIN WHILE i < 10 LOOP begin SELECT 1; end; END LOOP; END;", "LOOP BEGIN SELECT"},
+        {"BEGIN REPEAT begin SELECT 1; end; UNTIL a END REPEAT; END;", "REPEAT BEGIN SELECT"},
+        {"SELECT a FROM t WHERE b LOOP status", "LOOP status"},
+        {"SELECT a FROM t WHERE b REPEAT status", "REPEAT status"},
     };
     for (const auto& c : cases) {
         const QString out = FormatSQL(QString::fromUtf8(c.text), TestFormatOption()).simplified();

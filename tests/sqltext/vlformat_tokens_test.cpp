@@ -60,6 +60,8 @@ TEST(FormatSQLTokens, KnownChangesOfMeaning)
         // it is a name.
         "select a -- c, case when x\n<= b then name end from t",
         "select a from t where b else status",
+        "select a from t where b loop status",
+        "select a from t where b repeat status",
     };
     // The keywords of the statements above; every other word is a name or a literal's prefix.
     CaseRule rule;
