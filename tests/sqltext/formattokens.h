@@ -480,13 +480,17 @@ private:
                 const QString& prev = m_tokens[i - 1];
                 // Punctuation may stand right against its neighbours.
                 static const QSet<QString> kTightOperators = {"&", "|", "^", "*", "+", "%", "=", "<", ">"};
+                // Two minuses against each other: a blank after them would make "-- " a comment
+                // that swallows the rest of the line, and with it the statement as made.
+                const bool afterDashes = prev == QLatin1String("-u") && m_text.endsWith(QLatin1String("--"));
                 // count(*) calls the function, count (*) one of the database's.
-                const bool tight = (t == QLatin1String(",") || t == QLatin1String(")") || t == QLatin1String(";") ||
-                                    t == QLatin1String("(") ||
-                                    t == QLatin1String("$$") || prev == QLatin1String("(") || t == QLatin1String(".") ||
-                                    prev == QLatin1String(".") || prev == QLatin1String("-u") ||
-                                    kTightOperators.contains(t) || kTightOperators.contains(prev)) &&
-                                   Chance(60);
+                const bool tight =
+                    afterDashes ||
+                    ((t == QLatin1String(",") || t == QLatin1String(")") || t == QLatin1String(";") ||
+                      t == QLatin1String("(") || t == QLatin1String("$$") || prev == QLatin1String("(") ||
+                      t == QLatin1String(".") || prev == QLatin1String(".") || prev == QLatin1String("-u") ||
+                      kTightOperators.contains(t) || kTightOperators.contains(prev)) &&
+                     Chance(60));
                 if (t == QLatin1String(".") || prev == QLatin1String("."))
                     ;  // a qualified name stays one piece
                 else if (prev == QLatin1String("*") && Chance(20))
