@@ -112,7 +112,8 @@ W WordId(QStringView w, int index)
         static const std::pair<const char*, W> kWords[] = {
             {"AND", W::And}, {"BEGIN", W::Begin}, {"BETWEEN", W::Between}, {"BY", W::By}, {"CASE", W::Case},
             {"CREATE", W::Create}, {"CURSOR", W::Cursor}, {"DECLARE", W::Declare}, {"DELETE", W::Delete},
-            {"ELSE", W::Else}, {"ELSEIF", W::Elseif}, {"END", W::End}, {"FOR", W::For}, {"FROM", W::From}, {"GROUP", W::Group},
+            {"ELSE", W::Else}, {"ELSEIF", W::Elseif}, {"END", W::End}, {"FOR", W::For}, {"FROM", W::From},
+            {"GROUP", W::Group},
             {"HAVING", W::Having}, {"IF", W::If}, {"INNER", W::Inner}, {"INSERT", W::Insert}, {"INTO", W::Into},
             {"IS", W::Is}, {"JOIN", W::Join}, {"LEFT", W::Left}, {"LOOP", W::Loop}, {"ON", W::On}, {"OR", W::Or},
             {"ORDER", W::Order}, {"OUTER", W::Outer}, {"RIGHT", W::Right}, {"SELECT", W::Select}, {"SET", W::Set},
