@@ -278,10 +278,10 @@ void TfrmDDLExec::RunWatched(db::Connection& Connection, const QString& Statemen
             }
         }
         if (clock.elapsed() >= nextLook) {
-            const QStringList lines = LockWaitLines(Connection, Statement, clock.elapsed());
             // The holders once, then how long it has waited every few seconds.
+            const QStringList lines = LockWaitLines(Connection, Statement, clock.elapsed(), !shown);
             if (!lines.isEmpty()) {
-                Log(shown ? lines.mid(0, 1) : lines, true, true);
+                Log(lines, true, true);
                 shown = true;
             }
             nextLook += shown ? 5000 : 1000;
@@ -290,7 +290,8 @@ void TfrmDDLExec::RunWatched(db::Connection& Connection, const QString& Statemen
     Connection.finishSent();
 }
 
-QStringList TfrmDDLExec::LockWaitLines(const db::Connection& Connection, const QString& Statement, qint64 Waited)
+QStringList TfrmDDLExec::LockWaitLines(const db::Connection& Connection, const QString& Statement, qint64 Waited,
+                                       bool WithHolders)
 {
     // A session that could not be opened once is not tried again every second.
     if (FLookFailed)
@@ -314,6 +315,8 @@ QStringList TfrmDDLExec::LockWaitLines(const db::Connection& Connection, const Q
             return {};
         QStringList lines{QStringLiteral("《ロック待ち》 %1 秒: %2 (上限 %3 秒)")
                               .arg(QString::number(Waited / 1000), what, QString::number(L_LockWaitSeconds))};
+        if (!WithHolders)
+            return lines;
         // The sessions that keep a transaction or a table lock open: one of them holds it. On a
         // busy server those are many, so where the server names its metadata locks (MariaDB's
         // metadata_lock_info plugin) the sessions holding one on a table the statement names come

@@ -109,9 +109,11 @@ private:
     /// Sends the statement and keeps the window live until the server answers: a statement
     /// that waits for a lock is shown with what holds it, and 中止 stops it at once.
     void RunWatched(db::Connection& Connection, const QString& Statement);
-    /// The log's lines on Statement waiting Waited ms: its state and the sessions that may hold
-    /// what it waits for, read on a session of the window's own; none when it waits for no lock.
-    QStringList LockWaitLines(const db::Connection& Connection, const QString& Statement, qint64 Waited);
+    /// The log's lines on Statement waiting Waited ms: its state and, WithHolders, the sessions
+    /// that may hold what it waits for, read on a session of the window's own; none when it waits
+    /// for no lock.
+    QStringList LockWaitLines(const db::Connection& Connection, const QString& Statement, qint64 Waited,
+                              bool WithHolders);
     /// Lowers the session's lock wait to the bound for the run; puts it back when the window
     /// closes.
     void BoundLockWaits();
