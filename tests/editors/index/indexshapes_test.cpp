@@ -5,6 +5,7 @@
 #include "connections/fobjectfixture.h"
 
 #include "app/registerwindows.h"
+#include "connections/fddlexec.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "support/control.h"
@@ -14,8 +15,10 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
@@ -112,6 +115,34 @@ protected:
         CreateDatabase(m_other);
         m_owner = OpenWindow();
         ASSERT_NE(m_owner, nullptr);
+        // An execution window nobody expects (a compile that should have sent nothing) is
+        // closed as a user would, so that the test fails instead of waiting.
+        StartCloser();
+    }
+
+    void TearDown() override
+    {
+        m_closer.stop();
+        ObjectWindowTest::TearDown();
+    }
+
+    void StartCloser()
+    {
+        m_closer.start([](TfrmDDLExec*, QPushButton* cancel, bool done) {
+            ADD_FAILURE() << "an execution window nobody expected";
+            if (!done)
+                testsupport::AnswerWith(QStringLiteral("Yes"));
+            cancel->click();
+        });
+    }
+
+    // The execution window of a compile read as CompileThroughExecWindow reads it.
+    QString CompileExpected(QWidget* Window)
+    {
+        m_closer.stop();
+        const QString log = CompileThroughExecWindow(Window);
+        StartCloser();
+        return log;
     }
 
     // The table as the server shows it: its lines (keys in any order: a key dropped and added
@@ -193,6 +224,7 @@ protected:
 
     TfrmObject* m_owner = nullptr;
     QString m_other;
+    ExecWindowCloser m_closer;
 };
 
 const char* const C_TABLE = "create table %1.t (id int primary key, a int, b varchar(100), c blob, g point not null, tx text, "
@@ -223,6 +255,7 @@ TEST_F(IndexShapesTest, Issue143_GeneratedIndexesCompiledUnchangedAndWithOneEdit
                 features << f;
             QWidget* w = m_owner->OpenObject(otIndex, m_other, s.Name, omDefine, false, 0, QStringLiteral("t"));
             ASSERT_NE(w, nullptr);
+            const auto unmodified = qScopeGuard([w] { qobject_cast<TvlForm*>(w)->SetModified(false); });
             auto* comment = Control<QLineEdit>(w, "txtComment");
             if (s.Features.contains(QStringLiteral("using hash")))
                 EXPECT_TRUE(Control<QRadioButton>(w, "rdoHASH")->isChecked());
@@ -250,7 +283,7 @@ TEST_F(IndexShapesTest, Issue143_GeneratedIndexesCompiledUnchangedAndWithOneEdit
                 comment->selectAll();
                 QTest::keyClicks(comment, edited);
             }
-            const QString log = CompileThroughExecWindow(w);
+            const QString log = CompileExpected(w);
             EXPECT_FALSE(log.contains(QString::fromUtf8("《エラー》"))) << log.toStdString();
             const QStringList changes = Differences(before, Judge());
             // One line of the table's text and the key's statistics rows, in their comment alone.
@@ -301,6 +334,7 @@ TEST_F(IndexShapesTest, Issue143_ColumnAndTableChecksCompiledUnchangedAndWithOne
         SCOPED_TRACE(name.toStdString());
         QWidget* w = m_owner->OpenObject(otConstraint, m_other, name, omDefine, false, 0, QStringLiteral("t"));
         ASSERT_NE(w, nullptr);
+        const auto unmodified = qScopeGuard([w] { qobject_cast<TvlForm*>(w)->SetModified(false); });
         TvlMemo* editor = Control<QWidget>(w, "fraMemo")->findChild<TvlMemo*>();
         const QString shown = editor->text();
         ExpectNothingSent(w, [&] {
@@ -309,7 +343,7 @@ TEST_F(IndexShapesTest, Issue143_ColumnAndTableChecksCompiledUnchangedAndWithOne
         });
         const QStringList before = Judge();
         editor->setText(clause);
-        const QString log = CompileThroughExecWindow(w);
+        const QString log = CompileExpected(w);
         EXPECT_FALSE(log.contains(QString::fromUtf8("《エラー》"))) << log.toStdString();
         const QStringList changes = Differences(before, Judge());
         EXPECT_EQ(changes.filter(QRegularExpression(QStringLiteral("^[-+]\\s*(`d`|CONSTRAINT `chk_e`)"))).size(), 2)

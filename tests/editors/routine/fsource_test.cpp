@@ -29,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -268,6 +269,8 @@ TEST_F(RoutineWindowTest, Issue149_NewProcedureFromTheObjectListTakesTheNameType
         if (auto* r = qobject_cast<TfrmSource*>(f); r && r->IsNew())
             form = r;
     ASSERT_NE(form, nullptr);
+    // Closed unasked however the test ends.
+    const auto unmodified = qScopeGuard([form] { form->SetModified(false); });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     auto* schema = Control<QComboBox>(form, "cmbSchema");
     auto* name = Control<QLineEdit>(form, "txtName");

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <random>
@@ -222,6 +223,8 @@ TEST_F(RoutineShapesTest, Issue143_GeneratedRoutinesCompiledUnchangedAndWithOneE
 
         auto* window = qobject_cast<TfrmSource*>(m_owner->OpenObject(s.Type, m_other, s.Name, omSource, false, 0, QString()));
         ASSERT_NE(window, nullptr);
+        // Closed unasked however the shape ends.
+        const auto unmodified = qScopeGuard([window] { window->SetModified(false); });
         const QString mark = AdminValue(QStringLiteral("select now(6)"));
         EXPECT_EQ(Compile(window), QString::fromUtf8("変更箇所が見つかりませんでした。"));
         EXPECT_EQ(WritesSince(mark), QStringLiteral("0"));
@@ -253,7 +256,6 @@ TEST_F(RoutineShapesTest, Issue143_GeneratedRoutinesCompiledUnchangedAndWithOneE
         Admin(QStringLiteral("alter %1 %2 %3").arg(Kind(s), Qualified(s), undo));
         EXPECT_EQ(Judge(s, false).join(u'\n').toStdString(), bare.join(u'\n').toStdString());
         window->SetModified(false);
-        window->close();
         if (QWidget* frame = window->parentWidget())
             frame->close();
     }
