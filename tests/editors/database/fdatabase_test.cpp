@@ -237,11 +237,7 @@ TEST_F(DatabaseWindowTest, Issue143_SourceCarriesTheDatabasesComment)
     AnswerWith(QStringLiteral("OK"), &seen);
     Control<QAction>(window, "actCompile")->trigger();
     EXPECT_EQ(seen, QString::fromUtf8("変更箇所が見つかりませんでした。"));
-    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from mysql.general_log where thread_id = %1 and event_time >= '%2' "
-                                        "and command_type = 'Query' and argument like '%database%' and argument not like 'select%'")
-                             .arg(m_owner->ServerSessionID())
-                             .arg(general)),
-              "0");
+    EXPECT_EQ(DefinitionWritesSince(m_owner, general), "0");
 
     QString sql = text;
     sql.replace(QuoteIdentifierIfNeeded(name), Quoted(copy)).replace(QStringLiteral("\n;"), QString());

@@ -183,16 +183,6 @@ protected:
         return out;
     }
 
-    // Writes on the window's session since Mark.
-    QString WritesSince(const QString& Mark)
-    {
-        return AdminValue(QStringLiteral("select count(*) from mysql.general_log where thread_id = %1 and event_time >= '%2' "
-                                         "and command_type = 'Query' and (argument like 'create%' or argument like 'drop%' "
-                                         "or argument like 'alter%')")
-                              .arg(m_owner->ServerSessionID())
-                              .arg(Mark));
-    }
-
     // A compile the window answers with a box (nothing to send, a refusal): the box's text.
     static QString CompileAnswered(QWidget* Window)
     {
@@ -218,7 +208,7 @@ protected:
                 tabs->setCurrentIndex(0);
             }
         }
-        EXPECT_EQ(WritesSince(mark), QStringLiteral("0"));
+        EXPECT_EQ(DefinitionWritesSince(m_owner, mark), QStringLiteral("0"));
         EXPECT_EQ(Differences(before, Judge()).join(u'\n').toStdString(), "");
     }
 

@@ -186,16 +186,6 @@ protected:
         return seen;
     }
 
-    // Statements that change a definition, sent on the window's session since Mark.
-    QString WritesSince(const QString& Mark)
-    {
-        return AdminValue(QStringLiteral("select count(*) from mysql.general_log where thread_id = %1 and event_time >= '%2' "
-                                         "and command_type = 'Query' and (argument like 'create%' or argument like 'drop%' "
-                                         "or argument like 'alter%' or argument like 'grant%')")
-                              .arg(m_owner->ServerSessionID())
-                              .arg(Mark));
-    }
-
     TfrmObject* m_owner = nullptr;
     QString m_other;
 };
@@ -227,7 +217,7 @@ TEST_F(RoutineShapesTest, Issue143_GeneratedRoutinesCompiledUnchangedAndWithOneE
         const auto unmodified = qScopeGuard([window] { window->SetModified(false); });
         const QString mark = AdminValue(QStringLiteral("select now(6)"));
         EXPECT_EQ(Compile(window), QString::fromUtf8("変更箇所が見つかりませんでした。"));
-        EXPECT_EQ(WritesSince(mark), QStringLiteral("0"));
+        EXPECT_EQ(DefinitionWritesSince(m_owner, mark), QStringLiteral("0"));
         EXPECT_EQ(Judge(s, true).join(u'\n').toStdString(), before.join(u'\n').toStdString());
 
         // One edit, made on the text as a user makes it.
