@@ -340,9 +340,10 @@ TReplacePlan BuildReplacePlan(const QStringList& Statements, const TReplaceTarge
     TCreatedObject created;
     for (qsizetype i = 0; i < Statements.size() && creating < 0; ++i) {
         const TCreatedObject c = FindCreatedObject(Statements[i], Options);
-        // Routine and trigger names compare without letter case; schema names do not.
-        if (c.Kind == Target.Kind && c.Name.compare(Target.Name, Qt::CaseInsensitive) == 0
-            && SameSchema(c.Schema, Target.Schema, Target.CurrentSchema)) {
+        // Routine and trigger names compare without letter case; schema names do not. IF NOT
+        // EXISTS replaces nothing that stands.
+        if (c.Kind == Target.Kind && !(c.IfNotExists && Target.Exists)
+            && c.Name.compare(Target.Name, Qt::CaseInsensitive) == 0 && SameSchema(c.Schema, Target.Schema, Target.CurrentSchema)) {
             creating = i;
             created = c;
         }
@@ -358,7 +359,7 @@ TReplacePlan BuildReplacePlan(const QStringList& Statements, const TReplaceTarge
             continue;
         }
         const QString& text = Statements[i];
-        if (!Target.Exists || created.IfNotExists) {
+        if (!Target.Exists) {
             plan.Steps << TReplaceStep{text, home, QString(), false};
             continue;
         }
