@@ -3,6 +3,7 @@
 // and the sample files.
 #include "connections/fobjectfixture.h"
 
+#include "app/registerwindows.h"
 #include "connections/fcomment.h"
 #include "connections/objectwindows.h"
 #include "core/vlconst.h"
@@ -252,6 +253,7 @@ TEST_F(RoutineWindowTest, Issue45_NewRoutineFromTemplate)
 // 作成 makes the procedure under it.
 TEST_F(RoutineWindowTest, Issue149_NewProcedureFromTheObjectListTakesTheNameTyped)
 {
+    RegisterWindows();
     ShowEveryNode();
     TfrmObject* list = OpenWindow();
     ASSERT_NE(list, nullptr);
