@@ -126,6 +126,15 @@ QStringList ObjectWindowTest::Rows(const QString& sql)
     return out;
 }
 
+QString ObjectWindowTest::DefinitionWritesSince(TfrmObject* Owner, const QString& Mark)
+{
+    return AdminValue(QStringLiteral("select count(*) from mysql.general_log where thread_id = %1 and event_time >= '%2' "
+                                     "and command_type = 'Query' and (argument like 'create%' or argument like 'drop%' "
+                                     "or argument like 'alter%' or argument like 'grant%')")
+                          .arg(Owner->ServerSessionID())
+                          .arg(Mark));
+}
+
 QStringList ObjectWindowTest::SessionHolds(quint64 ThreadId)
 {
     QStringList held;

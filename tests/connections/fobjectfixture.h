@@ -71,6 +71,9 @@ protected:
     QString AdminValue(const QString& sql);
     /// Every row of a query on the second session, fields joined by "|", NULL as "<null>".
     QStringList Rows(const QString& sql);
+    /// How many statements that change a definition (CREATE, DROP, ALTER, GRANT) Owner's session
+    /// sent since Mark (the server's now(6) as the second session read it), from the general log.
+    QString DefinitionWritesSince(TfrmObject* Owner, const QString& Mark);
     /// What the session ThreadId holds, as the second session reads it from the server: its
     /// metadata locks (type, mode, schema and name, the metadata_lock_info plugin's) and its open InnoDB
     /// transaction; empty when it holds nothing.

@@ -338,25 +338,33 @@ TReplacePlan BuildReplacePlan(const QStringList& Statements, const TReplaceTarge
     TReplacePlan plan;
     qsizetype creating = -1;
     TCreatedObject created;
-    if (Target.Exists) {
-        for (qsizetype i = 0; i < Statements.size() && creating < 0; ++i) {
-            const TCreatedObject c = FindCreatedObject(Statements[i], Options);
-            // Routine and trigger names compare without letter case; schema names do not.
-            if (c.Kind == Target.Kind && !c.IfNotExists && c.Name.compare(Target.Name, Qt::CaseInsensitive) == 0
-                && SameSchema(c.Schema, Target.Schema, Target.CurrentSchema)) {
-                creating = i;
-                created = c;
-            }
+    for (qsizetype i = 0; i < Statements.size() && creating < 0; ++i) {
+        const TCreatedObject c = FindCreatedObject(Statements[i], Options);
+        // Routine and trigger names compare without letter case; schema names do not. IF NOT
+        // EXISTS replaces nothing that stands.
+        if (c.Kind == Target.Kind && !(c.IfNotExists && Target.Exists)
+            && c.Name.compare(Target.Name, Qt::CaseInsensitive) == 0 && SameSchema(c.Schema, Target.Schema, Target.CurrentSchema)) {
+            creating = i;
+            created = c;
         }
     }
+    // A routine's parameters and result without a character set take its database's: the
+    // statement that creates it runs there (MariaDB resolves a function's result in the
+    // session's default database).
+    const bool routine = Target.Kind == QLatin1String("PROCEDURE") || Target.Kind == QLatin1String("FUNCTION");
+    const QString home = routine ? Target.Schema : QString();
     for (qsizetype i = 0; i < Statements.size(); ++i) {
         if (i != creating) {
             plan.Steps << TReplaceStep{Statements[i], QString(), QString(), false};
             continue;
         }
         const QString& text = Statements[i];
+        if (!Target.Exists) {
+            plan.Steps << TReplaceStep{text, home, QString(), false};
+            continue;
+        }
         if (Target.AtomicReplace) {
-            plan.Steps << TReplaceStep{WithOrReplace(text, created), QString(), Target.SqlMode, false};
+            plan.Steps << TReplaceStep{WithOrReplace(text, created), home, Target.SqlMode, false};
             continue;
         }
         const QString object = QuoteIdentifier(Target.Schema) + u'.' + QuoteIdentifier(Target.Name);
@@ -376,13 +384,13 @@ TReplacePlan BuildReplacePlan(const QStringList& Statements, const TReplaceTarge
             // Compiled once under a name of its own: a text the server refuses leaves the routine.
             const QString trial = (created.Schema.isEmpty() ? QString() : QuoteIdentifier(created.Schema) + u'.')
                                   + QuoteIdentifier(Target.TempName);
-            plan.Steps << TReplaceStep{WithCreatedName(text, created, trial), QString(), Target.SqlMode, false};
+            plan.Steps << TReplaceStep{WithCreatedName(text, created, trial), home, Target.SqlMode, false};
             plan.Steps << TReplaceStep{QStringLiteral("drop ") + kind + u' ' + QuoteIdentifier(Target.Schema) + u'.'
                                            + QuoteIdentifier(Target.TempName),
                                        QString(), QString(), false};
         }
         plan.Steps << TReplaceStep{QStringLiteral("drop ") + kind + u' ' + object, QString(), QString(), false};
-        plan.Steps << TReplaceStep{text, QString(), Target.SqlMode, true};
+        plan.Steps << TReplaceStep{text, home, Target.SqlMode, true};
         for (const QString& grant : Target.Grants)
             plan.Steps << TReplaceStep{grant, QString(), QString(), false};
         plan.Undo << TReplaceStep{Target.OldText, Target.Schema, Target.SqlMode, false};

@@ -1,5 +1,6 @@
 #include "editors/database/fdatabase.h"
 
+#include "connections/dbversion.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
@@ -157,6 +158,7 @@ TDatabaseServer TfrmDatabase::Server() const
         s.IsOCICloud = owner->IsOCICloud();
         s.IsAurora = owner->IsAurora();
         s.BackslashEscapes = !owner->dbsMain().isOpen() || owner->dbsMain().backslashEscapes();
+        s.Comments = ServesAsMariaDB(*owner) && ParseDBVersion(owner->dbsMain().serverVersion()).DBVerEx >= 100500;
     }
     return s;
 }
@@ -164,12 +166,13 @@ TDatabaseServer TfrmDatabase::Server() const
 TDatabaseDef TfrmDatabase::CurrentDef() const
 {
     return {cmbCharacterSet->currentText(), cmbCollate->currentText(), chkEncryption->isChecked(),
-            chkReadOnly->isChecked()};
+            chkReadOnly->isChecked(), IsNew() ? QString() : FLoaded.Comment};
 }
 
 void TfrmDatabase::PrepareQueries()
 {
-    FQuery = DatabaseQuery(Server().DBVerEx);
+    const TDatabaseServer server = Server();
+    FQuery = DatabaseQuery(server.DBVerEx, server.Comments);
 }
 
 bool TfrmDatabase::NeedsCreateScript() const
@@ -203,6 +206,7 @@ void TfrmDatabase::LoadDefinition()
     FillList(cmbCharacterSet, list);
     owner->GetCollation(list, QString());
     FillList(cmbCollate, list);
+    QString comment;
     if (!IsNew()) {
         db::Query query(owner->dbsMain(), FQuery);
         query.setParams({txtName->text()});
@@ -213,6 +217,7 @@ void TfrmDatabase::LoadDefinition()
             const QString collation = ds->value(0, 1).toString();
             const QString encryption = ds->value(0, 2).toString();
             const QString options = ds->value(0, 3).toString();
+            comment = ds->value(0, 4).toString();
             SelectText(cmbCharacterSet, charset);
             owner->GetCollation(list, cmbCharacterSet->currentText());
             FillList(cmbCollate, list);
@@ -224,6 +229,7 @@ void TfrmDatabase::LoadDefinition()
         }
     }
     FLoaded = CurrentDef();
+    FLoaded.Comment = comment;
     if (pagObject->currentWidget() == tabSource || SourceMode == smText) {
         QStringList lines;
         BuildCreateScript(lines);
@@ -232,6 +238,7 @@ void TfrmDatabase::LoadDefinition()
         fraMemo->Editor()->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
         fraMemo->Editor()->setCursorPosition(0, 0);
     }
+    FShownText = fraMemo->Editor()->text();
 }
 
 void TfrmDatabase::BuildCreateScript(QStringList& Lines) const
@@ -302,6 +309,12 @@ void TfrmDatabase::Compile(QObject* /*Sender*/)
     }
     QWidget* tab = pagObject->currentWidget();
     QStringList lines;
+    if (tab == tabSource && !IsNew() && fraMemo->Editor()->text() == FShownText) {
+        // The text shown is the server's definition.
+        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
+        pagObjectChange();
+        return;
+    }
     if (tab == tabSource && !IsNew()) {
         // The database exists, so its CREATE would only fail, and dropping it first to make
         // room would destroy every table in it.

@@ -70,5 +70,7 @@ private:
 
     QString FQuery;
     TDatabaseDef FLoaded;
+    /// The source page's text as loaded: compiled unchanged, there is nothing to send.
+    QString FShownText;
     bool FLoading = false;
 };

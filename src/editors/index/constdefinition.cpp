@@ -4,8 +4,11 @@
 #include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "db/databaseerror.h"
 #include "editors/common/catalogrows.h"
+#include "editors/common/replacedefinition.h"
 #include "editors/common/servertext.h"
+#include "editors/index/indexdefinition.h"
 
 #include <QHash>
 
@@ -35,7 +38,10 @@ QString KeyColumns(const TConstDef& Def)
 QStringList DefinitionLines(const TConstDef& Def, const QString& RefSchemaPrefix)
 {
     const QString name = QuoteIdentifierIfNeeded(Def.Name);
-    const QString storage = Def.Hash ? QStringLiteral("using hash") : QStringLiteral("using btree");
+    const QString storage = !Def.WriteStorage ? QString()
+                            : Def.Hash        ? QStringLiteral(" using hash")
+                                              : QStringLiteral(" using btree");
+    const QString options = Def.KeyOptions.isEmpty() ? QString() : u' ' + Def.KeyOptions;
     switch (Def.Kind) {
     case ckCheck: {
         QString clause = Def.CheckClause;
@@ -47,9 +53,9 @@ QStringList DefinitionLines(const TConstDef& Def, const QString& RefSchemaPrefix
         return lines;
     }
     case ckUnique:
-        return {QStringLiteral("unique ") + name + QLatin1Char(' ') + storage, KeyColumns(Def)};
+        return {QStringLiteral("unique ") + name + storage, KeyColumns(Def) + options};
     case ckPrimary:
-        return {QStringLiteral("primary key ") + storage, KeyColumns(Def)};
+        return {QStringLiteral("primary key") + storage, KeyColumns(Def) + options};
     case ckForeign: {
         QString line = name + QStringLiteral(" foreign key (") + QuotedList(Def.FkColumns) + QStringLiteral(") references ")
                        + RefSchemaPrefix + QuoteIdentifierIfNeeded(Def.RefTable) + QLatin1Char('(')
@@ -176,8 +182,8 @@ TConstQueries ConstDefinitionQueries(int DBVerEx)
             "select unique_constraint_schema, unique_constraint_name, referenced_table_name, update_rule,"
             " delete_rule from information_schema.referential_constraints where constraint_schema = :S"
             " and table_name = :T and constraint_name = :N");
-        q.Check = QStringLiteral("select check_clause from information_schema.check_constraints where constraint_schema = :S"
-                                 " and table_name = :T and constraint_name = :N");
+        q.Check = QStringLiteral("select check_clause, level from information_schema.check_constraints"
+                                 " where constraint_schema = :S and table_name = :T and constraint_name = :N");
     }
     q.ForeignColumns = QStringLiteral(
         "select column_name, referenced_table_schema, referenced_table_name, referenced_column_name"
@@ -210,15 +216,18 @@ QList<TCatalogQuery> ConstPrefetchQueries(const TConstQueries& Queries)
     return list;
 }
 
-TConstDef ConstDefinitionAsEdited(const TConstDef& Def, int DBVer, int DBVerEx, bool TiDB, const QString& Engine)
+TConstDef ConstDefinitionAsEdited(const TConstDef& Def, int DBVer, int DBVerEx, bool TiDB, const QString& Engine,
+                                  bool MariaDB, bool LongUniqueHash)
 {
     TConstDef d = Def;
     // The storage choice follows the table's engine; before 8.0 (and on TiDB) it is BTREE.
-    const QString engine = Engine.toUpper();
-    if (TiDB || DBVer < 800)
+    if (TiDB || (DBVer < 800 && !MariaDB)) {
         d.Hash = false;
-    else if (!Engine.isNull() && engine != QLatin1String("MEMORY"))
-        d.Hash = engine == QLatin1String("NDB") || engine == QLatin1String("NDBCLUSTER");
+    } else if (!Engine.isNull()) {
+        const TIndexStorage storage = IndexStorageFor(Engine, TiDB, LongUniqueHash && d.Kind == ckUnique);
+        if (storage != TIndexStorage::Either)
+            d.Hash = storage == TIndexStorage::HashOnly;
+    }
     if (d.Kind == ckForeign) {
         if (d.OnUpdate < 0)
             d.OnUpdate = crNoAction;
@@ -237,6 +246,7 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
     const QStringList params = {Schema, Table, Name};
     const TConstQueries queries = ConstDefinitionQueries(DBVerEx);
     std::vector<QStringList> head = ReadWholeCatalogRows(Connection, queries.Head, params);
+    QString level;
     if (DBVerEx < 80016) {
         // The older catalog's head has no referential or check columns: their views are read
         // on their own, each filtered on its own schema and table.
@@ -248,8 +258,10 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
         } else if (!head.empty() && head[0].value(0) == QLatin1String("CHECK")
                    && VersionTextIsMariaDB(Connection.serverVersion())) {
             const std::vector<QStringList> c = ReadWholeCatalogRows(Connection, queries.Check, params);
-            if (!c.empty())
+            if (!c.empty()) {
                 head[0][1] = c[0].value(0);
+                level = c[0].value(1);
+            }
         }
     }
     if (head.empty())
@@ -263,6 +275,7 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
         def.Kind = ckCheck;
         def.CheckClause = head[0].value(1).replace(QStringLiteral("\\'"), QStringLiteral("'"));
         def.Enforced = head[0].value(7) == QLatin1String("YES");
+        def.ColumnLevel = level.compare(QLatin1String("Column"), Qt::CaseInsensitive) == 0;
     } else if (type == QLatin1String("FOREIGN KEY")) {
         def.Kind = ckForeign;
         def.RefIndex = head[0].value(3);
@@ -280,8 +293,68 @@ std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const Q
         for (const QStringList& r : cols)
             def.Columns.push_back({r.value(0), r.value(1) == QLatin1String("D")});
         def.Hash = !cols.empty() && cols[0].value(2) != QLatin1String("BTREE");
+        // What the catalog does not hold of the key is in the server's CREATE TABLE text;
+        // without it (a table the account may not show) the storage type is written.
+        try {
+            const std::vector<QStringList> create = ReadWholeCatalogRows(
+                Connection, QStringLiteral("show create table ") + QuoteIdentifier(Schema) + u'.' + QuoteIdentifier(Table));
+            if (!create.empty())
+                if (const std::optional<TIndexShownOptions> shown =
+                        IndexShownOptions(create.front().value(1), Name, Connection.backslashEscapes())) {
+                    def.WriteStorage = shown->Storage;
+                    def.KeyOptions = shown->AllButStorage;
+                }
+        } catch (const db::DatabaseError& e) {
+            if (e.isConnectionLost() || !Connection.isOpen())
+                throw;
+        }
     }
     return def;
+}
+
+QStringList BuildColumnCheckScript(const TConstDef& Def, const QString& SchemaPrefix, const QString& CreateTable,
+                                   const QString& Clause, bool BackslashEscapes)
+{
+    db::detail::LexOptions options;
+    options.ansiQuotes = true;
+    options.backslashEscapes = BackslashEscapes;
+    for (QString line : CreateTable.split(u'\n')) {
+        line = line.trimmed();
+        if (line.endsWith(u','))
+            line.chop(1);
+        const std::vector<TSqlWord> w = SqlWords(line, options);
+        // A column's line begins with its quoted name; a key's or a constraint's with a word.
+        if (w.empty() || w[0].Kind != TSqlWord::Name || w[0].Text.compare(Def.Name, Qt::CaseInsensitive) != 0)
+            continue;
+        for (size_t i = 1; i + 1 < w.size(); ++i) {
+            if (!w[i].Is("check") || w[i + 1].Kind != TSqlWord::Symbol || w[i + 1].Text != QLatin1String("("))
+                continue;
+            size_t k = i + 1;
+            for (int depth = 0; k < w.size(); ++k) {
+                if (w[k].Kind != TSqlWord::Symbol)
+                    continue;
+                if (w[k].Text == QLatin1String("("))
+                    ++depth;
+                else if (w[k].Text == QLatin1String(")") && --depth == 0)
+                    break;
+            }
+            if (k >= w.size())
+                return {};
+            QString clause = Clause;
+            clause.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            clause.replace(u'\n', u' ');
+            QStringList column = {line.left(w[i].Start).trimmed()};
+            if (!TrimWhite(clause).isEmpty())
+                column << QStringLiteral("CHECK (") + clause + u')';
+            column << line.mid(w[k].End).trimmed();
+            column.removeAll(QString());
+            return {QStringLiteral("alter table ") + SchemaPrefix + QuoteIdentifierIfNeeded(Def.Table)
+                        + QStringLiteral(" modify column ") + column.join(u' '),
+                    QStringLiteral(";")};
+        }
+        return {};
+    }
+    return {};
 }
 
 bool TableHasIndexOn(db::Connection& Connection, const QString& Schema, const QString& Table, const QStringList& Columns,

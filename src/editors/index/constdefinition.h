@@ -48,6 +48,13 @@ struct TConstDef {
     /// Check constraints.
     QString CheckClause;
     bool Enforced = true;
+    /// A CHECK written in a column's definition, named after the column (MariaDB): it has no
+    /// constraint of its own to drop, the column's definition holds it.
+    bool ColumnLevel = false;
+    /// Primary and unique keys: the storage type is written (an existing key writes it only
+    /// where the server's CREATE TABLE text does), and the key's other options as written there.
+    bool WriteStorage = true;
+    QString KeyOptions;
     bool operator==(const TConstDef&) const = default;
 };
 
@@ -110,9 +117,18 @@ TConstQueries ConstDefinitionQueries(int DBVerEx);
 QList<TCatalogQuery> ConstPrefetchQueries(const TConstQueries& Queries);
 
 /// Def as the constraint window holds it once loaded on a server of DBVer / DBVerEx for a
-/// table of Engine (null: not known): the storage choice the engine allows, a foreign key's
-/// missing rule as NO ACTION, a check enforced where the server cannot say otherwise.
-TConstDef ConstDefinitionAsEdited(const TConstDef& Def, int DBVer, int DBVerEx, bool TiDB, const QString& Engine);
+/// table of Engine (null: not known): the storage choice the engine allows (MariaDB's as from
+/// 8.0; LongUniqueHash: a unique key may be HASH on any engine), a foreign key's missing rule as
+/// NO ACTION, a check enforced where the server cannot say otherwise.
+TConstDef ConstDefinitionAsEdited(const TConstDef& Def, int DBVer, int DBVerEx, bool TiDB, const QString& Engine,
+                                  bool MariaDB = false, bool LongUniqueHash = false);
+
+/// A column-level CHECK (Def.ColumnLevel) changed to Clause, or dropped when Clause is empty:
+/// "alter table T modify column" and the column's definition as the server's CREATE TABLE
+/// text (CreateTable, its strings read as BackslashEscapes says) writes it, its CHECK clause
+/// alone replaced; closed by a ";" line. Empty when the text shows no such column with a CHECK.
+QStringList BuildColumnCheckScript(const TConstDef& Def, const QString& SchemaPrefix, const QString& CreateTable,
+                                   const QString& Clause, bool BackslashEscapes);
 
 /// Reads constraint Name of Schema.Table; nullopt when the catalog has none. Throws DatabaseError.
 std::optional<TConstDef> ReadConstDefinition(db::Connection& Connection, const QString& Schema, const QString& Table,

@@ -10,8 +10,10 @@
 #include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "editors/common/catalogrows.h"
 #include "editors/common/objectwindow.h"
 #include "editors/common/servertext.h"
+#include "editors/index/findex.h"
 #include "editors/index/indexdefinition.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/findnext.h"
@@ -96,7 +98,8 @@ void TfrmConst::GetScript(TfrmObject& AOwner, const QString& Schema, const QStri
         if (!rows.empty())
             engine = rows.front().value(0).isNull() ? QStringLiteral("") : rows.front().value(0);
     }
-    const TConstDef def = ConstDefinitionAsEdited(*read, AOwner.DBVer(), AOwner.DBVerEx(), AOwner.IsTiDB(), engine);
+    const TConstDef def = ConstDefinitionAsEdited(*read, AOwner.DBVer(), AOwner.DBVerEx(), AOwner.IsTiDB(), engine,
+                                                  ServerIsMariaDB(AOwner), TfrmIndex::ServerOf(AOwner).LongUniqueHash);
     QStringList lines = BuildConstCreateScript(def, text.SchemaPrefix(def.Schema), text.SchemaPrefix(def.RefSchema));
     RemoveEmptyLines(lines);
     WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
@@ -134,6 +137,7 @@ TfrmConst::TfrmConst(TfrmObject& AOwner, const QString& Database, const QString&
     FDBVerEx = AOwner.DBVerEx();
     FTiDB = AOwner.IsTiDB();
     FMariaDB = ServerIsMariaDB(AOwner);
+    FLongUniqueHash = TfrmIndex::ServerOf(AOwner).LongUniqueHash;
     BuildForm();
     BuildActions();
     FLoading = true;
@@ -414,7 +418,7 @@ void TfrmConst::UpdateStorageTypeChoice()
         if (ds.recordCount() > 0)
             engine = ds.value(0, 0).toString();
     }
-    const TIndexStorage storage = IndexStorageFor(engine, FTiDB);
+    const TIndexStorage storage = IndexStorageFor(engine, FTiDB, FLongUniqueHash && type == ckUnique);
     if (storage != TIndexStorage::Either)
         FTreeHash->button(storage == TIndexStorage::HashOnly ? 1 : 0)->setChecked(true);
     rdoTreeHash->setEnabled(storage == TIndexStorage::Either && keyed);
@@ -589,6 +593,7 @@ void TfrmConst::LoadDefinition()
         cmbConstTypeChange();
     }
     UpdateStorageTypeChoice();
+    FShownDef = Definition();
 }
 
 TConstDef TfrmConst::Definition() const
@@ -620,6 +625,12 @@ TConstDef TfrmConst::Definition() const
     if (d.Kind == ckCheck) {
         d.CheckClause = fraMemo->Editor()->text();
         d.Enforced = chkEnabled->isChecked() || !EnforceShown();
+    }
+    // What the controls do not hold stays as the server showed it while the kind stays.
+    if (!IsNew() && d.Kind == FLoaded.Kind) {
+        d.ColumnLevel = FLoaded.ColumnLevel;
+        d.WriteStorage = FLoaded.WriteStorage || d.Hash != FLoaded.Hash;
+        d.KeyOptions = FLoaded.KeyOptions;
     }
     return d;
 }
@@ -661,6 +672,12 @@ void TfrmConst::Compile(QObject* /*Sender*/)
     TConstChange change;
     if (IsNew()) {
         change.Script = BuildCreateScript();
+    } else if (def == FShownDef && !FModifiedChkEnable) {
+        // What is shown is the server's definition: there is nothing to send.
+    } else if (FLoaded.ColumnLevel) {
+        change.Script = ColumnCheckScript(def.CheckClause);
+        if (change.Script.isEmpty())
+            return;
     } else if (Modified()) {
         TConstChangeContext context;
         context.DBVerEx = FDBVerEx;
@@ -680,6 +697,14 @@ void TfrmConst::Compile(QObject* /*Sender*/)
         change.Script = BuildConstEnforceScript(def, prefix, FDBVerEx);
     }
     QStringList sql = change.Script;
+    if (TrimWhite(sql.join(QLatin1Char('\n'))).isEmpty()) {
+        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
+        try {
+            LoadDefinition();
+        } catch (const EAbort&) {
+        }
+        return;
+    }
     if (!TfrmDDLPreview::ShowWindow(sql, def.Schema, def.Name))
         return;
     TfrmObject* owner = Owner();
@@ -700,11 +725,34 @@ void TfrmConst::actDeleteExecute()
 {
     if (!actDelete->isEnabled())
         return;
-    DropObjectAndClose(*this, FrameWidget(), [this] {
-        Owner()->ExecuteSQL(BuildConstDropScript(FLoaded, SchemaPrefix(FLoaded.Schema), FDBVerEx, FMariaDB).first());
+    QStringList drop = BuildConstDropScript(FLoaded, SchemaPrefix(FLoaded.Schema), FDBVerEx, FMariaDB);
+    if (FLoaded.ColumnLevel) {
+        drop = ColumnCheckScript(QString());
+        if (drop.isEmpty())
+            return;
+    }
+    DropObjectAndClose(*this, FrameWidget(), [this, drop] {
+        Owner()->ExecuteSQL(drop.first());
         // The change mark of the enabled box went with the dropped key.
         FModifiedChkEnable = false;
     });
+}
+
+QStringList TfrmConst::ColumnCheckScript(const QString& Clause)
+{
+    db::Connection& con = Owner()->dbsMain();
+    const std::vector<QStringList> create = ReadWholeCatalogRows(
+        con, QStringLiteral("show create table ") + QuoteIdentifier(FLoaded.Schema) + u'.' + QuoteIdentifier(FLoaded.Table));
+    const QStringList script =
+        create.empty() ? QStringList()
+                       : BuildColumnCheckScript(FLoaded, SchemaPrefix(FLoaded.Schema), create.front().value(1), Clause,
+                                                con.backslashEscapes());
+    if (script.isEmpty())
+        MsgBox(QStringLiteral("CHECK 制約 %1 は列 %1 の定義の一部ですが、サーバーが示すテーブル %2 の定義に"
+                              "その列の CHECK が見つからないため、変更も削除もできません。")
+                   .arg(FLoaded.Name, FLoaded.Table),
+               MB_ICONWARNING);
+    return script;
 }
 
 void TfrmConst::Reload(QObject* /*Sender*/)

@@ -81,6 +81,9 @@ private:
     void RemoveColumns(bool All);
     /// Whether the enforced box applies: CHECK constraints on servers with ALTER CONSTRAINT.
     bool EnforceShown() const;
+    /// The statement that gives the loaded column-level CHECK the clause Clause (none: drops
+    /// it); empty, after a message naming the constraint, when the server's text lacks it.
+    QStringList ColumnCheckScript(const QString& Clause);
 
     TvlComboBox* cmbSchema = nullptr;
     QWidget* tabDefine = nullptr;
@@ -119,6 +122,10 @@ private:
     int FDBVer = 0;
     bool FTiDB = false;
     TConstDef FLoaded;
+    /// What the controls held once loaded: a compile of the same has nothing to send.
+    TConstDef FShownDef;
+    /// MariaDB from 10.4: a unique key may be a hash of its parts on any engine.
+    bool FLongUniqueHash = false;
     bool FModifiedChkEnable = false;
     bool FLoading = false;
     QString FColTable;

@@ -106,17 +106,6 @@ void TfrmIndex::GetScript(TfrmObject& AOwner, const QString& Schema, const QStri
     if (!read)
         return;
     TIndexDef def = IndexDefinitionAsEdited(*read, server);
-    // The storage type as the server shows it: written only where it was given, so that the
-    // index comes back with the same CREATE TABLE text.
-    try {
-        const std::vector<QStringList> create = ReadWholeCatalogRows(
-            AOwner.dbsMain(),
-            QStringLiteral("show create table ") + QuoteIdentifierIfNeeded(Schema) + u'.' + QuoteIdentifierIfNeeded(TableName));
-        if (!create.empty())
-            def.WriteStorage = IndexStorageShown(create.front().value(1), ObjectName);
-    } catch (const std::exception&) {
-        // Without the text the type is written, as the window writes it.
-    }
     const bool copy = !CopySchema.isEmpty() && !CopyTable.isEmpty();
     if (copy) {
         def.Schema = CopySchema;
@@ -129,9 +118,15 @@ void TfrmIndex::GetScript(TfrmObject& AOwner, const QString& Schema, const QStri
 
 TIndexServer TfrmIndex::ServerOf(TfrmObject& AOwner)
 {
-    return {AOwner.DBVer(), AOwner.DBVerEx(), AOwner.IsTiDB(),
-            !AOwner.dbsMain().isOpen() || AOwner.dbsMain().backslashEscapes(),
-            IndexVisibilityOf(AOwner) == TIndexVisibility::Ignored};
+    TIndexServer server{AOwner.DBVer(), AOwner.DBVerEx(), AOwner.IsTiDB(),
+                        !AOwner.dbsMain().isOpen() || AOwner.dbsMain().backslashEscapes(),
+                        IndexVisibilityOf(AOwner) == TIndexVisibility::Ignored};
+    if (ServesAsMariaDB(AOwner)) {
+        const int mariaDB = ParseDBVersion(AOwner.dbsMain().serverVersion()).DBVerEx;
+        server.DescIndexes = mariaDB >= 100800;
+        server.LongUniqueHash = mariaDB >= 100400;
+    }
+    return server;
 }
 
 std::shared_ptr<void> TfrmIndex::PrepareScripts(TfrmObject& AOwner, const QList<TObjectScriptArgs>& Objects)
@@ -357,6 +352,11 @@ void TfrmIndex::BuildForm()
     connect(txtComment, &QLineEdit::textEdited, this, &TfrmIndex::OnChange);
     for (QCheckBox* c : {chkUnique, chkVisibility})
         connect(c, &QCheckBox::toggled, this, &TfrmIndex::OnChange);
+    // Where a unique key may be a hash of its parts on any engine, the storage choice follows.
+    connect(chkUnique, &QCheckBox::toggled, this, [this] {
+        if (!FLoading && SelectedIndexType() == ikNormal)
+            CatchAndShow([this] { cmbIndexTypeSelect(false); });
+    });
     connect(cmbSpatialCol, &QComboBox::currentTextChanged, this, &TfrmIndex::OnChange);
     connect(fraFuncMemo->Editor(), &QsciScintilla::textChanged, this, &TfrmIndex::OnChange);
     connect(fraSourceMemo->Editor(), &QsciScintilla::textChanged, this, &TfrmIndex::OnChange);
@@ -442,7 +442,7 @@ int TfrmIndex::SelectedIndexType() const
 
 bool TfrmIndex::PlainListCase() const
 {
-    return FTreeHash->checkedId() == 1 || FServer.TiDB || FServer.DBVer < 800;
+    return FTreeHash->checkedId() == 1 || !FServer.DescParts();
 }
 
 QListWidget* TfrmIndex::IndexList() const
@@ -513,7 +513,8 @@ void TfrmIndex::UpdateStorageTypeChoice()
         if (!rows.empty())
             engine = rows[0].value(0);
     }
-    const TIndexStorage storage = IndexStorageFor(engine, FServer.TiDB);
+    const TIndexStorage storage =
+        IndexStorageFor(engine, FServer.TiDB, FServer.LongUniqueHash && chkUnique->isChecked());
     if (storage != TIndexStorage::Either)
         FTreeHash->button(storage == TIndexStorage::HashOnly ? 1 : 0)->setChecked(true);
     rdoTreeHash->setEnabled(storage == TIndexStorage::Either && SelectedIndexType() == ikNormal);
@@ -540,13 +541,27 @@ void TfrmIndex::cmbIndexTypeSelect(bool BySender)
     case ikNormal:
     case ikFulltext: {
         pagIndexType->setCurrentWidget(tabNormal);
+        LoadTableColumns(!BySender);
+        // The storage type the table allows decides the list: ask it first.
+        UpdateStorageTypeChoice();
         const bool plain = type == ikFulltext || PlainListCase();
         lblIdxCol->setText(plain ? QStringLiteral("インデックスの列")
                                  : QStringLiteral("インデックスの列(降順指定の場合はチェック)"));
         lstIdxCol->setVisible(plain);
         lstIdxColCheck->setVisible(!plain);
-        LoadTableColumns(!BySender);
-        UpdateStorageTypeChoice();
+        // A change of the storage type keeps the key parts: they move to the list now in use.
+        QListWidget* to = plain ? lstIdxCol : lstIdxColCheck;
+        QListWidget* from = plain ? lstIdxColCheck : lstIdxCol;
+        if (!BySender && to->count() == 0 && from->count() > 0) {
+            const QSignalBlocker b1(from);
+            const QSignalBlocker b2(to);
+            for (int i = 0; i < from->count(); ++i) {
+                const QListWidgetItem* item = from->item(i);
+                AddPart(to, {item->data(C_COLUMN_ROLE).toString(), item->data(C_SUBPART_ROLE).toInt(),
+                             item->checkState() == Qt::Checked});
+            }
+            from->clear();
+        }
         break;
     }
     case ikFunctional:
@@ -660,6 +675,8 @@ void TfrmIndex::LoadDefinition()
         fraSourceMemo->Editor()->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
         fraSourceMemo->Editor()->setCursorPosition(0, 0);
     }
+    FShownText = fraSourceMemo->Editor()->text();
+    FShownDef = Definition();
 }
 
 TIndexDef TfrmIndex::Definition() const
@@ -673,6 +690,15 @@ TIndexDef TfrmIndex::Definition() const
     d.Hash = d.Kind == ikNormal && FTreeHash->checkedId() == 1;
     d.Visible = chkVisibility->isChecked();
     d.Comment = txtComment->text();
+    // What the controls do not hold stays as the server showed it: the storage type written
+    // where it was (or where it changes), the options the catalog lacks while the kind stays.
+    if (!IsNew()) {
+        d.WriteStorage = FLoaded.WriteStorage || d.Hash != FLoaded.Hash;
+        if (d.Kind == FLoaded.Kind) {
+            d.KeyBlockSize = FLoaded.KeyBlockSize;
+            d.OtherOptions = FLoaded.OtherOptions;
+        }
+    }
     if (d.Kind == ikFunctional) {
         d.Expressions = fraFuncMemo->Editor()->text().split(QLatin1Char('\n'));
         for (QString& line : d.Expressions)
@@ -739,10 +765,13 @@ void TfrmIndex::Compile(QObject* /*Sender*/)
         if (type == ikFunctional && TrimWhite(fraFuncMemo->Editor()->text()).isEmpty())
             return fail(QStringLiteral("式列を指定して下さい。"), fraFuncMemo->Editor());
     }
+    // What is shown is the server's definition: unchanged, there is nothing to send.
+    const bool unchanged = !IsNew()
+                           && (onDefine ? Definition() == FShownDef : fraSourceMemo->Editor()->text() == FShownText);
     QStringList sql;
     const QString prefix = SchemaPrefix(cmbSchema->currentText());
     PrepareQueries();  // the session's sql_mode as it is now decides the quoting
-    if (NeedsCreateScript()) {
+    if (NeedsCreateScript() && !unchanged) {
         if (onDefine) {
             // One ALTER TABLE: an add the server refuses leaves the old index in place.
             sql = IsNew() ? BuildCreateScript() : BuildIndexChangeScript(FLoaded, Definition(), prefix, FServer);

@@ -134,6 +134,10 @@ private:
     TIndexServer FServer;
     /// The definition last read from the catalog: the "before" of a change.
     TIndexDef FLoaded;
+    /// What the controls and the source page held once loaded: a compile of the same has
+    /// nothing to send.
+    TIndexDef FShownDef;
+    QString FShownText;
     /// Schema and table of the last column load.
     QString FColSchema;
     QString FColTable;

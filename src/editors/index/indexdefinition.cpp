@@ -3,10 +3,13 @@
 #include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "db/databaseerror.h"
 #include "editors/common/catalogrows.h"
+#include "editors/common/replacedefinition.h"
 #include "editors/common/servertext.h"
 
-#include <cstring>
+#include <QRegularExpression>
+
 #include <memory>
 
 namespace {
@@ -45,11 +48,15 @@ QStringList BodyLines(const TIndexDef& Def, const TIndexServer& Server)
         lines.append(QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')'));
         break;
     }
+    if (Def.KeyBlockSize > 0)
+        lines.append(QStringLiteral("key_block_size=") + QString::number(Def.KeyBlockSize));
     if (!Def.Comment.isEmpty())
         lines.append(QStringLiteral("comment ") + QuoteString(Def.Comment, Server.BackslashEscapes));
     const QString visibility = IndexVisibilityOption(Server.VisibilityForm(), Def.Visible);
     if (!visibility.isEmpty())
         lines.append(visibility);
+    if (!Def.OtherOptions.isEmpty())
+        lines.append(Def.OtherOptions);
     return lines;
 }
 
@@ -121,7 +128,7 @@ QStringList BuildIndexChangeScript(const TIndexDef& Old, const TIndexDef& Def, c
     return lines;
 }
 
-TIndexStorage IndexStorageFor(const QString& Engine, bool TiDB)
+TIndexStorage IndexStorageFor(const QString& Engine, bool TiDB, bool UniqueHash)
 {
     const QString engine = Engine.trimmed().toUpper();
     if (TiDB)
@@ -130,54 +137,93 @@ TIndexStorage IndexStorageFor(const QString& Engine, bool TiDB)
         return TIndexStorage::Either;
     if (engine == QLatin1String("NDB") || engine == QLatin1String("NDBCLUSTER"))
         return TIndexStorage::HashOnly;
-    return TIndexStorage::BtreeOnly;
+    return UniqueHash ? TIndexStorage::Either : TIndexStorage::BtreeOnly;
 }
 
-bool IndexStorageShown(const QString& CreateTable, const QString& Name)
+std::optional<TIndexShownOptions> IndexShownOptions(const QString& CreateTable, const QString& Name,
+                                                   bool BackslashEscapes)
 {
-    for (const QString& raw : CreateTable.split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        qsizetype at = -1;
-        for (const char* head : {"KEY `", "UNIQUE KEY `", "FULLTEXT KEY `", "SPATIAL KEY `"})
-            if (line.startsWith(QLatin1String(head)))
-                at = qsizetype(std::strlen(head));
-        if (at < 0)
-            continue;
-        // The quoted name: a doubled backtick stands for one.
-        QString name;
-        for (; at < line.size(); ++at) {
-            if (line[at] == QLatin1Char('`')) {
-                if (at + 1 < line.size() && line[at + 1] == QLatin1Char('`')) {
-                    name += QLatin1Char('`');
-                    ++at;
-                    continue;
-                }
-                break;
-            }
-            name += line[at];
+    // Names in backticks, or in double quotes under ANSI_QUOTES; strings as the session reads them.
+    db::detail::LexOptions options;
+    options.ansiQuotes = true;
+    options.backslashEscapes = BackslashEscapes;
+    const auto symbol = [](const std::vector<TSqlWord>& w, size_t k, const char* c) {
+        return k < w.size() && w[k].Kind == TSqlWord::Symbol && w[k].Text == QLatin1String(c);
+    };
+    for (const QString& line : CreateTable.split(QLatin1Char('\n'))) {
+        const std::vector<TSqlWord> w = SqlWords(line, options);
+        size_t i = 0;
+        if (w.size() > 2 && w[0].Is("primary") && w[1].Is("key")) {
+            // The primary key is written without its name.
+            if (Name.compare(QLatin1String("PRIMARY"), Qt::CaseInsensitive) != 0)
+                continue;
+            i = 2;
+        } else {
+            if (i < w.size() && (w[i].Is("unique") || w[i].Is("fulltext") || w[i].Is("spatial")))
+                ++i;
+            if (!(i < w.size() && (w[i].Is("key") || w[i].Is("index"))))
+                continue;
+            ++i;
+            if (!(i < w.size() && (w[i].Kind == TSqlWord::Name || w[i].Kind == TSqlWord::Word) && w[i].Text == Name))
+                continue;
+            ++i;
         }
-        if (name != Name)
+        // The key parts end at the parenthesis that closes the first one.
+        if (!symbol(w, i, "("))
             continue;
-        // The key parts end at the parenthesis that closes the first one; names and strings
-        // inside may hold parentheses.
         int depth = 0;
-        QChar quote;
-        for (++at; at < line.size(); ++at) {
-            const QChar c = line[at];
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == QLatin1Char('`') || c == QLatin1Char('\'')) {
-                quote = c;
-            } else if (c == QLatin1Char('(')) {
+        for (; i < w.size(); ++i) {
+            if (symbol(w, i, "("))
                 ++depth;
-            } else if (c == QLatin1Char(')') && --depth == 0) {
-                return line.mid(at + 1).startsWith(QLatin1String(" USING "));
-            }
+            else if (symbol(w, i, ")") && --depth == 0)
+                break;
         }
-        return false;
+        if (i >= w.size())
+            return std::nullopt;
+        // MySQL writes some options in comments only its own servers run: their text counts.
+        static const QRegularExpression executable(QStringLiteral("/\\*M?!\\d*\\s?(.*?)\\*/"));
+        QString rest = line.mid(w[i].End);
+        rest.replace(executable, QStringLiteral("\\1"));
+        const std::vector<TSqlWord> o = SqlWords(rest, options);
+        TIndexShownOptions shown;
+        QStringList other, allButStorage;
+        for (size_t k = 0; k < o.size();) {
+            if (symbol(o, k, ",")) {
+                ++k;
+                continue;
+            }
+            const size_t from = k;
+            bool known = true;
+            if (o[k].Is("using")) {
+                shown.Storage = true;
+                k += 2;
+            } else if (o[k].Is("comment")) {
+                k += symbol(o, k + 1, "=") ? 3 : 2;
+            } else if (o[k].Is("ignored") || o[k].Is("visible") || o[k].Is("invisible")) {
+                ++k;
+            } else if (o[k].Is("not") && k + 1 < o.size() && o[k + 1].Is("ignored")) {
+                k += 2;
+            } else if (o[k].Is("key_block_size")) {
+                k += symbol(o, k + 1, "=") ? 2 : 1;
+                if (k < o.size())
+                    shown.KeyBlockSize = o[k++].Text.toInt();
+            } else {
+                // WITH PARSER name, or an attribute's name = value: kept as written.
+                known = false;
+                k += o[k].Is("with") || symbol(o, k + 1, "=") ? 3 : 1;
+            }
+            k = std::min(k, o.size());
+            const QString unit = rest.mid(o[from].Start, o[k - 1].End - o[from].Start);
+            if (!known)
+                other << unit;
+            if (!o[from].Is("using"))
+                allButStorage << unit;
+        }
+        shown.Other = other.join(u' ');
+        shown.AllButStorage = allButStorage.join(u' ');
+        return shown;
     }
-    return false;
+    return std::nullopt;
 }
 
 TIndexQueries IndexDefinitionQueries(const TIndexServer& Server)
@@ -252,6 +298,23 @@ std::optional<TIndexDef> ReadIndexDefinition(db::Connection& Connection, const Q
         for (const QStringList& r : rows)
             def.Parts.push_back({r.value(0), def.Kind == ikSpatial ? 0 : r.value(3).toInt(),
                                  r.value(1) == QLatin1String("D")});
+    }
+    // Without the server's text (a table the account may not show) the storage type is written
+    // and the options the catalog lacks are not known.
+    try {
+        const std::vector<QStringList> create = ReadWholeCatalogRows(
+            Connection, QStringLiteral("show create table ") + QuoteIdentifier(Schema) + u'.' + QuoteIdentifier(Table));
+        if (!create.empty())
+            if (const std::optional<TIndexShownOptions> shown =
+                    IndexShownOptions(create.front().value(1), Name, Server.BackslashEscapes)) {
+                // Only a normal index has a storage type to write.
+                def.WriteStorage = shown->Storage || def.Kind != ikNormal;
+                def.KeyBlockSize = shown->KeyBlockSize;
+                def.OtherOptions = shown->Other;
+            }
+    } catch (const db::DatabaseError& e) {
+        if (e.isConnectionLost() || !Connection.isOpen())
+            throw;
     }
     return def;
 }

@@ -37,13 +37,19 @@ struct TIndexServer {
     bool BackslashEscapes = true;
     /// MariaDB from 10.6: an index the optimizer leaves alone is "ignored" there.
     bool IgnoredIndexes = false;
+    /// MariaDB from 10.8 keeps a descending key part (before, DESC was read and dropped).
+    bool DescIndexes = false;
+    /// MariaDB from 10.4: a unique key USING HASH on any engine (a hash of its parts, which
+    /// lets a BLOB be unique without a prefix).
+    bool LongUniqueHash = false;
     /// The words for an index the optimizer leaves alone: MySQL's from 8.0, else MariaDB's.
     TIndexVisibility VisibilityForm() const
     {
         return DBVer >= 800 ? TIndexVisibility::Invisible : IgnoredIndexes ? TIndexVisibility::Ignored : TIndexVisibility::None;
     }
-    /// Descending key parts are written from the check list only on 8.0 and later, not on TiDB.
-    bool DescParts() const { return !TiDB && DBVer >= 800; }
+    /// Descending key parts are written from the check list only where the server keeps them:
+    /// 8.0 and later, not TiDB; MariaDB from 10.8.
+    bool DescParts() const { return !TiDB && (DBVer >= 800 || DescIndexes); }
     /// The catalog has statistics.expression from 8.0.13 on.
     bool HasExpression() const { return !TiDB && DBVerEx >= 80013; }
 };
@@ -58,10 +64,15 @@ struct TIndexDef {
     bool Hash = false;
     bool Visible = true;
     QString Comment;
-    /// Normal indexes: the storage type is written ("using btree" / "using hash"). A script of
-    /// an existing index writes it only where the server's CREATE TABLE text does, so that the
-    /// index comes back as the server showed it.
+    /// Normal indexes: the storage type is written ("using btree" / "using hash"). An existing
+    /// index writes it only where the server's CREATE TABLE text does, so that the index comes
+    /// back as the server showed it.
     bool WriteStorage = true;
+    /// KEY_BLOCK_SIZE; 0 when the server's CREATE TABLE text gives none.
+    int KeyBlockSize = 0;
+    /// The options of the server's CREATE TABLE text that nothing above holds (WITH PARSER, an
+    /// engine's own attributes), as written there.
+    QString OtherOptions;
     /// Normal, fulltext and spatial indexes (a spatial index has one part).
     std::vector<TIndexPart> Parts;
     /// Functional index: the key parts as the editor holds them, one or more lines.
@@ -103,14 +114,28 @@ TIndexDef IndexDefinitionAsEdited(const TIndexDef& Def, const TIndexServer& Serv
 /// The storage types an index of a table with Engine can have: BTREE or HASH on MEMORY (HEAP),
 /// HASH only on NDB, BTREE only on every other engine, on an unknown one and on TiDB. An InnoDB
 /// index given USING HASH stays BTREE at the server although SHOW CREATE TABLE repeats the USING.
+/// UniqueHash: a unique key on a server with LongUniqueHash, which may be HASH on any engine.
 enum class TIndexStorage { BtreeOnly, Either, HashOnly };
-TIndexStorage IndexStorageFor(const QString& Engine, bool TiDB);
+TIndexStorage IndexStorageFor(const QString& Engine, bool TiDB, bool UniqueHash = false);
 
-/// Whether the server's CREATE TABLE text (SHOW CREATE TABLE) writes a storage type (USING …)
-/// after the key parts of index Name: only for a type given explicitly.
-bool IndexStorageShown(const QString& CreateTable, const QString& Name);
+/// What the server's CREATE TABLE text (SHOW CREATE TABLE) writes after the key parts of an
+/// index and the catalog's statistics do not hold.
+struct TIndexShownOptions {
+    /// A storage type (USING …) is written: only for a type given explicitly.
+    bool Storage = false;
+    int KeyBlockSize = 0;
+    /// Every other option but the comment and the ignored mark, as written.
+    QString Other;
+    /// Every option but the storage type, as written.
+    QString AllButStorage;
+};
+/// The options of index Name in CreateTable, its strings read as a session with
+/// BackslashEscapes reads them; nothing when the text has no such index.
+std::optional<TIndexShownOptions> IndexShownOptions(const QString& CreateTable, const QString& Name,
+                                                   bool BackslashEscapes = true);
 
-/// Reads index Name of Schema.Table from information_schema.statistics; nullopt when the catalog
-/// has no such index. Servers before 8.0.13 are read without expressions. Throws DatabaseError.
+/// Reads index Name of Schema.Table from information_schema.statistics, and what only the
+/// server's CREATE TABLE text holds from it; nullopt when the catalog has no such index.
+/// Servers before 8.0.13 are read without expressions. Throws DatabaseError.
 std::optional<TIndexDef> ReadIndexDefinition(db::Connection& Connection, const QString& Schema, const QString& Table,
                                              const QString& Name, const TIndexServer& Server);

@@ -354,7 +354,7 @@ void TfrmSource::txtNameExit(QObject* Control)
         const bool isName = Control == txtName;
         const QString oldValue = isName ? FSavedName : FSavedSchema;
         const QString newValue = isName ? RoutineName() : Schema();
-        if (oldValue == newValue || oldValue.isEmpty() || !ReplaceRoutineName(lines, isName, oldValue, newValue))
+        if (oldValue == newValue || !ReplaceRoutineName(lines, isName, oldValue, newValue, isName ? Schema() : RoutineName()))
             return;
     }
     Editor()->setText(lines.join(u'\n'));
@@ -401,6 +401,7 @@ void TfrmSource::ShowSource()
     } done{this};
     const QStringList lines = BuildCreateScript();
     Editor()->setText(lines.join(u'\n'));
+    FShownText = Editor()->text();
     Editor()->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     Editor()->setCursorPosition(0, 0);
     if (pagObject->currentWidget() == tabGrant && fraGrant && G_GrantFrame.ShowData)
@@ -442,6 +443,13 @@ bool TfrmSource::CompileSource()
         return false;
     }
     TfrmObject* owner = Owner();
+    // The text shown is the server's definition: sent again it would only be written anew.
+    if (pagObject->currentWidget() == tabSource && !IsNew() && Editor()->text() == FShownText) {
+        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
+        SetModified(false);
+        ShowSource();
+        return false;
+    }
     if (!IsNew())
         owner->SaveBeforeSource(Schema(), RoutineName(), ObjType(), QString());
 
@@ -528,6 +536,7 @@ bool TfrmSource::CompileSource()
     MsgBox(QStringLiteral("コンパイルは正常に終了しました。"), MB_ICONINFORMATION);
     owner->SaveAfterSource(Schema(), RoutineName(), ObjType(), QString());
     SetModified(false);
+    FShownText = Editor()->text();
     if (IsNew()) {
         SetIsNew(false);
         ShowSource();

@@ -109,6 +109,9 @@ private:
 
     QString FSavedSchema;
     QString FSavedName;
+    /// The text the source tab was last given from the server, or last compiled: a compile of
+    /// the same text has nothing to send.
+    QString FShownText;
     bool FLoading = false;
     bool FFirstShown = false;
 };

@@ -4,7 +4,9 @@
 #include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "db/databaseerror.h"
 #include "editors/common/catalogrows.h"
+#include "editors/common/replacedefinition.h"
 #include "editors/common/servertext.h"
 
 #include <memory>
@@ -20,7 +22,73 @@ QString BatchKey(const QString& Schema, const QString& Name, const QString& Type
     return Schema + u'\x1f' + Name.toLower() + u'\x1f' + TypeName.toUpper();
 }
 
+QString ShowCreateRoutine(const QString& Schema, const QString& Name, const QString& TypeName)
+{
+    return QStringLiteral("show create ") + TypeName.toLower() + u' ' + QuoteIdentifier(Schema) + u'.' + QuoteIdentifier(Name);
+}
+
+// The head of the server's own text; nothing when the server shows none (an account that may
+// not see the body) or refuses the statement (a routine dropped meanwhile): the CREATE text is
+// then built from the catalog's columns.
+std::optional<TRoutineSource::THead> ReadServerHead(db::Connection& Connection, const QString& Schema,
+                                                    const QString& Name, const QString& TypeName)
+{
+    try {
+        const std::vector<QStringList> rows = ReadWholeCatalogRows(Connection, ShowCreateRoutine(Schema, Name, TypeName));
+        if (rows.empty())
+            return std::nullopt;
+        return ReadRoutineHead(rows.front().value(2), rows.front().value(1));
+    } catch (const db::DatabaseError& e) {
+        if (e.isConnectionLost() || !Connection.isOpen())
+            throw;
+        return std::nullopt;
+    }
+}
+
 }  // namespace
+
+std::optional<TRoutineSource::THead> ReadRoutineHead(const QString& Text, const QString& SqlMode)
+{
+    const db::detail::LexOptions options = SqlModeLexOptions(SqlMode);
+    const TCreatedObject created = FindCreatedObject(Text, options);
+    const bool function = created.Kind == QLatin1String("FUNCTION");
+    if (!function && created.Kind != QLatin1String("PROCEDURE"))
+        return std::nullopt;
+    const std::vector<TSqlWord> w = SqlWords(Text, options);
+    const auto symbol = [&](size_t k, char c) { return k < w.size() && w[k].Kind == TSqlWord::Symbol && w[k].Text == QChar::fromLatin1(c); };
+    TRoutineSource::THead head;
+    size_t i = 0;
+    for (; i < w.size() && w[i].Start < created.NameStart; ++i)
+        head.Aggregate = head.Aggregate || w[i].Is("aggregate");
+    while (i < w.size() && w[i].Start < created.NameEnd)
+        ++i;
+    if (!symbol(i, '('))
+        return std::nullopt;
+    const size_t open = i;
+    for (int depth = 0; i < w.size(); ++i) {
+        if (symbol(i, '('))
+            ++depth;
+        else if (symbol(i, ')') && --depth == 0)
+            break;
+    }
+    if (i >= w.size())
+        return std::nullopt;
+    head.Parameters = Text.mid(w[open].End, w[i].Start - w[open].End);
+    if (!function)
+        return head;
+    ++i;
+    if (i + 1 >= w.size() || !(w[i].Is("returns") || w[i].Is("return")))
+        return std::nullopt;
+    head.ReturnsWord = w[i].Text.toLower();
+    // The type ends with its line: the server writes each characteristic, and the body, on a
+    // line of its own (a line break inside an ENUM's quoted value is part of a word).
+    const size_t first = i + 1;
+    size_t last = first;
+    while (last + 1 < w.size() && !Text.mid(w[last].End, w[last + 1].Start - w[last].End).contains(u'\n'))
+        ++last;
+    head.Returns = Text.mid(w[first].Start, w[last].End - w[first].Start);
+    return head;
+}
 
 TRoutineSourceBatch::TRoutineSourceBatch(db::Connection& Connection, const std::vector<TRoutineKey>& Routines)
     : FConnection(&Connection), FOuter(g_batch)
@@ -40,6 +108,7 @@ TRoutineSourceBatch::TRoutineSourceBatch(db::Connection& Connection, const std::
             marks << QStringLiteral(":N%1").arg(i);
         const QString in = marks.join(u',');
         const QStringList params = QStringList{schema} + list;
+        std::vector<std::pair<QString, QString>> read;  // name and type of each routine found
         for (const QStringList& r : ReadWholeCatalogRows(
                  Connection,
                  QStringLiteral("select routine_name, routine_type, dtd_identifier, routine_definition, routine_comment, "
@@ -60,7 +129,23 @@ TRoutineSourceBatch::TRoutineSourceBatch(db::Connection& Connection, const std::
             src.SqlMode = r.value(10);
             src.BackslashEscapes = Connection.backslashEscapes();
             FRoutines.insert(BatchKey(schema, r.value(0), r.value(1)), src);
+            read.push_back({r.value(0), r.value(1)});
         }
+        // The server's own heads, each routine's SHOW CREATE sent together.
+        QList<TCatalogRead> shows;
+        for (const auto& [name, type] : read)
+            shows.append(TCatalogRead{TCatalogQuery{ShowCreateRoutine(schema, name, type), {}}, {}});
+        bool headless = false;
+        {
+            const TCatalogPrefetch together(Connection, shows);
+            for (const auto& [name, type] : read) {
+                TRoutineSource& src = FRoutines[BatchKey(schema, name, type)];
+                src.ServerHead = ReadServerHead(Connection, schema, name, type);
+                headless = headless || !src.ServerHead;
+            }
+        }
+        if (!headless)
+            continue;
         for (const QStringList& p : ReadWholeCatalogRows(
                  Connection,
                  QStringLiteral("select specific_name, routine_type, parameter_mode, parameter_name, dtd_identifier "
@@ -118,6 +203,9 @@ std::optional<TRoutineSource> ReadRoutineSource(db::Connection& Connection, cons
     src.Definer = r.value(7);
     src.SqlMode = r.value(8);
     src.BackslashEscapes = Connection.backslashEscapes();
+    src.ServerHead = ReadServerHead(Connection, Schema, Name, ObjectTypeName(ObjType));
+    if (src.ServerHead)
+        return src;
     for (const QStringList& p :
          ReadWholeCatalogRows(Connection,
                   QStringLiteral("select parameter_mode, parameter_name, dtd_identifier from information_schema.parameters "
@@ -153,16 +241,20 @@ QStringList BuildRoutineCreateScript(const TRoutineSource& Source, int ObjType, 
         // A parameter may be named like a keyword (order, key): unquoted it would not compile.
         params.append(prefix + QuoteIdentifierIfNeeded(p.Name) + u' ' + p.DataType);
     }
+    const TRoutineSource::THead* server = Source.ServerHead ? &*Source.ServerHead : nullptr;
 
     QStringList lines;
     QString head = QStringLiteral("create definer = ") + QuoteIdentifierIfNeeded(user);
     if (at >= 0 && host != QLatin1String("%"))
         head += u'@' + QuoteIdentifierIfNeeded(host);
-    head += u' ' + ObjectTypeName(ObjType).toLower() + u' ' + SchemaPrefix + QuoteIdentifierIfNeeded(Name) + u'('
-            + params.join(u',') + u')';
+    head += u' ';
+    if (server && server->Aggregate)
+        head += QStringLiteral("aggregate ");
+    head += ObjectTypeName(ObjType).toLower() + u' ' + SchemaPrefix + QuoteIdentifierIfNeeded(Name) + u'('
+            + (server ? server->Parameters : params.join(u',')) + u')';
     lines.append(head);
     if (!isProc)
-        lines.append(QStringLiteral("returns ") + Source.Returns);
+        lines.append(server ? server->ReturnsWord + u' ' + server->Returns : QStringLiteral("returns ") + Source.Returns);
     if (!Source.Comment.isEmpty())
         lines.append(QStringLiteral("comment ") + QuoteString(Source.Comment, Source.BackslashEscapes));
     const bool js = Source.Language == QLatin1String("JAVASCRIPT");
@@ -192,12 +284,20 @@ QStringList RoutineTemplate(int ObjType, const QString& Schema, const QString& N
             QStringLiteral("begin"), QStringLiteral("end;")};
 }
 
-bool ReplaceRoutineName(QStringList& Lines, bool IsName, const QString& OldValue, const QString& NewValue)
+bool ReplaceRoutineName(QStringList& Lines, bool IsName, const QString& OldValue, const QString& NewValue,
+                        const QString& Other)
 {
     const QString oldQ = QuoteIdentifierIfNeeded(OldValue);
     const QString newQ = QuoteIdentifierIfNeeded(NewValue);
-    const QString from = IsName ? u'.' + oldQ : oldQ + u'.';
-    const QString to = IsName ? u'.' + newQ : newQ + u'.';
+    QString from = IsName ? u'.' + oldQ : oldQ + u'.';
+    QString to = IsName ? u'.' + newQ : newQ + u'.';
+    if (OldValue.isEmpty()) {
+        // Nothing (or an empty quoted name) stands there: only the whole qualified name, as the
+        // template wrote it, says where.
+        const QString otherQ = QuoteIdentifierIfNeeded(Other);
+        from = IsName ? otherQ + from + u'(' : from + otherQ + u'(';
+        to = IsName ? otherQ + to + u'(' : to + otherQ + u'(';
+    }
     bool found = false;
     for (QString& line : Lines) {
         if (!line.contains(from))
@@ -207,7 +307,7 @@ bool ReplaceRoutineName(QStringList& Lines, bool IsName, const QString& OldValue
         found = true;
         break;
     }
-    if (!found || !IsName)
+    if (!found || !IsName || OldValue.isEmpty())
         return found;
     for (qsizetype i = Lines.size() - 1; i >= 0; --i) {
         QString& line = Lines[i];
@@ -225,8 +325,7 @@ bool ReplaceRoutineName(QStringList& Lines, bool IsName, const QString& OldValue
 TRoutineRestore ReadRoutineRestore(db::Connection& Connection, const QString& Schema, const QString& Name, int ObjType)
 {
     TRoutineRestore r;
-    const std::vector<QStringList> rows = ReadWholeCatalogRows(
-        Connection, QStringLiteral("show create ") + ObjectTypeName(ObjType).toLower() + u' ' + RoutineObjectName(Schema, Name));
+    const std::vector<QStringList> rows = ReadWholeCatalogRows(Connection, ShowCreateRoutine(Schema, Name, ObjectTypeName(ObjType)));
     if (!rows.empty()) {
         r.SqlMode = rows.front().value(1);
         r.Text = rows.front().value(2);

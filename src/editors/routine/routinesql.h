@@ -37,7 +37,25 @@ struct TRoutineSource {
     /// How the session it was read on reads a backslash in a string (false under
     /// NO_BACKSLASH_ESCAPES): the CREATE text quotes the comment for that session.
     bool BackslashEscapes = true;
+    /// The head of the server's own CREATE text (SHOW CREATE), which keeps what the catalog's
+    /// columns lose: the parameters' and the result's character sets and collations, the
+    /// parameter list as it was written (an sql_mode ORACLE routine's own syntax), AGGREGATE.
+    /// Unset when the server showed no text; the CREATE text is then built from the columns.
+    struct THead {
+        bool Aggregate = false;
+        /// Between the parentheses after the name, as written.
+        QString Parameters;
+        /// A function's "returns" or (under sql_mode ORACLE) "return", and the type after it.
+        QString ReturnsWord;
+        QString Returns;
+    };
+    std::optional<THead> ServerHead;
 };
+
+/// The head of a routine's CREATE text as the server shows it (SHOW CREATE PROCEDURE or
+/// FUNCTION), read word by word under SqlMode, the routine's own; nothing when Text is not such
+/// a statement.
+std::optional<TRoutineSource::THead> ReadRoutineHead(const QString& Text, const QString& SqlMode);
 
 /// Reads a routine (ObjType 52 procedure, 53 function) from information_schema; nothing when
 /// the catalog shows no such routine. Throws db::DatabaseError. A routine held by a live
@@ -87,8 +105,11 @@ QStringList RoutineTemplate(int ObjType, const QString& Schema, const QString& N
 
 /// After the schema (IsName false) or the name (IsName true) of a routine was changed from
 /// OldValue to NewValue: the old qualified text in Lines is replaced (see the window's rename
-/// rule). Returns whether anything was found.
-bool ReplaceRoutineName(QStringList& Lines, bool IsName, const QString& OldValue, const QString& NewValue);
+/// rule). An empty OldValue (a template written before the name or the schema was typed) is
+/// found beside Other, the part that did not change, and only in the head. Returns whether
+/// anything was found.
+bool ReplaceRoutineName(QStringList& Lines, bool IsName, const QString& OldValue, const QString& NewValue,
+                        const QString& Other = QString());
 
 /// What puts a routine back as it was: the server's CREATE text (it names no schema) and the
 /// sql_mode the routine was created under. Both empty when the server shows no such routine.

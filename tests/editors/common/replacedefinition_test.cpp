@@ -166,14 +166,35 @@ TEST(BuildReplacePlan, MySqlRoutineTriedUnderItsOwnNameFirstAndGrantsGivenBack)
     const TReplacePlan plan =
         BuildReplacePlan({QStringLiteral("create definer = a@b procedure `s`.p() begin select 1; end")}, t);
     EXPECT_EQ(Texts(plan.Steps).join(u'\n').toStdString(),
-              "create definer = a@b procedure `s`.`p_vlmtry_1`() begin select 1; end [mode PIPES_AS_CONCAT]\n"
+              "create definer = a@b procedure `s`.`p_vlmtry_1`() begin select 1; end [mode PIPES_AS_CONCAT] [in s]\n"
               "drop procedure `s`.`p_vlmtry_1`\n"
               "drop procedure `s`.`p`\n"
-              "create definer = a@b procedure `s`.p() begin select 1; end [mode PIPES_AS_CONCAT] [undo]\n"
+              "create definer = a@b procedure `s`.p() begin select 1; end [mode PIPES_AS_CONCAT] [in s] [undo]\n"
               "grant execute on procedure `s`.`p` to 'u'@'h'");
     EXPECT_EQ(Texts(plan.Undo).join(u'\n').toStdString(),
               "CREATE DEFINER=`a`@`b` PROCEDURE `p`() BEGIN END [mode PIPES_AS_CONCAT] [in s]\n"
               "grant execute on procedure `s`.`p` to 'u'@'h'");
+}
+
+// A routine's statement runs in its own database, new or replaced, where its parameters and result
+// take their default character sets; other statements and other routines run where the session is.
+TEST(BuildReplacePlan, Issue143_RoutineCreatedInItsOwnDatabase)
+{
+    TReplaceTarget t;
+    t.Kind = QStringLiteral("FUNCTION");
+    t.Schema = QStringLiteral("s");
+    t.Name = QStringLiteral("f");
+    t.CurrentSchema = QStringLiteral("login");
+    t.AtomicReplace = true;
+    const QStringList statements = {QStringLiteral("set @a = 1"), QStringLiteral("create function s.F() returns text return 'x'"),
+                                    QStringLiteral("create function f() returns text return 'y'")};
+    EXPECT_EQ(Texts(BuildReplacePlan(statements, t).Steps).join(u'\n').toStdString(),
+              "set @a = 1\ncreate function s.F() returns text return 'x' [in s]\ncreate function f() returns text return 'y'");
+    t.Exists = true;
+    t.SqlMode = QStringLiteral("ORACLE");
+    EXPECT_EQ(Texts(BuildReplacePlan(statements, t).Steps).join(u'\n').toStdString(),
+              "set @a = 1\ncreate or replace function s.F() returns text return 'x' [mode ORACLE] [in s]\n"
+              "create function f() returns text return 'y'");
 }
 
 }  // namespace

@@ -15,6 +15,13 @@ TEST(DatabaseScript, CreateByServer)
     // Aurora and the cloud service have no encryption item.
     EXPECT_EQ(DatabaseCreateScript("db", {}, {80030, true, false}), QStringList({"create database db", ";"}));
     EXPECT_EQ(DatabaseCreateScript("db", {}, {80030, false, true}), QStringList({"create database db", ";"}));
+    // A comment where the server keeps one, quoted for the session.
+    const TDatabaseDef commented{"", "", false, false, "it's \\"};
+    EXPECT_EQ(DatabaseCreateScript("db", commented, {50799, false, false, true, true}),
+              QStringList({"create database db", "comment 'it''s \\\\'", ";"}));
+    EXPECT_EQ(DatabaseCreateScript("db", commented, {50799, false, false, false, true}),
+              QStringList({"create database db", "comment 'it''s \\'", ";"}));
+    EXPECT_EQ(DatabaseCreateScript("db", commented, {50799}), QStringList({"create database db", ";"}));
 }
 
 TEST(DatabaseScript, AlterOnlyWhatChanged)
@@ -39,9 +46,11 @@ TEST(DatabaseScript, AlterOnlyWhatChanged)
 TEST(DatabaseScript, QueryByVersion)
 {
     EXPECT_TRUE(DatabaseQuery(80022).contains("schemata_extensions"));
-    EXPECT_TRUE(DatabaseQuery(80016).contains("default_encryption, null from"));
-    EXPECT_EQ(DatabaseQuery(50799), "select default_character_set_name, default_collation_name, null, null "
+    EXPECT_TRUE(DatabaseQuery(80016).contains("default_encryption, null, null from"));
+    EXPECT_EQ(DatabaseQuery(50799), "select default_character_set_name, default_collation_name, null, null, null "
                                     "from information_schema.schemata where schema_name = :NAME");
+    EXPECT_EQ(DatabaseQuery(50799, true), "select default_character_set_name, default_collation_name, null, null, "
+                                          "schema_comment from information_schema.schemata where schema_name = :NAME");
 }
 
 }  // namespace

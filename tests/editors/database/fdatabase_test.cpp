@@ -10,6 +10,7 @@
 #include "ui/vlchklst.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
+#include "ui/vlmemo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -138,7 +139,13 @@ TEST_F(DatabaseWindowTest, Issue43_SourceTabOfExistingDatabaseIsRefused)
     QString seen;
     AnswerWith(QStringLiteral("OK"), &seen);
     Control<QAction>(window, "actCompile")->trigger();
+    EXPECT_EQ(seen, QString::fromUtf8("変更箇所が見つかりませんでした。"));
+    TvlMemo* editor = Control<QWidget>(window, "fraMemo")->findChild<TvlMemo*>();
+    editor->setText(editor->text().replace(QStringLiteral("create database"), QStringLiteral("create database if not exists")));
+    AnswerWith(QStringLiteral("OK"), &seen);
+    Control<QAction>(window, "actCompile")->trigger();
     EXPECT_TRUE(seen.contains("既存のデータベース")) << seen.toStdString();
+    window->SetModified(false);
     EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from information_schema.tables where table_schema = '")
                          + m_database + QStringLiteral("'")),
               "1");
@@ -202,6 +209,47 @@ TEST_F(DatabaseWindowTest, Issue43_DeleteDropsAndScriptRecreatesUnderAnotherName
     Control<QAction>(window, "actDelete")->trigger();
     EXPECT_EQ(answers.Answered(), 2);
     EXPECT_EQ(Schemata(name), "");
+}
+
+// The source page is the server's definition, its comment included (quotes, a backslash and "*/"
+// in it): the text run under another name makes a database the server shows alike, and the
+// script says the same. Compiled unchanged, the page sends nothing.
+TEST_F(DatabaseWindowTest, Issue143_SourceCarriesTheDatabasesComment)
+{
+    const QString name = m_database + QStringLiteral("_m");
+    const QString copy = m_database + QStringLiteral("_n");
+    m_databases << name << copy;
+    Db(QStringLiteral("create database %1 character set utf8mb4 collate utf8mb4_bin comment 'it''s \\\\ a */ \"note\"'")
+           .arg(Quoted(name)));
+    const auto shown = [this](const QString& Name) {
+        QString text = Rows(QStringLiteral("show create database ") + Quoted(Name)).join(u'\n');
+        return text.replace(Name, QStringLiteral("<db>")).toStdString();
+    };
+    ASSERT_NE(shown(name).find("COMMENT"), std::string::npos) << shown(name);
+
+    TfrmDatabase* window = TfrmDatabase::Create(*m_owner, name, omSource);
+    ASSERT_NE(window, nullptr);
+    TvlMemo* editor = Control<QWidget>(window, "fraMemo")->findChild<TvlMemo*>();
+    const QString text = editor->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("comment 'it''s \\\\ a */ \"note\"'"))) << text.toStdString();
+    const QString general = AdminValue(QStringLiteral("select now(6)"));
+    QString seen;
+    AnswerWith(QStringLiteral("OK"), &seen);
+    Control<QAction>(window, "actCompile")->trigger();
+    EXPECT_EQ(seen, QString::fromUtf8("変更箇所が見つかりませんでした。"));
+    EXPECT_EQ(DefinitionWritesSince(m_owner, general), "0");
+
+    QString sql = text;
+    sql.replace(QuoteIdentifierIfNeeded(name), Quoted(copy)).replace(QStringLiteral("\n;"), QString());
+    Admin(sql);
+    EXPECT_EQ(shown(copy), shown(name));
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    TfrmDatabase::GetScript(*m_owner, name, buffer);
+    const QByteArray bytes = buffer.data();
+    const QString script = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    EXPECT_EQ(script.toStdString(), QString(text).replace(u'\n', QStringLiteral("\r\n")).append(QStringLiteral("\r\n")).toStdString());
 }
 
 }  // namespace

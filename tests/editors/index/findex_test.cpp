@@ -138,9 +138,10 @@ TEST_F(IndexWindowTest, Issue40_IndexWindowShowsPrefixAndAppliesAChangeInOneStat
     QWidget* w = m_owner->OpenObject(otIndex, m_database, QStringLiteral("u q"), omDefine, false, 0, QStringLiteral("order"));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), TfrmIndex::CaptionFor(m_database, QStringLiteral("order"), QStringLiteral("u q"), m_owner->SID()));
-    // MariaDB reads as 5.7: the plain list, no functional type; from 10.6 it ignores indexes,
-    // which the visibility box shows.
-    auto* list = Control<QListWidget>(w, "lstIdxCol");
+    // MariaDB reads as 5.7: no functional type; from 10.6 it ignores indexes, which the
+    // visibility box shows, and from 10.8 it keeps descending parts, which the check list marks.
+    auto* list = Control<QListWidget>(w, "lstIdxColCheck");
+    EXPECT_TRUE(Control<QListWidget>(w, "lstIdxCol")->isHidden());
     EXPECT_EQ(Items(list), QStringList({"a b(10)", "id"}));
     EXPECT_TRUE(Control<QCheckBox>(w, "chkUnique")->isChecked());
     EXPECT_FALSE(Control<QCheckBox>(w, "chkVisibility")->isHidden());
@@ -426,13 +427,15 @@ TEST_F(IndexWindowTest, Issue137_StorageChoiceFollowsTheEngine)
         EXPECT_EQ(create.mid(at, create.indexOf(u'\n', at) - at).contains(QStringLiteral("USING HASH")), memory)
             << create.toStdString();
 
-        // A unique key in the constraint window has the same choice.
+        // A primary key in the constraint window has the same choice; a unique key may be a hash
+        // of its parts on any engine (MariaDB's long unique).
         QWidget* c = m_owner->OpenObject(otConstraint, other, QString(), omDefine, false, 0, table);
         ASSERT_NE(c, nullptr);
         auto* kind = Control<QComboBox>(c, "cmbConstType");
+        EXPECT_EQ(Control<QWidget>(c, "rdoTreeHash")->isEnabled(), memory);
         kind->setCurrentIndex(ckUnique);
         emit kind->activated(ckUnique);
-        EXPECT_EQ(Control<QWidget>(c, "rdoTreeHash")->isEnabled(), memory);
+        EXPECT_TRUE(Control<QWidget>(c, "rdoTreeHash")->isEnabled());
         kind->setCurrentIndex(ckForeign);
         emit kind->activated(ckForeign);
         EXPECT_FALSE(Control<QWidget>(c, "rdoTreeHash")->isEnabled());
@@ -479,7 +482,8 @@ TEST_F(IndexWindowTest, Issue133_SourcePageReplacesTheIndexInOneStatement)
     const QString done = CompileWatched(w, watch);
     EXPECT_TRUE(done.contains(QStringLiteral("alter table"))) << done.toStdString();
     EXPECT_FALSE(done.contains(QStringLiteral("drop index ux on"))) << done.toStdString();
-    EXPECT_TRUE(ShowCreateTable(other, QStringLiteral("t")).contains(QStringLiteral("UNIQUE KEY `ux` (`a`) USING BTREE COMMENT 'new'")))
+    // Only the comment changed: no storage type the key did not have.
+    EXPECT_TRUE(ShowCreateTable(other, QStringLiteral("t")).contains(QStringLiteral("UNIQUE KEY `ux` (`a`) COMMENT 'new'\n")))
         << ShowCreateTable(other, QStringLiteral("t")).toStdString();
 
     const QString before = ShowCreateTable(other, QStringLiteral("t"));

@@ -213,4 +213,117 @@ TEST(Issue133ConstScript, ForeignKeyOfSameNameGoesThroughAnInterimName)
               "r.`parent x`(id, `key`) on delete cascade");
 }
 
+// What SHOW CREATE TABLE writes after an index's key parts and the catalog lacks: the storage type
+// given, KEY_BLOCK_SIZE, and any other option as written; the comment and the ignored mark are the
+// catalog's. Names in backticks or (ANSI_QUOTES) double quotes; a quoted ")" or "," is no end.
+TEST(Issue143IndexShownOptions, WhatOnlyTheServersTextHolds)
+{
+    const QString table = QStringLiteral(
+        "CREATE TABLE `t1` (\n"
+        "  `id` int(11) NOT NULL,\n"
+        "  PRIMARY KEY (`id`) USING BTREE,\n"
+        "  UNIQUE KEY `u_hash` (`c`) USING HASH COMMENT 'it''s ), KEY_BLOCK_SIZE=4',\n"
+        "  KEY `k_desc` (`a` DESC,`b`(10)),\n"
+        "  KEY `k_kbs` (`a`) KEY_BLOCK_SIZE=8 IGNORED,\n"
+        "  KEY \"k(q\" (`a`) COMMENT 'x' `engine_attr`='v',\n"
+        "  FULLTEXT KEY `ft` (`t`) /*!50100 WITH PARSER `ngram` */ ,\n"
+        "  CONSTRAINT `chk_e` CHECK (`e` < 10)\n"
+        ") ENGINE=InnoDB");
+    struct Case {
+        const char* Name;
+        bool Storage;
+        int KeyBlockSize;
+        const char* Other;
+        const char* AllButStorage;
+    } cases[] = {
+        {"PRIMARY", true, 0, "", ""},
+        {"u_hash", true, 0, "", "COMMENT 'it''s ), KEY_BLOCK_SIZE=4'"},
+        {"k_desc", false, 0, "", ""},
+        {"k_kbs", false, 8, "", "KEY_BLOCK_SIZE=8 IGNORED"},
+        {"k(q", false, 0, "`engine_attr`='v'", "COMMENT 'x' `engine_attr`='v'"},
+        {"ft", false, 0, "WITH PARSER `ngram`", "WITH PARSER `ngram`"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::optional<TIndexShownOptions> shown = IndexShownOptions(table, QString::fromUtf8(c.Name));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->Storage, c.Storage);
+        EXPECT_EQ(shown->KeyBlockSize, c.KeyBlockSize);
+        EXPECT_EQ(shown->Other.toStdString(), c.Other);
+        EXPECT_EQ(shown->AllButStorage.toStdString(), c.AllButStorage);
+    }
+    EXPECT_FALSE(IndexShownOptions(table, QStringLiteral("chk_e")));
+    EXPECT_FALSE(IndexShownOptions(table, QStringLiteral("k")));
+}
+
+// MariaDB from 10.8 keeps DESC parts; what the server's text holds besides the catalog comes back
+// in the create and the change, the storage type only where it was written.
+TEST(Issue143IndexScript, DescPartsKeyBlockSizeAndOtherOptionsOnMariaDB)
+{
+    TIndexServer maria{507, 50799, false, true, true, true, true};
+    TIndexDef d = Normal();
+    d.WriteStorage = false;
+    d.KeyBlockSize = 8;
+    d.OtherOptions = QStringLiteral("`engine_attr`='v'");
+    EXPECT_EQ(Text(BuildIndexCreateScript(d, QString(), maria)),
+              "create unique index `a-b`\non `order`\n(`name`(10), `a b` desc)\nkey_block_size=8\ncomment 'it''s'\n"
+              "`engine_attr`='v'\n;");
+    TIndexDef changed = d;
+    changed.Comment = QStringLiteral("new");
+    changed.Visible = false;
+    EXPECT_EQ(Text(BuildIndexChangeScript(d, changed, QString(), maria)),
+              "alter table `order`\ndrop index `a-b`,\nadd unique index `a-b`\n(`name`(10), `a b` desc)\nkey_block_size=8\n"
+              "comment 'new'\nignored\n`engine_attr`='v'\n;\nalter table `order`\nalter index `a-b` ignored\n;");
+    // Before 10.8 a DESC part is read and dropped by the server: none is written.
+    maria.DescIndexes = false;
+    EXPECT_EQ(Text(BuildIndexCreateScript(d, QString(), maria)).find(" desc"), std::string::npos);
+
+    // A unique key may be a hash of its parts on any engine from 10.4; any other key follows the engine.
+    EXPECT_EQ(IndexStorageFor(QStringLiteral("InnoDB"), false, true), TIndexStorage::Either);
+    EXPECT_EQ(IndexStorageFor(QStringLiteral("InnoDB"), false, false), TIndexStorage::BtreeOnly);
+    EXPECT_EQ(IndexStorageFor(QStringLiteral("NDB"), false, true), TIndexStorage::HashOnly);
+    EXPECT_EQ(IndexStorageFor(QStringLiteral("InnoDB"), true, true), TIndexStorage::BtreeOnly);
+}
+
+// A key keeps its HASH storage (MariaDB's long unique) and its options as the server wrote them.
+// A CHECK written in a column's definition is changed or dropped by modifying that column, whose
+// definition the server's text gives; everything else of the column stays as written.
+TEST(Issue143ConstScript, LongUniqueKeptAndColumnCheckThroughItsColumn)
+{
+    TConstDef u = Key(ckUnique);
+    u.Hash = true;
+    u.WriteStorage = true;
+    u.KeyOptions = QStringLiteral("COMMENT 'hc'");
+    EXPECT_TRUE(ConstDefinitionAsEdited(u, 507, 50799, false, QString(), true, true).Hash);
+    EXPECT_TRUE(ConstDefinitionAsEdited(u, 507, 50799, false, QStringLiteral("InnoDB"), true, true).Hash);
+    EXPECT_FALSE(ConstDefinitionAsEdited(u, 507, 50799, false, QStringLiteral("InnoDB"), true, false).Hash);
+    EXPECT_FALSE(ConstDefinitionAsEdited(u, 507, 50799, false, QString()).Hash);
+    EXPECT_EQ(Text(BuildConstCreateScript(u, QString(), QString())),
+              "alter table `order` add constraint \nunique `a b` using hash\n (`order`, id desc) COMMENT 'hc'\n;");
+    u.WriteStorage = false;
+    EXPECT_EQ(Text(BuildConstCreateScript(u, QString(), QString())),
+              "alter table `order` add constraint \nunique `a b`\n (`order`, id desc) COMMENT 'hc'\n;");
+
+    const QString table = QStringLiteral(
+        "CREATE TABLE `t` (\n"
+        "  `c` int(11) DEFAULT 5 COMMENT 'a CHECK (x) here',\n"
+        "  `D` varchar(9) DEFAULT 'check (' CHECK (`d` <> ')') COMMENT 'd',\n"
+        "  CONSTRAINT `D` CHECK (`c` > 0)\n"
+        ") ENGINE=InnoDB");
+    TConstDef check;
+    check.Table = QStringLiteral("t");
+    check.Name = QStringLiteral("d");
+    check.Kind = ckCheck;
+    check.ColumnLevel = true;
+    EXPECT_EQ(Text(BuildColumnCheckScript(check, QStringLiteral("s."), table, QStringLiteral("`d` <> 'x'\r\nor d is null"), true)),
+              "alter table s.t modify column `D` varchar(9) DEFAULT 'check (' CHECK (`d` <> 'x' or d is null) COMMENT 'd'\n;");
+    EXPECT_EQ(Text(BuildColumnCheckScript(check, QString(), table, QString(), true)),
+              "alter table t modify column `D` varchar(9) DEFAULT 'check (' COMMENT 'd'\n;");
+    // A column without a CHECK of its own (its comment only names one) has nothing to change.
+    check.Name = QStringLiteral("c");
+    EXPECT_TRUE(BuildColumnCheckScript(check, QString(), table, QStringLiteral("c > 1"), true).isEmpty());
+    check.Name = QStringLiteral("x");
+    EXPECT_TRUE(BuildColumnCheckScript(check, QString(), table, QStringLiteral("c > 1"), true).isEmpty());
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // and the sample files.
 #include "connections/fobjectfixture.h"
 
+#include "app/registerwindows.h"
 #include "connections/fcomment.h"
 #include "connections/objectwindows.h"
 #include "core/vlconst.h"
@@ -22,12 +23,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -35,6 +38,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -148,8 +152,8 @@ TEST_F(RoutineWindowTest, Issue45_CreateTextsEqualGolden)
     TfrmSource* proc = OpenSource(QStringLiteral("p_modes"));
     ASSERT_NE(proc, nullptr);
     EXPECT_EQ(Text(proc),
-              std::string("create definer = `root`@`localhost` procedure `<db>`.`p_modes`(in `a` int(11),"
-                             "out `b` varchar(10),inout `c` decimal(5,2))\ncomment 'it''s mine'\nlanguage sql\ncontains sql\n"
+              std::string("create definer = `root`@`localhost` procedure `<db>`.`p_modes`(in a int, "
+                             "out b varchar(10), inout c decimal(5,2))\ncomment 'it''s mine'\nlanguage sql\ncontains sql\n"
                              "sql security definer\nbegin insert into calls values ('p_modes', a, c); "
                              "set b = concat('x', a); set c = c * 2; end\n;"));
     EXPECT_EQ(proc->windowTitle(), QStringLiteral("PROCEDURE - ") + m_database + QStringLiteral(".p_modes @ ") + m_owner->SID());
@@ -157,7 +161,7 @@ TEST_F(RoutineWindowTest, Issue45_CreateTextsEqualGolden)
 
     TfrmSource* func = OpenSource(QStringLiteral("f_add"), otFunction);
     ASSERT_NE(func, nullptr);
-    EXPECT_EQ(Text(func), std::string("create definer = `root`@`localhost` function `<db>`.`f_add`(`x` int(11),`y` int(11))\n"
+    EXPECT_EQ(Text(func), std::string("create definer = `root`@`localhost` function `<db>`.`f_add`(x int, y int)\n"
                                          "returns int(11)\nlanguage sql\ndeterministic\ncontains sql\n"
                                          "sql security definer\nreturn x + y\n;"));
     // A second request brings the open window forward instead of opening another.
@@ -217,11 +221,11 @@ TEST_F(RoutineWindowTest, Issue45_ParameterNamedLikeKeywordCompiles)
     Admin(QStringLiteral("create procedure p_kw(in `order` int, out `key` int) begin set `key` = `order` + 1; end"));
     TfrmSource* form = OpenSource(QStringLiteral("p_kw"));
     ASSERT_NE(form, nullptr);
-    EXPECT_TRUE(form->Editor()->text().contains(QStringLiteral("(in `order` int(11),out `key` int(11))")));
-    const QString box = CompileWith(form, form->Editor()->text());
+    EXPECT_TRUE(form->Editor()->text().contains(QStringLiteral("(in `order` int, out `key` int)")));
+    const QString box = CompileWith(form, form->Editor()->text().replace(QStringLiteral("+ 1"), QStringLiteral("+ 2")));
     EXPECT_EQ(box, QString::fromUtf8("コンパイルは正常に終了しました。"));
     Admin(QStringLiteral("call p_kw(41, @k)"));
-    EXPECT_EQ(AdminValue(QStringLiteral("select @k")), QStringLiteral("42"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select @k")), QStringLiteral("43"));
 }
 
 TEST_F(RoutineWindowTest, Issue45_NewRoutineFromTemplate)
@@ -242,6 +246,48 @@ TEST_F(RoutineWindowTest, Issue45_NewRoutineFromTemplate)
     EXPECT_FALSE(form->IsNew());
     EXPECT_TRUE(Text(form).starts_with("create definer = `root`@`localhost` procedure `<db>`.`p_new`()")) << Text(form);
     EXPECT_TRUE(form->findChild<QAction*>(QStringLiteral("actExec"))->isEnabled());
+}
+
+// 新規作成 on the object list's PROCEDURE node: the name box is left for the database box and back,
+// which writes the template before any name is typed; the name typed then goes into its head, and
+// 作成 makes the procedure under it.
+TEST_F(RoutineWindowTest, Issue149_NewProcedureFromTheObjectListTakesTheNameTyped)
+{
+    RegisterWindows();
+    ShowEveryNode();
+    TfrmObject* list = OpenWindow();
+    ASSERT_NE(list, nullptr);
+    QTreeWidgetItem* node = TreeNode(list, {m_database, QStringLiteral("PROCEDURE")});
+    ASSERT_NE(node, nullptr);
+    auto* tree = Control<QTreeWidget>(list, "lstTree");
+    tree->scrollToItem(node);
+    const QRect at = tree->visualItemRect(node);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at.topLeft() + QPoint(at.height() + 8, at.height() / 2));
+    QAction* create = Control<QAction>(list, "actNew");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return create->isEnabled(); }, 5000));
+    create->trigger();
+    TfrmSource* form = nullptr;
+    for (TvlForm* f : TvlForm::OpenForms())
+        if (auto* r = qobject_cast<TfrmSource*>(f); r && r->IsNew())
+            form = r;
+    ASSERT_NE(form, nullptr);
+    // Closed unasked however the test ends.
+    const auto unmodified = qScopeGuard([form] { form->SetModified(false); });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    auto* schema = Control<QComboBox>(form, "cmbSchema");
+    auto* name = Control<QLineEdit>(form, "txtName");
+    ASSERT_EQ(schema->currentText(), m_database);
+    QTest::mouseClick(schema->lineEdit(), Qt::LeftButton);
+    QTest::mouseClick(name, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 5000));
+    QTest::keyClicks(name, QStringLiteral("p_new"));
+    QTest::keyClick(name, Qt::Key_Tab);
+    EXPECT_EQ(Text(form), "create procedure `<db>`.`p_new`() /* (引数, 引数...) */\nbegin\nend;");
+    QString box;
+    testsupport::AnswerWith(QStringLiteral("OK"), &box);
+    form->findChild<QAction*>(QStringLiteral("actCompile"))->trigger();
+    EXPECT_EQ(box, QString::fromUtf8("コンパイルは正常に終了しました。"));
+    EXPECT_TRUE(RoutineExists(QStringLiteral("p_new")));
 }
 
 TEST_F(RoutineWindowTest, Issue45_ExecutesProcedureWithTypedValues)
@@ -469,7 +515,7 @@ TEST_F(RoutineWindowTest, Issue47_PreparedScriptsEqualScriptsReadOneByOne)
     for (const auto& [type, name] : routines)
         alone << script(type, name);
     ASSERT_TRUE(alone[1].contains(QStringLiteral("returns "))) << alone[1].toStdString();
-    ASSERT_TRUE(alone[2].contains(QStringLiteral("out `w`"))) << alone[2].toStdString();
+    ASSERT_TRUE(alone[2].contains(QStringLiteral("out w int"))) << alone[2].toStdString();
 
     QList<TObjectScriptArgs> objects;
     for (const auto& [type, name] : routines) {
@@ -581,9 +627,10 @@ TEST_F(RoutineWindowTest, Issue54_FailedCompileLeavesTheRoutineInItsOwnDatabase)
     form->SetModified(false);
 }
 
-// Read and compiled without change, a routine goes back byte for byte: its body's line ends, a
-// ";" line inside one of its strings, and a backslash under NO_BACKSLASH_ESCAPES.
-TEST_F(RoutineWindowTest, Issue54_UnchangedRecompileSendsTheRoutineBackByteForByte)
+// Compiled without change, a routine's text sends nothing; compiled with one characteristic
+// changed, the rest goes back byte for byte: its body's line ends, a ";" line inside one of its
+// strings, and a backslash under NO_BACKSLASH_ESCAPES.
+TEST_F(RoutineWindowTest, Issue54_EditedRecompileSendsTheRestBackByteForByte)
 {
     const QString other = m_database + QStringLiteral("_b");
     CreateDatabase(other);
@@ -605,8 +652,15 @@ TEST_F(RoutineWindowTest, Issue54_UnchangedRecompileSendsTheRoutineBackByteForBy
     auto* form = qobject_cast<TfrmSource*>(
         m_owner->OpenObject(otProcedure, other, QStringLiteral("p_text"), omSource, false, 0, QString()));
     ASSERT_NE(form, nullptr);
-    const QString box = CompileWith(form, form->Editor()->text());
+    EXPECT_EQ(CompileWith(form, form->Editor()->text()), QString::fromUtf8("変更箇所が見つかりませんでした。"));
+    const QString access = QStringLiteral("select sql_data_access from information_schema.routines where "
+                                          "routine_schema = '%1' and routine_name = 'p_text'")
+                               .arg(other);
+    ASSERT_EQ(AdminValue(access), QStringLiteral("CONTAINS SQL"));
+    const QString box = CompileWith(form, form->Editor()->text().replace(QStringLiteral("\ncontains sql\n"),
+                                                                         QStringLiteral("\nreads sql data\n")));
     EXPECT_EQ(box, QString::fromUtf8("コンパイルは正常に終了しました。"));
+    EXPECT_EQ(AdminValue(access), QStringLiteral("READS SQL DATA"));
     EXPECT_EQ(routine(), before);
 }
 
@@ -626,7 +680,7 @@ TEST_F(RoutineWindowTest, Issue54_CharactersTheSessionCannotCarryRefuseTheCompil
     ASSERT_NE(form, nullptr);
     // Read whole: the editor shows the characters, not "?".
     EXPECT_TRUE(form->Editor()->text().contains(comment)) << form->Editor()->text().toStdString();
-    const QString box = CompileWith(form, form->Editor()->text());
+    const QString box = CompileWith(form, form->Editor()->text().replace(QStringLiteral("select 1"), QStringLiteral("select 2")));
     EXPECT_TRUE(box.contains(other + QStringLiteral(".p_kr"))) << box.toStdString();
     EXPECT_TRUE(box.contains(QStringLiteral("cp932"))) << box.toStdString();
     EXPECT_EQ(AdminValue(QStringLiteral("select routine_comment from information_schema.routines where "
