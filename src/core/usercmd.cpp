@@ -44,7 +44,7 @@ void WriteUserCommand(const QString& FileName, const TUserCommand& Command)
 QList<TUserCommandEntry> ListUserCommands(TVLDocMissingVersion Missing, QStringList* Unreadable)
 {
     QList<TUserCommandEntry> entries;
-    for (const QString& name : ListVLDocs(TVLDocKind::UserCmd)) {
+    for (const QString& name : ListVLDocs(TVLDocKind::UserCmd, Unreadable)) {
         int seq = 0;
         try {
             seq = ReadUserCommand(name, Missing).Seq;

@@ -38,7 +38,8 @@ void WriteUserCommand(const QString& FileName, const TUserCommand& Command);
 int UserCommandInt(const QString& Text);
 
 /// Every command file with its `SEQ`; a file that cannot be read or fails the check gives 0, or,
-/// with Unreadable, is left out and named there ("name.cmd: why"). Sorted by SortUserCommands.
+/// with Unreadable, is left out and named there ("name.cmd: why"), as is an entry of a command's
+/// name that is no file. Sorted by SortUserCommands.
 QList<TUserCommandEntry> ListUserCommands(TVLDocMissingVersion Missing, QStringList* Unreadable = nullptr);
 /// Name order (letter case ignored, the locale's order), then the exchange sort by `SEQ`: for
 /// each i, each later j is swapped with i when its number is smaller. Equal numbers need not

@@ -160,15 +160,24 @@ QString VLDocPath(TVLDocKind Kind, const QString& Name)
     return folder + FindNoCase(folder, Name + VLDocExtension(Kind), QDir::Files);
 }
 
-QStringList ListVLDocs(TVLDocKind Kind)
+static const QString kNoFile = QStringLiteral("ファイルではありません。");
+
+QStringList ListVLDocs(TVLDocKind Kind, QStringList* NotFiles)
 {
     const QString extension = VLDocExtension(Kind);
     QStringList names;
-    const QFileInfoList files = QDir(VLDocFolder(Kind)).entryInfoList(QDir::Files, QDir::Unsorted);
+    QDir::Filters filter = QDir::Files;
+    if (NotFiles)
+        filter |= QDir::Dirs | QDir::System | QDir::NoDotAndDotDot;
+    const QFileInfoList files = QDir(VLDocFolder(Kind)).entryInfoList(filter, QDir::Unsorted);
     for (const QFileInfo& file : files) {
         const QString name = file.fileName();
-        if (name.size() > extension.size() && name.endsWith(extension, Qt::CaseInsensitive))
+        if (name.size() <= extension.size() || !name.endsWith(extension, Qt::CaseInsensitive))
+            continue;
+        if (file.isFile())
             names << name.chopped(extension.size());
+        else if (NotFiles)
+            *NotFiles << name + QStringLiteral(": ") + kNoFile;
     }
     return names;
 }
@@ -192,6 +201,8 @@ std::optional<TVLDocElement> LoadVLDoc(TVLDocKind Kind, const QString& Name, TVL
     if (!IsValidVLDocName(Name))
         throw InvalidNameError(Kind, Name);
     QFile file(VLDocPath(Kind, Name));
+    if (!QFileInfo(file.fileName()).isFile() && QFileInfo::exists(file.fileName()))
+        throw EFileError(QStringLiteral("%1: %2").arg(file.fileName(), kNoFile));
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()));
     return ParseVLDoc(file.readAll(), VLDocKindElement(Kind), Missing);

@@ -67,14 +67,17 @@ QString VLDocFolder(TVLDocKind Kind);
 /// case (of the name or the extension) is found; otherwise folder + Name + extension.
 QString VLDocPath(TVLDocKind Kind, const QString& Name);
 /// The names (file names without their extension) of the kind's documents, in the folder's
-/// order; files only, hidden ones left out. Empty when the folder is missing.
-QStringList ListVLDocs(TVLDocKind Kind);
+/// order; files only, hidden ones left out. Empty when the folder is missing. With NotFiles, an
+/// entry of the kind's name that is no file (a folder, a link leading nowhere, a pipe) is named
+/// there ("name.ext: why") instead of passing unseen.
+QStringList ListVLDocs(TVLDocKind Kind, QStringList* NotFiles = nullptr);
 /// True when Name makes one file inside the kind's folder: not empty, no "/" or "\", no NUL,
 /// not beginning with ".".
 bool IsValidVLDocName(const QString& Name);
 
 /// Loads and checks document Name. Throws EFileError (with the system's reason) when the file
-/// cannot be read, EVLDocFormat and EVLDocVersion as ParseVLDoc.
+/// cannot be read or is no file (a pipe is never opened: it would wait for a writer),
+/// EVLDocFormat and EVLDocVersion as ParseVLDoc.
 std::optional<TVLDocElement> LoadVLDoc(TVLDocKind Kind, const QString& Name, TVLDocMissingVersion Missing);
 /// Writes Content in the envelope as document Name, creating the folder (and its parents) when
 /// missing and replacing an existing file of that name. Throws EFileError for a name that is

@@ -24,17 +24,21 @@ void TfrmMain::SetCommandList()
 {
     for (QAction* a : CommandItems())
         delete a;
-    for (const TUserCommandEntry& entry : ListUserCommands(TVLDocMissingVersion::Accepted)) {
+    // Only what a click can run: a command is read for its run as the editor reads it, so a file
+    // the editor names as unreadable is no command here either.
+    QStringList unreadable;
+    for (const TUserCommandEntry& entry : ListUserCommands(TVLDocMissingVersion::Refused, &unreadable)) {
+        TUserCommand command;
+        try {
+            command = ReadUserCommand(entry.Name, TVLDocMissingVersion::Refused);
+        } catch (const std::exception&) {
+            continue;  // gone bad since it was listed a moment ago
+        }
         // The caption is the name as it stands: "&" would otherwise mark an accelerator.
         auto* item = new QAction(QString(entry.Name).replace(QLatin1Char('&'), QLatin1String("&&")), mnuCommandMenu);
         item->setData(entry.Name);
-        try {
-            const TUserCommand command = ReadUserCommand(entry.Name, TVLDocMissingVersion::Accepted);
-            item->setShortcut(KeySequenceOfShortCutWord(command.ShortCut));
-            item->setProperty("Tag", command.Seq);
-        } catch (const std::exception&) {
-            // Listed without a key; clicking it does nothing.
-        }
+        item->setShortcut(KeySequenceOfShortCutWord(command.ShortCut));
+        item->setProperty("Tag", command.Seq);
         connect(item, &QAction::triggered, this, [this, item] { mnuUserCommandClick(item); });
         mnuCommandMenu->insertAction(mnuTB1, item);
     }

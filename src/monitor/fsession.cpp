@@ -47,7 +47,19 @@ TSessionFlavour SessionFlavourOf(IConnectionWindow* Owner)
 
 bool AskAndKillSession(IConnectionWindow* Owner, const QString& ProcessID, const QString& Question, bool QueryOnly)
 {
-    if (!Owner || MsgBox(Question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!Owner)
+        return false;
+    // The window's own session is a row like any other, but ending it ends this connection's
+    // work: the question says so before anything is sent.
+    QString question = Question;
+    const qulonglong own = Owner->dbsMain().threadId();
+    if (own != 0 && ProcessID.trimmed().toULongLong() == own)
+        question = QStringLiteral("プロセスID %1 は、このプログラム自身のセッション（この接続ウィンドウの接続）です。").arg(own)
+                   + (QueryOnly ? QString()
+                                : QStringLiteral("\n切断すると、この接続で COMMIT していない変更があれば失われ、"
+                                                 "作業を続けるにはもう一度ログオンが必要になります。"))
+                   + QStringLiteral("\n") + Question;
+    if (MsgBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
     const QString sql = SessionKillSQL(ProcessID, SessionFlavourOf(Owner), QueryOnly);
     if (sql.isEmpty()) {

@@ -15,9 +15,10 @@ struct TSessionFlavour;
 
 /// The server kind of Owner as the kill statements need it.
 TSessionFlavour SessionFlavourOf(IConnectionWindow* Owner);
-/// The kill of the session and lock windows: asks Question, builds the statement for the
-/// owner's server kind from ProcessID (a number only: otherwise says so and sends nothing) and
-/// runs it with the owner's ExecuteSQL. False when the user said no or it failed (shown).
+/// The kill of the session and lock windows: asks Question (saying first when ProcessID is the
+/// owner's own session), builds the statement for the owner's server kind from ProcessID (a
+/// number only: otherwise says so and sends nothing) and runs it with the owner's ExecuteSQL.
+/// False when the user said no or it failed (shown).
 bool AskAndKillSession(IConnectionWindow* Owner, const QString& ProcessID, const QString& Question, bool QueryOnly);
 /// The two filter buttons of the session and lock windows on Bar: btnUser (down) and btnBG (up).
 /// A click that would leave both up puts the clicked one down again; then Reload runs.

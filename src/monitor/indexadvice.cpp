@@ -348,7 +348,31 @@ QHash<QString, TLookupKey> ReadLookupKeys(db::Connection& Connection, const TTab
     return out;
 }
 
-QList<TExistingIndex> ReadIndexes(db::Connection& Connection, const TTableName& Name, const TAdviceInput& Input)
+// The plan's keys that belong to one table of the statement: those the plan puts beside the
+// name or alias the statement reads this table by (the first table of the statement that goes by
+// it), and, where the plan names no table, those whose schema is the index's.
+struct TTableKeys {
+    QSet<QString> Named;
+    QList<TvlIndexList> Unplaced;
+    bool Uses(const QString& IndexSchema, const QString& Index) const
+    {
+        return Named.contains(Index) || std::any_of(Unplaced.begin(), Unplaced.end(), [&](const TvlIndexList& Key) {
+                   return Key.FIndexOwner == IndexSchema && Key.FIndexName == Index;
+               });
+    }
+};
+
+TTableKeys UnplacedKeys(const QList<TvlIndexList>& Keys)
+{
+    TTableKeys keys;
+    for (const TvlIndexList& key : Keys)
+        if (key.FTableName.isEmpty())
+            keys.Unplaced << key;
+    return keys;
+}
+
+QList<TExistingIndex> ReadIndexes(db::Connection& Connection, const TTableName& Name, const TAdviceInput& Input,
+                                  const TTableKeys& Keys)
 {
     QList<TExistingIndex> indexes;
     const QHash<QString, TLookupKey> lookup = ReadLookupKeys(Connection, Name);
@@ -370,9 +394,7 @@ QList<TExistingIndex> ReadIndexes(db::Connection& Connection, const TTableName& 
         index.Columns = names.join(QStringLiteral(", "));
         index.Type = Text(*rows, r, "non_unique") == QLatin1String("0") ? QStringLiteral("UNIQUE INDEX")
                                                                        : QStringLiteral("NONUNIQUE INDEX");
-        const bool used = std::any_of(Input.Keys.begin(), Input.Keys.end(), [&](const TvlIndexList& Key) {
-            return Key.FIndexOwner == indexSchema && Key.FIndexName == index.Name;
-        });
+        const bool used = Keys.Uses(indexSchema, index.Name);
         index.Used = used ? QStringLiteral("使用") : QStringLiteral("未使用");
         index.Visible = Text(*rows, r, "is_visible") != QLatin1String("NO");
         index.LookupKey = lookup.value(index.Name).Key;
@@ -386,12 +408,13 @@ QList<TExistingIndex> ReadIndexes(db::Connection& Connection, const TTableName& 
 
 const TExistingIndex* CoveringIndex(const QList<TExistingIndex>& Indexes, const QString& Columns)
 {
+    // An invisible (MariaDB: ignored) index serves nothing: the optimizer may not read it.
     for (const TExistingIndex& index : Indexes)
-        if (index.WholeColumns && index.Columns.compare(Columns, Qt::CaseInsensitive) == 0)
+        if (index.Visible && index.WholeColumns && index.Columns.compare(Columns, Qt::CaseInsensitive) == 0)
             return &index;
     const QStringList wanted = Columns.split(QStringLiteral(", "));
     for (const TExistingIndex& index : Indexes) {
-        if (index.LookupKey.size() < wanted.size())
+        if (!index.Visible || index.LookupKey.size() < wanted.size())
             continue;
         bool covers = true;
         for (qsizetype k = 0; k < wanted.size() && covers; ++k)
@@ -405,7 +428,7 @@ const TExistingIndex* CoveringIndex(const QList<TExistingIndex>& Indexes, const 
 QList<TExistingIndex> ReadTableIndexes(db::Connection& Connection, const QString& Schema, const QString& Table,
                                        const TAdviceInput& Input)
 {
-    return ReadIndexes(Connection, {Schema, Table, Table}, Input);
+    return ReadIndexes(Connection, {Schema, Table, Table}, Input, UnplacedKeys(Input.Keys));
 }
 
 TIndexAdvice AdviseIndexes(db::Connection& Connection, const TAdviceInput& Input)
@@ -414,11 +437,23 @@ TIndexAdvice AdviseIndexes(db::Connection& Connection, const TAdviceInput& Input
     const TvlParseList& tables = *Input.Tables;
     // The names of either tree's indexes and candidates: a candidate's name is not one of them.
     QSet<QString> taken;
+    // The plan names each table as the statement reads it: by its alias, else by its name.
+    const auto readBy = [&tables](int I) {
+        const QString alias = EraseStr(tables.Alias(I));
+        return alias.isEmpty() ? SplitQualifiedName(tables.ObjectName(I)).last() : alias;
+    };
+    QList<TTableKeys> keys(tables.Count(), UnplacedKeys(Input.Keys));
+    for (const TvlIndexList& key : Input.Keys)
+        for (int i = 0; i < tables.Count() && !key.FTableName.isEmpty(); ++i)
+            if (readBy(i).compare(key.FTableName, Qt::CaseInsensitive) == 0) {
+                keys[i].Named.insert(key.FIndexName);
+                break;
+            }
     for (int i = 0; i < tables.Count(); ++i) {
         const TTableName name = TableNameOf(tables.ObjectName(i), Input.Database, false);
         if (!IsTable(Connection, name))
             continue;
-        TAdviceTable table{name.Text, ReadIndexes(Connection, name, Input)};
+        TAdviceTable table{name.Text, ReadIndexes(Connection, name, Input, keys[i])};
         for (const TExistingIndex& index : table.Indexes)
             taken.insert(index.Name);
         advice.Existing << table;

@@ -129,7 +129,7 @@ struct TAdviceInput {
     const TvlParseList* Tables = nullptr;
     /// The tokens of its WHERE clause and join conditions.
     QStringList Where;
-    /// The indexes its plan uses.
+    /// The indexes its plan uses, each placed on the statement's table the plan names beside it.
     QList<TvlIndexList> Keys;
     /// The connection's database parameter, as given at logon.
     QString Database;
@@ -141,9 +141,9 @@ struct TAdviceInput {
     int ColCount = 2;
 };
 
-/// The index of Indexes that already serves a candidate of Columns (joined with ", "): one of
-/// exactly these whole columns, else the first whose LookupKey begins with them; letter case
-/// ignored.
+/// The visible index of Indexes that already serves a candidate of Columns (joined with ", "):
+/// one of exactly these whole columns, else the first whose LookupKey begins with them; letter
+/// case ignored. An invisible or ignored index serves none.
 /// Null when none does.
 const TExistingIndex* CoveringIndex(const QList<TExistingIndex>& Indexes, const QString& Columns);
 

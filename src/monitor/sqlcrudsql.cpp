@@ -810,6 +810,11 @@ public:
             for (const QString& column : it.value())
                 columns.insert(AsciiUpper(column));
         }
+        for (const TAccessTrigger& trigger : Catalog.Triggers) {
+            const QChar kind = VerbKind(Tokens(trigger.Event.toUpper()), 0);
+            if (!kind.isNull())
+                FTriggers[AsciiUpper(trigger.Table)].append({kind, trigger.Body});
+        }
     }
 
     // What a logged statement does to each table, through the routines it calls and the views
@@ -819,10 +824,39 @@ public:
         const QList<TToken> tokens = Tokens(Text);
         if (!RunsItsTables(tokens))
             return {};
-        return ThroughViews(Expand(ReachOf(tokens, FColumns)));
+        return Fired(ThroughViews(Expand(ReachOf(tokens, FColumns))));
     }
 
 private:
+    // Access with what the triggers its writes fire do, and the triggers those fire in turn: a
+    // table's trigger of an event runs on every write of that kind (C insert, U update, D delete).
+    QHash<QString, QChar> Fired(const QHash<QString, QChar>& Access)
+    {
+        if (FTriggers.isEmpty())
+            return Access;
+        QHash<QString, QChar> out = Access;
+        QList<QPair<QString, QChar>> open;
+        for (auto it = Access.constBegin(); it != Access.constEnd(); ++it)
+            open.append({it.key(), it.value()});
+        QSet<QPair<QString, QChar>> seen;
+        while (!open.isEmpty()) {
+            const QPair<QString, QChar> write = open.takeLast();
+            if (write.second == u'R' || seen.contains(write))
+                continue;
+            seen.insert(write);
+            for (const auto& [event, body] : FTriggers.value(write.first)) {
+                if (event != write.second)
+                    continue;
+                const QHash<QString, QChar> more = ThroughViews(Expand(ReachOf(Tokens(body), FColumns)));
+                for (auto it = more.constBegin(); it != more.constEnd(); ++it) {
+                    Merge(out, it.key(), it.value());
+                    open.append({it.key(), it.value()});
+                }
+            }
+        }
+        return out;
+    }
+
     // Reach's own access with what the procedures and stored functions it calls do.
     QHash<QString, QChar> Expand(const TReach& Reach)
     {
@@ -894,6 +928,8 @@ private:
     QHash<QString, QHash<QString, QChar>> FProcedureAccess;
     QHash<QString, QHash<QString, QChar>> FFunctionAccess;
     QHash<QString, QSet<QString>> FViewTables;
+    // Table (upper case) → its triggers: the write kind that fires each, and its statement.
+    QHash<QString, QList<QPair<QChar, QString>>> FTriggers;
 };
 
 }  // namespace
@@ -944,5 +980,10 @@ TAccessCatalog ReadAccessCatalog(db::Connection& Connection, const QString& Data
         open(QStringLiteral("select table_name, column_name from information_schema.columns where table_schema = :DB"));
     for (qsizetype r = 0; r < columns->recordCount(); ++r)
         catalog.Columns[text(*columns, r, 0)] << text(*columns, r, 1);
+    const std::unique_ptr<db::DataSet> triggers =
+        open(QStringLiteral("select event_object_table, event_manipulation, action_statement from "
+                            "information_schema.triggers where event_object_schema = :DB"));
+    for (qsizetype r = 0; r < triggers->recordCount(); ++r)
+        catalog.Triggers.append({text(*triggers, r, 0), text(*triggers, r, 1), text(*triggers, r, 2)});
     return catalog;
 }

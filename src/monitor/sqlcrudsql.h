@@ -47,16 +47,26 @@ QString MaskLoggedPasswords(const QString& Statement);
 /// decoded as utf8mb4; From, when set, hides what was logged before it.
 QString GeneralLogQuery(const QString& Table, const std::optional<QDateTime>& From);
 
+/// A trigger as the matrix follows it: the table whose rows fire it, the event (INSERT, UPDATE
+/// or DELETE) and the statement it runs.
+struct TAccessTrigger {
+    QString Table;
+    QString Event;
+    QString Body;
+};
+
 /// What the matrix reads of a database besides the log, keyed by name as the catalog writes it:
-/// views (→ definition), procedures and stored functions (→ body), tables (→ their columns).
+/// views (→ definition), procedures and stored functions (→ body), tables (→ their columns),
+/// and the triggers.
 struct TAccessCatalog {
     QHash<QString, QString> Views;
     QHash<QString, QString> Procedures;
     QHash<QString, QString> Functions;
     QHash<QString, QStringList> Columns;
+    QList<TAccessTrigger> Triggers;
 };
 
-/// Database's views, routines and columns. Throws db::DatabaseError.
+/// Database's views, routines, columns and triggers. Throws db::DatabaseError.
 TAccessCatalog ReadAccessCatalog(db::Connection& Connection, const QString& Database);
 
 /// The settings the general-log window switches and puts back.
@@ -88,7 +98,8 @@ public:
     /// what the statement does to that table (StatementAccess). The catalog's views carry a
     /// statement on to the tables they read; a CALL, and a call of a stored function, reach the
     /// tables of the routine's statements, each with its own kind (routines they call in turn
-    /// included); the columns place a multiple-table UPDATE's columns named alone.
+    /// included); a write fires the table's triggers of its event, whose statements reach their
+    /// tables in turn; the columns place a multiple-table UPDATE's columns named alone.
     QList<TAccessRow> Rows(const QStringList& Tables, const TAccessCatalog& Catalog = {}) const;
 
 private:

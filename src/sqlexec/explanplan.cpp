@@ -249,20 +249,25 @@ QString ReadPlanRowsEstimate(const QString& Json)
     return QString::number(std::round(RowsRead(ParsePlan(Json)) * 100) / 100, 'g', 15);
 }
 
-static void FindPlanKeys(const TJson& Value, const QString& Database, QList<TvlIndexList>& Keys)
+// Table: the table_name of the nearest object around Value that has one (an index merge puts
+// its keys in objects of their own below the table's).
+static void FindPlanKeys(const TJson& Value, const QString& Database, QList<TvlIndexList>& Keys, QString Table = {})
 {
     if (Value.is_object()) {
+        if (const auto name = Value.find("table_name"); name != Value.end())
+            Table = ValueText(*name);
         for (auto it = Value.begin(); it != Value.end(); ++it) {
             if (it.key() == "key") {
                 const QString key = ValueText(it.value());
                 const qsizetype dot = key.indexOf(QLatin1Char('.'));
-                Keys << (dot >= 0 ? TvlIndexList{key.left(dot), key.mid(dot + 1)} : TvlIndexList{Database, key});
+                Keys << (dot >= 0 ? TvlIndexList{key.left(dot), key.mid(dot + 1), Table}
+                                  : TvlIndexList{Database, key, Table});
             }
-            FindPlanKeys(it.value(), Database, Keys);
+            FindPlanKeys(it.value(), Database, Keys, Table);
         }
     } else if (Value.is_array()) {
         for (const TJson& item : Value)
-            FindPlanKeys(item, Database, Keys);
+            FindPlanKeys(item, Database, Keys, Table);
     }
 }
 

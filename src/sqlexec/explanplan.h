@@ -75,12 +75,15 @@ QString ReadPlanRowsEstimate(const QString& Json);
 struct TvlIndexList {
     QString FIndexOwner;
     QString FIndexName;
+    /// The "table_name" beside the key in the plan: the name or alias the statement reads the
+    /// table by; empty where the plan names none.
+    QString FTableName;
     bool operator==(const TvlIndexList&) const = default;
 };
 
 /// Every "key" member of a JSON plan in document order: a value "schema.name" split at its
-/// first ".", a bare name taken to be in Database. Empty for an empty text; throws EPlanError
-/// for text that is no JSON.
+/// first ".", a bare name taken to be in Database; each with the table_name of its object.
+/// Empty for an empty text; throws EPlanError for text that is no JSON.
 QList<TvlIndexList> ReadPlanKeys(const QString& Json, const QString& Database);
 
 /// The operator of a TiDB plan row's first column: from its first upper-case letter to the

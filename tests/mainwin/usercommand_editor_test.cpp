@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using testsupport::Control;
 
 namespace {
@@ -270,6 +272,46 @@ TEST_F(UserCommandEditorTest, Issue137_UnreadableFilesAreNamedAndTheEditorOpensO
         EXPECT_TRUE(Control<QLineEdit>(d, "txtName")->text().isEmpty());
         Click(d, "actExit");
     }));
+}
+
+// The menu lists what a click runs, and only that: every file the editor names as unreadable —
+// another version, no version, a cut-off file — and every entry of a command's name that is no
+// file — a folder, a link leading nowhere, a pipe (never opened: it would wait for a writer) —
+// is left out of the menu and named by the editor, which opens on the rest.
+TEST_F(UserCommandEditorTest, Issue149_TheMenuListsOnlyWhatCanRunAndTheEditorNamesTheRest)
+{
+    Command(QStringLiteral("ok"), 1, 0, QStringLiteral("select 'ok'"));
+    Raw(QStringLiteral("a3"), R"(<VLDOC VLDOC-VERSION="3"><USERCMD SEQ="1"/></VLDOC>)");
+    Raw(QStringLiteral("nover"), R"(<VLDOC><USERCMD SEQ="1" SQL="select 1"/></VLDOC>)");
+    Raw(QStringLiteral("acut"), R"(<VLDOC VLDOC-VERSION="2"><USERCMD SEQ="1" SQL="se)");
+    const QString folder = G_sDataDir + QStringLiteral("USERCMD/");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("dir.cmd")));
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("nowhere"), folder + QStringLiteral("gone.cmd")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(folder + QStringLiteral("pipe.cmd")).constData(), 0600), 0);
+    m_main->SetCommandList();
+    EXPECT_EQ(MenuNames(), QStringList{"ok"});
+    for (const QAction* item : m_main->CommandItems())
+        EXPECT_NO_THROW(ReadUserCommand(item->data().toString(), TVLDocMissingVersion::Refused))
+            << item->text().toStdString();
+
+    QStringList warnings;
+    QStringList listed;
+    {
+        testsupport::DialogAnswers answers([&](QWidget* d) {
+            if (d->objectName() != QLatin1String("frmUserCommand")) {
+                warnings << testsupport::MessageText(d);
+                testsupport::ClickButton(d, QStringLiteral("OK"));
+                return;
+            }
+            listed = Names(d);
+            Click(d, "actExit");
+        });
+        Control<QAction>(m_main.get(), "actToolCommandSetup")->trigger();
+    }
+    EXPECT_EQ(listed, MenuNames());
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(u'\n').toStdString();
+    for (const char* name : {"a3.cmd: ", "nover.cmd: ", "acut.cmd: ", "dir.cmd: ", "gone.cmd: ", "pipe.cmd: "})
+        EXPECT_TRUE(warnings[0].contains(QString::fromUtf8(name))) << name << '\n' << warnings[0].toStdString();
 }
 
 TEST_F(UserCommandEditorTest, Issue112_ToolButtonsShowTheirPictureBesideTheCaption)

@@ -111,6 +111,12 @@ TEST(IndexAdvice, PlanCostIsTheLastOneTheWalkMeetsAndKeysKeepTheirSchema)
     EXPECT_EQ(ReadPlanKeys(plan, QStringLiteral("db")), (QList<TvlIndexList>{{"db", "idx_a"}}));
     EXPECT_EQ(ReadPlanKeys(QStringLiteral(R"([{"key":"s.t.k"},{"x":{"key":"k2"}}])"), QStringLiteral("db")),
               (QList<TvlIndexList>{{"s", "t.k"}, {"db", "k2"}}));
+    // Each key with the name the plan reads its table by, also below it (an index merge's keys).
+    EXPECT_EQ(ReadPlanKeys(QStringLiteral(R"({"query_block":{"nested_loop":[{"table":{"table_name":"x","key":"k1"}},)"
+                                          R"({"table":{"table_name":"t2","index_merge":{"sort_union":{"range":)"
+                                          R"([{"key":"k2"},{"key":"k3"}]}}}}]}})"),
+                           QStringLiteral("db")),
+              (QList<TvlIndexList>{{"db", "k1", "x"}, {"db", "k2", "t2"}, {"db", "k3", "t2"}}));
     EXPECT_THROW(ReadQueryCost(QStringLiteral("{no")), EPlanError);
 
     EXPECT_EQ(CostDifference(QStringLiteral("10"), QStringLiteral("4.5")), QStringLiteral("-5.5"));
@@ -305,10 +311,6 @@ TEST_F(IndexAdviserTest, Issue74_CandidatesByLimitGroupsParenthesesAndAliases)
         for (const QString& candidate : c.candidates)
             expected << t + QStringLiteral(": ") + candidate;
         EXPECT_EQ(Nodes(w, "lstNewIndex"), expected);
-        EXPECT_EQ(Nodes(w, "lstIndex"),
-                  (QStringList{t + QStringLiteral(": ix_ac | NONUNIQUE INDEX | a, c | 未使用"),
-                               t + QStringLiteral(": ix_b | NONUNIQUE INDEX | b | 未使用")}))
-            << "the plan's keys carry no schema on this server: only the login database's indexes count as used";
     }
 
     // "t.a" names the table t, which the statement calls x: the column goes to the table whose
@@ -399,12 +401,17 @@ TEST_F(IndexAdviserTest, Issue74_CreateTestAndDeleteIndexes)
     EXPECT_TRUE(Nodes(w, "lstNewIndex").contains(m_second + QStringLiteral(".t: idx_t | NONUNIQUE INDEX | d, b | 作成済")))
         << Nodes(w, "lstNewIndex").join(u'\n').toStdString();
 
-    // The Delete key on an existing index, answered Yes.
+    // The Delete key on an existing index, answered Yes: the question is the one for an index
+    // the statement's plan reads when the server's own plan reads it.
+    const QStringList plan = Rows(QStringLiteral("explain ") + sql);
+    ASSERT_EQ(plan.size(), 1);
+    const bool read = plan.first().split(u'|').value(5) == QLatin1String("idx_t");
     ClickNode(w, "lstIndex", QStringLiteral("idx_t"));
     testsupport::DialogAnswers drop({QStringLiteral("Yes"), QStringLiteral("OK")});
     QTest::keyClick(Control<QTreeWidget>(w, "lstIndex"), Qt::Key_Delete);
     ASSERT_EQ(drop.Texts.size(), 2);
-    EXPECT_TRUE(drop.Texts[0].contains(QStringLiteral("他のSQLで使用される場合もありますが"))) << drop.Texts[0].toStdString();
+    EXPECT_EQ(drop.Texts[0].contains(QStringLiteral("他のSQLで使用される場合もありますが")), !read)
+        << plan.first().toStdString() << '\n' << drop.Texts[0].toStdString();
     EXPECT_TRUE(drop.Texts[1].contains(QStringLiteral("インデックスが削除されました。"))) << drop.Texts[1].toStdString();
     EXPECT_EQ(IndexNames(QStringLiteral("t")), (QStringList{"ix_ac", "ix_b"}));
 }
@@ -689,4 +696,90 @@ TEST_F(IndexAdviserTest, Issue137_ACandidateAnIndexAlreadyServesIsMade)
     EXPECT_EQ(Nodes(w, "lstNewIndex"),
               (QStringList{t + QStringLiteral("idx_last_name | NONUNIQUE INDEX | last_name, customer_id | 作成済"),
                            t + QStringLiteral("idx_customer | NONUNIQUE INDEX | customer_id, last_name | 未作成")}));
+}
+
+// An index is 使用 exactly when the server's own plan of the statement reads it, whichever
+// database the table is in and whatever the statement calls it; a same-named table with
+// same-named indexes in the login database is a table of its own.
+TEST_F(IndexAdviserTest, Issue149_AnIndexIsUsedWhereTheServersPlanReadsIt)
+{
+    for (const QString& db : {m_second, m_database}) {
+        Admin(QStringLiteral("create table %1.o (id int primary key, g int, h int, key ix_g (g), key ix_h (h))")
+                  .arg(Quoted(db)));
+        Admin(QStringLiteral("create table %1.q (id int primary key, oid int, key ix_oid (oid))").arg(Quoted(db)));
+        Admin(QStringLiteral("insert into %1.o with recursive n(i) as (select 1 union all select i + 1 from n where "
+                             "i < 400) select i, i mod 97, i mod 89 from n")
+                  .arg(Quoted(db)));
+        Admin(QStringLiteral("insert into %1.q select id, id mod 50 from %1.o").arg(Quoted(db)));
+        Admin(QStringLiteral("analyze table %1.o, %1.q").arg(Quoted(db)));
+    }
+    const QString s = m_second;
+    struct Case {
+        QString sql;
+        // The name the server's plan calls each table by → the adviser's tree node of that table.
+        QList<QPair<QString, QString>> tables;
+    };
+    const Case cases[] = {
+        {QStringLiteral("select * from %1.o where g = 5").arg(s), {{"o", s + ".o"}}},
+        {QStringLiteral("select * from %1.o x where x.h = 7").arg(s), {{"x", s + ".o"}}},
+        {QStringLiteral("select * from %1.o where g = 5 or h = 7").arg(s), {{"o", s + ".o"}}},
+        {QStringLiteral("select * from %1.q join %1.o on o.id = q.oid where q.oid = 3").arg(s),
+         {{"q", s + ".q"}, {"o", s + ".o"}}},
+        {QStringLiteral("select * from o where g = 1"), {{"o", "o"}}},
+        {QStringLiteral("select * from %1.o a, o b where a.g = 1 and b.h = 2").arg(s), {{"a", s + ".o"}, {"b", "o"}}},
+    };
+    TfrmIndexAdviser* w = Open();
+    ASSERT_NE(w, nullptr);
+    Admin(QStringLiteral("use %1").arg(Quoted(m_database)));
+    int read = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        QStringList served;
+        for (const QString& row : Rows(QStringLiteral("explain ") + c.sql)) {
+            // id|select_type|table|type|possible_keys|key|…
+            const QStringList f = row.split(u'|');
+            const auto table = std::find_if(c.tables.begin(), c.tables.end(),
+                                            [&f](const auto& T) { return T.first == f.value(2); });
+            ASSERT_NE(table, c.tables.end()) << row.toStdString();
+            if (f.value(5) != QLatin1String("<null>"))
+                for (const QString& key : f.value(5).split(u','))
+                    served << table->second + QStringLiteral(": ") + key;
+        }
+        read += int(served.size());
+        Analyse(w, c.sql);
+        QStringList used;
+        for (const QString& node : Nodes(w, "lstIndex"))
+            if (node.endsWith(QStringLiteral(" | 使用")))
+                used << node.section(QStringLiteral(" | "), 0, 0);
+        served.sort();
+        used.sort();
+        EXPECT_EQ(used, served) << w->JsonText().toStdString();
+    }
+    EXPECT_GT(read, 0) << "the server's plans read no index: the cases prove nothing";
+}
+
+// An ignored index serves no candidate: the server will not read it (its plan scans instead),
+// so the candidate stays to be made, while a visible index of the same columns serves it.
+TEST_F(IndexAdviserTest, Issue149_AnIgnoredIndexServesNoCandidate)
+{
+    Admin(QStringLiteral("insert into %1.t with recursive n(i) as (select 1 union all select i + 1 from n where "
+                         "i < 300) select i, i, i, i from n")
+              .arg(Quoted(m_second)));
+    Admin(QStringLiteral("analyze table %1.t").arg(Quoted(m_second)));
+    const QString sql = QStringLiteral("select * from %1.t where b = 2").arg(m_second);
+    const QString node = m_second + QStringLiteral(".t: ");
+    TfrmIndexAdviser* w = Open();
+    ASSERT_NE(w, nullptr);
+    SetColCount(w, 1);
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "ignored" : "visible");
+        Admin(QStringLiteral("alter table %1.t alter index ix_b %2").arg(Quoted(m_second), ignored ? "ignored" : "not ignored"));
+        const QStringList plan = Rows(QStringLiteral("explain ") + sql);
+        ASSERT_EQ(plan.size(), 1);
+        const bool serverReadsIt = plan.first().split(u'|').value(5) == QLatin1String("ix_b");
+        EXPECT_EQ(serverReadsIt, !ignored) << plan.first().toStdString();
+        Analyse(w, sql);
+        EXPECT_EQ(Nodes(w, "lstNewIndex"), QStringList{node + (serverReadsIt ? QStringLiteral("ix_b | NONUNIQUE INDEX | b | 作成済")
+                                                                              : QStringLiteral("idx_t | NONUNIQUE INDEX | b | 未作成"))});
+    }
 }

@@ -522,6 +522,67 @@ TEST_F(ListWindowTest, Issue67_SessionsListedCancelledAndKilled)
         EXPECT_EQ(own->foreground(c).color(), QColor(Qt::blue)) << c;
 }
 
+// The program's own session is killed only after a question that names it as the program's
+// own; No leaves it alive, as a second session reads the server.
+TEST_F(ListWindowTest, Issue149_TheProgramsOwnSessionIsNamedBeforeItIsKilled)
+{
+    TfrmObject* owner = OpenWindow();
+    TfrmSession* w = OpenSessionFromMenu();
+    ASSERT_NE(w, nullptr);
+    auto* list = Control<TvlListView>(w, "lstSession");
+    const QString own = QString::number(owner->dbsMain().threadId());
+    const auto alive = [&] {
+        return AdminValue(QStringLiteral("select count(*) from information_schema.processlist where id = %1 and "
+                                         "command <> 'Killed'").arg(own)) == QLatin1String("1");
+    };
+    QTreeWidgetItem* row = Row(list, own);
+    ASSERT_NE(row, nullptr);
+    ClickRow(list, row);
+    QStringList texts;
+    {
+        testsupport::DialogAnswers answers(QStringList{QStringLiteral("No")});
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Delete);
+        texts = answers.Texts;
+    }
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("プロセスID %1 は、このプログラム自身のセッション").arg(own)))
+        << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].endsWith(QStringLiteral("指定したセッションを切断しますか？"))) << texts[0].toStdString();
+    EXPECT_TRUE(alive());
+
+    // Another session's row is asked about as before.
+    db::Connection other;
+    db::ConnectParams params;
+    params.socket = m_server.socket;
+    params.user = m_server.user;
+    params.password = m_server.password;
+    other.open(params);
+    Control<QAction>(w, "actRefresh")->trigger();
+    row = Row(list, QString::number(other.threadId()));
+    ASSERT_NE(row, nullptr);
+    ClickRow(list, row);
+    {
+        testsupport::DialogAnswers answers(QStringList{QStringLiteral("No")});
+        QTest::keyClick(list, Qt::Key_Delete);
+        texts = answers.Texts;
+    }
+    EXPECT_EQ(texts, QStringList{QStringLiteral("指定したセッションを切断しますか？")});
+
+    // Yes ends it; the loss is told and the program goes on.
+    row = Row(list, own);
+    ASSERT_NE(row, nullptr);
+    ClickRow(list, row);
+    {
+        testsupport::DialogAnswers answers(QStringList{QStringLiteral("Yes"), QStringLiteral("OK")});
+        QTest::keyClick(list, Qt::Key_Delete);
+        texts = answers.Texts;
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alive(); }));
+    ASSERT_GE(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("このプログラム自身のセッション"))) << texts.join(u'\n').toStdString();
+}
+
 TEST_F(ListWindowTest, Issue67_SessionFilterButtonsAndFlavourStatements)
 {
     TfrmObject* owner = OpenWindow();

@@ -245,6 +245,21 @@ protected:
         return out.join(u' ');
     }
 
+    // The views, routines, columns and triggers of the second database, read as the window
+    // reads them.
+    TAccessCatalog Catalog()
+    {
+        const testsupport::SandboxServer server = testsupport::sandbox();
+        db::ConnectParams p;
+        p.socket = server.socket;
+        p.user = server.user;
+        p.password = server.password;
+        p.database = m_second;
+        db::Connection connection;
+        connection.open(p);
+        return ReadAccessCatalog(connection, m_second);
+    }
+
     // What the collector marks for Statement among Names, in the same form.
     static QString Marked(const QString& Statement, const QStringList& Names, const TAccessCatalog& Catalog)
     {
@@ -340,20 +355,6 @@ namespace {
 class AccessNamesJudgeTest : public AccessJudgeTest {
 protected:
     AccessNamesJudgeTest() : AccessJudgeTest({"count", "c", "max"}) {}
-
-    // The views, routines and columns of the second database, read as the window reads them.
-    TAccessCatalog Catalog()
-    {
-        const testsupport::SandboxServer server = testsupport::sandbox();
-        db::ConnectParams p;
-        p.socket = server.socket;
-        p.user = server.user;
-        p.password = server.password;
-        p.database = m_second;
-        db::Connection connection;
-        connection.open(p);
-        return ReadAccessCatalog(connection, m_second);
-    }
 };
 
 }  // namespace
@@ -430,6 +431,50 @@ TEST_F(AccessNamesJudgeTest, Issue137_OnlyTablesWhereTheyStandThroughViewsRoutin
                 EXPECT_EQ(Marked(sql, names, Catalog()).toStdString(), expected.toStdString()) << sql.toStdString();
                 session.Exec(QStringLiteral("drop table if exists `%1`").arg(fresh));
             }
+}
+
+// A write fires the triggers of its table and event, and what they write is written by the
+// statement too (through the triggers those writes fire in turn); a trigger of another event
+// adds nothing, and the CREATE TRIGGER that defines one runs no table's rows.
+TEST_F(AccessJudgeTest, Issue149_TriggersCarryAWriteOnToTheTablesTheyWrite)
+{
+    testsupport::AdminSession session(m_second);
+    ASSERT_TRUE(session.IsOpen()) << session.Error().toStdString();
+    // T's insert writes S; S's delete updates S2; S2's update reads T; T's update fires nothing.
+    const QStringList triggers{
+        "create trigger tr_ins after insert on T for each row insert into S (id, v) values (new.id + 5000, new.v)",
+        "create trigger tr_del before delete on S for each row update S2 set v = v + 1 where id = 1",
+        "create trigger tr_upd after update on S2 for each row begin declare n int; select count(*) into n from T; end",
+        "create trigger tr_none after delete on T for each row insert into S2 (id, v) values (old.id + 7000, 0)",
+    };
+    const QStringList statements{
+        "insert into T (id, v) values ({n}, 1)", "delete from S where id = 2", "update S2 set v = v + 1 where id = 3",
+        "update T set v = v + 1 where id = 1", "select * from T",
+        "insert into T (id, v) select id + {n}, v from S2 where id < 3",
+        "create trigger tr_more after insert on S2 for each row insert into T (id, v) values (new.id + 9000, 1)",
+    };
+    int n = 100;
+    for (int t = 0; t < 3; ++t)
+        for (int s = 0; s < 3; ++s) {
+            if (s == t)
+                continue;
+            const int s2 = 3 - t - s;
+            SCOPED_TRACE(QStringLiteral("T=%1 S=%2 S2=%3").arg(m_tables[t], m_tables[s], m_tables[s2]).toStdString());
+            for (const QString& name : {"tr_ins", "tr_del", "tr_upd", "tr_none", "tr_more"})
+                ASSERT_EQ(session.Exec(QStringLiteral("drop trigger if exists %1").arg(name)), QString());
+            for (const QString& ddl : triggers)
+                ASSERT_EQ(session.Exec(Substitute(ddl, m_tables[t], m_tables[s], m_tables[s2])), QString());
+            const TAccessCatalog catalog = Catalog();
+            ASSERT_EQ(catalog.Triggers.size(), triggers.size());
+            for (const QString& form : statements) {
+                QString sql = form;
+                sql.replace(QStringLiteral("{n}"), QString::number(n += 10));
+                sql = Substitute(sql, m_tables[t], m_tables[s], m_tables[s2]);
+                const QString expected = Judge(session, sql);
+                ASSERT_FALSE(expected.startsWith(QStringLiteral("server error"))) << sql.toStdString() << ": " << expected.toStdString();
+                EXPECT_EQ(Marked(sql, m_tables, catalog).toStdString(), expected.toStdString()) << sql.toStdString();
+            }
+        }
 }
 
 // ---- the window against the sandbox
