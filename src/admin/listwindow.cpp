@@ -16,6 +16,7 @@
 #include "db/databaseerror.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "editors/common/objectwindow.h"
 #include "core/imagelist.h"
 #include "ui/findnext.h"
 #include "ui/fsoption.h"
@@ -234,20 +235,9 @@ void TvlListWindow::StartUp()
     if (QWidget* frame = FrameWidget(); frame && frame != this)
         frame->show();
     show();
-    if (sub) {
-        // A tool bar's least width is only its overflow button: laid out, the window is widened
-        // by what the row of each bar lacks for every command and for what shares the row (the
-        // connection box, as filled).
-        int lacking = 0;
-        for (const QToolBar* bar : findChildren<QToolBar*>()) {
-            if (bar->orientation() != Qt::Horizontal || !bar->isVisible())
-                continue;
-            const QWidget* row = bar->parentWidget() && bar->parentWidget() != this ? bar->parentWidget() : bar;
-            lacking = std::max(lacking, row->sizeHint().width() - row->width());
-        }
-        if (lacking > 0)
-            sub->resize(QSize(sub->width() + lacking, sub->height()).boundedTo(room));
-    }
+    // Laid out: widened for every command and for what shares the row (the connection box, as
+    // filled).
+    WidenForToolBars(sub, this);
     // The window is in the main window by now: a first read that fails is shown and leaves it
     // open (a constructor that threw would take it away half registered).
     CatchAndShow([this] { cmbDBNameChange(); });

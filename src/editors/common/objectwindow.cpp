@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QMenu>
@@ -31,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 TvlObjectForm::TvlObjectForm(QObject* AOwner) : TvlForm(AOwner) {}
@@ -198,10 +200,14 @@ void TvlObjectForm::RunCommand(const std::function<void()>& Work)
 void TvlObjectForm::ShowInMainWindow()
 {
     SetWindowMenu(mnuObject);
-    if (MainWindow())
-        MainWindow()->AddWindow(this)->show();
-    else
+    if (MainWindow()) {
+        QMdiSubWindow* sub = MainWindow()->AddWindow(this);
+        sub->show();
+        // The name boxes share the command bar's row: a new object's name is typed there.
+        WidenForToolBars(sub, this);
+    } else {
         show();
+    }
     if (IsNew())
         txtName->setFocus();
 }
@@ -220,6 +226,22 @@ void WidenToolButtons(QToolBar* Bar, const QAction* Except)
     for (QAction* a : Bar->actions())
         if (QWidget* w = Bar->widgetForAction(a); w && qobject_cast<QToolButton*>(w) && a != Except)
             w->setMinimumWidth(78);
+}
+
+void WidenForToolBars(QMdiSubWindow* Sub, QWidget* Window)
+{
+    if (!Sub)
+        return;
+    const QSize room = Sub->mdiArea() ? Sub->mdiArea()->viewport()->size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    int lacking = 0;
+    for (const QToolBar* bar : Window->findChildren<QToolBar*>()) {
+        if (bar->orientation() != Qt::Horizontal || !bar->isVisible())
+            continue;
+        const QWidget* row = bar->parentWidget() && bar->parentWidget() != Window ? bar->parentWidget() : bar;
+        lacking = std::max(lacking, row->sizeHint().width() - row->width());
+    }
+    if (lacking > 0)
+        Sub->resize(QSize(Sub->width() + lacking, Sub->height()).boundedTo(room));
 }
 
 bool ShowOpenObjectWindow(const QMetaObject& Class, const QString& Caption)

@@ -9,6 +9,9 @@
 #include <functional>
 #include <optional>
 
+class QMdiSubWindow;
+class QToolBar;
+
 class IConnectionWindow;
 class QAction;
 class QComboBox;
@@ -136,6 +139,10 @@ void ShowConnectionColor(QWidget* Strip, int SessionID);
 /// Makes every tool button of Bar but the one of Except at least 78 pixels wide, so that the
 /// commands with short captions line up with the others.
 void WidenToolButtons(QToolBar* Bar, const QAction* Except = nullptr);
+/// Widens Sub, once Window is laid out in it, by what the row of its widest horizontal tool
+/// bar lacks for every command and for what shares the row, as far as the work area has room:
+/// a tool bar's least width is only its overflow button, which hides the rest behind "»".
+void WidenForToolBars(QMdiSubWindow* Sub, QWidget* Window);
 
 /// The window caption and task tab of Form: "Kind - 新規" and "新規" while the object is new,
 /// else Caption and Name.

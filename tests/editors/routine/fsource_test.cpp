@@ -255,6 +255,9 @@ TEST_F(RoutineWindowTest, Issue149_NewProcedureFromTheObjectListTakesTheNameType
 {
     RegisterWindows();
     ShowEveryNode();
+    // The main window's first size on a desktop of 1600 × 1125 (the test platform's screen is
+    // smaller than any desktop's).
+    m_main->resize(1280, 900);
     TfrmObject* list = OpenWindow();
     ASSERT_NE(list, nullptr);
     QTreeWidgetItem* node = TreeNode(list, {m_database, QStringLiteral("PROCEDURE")});
@@ -277,6 +280,9 @@ TEST_F(RoutineWindowTest, Issue149_NewProcedureFromTheObjectListTakesTheNameType
     auto* schema = Control<QComboBox>(form, "cmbSchema");
     auto* name = Control<QLineEdit>(form, "txtName");
     ASSERT_EQ(schema->currentText(), m_database);
+    // Both boxes stand on the command bar's row, not behind its overflow button.
+    EXPECT_TRUE(schema->isVisible() && !schema->visibleRegion().isEmpty());
+    EXPECT_TRUE(name->isVisible() && !name->visibleRegion().isEmpty());
     QTest::mouseClick(schema->lineEdit(), Qt::LeftButton);
     QTest::mouseClick(name, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 5000));
