@@ -296,11 +296,17 @@ TEST(UserAccountQuoting, Issue70_EachPartQuotedOnItsOwn)
 
 TEST(UserList, Issue70_QueryByServerOnItsExactText)
 {
+    const QString expired = QStringLiteral(
+        ", password_lifetime, case when password_expired = 'Y' or ifnull(password_lifetime, "
+        "@@global.default_password_lifetime) > 0 and password_last_changed + interval ifnull(password_lifetime, "
+        "@@global.default_password_lifetime) day <= now() then 'Y' else 'N' end from mysql.user");
     EXPECT_EQ(UserListSQL(kMy57), QStringLiteral("select user, host, account_locked, password_last_changed + interval "
-                                                 "password_lifetime day, null, password_lifetime from mysql.user"));
+                                                 "password_lifetime day, null")
+                                      + expired);
     EXPECT_EQ(UserListSQL(kMy80),
               QStringLiteral("select user, host, account_locked, password_last_changed + interval password_lifetime day, "
-                             "User_attributes->>\"$.metadata\", password_lifetime from mysql.user"));
+                             "User_attributes->>\"$.metadata\"")
+                  + expired);
     const QString maria = UserListSQL(kMaria);
     EXPECT_TRUE(maria.endsWith(QLatin1String("from mysql.global_priv"))) << maria.toStdString();
     EXPECT_FALSE(maria.contains(QLatin1String("->>"))) << maria.toStdString();
@@ -320,8 +326,12 @@ TEST(UserList, Issue70_RowTextsGiveStateAndComment)
         {{"app", "%", "N", "", ""}, true, {"app", "%", "OPEN", "", ""}},
         {{"app", "%", "N", "", "not json"}, true, {"app", "%", "OPEN", "", ""}},
         // PASSWORD EXPIRE NEVER: a lifetime of 0 days.
-        {{"app", "%", "N", "2026-01-01 00:00:00", "", "0"}, false, {"app", "%", "OPEN", "NEVER"}},
-        {{"app", "%", "N", "2026-01-31 00:00:00", "", "30"}, false, {"app", "%", "OPEN", "2026-01-31 00:00:00"}},
+        {{"app", "%", "N", "2026-01-01 00:00:00", "", "0", "N"}, false, {"app", "%", "OPEN", "NEVER"}},
+        {{"app", "%", "N", "2026-01-31 00:00:00", "", "30", "N"}, false, {"app", "%", "OPEN", "2026-01-31 00:00:00"}},
+        // An expired password, whatever its lifetime; a lock is told first.
+        {{"app", "%", "N", "", "", "-1", "Y"}, false, {"app", "%", "EXPIRED", "EXPIRED"}},
+        {{"app", "%", "N", "1970-01-01 00:00:00", "", "0", "Y"}, false, {"app", "%", "EXPIRED", "EXPIRED"}},
+        {{"app", "%", "Y", "1970-01-06 00:00:00", "", "5", "Y"}, true, {"app", "%", "LOCKED", "EXPIRED", ""}},
     };
     for (const auto& c : cases) {
         QStringList values = c.fields;
