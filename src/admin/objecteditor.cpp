@@ -195,8 +195,9 @@ QStringList TfrmObjectEditor::BuildReplaceScript(const QStringList& Edited)
 
 void TfrmObjectEditor::Compile(QObject* /*Sender*/)
 {
-    if (QWidget* focus = QApplication::focusWidget())
-        focus->clearFocus();
+    // The focused control finishes its edit and keeps the focus: a box the compile shows then
+    // gives the keyboard back to this window, not to whatever window the focus chain finds.
+    DoExitActiveControl();
     if (!CheckControls())
         return;
     QStringList sql;
