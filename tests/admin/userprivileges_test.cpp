@@ -224,7 +224,10 @@ TEST(UserPrivilegeScript, Issue70_NewAccountGetsAGrantPerTickedItem)
                            "grant EXECUTE ON PROCEDURE app.p to app@`%`", ";"}));
 }
 
-TEST(UserPrivilegeScript, Issue70_ChangedChecksGiveGrantsAndRevokes)
+// The global changes as one GRANT and one REVOKE: nothing held is taken away to be given again
+// (the server keeps the grant option for the whole level), and the grant's undo takes back only
+// what it added.
+TEST(UserPrivilegeScript, Issue143_ChangedChecksGiveOneGrantAndOneRevoke)
 {
     const QStringList names{"PROCESS", "RELOAD", "SELECT"};
     const QString a = QStringLiteral("app@`%`");
@@ -232,42 +235,53 @@ TEST(UserPrivilegeScript, Issue70_ChangedChecksGiveGrantsAndRevokes)
         const char* name;
         std::vector<TUserSysGrant> saved;
         std::vector<TUserSysGrant> now;
-        QStringList expected;
+        const char* grant;
+        const char* undo;
+        const char* revoke;
+        bool refused;
     };
     const std::vector<Case> cases = {
-        {"unchanged", {{true, true}, {false, false}, {true, false}}, {{true, true}, {false, false}, {true, false}}, {}},
+        {"unchanged", {{true, true}, {false, false}, {true, false}}, {{true, true}, {false, false}, {true, false}}, "", "", "",
+         false},
         {"right check taken off the only one",
          {{true, true}, {false, false}, {false, false}},
          {{true, false}, {false, false}, {false, false}},
-         {"revoke PROCESS on *.* from app@`%`", ";", "grant PROCESS on *.* to app@`%`", ";",
-          "revoke grant option on *.* from app@`%`", ";"}},
+         "", "", "revoke grant option on *.* from app@`%`", false},
         {"right check taken off while another keeps one",
          {{true, true}, {false, false}, {true, true}},
          {{true, false}, {false, false}, {true, true}},
-         {"revoke PROCESS on *.* from app@`%`", ";", "grant PROCESS on *.* to app@`%`", ";"}},
+         "", "", "", true},
         {"right check added",
          {{false, false}, {false, false}, {true, false}},
          {{false, false}, {false, false}, {true, true}},
-         {"grant SELECT on *.* to app@`%` with grant option", ";"}},
+         "grant SELECT on *.* to app@`%` with grant option", "revoke grant option on *.* from app@`%`", "", false},
         {"left check taken off, its right one ignored",
          {{true, true}, {true, false}, {false, false}},
-         {{true, true}, {false, false}, {false, false}},
-         {"revoke RELOAD on *.* from app@`%`", ";"}},
+         {{true, true}, {false, true}, {false, false}},
+         "", "", "revoke RELOAD on *.* from app@`%`", false},
         {"left check added without any right check",
          {{false, false}, {false, false}, {false, false}},
          {{false, false}, {true, false}, {false, false}},
-         {"grant RELOAD on *.* to app@`%`", ";", "revoke grant option on *.* from app@`%`", ";"}},
+         "grant RELOAD on *.* to app@`%`", "revoke RELOAD on *.* from app@`%`", "revoke grant option on *.* from app@`%`",
+         false},
+        {"two given, two taken with the last option",
+         {{true, true}, {false, false}, {true, true}},
+         {{false, false}, {true, false}, {false, false}},
+         "grant RELOAD on *.* to app@`%`", "revoke RELOAD on *.* from app@`%`",
+         "revoke PROCESS, SELECT, grant option on *.* from app@`%`", false},
+        {"given beside an option held",
+         {{true, true}, {false, false}, {false, false}},
+         {{true, true}, {false, false}, {true, false}},
+         "grant SELECT on *.* to app@`%` with grant option", "revoke SELECT on *.* from app@`%`", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<bool> loadedR;
-        for (const TUserSysGrant& g : c.saved)
-            loadedR.push_back(g.Grantable);
-        EXPECT_EQ(BuildUserSysAlterScript(a, names, c.saved, c.now, loadedR), c.expected);
+        const TUserSysChange change = BuildUserSysChange(a, names, c.saved, c.now);
+        EXPECT_EQ(change.Grant, QString::fromUtf8(c.grant));
+        EXPECT_EQ(change.Undo, QString::fromUtf8(c.undo));
+        EXPECT_EQ(change.Revoke, QString::fromUtf8(c.revoke));
+        EXPECT_EQ(!UserSysChangeRefusal(c.saved, c.now).isEmpty(), c.refused);
     }
-    // A new account's right check was never read: no revoke before the grant.
-    EXPECT_EQ(BuildUserSysAlterScript(a, names, {{true, true}, {}, {}}, {{true, false}, {}, {}}, {}),
-              QStringList({"grant PROCESS on *.* to app@`%`", ";", "revoke grant option on *.* from app@`%`", ";"}));
 }
 
 TEST(UserAccountQuoting, Issue70_EachPartQuotedOnItsOwn)
