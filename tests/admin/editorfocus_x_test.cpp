@@ -1,5 +1,5 @@
-// After a box that the tablespace or resource group editor's 作成 shows is answered, the editor
-// is still the window the user works in: the active one of the main window's area, with the
+// After a box that an object editor's 作成 shows (tablespace, resource group, account) is
+// answered, the editor is still the window the user works in: the active one of the main window's area, with the
 // keyboard, and nothing of the list window behind it over its 作成 button. Runs on X with a
 // window manager (tests/support/xwm-run): the offscreen platform has no activation to give back.
 #include "mainwin/programwindowtest.h"
@@ -7,10 +7,13 @@
 #include "admin/fresourcegroup.h"
 #include "admin/fresourcegrouplist.h"
 #include "admin/fstorage.h"
+#include "admin/fuser.h"
+#include "admin/fuserlist.h"
 #include "admin/ftbs.h"
 #include "admin/resourcegroupsql.h"
 #include "admin/tbsscript.h"
 #include "core/vloption.h"
+#include "core/vlstrutil.h"
 #include "support/control.h"
 
 #include <QAction>
@@ -51,6 +54,8 @@ protected:
         TfrmTBS::SetCatalogReader({});
         if (m_main)
             CloseConnectionWindows();
+        for (const QString& account : m_made)
+            Admin(QStringLiteral("drop user if exists ") + account);
         ObjectWindowTest::TearDown();
     }
 
@@ -99,6 +104,7 @@ protected:
     }
 
     TfrmObject* m_owner = nullptr;
+    QStringList m_made;
 };
 
 // A general tablespace whose autoextend was changed and set back: "変更箇所が見つかりませんでした。",
@@ -123,6 +129,36 @@ TEST_F(EditorFocusTest, Issue149_TablespaceEditorStaysActiveAfterItsBox)
     autoExtend->setFocus();
     QTest::keyClick(autoExtend, Qt::Key_Down);
     QTest::keyClick(autoExtend, Qt::Key_Up);
+    ASSERT_TRUE(editor->Modified());
+    EXPECT_EQ(CompileAndAnswer(editor, list), QStringLiteral("変更箇所が見つかりませんでした。"));
+}
+
+// The account editor on the sandbox as it is: an account opened from the account list, a limit
+// typed over with the value it had, 作成: "変更箇所が見つかりませんでした。", and the editor stays
+// in front of the list.
+TEST_F(EditorFocusTest, Issue149_AccountEditorStaysActiveAfterItsBox)
+{
+    const QString user = QStringLiteral("vlm149_focus_%1").arg(QCoreApplication::applicationPid());
+    m_made << QuoteIdentifier(user) + QStringLiteral("@localhost");
+    Admin(QStringLiteral("create user ") + m_made.last());
+    TfrmUserList* list = TfrmUserList::ShowWindow(m_owner);
+    ASSERT_NE(list, nullptr);
+    auto* rows = Control<QTreeWidget>(list, "lstObject");
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < rows->topLevelItemCount() && !row; ++i)
+        if (rows->topLevelItem(i)->text(0) == user)
+            row = rows->topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    rows->scrollToItem(row);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(row).center());
+    QTest::keyClick(rows, Qt::Key_Return);
+    TfrmUser* editor = m_main->findChild<TfrmUser*>();
+    ASSERT_NE(editor, nullptr);
+    ExpectWorkingIn(editor);
+    auto* queries = Control<QLineEdit>(editor, "txtResourceQueries");
+    queries->setFocus();
+    queries->selectAll();
+    QTest::keyClicks(queries, QStringLiteral("0"));
     ASSERT_TRUE(editor->Modified());
     EXPECT_EQ(CompileAndAnswer(editor, list), QStringLiteral("変更箇所が見つかりませんでした。"));
 }
