@@ -396,7 +396,8 @@ QString MemberGrant(const TMember& M, const char* Option)
 }  // namespace
 
 TAccountChange BuildAccountSourceChange(const QStringList& Current, const QStringList& Edited, const QString& User,
-                                        const QString& Host, bool Role, const db::detail::LexOptions& Options)
+                                        const QString& Host, bool Role, const db::detail::LexOptions& Options,
+                                        const TAccountHeld& Held)
 {
     TAccountChange change;
     std::vector<TParsed> current, edited;
@@ -422,20 +423,18 @@ TAccountChange BuildAccountSourceChange(const QStringList& Current, const QStrin
             return change;
         }
     }
-    auto& steps = change.Steps;
+    // Four parts, sent in this order (TAccountChange::Steps).
+    std::vector<TAccountStep> additions, others, own, removals;
+    const QString all = QStringLiteral("ALL PRIVILEGES");
 
-    // The account's own clauses, by ALTER USER: what the text leaves out keeps its value. The
+    // The account's own clauses, by one ALTER USER: what the text leaves out keeps its value. The
     // password is set again only when its clause changed, so that it keeps its age.
     if (before.User && after.User && before.User->Canon != after.User->Canon) {
         const bool auth = !after.User->Auth.isEmpty() && after.User->AuthCanon != before.User->AuthCanon;
-        const auto alter = [&](const TParsed& P) {
-            QString clauses = (auth ? P.Auth + u'\n' : QString()) + P.Clauses;
-            clauses = clauses.trimmed();
-            return clauses.isEmpty() ? QString() : QStringLiteral("alter user ") + P.Account.Text + u'\n' + clauses;
-        };
-        const QString forward = alter(*after.User);
-        if (!forward.isEmpty())
-            steps.push_back({forward, {alter(*before.User)}});
+        QString clauses = (auth ? after.User->Auth + u'\n' : QString()) + after.User->Clauses;
+        clauses = clauses.trimmed();
+        if (!clauses.isEmpty())
+            own.push_back({QStringLiteral("alter user ") + after.User->Account.Text + u'\n' + clauses, {}});
     }
 
     // What the text adds: its own statements, each once.
@@ -445,106 +444,146 @@ TAccountChange BuildAccountSourceChange(const QStringList& Current, const QStrin
         const TGrant was = before.Grants.value(it.key());
         const QSet<QString> added = QSet<QString>(now.Items).subtract(was.Items);
         const bool option = now.Option && !was.Option;
-        if ((added.isEmpty() && !option) || was.Items.contains(QStringLiteral("ALL PRIVILEGES")))
+        if ((added.isEmpty() && !option) || was.Items.contains(all))
             continue;
+        // ALL over privileges held before cannot be taken back exactly (it names none of them):
+        // such a grant goes with the account's own clauses, which are not taken back either.
+        const bool exact = !added.contains(all) || was.Items.isEmpty();
         QStringList undo;
-        if (!added.isEmpty())
+        if (exact && !added.isEmpty())
             undo << QStringLiteral("revoke ") + ItemsText(added) + QStringLiteral(" on ") + now.Object + QStringLiteral(" from ")
                         + now.Grantee;
-        if (option)
+        if (exact && option)
             undo << QStringLiteral("revoke grant option on ") + now.Object + QStringLiteral(" from ") + now.Grantee;
+        std::vector<TAccountStep>& part = exact ? additions : own;
         if (run.contains(now.Statement)) {
-            for (TAccountStep& s : steps)
-                if (s.SQL == edited[size_t(now.Statement)].SQL)
-                    s.Undo << undo;
+            for (std::vector<TAccountStep>* steps : {&additions, &own})
+                for (TAccountStep& s : *steps)
+                    if (s.SQL == edited[size_t(now.Statement)].SQL)
+                        s.Undo << undo;
             continue;
         }
         run.insert(now.Statement);
-        steps.push_back({edited[size_t(now.Statement)].SQL, undo});
+        part.push_back({edited[size_t(now.Statement)].SQL, undo});
     }
     for (auto it = after.Members.cbegin(); it != after.Members.cend(); ++it) {
         const bool was = before.Members.contains(it.key());
         const bool wasAdmin = was && before.Members.value(it.key()).Admin;
         if (was && (wasAdmin || !it->Admin))
             continue;
-        steps.push_back({MemberGrant(*it, "admin"),
-                         {was ? QStringLiteral("revoke admin option for ") + it->Role + QStringLiteral(" from ") + it->Grantee
-                              : QStringLiteral("revoke ") + it->Role + QStringLiteral(" from ") + it->Grantee}});
+        additions.push_back({MemberGrant(*it, "admin"),
+                             {was ? QStringLiteral("revoke admin option for ") + it->Role + QStringLiteral(" from ") + it->Grantee
+                                  : QStringLiteral("revoke ") + it->Role + QStringLiteral(" from ") + it->Grantee}});
     }
     for (auto it = after.Proxies.cbegin(); it != after.Proxies.cend(); ++it) {
         const bool was = before.Proxies.contains(it.key());
         if (was && (before.Proxies.value(it.key()).Admin || !it->Admin))
             continue;
         // A proxy right given again with its grant option replaces the one without.
-        steps.push_back({QStringLiteral("grant proxy on ") + it->Role + QStringLiteral(" to ") + it->Grantee
-                             + (it->Admin ? QStringLiteral(" with grant option") : QString()),
-                         {was ? QStringLiteral("grant proxy on ") + it->Role + QStringLiteral(" to ") + it->Grantee
-                              : QStringLiteral("revoke proxy on ") + it->Role + QStringLiteral(" from ") + it->Grantee}});
+        additions.push_back({QStringLiteral("grant proxy on ") + it->Role + QStringLiteral(" to ") + it->Grantee
+                                 + (it->Admin ? QStringLiteral(" with grant option") : QString()),
+                             {was ? QStringLiteral("grant proxy on ") + it->Role + QStringLiteral(" to ") + it->Grantee
+                                  : QStringLiteral("revoke proxy on ") + it->Role + QStringLiteral(" from ") + it->Grantee}});
     }
-    for (auto it = after.DefaultRoles.cbegin(); it != after.DefaultRoles.cend(); ++it) {
-        if (before.DefaultRoles.value(it.key(), QStringLiteral("\x1c")) == it.value())
-            continue;
-        steps.push_back({after.DefaultRoleText.value(it.key()),
-                         {before.DefaultRoleText.value(it.key(), QStringLiteral("set default role none for ")
-                                                                     + after.DefaultRoleFor.value(it.key()))}});
-    }
+    for (auto it = after.DefaultRoles.cbegin(); it != after.DefaultRoles.cend(); ++it)
+        if (before.DefaultRoles.value(it.key(), QStringLiteral("\x1c")) != it.value())
+            own.push_back({after.DefaultRoleText.value(it.key()), {}});
+    for (auto it = before.DefaultRoles.cbegin(); it != before.DefaultRoles.cend(); ++it)
+        if (!after.DefaultRoles.contains(it.key()))
+            own.push_back({QStringLiteral("set default role none for ") + before.DefaultRoleFor.value(it.key()), {}});
 
     // What the text takes away.
     for (auto it = before.Grants.cbegin(); it != before.Grants.cend(); ++it) {
         const TGrant& was = it.value();
         const TGrant now = after.Grants.value(it.key());
         const QString on = QStringLiteral(" on ") + was.Object;
-        if (was.Items.contains(QStringLiteral("ALL PRIVILEGES")) && !now.Items.contains(QStringLiteral("ALL PRIVILEGES"))) {
-            // ALL names no privilege one by one: it goes, and what the text keeps is granted again.
-            steps.push_back({QStringLiteral("revoke all privileges") + on + QStringLiteral(" from ") + was.Grantee,
-                             {QStringLiteral("grant all privileges") + on + QStringLiteral(" to ") + was.Grantee
-                              + (was.Option ? QStringLiteral(" with grant option") : QString())}});
-            if (now.Statement >= 0 && (!now.Items.isEmpty() || now.Option))
-                steps.push_back({edited[size_t(now.Statement)].SQL,
-                                 {QStringLiteral("revoke ") + (now.Items.isEmpty() ? QStringLiteral("grant option") : ItemsText(now.Items))
-                                  + QStringLiteral(" on ") + now.Object + QStringLiteral(" from ") + now.Grantee}});
+        if (was.Items.contains(all) && !now.Items.contains(all)) {
+            // ALL narrowed: what ALL holds there, as the server lists it, less what the text keeps.
+            const std::optional<QSet<QString>> held = Held ? Held(was.Object) : std::nullopt;
+            if (held && !held->isEmpty()) {
+                QSet<QString> kept;
+                for (const QString& item : now.Items)
+                    kept.insert(item.section(u'\x1f', 0, 0));
+                const QSet<QString> removed = QSet<QString>(*held).subtract(kept);
+                const QSet<QString> beyond = QSet<QString>(now.Items).subtract(*held);
+                if (!beyond.isEmpty())
+                    additions.push_back({QStringLiteral("grant ") + ItemsText(beyond) + on + QStringLiteral(" to ") + was.Grantee,
+                                         {QStringLiteral("revoke ") + ItemsText(beyond) + on + QStringLiteral(" from ")
+                                          + was.Grantee}});
+                if (!removed.isEmpty())
+                    removals.push_back({QStringLiteral("revoke ") + ItemsText(removed) + on + QStringLiteral(" from ") + was.Grantee, {}});
+            } else {
+                // ALL names no privilege one by one: it goes, and what the text keeps is granted again.
+                removals.push_back({QStringLiteral("revoke all privileges") + on + QStringLiteral(" from ") + was.Grantee, {}});
+                if (now.Statement >= 0 && (!now.Items.isEmpty() || now.Option))
+                    removals.push_back({edited[size_t(now.Statement)].SQL, {}});
+            }
+            if (was.Option && !now.Option)
+                removals.push_back({QStringLiteral("revoke grant option") + on + QStringLiteral(" from ") + was.Grantee, {}});
             continue;
         }
-        const QSet<QString> removed = QSet<QString>(was.Items).subtract(now.Items);
+        // ALL keeps every privilege it stands for.
+        const QSet<QString> removed =
+            now.Items.contains(all) ? QSet<QString>() : QSet<QString>(was.Items).subtract(now.Items);
         if (!removed.isEmpty())
-            steps.push_back({QStringLiteral("revoke ") + ItemsText(removed) + on + QStringLiteral(" from ") + was.Grantee,
-                             {QStringLiteral("grant ") + ItemsText(removed) + on + QStringLiteral(" to ") + was.Grantee}});
+            removals.push_back({QStringLiteral("revoke ") + ItemsText(removed) + on + QStringLiteral(" from ") + was.Grantee, {}});
         if (was.Option && !now.Option)
-            steps.push_back({QStringLiteral("revoke grant option") + on + QStringLiteral(" from ") + was.Grantee,
-                             {QStringLiteral("grant usage") + on + QStringLiteral(" to ") + was.Grantee
-                              + QStringLiteral(" with grant option")}});
+            removals.push_back({QStringLiteral("revoke grant option") + on + QStringLiteral(" from ") + was.Grantee, {}});
     }
     for (auto it = before.Members.cbegin(); it != before.Members.cend(); ++it) {
         if (!after.Members.contains(it.key()))
-            steps.push_back({QStringLiteral("revoke ") + it->Role + QStringLiteral(" from ") + it->Grantee,
-                             {MemberGrant(*it, "admin")}});
+            removals.push_back({QStringLiteral("revoke ") + it->Role + QStringLiteral(" from ") + it->Grantee, {}});
         else if (it->Admin && !after.Members.value(it.key()).Admin)
-            steps.push_back({QStringLiteral("revoke admin option for ") + it->Role + QStringLiteral(" from ") + it->Grantee,
-                             {MemberGrant(*it, "admin")}});
+            removals.push_back({QStringLiteral("revoke admin option for ") + it->Role + QStringLiteral(" from ") + it->Grantee, {}});
     }
     for (auto it = before.Proxies.cbegin(); it != before.Proxies.cend(); ++it) {
         if (!after.Proxies.contains(it.key()))
-            steps.push_back({QStringLiteral("revoke proxy on ") + it->Role + QStringLiteral(" from ") + it->Grantee,
-                             {QStringLiteral("grant proxy on ") + it->Role + QStringLiteral(" to ") + it->Grantee
-                              + (it->Admin ? QStringLiteral(" with grant option") : QString())}});
+            removals.push_back({QStringLiteral("revoke proxy on ") + it->Role + QStringLiteral(" from ") + it->Grantee, {}});
         else if (it->Admin && !after.Proxies.value(it.key()).Admin)
-            steps.push_back({QStringLiteral("revoke grant option on ") + it->Role + QStringLiteral(" from ") + it->Grantee,
-                             {QStringLiteral("grant proxy on ") + it->Role + QStringLiteral(" to ") + it->Grantee
-                              + QStringLiteral(" with grant option")}});
+            removals.push_back({QStringLiteral("revoke grant option on ") + it->Role + QStringLiteral(" from ") + it->Grantee, {}});
     }
-    for (auto it = before.DefaultRoles.cbegin(); it != before.DefaultRoles.cend(); ++it)
-        if (!after.DefaultRoles.contains(it.key()))
-            steps.push_back({QStringLiteral("set default role none for ") + before.DefaultRoleFor.value(it.key()),
-                             {before.DefaultRoleText.value(it.key())}});
 
-    // The text's own further statements, as written, last: nothing after them needs taking back.
+    // The text's own further statements, as written.
     QSet<QString> currentOthers;
     for (const TParsed* p : before.Others)
         currentOthers.insert(p->Canon);
     for (const TParsed* p : after.Others)
         if (!currentOthers.contains(p->Canon) && !p->Canon.isEmpty())
-            steps.push_back({p->SQL, {}});
+            others.push_back({p->SQL, {}});
+
+    for (std::vector<TAccountStep>* part : {&additions, &others, &own, &removals})
+        change.Steps.insert(change.Steps.end(), part->begin(), part->end());
     return change;
+}
+
+QStringList OwnGrantStatements(const QStringList& Lines, const QString& User, const QString& Host,
+                               const db::detail::LexOptions& Options)
+{
+    QStringList own;
+    for (const QString& line : Lines) {
+        const TWords w = SqlWords(line, Options);
+        // The grantee follows the first TO outside parentheses (a column list has none).
+        size_t to = 0;
+        int depth = 0;
+        for (size_t i = 1; i < w.size() && to == 0; ++i) {
+            if (IsSymbol(w, i, "("))
+                ++depth;
+            else if (IsSymbol(w, i, ")"))
+                --depth;
+            else if (depth == 0 && w[i].Is("to"))
+                to = i;
+        }
+        TAccountRef grantee;
+        if (w.empty() || !w[0].Is("grant") || to == 0 || ReadAccount(line, w, to + 1, grantee) == 0) {
+            own << line;
+            continue;
+        }
+        // A role is written without a host.
+        const QString host = grantee.HasHost ? grantee.Host : QString();
+        if (grantee.User == User && host.compare(Host, Qt::CaseInsensitive) == 0)
+            own << line;
+    }
+    return own;
 }
 
 QString CreateUserAuthClause(const QString& Statement, const db::detail::LexOptions& Options)

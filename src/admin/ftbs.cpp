@@ -401,6 +401,10 @@ void TfrmTBS::UpdateControlStates()
             cmbAutoExtend->setCurrentIndex(0);
             cmbAutoExtend->setEnabled(false);
             clearSize(txtFileBlock, cmbFBlockSize, false);
+            // An undo tablespace is made without encryption: a tick left standing would be a
+            // setting the statement cannot carry.
+            if (isNew)
+                chkEncryption->setChecked(false);
             chkEncryption->setEnabled(false);
             chkActive->setEnabled(!isNew);
         } else {

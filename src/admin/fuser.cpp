@@ -364,11 +364,7 @@ bool TfrmUser::ReadObject()
     if (def->Role)
         FRoleMembers = ReadRoleMembers(owner->dbsMain(), txtName->text());
     SetCaptionKind(def->Role ? QStringLiteral("ROLE") : UserKind().Kind);
-    blArySysR.clear();
-    const std::vector<TUserSysGrant> grants = ReadUserSysGrants(owner->dbsMain(), FSysNames, txtName->text(), txtHost->text());
-    ShowSysGrants(grants);
-    for (const TUserSysGrant& g : grants)
-        blArySysR.push_back(g.Grantable);
+    ShowSysGrants(ReadUserSysGrants(owner->dbsMain(), FSysNames, txtName->text(), txtHost->text()));
     LoadObjectPrivileges();
     // MariaDB's SHOW GRANTS is the one complete list of what the account holds (privileges
     // the editor's lists do not name among them): the CREATE text restores it from there.
@@ -383,10 +379,11 @@ void TfrmUser::SaveControls()
     if (IsNew()) {
         FLoaded = TUserDef();
         FRoleMembers.clear();
-        blArySysR.clear();
     }
     FLoaded = Definition();
     FSavedSys = SysGrants();
+    FRun = TAccountChange();
+    FBeforeRun.reset();
 }
 
 void TfrmUser::UpdateControlStates()
@@ -443,8 +440,49 @@ void TfrmUser::BuildCreateScript(QStringList& SQL)
 
 void TfrmUser::BuildAlterScript(QStringList& SQL)
 {
-    SQL += BuildUserAlterScript(FLoaded, Definition(), FServer);
-    SQL += BuildUserSysAlterScript(AccountText(), FSysNames, FSavedSys, SysGrants(), blArySysR);
+    // Privileges given first, taken away last, the account's own clauses between: a failure of
+    // any statement leaves what the account held before.
+    TAccountChange change;
+    const TUserSysChange sys = BuildUserSysChange(AccountText(), FSysNames, FSavedSys, SysGrants());
+    if (!sys.Grant.isEmpty())
+        change.Steps.push_back({sys.Grant, sys.Undo.isEmpty() ? QStringList() : QStringList{sys.Undo}});
+    QStringList statement;
+    for (const QString& line : BuildUserAlterScript(FLoaded, Definition(), FServer)) {
+        if (line != QLatin1String(";")) {
+            statement << line;
+            continue;
+        }
+        change.Steps.push_back({statement.join(u'\n'), {}});
+        statement.clear();
+    }
+    if (!sys.Revoke.isEmpty())
+        change.Steps.push_back({sys.Revoke, {}});
+    TakeRun(std::move(change), SQL);
+}
+
+void TfrmUser::TakeRun(TAccountChange Change, QStringList& SQL)
+{
+    FRun = std::move(Change);
+    for (const TAccountStep& step : FRun.Steps)
+        SQL << step.SQL << QStringLiteral(";");
+    FBeforeRun.reset();
+    if (FRun.Steps.empty() || !FRun.Refusal.isEmpty())
+        return;
+    try {
+        FBeforeRun = ReadServerText();
+    } catch (const db::DatabaseError&) {
+        // What a failure leaves is then told from the server's text afterwards alone.
+    }
+}
+
+QStringList TfrmUser::ReadServerText()
+{
+    TfrmObject* owner = Owner();
+    if (!owner)
+        return {};
+    // A new account has only its name boxes.
+    const bool role = FLoaded.Role && !IsNew();
+    return ReadAccountServerText(owner->dbsMain(), FServer, txtName->text(), role ? QString() : txtHost->text(), role);
 }
 
 void TfrmUser::BuildDropScript(QStringList& SQL)
@@ -461,8 +499,11 @@ QString TfrmUser::DropStatement() const
 bool TfrmUser::CheckControls()
 {
     PrepareQueries();
-    const std::optional<TUserCheck> check =
+    std::optional<TUserCheck> check =
         CheckUserDefinition(FLoaded, Definition(), IsNew(), pagObject->currentWidget() == tabDefine);
+    if (!check && pagObject->currentWidget() == tabDefine)
+        if (const QString refusal = UserSysChangeRefusal(FSavedSys, SysGrants()); !refusal.isEmpty())
+            check = TUserCheck{refusal, QStringLiteral("chkSys")};
     if (!check)
         return true;
     MsgBox(check->Message, MB_ICONWARNING);
@@ -476,8 +517,8 @@ bool TfrmUser::LastChecks(const QStringList& /*SQL*/)
     if (!CheckSourcePassword())
         return false;
     if (!IsNew() && pagObject->currentWidget() == tabSource) {
-        if (!FReplace.Refusal.isEmpty()) {
-            MsgBox(FReplace.Refusal, MB_ICONWARNING);
+        if (!FRun.Refusal.isEmpty()) {
+            MsgBox(FRun.Refusal, MB_ICONWARNING);
             return false;
         }
         // The source text takes the account's place: what it leaves out is taken away, so this
@@ -509,40 +550,67 @@ QStringList TfrmUser::BuildReplaceScript(const QStringList& Edited)
     const db::detail::LexOptions options = SessionLexOptions(connection);
     QStringList current;
     BuildCreateScript(current);
-    FReplace = BuildAccountSourceChange(TextStatements(current.join(u'\n'), options),
-                                        TextStatements(Edited.join(u'\n'), options), FLoaded.User,
-                                        FLoaded.Role ? QString() : FLoaded.Host, FLoaded.Role, options);
-    if (!FReplace.Refusal.isEmpty())
-        return Edited;  // refused with its reason before anything runs
+    const QString host = FLoaded.Role ? QString() : FLoaded.Host;
+    // What ALL holds on an object, as the server lists it privilege by privilege.
+    const TAccountHeld held = [&](const QString& Object) -> std::optional<QSet<QString>> {
+        try {
+            return ReadUserHeldPrivileges(connection, FLoaded.User, host, Object, options);
+        } catch (const db::DatabaseError&) {
+            return std::nullopt;
+        }
+    };
+    TAccountChange change = BuildAccountSourceChange(TextStatements(current.join(u'\n'), options),
+                                                     TextStatements(Edited.join(u'\n'), options), FLoaded.User, host,
+                                                     FLoaded.Role, options, held);
     QStringList sql;
-    for (const TAccountStep& step : FReplace.Steps)
-        sql << step.SQL << QStringLiteral(";");
+    if (!change.Refusal.isEmpty()) {
+        FRun = std::move(change);
+        return Edited;  // refused with its reason before anything runs
+    }
+    TakeRun(std::move(change), sql);
     return sql;
 }
 
-QStringList TfrmUser::UndoReplace(int FailedIndex)
+QStringList TfrmUser::AfterRunFailure(int FailedIndex)
 {
     TfrmObject* owner = Owner();
-    if (!owner || FailedIndex <= 0)
+    if (!owner)
         return {};
-    QStringList failures;
-    for (int i = std::min(FailedIndex, int(FReplace.Steps.size())) - 1; i >= 0; --i) {
-        for (const QString& statement : FReplace.Steps[size_t(i)].Undo) {
+    // Only what was added is taken back (exactly that): those who hold the account's rights keep
+    // what they had throughout; nothing taken away is given back after the fact.
+    QStringList lines;
+    bool tookBack = false;
+    for (int i = std::min(FailedIndex, int(FRun.Steps.size())) - 1; i >= 0; --i) {
+        for (const QString& statement : FRun.Steps[size_t(i)].Undo) {
             try {
                 owner->ExecuteSQL(statement);
+                lines << DisplayCopy()(statement);
+                tookBack = true;
             } catch (const db::DatabaseError& e) {
-                failures << DisplayCopy()(statement) << e.message();
+                lines << QStringLiteral("変更前の状態に戻せませんでした。") << DisplayCopy()(statement) << e.message();
             }
         }
     }
-    if (failures.isEmpty())
-        return {QStringLiteral("変更前の状態に戻しました。")};
-    return QStringList{QStringLiteral("変更前の状態に戻せませんでした。")} + failures;
+    // What the server holds now, against what it held before the run, as the server writes it;
+    // a new account the run did not make has no text.
+    try {
+        const bool made = !IsNew() || ReadUserDefinition(owner->dbsMain(), txtName->text(), txtHost->text(), FServer);
+        const QStringList now = made ? ReadServerText() : QStringList();
+        if (IsNew())
+            lines << AccountRunReport({}, now, tookBack);
+        else if (FBeforeRun)
+            lines << AccountRunReport(*FBeforeRun, now, tookBack);
+        else
+            lines << QStringLiteral("サーバー上の定義:") << now;
+    } catch (const db::DatabaseError& e) {
+        lines << QStringLiteral("サーバー上の定義を読めませんでした。") << e.message();
+    }
+    return lines;
 }
 
 void TfrmUser::AfterReplace(bool Failed)
 {
-    FReplace = TAccountChange();
+    FRun = TAccountChange();
     if (!Failed && !FLoaded.Role)
         KeepPasswordAge();
 }

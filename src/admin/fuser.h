@@ -23,9 +23,9 @@ class TvlNumEdit;
 /// requirement, resource limits, password policy, failed-login locking, lock, comment and
 /// attributes, written as CREATE, ALTER and DROP USER; below them its global privileges (edited,
 /// applied by GRANT and REVOKE) and its other grants (schema, table, column, routine, proxy,
-/// roles; revoked from the list, schema privileges also granted from it). On the source page the edited text
-/// replaces the account only when all of it ran: the account is renamed aside first and
-/// renamed back when a statement fails. Interface thread only.
+/// roles; revoked from the list, schema privileges also granted from it). A compile changes the
+/// account in place, never dropping it: what is added first, what is taken away last, so that a
+/// failure leaves what everyone holds as it was. Interface thread only.
 class TfrmUser : public TfrmObjectEditor {
     Q_OBJECT
 public:
@@ -61,7 +61,8 @@ protected:
     QString ObjectName() const override;
     std::function<QString(const QString&)> DisplayCopy() const override;
     QStringList BuildReplaceScript(const QStringList& Edited) override;
-    QStringList UndoReplace(int FailedIndex) override;
+    bool StopsAtFirstFailure() const override { return true; }
+    QStringList AfterRunFailure(int FailedIndex) override;
     void AfterReplace(bool Failed) override;
     void UpdateControlStates() override;
     QString DropStatement() const override;
@@ -74,6 +75,11 @@ private:
     void ShowDefinition(const TUserDef& Def);
     /// An account whose credential was set again to the one read keeps the age its password had.
     void KeepPasswordAge();
+    /// The account as the server writes it now (ReadAccountServerText).
+    QStringList ReadServerText();
+    /// Sends Change as the compile's statements into SQL and keeps it with the account's server
+    /// text before it, for what a failure of it leaves.
+    void TakeRun(TAccountChange Change, QStringList& SQL);
     void BuildPrivilegePanels(QWidget* Parent);
     /// Right-checked global privileges and grantable object privileges are drawn red.
     void ColourPrivileges();
@@ -139,12 +145,13 @@ private:
     QStringList FSysNames;
     /// chkSys as last read or made: the "before" of the privilege statements.
     std::vector<TUserSysGrant> FSavedSys;
-    /// The right check of each chkSys item as read from the server; empty for a new account.
-    std::vector<bool> blArySysR;
     /// The account's SHOW GRANTS lines as last read (MariaDB only).
     std::optional<QStringList> FLoadedGrants;
     /// A role's members as last read.
     std::vector<TRoleMember> FRoleMembers;
-    /// While the source page changes the account: the change, and why it cannot be applied.
-    TAccountChange FReplace;
+    /// The change the compile sends (the source page's, or the definition page's), and why it
+    /// cannot be applied.
+    TAccountChange FRun;
+    /// The account's server text before the compile's run; nullopt when it could not be read.
+    std::optional<QStringList> FBeforeRun;
 };

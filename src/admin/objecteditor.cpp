@@ -195,8 +195,9 @@ QStringList TfrmObjectEditor::BuildReplaceScript(const QStringList& Edited)
 
 void TfrmObjectEditor::Compile(QObject* /*Sender*/)
 {
-    if (QWidget* focus = QApplication::focusWidget())
-        focus->clearFocus();
+    // The focused control finishes its edit and keeps the focus: a box the compile shows then
+    // gives the keyboard back to this window, not to whatever window the focus chain finds.
+    DoExitActiveControl();
     if (!CheckControls())
         return;
     QStringList sql;
@@ -230,10 +231,12 @@ void TfrmObjectEditor::Compile(QObject* /*Sender*/)
     TfrmObject* owner = Owner();
     if (owner && !IsNew())
         owner->SaveBeforeSource(SourceDatabase(), ObjectName(), ObjType(), QString());
-    // Replacing statements depend on each other: the first failure stops the run.
-    const bool ran = RunCompileScript(connection, sql, replacing, DisplayCopy(),
-                                      replacing ? std::function<QStringList(int)>([this](int Failed) { return UndoReplace(Failed); })
-                                                : std::function<QStringList(int)>());
+    // Replacing statements depend on each other, and an editor's may stand or fall together:
+    // the first failure stops the run.
+    const bool together = replacing || StopsAtFirstFailure();
+    const bool ran = RunCompileScript(connection, sql, together, DisplayCopy(),
+                                      together ? std::function<QStringList(int)>([this](int Failed) { return AfterRunFailure(Failed); })
+                                               : std::function<QStringList(int)>());
     if (replacing)
         AfterReplace(!ran);
     // A failed run leaves the window as it is, edits included.

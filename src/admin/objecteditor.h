@@ -108,9 +108,13 @@ protected:
     /// The statements that replace the existing object by the edited source text; by default
     /// the drop statement followed by the text.
     virtual QStringList BuildReplaceScript(const QStringList& Edited);
-    /// After the replacing statement FailedIndex (from 0) failed, before the failure is shown:
-    /// puts back what the statements before it changed; lines for the execution log.
-    virtual QStringList UndoReplace(int /*FailedIndex*/) { return {}; }
+    /// Whether a compile's statements stand or fall together: the run stops at the first
+    /// failure and AfterRunFailure is called. Always so for a replacement from the source page.
+    virtual bool StopsAtFirstFailure() const { return false; }
+    /// After statement FailedIndex (from 0) of a run that stops at its first failure failed,
+    /// before the failure is shown: puts back what can be put back and tells what became of the
+    /// object; lines for the execution log.
+    virtual QStringList AfterRunFailure(int /*FailedIndex*/) { return {}; }
     /// After the replacing statements ran: Failed when one of them failed or was not run.
     virtual void AfterReplace(bool /*Failed*/) {}
     /// Enabled states of the editor's own controls.

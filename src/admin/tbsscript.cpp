@@ -189,7 +189,8 @@ QStringList BuildTbsCreateScript(const TTbsDef& Def, const TTbsServer& Server)
         sql << QStringLiteral("autoextend_size=") + Def.AutoExtend;
     if (Def.Engine == teInnoDB) {
         AddSize(sql, QStringLiteral("file_block_size="), Def.FileBlock, Def.FileBlockUnit);
-        if (Def.Encryption)
+        // CREATE UNDO TABLESPACE has no ENCRYPTION clause.
+        if (Def.Encryption && !Def.Undo)
             sql << QStringLiteral("encryption='Y'");
     } else {
         if (!Def.LogFileGroup.isEmpty())

@@ -5,6 +5,7 @@
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "editors/common/catalogrows.h"
+#include "editors/common/replacedefinition.h"
 
 #include <QRegularExpression>
 
@@ -75,6 +76,49 @@ QString AuthLine(const TUserDef& Def, const TUserServer& Server)
         line += QStringLiteral(" with ") + Def.Plugin;
     line += Def.Auth == uaAs ? QStringLiteral(" as ") : QStringLiteral(" by ");
     return line + Quote(Def.Password1, Server);
+}
+
+// The ways of signing in of MariaDB's IDENTIFIED VIA a [USING …] OR b …, each as written; empty
+// for a clause of any other form.
+QStringList SignInMethods(const QString& Clause)
+{
+    const std::vector<TSqlWord> w = SqlWords(Clause);
+    if (w.size() < 3 || !w[0].Is("identified") || !w[1].Is("via"))
+        return {};
+    QStringList methods;
+    size_t from = 2;
+    int depth = 0;
+    for (size_t i = 2; i <= w.size(); ++i) {
+        if (i < w.size() && w[i].Kind == TSqlWord::Symbol)
+            depth += w[i].Text == QLatin1String("(") ? 1 : w[i].Text == QLatin1String(")") ? -1 : 0;
+        if (i < w.size() && !(depth == 0 && w[i].Is("or")))
+            continue;
+        if (i == from)
+            return {};
+        methods << Clause.mid(w[from].Start, w[i - 1].End - w[from].Start);
+        from = i + 1;
+    }
+    return methods;
+}
+
+// A new password (or plugin) for an account that signs in more than one way replaces the way
+// the password belongs to, the one of the account's plugin, and keeps the others as they are.
+QString ChangedAuthLine(const TUserDef& Loaded, const TUserDef& Def, const TUserServer& Server)
+{
+    const QStringList methods = Server.MariaDB ? SignInMethods(Loaded.StoredAuth) : QStringList();
+    if (methods.size() < 2 || Def.Plugin.isEmpty())
+        return AuthLine(Def, Server);
+    qsizetype changed = 0;
+    for (qsizetype i = 0; i < methods.size(); ++i) {
+        const std::vector<TSqlWord> w = SqlWords(methods[i], {}, 1);
+        if (!w.empty() && w.front().Text.compare(Loaded.Plugin, Qt::CaseInsensitive) == 0) {
+            changed = i;
+            break;
+        }
+    }
+    QStringList ways = methods;
+    ways[changed] = AuthLine(Def, Server).mid(QStringLiteral("identified via ").size());
+    return QStringLiteral("identified via ") + ways.join(QStringLiteral(" or "));
 }
 
 QString TlsLine(const TUserDef& Def, const TUserServer& Server)
@@ -449,7 +493,7 @@ QStringList BuildUserAlterScript(const TUserDef& Loaded, const TUserDef& Def, co
 {
     QStringList clauses;
     if (Def.Password1 != Loaded.Password1 || Def.Plugin != Loaded.Plugin || Def.Auth != Loaded.Auth)
-        clauses << AuthLine(Def, Server);
+        clauses << ChangedAuthLine(Loaded, Def, Server);
     if (Def.SSL != Loaded.SSL || Def.Issuer != Loaded.Issuer || Def.Subject != Loaded.Subject
         || Def.Cipher != Loaded.Cipher)
         clauses << TlsLine(Def, Server);

@@ -11,27 +11,44 @@ QString UserListSQL(const TUserServer& Server)
     if (Server.MariaDB) {
         // The expiry means what MySQL's expression means: the last change plus the lifetime in
         // days, unknown when either is missing or the lifetime is the server default (-1,
-        // which MySQL keeps as a NULL lifetime).
+        // which MySQL keeps as a NULL lifetime). A last change of 0 is a password expired by
+        // PASSWORD EXPIRE, whatever its lifetime; one whose lifetime (its own, or the server's
+        // default) has run out is expired too.
         return QStringLiteral(
             "select User, Host, case when json_value(Priv, '$.account_locked') in ('true', '1') then 'Y' else 'N' end, "
             "case when json_value(Priv, '$.password_lifetime') = -1 then null else "
             "from_unixtime(cast(json_value(Priv, '$.password_last_changed') as unsigned)) + interval "
             "cast(json_value(Priv, '$.password_lifetime') as signed) day end, null, "
-            "json_value(Priv, '$.password_lifetime') from mysql.global_priv");
+            "json_value(Priv, '$.password_lifetime'), "
+            "case when cast(json_value(Priv, '$.password_last_changed') as unsigned) = 0 then 'Y' "
+            "when %1 > 0 and from_unixtime(cast(json_value(Priv, '$.password_last_changed') as unsigned)) + interval %1 "
+            "day <= now() then 'Y' else 'N' end from mysql.global_priv")
+            .arg(QStringLiteral("if(ifnull(json_value(Priv, '$.password_lifetime'), -1) = -1, "
+                                "@@global.default_password_lifetime, cast(json_value(Priv, '$.password_lifetime') as signed))"));
     }
-    // The lifetime last: 0 is PASSWORD EXPIRE NEVER, which the sum would show as the last change.
+    // The lifetime, then whether the password has expired: 0 days is PASSWORD EXPIRE NEVER,
+    // which the sum would show as the last change; an expired password has to be told apart
+    // from its date.
     return QStringLiteral("select user, host, account_locked, password_last_changed + interval password_lifetime day, ")
            + (Server.DBVer < 800 ? QStringLiteral("null") : QStringLiteral("User_attributes->>\"$.metadata\""))
-           + QStringLiteral(", password_lifetime from mysql.user");
+           + QStringLiteral(", password_lifetime, case when password_expired = 'Y' or ifnull(password_lifetime, "
+                            "@@global.default_password_lifetime) > 0 and password_last_changed + interval "
+                            "ifnull(password_lifetime, @@global.default_password_lifetime) day <= now() then 'Y' else 'N' "
+                            "end from mysql.user");
 }
 
 void UserListRowTexts(QStringList& Values, bool Comment)
 {
-    while (Values.size() < 6)
+    while (Values.size() < 7)
         Values << QString();
-    Values[2] = Values[2] == QLatin1String("Y") ? QStringLiteral("LOCKED") : QStringLiteral("OPEN");
+    const bool expired = Values[6] == QLatin1String("Y");
+    // A locked account signs in with no password; an expired password signs in to nothing but
+    // setting a new one.
+    Values[2] = Values[2] == QLatin1String("Y") ? QStringLiteral("LOCKED") : expired ? QStringLiteral("EXPIRED") : QStringLiteral("OPEN");
     // A lifetime of 0 days is PASSWORD EXPIRE NEVER, as SHOW CREATE USER writes it.
-    if (Values[5].trimmed() == QLatin1String("0"))
+    if (expired)
+        Values[3] = QStringLiteral("EXPIRED");
+    else if (Values[5].trimmed() == QLatin1String("0"))
         Values[3] = QStringLiteral("NEVER");
     if (!Comment) {
         Values.resize(4);

@@ -1,7 +1,10 @@
 #include "admin/userprivileges.h"
 
+#include "admin/accountsource.h"
 #include "core/vlstrutil.h"
 #include "editors/common/catalogrows.h"
+#include "editors/common/replacedefinition.h"
+#include "editors/common/servertext.h"
 
 #include <algorithm>
 
@@ -258,36 +261,61 @@ QStringList BuildUserGrantScript(const QString& Account, const QStringList& Name
     return lines;
 }
 
-QStringList BuildUserSysAlterScript(const QString& Account, const QStringList& Names,
-                                    const std::vector<TUserSysGrant>& Saved, const std::vector<TUserSysGrant>& Now,
-                                    const std::vector<bool>& LoadedGrantable)
+TUserSysChange BuildUserSysChange(const QString& Account, const QStringList& Names,
+                                  const std::vector<TUserSysGrant>& Saved, const std::vector<TUserSysGrant>& Now)
 {
-    QStringList lines;
+    TUserSysChange change;
     if (Saved == Now)
-        return lines;
+        return change;
     const TUserSysGrant none;
-    bool anyGrantable = false;
+    QStringList granted, added, revoked;
+    bool optionNow = false, optionSaved = false;
     for (size_t i = 0; i < Now.size() && i < size_t(Names.size()); ++i) {
         const TUserSysGrant& now = Now[i];
         const TUserSysGrant& saved = i < Saved.size() ? Saved[i] : none;
-        anyGrantable = anyGrantable || now.Grantable;
+        // A right check counts only beside its left one.
+        optionNow = optionNow || (now.Granted && now.Grantable);
+        optionSaved = optionSaved || (saved.Granted && saved.Grantable);
         if (now == saved)
             continue;
         const QString& name = Names[qsizetype(i)];
         if (!now.Granted) {
-            lines << QStringLiteral("revoke ") + name + QStringLiteral(" on *.* from ") + Account << kEnd;
-            continue;
+            if (saved.Granted)
+                revoked << name;
+        } else if (!saved.Granted || (now.Grantable && !saved.Grantable)) {
+            granted << name;
+            if (!saved.Granted)
+                added << name;
         }
-        // A right check taken away: the privilege goes and comes back without the option.
-        if (!now.Grantable && i < LoadedGrantable.size() && LoadedGrantable[i])
-            lines << QStringLiteral("revoke ") + name + QStringLiteral(" on *.* from ") + Account << kEnd;
-        lines << QStringLiteral("grant ") + name + QStringLiteral(" on *.* to ") + Account
-                     + (now.Grantable ? QStringLiteral(" with grant option") : QString())
-              << kEnd;
     }
-    if (!anyGrantable)
-        lines << QStringLiteral("revoke grant option on *.* from ") + Account << kEnd;
-    return lines;
+    const QString onAll = QStringLiteral(" on *.* ");
+    if (!granted.isEmpty()) {
+        change.Grant = QStringLiteral("grant ") + granted.join(QStringLiteral(", ")) + onAll + QStringLiteral("to ") + Account
+                       + (optionNow ? QStringLiteral(" with grant option") : QString());
+        if (optionNow && !optionSaved)
+            added << QStringLiteral("grant option");
+        if (!added.isEmpty())
+            change.Undo = QStringLiteral("revoke ") + added.join(QStringLiteral(", ")) + onAll + QStringLiteral("from ") + Account;
+    }
+    if (!optionNow)
+        revoked << QStringLiteral("grant option");
+    if (!revoked.isEmpty())
+        change.Revoke = QStringLiteral("revoke ") + revoked.join(QStringLiteral(", ")) + onAll + QStringLiteral("from ") + Account;
+    return change;
+}
+
+QString UserSysChangeRefusal(const std::vector<TUserSysGrant>& Saved, const std::vector<TUserSysGrant>& Now)
+{
+    bool takenOff = false, left = false;
+    for (size_t i = 0; i < Now.size(); ++i) {
+        const bool saved = i < Saved.size() && Saved[i].Granted && Saved[i].Grantable;
+        takenOff = takenOff || (saved && !Now[i].Grantable && Now[i].Granted);
+        left = left || (Now[i].Granted && Now[i].Grantable);
+    }
+    if (!takenOff || !left)
+        return QString();
+    return QStringLiteral("GRANT OPTION はグローバル権限全体に付くため、一部の権限からだけ外すことはできません。"
+                          "外す場合は全ての権限の右側のチェックを外して下さい。");
 }
 
 QString UserRevokeStatement(const QString& Account, const TUserObjGrant& Item)
@@ -370,7 +398,69 @@ QStringList ReadUserShowGrants(db::Connection& Connection, const QString& User, 
     for (const QStringList& row :
          ReadCatalogRows(Connection, QStringLiteral("show grants for ") + UserAccountText(User, Host), {}))
         lines << row.value(0);
-    return lines;
+    return OwnGrantStatements(lines, User, Host, SessionLexOptions(Connection));
+}
+
+QStringList ReadAccountServerText(db::Connection& Connection, const TUserServer& Server, const QString& User,
+                                  const QString& Host, bool Role)
+{
+    QStringList text;
+    if (!(Role && Server.MariaDB))
+        for (const QStringList& row :
+             ReadCatalogRows(Connection, QStringLiteral("show create user ") + UserAccountText(User, Host), {}))
+            text << row.value(0);
+    QStringList grants = ReadUserShowGrants(Connection, User, Host);
+    grants.sort();
+    text << grants;
+    if (Role && Server.MariaDB)
+        for (const TRoleMember& m : ReadRoleMembers(Connection, User))
+            text << QStringLiteral("grant ") + UserAccountText(User, QString()) + QStringLiteral(" to ")
+                        + UserAccountText(m.User, m.Host) + (m.Admin ? QStringLiteral(" with admin option") : QString());
+    return text;
+}
+
+std::optional<QSet<QString>> ReadUserHeldPrivileges(db::Connection& Connection, const QString& User, const QString& Host,
+                                                    const QString& Object, const db::detail::LexOptions& Options)
+{
+    const std::vector<TSqlWord> w = SqlWords(Object, Options);
+    const auto name = [&](size_t i) { return i < w.size() && (w[i].Kind == TSqlWord::Name || w[i].Kind == TSqlWord::Word); };
+    const auto symbol = [&](size_t i, QChar c) { return i < w.size() && w[i].Kind == TSqlWord::Symbol && w[i].Text == c; };
+    if (w.size() != 3 || !name(0) || !symbol(1, u'.'))
+        return std::nullopt;
+    std::vector<QStringList> rows;
+    const QString grantee = UserGranteeText(User, Host);
+    if (symbol(2, u'*'))
+        rows = ReadCatalogRows(Connection,
+                               QStringLiteral("select privilege_type from information_schema.schema_privileges where "
+                                              "grantee = :GRANTEE and table_schema = :SCHEMA"),
+                               {grantee, w[0].Text});
+    else if (name(2))
+        rows = ReadCatalogRows(Connection,
+                               QStringLiteral("select privilege_type from information_schema.table_privileges where "
+                                              "grantee = :GRANTEE and table_schema = :SCHEMA and table_name = :TABLE"),
+                               {grantee, w[0].Text, w[2].Text});
+    else
+        return std::nullopt;
+    QSet<QString> held;
+    for (const QStringList& row : rows)
+        held.insert(row.value(0).trimmed().toUpper());
+    if (held.isEmpty())
+        return std::nullopt;
+    return held;
+}
+
+QStringList AccountRunReport(const QStringList& Before, const QStringList& Now, bool TookBack)
+{
+    if (Before == Now)
+        return {TookBack ? QStringLiteral("変更前の状態に戻しました。") : QStringLiteral("サーバー上の定義は変更されていません。")};
+    QStringList out{QStringLiteral("サーバー上の定義は変更前と次の点が異なります。")};
+    for (const QString& line : Before)
+        if (!Now.contains(line))
+            out << QStringLiteral("- ") + line;
+    for (const QString& line : Now)
+        if (!Before.contains(line))
+            out << QStringLiteral("+ ") + line;
+    return out;
 }
 
 QStringList UserSchemaPrivilegeNames(const TUserServer& Server)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "admin/userdefinition.h"
+#include "db/sqllexer.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -74,13 +77,24 @@ std::vector<TUserObjGrant> ReadUserObjGrants(db::Connection& Connection, const T
 QStringList BuildUserGrantScript(const QString& Account, const QStringList& Names,
                                  const std::vector<TUserSysGrant>& Sys, const std::vector<TUserObjGrant>& Obj);
 
-/// The GRANT and REVOKE statements that bring the global privileges from Saved (the snapshot)
-/// to Now; LoadedGrantable is the right check of each item as read from the server (empty for a
-/// new account). Empty when no check changed. When no right check is left at all, the grant
-/// option on *.* is revoked as well.
-QStringList BuildUserSysAlterScript(const QString& Account, const QStringList& Names,
-                                    const std::vector<TUserSysGrant>& Saved, const std::vector<TUserSysGrant>& Now,
-                                    const std::vector<bool>& LoadedGrantable);
+/// The statements that bring the global privileges from Saved (the snapshot) to Now, at most
+/// two: one GRANT of every privilege ticked or given its right check (" with grant option" while
+/// any right check is ticked) and one REVOKE of every privilege unticked, with the grant option
+/// when no right check is left. The server keeps the grant option for the whole level, not per
+/// privilege: a right check taken off on its own needs no statement, and no privilege is taken
+/// away to be given again. Empty when no check changed.
+struct TUserSysChange {
+    QString Grant;
+    /// Takes back exactly what Grant added (privileges not held before, the option when it was
+    /// not held before); empty when it added nothing.
+    QString Undo;
+    QString Revoke;
+};
+TUserSysChange BuildUserSysChange(const QString& Account, const QStringList& Names,
+                                  const std::vector<TUserSysGrant>& Saved, const std::vector<TUserSysGrant>& Now);
+/// Why Now cannot be made: a right check taken off while another one stays ticked, which the
+/// server cannot do as the option is the level's; empty when it can.
+QString UserSysChangeRefusal(const std::vector<TUserSysGrant>& Saved, const std::vector<TUserSysGrant>& Now);
 
 /// A global grant line of SHOW GRANTS without the clauses MariaDB writes there of the account
 /// itself (credential, TLS requirement, resource limits), which its CREATE USER carries; the
@@ -88,9 +102,25 @@ QStringList BuildUserSysAlterScript(const QString& Account, const QStringList& N
 QString GlobalGrantWithoutAccountClauses(const QString& Line);
 /// SHOW GRANTS lines as statements of a CREATE text, each closed by a ";" line.
 QStringList UserGrantScriptFromShowGrants(const QStringList& Lines);
-/// Every grant the server holds for User@Host, as SHOW GRANTS writes them. Throws
-/// db::DatabaseError.
+/// Every grant the server holds for User@Host, as SHOW GRANTS writes them, without the grants
+/// of the roles a role holds (which SHOW GRANTS for a role writes too). Throws db::DatabaseError.
 QStringList ReadUserShowGrants(db::Connection& Connection, const QString& User, const QString& Host);
+
+/// The account as the server itself writes it, to tell what a run changed: SHOW CREATE USER
+/// (a role on MariaDB has none), its own SHOW GRANTS lines sorted (their order follows when each
+/// grant was made) and, for a role, the grant of it to each account that holds it. Throws
+/// db::DatabaseError.
+QStringList ReadAccountServerText(db::Connection& Connection, const TUserServer& Server, const QString& User,
+                                  const QString& Host, bool Role);
+/// The privileges User@Host holds on Object, one by one as the catalog lists them (names in
+/// capitals), for an object written as SHOW GRANTS writes it: "`db`.*" or "`db`.`t`"; nullopt for
+/// any other object or when the catalog lists none there. Throws db::DatabaseError.
+std::optional<QSet<QString>> ReadUserHeldPrivileges(db::Connection& Connection, const QString& User, const QString& Host,
+                                                    const QString& Object, const db::detail::LexOptions& Options);
+/// Lines for the execution log after a failed run, from the account's server text before the run
+/// and now: that it is unchanged (TookBack: put back as it was), or each line that went ("- ")
+/// and came ("+ ").
+QStringList AccountRunReport(const QStringList& Before, const QStringList& Now, bool TookBack);
 
 /// "revoke <item> from <account>": one statement of the object privilege list's revoke.
 QString UserRevokeStatement(const QString& Account, const TUserObjGrant& Item);

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -205,9 +206,11 @@ TEST_F(TbsEditorTest, Issue79_NewTablespaceStatesAndCreateText)
     EXPECT_TRUE(Control<QLineEdit>(form, "txtFileBlock")->text().isEmpty());
     EXPECT_FALSE(Control<QWidget>(form, "txtFileBlock")->isEnabled());
     EXPECT_FALSE(Control<QWidget>(form, "chkEncryption")->isEnabled());
+    // Cleared, not only disabled: an undo tablespace is made without encryption.
+    EXPECT_FALSE(Control<QCheckBox>(form, "chkEncryption")->isChecked());
     EXPECT_FALSE(Control<QWidget>(form, "chkActive")->isEnabled());
     EXPECT_FALSE(form->findChild<QAction*>(QStringLiteral("actDelete"))->isEnabled());
-    EXPECT_EQ(Compile(form), QStringLiteral("create undo tablespace ts1\nadd datafile 'ts1.ibd'\nencryption='Y'\nengine=InnoDB\n;"));
+    EXPECT_EQ(Compile(form), QStringLiteral("create undo tablespace ts1\nadd datafile 'ts1.ibd'\nengine=InnoDB\n;"));
 
     // A file name with a quote is written as a literal; a second new window opens beside.
     TfrmTBS* second = Open(80030, QString());

@@ -195,6 +195,32 @@ protected:
         return out;
     }
 
+    // Every row the server's privilege tables hold for User@Host (a role: Host empty), each
+    // named by its table, without the times of the grants; and the role rows it takes part in.
+    QStringList PrivilegeRows(const QString& User, const QString& Host)
+    {
+        static const char* const tables[] = {
+            "select 'global', Priv from mysql.global_priv",
+            "select 'db', d.* from mysql.db d",
+            "select 'table', Db, Table_name, Grantor, Table_priv, Column_priv from mysql.tables_priv",
+            "select 'column', Db, Table_name, Column_name, Column_priv from mysql.columns_priv",
+            "select 'routine', Db, Routine_name, Routine_type, Grantor, Proc_priv from mysql.procs_priv",
+            "select 'proxy', Proxied_host, Proxied_user, With_grant from mysql.proxies_priv",
+        };
+        QStringList out;
+        for (const char* table : tables)
+            for (const QStringList& row :
+                 ReadCatalogRows(m_admin, QLatin1String(table) + QStringLiteral(" where User = :U and Host = :H"), {User, Host}))
+                out << row.join(u'|');
+        for (const QStringList& row : ReadCatalogRows(
+                 m_admin, QStringLiteral("select 'role', User, Host, Role, Admin_option from mysql.roles_mapping where "
+                                         "(User = :U and Host = :H) or (Role = :U and :H = '')"),
+                 {User, Host}))
+            out << row.join(u'|');
+        out.sort();
+        return out;
+    }
+
     TfrmObject* m_owner = nullptr;
     testsupport::DefinitionWatch* m_watch = nullptr;
     ExecWindowCloser m_closer;
@@ -490,33 +516,42 @@ TEST_F(UserEditorTest, Issue70_GlobalPrivilegesLoadWithTheirGrantOptionAndAreFou
     EXPECT_EQ(list->currentItem()->text(), QStringLiteral("REPLICATION SLAVE"));
 }
 
-TEST_F(UserEditorTest, Issue70_TakingOffTheGrantOptionRegrantsWithoutIt)
+// The server keeps the grant option for all the global privileges at once: taking off the last
+// right check takes the option alone, and the privileges are never taken away to be given again.
+// Taking off one while another stays is refused, since the server cannot do it.
+TEST_F(UserEditorTest, Issue143_TakingOffTheGrantOptionTakesNothingElse)
 {
     VLM_REQUIRE_SERVER();
     logontest::ScratchAccount account(QStringLiteral("pw-70-c"));
     ASSERT_TRUE(account.Ok()) << account.Error().toStdString();
     const QString name = QStringLiteral("`%1`@`127.0.0.1`").arg(account.User());
-    Admin(QStringLiteral("revoke select on *.* from ") + name);
     Admin(QStringLiteral("grant process on *.* to %1 with grant option").arg(name));
     TfrmUser* w = TfrmUser::Create(*m_owner, account.User() + QStringLiteral("@127.0.0.1"), omDefine);
     ASSERT_NE(w, nullptr);
-    ASSERT_EQ(Marks(w), QStringList({"PROCESS LR red"}));
+    ASSERT_EQ(Marks(w), QStringList({"PROCESS LR red", "SELECT LR red"}));
     ClickPrivilege(w, QStringLiteral("PROCESS"), true);
-    EXPECT_EQ(Marks(w), QStringList({"PROCESS L-"}));
+    EXPECT_EQ(Marks(w), QStringList({"PROCESS L-", "SELECT LR red"}));
+    QString seen;
+    testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+    m_logs.clear();
+    Trigger(w, "actCompile");
+    EXPECT_TRUE(seen.startsWith(QStringLiteral("GRANT OPTION はグローバル権限全体に付く"))) << seen.toStdString();
+    EXPECT_TRUE(m_logs.isEmpty());
+
+    ClickPrivilege(w, QStringLiteral("SELECT"), true);
+    EXPECT_EQ(Marks(w), QStringList({"PROCESS L-", "SELECT L-"}));
     Trigger(w, "actCompile");
     ASSERT_EQ(m_logs.size(), 1);
-    const QString shown = QuoteIdentifierIfNeeded(account.User()) + QStringLiteral("@`127.0.0.1`");
     const QString log = m_logs.first();
-    const qsizetype revoke = log.indexOf(QStringLiteral("revoke PROCESS on *.* from ") + shown);
-    const qsizetype grant = log.indexOf(QStringLiteral("grant PROCESS on *.* to ") + shown);
-    const qsizetype option = log.indexOf(QStringLiteral("revoke grant option on *.* from ") + shown);
-    EXPECT_TRUE(revoke >= 0 && grant > revoke && option > grant) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("revoke grant option on *.* from ") + QuoteIdentifierIfNeeded(account.User())
+                             + QStringLiteral("@`127.0.0.1`")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("PROCESS"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("《エラー》"))) << log.toStdString();
-    const QString grants = AdminValue(QStringLiteral("show grants for ") + name);
-    EXPECT_TRUE(grants.startsWith(QStringLiteral("GRANT PROCESS ON *.* TO"))) << grants.toStdString();
-    EXPECT_FALSE(grants.contains(QStringLiteral("WITH GRANT OPTION"))) << grants.toStdString();
+    EXPECT_EQ(AdminValue(QStringLiteral("show grants for ") + name), QStringLiteral("GRANT SELECT, PROCESS ON *.* TO %1 IDENTIFIED BY PASSWORD '%2'")
+                                                                        .arg(name, AdminValue(QStringLiteral("select authentication_string from mysql.user where User = '%1'").arg(account.User()))));
     // Read again after the run.
-    EXPECT_EQ(Marks(w), QStringList({"PROCESS L-"}));
+    EXPECT_EQ(Marks(w), QStringList({"PROCESS L-", "SELECT L-"}));
 }
 
 TEST_F(UserEditorTest, Issue70_NewAccountIsCreatedWithItsGlobalPrivileges)
@@ -1083,4 +1118,258 @@ TEST_F(UserEditorTest, Issue133_ScriptCarriesEveryOptionMariaDBKeeps)
         EXPECT_TRUE(m_logs.isEmpty());
         w->parentWidget()->close();
     }
+}
+
+// Roles held by roles (one with its admin option), routine, column and schema grants, and an
+// account that signs in two ways, with TLS, limits, a lifetime and a default role: each opened on
+// its source page. Its text holds only what is given to it; compiled as it stands it changes
+// nothing; with one statement taken out, the server's privilege tables change for that account
+// alone, and giving that statement again on a second session makes them what they were.
+TEST_F(UserEditorTest, Issue143_EachAccountsTextIsItsOwnAndOneLineOutChangesThatAlone)
+{
+    VLM_REQUIRE_SERVER();
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString db = m_database + QStringLiteral("_n");
+    CreateDatabase(db);
+    const QString d = Quoted(db);
+    Admin(QStringLiteral("create table %1.t (id int, v int)").arg(d));
+    Admin(QStringLiteral("create procedure %1.p() select 1").arg(d));
+    Admin(QStringLiteral("create function %1.f() returns int return 1").arg(d));
+    const QString rw = QStringLiteral("vlm143_rw_") + pid, outer = QStringLiteral("vlm143_outer_") + pid,
+                  top = QStringLiteral("vlm143_top_") + pid, user = QStringLiteral("vlm143_a_") + pid;
+    const QString acct = QStringLiteral("`%1`@`localhost`").arg(user);
+    for (const QString& role : {rw, outer, top}) {
+        m_roles << QuoteIdentifier(role);
+        Admin(QStringLiteral("create role ") + QuoteIdentifier(role));
+    }
+    m_made << acct;
+    for (const QString& sql : {
+             QStringLiteral("grant select, insert, update on %1.t to `%2`").arg(d, rw),
+             QStringLiteral("grant execute on procedure %1.p to `%2`").arg(d, rw),
+             QStringLiteral("grant `%1` to `%2`").arg(rw, outer),
+             QStringLiteral("grant select (v) on %1.t to `%2`").arg(d, outer),
+             QStringLiteral("grant execute on function %1.f to `%2`").arg(d, outer),
+             QStringLiteral("grant `%1` to `%2` with admin option").arg(outer, top),
+             QStringLiteral("grant delete on %1.* to `%2`").arg(d, top),
+             QStringLiteral("create user %1 identified via mysql_native_password using password('pw-143') or unix_socket "
+                            "require ssl with max_queries_per_hour 3 max_user_connections 2 password expire interval 30 day")
+                 .arg(acct),
+             QStringLiteral("grant `%1` to %2").arg(top, acct),
+             QStringLiteral("set default role `%1` for %2").arg(top, acct),
+             QStringLiteral("grant insert (v) on %1.t to %2").arg(d, acct),
+         })
+        Admin(sql);
+    struct Object {
+        QString Name;
+        QString Host;
+        bool Role;
+    };
+    const QList<Object> objects = {{rw, QString(), true}, {outer, QString(), true}, {top, QString(), true}, {user, QStringLiteral("localhost"), false}};
+    // Each object's rows as one text per object, for messages that can be read.
+    const auto world = [&] {
+        QMap<QString, std::string> out;
+        for (const Object& o : objects)
+            out[o.Name] = PrivilegeRows(o.Name, o.Host).join(u'\n').toStdString();
+        out[QStringLiteral("create")] = ShowCreate(acct).toStdString();
+        return out;
+    };
+    const auto text = [](const QMap<QString, std::string>& World) {
+        std::string out;
+        for (auto it = World.cbegin(); it != World.cend(); ++it)
+            out += "== " + it.key().toStdString() + "\n" + it.value() + "\n";
+        return out;
+    };
+    const QMap<QString, std::string> before = world();
+
+    for (const Object& o : objects) {
+        SCOPED_TRACE(o.Name.toStdString());
+        const QString self = o.Role ? QuoteIdentifier(o.Name) : acct;
+        TfrmUser* w = TfrmUser::Create(*m_owner, o.Name + u'@' + o.Host, omSource);
+        ASSERT_NE(w, nullptr);
+        TvlMemo* source = w->findChild<TfraMemo*>(QStringLiteral("fraMemo"))->Editor();
+        const QStringList statements = source->text().split(QStringLiteral("\n;\n"), Qt::SkipEmptyParts);
+        // Every grant of SHOW GRANTS in the text is given to the account itself.
+        for (const QString& st : statements)
+            if (st.startsWith(QLatin1String("GRANT ")) || st.startsWith(QLatin1String("SET DEFAULT ROLE ")))
+                EXPECT_TRUE(st.contains(QStringLiteral(" TO ") + self) || st.contains(QStringLiteral(" FOR ") + self))
+                    << st.toStdString();
+        // The administrator a role is created with holds it with the admin option.
+        const QRegularExpressionMatch admin =
+            QRegularExpression(QStringLiteral("^create role \\S+ with admin (\\S+)")).match(statements.value(0));
+        if (admin.hasMatch())
+            EXPECT_EQ(AdminValue(QStringLiteral("select Admin_option from mysql.roles_mapping where Role = '%1' and "
+                                                "concat('`', User, '`', if(Host = '', '', concat('@`', Host, '`'))) = '%2'")
+                                     .arg(o.Name, admin.captured(1))),
+                      QStringLiteral("Y"))
+                << statements.value(0).toStdString();
+
+        // Unchanged: nothing to do.
+        QString seen;
+        testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+        m_logs.clear();
+        Trigger(w, "actCompile");
+        EXPECT_EQ(seen, QString::fromUtf8("変更箇所が見つかりませんでした。"));
+        EXPECT_TRUE(m_logs.isEmpty());
+        EXPECT_EQ(text(world()), text(before));
+
+        // Each grant taken out alone.
+        for (qsizetype i = 1; i < statements.size(); ++i) {
+            const QString st = statements[i].trimmed();
+            if (st.startsWith(QLatin1String("GRANT USAGE ON *.*")))
+                continue;
+            SCOPED_TRACE(st.toStdString());
+            QStringList rest = statements;
+            rest.removeAt(i);
+            source->setText(rest.join(QStringLiteral("\n;\n")) + QStringLiteral("\n;"));
+            const QString log = CompileSource(w);
+            EXPECT_FALSE(log.contains(QStringLiteral("《エラー》")) || log == QLatin1String("no run")) << log.toStdString();
+            const QMap<QString, std::string> now = world();
+            EXPECT_NE(now[o.Name], before[o.Name]) << log.toStdString();
+            // Another account's rows stay, but for the role row that the line itself names (a
+            // role's members are rows of theirs too).
+            for (const Object& other : objects) {
+                if (other.Name == o.Name)
+                    continue;
+                const auto kept = [&](const std::string& Rows) {
+                    QStringList rows = QString::fromStdString(Rows).split(u'\n', Qt::SkipEmptyParts);
+                    if (st.contains(u'`' + other.Name + u'`'))
+                        rows.removeIf([&](const QString& row) {
+                            return row.startsWith(QStringLiteral("role|")) && row.contains(u'|' + o.Name + u'|')
+                                   && row.contains(u'|' + other.Name + u'|');
+                        });
+                    return rows.join(u'\n').toStdString();
+                };
+                EXPECT_EQ(kept(now[other.Name]), kept(before[other.Name])) << other.Name.toStdString() << "\n" << log.toStdString();
+            }
+            EXPECT_EQ(now[QStringLiteral("create")], before[QStringLiteral("create")]);
+            Admin(st);
+            EXPECT_EQ(text(world()), text(before));
+            // Read again, the window shows the account as it was.
+            Trigger(w, "actRefresh");
+            EXPECT_EQ(source->text().split(QStringLiteral("\n;\n"), Qt::SkipEmptyParts), statements);
+        }
+        // Read again after the last run: nothing to ask about as it closes.
+        ASSERT_FALSE(w->Modified());
+        w->parentWidget()->close();
+    }
+}
+
+// A compile that fails leaves those who hold the role, and the account itself, what they had at
+// every moment: nothing is taken away or altered to be put back afterwards. The role's text loses
+// the two grants its holder writes through, the holder's own text locks it, and each ends in a
+// statement that fails only after half a second; the holder signs in afresh and writes through the
+// role all along.
+TEST_F(UserEditorTest, Issue143_FailedCompilesTakeNothingFromHoldersMeanwhile)
+{
+    VLM_REQUIRE_SERVER();
+    logontest::ScratchAccount holder(QStringLiteral("pw-143-holder"));
+    ASSERT_TRUE(holder.Ok()) << holder.Error().toStdString();
+    const QString role = QStringLiteral("vlm143_held_%1").arg(QCoreApplication::applicationPid());
+    const QString quoted = QuoteIdentifier(role);
+    m_roles << quoted;
+    const QString db = m_database + QStringLiteral("_h");
+    CreateDatabase(db);
+    const QString d = Quoted(db);
+    const QString account = QStringLiteral("`%1`@`127.0.0.1`").arg(holder.User());
+    Admin(QStringLiteral("create table %1.t (id int auto_increment primary key, v int)").arg(d));
+    Admin(QStringLiteral("create table %1.t2 (id int)").arg(d));
+    Admin(QStringLiteral("create role ") + quoted);
+    Admin(QStringLiteral("grant insert on %1.t to %2").arg(d, quoted));
+    Admin(QStringLiteral("grant select on %1.t2 to %2").arg(d, quoted));
+    Admin(QStringLiteral("grant %1 to %2").arg(quoted, account));
+    Admin(QStringLiteral("set default role %1 for %2").arg(quoted, account));
+    const QStringList roleBefore = AccountState(quoted, role);
+    const QStringList holderBefore = AccountState(account);
+    // Fails on the server after half a second: long enough for a writer to meet what stood meanwhile.
+    const QString slowFailure = QStringLiteral(
+        "\nBEGIN NOT ATOMIC DO SLEEP(0.5); SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'vlm143'; END\n;");
+
+    testsupport::WatchProbe writes = testsupport::ExpectSuccess(
+        QStringLiteral("holder signs in and writes through the role"),
+        {QStringLiteral("insert into %1.t (v) select count(*) from %1.t2").arg(d)});
+    writes.User = holder.User();
+    writes.Password = holder.Password();
+    writes.Tcp = true;
+    writes.Reconnect = true;
+    testsupport::DefinitionWatch watch({writes});
+    watch.Start();
+    m_watch = &watch;
+
+    TfrmUser* w = TfrmUser::Create(*m_owner, role + QStringLiteral("@"), omSource);
+    ASSERT_NE(w, nullptr);
+    TvlMemo* source = w->findChild<TfraMemo*>(QStringLiteral("fraMemo"))->Editor();
+    QString edited = source->text();
+    edited.remove(QRegularExpression(QStringLiteral("GRANT [^\\n]* ON [^\\n]*`t2?` TO [^\\n]*\\n;\\n?")));
+    ASSERT_FALSE(edited.contains(QStringLiteral("`t`"))) << edited.toStdString();
+    source->setText(edited + slowFailure);
+    QString log = CompileSource(w);
+    EXPECT_TRUE(log.contains(QStringLiteral("vlm143"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QString::fromUtf8("サーバー上の定義は変更されていません。"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("revoke"), Qt::CaseInsensitive)) << log.toStdString();
+    EXPECT_EQ(AccountState(quoted, role).join(u'\n').toStdString(), roleBefore.join(u'\n').toStdString());
+    testsupport::AnswerWith(QStringLiteral("No"));
+    w->parentWidget()->close();
+
+    TfrmUser* a = TfrmUser::Create(*m_owner, holder.User() + QStringLiteral("@127.0.0.1"), omSource);
+    ASSERT_NE(a, nullptr);
+    source = a->findChild<TfraMemo*>(QStringLiteral("fraMemo"))->Editor();
+    edited = source->text();
+    ASSERT_TRUE(edited.contains(QStringLiteral("account unlock"))) << edited.toStdString();
+    edited.replace(QStringLiteral("account unlock"), QStringLiteral("account lock"));
+    source->setText(edited + slowFailure);
+    log = CompileSource(a);
+    EXPECT_TRUE(log.contains(QStringLiteral("vlm143"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QString::fromUtf8("サーバー上の定義は変更されていません。"))) << log.toStdString();
+    EXPECT_EQ(AccountState(account).join(u'\n').toStdString(), holderBefore.join(u'\n').toStdString());
+    watch.Stop();
+    m_watch = nullptr;
+    EXPECT_TRUE(watch.Clean());
+    testsupport::AnswerWith(QStringLiteral("No"));
+    a->parentWidget()->close();
+}
+
+// A new password typed on the definition page of an account that signs in two ways (MariaDB's
+// IDENTIFIED VIA … OR …) changes the way the password belongs to and keeps the other. Before it,
+// a compile that fails half way (a privilege ticked, a plugin the server lacks) takes back the
+// privilege it gave and says that the account is as it was.
+TEST_F(UserEditorTest, Issue143_PasswordChangeKeepsTheOtherWayOfSigningIn)
+{
+    VLM_REQUIRE_SERVER();
+    logontest::ScratchAccount account(QStringLiteral("pw-143-via"));
+    ASSERT_TRUE(account.Ok()) << account.Error().toStdString();
+    const QString name = QStringLiteral("`%1`@`127.0.0.1`").arg(account.User());
+    Admin(QStringLiteral("alter user %1 identified via mysql_native_password using password('%2') or unix_socket")
+              .arg(name, account.Password()));
+    const QStringList before = AccountState(name);
+    ASSERT_TRUE(before.value(0).contains(QStringLiteral(" OR unix_socket"))) << before.value(0).toStdString();
+
+    TfrmUser* w = TfrmUser::Create(*m_owner, account.User() + QStringLiteral("@127.0.0.1"), omDefine);
+    ASSERT_NE(w, nullptr);
+    ClickPrivilege(w, QStringLiteral("PROCESS"), false);
+    Type(w, "txtPlugin", QStringLiteral("vlm_no_such_plugin"));
+    Type(w, "txtPassword1", QStringLiteral("Pw-143-x"));
+    Type(w, "txtPassword2", QStringLiteral("Pw-143-x"));
+    m_logs.clear();
+    Trigger(w, "actCompile");
+    ASSERT_EQ(m_logs.size(), 1);
+    EXPECT_TRUE(m_logs.first().contains(QStringLiteral("《エラー》"))) << m_logs.first().toStdString();
+    EXPECT_TRUE(m_logs.first().contains(QString::fromUtf8("変更前の状態に戻しました。"))) << m_logs.first().toStdString();
+    EXPECT_EQ(AccountState(name).join(u'\n').toStdString(), before.join(u'\n').toStdString());
+
+    testsupport::AnswerWith(QStringLiteral("Yes"));
+    Trigger(w, "actRefresh");
+    const QString secret = QStringLiteral("New-pw-143");
+    Type(w, "txtPassword1", secret);
+    Type(w, "txtPassword2", secret);
+    m_logs.clear();
+    Trigger(w, "actCompile");
+    ASSERT_EQ(m_logs.size(), 1);
+    EXPECT_FALSE(m_logs.first().contains(QStringLiteral("《エラー》"))) << m_logs.first().toStdString();
+    const QString created = ShowCreate(name);
+    EXPECT_TRUE(created.contains(QStringLiteral("IDENTIFIED VIA mysql_native_password USING '*")) && created.endsWith(QStringLiteral(" OR unix_socket")))
+        << created.toStdString();
+    EXPECT_NE(created, before.value(0));
+    EXPECT_EQ(logontest::QueryOne(QStringLiteral("127.0.0.1"), testsupport::sandbox().port, account.User(), secret,
+                                  QStringLiteral("select 1")),
+              QStringLiteral("1"));
 }

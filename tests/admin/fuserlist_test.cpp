@@ -187,6 +187,54 @@ TEST_F(UserListTest, Issue137_ExpiryAsShowCreateUserSaysIt)
     EXPECT_EQ(Row(w, never.User(), never.Host())->text(3), QStringLiteral("NEVER"));
 }
 
+// A password expired by PASSWORD EXPIRE (also after PASSWORD EXPIRE NEVER) or whose lifetime has
+// run out shows as expired, in the state and the expiry; the judge is the server itself, which
+// lets such an account do nothing before it sets a new password.
+TEST_F(UserListTest, Issue149_ExpiredPasswordsShowAsExpired)
+{
+    VLM_REQUIRE_SERVER();
+    const QString host = QStringLiteral("127.0.0.1");
+    const logontest::ScratchAccount& expired = Account(QStringLiteral("expired"), host);
+    const logontest::ScratchAccount& never = Account(QStringLiteral("never"), host);
+    const logontest::ScratchAccount& lapsed = Account(QStringLiteral("lapsed"), host);
+    const logontest::ScratchAccount& open = Account(QStringLiteral("open"), host);
+    const auto account = [](const logontest::ScratchAccount& A) { return QStringLiteral("%1@%2").arg(Quoted(A.User()), Quoted(A.Host())); };
+    Admin(QStringLiteral("alter user %1 password expire").arg(account(expired)));
+    Admin(QStringLiteral("alter user %1 password expire never").arg(account(never)));
+    Admin(QStringLiteral("alter user %1 password expire").arg(account(never)));
+    Admin(QStringLiteral("alter user %1 password expire interval 2 day").arg(account(lapsed)));
+    // Its password set long ago, as on a server of years past.
+    Admin(QStringLiteral("update mysql.global_priv set Priv = json_set(Priv, '$.password_last_changed', 1000000000) "
+                         "where User = '%1' and Host = '%2'")
+              .arg(lapsed.User(), host));
+    Admin(QStringLiteral("flush privileges"));
+    TfrmUserList* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    for (const logontest::ScratchAccount* a : {&expired, &never, &lapsed, &open}) {
+        SCOPED_TRACE(a->User().toStdString());
+        QString refusal;
+        try {
+            logontest::QueryOne(host, testsupport::sandbox().port, a->User(), a->Password(), QStringLiteral("select 1"));
+        } catch (const std::exception& e) {
+            refusal = QString::fromUtf8(e.what());
+        }
+        // 1820: the session may do nothing but set a new password.
+        const bool serverSaysExpired = refusal.contains(QStringLiteral("You must SET PASSWORD"));
+        EXPECT_TRUE(refusal.isEmpty() || serverSaysExpired) << refusal.toStdString();
+        EXPECT_EQ(serverSaysExpired, a != &open);
+        QTreeWidgetItem* row = Row(w, a->User(), a->Host());
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->text(2), serverSaysExpired ? QStringLiteral("EXPIRED") : QStringLiteral("OPEN"));
+        if (serverSaysExpired)
+            EXPECT_EQ(row->text(3), QStringLiteral("EXPIRED"));
+    }
+    // A lock is told first, the expiry beside it.
+    Admin(QStringLiteral("alter user %1 account lock").arg(account(expired)));
+    Choose(w, "actRefresh");
+    EXPECT_EQ(Row(w, expired.User(), host)->text(2), QStringLiteral("LOCKED"));
+    EXPECT_EQ(Row(w, expired.User(), host)->text(3), QStringLiteral("EXPIRED"));
+}
+
 TEST_F(UserListTest, Issue70_LockUnlockExpireAndDropRunFromTheList)
 {
     VLM_REQUIRE_SERVER();

@@ -58,6 +58,8 @@ TEST_F(TbsScriptTest, Issue79_CreateTexts)
     TTbsDef undo = General(QStringLiteral("u1"));
     undo.Undo = true;
     undo.DataFiles = {QStringLiteral("u1.ibu")};
+    TTbsDef encryptedUndo = undo;
+    encryptedUndo.Encryption = true;
     TTbsDef ndb;
     ndb.Name = QStringLiteral("n1");
     ndb.Engine = teNDB;
@@ -88,6 +90,8 @@ TEST_F(TbsScriptTest, Issue79_CreateTexts)
         {"backslash under NO_BACKSLASH_ESCAPES", slash, noBackslash,
          "create tablespace ts4\nadd datafile 'dir\\x.ibd'\nengine=InnoDB\n;"},
         {"undo; the engine clause stays at 8.4", undo, At(80400), "create undo tablespace u1\nadd datafile 'u1.ibu'\nengine=InnoDB\n;"},
+        {"undo has no encryption clause", encryptedUndo, At(80030),
+         "create undo tablespace u1\nadd datafile 'u1.ibu'\nengine=InnoDB\n;"},
         {"NDB with a quoted log file group and a second file", ndb, At(80400),
          "create tablespace n1\nadd datafile 'a.dat'\nuse logfile group `lg 1`\nextent_size=1048576\n"
          "initial_size=67108864\nengine=NDB\n;\nalter tablespace n1\nadd datafile 'b.dat'\n;"},

@@ -283,6 +283,47 @@ TEST(BuildUserAlterScript, Issue69_ClearedCommentAndAttributesAreWritten)
               QStringList({R"(alter user app@`%` attribute '{"b": {"c":true}, "d": "x", "a": null}')", ";"}));
 }
 
+// MariaDB signs an account in more than one way (IDENTIFIED VIA a USING … OR b): a new password
+// replaces the way it belongs to (the account's plugin) and keeps the others as the server wrote
+// them.
+TEST(BuildUserAlterScript, Issue143_NewPasswordKeepsTheOtherWaysOfSigningIn)
+{
+    const struct {
+        const char* stored;
+        const char* plugin;  // in the box after the edit
+        const char* expected;
+    } cases[] = {
+        {"IDENTIFIED VIA mysql_native_password USING '*92' OR unix_socket", "mysql_native_password",
+         "identified via mysql_native_password using password('n''w') or unix_socket"},
+        {"IDENTIFIED VIA unix_socket OR mysql_native_password USING '*B4'", "mysql_native_password",
+         "identified via unix_socket or mysql_native_password using password('n''w')"},
+        {"IDENTIFIED VIA unix_socket OR mysql_native_password USING '*B4' OR pam USING 'vlm'", "mysql_native_password",
+         "identified via unix_socket or mysql_native_password using password('n''w') or pam USING 'vlm'"},
+        // Another plugin in the box replaces that way too.
+        {"IDENTIFIED VIA unix_socket OR mysql_native_password USING '*B4'", "ed25519",
+         "identified via unix_socket or ed25519 using password('n''w')"},
+        // One way only, or no plugin named: the password is the whole clause.
+        {"IDENTIFIED BY PASSWORD '*B4'", "mysql_native_password",
+         "identified via mysql_native_password using password('n''w')"},
+        {"IDENTIFIED VIA mysql_native_password USING '*92' OR unix_socket", "", "identified by 'n''w'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TUserDef old = Loaded();
+        old.StoredAuth = QString::fromUtf8(c.stored);
+        TUserDef d = old;
+        d.Password1 = d.Password2 = QStringLiteral("n'w");
+        d.Plugin = QString::fromUtf8(c.plugin);
+        EXPECT_EQ(BuildUserAlterScript(old, d, kMaria), QStringList({"alter user app@`%`", QString::fromUtf8(c.expected), ";"}));
+    }
+    // MySQL has one way per account.
+    TUserDef old = Loaded();
+    old.StoredAuth = QStringLiteral("IDENTIFIED VIA mysql_native_password USING '*92' OR unix_socket");
+    TUserDef d = old;
+    d.Password1 = d.Password2 = QStringLiteral("pw");
+    EXPECT_EQ(BuildUserAlterScript(old, d, kMy57).value(1), QStringLiteral("identified with mysql_native_password by 'pw'"));
+}
+
 TEST(BuildUserDropScript, NamesTheAccount)
 {
     EXPECT_EQ(BuildUserDropScript(QStringLiteral("a@b"), QStringLiteral("localhost")),

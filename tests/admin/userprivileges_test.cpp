@@ -224,7 +224,10 @@ TEST(UserPrivilegeScript, Issue70_NewAccountGetsAGrantPerTickedItem)
                            "grant EXECUTE ON PROCEDURE app.p to app@`%`", ";"}));
 }
 
-TEST(UserPrivilegeScript, Issue70_ChangedChecksGiveGrantsAndRevokes)
+// The global changes as one GRANT and one REVOKE: nothing held is taken away to be given again
+// (the server keeps the grant option for the whole level), and the grant's undo takes back only
+// what it added.
+TEST(UserPrivilegeScript, Issue143_ChangedChecksGiveOneGrantAndOneRevoke)
 {
     const QStringList names{"PROCESS", "RELOAD", "SELECT"};
     const QString a = QStringLiteral("app@`%`");
@@ -232,42 +235,53 @@ TEST(UserPrivilegeScript, Issue70_ChangedChecksGiveGrantsAndRevokes)
         const char* name;
         std::vector<TUserSysGrant> saved;
         std::vector<TUserSysGrant> now;
-        QStringList expected;
+        const char* grant;
+        const char* undo;
+        const char* revoke;
+        bool refused;
     };
     const std::vector<Case> cases = {
-        {"unchanged", {{true, true}, {false, false}, {true, false}}, {{true, true}, {false, false}, {true, false}}, {}},
+        {"unchanged", {{true, true}, {false, false}, {true, false}}, {{true, true}, {false, false}, {true, false}}, "", "", "",
+         false},
         {"right check taken off the only one",
          {{true, true}, {false, false}, {false, false}},
          {{true, false}, {false, false}, {false, false}},
-         {"revoke PROCESS on *.* from app@`%`", ";", "grant PROCESS on *.* to app@`%`", ";",
-          "revoke grant option on *.* from app@`%`", ";"}},
+         "", "", "revoke grant option on *.* from app@`%`", false},
         {"right check taken off while another keeps one",
          {{true, true}, {false, false}, {true, true}},
          {{true, false}, {false, false}, {true, true}},
-         {"revoke PROCESS on *.* from app@`%`", ";", "grant PROCESS on *.* to app@`%`", ";"}},
+         "", "", "", true},
         {"right check added",
          {{false, false}, {false, false}, {true, false}},
          {{false, false}, {false, false}, {true, true}},
-         {"grant SELECT on *.* to app@`%` with grant option", ";"}},
+         "grant SELECT on *.* to app@`%` with grant option", "revoke grant option on *.* from app@`%`", "", false},
         {"left check taken off, its right one ignored",
          {{true, true}, {true, false}, {false, false}},
-         {{true, true}, {false, false}, {false, false}},
-         {"revoke RELOAD on *.* from app@`%`", ";"}},
+         {{true, true}, {false, true}, {false, false}},
+         "", "", "revoke RELOAD on *.* from app@`%`", false},
         {"left check added without any right check",
          {{false, false}, {false, false}, {false, false}},
          {{false, false}, {true, false}, {false, false}},
-         {"grant RELOAD on *.* to app@`%`", ";", "revoke grant option on *.* from app@`%`", ";"}},
+         "grant RELOAD on *.* to app@`%`", "revoke RELOAD on *.* from app@`%`", "revoke grant option on *.* from app@`%`",
+         false},
+        {"two given, two taken with the last option",
+         {{true, true}, {false, false}, {true, true}},
+         {{false, false}, {true, false}, {false, false}},
+         "grant RELOAD on *.* to app@`%`", "revoke RELOAD on *.* from app@`%`",
+         "revoke PROCESS, SELECT, grant option on *.* from app@`%`", false},
+        {"given beside an option held",
+         {{true, true}, {false, false}, {false, false}},
+         {{true, true}, {false, false}, {true, false}},
+         "grant SELECT on *.* to app@`%` with grant option", "revoke SELECT on *.* from app@`%`", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<bool> loadedR;
-        for (const TUserSysGrant& g : c.saved)
-            loadedR.push_back(g.Grantable);
-        EXPECT_EQ(BuildUserSysAlterScript(a, names, c.saved, c.now, loadedR), c.expected);
+        const TUserSysChange change = BuildUserSysChange(a, names, c.saved, c.now);
+        EXPECT_EQ(change.Grant, QString::fromUtf8(c.grant));
+        EXPECT_EQ(change.Undo, QString::fromUtf8(c.undo));
+        EXPECT_EQ(change.Revoke, QString::fromUtf8(c.revoke));
+        EXPECT_EQ(!UserSysChangeRefusal(c.saved, c.now).isEmpty(), c.refused);
     }
-    // A new account's right check was never read: no revoke before the grant.
-    EXPECT_EQ(BuildUserSysAlterScript(a, names, {{true, true}, {}, {}}, {{true, false}, {}, {}}, {}),
-              QStringList({"grant PROCESS on *.* to app@`%`", ";", "revoke grant option on *.* from app@`%`", ";"}));
 }
 
 TEST(UserAccountQuoting, Issue70_EachPartQuotedOnItsOwn)
@@ -296,11 +310,17 @@ TEST(UserAccountQuoting, Issue70_EachPartQuotedOnItsOwn)
 
 TEST(UserList, Issue70_QueryByServerOnItsExactText)
 {
+    const QString expired = QStringLiteral(
+        ", password_lifetime, case when password_expired = 'Y' or ifnull(password_lifetime, "
+        "@@global.default_password_lifetime) > 0 and password_last_changed + interval ifnull(password_lifetime, "
+        "@@global.default_password_lifetime) day <= now() then 'Y' else 'N' end from mysql.user");
     EXPECT_EQ(UserListSQL(kMy57), QStringLiteral("select user, host, account_locked, password_last_changed + interval "
-                                                 "password_lifetime day, null, password_lifetime from mysql.user"));
+                                                 "password_lifetime day, null")
+                                      + expired);
     EXPECT_EQ(UserListSQL(kMy80),
               QStringLiteral("select user, host, account_locked, password_last_changed + interval password_lifetime day, "
-                             "User_attributes->>\"$.metadata\", password_lifetime from mysql.user"));
+                             "User_attributes->>\"$.metadata\"")
+                  + expired);
     const QString maria = UserListSQL(kMaria);
     EXPECT_TRUE(maria.endsWith(QLatin1String("from mysql.global_priv"))) << maria.toStdString();
     EXPECT_FALSE(maria.contains(QLatin1String("->>"))) << maria.toStdString();
@@ -320,8 +340,12 @@ TEST(UserList, Issue70_RowTextsGiveStateAndComment)
         {{"app", "%", "N", "", ""}, true, {"app", "%", "OPEN", "", ""}},
         {{"app", "%", "N", "", "not json"}, true, {"app", "%", "OPEN", "", ""}},
         // PASSWORD EXPIRE NEVER: a lifetime of 0 days.
-        {{"app", "%", "N", "2026-01-01 00:00:00", "", "0"}, false, {"app", "%", "OPEN", "NEVER"}},
-        {{"app", "%", "N", "2026-01-31 00:00:00", "", "30"}, false, {"app", "%", "OPEN", "2026-01-31 00:00:00"}},
+        {{"app", "%", "N", "2026-01-01 00:00:00", "", "0", "N"}, false, {"app", "%", "OPEN", "NEVER"}},
+        {{"app", "%", "N", "2026-01-31 00:00:00", "", "30", "N"}, false, {"app", "%", "OPEN", "2026-01-31 00:00:00"}},
+        // An expired password, whatever its lifetime; a lock is told first.
+        {{"app", "%", "N", "", "", "-1", "Y"}, false, {"app", "%", "EXPIRED", "EXPIRED"}},
+        {{"app", "%", "N", "1970-01-01 00:00:00", "", "0", "Y"}, false, {"app", "%", "EXPIRED", "EXPIRED"}},
+        {{"app", "%", "Y", "1970-01-06 00:00:00", "", "5", "Y"}, true, {"app", "%", "LOCKED", "EXPIRED", ""}},
     };
     for (const auto& c : cases) {
         QStringList values = c.fields;
