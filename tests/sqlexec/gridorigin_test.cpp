@@ -567,7 +567,7 @@ namespace {
 // the server, never the code under test.
 // The statements run in shards (the test's parameter), each a test of its own with tables of its
 // own, so that each ends far inside its limit on a busy machine, in the sanitizer pass too.
-constexpr int kIssue118Shards = 4;
+constexpr int kIssue118Shards = 8;
 
 class Issue118Property : public Issue105Origin, public testing::WithParamInterface<int> {
 protected:

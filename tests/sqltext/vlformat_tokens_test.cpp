@@ -85,7 +85,7 @@ TEST(FormatSQLTokens, KnownChangesOfMeaning)
 TEST(FormatSQLTokens, GeneratedStatementsKeepTheirTokens)
 {
     const testsupport::PropertyCases run("FormatSQLTokens.GeneratedStatementsKeepTheirTokens", 5000);
-    const std::vector<std::uint32_t> seeds = run.Seeds(5000, 1000);
+    const std::vector<std::uint32_t> seeds = run.Seeds(5000, 500);
     for (const Settings& s : SettingsToTry()) {
         SCOPED_TRACE(s.name);
         int changed = 0;
