@@ -3,7 +3,7 @@
 # by scripts/setup: some 180,000 distinct statements) under the default options and two other
 # option sets, and has the sandbox server read each statement and its formatted text: their
 # statement digests and errors must agree (under the names' case option, the digests up to
-# letter case). The test program's sampled check (3,000 statements) run over the whole set;
+# letter case). The test program's sampled check (600 statements) run over the whole set;
 # it prints the statements that read otherwise. About ten minutes on a loaded machine.
 #   bench/sqlformat_corpus.sh
 # Environment: VLM_BENCH_BUILD (build folder, default build).

@@ -10,9 +10,21 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 "$SRC/scripts/check-layers" "$SRC" || fail "the project's own tree is refused"
 
-# Each case: a file and the include added to it, in a fresh copy of src/.
+# A tree of the project's layer declarations and the named files of src/ alone: all the check
+# reads of a case (a fresh copy of the whole src/ per case made this test take minutes on a
+# busy machine).
+case_tree() {
+  rm -rf "$WORK/src" && mkdir -p "$WORK/src"
+  cp "$SRC/src/CMakeLists.txt" "$WORK/src/"
+  local f
+  for f in "$@"; do
+    mkdir -p "$WORK/src/${f%/*}" && cp "$SRC/src/$f" "$WORK/src/$f"
+  done
+}
+
+# Each case: a file and the include added to it.
 while read -r file include; do
-  rm -rf "$WORK/src" && cp -r "$SRC/src" "$WORK/src"
+  case_tree "$file" "$include"
   printf '#include "%s"\n' "$include" >>"$WORK/src/$file"
   if out=$("$SRC/scripts/check-layers" "$WORK" 2>&1); then
     fail "$file including $include passed"
@@ -27,7 +39,7 @@ connections/fobject.h mainwin/fmain.h
 CASES
 
 # A folder with sources but no layer of its own cannot hide from the check.
-rm -rf "$WORK/src" && cp -r "$SRC/src" "$WORK/src"
+case_tree sqlexec/fsql.cpp mainwin/fmain.h
 printf '#include "mainwin/fmain.h"\n' >"$WORK/src/sqlexec/fsql.cpp"
 "$SRC/scripts/check-layers" "$WORK" 2>/dev/null && fail "a source in a folder without a layer passed"
 

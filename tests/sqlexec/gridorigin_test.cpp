@@ -17,6 +17,7 @@
 #include "platform/settingsstore.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
+#include "support/property.h"
 #include "support/server.h"
 #include "ui/vldbgrid.h"
 #include "ui/vldbgridh.h"
@@ -564,7 +565,11 @@ namespace {
 
 // The judge of grid edits over generated statements: the second (administrator) session reads
 // the server, never the code under test.
-class Issue118Property : public Issue105Origin {
+// The statements run in shards (the test's parameter), each a test of its own with tables of its
+// own, so that each ends far inside its limit on a busy machine, in the sanitizer pass too.
+constexpr int kIssue118Shards = 8;
+
+class Issue118Property : public Issue105Origin, public testing::WithParamInterface<int> {
 protected:
     void SetUp() override
     {
@@ -764,7 +769,26 @@ struct GeneratedStatement {
     // row the grid shows with what the server holds, not the one row edited.
     bool Repeats = false;
     bool Unwrapped = false;  // neither a row limit nor a sort (a statement that cannot be wrapped)
+    // One of a grid of like statements: each round (a source's projection, a modifier) appends
+    // the grid's shapes in the same order. The test run takes a few shapes of each round, others
+    // in each, so that every shape and every round is among them; a statement of no grid (-1) is
+    // a shape of its own and always runs.
+    int Grid = -1;
+    int Round = 0;
+    int Shape = 0;
+    int Shapes = 0;
 };
+
+// Marks the statements appended since First as round Round of grid Grid.
+void MarkGrid(QList<GeneratedStatement>& Statements, qsizetype First, int Grid, int Round)
+{
+    for (qsizetype i = First; i < Statements.size(); ++i) {
+        Statements[i].Grid = Grid;
+        Statements[i].Round = Round;
+        Statements[i].Shape = int(i - First);
+        Statements[i].Shapes = int(Statements.size() - First);
+    }
+}
 
 QList<GeneratedStatement> GenerateStatements(const QString& Other)
 {
@@ -781,10 +805,12 @@ QList<GeneratedStatement> GenerateStatements(const QString& Other)
         {"nk", "a", {QStringLiteral("a, b"), QStringLiteral("b AS a, a AS b")}},
     };
     QList<GeneratedStatement> out;
+    int round = 0;
     for (const Source& source : sources) {
         const QString table = Other + u'.' + QLatin1String(source.Table);
         const QString key = QLatin1String(source.Key);
         for (const QString& projection : source.Projections) {
+            const qsizetype first = out.size();
             const QString s = QStringLiteral("SELECT %1 FROM %2").arg(projection, table);
             out.append({s + QStringLiteral(" ORDER BY 1"), Expect::Editable});
             out.append({u'(' + s + QStringLiteral(" ORDER BY 1)"), Expect::Editable});
@@ -804,6 +830,7 @@ QList<GeneratedStatement> GenerateStatements(const QString& Other)
                 out.append({QStringLiteral("SELECT * FROM (%1) AS \"%2\" ORDER BY 1").arg(s, a), Expect::ReadOnly, true});
             }
             out.append({QStringLiteral("%1 UNION ALL %1 ORDER BY 1").arg(s), Expect::ReadOnly});
+            MarkGrid(out, first, 0, round++);
         }
         out.append({QStringLiteral("SELECT a.%1, b.%1 FROM %2 a JOIN %2 b ON b.%1 = a.%1 ORDER BY 1 LIMIT 3").arg(key, table),
                     Expect::ReadOnly});
@@ -894,7 +921,9 @@ QList<GeneratedStatement> Issue132Statements(const QString& Other, const QString
     const char* const modifiers[] = {"STRAIGHT_JOIN", "HIGH_PRIORITY", "SQL_CALC_FOUND_ROWS", "SQL_NO_CACHE",
                                      "SQL_CACHE", "SQL_BUFFER_RESULT", "SQL_SMALL_RESULT", "SQL_BIG_RESULT",
                                      "DISTINCTROW", "DISTINCT STRAIGHT_JOIN", "ALL HIGH_PRIORITY SQL_NO_CACHE"};
+    int round = 0;
     for (const char* modifier : modifiers) {
+        const qsizetype first = out.size();
         const QString m = QLatin1String(modifier);
         for (const QString& db : {Other, Login}) {
             for (const char* alias : {"m", "t"}) {
@@ -911,6 +940,7 @@ QList<GeneratedStatement> Issue132Statements(const QString& Other, const QString
         GeneratedStatement g{QStringLiteral("SELECT %1 id, v FROM %2.p ORDER BY 1").arg(m, Other), Expect::Editable};
         g.Unwrapped = true;
         out.append(g);
+        MarkGrid(out, first, 1, round++);
     }
     // The locking reads are no time clause; a GROUP BY of the key keeps one row per table row;
     // WITH ROLLUP adds rows of no table row.
@@ -950,13 +980,32 @@ QList<GeneratedStatement> Issue132Statements(const QString& Other, const QString
 // typed, in the row shown: the statement run again by the second session gives the rows shown
 // before with that one cell changed, and the grid shows what the server holds. A write the
 // server does not prove is refused with a message and changes nothing; a result that takes no
-// edit changes nothing and says why.
-TEST_F(Issue118Property, AnEditChangesExactlyTheCellShownOrNothing)
+// edit changes nothing and says why. The test run takes every statement of a shape of its own and
+// a fixed share of the grids', so that every shape, source, projection and modifier is among
+// them; the property run takes them all.
+TEST_P(Issue118Property, AnEditChangesExactlyTheCellShownOrNothing)
 {
     const QList<GeneratedStatement> statements = GenerateStatements(Db()) + Issue132Statements(Db(), m_database);
     ASSERT_GE(statements.size(), 200);
-    int typed = 0;
+    const testsupport::PropertyCases run("Issue118Property.AnEditChangesExactlyTheCellShownOrNothing", 142);
+    // Of each round, the test run takes PerRound shapes of its grid, moving on by as many each
+    // round (from a place the seed gives): the projections' 30 shapes over 9 rounds, the
+    // modifiers' 9 shapes over 11.
+    const auto taken = [&](const GeneratedStatement& g) {
+        if (run.Whole() || g.Grid < 0)
+            return true;
+        const int perRound = g.Grid == 0 ? 4 : 2;
+        const int place = (g.Shape - g.Round * perRound - int(run.Seed() % unsigned(g.Shapes))) % g.Shapes;
+        return (place + g.Shapes) % g.Shapes < perRound;
+    };
+    std::vector<int> cases;
     for (int n = 0; n < statements.size(); ++n) {
+        if (taken(statements[n]) && n % kIssue118Shards == GetParam())
+            cases.push_back(n);
+    }
+    int typed = 0;
+    // A case's own number picks its row limit, sort and edited rows, whichever cases run.
+    for (const int n : cases) {
         const GeneratedStatement& g = statements[n];
         SCOPED_TRACE(qPrintable(QStringLiteral("#%1%2: %3").arg(n).arg(g.AnsiQuotes ? QStringLiteral(" ANSI_QUOTES") : QString(), g.SQL)));
         const bool rowLimit = n % 4 == 0 && !g.Unwrapped;
@@ -1100,6 +1149,8 @@ TEST_F(Issue118Property, AnEditChangesExactlyTheCellShownOrNothing)
             return;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, Issue118Property, testing::Range(0, kIssue118Shards));
 
 // A write the server refuses, or that finds another row than the one shown, is taken back to
 // where it began: the session's transaction is as it was before it (none, or the user's own

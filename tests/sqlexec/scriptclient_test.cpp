@@ -11,6 +11,7 @@
 #include "db/connection.h"
 #include "db/connectparams.h"
 #include "sqlexec/scriptrunner.h"
+#include "support/property.h"
 #include "support/sandbox.h"
 #include "support/server.h"
 
@@ -753,10 +754,13 @@ TEST_F(ScriptClientTest, Issue126_TheExportsDumpEndsAsTheClientLeavesIt)
     EXPECT_EQ(copy.join(QLatin1String("\n----\n")).toStdString(), original.join(QLatin1String("\n----\n")).toStdString());
 }
 
+// A fixed share of the 40 scripts in the test run; all of them, from a new seed, in the property run.
 TEST_F(ScriptClientTest, Issue126_GeneratedScriptsEndAsTheClientLeavesThem)
 {
-    const quint32 scripts = 40;
-    for (quint32 seed = 1; seed <= scripts; ++seed) {
+    const testsupport::PropertyCases run("ScriptClientTest.Issue126_GeneratedScriptsEndAsTheClientLeavesThem", 142);
+    const std::vector<quint32> seeds = run.Seeds(40, 16);
+    const quint32 scripts = quint32(seeds.size());
+    for (const quint32 seed : seeds) {
         ScriptMaker maker(seed);
         const QString script = maker.Make();
         Judge(QStringLiteral("seed %1:\n").arg(seed) + script, script);
@@ -772,11 +776,14 @@ TEST_F(ScriptClientTest, Issue126_GeneratedScriptsEndAsTheClientLeavesThem)
 // "clear", "use", "charset", "source" of files beside the script (one of which changes the
 // delimiter, one quits, one reads another), "quit", the sandbox mode, commands the runner
 // refuses by name, an unknown one, and the same words in quotes and comments, where they are text.
+// A fixed share of the 60 scripts in the test run; all of them, from a new seed, in the property run.
 TEST_F(ScriptClientTest, Issue135_ClientCommandsInEveryPlaceEndAsTheClientLeavesThem)
 {
-    const quint32 scripts = 60;
+    const testsupport::PropertyCases run("ScriptClientTest.Issue135_ClientCommandsInEveryPlaceEndAsTheClientLeavesThem", 142);
+    const std::vector<quint32> seeds = run.Seeds(60, 24);
+    const quint32 scripts = quint32(seeds.size());
     int refused = 0;
-    for (quint32 seed = 1; seed <= scripts; ++seed) {
+    for (const quint32 seed : seeds) {
         ScriptMaker maker(seed, Shared());
         JudgedScript script;
         script.Script = maker.Make().toUtf8();

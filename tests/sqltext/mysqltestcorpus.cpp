@@ -213,13 +213,18 @@ std::vector<QString> StatementsOfText(const QByteArray& Text)
     return out;
 }
 
-std::vector<QString> Statements(const QString& Root)
+QStringList Files(const QString& Root)
 {
     QStringList files;
     QDirIterator it(Root, {QStringLiteral("*.test")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         files << it.next();
     files.sort();
+    return files;
+}
+
+std::vector<QString> Statements(const QStringList& files)
+{
     std::vector<QString> out;
     QSet<QString> seen;
     for (const QString& path : files) {

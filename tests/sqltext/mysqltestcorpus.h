@@ -5,6 +5,7 @@
 // its test driver reads them, with the driver's own commands left out.
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -13,9 +14,12 @@ namespace mysqltestcorpus {
 /// Where the package puts the suite.
 QString DefaultRoot();
 
-/// Every distinct SQL statement of the .test files under Root, in the order of the sorted file
-/// paths; statements that are not valid UTF-8 are left out. Empty when Root holds no .test file.
-std::vector<QString> Statements(const QString& Root);
+/// The .test files under Root, sorted; empty when it holds none.
+QStringList Files(const QString& Root);
+
+/// Every distinct SQL statement of the .test files listed, in their order; statements that are
+/// not valid UTF-8 are left out.
+std::vector<QString> Statements(const QStringList& Files);
 
 /// Statements of one file's text, for the reader's own tests.
 std::vector<QString> StatementsOfText(const QByteArray& Text);

@@ -11,6 +11,7 @@
 #include "sqltext/vlkeyword.h"
 #include "sqltext/vlformat.h"
 
+#include "support/property.h"
 #include "support/server.h"
 
 #include <QHash>
@@ -180,13 +181,14 @@ TEST_F(FormatDigestTest, Issue122_ReportedStatementsReadAsWritten)
 }
 
 // Scripts of the token tests' statement maker: every literal, comment and operator form, names
-// that are keywords elsewhere, window functions, stored programs between DELIMITER lines.
+// that are keywords elsewhere, window functions, stored programs between DELIMITER lines. A fixed
+// share of the 1,500 in the test run; all of them, from a new seed, in the property run.
 TEST_F(FormatDigestTest, Issue122_GeneratedScriptsReadAsWritten)
 {
-    constexpr unsigned kScripts = 1500;
+    const testsupport::PropertyCases run("FormatDigestTest.Issue122_GeneratedScriptsReadAsWritten", 142);
     std::vector<QString> scripts;
     std::vector<formattokens::StatementMaker> makers;
-    for (unsigned seed = 1; seed <= kScripts; ++seed) {
+    for (const std::uint32_t seed : run.Seeds(1500, 600)) {
         makers.emplace_back(seed);
         scripts.push_back(makers.back().Script());
     }
@@ -237,11 +239,18 @@ TEST_F(FormatDigestTest, Issue122_KeywordsChangeCaseOnlyWhereNoNameCanStand)
     EXPECT_EQ(count, 0) << "names whose case the formatter changed, the first ones:\n" << wrong;
 }
 
-// Statements of the server's own test suite, sampled with a fixed seed; with VLM_FORMAT_CORPUS=all
-// every one of them (bench/sqlformat_corpus.sh).
+// Statements of the server's own test suite, sampled with a fixed seed; in the property run, or
+// with VLM_FORMAT_CORPUS=all (bench/sqlformat_corpus.sh), every one of them.
 TEST_F(FormatDigestTest, Issue122_SuiteStatementsReadAsWritten)
 {
-    const std::vector<QString> all = mysqltestcorpus::Statements(mysqltestcorpus::DefaultRoot());
+    const testsupport::PropertyCases run("FormatDigestTest.Issue122_SuiteStatementsReadAsWritten", 122);
+    const bool every = run.Whole() || qEnvironmentVariable("VLM_FORMAT_CORPUS") == QLatin1String("all");
+    // The suite is some 8,000 files; the share is drawn from a share of them, which is all it reads.
+    const QStringList files = mysqltestcorpus::Files(mysqltestcorpus::DefaultRoot());
+    QStringList read;
+    for (const size_t i : run.Take(size_t(files.size()), every ? size_t(files.size()) : 200))
+        read << files[qsizetype(i)];
+    const std::vector<QString> all = mysqltestcorpus::Statements(read);
     ASSERT_FALSE(all.empty()) << "the server's test suite is not installed under "
                               << mysqltestcorpus::DefaultRoot().toStdString() << " (scripts/setup installs mariadb-test-data)";
     std::vector<QString> usable;
@@ -249,8 +258,7 @@ TEST_F(FormatDigestTest, Issue122_SuiteStatementsReadAsWritten)
         if (!Excluded(s))
             usable.push_back(s);
     }
-    const bool every = qEnvironmentVariable("VLM_FORMAT_CORPUS") == QLatin1String("all");
-    const std::vector<QString> sample = mysqltestcorpus::Sample(usable, every ? usable.size() : 3000, 122);
+    const std::vector<QString> sample = mysqltestcorpus::Sample(usable, every ? usable.size() : 600, run.Seed());
     // Which words are keywords is the server's to say here: the tokens' check leaves case alone.
     ExpectReadAsWritten(sample, false, [](size_t, bool) { return formattokens::CaseRule{{}, {}, true}; });
 }

@@ -3,6 +3,7 @@
 // after, apart from the letter case of the words the statement maker wrote as keywords (never
 // the words it wrote as names, even those that are keywords elsewhere).
 #include "sqltext/formattokens.h"
+#include "support/property.h"
 
 #include <gtest/gtest.h>
 
@@ -79,21 +80,23 @@ TEST(FormatSQLTokens, KnownChangesOfMeaning)
     }
 }
 
-// Thousands of generated scripts under three settings: none changes its tokens.
+// Generated scripts under three settings: none changes its tokens. A fixed share of the 5,000 in
+// the test run; all of them, from a new seed, in the property run.
 TEST(FormatSQLTokens, GeneratedStatementsKeepTheirTokens)
 {
-    constexpr int kScripts = 5000;
+    const testsupport::PropertyCases run("FormatSQLTokens.GeneratedStatementsKeepTheirTokens", 5000);
+    const std::vector<std::uint32_t> seeds = run.Seeds(5000, 500);
     for (const Settings& s : SettingsToTry()) {
         SCOPED_TRACE(s.name);
         int changed = 0;
         std::string first;
-        for (int seed = 1; seed <= kScripts; ++seed) {
-            StatementMaker maker{unsigned(seed)};
+        for (const std::uint32_t seed : seeds) {
+            StatementMaker maker{seed};
             const QString text = maker.Script();
             const std::string diff = Difference(text, FormatSQL(text, s.option), maker.Rule(s.namesChangeCase));
             if (!diff.empty() && ++changed <= 3)
                 first += "seed " + std::to_string(seed) + ": " + diff + "\n";
         }
-        EXPECT_EQ(changed, 0) << "of " << kScripts << " scripts\n" << first;
+        EXPECT_EQ(changed, 0) << "of " << seeds.size() << " scripts\n" << first;
     }
 }

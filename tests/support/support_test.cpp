@@ -3,6 +3,7 @@
 
 #include "support/control.h"
 #include "support/modalanswer.h"
+#include "support/property.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -101,4 +103,33 @@ TEST(Control, FindsByObjectNameAndTypeAndNamesWhatIsMissing)
     } catch (const std::logic_error& e) {
         EXPECT_STREQ(e.what(), "no QLabel named \"btnCancel\" in QDialog \"dlgQuestion\"");
     }
+}
+
+// The test run takes the same share of a property test's cases every time, each case once; the
+// property run takes every one, its generated cases following the seed it was given.
+TEST(PropertyCases, TheGateTakesOneFixedShareAndTheWholeRunEveryCase)
+{
+    qunsetenv("VLM_PROPERTY");
+    const testsupport::PropertyCases gate("gate", 7), again("gate", 7), other("other", 8);
+    const std::vector<size_t> share = gate.Take(100, 30);
+    EXPECT_EQ(share, again.Take(100, 30));
+    EXPECT_NE(share, other.Take(100, 30));
+    ASSERT_EQ(share.size(), 30u);
+    EXPECT_TRUE(std::is_sorted(share.begin(), share.end()));
+    EXPECT_EQ(std::set<size_t>(share.begin(), share.end()).size(), 30u);
+    EXPECT_LT(share.back(), 100u);
+    EXPECT_EQ(gate.Take(3, 30), (std::vector<size_t>{0, 1, 2}));
+    const std::vector<std::uint32_t> seeds = gate.Seeds(40, 16);
+    EXPECT_EQ(std::set<std::uint32_t>(seeds.begin(), seeds.end()).size(), 16u);
+    EXPECT_GE(seeds.front(), 1u);
+    EXPECT_LE(seeds.back(), 40u);
+
+    qputenv("VLM_PROPERTY", "whole");
+    qputenv("VLM_PROPERTY_SEED", "1000");
+    const testsupport::PropertyCases whole("whole", 7);
+    qunsetenv("VLM_PROPERTY");
+    qunsetenv("VLM_PROPERTY_SEED");
+    EXPECT_TRUE(whole.Whole());
+    EXPECT_EQ(whole.Take(100, 30).size(), 100u);
+    EXPECT_EQ(whole.Seeds(3, 1), (std::vector<std::uint32_t>{1001, 1002, 1003}));
 }

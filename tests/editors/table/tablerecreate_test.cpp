@@ -654,7 +654,11 @@ TEST_F(TableRecreateTest, Issue54_KillDriver)
     Compile(t);
 }
 
-TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
+// Each kill point is a test of its own (its parameter), on a scratch database of its own: the
+// points do not wait for one another, and each ends far inside its limit on a busy machine.
+class TableRecreateKillTest : public TableRecreateTest, public testing::WithParamInterface<int> {};
+
+TEST_P(TableRecreateKillTest, Issue54_KilledAtEachStep)
 {
     const QString B = Quoted(m_database);
     const auto digest = [this](const QString& table) {
@@ -694,7 +698,9 @@ TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
     m_user = QStringLiteral("'u106k_%1'@'localhost'").arg(m_database.right(12));
     Admin(QStringLiteral("drop user if exists ") + m_user);
     Admin(QStringLiteral("create user ") + m_user);
-    for (const Point& p : points) {
+    ASSERT_EQ(points.size(), 7);
+    {
+        const Point& p = points.at(GetParam());
         SCOPED_TRACE(p.what);
         Admin(QStringLiteral("drop table if exists r"));
         for (const QString& n : Tables())
@@ -821,6 +827,8 @@ TEST_F(TableRecreateTest, Issue54_KilledAtEachStep)
                   QStringLiteral("big"));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Points, TableRecreateKillTest, testing::Range(0, 7));
 
 // The table window's catalog queries and the constraint window's read only the schema they
 // name: the server says so in its plan.
