@@ -162,8 +162,9 @@ TEST_F(UserCommandTest, Issue66_MenusListTheCommandsInOrderWithTheirKeys)
     EXPECT_EQ(all[4]->objectName(), QStringLiteral("actToolCommandSetup"));
     EXPECT_TRUE(all[4]->isEnabled());
 
-    // Rebuilt from the files: A(2), B(2), C(1) is C, B, A in both menus. A broken file, one of
-    // version 3 and a name with "&" are listed too (number 0), the caption as it stands.
+    // Rebuilt from the files: A(2), B(2), C(1) is C, B, A in both menus; a name with "&" keeps its
+    // caption as it stands. A broken file and one of version 3 cannot run, so neither menu lists
+    // them, and the rest keep their order.
     Command(QStringLiteral("B"), QStringLiteral("select 1"), 2);
     QFile broken(G_sDataDir + QStringLiteral("USERCMD/Z.cmd"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
@@ -175,15 +176,9 @@ TEST_F(UserCommandTest, Issue66_MenusListTheCommandsInOrderWithTheirKeys)
     v3.close();
     Command(QStringLiteral("R&D"), QStringLiteral("select 1"), 3);
     m_main->SetCommandList();
-    EXPECT_EQ(Captions(m_main->CommandItems()), QStringList({"Y", "Z", "C", "B", "A", "R&&D"}));
-    EXPECT_EQ(Captions(ConnectionItems()), QStringList({"Y", "Z", "C", "B", "A", "R&&D"}));
-    EXPECT_TRUE(m_main->CommandItems().value(2)->shortcut().isEmpty());
-
-    // Clicking an unreadable command does nothing and says nothing.
-    testsupport::DialogAnswers none(QStringList{});
-    ConnectionItems().value(0)->trigger();
-    ConnectionItems().value(1)->trigger();
-    EXPECT_EQ(none.Answered(), 0);
+    EXPECT_EQ(Captions(m_main->CommandItems()), QStringList({"C", "B", "A", "R&&D"}));
+    EXPECT_EQ(Captions(ConnectionItems()), QStringList({"C", "B", "A", "R&&D"}));
+    EXPECT_TRUE(m_main->CommandItems().value(0)->shortcut().isEmpty());
     EXPECT_FALSE(Exists(QStringLiteral("x3")));
     EXPECT_TRUE(Control<QMenu>(w, "mnuCommand")->isEnabled());
 }
