@@ -17,6 +17,7 @@
 #include "editors/common/objectwindow.h"
 #include "editors/common/servertext.h"
 #include "editors/table/rstorage.h"
+#include "editors/table/tablerecreate.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/findnext.h"
 #include "ui/fmemo.h"
@@ -711,8 +712,7 @@ void TfrmTable::LoadDependents()
                 QString text = QLatin1Char('(') + from.join(QStringLiteral(", ")) + QStringLiteral(") references ") + target;
                 if (!to.isEmpty())
                     text += QStringLiteral(" (") + to.join(QStringLiteral(", ")) + QLatin1Char(')');
-                text += QStringLiteral(" on update ") + row.value(6).toLower() + QStringLiteral(" on delete ")
-                        + row.value(7).toLower();
+                text += ForeignKeyRules(row.value(6), row.value(7));
                 child(consts, name, otConstraint, {QStringLiteral("FOREIGN KEY"), text, QStringLiteral("ENABLED"), schema},
                       false);
             }

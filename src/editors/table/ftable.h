@@ -378,5 +378,7 @@ private:
     bool FLoading = false;
     /// A script writer's instance: its caller writes the indexes the options ask for.
     bool FHidden = false;
+    /// The source tab's text as the window wrote it: compiled as it stands, nothing is sent.
+    QString FShownSource;
     std::vector<int> L_wBeforeColWidths;
 };

@@ -165,7 +165,14 @@ void TfrmTable::CompileBody()
             BuildAlterScript(script);
         }
     } else if (page == tabSource) {
-        script = fraMemo->Editor()->text().split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+        const QString text = fraMemo->Editor()->text();
+        // The text the window wrote, compiled untouched, would re-create the table from it: the
+        // rows aside and the table rebuilt for nothing. It says so and sends nothing.
+        if (!IsNew() && text == FShownSource) {
+            MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
+            return;
+        }
+        script = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     }
     const QString schema = Schema();
     const QString table = TableName();
@@ -286,7 +293,8 @@ void TfrmTable::FillSource()
     if (!FHidden && !IsNew() && Owner())
         lines << IndexSourceLines();
     TvlMemo* editor = fraMemo->Editor();
-    editor->setText(lines.join(u'\n') + u'\n');
+    FShownSource = lines.join(u'\n') + u'\n';
+    editor->setText(FShownSource);
     editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     editor->setCursorPosition(0, 0);
 }

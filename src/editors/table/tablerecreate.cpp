@@ -246,6 +246,16 @@ QString ForeignKeyClause(const QString& CreateText, const QString& Name)
     return QString();
 }
 
+QString ForeignKeyRules(const QString& UpdateRule, const QString& DeleteRule)
+{
+    QString rules;
+    if (UpdateRule.compare(QLatin1String("RESTRICT"), Qt::CaseInsensitive) != 0 && !UpdateRule.isEmpty())
+        rules += QStringLiteral(" on update ") + UpdateRule.toLower();
+    if (DeleteRule.compare(QLatin1String("RESTRICT"), Qt::CaseInsensitive) != 0 && !DeleteRule.isEmpty())
+        rules += QStringLiteral(" on delete ") + DeleteRule.toLower();
+    return rules;
+}
+
 QStringList ForeignKeyReAddClauses(const QString& CreateText, const QStringList& Names)
 {
     QStringList keys, lines, adds;
@@ -649,8 +659,8 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
                 }
                 lines << QStringLiteral("alter table ") + F + QStringLiteral(" add constraint ") + QuoteIdentifierIfNeeded(name)
                              + QStringLiteral(" foreign key (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") references ")
-                             + T + QStringLiteral(" (") + to.join(QStringLiteral(", ")) + QStringLiteral(") on update ")
-                             + ref.value(3).toLower() + QStringLiteral(" on delete ") + ref.value(4).toLower();
+                             + T + QStringLiteral(" (") + to.join(QStringLiteral(", ")) + u')'
+                             + ForeignKeyRules(ref.value(3), ref.value(4));
             }
             QStringList adds;
             for (const QStringList& st : SplitStatements(lines)) {

@@ -125,6 +125,11 @@ bool IsRecreationLeftover(const QString& Table, const QString& Name);
 /// RESTRICT added with checks off is stored as NO ACTION.
 QString ForeignKeyClause(const QString& CreateText, const QString& Name);
 
+/// A foreign key's rules as the catalog names them (REFERENTIAL_CONSTRAINTS' UPDATE_RULE and
+/// DELETE_RULE), written as SHOW CREATE TABLE writes them: RESTRICT, the server's default, is left
+/// out, since a text that spells it and is run with checks off (every re-creation) makes NO ACTION.
+QString ForeignKeyRules(const QString& UpdateRule, const QString& DeleteRule);
+
 /// The clauses of the one ALTER that puts foreign keys Names back on the table whose SHOW CREATE
 /// TABLE is CreateText, so that its text comes back the same: MariaDB moves an index it made for
 /// a foreign key to the end of the table's keys when the key is added again, so every plain

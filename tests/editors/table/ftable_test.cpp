@@ -305,8 +305,8 @@ TEST_F(TableWindowTest, Issue111_ForeignKeyNamesItsOwnReferencedColumns)
     }
     keys.sort();
     EXPECT_EQ(keys.join(u'\n').toStdString(),
-              "fk_gone (`y`) references `<db>`.`gone` (`g`) on update restrict on delete restrict\n"
-              "fk_prefix (`x`) references `<db>`.`p2` (`a`) on update restrict on delete restrict");
+              "fk_gone (`y`) references `<db>`.`gone` (`g`)\n"
+              "fk_prefix (`x`) references `<db>`.`p2` (`a`)");
 }
 
 TEST_F(TableWindowTest, Issue36_GridRulesByKeysAndClicks)

@@ -158,7 +158,7 @@ TEST_F(TableDdlTest, Issue37_NotEnforcedCheckAndCopyScripts)
     EXPECT_EQ(Create(t), "create table " + db + ".t\n(\n" + cols + "\n    constraint primary key (id),\n"
                              "    constraint uq unique (k),\n    constraint ck check (`k` > 0) not enforced,\n"
                              "    constraint fk foreign key (k) references " + db
-                             + ".p (k) on update restrict on delete restrict\n)\n;\nalter table " + db
+                             + ".p (k)\n)\n;\nalter table " + db
                              + ".t comment = 'c'\n;");
 
     t->CopyDatabase = db;

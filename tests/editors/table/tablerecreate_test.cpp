@@ -72,6 +72,31 @@ protected:
     }
 
     QStringList Tables() { return Rows(QStringLiteral("show tables")); }
+    // The source tab of Table in Schema with one edit, the table's comment: compiled, the text
+    // re-creates the table (an untouched text sends nothing).
+    TfrmTable* OpenEditedSource(const QString& Schema, const QString& Table, const QString& Comment = QStringLiteral("edited"))
+    {
+        TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, Schema, Table, omSource, false, 0, QString()));
+        if (!t)
+            return nullptr;
+        TvlMemo* editor = Control<TfraMemo>(t, "fraMemo")->Editor();
+        QString text = editor->text();
+        // A table with a comment has it set by an ALTER after the CREATE.
+        static const QRegularExpression commented(QStringLiteral("( comment = )'(?:[^']|'')*'"));
+        if (text.contains(commented)) {
+            text.replace(commented, QStringLiteral("\\1'") + Comment + u'\'');
+        } else {
+            QStringList lines = text.split(u'\n');
+            for (QString& line : lines)
+                if (line.startsWith(u')')) {
+                    line += QStringLiteral(" comment '") + Comment + u'\'';
+                    break;
+                }
+            text = lines.join(u'\n');
+        }
+        editor->setText(text);
+        return t;
+    }
 
     QStringList Compile(TfrmTable* t, bool AnswerYes = false) { return CompileClosingStops(t, AnswerYes); }
 
@@ -398,9 +423,11 @@ class TableRecreateSecondDatabase : public TableRecreateTest {
 protected:
     void TearDown() override
     {
-        // The third database's key would keep the second from being dropped.
+        // The third database's keys would keep the second from being dropped.
         if (!m_c.isEmpty())
-            Admin(QStringLiteral("drop table if exists ") + Quoted(m_c) + QStringLiteral(".r"));
+            for (const QString& table : Rows(QStringLiteral("select table_name from information_schema.tables where table_schema = '")
+                                             + m_c + u'\''))
+                Admin(QStringLiteral("drop table if exists ") + Quoted(m_c) + u'.' + Quoted(table));
         TableRecreateTest::TearDown();
     }
     void MakeTable()
@@ -585,7 +612,7 @@ TEST_F(TableRecreateTest, Issue54_SourceTabRenamesTheOriginalAside)
     Admin(QStringLiteral("delete from c"));
     const QStringList data = Data();
     const QStringList deps = Dependents();
-    TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_database, QStringLiteral("p"), omSource, false, 0, QString()));
+    TfrmTable* t = OpenEditedSource(m_database, QStringLiteral("p"));
     ASSERT_NE(t, nullptr);
     QStringList messages;
     {
@@ -862,7 +889,7 @@ TEST_F(TableRecreateTest, Issue57_CatalogQueriesReadOnlyTheNamedSchema)
         names << tree->topLevelItem(0)->child(i)->text(0) + u' '
                      + static_cast<TvlTreeNode*>(tree->topLevelItem(0)->child(i))->SubItems().value(1);
     const QString fk = QStringLiteral("fk (pid) references ") + QuoteIdentifierIfNeeded(m_database)
-                       + QStringLiteral(".p (id) on update restrict on delete restrict");
+                       + QStringLiteral(".p (id)");
     EXPECT_TRUE(names.contains(fk)) << names.join(QStringLiteral("\n")).toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("PRIMARY (id)"))) << names.join(QStringLiteral("\n")).toStdString();
 }
@@ -1041,7 +1068,7 @@ TEST_F(TableRecreateTest, Issue106_SourceTabChecksOtherTablesKeys)
     Admin(QStringLiteral("insert into kind select seq, concat('k', seq) from seq_1_to_10"));
     Admin(QStringLiteral("create table item_kind (id int primary key, kid int, constraint fk_k foreign key (kid) references kind (id))"));
     Admin(QStringLiteral("insert into item_kind select seq, seq % 10 + 1 from seq_1_to_1000"));
-    TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_database, QStringLiteral("kind"), omSource, false, 0, QString()));
+    TfrmTable* t = OpenEditedSource(m_database, QStringLiteral("kind"));
     ASSERT_NE(t, nullptr);
     const QStringList messages = Compile(t, true);
     ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
@@ -1394,7 +1421,7 @@ TEST_F(TableRecreateTest, Issue121_PutBackChecksOtherTablesKeys)
     auto* named = Control<QLabel>(m_owner, "lblRecreateJournal");
     const QString name = QuoteIdentifierIfNeeded(b) + QStringLiteral(".kind");
     EXPECT_FALSE(!named->isHidden() && named->text().contains(name));
-    TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, b, QStringLiteral("kind"), omSource, false, 0, QString()));
+    TfrmTable* t = OpenEditedSource(b, QStringLiteral("kind"));
     ASSERT_NE(t, nullptr);
     const QStringList messages = Compile(t, true);
     ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
@@ -1453,6 +1480,79 @@ TEST_F(TableRecreateSecondDatabase, Issue121_FailingSourceCreateLeavesTheTable)
     auto* named = Control<QLabel>(m_owner, "lblRecreateJournal");
     EXPECT_FALSE(!named->isHidden() && named->text().contains(QuoteIdentifierIfNeeded(m_b) + QStringLiteral(".t")))
         << named->text().toStdString();
+}
+
+// The source tab compiled as the window wrote it sends nothing: the table keeps its definition,
+// rows, trigger, grants and the other databases' keys, and no table is set aside. Compiled with
+// one edit, the table is re-created with only that edit: its own key and every other table's key
+// keep their ON UPDATE and ON DELETE rules (RESTRICT, NO ACTION, CASCADE, SET NULL as declared).
+TEST_F(TableRecreateSecondDatabase, Issue143_SourceUnchangedSendsNothingAndOneEditKeepsEveryKeysRules)
+{
+    MakeTable();
+    const QString B = Quoted(m_b), C = Quoted(m_c);
+    Admin(QStringLiteral("create table ") + B + QStringLiteral(".p2 (id int primary key)"));
+    Admin(QStringLiteral("insert into ") + B + QStringLiteral(".p2 select seq from seq_1_to_9"));
+    Admin(QStringLiteral("alter table ") + B + QStringLiteral(".t add constraint fk_own foreign key (c) references ") + B
+          + QStringLiteral(".p2 (id) on update restrict on delete restrict"));
+    const struct {
+        const char* name;
+        const char* rules;
+    } children[] = {
+        {"r1", "on update restrict on delete cascade"},
+        {"r2", "on update no action on delete set null"},
+        {"r3", "on update cascade on delete no action"},
+        {"r4", ""},
+    };
+    for (const auto& c : children)
+        Admin(QStringLiteral("create table ") + C + u'.' + QLatin1String(c.name) + QStringLiteral(" (id int primary key, tid int, "
+              "constraint fk_") + QLatin1String(c.name) + QStringLiteral(" foreign key (tid) references ") + B + QStringLiteral(".t (id) ")
+              + QLatin1String(c.rules) + u')');
+    Admin(QStringLiteral("delete from ") + C + QStringLiteral(".r"));
+    const auto rules = [&] {
+        return Rows(QStringLiteral("select constraint_schema, table_name, constraint_name, update_rule, delete_rule "
+                                   "from information_schema.referential_constraints where constraint_schema in ('")
+                    + m_b + QStringLiteral("', '") + m_c + QStringLiteral("') order by 1, 2, 3"));
+    };
+    const auto children_ = [&] {
+        QStringList shown;
+        for (const auto& c : children)
+            shown << Show(m_c, QLatin1String(c.name));
+        return shown << Show(m_c, QStringLiteral("r"));
+    };
+    const QStringList kept = Kept();
+    const QStringList keys = rules();
+    const QStringList shown = children_();
+    ASSERT_EQ(keys.size(), 6) << keys.join(u'\n').toStdString();
+
+    TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_b, QStringLiteral("t"), omSource, false, 0, QString()));
+    ASSERT_NE(t, nullptr);
+    QStringList messages = Compile(t, true);
+    EXPECT_EQ(messages, QStringList({"変更箇所が見つかりませんでした。"}));
+    EXPECT_EQ(Kept(), kept);
+    EXPECT_EQ(rules(), keys);
+    EXPECT_EQ(Rows(QStringLiteral("show tables from ") + B), QStringList({"p2", "t"}));
+    Close(t);
+
+    const QString before = Show(m_b, QStringLiteral("t"));
+    t = OpenEditedSource(m_b, QStringLiteral("t"), QStringLiteral("once more"));
+    ASSERT_NE(t, nullptr);
+    messages = Compile(t, true);
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString() << m_log.toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("ソース修正時には"))) << messages[0].toStdString();
+    QString expected = before;
+    expected.replace(QStringLiteral("COMMENT='the table'"), QStringLiteral("COMMENT='once more'"));
+    // The counter is the new table's own: it starts again where the empty table starts.
+    static const QRegularExpression counter(QStringLiteral(" AUTO_INCREMENT=\\d+"));
+    // The keys compared as a set: the text makes the index of a foreign key with the table and
+    // the other indexes after it, so the server lists that one first.
+    const auto lines = [](QString create) {
+        QStringList l = create.remove(counter).split(u'\n');
+        l.sort();
+        return l;
+    };
+    EXPECT_EQ(lines(Show(m_b, QStringLiteral("t"))), lines(expected)) << m_log.toStdString();
+    EXPECT_EQ(rules(), keys) << m_log.toStdString();
+    EXPECT_EQ(children_(), shown);
 }
 
 // The source tab lists a table's indexes in the table's key order, not by name: run on a fresh
@@ -1659,12 +1759,14 @@ TEST_F(TableRecreateSecondDatabase, Issue134_SourceOfAVersionedTableRunsBesideIt
     Admin(QStringLiteral("insert into ") + B + QStringLiteral(".v values (1, 'a', 1), (2, 'b', 2)"));
     Admin(QStringLiteral("update ") + B + QStringLiteral(".v set c = c + 10"));
     const QString before = Show(m_b, QStringLiteral("v"));
-    TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, m_b, QStringLiteral("v"), omSource, false, 0, QString()));
+    TfrmTable* t = OpenEditedSource(m_b, QStringLiteral("v"));
     ASSERT_NE(t, nullptr);
     const QStringList messages = Compile(t, true);
     ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString() << m_log.toStdString();
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("ソース修正時には"))) << messages[0].toStdString();
-    EXPECT_EQ(Show(m_b, QStringLiteral("v")), before) << m_log.toStdString();
+    EXPECT_EQ(Show(m_b, QStringLiteral("v")), QString(before).replace(QStringLiteral(" WITH SYSTEM VERSIONING"),
+                                                                      QStringLiteral(" COMMENT='edited' WITH SYSTEM VERSIONING")))
+        << m_log.toStdString();
     const QStringList tables = Rows(QStringLiteral("show tables from ") + B);
     ASSERT_EQ(tables.size(), 2) << tables.join(u',').toStdString();
     EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + u'.' + Quoted(tables.value(0) == QLatin1String("v") ? tables.value(1) : tables.value(0))
