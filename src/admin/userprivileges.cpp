@@ -425,6 +425,20 @@ std::optional<QSet<QString>> ReadUserHeldPrivileges(db::Connection& Connection, 
     const std::vector<TSqlWord> w = SqlWords(Object, Options);
     const auto name = [&](size_t i) { return i < w.size() && (w[i].Kind == TSqlWord::Name || w[i].Kind == TSqlWord::Word); };
     const auto symbol = [&](size_t i, QChar c) { return i < w.size() && w[i].Kind == TSqlWord::Symbol && w[i].Text == c; };
+    if (w.size() == 3 && symbol(0, u'*') && symbol(1, u'.') && symbol(2, u'*')) {
+        // ALL on *.* is every privilege the server has: its own list names them. The catalog's
+        // list of an account's global privileges leaves roles out.
+        QSet<QString> held;
+        for (const QStringList& row : ReadCatalogRows(Connection, QStringLiteral("show privileges"), {})) {
+            const QString privilege = row.value(0).trimmed().toUpper();
+            if (privilege != QLatin1String("USAGE") && privilege != QLatin1String("GRANT OPTION")
+                && privilege != QLatin1String("PROXY") && !privilege.isEmpty())
+                held.insert(privilege);
+        }
+        if (held.isEmpty())
+            return std::nullopt;
+        return held;
+    }
     if (w.size() != 3 || !name(0) || !symbol(1, u'.'))
         return std::nullopt;
     std::vector<QStringList> rows;

@@ -113,8 +113,10 @@ QStringList ReadUserShowGrants(db::Connection& Connection, const QString& User, 
 QStringList ReadAccountServerText(db::Connection& Connection, const TUserServer& Server, const QString& User,
                                   const QString& Host, bool Role);
 /// The privileges User@Host holds on Object, one by one as the catalog lists them (names in
-/// capitals), for an object written as SHOW GRANTS writes it: "`db`.*" or "`db`.`t`"; nullopt for
-/// any other object or when the catalog lists none there. Throws db::DatabaseError.
+/// capitals), for an object written as SHOW GRANTS writes it: "`db`.*" or "`db`.`t`"; for "*.*",
+/// where the caller knows ALL is held, every privilege SHOW PRIVILEGES names (but USAGE, GRANT
+/// OPTION and PROXY, which ALL does not give); nullopt for any other object or when the catalog
+/// lists none there. Throws db::DatabaseError.
 std::optional<QSet<QString>> ReadUserHeldPrivileges(db::Connection& Connection, const QString& User, const QString& Host,
                                                     const QString& Object, const db::detail::LexOptions& Options);
 /// Lines for the execution log after a failed run, from the account's server text before the run

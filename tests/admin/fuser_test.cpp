@@ -1328,6 +1328,57 @@ TEST_F(UserEditorTest, Issue143_FailedCompilesTakeNothingFromHoldersMeanwhile)
     a->parentWidget()->close();
 }
 
+// ALL on *.* narrowed in a role's text to the privileges its holder writes with: the rest is
+// taken away by name, and the holder, signing in afresh and writing through the role all along,
+// is never refused on the way; afterwards the server holds exactly what the text says.
+TEST_F(UserEditorTest, Issue143_GlobalAllNarrowedTakesTheRestAwayAndHoldersKeepTheirs)
+{
+    VLM_REQUIRE_SERVER();
+    logontest::ScratchAccount holder(QStringLiteral("pw-143-global"));
+    ASSERT_TRUE(holder.Ok()) << holder.Error().toStdString();
+    const QString role = QStringLiteral("vlm143_all_%1").arg(QCoreApplication::applicationPid());
+    const QString quoted = QuoteIdentifier(role);
+    m_roles << quoted;
+    const QString db = m_database + QStringLiteral("_g");
+    CreateDatabase(db);
+    const QString d = Quoted(db);
+    const QString account = QStringLiteral("`%1`@`127.0.0.1`").arg(holder.User());
+    Admin(QStringLiteral("create table %1.t (id int auto_increment primary key, v int)").arg(d));
+    Admin(QStringLiteral("create role ") + quoted);
+    Admin(QStringLiteral("grant all privileges on *.* to ") + quoted);
+    Admin(QStringLiteral("grant %1 to %2").arg(quoted, account));
+    Admin(QStringLiteral("set default role %1 for %2").arg(quoted, account));
+
+    testsupport::WatchProbe writes = testsupport::ExpectSuccess(
+        QStringLiteral("holder signs in and writes through the role"),
+        {QStringLiteral("insert into %1.t (v) select count(*) from %1.t").arg(d)});
+    writes.User = holder.User();
+    writes.Password = holder.Password();
+    writes.Tcp = true;
+    writes.Reconnect = true;
+    testsupport::DefinitionWatch watch({writes});
+    watch.Start();
+    m_watch = &watch;
+
+    TfrmUser* w = TfrmUser::Create(*m_owner, role + QStringLiteral("@"), omSource);
+    ASSERT_NE(w, nullptr);
+    TvlMemo* source = w->findChild<TfraMemo*>(QStringLiteral("fraMemo"))->Editor();
+    const QString text = source->text();
+    const QString all = QStringLiteral("GRANT ALL PRIVILEGES ON *.* TO ") + quoted;
+    ASSERT_TRUE(text.contains(all)) << text.toStdString();
+    source->setText(QString(text).replace(all, QStringLiteral("GRANT SELECT, INSERT ON *.* TO ") + quoted));
+    const QString log = CompileSource(w);
+    EXPECT_FALSE(log.contains(QStringLiteral("《エラー》")) || log == QLatin1String("no run")) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("revoke all"), Qt::CaseInsensitive)) << log.toStdString();
+    watch.Stop();
+    m_watch = nullptr;
+    EXPECT_TRUE(watch.Clean());
+    EXPECT_EQ(Rows(QStringLiteral("show grants for ") + quoted),
+              QStringList({QStringLiteral("GRANT SELECT, INSERT ON *.* TO ") + quoted}));
+    testsupport::AnswerWith(QStringLiteral("No"));
+    w->parentWidget()->close();
+}
+
 // A new password typed on the definition page of an account that signs in two ways (MariaDB's
 // IDENTIFIED VIA … OR …) changes the way the password belongs to and keeps the other. Before it,
 // a compile that fails half way (a privilege ticked, a plugin the server lacks) takes back the
