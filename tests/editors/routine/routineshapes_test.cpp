@@ -136,7 +136,9 @@ protected:
         // the routine's database's, never the login one's.
         Admin(QStringLiteral("alter database %1 character set latin1").arg(Quoted(m_other)));
         Admin(QStringLiteral("alter database %1 character set utf8mb4 collate utf8mb4_bin").arg(Quoted(m_database)));
-        Admin(QStringLiteral("create user if not exists 'vlm143r'@'localhost'"));
+        // Accounts are server-wide: each test program's own, since the shards run side by side.
+        m_grantee = QStringLiteral("'vlm143r_%1'@'localhost'").arg(QCoreApplication::applicationPid());
+        Admin(QStringLiteral("create user if not exists ") + m_grantee);
         m_owner = OpenWindow();
         ASSERT_NE(m_owner, nullptr);
         G_Option.ShowDDL = false;
@@ -144,7 +146,8 @@ protected:
 
     void TearDown() override
     {
-        Admin(QStringLiteral("drop user if exists 'vlm143r'@'localhost'"));
+        if (!m_grantee.isEmpty())
+            Admin(QStringLiteral("drop user if exists ") + m_grantee);
         ObjectWindowTest::TearDown();
     }
 
@@ -188,23 +191,31 @@ protected:
 
     TfrmObject* m_owner = nullptr;
     QString m_other;
+    QString m_grantee;
 };
 
 // Compiled unchanged, nothing is sent and nothing changes; compiled with its comment or its SQL
 // SECURITY changed, the server's own ALTER of that one characteristic takes the routine back to
 // what it was in every other respect: character sets, collations, AGGREGATE, sql_mode, the body
-// and what a call gives. VLM_OBJECT_SHAPES=all runs 120 shapes instead of the CI's fifteen.
-TEST_F(RoutineShapesTest, Issue143_GeneratedRoutinesCompiledUnchangedAndWithOneEdit)
+// and what a call gives. VLM_OBJECT_SHAPES=all runs 120 shapes instead of the CI's fifteen. The
+// shapes run in three shards side by side, each a run of five that takes every sql_mode and kind.
+class RoutineShapesShard : public RoutineShapesTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RoutineShapesShard, Issue143_GeneratedRoutinesCompiledUnchangedAndWithOneEdit)
 {
     VLM_REQUIRE_SERVER();
     const bool all = qEnvironmentVariable("VLM_OBJECT_SHAPES") == QLatin1String("all");
     Admin(QStringLiteral("use ") + Quoted(m_database));
-    for (const RoutineShape& s : GeneratedRoutines(all ? 120 : 15)) {
+    const std::vector<RoutineShape> shapes = GeneratedRoutines(all ? 120 : 15);
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        if (int((i / 5) % 3) != GetParam())
+            continue;
+        const RoutineShape& s = shapes[i];
         SCOPED_TRACE((s.Name + u' ' + s.Mode + u'\n' + s.Create).toStdString());
         Admin(QStringLiteral("set session sql_mode = ") + Literal(s.Mode, QString()));
         Admin(s.Create.arg(Qualified(s)));
         Admin(QStringLiteral("set session sql_mode = default"));
-        Admin(QStringLiteral("grant execute on %1 %2 to 'vlm143r'@'localhost'").arg(Kind(s), Qualified(s)));
+        Admin(QStringLiteral("grant execute on %1 %2 to %3").arg(Kind(s), Qualified(s), m_grantee));
         Admin(s.Type == otProcedure ? QStringLiteral("create procedure %1() begin end").arg(Quoted(s.Name))
                                     : QStringLiteral("create function %1(s int) returns int return 7").arg(Quoted(s.Name)));
         const QStringList before = Judge(s, true);
@@ -250,5 +261,7 @@ TEST_F(RoutineShapesTest, Issue143_GeneratedRoutinesCompiledUnchangedAndWithOneE
             frame->close();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, RoutineShapesShard, ::testing::Range(0, 3));
 
 }  // namespace
