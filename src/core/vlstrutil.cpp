@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 
 QString CopyRange(const QString& S, int From, int To)
@@ -525,8 +526,6 @@ QString FormatNumberText(const QString& N)
         whole.remove(0, 1);
     if (whole.isEmpty())
         whole = QStringLiteral("0");
-    while (fraction.endsWith(u'0'))
-        fraction.chop(1);
 
     const QLocale locale;
     const QString group = locale.groupSeparator();
@@ -538,7 +537,7 @@ QString FormatNumberText(const QString& N)
     }
     if (!fraction.isEmpty())
         r += locale.decimalPoint() + fraction;
-    const bool zero = whole == u"0" && fraction.isEmpty();
+    const bool zero = whole == u"0" && std::all_of(fraction.cbegin(), fraction.cend(), [](QChar c) { return c == u'0'; });
     if (m.captured(1) == u"-" && !zero)
         r.prepend(locale.negativeSign());
     return r;

@@ -75,6 +75,7 @@ QString ObjectTypeName(int Code);
 
 /// S grouped with the locale's separators when it is a plain decimal number, else S.
 QString FormatNumberString(const QString& S);
-/// A plain decimal number ([-+]digits[.digits]) with thousands separators and its decimals
-/// (trailing zeros of the fraction dropped); text that is no such number comes back unchanged.
+/// A plain decimal number ([-+]digits[.digits]) with thousands separators and every digit of
+/// its fraction (trailing zeros too: 12.0000 stays so, as the server wrote it); text that is no
+/// such number comes back unchanged.
 QString FormatNumberText(const QString& N);

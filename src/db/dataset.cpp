@@ -1039,7 +1039,19 @@ void DataSet::insert()
     if (m_state != State::Browse)
         post();
     checkModify();
-    const qsizetype pos = m_current < 0 ? recordCount() : m_current;
+    insertAt(m_current < 0 ? recordCount() : m_current);
+}
+
+void DataSet::insertAfter()
+{
+    if (m_state != State::Browse)
+        post();
+    checkModify();
+    insertAt(m_current < 0 ? recordCount() : m_current + 1);
+}
+
+void DataSet::insertAt(qsizetype pos)
+{
     emit rowsAboutToBeInserted(pos, pos);
     m_rows.insertRow(pos, RowValues(size_t(fieldCount())));
     emit rowsInserted(pos, pos);
@@ -1289,12 +1301,16 @@ QByteArray DataSet::keyCondition(const RowValues& values) const
     return where;
 }
 
-// The row a write names: its key, and every other column of the table the result shows, as
-// shown. When the program's reading of the statement or of the catalog is wrong, the row
-// these values name is not there, and the write finds nothing.
+// The row a write names: its key alone when the user locates rows by the key ("KeyOnly"), so
+// a change another session made to the row's other columns does not stop the write; with
+// every column ("All"), and always for a table without a key, every other column of the table
+// the result shows as shown too, so the write finds nothing once the row is not as it was
+// read.
 QByteArray DataSet::rowCondition(const RowValues& values) const
 {
     QByteArray where = keyCondition(values);
+    if (!m_key.fields.empty() && !m_allFields)
+        return where;
     for (int i = 0; i < fieldCount(); ++i) {
         if (!isTableField(i) || std::find(m_key.fields.begin(), m_key.fields.end(), i) != m_key.fields.end())
             continue;

@@ -77,13 +77,14 @@ qint64 residentBytes();
 /// and kind are read on the data set's own session (which sees a temporary table that hides
 /// one of the catalog), and the server is asked which columns it would update (a view's).
 ///
-/// A write proves itself at the server: the statement names its row by the key AND by every
-/// other column of the table the result shows (NULL-safe; FLOAT and DOUBLE by the text the
-/// server sent; a long value by its MD5), runs inside a savepoint (a transaction of its own
-/// under autocommit), and stands only when the server reports exactly one row found (the
+/// A write proves itself at the server: the statement names its row by the key, and, when
+/// rows are located by all fields (setLocateByAllFields()) or the table has no key, by every
+/// other column of the table the result shows as well (NULL-safe; FLOAT and DOUBLE by the text
+/// the server sent; a long value by its MD5); it runs inside a savepoint (a transaction of its
+/// own under autocommit), and stands only when the server reports exactly one row found (the
 /// connection's CLIENT_FOUND_ROWS) and no warning (a value cut or changed). Otherwise it is
 /// taken back to where it began, and the error says why: RecordNotFound when no row has the
-/// values shown (another session changed or removed it, or the result does not show the row as
+/// values named (another session changed or removed it, or the result does not show the row as
 /// the table holds it), AmbiguousRecord when several do, the server's error or warnings else.
 /// A keyless write, and one where no savepoint can be taken, counts the rows first and runs
 /// with LIMIT 1, so a table without transactions never sees two rows changed. After a write,
@@ -211,9 +212,10 @@ public:
     QString rowRefusal(qsizetype row) const;
     QString updateDatabase() const { return m_updateDatabase; }
     QString updateTable() const { return m_updateTable; }
-    /// Counts the rows a write would reach before it runs (and runs it with LIMIT 1), as a
-    /// keyless write does, even when a key is known: the user's choice ("All"). Every write
-    /// names its row by all the table's columns the result shows either way.
+    /// Locates the row a write changes by every column of the table the result shows, the key
+    /// too ("All"), and counts the rows it would reach before it runs (running it with LIMIT 1),
+    /// as a keyless write always does; off ("KeyOnly", the default), a table with a key is
+    /// written by its key alone.
     void setLocateByAllFields(bool on) { m_allFields = on; }
     bool locateByAllFields() const { return m_allFields; }
     /// Whether a row of the table may show in several records (the statement joins it to other
@@ -232,6 +234,9 @@ public:
     void edit();
     /// Inserts an empty record before the current one (at the end when there is none).
     void insert();
+    /// Inserts an empty record after the current one (at the end when there is none), so that
+    /// records inserted one after another stand in the order they were inserted.
+    void insertAfter();
     /// Inserts an empty record after the last one.
     void append();
     void setValue(int field, const QVariant& value);
@@ -367,6 +372,7 @@ private:
     void setState(State state);
     void removeStoredRow(qsizetype row);
     void beginEdit(State state, qsizetype row);
+    void insertAt(qsizetype pos);
     [[noreturn]] void stateError(const char* operation) const;
 
     Connection* m_connection = nullptr;

@@ -286,8 +286,12 @@ void TfraData::EditDateValue(int Field)
     const QDateTime current = server.size() >= 19
         ? QDateTime::fromString(server.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
         : QDateTime(QDate::fromString(server.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    dtpInputDate->setDateTime(editText.isEmpty() || !current.isValid() ? QDateTime(QDate::currentDate(), QTime(0, 0))
-                                                                       : current);
+    // A cell without a date (NULL, or a zero date no calendar holds) shows no date until one is
+    // picked: the picker stands at its minimum, which it shows as a blank, while its calendar
+    // opens on today's month with no day chosen, so that any day picked is a change.
+    const bool noDate = editText.isEmpty() || !current.isValid();
+    dtpInputDate->setSpecialValueText(noDate ? QStringLiteral(" ") : QString());
+    dtpInputDate->setDateTime(noDate ? dtpInputDate->minimumDateTime() : current);
     dtpInputDate->setGeometry(topLeft.x(), topLeft.y() - 1, cell.width() + 1, cell.height() + 2);
     dtpInputDate->show();
     dtpInputDate->raise();
@@ -295,6 +299,10 @@ void TfraData::EditDateValue(int Field)
     FDateField = Field;
     QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
     QCoreApplication::sendEvent(dtpInputDate, &f4);
+    if (noDate) {
+        const QDate today = QDate::currentDate();
+        dtpInputDate->calendarWidget()->setCurrentPage(today.year(), today.month());
+    }
 }
 
 void TfraData::dtpInputdateChange()

@@ -55,8 +55,8 @@ std::vector<QStringList> ParseGridPaste(const QString& Text);
 /// Whether Text is tabular (holds CR LF or TAB); other text is pasted into the cell editor.
 bool IsTabularPaste(const QString& Text);
 
-/// Inserts one record per pasted line at the current position, fields in field order through
-/// their text; values beyond the last field are dropped. Each insert posts the one before it,
-/// so one more empty record stands inserted at the end, as the grid's current record. Errors
-/// of the data set propagate; records posted before them stay.
+/// Inserts one record per pasted line, the first at the current position and each next one
+/// after it, so they stand in the order pasted; fields in field order through their text;
+/// values beyond the last field are dropped. Every record is posted, the last one too, which
+/// stays the current record. Errors of the data set propagate; records posted before them stay.
 void PasteGridRecords(db::DataSet& DataSet, const QString& Text);

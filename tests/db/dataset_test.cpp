@@ -72,7 +72,7 @@ TEST_F(DbTest, DataSet_PostIsSeenByOthersOnlyAfterCommit_RollbackDiscards)
     EXPECT_EQ(ds->value(1).toString(), QStringLiteral("二"));
     ds->post();
     EXPECT_EQ(ds->state(), DataSet::State::Browse);
-    EXPECT_EQ(ds->lastStatement(), QStringLiteral("UPDATE `%1`.`t` SET `name` = '二' WHERE `id` = '2' AND `name` <=> 'two'").arg(m_database));
+    EXPECT_EQ(ds->lastStatement(), QStringLiteral("UPDATE `%1`.`t` SET `name` = '二' WHERE `id` = '2'").arg(m_database));
     EXPECT_EQ(count(*other, QStringLiteral("select count(*) from t where name = '二'")), 0);
     m_conn.commit();
     EXPECT_EQ(count(*other, QStringLiteral("select count(*) from t where name = '二'")), 1);
@@ -188,7 +188,7 @@ TEST_F(DbTest, DataSet_UniqueNotNullKeyServesWithoutPrimaryKey)
     ds->edit();
     ds->setValue(1, 5);
     ds->post();
-    EXPECT_EQ(ds->lastStatement(), QStringLiteral("UPDATE `%1`.`t` SET `v` = '5' WHERE `u` = 'a' AND `v` <=> '1'").arg(m_database));
+    EXPECT_EQ(ds->lastStatement(), QStringLiteral("UPDATE `%1`.`t` SET `v` = '5' WHERE `u` = 'a'").arg(m_database));
 }
 
 TEST_F(DbTest, DataSet_ChangedElsewhereRaisesRecordNotFoundWithStatement)
@@ -223,7 +223,7 @@ TEST_F(DbTest, DataSet_ServerErrorOnPostCarriesTheStatement)
         FAIL();
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.errorNumber(), 1062u);
-        EXPECT_EQ(e.statement(), QStringLiteral("UPDATE `%1`.`t` SET `id` = '2' WHERE `id` = '1' AND `v` <=> '1'").arg(m_database));
+        EXPECT_EQ(e.statement(), QStringLiteral("UPDATE `%1`.`t` SET `id` = '2' WHERE `id` = '1'").arg(m_database));
     }
 }
 
@@ -510,10 +510,10 @@ TEST_F(DbTest, Issue119_ASlowServerDoesNotHoldUpTheEventLoop)
     EXPECT_EQ(count(m_conn, QStringLiteral("select 8")), 8);
 }
 
-// A write names its row by every column of the table the result shows: each kind of column
-// finds its own row again by the value the server sent (a BIT as its number, FLOAT and DOUBLE
-// as the server's text, long values by their MD5, NULLs), with a key and without one, and the
-// second session sees the one cell changed.
+// A write located by all fields names its row by every column of the table the result shows:
+// each kind of column finds its own row again by the value the server sent (a BIT as its number,
+// FLOAT and DOUBLE as the server's text, long values by their MD5, NULLs), with a key and without
+// one, and the second session sees the one cell changed.
 TEST_F(DbTest, Issue132_EveryKindOfColumnFindsItsRow)
 {
     const QString columns = QStringLiteral(
@@ -532,6 +532,7 @@ TEST_F(DbTest, Issue132_EveryKindOfColumnFindsItsRow)
         m_conn.execute(QStringLiteral("insert into k values ") + rows.arg(keyed ? QStringLiteral("1, ") : QString(),
                                                                          keyed ? QStringLiteral("2, ") : QString()));
         auto ds = m_conn.openDataSet(QStringLiteral("select * from k order by %1").arg(keyed ? QStringLiteral("id") : QStringLiteral("b is null")));
+        ds->setLocateByAllFields(true);
         const int z = ds->fieldCount() - 1;
         for (qsizetype r = 0; r < 2; ++r) {
             SCOPED_TRACE(r);
@@ -548,32 +549,45 @@ TEST_F(DbTest, Issue132_EveryKindOfColumnFindsItsRow)
     }
 }
 
-// A value another session changed in a column the key does not cover is no longer the row
-// shown: the write finds nothing, says so, and leaves the other session's value.
-TEST_F(DbTest, Issue132_AColumnChangedElsewhereStopsTheWrite)
+// A value another session changed in a column the key does not cover: located by all fields,
+// the row is no longer the one shown, so the write finds nothing, says so, and leaves the other
+// session's value; located by the key alone (the default), the write goes through and keeps it.
+TEST_F(DbTest, Issue132_AColumnChangedElsewhereStopsTheWriteByAllFieldsOnly)
 {
-    m_conn.execute(QStringLiteral("create table t (id int primary key, a varchar(10), b varchar(10))"));
-    m_conn.execute(QStringLiteral("insert into t values (1, 'a', 'b')"));
-    auto ds = m_conn.openDataSet(QStringLiteral("select id, a, b from t"));
-    auto other = secondConnection();
-    other->execute(QStringLiteral("update t set a = 'theirs'"));
-    for (const bool remove : {false, true}) {
-        SCOPED_TRACE(remove ? "delete" : "update");
-        try {
-            if (remove) {
-                ds->deleteRecord();
-            } else {
-                ds->edit();
-                ds->setValue(2, QStringLiteral("mine"));
-                ds->post();
+    for (const bool allFields : {true, false}) {
+        SCOPED_TRACE(allFields ? "all fields" : "key only");
+        m_conn.execute(QStringLiteral("drop table if exists t"));
+        m_conn.execute(QStringLiteral("create table t (id int primary key, a varchar(10), b varchar(10))"));
+        m_conn.execute(QStringLiteral("insert into t values (1, 'a', 'b'), (2, 'a', 'b')"));
+        auto ds = m_conn.openDataSet(QStringLiteral("select id, a, b from t order by id"));
+        ds->setLocateByAllFields(allFields);
+        auto other = secondConnection();
+        other->execute(QStringLiteral("update t set a = 'theirs'"));
+        for (const bool remove : {false, true}) {
+            SCOPED_TRACE(remove ? "delete" : "update");
+            try {
+                if (remove) {
+                    ds->setRecNo(1);
+                    ds->deleteRecord();
+                } else {
+                    ds->setRecNo(0);
+                    ds->edit();
+                    ds->setValue(2, QStringLiteral("mine"));
+                    ds->post();
+                }
+                EXPECT_FALSE(allFields) << "wrote over a row the user did not see";
+            } catch (const DatabaseError& e) {
+                EXPECT_TRUE(allFields) << e.message().toStdString();
+                EXPECT_EQ(e.errorNumber(), unsigned(DatabaseError::RecordNotFound));
             }
-            ADD_FAILURE() << "wrote over a row the user did not see";
-        } catch (const DatabaseError& e) {
-            EXPECT_EQ(e.errorNumber(), unsigned(DatabaseError::RecordNotFound));
+            ds->cancel();
         }
-        ds->cancel();
-        EXPECT_EQ(count(*other, QStringLiteral("select count(*) from t where a = 'theirs' and b = 'b'")), 1);
-        EXPECT_EQ(ds->recordCount(), 1);
+        EXPECT_EQ(count(*other, QStringLiteral("select count(*) from t where a = 'theirs'")), allFields ? 2 : 1);
+        EXPECT_EQ(count(*other, QStringLiteral("select count(*) from t where a = 'theirs' and b = 'mine' and id = 1")),
+                  allFields ? 0 : 1);
+        EXPECT_EQ(ds->recordCount(), allFields ? 2 : 1);
+        if (!allFields)  // read back by its key: the other session's value shows
+            EXPECT_EQ(ds->value(0, 1).toString(), QStringLiteral("theirs"));
     }
 }
 

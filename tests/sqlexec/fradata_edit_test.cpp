@@ -12,6 +12,8 @@
 #include "ui/vlmemo.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QClipboard>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QContextMenuEvent>
@@ -24,6 +26,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QRandomGenerator>
 #include <QTabWidget>
@@ -32,6 +35,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string_view>
 
 using testsupport::Control;
 
@@ -223,9 +229,9 @@ TEST_F(Issue33Edit, AggregatesCoverTheStatementNotTheWindow)
     auto frame = OpenFrame(QStringLiteral("select `my col`, n, t, e from g;"));
     ASSERT_EQ(frame->Data()->recordCount(), 3);
     EXPECT_EQ(RunAggregate(*frame, 0, "mnuCount"), QStringLiteral("\"my col\"列の件数 = 40"));
-    // (2468 + 39) / 40 = 62.675: decimals kept, separators in the integer part.
+    // (2468 + 39) / 40 = 62.675, which avg() gives with four decimals: all of them kept.
     EXPECT_EQ(RunAggregate(*frame, 1, "mnuSum"), QStringLiteral("\"n\"列の合計 = 2,507"));
-    EXPECT_EQ(RunAggregate(*frame, 1, "mnuAverage"), QStringLiteral("\"n\"列の平均 = 62.675"));
+    EXPECT_EQ(RunAggregate(*frame, 1, "mnuAverage"), QStringLiteral("\"n\"列の平均 = 62.6750"));
     EXPECT_EQ(RunAggregate(*frame, 2, "mnuMax"), QStringLiteral("\"t\"列の最大 = zeta"));
     EXPECT_EQ(RunAggregate(*frame, 0, "mnuMin"), QStringLiteral("\"my col\"列の最小 = 1"));
     EXPECT_EQ(RunAggregate(*frame, 3, "mnuSum"), QStringLiteral("レコードがありません"));
@@ -236,10 +242,157 @@ TEST_F(Issue33Edit, AverageShowsSeparatorsAndAFailedStatementWarns)
     ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE h (n INT)")), QString());
     ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO h VALUES (1234567),(1234568)")), QString());
     auto frame = OpenFrame(QStringLiteral("select n from h"));
-    EXPECT_EQ(RunAggregate(*frame, 0, "mnuAverage"), QStringLiteral("\"n\"列の平均 = 1,234,567.5"));
+    EXPECT_EQ(RunAggregate(*frame, 0, "mnuAverage"), QStringLiteral("\"n\"列の平均 = 1,234,567.5000"));
     // The statement is gone from under the frame: the aggregate cannot run.
     ASSERT_EQ(Server().Exec(QStringLiteral("DROP TABLE h")), QString());
     EXPECT_EQ(RunAggregate(*frame, 0, "mnuCount"), QStringLiteral("集計情報を求めることができません。"));
+}
+
+namespace {
+
+// The server's text of a number as the aggregate message should show it: thousands separators
+// of the locale in the integer part of a plain decimal, every digit of the fraction kept; any
+// other text (a double's exponent form) as it is.
+QString GroupedLikeTheServer(const QString& Server)
+{
+    static const QRegularExpression plain(QStringLiteral("^(-?)([0-9]+)(?:\\.([0-9]+))?$"));
+    const QRegularExpressionMatch m = plain.match(Server);
+    if (!m.hasMatch())
+        return Server;
+    const QLocale locale;
+    QString whole = m.captured(2);
+    for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
+        whole.insert(at, locale.groupSeparator());
+    QString r = (m.captured(1).isEmpty() ? QString() : locale.negativeSign()) + whole;
+    if (m.hasCaptured(3))
+        r += locale.decimalPoint() + m.captured(3);
+    return r;
+}
+
+}  // namespace
+
+// 合計 and 平均 show what the server's sum() and avg() give, every decimal kept (an average of
+// 12 is 12.0000), with separators in the integer part only: over generated columns of integers,
+// decimals of several scales, doubles and NULLs, judged by the server's own aggregates read
+// through the client library.
+TEST_F(Issue33Edit, Issue149_SumAndAverageKeepEveryDecimalTheServerGives)
+{
+    G_Option.DataColWidthV = 6;  // every column in view, to be clicked
+    ASSERT_EQ(Server().Exec(QStringLiteral(
+                  "CREATE TABLE n (i INT, big BIGINT, twelve INT, d0 DECIMAL(12,0), d2 DECIMAL(9,2),"
+                  " d5 DECIMAL(20,5), dbl DOUBLE, fl FLOAT)")),
+              QString());
+    const QStringList columns = {QStringLiteral("i"),  QStringLiteral("big"), QStringLiteral("twelve"),
+                                 QStringLiteral("d0"), QStringLiteral("d2"),  QStringLiteral("d5"),
+                                 QStringLiteral("dbl"), QStringLiteral("fl")};
+    for (quint32 seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator rng(seed);
+        // A value of Range's size around zero, NULL one time in four.
+        auto value = [&](qint64 range, int scale) {
+            if (rng.bounded(4) == 0)
+                return QStringLiteral("NULL");
+            const qint64 units = qint64(rng.bounded(quint64(range))) - range / 2;
+            return scale == 0 ? QString::number(units) : QString::number(double(units) / std::pow(10.0, scale), 'f', scale);
+        };
+        ASSERT_EQ(Server().Exec(QStringLiteral("DELETE FROM n")), QString());
+        const int rows = 3 + int(rng.bounded(6));
+        for (int r = 0; r < rows; ++r) {
+            const QString values = QStringList{value(2000000, 0), value(qint64(1) << 52, 0),
+                                               rng.bounded(3) == 0 ? QStringLiteral("NULL") : QStringLiteral("12"),
+                                               value(qint64(1e12), 0), value(qint64(1e9), 2), value(qint64(1e17), 5),
+                                               value(qint64(1e12), 3), value(qint64(1e6), 2)}
+                                       .join(QStringLiteral(", "));
+            ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO n VALUES (%1)").arg(values)), QString());
+        }
+        // The column of twelves: its average is 12.0000 whenever it holds a value.
+        ASSERT_EQ(Server().Exec(QStringLiteral("UPDATE n SET twelve = 12 LIMIT 1")), QString());
+        auto frame = OpenFrame(QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" from n"));
+        for (int c = 0; c < columns.size(); ++c) {
+            const struct {
+                const char* Item;
+                const char* Function;
+                const char* Label;
+            } aggregates[] = {{"mnuSum", "sum", "\"列の合計 = "}, {"mnuAverage", "avg", "\"列の平均 = "}};
+            for (const auto& a : aggregates) {
+                SCOPED_TRACE(QStringLiteral("%1(%2)").arg(QLatin1String(a.Function), columns[c]).toStdString());
+                const testsupport::Rows server =
+                    Server().Query(QStringLiteral("select %1(%2) from n").arg(QLatin1String(a.Function), columns[c]));
+                ASSERT_EQ(server.size(), 1u) << qPrintable(Server().Error());
+                const QString expected = server[0][0]
+                    ? QStringLiteral("\"") + columns[c] + QString::fromUtf8(a.Label) + GroupedLikeTheServer(*server[0][0])
+                    : QStringLiteral("レコードがありません");
+                const QString shown = RunAggregate(*frame, c, a.Item);
+                EXPECT_EQ(shown, expected) << qPrintable(shown) << " / " << qPrintable(expected);
+            }
+        }
+    }
+    EXPECT_EQ(Server().Value(QStringLiteral("select avg(twelve) from n")), QStringLiteral("12.0000"));
+}
+
+// A date cell without a date opens the picker showing no date, its calendar on today's month;
+// any day picked then is a change and is written, today's too. A cell with a date opens on it.
+TEST_F(Issue33Edit, Issue149_DatePickerOfANullCellShowsNoDateUntilOnePicked)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE d (id INT PRIMARY KEY, dt DATE, ts DATETIME)")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO d VALUES (1, NULL, NULL), (2, '2020-01-02', '2021-02-03 04:05:06')")),
+              QString());
+    auto frame = OpenFrame(QStringLiteral("select id, dt, ts from d order by id"));
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+    auto* picker = Control<QDateTimeEdit>(frame.get(), "dtpInputDate");
+    for (const char* column : {"dt", "ts"}) {
+        SCOPED_TRACE(column);
+        const QDate before = QDate::currentDate();
+        DoubleClickCell(grid, 0, column == std::string_view("dt") ? 1 : 2);
+        const QDate after = QDate::currentDate();
+        ASSERT_TRUE(picker->isVisible());
+        EXPECT_EQ(picker->text().trimmed(), QString());
+        const QDate shown(picker->calendarWidget()->yearShown(), picker->calendarWidget()->monthShown(), 1);
+        EXPECT_TRUE(shown == QDate(before.year(), before.month(), 1) || shown == QDate(after.year(), after.month(), 1))
+            << qPrintable(shown.toString(Qt::ISODate));
+        picker->setDate(after);  // the day picked in the calendar
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        picker->hide();
+        QTest::keyClick(grid, Qt::Key_Down);
+        EXPECT_EQ(Scalar(QStringLiteral("select date(%1) from d where id = 1").arg(QLatin1String(column))),
+                  after.toString(Qt::ISODate));
+        frame->Data()->setRecNo(0);
+    }
+    DoubleClickCell(grid, 1, 1);
+    ASSERT_TRUE(picker->isVisible());
+    EXPECT_EQ(picker->date(), QDate(2020, 1, 2));
+    EXPECT_EQ(picker->text(), QStringLiteral("2020/01/02"));
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+}
+
+// レコードの貼り付け puts the records where the cursor stands, in the order pasted and written in
+// that order, each of them posted: no empty record comes and goes.
+TEST_F(Issue33Edit, Issue149_PastedRecordsStandInTheOrderPasted)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE p (id INT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(10))")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO p VALUES (1, 'x'), (2, 'y'), (3, 'z')")), QString());
+    auto frame = OpenFrame(QStringLiteral("select id, v from p order by id"));
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+    qsizetype inserted = 0;
+    QObject::connect(frame->Data(), &db::DataSet::rowsInserted, frame.get(),
+                     [&](qsizetype first, qsizetype last) { inserted += last - first + 1; });
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->DataModel()->index(1, 1)).center());
+    ASSERT_EQ(frame->Data()->recNo(), 1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("\tfirst\r\n\tsecond\r\n"));
+    frame->findChild<QAction*>(QStringLiteral("mnuPaste"))->trigger();
+    EXPECT_EQ(inserted, 2);
+    EXPECT_EQ(frame->Data()->state(), db::DataSet::State::Browse);
+    ASSERT_EQ(grid->DataModel()->rowCount(), 5);
+    QStringList shown;
+    for (qsizetype r = 0; r < frame->Data()->recordCount(); ++r)
+        shown << frame->Data()->value(r, 0).toString() + u':' + frame->Data()->value(r, 1).toString();
+    // The server numbered them in the order they were written.
+    const QString ids = Scalar(QStringLiteral("select group_concat(id order by id) from p where v in ('first', 'second')"));
+    const QString first = ids.section(u',', 0, 0), second = ids.section(u',', 1, 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select group_concat(v order by id) from p")), QStringLiteral("x,y,z,first,second"));
+    EXPECT_EQ(shown.join(u','), QStringLiteral("1:x,%1:first,%2:second,2:y,3:z").arg(first, second));
 }
 
 // --- large-value viewer -------------------------------------------------------------------------

@@ -167,6 +167,81 @@ TEST_F(Issue55GridEdit, KeyIsTakenByOriginNotByLabel)
     EXPECT_EQ(Rows(QStringLiteral("select group_concat(id, p_id order by id) from %1.q")), QStringLiteral("12,21"));
 }
 
+// The grid's update mode chooses how a write names its row: "KeyOnly" by the key alone, so an
+// edit or delete goes through when another session changed a column the user did not touch;
+// "All" by every column shown as well, so the same write is refused. A table without a key is
+// matched by every column whatever the mode, and any write stands only when the server finds
+// exactly one row. Judged by the rows at the server, the writing session left without a
+// transaction, and a same-named decoy in the login database left alone.
+TEST_F(Issue55GridEdit, Issue149_UpdateModeChoosesHowTheRowIsNamed)
+{
+    struct Case {
+        const char* Name;
+        const char* Mode;
+        bool Keyed;
+        const char* Other;  // what another session does after the grid has read the rows
+        bool Delete;        // delete record 1, else type A2 into its column a
+        bool Refused;       // the write is refused: no row found as named
+        const char* Rows;   // the table afterwards
+    };
+    const char* changeB1 = "UPDATE %1.t SET b = 11 WHERE id = 1";
+    const Case cases[] = {
+        {"key only: edit after another column changed", "KeyOnly", true, changeB1, false, false, "1:A2:11,2:b:20"},
+        {"key only: delete after another column changed", "KeyOnly", true, changeB1, true, false, "2:b:20"},
+        {"key only: edit of a row deleted meanwhile", "KeyOnly", true, "DELETE FROM %1.t WHERE id = 1", false, true, "2:b:20"},
+        {"all columns: edit refused", "All", true, changeB1, false, true, "1:a:11,2:b:20"},
+        {"all columns: delete refused", "All", true, changeB1, true, true, "1:a:11,2:b:20"},
+        {"all columns: another row changed", "All", true, "UPDATE %1.t SET b = 21 WHERE id = 2", false, false,
+         "1:A2:10,2:b:21"},
+        {"keyless under key only: edit refused", "KeyOnly", false, changeB1, false, true, "1:a:11,2:b:20"},
+        {"keyless under key only: delete refused", "KeyOnly", false, changeB1, true, true, "1:a:11,2:b:20"},
+    };
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, a VARCHAR(10), b INT)")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO t VALUES (1, 'a', 10), (2, 'b', 20)")), QString());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Exec(QStringLiteral("DROP TABLE IF EXISTS %1.t"));
+        Exec(c.Keyed ? QStringLiteral("CREATE TABLE %1.t (id INT PRIMARY KEY, a VARCHAR(10), b INT)")
+                     : QStringLiteral("CREATE TABLE %1.t (id INT, a VARCHAR(10), b INT)"));
+        Exec(QStringLiteral("INSERT INTO %1.t VALUES (1, 'a', 10), (2, 'b', 20)"));
+        G_Option.GridUpdateMode = QString::fromLatin1(c.Mode);
+        auto frame = Open(QStringLiteral("select id, a, b from %1.t order by id"));
+        auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+        ASSERT_TRUE(frame->Data()->canModify());
+        Exec(QString::fromLatin1(c.Other));
+        QStringList seen;
+        {
+            testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+                seen << testsupport::MessageText(Dialog);
+                testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+            });
+            if (c.Delete) {
+                frame->Data()->setRecNo(0);
+                QTest::mouseClick(Control<QToolButton>(frame.get(), "btnDel"), Qt::LeftButton);
+            } else {
+                ASSERT_TRUE(TypeIntoCell(grid, 0, 1, QStringLiteral("A2")));
+            }
+        }
+        // The delete asks first; a refused write then says that the row was not found.
+        ASSERT_EQ(seen.size(), int(c.Delete) + int(c.Refused)) << qPrintable(seen.join(u'|'));
+        if (c.Refused)
+            EXPECT_TRUE(seen.last().contains(QStringLiteral("見つかりません"))) << qPrintable(seen.last());
+        if (frame->Data()->state() != db::DataSet::State::Browse)
+            frame->Data()->cancel();
+        const QString rows = Rows(QStringLiteral("select group_concat(id, ':', a, ':', b order by id) from %1.t"));
+        EXPECT_EQ(rows, QString::fromLatin1(c.Rows));
+        // An edit that went through shows the row as the server holds it, the other session's
+        // change included.
+        if (!c.Delete && !c.Refused)
+            EXPECT_EQ(frame->Data()->value(0, 2).toString(), rows.section(u',', 0, 0).section(u':', 2));
+        EXPECT_EQ(Server().Value(QStringLiteral("select count(*) from information_schema.innodb_trx where trx_mysql_thread_id = ")
+                                 + QString::number(frame->Data()->connection()->threadId())),
+                  QStringLiteral("0"));
+    }
+    EXPECT_EQ(Server().Value(QStringLiteral("select group_concat(id, ':', a, ':', b order by id) from t")),
+              QStringLiteral("1:a:10,2:b:20"));
+}
+
 // Typing into the last record and leaving it downwards appends a record; a click on another
 // record then drops that untouched record instead of writing a row of NULLs (a table without a
 // key or a NOT NULL column would take one silently).

@@ -1152,9 +1152,9 @@ TEST_P(Issue118Property, AnEditChangesExactlyTheCellShownOrNothing)
 
 INSTANTIATE_TEST_SUITE_P(Shards, Issue118Property, testing::Range(0, kIssue118Shards));
 
-// A write the server refuses, or that finds another row than the one shown, is taken back to
-// where it began: the session's transaction is as it was before it (none, or the user's own
-// with its changes), and it holds no lock another session's ALTER would wait for.
+// A write the server refuses, or that finds no row to change (another session deleted it), is
+// taken back to where it began: the session's transaction is as it was before it (none, or the
+// user's own with its changes), and it holds no lock another session's ALTER would wait for.
 TEST_F(Issue105Origin, Issue132_ARefusedWriteLeavesTheTransactionAsItWas)
 {
     Exec(QStringLiteral("CREATE TABLE %1.u (id INT PRIMARY KEY, v VARCHAR(5))").arg(Db()));
@@ -1171,7 +1171,7 @@ TEST_F(Issue105Origin, Issue132_ARefusedWriteLeavesTheTransactionAsItWas)
         {"duplicate key", nullptr, nullptr, 0, "2"},
         {"too long, strict", nullptr, nullptr, 1, "abcdefgh"},
         {"too long, not strict", "", nullptr, 1, "abcdefgh"},
-        {"changed by another session", nullptr, "UPDATE %1.u SET v = 'x' WHERE id = 1", 1, "c"},
+        {"deleted by another session", nullptr, "DELETE FROM %1.u WHERE id = 1", 1, "c"},
     };
     const QString mode = Server().Value(QStringLiteral("SELECT @@SESSION.sql_mode"));
     for (const bool ownWork : {false, true}) {
@@ -1211,7 +1211,7 @@ TEST_F(Issue105Origin, Issue132_ARefusedWriteLeavesTheTransactionAsItWas)
             std::unique_ptr<db::DataSet> state = m_conn.openDataSet(
                 QStringLiteral("SELECT (SELECT v FROM %1.t WHERE id = 1), (SELECT GROUP_CONCAT(v ORDER BY id) FROM %1.u)").arg(Db()));
             EXPECT_EQ(state->value(0, 0).toString(), ownWork ? QStringLiteral("mine") : QStringLiteral("a"));
-            EXPECT_EQ(state->value(0, 1).toString(), c.Elsewhere ? QStringLiteral("x,b") : QStringLiteral("a,b"));
+            EXPECT_EQ(state->value(0, 1).toString(), c.Elsewhere ? QStringLiteral("b") : QStringLiteral("a,b"));
             state.reset();
             m_conn.rollback();
         }

@@ -639,8 +639,11 @@ TEST_F(DbGridPasteTest, Issue20_RoundTripThroughTheClipboard)
     EXPECT_EQ(Server().Value(QStringLiteral("SELECT COUNT(*) FROM dst")), QStringLiteral("7"));
     EXPECT_EQ(Server().Value(compare), QStringLiteral("0"))
         << Server().Value(QStringLiteral("SELECT GROUP_CONCAT(HEX(v), ':', HEX(w)) FROM dst")).toStdString();
-    // One more empty record stands inserted, and nothing of it reached the server.
-    EXPECT_EQ(m_dsV->state(), db::DataSet::State::Insert);
+    // The records stand in the order pasted, and no empty record is left inserted after them.
+    EXPECT_EQ(m_dsV->state(), db::DataSet::State::Browse);
+    ASSERT_EQ(m_dsV->recordCount(), 7);
+    for (qsizetype r = 0; r < 7; ++r)
+        EXPECT_EQ(m_dsV->value(r, 0).toInt(), r + 1);
 }
 
 TEST_F(DbGridPasteTest, Issue20_PasteFieldsAndLinesWithoutQuotes)
