@@ -196,10 +196,12 @@ void ScriptSplitter::clearStatement()
     m_bareFlushed = 0;
     m_sent.truncate(0);
     m_sentStart = -1;
+    m_sendBare = false;
 }
 
 void ScriptSplitter::appendBare(QChar c)
 {
+    noteBare();
     if (m_needSpace && !isSpace(c))
         m_bare += u' ';
     m_needSpace = false;
@@ -221,9 +223,35 @@ void ScriptSplitter::appendSent(QStringView text)
             }
 }
 
+// The length of the well-formed UTF-8 character at Text[i] (one byte per character), as the
+// client library checks it; 0 when none starts there.
+static qsizetype utf8LengthAt(QStringView text, qsizetype i, qsizetype end)
+{
+    const auto at = [&](qsizetype k) { return k < end ? text[k].unicode() : 0u; };
+    const auto cont = [&](qsizetype k) { return at(k) >= 0x80 && at(k) <= 0xBF; };
+    const unsigned c = at(i);
+    if (c >= 0xC2 && c <= 0xDF)
+        return cont(i + 1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const unsigned d = at(i + 1);
+        if (!cont(i + 1) || !cont(i + 2) || (c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F))
+            return 0;
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const unsigned d = at(i + 1);
+        if (!cont(i + 1) || !cont(i + 2) || !cont(i + 3) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d > 0x8F))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
 bool ScriptSplitter::delimiterAt(qsizetype i) const
 {
     const qsizetype n = m_delimiter.size();
+    if (m_utf8 && m_bytes && m_text[i].unicode() >= 0x80 && utf8LengthAt(m_text, i, m_lineEnd) > 1)
+        return false;
     return i + n <= m_lineEnd && m_text[i] == m_delimiter[0] && (n == 1 || m_text.mid(i, n) == m_delimiter);
 }
 
@@ -319,12 +347,23 @@ void ScriptSplitter::commandStep(ScriptStatement& out, const Found& found, QStri
     }
 }
 
+void ScriptSplitter::noteCommentAfterDashes()
+{
+    // The client puts a line end (or a blank) where it drops a comment: after two dashes that
+    // the statement holds, the server then reads a comment of its own, which it would not read
+    // with the dropped comment still in place ("x --/* c */ y", "---- x"). Such a statement goes
+    // as the client sends it.
+    if (m_bare.endsWith(QLatin1String("--")))
+        m_sendBare = true;
+}
+
 void ScriptSplitter::statementStep(ScriptStatement& out, const QString& ender)
 {
     out = ScriptStatement();
     if (!withoutTrailingControls(m_bare).isEmpty())
-        out.text = withoutTrailingControls(m_sent).toString();
+        out.text = withoutTrailingControls(m_sendBare ? m_bare : m_sent).toString();
     out.delimiter = ender;
+    out.statementLine = m_bare.isEmpty() ? m_line : m_bareFirstLine;
     out.start = m_sentStart >= 0 ? m_sentStart : position();
     out.firstLine = m_sentStart >= 0 ? m_sentFirstLine : m_line;
     out.lastLine = ender.isEmpty() ? (m_sentStart >= 0 ? m_sentLastLine : m_line) : m_line;
@@ -484,8 +523,10 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
             }
             if (j > i) {
                 const QStringView run = s.mid(i, j - i);
-                if (!m_mlComment)
+                if (!m_mlComment) {
+                    noteBare();
                     m_bare += run;
+                }
                 appendSent(run);
                 m_pos = j;
                 continue;
@@ -500,8 +541,10 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
             continue;
         }
         if (const qsizetype length = multibyteAt(i)) {
-            if (!m_mlComment)
+            if (!m_mlComment) {
+                noteBare();
                 m_bare += s.mid(i, length);
+            }
             appendSent(s.mid(i, length));
             m_pos += length;
             continue;
@@ -512,6 +555,7 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
             if (i + 1 >= e) {
                 // The client's line reader drops a backslash that ends a line.
                 if (m_commands == Commands::DelimiterOnly) {
+                    noteBare();
                     m_bare += c;
                     appendSent(s.mid(i, 1));
                 }
@@ -525,6 +569,7 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
                 // Inside quotes, "\N" (NULL), or no command: the two characters are text. The
                 // client reports an unknown one and keeps it.
                 const bool unknown = m_inString.isNull() && next != u'N' && m_commands == Commands::All;
+                noteBare();
                 m_bare += s.mid(i, 2);
                 appendSent(s.mid(i, 2));
                 m_pos += 2;
@@ -611,15 +656,22 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
         }
         if (!m_mlComment && m_inString.isNull()
             && (c == u'#' || (c == u'-' && next == u'-' && (i + 2 >= e || isSpace(s[i + 2]) || m_bare.isEmpty())))) {
-            // A comment to the end of the line.
+            // A comment to the end of the line. The server reads "--" as a comment only before a
+            // blank or a control character: a line the client drops at a statement's start for its
+            // two dashes alone ("--x", "-----", "--" and a full-width blank) stays out of what is
+            // sent, or the server would read it as the statement's first words.
             m_bareFlushed = m_bare.size();
-            appendSent(s.mid(i, e - i));
+            noteCommentAfterDashes();
+            if (c == u'#' || i + 2 >= e || s[i + 2].unicode() <= ' ' || s[i + 2].unicode() == 0x7F)
+                appendSent(s.mid(i, e - i));
             m_pos = e;
             break;
         }
         const QChar after = at(i + 2);
         if (m_inString.isNull() && c == u'/' && next == u'*'
             && !(after == u'!' || (after == u'M' && at(i + 3) == u'!'))) {
+            if (!m_mlComment)
+                noteCommentAfterDashes();
             appendSent(s.mid(i, 2));
             m_mlComment = true;
             m_bareFlushed = m_bare.size();
