@@ -24,6 +24,11 @@ bool IsBlank(QByteArrayView Bytes)
     return std::all_of(Bytes.begin(), Bytes.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
+bool IsUtf8(const QString& Charset)
+{
+    return Charset.trimmed().startsWith(QLatin1String("utf8"), Qt::CaseInsensitive);
+}
+
 bool ReadBytes(const QString& Path, QByteArray& Bytes)
 {
     QFile file(Path);
@@ -132,7 +137,7 @@ bool TScriptRunner::IsDropOfMissingObject(const QString& Statement, unsigned Err
 struct TScriptRunner::Run_ {
     TScriptRunner& Runner;
     db::Connection& Conn;
-    TScriptRunResult Result;
+    TScriptRunResult Result{};
     QString Delimiter = QStringLiteral(";");
     bool Stop = false;        // an error under break-on-error
     bool Unfinished = false;  // a stop left steps of the script unread
@@ -154,10 +159,22 @@ struct TScriptRunner::Run_ {
     // Text of the session's bytes for the log.
     QString Shown(const QString& Latin1) const { return Conn.decode(Latin1.toLatin1()); }
 
+    // The step about to be reported, in the file being read.
+    QString FileName{};
+    void Place(int Line0) { Runner.FPlace = {FileName, Line0 + 1}; }
+    void Echo(const QString& Shown) { Spool(TScriptSpoolKind::skEcho, EchoText(Shown)); }
+    // A client command that fails or is refused: its own text first, so that the error is
+    // reported under it rather than under the statement before it.
+    void CommandError(const db::ScriptStatement& Step, const QString& Message, bool Refused = false)
+    {
+        Echo(Shown(Step.text));
+        Error(Message, Refused);
+    }
+
     // Sends one statement as its bytes; true when it completed.
     void Send(const QByteArray& Bytes, const QString& Shown)
     {
-        Spool(TScriptSpoolKind::skEcho, EchoText(Shown));
+        Echo(Shown);
         QElapsedTimer clock;
         clock.start();
         try {
@@ -187,6 +204,7 @@ void TScriptRunner::Run_::File(const QByteArray& Script, const QString& Folder, 
     db::ScriptSplitter splitter(text);
     splitter.setBytes(true);
     splitter.setMultibyteLength(db::detail::TextCodec::multibyteLengthOf(Conn.params().characterSet));
+    splitter.setUtf8(IsUtf8(Conn.params().characterSet));
     // Comments stay in what is sent (a routine's body keeps them), a comment at the end of a
     // statement's line with that statement, as the client sends them with --comments.
     splitter.setTrailingComments(true);
@@ -200,12 +218,14 @@ void TScriptRunner::Run_::File(const QByteArray& Script, const QString& Folder, 
         if (!splitter.next(step))
             break;
         if (step.isCommand()) {
+            Place(step.firstLine);
             Command(step, splitter, Folder, Depth, sandbox);
             Delimiter = splitter.delimiter();
             continue;
         }
         if (step.text.isEmpty())
             continue;
+        Place(step.statementLine);
         const QString sent = step.text + step.trailingComment;
         Send(sent.toLatin1(), Shown(sent));
         if (Depth == 0 && Runner.OnProgress)
@@ -224,7 +244,7 @@ void TScriptRunner::Run_::Command(const db::ScriptStatement& Step, db::ScriptSpl
     switch (Step.command) {
     case ClientCommand::Delimiter:
         if (Step.commandError)
-            Error(DelimiterCommandError);
+            CommandError(Step, DelimiterCommandError);
         return;
     case ClientCommand::Go:
     case ClientCommand::Ego:
@@ -237,7 +257,7 @@ void TScriptRunner::Run_::Command(const db::ScriptStatement& Step, db::ScriptSpl
         return;
     case ClientCommand::Use: {
         if (Step.commandError)
-            return Error(ClientCommandMessage(Step));
+            return CommandError(Step, ClientCommandMessage(Step));
         // The client selects the database by its name; the server's USE does the same.
         const QByteArray name = Step.argument.toLatin1();
         QByteArray quoted = name;
@@ -247,10 +267,10 @@ void TScriptRunner::Run_::Command(const db::ScriptStatement& Step, db::ScriptSpl
     }
     case ClientCommand::Charset: {
         if (Step.commandError)
-            return Error(ClientCommandMessage(Step));
+            return CommandError(Step, ClientCommandMessage(Step));
         const QString name = Step.argument.trimmed();
         if (!db::detail::TextCodec::isKnown(name))
-            return Error(QStringLiteral("文字セット %1 はありません。").arg(name));
+            return CommandError(Step, QStringLiteral("文字セット %1 はありません。").arg(name));
         Spool(TScriptSpoolKind::skEcho, QStringLiteral("charset ") + name);
         try {
             Conn.setCharacterSet(name);
@@ -260,34 +280,39 @@ void TScriptRunner::Run_::Command(const db::ScriptStatement& Step, db::ScriptSpl
             Error(e.message());
         }
         Splitter.setMultibyteLength(db::detail::TextCodec::multibyteLengthOf(Conn.params().characterSet));
+        Splitter.setUtf8(IsUtf8(Conn.params().characterSet));
         return;
     }
     case ClientCommand::Source: {
         if (Step.commandError)
-            return Error(ClientCommandMessage(Step));
+            return CommandError(Step, ClientCommandMessage(Step));
         if (Sandbox)
-            return Error(QStringLiteral("sandbox モード (\\-) の後ではファイルを読めません: %1").arg(Shown(Step.argument)));
+            return CommandError(Step, QStringLiteral("sandbox モード (\\-) の後ではファイルを読めません: %1").arg(Shown(Step.argument)));
         // The name is text of the script, in its bytes: the file system's names are UTF-8.
         const QString name = QFile::decodeName(Step.argument.toLatin1());
+        // Opened as named (a trailing "/" makes it no file, as for the client).
         const QString path = SourcePath(name, Folder);
         if (Depth + 1 > MaxSourceDepth)
-            return Error(QStringLiteral("source (\\.) の入れ子が深すぎます (%1 段まで): %2").arg(MaxSourceDepth).arg(name));
+            return CommandError(Step, QStringLiteral("source (\\.) の入れ子が深すぎます (%1 段まで): %2").arg(MaxSourceDepth).arg(path));
         QByteArray bytes;
         if (!ReadBytes(path, bytes))
-            return Error(QStringLiteral("ファイル '%1' を開けません。").arg(name));
+            return CommandError(Step, QStringLiteral("ファイル '%1' を開けません。").arg(path));
         // The client empties the statement it was reading, reads the file through, and goes on
         // with the delimiter the file left.
         Splitter.discardPending();
         Delimiter = Splitter.delimiter();
+        const QString outer = FileName;
+        FileName = path;
         File(bytes, QFileInfo(path).absolutePath(), Depth + 1);
+        FileName = outer;
         Splitter.setDelimiter(Delimiter);
         return;
     }
     case ClientCommand::NulByte:
     case ClientCommand::Unknown:
-        return Error(ClientCommandMessage(Step));
+        return CommandError(Step, ClientCommandMessage(Step));
     default:
-        return Error(ClientCommandMessage(Step), true);
+        return CommandError(Step, ClientCommandMessage(Step), true);
     }
 }
 
@@ -299,6 +324,7 @@ TScriptRunResult TScriptRunner::Run(const QString& Script)
 TScriptRunResult TScriptRunner::Run(const QByteArray& Script, const QString& Charset, const QString& Folder)
 {
     FAbort = false;
+    FPlace = TPlace();
     if (OnProgress)
         OnProgress(0);
     if (!FConnection) {
