@@ -103,6 +103,7 @@ public:
     /// Adds the next piece of a script given in pieces (copied); a piece that is not the last
     /// ends just after a line end.
     void feed(QStringView piece, bool last);
+    void feed(QString&& piece, bool last);
 
     /// The next step; false when the script has ended, or when the pieces so far are read and
     /// the next one is needed (needsInput()).
@@ -143,6 +144,7 @@ public:
 
 private:
     struct Found;
+    void dropRead();
     bool startLine();
     bool readLine(ScriptStatement& out);
     void endLine();
@@ -152,11 +154,19 @@ private:
     std::optional<Found> findCommand(QStringView name) const;
     void commandStep(ScriptStatement& out, const Found& found, QStringView line, qsizetype start);
     void statementStep(ScriptStatement& out, const QString& ender);
-    void appendBare(QChar c);
+    // Text for both the client's statement and the one sent; for the sent one only (a comment
+    // the client drops); one character of the statement outside comments.
+    void appendBoth(QStringView text);
+    void appendSentOnly(QStringView text);
+    void appendChar(QStringView c);
+    void unshareBare();
+    QStringView bare() const { return m_bareShared ? QStringView(m_sent).mid(m_bareFrom) : QStringView(m_bare); }
+    qsizetype bareSize() const { return m_bareShared ? m_sent.size() - m_bareFrom : m_bare.size(); }
+    bool bareEmpty() const { return bareSize() == 0; }
     void noteCommentAfterDashes();
     void noteBare()
     {
-        if (m_bare.isEmpty())
+        if (bareEmpty())
             m_bareFirstLine = m_line;
     }
     void appendSent(QStringView text);
@@ -196,6 +206,10 @@ private:
     // statements and commands are), and as it is sent (comments kept). m_bareFlushed: where in
     // m_bare the characters of the current line begin (the client's own line buffer).
     QString m_bare;
+    // While the two have not parted, m_bare is not kept: the client's statement is the end of
+    // the sent one from m_bareFrom on (a statement of many megabytes is then held once).
+    bool m_bareShared = false;
+    qsizetype m_bareFrom = 0;
     qsizetype m_bareFlushed = 0;
     int m_bareFirstLine = 0;
     QString m_sent;

@@ -171,10 +171,30 @@ struct TScriptRunner::Run_ {
         Error(Message, Refused);
     }
 
-    // Sends one statement as its bytes; true when it completed.
+    // The echo of a statement of the script, from its first bytes only: a statement may hold
+    // many megabytes, and the echo shows 80 characters (each at most 4 bytes).
+    QString EchoOf(const QByteArray& Bytes) const
+    {
+        constexpr qsizetype head = 4 * 81;
+        if (Bytes.size() <= head)
+            return EchoText(Conn.decode(Bytes));
+        return Conn.decode(Bytes.constData(), head).left(80) + QStringLiteral(" ...");
+    }
+
+    // Sends one statement of the script as its bytes.
+    void Send(const QByteArray& Bytes)
+    {
+        Spool(TScriptSpoolKind::skEcho, EchoOf(Bytes));
+        Execute(Bytes, {});
+    }
+    // Sends one statement, echoed as Shown.
     void Send(const QByteArray& Bytes, const QString& Shown)
     {
         Echo(Shown);
+        Execute(Bytes, Shown);
+    }
+    void Execute(const QByteArray& Bytes, const QString& Shown)
+    {
         QElapsedTimer clock;
         clock.start();
         try {
@@ -183,7 +203,7 @@ struct TScriptRunner::Run_ {
             Spool(TScriptSpoolKind::skFeedback,
                   QStringLiteral("OK, %1 rows affected [%2 ms]").arg(r.affectedRows).arg(clock.elapsed()));
         } catch (const db::DatabaseError& e) {
-            if (IsDropOfMissingObject(Shown, e.errorNumber())) {
+            if (IsDropOfMissingObject(Shown.isNull() ? Conn.decode(Bytes) : Shown, e.errorNumber())) {
                 ++Result.SuccessCount;
                 Spool(TScriptSpoolKind::skFeedback, QStringLiteral("OK, object not found [%1 ms]").arg(clock.elapsed()));
             } else {
@@ -200,8 +220,27 @@ struct TScriptRunner::Run_ {
 
 void TScriptRunner::Run_::File(const QByteArray& Script, const QString& Folder, int Depth)
 {
-    const QString text = QString::fromLatin1(Script);
-    db::ScriptSplitter splitter(text);
+    // The script is read in pieces, each statement sent as soon as it is cut: what is held is
+    // the line being read and the statement, not a copy of the whole file.
+    db::ScriptSplitter splitter{db::detail::LexOptions()};
+    qsizetype fed = 0;
+    const auto next = [&](db::ScriptStatement& Step) {
+        for (;;) {
+            if (splitter.next(Step))
+                return true;
+            if (!splitter.needsInput())
+                return false;
+            // A piece that is not the last ends just after a line end.
+            constexpr qsizetype piece = 1 << 20;
+            qsizetype end = std::min(Script.size(), fed + piece);
+            if (end < Script.size()) {
+                const qsizetype lf = Script.indexOf('\n', end - 1);
+                end = lf < 0 ? Script.size() : lf + 1;
+            }
+            splitter.feed(QString::fromLatin1(QByteArrayView(Script).sliced(fed, end - fed)), end == Script.size());
+            fed = end;
+        }
+    };
     splitter.setBytes(true);
     splitter.setMultibyteLength(db::detail::TextCodec::multibyteLengthOf(Conn.params().characterSet));
     splitter.setUtf8(IsUtf8(Conn.params().characterSet));
@@ -210,12 +249,12 @@ void TScriptRunner::Run_::File(const QByteArray& Script, const QString& Folder, 
     splitter.setTrailingComments(true);
     splitter.setDelimiter(Delimiter);
     bool sandbox = false;
-    const qsizetype length = text.size();
+    const qsizetype length = Script.size();
     db::ScriptStatement step;
     while (!Runner.FAbort && !Stop) {
         splitter.setBackslashEscapes(Conn.backslashEscapes());
         splitter.setAnsiQuotes(Conn.ansiQuotes());
-        if (!splitter.next(step))
+        if (!next(step))
             break;
         if (step.isCommand()) {
             Place(step.firstLine);
@@ -226,14 +265,18 @@ void TScriptRunner::Run_::File(const QByteArray& Script, const QString& Folder, 
         if (step.text.isEmpty())
             continue;
         Place(step.statementLine);
-        const QString sent = step.text + step.trailingComment;
-        Send(sent.toLatin1(), Shown(sent));
+        // The bytes are what goes; the text, as large, is let go before they are sent.
+        QByteArray sent = step.text.toLatin1();
+        step.text = QString();
+        if (!step.trailingComment.isEmpty())
+            sent += step.trailingComment.toLatin1();
+        Send(sent);
         if (Depth == 0 && Runner.OnProgress)
             Runner.OnProgress(length ? int(splitter.position() * 1000 / length) : 1000);
     }
     // A stop seen in the last progress report of the script is no stop of it.
     if (Depth == 0 && Runner.FAbort && !Stop)
-        Unfinished = splitter.next(step);
+        Unfinished = next(step);
     Delimiter = splitter.delimiter();
 }
 
