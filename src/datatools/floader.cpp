@@ -11,7 +11,9 @@
 #include "datatools/loadsql.h"
 #include "datatools/toolwindowbar.h"
 #include "db/connection.h"
+#include "db/databaseerror.h"
 #include "db/dataset.h"
+#include "db/pendingchanges.h"
 #include "ui/connectioncombo.h"
 #include "ui/dropdowncombo.h"
 #include "ui/vlctrls.h"
@@ -38,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -752,15 +755,19 @@ void TfrmLoader::BuildLoad()
     // What the server did to each line is its warnings: all of them are kept for the report,
     // not the first 64, and the session has its own limit back afterwards.
     QString keptWarnings;
+    std::optional<db::PendingChanges> before;
+    try {
+        if (const db::PendingChanges p = db::pendingChanges(session); p.known)
+            before = p;
+    } catch (const db::DatabaseError&) {
+    }
     try {
         keptWarnings = session.openDataSet(QStringLiteral("SELECT @@SESSION.max_error_count"))->value(0, 0).toString();
         session.execute(QStringLiteral("SET SESSION max_error_count = 65535"));
     } catch (const db::DatabaseError&) {
         keptWarnings.clear();
     }
-    const int skip = IsBlankText(request.LineIgnore) ? 0 : request.LineIgnore.trimmed().toInt();
-    const bool rowsAreLines = IsBlankText(request.Starting) && IsBlankText(request.LineDelimiter);
-    Run(BuildLoadSQL(request, SessionLiteral(session)), [&session, skip, rowsAreLines](int) {
+    Run(BuildLoadSQL(request, SessionLiteral(session)), [&session, &request](int) {
         const db::ExecResult result = session.lastResult();
         TStatementReport report;
         QList<TServerWarning> warnings;
@@ -771,7 +778,21 @@ void TfrmLoader::BuildLoad()
                 report.Lines << QStringLiteral("警告を読めませんでした: ") + e.message();
             }
         }
-        report.Lines = LoadReportLines(result.info, result.warningCount, warnings, skip, rowsAreLines) + report.Lines;
+        // The server numbers the records it read; a record whose field holds a line break spans
+        // several lines of the file, which only the file itself tells, as the server reads it.
+        QList<qulonglong> lines;
+        qulonglong last = 0;
+        for (const TServerWarning& w : warnings)
+            last = std::max(last, w.Row);
+        if (last > 0) {
+            try {
+                if (const std::optional<QByteArray> data = ReadServerFile(session, QString(request.DataFile).replace(u'\\', u'/')))
+                    lines = RecordLines(*data, request, last);
+            } catch (const db::DatabaseError& e) {
+                report.Lines << QStringLiteral("データファイルの行を数えられませんでした: ") + e.message();
+            }
+        }
+        report.Lines = LoadReportLines(result.info, result.warningCount, warnings, lines) + report.Lines;
         report.Warnings = int(result.warningCount);
         return report;
     });
@@ -782,8 +803,23 @@ void TfrmLoader::BuildLoad()
         }
     }
     // The connection does not commit by itself: what was read stays this session's alone until
-    // it commits, and a rollback or a close without commit takes it back.
-    if (OwnerForm() && OwnerForm()->dbsMain().inTransaction())
-        MsgBox(QStringLiteral("読み込んだデータはまだ確定されていません。\nコミットすると確定し、ロールバックすると取り消されます。"),
-               MB_ICONINFORMATION);
+    // it commits, and a rollback or a close without commit takes it back. Only the server knows
+    // whether anything was read (a refused load reads nothing, an open transaction may only have
+    // read).
+    if (!OwnerForm() || !OwnerForm()->dbsMain().isOpen())
+        return;
+    QString pending;
+    try {
+        const db::PendingChanges after = db::pendingChanges(OwnerForm()->dbsMain());
+        if (after.known && before && after.rows > before->rows)
+            pending = QStringLiteral("読み込んだデータはまだ確定されていません。\nコミットすると確定し、ロールバックすると取り消されます。");
+        else if (after.known && after.rows > 0)
+            pending = QStringLiteral("この読み込みで変わった行はありません。\n") + db::pendingChangesText(after);
+        else
+            pending = db::pendingChangesText(after);
+    } catch (const db::DatabaseError& e) {
+        pending = QStringLiteral("確定されていない変更があるかどうかを確かめられませんでした: ") + e.message();
+    }
+    if (!pending.isEmpty())
+        MsgBox(pending, MB_ICONINFORMATION);
 }

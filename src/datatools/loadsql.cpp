@@ -210,8 +210,108 @@ QList<TServerWarning> ReadServerWarnings(db::Connection& Session)
     return warnings;
 }
 
+QList<qulonglong> RecordLines(const QByteArray& Data, const TLoadRequest& R, qulonglong Rows)
+{
+    QList<qulonglong> out;
+    if (!IsBlankText(R.LineDelimiter) || !IsBlankText(R.Starting))
+        return out;
+    // The separators as the statement gives them to the server; a blank one is the server's
+    // default (a tab between fields, a backslash escape, no quote).
+    const QByteArray field = IsBlankText(R.Delimiter) ? QByteArray("\t") : R.Delimiter.toUtf8();
+    const int quote = R.Format == 1 && !IsBlankText(R.Quote) ? uchar(R.Quote.toUtf8().at(0)) : -1;
+    const int escape = R.Format == 1 && !IsBlankText(R.Escape) ? uchar(R.Escape.toUtf8().at(0)) : '\\';
+    const qsizetype n = Data.size();
+    const char* d = Data.constData();
+    qsizetype pos = 0;
+    qulonglong line = 1;
+    // An escaped byte is taken whatever it is; a line feed among them is still a line of the file.
+    const auto escaped = [&] {
+        if (pos < n) {
+            if (d[pos] == '\n')
+                ++line;
+            ++pos;
+        }
+    };
+    // The lines the server skips end at a line feed that is not escaped; quotes do not count there.
+    const int skip = IsBlankText(R.LineIgnore) ? 0 : R.LineIgnore.trimmed().toInt();
+    for (int k = 0; k < skip && pos < n; ++k) {
+        while (pos < n) {
+            const uchar c = uchar(d[pos++]);
+            if (c == escape) {
+                escaped();
+            } else if (c == '\n') {
+                ++line;
+                break;
+            }
+        }
+    }
+    const auto fieldEndsAt = [&](qsizetype at) { return Data.mid(at, field.size()) == field; };
+    while (pos < n && qulonglong(out.size()) < Rows) {
+        out << line;
+        bool recordEnded = false;
+        while (!recordEnded && pos < n) {
+            if (quote >= 0 && uchar(d[pos]) == quote) {
+                // A quoted field: a line feed inside it is part of it; the quote ends the field
+                // only before a field or line end, a doubled one stands for itself.
+                ++pos;
+                bool fieldEnded = false;
+                while (!fieldEnded && pos < n) {
+                    const uchar c = uchar(d[pos++]);
+                    if (c == escape) {
+                        escaped();
+                    } else if (c == quote) {
+                        if (pos < n && uchar(d[pos]) == quote) {
+                            ++pos;
+                        } else if (pos >= n) {
+                            fieldEnded = recordEnded = true;
+                        } else if (d[pos] == '\n') {
+                            ++pos;
+                            ++line;
+                            fieldEnded = recordEnded = true;
+                        } else if (fieldEndsAt(pos)) {
+                            pos += field.size();
+                            fieldEnded = true;
+                        }
+                    } else if (c == '\n') {
+                        ++line;
+                    }
+                }
+                continue;
+            }
+            // A field as it stands: up to the field or line end.
+            while (pos < n) {
+                const uchar c = uchar(d[pos]);
+                if (c == escape) {
+                    ++pos;
+                    escaped();
+                } else if (c == '\n') {
+                    ++pos;
+                    ++line;
+                    recordEnded = true;
+                    break;
+                } else if (fieldEndsAt(pos)) {
+                    pos += field.size();
+                    break;
+                } else {
+                    ++pos;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+std::optional<QByteArray> ReadServerFile(db::Connection& Session, const QString& Path)
+{
+    const std::unique_ptr<db::DataSet> rows =
+        Session.openDataSet(QStringLiteral("SELECT LOAD_FILE(") + SessionLiteral(Session)(Path) + u')');
+    if (rows->recordCount() == 0 || rows->isNull(0, 0))
+        return std::nullopt;
+    return rows->bytes(0, 0);
+}
+
 QStringList LoadReportLines(const QString& Info, unsigned WarningCount, const QList<TServerWarning>& Warnings,
-                            int SkipLines, bool RowsAreLines)
+                            const QList<qulonglong>& RecordLines)
 {
     QStringList lines{QStringLiteral("《読込結果》")};
     static const QRegularExpression counts(
@@ -233,8 +333,8 @@ QStringList LoadReportLines(const QString& Info, unsigned WarningCount, const QL
     for (const TServerWarning& w : Warnings) {
         QString where = QStringLiteral("行番号なし");
         if (w.Row > 0)
-            where = RowsAreLines ? QStringLiteral("%1 行目").arg(w.Row + qulonglong(std::max(0, SkipLines)))
-                                 : QStringLiteral("%1 件目のレコード").arg(w.Row);
+            where = w.Row <= qulonglong(RecordLines.size()) ? QStringLiteral("%1 行目").arg(RecordLines[qsizetype(w.Row - 1)])
+                                                           : QStringLiteral("%1 件目のレコード").arg(w.Row);
         lines << QStringLiteral("  %1: %2 %3 %4").arg(where, w.Level).arg(w.Code).arg(w.Message);
     }
     if (unsigned(Warnings.size()) < WarningCount)

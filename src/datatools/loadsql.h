@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 /// What the unload tab of the load window holds for one run.
 struct TUnloadRequest {
@@ -98,13 +99,25 @@ struct TServerWarning {
 /// later), else from the message ("at row 3", "Row 2 …"). The session's diagnostics stay.
 QList<TServerWarning> ReadServerWarnings(db::Connection& Session);
 
+/// The 1-based line of Data (a data file's bytes) on which each of its first Rows records
+/// begins, the records cut as the server cuts them for Request: after the lines it skips, a
+/// record ends at a line feed that stands neither inside a quoted field (CSV with a quote) nor
+/// after the escape character, so a record whose field holds a line break spans several lines.
+/// Empty when Request cuts records otherwise (a line prefix or a line delimiter of its own).
+QList<qulonglong> RecordLines(const QByteArray& Data, const TLoadRequest& Request, qulonglong Rows);
+
+/// The bytes of a file on the server's file system as the server reads it (LOAD_FILE); empty
+/// when the server does not give it (no FILE privilege, outside secure_file_priv, larger than
+/// max_allowed_packet, missing). Runs on Session; opens no transaction.
+std::optional<QByteArray> ReadServerFile(db::Connection& Session, const QString& Path);
+
 /// What the log shows after a load: the server's account of the rows (Info, as the client
 /// library gives it: "Records: 7  Deleted: 0  Skipped: 1  Warnings: 6") and each warning with
-/// its line in the data file; the server counts rows from the first line it does not skip
-/// (SkipLines). When RowsAreLines is false (a line prefix or a line delimiter of its own) a row is
-/// named as such. WarningCount beyond the warnings kept is said too.
+/// the line of the data file its row begins on (RecordLines, from RecordLines()); a row beyond
+/// them (the file could not be read, or records are not lines) is named as a record.
+/// WarningCount beyond the warnings kept is said too.
 QStringList LoadReportLines(const QString& Info, unsigned WarningCount, const QList<TServerWarning>& Warnings,
-                            int SkipLines, bool RowsAreLines);
+                            const QList<qulonglong>& RecordLines);
 
 /// The unload statements as a statement list (each statement's lines, then a ";" line). The
 /// query form's file name is made unique among the files this computer sees in the folder.

@@ -171,6 +171,26 @@ ScriptSplitter::ScriptSplitter(const detail::LexOptions& options) : m_final(fals
 
 void ScriptSplitter::feed(QStringView piece, bool last)
 {
+    dropRead();
+    m_owned.append(piece);
+    m_text = m_owned;
+    m_final = last;
+}
+
+void ScriptSplitter::feed(QString&& piece, bool last)
+{
+    dropRead();
+    // Nothing left of the earlier pieces: the new one is taken as it is, not copied.
+    if (m_owned.isEmpty())
+        m_owned = std::move(piece);
+    else
+        m_owned.append(piece);
+    m_text = m_owned;
+    m_final = last;
+}
+
+void ScriptSplitter::dropRead()
+{
     // Only the line being read and what follows it are still needed.
     const qsizetype keep = m_inLine ? m_lineStart : m_pos;
     m_owned.remove(0, keep);
@@ -179,9 +199,6 @@ void ScriptSplitter::feed(QStringView piece, bool last)
     m_lineStart -= keep;
     m_lineEnd -= keep;
     m_lineNext -= keep;
-    m_owned.append(piece);
-    m_text = m_owned;
-    m_final = last;
 }
 
 void ScriptSplitter::discardPending()
@@ -191,19 +208,62 @@ void ScriptSplitter::discardPending()
 
 void ScriptSplitter::clearStatement()
 {
-    // Emptied, not freed: the next statement needs about as much room.
+    // Emptied, not freed: the next statement needs about as much room; but the room of a very
+    // large one goes back.
+    constexpr qsizetype kKeep = 1 << 20;
+    if (m_bare.capacity() > kKeep)
+        m_bare = QString();
     m_bare.truncate(0);
+    m_bareShared = false;
+    m_bareFrom = 0;
     m_bareFlushed = 0;
+    if (m_sent.capacity() > kKeep)
+        m_sent = QString();
     m_sent.truncate(0);
     m_sentStart = -1;
+    m_sendBare = false;
 }
 
-void ScriptSplitter::appendBare(QChar c)
+void ScriptSplitter::unshareBare()
 {
-    if (m_needSpace && !isSpace(c))
+    if (!m_bareShared)
+        return;
+    m_bare = m_sent.mid(m_bareFrom);
+    m_bareShared = false;
+}
+
+void ScriptSplitter::appendBoth(QStringView text)
+{
+    if (bareEmpty()) {
+        noteBare();
+        // The client's text and the one sent grow alike until a comment or a blank of the
+        // client's own parts them: until then one is the end of the other.
+        m_bareShared = true;
+        m_bareFrom = m_sent.size();
+        m_bare.truncate(0);
+    }
+    if (!m_bareShared)
+        m_bare += text;
+    appendSent(text);
+}
+
+void ScriptSplitter::appendSentOnly(QStringView text)
+{
+    unshareBare();
+    appendSent(text);
+}
+
+void ScriptSplitter::appendChar(QStringView c)
+{
+    // The client's blank where it dropped a block comment between two words.
+    if (m_needSpace && !isSpace(c[0])) {
+        if (bareEmpty())
+            noteBare();
+        unshareBare();
         m_bare += u' ';
+    }
     m_needSpace = false;
-    m_bare += c;
+    appendBoth(c);
 }
 
 void ScriptSplitter::appendSent(QStringView text)
@@ -221,9 +281,35 @@ void ScriptSplitter::appendSent(QStringView text)
             }
 }
 
+// The length of the well-formed UTF-8 character at Text[i] (one byte per character), as the
+// client library checks it; 0 when none starts there.
+static qsizetype utf8LengthAt(QStringView text, qsizetype i, qsizetype end)
+{
+    const auto at = [&](qsizetype k) { return k < end ? text[k].unicode() : 0u; };
+    const auto cont = [&](qsizetype k) { return at(k) >= 0x80 && at(k) <= 0xBF; };
+    const unsigned c = at(i);
+    if (c >= 0xC2 && c <= 0xDF)
+        return cont(i + 1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const unsigned d = at(i + 1);
+        if (!cont(i + 1) || !cont(i + 2) || (c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F))
+            return 0;
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const unsigned d = at(i + 1);
+        if (!cont(i + 1) || !cont(i + 2) || !cont(i + 3) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d > 0x8F))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
 bool ScriptSplitter::delimiterAt(qsizetype i) const
 {
     const qsizetype n = m_delimiter.size();
+    if (m_utf8 && m_bytes && m_text[i].unicode() >= 0x80 && utf8LengthAt(m_text, i, m_lineEnd) > 1)
+        return false;
     return i + n <= m_lineEnd && m_text[i] == m_delimiter[0] && (n == 1 || m_text.mid(i, n) == m_delimiter);
 }
 
@@ -319,11 +405,33 @@ void ScriptSplitter::commandStep(ScriptStatement& out, const Found& found, QStri
     }
 }
 
+void ScriptSplitter::noteCommentAfterDashes()
+{
+    // The client puts a line end (or a blank) where it drops a comment: after two dashes that
+    // the statement holds, the server then reads a comment of its own, which it would not read
+    // with the dropped comment still in place ("x --/* c */ y", "---- x"). Such a statement goes
+    // as the client sends it.
+    if (bare().endsWith(QLatin1String("--")))
+        m_sendBare = true;
+}
+
 void ScriptSplitter::statementStep(ScriptStatement& out, const QString& ender)
 {
     out = ScriptStatement();
-    if (!withoutTrailingControls(m_bare).isEmpty())
-        out.text = withoutTrailingControls(m_sent).toString();
+    out.statementLine = bareEmpty() ? m_line : m_bareFirstLine;
+    if (!withoutTrailingControls(bare()).isEmpty()) {
+        // Handed over rather than copied: a statement may hold many megabytes.
+        QString* text = &m_sent;
+        if (m_sendBare) {
+            if (m_bareShared)
+                m_sent.remove(0, m_bareFrom);  // the client's text is the end of the sent one
+            else
+                text = &m_bare;
+        }
+        text->truncate(withoutTrailingControls(*text).size());
+        out.text = std::move(*text);
+        *text = QString();
+    }
     out.delimiter = ender;
     out.start = m_sentStart >= 0 ? m_sentStart : position();
     out.firstLine = m_sentStart >= 0 ? m_sentFirstLine : m_line;
@@ -355,9 +463,17 @@ bool ScriptSplitter::startLine()
     if (nl >= 0 && m_lineEnd > m_lineStart && m_text[m_lineEnd - 1] == u'\r')
         --m_lineEnd;
     ++m_line;
+    // A long line goes into the statement whole, but for its comments: room for it at once
+    // rather than by doubling (a dump's INSERT may be one line of many megabytes).
+    const qsizetype length = m_lineEnd - m_lineStart;
+    if (length > 4096) {
+        if (!m_bareShared && !m_bare.isEmpty())
+            m_bare.reserve(m_bare.size() + length + 1);
+        m_sent.reserve(m_sent.size() + length + 1);
+    }
     m_ssComment = false;
     m_needSpace = false;
-    m_bareFlushed = m_bare.size();
+    m_bareFlushed = bareSize();
     m_inLine = true;
     if (m_line == 0) {
         // A byte-order mark before the first line is no part of it.
@@ -374,12 +490,14 @@ void ScriptSplitter::endLine()
     // The client ends the line it holds with a line end, but not a DELIMITER line (whose
     // argument would otherwise take the line end along) outside quotes and comments.
     const bool delimiterLine =
-        m_inString.isNull() && !m_mlComment && isDelimiterWord(QStringView(m_bare).mid(m_bareFlushed));
-    if (!m_bare.isEmpty() && !m_mlComment && !delimiterLine)
+        m_inString.isNull() && !m_mlComment && isDelimiterWord(bare().mid(m_bareFlushed));
+    if (m_bareShared && m_mlComment && !delimiterLine)
+        unshareBare();
+    if (!m_bareShared && !m_bare.isEmpty() && !m_mlComment && !delimiterLine)
         m_bare += u'\n';
     if (!m_sent.isEmpty() && !delimiterLine)
         m_sent += u'\n';
-    m_bareFlushed = m_bare.size();
+    m_bareFlushed = bareSize();
     m_pos = m_lineNext;
     m_inLine = false;
 }
@@ -391,7 +509,7 @@ bool ScriptSplitter::endOfScript(ScriptStatement& out)
     if (m_sendRest) {
         m_sendRest = false;
         // What is open at the end is sent as a statement of its own, as the client sends it.
-        if (!withoutTrailingControls(m_bare).isEmpty()) {
+        if (!withoutTrailingControls(bare()).isEmpty()) {
             statementStep(out, QString());
             // A script that ends in a line end ends at the start of a line of its own. (Read from
             // the line's bounds: after a piece the text before m_pos may be gone.)
@@ -431,7 +549,7 @@ bool ScriptSplitter::next(ScriptStatement& out)
             }
             // A command word as the first word of a line while no statement is open (the
             // comments before it are no statement either).
-            if (m_bare.isEmpty() && !m_mlComment && m_inString.isNull()) {
+            if (bareEmpty() && !m_mlComment && m_inString.isNull()) {
                 if (const std::optional<Found> found = findCommand(line)) {
                     qsizetype b = 0;
                     while (b < line.size() && isSpace(line[b]))
@@ -461,7 +579,7 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
     while (m_pos < e) {
         const qsizetype i = m_pos;
         // Characters that change nothing of the reading go to the statement as one run.
-        if ((m_mlComment || (!m_bare.isEmpty() && !m_needSpace))) {
+        if ((m_mlComment || (!bareEmpty() && !m_needSpace))) {
             const char16_t quote = m_inString.unicode();
             const char16_t delimiter = m_delimiter[0].unicode();
             const bool multibyte = m_multibyteLength != nullptr;
@@ -484,25 +602,27 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
             }
             if (j > i) {
                 const QStringView run = s.mid(i, j - i);
-                if (!m_mlComment)
-                    m_bare += run;
-                appendSent(run);
+                if (m_mlComment)
+                    appendSentOnly(run);
+                else
+                    appendBoth(run);
                 m_pos = j;
                 continue;
             }
         }
         const QChar c = s[i];
         // Blanks before a statement are none of it.
-        if (isSpace(c) && m_bare.isEmpty()) {
+        if (isSpace(c) && bareEmpty()) {
             if (!m_sent.isEmpty())
                 appendSent(s.mid(i, 1));
             ++m_pos;
             continue;
         }
         if (const qsizetype length = multibyteAt(i)) {
-            if (!m_mlComment)
-                m_bare += s.mid(i, length);
-            appendSent(s.mid(i, length));
+            if (m_mlComment)
+                appendSentOnly(s.mid(i, length));
+            else
+                appendBoth(s.mid(i, length));
             m_pos += length;
             continue;
         }
@@ -511,10 +631,8 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
             && !(!m_inString.isNull() && !m_options.backslashEscapes)) {
             if (i + 1 >= e) {
                 // The client's line reader drops a backslash that ends a line.
-                if (m_commands == Commands::DelimiterOnly) {
-                    m_bare += c;
-                    appendSent(s.mid(i, 1));
-                }
+                if (m_commands == Commands::DelimiterOnly)
+                    appendBoth(s.mid(i, 1));
                 m_pos = e;
                 break;
             }
@@ -525,8 +643,7 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
                 // Inside quotes, "\N" (NULL), or no command: the two characters are text. The
                 // client reports an unknown one and keeps it.
                 const bool unknown = m_inString.isNull() && next != u'N' && m_commands == Commands::All;
-                m_bare += s.mid(i, 2);
-                appendSent(s.mid(i, 2));
+                appendBoth(s.mid(i, 2));
                 m_pos += 2;
                 if (unknown) {
                     out = ScriptStatement();
@@ -538,12 +655,12 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
                 }
                 continue;
             }
-            m_bareFlushed = m_bare.size();
+            m_bareFlushed = bareSize();
             const qsizetype start = position();
             if (info->command == ClientCommand::Go || info->command == ClientCommand::Ego) {
                 m_pos += 2;
                 const QString ender = s.mid(i, 2).toString();
-                if (!withoutTrailingControls(m_bare).isEmpty()) {
+                if (!withoutTrailingControls(bare()).isEmpty()) {
                     statementStep(out, ender);
                     stepEnd(out, out.start, out.firstLine, m_line);
                     return true;
@@ -585,15 +702,15 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
                     m_pos = e;
                 }
             }
-            m_bareFlushed = m_bare.size();
-            const std::optional<Found> found = findCommand(m_bare);
+            m_bareFlushed = bareSize();
+            const std::optional<Found> found = findCommand(bare());
             // "go" and "ego" send what the statement holds, their own word.
             const ClientCommand command = found ? found->info()->command : ClientCommand::None;
             if (found && command != ClientCommand::Go && command != ClientCommand::Ego) {
                 const qsizetype start = m_sentStart >= 0 ? m_sentStart : position();
                 const int firstLine = m_sentStart >= 0 ? m_sentFirstLine : m_line;
-                const QString bare = m_bare;
-                commandStep(out, *found, bare, start);
+                const QString text = bare().toString();
+                commandStep(out, *found, text, start);
                 // The client keeps what "quit" leaves and sends it when it stops reading.
                 if (command != ClientCommand::Quit)
                     clearStatement();
@@ -604,32 +721,42 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
             // the comment.
             if (!trailing.isEmpty())
                 trailing.prepend(m_sent.mid(withoutTrailingControls(m_sent).size()));
+            // A statement that goes as the client sends it goes without the comment too.
+            const bool bare = m_sendBare;
             statementStep(out, m_delimiter);
-            out.trailingComment = trailing;
+            if (!bare)
+                out.trailingComment = trailing;
             stepEnd(out, out.start, out.firstLine, m_line);
             return true;
         }
         if (!m_mlComment && m_inString.isNull()
-            && (c == u'#' || (c == u'-' && next == u'-' && (i + 2 >= e || isSpace(s[i + 2]) || m_bare.isEmpty())))) {
-            // A comment to the end of the line.
-            m_bareFlushed = m_bare.size();
-            appendSent(s.mid(i, e - i));
+            && (c == u'#' || (c == u'-' && next == u'-' && (i + 2 >= e || isSpace(s[i + 2]) || bareEmpty())))) {
+            // A comment to the end of the line. The server reads "--" as a comment only before a
+            // blank or a control character: a line the client drops at a statement's start for its
+            // two dashes alone ("--x", "-----", "--" and a full-width blank) stays out of what is
+            // sent, or the server would read it as the statement's first words.
+            m_bareFlushed = bareSize();
+            noteCommentAfterDashes();
+            if (c == u'#' || i + 2 >= e || s[i + 2].unicode() <= ' ' || s[i + 2].unicode() == 0x7F)
+                appendSentOnly(s.mid(i, e - i));
             m_pos = e;
             break;
         }
         const QChar after = at(i + 2);
         if (m_inString.isNull() && c == u'/' && next == u'*'
             && !(after == u'!' || (after == u'M' && at(i + 3) == u'!'))) {
-            appendSent(s.mid(i, 2));
+            if (!m_mlComment)
+                noteCommentAfterDashes();
+            appendSentOnly(s.mid(i, 2));
             m_mlComment = true;
-            m_bareFlushed = m_bare.size();
+            m_bareFlushed = bareSize();
             m_pos += 2;
             continue;
         }
         if (m_mlComment && !m_ssComment && c == u'*' && next == u'/') {
-            appendSent(s.mid(i, 2));
+            appendSentOnly(s.mid(i, 2));
             m_mlComment = false;
-            m_bareFlushed = m_bare.size();
+            m_bareFlushed = bareSize();
             m_needSpace = true;
             m_pos += 2;
             continue;
@@ -642,9 +769,10 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
             m_inString = QChar();
         else if (!m_mlComment && m_inString.isNull() && (c == u'\'' || c == u'"' || c == u'`'))
             m_inString = c;
-        if (!m_mlComment)
-            appendBare(c);
-        appendSent(s.mid(i, 1));
+        if (m_mlComment)
+            appendSentOnly(s.mid(i, 1));
+        else
+            appendChar(s.mid(i, 1));
         ++m_pos;
     }
     endLine();

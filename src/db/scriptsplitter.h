@@ -66,6 +66,9 @@ struct ScriptStatement {
     qsizetype start = 0;    ///< where the step's own text begins in the script
     int firstLine = 0;      ///< 0-based line of the step's first character
     int lastLine = 0;       ///< 0-based line of its last character (delimiter included)
+    /// A statement: 0-based line of its first character the client keeps (comments before it
+    /// left out), the line the client names the statement by.
+    int statementLine = 0;
     int endLine = 0;        ///< where the step stopped: line and 0-based column just after
     int endColumn = 0;      ///< the delimiter or the command
     bool isCommand() const { return command != ClientCommand::None; }
@@ -100,6 +103,7 @@ public:
     /// Adds the next piece of a script given in pieces (copied); a piece that is not the last
     /// ends just after a line end.
     void feed(QStringView piece, bool last);
+    void feed(QString&& piece, bool last);
 
     /// The next step; false when the script has ended, or when the pieces so far are read and
     /// the next one is needed (needsInput()).
@@ -128,6 +132,10 @@ public:
     /// whose multibyte characters hold no ASCII byte (UTF-8, EUC-JP).
     using MultibyteLength = unsigned (*)(const char* start, const char* end);
     void setMultibyteLength(MultibyteLength length) { m_multibyteLength = length; }
+    /// For a script of bytes read in UTF-8: the client takes each well-formed multibyte
+    /// character whole before it looks for a delimiter, so a delimiter that begins with one
+    /// ("DELIMITER 終") is never found where such a character stands.
+    void setUtf8(bool on) { m_utf8 = on; }
     /// Drops the statement begun so far, as the client does when it starts reading a file of
     /// "source".
     void discardPending();
@@ -136,6 +144,7 @@ public:
 
 private:
     struct Found;
+    void dropRead();
     bool startLine();
     bool readLine(ScriptStatement& out);
     void endLine();
@@ -145,7 +154,21 @@ private:
     std::optional<Found> findCommand(QStringView name) const;
     void commandStep(ScriptStatement& out, const Found& found, QStringView line, qsizetype start);
     void statementStep(ScriptStatement& out, const QString& ender);
-    void appendBare(QChar c);
+    // Text for both the client's statement and the one sent; for the sent one only (a comment
+    // the client drops); one character of the statement outside comments.
+    void appendBoth(QStringView text);
+    void appendSentOnly(QStringView text);
+    void appendChar(QStringView c);
+    void unshareBare();
+    QStringView bare() const { return m_bareShared ? QStringView(m_sent).mid(m_bareFrom) : QStringView(m_bare); }
+    qsizetype bareSize() const { return m_bareShared ? m_sent.size() - m_bareFrom : m_bare.size(); }
+    bool bareEmpty() const { return bareSize() == 0; }
+    void noteCommentAfterDashes();
+    void noteBare()
+    {
+        if (bareEmpty())
+            m_bareFirstLine = m_line;
+    }
     void appendSent(QStringView text);
     void clearStatement();
     void stepEnd(ScriptStatement& out, qsizetype start, int firstLine, int lastLine) const;
@@ -160,6 +183,7 @@ private:
     bool m_trailingComments = false;
     bool m_bytes = false;
     MultibyteLength m_multibyteLength = nullptr;
+    bool m_utf8 = false;
 
     // Where the reading stands: the line being read, its content (without the CR of a CR LF)
     // and the next line's start, all indexes into m_text.
@@ -182,11 +206,17 @@ private:
     // statements and commands are), and as it is sent (comments kept). m_bareFlushed: where in
     // m_bare the characters of the current line begin (the client's own line buffer).
     QString m_bare;
+    // While the two have not parted, m_bare is not kept: the client's statement is the end of
+    // the sent one from m_bareFrom on (a statement of many megabytes is then held once).
+    bool m_bareShared = false;
+    qsizetype m_bareFrom = 0;
     qsizetype m_bareFlushed = 0;
+    int m_bareFirstLine = 0;
     QString m_sent;
     qsizetype m_sentStart = -1;  // where the sent text begins in the script
     int m_sentFirstLine = 0;
     int m_sentLastLine = 0;
+    bool m_sendBare = false;  // the statement goes without its comments (noteCommentAfterDashes)
 };
 
 /// Statement lists: the program's statements as a list of lines, where an entry that is ";"

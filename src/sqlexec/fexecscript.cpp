@@ -10,6 +10,8 @@
 #include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "db/connection.h"
+#include "db/databaseerror.h"
+#include "db/pendingchanges.h"
 #include "sqlexec/fexecscrprogress.h"
 #include "ui/connectioncombo.h"
 #include "ui/vlmemo.h"
@@ -477,12 +479,21 @@ void TfrmExecScript::AbortExec()
 void TfrmExecScript::SpoolPut(TScriptSpoolKind Kind, const QString& Text)
 {
     switch (Kind) {
-    case TScriptSpoolKind::skEcho:
+    case TScriptSpoolKind::skEcho: {
         FLastScriptEcho = Text;
+        const TScriptRunner::TPlace& place = scrMain.EchoPlace();
+        FLastScriptPlace = place.Line <= 0 ? QString()
+                           : place.File.isEmpty()
+                               ? QStringLiteral("%1 行目").arg(place.Line)
+                               : QStringLiteral("%1 の %2 行目").arg(place.File).arg(place.Line);
         break;
+    }
     case TScriptSpoolKind::skError:
         ++FExecCount;
-        FSpoolMessagePool << C_ErrorHead + QLatin1Char(' ') + Num(FExecCount) + QStringLiteral("番目のクエリ");
+        FSpoolMessagePool << C_ErrorHead + QLatin1Char(' ') + Num(FExecCount) + QStringLiteral("番目のクエリ")
+                                 + (FLastScriptPlace.isEmpty() || FLastScriptEcho.isEmpty()
+                                        ? QString()
+                                        : QStringLiteral("（") + FLastScriptPlace + QStringLiteral("）"));
         if (!FLastScriptEcho.isEmpty())
             FSpoolMessagePool << FLastScriptEcho;
         FSpoolMessagePool << Text << QString();
@@ -559,6 +570,7 @@ void TfrmExecScript::RunFiles()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     int totalSuccess = 0;
     int totalErrors = 0;
+    QString pending;
     try {
         txtLog->setReadOnly(false);
         txtLog->clear();
@@ -637,12 +649,25 @@ void TfrmExecScript::RunFiles()
             FSuccessCount = 0;
             FExecCount = 0;
             FLastScriptEcho.clear();
+            FLastScriptPlace.clear();
         }
         const qint64 total = QDateTime::currentMSecsSinceEpoch() - start;
         AddLog({QString(80, QLatin1Char('-')), QStringLiteral("スクリプト実行 終了"),
                 QStringLiteral("　　総実行時間　：") + Num(total) + QStringLiteral(" ms"),
                 QStringLiteral("　　総正常終了数：") + Num(totalSuccess),
                 QStringLiteral("　　総エラー数　：") + Num(totalErrors)});
+        // A script may leave its session's transaction open (autocommit off, no COMMIT at its
+        // end): the rows are then this session's alone until someone commits. The server says
+        // whether anything is held.
+        if (db::Connection* session = scrMain.Connection(); session && session->isOpen()) {
+            try {
+                pending = db::pendingChangesText(db::pendingChanges(*session));
+            } catch (const db::DatabaseError& e) {
+                pending = QStringLiteral("確定されていない変更があるかどうかを確かめられませんでした: ") + e.message();
+            }
+            if (!pending.isEmpty())
+                AddLog({pending});
+        }
         if (G_Option.ScriptCompDel) {
             for (int i = lstFile->topLevelItemCount() - 1; i >= 0; --i)
                 if (lstFile->topLevelItem(i)->text(colMark) == QLatin1String("OK"))
@@ -662,10 +687,10 @@ void TfrmExecScript::RunFiles()
     QApplication::restoreOverrideCursor();
     FRunning = false;
     UpdateActions();
-    if (totalErrors == 0)
-        MsgBox(QStringLiteral("スクリプトの実行を終了しました。"), MB_ICONINFORMATION);
-    else
-        MsgBox(QStringLiteral("スクリプトの実行を終了しました。\r\n( ") + Num(totalErrors)
-                   + QStringLiteral("個のエラーが発生しました )"),
-               MB_ICONINFORMATION);
+    QString message = QStringLiteral("スクリプトの実行を終了しました。");
+    if (totalErrors != 0)
+        message += QStringLiteral("\r\n( ") + Num(totalErrors) + QStringLiteral("個のエラーが発生しました )");
+    if (!pending.isEmpty())
+        message += QStringLiteral("\r\n") + pending;
+    MsgBox(message, MB_ICONINFORMATION);
 }

@@ -76,6 +76,7 @@ private:
     int FSuccessCount = 0;
     int FExecCount = 0;
     QString FLastScriptEcho;
+    QString FLastScriptPlace;  // where the statement of FLastScriptEcho stands: "12 行目"
     bool FAbortExecScript = false;
     int FLastDialogFilterIndex = 0;
     bool FRunning = false;

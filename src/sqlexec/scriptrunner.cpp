@@ -24,6 +24,11 @@ bool IsBlank(QByteArrayView Bytes)
     return std::all_of(Bytes.begin(), Bytes.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
+bool IsUtf8(const QString& Charset)
+{
+    return Charset.trimmed().startsWith(QLatin1String("utf8"), Qt::CaseInsensitive);
+}
+
 bool ReadBytes(const QString& Path, QByteArray& Bytes)
 {
     QFile file(Path);
@@ -132,7 +137,7 @@ bool TScriptRunner::IsDropOfMissingObject(const QString& Statement, unsigned Err
 struct TScriptRunner::Run_ {
     TScriptRunner& Runner;
     db::Connection& Conn;
-    TScriptRunResult Result;
+    TScriptRunResult Result{};
     QString Delimiter = QStringLiteral(";");
     bool Stop = false;        // an error under break-on-error
     bool Unfinished = false;  // a stop left steps of the script unread
@@ -154,10 +159,42 @@ struct TScriptRunner::Run_ {
     // Text of the session's bytes for the log.
     QString Shown(const QString& Latin1) const { return Conn.decode(Latin1.toLatin1()); }
 
-    // Sends one statement as its bytes; true when it completed.
+    // The step about to be reported, in the file being read.
+    QString FileName{};
+    void Place(int Line0) { Runner.FPlace = {FileName, Line0 + 1}; }
+    void Echo(const QString& Shown) { Spool(TScriptSpoolKind::skEcho, EchoText(Shown)); }
+    // A client command that fails or is refused: its own text first, so that the error is
+    // reported under it rather than under the statement before it.
+    void CommandError(const db::ScriptStatement& Step, const QString& Message, bool Refused = false)
+    {
+        Echo(Shown(Step.text));
+        Error(Message, Refused);
+    }
+
+    // The echo of a statement of the script, from its first bytes only: a statement may hold
+    // many megabytes, and the echo shows 80 characters (each at most 4 bytes).
+    QString EchoOf(const QByteArray& Bytes) const
+    {
+        constexpr qsizetype head = 4 * 81;
+        if (Bytes.size() <= head)
+            return EchoText(Conn.decode(Bytes));
+        return Conn.decode(Bytes.constData(), head).left(80) + QStringLiteral(" ...");
+    }
+
+    // Sends one statement of the script as its bytes.
+    void Send(const QByteArray& Bytes)
+    {
+        Spool(TScriptSpoolKind::skEcho, EchoOf(Bytes));
+        Execute(Bytes, {});
+    }
+    // Sends one statement, echoed as Shown.
     void Send(const QByteArray& Bytes, const QString& Shown)
     {
-        Spool(TScriptSpoolKind::skEcho, EchoText(Shown));
+        Echo(Shown);
+        Execute(Bytes, Shown);
+    }
+    void Execute(const QByteArray& Bytes, const QString& Shown)
+    {
         QElapsedTimer clock;
         clock.start();
         try {
@@ -166,7 +203,7 @@ struct TScriptRunner::Run_ {
             Spool(TScriptSpoolKind::skFeedback,
                   QStringLiteral("OK, %1 rows affected [%2 ms]").arg(r.affectedRows).arg(clock.elapsed()));
         } catch (const db::DatabaseError& e) {
-            if (IsDropOfMissingObject(Shown, e.errorNumber())) {
+            if (IsDropOfMissingObject(Shown.isNull() ? Conn.decode(Bytes) : Shown, e.errorNumber())) {
                 ++Result.SuccessCount;
                 Spool(TScriptSpoolKind::skFeedback, QStringLiteral("OK, object not found [%1 ms]").arg(clock.elapsed()));
             } else {
@@ -183,37 +220,63 @@ struct TScriptRunner::Run_ {
 
 void TScriptRunner::Run_::File(const QByteArray& Script, const QString& Folder, int Depth)
 {
-    const QString text = QString::fromLatin1(Script);
-    db::ScriptSplitter splitter(text);
+    // The script is read in pieces, each statement sent as soon as it is cut: what is held is
+    // the line being read and the statement, not a copy of the whole file.
+    db::ScriptSplitter splitter{db::detail::LexOptions()};
+    qsizetype fed = 0;
+    const auto next = [&](db::ScriptStatement& Step) {
+        for (;;) {
+            if (splitter.next(Step))
+                return true;
+            if (!splitter.needsInput())
+                return false;
+            // A piece that is not the last ends just after a line end.
+            constexpr qsizetype piece = 1 << 20;
+            qsizetype end = std::min(Script.size(), fed + piece);
+            if (end < Script.size()) {
+                const qsizetype lf = Script.indexOf('\n', end - 1);
+                end = lf < 0 ? Script.size() : lf + 1;
+            }
+            splitter.feed(QString::fromLatin1(QByteArrayView(Script).sliced(fed, end - fed)), end == Script.size());
+            fed = end;
+        }
+    };
     splitter.setBytes(true);
     splitter.setMultibyteLength(db::detail::TextCodec::multibyteLengthOf(Conn.params().characterSet));
+    splitter.setUtf8(IsUtf8(Conn.params().characterSet));
     // Comments stay in what is sent (a routine's body keeps them), a comment at the end of a
     // statement's line with that statement, as the client sends them with --comments.
     splitter.setTrailingComments(true);
     splitter.setDelimiter(Delimiter);
     bool sandbox = false;
-    const qsizetype length = text.size();
+    const qsizetype length = Script.size();
     db::ScriptStatement step;
     while (!Runner.FAbort && !Stop) {
         splitter.setBackslashEscapes(Conn.backslashEscapes());
         splitter.setAnsiQuotes(Conn.ansiQuotes());
-        if (!splitter.next(step))
+        if (!next(step))
             break;
         if (step.isCommand()) {
+            Place(step.firstLine);
             Command(step, splitter, Folder, Depth, sandbox);
             Delimiter = splitter.delimiter();
             continue;
         }
         if (step.text.isEmpty())
             continue;
-        const QString sent = step.text + step.trailingComment;
-        Send(sent.toLatin1(), Shown(sent));
+        Place(step.statementLine);
+        // The bytes are what goes; the text, as large, is let go before they are sent.
+        QByteArray sent = step.text.toLatin1();
+        step.text = QString();
+        if (!step.trailingComment.isEmpty())
+            sent += step.trailingComment.toLatin1();
+        Send(sent);
         if (Depth == 0 && Runner.OnProgress)
             Runner.OnProgress(length ? int(splitter.position() * 1000 / length) : 1000);
     }
     // A stop seen in the last progress report of the script is no stop of it.
     if (Depth == 0 && Runner.FAbort && !Stop)
-        Unfinished = splitter.next(step);
+        Unfinished = next(step);
     Delimiter = splitter.delimiter();
 }
 
@@ -224,7 +287,7 @@ void TScriptRunner::Run_::Command(const db::ScriptStatement& Step, db::ScriptSpl
     switch (Step.command) {
     case ClientCommand::Delimiter:
         if (Step.commandError)
-            Error(DelimiterCommandError);
+            CommandError(Step, DelimiterCommandError);
         return;
     case ClientCommand::Go:
     case ClientCommand::Ego:
@@ -237,7 +300,7 @@ void TScriptRunner::Run_::Command(const db::ScriptStatement& Step, db::ScriptSpl
         return;
     case ClientCommand::Use: {
         if (Step.commandError)
-            return Error(ClientCommandMessage(Step));
+            return CommandError(Step, ClientCommandMessage(Step));
         // The client selects the database by its name; the server's USE does the same.
         const QByteArray name = Step.argument.toLatin1();
         QByteArray quoted = name;
@@ -247,10 +310,10 @@ void TScriptRunner::Run_::Command(const db::ScriptStatement& Step, db::ScriptSpl
     }
     case ClientCommand::Charset: {
         if (Step.commandError)
-            return Error(ClientCommandMessage(Step));
+            return CommandError(Step, ClientCommandMessage(Step));
         const QString name = Step.argument.trimmed();
         if (!db::detail::TextCodec::isKnown(name))
-            return Error(QStringLiteral("文字セット %1 はありません。").arg(name));
+            return CommandError(Step, QStringLiteral("文字セット %1 はありません。").arg(name));
         Spool(TScriptSpoolKind::skEcho, QStringLiteral("charset ") + name);
         try {
             Conn.setCharacterSet(name);
@@ -260,34 +323,39 @@ void TScriptRunner::Run_::Command(const db::ScriptStatement& Step, db::ScriptSpl
             Error(e.message());
         }
         Splitter.setMultibyteLength(db::detail::TextCodec::multibyteLengthOf(Conn.params().characterSet));
+        Splitter.setUtf8(IsUtf8(Conn.params().characterSet));
         return;
     }
     case ClientCommand::Source: {
         if (Step.commandError)
-            return Error(ClientCommandMessage(Step));
+            return CommandError(Step, ClientCommandMessage(Step));
         if (Sandbox)
-            return Error(QStringLiteral("sandbox モード (\\-) の後ではファイルを読めません: %1").arg(Shown(Step.argument)));
+            return CommandError(Step, QStringLiteral("sandbox モード (\\-) の後ではファイルを読めません: %1").arg(Shown(Step.argument)));
         // The name is text of the script, in its bytes: the file system's names are UTF-8.
         const QString name = QFile::decodeName(Step.argument.toLatin1());
+        // Opened as named (a trailing "/" makes it no file, as for the client).
         const QString path = SourcePath(name, Folder);
         if (Depth + 1 > MaxSourceDepth)
-            return Error(QStringLiteral("source (\\.) の入れ子が深すぎます (%1 段まで): %2").arg(MaxSourceDepth).arg(name));
+            return CommandError(Step, QStringLiteral("source (\\.) の入れ子が深すぎます (%1 段まで): %2").arg(MaxSourceDepth).arg(path));
         QByteArray bytes;
         if (!ReadBytes(path, bytes))
-            return Error(QStringLiteral("ファイル '%1' を開けません。").arg(name));
+            return CommandError(Step, QStringLiteral("ファイル '%1' を開けません。").arg(path));
         // The client empties the statement it was reading, reads the file through, and goes on
         // with the delimiter the file left.
         Splitter.discardPending();
         Delimiter = Splitter.delimiter();
+        const QString outer = FileName;
+        FileName = path;
         File(bytes, QFileInfo(path).absolutePath(), Depth + 1);
+        FileName = outer;
         Splitter.setDelimiter(Delimiter);
         return;
     }
     case ClientCommand::NulByte:
     case ClientCommand::Unknown:
-        return Error(ClientCommandMessage(Step));
+        return CommandError(Step, ClientCommandMessage(Step));
     default:
-        return Error(ClientCommandMessage(Step), true);
+        return CommandError(Step, ClientCommandMessage(Step), true);
     }
 }
 
@@ -299,6 +367,7 @@ TScriptRunResult TScriptRunner::Run(const QString& Script)
 TScriptRunResult TScriptRunner::Run(const QByteArray& Script, const QString& Charset, const QString& Folder)
 {
     FAbort = false;
+    FPlace = TPlace();
     if (OnProgress)
         OnProgress(0);
     if (!FConnection) {

@@ -68,9 +68,20 @@ public:
     explicit TScriptRunner(db::Connection* Connection = nullptr) : FConnection(Connection) {}
 
     void SetConnection(db::Connection* Connection) { FConnection = Connection; }
+    db::Connection* Connection() const { return FConnection; }
     /// Stop at the first failing statement.
     void SetBreakOnError(bool Value) { FBreakOnError = Value; }
     bool BreakOnError() const { return FBreakOnError; }
+
+    /// Where a step stands: the file (empty for the script itself; the path of a file read by
+    /// "source") and its 1-based line, the line the client names it by.
+    struct TPlace {
+        QString File;
+        int Line = 0;
+    };
+    /// The place of the step last echoed; an error belongs to the step of the echo before it
+    /// (a client command refused is echoed as it is written before its error).
+    const TPlace& EchoPlace() const { return FPlace; }
 
     /// Every echo, feedback and error report.
     std::function<void(TScriptSpoolKind Kind, const QString& Text)> OnSpool;
@@ -101,4 +112,5 @@ private:
     db::Connection* FConnection = nullptr;
     bool FBreakOnError = false;
     bool FAbort = false;
+    TPlace FPlace;
 };

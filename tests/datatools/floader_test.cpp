@@ -595,3 +595,50 @@ TEST_F(LoaderWindow, Issue135_ALoadReportsEveryWarningWithTheLineOfTheFile)
     EXPECT_EQ(w->OwnerForm()->OpenSQL(QStringLiteral("select @@session.max_error_count")).value(0, 0).toString(),
               QStringLiteral("64"));
 }
+
+// A load the server refuses (a file outside its file folder) reads nothing: though the window's
+// session holds an open transaction (it has read, with autocommit off), the window does not say
+// that read data waits for a commit. The server is asked, not the transaction flag.
+TEST_F(LoaderWindow, Issue146_ARefusedLoadDoesNotSayDataWaitsForACommit)
+{
+    Admin(QStringLiteral("create table %1.lr (id int primary key, s varchar(10))").arg(Quoted(m_db)));
+    TfrmObject* obj = OpenWindow();
+    ASSERT_NE(obj, nullptr);
+    Control<QAction>(m_main.get(), "actAdminLoad")->trigger();
+    TfrmLoader* w = LoaderOpen();
+    ASSERT_NE(w, nullptr);
+    w->OwnerForm()->OpenSQL(QStringLiteral("select count(*) from %1.lr").arg(Quoted(m_db)));
+    ASSERT_TRUE(w->OwnerForm()->dbsMain().inTransaction());
+    Control<QTabWidget>(w, "pagLoader")->setCurrentWidget(Control<QWidget>(w, "tabLoad"));
+    Type(Control<TvlStrEdit>(w, "txtDataFile"), QStringLiteral("/nonexistent-vlm146/lr.txt"));
+    Type(Control<QComboBox>(w, "cmbSchemaFrom"), m_db);
+    Type(Control<QComboBox>(w, "cmbTableFrom"), QStringLiteral("lr"));
+
+    // Past the failed statement, then 終了 once the run has ended.
+    bool answered = false;
+    int errors = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        TfrmDDLExec* log = TfrmDDLExec::Current();
+        if (!log || TfrmDDLExec::ErrorCount() == 0)
+            return;
+        errors = TfrmDDLExec::ErrorCount();
+        auto* close = Control<QPushButton>(log, "btnCancel");
+        if (close->text() == QStringLiteral("終了(&X)"))
+            QTest::mouseClick(close, Qt::LeftButton);
+        else if (!answered && Control<QPushButton>(log, "btnOK")->isEnabled()) {
+            answered = true;
+            QTest::mouseClick(Control<QPushButton>(log, "btnOK"), Qt::LeftButton);
+        }
+    });
+    user.start(20);
+    testsupport::DialogAnswers answers([](QWidget* Box) {
+        const QString text = testsupport::MessageText(Box);
+        testsupport::ClickButton(Box, text.endsWith(QStringLiteral("か？")) ? QStringLiteral("Yes") : QStringLiteral("OK"));
+    });
+    QTest::mouseClick(Control<QToolButton>(w, "btnExec"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.Answered() >= 1 && !TfrmDDLExec::Current(); }, 30000));
+    EXPECT_EQ(errors, 1) << "the server refused the load";
+    EXPECT_EQ(answers.Texts, QStringList{QStringLiteral("ファイルの内容をデータベースに読み込みます。よろしいですか？")});
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from %1.lr").arg(Quoted(m_db))), QStringLiteral("0"));
+}

@@ -3,9 +3,12 @@
 #include "../db/dbfixture.h"
 
 #include "datatools/loadsql.h"
+#include "db/dataset.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -206,6 +209,89 @@ TEST_F(LoadStatements, Issue86_LoadTextsInTheirOrderWithTheColumnLineOrAnEmptyLi
     m_conn.execute(QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"));
     EXPECT_EQ(literal(QStringLiteral("\\")), QStringLiteral("'\\'"));
     EXPECT_EQ(literal(QStringLiteral("'")), QStringLiteral("''''"));
+}
+
+// Files whose fields hold line breaks (a quoted CSV field, a TEXT field with an escaped line
+// end), after header lines the load skips, with a number column given text in some records: the
+// log names each such warning by the line of the file its record begins on. The judge is the
+// generator, which knows where it wrote each record; the server names the rows.
+TEST_F(LoadStatements, Issue146_WarningsNameTheLineOfTheFileWhereTheirRecordBegins)
+{
+    const QString folder = m_conn.openDataSet(QStringLiteral("select @@secure_file_priv"))->value(0, 0).toString();
+    ASSERT_FALSE(folder.isEmpty()) << "the sandbox has no file folder";
+    m_conn.execute(QStringLiteral("create table lines_t (id int primary key, s varchar(40), n int)"));
+    QRandomGenerator rng(146);
+    int checked = 0;
+    for (int file = 0; file < 24; ++file) {
+        const int format = file % 2;
+        const int skip = int(rng.bounded(3));
+        QByteArray data;
+        int line = 1;
+        for (int k = 0; k < skip; ++k) {
+            // A skipped line ends at the first line end that is not escaped.
+            data += format == 1 ? "id,s,n\n" : "id\\\nmore\tx\n";
+            line += format == 1 ? 1 : 2;
+        }
+        QList<int> bad;
+        const int records = 5 + int(rng.bounded(20));
+        for (int r = 1; r <= records; ++r) {
+            const int start = line;
+            QByteArray s = "v" + QByteArray::number(r);
+            const int breaks = int(rng.bounded(3));
+            for (int b = 0; b < breaks; ++b)
+                s += format == 1 ? QByteArray("\nx") : QByteArray("\\\nx");
+            if (rng.bounded(3) == 0)
+                s += format == 1 ? "\"\"q" : "\\nq\\t";  // a doubled quote; escapes without a line
+            line += breaks;
+            const bool wrong = rng.bounded(3) == 0;
+            if (wrong)
+                bad << start;
+            const QByteArray n = wrong ? "xx" : QByteArray::number(r);
+            const QByteArray id = QByteArray::number(r + 1000);
+            data += format == 1 ? id + ",\"" + s + "\"," + n + "\n" : id + "\t" + s + "\t" + n + "\n";
+            line += 1;
+        }
+        const QString path = folder + QStringLiteral("/lines146_%1.txt").arg(file);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(data);
+        }
+        TLoadRequest l;
+        l.DataFile = path;
+        l.Schema = m_database;
+        l.Table = QStringLiteral("lines_t");
+        l.Format = format;
+        if (format == 1) {
+            l.Delimiter = QStringLiteral(",");
+            l.Quote = QStringLiteral("\"");
+        }
+        l.LineIgnore = skip ? QString::number(skip) : QString();
+        m_conn.execute(QStringLiteral("delete from lines_t"));
+        QStringList statement = BuildLoadSQL(l, SessionLiteral(m_conn));
+        statement.removeLast();
+        m_conn.execute(QStringLiteral("set session max_error_count = 65535"));
+        m_conn.execute(statement.join(u'\n'));
+        const db::ExecResult result = m_conn.lastResult();
+        const QList<TServerWarning> warnings = ReadServerWarnings(m_conn);
+        qulonglong last = 0;
+        for (const TServerWarning& w : warnings)
+            last = std::max(last, w.Row);
+        const std::optional<QByteArray> read = ReadServerFile(m_conn, path);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(*read, data);
+        const QStringList report = LoadReportLines(result.info, result.warningCount, warnings, RecordLines(*read, l, last));
+        QList<int> named;
+        static const QRegularExpression where(QStringLiteral("^  (\\d+) 行目: Warning 1366 "));
+        for (const QString& r : report)
+            if (const QRegularExpressionMatch m = where.match(r); m.hasMatch())
+                named << m.captured(1).toInt();
+        EXPECT_EQ(named, bad) << "file " << file << ":\n" << data.toStdString() << "\n" << report.join(u'\n').toStdString();
+        EXPECT_EQ(m_conn.openDataSet(QStringLiteral("select count(*) from lines_t where id > 1000"))->value(0, 0).toInt(), records);
+        checked += int(bad.size());
+        QFile::remove(path);
+    }
+    EXPECT_GE(checked, 20);
 }
 
 }  // namespace

@@ -646,3 +646,71 @@ TEST_F(ExecScriptWindowTest, Issue46_TheWindowMenuIsInTheMainMenuBarWhileActive)
     QApplication::processEvents();
     EXPECT_EQ(menu(), nullptr);
 }
+
+// Every error stands under the statement or client command it belongs to, with its line (in the
+// file that "source" read, for a statement of that file): a refused command, a set the library
+// does not know, a file "source" cannot open (named by the path it tried), an unknown backslash
+// command and the statement that keeps it, a statement of a file read by "source".
+TEST_F(ExecScriptWindowTest, Issue146_EachErrorIsLoggedUnderItsOwnCommandAndLine)
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("sub"));
+    WriteFile(m_dir.filePath(QStringLiteral("sub/inc.sql")), "insert into t values (3, 'inc');\n\n\ninsert into nowhere2 values (1);\n");
+    m_window->AddFiles({File(QStringLiteral("cmds.sql"),
+                             "create table log (id int);\n"        // 1
+                             "insert into t values (1, 'a');\n"    // 2
+                             "pager less\n"                        // 3
+                             "charset no_such_set\n"               // 4
+                             "-- a comment\n"                      // 5
+                             "source missing.sql\n"                // 6
+                             "insert into t values (2, 'b');\n"    // 7
+                             "\\. sub/inc.sql\n"                   // 8
+                             "insert into t values (4, 'd');\n"    // 9
+                             "--x\n"                               // 10
+                             "insert into nowhere values (1);\n"   // 11
+                             "select 1 \\z;\n")});                 // 12
+    Execute(false, false);
+    const QStringList lines = MaskedLog().split(QLatin1Char('\n'));
+    // Each error: its heading, the command or statement, and the start of the message.
+    QStringList errors;
+    for (qsizetype i = 0; i + 2 < lines.size(); ++i)
+        if (lines[i].startsWith(QStringLiteral("《エラー》")))
+            errors << lines[i] + QStringLiteral(" | ") + lines[i + 1] + QStringLiteral(" | ") + lines[i + 2];
+    const QStringList expected{
+        QStringLiteral("《エラー》 3番目のクエリ（3 行目） | pager less | ERROR: クライアントのコマンド「pager less」(pager (\\P))"),
+        QStringLiteral("《エラー》 4番目のクエリ（4 行目） | charset no_such_set | ERROR: 文字セット no_such_set はありません。"),
+        QStringLiteral("《エラー》 5番目のクエリ（6 行目） | source missing.sql | ERROR: ファイル '<dir>/missing.sql' を開けません。"),
+        QStringLiteral("《エラー》 8番目のクエリ（<dir>/sub/inc.sql の 4 行目） | insert into nowhere2 values (1) | ERROR: Table '<db>.nowhere2' doesn't exist"),
+        QStringLiteral("《エラー》 10番目のクエリ（11 行目） | insert into nowhere values (1) | ERROR: Table '<db>.nowhere' doesn't exist"),
+        QStringLiteral("《エラー》 11番目のクエリ（12 行目） | \\z | ERROR: クライアントのコマンド「\\z」はありません。"),
+        QStringLiteral("《エラー》 12番目のクエリ（12 行目） | select 1 \\z | ERROR: You have an error in your SQL syntax;"),
+    };
+    ASSERT_EQ(errors.size(), expected.size()) << errors.join(QLatin1Char('\n')).toStdString();
+    for (qsizetype i = 0; i < errors.size(); ++i)
+        EXPECT_TRUE(errors[i].startsWith(expected[i])) << errors[i].toStdString() << "\nexpected the start:\n" << expected[i].toStdString();
+}
+
+// A run that leaves rows uncommitted on the session (autocommit off, no COMMIT) says so, and only
+// then: a second session sees none of them; after a run that only reads, or one that commits,
+// the message is the plain one.
+TEST_F(ExecScriptWindowTest, Issue146_TheFinalMessageSaysWhatTheSessionHoldsUncommitted)
+{
+    const QString plain = QStringLiteral("スクリプトの実行を終了しました。");
+    const QString count = QStringLiteral("select count(*) from ") + m_database + QStringLiteral(".t");
+    m_window->AddFiles({File(QStringLiteral("open.sql"), "set autocommit=0;\ninsert into t values (1, 'a');\ninsert into t values (2, 'b');\n")});
+    EXPECT_EQ(Execute(false, false), plain + QStringLiteral("\r\nこの接続には確定されていない 2 行の変更があります。"
+                                                            "コミットすると確定し、ロールバックすると取り消されます。"));
+    EXPECT_EQ(Server().Value(count), QStringLiteral("0"));
+    EXPECT_TRUE(Log().contains(QStringLiteral("この接続には確定されていない 2 行の変更があります。"))) << Log().toStdString();
+
+    // Reading on: the rows are still held.
+    List()->clear();
+    m_window->AddFiles({File(QStringLiteral("read.sql"), "select * from t;\n")});
+    EXPECT_TRUE(Execute(false, false).contains(QStringLiteral("確定されていない 2 行の変更")));
+
+    List()->clear();
+    m_window->AddFiles({File(QStringLiteral("commit.sql"), "commit;\nselect * from t;\n")});
+    EXPECT_EQ(Execute(false, false), plain);
+    EXPECT_EQ(Server().Value(count), QStringLiteral("2"));
+    // The session still has autocommit off and a transaction open that only read: nothing is held.
+    EXPECT_TRUE(m_conn->dbsMain().inTransaction());
+}

@@ -907,3 +907,126 @@ TEST_F(ScriptClientTest, Issue135_AByteZeroEndsTheScriptAsTheClientEndsIt)
     Judge(QStringLiteral("byte 0"), script);
     EXPECT_EQ(m_lastObjects, 2);
 }
+
+namespace {
+
+// Statements separated by comment lines of every shape the client reads: lines it drops at a
+// statement's start for their two dashes alone ("--x", a row of dashes, "--" and a full-width
+// blank, "--★", a quote or a command after the dashes), with blanks or a block comment before
+// them and after a delimiter on a statement's own line; the same lines inside a statement and a
+// routine's body, where the client sends them; "#" and "-- " comments everywhere.
+class CommentLineMaker {
+public:
+    explicit CommentLineMaker(quint32 Seed) : m_rng(Seed) {}
+
+    QString Make()
+    {
+        m_text = QStringLiteral("create table c (id int primary key, s varchar(100));\n");
+        m_id = 0;
+        const int steps = 6 + Pick(8);
+        for (int i = 0; i < steps; ++i) {
+            const int lines = Pick(3);
+            for (int k = 0; k < lines; ++k)
+                m_text += Prefix() + Shape() + LineEnd();
+            switch (Pick(6)) {
+            case 0:
+            case 1:
+            case 2:
+                // One line, sometimes with a comment after its delimiter.
+                m_text += QStringLiteral("insert into c values (%1, 'one; --x')").arg(++m_id);
+                m_text += QLatin1Char(';') + (Pick(2) ? QString() : (Pick(2) ? QStringLiteral(" ") : QString()) + Shape());
+                m_text += LineEnd();
+                break;
+            case 3:
+                // A comment line inside an open statement: the client sends what it does not drop.
+                m_text += QStringLiteral("insert into c values (%1,").arg(++m_id) + LineEnd() + Prefix() + Shape()
+                          + LineEnd() + QStringLiteral("'two');") + LineEnd();
+                break;
+            case 4: {
+                const int n = ++m_id;
+                m_text += QStringLiteral("DELIMITER //\ncreate procedure p%1()\nbegin\n").arg(n);
+                if (Pick(2))
+                    m_text += QStringLiteral("  ") + Shape() + LineEnd();
+                m_text += QStringLiteral("  insert into c values (%1, 'proc; -- body');\n").arg(n);
+                if (Pick(2))
+                    m_text += Shape() + LineEnd();
+                m_text += QStringLiteral("end//\n");
+                if (Pick(2))
+                    m_text += Prefix() + Shape() + LineEnd();
+                m_text += QStringLiteral("DELIMITER ;\ncall p%1();\n").arg(n);
+                break;
+            }
+            default:
+                m_text += QStringLiteral("update c set s = concat(s, '+') where id %1 %2;\n")
+                              .arg(Pick(2) ? QStringLiteral(">") : QStringLiteral("<="))
+                              .arg(Pick(5));
+                break;
+            }
+        }
+        if (Pick(3) == 0)
+            m_text += Prefix() + Shape();
+        return m_text;
+    }
+
+private:
+    int Pick(int N) { return int(m_rng.bounded(N)); }
+
+    QString LineEnd() { return Pick(5) == 0 ? QStringLiteral("\r\n") : QStringLiteral("\n"); }
+
+    QString Prefix()
+    {
+        static const char* const prefixes[] = {"", "", "", "  ", "\t", "/* b */", "/* b */ ", "/*\n*/"};
+        return QString::fromUtf8(prefixes[Pick(int(std::size(prefixes)))]);
+    }
+
+    QString Shape()
+    {
+        static const char* const shapes[] = {
+            "--comment", "------------", "--\xE3\x80\x80コメント", "--★見出し", "-- ok; fine", "--", "--\ttab",
+            "#hash; x", "--;semi", "--'quote", "--\"dq", "--`bt", "--/*open", "--\\c clear", "--\\q",
+            "-- \\W", "--DELIMITER //", "---- x --", "--x;", "#", "--*/"};
+        return QString::fromUtf8(shapes[Pick(int(std::size(shapes)))]);
+    }
+
+    QRandomGenerator m_rng;
+    QString m_text;
+    int m_id = 0;
+};
+
+}  // namespace
+
+// Five rows and a procedure separated by comment lines the client drops for their dashes alone:
+// the client stores all six, and so does the runner. Then generated files of every comment
+// shape in every place, and delimiters that begin with a multibyte character, which the client
+// never finds in UTF-8 (it reads such a character whole before it looks for one).
+// A fixed share of the 60 generated files in the test run; all of them, from a new seed, in the
+// property run.
+TEST_F(ScriptClientTest, Issue146_CommentLinesEndAsTheClientLeavesThem)
+{
+    Judge(QStringLiteral("five rows and a procedure"),
+          QStringLiteral("create table t (id int primary key);\n--comment\ninsert into t values (1);\n------------\n"
+                         "insert into t values (2);\n--\u3000コメント\ninsert into t values (3);\n--★見出し\n"
+                         "insert into t values (4);\ninsert into t values (5); --x\nDELIMITER //\n--proc\n"
+                         "create procedure p()\nbegin\n  select 1;\nend//\nDELIMITER ;\n"));
+    EXPECT_EQ(m_lastObjects, 3) << "the table, its rows and the procedure";
+
+    for (const QString& delimiter : {QStringLiteral("終"), QStringLiteral("x終"), QStringLiteral("終;")}) {
+        Judge(QStringLiteral("DELIMITER ") + delimiter,
+              QStringLiteral("create table m (id int);\nDELIMITER %1\ninsert into m values (1)%1\n"
+                             "insert into m values (2)%1\nDELIMITER ;\ninsert into m values (3);\n")
+                  .arg(delimiter));
+    }
+
+    const testsupport::PropertyCases run("ScriptClientTest.Issue146_CommentLinesEndAsTheClientLeavesThem", 146);
+    const std::vector<quint32> seeds = run.Seeds(60, 16);
+    int rows = 0;
+    for (const quint32 seed : seeds) {
+        CommentLineMaker maker(seed);
+        const QString script = maker.Make();
+        Judge(QStringLiteral("seed %1:\n").arg(seed) + script, script);
+        rows += m_lastObjects;
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GE(rows, int(seeds.size()) * 2) << "the files left little to compare";
+}
