@@ -973,8 +973,33 @@ bool DataSet::probeColumns()
     }
     // Only the answers that say what the server would not do: another error (a server that
     // cannot explain such a statement) leaves the write to tell it.
-    const auto reason = [](const std::optional<DatabaseError>& e) {
+    // A view the server opens read-only (1099): MariaDB does so for one that reads the history
+    // of a table; its definition tells.
+    const auto readOnlyView = [&]() {
+        QString definition;
+        try {
+            const QByteArray schema = m_updateDatabase.isEmpty() ? QByteArrayLiteral("DATABASE()") : c.quoteText(m_updateDatabase);
+            std::unique_ptr<DataSet> view = c.openDataSetRaw("SELECT view_definition FROM information_schema.views WHERE table_schema = "
+                                                                 + schema + " AND table_name = " + c.quoteText(m_updateTable),
+                                                             FetchOptions());
+            if (view->recordCount() == 1)
+                definition = view->value(0, 0).toString();
+        } catch (const DatabaseError&) {
+            // Without the definition the server's word stands alone.
+        }
+        static const QRegularExpression timeClause(QStringLiteral("\\bFOR\\s+(SYSTEM_TIME|PORTION\\s+OF)\\b"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        if (timeClause.match(definition).hasMatch())
+            return QStringLiteral("時点の指定 (FOR SYSTEM_TIME) で表の履歴を読むビューで、その行は表の今の行とは限りません");
+        return QStringLiteral("サーバーが基の表を読み取り専用で開くビューです");
+    };
+    const auto reason = [&](const std::optional<DatabaseError>& e) {
         switch (e ? e->errorNumber() : 0) {
+        case 1099:  // a table opened for reading only
+            return m_tableKind == QLatin1String("VIEW") ? readOnlyView() : QString();
+        case 1356:  // a view whose definer (or invoker) may not write its tables
+            return QStringLiteral("ビューで、その定義者 (または呼び出し元) に基の表を更新する権限がないか、"
+                                  "ビューが使えない表・列・関数を参照しています");
         case 1044:  // database access
         case 1142:  // table access
         case 1143:  // column access

@@ -234,6 +234,46 @@ TEST_F(Issue144Grid, AKeylessRowThatCannotBeReadBackIsRefusedForThatReason)
     EXPECT_EQ(Scalar(QStringLiteral("select group_concat(concat_ws('|', a, b) order by a) from kz")), QStringLiteral("2|x,101|Y"));
 }
 
+// --- views the grid cannot write through -----------------------------------------------------------
+
+TEST_F(Issue144Grid, AViewTheServerWillNotWriteThroughRefusesTypingWithItsReason)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE hv (id INT PRIMARY KEY, v INT) WITH SYSTEM VERSIONING")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO hv VALUES (1, 1)")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("UPDATE hv SET v = 2")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE VIEW sv AS SELECT * FROM hv FOR SYSTEM_TIME ALL")), QString());
+    struct TCase {
+        const char* Select;
+        const char* Reason;
+    } const cases[] = {
+        // MariaDB's account view: its definer may only read the table behind it.
+        {"select user, host from mysql.user order by user, host", "定義者"},
+        // A view of a table's history, as the table read with the same clause is.
+        {"select id, v from sv order by v", "FOR SYSTEM_TIME"},
+    };
+    m_conn.setAutocommit(false);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Select);
+        const QString before = Scalar(QStringLiteral("select count(*) from mysql.user")) + u'/'
+            + Scalar(QStringLiteral("select group_concat(v) from hv for system_time all"));
+        auto frame = OpenFrame(QString::fromLatin1(c.Select));
+        auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+        testsupport::DialogAnswers boxes([](QWidget* Dialog) { testsupport::ClickButton(Dialog, QStringLiteral("OK")); });
+        // No editor opens: the reason is known before anything is typed, and no box tells
+        // another (a savepoint the engine lacks, a READ lock).
+        EXPECT_FALSE(TypeIntoCell(grid, 0, 1, QStringLiteral("9")));
+        EXPECT_EQ(boxes.Texts, QStringList());
+        EXPECT_FALSE(frame->Data()->canModify());
+        EXPECT_TRUE(frame->Data()->writeRefusal().contains(QString::fromUtf8(c.Reason)))
+            << qPrintable(frame->Data()->writeRefusal());
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from mysql.user")) + u'/'
+                      + Scalar(QStringLiteral("select group_concat(v) from hv for system_time all")),
+                  before);
+        frame.reset();
+        m_conn.rollback();
+    }
+}
+
 // --- closing a result the memory budget cut -----------------------------------------------------
 
 TEST_F(Issue144Grid, ClosingACutResultStopsItsStatementAtTheServer)
