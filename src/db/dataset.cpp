@@ -1947,7 +1947,20 @@ void DataSet::deleteRecords(const QList<QByteArray>& bookmarks)
     const bool open = c.inTransaction();
     const bool own = !open && c.autocommit();
     static const QByteArray batch = QByteArrayLiteral("vlm_grid_delete");
-    c.executeRaw(own ? QByteArrayLiteral("START TRANSACTION") : "SAVEPOINT " + batch);
+    try {
+        c.executeRaw(own ? QByteArrayLiteral("START TRANSACTION") : "SAVEPOINT " + batch);
+    } catch (const DatabaseError& e) {
+        // Without a scope (a table of the open transaction takes no savepoint) a refusal halfway
+        // could not be taken back: nothing is deleted.
+        if (!c.isOpen())
+            throw;
+        throw DatabaseError(e.errorNumber(), e.sqlState(),
+                            QStringLiteral("選択した %1 件の削除を、途中で失敗したときにまとめて取り消せる形で始められなかったため、"
+                                           "どの行も削除していません。\n%2")
+                                .arg(marks.size())
+                                .arg(e.message()),
+                            e.statement());
+    }
     std::vector<std::pair<QByteArray, RowValues>> deleted;
     for (qsizetype k = 0; k < marks.size(); ++k) {
         const qsizetype row = bookmarkRow(marks[k]);
@@ -1974,11 +1987,13 @@ void DataSet::deleteRecords(const QList<QByteArray>& bookmarks)
                 // What still stands is asked below.
             }
             // The server tells which deletions stand: a table without transactions keeps them.
+            // The look begins no transaction of its own that would outlive it.
+            FetchOptions look;
+            look.ownRead = true;
             std::vector<std::pair<QByteArray, RowValues>> stayed;
             for (const auto& d : deleted) {
                 try {
-                    if (c.openDataSetRaw("SELECT 1 FROM " + tableName() + " WHERE " + rowCondition(d.second) + " LIMIT 1",
-                                         FetchOptions())
+                    if (c.openDataSetRaw("SELECT 1 FROM " + tableName() + " WHERE " + rowCondition(d.second) + " LIMIT 1", look)
                             ->recordCount()
                         == 0)
                         stayed.push_back(d);

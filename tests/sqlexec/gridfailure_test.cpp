@@ -65,17 +65,20 @@ protected:
 // --- a multi-record delete stands whole or not at all ---------------------------------------------
 
 struct TDeleteCase {
-    const char* Session;  // "autocommit", "manual" (autocommit off), "pending" (manual, a change open)
-    int Refused;          // the id a child row keeps from going
+    // "autocommit", "manual" (autocommit off), "pending" (manual, a change open), "aria" (manual,
+    // the transaction has read a table that takes no savepoint)
+    const char* Session;
+    int Refused;  // the id a child row keeps from going
 };
 
 TEST_F(Issue144Grid, AMultiRecordDeleteThatOneRowRefusesDeletesNoneAndNamesIt)
 {
     const TDeleteCase cases[] = {
         {"autocommit", 3}, {"autocommit", 4}, {"autocommit", 2}, {"manual", 3},
-        {"manual", 4},     {"pending", 3},    {"pending", 2},
+        {"manual", 4},     {"pending", 3},    {"pending", 2}, {"aria", 3},
     };
     ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE other (id INT PRIMARY KEY, v VARCHAR(10)) ENGINE=InnoDB")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE ar (id INT) ENGINE=Aria TRANSACTIONAL=1")), QString());
     ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO other VALUES (1, 'old')")), QString());
     for (const TDeleteCase& c : cases) {
         SCOPED_TRACE(std::string(c.Session) + " refused " + std::to_string(c.Refused));
@@ -91,6 +94,8 @@ TEST_F(Issue144Grid, AMultiRecordDeleteThatOneRowRefusesDeletesNoneAndNamesIt)
         m_conn.setAutocommit(session == QLatin1String("autocommit"));
         if (session == QLatin1String("pending"))
             m_conn.execute(QStringLiteral("UPDATE other SET v = 'PEND' WHERE id = 1"));
+        if (session == QLatin1String("aria"))
+            m_conn.openDataSet(QStringLiteral("select * from ar"))->fetchAll();
         // The grid commits only what it wrote itself, and only when all of it stands.
         G_Option.UpdateToCommit = session != QLatin1String("pending");
         auto frame = OpenFrame(QStringLiteral("select id, v from p order by id"));
@@ -103,9 +108,14 @@ TEST_F(Issue144Grid, AMultiRecordDeleteThatOneRowRefusesDeletesNoneAndNamesIt)
             QTest::mouseClick(Control<QToolButton>(frame.get(), "btnDel"), Qt::LeftButton);
             ASSERT_EQ(answers.Answered(), 2);
             const QString& box = answers.Texts[1];
-            EXPECT_TRUE(box.contains(QStringLiteral("id=%1").arg(c.Refused))) << qPrintable(box);
             EXPECT_TRUE(box.contains(QStringLiteral("どの行も削除していません"))) << qPrintable(box);
-            EXPECT_TRUE(box.contains(QStringLiteral("foreign key constraint fails"))) << qPrintable(box);
+            if (session == QLatin1String("aria")) {
+                // No scope to take a refusal back: nothing is tried.
+                EXPECT_TRUE(box.contains(QStringLiteral("まとめて取り消せる形で始められなかった"))) << qPrintable(box);
+            } else {
+                EXPECT_TRUE(box.contains(QStringLiteral("id=%1").arg(c.Refused))) << qPrintable(box);
+                EXPECT_TRUE(box.contains(QStringLiteral("foreign key constraint fails"))) << qPrintable(box);
+            }
             boxTellsLocks = box.contains(QStringLiteral("COMMIT か ROLLBACK までロックされたまま"));
         }
         // The server holds every row, and no deletion waits in the session for a COMMIT.
