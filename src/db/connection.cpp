@@ -361,6 +361,7 @@ void Connection::setMultiStatements(bool on)
     settle();
     if (client().mysql_set_server_option(m_mysql, on ? MYSQL_OPTION_MULTI_STATEMENTS_ON : MYSQL_OPTION_MULTI_STATEMENTS_OFF))
         raiseError();
+    m_multiStatements = on;
 }
 
 void Connection::setCharacterSet(const QString& characterSet)
@@ -808,8 +809,16 @@ std::unique_ptr<DataSet> Connection::openDataSetRaw(const QByteArray& sql, const
     st_mysql_res* r = nullptr;
     ExecResult e;
     while (nextResult(&r, &e)) {
-        if (r)
-            return makeDataSet(r, read);
+        if (r) {
+            std::unique_ptr<DataSet> rows = makeDataSet(r, read);
+            // One statement (no other can follow it in the text) that reads and nothing else.
+            if (!m_multiStatements) {
+                detail::LexOptions lex;
+                lex.backslashEscapes = backslashEscapes();
+                rows->m_stopAtClose = classifyStatement(decode(sql.left(4096)), lex) == StatementKind::Select;
+            }
+            return rows;
+        }
     }
     return makeDataSet(nullptr, read);
 }

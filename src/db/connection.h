@@ -281,6 +281,7 @@ private:
     ConnectParams m_params;
     detail::TextCodec m_codec;
     quint64 m_threadId = 0;
+    bool m_multiStatements = false;  // the server takes several statements in one text
     QString m_serverVersion;
     bool m_resultsPending = false;  // a statement was sent and not all of its results were read
     bool m_firstResult = false;     // nextResult() has not yet returned the sent statement's first

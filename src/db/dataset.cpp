@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QSocketNotifier>
@@ -166,8 +167,10 @@ DataSet::DataSet(Connection* connection, st_mysql_res* result, const FetchOption
 
 DataSet::~DataSet()
 {
-    if (m_result)
+    if (m_result) {
+        stopAtServer();
         endStream();
+    }
     if (m_connection)
         m_connection->detach(this);
 }
@@ -457,7 +460,25 @@ void DataSet::endStream()
 void DataSet::abandonStream()
 {
     m_ownRead = false;
+    stopAtServer();
     endStream();
+}
+
+// A result closed before its last row: the client library can only take the session back by
+// reading every row the server still sends, which for a result the memory budget cut may be
+// millions. A query that only reads loses nothing when it is stopped, so the server stops it
+// (KILL QUERY from a short second session, as a stopped DDL run does) and what remains to read
+// ends at once. Anything else (a procedure's, whose later statements would not run) is read to
+// its end as before.
+void DataSet::stopAtServer()
+{
+    if (!m_result || !m_stopAtClose || !m_connection || !m_connection->isOpen() || m_connection->threadId() == 0)
+        return;
+    try {
+        Connection::cancelQuery(m_connection->params(), m_connection->threadId());
+    } catch (const DatabaseError&) {
+        // No second session now: the rest is read as before.
+    }
 }
 
 // The ROLLBACK behind an own read (FetchOptions::ownRead) has run once the last row was read, and
@@ -952,8 +973,33 @@ bool DataSet::probeColumns()
     }
     // Only the answers that say what the server would not do: another error (a server that
     // cannot explain such a statement) leaves the write to tell it.
-    const auto reason = [](const std::optional<DatabaseError>& e) {
+    // A view the server opens read-only (1099): MariaDB does so for one that reads the history
+    // of a table; its definition tells.
+    const auto readOnlyView = [&]() {
+        QString definition;
+        try {
+            const QByteArray schema = m_updateDatabase.isEmpty() ? QByteArrayLiteral("DATABASE()") : c.quoteText(m_updateDatabase);
+            std::unique_ptr<DataSet> view = c.openDataSetRaw("SELECT view_definition FROM information_schema.views WHERE table_schema = "
+                                                                 + schema + " AND table_name = " + c.quoteText(m_updateTable),
+                                                             FetchOptions());
+            if (view->recordCount() == 1)
+                definition = view->value(0, 0).toString();
+        } catch (const DatabaseError&) {
+            // Without the definition the server's word stands alone.
+        }
+        static const QRegularExpression timeClause(QStringLiteral("\\bFOR\\s+(SYSTEM_TIME|PORTION\\s+OF)\\b"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        if (timeClause.match(definition).hasMatch())
+            return QStringLiteral("時点の指定 (FOR SYSTEM_TIME) で表の履歴を読むビューで、その行は表の今の行とは限りません");
+        return QStringLiteral("サーバーが基の表を読み取り専用で開くビューです");
+    };
+    const auto reason = [&](const std::optional<DatabaseError>& e) {
         switch (e ? e->errorNumber() : 0) {
+        case 1099:  // a table opened for reading only
+            return m_tableKind == QLatin1String("VIEW") ? readOnlyView() : QString();
+        case 1356:  // a view whose definer (or invoker) may not write its tables
+            return QStringLiteral("ビューで、その定義者 (または呼び出し元) に基の表を更新する権限がないか、"
+                                  "ビューが使えない表・列・関数を参照しています");
         case 1044:  // database access
         case 1142:  // table access
         case 1143:  // column access
@@ -1142,6 +1188,7 @@ void DataSet::readTableFacts(const DataSet& keys, const DataSet& columns, const 
 {
     m_key.resolved = true;
     m_key.fields.clear();
+    m_serverSets.assign(size_t(fieldCount()), ServerSets::Never);
     // Candidate keys in the server's order (PRIMARY first), each as its column names; a unique
     // key with a nullable column can hold several NULL rows and is no key, nor is one on an
     // expression.
@@ -1184,6 +1231,10 @@ void DataSet::readTableFacts(const DataSet& keys, const DataSet& columns, const 
         anyColumn = true;
         const QString& extra = it->first;
         const QString& rights = it->second;
+        if (extra.contains(QLatin1String("GENERATED"), Qt::CaseInsensitive))
+            m_serverSets[size_t(i)] = ServerSets::Always;
+        else if (extra.contains(QLatin1String("on update"), Qt::CaseInsensitive))
+            m_serverSets[size_t(i)] = ServerSets::OnUpdate;
         if (extra.contains(QLatin1String("VIRTUAL GENERATED"), Qt::CaseInsensitive)
             || extra.contains(QLatin1String("STORED GENERATED"), Qt::CaseInsensitive)
             || extra.contains(QLatin1String("PERSISTENT GENERATED"), Qt::CaseInsensitive)) {
@@ -1415,6 +1466,12 @@ ExecResult DataSet::write(const QByteArray& statement, const RowValues* located)
         throw;
     }
     const auto notOne = [this](quint64 found) {
+        if (found == 0 && m_locatingUnread)
+            return DatabaseError(DatabaseError::RecordNotFound, QStringLiteral("HY000"),
+                                 QStringLiteral("更新対象のレコードが見つかりません。"
+                                                "この行はこのプログラムが書き込んだ後、サーバーが値を変えた可能性があり (トリガー・ON UPDATE・既定値など)、"
+                                                "キーのない表のため書き込んだ行を読み直せず、表示の値がサーバーの値と違っていることがあります。"
+                                                "結果を読み直してから編集してください。"));
         if (found == 0)
             return DatabaseError(DatabaseError::RecordNotFound, QStringLiteral("HY000"),
                                  QStringLiteral("更新対象のレコードが見つかりません。"
@@ -1506,6 +1563,89 @@ void DataSet::showWritten(qsizetype row, const RowValues& before)
             values[size_t(i)] = now[size_t(i)];
         m_rows.setRow(r, values);
         emit rowChanged(r);
+    }
+}
+
+// Columns a BEFORE trigger of the event may set (it names NEW.column anywhere in its body),
+// lower-case; read once per data set and event.
+QSet<QString> DataSet::triggerColumns(bool insert)
+{
+    std::optional<QSet<QString>>& known = insert ? m_insertTriggerColumns : m_updateTriggerColumns;
+    if (known)
+        return *known;
+    Connection& c = *m_connection;
+    const QByteArray schema = m_updateDatabase.isEmpty() ? QByteArrayLiteral("DATABASE()") : c.quoteText(m_updateDatabase);
+    std::unique_ptr<DataSet> triggers = c.openDataSetRaw(
+        "SELECT action_statement FROM information_schema.triggers WHERE event_object_schema = " + schema
+            + " AND event_object_table = " + c.quoteText(m_updateTable) + " AND action_timing = 'BEFORE'"
+            + " AND event_manipulation = '" + (insert ? "INSERT" : "UPDATE") + '\'',
+        FetchOptions());
+    static const QRegularExpression newColumn(QStringLiteral("\\bNEW\\s*\\.\\s*(?:`((?:[^`]|``)+)`|([A-Za-z0-9_$\\x{80}-\\x{FFFF}]+))"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QSet<QString> columns;
+    for (qsizetype r = 0; r < triggers->recordCount(); ++r) {
+        const QString body = triggers->value(r, 0).toString();
+        for (auto it = newColumn.globalMatch(body); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            columns.insert((m.hasCaptured(1) ? m.captured(1).replace(QStringLiteral("``"), QStringLiteral("`")) : m.captured(2)).toLower());
+        }
+    }
+    known = columns;
+    return columns;
+}
+
+// A row of a table without a key is found again by the values the server cannot have changed:
+// those just written, and the others as shown, less the columns it sets itself (generated, ON
+// UPDATE, a default the insert left to it, what a BEFORE trigger may set). The written row has
+// them all, so a single match is that row. Otherwise (several rows alike, or every column left
+// to the server) the record keeps the values sent and is marked: its next write, not finding
+// them, says so instead of blaming another user.
+void DataSet::readBackKeyless(qsizetype row, RowValues& values, bool inserted, const std::vector<bool>& written)
+{
+    Connection& c = *m_connection;
+    const quint32 id = m_rows.rowId(row);
+    m_unreadRows.remove(id);
+    QSet<QString> byTrigger;
+    try {
+        byTrigger = triggerColumns(inserted);
+    } catch (const DatabaseError& e) {
+        if (e.isConnectionLost())
+            throw;
+        m_unreadRows.insert(id);
+        return;
+    }
+    QByteArray columns;
+    QByteArray where;
+    std::vector<int> read;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (!isTableField(i))
+            continue;
+        if (!columns.isEmpty())
+            columns += ", ";
+        columns += c.quoteName(m_fields[i].originName);
+        read.push_back(i);
+        const ServerSets sets = size_t(i) < m_serverSets.size() ? m_serverSets[size_t(i)] : ServerSets::Never;
+        const bool serverValue = sets == ServerSets::Always || (sets == ServerSets::OnUpdate && !inserted)
+            || (inserted && !written[size_t(i)]) || byTrigger.contains(m_fields[i].originName.toLower());
+        if (serverValue)
+            continue;
+        if (!where.isEmpty())
+            where += " AND ";
+        where += matchTerm(i, values[size_t(i)]);
+    }
+    if (where.isEmpty()) {
+        m_unreadRows.insert(id);
+        return;
+    }
+    std::unique_ptr<DataSet> fresh =
+        c.openDataSetRaw("SELECT " + columns + " FROM " + tableName() + " WHERE " + where + " LIMIT 2", FetchOptions());
+    if (fresh->recordCount() != 1) {
+        m_unreadRows.insert(id);
+        return;
+    }
+    for (size_t k = 0; k < read.size(); ++k) {
+        const RowStore::Cell cell = fresh->m_rows.cell(0, int(k));
+        values[size_t(read[k])] = cell.isNull() ? std::nullopt : std::optional<QByteArray>(QByteArray(cell.data, cell.size));
     }
 }
 
@@ -1677,6 +1817,7 @@ void DataSet::post()
             return;
         }
         before = m_rows.rowValues(row);
+        const QScopedValueRollback<bool> unread(m_locatingUnread, m_unreadRows.contains(m_rows.rowId(row)));
         write("UPDATE " + tableName() + " SET " + set, &before);
     } else {
         QByteArray columns, values;
@@ -1702,6 +1843,8 @@ void DataSet::post()
     RowValues values = m_buffer;
     if (m_bulkDepth > 0 && !m_key.fields.empty())
         m_pendingRefresh.push_back(m_rows.rowId(row));
+    else if (m_key.fields.empty() && m_connection)
+        readBackKeyless(row, values, m_state == State::Insert, m_modified);
     else
         refreshValues(values);
     m_rows.setRow(row, values);
@@ -1746,10 +1889,162 @@ void DataSet::deleteRecord()
     if (const QString refused = rowRefusal(row); !refused.isEmpty())
         readOnlyError(refused);
     const RowValues before = m_rows.rowValues(row);
-    write("DELETE FROM " + tableName(), &before);
+    {
+        const QScopedValueRollback<bool> unread(m_locatingUnread, m_unreadRows.contains(m_rows.rowId(row)));
+        write("DELETE FROM " + tableName(), &before);
+    }
+    dropDeletedRow(row, before);
+    m_current = recordCount() == 0 ? -1 : std::min(m_current, recordCount() - 1);
+    m_bof = m_eof = m_current < 0;
+    emit currentChanged(m_current);
+}
+
+void DataSet::dropDeletedRow(qsizetype row, const RowValues& before)
+{
     removeStoredRow(row);
     m_current = row;
     showWritten(-1, before);
+}
+
+QString DataSet::recordText(qsizetype row) const
+{
+    QString text = QString::number(row + 1) + QStringLiteral(" 行目");
+    QStringList key;
+    for (int i : m_key.fields) {
+        const RowStore::Cell cell = m_rows.cell(row, i);
+        key << m_fields[i].name + u'='
+                + (cell.isNull() ? QStringLiteral("NULL") : m_codec.decode(QByteArray(cell.data, cell.size)));
+    }
+    if (!key.isEmpty())
+        text += QStringLiteral(" (") + key.join(QStringLiteral(", ")) + u')';
+    return text;
+}
+
+// The records go one DELETE each (each proves its one row as a single delete does) inside one
+// scope of their own: a savepoint in an open transaction, else a transaction that the batch
+// begins. A refusal halfway takes the whole batch back, so no deletion is left pending behind
+// an error for a later COMMIT to make without a word.
+void DataSet::deleteRecords(const QList<QByteArray>& bookmarks)
+{
+    if (m_state != State::Browse)
+        cancel();
+    QList<QByteArray> marks;
+    for (const QByteArray& b : bookmarks) {
+        if (bookmarkRow(b) >= 0 && !marks.contains(b))
+            marks.append(b);
+    }
+    if (marks.size() <= 1) {
+        if (!marks.isEmpty() && gotoBookmark(marks.front()))
+            deleteRecord();
+        return;
+    }
+    Connection& c = writableConnection();
+    if (!m_deleteRefusal.isEmpty())
+        readOnlyError(m_deleteRefusal);
+    // Nothing is sent while a record of the batch cannot be named.
+    for (const QByteArray& b : std::as_const(marks)) {
+        const qsizetype row = bookmarkRow(b);
+        if (const QString refused = rowRefusal(row); !refused.isEmpty())
+            readOnlyError(recordText(row) + QStringLiteral(": ") + refused);
+    }
+    // A table row shown by several records (a join) is deleted once.
+    std::vector<int> identity = m_key.fields;
+    if (identity.empty()) {
+        for (int i = 0; i < fieldCount(); ++i) {
+            if (isTableField(i))
+                identity.push_back(i);
+        }
+    }
+    const auto sameRow = [&](const RowValues& a, const RowValues& b) {
+        return std::all_of(identity.begin(), identity.end(), [&](int i) { return a[size_t(i)] == b[size_t(i)]; });
+    };
+    if (DataSet* streaming = c.streaming())
+        streaming->fetchMore(-1);
+    const bool open = c.inTransaction();
+    const bool own = !open && c.autocommit();
+    static const QByteArray batch = QByteArrayLiteral("vlm_grid_delete");
+    try {
+        c.executeRaw(own ? QByteArrayLiteral("START TRANSACTION") : "SAVEPOINT " + batch);
+    } catch (const DatabaseError& e) {
+        // Without a scope (a table of the open transaction takes no savepoint) a refusal halfway
+        // could not be taken back: nothing is deleted.
+        if (!c.isOpen())
+            throw;
+        throw DatabaseError(e.errorNumber(), e.sqlState(),
+                            QStringLiteral("選択した %1 件の削除を、途中で失敗したときにまとめて取り消せる形で始められなかったため、"
+                                           "どの行も削除していません。\n%2")
+                                .arg(marks.size())
+                                .arg(e.message()),
+                            e.statement());
+    }
+    std::vector<std::pair<QByteArray, RowValues>> deleted;
+    for (qsizetype k = 0; k < marks.size(); ++k) {
+        const qsizetype row = bookmarkRow(marks[k]);
+        const RowValues before = m_rows.rowValues(row);
+        if (std::any_of(deleted.begin(), deleted.end(), [&](const auto& d) { return sameRow(d.second, before); }))
+            continue;
+        try {
+            const QScopedValueRollback<bool> unread(m_locatingUnread, m_unreadRows.contains(m_rows.rowId(row)));
+            write("DELETE FROM " + tableName(), &before);
+            deleted.emplace_back(marks[k], before);
+        } catch (const DatabaseError& e) {
+            QString message = QStringLiteral("選択した %1 件のうち %2 件目、%3 を削除できませんでした。\n%4")
+                                  .arg(marks.size())
+                                  .arg(k + 1)
+                                  .arg(recordText(row), e.message());
+            // A lost session's error tells what the server took back.
+            if (!c.isOpen())
+                throw DatabaseError(e.errorNumber(), e.sqlState(), message, e.statement());
+            try {
+                // Back to where the batch began: whole under a transaction it began (which also
+                // frees the rows it locked), to its savepoint in the user's.
+                c.executeRaw(open ? "ROLLBACK TO SAVEPOINT " + batch : QByteArrayLiteral("ROLLBACK"));
+            } catch (const DatabaseError&) {
+                // What still stands is asked below.
+            }
+            // The server tells which deletions stand: a table without transactions keeps them.
+            // The look begins no transaction of its own that would outlive it.
+            FetchOptions look;
+            look.ownRead = true;
+            std::vector<std::pair<QByteArray, RowValues>> stayed;
+            for (const auto& d : deleted) {
+                try {
+                    if (c.openDataSetRaw("SELECT 1 FROM " + tableName() + " WHERE " + rowCondition(d.second) + " LIMIT 1", look)
+                            ->recordCount()
+                        == 0)
+                        stayed.push_back(d);
+                } catch (const DatabaseError&) {
+                    stayed.push_back(d);
+                }
+            }
+            if (!stayed.empty()) {
+                // Those records leave the display too, as they left the server.
+                message += QStringLiteral("\n表がトランザクションに対応しないため、先に削除した %1 件は元に戻せず、削除されたままです。")
+                               .arg(stayed.size());
+                for (const auto& [mark, values] : stayed) {
+                    if (const qsizetype r = bookmarkRow(mark); r >= 0)
+                        dropDeletedRow(r, values);
+                }
+                m_current = recordCount() == 0 ? -1 : std::min(m_current, recordCount() - 1);
+                m_bof = m_eof = m_current < 0;
+                emit currentChanged(m_current);
+            } else if (open) {
+                message += QStringLiteral("\nどの行も削除していません。それより前の COMMIT していない変更はそのまま残っています。"
+                                          "この削除でロックした行は COMMIT か ROLLBACK までロックされたままです。");
+            } else {
+                message += QStringLiteral("\nどの行も削除していません (この削除はすべて取り消しました)。");
+            }
+            throw DatabaseError(e.errorNumber(), e.sqlState(), message, e.statement());
+        }
+    }
+    if (own)
+        c.executeRaw("COMMIT");
+    else if (open)
+        c.executeRaw("RELEASE SAVEPOINT " + batch);
+    for (const auto& [mark, values] : deleted) {
+        if (const qsizetype r = bookmarkRow(mark); r >= 0)
+            dropDeletedRow(r, values);
+    }
     m_current = recordCount() == 0 ? -1 : std::min(m_current, recordCount() - 1);
     m_bof = m_eof = m_current < 0;
     emit currentChanged(m_current);

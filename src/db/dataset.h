@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -247,6 +248,12 @@ public:
     void cancel();
     /// Deletes the current record on the server and from the data set.
     void deleteRecord();
+    /// Deletes the records of Bookmarks, in that order, as one change: all of them go, or (the
+    /// server refusing one) none does, and the error names the record that stopped it and says
+    /// what became of the session's transaction. Bookmarks of records no longer held are left
+    /// out. A table without transactions cannot take back the rows it already deleted: those
+    /// stay deleted, leave the data set too, and the error says how many.
+    void deleteRecords(const QList<QByteArray>& bookmarks);
     /// The last statement that post() or deleteRecord() sent (or tried to).
     QString lastStatement() const { return m_lastStatement; }
     /// True while editing or inserting after a value was set.
@@ -319,6 +326,9 @@ private:
     void takeFirstOriginTable();
     void endStream();
     void abandonStream();
+    /// Ends the statement still sending this result at the server, when stopping it loses
+    /// nothing (m_stopAtClose).
+    void stopAtServer();
     void takeOwnReadEnd();
     /// A row of the result into the store; false at its end (the stream is then ended, and
     /// error holds a failure to raise).
@@ -365,8 +375,14 @@ private:
     [[noreturn]] void failWrite(DatabaseError error, Undo undo, bool changed);
     void refuseWarnings(const ExecResult& result);
     void showWritten(qsizetype row, const RowValues& before);  // row -1: the write deleted it
+    /// The stored record Row and every other showing its table row leave the data set.
+    void dropDeletedRow(qsizetype row, const RowValues& before);
+    /// The record at Row as the user knows it: its position and its key's values.
+    QString recordText(qsizetype row) const;
     int requireField(const QString& name) const;
     void refreshValues(RowValues& values);
+    QSet<QString> triggerColumns(bool insert);
+    void readBackKeyless(qsizetype row, RowValues& values, bool inserted, const std::vector<bool>& written);
     void refreshPending();
     void refreshBlock(const std::vector<quint32>& ids);
     void setState(State state);
@@ -387,6 +403,7 @@ private:
     RowStore::GrowthCheck m_mayGrow;
     bool m_dropping = false;
     bool m_ownRead = false;  // a ROLLBACK follows the statement (FetchOptions::ownRead)
+    bool m_stopAtClose = false;  // the statement only reads: closing early may stop it at the server
     qsizetype m_keptRows = 0;
     qsizetype m_droppedRows = 0;
     QBasicTimer m_readAhead;
@@ -421,6 +438,15 @@ private:
     bool m_probed = false;
     QString m_deleteRefusal;  // why the server would not delete from the table
     WriteKey m_key;
+    /// Which columns of the table the server sets itself, by field (from the table's columns).
+    enum class ServerSets : quint8 { Never, OnUpdate, Always };
+    std::vector<ServerSets> m_serverSets;
+    std::optional<QSet<QString>> m_insertTriggerColumns;
+    std::optional<QSet<QString>> m_updateTriggerColumns;
+    /// Records of a keyless table whose written row could not be read back (by row id): they
+    /// show the values sent, which the server may have changed.
+    QSet<quint32> m_unreadRows;
+    bool m_locatingUnread = false;  // the write under way names such a record
     bool m_allFields = false;
     bool m_rowsMayRepeat = true;
     qsizetype m_editRow = -1;

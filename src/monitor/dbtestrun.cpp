@@ -52,6 +52,7 @@ void TvlThread::Execute()
             FThreadId = dtsSession.threadId();
         } catch (const db::DatabaseError& e) {
             // The session goes on: its commands fail as not connected, and only this error counts.
+            FFailed = true;
             if (!run.Cancelled() && run.RecordError(e.message()))
                 run.Notify();
         }
@@ -71,6 +72,10 @@ void TvlThread::Execute()
                 run.EndStatement(*this);
             } catch (const db::DatabaseError& e) {
                 run.EndStatement(*this);
+                // A session whose connection is gone (killed, the server stopped) has not done
+                // its work, whatever errors the test ignores.
+                if (e.isConnectionLost() || !dtsSession.isOpen())
+                    FFailed = true;
                 // A statement ended by the cancel is no error of the test.
                 if (!run.Cancelled()
                     && run.RecordError(QStringLiteral("コマンドNO:") + QString::number(command.Row)
@@ -79,6 +84,7 @@ void TvlThread::Execute()
             }
         }
     } catch (const std::exception& e) {
+        FFailed = true;
         if (!run.Cancelled() && run.RecordError(QString::fromUtf8(e.what())))
             run.Notify();
     }
@@ -200,6 +206,8 @@ void TDBTestRun::Finished(TvlThread& Session)
     {
         const std::lock_guard lock(FLock);
         FLastEnd = Clock::now();
+        if (Session.FFailed)
+            ++FFailed;
         ++FDone;
     }
     Notify();

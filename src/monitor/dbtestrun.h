@@ -44,6 +44,9 @@ private:
 
     /// The server's id of the session's connection, 0 until it is open.
     std::atomic<quint64> FThreadId{0};
+    /// The session's work ended without being done: its connection could not be opened or was
+    /// lost (killed) on the way. Its own thread only.
+    bool FFailed = false;
     /// A statement of the session is on its way to the server or running there.
     bool FRunning = false;  // guarded by the run's lock
     std::thread FThread;
@@ -68,6 +71,9 @@ public:
     int Created() const { return FCreated.load(); }
     /// Sessions that have ended.
     int Done() const { return FDone.load(); }
+    /// Sessions that have ended without doing their work (never connected, or their connection
+    /// lost on the way); counted in Done() too.
+    int Failed() const { return FFailed.load(); }
     bool Cancelled() const { return FCancelled.load(); }
     /// The first error of the test; empty when none.
     QString FirstError() const;
@@ -105,6 +111,7 @@ private:
     std::vector<std::unique_ptr<TvlThread>> FSessions;  // interface thread; read under FLock
     std::atomic<int> FCreated{0};
     std::atomic<int> FDone{0};
+    std::atomic<int> FFailed{0};
     std::atomic<bool> FCancelled{false};
     mutable std::mutex FLock;
     QString FFirstError;  // under FLock

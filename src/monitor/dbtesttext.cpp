@@ -104,6 +104,9 @@ QString DBTestSummaryText(const TDBTestSummary& S)
                  + QStringLiteral("秒");
     lines << QStringLiteral("接続セッション数 : ") + S.Sessions;
     lines << QStringLiteral("  うち処理完了数 : ") + QString::number(S.Done);
+    // Sessions killed or cut off are no finished work.
+    if (S.Failed > 0)
+        lines << QStringLiteral("  うち失敗数     : ") + QString::number(S.Failed) + QStringLiteral(" (接続できなかった、または接続が切れたセッション)");
     if (S.DBAMode)
         lines << QStringLiteral("ロック待ち時間 : ") + QString::number(S.LockWaitMs) + QStringLiteral("ミリ秒");
     lines << rule;

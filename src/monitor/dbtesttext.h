@@ -39,7 +39,10 @@ struct TDBTestSummary {
     qint64 ElapsedSeconds = -1;
     /// The text of the session-count field as typed.
     QString Sessions;
+    /// Sessions that ran their commands to the end.
     int Done = 0;
+    /// Sessions that ended without doing so (their connection could not be opened or was lost).
+    int Failed = 0;
     /// The owner connection is privileged: the lock-wait line is shown.
     bool DBAMode = false;
     qint64 LockWaitMs = 0;

@@ -374,6 +374,7 @@ void TfrmDBTest::StartTest()
     FCancelled = false;
     FErrorShown = false;
     FDoneCount = 0;
+    FFailedCount = 0;
     FStartTick = 0;
     FSessionCount = txtSesCount->ValueInt();
 
@@ -426,10 +427,11 @@ void TfrmDBTest::TimerStatTimer()
     if (!FRun)
         return;
     FDoneCount = FRun->Done();
+    FFailedCount = FRun->Failed();
     if (!FFinished && !FCancelled)
         FLastTick = Tick();
     const qint64 x = (FLastTick - FStartTick) / 1000;
-    chtPerform->Append(C_SERIES_DONE, qreal(x), FDoneCount);
+    chtPerform->Append(C_SERIES_DONE, qreal(x), FDoneCount - FFailedCount);
     chtPerform->Append(C_SERIES_LOCK, qreal(x), qreal(FLockWait / 1000));
     chtPerform->SetRanges(std::max<qreal>(x, 1), std::max(FSessionCount, 1));
     FLockWait = GetTotalWait() - FLockWaitBase;
@@ -446,6 +448,8 @@ void TfrmDBTest::ShowSummary()
 {
     if (FRun)
         FDoneCount = std::max(FDoneCount, FRun->Done());
+    if (FRun)
+        FFailedCount = std::max(FFailedCount, FRun->Failed());
     pgsProc->setValue(FSessionCount > 0 ? FDoneCount * 100 / FSessionCount : 0);
     pgsProc->repaint();
     TDBTestSummary s;
@@ -455,7 +459,8 @@ void TfrmDBTest::ShowSummary()
     FLastTick = FFinished ? FLastTick : Tick();
     s.ElapsedSeconds = FStartTick == 0 ? -1 : (FLastTick - FStartTick) / 1000;
     s.Sessions = txtSesCount->text();
-    s.Done = FDoneCount;
+    s.Done = FDoneCount - FFailedCount;
+    s.Failed = FFailedCount;
     s.DBAMode = FDBAMode;
     s.LockWaitMs = FLockWait;
     txtLog->setPlainText(DBTestSummaryText(s));

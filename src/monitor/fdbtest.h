@@ -126,6 +126,8 @@ private:
     std::unique_ptr<TDBTestRun> FRun;
     int FSessionCount = 0;
     int FDoneCount = 0;
+    /// Of FDoneCount, the sessions that ended without doing their work (connection lost).
+    int FFailedCount = 0;
     qint64 FStartTick = 0;
     qint64 FLastTick = 0;
     qint64 FLockWaitBase = 0;

@@ -385,3 +385,23 @@ QString WritePlanXlsx(const std::vector<TPlanRow>& Rows, const QStringList& Capt
     }
     return book.Close();
 }
+
+QString PlanRefusalText(unsigned Number, const QString& Message)
+{
+    QString why;
+    switch (Number) {
+    case 1345:  // a view whose tables the account may not see
+        why = QStringLiteral("ビューの基になる表の権限がないため、実行計画を取得できません。"
+                             "ビューの実行計画には、ビューの SHOW VIEW 権限と、基になる表すべての SELECT 権限が必要です。");
+        break;
+    case 1044:  // database
+    case 1142:  // table
+    case 1143:  // column
+    case 1227:  // a global right
+        why = QStringLiteral("権限がないため、実行計画を取得できません。");
+        break;
+    default:
+        return QString();
+    }
+    return why + QStringLiteral("\n(サーバーのエラー ") + QString::number(Number) + QStringLiteral(": ") + Message + u')';
+}

@@ -102,6 +102,11 @@ bool IsFullScanNode(const QString& Text);
 /// the roots, then the text.
 QString PlanIndentedText(int Level, const QString& Text);
 
+/// What to tell when the server refuses to give a plan for lack of a right (Number, the server's
+/// error and its Message): which right, then the server's own words. Empty for any other error,
+/// which the statement's own fault explains.
+QString PlanRefusalText(unsigned Number, const QString& Message);
+
 /// The clipboard text of the rows: the indented text and the three columns joined by
 /// Separator, TABs and line breaks made blanks, CR LF after each line, no header line. A stop
 /// keeps the lines built so far; Result counts the rows copied.

@@ -268,8 +268,13 @@ void TfraExplan::ShowPlan()
                 row << data->value(r, c).toString();
             rows << row;
         }
-    } catch (const db::DatabaseError&) {
+    } catch (const db::DatabaseError& e) {
         rows.clear();
+        // A right the account lacks is no fault of the statement: the server's refusal is told.
+        if (const QString refused = PlanRefusalText(e.errorNumber(), e.message()); !refused.isEmpty()) {
+            MsgBox(refused, MB_ICONWARNING | MB_OK);
+            return;
+        }
     }
     if (!tidb && !rows.isEmpty())
         json = rows.first().value(0);

@@ -842,6 +842,9 @@ bool TfrmSQL::ExecuteStatement(const QString& Text, int FirstLine, int LastLine)
     bool isSelect = false;
     QElapsedTimer timer;
     try {
+        // A session already lost reaches no server: the frames keep what they show (the rows read
+        // before the loss) rather than being emptied for a statement that cannot run.
+        DataConnection().ensureOpen();
         db::Query query(DataConnection());
         query.setParamCreation(!Text.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive));
         // The text is set once, its final ";" already gone where the server would refuse it:

@@ -172,12 +172,13 @@ void TBookmarkList::Delete()
     db::DataSet* ds = FLink->DataSet();
     if (!ds)
         FailGridOperation(SDataSetClosed);
-    while (!FList.empty()) {
-        if (ds->gotoBookmark(FList.back()))
-            ds->deleteRecord();
-        FList.pop_back();
-        Changed();
-    }
+    // One change at the server: every record goes, or none does.
+    QList<QByteArray> records;
+    for (auto it = FList.rbegin(); it != FList.rend(); ++it)
+        records.append(*it);
+    ds->deleteRecords(records);
+    FList.clear();
+    Changed();
     FRepaint(-1);
 }
 

@@ -419,3 +419,42 @@ TEST_F(DBTestWindow, Issue77_CurrentAccountWithoutPasswordKeepsItsName)
     EXPECT_EQ(AdminValue(QStringLiteral("select concat(count(*), ' ', group_concat(distinct u)) from %1").arg(Table())),
               QStringLiteral("3 ") + user + QStringLiteral("@localhost"));
 }
+
+// Sessions killed in the middle of a statement have not done their work: the summary and the
+// chart count them apart from the finished ones (the killing is the server's own word).
+TEST_F(DBTestWindow, Issue144_SessionsKilledMidStatementAreCountedAsFailed)
+{
+    CreateFixture();
+    const QString marker = QStringLiteral("vlm144_sleep_") + m_database;
+    TfrmDBTest* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeInto(Control<TvlNumEdit>(w, "txtSesCount"), QStringLiteral("10"));
+    Control<QSpinBox>(w, "spnTime")->setValue(0);
+    SetIgnoreErrors(w, true);
+    TypeCommand(w, 1, QStringLiteral("select sleep(60), '%1'").arg(marker));
+    TypeCommand(w, 2, QStringLiteral("insert into %1 (s) values (2)").arg(Table()));
+
+    Control<QAction>(w, "actExec")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Running(marker) == 10; }, 20000)) << Running(marker);
+    const QString ids = AdminValue(QStringLiteral("select group_concat(id) from information_schema.processlist "
+                                                  "where info like '%%1%' and info not like '%processlist%'")
+                                       .arg(marker));
+    for (const QString& id : ids.split(u','))
+        Admin(QStringLiteral("KILL CONNECTION %1").arg(id));
+    ASSERT_TRUE(WaitForLog(w, QStringLiteral("負荷テストが完了しました。"))) << Log(w).toStdString();
+    // The server ends a killed session's thread in its own time.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(marker) == 0; }, 15000)) << Running(marker);
+    // None of them reached its second command.
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from %1").arg(Table())), QStringLiteral("0"));
+    EXPECT_TRUE(Log(w).contains(QStringLiteral("  うち処理完了数 : 0\n"))) << Log(w).toStdString();
+    EXPECT_TRUE(Log(w).contains(QStringLiteral("  うち失敗数     : 10"))) << Log(w).toStdString();
+    EXPECT_EQ(Series(w, QStringLiteral("処理完了数"))->points().last().y(), 0);
+
+    // A run that is left alone counts every session as finished, and none as failed.
+    TypeCommand(w, 1, QStringLiteral("select 1"));
+    Control<QAction>(w, "actExec")->trigger();
+    ASSERT_TRUE(WaitForLog(w, QStringLiteral("負荷テストが完了しました。"))) << Log(w).toStdString();
+    EXPECT_TRUE(Log(w).contains(QStringLiteral("  うち処理完了数 : 10\n"))) << Log(w).toStdString();
+    EXPECT_FALSE(Log(w).contains(QStringLiteral("失敗数"))) << Log(w).toStdString();
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from %1").arg(Table())), QStringLiteral("10"));
+}

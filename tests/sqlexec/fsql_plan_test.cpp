@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -515,4 +516,40 @@ TEST_F(Issue35Plan, Issue35_EscDuringTheCopySaysItWasInterrupted)
     ASSERT_LT(copied.size(), tables + 2);
     EXPECT_EQ(texts, QStringList{ExportInterruptedText(copied.size())});
     EXPECT_EQ(copied.first(), QStringLiteral("query_block\t\t\t"));
+}
+
+// The plan of a view for an account that may read the view but not its tables: the server
+// refuses it for a missing right (1345), which the message names, not the statement.
+TEST_F(Issue35Plan, Issue144_APlanRefusedForAMissingRightNamesTheRight)
+{
+    const testsupport::SandboxServer s = testsupport::sandbox();
+    if (s.port <= 0)
+        GTEST_SKIP() << "the sandbox has no TCP port";
+    const QString user = m_database;
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'pw144'").arg(user)), QString());
+    const auto dropUser = qScopeGuard([&] { Server().Exec(QStringLiteral("DROP USER IF EXISTS '%1'@'127.0.0.1'").arg(user)); });
+    ASSERT_EQ(Server().Exec(QStringLiteral("GRANT SELECT ON `%1`.v_orders TO '%2'@'127.0.0.1'").arg(m_database, user)), QString());
+    db::ConnectParams p = m_conn->dbsMain().params();
+    p.host = s.host.isEmpty() ? QStringLiteral("127.0.0.1") : s.host;
+    p.port = unsigned(s.port);
+    p.socket.clear();
+    p.user = user;
+    p.password = QStringLiteral("pw144");
+    m_conn->dbsMain().close();
+    m_conn->dbsMain().open(p);
+
+    PlanMode();
+    const QStringList shown = Run(QStringLiteral("select * from v_orders"));
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("SHOW VIEW 権限"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("1345"))) << shown[0].toStdString();
+    EXPECT_FALSE(shown[0].contains(QStringLiteral("SQLを確認"))) << shown[0].toStdString();
+    // The statement itself runs for that account: the refusal is the plan's alone.
+    EXPECT_EQ(m_conn->dbsMain().openDataSet(QStringLiteral("select count(*) from v_orders"))->value(0, 0).toInt(), 3);
+
+    // With the rights the server asks for, the same statement gives its plan.
+    ASSERT_EQ(Server().Exec(QStringLiteral("GRANT SHOW VIEW ON `%1`.v_orders TO '%2'@'127.0.0.1'").arg(m_database, user)), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("GRANT SELECT ON `%1`.orders TO '%2'@'127.0.0.1'").arg(m_database, user)), QString());
+    EXPECT_EQ(Run(QStringLiteral("select * from v_orders")), QStringList());
+    EXPECT_TRUE(Dump().startsWith(QStringLiteral("query_block"))) << Dump().toStdString();
 }

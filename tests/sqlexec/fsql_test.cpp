@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -622,6 +623,35 @@ TEST_F(SQLWindowTest, Issue31_CreateTakesNoParameters)
     Run(QStringLiteral("select 1 from dual where :lbl is null"));
     EXPECT_TRUE(Grid()->isVisible());
     EXPECT_EQ(Grid()->Cells(0, 1), QStringLiteral("LBL"));
+}
+
+// Running again on a session the server has killed cannot reach the server: the rows read
+// before the kill stay on the screen (and so does the notice that they are not all).
+TEST_F(SQLWindowTest, Issue144_RunningAgainOnALostSessionKeepsThePartlyReadRows)
+{
+    // Past the first rows the server waits in SLEEP: the session is killed in the middle.
+    EXPECT_TRUE(Run(QStringLiteral("select seq, repeat('x', 100) from seq_1_to_100000 where seq <= 3000 or sleep(60) = 1"))
+                    .isEmpty());
+    auto* pages = Control<QTabWidget>(m_window, "pagData");
+    TfraData* frame = pages->widget(0)->findChild<TfraData*>();
+    ASSERT_NE(frame, nullptr);
+    auto* notice = Control<QLabel>(frame, "lblReadStopped");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return Server().Value(QStringLiteral("select state from information_schema.processlist where id = %1")
+                                  .arg(m_conn->dbsMain().threadId()))
+            == QLatin1String("User sleep");
+    }, 30000));
+    ASSERT_EQ(Server().Exec(QStringLiteral("KILL %1").arg(m_conn->dbsMain().threadId())), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 30000)) << "the frame never said so";
+    const qsizetype held = RecordCount(0);
+    ASSERT_GT(held, 0);
+
+    const QList<Shown> shown = Execute();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_FALSE(m_conn->dbsMain().isOpen());
+    EXPECT_EQ(RecordCount(0), held);
+    EXPECT_EQ(FirstValue(0), QStringLiteral("1"));
+    EXPECT_TRUE(notice->isVisible());
 }
 
 // Procedures live in a second database, not the one the window logged in to.

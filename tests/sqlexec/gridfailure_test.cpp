@@ -1,0 +1,332 @@
+// What the result grid leaves at the server after a failure, judged by a second session and the
+// server's own tables: a multi-record delete that one row refuses, a keyless row after the
+// program's own write, and a result closed while the server still sends rows past the budget.
+#include "sqlexec/gridframefixture.h"
+
+#include "core/vloption.h"
+#include "db/dataset.h"
+#include "db/datasetmodel.h"
+#include "support/control.h"
+#include "support/modalanswer.h"
+#include "ui/vldbgrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using testsupport::Control;
+
+namespace {
+
+class Issue144Grid : public GridFrameTest {
+protected:
+    void SetUp() override
+    {
+        GridFrameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_owner.Table = true;
+        G_Option.DataColWidthV = 20;
+    }
+
+    // Ctrl+click in the indicator column on each record, as the user selects them.
+    static void SelectRecords(TvlDBGridV* Grid, std::initializer_list<int> Records)
+    {
+        for (int record : Records) {
+            const QRect r = Grid->visualRect(Grid->DataModel()->index(record, 0));
+            QTest::mouseClick(Grid->verticalHeader()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              QPoint(3, r.center().y()));
+        }
+    }
+
+    // Whether a second session can lock the rows of Table that Where names at once (no lock of
+    // another session holds them).
+    bool RowsFree(const QString& Table, const QString& Where)
+    {
+        std::unique_ptr<db::Connection> other = secondConnection();
+        other->execute(QStringLiteral("START TRANSACTION"));
+        try {
+            other->openDataSet(QStringLiteral("select * from %1 where %2 for update nowait").arg(Table, Where))->fetchAll();
+        } catch (const db::DatabaseError&) {
+            return false;
+        }
+        other->execute(QStringLiteral("ROLLBACK"));
+        return true;
+    }
+};
+
+// --- a multi-record delete stands whole or not at all ---------------------------------------------
+
+struct TDeleteCase {
+    // "autocommit", "manual" (autocommit off), "pending" (manual, a change open), "aria" (manual,
+    // the transaction has read a table that takes no savepoint)
+    const char* Session;
+    int Refused;  // the id a child row keeps from going
+};
+
+TEST_F(Issue144Grid, AMultiRecordDeleteThatOneRowRefusesDeletesNoneAndNamesIt)
+{
+    const TDeleteCase cases[] = {
+        {"autocommit", 3}, {"autocommit", 4}, {"autocommit", 2}, {"manual", 3},
+        {"manual", 4},     {"pending", 3},    {"pending", 2}, {"aria", 3},
+    };
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE other (id INT PRIMARY KEY, v VARCHAR(10)) ENGINE=InnoDB")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE ar (id INT) ENGINE=Aria TRANSACTIONAL=1")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO other VALUES (1, 'old')")), QString());
+    for (const TDeleteCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Session) + " refused " + std::to_string(c.Refused));
+        const QString session = QString::fromLatin1(c.Session);
+        ASSERT_EQ(Server().Exec(QStringLiteral("DROP TABLE IF EXISTS ch, p")), QString());
+        ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE p (id INT PRIMARY KEY, v VARCHAR(10)) ENGINE=InnoDB")), QString());
+        ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE ch (pid INT, FOREIGN KEY (pid) REFERENCES p (id)) ENGINE=InnoDB")),
+                  QString());
+        ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO p SELECT seq, concat('r', seq) FROM seq_1_to_5")), QString());
+        ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO ch VALUES (%1)").arg(c.Refused)), QString());
+        ASSERT_EQ(Server().Exec(QStringLiteral("UPDATE other SET v = 'old'")), QString());
+
+        m_conn.setAutocommit(session == QLatin1String("autocommit"));
+        if (session == QLatin1String("pending"))
+            m_conn.execute(QStringLiteral("UPDATE other SET v = 'PEND' WHERE id = 1"));
+        if (session == QLatin1String("aria"))
+            m_conn.openDataSet(QStringLiteral("select * from ar"))->fetchAll();
+        // The grid commits only what it wrote itself, and only when all of it stands.
+        G_Option.UpdateToCommit = session != QLatin1String("pending");
+        auto frame = OpenFrame(QStringLiteral("select id, v from p order by id"));
+        auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+        SelectRecords(grid, {1, 2, 3});
+        ASSERT_EQ(grid->SelectedRows()->Count(), 3);
+        bool boxTellsLocks = false;
+        {
+            testsupport::DialogAnswers answers(QStringList{QStringLiteral("OK"), QStringLiteral("OK")});
+            QTest::mouseClick(Control<QToolButton>(frame.get(), "btnDel"), Qt::LeftButton);
+            ASSERT_EQ(answers.Answered(), 2);
+            const QString& box = answers.Texts[1];
+            EXPECT_TRUE(box.contains(QStringLiteral("どの行も削除していません"))) << qPrintable(box);
+            if (session == QLatin1String("aria")) {
+                // No scope to take a refusal back: nothing is tried.
+                EXPECT_TRUE(box.contains(QStringLiteral("まとめて取り消せる形で始められなかった"))) << qPrintable(box);
+            } else {
+                EXPECT_TRUE(box.contains(QStringLiteral("id=%1").arg(c.Refused))) << qPrintable(box);
+                EXPECT_TRUE(box.contains(QStringLiteral("foreign key constraint fails"))) << qPrintable(box);
+            }
+            boxTellsLocks = box.contains(QStringLiteral("COMMIT か ROLLBACK までロックされたまま"));
+        }
+        // The server holds every row, and no deletion waits in the session for a COMMIT.
+        EXPECT_EQ(Scalar(QStringLiteral("select group_concat(id order by id) from p")), QStringLiteral("1,2,3,4,5"));
+        if (session == QLatin1String("pending")) {
+            // The user's own change is still there, still pending, and the rows the delete
+            // locked stay locked until it ends, as the box says; committing deletes nothing.
+            EXPECT_TRUE(boxTellsLocks);
+            EXPECT_FALSE(RowsFree(QStringLiteral("p"), QStringLiteral("id = 4")));
+            EXPECT_EQ(m_conn.openDataSet(QStringLiteral("select v from other"))->value(0, 0).toString(), QStringLiteral("PEND"));
+        } else {
+            // The batch's own transaction is gone, and its row locks with it.
+            EXPECT_TRUE(RowsFree(QStringLiteral("p"), QStringLiteral("id in (2, 3, 4)")));
+        }
+        m_conn.commit();
+        EXPECT_TRUE(RowsFree(QStringLiteral("p"), QStringLiteral("id in (2, 3, 4)")));
+        EXPECT_EQ(Scalar(QStringLiteral("select group_concat(id order by id) from p")), QStringLiteral("1,2,3,4,5"));
+        EXPECT_EQ(Scalar(QStringLiteral("select v from other")),
+                  session == QLatin1String("pending") ? QStringLiteral("PEND") : QStringLiteral("old"));
+        // The grid shows what the server holds.
+        ASSERT_TRUE(frame->Active());
+        frame->Data()->fetchAll();
+        EXPECT_EQ(frame->Data()->recordCount(), 5);
+        frame.reset();
+        m_conn.rollback();
+    }
+}
+
+TEST_F(Issue144Grid, ATableWithoutTransactionsSaysWhichDeletionsStayed)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE m (id INT PRIMARY KEY, v VARCHAR(10)) ENGINE=MyISAM")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO m SELECT seq, concat('r', seq) FROM seq_1_to_5")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TRIGGER m_keep BEFORE DELETE ON m FOR EACH ROW "
+                                           "IF OLD.id = 3 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'row 3 stays'; END IF")),
+              QString());
+    m_conn.setAutocommit(false);
+    auto frame = OpenFrame(QStringLiteral("select id, v from m order by id"));
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+    SelectRecords(grid, {1, 2, 3});
+    testsupport::DialogAnswers answers(QStringList{QStringLiteral("OK"), QStringLiteral("OK")});
+    QTest::mouseClick(Control<QToolButton>(frame.get(), "btnDel"), Qt::LeftButton);
+    ASSERT_EQ(answers.Answered(), 2);
+    // Row 4 went before row 3 refused, and nothing takes a MyISAM deletion back: the box says so.
+    EXPECT_EQ(Scalar(QStringLiteral("select group_concat(id order by id) from m")), QStringLiteral("1,2,3,5"));
+    EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("id=3"))) << qPrintable(answers.Texts[1]);
+    EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("先に削除した 1 件は元に戻せず"))) << qPrintable(answers.Texts[1]);
+    EXPECT_FALSE(answers.Texts[1].contains(QStringLiteral("どの行も削除していません"))) << qPrintable(answers.Texts[1]);
+}
+
+// --- a keyless row after the program's own write ---------------------------------------------------
+
+TEST_F(Issue144Grid, AKeylessRowShowsWhatTheServerStoredAndCanBeEditedAgain)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral(
+                  "CREATE TABLE kl (a INT, b VARCHAR(10), ts TIMESTAMP(6) NOT NULL DEFAULT '2001-01-01 00:00:00' "
+                  "ON UPDATE CURRENT_TIMESTAMP(6), d VARCHAR(10) DEFAULT 'dflt', t VARCHAR(20))")),
+              QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TRIGGER kl_u BEFORE UPDATE ON kl FOR EACH ROW SET NEW.t = concat('upd:', NEW.b)")),
+              QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TRIGGER kl_i BEFORE INSERT ON kl FOR EACH ROW SET NEW.t = concat('ins:', NEW.b)")),
+              QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO kl (a, b, d) VALUES (1, 'x', 'd1'), (2, 'x', 'd1')")), QString());
+    auto frame = OpenFrame(QStringLiteral("select a, b, ts, d, t from kl order by a"));
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+    db::DataSet* data = frame->Data();
+    const auto shown = [&](int Record) {
+        QStringList cells;
+        for (int f = 0; f < data->fieldCount(); ++f)
+            cells << (data->isNull(Record, f) ? QStringLiteral("(null)") : QString::fromUtf8(data->bytes(Record, f)));
+        return cells.join(u'|');
+    };
+    const auto stored = [&](int A) {
+        return Scalar(QStringLiteral("select concat_ws('|', a, b, ts, d, t) from kl where a = %1").arg(A));
+    };
+
+    // No edit below is refused: a box would name why.
+    testsupport::DialogAnswers boxes([](QWidget* Dialog) { testsupport::ClickButton(Dialog, QStringLiteral("OK")); });
+    // Edit: the trigger's and the ON UPDATE column's values show, and a second edit goes through.
+    ASSERT_TRUE(TypeIntoCell(grid, 0, 1, QStringLiteral("y")));
+    EXPECT_EQ(shown(0), stored(1));
+    EXPECT_TRUE(shown(0).endsWith(QStringLiteral("|upd:y"))) << qPrintable(shown(0));
+    ASSERT_TRUE(TypeIntoCell(grid, 0, 1, QStringLiteral("z")));
+    EXPECT_EQ(Scalar(QStringLiteral("select t from kl where a = 1")), QStringLiteral("upd:z"));
+    EXPECT_EQ(shown(0), stored(1));
+
+    // Insert: the column default and the insert trigger's value show; the row edits again.
+    data->last();
+    data->append();
+    data->setValue(0, 9);
+    data->setValue(1, QStringLiteral("n"));
+    data->post();
+    const int inserted = int(data->recNo());
+    EXPECT_EQ(shown(inserted), stored(9));
+    EXPECT_TRUE(shown(inserted).contains(QStringLiteral("|dflt|ins:n"))) << qPrintable(shown(inserted));
+    data->setRecNo(inserted);
+    data->edit();
+    data->setValue(1, QStringLiteral("m"));
+    data->post();
+    EXPECT_EQ(Scalar(QStringLiteral("select t from kl where a = 9")), QStringLiteral("upd:m"));
+    // The row alike (a = 2) was never touched.
+    EXPECT_EQ(Scalar(QStringLiteral("select concat_ws('|', b, t) from kl where a = 2")), QStringLiteral("x|ins:x"));
+    EXPECT_EQ(boxes.Texts, QStringList());
+}
+
+TEST_F(Issue144Grid, AKeylessRowThatCannotBeReadBackIsRefusedForThatReason)
+{
+    // Every column is the trigger's to change: no value written names the row afterwards.
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE kz (a INT, b VARCHAR(10))")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral(
+                  "CREATE TRIGGER kz_u BEFORE UPDATE ON kz FOR EACH ROW SET NEW.a = NEW.a + 100, NEW.b = upper(NEW.b)")),
+              QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO kz VALUES (1, 'x'), (2, 'x')")), QString());
+    auto frame = OpenFrame(QStringLiteral("select a, b from kz order by a"));
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+    testsupport::DialogAnswers boxes([](QWidget* Dialog) { testsupport::ClickButton(Dialog, QStringLiteral("OK")); });
+    ASSERT_TRUE(TypeIntoCell(grid, 0, 1, QStringLiteral("y")));
+    EXPECT_EQ(Scalar(QStringLiteral("select concat_ws('|', a, b) from kz where a > 100")), QStringLiteral("101|Y"));
+    ASSERT_EQ(boxes.Texts, QStringList());
+    TypeIntoCell(grid, 0, 1, QStringLiteral("w"));
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.Answered(), 1);
+    const QString seen = boxes.Texts[0];
+    EXPECT_TRUE(seen.contains(QStringLiteral("読み直せず"))) << qPrintable(seen);
+    EXPECT_FALSE(seen.contains(QStringLiteral("他のユーザー"))) << qPrintable(seen);
+    // Nothing was written by the refused edit.
+    EXPECT_EQ(Scalar(QStringLiteral("select group_concat(concat_ws('|', a, b) order by a) from kz")), QStringLiteral("2|x,101|Y"));
+}
+
+// --- views the grid cannot write through -----------------------------------------------------------
+
+TEST_F(Issue144Grid, AViewTheServerWillNotWriteThroughRefusesTypingWithItsReason)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE hv (id INT PRIMARY KEY, v INT) WITH SYSTEM VERSIONING")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO hv VALUES (1, 1)")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("UPDATE hv SET v = 2")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE VIEW sv AS SELECT * FROM hv FOR SYSTEM_TIME ALL")), QString());
+    struct TCase {
+        const char* Select;
+        const char* Reason;
+    } const cases[] = {
+        // MariaDB's account view: its definer may only read the table behind it.
+        {"select user, host from mysql.user order by user, host", "定義者"},
+        // A view of a table's history, as the table read with the same clause is.
+        {"select id, v from sv order by v", "FOR SYSTEM_TIME"},
+    };
+    m_conn.setAutocommit(false);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Select);
+        const QString before = Scalar(QStringLiteral("select count(*) from mysql.user")) + u'/'
+            + Scalar(QStringLiteral("select group_concat(v) from hv for system_time all"));
+        auto frame = OpenFrame(QString::fromLatin1(c.Select));
+        auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+        testsupport::DialogAnswers boxes([](QWidget* Dialog) { testsupport::ClickButton(Dialog, QStringLiteral("OK")); });
+        // No editor opens: the reason is known before anything is typed, and no box tells
+        // another (a savepoint the engine lacks, a READ lock).
+        EXPECT_FALSE(TypeIntoCell(grid, 0, 1, QStringLiteral("9")));
+        EXPECT_EQ(boxes.Texts, QStringList());
+        EXPECT_FALSE(frame->Data()->canModify());
+        EXPECT_TRUE(frame->Data()->writeRefusal().contains(QString::fromUtf8(c.Reason)))
+            << qPrintable(frame->Data()->writeRefusal());
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from mysql.user")) + u'/'
+                      + Scalar(QStringLiteral("select group_concat(v) from hv for system_time all")),
+                  before);
+        frame.reset();
+        m_conn.rollback();
+    }
+}
+
+// --- closing a result the memory budget cut -----------------------------------------------------
+
+TEST_F(Issue144Grid, ClosingACutResultStopsItsStatementAtTheServer)
+{
+    // Past the first rows the server waits in SLEEP for every row: only a kill ends the statement.
+    G_Option.ResultMemoryMB = 1;
+    const QString marker = QStringLiteral("vlm144_%1").arg(m_conn.threadId());
+    auto frame = OpenFrame(QStringLiteral("select seq, repeat('%1', 20) from seq_1_to_1000000000 "
+                                          "where seq <= 50000 or sleep(600) = 1")
+                               .arg(marker));
+    ASSERT_TRUE(frame->Active());
+    const QString running = QStringLiteral("select count(*) from information_schema.processlist where id = %1 "
+                                           "and info like '%%%2%%' and state = 'User sleep'")
+                                .arg(m_conn.threadId())
+                                .arg(marker);
+    // The idle reading drops the rows past the budget until the server sleeps.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Scalar(running) == QLatin1String("1"); }, 30000));
+    EXPECT_TRUE(frame->Data()->isDroppingRows());
+
+    // A watchdog of the test's own ends the statement should the close wait for it.
+    std::atomic<bool> closed{false};
+    std::atomic<bool> watchdogKilled{false};
+    const quint64 id = m_conn.threadId();
+    std::thread watchdog([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!closed && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!closed) {
+            testsupport::AdminSession admin;
+            admin.Exec(QStringLiteral("KILL QUERY %1").arg(id));
+            watchdogKilled = true;
+        }
+    });
+    frame->Close();
+    closed = true;
+    watchdog.join();
+    EXPECT_FALSE(watchdogKilled) << "the close waited for the statement until the test killed it";
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from information_schema.processlist where info like '%%%1%%' "
+                                    "and id <> connection_id()")
+                         .arg(marker)),
+              QStringLiteral("0"));
+    // The session goes on.
+    EXPECT_EQ(m_conn.openDataSet(QStringLiteral("select 41 + 1"))->value(0, 0).toInt(), 42);
+}
+
+}  // namespace
