@@ -309,6 +309,13 @@ TEST_F(Issue13, ProcessesWritingAtOnceLoseNothing)
 // file that reads completely, and never a lock that stops the next writer.
 TEST_F(Issue13, WriterKilledAtAnyMomentLeavesAReadableFile)
 {
+    // On a memory file system where there is one: a kill lands only once the writer's sync has
+    // ended, so on a busy disk each round waited for a sync, and the syncs were most of the test's
+    // time. What a killed process leaves (the rename, the file's bytes) is the same there.
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    QTemporaryDir memory(shm.isDir() && shm.isWritable() ? QStringLiteral("/dev/shm/vlmtest-XXXXXX") : dir.filePath(QStringLiteral("m-XXXXXX")));
+    ASSERT_TRUE(memory.isValid());
+    const auto file = [&] { return memory.filePath(QStringLiteral("Kestrine/settings.reg")); };
     {
         SettingsStore seed(file());
         seed.createKey(QStringLiteral("Keep"))->setValue(QStringLiteral("V"), text(QString(20000, QLatin1Char('k'))));
