@@ -1,5 +1,7 @@
 #include "platform/settingsstore.h"
 
+#include "support/property.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -321,8 +323,12 @@ TEST_F(Issue13, WriterKilledAtAnyMomentLeavesAReadableFile)
         seed.createKey(QStringLiteral("Keep"))->setValue(QStringLiteral("V"), text(QString(20000, QLatin1Char('k'))));
         ASSERT_TRUE(seed.sync());
     }
-    std::mt19937 random(13);
-    for (int round = 0; round < 250; ++round) {
+    // Each round kills the writer at a moment drawn from its own seed. The test run takes 80 of
+    // the 250 rounds (a fork of a sanitized process is costly); the property run takes all 250,
+    // from seeds no run tried before.
+    const testsupport::PropertyCases run("Issue13.WriterKilledAtAnyMomentLeavesAReadableFile", 13);
+    for (const std::uint32_t round : run.Seeds(250, 80)) {
+        std::mt19937 random(round);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
