@@ -224,6 +224,8 @@ static QString SlotKey(int Slot)
 void LoadRuleInf(TRuleInf& Inf)
 {
     TvlRegistry& reg = *G_Registry;
+    // A first load creates the thirty slot keys: one write of the settings file for all of them.
+    const TvlRegistryBatch batch(reg);
     if (reg.OpenKey(EditorKey(), true)) {
         Inf.iItemIndex = reg.GetInteger(QStringLiteral("ItemIndex"), 0);
         reg.CloseKey();
@@ -251,6 +253,8 @@ void LoadRuleInf(TRuleInf& Inf)
 void SaveRuleSlots(const TRuleInf& Inf)
 {
     TvlRegistry& reg = *G_Registry;
+    // One locked, synced rewrite of the settings file for the thirty slots, not one per slot.
+    const TvlRegistryBatch batch(reg);
     for (int n = 0; n < C_USER_RULE_MAX; ++n) {
         if (!reg.OpenKey(SlotKey(n), true))
             continue;

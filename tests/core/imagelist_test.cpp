@@ -168,16 +168,19 @@ QHash<int, QString> ImageNumbersInSources(const QString& Root)
     static const QRegularExpression roleData(QStringLiteral("ImageRole\\s*,\\s*([^;)]*)"));
     static const QRegularExpression imageMember(QStringLiteral("\\bint\\s+Image\\w*\\s*;"));
     static const QRegularExpression tableRow(QStringLiteral("\\{\\s*\"[^\"]*\"\\s*,\\s*([^{}]*?)\\}"));
+    // One pattern for every taker's call, made once: a pattern per taker and file, each compiled
+    // afresh, was most of the test's time.
+    QStringList names = takers.keys();
+    for (QString& name : names)
+        name = QRegularExpression::escape(name);
+    const QRegularExpression call(QStringLiteral("\\b(%1)\\s*\\(").arg(names.join(u'|')));
     for (auto f = files.cbegin(); f != files.cend(); ++f) {
         const QString& text = f.value();
-        for (auto t = takers.cbegin(); t != takers.cend(); ++t) {
-            const QRegularExpression call(QStringLiteral("\\b%1\\s*\\(").arg(t.key()));
-            for (const QRegularExpressionMatch& m : call.globalMatch(text)) {
-                const QStringList args = CallArguments(text, m.capturedEnd());
-                for (int position : t.value())
-                    if (position < args.size())
-                        AddNumbers(args[position], typeCodes, f.key(), used);
-            }
+        for (const QRegularExpressionMatch& m : call.globalMatch(text)) {
+            const QStringList args = CallArguments(text, m.capturedEnd());
+            for (int position : takers.value(m.captured(1)))
+                if (position < args.size())
+                    AddNumbers(args[position], typeCodes, f.key(), used);
         }
         for (const QRegularExpressionMatch& m : constant.globalMatch(text))
             AddNumbers(m.captured(1), typeCodes, f.key(), used);

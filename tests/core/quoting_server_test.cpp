@@ -95,12 +95,15 @@ TEST_F(QuotingServerTest, Issue13_EveryKeywordOfTheServerWorksAsTableAndColumnNa
         if (word.contains(QRegularExpression(QStringLiteral("[^a-z0-9_]"))))
             continue;
         const QString q = QuoteIdentifierIfNeeded(word);
-        if (!Server().Exec(QStringLiteral("CREATE TABLE ") + q + QStringLiteral(" (") + q +
+        // A temporary table: the server reads its name as any table's, and neither its creation
+        // nor its removal waits for the disk (a thousand synced DDL statements were most of the
+        // test's time on a busy machine).
+        if (!Server().Exec(QStringLiteral("CREATE TEMPORARY TABLE ") + q + QStringLiteral(" (") + q +
                            QStringLiteral(" int) ENGINE=MEMORY")).isEmpty()) {
             failed << word;
             continue;
         }
-        Exec(QStringLiteral("DROP TABLE ") + q);
+        Exec(QStringLiteral("DROP TEMPORARY TABLE ") + q);
     }
     EXPECT_EQ(failed, QStringList());
 }

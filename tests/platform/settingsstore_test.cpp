@@ -1,5 +1,7 @@
 #include "platform/settingsstore.h"
 
+#include "support/property.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -309,13 +311,24 @@ TEST_F(Issue13, ProcessesWritingAtOnceLoseNothing)
 // file that reads completely, and never a lock that stops the next writer.
 TEST_F(Issue13, WriterKilledAtAnyMomentLeavesAReadableFile)
 {
+    // On a memory file system where there is one: a kill lands only once the writer's sync has
+    // ended, so on a busy disk each round waited for a sync, and the syncs were most of the test's
+    // time. What a killed process leaves (the rename, the file's bytes) is the same there.
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    QTemporaryDir memory(shm.isDir() && shm.isWritable() ? QStringLiteral("/dev/shm/vlmtest-XXXXXX") : dir.filePath(QStringLiteral("m-XXXXXX")));
+    ASSERT_TRUE(memory.isValid());
+    const auto file = [&] { return memory.filePath(QStringLiteral("Kestrine/settings.reg")); };
     {
         SettingsStore seed(file());
         seed.createKey(QStringLiteral("Keep"))->setValue(QStringLiteral("V"), text(QString(20000, QLatin1Char('k'))));
         ASSERT_TRUE(seed.sync());
     }
-    std::mt19937 random(13);
-    for (int round = 0; round < 250; ++round) {
+    // Each round kills the writer at a moment drawn from its own seed. The test run takes 80 of
+    // the 250 rounds (a fork of a sanitized process is costly); the property run takes all 250,
+    // from seeds no run tried before.
+    const testsupport::PropertyCases run("Issue13.WriterKilledAtAnyMomentLeavesAReadableFile", 13);
+    for (const std::uint32_t round : run.Seeds(250, 80)) {
+        std::mt19937 random(round);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {

@@ -68,29 +68,35 @@ QString style(const QJsonObject& s, const QString& ref)
     return s.value(QStringLiteral("styles")).toObject().value(ref).toString();
 }
 
-// LibreOffice's CSV of every sheet of File: sheet name -> text. Its exit status must be 0.
-std::map<QString, QString> libreOfficeCsv(const QString& file, const QString& work)
+// LibreOffice's CSV of every sheet of each of Files, converted in one run of it: file -> sheet
+// name -> text. Its exit status must be 0. One run for every workbook of the program: a start of
+// LibreOffice costs some ten CPU-seconds, more than all else the engine's tests do.
+std::map<QString, std::map<QString, QString>> libreOfficeCsv(const QStringList& files, const QString& work)
 {
     const QString out = work + QStringLiteral("/csv");
     QDir().mkpath(out);
     QProcess p;
     p.start(QStringLiteral("soffice"),
-            {QStringLiteral("-env:UserInstallation=")
-                 + QUrl::fromLocalFile(work + QStringLiteral("/lo-profile")).toString(QUrl::FullyEncoded),
-             QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-             // UTF-8, every sheet to its own file (the last field, -1)
-             QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
-             QStringLiteral("--outdir"), out, file});
+            QStringList{QStringLiteral("-env:UserInstallation=")
+                            + QUrl::fromLocalFile(work + QStringLiteral("/lo-profile")).toString(QUrl::FullyEncoded),
+                        QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                        // UTF-8, every sheet to its own file (the last field, -1)
+                        QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
+                        QStringLiteral("--outdir"), out}
+                + files);
     EXPECT_TRUE(p.waitForFinished(180000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    std::map<QString, QString> sheets;
-    const QString base = QFileInfo(file).completeBaseName() + u'-';
-    for (const QFileInfo& f : QDir(out).entryInfoList({base + QStringLiteral("*.csv")}, QDir::Files)) {
-        sheets[f.completeBaseName().mid(base.size())] = QString::fromUtf8(readAll(f.filePath()));
-        QFile::remove(f.filePath());
+    std::map<QString, std::map<QString, QString>> books;
+    for (const QString& file : files) {
+        auto& sheets = books[file];
+        const QString base = QFileInfo(file).completeBaseName() + u'-';
+        for (const QFileInfo& f : QDir(out).entryInfoList({base + QStringLiteral("*.csv")}, QDir::Files)) {
+            sheets[f.completeBaseName().mid(base.size())] = QString::fromUtf8(readAll(f.filePath()));
+            QFile::remove(f.filePath());
+        }
     }
-    return sheets;
+    return books;
 }
 
 class Issue82Engine : public ::testing::Test {
@@ -104,6 +110,78 @@ protected:
         return names;
     }
 
+    // The report's path on the committed template, saved to Out (see TemplateCopiedFilledAndReadBack).
+    void FillTemplate(const QString& Out)
+    {
+        XlsxWorkbook book;
+        QString error;
+        ASSERT_TRUE(book.open(Fixtures + QStringLiteral("/template.xlsx"), &error)) << error.toStdString();
+        EXPECT_EQ(book.sheetNames(), (QStringList{QStringLiteral("表紙"), QStringLiteral("雛形")}));
+        const int form = book.sheetIndex(QStringLiteral("雛形"));
+        ASSERT_EQ(form, 1);
+        for (int i = 1; i <= 3; ++i)
+            ASSERT_TRUE(book.copyBlock(form, 9, 0, 2, XlsxWorkbook::MaxColumns, 9 + 2 * i, 0, &error)) << error.toStdString();
+        ASSERT_TRUE(book.copySheet(form, 2, QStringLiteral("コピー1"), &error)) << error.toStdString();
+        ASSERT_TRUE(book.copySheet(form, 3, QStringLiteral("コピー2"), &error));
+        ASSERT_TRUE(book.deleteSheet(form, &error));
+        EXPECT_EQ(book.sheetNames(), (QStringList{QStringLiteral("表紙"), QStringLiteral("コピー1"), QStringLiteral("コピー2")}));
+        const int first = book.sheetIndex(QStringLiteral("コピー1"));
+        const QString plane2 = Plane2;
+        EXPECT_FALSE(book.writeText(first, 9, 0, QStringLiteral("日本語の名前")));
+        book.writeText(first, 11, 0, plane2);
+        book.writeText(first, 13, 0, QStringLiteral("=1+1"));
+        book.writeText(first, 15, 0, QStringLiteral("-5"));
+        book.writeNumber(first, 11, 1, 42);
+        book.writeNumber(first, 13, 1, -3.25);
+        book.writeNumber(first, 15, 1, 1e-7);
+        book.writeText(book.sheetIndex(QStringLiteral("コピー2")), 9, 0, QStringLiteral("二枚目"));
+        book.setActiveSheet(first);
+        book.setSelectedCell(first, 0, 0);
+        ASSERT_TRUE(book.save(Out, &error)) << error.toStdString();
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    }
+
+    // The relation matrix, R x C cells tiled n times down and m times across, saved to Out (see
+    // MatrixBlockTiledBothWays).
+    static constexpr int R = 3, C = 2, n = 4, m = 3;
+    void TileMatrix(const QString& Out)
+    {
+        XlsxWorkbook book;
+        book.createNew(QStringLiteral("マトリックス"));
+        QString error;
+        // The header cells and the block, written as a template would hold them.
+        std::vector<XlsxValue> header{QStringLiteral("表"), QStringLiteral("名前")};
+        ASSERT_TRUE(book.writeBlock(0, 0, 0, 1, 2, header, &error));
+        book.writeText(0, 2, 0, QStringLiteral("行見出し"));
+        book.writeText(0, 0, 2, QStringLiteral("列見出し"));
+        for (int r = 0; r < R; ++r)
+            for (int c = 0; c < C; ++c)
+                book.writeText(0, 2 + r, 2 + c, QStringLiteral("block"));
+        book.setColumnWidth(0, 2, 4.5);
+        const QString form = path(QStringLiteral("matrix-form.xlsx"));
+        ASSERT_TRUE(book.save(form, &error)) << error.toStdString();
+
+        XlsxWorkbook matrix;
+        ASSERT_TRUE(matrix.open(form, &error)) << error.toStdString();
+        // Across first (the header row and the block), then the whole band down.
+        for (int j = 1; j < m; ++j)
+            ASSERT_TRUE(matrix.copyBlock(0, 0, 2, 2 + R, C, 0, 2 + j * C, &error)) << error.toStdString();
+        for (int i = 1; i < n; ++i)
+            ASSERT_TRUE(matrix.copyBlock(0, 2, 0, R, 2 + m * C, 2 + i * R, 0, &error)) << error.toStdString();
+        std::vector<XlsxValue> values;
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < m; ++j) {
+                values.clear();
+                for (int r = 0; r < R; ++r)
+                    for (int c = 0; c < C; ++c)
+                        values.push_back(r == 1 && c == 1 ? XlsxValue() : XlsxValue(double(i * 1000 + j * 100 + r * 10 + c)));
+                ASSERT_TRUE(matrix.writeBlock(0, 2 + i * R, 2 + j * C, R, C, values, &error));
+            }
+        }
+        ASSERT_TRUE(matrix.save(Out, &error)) << error.toStdString();
+    }
+
+    const QString Plane2 = QStringLiteral("𠮷野家");
     QTemporaryDir m_dir;
 };
 
@@ -141,33 +219,11 @@ TEST(Issue82References, FormulasShiftAsASpreadsheetCopies)
 // sheet deleted, values written; every kept part still there.
 TEST_F(Issue82Engine, TemplateCopiedFilledAndReadBack)
 {
-    XlsxWorkbook book;
-    QString error;
-    ASSERT_TRUE(book.open(Fixtures + QStringLiteral("/template.xlsx"), &error)) << error.toStdString();
-    EXPECT_EQ(book.sheetNames(), (QStringList{QStringLiteral("表紙"), QStringLiteral("雛形")}));
-    const int form = book.sheetIndex(QStringLiteral("雛形"));
-    ASSERT_EQ(form, 1);
-    for (int i = 1; i <= 3; ++i)
-        ASSERT_TRUE(book.copyBlock(form, 9, 0, 2, XlsxWorkbook::MaxColumns, 9 + 2 * i, 0, &error)) << error.toStdString();
-    ASSERT_TRUE(book.copySheet(form, 2, QStringLiteral("コピー1"), &error)) << error.toStdString();
-    ASSERT_TRUE(book.copySheet(form, 3, QStringLiteral("コピー2"), &error));
-    ASSERT_TRUE(book.deleteSheet(form, &error));
-    EXPECT_EQ(book.sheetNames(), (QStringList{QStringLiteral("表紙"), QStringLiteral("コピー1"), QStringLiteral("コピー2")}));
-    const int first = book.sheetIndex(QStringLiteral("コピー1"));
-    const QString plane2 = QStringLiteral("𠮷野家");
-    EXPECT_FALSE(book.writeText(first, 9, 0, QStringLiteral("日本語の名前")));
-    book.writeText(first, 11, 0, plane2);
-    book.writeText(first, 13, 0, QStringLiteral("=1+1"));
-    book.writeText(first, 15, 0, QStringLiteral("-5"));
-    book.writeNumber(first, 11, 1, 42);
-    book.writeNumber(first, 13, 1, -3.25);
-    book.writeNumber(first, 15, 1, 1e-7);
-    book.writeText(book.sheetIndex(QStringLiteral("コピー2")), 9, 0, QStringLiteral("二枚目"));
-    book.setActiveSheet(first);
-    book.setSelectedCell(first, 0, 0);
     const QString out = path(QStringLiteral("filled.xlsx"));
-    ASSERT_TRUE(book.save(out, &error)) << error.toStdString();
-    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    FillTemplate(out);
+    if (HasFatalFailure())
+        return;
+    const QString plane2 = Plane2;
 
     const QJsonObject back = readBack(out);
     EXPECT_EQ(back.value(QStringLiteral("active")).toString(), QStringLiteral("コピー1"));
@@ -235,60 +291,16 @@ TEST_F(Issue82Engine, TemplateCopiedFilledAndReadBack)
     EXPECT_EQ(listing.count(QStringLiteral("_xlnm.Print_Area")), 2);
     EXPECT_EQ(listing.count(QStringLiteral("xl/drawings/drawing")), 2) << listing.toStdString();
     EXPECT_EQ(listing.count(QStringLiteral("xl/media/image")), 1) << listing.toStdString();
-
-    // LibreOffice opens it and computes the copied formulas.
-    const auto csv = libreOfficeCsv(out, m_dir.path());
-    ASSERT_EQ(csv.size(), 3u);
-    EXPECT_TRUE(csv.at(QStringLiteral("表紙")).startsWith(QStringLiteral("表紙のまま")));
-    const QStringList lines = csv.at(QStringLiteral("コピー1")).split(u'\n');
-    ASSERT_GE(lines.size(), 20);
-    EXPECT_EQ(lines[9], QStringLiteral("日本語の名前,5,説明,10,結合"));
-    EXPECT_EQ(lines[11], QStringLiteral("%1,42,説明,84,結合").arg(plane2));
-    EXPECT_EQ(lines[13], QStringLiteral("=1+1,-3.25,説明,-6.5,結合"));
-    EXPECT_EQ(lines[14], QStringLiteral("型,7.5,備考,,"));
-    EXPECT_EQ(lines[19], QStringLiteral("以上,,,,"));
-    EXPECT_TRUE(csv.at(QStringLiteral("コピー2")).contains(QStringLiteral("二枚目,5,説明,10,結合")));
 }
 
 // The relation matrix: a block of R x C cells under two header rows and columns, tiled n times
 // down and m times across.
 TEST_F(Issue82Engine, MatrixBlockTiledBothWays)
 {
-    const int R = 3, C = 2, n = 4, m = 3;
-    XlsxWorkbook book;
-    book.createNew(QStringLiteral("マトリックス"));
-    QString error;
-    // The header cells and the block, written as a template would hold them.
-    std::vector<XlsxValue> header{QStringLiteral("表"), QStringLiteral("名前")};
-    ASSERT_TRUE(book.writeBlock(0, 0, 0, 1, 2, header, &error));
-    book.writeText(0, 2, 0, QStringLiteral("行見出し"));
-    book.writeText(0, 0, 2, QStringLiteral("列見出し"));
-    for (int r = 0; r < R; ++r)
-        for (int c = 0; c < C; ++c)
-            book.writeText(0, 2 + r, 2 + c, QStringLiteral("block"));
-    book.setColumnWidth(0, 2, 4.5);
-    const QString form = path(QStringLiteral("matrix-form.xlsx"));
-    ASSERT_TRUE(book.save(form, &error)) << error.toStdString();
-
-    XlsxWorkbook matrix;
-    ASSERT_TRUE(matrix.open(form, &error)) << error.toStdString();
-    // Across first (the header row and the block), then the whole band down.
-    for (int j = 1; j < m; ++j)
-        ASSERT_TRUE(matrix.copyBlock(0, 0, 2, 2 + R, C, 0, 2 + j * C, &error)) << error.toStdString();
-    for (int i = 1; i < n; ++i)
-        ASSERT_TRUE(matrix.copyBlock(0, 2, 0, R, 2 + m * C, 2 + i * R, 0, &error)) << error.toStdString();
-    std::vector<XlsxValue> values;
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < m; ++j) {
-            values.clear();
-            for (int r = 0; r < R; ++r)
-                for (int c = 0; c < C; ++c)
-                    values.push_back(r == 1 && c == 1 ? XlsxValue() : XlsxValue(double(i * 1000 + j * 100 + r * 10 + c)));
-            ASSERT_TRUE(matrix.writeBlock(0, 2 + i * R, 2 + j * C, R, C, values, &error));
-        }
-    }
     const QString out = path(QStringLiteral("matrix.xlsx"));
-    ASSERT_TRUE(matrix.save(out, &error)) << error.toStdString();
+    TileMatrix(out);
+    if (HasFatalFailure())
+        return;
 
     const QJsonObject s = sheet(readBack(out), QStringLiteral("マトリックス"));
     const QJsonObject cells = s.value(QStringLiteral("cells")).toObject();
@@ -315,13 +327,43 @@ TEST_F(Issue82Engine, MatrixBlockTiledBothWays)
         EXPECT_EQ(cells.value(QStringLiteral("A%1").arg(3 + i * R)).toArray(), (QJsonArray{QStringLiteral("s"), QStringLiteral("行見出し")}));
     // Headers, the row and column titles, and the cells written, nothing else.
     EXPECT_EQ(cells.size(), 2 + m + n + n * m * (R * C - 1));
+}
 
-    const auto csv = libreOfficeCsv(out, m_dir.path());
-    ASSERT_EQ(csv.size(), 1u);
-    const QStringList lines = csv.begin()->second.split(u'\n');
-    ASSERT_GE(lines.size(), 2 + n * R);
-    EXPECT_EQ(lines[2], QStringLiteral("行見出し,,0,1,100,101,200,201"));
-    EXPECT_EQ(lines[2 + 3 * R + 1], QStringLiteral(",,3010,,3110,,3210,"));
+// LibreOffice opens both workbooks and computes the copied formulas, the template's rows and the
+// matrix's tiles where they were written.
+TEST_F(Issue82Engine, LibreOfficeReadsTheFilledTemplateAndTheMatrix)
+{
+    const QString filled = path(QStringLiteral("filled.xlsx"));
+    const QString matrix = path(QStringLiteral("matrix.xlsx"));
+    FillTemplate(filled);
+    TileMatrix(matrix);
+    if (HasFatalFailure())
+        return;
+    const QString plane2 = Plane2;
+    auto books = libreOfficeCsv({filled, matrix}, m_dir.path());
+    {
+        SCOPED_TRACE("the template");
+        const auto& csv = books[filled];
+        ASSERT_EQ(csv.size(), 3u);
+        EXPECT_TRUE(csv.at(QStringLiteral("表紙")).startsWith(QStringLiteral("表紙のまま")));
+        const QStringList lines = csv.at(QStringLiteral("コピー1")).split(u'\n');
+        ASSERT_GE(lines.size(), 20);
+        EXPECT_EQ(lines[9], QStringLiteral("日本語の名前,5,説明,10,結合"));
+        EXPECT_EQ(lines[11], QStringLiteral("%1,42,説明,84,結合").arg(plane2));
+        EXPECT_EQ(lines[13], QStringLiteral("=1+1,-3.25,説明,-6.5,結合"));
+        EXPECT_EQ(lines[14], QStringLiteral("型,7.5,備考,,"));
+        EXPECT_EQ(lines[19], QStringLiteral("以上,,,,"));
+        EXPECT_TRUE(csv.at(QStringLiteral("コピー2")).contains(QStringLiteral("二枚目,5,説明,10,結合")));
+    }
+    {
+        SCOPED_TRACE("the matrix");
+        const auto& csv = books[matrix];
+        ASSERT_EQ(csv.size(), 1u);
+        const QStringList lines = csv.begin()->second.split(u'\n');
+        ASSERT_GE(lines.size(), 2 + n * R);
+        EXPECT_EQ(lines[2], QStringLiteral("行見出し,,0,1,100,101,200,201"));
+        EXPECT_EQ(lines[2 + 3 * R + 1], QStringLiteral(",,3010,,3110,,3210,"));
+    }
 }
 
 // A save that cannot finish leaves the file that was there byte for byte, and no temporary file.

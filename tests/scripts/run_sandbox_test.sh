@@ -4,7 +4,12 @@
 #   run_sandbox_test.sh <source dir> <build dir>
 set -uo pipefail
 SRC=$1 BUILD=$2
-WORK=$(mktemp -d /tmp/vlmrun.XXXXXX)
+# The sandbox lives on a memory file system where there is one: the test is about the server's
+# lifetime, not its disk, and on a loaded machine the syncs of creating and starting a server on
+# disk took most of the test's time (67 s against 13 s for the same start in memory).
+base=/tmp
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then base=/dev/shm; fi
+WORK=$(mktemp -d "$base/vlmrun.XXXXXX")
 export VLM_SANDBOX_DIR=$WORK/sb VLM_BUILD_DIR=$BUILD QT_QPA_PLATFORM=offscreen VLM_RUN_NO_BUILD=1
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_DATA_HOME=$WORK/home/.local/share
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"

@@ -657,12 +657,15 @@ TEST_F(Issue34Export, Issue111ClipboardTextIsEachValueTextQuotedOnEveryColumnKin
             expected += QStringLiteral("\r\n");
         }
         const QString text = QApplication::clipboard()->text();
-        // The first differing line, to read rather than two texts of 14 MB.
-        const QStringList lines = text.split(QStringLiteral("\r\n"));
-        const QStringList want = expected.split(QStringLiteral("\r\n"));
-        for (qsizetype i = 0; i < std::min(lines.size(), want.size()); ++i)
-            ASSERT_EQ(lines[i].toStdString(), want[i].toStdString()) << "line " << i;
-        EXPECT_EQ(text, expected);
+        if (text != expected) {
+            // The first differing line, to read rather than two texts of 14 MB (only on a
+            // failure: splitting and converting both texts took more than the copy itself).
+            const QStringList lines = text.split(QStringLiteral("\r\n"));
+            const QStringList want = expected.split(QStringLiteral("\r\n"));
+            for (qsizetype i = 0; i < std::min(lines.size(), want.size()); ++i)
+                ASSERT_EQ(lines[i].toStdString(), want[i].toStdString()) << "line " << i;
+            ADD_FAILURE() << "the texts differ in length only: " << text.size() << " against " << expected.size();
+        }
         // Spot checks that the values are the ones read back: multi-byte text, binary in hex.
         EXPECT_TRUE(text.contains(separator + QStringLiteral("é値😀") + separator));
         EXPECT_TRUE(text.contains(separator + QStringLiteral("DEADBEEF") + separator));

@@ -13,6 +13,7 @@
 #include "support/control.h"
 #include "support/modalanswer.h"
 #include "support/optionguard.h"
+#include "support/property.h"
 #include "support/sandbox.h"
 #include "support/server.h"
 #include "../ui/fakes.h"
@@ -594,13 +595,21 @@ TEST_F(SQLHistoryTest, Issue137_NoPasswordSpellingSurvivesInTheHistory)
         QStringLiteral("SET PASSWORD FOR %1 = PASSWORD('%2')"),
         QStringLiteral("alter user %1 identified via mysql_native_password using password('%2')"),
     };
+    // Each form as typed; of the grid of form, spelling and way of running the text, the test
+    // run takes the half whose three numbers add up to an even number, which still holds each
+    // pair of values of any two of them; the property run takes the whole grid.
+    const testsupport::PropertyCases run("SQLHistoryTest.Issue137_NoPasswordSpellingSurvivesInTheHistory", 137);
     QStringList statements;
-    for (const QString& form : direct) {
-        const QString inner = form.arg(account, secret);
+    for (int f = 0; f < direct.size(); ++f) {
+        const QString inner = direct[f].arg(account, secret);
         statements << inner;
-        for (const QString& text : spellings(inner))
-            statements << QStringLiteral("EXECUTE IMMEDIATE ") + text
-                       << QStringLiteral("PREPARE s137 FROM %1\n;\nEXECUTE s137").arg(text);
+        const QStringList texts = spellings(inner);
+        for (int t = 0; t < texts.size(); ++t) {
+            if (run.Whole() || (f + t) % 2 == 0)
+                statements << QStringLiteral("EXECUTE IMMEDIATE ") + texts[t];
+            if (run.Whole() || (f + t) % 2 == 1)
+                statements << QStringLiteral("PREPARE s137 FROM %1\n;\nEXECUTE s137").arg(texts[t]);
+        }
     }
     // Not a change of the account, yet a password typed in all the same.
     QStringList computed;
@@ -621,9 +630,10 @@ TEST_F(SQLHistoryTest, Issue137_NoPasswordSpellingSurvivesInTheHistory)
             return false;
         }
     };
+    // The server's answer to the reset says the password is no longer the secret; a log-on to
+    // see it again cost as much as the case itself under the sanitizers.
     const auto reset = [&] {
         ASSERT_EQ(Server().Exec(QStringLiteral("alter user %1 identified by 'reset-137'").arg(account)), QString());
-        ASSERT_FALSE(logsOn());
     };
     // Pieces of the password no kept text may hold.
     QStringList pieces;
