@@ -3,7 +3,8 @@
 # (bench/pair.sh: one untimed round of each, then VLM_BENCH_RUNS (5) pairs, medians and the
 # median of the per-pair ratios, the load average beside each pair):
 #   csv   1,000,000 rows x 10 columns of every kind (VLM_BENCH_ROWS)  export_bench csv  vs  mysql -B > file   goal <= 0.9
-#   xlsx  the same rows                                 export_bench xlsx vs  export_xlsx_peer   goal <= 1.2
+#   xlsx  the same rows, and as many of a table of 14 columns of every number, date and text kind
+#                                                       export_bench xlsx vs  export_xlsx_peer   goal <= 1.1
 #   clip  200,000 rows (VLM_BENCH_CLIP)                 export_bench clip vs  export_bench csv   goal <= 1.2
 # Every run's file must hold every row (lines of the text files, the last row of the workbook's
 # sheet), else the benchmark fails. Both sides read in utf8mb4. The program opens the result as
@@ -46,6 +47,16 @@ INSERT INTO b SELECT seq, CONCAT('値', seq), seq * 3,
   seq / 7, '2000-01-01' + INTERVAL seq % 10000 DAY, seq / 3, '2020-01-01 00:00:00' + INTERVAL seq * 7 SECOND,
   SEC_TO_TIME(seq % 86400), IF(seq % 7 = 0, NULL, seq * 1000003)
   FROM seq_1_to_$ROWS;"
+# The second shape of the workbook: 14 columns, one of every kind of number, date and text.
+if part xlsx; then
+  sql "$DB" -e "CREATE TABLE k (id INT PRIMARY KEY, t TINYINT, s SMALLINT, m MEDIUMINT, g BIGINT,
+    d DECIMAL(14,4), f FLOAT, r DOUBLE, y YEAR, dt DATE, ts DATETIME, tm TIME, v VARCHAR(40), x TEXT);
+  INSERT INTO k SELECT seq, seq % 128, seq % 30000, seq % 8000000, IF(seq % 7 = 0, NULL, seq * 1000003),
+    seq / 3, seq / 7, seq / 11, 1901 + seq % 254, '2000-01-01' + INTERVAL seq % 10000 DAY,
+    '2020-01-01 00:00:00' + INTERVAL seq * 7 SECOND, SEC_TO_TIME(seq % 86400), CONCAT('値', seq),
+    IF(seq % 10 = 0, NULL, REPEAT(CHAR(97 + seq % 26), seq % 60))
+    FROM seq_1_to_$ROWS;"
+fi
 export VLM_BENCH_DB=$DB QT_QPA_PLATFORM=offscreen
 echo "load at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -70,11 +81,13 @@ if part csv; then
   echo "   files: $(stat -c %s "$WORK/a.csv") bytes (A), $(stat -c %s "$WORK/b.tsv") bytes (B); $(peak csv)"
 fi
 if part xlsx; then
-  echo "== xlsx, $ROWS rows: export_bench xlsx (A) vs a bare libxlsxwriter program (B)"
-  VLM_BENCH_SQL="select * from b" "$PAIR" -n "$RUNS" --goal "A/B <= 1.2" \
-    --check-a "$(sheet "$WORK/a.xlsx" "$ROWS") && cat >> $WORK/xlsx.out" --check-b "$(sheet "$WORK/b.xlsx" "$ROWS")" \
-    --vs "exec $ON $PEER $WORK/b.xlsx" -- ${PIN[@]+"${PIN[@]}"} "$BENCH" xlsx "$WORK/a.xlsx"
-  echo "   files: $(stat -c %s "$WORK/a.xlsx") bytes (A), $(stat -c %s "$WORK/b.xlsx") bytes (B); $(peak xlsx)"
+  for table in b k; do
+    echo "== xlsx, $ROWS rows of table $table ($(sql -N "$DB" -e "select count(*) from information_schema.columns where table_schema = '$DB' and table_name = '$table'") columns): export_bench xlsx (A) vs a bare libxlsxwriter program (B)"
+    VLM_BENCH_SQL="select * from $table" "$PAIR" -n "$RUNS" --goal "A/B <= 1.1" \
+      --check-a "$(sheet "$WORK/a.xlsx" "$ROWS") && cat >> $WORK/xlsx.out" --check-b "$(sheet "$WORK/b.xlsx" "$ROWS")" \
+      --vs "exec $ON $PEER $WORK/b.xlsx" -- ${PIN[@]+"${PIN[@]}"} "$BENCH" xlsx "$WORK/a.xlsx"
+    echo "   files: $(stat -c %s "$WORK/a.xlsx") bytes (A), $(stat -c %s "$WORK/b.xlsx") bytes (B); $(peak xlsx)"
+  done
 fi
 if part clip; then
   echo "== clipboard, $CLIP rows: export_bench clip (A) vs export_bench csv (B)"

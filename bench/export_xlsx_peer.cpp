@@ -18,7 +18,7 @@ static int is_number(enum enum_field_types t)
     switch (t) {
     case MYSQL_TYPE_TINY: case MYSQL_TYPE_SHORT: case MYSQL_TYPE_LONG: case MYSQL_TYPE_INT24:
     case MYSQL_TYPE_LONGLONG: case MYSQL_TYPE_FLOAT: case MYSQL_TYPE_DOUBLE: case MYSQL_TYPE_DECIMAL:
-    case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL: case MYSQL_TYPE_YEAR:
         return 1;
     default:
         return 0;

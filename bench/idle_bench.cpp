@@ -1,12 +1,14 @@
 // The program left alone: the main window with a connection window and an SQL window holding a
 // large script, its editor focused, as a user leaves it to read. Prints the CPU the whole process
-// took while nobody touched it.
+// took while nobody touched it, how often its threads woke, and (on standard error) the timers
+// that woke it.
 //   idle_bench FILE SECONDS
 // The server comes from VLM_TEST_SOCKET (or VLM_TEST_HOST/VLM_TEST_PORT), VLM_TEST_USER and
 // VLM_TEST_PASSWORD, the database from VLM_BENCH_DB. Run it on a real X server (bench/idle.sh
 // starts one): the offscreen platform paints nothing.
 #include "app/registerwindows.h"
 #include "benchwindow.h"
+#include "idlewatch.h"
 #include "connections/fobject.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
@@ -20,17 +22,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
-
-static double ProcessCpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // An event loop for a while, as the program's own waits for the user (QCoreApplication::quit
 // would close the windows).
@@ -76,12 +69,16 @@ int main(int argc, char** argv)
                      QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     // The program's own event loop: QTest::qWait would poll and sleep in turns, which costs CPU
     // of its own.
-    const double before = ProcessCpuSeconds();
+    const TIdleUsage before = IdleUsageNow();
+    TTimerCount timers;
     RunEventLoop(seconds * 1000);
-    const double used = ProcessCpuSeconds() - before;
-    std::printf("editor_bytes=%lld focused=%d idle_seconds=%d cpu_seconds=%.3f cpu_percent=%.2f\n",
+    const TIdleUsage after = IdleUsageNow();
+    const double used = after.CpuSeconds - before.CpuSeconds;
+    std::printf("editor_bytes=%lld focused=%d idle_seconds=%d cpu_seconds=%.3f cpu_percent=%.3f wakeups_per_s=%.2f\n",
                 static_cast<long long>(length), QApplication::focusWidget() == sql->Editor() ? 1 : 0, seconds, used,
-                100.0 * used / seconds);
+                100.0 * used / seconds, double(after.Wakeups - before.Wakeups) / seconds);
+    std::fprintf(stderr, "timers: %s\n", qPrintable(timers.Summary(seconds)));
     std::fflush(stdout);
+    std::fflush(stderr);
     std::_Exit(length > 0 ? 0 : 1);
 }

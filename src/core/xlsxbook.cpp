@@ -159,6 +159,42 @@ QString TXlsxBook::Close()
     return d->Error;
 }
 
+bool XlsxNumberKeepsDigits(QByteArrayView Decimal)
+{
+    // At most 15 characters hold at most 15 digits: most numbers end here.
+    if (Decimal.size() <= 15)
+        return true;
+    const char* p = Decimal.data();
+    const char* const end = p + Decimal.size();
+    if (*p == '-' || *p == '+')
+        ++p;
+    const char* point = nullptr;
+    const char* first = nullptr;  // the first and last digits other than 0
+    const char* last = nullptr;
+    for (; p < end; ++p) {
+        if (*p >= '1' && *p <= '9') {
+            if (!first)
+                first = p;
+            last = p;
+        } else if (*p == '.' && !point) {
+            point = p;
+        } else if (*p != '0') {
+            return true;
+        }
+    }
+    if (!first)
+        return true;
+    const qsizetype significant = last - first + 1 - (point && first < point && point < last ? 1 : 0);
+    if (significant <= 15)
+        return true;
+    // More than 15 significant digits: only an integer within 2^53 is sure to be held exactly.
+    static constexpr char Limit[] = "9007199254740992";
+    const char* const whole = point ? point : end;
+    if (last > whole)
+        return false;
+    return whole - first == qsizetype(sizeof Limit - 1) && std::memcmp(first, Limit, sizeof Limit - 1) <= 0;
+}
+
 QString XlsxColumnName(int Column)
 {
     QString out;

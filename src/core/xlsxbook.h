@@ -47,5 +47,12 @@ private:
 /// made. The failure's text; empty when the workbook can be written.
 QString MakeWayForWorkbook(const QString& FileName);
 
+/// Whether a number cell gives back the value Decimal (an optional sign, digits, an optional point
+/// and digits: an integer or decimal as the server writes it). A cell holds a double: every value
+/// of at most 15 significant digits comes back from it, and every integer up to 2^53 in size; the
+/// rest (BIGINT UNSIGNED's top, long DECIMALs) would lose digits and belongs in a text cell. True
+/// for text of any other shape, which this cannot judge.
+bool XlsxNumberKeepsDigits(QByteArrayView Decimal);
+
 /// The column letters of a 0-based column: 0 "A", 25 "Z", 26 "AA", 255 "IV".
 QString XlsxColumnName(int Column);

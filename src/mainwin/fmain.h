@@ -5,6 +5,7 @@
 #include "core/imainwindow.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QHash>
@@ -182,8 +183,9 @@ private:
     // Edit commands (fmain_edit.cpp): they act on the focused control of whichever window.
     void BuildEditActions();
     void BuildEditMenus(QMenu* edit);
-    /// Runs the enabling rules of the edit commands; the idle timer, focus changes, the
-    /// clipboard and the menus call it, as the platform's action update would.
+    /// Runs the enabling rules of the edit commands; the event loop before it waits, focus
+    /// changes, the clipboard, the menus and a key or click about to reach a command call it, as
+    /// the platform's action update would.
     void UpdateEditActions();
     /// After a dialog closed: the control that had the focus before it gets it back when no
     /// other control took it, and the edit commands follow.
@@ -260,7 +262,9 @@ private:
     /// The Edit menu's line-jump item: it carries Ctrl+J besides the action's own key.
     QAction* mnuEditJump = nullptr;
     QMenu* popEditor = nullptr;
-    QTimer* FEditUpdateTimer = nullptr;
+    bool FInEditRules = false;
+    bool FLoopWaits = false;  // the event loop ran the rules before it waited
+    QElapsedTimer FEditRulesClock;  // since the rules last ran
     int FMacroRecImage = -1;  // the image the record command shows, set only when it changes
     int FClipboardText = -1;  // whether the clipboard holds text: -1 not asked since it changed
     // The control of this window that had the focus when a dialog opened over it.

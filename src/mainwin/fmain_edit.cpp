@@ -17,6 +17,8 @@
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
 
+#include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -360,13 +362,22 @@ void TfrmMain::BuildEditActions()
     connect(actEditMacroLoad, &QAction::triggered, this, &TfrmMain::actEditMacroLoadExecute);
     connect(actEditJumpDefine, &QAction::triggered, this, &TfrmMain::actEditJumpDefineExecute);
 
-    // Qt has no idle-time action update: the rules run on focus and clipboard changes and on
-    // a short timer, so a key reaches an action whose state is current.
-    FEditUpdateTimer = new QTimer(this);
-    FEditUpdateTimer->setObjectName(QStringLiteral("tmrEditUpdate"));
-    FEditUpdateTimer->setInterval(150);
-    connect(FEditUpdateTimer, &QTimer::timeout, this, &TfrmMain::UpdateEditActions);
-    FEditUpdateTimer->start();
+    // Qt has no idle-time action update; this is one: the rules run each time the event loop
+    // is about to wait, after whatever woke it (input, a timer, rows from the server, a change
+    // the program made), and at once before a key or a click on a button reaches a command
+    // (eventFilter). A loop that handles events without waiting (a long task's progress) runs
+    // them at most every 150 ms. Nothing of theirs wakes the program while nobody touches it,
+    // where a timer would.
+    QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+    connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        FLoopWaits = true;
+        UpdateEditActions();
+    });
+    connect(loop, &QAbstractEventDispatcher::awake, this, [this] {
+        // Back from a wait the rules are current: they ran just before it.
+        if (!std::exchange(FLoopWaits, false) && FEditRulesClock.hasExpired(150))
+            UpdateEditActions();
+    });
     qApp->installEventFilter(this);
     // Actions outside the menu bar and tool bars take their keys only from a widget of the window.
     addActions({actEditRedo, actEditDelete, actEditSelectAll, actEditSelectMode, actEditFind, actEditFindNext,
@@ -408,6 +419,12 @@ void TfrmMain::BuildEditMenus(QMenu* edit)
 
 void TfrmMain::UpdateEditActions()
 {
+    // Asking the clipboard may run the event loop, which would ask for the rules again.
+    if (FInEditRules)
+        return;
+    FInEditRules = true;
+    FEditRulesClock.start();
+    const auto done = qScopeGuard([this] { FInEditRules = false; });
     QWidget* active = ActiveControl();
     TvlMemo* memo = qobject_cast<TvlMemo*>(active);
     const bool writableMemo = memo && !memo->isReadOnly();
@@ -736,6 +753,11 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
                 QTimer::singleShot(0, this, &TfrmMain::FocusAfterDialog);
         }
     }
+    // A command meets a key or a click on its button in its current state, even when the change
+    // it follows came in the same pass of the event loop.
+    if ((event->type() == QEvent::ShortcutOverride && watched == QApplication::focusWidget())
+        || (event->type() == QEvent::MouseButtonPress && qobject_cast<QAbstractButton*>(watched)))
+        UpdateEditActions();
     if (event->type() == QEvent::ShortcutOverride) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (TvlMemo* memo = ActiveMemo(); memo && widget && (widget == memo || memo->isAncestorOf(widget))) {

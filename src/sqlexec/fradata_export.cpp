@@ -819,6 +819,11 @@ static TExportResult FillXlsx(TBook& book, db::DataSet& Data, const TXlsxOptions
             const QByteArrayView raw = Data.bytesView(Record, Field);
             if (raw.data() == nullptr || (raw.isEmpty() && !number))
                 return;  // NULL and empty texts make no cell
+            if (number && p == TPlain::Ascii && !XlsxNumberKeepsDigits(raw)) {
+                // An integer or decimal a number cell would round keeps its digits as text.
+                book.WriteUtf8(Row, Col, raw);
+                return;
+            }
             if (number && (p == TPlain::Ascii || p == TPlain::Float)) {
                 double d = 0;
                 if (ParseDouble(raw, &d)) {
@@ -841,7 +846,8 @@ static TExportResult FillXlsx(TBook& book, db::DataSet& Data, const TXlsxOptions
             }
         }
         const QString v = ValueText(Data, Record, Field, types[size_t(Field)]);
-        if (kinds[size_t(Field)] == TCellKind::Number && !v.isEmpty()) {
+        if (kinds[size_t(Field)] == TCellKind::Number && !v.isEmpty()
+            && (types[size_t(Field)] == TDataFieldType::ftFloat || XlsxNumberKeepsDigits(v.toLatin1()))) {
             bool ok = false;
             const double d = v.toDouble(&ok);
             if (ok) {

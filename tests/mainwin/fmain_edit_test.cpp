@@ -138,28 +138,23 @@ TEST_F(Issue29Edit, EditRulesFollowTheFocusedControl)
     EXPECT_EQ(m_memo->text(), QStringLiteral("select a\n  from t\n"));
 }
 
-// While nobody touches the program the enabling rules run several times a second: they must
-// change no command (a changed command repaints its buttons and menu entries) and leave the
-// clipboard alone until it says it changed.
-TEST_F(Issue29Edit, Issue126_IdleTicksChangeNothing)
+// While nobody touches the program nothing runs: no timer of its windows is left ticking, so
+// the program sleeps until something happens. The rules still follow every change: the
+// clipboard's, the editor's text and selection set by the program, and a state changed without
+// any event reaches a command's key at once.
+TEST_F(Issue29Edit, Issue148_NoTimerTicksWhileIdleAndTheRulesStillFollow)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("x"));
     m_memo->setText(QStringLiteral("select 1\n\n   "));
     Focus(m_memo);
     ASSERT_TRUE(Enabled("actEditPaste"));
     ASSERT_TRUE(Enabled("actEditFormat"));
-    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies;
-    for (QAction* a : m_main->findChildren<QAction*>())
-        if (a->objectName().startsWith(QLatin1String("actEdit")))
-            spies.emplace_back(a->objectName(), std::make_unique<QSignalSpy>(a, &QAction::changed));
-    auto* timer = m_main->findChild<QTimer*>(QStringLiteral("tmrEditUpdate"));
-    ASSERT_NE(timer, nullptr);
-    QSignalSpy ticks(timer, &QTimer::timeout);
-    while (ticks.count() < 3)
-        ASSERT_TRUE(ticks.wait(20000));
-    ASSERT_FALSE(spies.empty());
-    for (const auto& [name, spy] : spies)
-        EXPECT_EQ(spy->count(), 0) << name.toStdString();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        for (QTimer* t : window->findChildren<QTimer*>())
+            EXPECT_FALSE(t->isActive() && !t->isSingleShot())
+                << t->objectName().toStdString() << " in " << t->parent()->metaObject()->className() << " ticks every "
+                << t->interval() << " ms";
+    }
     // A change of the clipboard still reaches the paste command.
     QGuiApplication::clipboard()->clear();
     Settle();
@@ -174,6 +169,21 @@ TEST_F(Issue29Edit, Issue126_IdleTicksChangeNothing)
     m_memo->setText(QStringLiteral(" \n 表"));
     Settle();
     EXPECT_TRUE(Enabled("actEditFormat"));
+    // A selection the program makes enables the conversions.
+    m_memo->setText(QStringLiteral("select a"));
+    Settle();
+    EXPECT_FALSE(Enabled("actEditUpperCase"));
+    m_memo->setSelection(0, 0, 0, 6);
+    Settle();
+    EXPECT_TRUE(Enabled("actEditUpperCase"));
+    // Read-only, then writable again with no event at all: the comment key still comments.
+    m_memo->setReadOnly(true);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    Settle();
+    ASSERT_FALSE(Enabled("actEditComment"));
+    m_memo->setReadOnly(false);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(m_memo->text(), QStringLiteral("--select a"));
 }
 
 TEST_F(Issue29Edit, ConversionsKeepTheLimitAndTheSelection)

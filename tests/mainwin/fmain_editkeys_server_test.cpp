@@ -12,6 +12,7 @@
 #include "support/control.h"
 #include "support/modalanswer.h"
 #include "ui/vldbgrid.h"
+#include "ui/vlgridedit.h"
 #include "ui/vllistview.h"
 #include "ui/vlmemo.h"
 
@@ -299,14 +300,19 @@ TEST_F(Issue55EditKeys, CutKeyInAResultGridFollowsTheCutCommand)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("a"));
     EXPECT_EQ(stored(), QStringLiteral(",b,c"));
 
-    // The command disabled while the cell has the focus: the key does nothing.
+    // The command disabled while the cell has the focus (its editor read-only): the key does
+    // nothing. The rules run again before a key reaches a command, so the state is the rules'
+    // own, not one set by hand.
     QGuiApplication::clipboard()->clear();
     const QRect cell = grid->visualRect(grid->DataModel()->index(1, 1));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QApplication::processEvents();
-    Control<QAction>(m_main.get(), "actEditCut")->setEnabled(false);
+    auto* inCell = qobject_cast<TDBGridInplaceEdit*>(QApplication::focusWidget());
+    ASSERT_NE(inCell, nullptr);
+    inCell->setReadOnly(true);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_FALSE(Enabled("actEditCut"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QApplication::processEvents();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());

@@ -38,8 +38,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
+#include <random>
 
 using testsupport::Control;
 
@@ -867,6 +869,129 @@ TEST_F(Issue34Export, XlsxNumbersAsTextAndAnEmptyTemplateIsRefused)
             EXPECT_EQ(Cell(book, "A1"), (QJsonArray{QStringLiteral("s"), QStringLiteral("1")}));
             EXPECT_EQ(Cell(book, "B1"), (QJsonArray{QStringLiteral("s"), QStringLiteral("1.50")}));
         }
+    }
+}
+
+// An integer or decimal that a number cell (a double) would round is written as a text cell
+// holding the server's digits; every other number stays a number cell. Edge values and a seeded
+// draw of every width, in a new workbook and in a template, judged in Python's decimal arithmetic
+// against the server's own text of each value.
+TEST_F(Issue34Export, Issue149XlsxKeepsTheDigitsANumberCellWouldRound)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY, u BIGINT UNSIGNED, s BIGINT, "
+                                           "d DECIMAL(65,30), e DECIMAL(40,0), f BIT(64))")),
+              QString());
+    using Row = std::array<QString, 4>;  // u, s, d and e; f holds u
+    std::vector<Row> rows;
+    const char* const edges[][4] = {
+        {"18446744073709551615", "-9223372036854775808",
+         "99999999999999999999999999999999999.999999999999999999999999999999", "9999999999999999999999999999999999999999"},
+        {"9007199254740993", "-9007199254740993", "1234567890123456.7", "9007199254740993"},
+        {"9007199254740992", "-9007199254740992", "9.99999999999999", "9007199254740992"},
+        {"9007199254740994", "9223372036854775807", "0.07", "1000000000000000000000000000000000000000"},
+        {"10000000000000000000", "999999999999999", "-0.000000000000000000000000000001", "1000000000000000"},
+        {"0", "-1", "12345678901234.5", "123"},
+    };
+    for (const auto& e : edges)
+        rows.push_back({QString::fromLatin1(e[0]), QString::fromLatin1(e[1]), QString::fromLatin1(e[2]), QString::fromLatin1(e[3])});
+    std::mt19937_64 random(149);
+    auto digits = [&](int Count) {
+        QString t;
+        for (int i = 0; i < Count; ++i)
+            t += QChar(u'0' + int(random() % 10));
+        return t;
+    };
+    for (int i = 0; i < 150; ++i) {
+        const quint64 u = random() >> (random() % 64);
+        const qint64 s = qint64(random() >> (random() % 64)) * (random() % 2 ? -1 : 1);
+        // Short decimals as often as long ones: both kinds of cell are drawn.
+        const int whole = int(random() % (i % 2 ? 36 : 9));
+        const int fraction = int(random() % (i % 2 ? 31 : 7));
+        const QString d = (random() % 2 ? QStringLiteral("-") : QString()) + (whole ? digits(whole) : QStringLiteral("0"))
+                          + (fraction ? QStringLiteral(".") + digits(fraction) : QString());
+        rows.push_back({QString::number(u), QString::number(s), d, QString::number(random() % 9 + 1) + digits(int(random() % 40))});
+    }
+    QStringList values;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        values << QStringLiteral("(%1, %2, %3, %4, %5, %2)").arg(i).arg(r[0], r[1], r[2], r[3]);
+    }
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO big VALUES ") + values.join(u',')), QString());
+
+    // The server's own text of every value, by cell: titles in row 1, id in column A.
+    QJsonObject expected;
+    const testsupport::Rows server = Server().Query(QStringLiteral(
+        "SELECT CAST(u AS CHAR), CAST(s AS CHAR), CAST(d AS CHAR), CAST(e AS CHAR), CAST(f + 0 AS CHAR) FROM big ORDER BY id"));
+    ASSERT_EQ(server.size(), rows.size());
+    for (size_t r = 0; r < server.size(); ++r) {
+        for (size_t c = 0; c < server[r].size(); ++c)
+            expected.insert(XlsxColumnName(int(c) + 1) + QString::number(r + 2), server[r][c].value_or(QString()));
+    }
+    const QString expectedFile = m_temp.filePath(QStringLiteral("expected.json"));
+    {
+        QFile f(expectedFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(expected).toJson());
+    }
+    // Every cell: a text cell holds the server's text, and only for a value of more than 15
+    // significant digits; a number cell, rounded to the value's own significant digits, is the
+    // value. Prints the faults and how many cells of each kind were seen. The template's merged
+    // cells show only their first cell, so the others are passed over.
+    const QString judge = QStringLiteral(
+        "import json,sys,openpyxl\n"
+        "from decimal import Decimal,Context,getcontext\n"
+        "getcontext().prec=200\n"
+        "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+        "exp=json.load(open(sys.argv[2]))\n"
+        "bad=[];seen={'s':0,'n':0}\n"
+        "def sig(d):\n"
+        "  return 0 if d==0 else len(d.normalize().as_tuple().digits)\n"
+        "for ref,v in exp.items():\n"
+        "  c=ws[ref];V=Decimal(v);t='none' if c.value is None else c.data_type\n"
+        "  if type(c).__name__=='MergedCell': continue\n"
+        "  seen[t]=seen.get(t,0)+1\n"
+        "  if t=='s':\n"
+        "    if c.value!=v or sig(V)<=15: bad.append([ref,v,t,str(c.value)])\n"
+        "  elif t=='n':\n"
+        "    got=Decimal(repr(c.value)) if isinstance(c.value,float) else Decimal(c.value)\n"
+        "    if Context(prec=max(sig(V),1)).plus(got)!=V: bad.append([ref,v,t,repr(c.value)])\n"
+        "  else: bad.append([ref,v,t,str(c.value)])\n"
+        "print(json.dumps({'bad':bad,'seen':seen}))\n");
+    for (const bool withForm : {false, true}) {
+        SCOPED_TRACE(withForm ? "template" : "new workbook");
+        auto frame = OpenFrame(QStringLiteral("SELECT * FROM big ORDER BY id"), QStringLiteral("big"));
+        const QString file = m_temp.filePath(withForm ? QStringLiteral("big-form.xlsx") : QStringLiteral("big.xlsx"));
+        const QString form = m_temp.filePath(QStringLiteral("form.xlsx"));
+        if (withForm)
+            ASSERT_TRUE(QFile::copy(QStringLiteral(VLM_XLSX_FIXTURES "/template.xlsx"), form));
+        testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+            if (Dialog->objectName() == QLatin1String("frmXlsSQL")) {
+                SetText(Control<TvlStrEdit>(Dialog, "txtSaveFile"), file);
+                SetText(Control<TvlStrEdit>(Dialog, "txtFormFile"), withForm ? form : QString());
+                Control<TvlComboBox>(Dialog, "cmbColumn")->setCurrentIndex(0);
+                SetText(Control<TvlNumEdit>(Dialog, "txtRow"), QStringLiteral("1"));
+                ChooseRadio(Dialog, "rdoExcel", 0);
+                ChooseRadio(Dialog, "rdoExcelTitle", 0);
+                testsupport::ClickButton(Dialog, QStringLiteral("btnOk"));
+            } else {
+                testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+            }
+        });
+        Click(*frame, "btnExcel");
+        ASSERT_EQ(answers.Answered(), 2);
+        EXPECT_EQ(answers.Texts[1], QStringLiteral("ファイルに出力しました。"));
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), judge, file, expectedFile});
+        p.waitForFinished(60000);
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QJsonObject verdict = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        const QJsonArray bad = verdict.value(QStringLiteral("bad")).toArray();
+        EXPECT_TRUE(bad.isEmpty()) << bad.size() << " cells lose digits: "
+                                   << QJsonDocument(bad).toJson(QJsonDocument::Compact).toStdString();
+        // The draw holds both kinds of cell.
+        const QJsonObject seen = verdict.value(QStringLiteral("seen")).toObject();
+        EXPECT_GT(seen.value(QStringLiteral("s")).toInt(), 100);
+        EXPECT_GT(seen.value(QStringLiteral("n")).toInt(), 100);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractEventDispatcher>
 #include <QObject>
 #include <QSignalSpy>
 #include <QTimer>
@@ -22,12 +23,12 @@ T* Control(const QObject* Window, const char* Name)
                            Window->metaObject()->className() + " \"" + Window->objectName().toStdString() + '"');
 }
 
-/// Returns once the main window's edit-command rules have run after everything queued so far,
-/// as they do at idle time: their timer has ticked once more.
-inline bool WaitForEditRules(const QObject* Main)
+/// Returns once the main window's edit-command rules have run after everything queued so far:
+/// they run each time the event loop is about to wait, so this runs the loop until it is.
+inline bool WaitForEditRules(const QObject* /*Main*/)
 {
-    QSignalSpy tick(Control<QTimer>(Main, "tmrEditUpdate"), &QTimer::timeout);
-    return tick.wait(20000);
+    QSignalSpy idle(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock);
+    return idle.wait(20000);
 }
 
 }  // namespace testsupport
