@@ -8,6 +8,7 @@
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
+#include "db/catalogreadscope.h"
 #include "db/connection.h"
 #include "editors/common/servertext.h"
 #include "editors/table/rstorage.h"
@@ -28,40 +29,13 @@
 
 namespace {
 
-// What a script run holds for the table class: the catalog rows of whole schemas and one hidden
-// window that loads each table in turn (a window of its own per table would cost more than
-// all the catalog reads of the run).
-class TTableScriptBatch {
-public:
-    explicit TTableScriptBatch(TfrmObject& Owner) : FOwner(&Owner), FOuter(s_batch) { s_batch = this; }
-    ~TTableScriptBatch()
-    {
-        // The holders of a run may go in any order: this one leaves the chain wherever it stands.
-        for (TTableScriptBatch** b = &s_batch; *b; b = &(*b)->FOuter)
-            if (*b == this) {
-                *b = FOuter;
-                break;
-            }
-    }
-    TTableScriptBatch(const TTableScriptBatch&) = delete;
-    TTableScriptBatch& operator=(const TTableScriptBatch&) = delete;
-
-    static TTableScriptBatch* For(const TfrmObject& Owner)
-    {
-        for (TTableScriptBatch* b = s_batch; b; b = b->FOuter)
-            if (b->FOwner == &Owner)
-                return b;
-        return nullptr;
-    }
-
+// What a script run holds for the table class: the catalog rows of whole schemas and the
+// index writers' own preparations. Each table still gets a hidden window of its own: a window
+// loaded a second time keeps what its controls held (a statistics option of the table before
+// turned up in every later one), and only a new window reads nothing but its own table.
+struct TTableScriptBatch {
     std::unique_ptr<TCatalogPrefetch> Tables;
     std::vector<std::shared_ptr<void>> Indexes;
-    std::unique_ptr<TfrmTable> Form;
-
-private:
-    static inline TTableScriptBatch* s_batch = nullptr;
-    TfrmObject* FOwner;
-    TTableScriptBatch* FOuter;
 };
 
 }  // namespace
@@ -73,7 +47,7 @@ std::shared_ptr<void> TfrmTable::PrepareScripts(TfrmObject& AOwner, const QList<
     const QStringList schemas = SchemasWithSeveral(Objects);
     if (schemas.isEmpty())
         return nullptr;
-    auto held = std::make_shared<TTableScriptBatch>(AOwner);
+    auto held = std::make_shared<TTableScriptBatch>();
     db::Connection& con = AOwner.dbsMain();
     const TTableQueries queries =
         TableQueries(AOwner.DBVerEx(), AOwner.IsTiDB(), G_nVersionOverride <= 0 && VersionTextIsMariaDB(con.serverVersion()),
@@ -97,28 +71,14 @@ std::shared_ptr<void> TfrmTable::PrepareScripts(TfrmObject& AOwner, const QList<
 void TfrmTable::GetScript(TfrmObject& AOwner, const QString& Database, const QString& ObjectName, QIODevice& Stream,
                           const QString& CopyDatabase, const QString& CopyTable, bool CopyIndex)
 {
-    std::unique_ptr<TfrmTable> own;
-    TfrmTable* form = nullptr;
-    if (TTableScriptBatch* batch = TTableScriptBatch::For(AOwner)) {
-        if (batch->Form) {
-            // Every load starts from the name: the window reads all it shows again.
-            form = batch->Form.get();
-            form->cmbDatabase->setEditText(Database);
-            form->txtName->setProperty("lowerInput", ObjectName == ObjectName.toLower());
-            form->txtName->setText(ObjectName);
-        } else {
-            batch->Form.reset(new TfrmTable(AOwner, Database, ObjectName, omDefine, 0, true));
-            form = batch->Form.get();
-        }
-    } else {
-        own.reset(new TfrmTable(AOwner, Database, ObjectName, omDefine, 0, true));
-        form = own.get();
-    }
+    const std::unique_ptr<TfrmTable> own(new TfrmTable(AOwner, Database, ObjectName, omDefine, 0, true));
+    TfrmTable* form = own.get();
     const bool copy = !CopyDatabase.isEmpty() && !CopyTable.isEmpty();
     form->CopyDatabase = copy ? CopyDatabase : QString();
     form->CopyTable = copy ? CopyTable : QString();
     form->CopyIndex = copy && CopyIndex;
     form->SourceMode = smText;
+    form->fraStorage->WriteCounter = true;
     try {
         form->LoadDefinition();
     } catch (const EAbort&) {
@@ -134,7 +94,7 @@ void TfrmTable::GetScript(TfrmObject& AOwner, const QString& Database, const QSt
         RemoveEmptyLines(lines);
     WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 
-    if (G_ScriptOption.Insert) {
+    if (G_ScriptOption.Insert && EngineKeepsOwnRows(form->fraStorage->ServerTable().Engine)) {
         // One column list for reading and writing: generated columns compute their own values
         // and refuse one written into them; invisible columns are listed, so they are read too.
         TInsertStatementShape shape;
@@ -148,6 +108,9 @@ void TfrmTable::GetScript(TfrmObject& AOwner, const QString& Database, const QSt
                       + QuoteIdentifierIfNeeded(copy ? CopyTable : ObjectName);
         shape.Source = QuoteIdentifierIfNeeded(Database) + u'.' + QuoteIdentifierIfNeeded(ObjectName);
         const bool intoScript = G_ScriptOption.OneScript || G_ScriptOption.InsertMode == 0;
+        // Reading the rows opens a transaction on the window's session (autocommit off), whose
+        // locks on every table of a run would stay until the user's next commit.
+        const db::CatalogReadScope scope(AOwner.dbsMain());
         QFile dataFile;
         WriteInsertStatements(AOwner.dbsMain(), shape, [&]() -> QIODevice& {
             if (intoScript)
