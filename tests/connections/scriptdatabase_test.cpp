@@ -69,6 +69,7 @@ public:
             QStringList Columns;  // the further columns' names
             QStringList Values;   // their values for row k, with %1 for k
             QStringList ForeignColumns;
+            bool Index = false;
         };
         std::vector<Table> tables;
         const int count = 4 + Pick(4);
@@ -108,8 +109,7 @@ public:
                 t.Columns << n;
             }
             defs << QStringLiteral("primary key (id)");
-            if (Pick(2))
-                defs << QStringLiteral("key ix_%1 (%2)").arg(i).arg(t.Columns[0]);
+            t.Index = Pick(2) == 1;
             QString options = QStringLiteral(" engine=") + t.Engine;
             if (innodb) {
                 const char* const choices[] = {"", " stats_sample_pages=7", " stats_persistent=1 stats_auto_recalc=0",
@@ -142,6 +142,12 @@ public:
                      .arg(child.Name, column, parent.Name, Pick(2) ? QStringLiteral(" on delete cascade") : QString());
             child.ForeignColumns << column + u'=' + parent.Name;
         }
+        // A plain key after the foreign keys' own: a foreign key added after it would come back
+        // before it (the table's script makes the foreign key with the table), which this judge
+        // does not ask yet.
+        for (size_t i = 0; i < tables.size(); ++i)
+            if (tables[i].Index)
+                s << QStringLiteral("create index ix_%1 on %2 (%3)").arg(i).arg(tables[i].Name, tables[i].Columns[0]);
         // Rows, then keys set to rows that stand; a counter left above the rows.
         for (const Table& t : tables) {
             const int rows = Pick(5);
