@@ -8,6 +8,7 @@
 // trigger that would change rows written after it), a seeded share in the test run.
 #include "connections/fobjectfixture.h"
 #include "connections/objectwindows.h"
+#include "connections/scriptorder.h"
 
 #include "core/vlconst.h"
 #include "core/vloption.h"
@@ -17,8 +18,10 @@
 #include "editors/table/ftable.h"
 #include "editors/trigger/ftrigger.h"
 #include "editors/view/fview.h"
+#include "editors/view/viewdef.h"
 #include "support/control.h"
 #include "support/property.h"
+#include "ui/fsoption.h"
 #include "ui/vllistview.h"
 
 #include <QAction>
@@ -35,6 +38,72 @@
 using testsupport::Control;
 
 namespace {
+
+TEST(Issue145_ScriptOrder, WhatAnObjectIsMadeOnComesFirst)
+{
+    const auto item = [](int type, const char* name, const char* table = "") {
+        return TScriptOrderItem{type, QStringLiteral("s"), QString::fromUtf8(name), QString::fromUtf8(table)};
+    };
+    const QList<TScriptOrderItem> items = {
+        item(otTrigger, "tr", "a_child"), item(otView, "a_view"), item(otView, "b_view"), item(otTable, "a_child"),
+        item(otConstraint, "fk", "a_child"), item(otFunction, "f"), item(otTable, "b_cycle"), item(otTable, "c_cycle"),
+        item(otTable, "m_merge"), item(otTable, "z_member"), item(otTable, "z_parent"), item(otTable, "zz_seq"),
+        item(otIndex, "ix", "z_parent"), item(otProcedure, "p")};
+    TScriptDependencies deps;
+    const auto key = [](const char* name) { return ScriptObjectKey(QStringLiteral("s"), QString::fromUtf8(name)); };
+    deps.Sequences.insert(key("zz_seq"));
+    deps.Needs[key("a_child")] = {key("z_parent"), key("a_child")};
+    deps.Needs[key("b_cycle")] = {key("c_cycle")};
+    deps.Needs[key("c_cycle")] = {key("b_cycle")};
+    deps.Needs[key("m_merge")] = {key("z_member"), ScriptObjectKey(QStringLiteral("other"), QStringLiteral("z_member"))};
+    deps.Needs[key("a_view")] = {key("b_view"), key("a_child")};
+    QStringList names;
+    for (const int i : ScriptWritingOrder(items, deps))
+        names << items[i].Name;
+    EXPECT_EQ(names.join(u' '), QStringLiteral("zz_seq z_parent a_child c_cycle b_cycle z_member m_merge fk ix f p b_view a_view tr"));
+}
+
+TEST(Issue145_ScriptOrder, MergeUnionsAndViewReadsAreFoundByName)
+{
+    using Names = QList<QPair<QString, QString>>;
+    EXPECT_EQ(MergeUnionTables(QStringLiteral(") ENGINE=MRG_MyISAM DEFAULT CHARSET=utf8mb4 INSERT_METHOD=LAST UNION=(`m1`,`o``dd`)"),
+                               QStringLiteral("s")),
+              Names({{"s", "m1"}, {"s", "o`dd"}}));
+    EXPECT_EQ(MergeUnionTables(QStringLiteral("UNION=(`x`.`m 1`, m2)"), QStringLiteral("s")), Names({{"x", "m 1"}, {"s", "m2"}}));
+    EXPECT_EQ(MergeUnionTables(QStringLiteral(") ENGINE=MyISAM"), QStringLiteral("s")), Names());
+    const QString definition = QStringLiteral("select `s`.`t1`.`a` AS `a` from `s`.`t1` join `s`.`t10` where 'x' = '`s`.`t2`'");
+    EXPECT_TRUE(ViewDefinitionReads(definition, QStringLiteral("s"), QStringLiteral("t1")));
+    EXPECT_TRUE(ViewDefinitionReads(definition, QStringLiteral("s"), QStringLiteral("t10")));
+    EXPECT_FALSE(ViewDefinitionReads(definition, QStringLiteral("s"), QStringLiteral("t")));
+    EXPECT_FALSE(ViewDefinitionReads(definition, QStringLiteral("other"), QStringLiteral("t1")));
+}
+
+TEST(Issue145_ScriptOrder, AViewWithoutSchemaKeepsStringsAndOtherSchemas)
+{
+    const struct {
+        const char* definition;
+        const char* expected;
+    } cases[] = {
+        {"select `s`.`t`.`a` AS `a` from `s`.`t`", "select `t`.`a` AS `a` from `t`"},
+        {"select 'it''s `s`.`t`' AS `x`, \"`s`.\" AS `y` from `o`.`t` join `s` `s2`",
+         "select 'it''s `s`.`t`' AS `x`, \"`s`.\" AS `y` from `o`.`t` join `s` `s2`"},
+        {"select 'a\\'`s`.' AS `q` from `s`.`t`", "select 'a\\'`s`.' AS `q` from `t`"},
+        {"select `s``x`.`a` from `s``x`.`t`", "select `s``x`.`a` from `s``x`.`t`"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ViewDefinitionWithoutSchema(QString::fromUtf8(c.definition), QStringLiteral("s")).toStdString(), c.expected);
+    EXPECT_EQ(ViewDefinitionWithoutSchema(QStringLiteral("select `s``x`.`a` from `s``x`.`t`"), QStringLiteral("s`x")),
+              QStringLiteral("select `a` from `t`"));
+}
+
+TEST(Issue145_ScriptOrder, OneFileOfAFolderPathLiesInTheFolder)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(OneScriptFileOf(QStringLiteral("/out/")), QStringLiteral("/out/script.sql"));
+    EXPECT_EQ(OneScriptFileOf(dir.path()), dir.path() + QStringLiteral("/script.sql"));
+    EXPECT_EQ(OneScriptFileOf(QStringLiteral("/out/all.sql")), QStringLiteral("/out/all.sql"));
+    EXPECT_EQ(OneScriptFileOf(QString()), QString());
+}
 
 // One generated database: the statements that make it, run in order on the source.
 struct GeneratedDatabase {
@@ -346,8 +415,11 @@ TEST_F(ScriptDatabaseTest, Issue145_TheIssuesDatabaseComesBackWhole)
           "create table m1 (id int not null, key (id)) engine=MyISAM", "create table m2 like m1",
           "insert into m2 values (7)", "create table b_merge (id int not null, key (id)) engine=MRG_MyISAM union=(m1, m2) "
                                        "insert_method=last"});
+    // The path names the output folder, as it does until the user picks a file.
+    G_ScriptOption.Path = m_out.path() + u'/';
     w = OpenWindow();
     Judge(source, m_database + QStringLiteral("_c"));
+    EXPECT_EQ(G_ScriptOption.Path, m_out.filePath(QStringLiteral("script.sql")));
 }
 
 TEST_F(ScriptDatabaseTest, Issue145_GeneratedDatabasesComeBackWhole)

@@ -54,7 +54,7 @@ bool IsSqlDefault(const QString& D)
         QRegularExpression::CaseInsensitiveOption);
     const QString t = D.trimmed();
     return t.contains(QStringLiteral("()")) || (t.startsWith(u'(') && t.endsWith(u')'))
-           || precise.match(t).hasMatch()
+           || t.compare(QStringLiteral("current_timestamp"), Qt::CaseInsensitive) == 0 || precise.match(t).hasMatch()
            || t.startsWith(u'\'') || t.contains(QStringLiteral(" on update "), Qt::CaseInsensitive);
 }
 
