@@ -126,7 +126,6 @@ TScriptDependencies ReadScriptDependencies(TfrmObject& Owner, const QList<TScrip
         Owner.CloseSQL();
         return out;
     };
-    std::vector<QPair<QString, QStringList>> tableKeys;
     for (const QString& schema : schemas) {
         for (const QStringList& r : rows(QStringLiteral("select table_name from information_schema.tables where table_schema = "
                                                         ":SCHEMA and table_type = 'SEQUENCE'"),
@@ -266,9 +265,9 @@ void TfrmObject::actScriptExecute()
             const TObjectItem item = ObjectItem(row);
             if (!IsListObjectType(item.ObjectType) || IndexStandsForConstraint(row))
                 return TWalkOutcome::Done;
-            const bool ownsTable = item.ObjectType == otConstraint
-                                   || (option.Index && (item.ObjectType == otIndex || item.ObjectType == otInvisibleIndex));
-            if (option.OneScript && ownsTable && tablesInRun.contains(ScriptObjectKey(item.Database, RowParentTable(item))))
+            const bool madeWithTable = item.ObjectType == otConstraint
+                                       || (option.Index && (item.ObjectType == otIndex || item.ObjectType == otInvisibleIndex));
+            if (option.OneScript && madeWithTable && tablesInRun.contains(ScriptObjectKey(item.Database, RowParentTable(item))))
                 return TWalkOutcome::Done;
             TScriptPlace place{FIsTreeDown, item.Database, ObjectTypeName(item.ObjectType),
                                item.Name + QStringLiteral(".SQL"), false};

@@ -295,6 +295,15 @@ protected:
         G_ScriptOption.Path = m_out.filePath(QStringLiteral("copy.sql"));
     }
 
+    void TearDown() override
+    {
+        // The window's session may hold what its catalog reads opened (the tree reads every
+        // schema's sequences through information_schema): it goes before the databases do.
+        if (m_main)
+            CloseConnectionWindows();
+        ObjectWindowTest::TearDown();
+    }
+
     TvlListView* List() { return Control<TvlListView>(w, "lstObject"); }
 
     /// Makes Database from Statements on the second session.
