@@ -29,13 +29,41 @@
 
 namespace {
 
-// What a script run holds for the table class: the catalog rows of whole schemas and the
-// index writers' own preparations. Each table still gets a hidden window of its own: a window
-// loaded a second time keeps what its controls held (a statistics option of the table before
-// turned up in every later one), and only a new window reads nothing but its own table.
-struct TTableScriptBatch {
+// What a script run holds for the table class: the catalog rows of whole schemas and one hidden
+// window that loads each table in turn (a window of its own per table costs ten times the rest
+// of the run). Every load sets all the window writes from its own table's reading: a control a
+// load leaves alone would carry the table before into the next one's script.
+class TTableScriptBatch {
+public:
+    explicit TTableScriptBatch(TfrmObject& Owner) : FOwner(&Owner), FOuter(s_batch) { s_batch = this; }
+    ~TTableScriptBatch()
+    {
+        // The holders of a run may go in any order: this one leaves the chain wherever it stands.
+        for (TTableScriptBatch** b = &s_batch; *b; b = &(*b)->FOuter)
+            if (*b == this) {
+                *b = FOuter;
+                break;
+            }
+    }
+    TTableScriptBatch(const TTableScriptBatch&) = delete;
+    TTableScriptBatch& operator=(const TTableScriptBatch&) = delete;
+
+    static TTableScriptBatch* For(const TfrmObject& Owner)
+    {
+        for (TTableScriptBatch* b = s_batch; b; b = b->FOuter)
+            if (b->FOwner == &Owner)
+                return b;
+        return nullptr;
+    }
+
     std::unique_ptr<TCatalogPrefetch> Tables;
     std::vector<std::shared_ptr<void>> Indexes;
+    std::unique_ptr<TfrmTable> Form;
+
+private:
+    static inline TTableScriptBatch* s_batch = nullptr;
+    TfrmObject* FOwner;
+    TTableScriptBatch* FOuter;
 };
 
 }  // namespace
@@ -47,7 +75,7 @@ std::shared_ptr<void> TfrmTable::PrepareScripts(TfrmObject& AOwner, const QList<
     const QStringList schemas = SchemasWithSeveral(Objects);
     if (schemas.isEmpty())
         return nullptr;
-    auto held = std::make_shared<TTableScriptBatch>();
+    auto held = std::make_shared<TTableScriptBatch>(AOwner);
     db::Connection& con = AOwner.dbsMain();
     const TTableQueries queries =
         TableQueries(AOwner.DBVerEx(), AOwner.IsTiDB(), G_nVersionOverride <= 0 && VersionTextIsMariaDB(con.serverVersion()),
@@ -71,8 +99,23 @@ std::shared_ptr<void> TfrmTable::PrepareScripts(TfrmObject& AOwner, const QList<
 void TfrmTable::GetScript(TfrmObject& AOwner, const QString& Database, const QString& ObjectName, QIODevice& Stream,
                           const QString& CopyDatabase, const QString& CopyTable, bool CopyIndex)
 {
-    const std::unique_ptr<TfrmTable> own(new TfrmTable(AOwner, Database, ObjectName, omDefine, 0, true));
-    TfrmTable* form = own.get();
+    std::unique_ptr<TfrmTable> own;
+    TfrmTable* form = nullptr;
+    if (TTableScriptBatch* batch = TTableScriptBatch::For(AOwner)) {
+        if (batch->Form) {
+            // Every load starts from the name: the window reads all it shows again.
+            form = batch->Form.get();
+            form->cmbDatabase->setEditText(Database);
+            form->txtName->setProperty("lowerInput", ObjectName == ObjectName.toLower());
+            form->txtName->setText(ObjectName);
+        } else {
+            batch->Form.reset(new TfrmTable(AOwner, Database, ObjectName, omDefine, 0, true));
+            form = batch->Form.get();
+        }
+    } else {
+        own.reset(new TfrmTable(AOwner, Database, ObjectName, omDefine, 0, true));
+        form = own.get();
+    }
     const bool copy = !CopyDatabase.isEmpty() && !CopyTable.isEmpty();
     form->CopyDatabase = copy ? CopyDatabase : QString();
     form->CopyTable = copy ? CopyTable : QString();
