@@ -5,6 +5,7 @@
 #include "connections/objectcommands.h"
 #include "connections/objectwindows.h"
 #include "connections/scriptoutput.h"
+#include "connections/scriptorder.h"
 #include "connections/selectionwalk.h"
 #include "core/imainwindow.h"
 #include "core/scriptfile.h"
@@ -97,6 +98,77 @@ private:
     QSet<QString> FKeys;
 };
 
+// What the objects of a one-file run are made on, read from the catalog of their schemas.
+TScriptDependencies ReadScriptDependencies(TfrmObject& Owner, const QList<TScriptOrderItem>& Items)
+{
+    TScriptDependencies deps;
+    QStringList schemas;
+    QSet<QString> inRun;
+    QSet<QString> views;
+    for (const TScriptOrderItem& item : Items) {
+        if (!schemas.contains(item.Database))
+            schemas << item.Database;
+        if (item.ObjectType == otTable || item.ObjectType == otView)
+            inRun.insert(ScriptObjectKey(item.Database, item.Name));
+        if (item.ObjectType == otView)
+            views.insert(ScriptObjectKey(item.Database, item.Name));
+    }
+    const auto rows = [&Owner](const QString& SQL, const QStringList& Params) {
+        std::vector<QStringList> out;
+        db::DataSet& ds = Owner.OpenSQL(SQL, Params);
+        ds.fetchAll();
+        for (qsizetype r = 0; r < ds.recordCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < ds.fieldCount(); ++c)
+                row << ds.value(r, c).toString();
+            out.push_back(row);
+        }
+        Owner.CloseSQL();
+        return out;
+    };
+    for (const QString& schema : schemas) {
+        for (const QStringList& r : rows(QStringLiteral("select table_name from information_schema.tables where table_schema = "
+                                                        ":SCHEMA and table_type = 'SEQUENCE'"),
+                                         {schema}))
+            deps.Sequences.insert(ScriptObjectKey(schema, r.value(0)));
+        for (const QStringList& r : rows(QStringLiteral("select table_name, unique_constraint_schema, referenced_table_name from "
+                                                        "information_schema.referential_constraints where constraint_schema = :SCHEMA"),
+                                         {schema}))
+            deps.Needs[ScriptObjectKey(schema, r.value(0))].insert(ScriptObjectKey(r.value(1), r.value(2)));
+        for (const QStringList& r : rows(QStringLiteral("select table_name from information_schema.tables where table_schema = "
+                                                        ":SCHEMA and engine = 'MRG_MyISAM'"),
+                                         {schema})) {
+            const QString key = ScriptObjectKey(schema, r.value(0));
+            if (!inRun.contains(key))
+                continue;
+            const std::vector<QStringList> create =
+                rows(QStringLiteral("show create table ") + QuoteIdentifierIfNeeded(schema) + u'.' + QuoteIdentifierIfNeeded(r.value(0)), {});
+            for (const auto& [db, table] : MergeUnionTables(create.empty() ? QString() : create[0].value(1), schema))
+                deps.Needs[key].insert(ScriptObjectKey(db, table));
+        }
+        if (views.isEmpty())
+            continue;
+        for (const QStringList& r : rows(QStringLiteral("select table_name, view_definition from information_schema.views where "
+                                                        "table_schema = :SCHEMA"),
+                                         {schema})) {
+            const QString key = ScriptObjectKey(schema, r.value(0));
+            if (!views.contains(key))
+                continue;
+            for (const TScriptOrderItem& item : Items)
+                if ((item.ObjectType == otTable || item.ObjectType == otView) && !(item.Database == schema && item.Name == r.value(0))
+                    && ViewDefinitionReads(r.value(1), item.Database, item.Name))
+                    deps.Needs[key].insert(ScriptObjectKey(item.Database, item.Name));
+        }
+    }
+    return deps;
+}
+
+// A table's checks on its foreign keys are off while the tables of one file are made, as the
+// server's dump tool has them: a key may name a table the file makes later (or a cycle of them).
+const QString kChecksOff = QStringLiteral("set @old_foreign_key_checks = @@foreign_key_checks\r\n;\r\n"
+                                          "set foreign_key_checks = 0\r\n;\r\n");
+const QString kChecksBack = QStringLiteral("set foreign_key_checks = @old_foreign_key_checks\r\n;\r\n");
+
 }  // namespace
 
 QList<TObjectScriptArgs> TfrmObject::ScriptArgsOf(const QList<QTreeWidgetItem*>& Rows) const
@@ -178,9 +250,24 @@ void TfrmObject::actScriptExecute()
         TSelectionWalk walk(lstObject, FHost);
         const auto prepared = PrepareObjectScripts(*this, ScriptArgsOf(lstObject->selectedItems()));
         const TConstraintIndexes constraintIndexes(*this, SelectedObjects());
+        // One file runs as written only when what an object is made on comes before it: the
+        // rows go in that order, and what a table's own script already makes (its constraints,
+        // with the option its indexes) is not written a second time.
+        QList<QTreeWidgetItem*> rows;
+        for (int i = 0; i < lstObject->topLevelItemCount(); ++i)
+            if (lstObject->topLevelItem(i)->isSelected())
+                rows << lstObject->topLevelItem(i);
+        QSet<QString> tablesInRun;
+        QTreeWidgetItem* firstTablePart = nullptr;
+        QTreeWidgetItem* lastTablePart = nullptr;
+        bool checksOff = false;
         const auto step = [&](QTreeWidgetItem* row) {
             const TObjectItem item = ObjectItem(row);
             if (!IsListObjectType(item.ObjectType) || IndexStandsForConstraint(row))
+                return TWalkOutcome::Done;
+            const bool madeWithTable = item.ObjectType == otConstraint
+                                       || (option.Index && (item.ObjectType == otIndex || item.ObjectType == otInvisibleIndex));
+            if (option.OneScript && madeWithTable && tablesInRun.contains(ScriptObjectKey(item.Database, RowParentTable(item))))
                 return TWalkOutcome::Done;
             TScriptPlace place{FIsTreeDown, item.Database, ObjectTypeName(item.ObjectType),
                                item.Name + QStringLiteral(".SQL"), false};
@@ -207,8 +294,16 @@ void TfrmObject::actScriptExecute()
                 MakeFolderOf(fileName);
                 openForRun(file, fileName);
             }
+            if (row == firstTablePart && !checksOff) {
+                WriteScriptText(file, kChecksOff);
+                checksOff = true;
+            }
             const qint64 start = file.pos();
             OutputScriptByType(row, file);
+            if (row == lastTablePart && checksOff) {
+                WriteScriptText(file, kChecksBack);
+                checksOff = false;
+            }
             if (option.Grant && HasGrants(item.ObjectType)) {
                 if (option.GrantMode == 0 || option.OneScript) {
                     OutputGrant(item.Database, item.Name, file, item.ObjectType);
@@ -233,7 +328,39 @@ void TfrmObject::actScriptExecute()
             return TWalkOutcome::Done;
         };
         try {
-            stopped = !walk.Pass(step, true);
+            if (option.OneScript) {
+                QList<TScriptOrderItem> items;
+                for (const QTreeWidgetItem* row : rows) {
+                    const TObjectItem item = ObjectItem(row);
+                    items.append({item.ObjectType, item.Database, item.Name, RowParentTable(item)});
+                }
+                const TScriptDependencies deps = ReadScriptDependencies(*this, items);
+                QList<QTreeWidgetItem*> ordered;
+                for (const int i : ScriptWritingOrder(items, deps)) {
+                    ordered << rows[i];
+                    const TScriptStage stage = ScriptStageOf(items[i], deps);
+                    if (stage == TScriptStage::Table)
+                        tablesInRun.insert(ScriptObjectKey(items[i].Database, items[i].Name));
+                    const bool madeByItsTable =
+                        stage == TScriptStage::TablePart
+                        && (items[i].ObjectType == otConstraint || option.Index)
+                        && tablesInRun.contains(ScriptObjectKey(items[i].Database, items[i].Table));
+                    if (stage == TScriptStage::Table || (stage == TScriptStage::TablePart && !madeByItsTable)) {
+                        if (!firstTablePart)
+                            firstTablePart = rows[i];
+                        lastTablePart = rows[i];
+                    }
+                }
+                rows = ordered;
+            }
+            stopped = !walk.Pass(rows, step, true);
+            if (checksOff) {
+                // The run ended inside the tables (stopped, or the last of them wrote nothing
+                // the walk reached): the file still puts the checks back.
+                QFile file;
+                OpenScriptFile(file, path, QIODevice::ReadWrite);
+                WriteScriptText(file, kChecksBack);
+            }
         } catch (const std::exception& e) {
             // The row in work failed; it and the rows after it stay selected.
             ++failed;

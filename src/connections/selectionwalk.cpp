@@ -70,6 +70,34 @@ bool TSelectionWalk::Pass(const TStep& Step, bool ScrollIntoView)
     return true;
 }
 
+bool TSelectionWalk::Pass(const QList<QTreeWidgetItem*>& Rows, const TStep& Step, bool ScrollIntoView)
+{
+    const int maxCount = int(Rows.size());
+    int nowCount = 0;
+    for (QTreeWidgetItem* item : Rows) {
+        if (!item->isSelected())
+            continue;
+        if (EscapePressed())
+            return false;
+        if (ScrollIntoView)
+            FList->scrollToItem(item);
+        ++nowCount;
+        if (FHost)
+            FHost->SetLoopMessage(nowCount, maxCount);
+        switch (Step(item)) {
+        case TWalkOutcome::Done:
+            item->setSelected(false);
+            break;
+        case TWalkOutcome::KeepSelected:
+            break;
+        case TWalkOutcome::Remove:
+            delete FList->takeTopLevelItem(FList->indexOfTopLevelItem(item));
+            break;
+        }
+    }
+    return true;
+}
+
 bool WalkSelection(QTreeWidget* List, IMainWindow* Host, const std::function<void(QTreeWidgetItem*)>& Step,
                    bool ScrollIntoView)
 {

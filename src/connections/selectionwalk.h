@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSignalBlocker>
 
 #include <functional>
@@ -36,6 +37,9 @@ public:
     /// must not delete rows itself; it returns Remove instead. Returns false when Esc stopped
     /// the pass (between two rows), true when it reached the end of the list.
     bool Pass(const TStep& Step, bool ScrollIntoView = false);
+    /// The same over Rows (top-level rows of the list, each once) in the order given, counting
+    /// from 1 of their number; a row no longer selected when its turn comes is passed over.
+    bool Pass(const QList<QTreeWidgetItem*>& Rows, const TStep& Step, bool ScrollIntoView = false);
 
 private:
     QTreeWidget* FList;

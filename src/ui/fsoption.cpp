@@ -202,6 +202,8 @@ void TfrmScriptOption::StoreControls()
     TScriptOption& o = G_ScriptOption;
     if (!chkOneScript->isChecked() && !txtDir->text().endsWith(QLatin1Char('/')))
         txtDir->setText(txtDir->text().trimmed() + QLatin1Char('/'));
+    if (chkOneScript->isChecked())
+        txtDir->setText(OneScriptFileOf(txtDir->text()));
     o.OneScript = chkOneScript->isChecked();
     o.Dir = chkDir->isChecked();
     o.Path = txtDir->text();
@@ -231,10 +233,21 @@ void TfrmScriptOption::UpdateActions()
     btnNameTable->setEnabled(!cmbNameTable->currentText().isEmpty() && OwnerForm && G_ShowNameTableWindow);
 }
 
+QString OneScriptFileOf(const QString& Path)
+{
+    const QString path = Path.trimmed();
+    if (path.isEmpty() || !(path.endsWith(u'/') || QFileInfo(path).isDir()))
+        return Path;
+    return (path.endsWith(u'/') ? path : path + u'/') + QStringLiteral("script.sql");
+}
+
 void TfrmScriptOption::chkOneScriptClick()
 {
-    if (chkOneScript->isChecked())
+    if (chkOneScript->isChecked()) {
         chkDir->setChecked(false);
+        // The one file goes into the folder the path named, not onto the folder itself.
+        txtDir->setText(OneScriptFileOf(txtDir->text()));
+    }
     UpdateActions();
 }
 

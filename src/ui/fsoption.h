@@ -28,6 +28,10 @@ void SetNameTableEntry(QStringList& List, const QString& Database, const QString
 /// while it is unset, the dialog's "設定" button stays disabled.
 extern std::function<void(IConnectionWindow*)> G_ShowNameTableWindow;
 
+/// The output file of a one-file script output for Path: a path that names a folder (ending in
+/// "/" or an existing folder) gets the file "script.sql" in it; any other path is the file.
+QString OneScriptFileOf(const QString& Path);
+
 /// The script output options dialog: where object scripts are written and what they contain,
 /// kept in G_ScriptOption. Modal; interface thread only.
 class TfrmScriptOption : public QDialog {

@@ -213,6 +213,9 @@ private:
     /// sequence's definition, a MERGE table's rows, history the server will not take, a table
     /// whose CREATE text could not be read.
     void RefuseUncarriedTable(bool KeepRows);
+    /// The row start column of a table versioned by transaction ids (BIGINT rather than a time);
+    /// empty otherwise.
+    QString TransactionPeriodColumn() const;
     /// Other tables' foreign keys naming this table: schema, name, table, update and delete rule.
     std::vector<QStringList> ReferencingKeys();
     /// The copy of the rows into the new table. ReadCommitted: its transaction reads the

@@ -8,6 +8,7 @@
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "core/vlstrutil.h"
+#include "db/catalogreadscope.h"
 #include "db/connection.h"
 #include "editors/common/servertext.h"
 #include "editors/table/rstorage.h"
@@ -29,8 +30,9 @@
 namespace {
 
 // What a script run holds for the table class: the catalog rows of whole schemas and one hidden
-// window that loads each table in turn (a window of its own per table would cost more than
-// all the catalog reads of the run).
+// window that loads each table in turn (a window of its own per table costs ten times the rest
+// of the run). Every load sets all the window writes from its own table's reading: a control a
+// load leaves alone would carry the table before into the next one's script.
 class TTableScriptBatch {
 public:
     explicit TTableScriptBatch(TfrmObject& Owner) : FOwner(&Owner), FOuter(s_batch) { s_batch = this; }
@@ -119,6 +121,7 @@ void TfrmTable::GetScript(TfrmObject& AOwner, const QString& Database, const QSt
     form->CopyTable = copy ? CopyTable : QString();
     form->CopyIndex = copy && CopyIndex;
     form->SourceMode = smText;
+    form->fraStorage->WriteCounter = true;
     try {
         form->LoadDefinition();
     } catch (const EAbort&) {
@@ -134,7 +137,7 @@ void TfrmTable::GetScript(TfrmObject& AOwner, const QString& Database, const QSt
         RemoveEmptyLines(lines);
     WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 
-    if (G_ScriptOption.Insert) {
+    if (G_ScriptOption.Insert && EngineKeepsOwnRows(form->fraStorage->ServerTable().Engine)) {
         // One column list for reading and writing: generated columns compute their own values
         // and refuse one written into them; invisible columns are listed, so they are read too.
         TInsertStatementShape shape;
@@ -148,6 +151,9 @@ void TfrmTable::GetScript(TfrmObject& AOwner, const QString& Database, const QSt
                       + QuoteIdentifierIfNeeded(copy ? CopyTable : ObjectName);
         shape.Source = QuoteIdentifierIfNeeded(Database) + u'.' + QuoteIdentifierIfNeeded(ObjectName);
         const bool intoScript = G_ScriptOption.OneScript || G_ScriptOption.InsertMode == 0;
+        // Reading the rows opens a transaction on the window's session (autocommit off), whose
+        // locks on every table of a run would stay until the user's next commit.
+        const db::CatalogReadScope scope(AOwner.dbsMain());
         QFile dataFile;
         WriteInsertStatements(AOwner.dbsMain(), shape, [&]() -> QIODevice& {
             if (intoScript)

@@ -413,18 +413,24 @@ void TfraStorage::ShowDefine()
             if (!collation.isEmpty() && !row.value(4).isNull()
                 && row.value(4).compare(QLatin1String("Yes"), Qt::CaseInsensitive) != 0)
                 FCollation = collation;
-            if (engine == QLatin1String("InnoDB")) {
-                const TStatsOptions stats = StatsOfCreateOptions(row.value(2));
-                chkStatsPersistent->setChecked(stats.Persistent);
-                chkStatsAutoRecalc->setChecked(stats.AutoRecalc);
-                txtStatsSamplePages->SetValueInt(stats.SamplePages);
-            }
+            // A load shows this table's statistics options only: an edit that still holds an
+            // earlier load's number would write "0" for a table without one, which the server
+            // refuses.
+            const TStatsOptions stats = engine == QLatin1String("InnoDB") ? StatsOfCreateOptions(row.value(2)) : TStatsOptions();
+            const QSignalBlocker b4(chkStatsPersistent);
+            const QSignalBlocker b5(chkStatsAutoRecalc);
+            const QSignalBlocker b6(txtStatsSamplePages);
+            chkStatsPersistent->setChecked(stats.Persistent);
+            chkStatsAutoRecalc->setChecked(stats.AutoRecalc);
+            txtStatsSamplePages->clear();
+            txtStatsSamplePages->SetValueInt(stats.SamplePages);
         }
     }
     cmbTblEngineChange();
 
     TStorageType kind = ptNormal;
     FRawPartition.clear();
+    FServerPartition = PartitionClauseOfCreateTable(createText);
     if (FObjType == otTable) {
         const std::vector<QStringList> header =
             ReadWholeCatalogRows(con->dbsMain(), QString::fromLatin1(s_qryPartHeader), {FDatabase, TableName});
@@ -721,6 +727,12 @@ void TfraStorage::GetSourceCreate(QStringList& Source)
         if (!options.isEmpty())
             Source << CarriedTableOptions(FServerTable, options);
     }
+    // The counter is the table's state, which a script that makes the table elsewhere carries
+    // as the server's dump tool does: rows deleted above the last one kept still count.
+    if (WriteCounter)
+        for (const TServerTableOption& o : FServerTable.Options)
+            if (o.Name == QLatin1String("AUTO_INCREMENT"))
+                Source << o.Text;
     // Not a storage option but what the table is: written whatever the storage lines say.
     if (FServerTable.SystemVersioned)
         Source << QStringLiteral("with system versioning");
@@ -758,6 +770,17 @@ void TfraStorage::GetSourceAlterP(QStringList& Source)
     if (kind == ptNormal) {
         if (!FRawPartition.isEmpty())
             Source << FRawPartition.split(u'\n');
+        return;
+    }
+    // Partitions the server counts (PARTITIONS 3) rather than names come back counted while the
+    // partitioning is as loaded: written one by one they would be the same partitions in
+    // another table text.
+    static const QRegularExpression counted(QStringLiteral("\\b(?:SUB)?PARTITIONS\\s+\\d+"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (!FOwner->IsNew() && !FServerPartition.isEmpty() && FServerPartition.contains(counted) && !cmbStorageType->IsChanged()
+        && !txtPartExpression->IsChanged() && !txtSubPartExpression->IsChanged() && !grdPartition->IsChanged()
+        && !grdSubPartition->IsChanged()) {
+        Source << FServerPartition.split(u'\n');
         return;
     }
     TSqlWaitCursor wait;

@@ -64,6 +64,9 @@ public:
     /// The table as SHOW CREATE TABLE showed it at the last ShowDefine (Read false for a new
     /// table or when it could not be read).
     const TServerTable& ServerTable() const { return FServerTable; }
+    /// GetSourceCreate also writes the table's AUTO_INCREMENT counter as the server showed it
+    /// (the script output's; a re-creation keeps the counter its own way).
+    bool WriteCounter = false;
 
 signals:
     /// A control or grid of the frame was changed by the user (the owner is then Modified).
@@ -94,6 +97,8 @@ private:
     QString TableName;
     bool FNewObj = true;
     QString FRawPartition;
+    /// The partition clause of the server's CREATE text at the last ShowDefine; empty without one.
+    QString FServerPartition;
     /// The table's create_options (lower case) and its collation when not its character set's
     /// default, as loaded: the options written back are those the table had or the user chose.
     QString FCreateOptions;

@@ -46,9 +46,15 @@ bool Empty(const QString& S)
 // A default that is SQL text rather than a value: it must reach the server unquoted.
 bool IsSqlDefault(const QString& D)
 {
+    // A time function with its precision (current_timestamp(3)): as a string it is a value no
+    // temporal column takes.
+    static const QRegularExpression precise(
+        QStringLiteral("^(?:current_timestamp|now|localtime|localtimestamp|current_time|curtime|sysdate|utc_timestamp|"
+                       "utc_time)\\s*\\(\\s*\\d+\\s*\\)$"),
+        QRegularExpression::CaseInsensitiveOption);
     const QString t = D.trimmed();
     return t.contains(QStringLiteral("()")) || (t.startsWith(u'(') && t.endsWith(u')'))
-           || t.compare(QStringLiteral("current_timestamp"), Qt::CaseInsensitive) == 0
+           || t.compare(QStringLiteral("current_timestamp"), Qt::CaseInsensitive) == 0 || precise.match(t).hasMatch()
            || t.startsWith(u'\'') || t.contains(QStringLiteral(" on update "), Qt::CaseInsensitive);
 }
 

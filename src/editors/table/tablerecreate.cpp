@@ -864,6 +864,15 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
         Plan.Add(TRecreateKind::DropBackup, {QStringLiteral("drop table ") + B});
 }
 
+QString TfrmTable::TransactionPeriodColumn() const
+{
+    for (int r = 1; r < grdColumn->RowCount(); ++r)
+        if (grdColumn->Cells(colGenerated, r).trimmed().compare(QLatin1String("row start"), Qt::CaseInsensitive) == 0
+            && grdColumn->Cells(colType, r).trimmed().section(u' ', 0, 0).compare(QLatin1String("bigint"), Qt::CaseInsensitive) == 0)
+            return grdColumn->Cells(colName, r);
+    return QString();
+}
+
 void TfrmTable::RefuseUncarriedTable(bool KeepRows)
 {
     const TServerTable& server = fraStorage->ServerTable();
@@ -876,6 +885,12 @@ void TfrmTable::RefuseUncarriedTable(bool KeepRows)
     else if (server.Engine.compare(QLatin1String("MRG_MyISAM"), Qt::CaseInsensitive) == 0
              || server.Engine.compare(QLatin1String("MERGE"), Qt::CaseInsensitive) == 0)
         refusal = QStringLiteral("テーブル %1 は ENGINE=%2 で、行を UNION のテーブルに持つため、行を写して作り直せません。").arg(T, server.Engine);
+    else if (server.SystemVersioned && KeepRows && !TransactionPeriodColumn().isEmpty())
+        // The server sets a transaction-precise row's start and end itself, from transaction
+        // ids: no setting lets a copy write them, so the history cannot move.
+        refusal = QStringLiteral("テーブル %1 は WITH SYSTEM VERSIONING の行の開始と終了をトランザクション ID (%2 BIGINT UNSIGNED "
+                                 "GENERATED ALWAYS AS ROW START) で持つため、履歴を新しいテーブルへ写せません。")
+                      .arg(T, QuoteIdentifierIfNeeded(TransactionPeriodColumn()));
     else if (server.SystemVersioned && KeepRows) {
         // The history goes into the new table only where the server takes a row's start and end
         // as written.

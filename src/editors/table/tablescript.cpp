@@ -125,6 +125,12 @@ qsizetype CharCount(const char* Bytes, qsizetype Size, bool Utf8)
 
 }  // namespace
 
+bool EngineKeepsOwnRows(const QString& Engine)
+{
+    static const QStringList elsewhere = {"MRG_MYISAM", "MRG_ISAM", "MERGE", "FEDERATED", "SPIDER", "CONNECT", "BLACKHOLE"};
+    return !elsewhere.contains(Engine.trimmed().toUpper());
+}
+
 TDataFile DataFileFor(const TScriptOption& Option, bool DatabasesFirst, const QString& Database, const QString& Table)
 {
     QString base = Option.Path;

@@ -17,6 +17,12 @@ class Connection;
 // file lies and how one statement per row is written. No widgets; the window's GetScript
 // supplies the column list, the target and the output.
 
+/// Whether a table of Engine (as SHOW CREATE TABLE names it, any case) keeps its own rows. A
+/// MERGE table's rows live in its member tables, a FEDERATED, SPIDER or CONNECT table's on
+/// another server or in a file, and a BLACKHOLE table keeps none: rows written into such a table
+/// as a script runs would land a second time where they already are, or nowhere.
+bool EngineKeepsOwnRows(const QString& Engine);
+
 /// Where the INSERT statements of one table go when they do not go into the script itself.
 struct TDataFile {
     /// The folders to make (when missing), outermost first.

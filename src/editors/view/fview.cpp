@@ -522,6 +522,10 @@ void TfrmView::BuildCreateScript(QStringList& Lines, bool AnyTab)
     const QString name = SchemaPrefix(copy ? CopySchema : Schema()) + QuoteIdentifierIfNeeded(copy ? CopyView : ViewName());
     const bool withColumns = SourceMode == smShow ? G_Option.ShowColumnSource : G_ScriptOption.ViewCol;
     TViewSource source{rows[0].value(0), rows[0].value(1), rows[0].value(2), rows[0].value(4), rows[0].value(3)};
+    // The catalog names every table with its schema: a script written without schemas makes a
+    // view that reads the tables of the database it runs in, as its own name says.
+    if (SourceMode == smText && !copy && SchemaPrefix(Schema()).isEmpty())
+        source.Definition = ViewDefinitionWithoutSchema(source.Definition, Schema());
     if (!FAlgorithmInCatalog) {
         // MySQL's catalog has no algorithm: the server's own CREATE text names it.
         static const QRegularExpression algorithm(QStringLiteral("^CREATE\\s+ALGORITHM\\s*=\\s*(\\w+)"),

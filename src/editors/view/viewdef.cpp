@@ -2,6 +2,8 @@
 
 #include "core/vlstrutil.h"
 
+#include <algorithm>
+
 QStringList ViewColumnListLines(const QStringList& Columns)
 {
     QStringList lines;
@@ -74,4 +76,58 @@ bool ReplaceViewName(QStringList& Lines, bool IsName, const QString& OldValue, c
         return true;
     }
     return false;
+}
+
+QString ViewDefinitionWithoutSchema(const QString& Definition, const QString& Schema)
+{
+    const QString own = u'`' + QString(Schema).replace(QStringLiteral("`"), QStringLiteral("``")) + u'`';
+    QString out;
+    out.reserve(Definition.size());
+    const qsizetype n = Definition.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = Definition[i];
+        if (c == u'\'' || c == u'"') {
+            // A string: to its closing quote (doubled quotes and backslash escapes inside).
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (Definition[j] == u'\\') {
+                    j += 2;
+                } else if (Definition[j] == c) {
+                    if (j + 1 < n && Definition[j + 1] == c)
+                        j += 2;
+                    else
+                        break;
+                } else {
+                    ++j;
+                }
+            }
+            j = std::min(j + 1, n);
+            out += QStringView(Definition).mid(i, j - i);
+            i = j;
+        } else if (c == u'`') {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (Definition[j] == u'`') {
+                    if (j + 1 < n && Definition[j + 1] == u'`')
+                        j += 2;
+                    else
+                        break;
+                } else {
+                    ++j;
+                }
+            }
+            j = std::min(j + 1, n);
+            const QStringView name = QStringView(Definition).mid(i, j - i);
+            if (name == own && j < n && Definition[j] == u'.')
+                i = j + 1;
+            else {
+                out += name;
+                i = j;
+            }
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
 }

@@ -38,3 +38,8 @@ QStringList ViewTemplate(const QString& QualifiedName);
 /// first occurrence, ignoring letter case, in the first line that holds it with its case. False
 /// when no line holds it.
 bool ReplaceViewName(QStringList& Lines, bool IsName, const QString& OldValue, const QString& NewValue);
+
+/// Definition (as the catalog holds it: names in backticks) with every qualification by Schema
+/// ("`shop`." before a table or column) taken off, so that the view reads the tables of the
+/// database it is made in. Quoted strings and other schemas' names stay as written.
+QString ViewDefinitionWithoutSchema(const QString& Definition, const QString& Schema);

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -547,6 +548,40 @@ TEST_F(TableDdlTest, Issue37_StorageTabAlterHasNoBareStatementWithoutStorageText
     const QString alter = Alter(t);
     EXPECT_TRUE(alter.startsWith(QStringLiteral("alter table ") + QuoteIdentifierIfNeeded(m_database) + QStringLiteral(".t\nengine = InnoDB")))
         << alter.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Every time function a temporal column may default to, at every precision its type takes: the
+// table's CREATE text, run again, makes the table the server showed (a default written as a
+// string is refused, 1067).
+TEST_F(TableDdlTest, Issue145_TimeDefaultsAtEveryPrecisionComeBackAsExpressions)
+{
+    Admin(QStringLiteral("use ") + Quoted(m_database));
+    QStringList columns;
+    for (int p = 0; p <= 6; ++p) {
+        const QString n = p ? QStringLiteral("(%1)").arg(p) : QStringLiteral("()");
+        const QString t = p ? QStringLiteral("(%1)").arg(p) : QString();
+        columns << QStringLiteral("d%1 datetime%2 default current_timestamp%3").arg(p).arg(t, n)
+                << QStringLiteral("n%1 datetime%2 default now%3").arg(p).arg(t, n)
+                << QStringLiteral("l%1 timestamp%2 null default localtimestamp%3").arg(p).arg(t, n)
+                << QStringLiteral("t%1 time%2 default curtime%3").arg(p).arg(t, n);
+    }
+    Admin(QStringLiteral("create table tf (id int primary key, %1)").arg(columns.join(QStringLiteral(", "))));
+    const QString before = ShowCreate(QStringLiteral("tf"));
+    TfrmTable* t = Open(QStringLiteral("tf"));
+    ASSERT_NE(t, nullptr);
+    const QString create = Create(t);
+    Close(t);
+    Admin(QStringLiteral("drop table tf"));
+    for (const QString& statement : create.split(QStringLiteral("\n;\n"), Qt::SkipEmptyParts)) {
+        const QString sql = QString(statement).remove(QRegularExpression(QStringLiteral("\\n;\\s*$"))).trimmed();
+        if (!sql.isEmpty() && sql != QLatin1String(";"))
+            ASSERT_NO_THROW(Admin(sql)) << sql.toStdString();
+    }
+    EXPECT_EQ(ShowCreate(QStringLiteral("tf")), before) << create.toStdString();
 }
 
 }  // namespace

@@ -495,4 +495,18 @@ TEST_F(TableShapesTest, Issue134_SequenceAndMergeTableAreScriptedAndTheirRecreat
     EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from %1.mg").arg(A)), QStringLiteral("3"));
 }
 
+// A table versioned by transaction ids: the server writes a row's start and end itself, so no
+// copy can carry the history; the re-creation is refused before anything runs, naming it.
+TEST_F(TableShapesTest, Issue145_TransactionVersionedTableRefusedNamingTheAttribute)
+{
+    const QString table = Quoted(m_a) + QStringLiteral(".tv");
+    Admin(QStringLiteral("create table %1 (id int primary key, nm varchar(10), rs bigint unsigned generated always as row start, "
+                         "re bigint unsigned generated always as row end, period for system_time (rs, re)) engine=InnoDB "
+                         "with system versioning").arg(table));
+    Admin(QStringLiteral("insert into %1 (id, nm) values (1, 'a'), (2, 'b')").arg(table));
+    Admin(QStringLiteral("update %1 set nm = 'c' where id = 1").arg(table));
+    Admin(QStringLiteral("create table tv (id int, other int)"));
+    Judge(QStringLiteral("tv"), QStringLiteral("nm"), true, QStringLiteral("ROW START"));
+}
+
 }  // namespace

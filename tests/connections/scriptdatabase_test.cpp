@@ -1,0 +1,507 @@
+// A database copied the way a user copies one: every object of its node selected, the script
+// output into one file with the rows, that file run by the server's command-line client (no
+// --force) on an empty database. The server is the judge: every object's SHOW CREATE (the
+// source's schema name read as the copy's) and every table's CHECKSUM TABLE … EXTENDED come out
+// the same. The databases are generated (tables across engines, defaults and options, rows,
+// sequences and sequence defaults, foreign keys between tables in any name order and in
+// cycles, MERGE tables named before their members, views on views, a function a view calls, a
+// trigger that would change rows written after it), a seeded share in the test run.
+#include "connections/fobjectfixture.h"
+#include "connections/objectwindows.h"
+#include "connections/scriptorder.h"
+
+#include "core/vlconst.h"
+#include "core/vloption.h"
+#include "editors/index/fconst.h"
+#include "editors/index/findex.h"
+#include "editors/routine/fsource.h"
+#include "editors/table/ftable.h"
+#include "editors/trigger/ftrigger.h"
+#include "editors/view/fview.h"
+#include "editors/view/viewdef.h"
+#include "support/control.h"
+#include "support/property.h"
+#include "ui/fsoption.h"
+#include "ui/vllistview.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+using testsupport::Control;
+
+namespace {
+
+TEST(Issue145_ScriptOrder, WhatAnObjectIsMadeOnComesFirst)
+{
+    const auto item = [](int type, const char* name, const char* table = "") {
+        return TScriptOrderItem{type, QStringLiteral("s"), QString::fromUtf8(name), QString::fromUtf8(table)};
+    };
+    const QList<TScriptOrderItem> items = {
+        item(otTrigger, "tr", "a_child"), item(otView, "a_view"), item(otView, "b_view"), item(otTable, "a_child"),
+        item(otConstraint, "fk", "a_child"), item(otFunction, "f"), item(otTable, "b_cycle"), item(otTable, "c_cycle"),
+        item(otTable, "m_merge"), item(otTable, "z_member"), item(otTable, "z_parent"), item(otTable, "zz_seq"),
+        item(otIndex, "ix", "z_parent"), item(otProcedure, "p")};
+    TScriptDependencies deps;
+    const auto key = [](const char* name) { return ScriptObjectKey(QStringLiteral("s"), QString::fromUtf8(name)); };
+    deps.Sequences.insert(key("zz_seq"));
+    deps.Needs[key("a_child")] = {key("z_parent"), key("a_child")};
+    deps.Needs[key("b_cycle")] = {key("c_cycle")};
+    deps.Needs[key("c_cycle")] = {key("b_cycle")};
+    deps.Needs[key("m_merge")] = {key("z_member"), ScriptObjectKey(QStringLiteral("other"), QStringLiteral("z_member"))};
+    deps.Needs[key("a_view")] = {key("b_view"), key("a_child")};
+    QStringList names;
+    for (const int i : ScriptWritingOrder(items, deps))
+        names << items[i].Name;
+    EXPECT_EQ(names.join(u' '), QStringLiteral("zz_seq z_parent a_child c_cycle b_cycle z_member m_merge fk ix f p b_view a_view tr"));
+}
+
+TEST(Issue145_ScriptOrder, MergeUnionsAndViewReadsAreFoundByName)
+{
+    using Names = QList<QPair<QString, QString>>;
+    EXPECT_EQ(MergeUnionTables(QStringLiteral(") ENGINE=MRG_MyISAM DEFAULT CHARSET=utf8mb4 INSERT_METHOD=LAST UNION=(`m1`,`o``dd`)"),
+                               QStringLiteral("s")),
+              Names({{"s", "m1"}, {"s", "o`dd"}}));
+    EXPECT_EQ(MergeUnionTables(QStringLiteral("UNION=(`x`.`m 1`, m2)"), QStringLiteral("s")), Names({{"x", "m 1"}, {"s", "m2"}}));
+    EXPECT_EQ(MergeUnionTables(QStringLiteral(") ENGINE=MyISAM"), QStringLiteral("s")), Names());
+    const QString definition = QStringLiteral("select `s`.`t1`.`a` AS `a` from `s`.`t1` join `s`.`t10` where 'x' = '`s`.`t2`'");
+    EXPECT_TRUE(ViewDefinitionReads(definition, QStringLiteral("s"), QStringLiteral("t1")));
+    EXPECT_TRUE(ViewDefinitionReads(definition, QStringLiteral("s"), QStringLiteral("t10")));
+    EXPECT_FALSE(ViewDefinitionReads(definition, QStringLiteral("s"), QStringLiteral("t")));
+    EXPECT_FALSE(ViewDefinitionReads(definition, QStringLiteral("other"), QStringLiteral("t1")));
+}
+
+TEST(Issue145_ScriptOrder, AViewWithoutSchemaKeepsStringsAndOtherSchemas)
+{
+    const struct {
+        const char* definition;
+        const char* expected;
+    } cases[] = {
+        {"select `s`.`t`.`a` AS `a` from `s`.`t`", "select `t`.`a` AS `a` from `t`"},
+        {"select 'it''s `s`.`t`' AS `x`, \"`s`.\" AS `y` from `o`.`t` join `s` `s2`",
+         "select 'it''s `s`.`t`' AS `x`, \"`s`.\" AS `y` from `o`.`t` join `s` `s2`"},
+        {"select 'a\\'`s`.' AS `q` from `s`.`t`", "select 'a\\'`s`.' AS `q` from `t`"},
+        {"select `s``x`.`a` from `s``x`.`t`", "select `s``x`.`a` from `s``x`.`t`"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ViewDefinitionWithoutSchema(QString::fromUtf8(c.definition), QStringLiteral("s")).toStdString(), c.expected);
+    EXPECT_EQ(ViewDefinitionWithoutSchema(QStringLiteral("select `s``x`.`a` from `s``x`.`t`"), QStringLiteral("s`x")),
+              QStringLiteral("select `a` from `t`"));
+}
+
+TEST(Issue145_ScriptOrder, OneFileOfAFolderPathLiesInTheFolder)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(OneScriptFileOf(QStringLiteral("/out/")), QStringLiteral("/out/script.sql"));
+    EXPECT_EQ(OneScriptFileOf(dir.path()), dir.path() + QStringLiteral("/script.sql"));
+    EXPECT_EQ(OneScriptFileOf(QStringLiteral("/out/all.sql")), QStringLiteral("/out/all.sql"));
+    EXPECT_EQ(OneScriptFileOf(QString()), QString());
+}
+
+// One generated database: the statements that make it, run in order on the source.
+struct GeneratedDatabase {
+    QStringList Statements;
+};
+
+class Generator {
+public:
+    explicit Generator(std::uint32_t Seed) : m_random(Seed) {}
+
+    GeneratedDatabase Make()
+    {
+        GeneratedDatabase d;
+        QStringList& s = d.Statements;
+        // Sequences named after the tables that draw on them.
+        const int sequences = 1 + Pick(2);
+        for (int k = 0; k < sequences; ++k) {
+            const QString name = QStringLiteral("zs_%1").arg(k);
+            s << QStringLiteral("create sequence %1 start with %2 increment by %3%4")
+                     .arg(name)
+                     .arg(10 + Pick(50))
+                     .arg(1 + Pick(4))
+                     .arg(Pick(2) ? QStringLiteral(" cache 0") : QString());
+            m_sequences << name;
+        }
+
+        struct Table {
+            QString Name;
+            QString Engine;
+            bool Partitioned = false;
+            bool AutoIncrement = false;
+            QStringList Columns;  // the further columns' names
+            QStringList Values;   // their values for row k, with %1 for k
+            QStringList ForeignColumns;
+            bool Index = false;
+        };
+        std::vector<Table> tables;
+        const int count = 4 + Pick(4);
+        for (int i = 0; i < count; ++i) {
+            Table t;
+            // Name letters drawn at random, so the list's order and the keys' order differ.
+            t.Name = QString(QChar(u'a' + Pick(26))) + QStringLiteral("_t%1").arg(i);
+            const int engine = Pick(10);
+            t.Engine = engine < 7 ? QStringLiteral("InnoDB") : engine < 9 ? QStringLiteral("MyISAM") : QStringLiteral("Aria");
+            const bool innodb = t.Engine == QLatin1String("InnoDB");
+            t.AutoIncrement = Pick(3) > 0;
+            QStringList defs{t.AutoIncrement ? QStringLiteral("id int not null auto_increment") : QStringLiteral("id int not null")};
+            const int columns = 2 + Pick(3);
+            for (int c = 0; c < columns; ++c) {
+                const QString n = QStringLiteral("c%1").arg(c);
+                const int precision = Pick(4) == 0 ? 0 : 1 + Pick(6);
+                const QString p = precision ? QStringLiteral("(%1)").arg(precision) : QString();
+                switch (Pick(11)) {
+                case 0: defs << n + " varchar(30) default 'it''s \\\\ x'"; t.Values << "concat('v''%1\\\\', '\\n')"; break;
+                case 1: defs << n + " datetime" + p + " default current_timestamp" + (p.isEmpty() ? "()" : p);
+                    t.Values << "'2021-02-0%1 04:05:06.789'"; break;
+                case 2: defs << n + " timestamp" + p + " not null default current_timestamp" + (p.isEmpty() ? "()" : p)
+                                 + " on update current_timestamp" + (p.isEmpty() ? "()" : p);
+                    t.Values << "'2022-03-0%1 01:02:03.456'"; break;
+                case 3: defs << n + " decimal(10,2) default 1.50"; t.Values << "%1 * 1.25"; break;
+                case 4: defs << n + " int default (1 + 2)"; t.Values << "%1 * 7"; break;
+                case 5: defs << n + " varchar(20) default (concat('a', 'b'))"; t.Values << "null"; break;
+                case 6: defs << n + " blob"; t.Values << "unhex(concat('00ff27', hex(%1)))"; break;
+                case 7: defs << n + " text"; t.Values << "repeat('テ\\'', %1)"; break;
+                case 8: defs << n + " enum('x','y''z') default 'y''z'"; t.Values << "if(%1 % 2, 'x', 'y''z')"; break;
+                case 9: defs << n + " date default (curdate())"; t.Values << "'2020-01-0%1'"; break;
+                default:
+                    defs << n + " bigint not null default (next value for " + m_sequences[Pick(int(m_sequences.size()))] + ")";
+                    t.Values << "%1 + 1000";
+                    break;
+                }
+                t.Columns << n;
+            }
+            defs << QStringLiteral("primary key (id)");
+            t.Index = Pick(2) == 1;
+            QString options = QStringLiteral(" engine=") + t.Engine;
+            if (innodb) {
+                const char* const choices[] = {"", " stats_sample_pages=7", " stats_persistent=1 stats_auto_recalc=0",
+                                               " row_format=dynamic", " comment='tbl''s'"};
+                options += QString::fromLatin1(choices[Pick(5)]);
+                if (Pick(4) == 0) {
+                    t.Partitioned = true;
+                    options += Pick(2) ? QStringLiteral(" partition by hash (id) partitions %1").arg(2 + Pick(3))
+                                       : QStringLiteral(" partition by key (id) partitions %1").arg(2 + Pick(3));
+                }
+            } else if (t.Engine == QLatin1String("MyISAM")) {
+                options += Pick(2) ? QStringLiteral(" checksum=1") : QStringLiteral(" pack_keys=1");
+            }
+            s << QStringLiteral("create table %1 (%2)%3").arg(t.Name, defs.join(QStringLiteral(", ")), options);
+            tables.push_back(t);
+        }
+        // Foreign keys between unpartitioned InnoDB tables, to any of them: earlier, later, the
+        // table itself, or round in a cycle.
+        std::vector<int> keyed;
+        for (int i = 0; i < int(tables.size()); ++i)
+            if (tables[size_t(i)].Engine == QLatin1String("InnoDB") && !tables[size_t(i)].Partitioned)
+                keyed.push_back(i);
+        for (const int i : keyed) {
+            if (Pick(3) == 0)
+                continue;
+            Table& child = tables[size_t(i)];
+            const Table& parent = tables[size_t(keyed[size_t(Pick(int(keyed.size())))])];
+            const QString column = QStringLiteral("p_%1").arg(parent.Name);
+            s << QStringLiteral("alter table %1 add %2 int, add constraint fk_%1 foreign key (%2) references %3 (id)%4")
+                     .arg(child.Name, column, parent.Name, Pick(2) ? QStringLiteral(" on delete cascade") : QString());
+            child.ForeignColumns << column + u'=' + parent.Name;
+        }
+        // A plain key after the foreign keys' own: a foreign key added after it would come back
+        // before it (the table's script makes the foreign key with the table), which this judge
+        // does not ask yet.
+        for (size_t i = 0; i < tables.size(); ++i)
+            if (tables[i].Index)
+                s << QStringLiteral("create index ix_%1 on %2 (%3)").arg(i).arg(tables[i].Name, tables[i].Columns[0]);
+        // Rows, then keys set to rows that stand; a counter left above the rows.
+        for (const Table& t : tables) {
+            const int rows = Pick(5);
+            for (int k = 1; k <= rows; ++k) {
+                QStringList values;
+                for (const QString& v : t.Values)
+                    values << QString(v).replace(QStringLiteral("%1"), QString::number(k));
+                s << QStringLiteral("insert into %1 (id%2%3) values (%4%5%6)")
+                         .arg(t.Name, t.Columns.isEmpty() ? QString() : QStringLiteral(", "), t.Columns.join(QStringLiteral(", ")))
+                         .arg(k)
+                         .arg(values.isEmpty() ? QString() : QStringLiteral(", "), values.join(QStringLiteral(", ")));
+            }
+            if (t.AutoIncrement && rows > 0 && Pick(2))
+                s << QStringLiteral("alter table %1 auto_increment = %2").arg(t.Name).arg(rows + 10 + Pick(90));
+        }
+        for (const Table& t : tables)
+            for (const QString& fk : t.ForeignColumns) {
+                const QString column = fk.section(u'=', 0, 0);
+                const QString parent = fk.section(u'=', 1);
+                // A key to its own table points at the row itself.
+                const QString value = parent == t.Name ? QStringLiteral("id") : QStringLiteral("(select min(id) from %1)").arg(parent);
+                s << QStringLiteral("update %1 set %2 = %3 where mod(id, 2) = 1").arg(t.Name, column, value);
+            }
+        // MERGE tables named before their members.
+        if (Pick(3) > 0) {
+            s << QStringLiteral("create table mm_1 (id int not null, v varchar(10), key (id)) engine=MyISAM");
+            s << QStringLiteral("create table mm_2 like mm_1");
+            s << QStringLiteral("insert into mm_1 values (1, 'a'), (2, 'b')");
+            s << QStringLiteral("insert into mm_2 values (3, 'c')");
+            s << QStringLiteral("create table bm_merge (id int not null, v varchar(10), key (id)) engine=MRG_MyISAM "
+                                "union=(mm_1, mm_2) insert_method=%1").arg(Pick(2) ? QStringLiteral("last") : QStringLiteral("first"));
+        }
+        // A function and the views: one on a table calling the function, one on that view, named
+        // before it.
+        s << QStringLiteral("create function zf_plus(x int) returns int deterministic return x + 1");
+        s << QStringLiteral("create view x_v1 as select id, zf_plus(id) as id1 from %1").arg(tables[0].Name);
+        s << QStringLiteral("create view c_v2 as select id1 from x_v1 where id1 > 1");
+        // A trigger that changes what it writes: run before the rows, it would change the copy's.
+        const Table& t = tables[size_t(Pick(int(tables.size())))];
+        s << QStringLiteral("create trigger %1_bi before insert on %1 for each row set new.id = new.id + 100").arg(t.Name);
+        return d;
+    }
+
+private:
+    int Pick(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(m_random)); }
+
+    std::mt19937 m_random;
+    QStringList m_sequences;
+};
+
+class ScriptDatabaseTest : public ObjectWindowTest {
+protected:
+    void SetUp() override
+    {
+        ObjectWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        TfrmTable::Register();
+        TfrmIndex::Register();
+        TfrmConst::Register();
+        TfrmView::Register();
+        TfrmSource::Register();
+        TfrmTrigger::Register();
+        ShowEveryNode();
+        G_Option.TreeSort = 0;
+        G_Option.Find = false;
+        G_Option.Encoding = 2;
+        G_ScriptOption = TScriptOption();
+        G_ScriptOption.SameName = true;
+        G_ScriptOption.Owner = 2;
+        G_ScriptOption.OneScript = true;
+        G_ScriptOption.Insert = true;
+        G_ScriptOption.InsertMode = 0;
+        G_ScriptOption.Storage = true;
+        ASSERT_TRUE(m_out.isValid());
+        G_ScriptOption.Path = m_out.filePath(QStringLiteral("copy.sql"));
+    }
+
+    void TearDown() override
+    {
+        // The window's session may hold what its catalog reads opened (the tree reads every
+        // schema's sequences through information_schema): it goes before the databases do.
+        if (m_main)
+            CloseConnectionWindows();
+        ObjectWindowTest::TearDown();
+    }
+
+    TvlListView* List() { return Control<TvlListView>(w, "lstObject"); }
+
+    /// Makes Database from Statements on the second session.
+    void Make(const QString& Database, const QStringList& Statements)
+    {
+        CreateDatabase(Database);
+        Admin(QStringLiteral("use ") + Quoted(Database));
+        for (const QString& sql : Statements)
+            ASSERT_NO_THROW(Admin(sql)) << sql.toStdString();
+        Admin(QStringLiteral("use ") + Quoted(m_database));
+    }
+
+    /// Every object of Database's node selected, script output into one file; the boxes' texts.
+    QStringList ScriptWholeList(const QString& Database)
+    {
+        QTreeWidgetItem* node = TreeNode(w, {Database});
+        EXPECT_NE(node, nullptr);
+        if (!node)
+            return {};
+        Control<TvlTreeView>(w, "lstTree")->setCurrentItem(node);
+        w->ShowObject(false);
+        List()->selectAll();
+        QWidget* viewport = List()->viewport();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), viewport->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(viewport, &menuEvent);
+        Control<QMenu>(w, "mnuObject")->hide();
+        QStringList boxes;
+        testsupport::DialogAnswers answers([&](QWidget* dialog) {
+            if (dialog->objectName() == QLatin1String("frmScriptOption")) {
+                testsupport::ClickButton(dialog, QStringLiteral("btnOk"));
+                return;
+            }
+            boxes << testsupport::MessageText(dialog);
+            testsupport::ClickButton(dialog, QStringLiteral("OK"));
+        });
+        Control<QAction>(w, "actScript")->trigger();
+        return boxes;
+    }
+
+    /// What the server holds of Database, each object's text with the schema's name read as
+    /// `DB`: SHOW CREATE of every table, sequence and view, CHECKSUM TABLE … EXTENDED of every
+    /// table, every routine's and trigger's definition.
+    std::map<QString, QString> Held(const QString& Database)
+    {
+        std::map<QString, QString> held;
+        const QString q = Quoted(Database);
+        const auto neutral = [&](QString text) { return text.replace(q + u'.', QStringLiteral("`DB`.")); };
+        for (const QString& row : Rows(QStringLiteral("select table_name, table_type from information_schema.tables "
+                                                      "where table_schema = '%1'").arg(Database))) {
+            const QString name = row.section(u'|', 0, 0);
+            const bool view = row.section(u'|', 1) == QLatin1String("VIEW");
+            const QString object = q + u'.' + Quoted(name);
+            held[name] = neutral(Rows((view ? QStringLiteral("show create view ") : QStringLiteral("show create table ")) + object)
+                                     .value(0)
+                                     .section(u'|', 1, 1));
+            if (!view)
+                held[name + QStringLiteral(" checksum")] = Rows(QStringLiteral("checksum table ") + object + QStringLiteral(" extended"))
+                                                              .value(0)
+                                                              .section(u'|', 1);
+        }
+        for (const QString& row : Rows(QStringLiteral("select routine_name, routine_definition, dtd_identifier from "
+                                                      "information_schema.routines where routine_schema = '%1'").arg(Database)))
+            held[row.section(u'|', 0, 0)] = neutral(row);
+        for (const QString& row : Rows(QStringLiteral("select trigger_name, event_manipulation, event_object_table, action_timing, "
+                                                      "action_statement, action_order from information_schema.triggers "
+                                                      "where trigger_schema = '%1'").arg(Database)))
+            held[row.section(u'|', 0, 0)] = neutral(row);
+        return held;
+    }
+
+    /// The source's whole-list script run on a fresh database gives the same database.
+    void Judge(const QString& Source, const QString& Copy)
+    {
+        const QStringList boxes = ScriptWholeList(Source);
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("スクリプトが出力されました。")});
+        QFile file(G_ScriptOption.Path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString script = QString::fromUtf8(file.readAll());
+        CreateDatabase(Copy);
+        const QString failure = testsupport::RunClientScript(m_server, G_ScriptOption.Path, Copy);
+        EXPECT_EQ(failure.toStdString(), "") << script.toStdString();
+        const std::map<QString, QString> source = Held(Source);
+        const std::map<QString, QString> copy = Held(Copy);
+        for (const auto& [name, text] : source) {
+            const auto it = copy.find(name);
+            EXPECT_TRUE(it != copy.end()) << name.toStdString() << " is missing from the copy";
+            if (it != copy.end())
+                EXPECT_EQ(it->second.toStdString(), text.toStdString()) << name.toStdString();
+        }
+        EXPECT_EQ(copy.size(), source.size());
+        if (HasFailure())
+            std::printf("%s\n", qPrintable(script));
+    }
+
+    QTemporaryDir m_out;
+    TfrmObject* w = nullptr;
+};
+
+// The issue's cases as they were met: a statistics option of one table, a default at a
+// precision, a MERGE table named before its last member, a child named before its parent,
+// a table drawing on a sequence named after it, a counter above the rows, counted partitions.
+TEST_F(ScriptDatabaseTest, Issue145_TheIssuesDatabaseComesBackWhole)
+{
+    const QString source = m_database + QStringLiteral("_s");
+    Make(source,
+         {"create sequence z_seq start with 50 increment by 5",
+          "create table zz_a (id int primary key, v varchar(10)) engine=InnoDB stats_sample_pages=9",
+          "create table zz_b (id int primary key, d datetime(3) default current_timestamp(3)) engine=InnoDB",
+          "create table zz_c (id int primary key, n bigint not null default (next value for z_seq)) engine=InnoDB",
+          "set foreign_key_checks = 0",
+          "create table a_child (id int auto_increment primary key, p int, constraint fk_p foreign key (p) references "
+          "z_parent (id))",
+          "create table z_parent (id int primary key)", "set foreign_key_checks = 1",
+          "create table zz_p (id int primary key) partition by hash (id) partitions 3",
+          "insert into zz_a values (1, 'a')", "insert into zz_b values (1, '2020-01-01 00:00:00.123')",
+          "insert into zz_c (id) values (1)", "insert into z_parent values (1), (2)", "insert into zz_p values (1), (5)",
+          "insert into a_child values (1, 1), (2, 2), (30, null)", "delete from a_child where id = 30",
+          "create table m1 (id int not null, key (id)) engine=MyISAM", "create table m2 like m1",
+          "insert into m2 values (7)", "create table b_merge (id int not null, key (id)) engine=MRG_MyISAM union=(m1, m2) "
+                                       "insert_method=last"});
+    // The path names the output folder, as it does until the user picks a file.
+    G_ScriptOption.Path = m_out.path() + u'/';
+    w = OpenWindow();
+    Judge(source, m_database + QStringLiteral("_c"));
+    EXPECT_EQ(G_ScriptOption.Path, m_out.filePath(QStringLiteral("script.sql")));
+}
+
+TEST_F(ScriptDatabaseTest, Issue145_GeneratedDatabasesComeBackWhole)
+{
+    const testsupport::PropertyCases run("ScriptDatabaseTest.Issue145_GeneratedDatabasesComeBackWhole", 145);
+    const std::vector<std::uint32_t> seeds = run.Seeds(60, 3);
+    for (size_t n = 0; n < seeds.size(); ++n) {
+        Make(m_database + QStringLiteral("_s%1").arg(n), Generator(seeds[n]).Make().Statements);
+        if (HasFatalFailure())
+            return;
+    }
+    w = OpenWindow();
+    for (size_t n = 0; n < seeds.size(); ++n) {
+        SCOPED_TRACE(seeds[n]);
+        // Half the runs with the tables' indexes in their scripts, half with the indexes' own.
+        G_ScriptOption.Index = seeds[n] % 2 == 0;
+        Judge(m_database + QStringLiteral("_s%1").arg(n), m_database + QStringLiteral("_c%1").arg(n));
+        if (HasFailure())
+            return;
+    }
+}
+
+// The script of each table, written in one run of many objects in any order, is that table's
+// script written alone: nothing of one object's script reaches the next.
+TEST_F(ScriptDatabaseTest, Issue145_ManyObjectsInAnyOrderAreEachAsScriptedAlone)
+{
+    const QString source = m_database + QStringLiteral("_s");
+    QStringList statements = Generator(7).Make().Statements;
+    statements << "create table zz_a (id int primary key) engine=InnoDB stats_sample_pages=9 stats_persistent=1"
+               << "create table zz_b (id int primary key) engine=InnoDB"
+               << "create table zz_c (id int primary key) engine=MyISAM";
+    Make(source, statements);
+    G_ScriptOption.Index = true;
+    w = OpenWindow();
+    const QStringList tables = Rows(QStringLiteral("select table_name from information_schema.tables where table_schema = '%1' "
+                                                   "and table_type <> 'VIEW' order by table_name").arg(source));
+    ASSERT_GE(tables.size(), 6);
+    const auto script = [&](const QString& table) {
+        QBuffer memory;
+        memory.open(QIODevice::WriteOnly);
+        w->OutputScript(otTable, source, table, memory, QString(), QString(), QString());
+        return memory.data();
+    };
+    std::map<QString, QByteArray> alone;
+    for (const QString& t : tables)
+        alone[t] = script(t);
+
+    std::vector<QStringList> orders{tables};
+    orders.emplace_back(tables.rbegin(), tables.rend());
+    std::mt19937 random(145);
+    for (int i = 0; i < 3; ++i) {
+        QStringList shuffled = tables;
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        orders.push_back(shuffled);
+    }
+    for (const QStringList& order : orders) {
+        SCOPED_TRACE(order.join(u' ').toStdString());
+        QList<TObjectScriptArgs> objects;
+        for (const QString& t : order) {
+            TObjectScriptArgs a;
+            a.ObjectType = otTable;
+            a.Database = source;
+            a.ObjectName = t;
+            objects << a;
+        }
+        const auto prepared = PrepareObjectScripts(*w, objects);
+        for (const QString& t : order) {
+            const QByteArray text = script(t);
+            EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(text.constData()), text.size() / 2).toStdString(),
+                      QString::fromUtf16(reinterpret_cast<const char16_t*>(alone[t].constData()), alone[t].size() / 2).toStdString())
+                << t.toStdString();
+        }
+    }
+}
+
+}  // namespace
