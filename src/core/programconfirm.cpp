@@ -86,8 +86,8 @@ bool RememberConfirmedOptionFile(const QString& Path)
     return RememberIn(ConfirmedOptionFilesPath(), Path);
 }
 
-// The client's options that send it elsewhere, as someone else, or make it run or load what the
-// file says; and the one whose value is never to be shown.
+// The client's options that send it elsewhere or as someone else, change whom it trusts, or make
+// it run or load what the file says.
 static const char* const kRiskyOptions[] = {
     "host", "port", "socket", "protocol", "pipe", "shared-memory-base-name", "bind-address", "user", "database",
     "init-command", "plugin-dir", "default-auth", "pager", "tee", "local-infile", "load-data-local-dir", "execute",
