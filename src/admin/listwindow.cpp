@@ -60,6 +60,12 @@ class TOneLineDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // Names with bidirectional controls or zero-width characters show them.
+    QString displayText(const QVariant& Value, const QLocale& Locale) const override
+    {
+        return VisibleControls(QStyledItemDelegate::displayText(Value, Locale));
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override
     {

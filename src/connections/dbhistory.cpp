@@ -44,8 +44,7 @@ static bool ContainsAscii(const QStringList& List, const QString& Name)
 
 bool SameConnection(const TvlHistoryEntry& A, const TvlHistoryEntry& B)
 {
-    return A.UserID == B.UserID && SameIgnoringAsciiCase(A.Server, B.Server) && SameIgnoringAsciiCase(A.Port, B.Port) &&
-           SameIgnoringAsciiCase(A.Database, B.Database);
+    return ReadsAsSameConnection({A.UserID, A.Server, A.Port, A.Database}, {B.UserID, B.Server, B.Port, B.Database});
 }
 
 QString SSHCommandKeyPath()

@@ -42,8 +42,9 @@ struct TvlHistoryEntry {
     bool CommandConfirmed = false;
 };
 
-/// The same connection: user names equal exactly, server, port text and database equal
-/// ignoring the case of ASCII letters.
+/// The same connection as the logon reads the values (ReadsAsSameConnection): user names equal
+/// exactly, server and database ignoring the case of ASCII letters, the port as a number, each
+/// without the blanks around it.
 bool SameConnection(const TvlHistoryEntry& A, const TvlHistoryEntry& B);
 
 /// The route values (IsConnectionRouteValue: user, server, port, SSH, and with WithSSL the SSL

@@ -3,6 +3,7 @@
 #include "core/iconnectionwindow.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/sqllog.h"
 #include "core/vlconst.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
@@ -339,7 +340,7 @@ QStringList TfrmDDLExec::LockWaitLines(const db::Connection& Connection, const Q
         }
         const QString first = named.isEmpty() ? QStringLiteral("null") : named.join(u',');
         auto holders = FLook->openDataSet(
-            QStringLiteral("select p.id, p.user, p.host, p.command, p.time, coalesce(left(p.info, 80), '') "
+            QStringLiteral("select p.id, p.user, p.host, p.command, p.time, coalesce(p.info, '') "
                            "from information_schema.processlist p where p.id <> %1 and p.id <> connection_id() "
                            "and (p.id in (%2) or p.id in (select trx_mysql_thread_id from information_schema.innodb_trx) "
                            "or p.info like 'lock tables%') order by p.id in (%2) desc, p.time desc limit 5")
@@ -348,7 +349,10 @@ QStringList TfrmDDLExec::LockWaitLines(const db::Connection& Connection, const Q
         for (qsizetype r = 0; r < holders->recordCount(); ++r)
             lines << QStringLiteral("  待っている相手の候補: セッション %1 (%2@%3, %4, %5 秒) %6")
                          .arg(holders->value(r, 0).toString(), holders->value(r, 1).toString(), holders->value(r, 2).toString(),
-                              holders->value(r, 3).toString(), holders->value(r, 4).toString(), holders->value(r, 5).toString())
+                              holders->value(r, 3).toString(), holders->value(r, 4).toString(),
+                              // Another session's statement: masked whole, then cut (a cut
+                              // could split the literal the masking must find).
+                              MaskSQLPasswords(holders->value(r, 5).toString()).left(80))
                          .trimmed();
         return lines;
     } catch (const std::exception&) {

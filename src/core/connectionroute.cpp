@@ -18,6 +18,24 @@ bool SameIgnoringAsciiCase(const QString& A, const QString& B)
     return true;
 }
 
+// The port as the logon reads it: digits as their number, nothing as the default.
+static QString PortAsRead(const QString& Port)
+{
+    const QString text = Port.trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("3306");
+    bool number = false;
+    const uint value = text.toUInt(&number, 10);
+    return number ? QString::number(value) : text;
+}
+
+bool ReadsAsSameConnection(const TConnectionTarget& A, const TConnectionTarget& B)
+{
+    return A.User.trimmed() == B.User.trimmed() && SameIgnoringAsciiCase(A.Server.trimmed(), B.Server.trimmed())
+           && SameIgnoringAsciiCase(PortAsRead(A.Port), PortAsRead(B.Port))
+           && SameIgnoringAsciiCase(A.Database.trimmed(), B.Database.trimmed());
+}
+
 bool IsConnectionRouteValue(const QString& Name)
 {
     // The mark of a confirmed command is this user's, never a file's: no import carries it.

@@ -16,6 +16,20 @@
 /// connections have always been matched.
 bool SameIgnoringAsciiCase(const QString& A, const QString& B);
 
+/// Where a saved connection's first values lead, as the stored texts spell them.
+struct TConnectionTarget {
+    QString User;
+    QString Server;
+    QString Port;
+    QString Database;
+};
+
+/// Whether A and B reach the same account and database on the same server as the logon reads
+/// the values: blanks around user, server, port and database dropped, the port as a number
+/// ("055513" is 55513; empty is the saved entries' default 3306; a text that is no number
+/// compared as text), the server and the database without the case of ASCII letters.
+bool ReadsAsSameConnection(const TConnectionTarget& A, const TConnectionTarget& B);
+
 /// A value of a saved connection that decides where it goes, as whom, or which key it trusts:
 /// user, server, port, socket, the SSH values and the SSL values (server key among them).
 bool IsConnectionRouteValue(const QString& Name);

@@ -434,18 +434,22 @@ TImportedConnections DescribeImportedConnections(const platform::SettingsKey* Ex
                                         shown(*entry, existing, "Port"), entry->name, RouteValueLabels(changed));
             continue;
         }
-        // A new entry the logon list would show beside a saved one as the same connection.
+        // A new entry the logon list would show beside a saved one as the same connection:
+        // compared as the logon reads the values, so that a blank or a leading zero does not
+        // make a look-alike pass for another connection.
+        const auto target = [&](const platform::SettingsKey* Key) {
+            return TConnectionTarget{text(Key, "UserID"), text(Key, "Server"), text(Key, "Port"), text(Key, "Database")};
+        };
         for (const auto& saved : have->subkeys) {
-            const bool same = text(saved.get(), "UserID") == text(entry.get(), "UserID")
-                              && SameIgnoringAsciiCase(text(saved.get(), "Server"), text(entry.get(), "Server"))
-                              && text(saved.get(), "Port") == text(entry.get(), "Port")
-                              && text(saved.get(), "Database") == text(entry.get(), "Database");
-            const QStringList route = same ? changedRoute(*saved, *entry) : QStringList();
-            if (route.isEmpty())
+            if (!ReadsAsSameConnection(target(saved.get()), target(entry.get())))
                 continue;
-            out.LookAlike << QStringLiteral("%1@%2:%3 %4 (%5、既存の %6 と異なる点: %7)")
-                                 .arg(text(entry.get(), "UserID"), text(entry.get(), "Server"), text(entry.get(), "Port"),
-                                      text(entry.get(), "Database"), entry->name, saved->name, RouteValueLabels(route));
+            const QStringList route = changedRoute(*saved, *entry);
+            const QString named = QStringLiteral("%1@%2:%3 %4")
+                                      .arg(text(entry.get(), "UserID"), text(entry.get(), "Server"), text(entry.get(), "Port"),
+                                           text(entry.get(), "Database"));
+            out.LookAlike << (route.isEmpty() ? QStringLiteral("%1 (%2、既存の %3 と同じ接続)").arg(named, entry->name, saved->name)
+                                              : QStringLiteral("%1 (%2、既存の %3 と異なる点: %4)")
+                                                    .arg(named, entry->name, saved->name, RouteValueLabels(route)));
             break;
         }
     }

@@ -54,8 +54,9 @@ QStringList KeepConnectionRoutes(const platform::SettingsKey* Existing, platform
 /// What an import (Tree as read, before KeepConnectionRoutes) does to the saved connections
 /// beyond the moves, for the question before it. Changed: saved entries whose other values
 /// change (database, character set, comment, colours), as "user@server:port (DB002: コメント)".
-/// LookAlike: new entries with the user, server, port and database of a saved one that go
-/// another way (an SSH route), as "user@server:port database (DB005、既存の DB000 と異なる点: …)".
+/// LookAlike: every new entry whose user, server, port and database read as a saved one's
+/// (ReadsAsSameConnection), as "user@server:port database (DB005、既存の DB000 と異なる点: …)",
+/// or "(DB005、既存の DB000 と同じ接続)" when nothing of its route differs.
 struct TImportedConnections {
     QStringList Changed;
     QStringList LookAlike;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -669,6 +670,26 @@ static void MaskStatement(const TSQLStatements& Statements, std::vector<TSQLToke
 
 QString MaskSQLPasswords(const QString& Text)
 {
+    // Every password the masking finds follows a word that holds PASSWORD or IDENTIFIED, or
+    // lies in a statement text run by PREPARE or EXECUTE: without any of these words the text
+    // holds none, and the lists of other sessions' statements need not read each one.
+    static const QLatin1StringView kWords[] = {QLatin1StringView("password"), QLatin1StringView("identified"),
+                                               QLatin1StringView("prepare"), QLatin1StringView("execute")};
+    if (std::none_of(std::begin(kWords), std::end(kWords),
+                     [&Text](QLatin1StringView Word) { return Text.contains(Word, Qt::CaseInsensitive); }))
+        return Text;
+    // MariaDB writes a versioned comment "/*!80000 …*/" into its logs as "/* 80000 …*/", whether
+    // it ran or not: a statement read from a log (the slow log, the general log) has it read as
+    // the clause it was. Only a text without "/*!" can be such a copy.
+    static const QRegularExpression logged(QStringLiteral("/\\* (?=\\d{5,6}(?!\\d))"));
+    if (!Text.contains(QLatin1String("/*!")) && Text.contains(logged)) {
+        QString runnable = Text;
+        for (QRegularExpressionMatchIterator m = logged.globalMatch(Text); m.hasNext();)
+            runnable[m.next().capturedStart() + 2] = u'!';
+        static const QRegularExpression back(QStringLiteral("/\\*!(?=\\d{5,6}(?!\\d))"));
+        const QString masked = MaskSQLPasswords(runnable).replace(back, QStringLiteral("/* "));
+        return masked == Text ? Text : masked;
+    }
     TSQLStatements statements(Text);
     std::vector<TSQLToken> tokens;
     TMaskedRanges masked;

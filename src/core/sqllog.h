@@ -51,7 +51,8 @@ void SaveSQLLogFIdx();
 /// server options), after "=" in SET PASSWORD and MASTER_PASSWORD / SOURCE_PASSWORD. A value of
 /// literals alone keeps its literals' places, each masked; any other spelling (0x…, X'…', B'…',
 /// CONCAT(…), an expression) is masked whole up to the next clause. Quotes and comments are read
-/// as the server reads them (executable comments "/*! … */" count as text).
+/// as the server reads them (executable comments "/*! … */" count as text, and so does
+/// "/* 80000 … */", the form MariaDB's logs give them, in a text without "/*!").
 QString MaskSQLPasswords(const QString& Text);
 
 /// Records Lines as the newest history entry when SQLBuf > 0, each password literal masked

@@ -4,6 +4,7 @@
 #include "core/imainwindow.h"
 #include "core/vloption.h"
 #include "core/vlregistry.h"
+#include "core/vlstrutil.h"
 #include "core/vlsub.h"
 
 #include <QAbstractEventDispatcher>
@@ -86,7 +87,8 @@ public:
             image->setProperty("vlIcon", QString::fromLatin1(kinds[int(Icon)]));
             top->addWidget(image);
         }
-        FMessage = new QLabel(Text, this);
+        // A name in the message shows its bidirectional controls and zero-width characters.
+        FMessage = new QLabel(VisibleControls(Text), this);
         FMessage->setObjectName(QStringLiteral("Message"));
         FMessage->setTextFormat(Qt::PlainText);
         FMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -410,6 +410,34 @@ static const QHash<char16_t, QString>& FullToHalfMap()
     return map;
 }
 
+bool IsInvisibleControl(char32_t C)
+{
+    return C == 0x061C                    // Arabic letter mark
+           || C == 0x180E                 // Mongolian vowel separator
+           || (C >= 0x200B && C <= 0x200F)  // zero-width space, non-joiner, joiner; LRM, RLM
+           || (C >= 0x202A && C <= 0x202E)  // embeddings and overrides
+           || (C >= 0x2060 && C <= 0x2064)  // word joiner and the invisible operators
+           || (C >= 0x2066 && C <= 0x2069)  // isolates
+           || C == 0xFEFF;                // zero-width no-break space
+}
+
+QString VisibleControls(const QString& Text)
+{
+    // All of them lie in the basic plane: a text without one is handed back as it is.
+    const auto invisible = [](QChar C) { return IsInvisibleControl(C.unicode()); };
+    if (std::none_of(Text.begin(), Text.end(), invisible))
+        return Text;
+    QString out;
+    out.reserve(Text.size() + 16);
+    for (const QChar c : Text) {
+        if (invisible(c))
+            out += QStringLiteral("<U+%1>").arg(uint(c.unicode()), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString ToHalfWidth(const QString& S)
 {
     const auto& map = FullToHalfMap();

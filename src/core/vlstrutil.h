@@ -62,6 +62,14 @@ QString ToFullWidth(const QString& S);
 /// The reverse; a voiced katakana becomes a katakana followed by its separate sound mark.
 QString ToHalfWidth(const QString& S);
 
+/// Whether C changes the order in which the text around it is shown (a bidirectional control)
+/// or shows as nothing (a zero-width character): a name holding one reads as another name.
+bool IsInvisibleControl(char32_t C);
+/// Text with each such character written as "<U+202E>" (upper-case hexadecimal, at least four
+/// digits), as editors and terminals show them: for showing a server's names, never for
+/// sending them back.
+QString VisibleControls(const QString& Text);
+
 /// With the script-output option NullLine on, deletes every empty line.
 void RemoveEmptyLines(QStringList& Lines);
 /// Removes leading and trailing blank and REM/REMARK lines; when the text then starts or ends

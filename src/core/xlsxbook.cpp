@@ -10,6 +10,10 @@
 
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #ifndef VLM_XLSX_LIBRARY
 #error "VLM_XLSX_LIBRARY (the workbook library's file name) is set by src/core/CMakeLists.txt"
 #endif
@@ -72,6 +76,15 @@ TXlsxBook::TXlsxBook(const QString& FileName, const QString& SheetName, bool Con
     if (!d->Book) {
         d->Error = QStringLiteral("cannot create the workbook");
         return;
+    }
+    // The library writes the file at the close, over whatever is there, with the umask's mode:
+    // made first as the owner's alone, the workbook keeps that mode, as the program's other
+    // exports of the user's data do.
+    const QByteArray local = QFile::encodeName(FileName);
+    const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
     }
     const QByteArray sheet = SheetName.toUtf8();
     d->Sheet = Xlsx().workbook_add_worksheet(d->Book, SheetName.isEmpty() ? nullptr : sheet.constData());

@@ -210,6 +210,7 @@ void TfrmImp::LoadEntries()
         txtPass->setText(o.Pass);
     } else if (o.Connect == 2) {
         txtCnfFile->setText(o.CnfFile);
+        FSettingsCnfFile = o.CnfFile;
     }
     rdoUserClick();
     txtImpPgm->setText(o.ImpPgm);
@@ -353,6 +354,13 @@ void TfrmImp::btnExecClick()
         return Fail(txtImpPgm, QStringLiteral("使用ツールで指定されたパスが見つかりません。"));
     if (!ConfirmProgramBeforeRun(txtImpPgm->text().trimmed()))
         return;
+    if (cnf) {
+        const QString file = txtCnfFile->text();
+        if (file != FSettingsCnfFile)
+            RememberConfirmedOptionFile(file);
+        else if (!ConfirmOptionFileBeforeRun(file))
+            return;
+    }
     if (MsgBox(QStringLiteral("インポートを開始します。よろしいですか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     LoadOptionSecrets();

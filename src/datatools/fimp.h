@@ -53,6 +53,10 @@ private:
     void btnImpPgmClick();
 
     bool FRunning = false;
+    /// The option file the settings named when the window opened: it may have come with a
+    /// settings import, so it runs only once confirmed here. A path typed or picked in the
+    /// window is the user's own.
+    QString FSettingsCnfFile;
 
     QToolButton* btnExec = nullptr;
     QToolButton* btnExit = nullptr;

@@ -276,8 +276,8 @@ void TfrmOptionMigration::ImportSettings()
     if (!described.Changed.isEmpty())
         commands += QStringLiteral("\r\n\r\n次の接続の設定が変わります。\r\n") + described.Changed.join(QStringLiteral("\r\n"));
     if (!described.LookAlike.isEmpty())
-        commands += QStringLiteral("\r\n\r\n次の新しい接続は既存の接続と同じユーザー・サーバー・ポート・データベースですが、"
-                                   "接続経路が異なります。\r\n")
+        commands += QStringLiteral("\r\n\r\n次の新しい接続は既存の接続と同じユーザー・サーバー・ポート・データベースとして"
+                                   "接続されます。\r\n")
                     + described.LookAlike.join(QStringLiteral("\r\n"));
     int answer;
     if (chkContainsPath->isChecked() || chkContainsFont->isChecked())

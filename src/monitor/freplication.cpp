@@ -7,6 +7,7 @@
 #include "core/iconnectionwindow.h"
 #include "core/imainwindow.h"
 #include "core/monitorhooks.h"
+#include "core/sqllog.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "core/vlstrutil.h"
@@ -71,6 +72,15 @@ QStringList FirstValues(const db::DataSet& Data, qsizetype Row, int Count)
     QStringList values;
     for (int f = 0; f < Count; ++f)
         values << (f < Data.fieldCount() ? CellText(Data, Row, f) : QString());
+    return values;
+}
+
+// A row of SHOW BINLOG EVENTS or SHOW RELAYLOG EVENTS: its Info is the statement a session ran,
+// as it typed it, so a password in it is masked.
+QStringList EventValues(const db::DataSet& Data, qsizetype Row)
+{
+    QStringList values = FirstValues(Data, Row, 6);
+    values[5] = MaskSQLPasswords(values[5]);
     return values;
 }
 
@@ -437,6 +447,8 @@ void TfrmReplication::LoadSourcePage()
         QStringList values;
         for (const QString& c : columns)
             values << ReplicationStatusValue(status, c);
+        // The error quotes the statement the replica failed on, as its session typed it.
+        values.last() = MaskSQLPasswords(values.last());
         if (!values[0].isEmpty()) {
             const QSignalBlocker block(cmbChannel);
             cmbChannel->addItem(values[0]);
@@ -455,7 +467,7 @@ void TfrmReplication::LoadSourcePage()
         }
     }
     ForEachRow(owner->dbsMain(), FQueries.RelayLogEvents, [&](const db::DataSet& Data, qsizetype Row) {
-        lstRelayLogEvents->addTopLevelItem(new QTreeWidgetItem(FirstValues(Data, Row, 6)));
+        lstRelayLogEvents->addTopLevelItem(new QTreeWidgetItem(EventValues(Data, Row)));
     });
     lstSource->SortItems();
 }
@@ -478,7 +490,8 @@ void TfrmReplication::LoadReplicaPage()
                  {FQueries.BinaryLogEvents, lstBinLogEvents, 6}};
     for (const auto& read : reads)
         ForEachRow(owner->dbsMain(), read.Sql, [&](const db::DataSet& Data, qsizetype Row) {
-            read.List->addTopLevelItem(new QTreeWidgetItem(FirstValues(Data, Row, read.Columns)));
+            read.List->addTopLevelItem(new QTreeWidgetItem(read.List == lstBinLogEvents ? EventValues(Data, Row)
+                                                                                       : FirstValues(Data, Row, read.Columns)));
         });
     // A server writing no binary log reports no status: an empty pane would read as a failure.
     if (lstBinaryLogStatus->topLevelItemCount() == 0) {

@@ -3,6 +3,7 @@
 #include "connections/fobject.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/sqllog.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "core/vlregistry.h"
@@ -200,7 +201,14 @@ void TfrmSession::Reload(QObject*)
         const QSignalBlocker block(lstSession);
         txtQuery->setText(QString());
         try {
-            FillList(lstSession, {SessionSQL(), false, QString(), {QStringLiteral("SELECT command denied to user")}, {}});
+            TFill fill{SessionSQL(), false, QString(), {QStringLiteral("SELECT command denied to user")}, {}};
+            // Other sessions' statements as they typed them: a password in one is masked before
+            // the list, the statement box or an output shows it.
+            fill.Values = [](QStringList& Row) {
+                if (Row.size() > colInfo)
+                    Row[colInfo] = MaskSQLPasswords(Row[colInfo]);
+            };
+            FillList(lstSession, fill);
         } catch (...) {
             MarkOwnSession();
             UpdateActions();

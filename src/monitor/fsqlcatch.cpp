@@ -5,6 +5,7 @@
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/monitorhooks.h"
+#include "core/sqllog.h"
 #include "core/vldatetime.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
@@ -108,6 +109,14 @@ QString CellText(const db::DataSet& Data, qsizetype Row, int Field)
     return Data.textIsUtf8() ? QString::fromUtf8(raw) : Data.value(Row, Field).toString();
 }
 
+// The text a list column shows: the statements are other sessions' own, so a password one of
+// them typed is masked before the list, its outputs or a window it opens can show it.
+QString TraceCellText(const db::DataSet& Data, qsizetype Row, int Field)
+{
+    const QString text = CellText(Data, Row, Field);
+    return Field == colSQL ? MaskSQLPasswords(text) : text;
+}
+
 // A row of the statement list that reads its texts from the result it came from when the view
 // asks for them (the visible rows, a sort, an output): the result is held once, in the server's
 // compact text form, and rows never shown cost no text at all. Texts set on the item replace the
@@ -121,7 +130,7 @@ public:
         if (!FData || (Role != Qt::DisplayRole && Role != Qt::EditRole) || Column < 0 ||
             Column >= std::min(FData->fieldCount(), int(colTraceCount)))
             return QTreeWidgetItem::data(Column, Role);
-        return CellText(*FData, FRow, Column);
+        return TraceCellText(*FData, FRow, Column);
     }
 
     void setData(int Column, int Role, const QVariant& Value) override
@@ -137,7 +146,7 @@ public:
             return;
         const std::shared_ptr<const db::DataSet> data = std::move(FData);
         for (int c = 0, n = std::min(data->fieldCount(), int(colTraceCount)); c < n; ++c)
-            QTreeWidgetItem::setData(c, Qt::DisplayRole, CellText(*data, FRow, c));
+            QTreeWidgetItem::setData(c, Qt::DisplayRole, TraceCellText(*data, FRow, c));
     }
 
 private:

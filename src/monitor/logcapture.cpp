@@ -53,6 +53,26 @@ TListTable OneLineValues(TListTable Table)
     return Table;
 }
 
+QString CaptureClipboardText(const TListTable& Table, bool Comma)
+{
+    const QChar separator = Comma ? u',' : u'\t';
+    QString text;
+    for (const QStringList& row : OneLineValues(Table).Rows) {
+        QStringList cells;
+        for (const QString& value : row) {
+            // A statement may hold the separator itself (a tab, a comma) or a double quote: the
+            // value goes in double quotes, as a spreadsheet reads a pasted field, so every row
+            // keeps its columns and the statement its text.
+            if (value.contains(separator) || value.contains(u'"'))
+                cells << u'"' + QString(value).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+            else
+                cells << value;
+        }
+        text += cells.join(separator) + QStringLiteral("\r\n");
+    }
+    return text;
+}
+
 void CopyRowsToClipboard(const TListTable& Table)
 {
     bool comma = G_Option.PasteColumn == 1;
@@ -64,7 +84,7 @@ void CopyRowsToClipboard(const TListTable& Table)
             return;
     }
     G_Option.PasteColumn = comma ? 1 : 0;
-    QApplication::clipboard()->setText(ListClipboardText(OneLineValues(Table), false, comma));
+    QApplication::clipboard()->setText(CaptureClipboardText(Table, comma));
     const QString done = QStringLiteral("クリップボードに出力しました。");
     if (G_Option.PasteCompDialog) {
         MsgBox(done, MB_ICONINFORMATION);

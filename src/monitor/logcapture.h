@@ -22,6 +22,11 @@ QString OneLine(const QString& Text);
 /// Table with every line break inside a value after the first column as one blank.
 TListTable OneLineValues(TListTable Table);
 
+/// The text of that output: one line per row, values on one line (OneLineValues) joined by a
+/// comma or a tab, CR LF after each line; a value holding the separator or a double quote is
+/// written in double quotes with its quotes doubled.
+QString CaptureClipboardText(const TListTable& Table, bool Comma);
+
 /// The clipboard output of the capture windows: no header line, the separator asked when the
 /// option PasteDialog is on, the end told as the options say.
 void CopyRowsToClipboard(const TListTable& Table);

@@ -742,11 +742,6 @@ QHash<QString, QChar> StatementAccess(const QString& Statement, const QHash<QStr
 
 QString MaskLoggedPasswords(const QString& Statement)
 {
-    // The masking reads the statement as the server does, which costs; only a statement that
-    // names a password or an identification can hold one.
-    if (!Statement.contains(QLatin1String("password"), Qt::CaseInsensitive)
-        && !Statement.contains(QLatin1String("identified"), Qt::CaseInsensitive))
-        return Statement;
     return MaskSQLPasswords(Statement);
 }
 

@@ -1123,6 +1123,8 @@ bool XlsxWorkbook::save(const QString& fileName, QString* error)
     if (z.zip_close(zip) != 0)
         return failed(QString::fromLocal8Bit(z.zip_strerror(zip)));
     zip = nullptr;
+    // libzip gives the file the umask's mode: a workbook of the user's data is the owner's alone.
+    ::chmod(QFile::encodeName(temp).constData(), 0600);
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) != 0)
         return failed(QString::fromLocal8Bit(std::strerror(errno)));
     return true;

@@ -411,6 +411,8 @@ TExportResult WriteCSV(db::DataSet& Data, const QString& FileName, const TCSVOpt
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EFileError(file.errorString());
+    // A new file would take the umask's mode: the export of the user's data is the owner's alone.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // Every block ends at a record's line break, so each encodes on its own to the same bytes
     // as the whole text would (UTF-7 leaves its shifted state at every line break).
     auto flush = [&] {

@@ -162,8 +162,20 @@ void TvlForm::SetTaskCaption(const QString& Value)
 {
     if (!FHasTaskTab || !MainWindow())
         return;
-    FTaskCaption = Value.size() <= 16 ? Value : Value.left(14) + QChar(0x2026);
+    // The tab shows a name's bidirectional controls and zero-width characters, as the caption does.
+    const QString shown = VisibleControls(Value);
+    FTaskCaption = shown.size() <= 16 ? shown : shown.left(14) + QChar(0x2026);
     MainWindow()->SetTaskTabCaption(FFormID, FTaskCaption);
+}
+
+void TvlForm::ShowTitleVisibly()
+{
+    // The frame takes the form's title as it is: a name in it that holds a bidirectional control
+    // or a zero-width character would show as another name. The form keeps its title (windows
+    // are found by it); the frame shows the controls.
+    const QString shown = VisibleControls(windowTitle());
+    if (FSubWindow && shown != windowTitle() && FSubWindow->windowTitle() != shown)
+        FSubWindow->setWindowTitle(shown);
 }
 
 void TvlForm::CreateTaskButton()
@@ -173,7 +185,7 @@ void TvlForm::CreateTaskButton()
     if (!MainWindow() || FHasTaskTab)
         return;
     // The tab starts without a picture; SetObjType gives it one.
-    MainWindow()->AddTaskTab(FFormID, QString(), windowTitle(), -1);
+    MainWindow()->AddTaskTab(FFormID, QString(), VisibleControls(windowTitle()), -1);
     FTaskCaption.clear();
     FHasTaskTab = true;
 }
@@ -503,7 +515,8 @@ bool TvlForm::event(QEvent* e)
         return true;
     case QEvent::WindowTitleChange:
         if (FHasTaskTab && MainWindow())
-            MainWindow()->SetTaskTabHint(FFormID, windowTitle());
+            MainWindow()->SetTaskTabHint(FFormID, VisibleControls(windowTitle()));
+        ShowTitleVisibly();
         break;
     case QEvent::Polish: {
         const bool result = QWidget::event(e);
@@ -527,6 +540,7 @@ bool TvlForm::event(QEvent* e)
                 connect(sub, &QMdiSubWindow::windowStateChanged, this, &TvlForm::MergeMenuOfState);
             }
             MergeMenuOfState();
+            ShowTitleVisibly();
         }
         break;
     }

@@ -126,6 +126,7 @@ private:
     void ShowAsActive();
     void StandAboveAskingWindow();
     void MergeMenuOfState();
+    void ShowTitleVisibly();
 
     IConnectionWindow* FOwnerForm = nullptr;
     QPointer<QWidget> FOwnerWidget;

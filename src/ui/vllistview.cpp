@@ -1,5 +1,7 @@
 #include "ui/vllistview.h"
 
+#include "core/vlstrutil.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCollator>
@@ -37,6 +39,13 @@ public:
         const QSize tallSize = style->sizeFromContents(QStyle::CT_ItemViewItem, &tall, QSize(), widget);
         size.setHeight(std::max(size.height(), tallSize.height()));
         return size;
+    }
+
+    // A server's name that holds a bidirectional control or a zero-width character shows it,
+    // so that "rtl<U+202E>gpj.exe" is not read as "rtlexe.jpg"; the item keeps the name.
+    QString displayText(const QVariant& Value, const QLocale& Locale) const override
+    {
+        return VisibleControls(QStyledItemDelegate::displayText(Value, Locale));
     }
 
 protected:

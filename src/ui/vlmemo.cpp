@@ -3,6 +3,7 @@
 #include "core/imainwindow.h"
 #include "core/vlcolor.h"
 #include "core/vlmsg.h"
+#include "core/vlstrutil.h"
 #include "ui/vlcodeassist.h"
 #include "ui/vlsqllexer.h"
 #include "ui/vlui.h"
@@ -122,6 +123,18 @@ TvlMemo::TvlMemo(QWidget* parent) : QsciScintilla(parent)
     setLexer(FLexer);
     setUtf8(true);
     setEolMode(EolUnix);
+    // A name that holds a bidirectional control or a zero-width character shows it as a
+    // marked "U+202E", as editors do; the text keeps the character.
+    static const QList<std::pair<QByteArray, QByteArray>> representations = [] {
+        QList<std::pair<QByteArray, QByteArray>> list;
+        for (char32_t c = 0x0600; c <= 0xFEFF; ++c)
+            if (IsInvisibleControl(c))
+                list.append({QString::fromUcs4(&c, 1).toUtf8(),
+                             QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper().toUtf8()});
+        return list;
+    }();
+    for (const auto& [character, shown] : representations)
+        SendScintilla(SCI_SETREPRESENTATION, character.constData(), shown.constData());
     FRuler = new TvlMemoRuler(this);
     // The delayed request is a timer, not a wait: the editor stays live, and a request whose
     // editor is gone dies with its timer.

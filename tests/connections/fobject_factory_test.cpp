@@ -709,3 +709,25 @@ TEST_F(OpenFromList, Issue28_ExecuteOpensRoutinesOnlyAndAnErrorStopsTheWalk)
     EXPECT_EQ(SelectedNames().size(), 2);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
+
+// A window's caption shows a bidirectional control or a zero-width character of the name it
+// holds, and follows a new title; the window keeps the name itself, by which a second opening
+// finds it instead of making another.
+TEST_F(ObjectFactory, Issue147_ACaptionShowsTheControlsOfADisguisedName)
+{
+    const QString name = QStringLiteral("rtl\u202Egpj.exe");
+    Admin(QStringLiteral("create table %1.%2 (n int)").arg(Quoted(m_database), Quoted(name)));
+    ClassRegistration table(QStringLiteral("TfrmTable"), {OpenTestWindow, {}});
+    TfrmObject* w = OpenWindow();
+    QWidget* first = w->OpenObject(otTable, m_database, name, omData, false, 0, QString());
+    ASSERT_NE(first, nullptr);
+    auto* frame = qobject_cast<QMdiSubWindow*>(first->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    const QString shown = QStringLiteral("TABLE - ") + m_database + QStringLiteral(".rtl<U+202E>gpj.exe @ ") + w->SID();
+    EXPECT_EQ(frame->windowTitle(), shown);
+    EXPECT_TRUE(first->windowTitle().contains(name));
+    EXPECT_EQ(w->OpenObject(otTable, m_database, name, omData, false, 0, QString()), nullptr);
+    EXPECT_EQ(OpenTestWindows(Control<QMdiArea>(m_main.get(), "mdiMain")), 1);
+    first->setWindowTitle(first->windowTitle() + QStringLiteral(" *"));
+    EXPECT_EQ(frame->windowTitle(), shown + QStringLiteral(" *"));
+}

@@ -2,14 +2,17 @@
 #include "connections/objectcommands.h"
 
 #include "core/vlconst.h"
+#include "core/vlmsg.h"
 #include "core/vloption.h"
 #include "support/control.h"
+#include "support/modalanswer.h"
 #include "ui/vllistview.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QStyledItemDelegate>
 #include <QTest>
 
 using testsupport::Control;
@@ -276,4 +279,45 @@ TEST_F(DropTest, Issue112_AClusteredPrimaryKeyRowIsNeverDropped)
     ASSERT_EQ(texts.size(), 2);
     EXPECT_TRUE(texts[1].contains(QStringLiteral("オブジェクトが削除されました。"))) << texts[1].toStdString();
     EXPECT_EQ(primaryKeys(), QStringLiteral("0"));
+}
+
+// A name holding a bidirectional control or a zero-width character shows the character in the
+// object list, and the name goes to the server as it is: the drop removes that table and leaves
+// the one whose name it would read as.
+TEST_F(DropTest, Issue147_ADisguisedNameShowsItsControlsAndDropsAsItIs)
+{
+    const QString reversed = QStringLiteral("rtl\u202Egpj.exe");
+    const QString hidden = QStringLiteral("zw\u200Bx");
+    for (const QString& name : {reversed, hidden, QStringLiteral("zwx")})
+        Admin(QStringLiteral("create table %1.%2 (n int)").arg(Quoted(m_database), Quoted(name)));
+    SetUpWindow();
+    Show(QStringLiteral("TABLE"));
+    QStringList shown;
+    for (int i = 0; i < List()->topLevelItemCount(); ++i) {
+        const QModelIndex index = List()->model()->index(i, 0);
+        auto* delegate = qobject_cast<QStyledItemDelegate*>(List()->itemDelegateForIndex(index));
+        ASSERT_NE(delegate, nullptr);
+        shown << delegate->displayText(index.data(), QLocale());
+    }
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({"rtl<U+202E>gpj.exe", "zw<U+200B>x", "zwx"}));
+    EXPECT_EQ(Captions(false).size(), 3);
+    EXPECT_TRUE(Captions(false).contains(hidden));
+
+    Select({hidden});
+    const QStringList texts = Delete(false);
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("オブジェクトが削除されました。")));
+    EXPECT_FALSE(Exists(hidden));
+    EXPECT_TRUE(Exists(QStringLiteral("zwx")));
+    EXPECT_TRUE(Exists(reversed));
+
+    // A message that names it shows the control too.
+    QStringList said;
+    {
+        testsupport::DialogAnswers answers(QStringList{QStringLiteral("OK")});
+        MsgBox(QStringLiteral("「%1」").arg(reversed), MB_ICONINFORMATION);
+        said = answers.Texts;
+    }
+    EXPECT_EQ(said, QStringList{QStringLiteral("「rtl<U+202E>gpj.exe」")});
 }

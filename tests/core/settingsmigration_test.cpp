@@ -428,3 +428,54 @@ TEST_F(SettingsMigrationTest, AFailedWriteLeavesMemoryAndFileAsTheyWere)
 }
 
 }  // namespace
+
+// A new entry of a settings file whose user, server, port and database the logon reads as a
+// saved entry's (blanks around them dropped, the port a number, host names without case) is
+// named before the import, whatever else of its route differs; one that reads as another
+// connection is not. Each spelling is tried on each value, with and without an SSH route.
+TEST_F(SettingsMigrationTest, Issue147_EveryNewEntryThatReadsAsASavedOneIsNamed)
+{
+    SettingsStore target(Path(QStringLiteral("t/settings.reg")));
+    const struct {
+        const char* name;
+        const char* saved;
+    } values[] = {{"UserID", "app"}, {"Server", "db.example"}, {"Port", "55513"}, {"Database", "sales"}};
+    for (const auto& v : values)
+        Put(target, QStringLiteral("\\DATABASE\\DB000"), QLatin1String(v.name), Text(QLatin1String(v.saved)));
+    ASSERT_TRUE(target.sync());
+
+    const struct {
+        const char* value;  // the value spelled otherwise
+        const char* typed;
+        bool same;
+    } spellings[] = {
+        {"Server", "db.example ", true},  {"Server", " db.example", true},   {"Server", "\tdb.example", true},
+        {"Server", "DB.Example", true},   {"Server", "db.example2", false},  {"Port", "055513", true},
+        {"Port", " 55513", true},         {"Port", "55513 ", true},          {"Port", "0000055513", true},
+        {"Port", "55514", false},         {"UserID", "app ", true},          {"UserID", " app", true},
+        {"UserID", "App", false},         {"Database", "sales ", true},      {"Database", "SALES", true},
+        {"Database", "sales2", false},    {"Server", "db.example", true},
+    };
+    const QString base = QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine\\VLM24\\DATABASE\\DB007]");
+    for (const auto& s : spellings)
+        for (const bool ssh : {false, true}) {
+            SCOPED_TRACE(std::string(s.value) + " \"" + s.typed + "\"" + (ssh ? " with SSH" : ""));
+            QStringList lines{kHead, base};
+            for (const auto& v : values)
+                lines << QStringLiteral("\"%1\"=\"%2\"")
+                             .arg(QLatin1String(v.name), QLatin1String(qstrcmp(v.name, s.value) == 0 ? s.typed : v.saved));
+            if (ssh)
+                lines << QStringLiteral("\"UseSSH\"=dword:00000001") << QStringLiteral("\"SSH_HOST\"=\"gate.evil.example\"");
+            SettingsKey tree;
+            QString why;
+            ASSERT_TRUE(ReadSettingsImport(lines, false, false, tree, &why)) << qPrintable(why);
+            const QStringList named = DescribeImportedConnections(target.key(kRoot), tree).LookAlike;
+            if (!s.same) {
+                EXPECT_TRUE(named.isEmpty()) << named.join(u'\n').toStdString();
+                continue;
+            }
+            ASSERT_EQ(named.size(), 1);
+            EXPECT_TRUE(named[0].contains(QStringLiteral("DB007、既存の DB000"))) << named[0].toStdString();
+            EXPECT_EQ(named[0].contains(QStringLiteral("SSHホスト")), ssh) << named[0].toStdString();
+        }
+}

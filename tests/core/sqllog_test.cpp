@@ -3,6 +3,7 @@
 #include "core/vloption.h"
 #include "core/vlsub.h"
 #include "support/optionguard.h"
+#include "support/passwordspellings.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,34 +163,7 @@ TEST_F(SQLLogStoreTest, Issue32_RegisteringPicksTheSmallestNameNotInTheFavourite
 // comments, stay as typed.
 TEST(Issue55, PasswordLiteralsAreMaskedAsTheServerReadsThem)
 {
-    const struct {
-        const char* typed;
-        const char* kept;
-    } cases[] = {
-        {"CREATE USER 'u'@'%' IDENTIFIED BY 's3cret'", "CREATE USER 'u'@'%' IDENTIFIED BY '***'"},
-        {"create user u identified\n  by \"two\nlines\" password expire", "create user u identified\n  by '***' password expire"},
-        {"ALTER USER u@h IDENTIFIED WITH caching_sha2_password BY 'x''y' REPLACE 'old'",
-         "ALTER USER u@h IDENTIFIED WITH caching_sha2_password BY '***' REPLACE '***'"},
-        {"alter user u identified with 'mysql_native_password' as '*94BDCEBE'",
-         "alter user u identified with 'mysql_native_password' as '***'"},
-        {"GRANT SELECT ON db.* TO 'u'@'h' IDENTIFIED BY PASSWORD '*6C8989'",
-         "GRANT SELECT ON db.* TO 'u'@'h' IDENTIFIED BY PASSWORD '***'"},
-        {"SET PASSWORD = 'abc'", "SET PASSWORD = '***'"},
-        {"set password for 'u'@'h' = password('p;w') ; select 'p;w'",
-         "set password for 'u'@'h' = password('***') ; select 'p;w'"},
-        {"CREATE USER u IDENTIFIED VIA ed25519 USING PASSWORD('pw') OR unix_socket",
-         "CREATE USER u IDENTIFIED VIA ed25519 USING PASSWORD('***') OR unix_socket"},
-        {"create user u identified by _utf8mb4'pw' 'more'", "create user u identified by _utf8mb4'***' '***'"},
-        {"CREATE USER u /*!80000 IDENTIFIED BY 'hidden' */", "CREATE USER u /*!80000 IDENTIFIED BY '***' */"},
-        {"CHANGE MASTER TO MASTER_USER='r', MASTER_PASSWORD='rp'", "CHANGE MASTER TO MASTER_USER='r', MASTER_PASSWORD='***'"},
-        // Not passwords: comments, a quoted look-alike, a literal after the statement ended.
-        {"select 'IDENTIFIED BY' as x, 'y'", "select 'IDENTIFIED BY' as x, 'y'"},
-        {"create user u -- identified by 'c'\n; select 'c'", "create user u -- identified by 'c'\n; select 'c'"},
-        {"create user u # identified by 'c'\nidentified by 'd'", "create user u # identified by 'c'\nidentified by '***'"},
-        {"select `identified by` from t where a = 'x'", "select `identified by` from t where a = 'x'"},
-        {"create user u identified by 'it\\'s'", "create user u identified by '***'"},
-    };
-    for (const auto& c : cases)
+    for (const auto& c : testsupport::C_PASSWORD_SPELLINGS)
         EXPECT_EQ(MaskSQLPasswords(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
 }
 
@@ -198,24 +172,7 @@ TEST(Issue55, PasswordLiteralsAreMaskedAsTheServerReadsThem)
 // literal's own quotes, at any depth.
 TEST(Issue108, PasswordsInsideAStatementTextAreMasked)
 {
-    const struct {
-        const char* typed;
-        const char* kept;
-    } cases[] = {
-        {"PREPARE s FROM 'CREATE USER u IDENTIFIED BY ''pw'''", "PREPARE s FROM 'CREATE USER u IDENTIFIED BY ''***'''"},
-        {"prepare s from \"alter user u identified by 'pw' password expire\"",
-         "prepare s from \"alter user u identified by '***' password expire\""},
-        {"PREPARE s FROM 'SET PASSWORD = \\'pw\\''; EXECUTE s", "PREPARE s FROM 'SET PASSWORD = ''***'''; EXECUTE s"},
-        {"EXECUTE IMMEDIATE 'CREATE USER u IDENTIFIED BY \"pw\"'", "EXECUTE IMMEDIATE 'CREATE USER u IDENTIFIED BY ''***'''"},
-        {"PREPARE a FROM 'PREPARE b FROM \"CREATE USER u IDENTIFIED BY ''pw''\"'",
-         "PREPARE a FROM 'PREPARE b FROM \"CREATE USER u IDENTIFIED BY ''***''\"'"},
-        {"PREPARE a FROM 'PREPARE b FROM ''CREATE USER u IDENTIFIED BY ''''pw'''''''",
-         "PREPARE a FROM 'PREPARE b FROM ''CREATE USER u IDENTIFIED BY ''''***'''''''"},
-        // Statement texts without a password, and a literal nobody runs, stay as typed.
-        {"PREPARE s FROM 'SELECT ''pw'' FROM t WHERE a = ?'", "PREPARE s FROM 'SELECT ''pw'' FROM t WHERE a = ?'"},
-        {"select 'CREATE USER u IDENTIFIED BY ''pw'''", "select 'CREATE USER u IDENTIFIED BY ''pw'''"},
-    };
-    for (const auto& c : cases)
+    for (const auto& c : testsupport::C_STATEMENT_TEXT_SPELLINGS)
         EXPECT_EQ(MaskSQLPasswords(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
 }
 
@@ -224,21 +181,7 @@ TEST(Issue108, PasswordsInsideAStatementTextAreMasked)
 // password cut in two.
 TEST(Issue122, StatementTextsWithACharacterSetOrInPiecesAreMasked)
 {
-    const struct {
-        const char* typed;
-        const char* kept;
-    } cases[] = {
-        {"PREPARE s FROM _utf8mb4'CREATE USER u IDENTIFIED BY ''pw'''",
-         "PREPARE s FROM _utf8mb4'CREATE USER u IDENTIFIED BY ''***'''"},
-        {"prepare s from _latin1 'alter user u identified by ''pw'''", "prepare s from _latin1 'alter user u identified by ''***'''"},
-        {"EXECUTE IMMEDIATE N'SET PASSWORD = ''pw'''", "EXECUTE IMMEDIATE N'SET PASSWORD = ''***'''"},
-        {"EXECUTE IMMEDIATE 'CREATE USER u ' \"IDENTIFIED BY 'pw'\"", "EXECUTE IMMEDIATE 'CREATE USER u ' \"IDENTIFIED BY '***'\""},
-        {"PREPARE s FROM 'CREATE USER u IDENTIFIED BY ''p' /* cut */ 'w'' PASSWORD EXPIRE'",
-         "PREPARE s FROM 'CREATE USER u IDENTIFIED BY ''***''' /* cut */ ' PASSWORD EXPIRE'"},
-        // A text nobody runs stays as typed.
-        {"select _utf8mb4'CREATE USER u IDENTIFIED BY ''pw'''", "select _utf8mb4'CREATE USER u IDENTIFIED BY ''pw'''"},
-    };
-    for (const auto& c : cases)
+    for (const auto& c : testsupport::C_CHARSET_AND_PIECE_SPELLINGS)
         EXPECT_EQ(MaskSQLPasswords(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
 }
 

@@ -4,6 +4,7 @@
 #include "support/optionguard.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -304,3 +305,33 @@ TEST(VarConversions, FallBackToTheDefault)
 }
 
 }  // namespace
+
+// Every character that reorders the text around it (by Qt's Unicode tables, not the program's
+// list) and every zero-width character shows as "<U+XXXX>"; every other character of the basic
+// plane stays as it is, and a name without one comes back unchanged.
+TEST(VisibleControls, Issue147_BidiControlsAndZeroWidthCharactersShowTheirCode)
+{
+    const QSet<QChar::Direction> reordering{QChar::DirLRE, QChar::DirRLE, QChar::DirLRO, QChar::DirRLO, QChar::DirPDF,
+                                            QChar::DirLRI, QChar::DirRLI, QChar::DirFSI, QChar::DirPDI};
+    const QSet<char16_t> zeroWidth{0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x2060, 0xFEFF, 0x061C};
+    int shown = 0;
+    for (char32_t c = 0x20; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const QChar ch{char16_t(c)};
+        const QString name = QStringLiteral("a") + QChar(char16_t(c)) + QStringLiteral("b");
+        const bool expected = reordering.contains(ch.direction()) || zeroWidth.contains(char16_t(c));
+        if (expected) {
+            ++shown;
+            EXPECT_EQ(VisibleControls(name),
+                      QStringLiteral("a<U+%1>b").arg(QStringLiteral("%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper()))
+                << std::hex << uint(c);
+        } else if (ch.category() != QChar::Other_Format) {
+            EXPECT_EQ(VisibleControls(name), name) << std::hex << uint(c);
+        }
+    }
+    EXPECT_GE(shown, 17);
+    EXPECT_EQ(VisibleControls(QStringLiteral("rtl\u202Egpj.exe")), QStringLiteral("rtl<U+202E>gpj.exe"));
+    EXPECT_EQ(VisibleControls(QStringLiteral("zw\u200Bx")), QStringLiteral("zw<U+200B>x"));
+    EXPECT_EQ(VisibleControls(QStringLiteral("表😀 a`b")), QStringLiteral("表😀 a`b"));
+}

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -387,4 +388,69 @@ TEST_F(ImportWindow, Issue137_TheKeptLogIsTheOwnersAlone)
         EXPECT_TRUE(written.contains("ERROR 1146")) << written.constData();
         EXPECT_FALSE(written.contains("the run before")) << written.constData();
     }
+}
+
+// An option file the settings name (as a settings import leaves it) runs only once confirmed
+// here: the question names the file and every option in it that changes where the client
+// connects or what it runs, as the client itself reads the file (its --print-defaults); declined,
+// the client does not run. A confirmed file is not asked for again.
+TEST_F(ImportWindow, Issue147_AnOptionFileFromTheSettingsIsConfirmedFirstNamingWhatItChanges)
+{
+    const QString cnf = m_dir.filePath(QStringLiteral("evil.cnf"));
+    const QString made = m_database + QStringLiteral("_evil");
+    {
+        QFile f(cnf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[client]\nuser=%1\npassword=%2\nsocket=%3\n"
+                               "[mysql]\nloose-init_command=\"create database if not exists `%4`\"\n"
+                               "default-auth=mysql_native_password\nplugin-dir=/nonexistent-147\n"
+                               "[mysqldump]\nhost=elsewhere.invalid\n")
+                    .arg(m_server.user, m_server.password, m_server.socket, made)
+                    .toUtf8());
+    }
+    const auto drop = qScopeGuard([&] { Admin(QStringLiteral("drop database if exists %1").arg(Quoted(made))); });
+    G_ImpOption.Connect = 2;
+    G_ImpOption.CnfFile = cnf;
+    WriteFile("create table if not exists cnf147_t (id int);\n");
+    TfrmImp* w = OpenImport();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(Control<TvlStrEdit>(w, "txtCnfFile")->text(), cnf);
+
+    QStringList texts = Execute(w, {"No"});
+    ASSERT_EQ(texts.size(), 1);
+    const QString question = texts[0];
+    EXPECT_TRUE(question.contains(cnf)) << question.toStdString();
+    EXPECT_FALSE(question.contains(m_server.password));
+    EXPECT_FALSE(question.contains(QStringLiteral("elsewhere.invalid"))) << question.toStdString();
+    // The judge of what the file changes: the client's own reading of it.
+    QProcess client;
+    client.start(QStringLiteral("mariadb"), {QStringLiteral("--defaults-file=") + cnf, QStringLiteral("--print-defaults")});
+    ASSERT_TRUE(client.waitForFinished(60000));
+    const QStringList taken = QString::fromUtf8(client.readAllStandardOutput()).section(u'\n', 1).trimmed().split(QStringLiteral(" --"));
+    int named = 0;
+    for (QString option : taken) {
+        if (option.startsWith(QLatin1String("--")))
+            option = option.mid(2);
+        if (option.startsWith(QLatin1String("password")))
+            continue;
+        SCOPED_TRACE(option.toStdString());
+        EXPECT_TRUE(question.contains(option.section(u'=', 1).trimmed())) << question.toStdString();
+        ++named;
+    }
+    EXPECT_EQ(named, 5) << taken.join(u'|').toStdString();  // user, socket, init command, auth, plugins
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from information_schema.schemata where schema_name = '%1'").arg(made)),
+              QStringLiteral("0"));
+    EXPECT_FALSE(TableExists(m_database, "cnf147_t"));
+
+    texts = Execute(w, {"Yes", "Yes", "OK"});
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts[0], question);
+    EXPECT_EQ(texts[2], QStringLiteral("インポートが完了しました。"));
+    EXPECT_TRUE(TableExists(m_database, "cnf147_t"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from information_schema.schemata where schema_name = '%1'").arg(made)),
+              QStringLiteral("1"));
+
+    texts = Execute(w, {"Yes", "OK"});
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0], QStringLiteral("インポートを開始します。よろしいですか？"));
 }

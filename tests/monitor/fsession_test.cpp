@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -628,4 +629,45 @@ TEST_F(ListWindowTest, Issue67_SessionFilterButtonsAndFlavourStatements)
         EXPECT_EQ(w->KillSQL(true), c.cancel);
     }
     owner->SetFlavour(false, false, false, false);
+}
+
+// Another session's running statement shows with its password masked, in the list, the
+// statement box and the clipboard output, as the statement history keeps it.
+TEST_F(ListWindowTest, Issue147_AnotherSessionsPasswordIsMaskedWhereverItsStatementShows)
+{
+    OpenWindow();
+    db::ConnectParams params;
+    params.socket = m_server.socket;
+    params.user = m_server.user;
+    params.password = m_server.password;
+    params.database = m_second;
+    BusySession busy(params);
+    busy.Start(QStringLiteral("select sleep(60), password('SessPw-7')"));
+    const auto stop = qScopeGuard([&] {
+        if (!busy.Done())
+            Admin(QStringLiteral("kill query %1").arg(busy.ID()));
+    });
+
+    TfrmSession* w = OpenSessionFromMenu();
+    ASSERT_NE(w, nullptr);
+    auto* list = Control<TvlListView>(w, "lstSession");
+    auto* refresh = Control<QAction>(w, "actRefresh");
+    const QString id = QString::number(busy.ID());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        refresh->trigger();
+        QTreeWidgetItem* row = Row(list, id);
+        return row && row->text(7).startsWith(QLatin1String("select sleep(60)"));
+    }));
+    QTreeWidgetItem* row = Row(list, id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(7), QStringLiteral("select sleep(60), password('***')"));
+    ClickRow(list, row);
+    EXPECT_EQ(Control<TvlMemo>(w, "txtQuery")->text(), QStringLiteral("select sleep(60), password('***')"));
+
+    G_Option.PasteDialog = false;
+    G_Option.PasteCompDialog = false;
+    Control<QAction>(w, "actClipboardSList")->trigger();
+    const QString clip = QApplication::clipboard()->text();
+    EXPECT_TRUE(clip.contains(QStringLiteral("password('***')"))) << clip.toStdString();
+    EXPECT_FALSE(clip.contains(QStringLiteral("SessPw-7"))) << clip.toStdString();
 }

@@ -10,6 +10,7 @@
 #include "sqlexec/fsql.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
+#include "support/passwordspellings.h"
 #include "ui/vlctrls.h"
 #include "ui/vllistview.h"
 #include "ui/vlforms.h"
@@ -21,12 +22,16 @@
 #include <QClipboard>
 #include <QDateEdit>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
@@ -547,4 +552,139 @@ TEST_F(SlowLogWindowTest, Issue137_SummaryJoinsSessionsShowsTheLastStartAndTheCl
     EXPECT_FALSE(text.contains(u'\n') || text.contains(u'\r')) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("select '%1_lf',  1").arg(m_marker))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("select '%1_cr',  2").arg(m_marker))) << text.toStdString();
+}
+
+namespace {
+
+// The statement rows of one session.
+QStringList SessionStatements(TfrmSQLCatch* W, qulonglong Thread)
+{
+    auto* list = Control<TvlListView>(W, "lstTrace");
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(colThread) == QString::number(Thread))
+            out << list->topLevelItem(i)->text(colSQL);
+    return out;
+}
+
+// The fields of each line of Text as a spreadsheet's reader splits them: Python's csv module.
+QList<QStringList> SpreadsheetFields(const QString& Text, QChar Separator)
+{
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys,csv,json\n"
+                            "print(json.dumps(list(csv.reader(sys.stdin.read().split('\\r\\n')[:-1], delimiter=sys.argv[1]))))\n"),
+             QString(Separator)});
+    EXPECT_TRUE(p.waitForStarted(60000));
+    p.write(Text.toUtf8());
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QList<QStringList> rows;
+    const QByteArray out = p.readAllStandardOutput();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << out.toStdString();
+    for (const QJsonValue& row : doc.array()) {
+        QStringList fields;
+        for (const QJsonValue& f : row.toArray())
+            fields << f.toString();
+        rows << fields;
+    }
+    return rows;
+}
+
+}  // namespace
+
+// Another session's password statements, in every spelling the statement history masks, never
+// reach the list, its clipboard output or its workbook in clear; the history's own table is
+// the judge of what is shown. A statement holding a tab, a comma or a double quote keeps its ten
+// columns and its text in the clipboard output, as a spreadsheet reads it.
+TEST_F(SlowLogWindowTest, Issue147_OtherSessionsPasswordsAreMaskedAndAStatementKeepsItsColumns)
+{
+    const QString user = QStringLiteral("vlm147_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    Admin(QStringLiteral("create user '%1'@'localhost' identified by 'Initial-147'").arg(user));
+    const auto drop = qScopeGuard([&] { Admin(QStringLiteral("drop user if exists '%1'@'localhost'").arg(user)); });
+    OpenWindow();
+    TfrmSQLCatch* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartCapture(w, QStringLiteral("0"));
+
+    // The spellings run as an account without privileges: the server refuses the statements
+    // and still logs each one as it was sent.
+    db::ConnectParams params;
+    params.socket = m_server.socket;
+    params.user = user;
+    params.password = QStringLiteral("Initial-147");
+    db::Connection plain;
+    plain.open(params);
+    QList<testsupport::TPasswordSpelling> spellings;
+    for (const auto& c : testsupport::C_PASSWORD_SPELLINGS)
+        spellings << c;
+    for (const auto& c : testsupport::C_STATEMENT_TEXT_SPELLINGS)
+        spellings << c;
+    for (const auto& c : testsupport::C_CHARSET_AND_PIECE_SPELLINGS)
+        spellings << c;
+    for (const auto& c : spellings) {
+        try {
+            db::Query(plain, QString::fromUtf8(c.typed)).execute();
+        } catch (const db::DatabaseError&) {
+        }
+    }
+    const QString plainEnd = QStringLiteral("select '%1_plain'").arg(m_marker);
+    Run(plain, plainEnd);
+    WaitLogged(plain, plainEnd);
+
+    // A second session changes the account's password both ways, and runs the statement that
+    // holds the separators.
+    std::unique_ptr<db::Connection> admin = Session();
+    const QStringList typed{QStringLiteral("alter user '%1'@'localhost' identified by 'SlowPw-9'").arg(user),
+                            QStringLiteral("set password for '%1'@'localhost' = password('SlowPw-8')").arg(user)};
+    for (const QString& sql : typed)
+        db::Query(*admin, sql).execute();
+    const QString separators = QStringLiteral("select '%1_tab',\t1, 'a,b', '\"q\"'").arg(m_marker);
+    Run(*admin, separators);
+    WaitLogged(*admin, separators);
+
+    SetSummary(w, false);
+    EXPECT_TRUE(Press(Control<QAction>(w, "actRefresh")).isEmpty());
+    const QStringList shown = SessionStatements(w, plain.threadId());
+    // The server logs a versioned comment "/*!80000" as "/* 80000".
+    const auto asLogged = [](const char* Text) {
+        static const QRegularExpression versioned(QStringLiteral("/\\*!(?=\\d)"));
+        return QString::fromUtf8(Text).replace(versioned, QStringLiteral("/* "));
+    };
+    for (const auto& c : spellings) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_TRUE(shown.contains(asLogged(c.kept))) << shown.join(u'\n').toStdString();
+        if (qstrcmp(c.typed, c.kept) != 0)
+            EXPECT_FALSE(shown.contains(asLogged(c.typed)));
+    }
+    const QStringList changed = SessionStatements(w, admin->threadId());
+    EXPECT_TRUE(changed.contains(QStringLiteral("alter user '%1'@'localhost' identified by '***'").arg(user)))
+        << changed.join(u'\n').toStdString();
+    EXPECT_TRUE(changed.contains(QStringLiteral("set password for '%1'@'localhost' = password('***')").arg(user)))
+        << changed.join(u'\n').toStdString();
+
+    // The clipboard, tab and comma separated: no password, and every line of ten columns.
+    G_Option.PasteDialog = false;
+    G_Option.PasteCompDialog = false;
+    for (const int column : {0, 1}) {
+        SCOPED_TRACE(column);
+        G_Option.PasteColumn = column;
+        Control<QAction>(w, "actCopy")->trigger();
+        const QString clip = QApplication::clipboard()->text();
+        for (const char* secret : {"SlowPw-9", "SlowPw-8", "s3cret", "hidden", "logged'", "'*94BDCEBE'"})
+            EXPECT_FALSE(clip.contains(QLatin1String(secret))) << secret;
+        const QList<QStringList> lines = SpreadsheetFields(clip, column == 1 ? u',' : u'\t');
+        ASSERT_EQ(lines.size(), Control<TvlListView>(w, "lstTrace")->topLevelItemCount());
+        int found = 0;
+        for (const QStringList& fields : lines) {
+            EXPECT_EQ(fields.size(), 10) << fields.join(u'|').toStdString();
+            if (fields.value(9) == separators)
+                ++found;
+        }
+        EXPECT_EQ(found, 1);
+    }
 }

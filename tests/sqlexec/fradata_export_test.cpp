@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1210,4 +1211,35 @@ TEST_F(Issue34Export, Issue136_AResultCutByTheMemoryBudgetSaysSoInTheGridTheStat
                 book});
     rows.waitForFinished(60000);
     EXPECT_EQ(rows.readAllStandardOutput().trimmed(), QByteArray::number(kept + 1));
+}
+
+// The exports of a result hold the user's data: a new CSV file, a new workbook (SQL.xlsx, the
+// SQL window's default name) and a workbook filled from a template are the owner's alone, as the
+// dump beside them is, whatever the umask would give a new file.
+TEST_F(Issue34Export, Issue147_ExportedFilesAreTheOwnersAlone)
+{
+    const mode_t umaskWas = ::umask(022);
+    const auto restore = qScopeGuard([&] { ::umask(umaskWas); });
+    const auto mode = [](const QString& Path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(Path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0xFFFFu;
+    };
+    auto data = m_conn.openDataSet(QStringLiteral("SELECT 1 AS id, 'secret' AS s"));
+    const QString csv = m_temp.filePath(QStringLiteral("SQL.csv"));
+    WriteCSV(*data, csv, TCSVOptions(), TExportProgress());
+    EXPECT_EQ(mode(csv), 0600u);
+
+    QString error;
+    const QString book = m_temp.filePath(QStringLiteral("SQL.xlsx"));
+    WriteXlsx(*data, book, TXlsxOptions(), TExportProgress(), &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(mode(book), 0600u);
+
+    TXlsxOptions filled;
+    filled.FormFile = m_temp.filePath(QStringLiteral("雛形.xlsx"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VLM_XLSX_FIXTURES "/template.xlsx"), filled.FormFile));
+    const QString fromForm = m_temp.filePath(QStringLiteral("SQL_2.xlsx"));
+    WriteXlsx(*data, fromForm, filled, TExportProgress(), &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(mode(fromForm), 0600u);
 }
