@@ -117,14 +117,16 @@ QString locksKeptNotice(Connection& connection, const QString& table)
         return {};
     const std::optional<SessionHoldings> held = askHoldings(connection);
     if (!held)
-        return QStringLiteral("\r\n書き込みは取り消しましたが、この接続のトランザクションは開いたままで、表 %1 の行を"
-                              "ロックしている可能性があります。ロックは COMMIT か ROLLBACK まで解放されません。")
+        return QStringLiteral("\r\n表 %1 への書き込みは取り消しましたが、セーブポイントまで戻してもロックは解放されません。"
+                              "この接続のトランザクションは開いたままで、ロックを保持している可能性があります。"
+                              "ロックは COMMIT か ROLLBACK まで解放されません。")
             .arg(table);
     if (!held->transaction || (held->rowsLocked == 0 && held->tablesLocked == 0))
         return {};
-    return QStringLiteral("\r\n書き込みは取り消しましたが、この接続のトランザクションは開いたままで、表 %1 へのロックを"
-                          "保持しています (サーバーによれば、ロックしている行 %2、表 %3)。ロックは COMMIT か ROLLBACK まで"
-                          "解放されず、ほかのセッションはそれまでその行を変更できません。")
+    return QStringLiteral("\r\n表 %1 への書き込みは取り消しましたが、セーブポイントまで戻してもロックは解放されません。"
+                          "この接続のトランザクションは開いたままで、ロックを保持しています (サーバーによれば、ロックしている行 %2、"
+                          "表 %3)。ロックは COMMIT か ROLLBACK まで解放されず、それまでほかのセッションはロックされた行や表を"
+                          "変更できません。")
         .arg(table)
         .arg(held->rowsLocked)
         .arg(held->tablesLocked);

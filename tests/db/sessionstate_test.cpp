@@ -313,3 +313,97 @@ TEST_F(SessionStateTest, Issue144_AFailureSaysWhetherTheTransactionWasRolledBack
         }
     }
 }
+
+// A grid write the program refuses (a row changed elsewhere, a value that does not fit, a view's
+// CHECK OPTION, two rows alike) goes back to its savepoint inside the user's transaction, which
+// the program cannot end, and that releases no lock it took: the message says that the session
+// holds locks until COMMIT or ROLLBACK exactly when the server says so, and does whenever
+// another session is kept from the row. Under autocommit the write's own transaction is rolled
+// back and nothing stays locked. The judge is a second session: INNODB_TRX, and an UPDATE of the
+// row that waits a second for its lock.
+TEST_F(SessionStateTest, Issue144_ARefusedGridWriteSaysThatTheSessionKeepsItsLocks)
+{
+    const QString notice = QStringLiteral("ロックは COMMIT か ROLLBACK まで");
+    enum class Refusal { ChangedElsewhere, TooLong, CheckOption, Ambiguous };
+    const std::pair<Refusal, const char*> refusals[] = {{Refusal::ChangedElsewhere, "a row changed elsewhere"},
+                                                        {Refusal::TooLong, "a value that does not fit"},
+                                                        {Refusal::CheckOption, "a CHECK OPTION refusal"},
+                                                        {Refusal::Ambiguous, "an ambiguous row"}};
+    enum class User { Autocommit, ReadOpen, PendingWrite };
+    const std::pair<User, const char*> users[] = {{User::Autocommit, "autocommit"},
+                                                  {User::ReadOpen, "a transaction a read opened"},
+                                                  {User::PendingWrite, "a transaction with a pending write"}};
+    m_conn.execute(QStringLiteral("create table pend (id int primary key) engine=InnoDB"));
+    for (const auto& [refusal, refusalName] : refusals) {
+        for (const auto& [user, userName] : users) {
+            SCOPED_TRACE(QStringLiteral("%1 | %2").arg(QString::fromLatin1(refusalName), QString::fromLatin1(userName)).toStdString());
+            Server().Exec(QStringLiteral("drop view if exists tv"));
+            Server().Exec(QStringLiteral("drop table if exists t, nokey"));
+            Server().Exec(QStringLiteral("delete from pend"));
+            Server().Exec(QStringLiteral("create table t (id int primary key, v int, s varchar(3)) engine=InnoDB"));
+            Server().Exec(QStringLiteral("insert into t values (1, 0, 'a'), (2, 0, 'b')"));
+            Server().Exec(QStringLiteral("create view tv as select * from t where v < 10 with check option"));
+            Server().Exec(QStringLiteral("create table nokey (a int, b int) engine=InnoDB"));
+            Server().Exec(QStringLiteral("insert into nokey values (1, 1), (1, 1)"));
+            Connection conn;
+            conn.open(params());
+            conn.setAutocommit(user == User::Autocommit);
+            if (user == User::ReadOpen)
+                conn.openDataSet(QStringLiteral("select count(*) from pend"));
+            if (user == User::PendingWrite)
+                conn.execute(QStringLiteral("insert into pend values (1)"));
+            std::unique_ptr<db::DataSet> rows = conn.openDataSet(
+                refusal == Refusal::Ambiguous     ? QStringLiteral("select * from nokey")
+                : refusal == Refusal::CheckOption ? QStringLiteral("select * from tv where id = 1")
+                                                  : QStringLiteral("select * from t where id = 1"));
+            if (refusal == Refusal::ChangedElsewhere)
+                Server().Exec(QStringLiteral("update t set v = 5 where id = 1"));
+            rows->first();
+            rows->edit();
+            switch (refusal) {
+            case Refusal::ChangedElsewhere:
+                rows->setValue(QStringLiteral("s"), QStringLiteral("c"));
+                break;
+            case Refusal::TooLong:
+                rows->setValue(QStringLiteral("s"), QStringLiteral("abcdef"));
+                break;
+            case Refusal::CheckOption:
+                rows->setValue(QStringLiteral("v"), 20);
+                break;
+            case Refusal::Ambiguous:
+                rows->setValue(QStringLiteral("b"), 2);
+                break;
+            }
+            QString told;
+            try {
+                rows->post();
+                ADD_FAILURE() << "the write stood";
+            } catch (const DatabaseError& e) {
+                told = e.message();
+            }
+            rows->cancel();
+            const QString locked = innodbTrx(QStringLiteral("trx_rows_locked, trx_tables_locked"), conn.threadId());
+            const bool holds = !locked.isEmpty() && locked != QLatin1String("0 0");
+            auto other = secondConnection();
+            other->execute(QStringLiteral("set session innodb_lock_wait_timeout = 1"));
+            bool blocked = false;
+            try {
+                other->execute(refusal == Refusal::Ambiguous ? QStringLiteral("update nokey set b = b where a = 1")
+                                                             : QStringLiteral("update t set s = s where id = 1"));
+            } catch (const DatabaseError& e) {
+                EXPECT_EQ(e.errorNumber(), 1205u) << e.what();
+                blocked = true;
+            }
+            EXPECT_EQ(told.contains(notice), holds) << told.toStdString() << " (rows and tables locked: " << locked.toStdString() << ")";
+            if (blocked)
+                EXPECT_TRUE(told.contains(notice)) << told.toStdString();
+            if (user == User::Autocommit)
+                EXPECT_FALSE(blocked);
+            if (refusal != Refusal::Ambiguous && user != User::Autocommit)
+                EXPECT_TRUE(blocked) << "the refused write took no lock";
+            // The user's ROLLBACK releases them.
+            conn.rollback();
+            other->execute(QStringLiteral("update t set s = s where id = 1"));
+        }
+    }
+}
