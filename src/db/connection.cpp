@@ -586,8 +586,10 @@ void Connection::noteSent(const QByteArray& sql)
 {
     // A session whose user switches the report off (or reads it) tells no more: what its
     // transaction holds is then not known.
-    static const QByteArray setting = QByteArrayLiteral("session_track_transaction_info");
-    if (m_tracking && sql != kStateQuestion && sql.left(1 << 16).toLower().contains(setting))
+    static const QLatin1StringView setting("session_track_transaction_info");
+    if (m_tracking && sql != kStateQuestion
+        && QLatin1StringView(QByteArrayView(sql).first(std::min<qsizetype>(sql.size(), 1 << 16)))
+               .contains(setting, Qt::CaseInsensitive))
         m_tracking = false;
 }
 
@@ -834,8 +836,17 @@ Connection::Answer Connection::readAnswer(const QByteArray& sql)
 void Connection::readTrailing()
 {
     const QList<QByteArray> sent = std::exchange(m_trailingSent, {});
-    for (const QByteArray& sql : sent)
+    // The program's own statements behind a statement write nothing: what the state's question
+    // finds written was written by that statement.
+    const QByteArray statement = m_lastAnswered;
+    const bool recorded = m_answerRecorded;
+    for (const QByteArray& sql : sent) {
         m_trailingRead.emplace_back(sql, readAnswer(sql));
+        if (sql != kStateQuestion) {
+            m_lastAnswered = statement;
+            m_answerRecorded = recorded;
+        }
+    }
 }
 
 std::optional<Connection::Answer> Connection::takeTrailing(const QByteArray& sql)

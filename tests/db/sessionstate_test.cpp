@@ -83,14 +83,36 @@ void begin(Connection& c, Trx t)
         c.execute(QStringLiteral("start transaction"));
 }
 
-// The statement as a user's statement runs: its rows read (whole, or as a grid reads them), or
-// run for its counts.
-void run(Connection& c, const QString& sql, bool rows)
+// How a user's statement runs: for its counts, for its rows, or for its rows with the program's
+// own reads sent behind it (as the SQL window reads the keys of the table the rows come from).
+enum class Way { Executed, Rows, RowsWithOwnBehind };
+
+QString wayName(Way w)
 {
-    if (rows)
-        c.openDataSet(sql);
-    else
+    switch (w) {
+    case Way::Executed:
+        return QStringLiteral("executed");
+    case Way::Rows:
+        return QStringLiteral("rows read");
+    case Way::RowsWithOwnBehind:
+        return QStringLiteral("rows read, own reads behind");
+    }
+    return {};
+}
+
+void run(Connection& c, const QString& sql, Way way)
+{
+    switch (way) {
+    case Way::Executed:
         c.execute(sql);
+        break;
+    case Way::Rows:
+        c.openDataSet(sql);
+        break;
+    case Way::RowsWithOwnBehind:
+        c.openDataSetRaw(c.encode(sql), db::FetchOptions(), {QByteArrayLiteral("SELECT @@sql_mode"), QByteArrayLiteral("SHOW WARNINGS")});
+        break;
+    }
 }
 
 }  // namespace
@@ -181,20 +203,20 @@ TEST_F(SessionStateTest, Issue144_TheLossTellsWhatTheServerTookBackWhateverTheSt
     for (const Writer& w : kWriters) {
         for (Trx t : {Trx::Autocommit, Trx::Started, Trx::AutocommitOff}) {
             for (const char* after : {"", "select id from %1.kept limit 1", "commit"}) {
-                for (bool rows : {false, true}) {
+                for (Way way : {Way::Executed, Way::Rows, Way::RowsWithOwnBehind}) {
                     const QString sql = QString::fromLatin1(w.sql).arg(db);
                     const QString then = QString::fromLatin1(after).replace(QLatin1String("%1"), db);
                     SCOPED_TRACE(QStringLiteral("%1 | %2 | then %3 | %4")
                                      .arg(trxName(t), sql, then,
-                                          rows ? QStringLiteral("rows read") : QStringLiteral("executed"))
+                                          wayName(way))
                                      .toStdString());
                     Server().Exec(QStringLiteral("delete from %1.kept").arg(db));
                     Connection conn;
                     conn.open(params());
                     begin(conn, t);
-                    run(conn, sql, rows);
+                    run(conn, sql, way);
                     if (!then.isEmpty())
-                        run(conn, then, rows);
+                        run(conn, then, way);
                     killAndWait(conn.threadId());
                     QString told;
                     try {
@@ -242,7 +264,7 @@ TEST_F(SessionStateTest, Issue144_AFailureSaysWhetherTheTransactionWasRolledBack
                 conn.open(params());
                 begin(conn, t);
                 if (!writer.isEmpty())
-                    conn.execute(writer);
+                    run(conn, writer, Way::Executed);
                 auto other = secondConnection();
                 const QString held = QStringLiteral("update %1.lockt set v = 1 where id = 1").arg(db);
                 QString told;
