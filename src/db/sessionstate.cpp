@@ -90,18 +90,31 @@ std::optional<SessionHoldings> askHoldings(Connection& connection)
 {
     FetchOptions read;
     read.ownRead = true;
+    QString status;
     try {
-        const std::unique_ptr<DataSet> rows = connection.openDataSetRaw(
-            "SELECT trx_rows_locked, trx_tables_locked, trx_rows_modified FROM information_schema.INNODB_TRX"
-            " WHERE trx_mysql_thread_id = CONNECTION_ID()",
-            read);
+        const quint64 id = connection.threadId();
+        const std::unique_ptr<DataSet> rows = connection.openDataSetRaw("SHOW ENGINE INNODB STATUS", read);
+        if (rows->recordCount() == 0 || rows->fieldCount() < 3)
+            return std::nullopt;
+        status = rows->value(0, 2).toString();
         SessionHoldings held;
-        if (rows->recordCount() > 0) {
-            held.transaction = true;
-            held.rowsLocked = rows->value(0, 0).toLongLong();
-            held.tablesLocked = rows->value(0, 1).toLongLong();
-            held.rowsModified = rows->value(0, 2).toLongLong();
-        }
+        // One block per transaction: "---TRANSACTION …", its counts, then "MySQL thread id N," (or
+        // "MariaDB thread id N,").
+        const QRegularExpression thread(QStringLiteral("\\b(?:MySQL|MariaDB) thread id %1,").arg(id));
+        const QRegularExpressionMatch owner = thread.match(status);
+        if (!owner.hasMatch())
+            return held;
+        const qsizetype start = status.lastIndexOf(QLatin1String("---TRANSACTION"), owner.capturedStart());
+        if (start < 0)
+            return held;
+        const QString block = status.mid(start, owner.capturedStart() - start);
+        held.transaction = !block.contains(QLatin1String("not started"));
+        static const QRegularExpression structs(QStringLiteral("(\\d+) lock struct\\(s\\)"));
+        static const QRegularExpression rowLocks(QStringLiteral("(\\d+) row lock\\(s\\)"));
+        if (const QRegularExpressionMatch m = structs.match(block); m.hasMatch())
+            held.lockStructs = m.captured(1).toLongLong();
+        if (const QRegularExpressionMatch m = rowLocks.match(block); m.hasMatch())
+            held.rowsLocked = m.captured(1).toLongLong();
         return held;
     } catch (const DatabaseError&) {
         // An account without PROCESS is refused; a lost session is told by the next statement.
@@ -121,15 +134,15 @@ QString locksKeptNotice(Connection& connection, const QString& table)
                               "この接続のトランザクションは開いたままで、ロックを保持している可能性があります。"
                               "ロックは COMMIT か ROLLBACK まで解放されません。")
             .arg(table);
-    if (!held->transaction || (held->rowsLocked == 0 && held->tablesLocked == 0))
+    if (!held->transaction || held->lockStructs == 0)
         return {};
     return QStringLiteral("\r\n表 %1 への書き込みは取り消しましたが、セーブポイントまで戻してもロックは解放されません。"
-                          "この接続のトランザクションは開いたままで、ロックを保持しています (サーバーによれば、ロックしている行 %2、"
-                          "表 %3)。ロックは COMMIT か ROLLBACK まで解放されず、それまでほかのセッションはロックされた行や表を"
+                          "この接続のトランザクションは開いたままで、ロックを保持しています (サーバーによれば、ロック %2 件、"
+                          "うち行のロック %3)。ロックは COMMIT か ROLLBACK まで解放されず、それまでほかのセッションはロックされた行や表を"
                           "変更できません。")
         .arg(table)
-        .arg(held->rowsLocked)
-        .arg(held->tablesLocked);
+        .arg(held->lockStructs)
+        .arg(held->rowsLocked);
 }
 
 }  // namespace db

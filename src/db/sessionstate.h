@@ -45,15 +45,16 @@ QString failureAccount(unsigned errorNumber, const QString& serverText, Transact
 
 /// What the server says a session's InnoDB transaction holds.
 struct SessionHoldings {
-    bool transaction = false;  ///< the server has a transaction for the session
-    qint64 rowsLocked = 0;     ///< trx_rows_locked
-    qint64 tablesLocked = 0;   ///< trx_tables_locked
-    qint64 rowsModified = 0;   ///< trx_rows_modified
+    bool transaction = false;  ///< the server lists a transaction for the session
+    qint64 lockStructs = 0;    ///< its locks on tables and rows ("lock struct(s)")
+    qint64 rowsLocked = 0;     ///< "row lock(s)"
 };
 
-/// Asks the server (information_schema.INNODB_TRX, which takes the PROCESS privilege) what the
-/// connection's own session holds; nothing when the server does not say. The read leaves the
-/// session's transaction as it found it.
+/// Asks the server what the connection's own session holds, from the live transaction list of
+/// SHOW ENGINE INNODB STATUS (INFORMATION_SCHEMA.INNODB_TRX is a cache the server renews only
+/// after 100 ms without a reader, which another session's polling can keep old); nothing when
+/// the server does not say (the PROCESS privilege is needed). The read leaves the session's
+/// transaction as it found it.
 std::optional<SessionHoldings> askHoldings(Connection& connection);
 
 /// For a write the program took back to its savepoint inside the user's transaction, which it
