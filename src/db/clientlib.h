@@ -24,7 +24,8 @@ namespace db {
     X(mysql_stmt_sqlstate) X(mysql_set_server_option) X(mysql_send_query) X(mysql_read_query_result)   \
     X(mysql_fetch_row_start) X(mysql_fetch_row_cont) X(mysql_get_socket) X(mysql_get_timeout_value_ms) \
     X(mysql_real_query_start) X(mysql_real_query_cont) X(mysql_read_query_result_start)                \
-    X(mysql_read_query_result_cont) X(mysql_next_result_start) X(mysql_next_result_cont) X(mysql_info)
+    X(mysql_read_query_result_cont) X(mysql_next_result_start) X(mysql_next_result_cont) X(mysql_info)  \
+    X(mysql_session_track_get_first)
 
 /// The client library's functions, under their own names.
 struct ClientLibrary {

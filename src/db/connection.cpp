@@ -8,6 +8,7 @@
 #include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -36,6 +37,15 @@ static const char* cstr(const QByteArray& b)
 {
     return b.isEmpty() ? nullptr : b.constData();
 }
+
+// Asks the server to report the transaction's state with its OK replies, and, sent again, to
+// report it at once where it changed since its last report: the end of a result set carries no
+// report, so a function, trigger or procedure that wrote behind a SELECT, SET, CALL or DO would
+// otherwise go untold.
+static const QByteArray kStateQuestion = QByteArrayLiteral("SET SESSION session_track_transaction_info = 'STATE'");
+
+// Ends the transaction an own read began (FetchOptions::ownRead).
+static const QByteArray kOwnReadEnd = QByteArrayLiteral("ROLLBACK");
 
 Connection::Connection() = default;
 
@@ -162,8 +172,12 @@ void Connection::open(const ConnectParams& params, CharsetCheck check)
 {
     close();
     m_lost = false;
-    m_lostChanges = false;
-    m_changesSent = false;
+    m_lostPending = PendingWrites::None;
+    m_lostChangeList.clear();
+    m_tracking = false;
+    m_pending = m_lastReported = PendingWrites::None;
+    forgetTransaction();
+    m_unread = 0;
     m_lostDetail.clear();
     m_lossTold = std::make_shared<LossTold>(LossTold::No);
     m_params = params;
@@ -226,7 +240,8 @@ void Connection::open(const ConnectParams& params, CharsetCheck check)
     // the server refuse the set instead.
     if (check == CharsetCheck::WithNextCall) {
         if (const MARIADB_CHARSET_INFO* info = client().mariadb_get_charset_by_name(cs.constData())) {
-            // The question mysql_set_character_set() asks, sent with the next call.
+            // The question mysql_set_character_set() asks, sent with the next call, and the
+            // transaction state's with it.
             m_charsetQuestion = QByteArray("SET NAMES ") + info->csname;
             return;
         }
@@ -234,10 +249,45 @@ void Connection::open(const ConnectParams& params, CharsetCheck check)
     if (client().mysql_set_character_set(m, cs.constData()) != 0)
         fallBackFrom(DatabaseError(client().mysql_errno(m), QString::fromLatin1(client().mysql_sqlstate(m)),
                                    QString::fromUtf8(client().mysql_error(m))));
+    enableTracking();
+}
+
+void Connection::enableTracking()
+{
+    answering(kStateQuestion);
+    if (client().mysql_real_query(m_mysql, kStateQuestion.constData(), static_cast<unsigned long>(kStateQuestion.size()))) {
+        const DatabaseError error = lastError();
+        if (error.isConnectionLost()) {
+            close();
+            throw error;
+        }
+        // A server that does not track it (1193): what a loss takes back is not known.
+        return;
+    }
+    m_tracking = true;
+    noteOk(0);
+}
+
+// The answer to the state's question sent with the character set's.
+void Connection::readTrackingAnswer()
+{
+    --m_unread;
+    answering(kStateQuestion);
+    if (client().mysql_read_query_result(m_mysql)) {
+        const DatabaseError error = lastError();
+        if (error.isConnectionLost()) {
+            close();
+            throw error;
+        }
+        return;
+    }
+    m_tracking = true;
+    noteOk(0);
 }
 
 std::optional<DatabaseError> Connection::charsetAnswer()
 {
+    --m_unread;
     if (readQueryResult() == 0)
         return std::nullopt;
     // The session's character set is not in force: messages come as UTF-8.
@@ -266,8 +316,10 @@ void Connection::confirmCharset()
 {
     if (m_charsetQuestion.isEmpty())
         return;
-    sendWithoutWaiting({std::exchange(m_charsetQuestion, {})});
-    if (const std::optional<DatabaseError> refusal = charsetAnswer())
+    sendWithoutWaiting({std::exchange(m_charsetQuestion, {}), kStateQuestion});
+    const std::optional<DatabaseError> refusal = charsetAnswer();
+    readTrackingAnswer();
+    if (refusal)
         fallBackFrom(*refusal);
 }
 
@@ -285,6 +337,7 @@ void Connection::close()
     m_charsetQuestion.clear();
     m_trailingSent.clear();
     m_trailingRead.clear();
+    m_unread = 0;
 }
 
 QString Connection::currentDatabase() const
@@ -401,13 +454,9 @@ void Connection::cancelQuery(const ConnectParams& params, quint64 threadId)
 // What a lost session means for the user, in the words every window shows as the error's text:
 // the windows only ever see the error, and a client library's "Lost connection to server during
 // query" tells neither of the rolled-back transaction nor of what to do.
-static QString lossText(bool lostChanges, const QString& detail)
+static QString lossText(PendingWrites lost, const QStringList& changes, const QString& detail)
 {
-    QString text = QStringLiteral("サーバーとの接続が切断されました。");
-    if (lostChanges)
-        text += QStringLiteral("\r\n開いていたトランザクションはサーバーでロールバックされ、COMMIT していない変更は取り消されました。");
-    else
-        text += QStringLiteral("\r\nCOMMIT していない変更はなく、失われたものはありません。");
+    QString text = QStringLiteral("サーバーとの接続が切断されました。") + lossAccount(lost, changes);
     text += QStringLiteral("\r\n作業を続けるには、もう一度ログオンしてください。");
     if (!detail.isEmpty())
         text += QStringLiteral("\r\n(") + detail + u')';
@@ -425,7 +474,7 @@ DatabaseError Connection::notConnectedError(const QString& statement) const
         lossToldThisTurn();
     return DatabaseError(DatabaseError::NotConnected, QStringLiteral("08003"),
                          told ? QStringLiteral("サーバーとの接続は切断されています。作業を続けるには、もう一度ログオンしてください。")
-                              : lossText(m_lostChanges, m_lostDetail),
+                              : lossText(m_lostPending, m_lostChangeList, m_lostDetail),
                          statement);
 }
 
@@ -468,29 +517,230 @@ DatabaseError Connection::lastError(const QString& statement) const
 
 void Connection::fail(const DatabaseError& error)
 {
-    if (!error.isConnectionLost() || !m_mysql)
+    if (!m_mysql)
         throw error;
-    // Whether the server has rolled back changes: a statement that may change rows went out since
-    // the session last reported no transaction open (the one in flight included). A session that
-    // only read (with autocommit off a SELECT opens a transaction too) lost nothing.
-    const bool lostChanges = m_changesSent;
+    if (!error.isConnectionLost())
+        throw DatabaseError(error.errorNumber(), error.sqlState(), accountOfFailure(error), error.statement());
+    // What the server rolled back is what the transaction had written by the replies before
+    // this one, as the server reported them: not the statement's first word (a function, trigger
+    // or procedure writes behind any word). A statement whose answer never came failed whole.
+    const PendingWrites lost = m_pending;
+    const QStringList changes = m_changes;
     close();
     m_lost = true;
-    m_lostChanges = lostChanges;
+    m_lostPending = lost;
+    m_lostChangeList = changes;
     m_lostDetail = error.message();
     lossToldThisTurn();
-    const DatabaseError told(error.errorNumber(), error.sqlState(), lossText(lostChanges, m_lostDetail),
+    const DatabaseError told(error.errorNumber(), error.sqlState(), lossText(lost, changes, m_lostDetail),
                              error.statement());
     if (m_lostHook)
         m_lostHook();
     throw told;
 }
 
+QString Connection::accountOfFailure(const DatabaseError& error)
+{
+    constexpr unsigned kDeadlock = 1213;
+    constexpr unsigned kLockWaitTimeout = 1205;
+    const unsigned number = error.errorNumber();
+    // The client library's own errors (2000 to 2999) and the program's tell nothing of the server.
+    const bool fromServer = number >= 1000 && (number < 2000 || number >= 3000);
+    // The last reply before the error (an error carries no status) tells whether a transaction
+    // was open.
+    if (!fromServer || !inTransaction()
+        || (number != kDeadlock && number != kLockWaitTimeout && m_pending == PendingWrites::None))
+        return error.message();
+    const PendingWrites pending = m_pending;
+    const QStringList changes = m_changes;
+    std::optional<bool> open;
+    try {
+        if (m_unread > 0 && m_unread == m_trailingSent.size()) {
+            // Only the statements sent behind it are on their way: their replies tell.
+            readTrailing();
+            open = inTransaction();
+        } else if (m_unread == 0 && !client().mysql_more_results(m_mysql) && m_trailingSent.isEmpty()
+                   && !m_streaming && m_ahead != Ahead::Sent) {
+            m_resultsPending = false;
+            const QByteArray question = m_tracking ? kStateQuestion : QByteArrayLiteral("DO 0");
+            answering(question);
+            if (client().mysql_real_query(m_mysql, question.constData(), static_cast<unsigned long>(question.size())) == 0) {
+                noteOk(0);
+                open = inTransaction();
+            }
+        }
+    } catch (const DatabaseError&) {
+        // A session lost on the way is told by the next statement.
+        if (m_lost)
+            setLossShown(false);
+    }
+    // InnoDB rolls back the whole transaction of a deadlock's victim (MySQL and MariaDB alike).
+    TransactionAfter after = open ? (*open ? TransactionAfter::Kept : TransactionAfter::Ended) : TransactionAfter::Unknown;
+    if (number == kDeadlock && after == TransactionAfter::Unknown)
+        after = TransactionAfter::Ended;
+    if (after == TransactionAfter::Ended)
+        forgetTransaction();
+    return failureAccount(number, error.message(), after, pending, changes);
+}
+
 void Connection::noteSent(const QByteArray& sql)
 {
-    // The first words tell: a statement of megabytes (a generated batch) is not decoded whole.
-    if (!m_changesSent && mayChangeRows(m_codec.decode(sql.left(1024))))
-        m_changesSent = true;
+    // A session whose user switches the report off (or reads it) tells no more: what its
+    // transaction holds is then not known.
+    static const QLatin1StringView setting("session_track_transaction_info");
+    if (m_tracking && sql != kStateQuestion
+        && QLatin1StringView(QByteArrayView(sql).first(std::min<qsizetype>(sql.size(), 1 << 16)))
+               .contains(setting, Qt::CaseInsensitive))
+        m_tracking = false;
+}
+
+void Connection::answering(const QByteArray& sql)
+{
+    m_answering = sql;
+    if (sql == kStateQuestion)
+        return;
+    m_lastAnswered = sql;
+    m_answerRecorded = false;
+}
+
+void Connection::forgetTransaction()
+{
+    m_pending = PendingWrites::None;
+    m_changes.clear();
+    m_savepoints.clear();
+}
+
+// A statement as the account of a transaction names it: its first words on one line.
+static QString changeLabel(const QString& head)
+{
+    constexpr qsizetype kShown = 80;
+    QString label = head.simplified();
+    if (label.size() > kShown)
+        label = label.left(kShown) + QStringLiteral("…");
+    return label;
+}
+
+void Connection::recordChange()
+{
+    if (m_answerRecorded || m_lastAnswered.isEmpty())
+        return;
+    m_answerRecorded = true;
+    constexpr qsizetype kKept = 20;
+    if (m_changes.size() < kKept)
+        m_changes << changeLabel(m_codec.decode(m_lastAnswered.left(400)));
+    else if (m_changes.size() == kKept)
+        m_changes << QStringLiteral("…");
+}
+
+// An OK reply: its status, and the transaction state where the server reports one.
+void Connection::noteOk(quint64 affectedRows)
+{
+    const unsigned status = serverStatus();
+    const bool question = m_answering == kStateQuestion;
+    std::optional<PendingWrites> reported;
+    if (m_tracking && (status & SERVER_SESSION_STATE_CHANGED)) {
+        const char* data = nullptr;
+        size_t length = 0;
+        if (client().mysql_session_track_get_first(m_mysql, SESSION_TRACK_TRANSACTION_STATE, &data, &length) == 0)
+            reported = writesOfTrackedState(QByteArrayView(data, qsizetype(length)));
+    }
+    if (reported)
+        m_lastReported = *reported;
+    if (!(status & SERVER_STATUS_IN_TRANS)) {
+        forgetTransaction();
+        return;
+    }
+    const PendingWrites before = m_pending;
+    const bool wrote = affectedRows > 0 && affectedRows != quint64(-1);
+    if (reported)
+        m_pending = *reported;
+    else if (question && m_tracking)
+        m_pending = m_lastReported;  // the question is told only what changed since the last report
+    else if (!m_tracking && m_pending == PendingWrites::None)
+        m_pending = PendingWrites::Unknown;
+    if (wrote)
+        m_pending = PendingWrites::Some;
+    if (m_pending == PendingWrites::Some && (wrote || before != PendingWrites::Some))
+        recordChange();
+    if (!question)
+        noteSavepoint();
+}
+
+// ROLLBACK TO SAVEPOINT takes back what was written since; the server's report keeps telling
+// that the transaction wrote.
+void Connection::noteSavepoint()
+{
+    static const QRegularExpression statement(
+        QStringLiteral("^\\s*(SAVEPOINT|ROLLBACK\\s+(?:WORK\\s+)?TO\\s+(?:SAVEPOINT\\s+)?|RELEASE\\s+SAVEPOINT)\\s*(?:`((?:[^`]|``)*)`|(\\w+))\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (m_answering.size() > 300)
+        return;
+    const QRegularExpressionMatch m = statement.match(m_codec.decode(m_answering));
+    if (!m.hasMatch())
+        return;
+    const QString name = (m.capturedLength(2) ? m.captured(2).replace(QLatin1String("``"), QLatin1String("`")) : m.captured(3)).toLower();
+    const QString verb = m.captured(1).left(3).toUpper();
+    auto it = std::find_if(m_savepoints.begin(), m_savepoints.end(), [&](const auto& s) { return s.first == name; });
+    if (verb == QLatin1String("SAV")) {
+        // A savepoint of the same name replaces the older one, and those after it stay.
+        if (it != m_savepoints.end())
+            m_savepoints.erase(it);
+        m_savepoints.emplace_back(name, Savepoint{m_changes.size(), m_pending});
+    } else if (it != m_savepoints.end() && verb == QLatin1String("ROL")) {
+        m_changes = m_changes.mid(0, it->second.changes);
+        if (it->second.pending != PendingWrites::Some)
+            m_pending = m_changes.isEmpty() ? it->second.pending : PendingWrites::Some;
+        m_savepoints.erase(it + 1, m_savepoints.end());
+    } else if (it != m_savepoints.end()) {
+        m_savepoints.erase(it, m_savepoints.end());
+    }
+}
+
+// The end of a result set: its status, without a report of the transaction's state.
+void Connection::noteRowsEnd()
+{
+    if (!m_mysql)
+        return;
+    const unsigned status = serverStatus();
+    if (!(status & SERVER_STATUS_IN_TRANS))
+        forgetTransaction();
+    else if (m_pending != PendingWrites::Some
+             && (!m_tracking || (status & SERVER_SESSION_STATE_CHANGED)))
+        m_pending = PendingWrites::Unknown;  // until a report says
+}
+
+void Connection::rowsEnded()
+{
+    noteRowsEnd();
+    if (!m_mysql || client().mysql_more_results(m_mysql))
+        return;
+    m_resultsPending = false;
+    readStateBehind();
+}
+
+bool Connection::wantsStateBehind(const QByteArray& sql) const
+{
+    if (!m_tracking || m_pending == PendingWrites::Some)
+        return false;
+    const unsigned status = serverStatus();
+    if ((status & SERVER_STATUS_AUTOCOMMIT) && !(status & SERVER_STATUS_IN_TRANS))
+        return false;
+    const QString head = m_codec.decode(sql.left(1024));
+    const StatementKind kind = classifyStatement(head);
+    return kind == StatementKind::Select || kind == StatementKind::SelectForUpdate
+        || (kind == StatementKind::Other && mayChangeRows(head));
+}
+
+void Connection::readStateBehind()
+{
+    if (!m_mysql || m_streaming || m_resultsPending || !m_trailingSent.contains(kStateQuestion))
+        return;
+    try {
+        settle(true);
+    } catch (const DatabaseError&) {
+        if (m_lost)
+            setLossShown(false);
+    }
 }
 
 void Connection::finishStreaming()
@@ -509,10 +759,6 @@ void Connection::settle(bool keepTrailing)
     readTrailing();
     if (!keepTrailing)
         m_trailingRead.clear();
-    // The status the session's last answer left: without a transaction open, nothing sent so far
-    // is left for a loss to take back.
-    if (!inTransaction())
-        m_changesSent = false;
 }
 
 void Connection::sendWithoutWaiting(const QList<QByteArray>& statements)
@@ -530,6 +776,7 @@ void Connection::sendWithoutWaiting(const QList<QByteArray>& statements)
     });
     for (const QByteArray& sql : statements) {
         noteSent(sql);
+        ++m_unread;
         if (client().mysql_send_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size()))) {
             // Which answers are still to come is unknown now: the session cannot go on. A lost
             // one is told as every loss is.
@@ -546,6 +793,8 @@ void Connection::sendWithoutWaiting(const QList<QByteArray>& statements)
 // results that follow, which the caller then reads.
 void Connection::readAnswerHead(const QByteArray& sql)
 {
+    --m_unread;
+    answering(sql);
     if (readQueryResult())
         raiseError();
     answerBegun(sql);
@@ -556,7 +805,7 @@ void Connection::answerBegun(const QByteArray& sql)
 {
     m_resultsPending = true;
     m_firstResult = true;
-    if (m_sentHook)
+    if (m_sentHook && sql != kStateQuestion)
         m_sentHook(sql);
 }
 
@@ -568,11 +817,12 @@ Connection::Answer Connection::readAnswer(const QByteArray& sql)
         st_mysql_res* r = nullptr;
         ExecResult e;
         while (nextResult(&r, &e)) {
-            if (r && !answer.rows)
+            if (r && !answer.rows) {
                 answer.rows = makeDataSet(r, FetchOptions());
-            else if (r)
+            } else if (r) {
                 client().mysql_free_result(r);
-            else
+                noteRowsEnd();
+            } else
                 answer.status = e;
         }
     } catch (const DatabaseError& e) {
@@ -587,8 +837,17 @@ Connection::Answer Connection::readAnswer(const QByteArray& sql)
 void Connection::readTrailing()
 {
     const QList<QByteArray> sent = std::exchange(m_trailingSent, {});
-    for (const QByteArray& sql : sent)
+    // The program's own statements behind a statement write nothing: what the state's question
+    // finds written was written by that statement.
+    const QByteArray statement = m_lastAnswered;
+    const bool recorded = m_answerRecorded;
+    for (const QByteArray& sql : sent) {
         m_trailingRead.emplace_back(sql, readAnswer(sql));
+        if (sql != kStateQuestion) {
+            m_lastAnswered = statement;
+            m_answerRecorded = recorded;
+        }
+    }
 }
 
 std::optional<Connection::Answer> Connection::takeTrailing(const QByteArray& sql)
@@ -614,8 +873,9 @@ std::vector<Connection::Answer> Connection::pipeline(const QList<QByteArray>& st
     if (!m_charsetQuestion.isEmpty()) {
         // Nothing else can be on the way right after open(): the statements go out with the
         // character set's question and share its wait.
-        sendWithoutWaiting(QList<QByteArray>{std::exchange(m_charsetQuestion, {})} + statements);
+        sendWithoutWaiting(QList<QByteArray>{std::exchange(m_charsetQuestion, {}), kStateQuestion} + statements);
         const std::optional<DatabaseError> refusal = charsetAnswer();
+        readTrackingAnswer();
         for (const QByteArray& sql : statements)
             answers.push_back(readAnswer(sql));
         if (!refusal)
@@ -626,9 +886,15 @@ std::vector<Connection::Answer> Connection::pipeline(const QList<QByteArray>& st
     } else {
         settle();
     }
-    sendWithoutWaiting(statements);
+    // Rows read by a statement in the user's transaction tell nothing of what it wrote: the
+    // state's question goes last, in the same exchange.
+    const bool question = std::any_of(statements.begin(), statements.end(),
+                                      [this](const QByteArray& sql) { return wantsStateBehind(sql); });
+    sendWithoutWaiting(question ? statements + QList<QByteArray>{kStateQuestion} : statements);
     for (const QByteArray& sql : statements)
         answers.push_back(readAnswer(sql));
+    if (question)
+        readAnswer(kStateQuestion);
     return answers;
 }
 
@@ -636,17 +902,22 @@ void Connection::send(const QByteArray& sql, const QList<QByteArray>& trailing, 
 {
     ensureOpen();
     settle();
-    if (trailing.isEmpty() && leading.isEmpty()) {
+    QList<QByteArray> behind = trailing;
+    // An own read's ROLLBACK behind it tells as much.
+    if (!trailing.contains(kOwnReadEnd) && wantsStateBehind(sql))
+        behind << kStateQuestion;
+    if (behind.isEmpty() && leading.isEmpty()) {
         noteSent(sql);
+        answering(sql);
         if (realQuery(sql))
             raiseError();
         answerBegun(sql);
         return;
     }
-    sendWithoutWaiting(leading + QList<QByteArray>{sql} + trailing);
+    sendWithoutWaiting(leading + QList<QByteArray>{sql} + behind);
     for (const QByteArray& before : leading)
         m_trailingRead.emplace_back(before, readAnswer(before));
-    m_trailingSent = trailing;
+    m_trailingSent = behind;
     readAnswerHead(sql);
 }
 
@@ -685,6 +956,7 @@ bool Connection::nextResult(st_mysql_res** result, ExecResult* exec)
     exec->warningCount = client().mysql_warning_count(m_mysql);
     const char* info = client().mysql_info(m_mysql);
     exec->info = info ? m_codec.decode(info, qsizetype(qstrlen(info))) : QString();
+    noteOk(exec->affectedRows);
     if (!client().mysql_more_results(m_mysql))
         m_resultsPending = false;
     return true;
@@ -695,8 +967,10 @@ void Connection::drainResults()
     st_mysql_res* r = nullptr;
     ExecResult e;
     while (nextResult(&r, &e)) {
-        if (r)
+        if (r) {
             client().mysql_free_result(r);
+            noteRowsEnd();
+        }
     }
 }
 
@@ -718,6 +992,7 @@ void Connection::sendAhead(const QByteArray& sql)
     if (m_ahead != Ahead::None)
         finishSent();  // an answer no caller took yet: its error surfaces here, not lost
     noteSent(sql);
+    ++m_unread;
     if (client().mysql_send_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
         raiseError();
     m_ahead = Ahead::Sent;
@@ -768,14 +1043,17 @@ ExecResult Connection::readAllResults()
     st_mysql_res* r = nullptr;
     ExecResult e;
     while (nextResult(&r, &e)) {
-        if (r)
+        if (r) {
             client().mysql_free_result(r);
-        else
+            noteRowsEnd();
+        } else {
             total = e;
+        }
     }
     if (m_mysql)
         total.warningCount = client().mysql_warning_count(m_mysql);
     m_lastResult = total;
+    readStateBehind();
     return total;
 }
 
@@ -788,9 +1066,6 @@ std::unique_ptr<DataSet> Connection::openDataSet(const QString& sql, const Fetch
 {
     return openDataSetRaw(encode(sql), options);
 }
-
-// Ends the transaction an own read began (FetchOptions::ownRead).
-static const QByteArray kOwnReadEnd = QByteArrayLiteral("ROLLBACK");
 
 std::unique_ptr<DataSet> Connection::openDataSetRaw(const QByteArray& sql, const FetchOptions& options,
                                                    const QList<QByteArray>& trailing, const QList<QByteArray>& leading)
@@ -849,6 +1124,7 @@ std::vector<std::unique_ptr<DataSet>> Connection::openAllRaw(const QByteArray& s
     m_lastResult = e;
     if (status)
         *status = e;
+    readStateBehind();
     return sets;
 }
 

@@ -4,6 +4,7 @@
 #include "db/databaseerror.h"
 #include "db/execresult.h"
 #include "db/field.h"
+#include "db/sessionstate.h"
 #include "db/textcodec.h"
 
 #include <QByteArray>
@@ -97,6 +98,12 @@ public:
     void rollback();
     /// The server reports an open transaction on this session.
     bool inTransaction() const;
+    /// What the open transaction has written, as the server told with its replies (the session
+    /// asks it to report the transaction's state): what a loss or a rollback would take back.
+    PendingWrites pendingWrites() const { return m_pending; }
+    /// The statements that wrote in the open transaction, as far as its replies told (each its
+    /// first words), oldest first.
+    const QStringList& pendingChanges() const { return m_changes; }
     /// Checks the session is alive; throws (and closes) when it is not.
     void ping();
 
@@ -228,6 +235,9 @@ public:
     void setStreaming(DataSet* dataSet) { m_streaming = dataSet; }
     /// Reads the answers behind an own read whose rows have all been read (FetchOptions::ownRead).
     void readOwnReadEnd();
+    /// A result set's last row has been read (its end, not an error): the session's state as
+    /// its end tells, and the transaction's state sent behind it (see wantsStateBehind()).
+    void rowsEnded();
     DataSet* streaming() const { return m_streaming; }
     void attach(DataSet* dataSet) { m_dataSets.insert(dataSet); }
     void detach(DataSet* dataSet);
@@ -290,11 +300,42 @@ private:
     std::function<void(const QByteArray&)> m_sentHook;
     std::function<void()> m_lostHook;
     bool m_lost = false;
-    bool m_lostChanges = false;  // the loss took back changes (see m_changesSent)
-    // A statement that may change rows (mayChangeRows) went out since the session last reported
-    // no transaction open: what a loss now would take back.
-    bool m_changesSent = false;
+    PendingWrites m_lostPending = PendingWrites::None;  // what the loss took back
+    QStringList m_lostChangeList;
     void noteSent(const QByteArray& sql);
+
+    // The transaction's state as the server reports it with each OK reply
+    // (session_track_transaction_info); a result set's end carries no report.
+    bool m_tracking = false;                             // the server reports it, and nobody changed that
+    PendingWrites m_pending = PendingWrites::None;       // what the open transaction has written
+    PendingWrites m_lastReported = PendingWrites::None;  // the server's last report
+    QStringList m_changes;                               // statements that wrote in it
+    struct Savepoint {
+        qsizetype changes = 0;
+        PendingWrites pending = PendingWrites::None;
+    };
+    std::vector<std::pair<QString, Savepoint>> m_savepoints;
+    QByteArray m_answering;         // the statement whose answer is being read
+    QByteArray m_lastAnswered;      // the last one that was not the state's question
+    bool m_answerRecorded = false;  // m_lastAnswered is in m_changes
+    int m_unread = 0;               // statements sent whose answer has not begun to be read
+    void answering(const QByteArray& sql);
+    void enableTracking();
+    void readTrackingAnswer();
+    void noteOk(quint64 affectedRows);
+    void noteRowsEnd();
+    void noteSavepoint();
+    void recordChange();
+    void forgetTransaction();
+    /// The state's question goes behind `sql`: a statement that may answer with rows (their end
+    /// tells nothing of what the transaction wrote) on a session whose transaction may be open.
+    bool wantsStateBehind(const QByteArray& sql) const;
+    /// Reads the answer of the state's question sent behind the last statement, once that
+    /// statement's results are all read.
+    void readStateBehind();
+    /// What became of the transaction after a statement failed, asked of the server where the
+    /// session is free for it; the error's message with it.
+    QString accountOfFailure(const DatabaseError& error);
     QString m_lostDetail;              // the client library's text for the loss
     // How far the full account of the loss went: given in the current turn of the event loop
     // (told once the turn is over, by a queued call that may outlive the connection), or told.

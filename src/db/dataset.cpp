@@ -4,6 +4,7 @@
 #include "db/clientlib.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
+#include "db/sessionstate.h"
 #include "db/sqlvalue.h"
 
 #include <mysql.h>
@@ -386,6 +387,8 @@ bool DataSet::takeRow(char** row, std::optional<DatabaseError>& error)
         if (handle && client().mysql_errno(handle))
             error = m_connection->lastError();
         endStream();
+        if (!error && m_connection)
+            m_connection->rowsEnded();
         // A statement that failed is followed by the ROLLBACK all the same (the server ran it).
         if (!error || !error->isConnectionLost())
             takeOwnReadEnd();
@@ -394,6 +397,8 @@ bool DataSet::takeRow(char** row, std::optional<DatabaseError>& error)
     if (m_rowLimit > 0 && m_rows.rowCount() >= m_rowLimit) {
         m_limited = true;
         endStream();  // the rest is read and freed: the server has run the ROLLBACK behind it
+        if (m_connection)
+            m_connection->rowsEnded();
         takeOwnReadEnd();
         return false;
     }
@@ -1416,6 +1421,11 @@ void DataSet::failWrite(DatabaseError error, Undo undo, bool changed)
         message = QStringLiteral("値がそのままでは書き込めないため、書き込みませんでした。\n") + message;
     if (!undoWrite(undo) && changed)
         message += QStringLiteral("\n(トランザクションに対応しない表の変更は、サーバーで元に戻せませんでした。)");
+    // Going back to the savepoint releases no lock the write took: the user's transaction,
+    // which the program cannot end, holds them until COMMIT or ROLLBACK.
+    if (undo == Undo::ToSavepoint && m_connection)
+        message += locksKeptNotice(*m_connection, m_updateDatabase.isEmpty() ? m_updateTable
+                                                                             : m_updateDatabase + u'.' + m_updateTable);
     throw DatabaseError(error.errorNumber(), error.sqlState(), message, m_lastStatement);
 }
 

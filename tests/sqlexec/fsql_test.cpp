@@ -990,3 +990,63 @@ TEST_F(SQLWindowTest, Issue135_DelimiterAfterAStatementOnItsLineIsReadAsTheClien
     EXPECT_EQ(PageTitles(), (QStringList{QStringLiteral("結果"), QStringLiteral("結果2"), QStringLiteral("結果3")}));
     EXPECT_EQ(FirstValue(2), QStringLiteral("4"));
 }
+
+// After the server ends the window's session, the next run says what the server took back, as
+// the server had reported it: a function or procedure that wrote behind SELECT, SET, DO or CALL
+// is told as rolled back, with the statement that wrote; a plain read lost nothing. The judge is
+// the second database's rows, read by another session after the kill.
+TEST_F(SQLWindowTest, Issue144_AfterAKillTheRunSaysWhatTheServerRolledBack)
+{
+    testsupport::ScratchDatabase other("vlm_sql144");
+    const QString db = other.Name();
+    ASSERT_EQ(Server().Exec(QStringLiteral("create table %1.kept (id int auto_increment primary key) engine=InnoDB").arg(db)), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("create function %1.f_side() returns int modifies sql data "
+                                           "begin insert into %1.kept values (null); return 1; end").arg(db)),
+              QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("create procedure %1.p_side() begin insert into %1.kept values (null); select 7; end").arg(db)),
+              QString());
+    // Decoys of the same names in the login database write nothing.
+    ASSERT_EQ(Server().Exec(QStringLiteral("create table kept (id int)")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("create function f_side() returns int deterministic return 0")), QString());
+    struct Case {
+        const char* sql;  // %1: the second database
+        bool writes;
+    };
+    const Case cases[] = {{"select %1.f_side()", true},
+                          {"set @x = %1.f_side()", true},
+                          {"do %1.f_side()", true},
+                          {"call %1.p_side()", true},
+                          {"select * from %1.kept", false}};
+    db::Connection& session = m_conn->dbsMain();
+    for (const Case& c : cases) {
+        for (const char* begin : {"set autocommit = 0", "start transaction"}) {
+            const QString sql = QString::fromLatin1(c.sql).arg(db);
+            SCOPED_TRACE(QStringLiteral("%1 | %2").arg(QString::fromLatin1(begin), sql).toStdString());
+            Server().Exec(QStringLiteral("delete from %1.kept").arg(db));
+            session.open(session.params());
+            Run(QString::fromLatin1(begin));
+            Run(sql);
+            const quint64 id = session.threadId();
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return Server().Value(QStringLiteral("select command from information_schema.processlist where id = %1").arg(id))
+                    == QLatin1String("Sleep");
+            }, 30000));
+            Server().Exec(QStringLiteral("KILL %1").arg(id));
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return Server().Value(QStringLiteral("select count(*) from information_schema.processlist where id = %1").arg(id))
+                    == QLatin1String("0");
+            }, 30000));
+            const QList<Shown> shown = Run(QStringLiteral("select 1"));
+            ASSERT_FALSE(shown.isEmpty());
+            const QString told = shown[0].Text;
+            const bool lost = c.writes
+                && Server().Value(QStringLiteral("select count(*) from %1.kept").arg(db)) == QLatin1String("0");
+            EXPECT_EQ(told.contains(QStringLiteral("開いていたトランザクションはサーバーでロールバックされ")), lost) << told.toStdString();
+            EXPECT_EQ(told.contains(QStringLiteral("COMMIT していない変更はなく、失われたものはありません。")), !lost) << told.toStdString();
+            if (lost)
+                EXPECT_TRUE(told.contains(sql)) << told.toStdString();
+            EXPECT_EQ(Server().Value(QStringLiteral("select count(*) from kept")), QStringLiteral("0"));
+        }
+    }
+    session.open(session.params());
+}
