@@ -378,8 +378,12 @@ TEST_F(SessionStateTest, Issue144_ARefusedGridWriteSaysThatTheSessionKeepsItsLoc
                 refusal == Refusal::Ambiguous     ? QStringLiteral("select * from nokey")
                 : refusal == Refusal::CheckOption ? QStringLiteral("select * from tv where id = 1")
                                                   : QStringLiteral("select * from t where id = 1"));
-            if (refusal == Refusal::ChangedElsewhere)
+            // A row found by its key alone is written whatever else changed: located by every
+            // column, the change elsewhere refuses the write.
+            if (refusal == Refusal::ChangedElsewhere) {
+                rows->setLocateByAllFields(true);
                 Server().Exec(QStringLiteral("update t set v = 5 where id = 1"));
+            }
             rows->first();
             rows->edit();
             switch (refusal) {
