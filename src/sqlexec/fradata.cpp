@@ -18,6 +18,7 @@
 #include "ui/waitcursor.h"
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QEvent>
 #include <QFontMetrics>
@@ -512,6 +513,10 @@ TfraData::~TfraData()
     // The grids hold the data set without owning it: let go of it before it goes.
     grdData1->SetDataSet(nullptr);
     grdData2->SetDataSet(nullptr);
+    // A frame closed while its date picker has the focus: the picker's editingFinished, sent as
+    // the window loses it in QWidget's destructor, would reach this frame after its own is done.
+    if (dtpInputDate)
+        dtpInputDate->disconnect(this);
 }
 
 QToolButton* TfraData::AddButton(const char* Name, const QString& Hint, int Image, const QString& Caption)
