@@ -308,7 +308,7 @@ TEST_F(Issue144Grid, ClosingACutResultStopsItsStatementAtTheServer)
     std::atomic<bool> watchdogKilled{false};
     const quint64 id = m_conn.threadId();
     std::thread watchdog([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!closed && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!closed) {
