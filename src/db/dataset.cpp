@@ -1610,6 +1610,20 @@ QSet<QString> DataSet::triggerColumns(bool insert)
 // them all, so a single match is that row. Otherwise (several rows alike, or every column left
 // to the server) the record keeps the values sent and is marked: its next write, not finding
 // them, says so instead of blaming another user.
+QByteArray DataSet::tableColumnList(std::vector<int>& read) const
+{
+    QByteArray columns;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (!isTableField(i))
+            continue;
+        if (!columns.isEmpty())
+            columns += ", ";
+        columns += m_connection->quoteName(m_fields[i].originName);
+        read.push_back(i);
+    }
+    return columns;
+}
+
 void DataSet::readBackKeyless(qsizetype row, RowValues& values, bool inserted, const std::vector<bool>& written)
 {
     Connection& c = *m_connection;
@@ -1624,16 +1638,10 @@ void DataSet::readBackKeyless(qsizetype row, RowValues& values, bool inserted, c
         m_unreadRows.insert(id);
         return;
     }
-    QByteArray columns;
-    QByteArray where;
     std::vector<int> read;
-    for (int i = 0; i < fieldCount(); ++i) {
-        if (!isTableField(i))
-            continue;
-        if (!columns.isEmpty())
-            columns += ", ";
-        columns += c.quoteName(m_fields[i].originName);
-        read.push_back(i);
+    const QByteArray columns = tableColumnList(read);
+    QByteArray where;
+    for (int i : read) {
         const ServerSets sets = size_t(i) < m_serverSets.size() ? m_serverSets[size_t(i)] : ServerSets::Never;
         const bool serverValue = sets == ServerSets::Always || (sets == ServerSets::OnUpdate && !inserted)
             || (inserted && !written[size_t(i)]) || byTrigger.contains(m_fields[i].originName.toLower());
@@ -1664,16 +1672,8 @@ void DataSet::refreshValues(RowValues& values)
     if (m_key.fields.empty() || !m_connection)
         return;
     Connection& c = *m_connection;
-    QByteArray columns;
     std::vector<int> read;
-    for (int i = 0; i < fieldCount(); ++i) {
-        if (!isTableField(i))
-            continue;
-        if (!columns.isEmpty())
-            columns += ", ";
-        columns += c.quoteName(m_fields[i].originName);
-        read.push_back(i);
-    }
+    const QByteArray columns = tableColumnList(read);
     for (int i : m_key.fields) {
         if (!values[size_t(i)])
             return;  // the key is not known yet (no AUTO_INCREMENT value came back)
@@ -1715,16 +1715,8 @@ void DataSet::refreshPending()
 void DataSet::refreshBlock(const std::vector<quint32>& ids)
 {
     Connection& c = *m_connection;
-    QByteArray columns;
     std::vector<int> read;
-    for (int i = 0; i < fieldCount(); ++i) {
-        if (!isTableField(i))
-            continue;
-        if (!columns.isEmpty())
-            columns += ", ";
-        columns += c.quoteName(m_fields[i].originName);
-        read.push_back(i);
-    }
+    const QByteArray columns = tableColumnList(read);
     // The key's position among the columns read (key fields are table fields).
     std::vector<size_t> keyAt;
     for (int k : m_key.fields)

@@ -380,6 +380,9 @@ private:
     /// The record at Row as the user knows it: its position and its key's values.
     QString recordText(qsizetype row) const;
     int requireField(const QString& name) const;
+    /// The quoted names of the table's columns the result shows, comma-separated; Read gets
+    /// their fields in that order.
+    QByteArray tableColumnList(std::vector<int>& read) const;
     void refreshValues(RowValues& values);
     QSet<QString> triggerColumns(bool insert);
     void readBackKeyless(qsizetype row, RowValues& values, bool inserted, const std::vector<bool>& written);

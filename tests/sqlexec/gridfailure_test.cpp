@@ -19,6 +19,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using testsupport::Control;
@@ -304,21 +306,25 @@ TEST_F(Issue144Grid, ClosingACutResultStopsItsStatementAtTheServer)
     EXPECT_TRUE(frame->Data()->isDroppingRows());
 
     // A watchdog of the test's own ends the statement should the close wait for it.
-    std::atomic<bool> closed{false};
+    std::mutex closing;
+    std::condition_variable closedSignal;
+    bool closed = false;
     std::atomic<bool> watchdogKilled{false};
     const quint64 id = m_conn.threadId();
     std::thread watchdog([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!closed && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!closed) {
+        std::unique_lock<std::mutex> lock(closing);
+        if (!closedSignal.wait_for(lock, std::chrono::seconds(60), [&] { return closed; })) {
             testsupport::AdminSession admin;
             admin.Exec(QStringLiteral("KILL QUERY %1").arg(id));
             watchdogKilled = true;
         }
     });
     frame->Close();
-    closed = true;
+    {
+        std::lock_guard<std::mutex> lock(closing);
+        closed = true;
+    }
+    closedSignal.notify_one();
     watchdog.join();
     EXPECT_FALSE(watchdogKilled) << "the close waited for the statement until the test killed it";
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from information_schema.processlist where info like '%%%1%%' "
