@@ -51,6 +51,15 @@ awk '{print $1}' <<<"$body" | sort -g -r -c 2>/dev/null ||
 grep -q '^test: 2 tests took more than a quarter of their limit in the pass$' <<<"$out" ||
   fail "the closing count of tests past a quarter is missing: $out"
 
+# On a loaded machine ctest can print a timed-out test's time shorter than the limit that stopped
+# it (6.2 s for a limit of 8 s was seen): it still ran its whole limit and still comes first.
+short=$(sed -E 's/(Over\.Limit \.*\*\*\*Timeout +)[0-9.]+ sec/\16.19 sec/' "$WORK/log" |
+  python3 "$SRC/scripts/slowest-tests" "the pass" "$WORK" | grep '^  ')
+grep -q 'Timeout *6.19 sec' < <(sed -E 's/(Over\.Limit \.*\*\*\*Timeout +)[0-9.]+ sec/\16.19 sec/' "$WORK/log") ||
+  fail "the shortened-timeout fixture did not apply: $(grep Over.Limit "$WORK/log")"
+[ "$(sed -n 1p <<<"$short" | grep -c '^ *8.0 s of     8 s  100 %  Over.Limit  PAST A QUARTER  (Timeout)$')" = 1 ] ||
+  fail "a timeout printed shorter than its limit is not counted at its limit, first: $short"
+
 # A log with no test result prints nothing.
 printf 'nothing ran\n' | python3 "$SRC/scripts/slowest-tests" x "$WORK" | grep -q . && fail "an empty log prints something"
 
