@@ -419,7 +419,7 @@ qsizetype BasicScriptSplitter<S>::multibyteAt(qsizetype i) const
     for (qsizetype k = 0; k < n; ++k)
         bytes[k] = char(code(m_text[i + k]));
     const unsigned length = m_multibyteLength(bytes, bytes + n);
-    return length > 1 ? qsizetype(length) : 0;
+    return length > 1 ? std::min<qsizetype>(length, n) : 0;
 }
 
 // The client's search for a command named by a line (or by the statement before a delimiter):

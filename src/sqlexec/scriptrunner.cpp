@@ -273,6 +273,10 @@ void TScriptRunner::Run_::Command(const db::ScriptBytesStatement& Step, db::Scri
                                   const QString& Folder, int Depth, bool& Sandbox)
 {
     using db::ClientCommand;
+    // In the sandbox mode the client itself refuses what would reach the file system or a
+    // shell, as an error of the script: the runner counts it as the client does.
+    if (Sandbox && (Step.command == ClientCommand::System || Step.command == ClientCommand::Tee))
+        return CommandError(Step, QStringLiteral("sandbox モード (\\-) の後では %1 は使えません。").arg(db::clientCommandName(Step.command)));
     switch (Step.command) {
     case ClientCommand::Delimiter:
         if (Step.commandError)
