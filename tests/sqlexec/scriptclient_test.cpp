@@ -492,7 +492,9 @@ private:
         }
         case 6:
             m_text += QStringLiteral("source inc_d.sql\n");
-            m_delimiter = QStringLiteral("//");
+            // In the sandbox mode the file is not read, and the delimiter stays.
+            if (!m_sandbox)
+                m_delimiter = QStringLiteral("//");
             break;
         case 7:
         case 8: {
