@@ -2,7 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace db {
 
@@ -36,54 +38,116 @@ constexpr CommandInfo kCommands[] = {
 // The client's delimiter is held in 16 bytes with their terminator.
 constexpr qsizetype kDelimiterMax = 15;
 
-// Blanks as the client reads them (its character sets agree on these, and only on these).
-bool isSpace(QChar c)
+// A unit of text or of bytes as a number: a byte's value, a UTF-16 unit's.
+unsigned code(QChar c)
 {
-    const char16_t u = c.unicode();
+    return c.unicode();
+}
+unsigned code(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+template <typename View>
+View mid(View v, qsizetype pos, qsizetype n = -1)
+{
+    pos = std::clamp<qsizetype>(pos, 0, v.size());
+    const qsizetype rest = v.size() - pos;
+    return v.sliced(pos, n < 0 || n > rest ? rest : n);
+}
+
+// Whether View holds Ascii (a literal of ASCII characters) at pos.
+template <typename View>
+bool asciiAt(View v, qsizetype pos, const char* ascii)
+{
+    const qsizetype n = qsizetype(std::strlen(ascii));
+    if (pos < 0 || pos + n > v.size())
+        return false;
+    for (qsizetype k = 0; k < n; ++k)
+        if (code(v[pos + k]) != static_cast<unsigned char>(ascii[k]))
+            return false;
+    return true;
+}
+
+template <typename View>
+qsizetype indexOfAscii(View v, const char* ascii)
+{
+    for (qsizetype i = 0; i < v.size(); ++i)
+        if (asciiAt(v, i, ascii))
+            return i;
+    return -1;
+}
+
+// Blanks as the client reads them (its character sets agree on these, and only on these).
+template <typename Unit>
+bool isSpace(Unit c)
+{
+    const unsigned u = code(c);
     return u == ' ' || (u >= '\t' && u <= '\r');
 }
 
 // What the client's end-of-statement cleanup leaves: no blank or control character at the end.
-QStringView withoutTrailingControls(QStringView s)
+template <typename View>
+View withoutTrailingControls(View s)
 {
     qsizetype e = s.size();
-    while (e > 0 && (s[e - 1].unicode() <= ' ' || s[e - 1].unicode() == 0x7F))
+    while (e > 0 && (code(s[e - 1]) <= ' ' || code(s[e - 1]) == 0x7F))
         --e;
-    return s.left(e);
+    return s.first(e);
 }
 
-bool equalsAsciiNoCase(QStringView s, const char* word)
+template <typename View>
+bool equalsAsciiNoCase(View s, const char* word)
 {
     const qsizetype n = qsizetype(std::strlen(word));
     if (s.size() != n)
         return false;
     for (qsizetype i = 0; i < n; ++i) {
-        char16_t c = s[i].unicode();
+        unsigned c = code(s[i]);
         if (c >= 'A' && c <= 'Z')
-            c = char16_t(c + ('a' - 'A'));
-        if (c != char16_t(word[i]))
+            c += 'a' - 'A';
+        if (c != static_cast<unsigned char>(word[i]))
             return false;
     }
     return true;
 }
 
 // The client's test for a DELIMITER line: its first nine characters, whatever follows them.
-bool isDelimiterWord(QStringView s)
+template <typename View>
+bool isDelimiterWord(View s)
 {
-    return s.size() >= 9 && equalsAsciiNoCase(s.left(9), "delimiter");
+    return s.size() >= 9 && equalsAsciiNoCase(s.first(9), "delimiter");
+}
+
+template <typename S>
+constexpr auto unitOf(char c)
+{
+    return detail::ScriptUnits<S>::unit(c);
+}
+
+// A view's text as a string of its own.
+QString copyOf(QStringView v)
+{
+    return v.toString();
+}
+QByteArray copyOf(QByteArrayView v)
+{
+    return v.toByteArray();
 }
 
 // The client's reading of a command's argument: after the command word (or the backslash and
 // its character), the first word up to a blank, or a quoted text without its quotes, where a
 // backslash takes the next character as it stands (and, in the long form, a doubled quote
 // stands for one). False when there is none.
-bool commandArgument(QStringView line, QString* argument)
+template <typename View, typename S>
+bool commandArgument(View line, S* argument)
 {
+    using Unit = std::remove_cv_t<std::remove_reference_t<decltype(line[0])>>;
     const qsizetype n = line.size();
     qsizetype i = 0;
     while (i < n && isSpace(line[i]))
         ++i;
-    const bool shortForm = i < n && line[i] == u'\\';
+    const bool shortForm = i < n && code(line[i]) == '\\';
     if (shortForm)
         i += 2;
     else
@@ -93,24 +157,24 @@ bool commandArgument(QStringView line, QString* argument)
         return false;
     while (i < n && isSpace(line[i]))
         ++i;
-    QChar quote;
-    if (i < n && (line[i] == u'\'' || line[i] == u'"' || line[i] == u'`'))
-        quote = line[i++];
+    unsigned quote = 0;
+    if (i < n && (code(line[i]) == '\'' || code(line[i]) == '"' || code(line[i]) == '`'))
+        quote = code(line[i++]);
     const qsizetype start = i;
-    QString word;
+    S word;
     for (; i < n; ++i) {
-        const QChar c = line[i];
-        if ((c == u'\\' && i + 1 < n) || (!shortForm && !quote.isNull() && c == quote && i + 1 < n && line[i + 1] == quote)) {
+        const Unit c = line[i];
+        if ((code(c) == '\\' && i + 1 < n) || (!shortForm && quote && code(c) == quote && i + 1 < n && code(line[i + 1]) == quote)) {
             word += line[++i];
             continue;
         }
-        if (c == (quote.isNull() ? QChar(u' ') : quote)) {
-            quote = QChar();
+        if (code(c) == (quote ? quote : unsigned(' '))) {
+            quote = 0;
             break;
         }
         word += c;
     }
-    if (i == start || !quote.isNull())
+    if (i == start || quote)
         return false;
     if (argument)
         *argument = word;
@@ -119,173 +183,39 @@ bool commandArgument(QStringView line, QString* argument)
 
 // The file name of "source": everything after the first blank of the line, blanks and control
 // characters at its end left out. False when the line has no blank.
-bool sourceArgument(QStringView line, QString* argument)
+template <typename View, typename S>
+bool sourceArgument(View line, S* argument)
 {
     qsizetype i = 0;
     while (i < line.size() && isSpace(line[i]))
         ++i;
-    const qsizetype blank = line.indexOf(u' ', i);
-    if (blank < 0)
+    qsizetype blank = i;
+    while (blank < line.size() && code(line[blank]) != ' ')
+        ++blank;
+    if (blank >= line.size())
         return false;
     qsizetype b = blank;
     while (b < line.size() && isSpace(line[b]))
         ++b;
-    *argument = withoutTrailingControls(line.mid(b)).toString();
+    *argument = copyOf(withoutTrailingControls(line.sliced(b)));
     return true;
 }
 
-const CommandInfo* shortCommand(QChar c)
+template <typename Unit>
+const CommandInfo* shortCommand(Unit c)
 {
     for (const CommandInfo& info : kCommands)
-        if (c == QLatin1Char(info.shortForm))
+        if (code(c) == static_cast<unsigned char>(info.shortForm))
             return &info;
     return nullptr;
 }
 
-}  // namespace
-
-// The command a word names: an entry of the table above, kept out of sight of the header.
-struct ScriptSplitter::Found {
-    const void* entry;
-    const CommandInfo* info() const { return static_cast<const CommandInfo*>(entry); }
-};
-
-QString clientCommandName(ClientCommand Command)
+// The length of the well-formed UTF-8 character at Text[i] (one byte per unit), as the client
+// library checks it; 0 when none starts there.
+template <typename View>
+qsizetype utf8LengthAt(View text, qsizetype i, qsizetype end)
 {
-    if (Command == ClientCommand::NulByte)
-        return QStringLiteral("\\0");
-    // "help" and "quit" rather than their other names "?" and "exit".
-    const CommandInfo* found = nullptr;
-    for (const CommandInfo& info : kCommands)
-        if (info.command == Command && (!found || found->name[0] == '?' || std::strcmp(found->name, "exit") == 0))
-            found = &info;
-    return found ? QLatin1String(found->name) + QStringLiteral(" (\\") + QLatin1Char(found->shortForm) + u')' : QString();
-}
-
-ScriptSplitter::ScriptSplitter(QStringView script, const detail::LexOptions& options)
-    : m_text(script), m_options(options)
-{
-}
-
-ScriptSplitter::ScriptSplitter(const detail::LexOptions& options) : m_final(false), m_options(options) {}
-
-void ScriptSplitter::feed(QStringView piece, bool last)
-{
-    dropRead();
-    m_owned.append(piece);
-    m_text = m_owned;
-    m_final = last;
-}
-
-void ScriptSplitter::feed(QString&& piece, bool last)
-{
-    dropRead();
-    // Nothing left of the earlier pieces: the new one is taken as it is, not copied.
-    if (m_owned.isEmpty())
-        m_owned = std::move(piece);
-    else
-        m_owned.append(piece);
-    m_text = m_owned;
-    m_final = last;
-}
-
-void ScriptSplitter::dropRead()
-{
-    // Only the line being read and what follows it are still needed.
-    const qsizetype keep = m_inLine ? m_lineStart : m_pos;
-    m_owned.remove(0, keep);
-    m_base += keep;
-    m_pos -= keep;
-    m_lineStart -= keep;
-    m_lineEnd -= keep;
-    m_lineNext -= keep;
-}
-
-void ScriptSplitter::discardPending()
-{
-    clearStatement();
-}
-
-void ScriptSplitter::clearStatement()
-{
-    // Emptied, not freed: the next statement needs about as much room; but the room of a very
-    // large one goes back.
-    constexpr qsizetype kKeep = 1 << 20;
-    if (m_bare.capacity() > kKeep)
-        m_bare = QString();
-    m_bare.truncate(0);
-    m_bareShared = false;
-    m_bareFrom = 0;
-    m_bareFlushed = 0;
-    if (m_sent.capacity() > kKeep)
-        m_sent = QString();
-    m_sent.truncate(0);
-    m_sentStart = -1;
-    m_sendBare = false;
-}
-
-void ScriptSplitter::unshareBare()
-{
-    if (!m_bareShared)
-        return;
-    m_bare = m_sent.mid(m_bareFrom);
-    m_bareShared = false;
-}
-
-void ScriptSplitter::appendBoth(QStringView text)
-{
-    if (bareEmpty()) {
-        noteBare();
-        // The client's text and the one sent grow alike until a comment or a blank of the
-        // client's own parts them: until then one is the end of the other.
-        m_bareShared = true;
-        m_bareFrom = m_sent.size();
-        m_bare.truncate(0);
-    }
-    if (!m_bareShared)
-        m_bare += text;
-    appendSent(text);
-}
-
-void ScriptSplitter::appendSentOnly(QStringView text)
-{
-    unshareBare();
-    appendSent(text);
-}
-
-void ScriptSplitter::appendChar(QStringView c)
-{
-    // The client's blank where it dropped a block comment between two words.
-    if (m_needSpace && !isSpace(c[0])) {
-        if (bareEmpty())
-            noteBare();
-        unshareBare();
-        m_bare += u' ';
-    }
-    m_needSpace = false;
-    appendBoth(c);
-}
-
-void ScriptSplitter::appendSent(QStringView text)
-{
-    if (m_sent.isEmpty()) {
-        m_sentStart = position();
-        m_sentFirstLine = m_line;
-    }
-    m_sent += text;
-    if (m_sentLastLine != m_line)
-        for (const QChar c : text)
-            if (c.unicode() > ' ') {
-                m_sentLastLine = m_line;
-                break;
-            }
-}
-
-// The length of the well-formed UTF-8 character at Text[i] (one byte per character), as the
-// client library checks it; 0 when none starts there.
-static qsizetype utf8LengthAt(QStringView text, qsizetype i, qsizetype end)
-{
-    const auto at = [&](qsizetype k) { return k < end ? text[k].unicode() : 0u; };
+    const auto at = [&](qsizetype k) { return k < end ? code(text[k]) : 0u; };
     const auto cont = [&](qsizetype k) { return at(k) >= 0x80 && at(k) <= 0xBF; };
     const unsigned c = at(i);
     if (c >= 0xC2 && c <= 0xDF)
@@ -305,77 +235,245 @@ static qsizetype utf8LengthAt(QStringView text, qsizetype i, qsizetype end)
     return 0;
 }
 
-bool ScriptSplitter::delimiterAt(qsizetype i) const
+// A byte-order mark at the start of a script: U+FEFF in text, its three UTF-8 bytes in a file.
+qsizetype byteOrderMark(QStringView s)
 {
-    const qsizetype n = m_delimiter.size();
-    if (m_utf8 && m_bytes && m_text[i].unicode() >= 0x80 && utf8LengthAt(m_text, i, m_lineEnd) > 1)
-        return false;
-    return i + n <= m_lineEnd && m_text[i] == m_delimiter[0] && (n == 1 || m_text.mid(i, n) == m_delimiter);
+    return !s.isEmpty() && s[0] == QChar(0xFEFF) ? 1 : 0;
+}
+qsizetype byteOrderMark(QByteArrayView s)
+{
+    return asciiAt(s, 0, "\xEF\xBB\xBF") ? 3 : 0;
 }
 
-qsizetype ScriptSplitter::multibyteAt(qsizetype i) const
+}  // namespace
+
+// The command a word names: an entry of the table above, kept out of sight of the header.
+template <typename S>
+struct BasicScriptSplitter<S>::Found {
+    const void* entry;
+    const CommandInfo* info() const { return static_cast<const CommandInfo*>(entry); }
+};
+
+QString clientCommandName(ClientCommand Command)
 {
-    if (!m_multibyteLength || m_text[i].unicode() < 0x80)
+    if (Command == ClientCommand::NulByte)
+        return QStringLiteral("\\0");
+    // "help" and "quit" rather than their other names "?" and "exit".
+    const CommandInfo* found = nullptr;
+    for (const CommandInfo& info : kCommands)
+        if (info.command == Command && (!found || found->name[0] == '?' || std::strcmp(found->name, "exit") == 0))
+            found = &info;
+    return found ? QLatin1String(found->name) + QStringLiteral(" (\\") + QLatin1Char(found->shortForm) + u')' : QString();
+}
+
+template <typename S>
+BasicScriptSplitter<S>::BasicScriptSplitter(View script, const detail::LexOptions& options)
+    : m_text(script), m_options(options)
+{
+}
+
+template <typename S>
+BasicScriptSplitter<S>::BasicScriptSplitter(const detail::LexOptions& options) : m_final(false), m_options(options)
+{
+}
+
+template <typename S>
+void BasicScriptSplitter<S>::feed(View piece, bool last)
+{
+    dropRead();
+    m_owned.append(piece);
+    m_text = m_owned;
+    m_final = last;
+}
+
+template <typename S>
+void BasicScriptSplitter<S>::feed(S&& piece, bool last)
+{
+    dropRead();
+    // Nothing left of the earlier pieces: the new one is taken as it is, not copied.
+    if (m_owned.isEmpty())
+        m_owned = std::move(piece);
+    else
+        m_owned.append(piece);
+    m_text = m_owned;
+    m_final = last;
+}
+
+template <typename S>
+void BasicScriptSplitter<S>::dropRead()
+{
+    // Only the line being read and what follows it are still needed.
+    const qsizetype keep = m_inLine ? m_lineStart : m_pos;
+    m_owned.remove(0, keep);
+    m_base += keep;
+    m_pos -= keep;
+    m_lineStart -= keep;
+    m_lineEnd -= keep;
+    m_lineNext -= keep;
+}
+
+template <typename S>
+void BasicScriptSplitter<S>::discardPending()
+{
+    clearStatement();
+}
+
+template <typename S>
+void BasicScriptSplitter<S>::clearStatement()
+{
+    // Emptied, not freed: the next statement needs about as much room; but the room of a very
+    // large one goes back.
+    constexpr qsizetype kKeep = 1 << 20;
+    if (m_bare.capacity() > kKeep)
+        m_bare = S();
+    m_bare.truncate(0);
+    m_bareShared = false;
+    m_bareFrom = 0;
+    m_bareFlushed = 0;
+    if (m_sent.capacity() > kKeep)
+        m_sent = S();
+    m_sent.truncate(0);
+    m_sentStart = -1;
+    m_sendBare = false;
+}
+
+template <typename S>
+void BasicScriptSplitter<S>::unshareBare()
+{
+    if (!m_bareShared)
+        return;
+    m_bare = m_sent.mid(m_bareFrom);
+    m_bareShared = false;
+}
+
+template <typename S>
+void BasicScriptSplitter<S>::appendBoth(View text)
+{
+    if (bareEmpty()) {
+        noteBare();
+        // The client's text and the one sent grow alike until a comment or a blank of the
+        // client's own parts them: until then one is the end of the other.
+        m_bareShared = true;
+        m_bareFrom = m_sent.size();
+        m_bare.truncate(0);
+    }
+    if (!m_bareShared)
+        m_bare.append(text);
+    appendSent(text);
+}
+
+template <typename S>
+void BasicScriptSplitter<S>::appendSentOnly(View text)
+{
+    unshareBare();
+    appendSent(text);
+}
+
+template <typename S>
+void BasicScriptSplitter<S>::appendChar(View c)
+{
+    // The client's blank where it dropped a block comment between two words.
+    if (m_needSpace && !isSpace(c[0])) {
+        if (bareEmpty())
+            noteBare();
+        unshareBare();
+        m_bare += unitOf<S>(' ');
+    }
+    m_needSpace = false;
+    appendBoth(c);
+}
+
+template <typename S>
+void BasicScriptSplitter<S>::appendSent(View text)
+{
+    if (m_sent.isEmpty()) {
+        m_sentStart = position();
+        m_sentFirstLine = m_line;
+    }
+    m_sent.append(text);
+    if (m_sentLastLine != m_line)
+        for (const Unit c : text)
+            if (code(c) > ' ') {
+                m_sentLastLine = m_line;
+                break;
+            }
+}
+
+template <typename S>
+bool BasicScriptSplitter<S>::delimiterAt(qsizetype i) const
+{
+    const qsizetype n = m_delimiter.size();
+    if (m_utf8 && code(m_text[i]) >= 0x80 && utf8LengthAt(m_text, i, m_lineEnd) > 1)
+        return false;
+    return i + n <= m_lineEnd && m_text[i] == m_delimiter[0] && (n == 1 || m_text.sliced(i, n) == View(m_delimiter));
+}
+
+template <typename S>
+qsizetype BasicScriptSplitter<S>::multibyteAt(qsizetype i) const
+{
+    if (!m_multibyteLength || code(m_text[i]) < 0x80)
         return 0;
     // The longest character of the client's sets takes four bytes.
     char bytes[4];
     const qsizetype n = std::min<qsizetype>(4, m_lineEnd - i);
     for (qsizetype k = 0; k < n; ++k)
-        bytes[k] = char(m_text[i + k].unicode());
+        bytes[k] = char(code(m_text[i + k]));
     const unsigned length = m_multibyteLength(bytes, bytes + n);
-    return length > 1 ? qsizetype(length) : 0;
+    return length > 1 ? std::min<qsizetype>(length, n) : 0;
 }
 
 // The client's search for a command named by a line (or by the statement before a delimiter):
 // its first word, when no "\g" and no delimiter stand in it (but for DELIMITER), with an
 // argument only for a command that takes one.
-std::optional<ScriptSplitter::Found> ScriptSplitter::findCommand(QStringView name) const
+template <typename S>
+auto BasicScriptSplitter<S>::findCommand(View name) const -> std::optional<Found>
 {
     qsizetype b = 0;
     while (b < name.size() && isSpace(name[b]))
         ++b;
-    name = name.mid(b);
+    name = name.sliced(b);
     // The first word, up to a blank or a tab, names the command; the longest name has 9 letters.
     qsizetype length = 0;
-    while (length < name.size() && length <= 9 && name[length] != u' ' && name[length] != u'\t')
+    while (length < name.size() && length <= 9 && code(name[length]) != ' ' && code(name[length]) != '\t')
         ++length;
     const CommandInfo* named = nullptr;
     for (const CommandInfo& info : kCommands) {
         if (m_commands == Commands::DelimiterOnly && info.command != ClientCommand::Delimiter)
             continue;
-        if (equalsAsciiNoCase(name.left(length), info.name)) {
+        if (equalsAsciiNoCase(name.first(length), info.name)) {
             named = &info;
             break;
         }
     }
-    if (!named || name.contains(QLatin1String("\\g")) || (name.contains(m_delimiter) && !isDelimiterWord(name)))
+    if (!named || indexOfAscii(name, "\\g") >= 0 || (name.contains(View(m_delimiter)) && !isDelimiterWord(name)))
         return std::nullopt;
     qsizetype k = length;
     while (k < name.size() && isSpace(name[k]))
         ++k;
     const bool arguments = k < name.size();
-    if (arguments && !(named->takesParams && commandArgument(name, nullptr)))
+    if (arguments && !(named->takesParams && commandArgument<View, S>(name, nullptr)))
         return std::nullopt;
     return Found{named};
 }
 
 // Fills a command step and carries out what the client's reading of the script itself does:
 // a new delimiter, an emptied statement, the end of the reading.
-void ScriptSplitter::commandStep(ScriptStatement& out, const Found& found, QStringView line, qsizetype start)
+template <typename S>
+void BasicScriptSplitter<S>::commandStep(Statement& out, const Found& found, View line, qsizetype start)
 {
-    out = ScriptStatement();
+    out = Statement();
     out.command = found.info()->command;
     qsizetype b = 0, e = line.size();
     while (b < e && isSpace(line[b]))
         ++b;
     while (e > b && isSpace(line[e - 1]))
         --e;
-    out.text = line.mid(b, e - b).toString();
+    out.text = copyOf(line.sliced(b, e - b));
     out.start = start;
-    QString argument;
+    S argument;
     switch (out.command) {
     case ClientCommand::Delimiter:
-        if (!commandArgument(line, &argument) || argument.isEmpty() || argument.contains(u'\\'))
+        if (!commandArgument(line, &argument) || argument.isEmpty() || argument.contains(unitOf<S>('\\')))
             out.commandError = true;
         else
             m_delimiter = argument.left(kDelimiterMax);
@@ -405,32 +503,35 @@ void ScriptSplitter::commandStep(ScriptStatement& out, const Found& found, QStri
     }
 }
 
-void ScriptSplitter::noteCommentAfterDashes()
+template <typename S>
+void BasicScriptSplitter<S>::noteCommentAfterDashes()
 {
     // The client puts a line end (or a blank) where it drops a comment: after two dashes that
     // the statement holds, the server then reads a comment of its own, which it would not read
     // with the dropped comment still in place ("x --/* c */ y", "---- x"). Such a statement goes
     // as the client sends it.
-    if (bare().endsWith(QLatin1String("--")))
+    const View b = bare();
+    if (asciiAt(b, b.size() - 2, "--"))
         m_sendBare = true;
 }
 
-void ScriptSplitter::statementStep(ScriptStatement& out, const QString& ender)
+template <typename S>
+void BasicScriptSplitter<S>::statementStep(Statement& out, const S& ender)
 {
-    out = ScriptStatement();
+    out = Statement();
     out.statementLine = bareEmpty() ? m_line : m_bareFirstLine;
     if (!withoutTrailingControls(bare()).isEmpty()) {
         // Handed over rather than copied: a statement may hold many megabytes.
-        QString* text = &m_sent;
+        S* text = &m_sent;
         if (m_sendBare) {
             if (m_bareShared)
                 m_sent.remove(0, m_bareFrom);  // the client's text is the end of the sent one
             else
                 text = &m_bare;
         }
-        text->truncate(withoutTrailingControls(*text).size());
+        text->truncate(withoutTrailingControls(View(*text)).size());
         out.text = std::move(*text);
-        *text = QString();
+        *text = S();
     }
     out.delimiter = ender;
     out.start = m_sentStart >= 0 ? m_sentStart : position();
@@ -439,7 +540,8 @@ void ScriptSplitter::statementStep(ScriptStatement& out, const QString& ender)
     clearStatement();
 }
 
-void ScriptSplitter::stepEnd(ScriptStatement& out, qsizetype start, int firstLine, int lastLine) const
+template <typename S>
+void BasicScriptSplitter<S>::stepEnd(Statement& out, qsizetype start, int firstLine, int lastLine) const
 {
     out.start = start;
     out.firstLine = firstLine;
@@ -448,19 +550,20 @@ void ScriptSplitter::stepEnd(ScriptStatement& out, qsizetype start, int firstLin
     out.endColumn = int(m_pos - m_lineStart);
 }
 
-bool ScriptSplitter::startLine()
+template <typename S>
+bool BasicScriptSplitter<S>::startLine()
 {
     const qsizetype n = m_text.size();
     if (m_pos >= n)
         return false;
-    const qsizetype nl = m_text.indexOf(u'\n', m_pos);
+    const qsizetype nl = m_text.indexOf(unitOf<S>('\n'), m_pos);
     if (nl < 0 && !m_final)
         return false;
     m_lineStart = m_pos;
     m_lineNext = nl < 0 ? n : nl + 1;
     m_lineEnd = nl < 0 ? n : nl;
     // The client reads a line up to its LF, the CR of a CR LF left out.
-    if (nl >= 0 && m_lineEnd > m_lineStart && m_text[m_lineEnd - 1] == u'\r')
+    if (nl >= 0 && m_lineEnd > m_lineStart && code(m_text[m_lineEnd - 1]) == '\r')
         --m_lineEnd;
     ++m_line;
     // A long line goes into the statement whole, but for its comments: room for it at once
@@ -475,34 +578,31 @@ bool ScriptSplitter::startLine()
     m_needSpace = false;
     m_bareFlushed = bareSize();
     m_inLine = true;
-    if (m_line == 0) {
-        // A byte-order mark before the first line is no part of it.
-        if (m_bytes && m_text.mid(m_pos, 3) == QStringView(u"\u00EF\u00BB\u00BF"))
-            m_pos += 3;
-        else if (!m_bytes && m_pos < m_lineEnd && m_text[m_pos] == QChar(0xFEFF))
-            ++m_pos;
-    }
+    // A byte-order mark before the first line is no part of it.
+    if (m_line == 0)
+        m_pos += byteOrderMark(mid(m_text, m_pos, m_lineEnd - m_pos));
     return true;
 }
 
-void ScriptSplitter::endLine()
+template <typename S>
+void BasicScriptSplitter<S>::endLine()
 {
     // The client ends the line it holds with a line end, but not a DELIMITER line (whose
     // argument would otherwise take the line end along) outside quotes and comments.
-    const bool delimiterLine =
-        m_inString.isNull() && !m_mlComment && isDelimiterWord(bare().mid(m_bareFlushed));
+    const bool delimiterLine = !code(m_inString) && !m_mlComment && isDelimiterWord(mid(bare(), m_bareFlushed));
     if (m_bareShared && m_mlComment && !delimiterLine)
         unshareBare();
     if (!m_bareShared && !m_bare.isEmpty() && !m_mlComment && !delimiterLine)
-        m_bare += u'\n';
+        m_bare += unitOf<S>('\n');
     if (!m_sent.isEmpty() && !delimiterLine)
-        m_sent += u'\n';
+        m_sent += unitOf<S>('\n');
     m_bareFlushed = bareSize();
     m_pos = m_lineNext;
     m_inLine = false;
 }
 
-bool ScriptSplitter::endOfScript(ScriptStatement& out)
+template <typename S>
+bool BasicScriptSplitter<S>::endOfScript(Statement& out)
 {
     if (m_inLine)
         m_pos = m_lineEnd;
@@ -510,7 +610,7 @@ bool ScriptSplitter::endOfScript(ScriptStatement& out)
         m_sendRest = false;
         // What is open at the end is sent as a statement of its own, as the client sends it.
         if (!withoutTrailingControls(bare()).isEmpty()) {
-            statementStep(out, QString());
+            statementStep(out, S());
             // A script that ends in a line end ends at the start of a line of its own. (Read from
             // the line's bounds: after a piece the text before m_pos may be gone.)
             const bool lineEnded = !m_inLine && m_lineNext > m_lineEnd;
@@ -523,7 +623,8 @@ bool ScriptSplitter::endOfScript(ScriptStatement& out)
     return false;
 }
 
-bool ScriptSplitter::next(ScriptStatement& out)
+template <typename S>
+bool BasicScriptSplitter<S>::next(Statement& out)
 {
     for (;;) {
         if (m_quit)
@@ -535,13 +636,13 @@ bool ScriptSplitter::next(ScriptStatement& out)
                 m_quit = true;
                 continue;
             }
-            const QStringView line = m_text.mid(m_pos, m_lineEnd - m_pos);
-            if (line.contains(QChar(0))) {
+            const View line = m_text.sliced(m_pos, m_lineEnd - m_pos);
+            if (line.contains(unitOf<S>(0))) {
                 // The client stops reading at a byte 0 and sends nothing more.
-                out = ScriptStatement();
+                out = Statement();
                 out.command = ClientCommand::NulByte;
                 out.commandError = true;
-                out.text = withoutTrailingControls(line).toString();
+                out.text = copyOf(withoutTrailingControls(line));
                 m_quit = true;
                 m_sendRest = false;
                 stepEnd(out, position(), m_line, m_line);
@@ -549,7 +650,7 @@ bool ScriptSplitter::next(ScriptStatement& out)
             }
             // A command word as the first word of a line while no statement is open (the
             // comments before it are no statement either).
-            if (bareEmpty() && !m_mlComment && m_inString.isNull()) {
+            if (bareEmpty() && !m_mlComment && !code(m_inString)) {
                 if (const std::optional<Found> found = findCommand(line)) {
                     qsizetype b = 0;
                     while (b < line.size() && isSpace(line[b]))
@@ -558,7 +659,7 @@ bool ScriptSplitter::next(ScriptStatement& out)
                     clearStatement();
                     commandStep(out, *found, line, start);
                     // The step ends at the line's end; the line end itself is read with it.
-                    m_pos = m_lineNext > m_lineEnd && m_text[m_lineNext - 1] == u'\n' ? m_lineNext - 1 : m_lineEnd;
+                    m_pos = m_lineNext > m_lineEnd && code(m_text[m_lineNext - 1]) == '\n' ? m_lineNext - 1 : m_lineEnd;
                     stepEnd(out, start, m_line, m_line);
                     return true;
                 }
@@ -571,21 +672,22 @@ bool ScriptSplitter::next(ScriptStatement& out)
 
 // Reads the current line from m_pos as the client's line reader does, until a step is found
 // (true) or the line ends (false).
-bool ScriptSplitter::readLine(ScriptStatement& out)
+template <typename S>
+bool BasicScriptSplitter<S>::readLine(Statement& out)
 {
-    const QStringView s = m_text;
+    const View s = m_text;
     const qsizetype e = m_lineEnd;
-    const auto at = [&](qsizetype i) { return i < e ? s[i] : QChar(); };
+    const auto at = [&](qsizetype i) { return i < e ? code(s[i]) : 0u; };
     while (m_pos < e) {
         const qsizetype i = m_pos;
         // Characters that change nothing of the reading go to the statement as one run.
         if ((m_mlComment || (!bareEmpty() && !m_needSpace))) {
-            const char16_t quote = m_inString.unicode();
-            const char16_t delimiter = m_delimiter[0].unicode();
+            const unsigned quote = code(m_inString);
+            const unsigned delimiter = code(m_delimiter[0]);
             const bool multibyte = m_multibyteLength != nullptr;
             qsizetype j = i;
             for (; j < e; ++j) {
-                const char16_t u = s[j].unicode();
+                const unsigned u = code(s[j]);
                 if (multibyte && u >= 0x80)
                     break;
                 if (m_mlComment) {
@@ -601,7 +703,7 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
                 }
             }
             if (j > i) {
-                const QStringView run = s.mid(i, j - i);
+                const View run = s.sliced(i, j - i);
                 if (m_mlComment)
                     appendSentOnly(run);
                 else
@@ -610,46 +712,48 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
                 continue;
             }
         }
-        const QChar c = s[i];
+        const Unit c = s[i];
+        const unsigned cc = code(c);
+        const unsigned quote = code(m_inString);
         // Blanks before a statement are none of it.
         if (isSpace(c) && bareEmpty()) {
             if (!m_sent.isEmpty())
-                appendSent(s.mid(i, 1));
+                appendSent(s.sliced(i, 1));
             ++m_pos;
             continue;
         }
         if (const qsizetype length = multibyteAt(i)) {
             if (m_mlComment)
-                appendSentOnly(s.mid(i, length));
+                appendSentOnly(s.sliced(i, length));
             else
-                appendBoth(s.mid(i, length));
+                appendBoth(s.sliced(i, length));
             m_pos += length;
             continue;
         }
-        const QChar next = at(i + 1);
-        if (!m_mlComment && c == u'\\' && m_inString != u'`' && !(m_inString == u'"' && m_options.ansiQuotes)
-            && !(!m_inString.isNull() && !m_options.backslashEscapes)) {
+        const unsigned next = at(i + 1);
+        if (!m_mlComment && cc == '\\' && quote != '`' && !(quote == '"' && m_options.ansiQuotes)
+            && !(quote && !m_options.backslashEscapes)) {
             if (i + 1 >= e) {
                 // The client's line reader drops a backslash that ends a line.
                 if (m_commands == Commands::DelimiterOnly)
-                    appendBoth(s.mid(i, 1));
+                    appendBoth(s.sliced(i, 1));
                 m_pos = e;
                 break;
             }
-            const CommandInfo* info = m_inString.isNull() && next != u'N' ? shortCommand(next) : nullptr;
+            const CommandInfo* info = !quote && next != 'N' ? shortCommand(s[i + 1]) : nullptr;
             if (info && m_commands == Commands::DelimiterOnly && info->command != ClientCommand::Delimiter)
                 info = nullptr;
             if (!info) {
                 // Inside quotes, "\N" (NULL), or no command: the two characters are text. The
                 // client reports an unknown one and keeps it.
-                const bool unknown = m_inString.isNull() && next != u'N' && m_commands == Commands::All;
-                appendBoth(s.mid(i, 2));
+                const bool unknown = !quote && next != 'N' && m_commands == Commands::All;
+                appendBoth(s.sliced(i, 2));
                 m_pos += 2;
                 if (unknown) {
-                    out = ScriptStatement();
+                    out = Statement();
                     out.command = ClientCommand::Unknown;
                     out.commandError = true;
-                    out.text = s.mid(i, 2).toString();
+                    out.text = copyOf(s.sliced(i, 2));
                     stepEnd(out, position() - 2, m_line, m_line);
                     return true;
                 }
@@ -659,7 +763,7 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
             const qsizetype start = position();
             if (info->command == ClientCommand::Go || info->command == ClientCommand::Ego) {
                 m_pos += 2;
-                const QString ender = s.mid(i, 2).toString();
+                const S ender = copyOf(s.sliced(i, 2));
                 if (!withoutTrailingControls(bare()).isEmpty()) {
                     statementStep(out, ender);
                     stepEnd(out, out.start, out.firstLine, m_line);
@@ -667,7 +771,7 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
                 }
                 // Nothing to send: comments alone are no statement.
                 clearStatement();
-                out = ScriptStatement();
+                out = Statement();
                 out.command = info->command;
                 out.text = ender;
                 stepEnd(out, start, m_line, m_line);
@@ -675,11 +779,11 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
             }
             // The command sees the rest of its line; then the client skips its argument up to
             // the delimiter now in force (inside a comment the server reads, up to its end).
-            commandStep(out, Found{info}, s.mid(i, e - i), start);
+            commandStep(out, Found{info}, s.sliced(i, e - i), start);
             if (!info->takesParams) {
                 m_pos += 2;
             } else if (m_ssComment) {
-                const qsizetype close = s.mid(i + 2, e - i - 2).indexOf(QLatin1String("*/"));
+                const qsizetype close = indexOfAscii(s.sliced(i + 2, e - i - 2), "*/");
                 m_pos = close < 0 ? e : i + 2 + close;
             } else {
                 qsizetype j = i + 2;
@@ -690,15 +794,15 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
             stepEnd(out, start, m_line, m_line);
             return true;
         }
-        if (!m_mlComment && m_inString.isNull() && delimiterAt(i)) {
+        if (!m_mlComment && !quote && delimiterAt(i)) {
             m_pos = i + m_delimiter.size();
-            QString trailing;
+            S trailing;
             if (m_trailingComments) {
                 qsizetype k = m_pos;
                 while (k < e && isSpace(s[k]))
                     ++k;
-                if (k < e && (s[k] == u'#' || (s[k] == u'-' && at(k + 1) == u'-' && isSpace(at(k + 2))))) {
-                    trailing = s.mid(m_pos, e - m_pos).toString();
+                if (k < e && (code(s[k]) == '#' || (code(s[k]) == '-' && at(k + 1) == '-' && k + 2 < e && isSpace(s[k + 2])))) {
+                    trailing = copyOf(s.sliced(m_pos, e - m_pos));
                     m_pos = e;
                 }
             }
@@ -709,7 +813,7 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
             if (found && command != ClientCommand::Go && command != ClientCommand::Ego) {
                 const qsizetype start = m_sentStart >= 0 ? m_sentStart : position();
                 const int firstLine = m_sentStart >= 0 ? m_sentFirstLine : m_line;
-                const QString text = bare().toString();
+                const S text = copyOf(bare());
                 commandStep(out, *found, text, start);
                 // The client keeps what "quit" leaves and sends it when it stops reading.
                 if (command != ClientCommand::Quit)
@@ -720,7 +824,7 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
             // The client keeping comments sends the blanks before the delimiter and after it with
             // the comment.
             if (!trailing.isEmpty())
-                trailing.prepend(m_sent.mid(withoutTrailingControls(m_sent).size()));
+                trailing.prepend(m_sent.mid(withoutTrailingControls(View(m_sent)).size()));
             // A statement that goes as the client sends it goes without the comment too.
             const bool bare = m_sendBare;
             statementStep(out, m_delimiter);
@@ -729,55 +833,58 @@ bool ScriptSplitter::readLine(ScriptStatement& out)
             stepEnd(out, out.start, out.firstLine, m_line);
             return true;
         }
-        if (!m_mlComment && m_inString.isNull()
-            && (c == u'#' || (c == u'-' && next == u'-' && (i + 2 >= e || isSpace(s[i + 2]) || bareEmpty())))) {
+        if (!m_mlComment && !quote && (cc == '#' || (cc == '-' && next == '-' && (i + 2 >= e || isSpace(s[i + 2]) || bareEmpty())))) {
             // A comment to the end of the line. The server reads "--" as a comment only before a
             // blank or a control character: a line the client drops at a statement's start for its
             // two dashes alone ("--x", "-----", "--" and a full-width blank) stays out of what is
             // sent, or the server would read it as the statement's first words.
             m_bareFlushed = bareSize();
             noteCommentAfterDashes();
-            if (c == u'#' || i + 2 >= e || s[i + 2].unicode() <= ' ' || s[i + 2].unicode() == 0x7F)
-                appendSentOnly(s.mid(i, e - i));
+            if (cc == '#' || i + 2 >= e || code(s[i + 2]) <= ' ' || code(s[i + 2]) == 0x7F)
+                appendSentOnly(s.sliced(i, e - i));
             m_pos = e;
             break;
         }
-        const QChar after = at(i + 2);
-        if (m_inString.isNull() && c == u'/' && next == u'*'
-            && !(after == u'!' || (after == u'M' && at(i + 3) == u'!'))) {
+        const unsigned after = at(i + 2);
+        if (!quote && cc == '/' && next == '*' && !(after == '!' || (after == 'M' && at(i + 3) == '!'))) {
             if (!m_mlComment)
                 noteCommentAfterDashes();
-            appendSentOnly(s.mid(i, 2));
+            appendSentOnly(s.sliced(i, 2));
             m_mlComment = true;
             m_bareFlushed = bareSize();
             m_pos += 2;
             continue;
         }
-        if (m_mlComment && !m_ssComment && c == u'*' && next == u'/') {
-            appendSentOnly(s.mid(i, 2));
+        if (m_mlComment && !m_ssComment && cc == '*' && next == '/') {
+            appendSentOnly(s.sliced(i, 2));
             m_mlComment = false;
             m_bareFlushed = bareSize();
             m_needSpace = true;
             m_pos += 2;
             continue;
         }
-        if (m_inString.isNull() && c == u'/' && next == u'*' && after == u'!')
+        if (!quote && cc == '/' && next == '*' && after == '!')
             m_ssComment = true;
-        else if (m_inString.isNull() && m_ssComment && c == u'*' && next == u'/')
+        else if (!quote && m_ssComment && cc == '*' && next == '/')
             m_ssComment = false;
-        if (c == m_inString)
-            m_inString = QChar();
-        else if (!m_mlComment && m_inString.isNull() && (c == u'\'' || c == u'"' || c == u'`'))
+        if (quote && cc == quote)
+            m_inString = Unit();
+        else if (!m_mlComment && !quote && (cc == '\'' || cc == '"' || cc == '`'))
             m_inString = c;
         if (m_mlComment)
-            appendSentOnly(s.mid(i, 1));
+            appendSentOnly(s.sliced(i, 1));
         else
-            appendChar(s.mid(i, 1));
+            appendChar(s.sliced(i, 1));
         ++m_pos;
     }
     endLine();
     return false;
 }
+
+template struct BasicScriptStatement<QString>;
+template struct BasicScriptStatement<QByteArray>;
+template class BasicScriptSplitter<QString>;
+template class BasicScriptSplitter<QByteArray>;
 
 // ---- statement lists
 

@@ -2,9 +2,13 @@
 
 #include "db/sqllexer.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -44,21 +48,23 @@ enum class ClientCommand : quint8 {
 /// The command's name and short form as the client's help lists them ("use (\u)").
 QString clientCommandName(ClientCommand Command);
 
-/// One step of ScriptSplitter: a statement, or a client command.
-struct ScriptStatement {
+/// One step of a script splitter: a statement, or a client command. S is the script's text: a
+/// QString for text the program holds, a QByteArray for a file's bytes.
+template <typename S>
+struct BasicScriptStatement {
     /// A statement: what the client sends (comments kept, line ends as the client reads them,
     /// blanks and control characters at its end removed); empty when it held only comments and
     /// blanks, and nothing is sent. A command: the command as written.
-    QString text;
+    S text;
     /// A statement: what ended it (the delimiter, "\g" or "\G"); empty at the end of the script.
     /// A DELIMITER command: the delimiter in force after it.
-    QString delimiter;
-    QString trailingComment;  ///< with setTrailingComments: a "#" or "-- " comment after the
-                              ///< delimiter on its line, with the blanks around the delimiter
+    S delimiter;
+    S trailingComment;  ///< with setTrailingComments: a "#" or "-- " comment after the
+                        ///< delimiter on its line, with the blanks around the delimiter
     ClientCommand command = ClientCommand::None;
     /// A command's argument as the client reads it: the file of "source" (the rest of its line),
     /// the name of "use" and "charset", the delimiter of "delimiter".
-    QString argument;
+    S argument;
     /// The client refuses the command as written: a DELIMITER without a delimiter or with a
     /// backslash in it (the delimiter stays as it was), a "use", "charset" or "source" without
     /// an argument, an unknown "\z".
@@ -75,6 +81,25 @@ struct ScriptStatement {
     bool delimiterCommand() const { return command == ClientCommand::Delimiter; }
 };
 
+namespace detail {
+template <typename S>
+struct ScriptUnits;
+template <>
+struct ScriptUnits<QString> {
+    using View = QStringView;
+    using Unit = QChar;
+    static constexpr QChar unit(char c) { return QChar(QLatin1Char(c)); }
+    static constexpr unsigned code(QChar c) { return c.unicode(); }
+};
+template <>
+struct ScriptUnits<QByteArray> {
+    using View = QByteArrayView;
+    using Unit = char;
+    static constexpr char unit(char c) { return c; }
+    static constexpr unsigned code(char c) { return static_cast<unsigned char>(c); }
+};
+}  // namespace detail
+
 /// Reads a script as the mysql command-line client reads it, line by line: a delimiter (";" at
 /// first) ends a statement outside quoted strings, backtick names and comments; "\g" and "\G"
 /// end one too; a CR before a line's LF is no part of it; the client's commands are recognised
@@ -85,36 +110,42 @@ struct ScriptStatement {
 /// comments, which the client drops unless asked to keep them; where a statement begins and
 /// whether a command counts is decided as the client decides it when it drops them.
 ///
-/// A script of bytes (setBytes) holds one character per byte (QString::fromLatin1), so that the
-/// statements can go back to exactly the bytes of the file (toLatin1); a multibyte character set
-/// such as cp932, whose characters may hold a backslash or a quote byte, is read by its own rule
-/// (setMultibyteLength). Linear in the script's length; nothing is sent.
-class ScriptSplitter {
+/// The same rules read text (ScriptSplitter, over QString: positions count UTF-16 units) and a
+/// file's bytes (ScriptBytesSplitter, over QByteArray: positions count bytes, and the statements
+/// are exactly the bytes of the file, as the client reads them). In bytes, a multibyte character
+/// set such as cp932, whose characters may hold a backslash or a quote byte, is read by its own
+/// rule (setMultibyteLength). Linear in the script's length; nothing is sent.
+template <typename S>
+class BasicScriptSplitter {
 public:
+    using View = typename detail::ScriptUnits<S>::View;
+    using Unit = typename detail::ScriptUnits<S>::Unit;
+    using Statement = BasicScriptStatement<S>;
+
     /// Which commands are read: all of them, or only DELIMITER (and "\d"), everything else being
     /// text of the statements, for the program's own statement lists and the formatter.
     enum class Commands { All, DelimiterOnly };
 
     /// The whole script (the view must outlive the splitter).
-    explicit ScriptSplitter(QStringView script, const detail::LexOptions& options = {});
+    explicit BasicScriptSplitter(View script, const detail::LexOptions& options = {});
     /// A script given in pieces by feed().
-    explicit ScriptSplitter(const detail::LexOptions& options);
+    explicit BasicScriptSplitter(const detail::LexOptions& options);
 
     /// Adds the next piece of a script given in pieces (copied); a piece that is not the last
     /// ends just after a line end.
-    void feed(QStringView piece, bool last);
-    void feed(QString&& piece, bool last);
+    void feed(View piece, bool last);
+    void feed(S&& piece, bool last);
 
     /// The next step; false when the script has ended, or when the pieces so far are read and
     /// the next one is needed (needsInput()).
-    bool next(ScriptStatement& out);
+    bool next(Statement& out);
     bool needsInput() const { return !m_final; }
 
     void setCommands(Commands commands) { m_commands = commands; }
-    QString delimiter() const { return m_delimiter; }
+    S delimiter() const { return m_delimiter; }
     /// Goes on with the delimiter an earlier script had set (a file read by "source" leaves it
     /// to the one that read it).
-    void setDelimiter(const QString& delimiter) { m_delimiter = delimiter; }
+    void setDelimiter(const S& delimiter) { m_delimiter = delimiter; }
     /// How the server now reads backslashes in quotes (the session's NO_BACKSLASH_ESCAPES may
     /// change between two statements, and the client follows it).
     void setBackslashEscapes(bool on) { m_options.backslashEscapes = on; }
@@ -125,8 +156,6 @@ public:
     /// (trailingComment), as the mysql client sends it when it keeps comments; otherwise it is
     /// the start of the next statement's text.
     void setTrailingComments(bool on) { m_trailingComments = on; }
-    /// The script holds bytes, one per character: a UTF-8 byte-order mark is three of them.
-    void setBytes(bool on) { m_bytes = on; }
     /// For a script of bytes: the length of the multibyte character at `start` in the client's
     /// character set (0 when none starts there), as the client library reads it; null for a set
     /// whose multibyte characters hold no ASCII byte (UTF-8, EUC-JP).
@@ -139,28 +168,31 @@ public:
     /// Drops the statement begun so far, as the client does when it starts reading a file of
     /// "source".
     void discardPending();
-    /// Characters of the script consumed so far (after a step: just after what it took).
+    /// Units of the script consumed so far (after a step: just after what it took).
     qsizetype position() const { return m_base + m_pos; }
 
 private:
     struct Found;
     void dropRead();
     bool startLine();
-    bool readLine(ScriptStatement& out);
+    bool readLine(Statement& out);
     void endLine();
-    bool endOfScript(ScriptStatement& out);
+    bool endOfScript(Statement& out);
     bool delimiterAt(qsizetype i) const;
     qsizetype multibyteAt(qsizetype i) const;
-    std::optional<Found> findCommand(QStringView name) const;
-    void commandStep(ScriptStatement& out, const Found& found, QStringView line, qsizetype start);
-    void statementStep(ScriptStatement& out, const QString& ender);
+    std::optional<Found> findCommand(View name) const;
+    void commandStep(Statement& out, const Found& found, View line, qsizetype start);
+    void statementStep(Statement& out, const S& ender);
     // Text for both the client's statement and the one sent; for the sent one only (a comment
     // the client drops); one character of the statement outside comments.
-    void appendBoth(QStringView text);
-    void appendSentOnly(QStringView text);
-    void appendChar(QStringView c);
+    void appendBoth(View text);
+    void appendSentOnly(View text);
+    void appendChar(View c);
     void unshareBare();
-    QStringView bare() const { return m_bareShared ? QStringView(m_sent).mid(m_bareFrom) : QStringView(m_bare); }
+    View bare() const
+    {
+        return m_bareShared ? View(m_sent).sliced(std::min(m_bareFrom, m_sent.size())) : View(m_bare);
+    }
     qsizetype bareSize() const { return m_bareShared ? m_sent.size() - m_bareFrom : m_bare.size(); }
     bool bareEmpty() const { return bareSize() == 0; }
     void noteCommentAfterDashes();
@@ -169,19 +201,18 @@ private:
         if (bareEmpty())
             m_bareFirstLine = m_line;
     }
-    void appendSent(QStringView text);
+    void appendSent(View text);
     void clearStatement();
-    void stepEnd(ScriptStatement& out, qsizetype start, int firstLine, int lastLine) const;
+    void stepEnd(Statement& out, qsizetype start, int firstLine, int lastLine) const;
     int lineOf(qsizetype i) const { return i >= m_lineStart ? m_line : m_line - 1; }
 
-    QStringView m_text;     // the script, or what is left of the pieces
-    QString m_owned;        // the pieces' text from the current line on
+    View m_text;            // the script, or what is left of the pieces
+    S m_owned;              // the pieces' text from the current line on
     qsizetype m_base = 0;   // position of m_text[0] in the script
     bool m_final = true;    // m_text holds the end of the script
     detail::LexOptions m_options;
     Commands m_commands = Commands::All;
     bool m_trailingComments = false;
-    bool m_bytes = false;
     MultibyteLength m_multibyteLength = nullptr;
     bool m_utf8 = false;
 
@@ -197,27 +228,38 @@ private:
     bool m_sendRest = true;  // after the end: the open statement is sent (not after a byte 0)
 
     // The client's state.
-    QString m_delimiter = QStringLiteral(";");
-    QChar m_inString;        // the quote of the open string or name; null when none
+    S m_delimiter = S(1, detail::ScriptUnits<S>::unit(';'));
+    Unit m_inString{};       // the quote of the open string or name; 0 when none
     bool m_mlComment = false;
     bool m_ssComment = false;  // in a comment the server reads ("/*!"), on this line
     bool m_needSpace = false;  // a dropped block comment stands between two words
     // The statement as the client holds it when it drops comments (what decides where
     // statements and commands are), and as it is sent (comments kept). m_bareFlushed: where in
     // m_bare the characters of the current line begin (the client's own line buffer).
-    QString m_bare;
+    S m_bare;
     // While the two have not parted, m_bare is not kept: the client's statement is the end of
     // the sent one from m_bareFrom on (a statement of many megabytes is then held once).
     bool m_bareShared = false;
     qsizetype m_bareFrom = 0;
     qsizetype m_bareFlushed = 0;
     int m_bareFirstLine = 0;
-    QString m_sent;
+    S m_sent;
     qsizetype m_sentStart = -1;  // where the sent text begins in the script
     int m_sentFirstLine = 0;
     int m_sentLastLine = 0;
     bool m_sendBare = false;  // the statement goes without its comments (noteCommentAfterDashes)
 };
+
+extern template struct BasicScriptStatement<QString>;
+extern template struct BasicScriptStatement<QByteArray>;
+extern template class BasicScriptSplitter<QString>;
+extern template class BasicScriptSplitter<QByteArray>;
+
+using ScriptStatement = BasicScriptStatement<QString>;
+using ScriptSplitter = BasicScriptSplitter<QString>;
+/// A script of bytes, as a file holds it (see BasicScriptSplitter).
+using ScriptBytesStatement = BasicScriptStatement<QByteArray>;
+using ScriptBytesSplitter = BasicScriptSplitter<QByteArray>;
 
 /// Statement lists: the program's statements as a list of lines, where an entry that is ";"
 /// ends a statement. An entry may hold line breaks of its own (a comment, a body read from the

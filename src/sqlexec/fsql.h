@@ -27,8 +27,12 @@ class TvlSQLDesigner;
 class QScrollArea;
 namespace db {
 class Query;
-class ScriptSplitter;
-struct ScriptStatement;
+template <typename S>
+class BasicScriptSplitter;
+template <typename S>
+struct BasicScriptStatement;
+using ScriptSplitter = BasicScriptSplitter<QString>;
+using ScriptStatement = BasicScriptStatement<QString>;
 }
 
 /// The editor's UTF-8 text in pieces of at least Size bytes, each cut just after a line end and

@@ -93,8 +93,13 @@ bool ReadScriptText(const QString& Path, const TvlTextEncoding& Encoding, QStrin
 
 QString ClientCommandMessage(const db::ScriptStatement& Step)
 {
+    return ClientCommandMessage(Step.command, Step.commandError, Step.text);
+}
+
+QString ClientCommandMessage(db::ClientCommand Command, bool CommandError, const QString& Text)
+{
     using db::ClientCommand;
-    switch (Step.command) {
+    switch (Command) {
     case ClientCommand::Delimiter:
         return TScriptRunner::DelimiterCommandError;
     case ClientCommand::Use:
@@ -102,18 +107,18 @@ QString ClientCommandMessage(const db::ScriptStatement& Step)
     case ClientCommand::Charset:
         return QStringLiteral("charset (\\C) の後に文字セット名を指定して下さい。");
     case ClientCommand::Source:
-        if (Step.commandError)
+        if (CommandError)
             return QStringLiteral("source (\\.) の後にファイル名を指定して下さい。");
         break;
     case ClientCommand::Unknown:
-        return QStringLiteral("クライアントのコマンド「%1」はありません。（文にそのまま残ります）").arg(Step.text);
+        return QStringLiteral("クライアントのコマンド「%1」はありません。（文にそのまま残ります）").arg(Text);
     case ClientCommand::NulByte:
         return QStringLiteral("スクリプトにバイト 0 (NUL) があります。この行から後は実行しません。");
     default:
         break;
     }
     return QStringLiteral("クライアントのコマンド「%1」(%2) はここでは実行しません。サーバーには送っていません。")
-        .arg(Step.text, db::clientCommandName(Step.command));
+        .arg(Text, db::clientCommandName(Command));
 }
 
 QString TScriptRunner::EchoText(const QString& Statement)
@@ -138,7 +143,7 @@ struct TScriptRunner::Run_ {
     TScriptRunner& Runner;
     db::Connection& Conn;
     TScriptRunResult Result{};
-    QString Delimiter = QStringLiteral(";");
+    QByteArray Delimiter = ";";
     bool Stop = false;        // an error under break-on-error
     bool Unfinished = false;  // a stop left steps of the script unread
 
@@ -157,7 +162,11 @@ struct TScriptRunner::Run_ {
             Stop = true;
     }
     // Text of the session's bytes for the log.
-    QString Shown(const QString& Latin1) const { return Conn.decode(Latin1.toLatin1()); }
+    QString Shown(const QByteArray& Bytes) const { return Conn.decode(Bytes); }
+    QString Message(const db::ScriptBytesStatement& Step) const
+    {
+        return ClientCommandMessage(Step.command, Step.commandError, Shown(Step.text));
+    }
 
     // The step about to be reported, in the file being read.
     QString FileName{};
@@ -165,7 +174,7 @@ struct TScriptRunner::Run_ {
     void Echo(const QString& Shown) { Spool(TScriptSpoolKind::skEcho, EchoText(Shown)); }
     // A client command that fails or is refused: its own text first, so that the error is
     // reported under it rather than under the statement before it.
-    void CommandError(const db::ScriptStatement& Step, const QString& Message, bool Refused = false)
+    void CommandError(const db::ScriptBytesStatement& Step, const QString& Message, bool Refused = false)
     {
         Echo(Shown(Step.text));
         Error(Message, Refused);
@@ -214,34 +223,15 @@ struct TScriptRunner::Run_ {
 
     void File(const QByteArray& Script, const QString& Folder, int Depth);
     // A client command of the script, carried out or refused.
-    void Command(const db::ScriptStatement& Step, db::ScriptSplitter& Splitter, const QString& Folder, int Depth,
-                 bool& Sandbox);
+    void Command(const db::ScriptBytesStatement& Step, db::ScriptBytesSplitter& Splitter, const QString& Folder,
+                 int Depth, bool& Sandbox);
 };
 
 void TScriptRunner::Run_::File(const QByteArray& Script, const QString& Folder, int Depth)
 {
-    // The script is read in pieces, each statement sent as soon as it is cut: what is held is
-    // the line being read and the statement, not a copy of the whole file.
-    db::ScriptSplitter splitter{db::detail::LexOptions()};
-    qsizetype fed = 0;
-    const auto next = [&](db::ScriptStatement& Step) {
-        for (;;) {
-            if (splitter.next(Step))
-                return true;
-            if (!splitter.needsInput())
-                return false;
-            // A piece that is not the last ends just after a line end.
-            constexpr qsizetype piece = 1 << 20;
-            qsizetype end = std::min(Script.size(), fed + piece);
-            if (end < Script.size()) {
-                const qsizetype lf = Script.indexOf('\n', end - 1);
-                end = lf < 0 ? Script.size() : lf + 1;
-            }
-            splitter.feed(QString::fromLatin1(QByteArrayView(Script).sliced(fed, end - fed)), end == Script.size());
-            fed = end;
-        }
-    };
-    splitter.setBytes(true);
+    // The script's bytes are cut where they stand, each statement sent as soon as it is cut:
+    // what is held beside the file is the statement being cut, not a copy of the whole.
+    db::ScriptBytesSplitter splitter{QByteArrayView(Script), db::detail::LexOptions()};
     splitter.setMultibyteLength(db::detail::TextCodec::multibyteLengthOf(Conn.params().characterSet));
     splitter.setUtf8(IsUtf8(Conn.params().characterSet));
     // Comments stay in what is sent (a routine's body keeps them), a comment at the end of a
@@ -250,11 +240,11 @@ void TScriptRunner::Run_::File(const QByteArray& Script, const QString& Folder, 
     splitter.setDelimiter(Delimiter);
     bool sandbox = false;
     const qsizetype length = Script.size();
-    db::ScriptStatement step;
+    db::ScriptBytesStatement step;
     while (!Runner.FAbort && !Stop) {
         splitter.setBackslashEscapes(Conn.backslashEscapes());
         splitter.setAnsiQuotes(Conn.ansiQuotes());
-        if (!next(step))
+        if (!splitter.next(step))
             break;
         if (step.isCommand()) {
             Place(step.firstLine);
@@ -265,25 +255,28 @@ void TScriptRunner::Run_::File(const QByteArray& Script, const QString& Folder, 
         if (step.text.isEmpty())
             continue;
         Place(step.statementLine);
-        // The bytes are what goes; the text, as large, is let go before they are sent.
-        QByteArray sent = step.text.toLatin1();
-        step.text = QString();
-        if (!step.trailingComment.isEmpty())
-            sent += step.trailingComment.toLatin1();
+        // Handed over, not copied: a statement may hold many megabytes.
+        QByteArray sent = std::move(step.text);
+        step.text = QByteArray();
+        sent += step.trailingComment;
         Send(sent);
         if (Depth == 0 && Runner.OnProgress)
             Runner.OnProgress(length ? int(splitter.position() * 1000 / length) : 1000);
     }
     // A stop seen in the last progress report of the script is no stop of it.
     if (Depth == 0 && Runner.FAbort && !Stop)
-        Unfinished = next(step);
+        Unfinished = splitter.next(step);
     Delimiter = splitter.delimiter();
 }
 
-void TScriptRunner::Run_::Command(const db::ScriptStatement& Step, db::ScriptSplitter& Splitter,
+void TScriptRunner::Run_::Command(const db::ScriptBytesStatement& Step, db::ScriptBytesSplitter& Splitter,
                                   const QString& Folder, int Depth, bool& Sandbox)
 {
     using db::ClientCommand;
+    // In the sandbox mode the client itself refuses what would reach the file system or a
+    // shell, as an error of the script: the runner counts it as the client does.
+    if (Sandbox && (Step.command == ClientCommand::System || Step.command == ClientCommand::Tee))
+        return CommandError(Step, QStringLiteral("sandbox モード (\\-) の後では %1 は使えません。").arg(db::clientCommandName(Step.command)));
     switch (Step.command) {
     case ClientCommand::Delimiter:
         if (Step.commandError)
@@ -300,18 +293,17 @@ void TScriptRunner::Run_::Command(const db::ScriptStatement& Step, db::ScriptSpl
         return;
     case ClientCommand::Use: {
         if (Step.commandError)
-            return CommandError(Step, ClientCommandMessage(Step));
+            return CommandError(Step, Message(Step));
         // The client selects the database by its name; the server's USE does the same.
-        const QByteArray name = Step.argument.toLatin1();
-        QByteArray quoted = name;
+        QByteArray quoted = Step.argument;
         quoted.replace('`', "``");
         Send("USE `" + quoted + '`', QStringLiteral("use ") + Shown(Step.argument));
         return;
     }
     case ClientCommand::Charset: {
         if (Step.commandError)
-            return CommandError(Step, ClientCommandMessage(Step));
-        const QString name = Step.argument.trimmed();
+            return CommandError(Step, Message(Step));
+        const QString name = QString::fromLatin1(Step.argument.trimmed());
         if (!db::detail::TextCodec::isKnown(name))
             return CommandError(Step, QStringLiteral("文字セット %1 はありません。").arg(name));
         Spool(TScriptSpoolKind::skEcho, QStringLiteral("charset ") + name);
@@ -328,11 +320,11 @@ void TScriptRunner::Run_::Command(const db::ScriptStatement& Step, db::ScriptSpl
     }
     case ClientCommand::Source: {
         if (Step.commandError)
-            return CommandError(Step, ClientCommandMessage(Step));
+            return CommandError(Step, Message(Step));
         if (Sandbox)
             return CommandError(Step, QStringLiteral("sandbox モード (\\-) の後ではファイルを読めません: %1").arg(Shown(Step.argument)));
         // The name is text of the script, in its bytes: the file system's names are UTF-8.
-        const QString name = QFile::decodeName(Step.argument.toLatin1());
+        const QString name = QFile::decodeName(Step.argument);
         // Opened as named (a trailing "/" makes it no file, as for the client).
         const QString path = SourcePath(name, Folder);
         if (Depth + 1 > MaxSourceDepth)
@@ -353,9 +345,9 @@ void TScriptRunner::Run_::Command(const db::ScriptStatement& Step, db::ScriptSpl
     }
     case ClientCommand::NulByte:
     case ClientCommand::Unknown:
-        return CommandError(Step, ClientCommandMessage(Step));
+        return CommandError(Step, Message(Step));
     default:
-        return CommandError(Step, ClientCommandMessage(Step), true);
+        return CommandError(Step, Message(Step), true);
     }
 }
 

@@ -9,7 +9,10 @@ class TvlTextEncoding;
 
 namespace db {
 class Connection;
-struct ScriptStatement;
+enum class ClientCommand : quint8;
+template <typename S>
+struct BasicScriptStatement;
+using ScriptStatement = BasicScriptStatement<QString>;
 }
 
 /// How a script file was read for a run.
@@ -55,6 +58,7 @@ struct TScriptRunResult {
 /// The message for a client command in a script that is not carried out (or not as written):
 /// a DELIMITER without a delimiter, "use" without a name, a command that runs nothing here.
 QString ClientCommandMessage(const db::ScriptStatement& Step);
+QString ClientCommandMessage(db::ClientCommand Command, bool CommandError, const QString& Text);
 
 /// Runs a script on a connection as the server's command-line client runs it: the statements
 /// are the script's bytes cut by the client's rules (db::ScriptSplitter) and reach the server

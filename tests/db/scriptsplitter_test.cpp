@@ -332,19 +332,17 @@ TEST(Issue135_ScriptSplitter, PiecesReadAsTheWhole)
 TEST(Issue135_ScriptSplitter, MultibyteCharactersOfTheScriptsSet)
 {
     // 表 is 95 5C in cp932: its second byte is a backslash.
-    const QString bytes = QString::fromLatin1("select '\x95\\';\nselect 2;");
+    const QByteArray bytes("select '\x95\\';\nselect 2;");
     for (const bool set : {false, true}) {
         SCOPED_TRACE(set);
-        ScriptSplitter s(bytes);
-        s.setBytes(true);
+        db::ScriptBytesSplitter s(bytes);
         if (set)
             s.setMultibyteLength(db::detail::TextCodec::multibyteLengthOf(QStringLiteral("cp932")));
-        ScriptStatement st;
-        QStringList texts;
+        db::ScriptBytesStatement st;
+        QByteArrayList texts;
         while (s.next(st))
             texts << st.text;
-        EXPECT_EQ(texts, set ? QStringList({QString::fromLatin1("select '\x95\\'"), QStringLiteral("select 2")})
-                             : QStringList({QString::fromLatin1("select '\x95\\';\nselect 2;")}));
+        EXPECT_EQ(texts, set ? QByteArrayList({"select '\x95\\'", "select 2"}) : QByteArrayList({"select '\x95\\';\nselect 2;"}));
     }
     EXPECT_EQ(db::detail::TextCodec::multibyteLengthOf(QStringLiteral("utf8mb4")), nullptr);
 }

@@ -160,12 +160,23 @@ void RunParams(const QString& text)
     (void)db::ParamScanner::distinctNames(markers);
 }
 
+// Text of a step for the comparisons: a string of bytes as one character per byte.
+QString StepText(const QString& text)
+{
+    return text;
+}
+QString StepText(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes);
+}
+
 // A step as the script runner uses it: what it sends or does, and where the reading stood.
-std::string ScriptStep(const db::ScriptStatement& st, qsizetype position)
+template <typename S>
+std::string ScriptStep(const db::BasicScriptStatement<S>& st, qsizetype position)
 {
     return QStringLiteral("%1|%2|%3|%4|%5|%6|%7-%8|%9:%10|")
                .arg(int(st.command))
-               .arg(st.text, st.delimiter, st.trailingComment, st.argument)
+               .arg(StepText(st.text), StepText(st.delimiter), StepText(st.trailingComment), StepText(st.argument))
                .arg(int(st.commandError))
                .arg(st.firstLine)
                .arg(st.lastLine)
@@ -175,57 +186,43 @@ std::string ScriptStep(const db::ScriptStatement& st, qsizetype position)
            + std::to_string(st.start) + "@" + std::to_string(position);
 }
 
-// A script read whole and read in pieces that end after a line end gives the same steps; every
-// step lies on the script, and a script of bytes gives steps of bytes (they go back to the
-// file's bytes as they stand).
-void RunScript(const QString& input)
+// A script read whole and read in pieces that end after a line end gives the same steps, and
+// every step lies on the script.
+template <typename S>
+void SplitScript(const S& script, const db::detail::LexOptions& options, quint32 s)
 {
-    const quint32 s = Switches(input);
-    const bool bytes = s & 4;
-    // Bytes: a unit below 256 is that byte (so that a cp932 character holding a backslash byte
-    // can be written), any other unit its UTF-8 bytes.
-    QString script = input;
-    if (bytes) {
-        script.clear();
-        for (const QChar c : input)
-            script += c.unicode() < 0x100 ? QString(c) : QString::fromLatin1(QString(c).toUtf8());
-    }
-    db::detail::LexOptions options;
-    options.backslashEscapes = s & 1;
-    options.ansiQuotes = s & 2;
-    const auto setUp = [&](db::ScriptSplitter& splitter) {
+    using Splitter = db::BasicScriptSplitter<S>;
+    const auto setUp = [&](Splitter& splitter) {
         splitter.setTrailingComments(s & 8);
-        splitter.setBytes(bytes);
-        if (bytes && (s & 16))
+        if (std::is_same_v<S, QByteArray> && (s & 16))
             splitter.setMultibyteLength(db::detail::TextCodec::multibyteLengthOf(QStringLiteral("cp932")));
     };
     std::vector<std::string> whole;
     {
-        db::ScriptSplitter splitter(script, options);
+        Splitter splitter(script, options);
         setUp(splitter);
-        db::ScriptStatement st;
+        db::BasicScriptStatement<S> st;
         qsizetype last = 0;
         while (splitter.next(st)) {
             const qsizetype at = splitter.position();
             if (st.start < 0 || st.start > script.size() || at < last || at > script.size() || st.lastLine < st.firstLine)
                 throw std::logic_error("step does not lie on the script: " + ScriptStep(st, at));
-            if (bytes && (QString::fromLatin1(st.text.toLatin1()) != st.text))
-                throw std::logic_error("a step of a script of bytes holds more than bytes");
             last = at;
             whole.push_back(ScriptStep(st, at));
         }
     }
-    const QStringList lines = script.split(QLatin1Char('\n'));
+    const auto lf = db::detail::ScriptUnits<S>::unit('\n');
+    const QList<S> lines = script.split(lf);
     const qsizetype size = 1 + qsizetype((s >> 5) % 3);
-    db::ScriptSplitter splitter(options);
+    Splitter splitter(options);
     setUp(splitter);
-    db::ScriptStatement st;
+    db::BasicScriptStatement<S> st;
     std::vector<std::string> pieces;
     for (qsizetype i = 0; i < lines.size(); i += size) {
         const bool last = i + size >= lines.size();
-        QString piece = lines.mid(i, size).join(QLatin1Char('\n'));
+        S piece = lines.mid(i, size).join(lf);
         if (!last)
-            piece += QLatin1Char('\n');
+            piece += lf;
         splitter.feed(piece, last);
         while (splitter.next(st))
             pieces.push_back(ScriptStep(st, splitter.position()));
@@ -238,6 +235,28 @@ void RunScript(const QString& input)
                                + std::to_string(k) + ": " + (k < whole.size() ? whole[k] : "(none)") + " against "
                                + (k < pieces.size() ? pieces[k] : "(none)"));
     }
+}
+
+// The splitter over text, or over the bytes of a file (a script of bytes gives steps of bytes,
+// which go back to the file's bytes as they stand).
+void RunScript(const QString& input)
+{
+    const quint32 s = Switches(input);
+    db::detail::LexOptions options;
+    options.backslashEscapes = s & 1;
+    options.ansiQuotes = s & 2;
+    if (!(s & 4))
+        return SplitScript(input, options, s);
+    // Bytes: a unit below 256 is that byte (so that a cp932 character holding a backslash byte
+    // can be written), any other unit its UTF-8 bytes.
+    QByteArray script;
+    for (const QChar c : input) {
+        if (c.unicode() < 0x100)
+            script += char(c.unicode());
+        else
+            script += QString(c).toUtf8();
+    }
+    SplitScript(script, options, s);
 }
 
 void RunSettings(const QString& text)

@@ -367,7 +367,8 @@ public:
         m_refused = 0;
         const bool commands = !m_shared.isEmpty();
         // As a dump begins: the client's sandbox mode in a comment the server skips.
-        if (commands && Pick(6) == 0)
+        m_sandbox = commands && Pick(6) == 0;
+        if (m_sandbox)
             m_text += QStringLiteral("/*M!999999\\- enable the sandbox mode */ \n");
         Emit(QStringLiteral("create table t0 (id int auto_increment primary key, s varchar(200), n int default 0)"));
         const int steps = 8 + Pick(10);
@@ -491,7 +492,9 @@ private:
         }
         case 6:
             m_text += QStringLiteral("source inc_d.sql\n");
-            m_delimiter = QStringLiteral("//");
+            // In the sandbox mode the file is not read, and the delimiter stays.
+            if (!m_sandbox)
+                m_delimiter = QStringLiteral("//");
             break;
         case 7:
         case 8: {
@@ -499,9 +502,13 @@ private:
             static const char* const lines[] = {"warnings", "nowarning", "\\W", "\\w", "rehash", "\\#", "notee",
                                                 "\\t", "print", "prompt sql> ", "\\R sql> ", "help contents",
                                                 "\\! true", "system true", "tee /dev/null", "nopager", "status"};
-            m_text += QString::fromLatin1(lines[Pick(int(std::size(lines)))]);
+            const QString line = QString::fromLatin1(lines[Pick(int(std::size(lines)))]);
+            m_text += line;
             m_text += Pick(3) == 0 && !m_text.endsWith(QLatin1Char(' ')) ? m_delimiter + QLatin1Char('\n') : QStringLiteral("\n");
-            ++m_refused;
+            // In the sandbox mode the client refuses a shell and a tee file itself: an error of
+            // the script on both sides, no refusal of the runner's.
+            if (!(m_sandbox && (line.contains(QLatin1String("true")) || line.startsWith(QLatin1String("tee")))))
+                ++m_refused;
             break;
         }
         case 9:
@@ -658,6 +665,7 @@ private:
     QString m_text;
     QString m_delimiter;
     int m_refused = 0;
+    bool m_sandbox = false;  // the script began with the client's sandbox mode
     int m_tables = 0;
     int m_routines = 0;
 };
@@ -906,6 +914,25 @@ TEST_F(ScriptClientTest, Issue135_AByteZeroEndsTheScriptAsTheClientEndsIt)
                                       "insert into z values ('b\0c');\ninsert into z values ('d');\n");
     Judge(QStringLiteral("byte 0"), script);
     EXPECT_EQ(m_lastObjects, 2);
+}
+
+// After the client's sandbox mode ("\-" on a line, or inside the comment a dump begins with) the
+// client refuses a shell, a tee file and a source file as errors of the script and goes on; before
+// it the runner refuses the shell by name, where the client runs it.
+TEST_F(ScriptClientTest, Issue146_CommandsTheSandboxModeRefusesCountAsTheClientCountsThem)
+{
+    for (const char* sandbox : {"\\-\n", "/*M!999999\\- enable the sandbox mode */ select 0;\n"}) {
+        JudgedScript script;
+        script.Script = QByteArrayLiteral("create table s (id int primary key);\nsystem true\ninsert into s values (1);\n")
+                        + sandbox
+                        + QByteArrayLiteral("system true\n\\! true\ntee /dev/null\n\\T /dev/null\nsource inc.sql\nwarnings\n"
+                                            "insert into s values (2);\n");
+        script.Files = {{QStringLiteral("inc.sql"), QByteArrayLiteral("insert into s values (3);\n")}};
+        script.Refused = 2;  // the shell before the sandbox mode, "warnings"
+        Judge(QString::fromLatin1(sandbox), script);
+        EXPECT_EQ(m_lastRefused, 2);
+        EXPECT_EQ(m_runnerErrors.size(), 2 + 5) << m_runnerErrors.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 namespace {
