@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -587,6 +588,8 @@ TEST_F(PageQuestionTest, Issue147_ATypedNameWithBlanksOrInvisibleCharactersIsAsk
         std::function<void(QWidget*)> Fill;
         // The names of such objects in database %1.
         QString Catalog;
+        // Databases are the server's, not a database's: their names start with the test's own.
+        bool Database = false;
     };
     const auto appendToSource = [](const QString& Tail) {
         return [Tail](QWidget* F) { SetMemo(F, "fraMemo", MemoOf(F, "fraMemo")->text() + Tail); };
@@ -644,7 +647,18 @@ TEST_F(PageQuestionTest, Issue147_ATypedNameWithBlanksOrInvisibleCharactersIsAsk
          },
          columns,
          QStringLiteral("select constraint_name from information_schema.table_constraints where table_schema = '%1' and table_name = 't'")},
+        {"database", QStringLiteral("データベース名"), [this](PageQuestionTest&) { return m_owner->OpenObject(otDatabase, QString(), QString(), omDefine, false, 0, QString()); },
+         [](QWidget*) {}, QStringLiteral("select schema_name from information_schema.schemata where schema_name like '%1\\_%'"), true},
     };
+    const auto dropMade = qScopeGuard([&] {
+        auto ds = m_admin.openDataSet(objects.back().Catalog.arg(m_db2));
+        ds->fetchAll();
+        QStringList made;
+        for (qsizetype r = 0; r < ds->recordCount(); ++r)
+            made << ds->value(r, 0).toString();
+        for (const QString& db : made)
+            Admin(QStringLiteral("drop database ") + Quoted(db));
+    });
     struct TTyped {
         const char* What;
         QString Name;
@@ -667,13 +681,15 @@ TEST_F(PageQuestionTest, Issue147_ATypedNameWithBlanksOrInvisibleCharactersIsAsk
     };
     for (size_t k = 0; k < objects.size(); ++k) {
         const TNewObject& o = objects[k];
-        const QStringList decoys = names(o.Catalog, m_database);
+        const QStringList decoys = o.Database ? QStringList() : names(o.Catalog, m_database);
         // A name of its own for each window: tables and views, indexes and unique keys share theirs.
-        const QString plain = QStringLiteral("n147_%1").arg(k);
+        const QString prefix = o.Database ? m_db2 + u'_' : QString();
+        const QString plain = prefix + QStringLiteral("n147_%1").arg(k);
+        const QString tail = plain.mid(prefix.size() + 1);
         const TTyped typed[] = {
             {"a blank after", plain + u' ', plain + u' ', blanks},
             {"a blank before", u' ' + plain, u' ' + plain, blanks},
-            {"a zero-width space", u'n' + QChar(0x200B) + plain.mid(1), QStringLiteral("n<U+200B>") + plain.mid(1), invisible},
+            {"a zero-width space", prefix + u'n' + QChar(0x200B) + tail, prefix + QStringLiteral("n<U+200B>") + tail, invisible},
         };
         for (size_t v = 0; v < std::size(typed); ++v) {
             const TTyped& t = typed[v];
@@ -721,9 +737,9 @@ TEST_F(PageQuestionTest, Issue147_ATypedNameWithBlanksOrInvisibleCharactersIsAsk
             const QString sent = AdminValue(
                 QStringLiteral("select group_concat(convert(argument using utf8mb4) separator ' | ') from mysql.general_log"
                                " where thread_id = %1 and event_time >= '%2' and command_type = 'Query'"
-                               " and convert(argument using utf8mb4) like '%%n%%%3%%'")
+                               " and convert(argument using utf8mb4) like '%n%%3%'")
                     .arg(m_owner->ServerSessionID())
-                    .arg(since, plain.mid(1)));
+                    .arg(since, tail));
             SCOPED_TRACE("sent: " + sent.toStdString());
             EXPECT_EQ(asked.join(u'|').toStdString(), (o.Kind + u'「' + t.Shown + u'」' + t.Question).toStdString());
             QStringList expected = before;
@@ -746,7 +762,8 @@ TEST_F(PageQuestionTest, Issue147_ATypedNameWithBlanksOrInvisibleCharactersIsAsk
                 EXPECT_TRUE(qobject_cast<TvlForm*>(form.data())->IsNew());
                 EXPECT_EQ(Control<QLineEdit>(form, "txtName")->text(), t.Name);
             }
-            EXPECT_EQ(names(o.Catalog, m_database).join(u'|').toStdString(), decoys.join(u'|').toStdString());
+            if (!o.Database)
+                EXPECT_EQ(names(o.Catalog, m_database).join(u'|').toStdString(), decoys.join(u'|').toStdString());
             if (form)
                 Drop(form);
         }
