@@ -4,6 +4,7 @@
 #include "connections/fddlexec.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
+#include "core/typedname.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "db/connection.h"
@@ -499,6 +500,14 @@ QString TfrmUser::DropStatement() const
 bool TfrmUser::CheckControls()
 {
     PrepareQueries();
+    if (IsNew()) {
+        QString name = txtName->text();
+        if (!ConfirmTypedName(Definition().Role ? QStringLiteral("ロール名") : QStringLiteral("ユーザー名"), name)) {
+            txtName->setFocus();
+            return false;
+        }
+        txtName->setText(name);
+    }
     std::optional<TUserCheck> check =
         CheckUserDefinition(FLoaded, Definition(), IsNew(), pagObject->currentWidget() == tabDefine);
     if (!check && pagObject->currentWidget() == tabDefine)

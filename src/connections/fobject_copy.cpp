@@ -5,6 +5,7 @@
 #include "connections/fddlpreview.h"
 #include "connections/objectcommands.h"
 #include "core/imainwindow.h"
+#include "core/typedname.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -171,7 +172,10 @@ void TfrmObject::actPasteExecute()
             checks << TvlCheckItem{QStringLiteral("インデックスも含める"), &withIndexes}
                    << TvlCheckItem{QStringLiteral("テーブルデータも含める"), &rename.IncludeData};
         }
-        if (!InputDialog(C_APP_TITLE, QStringLiteral("新規オブジェクト名"), rename.NewName, checks))
+        // A name typed with blanks around it or an invisible character in it is asked about as
+        // in the object windows; Cancel ends the paste as the name dialog's does.
+        if (!InputDialog(C_APP_TITLE, QStringLiteral("新規オブジェクト名"), rename.NewName, checks)
+            || !ConfirmTypedName(QStringLiteral("オブジェクト名"), rename.NewName) || rename.NewName.isEmpty())
             return;
         G_ScriptOption.Index = withIndexes;
 
@@ -193,7 +197,8 @@ void TfrmObject::actPasteExecute()
                 if (index == QLatin1String("PRIMARY"))
                     continue;
                 QString newIndex = index;
-                if (!InputDialog(C_APP_TITLE, QStringLiteral("新規インデックス名"), newIndex, {}))
+                if (!InputDialog(C_APP_TITLE, QStringLiteral("新規インデックス名"), newIndex, {})
+                    || !ConfirmTypedName(QStringLiteral("インデックス名"), newIndex) || newIndex.isEmpty())
                     return;
                 rename.OldIndexNames << index;
                 rename.NewIndexNames << newIndex;

@@ -8,6 +8,7 @@
 #include "core/imainwindow.h"
 #include "core/monitorhooks.h"
 #include "core/sqllog.h"
+#include "core/typedname.h"
 #include "core/vlhelp.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -617,6 +618,8 @@ void TfrmIndexAdviser::actNameChangeExecute()
     for (;;) {
         if (!InputDialog(QStringLiteral("インデックス名の変更"), QStringLiteral("新しいインデックス名を入力して下さい。"), name,
                          {}))
+            return;
+        if (!ConfirmTypedName(QStringLiteral("インデックス名"), name))
             return;
         if (!name.trimmed().isEmpty())
             break;

@@ -1077,7 +1077,7 @@ bool XlsxWorkbook::save(const QString& fileName, QString* error)
     const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName()
         + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     int code = 0;
-    zip_t* zip = z.zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_EXCL, &code);
+    zip_t* zip = nullptr;
     auto failed = [&](const QString& why) {
         setError(error, QStringLiteral("ブックを保存できません: %1").arg(why));
         if (zip)
@@ -1085,6 +1085,23 @@ bool XlsxWorkbook::save(const QString& fileName, QString* error)
         QFile::remove(temp);
         return false;
     };
+    // A workbook of the user's data is the owner's alone from its first byte. libzip writes into
+    // a file of its own beside the archive, made with the umask's mode when the archive does not
+    // exist yet and with the archive's mode when it does: the archive is made first, 0600, and
+    // libzip truncates it.
+    {
+        const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            // Not ours to remove.
+            setError(error, QStringLiteral("ブックを保存できません: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        }
+        const bool owned = ::fchmod(fd, 0600) == 0;
+        ::close(fd);
+        if (!owned)
+            return failed(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    zip = z.zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!zip) {
         zip_error_t e;
         z.zip_error_init_with_code(&e, code);
@@ -1123,8 +1140,6 @@ bool XlsxWorkbook::save(const QString& fileName, QString* error)
     if (z.zip_close(zip) != 0)
         return failed(QString::fromLocal8Bit(z.zip_strerror(zip)));
     zip = nullptr;
-    // libzip gives the file the umask's mode: a workbook of the user's data is the owner's alone.
-    ::chmod(QFile::encodeName(temp).constData(), 0600);
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) != 0)
         return failed(QString::fromLocal8Bit(std::strerror(errno)));
     return true;

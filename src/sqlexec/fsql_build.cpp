@@ -7,6 +7,7 @@
 #include "core/iconnectionwindow.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/typedname.h"
 #include "core/workspacedrag.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
@@ -262,7 +263,7 @@ void TfrmSQL::mnuSQLSelectClick(TvlSQLType Kind)
         break;
     case sqltCreateView: {
         QString name = SQLDesign->ViewName();
-        if (!InputDialog(C_APP_TITLE, QStringLiteral("ビュー名"), name, {}))
+        if (!InputDialog(C_APP_TITLE, QStringLiteral("ビュー名"), name, {}) || !ConfirmTypedName(QStringLiteral("ビュー名"), name))
             return;
         SQLDesign->SetViewName(name);
         SQLDesign->SetSQLType(sqltCreateView, current == sqltSelect);

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDirIterator>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -96,13 +97,23 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
+    // What is not ASCII comes as an input method commits it (a character that shows as nothing
+    // has no key of its own).
     static void Type(QWidget* Window, const char* Name, const QString& Text)
     {
         auto* edit = Control<QLineEdit>(Window, Name);
         edit->setFocus();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, Text);
+        for (const QChar c : Text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(edit, char(c.unicode()));
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(QString(c));
+                QApplication::sendEvent(edit, &commit);
+            }
+        }
     }
 
     static void Choose(QWidget* Window, const char* Name, const QString& Item)
@@ -342,6 +353,61 @@ TEST_F(UserEditorTest, Issue69_NewAccountIsCreatedAlteredAndDropped)
     Trigger(w, "actDelete");
     EXPECT_EQ(answers.Texts, QStringList({"オブジェクトを削除しますか？", "オブジェクトが削除されました。"}));
     EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from mysql.user where User = '%1'").arg(user)), QStringLiteral("0"));
+}
+
+// A new account's name typed with a blank around it or a zero-width space in it is asked about
+// as the object windows ask: はい creates the account without them, いいえ under the name as
+// typed, キャンセル creates nothing and keeps the name in its box; mysql.user judges.
+TEST_F(UserEditorTest, Issue147_ANewAccountsTypedNameIsAskedAboutItsBlanksAndInvisibleCharacters)
+{
+    VLM_REQUIRE_SERVER();
+    const QString user = QStringLiteral("vlm_tn_%1").arg(QCoreApplication::applicationPid());
+    const QString zw = QStringLiteral("v") + QChar(0x200B) + user.mid(1);
+    const struct {
+        const char* answer;
+        QString typed;
+        QString question;
+        QString made;
+    } cases[] = {
+        {"Cancel", zw, QStringLiteral("ユーザー名「v<U+200B>%1」に見えない文字が含まれています。見えない文字を取り除きますか？").arg(user.mid(1)), {}},
+        {"Yes", user + u' ', QStringLiteral("ユーザー名「%1 」の前後に空白があります。空白を取り除きますか？").arg(user), user},
+        {"No", u' ' + user, QStringLiteral("ユーザー名「 %1」の前後に空白があります。空白を取り除きますか？").arg(user), u' ' + user},
+    };
+    const auto accounts = [&] {
+        return AdminValue(QStringLiteral("select group_concat(concat('[', User, ']') order by User) from mysql.user"
+                                         " where Host = '127.0.0.1' and User like '%%%1'")
+                              .arg(user.mid(1)));
+    };
+    QStringList expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        m_made << QStringLiteral("`%1`@`127.0.0.1`").arg(c.typed) << QStringLiteral("`%1`@`127.0.0.1`").arg(user);
+        TfrmUser* w = TfrmUser::Create(*m_owner, QString(), omDefine);
+        ASSERT_NE(w, nullptr);
+        Type(w, "txtName", c.typed);
+        Type(w, "txtHost", QStringLiteral("127.0.0.1"));
+        Type(w, "txtPassword1", QStringLiteral("Pw-147"));
+        Type(w, "txtPassword2", QStringLiteral("Pw-147"));
+        QStringList asked;
+        {
+            testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+                asked << testsupport::MessageText(Dialog);
+                testsupport::ClickButton(Dialog, asked.size() == 1 ? QString::fromLatin1(c.answer) : QStringLiteral("OK"));
+            });
+            Trigger(w, "actCompile");
+        }
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked[0], c.question);
+        if (!c.made.isNull())
+            expected << u'[' + c.made + u']';
+        expected.sort();
+        EXPECT_EQ(accounts(), expected.join(u','));
+        EXPECT_EQ(w->IsNew(), c.made.isNull());
+        if (c.made.isNull())
+            EXPECT_EQ(Control<QLineEdit>(w, "txtName")->text(), c.typed);
+        w->SetModified(false);
+        w->close();
+    }
 }
 
 TEST_F(UserEditorTest, Issue69_PluginChangeWithoutPasswordIsRefused)

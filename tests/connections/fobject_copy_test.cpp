@@ -190,6 +190,10 @@ protected:
         int Asked = 0;
         QStringList Previews;
         QStringList Messages;
+        // The answer to a question about a typed name's blanks or invisible characters, and the
+        // questions asked.
+        QString TypedNameAnswer;
+        QStringList TypedNameQuestions;
     };
     std::unique_ptr<DialogAnswers> Answer(PasteAnswers& a)
     {
@@ -202,7 +206,13 @@ protected:
             auto* prompt = dialog->findChild<QLabel*>(QStringLiteral("Prompt"));
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("Edit"));
             if (!prompt || !edit) {
-                a.Messages << testsupport::MessageText(dialog);
+                const QString text = testsupport::MessageText(dialog);
+                if (!a.TypedNameAnswer.isEmpty() && text.contains(QStringLiteral("取り除きますか"))) {
+                    a.TypedNameQuestions << text;
+                    ClickButton(dialog, a.TypedNameAnswer);
+                    return;
+                }
+                a.Messages << text;
                 ClickButton(dialog, QStringLiteral("OK"));
                 return;
             }
@@ -506,6 +516,67 @@ TEST_F(Issue59CopyPaste, NamesThatNeedQuotesArePastedExactly)
     EXPECT_EQ(Checksum(m_dst, "a`b 2"), Checksum(m_src, "a`b"));
     Admin(QStringLiteral("call %1.`表 2`()").arg(Quoted(m_dst)));
     EXPECT_EQ(AdminValue(QStringLiteral("select @seven")), QStringLiteral("7"));
+}
+
+// A new name typed with a blank around it or a zero-width space in it is asked about, as in the
+// object windows: Yes pastes under the name without them (a new index name too), No under the
+// name as typed, Cancel ends the paste with nothing sent. The server's catalog of the target
+// database judges; the source and the login database keep their tables.
+TEST_F(Issue59CopyPaste, Issue147_ATypedNewNameWithBlanksOrAZeroWidthSpaceIsAskedAbout)
+{
+    Admin(QStringLiteral("create table %1.t (id int primary key, a int, index ix (a))").arg(Quoted(m_src)));
+    Admin(QStringLiteral("create table %1.t (id int primary key)").arg(Quoted(m_database)));
+    TfrmObject* w = OpenWindow();
+    const QString zw = QString(QChar(0x200B));
+    const auto tables = [&](const QString& Db) {
+        QStringList names;
+        auto ds = m_admin.openDataSet(
+            QStringLiteral("select table_name from information_schema.tables where table_schema = '%1' order by 1").arg(Db));
+        for (qsizetype r = 0; r < ds->recordCount(); ++r)
+            names << ds->value(r, 0).toString();
+        return names;
+    };
+    const struct {
+        const char* answer;
+        QString name;
+        QString index;
+        QStringList questions;
+        QStringList after;
+    } cases[] = {
+        {"Cancel", QStringLiteral(" t1"), QString(),
+         {QStringLiteral("オブジェクト名「 t1」の前後に空白があります。空白を取り除きますか？")}, {}},
+        {"Yes", QStringLiteral("t2 "), QStringLiteral("i") + zw + QStringLiteral("x2"),
+         {QStringLiteral("オブジェクト名「t2 」の前後に空白があります。空白を取り除きますか？"),
+          QStringLiteral("インデックス名「i<U+200B>x2」に見えない文字が含まれています。見えない文字を取り除きますか？")},
+         {QStringLiteral("t2")}},
+        {"No", QStringLiteral("t") + zw + QStringLiteral("3"), QStringLiteral(" ix3"),
+         {QStringLiteral("オブジェクト名「t<U+200B>3」に見えない文字が含まれています。見えない文字を取り除きますか？"),
+          QStringLiteral("インデックス名「 ix3」の前後に空白があります。空白を取り除きますか？")},
+         {QStringLiteral("t2"), QStringLiteral("t") + zw + QStringLiteral("3")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Copy(w, m_src, {"t"});
+        PasteAnswers a;
+        a.Names = {{"t", c.name}};
+        if (!c.index.isNull())
+            a.IndexNames.insert(QStringLiteral("ix"), c.index);
+        a.TypedNameAnswer = QString::fromLatin1(c.answer);
+        {
+            auto answers = Answer(a);
+            Paste(w, m_dst);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return a.TypedNameQuestions.size() == c.questions.size() && !QApplication::activeModalWidget() && !TfrmDDLExec::Current(); },
+                30000));
+        }
+        EXPECT_TRUE(a.Messages.isEmpty()) << a.Messages.join(u'\n').toStdString();
+        EXPECT_EQ(a.TypedNameQuestions, c.questions);
+        EXPECT_EQ(tables(m_dst), c.after);
+    }
+    EXPECT_EQ(Indexes(m_dst, QStringLiteral("t2")), (QStringList{"PRIMARY", "ix2"}));
+    EXPECT_EQ(Indexes(m_dst, QStringLiteral("t") + zw + QStringLiteral("3")), (QStringList{" ix3", "PRIMARY"}));
+    EXPECT_EQ(tables(m_src), QStringList{"t"});
+    EXPECT_EQ(tables(m_database), QStringList{"t"});
 }
 
 // The search field: lower case while UseUpperName is off, and the copy key copies its text.

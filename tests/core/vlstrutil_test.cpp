@@ -1,5 +1,7 @@
 #include "core/vlstrutil.h"
 
+#include "core/typedname.h"
+
 #include "core/vloption.h"
 #include "support/optionguard.h"
 
@@ -334,4 +336,53 @@ TEST(VisibleControls, Issue147_BidiControlsAndZeroWidthCharactersShowTheirCode)
     EXPECT_EQ(VisibleControls(QStringLiteral("rtl\u202Egpj.exe")), QStringLiteral("rtl<U+202E>gpj.exe"));
     EXPECT_EQ(VisibleControls(QStringLiteral("zw\u200Bx")), QStringLiteral("zw<U+200B>x"));
     EXPECT_EQ(VisibleControls(QStringLiteral("表😀 a`b")), QStringLiteral("表😀 a`b"));
+}
+
+// A typed name is asked about for the blanks at its ends (by Qt's own test of a blank) and for
+// every invisible control anywhere in it (the reordering and zero-width characters, by Qt's
+// Unicode tables as above); the answer はい takes exactly those away. A blank inside a name and
+// every other character of the basic plane are the name's own.
+TEST(TypedName, Issue147_BlanksAtTheEndsAndInvisibleControlsAnywhereAreAskedAbout)
+{
+    const QSet<QChar::Direction> reordering{QChar::DirLRE, QChar::DirRLE, QChar::DirLRO, QChar::DirRLO, QChar::DirPDF,
+                                            QChar::DirLRI, QChar::DirRLI, QChar::DirFSI, QChar::DirPDI};
+    const QSet<char16_t> zeroWidth{0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x2060, 0xFEFF, 0x061C};
+    int blanks = 0;
+    int controls = 0;
+    for (char32_t c = 0x01; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const QChar ch{char16_t(c)};
+        const bool control = reordering.contains(ch.direction()) || zeroWidth.contains(char16_t(c));
+        if (!control && ch.category() == QChar::Other_Format)
+            continue;  // other format characters: neither asked about nor promised to stay
+        const QString inside = QStringLiteral("a") + ch + QStringLiteral("b");
+        const QString around = ch + QStringLiteral("ab") + ch;
+        SCOPED_TRACE(std::to_string(uint(c)));
+        if (control) {
+            ++controls;
+            EXPECT_EQ(UndisguisedName(inside), QStringLiteral("ab"));
+            EXPECT_EQ(UndisguisedName(around), QStringLiteral("ab"));
+            EXPECT_EQ(TypedNameQuestion(QStringLiteral("テーブル名"), inside),
+                      QStringLiteral("テーブル名「%1」に見えない文字が含まれています。見えない文字を取り除きますか？")
+                          .arg(VisibleControls(inside)));
+        } else if (ch.isSpace()) {
+            ++blanks;
+            EXPECT_EQ(UndisguisedName(inside), inside);
+            EXPECT_EQ(TypedNameQuestion(QStringLiteral("テーブル名"), inside), QString());
+            EXPECT_EQ(UndisguisedName(around), QStringLiteral("ab"));
+            EXPECT_EQ(TypedNameQuestion(QStringLiteral("テーブル名"), around),
+                      QStringLiteral("テーブル名「%1」の前後に空白があります。空白を取り除きますか？").arg(around));
+        } else {
+            EXPECT_EQ(UndisguisedName(around), around);
+            EXPECT_EQ(TypedNameQuestion(QStringLiteral("テーブル名"), around), QString());
+        }
+    }
+    EXPECT_GE(controls, 17);
+    EXPECT_GE(blanks, 20);  // the ASCII blanks, NBSP, the ideographic space and the other spaces
+    // Both at once: a blank behind a zero-width space is still a blank at the end.
+    const QString both = QStringLiteral(" n\u200B ");
+    EXPECT_EQ(UndisguisedName(both), QStringLiteral("n"));
+    EXPECT_EQ(TypedNameQuestion(QStringLiteral("列名"), both),
+              QStringLiteral("列名「 n<U+200B> 」の前後に空白があり、見えない文字が含まれています。空白と見えない文字を取り除きますか？"));
 }

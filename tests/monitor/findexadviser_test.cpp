@@ -416,6 +416,75 @@ TEST_F(IndexAdviserTest, Issue74_CreateTestAndDeleteIndexes)
     EXPECT_EQ(IndexNames(QStringLiteral("t")), (QStringList{"ix_ac", "ix_b"}));
 }
 
+// A candidate renamed with a blank around the name or a zero-width space in it is asked about as
+// the object windows ask: Cancel keeps the candidate's name, Yes takes the name without them, No
+// the name as typed; 作成 then makes the index under that name, as the server's catalog shows.
+TEST_F(IndexAdviserTest, Issue147_ARenamedCandidateWithBlanksOrAZeroWidthSpaceIsAskedAbout)
+{
+    TfrmIndexAdviser* w = Open();
+    ASSERT_NE(w, nullptr);
+    SetColCount(w, 2);
+    Analyse(w, QStringLiteral("select * from ") + m_second + QStringLiteral(".t where d = 3 and b = 1"));
+    ASSERT_EQ(Nodes(w, "lstNewIndex").size(), 2);
+    const QString zw = QStringLiteral("i") + QChar(0x200B) + QStringLiteral("x2");
+    const struct {
+        const char* answer;
+        QString typed;
+        QString question;
+        // The candidate's name after the answer; none: the name it had.
+        QString named;
+    } cases[] = {
+        {"Cancel", QStringLiteral(" idx_r"), QStringLiteral("インデックス名「 idx_r」の前後に空白があります。空白を取り除きますか？"), {}},
+        {"Yes", QStringLiteral("idx_r "), QStringLiteral("インデックス名「idx_r 」の前後に空白があります。空白を取り除きますか？"),
+         QStringLiteral("idx_r")},
+        {"No", zw, QStringLiteral("インデックス名「i<U+200B>x2」に見えない文字が含まれています。見えない文字を取り除きますか？"), zw},
+    };
+    // The first candidate not made yet.
+    const auto candidate = [&] {
+        auto* tree = Control<QTreeWidget>(w, "lstNewIndex");
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            for (int c = 0; c < tree->topLevelItem(i)->childCount(); ++c)
+                if (tree->topLevelItem(i)->child(c)->text(3) == QStringLiteral("未作成"))
+                    return tree->topLevelItem(i)->child(c)->text(0);
+        return QString();
+    };
+    QStringList made = {QStringLiteral("ix_ac"), QStringLiteral("ix_b")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const QString before = candidate();
+        ASSERT_FALSE(before.isEmpty());
+        ClickNode(w, "lstNewIndex", before);
+        QStringList asked;
+        {
+            testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+                if (auto* edit = Dialog->findChild<QLineEdit*>(QStringLiteral("Edit"))) {
+                    edit->setText(c.typed);
+                    testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+                    return;
+                }
+                asked << testsupport::MessageText(Dialog);
+                testsupport::ClickButton(Dialog, QString::fromLatin1(c.answer));
+            });
+            Control<QAction>(w, "actNameChange")->trigger();
+        }
+        EXPECT_EQ(asked, QStringList{c.question});
+        EXPECT_EQ(candidate(), c.named.isNull() ? before : c.named);
+        if (c.named.isNull())
+            continue;
+        ClickNode(w, "lstNewIndex", c.named);
+        {
+            testsupport::DialogAnswers answers([](QWidget* Dialog) {
+                ADD_FAILURE() << "unexpected message: " << testsupport::MessageText(Dialog).toStdString();
+                testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+            });
+            QTest::mouseClick(Control<QToolButton>(w, "btnCreate"), Qt::LeftButton);
+        }
+        made << c.named;
+        made.sort();
+        EXPECT_EQ(IndexNames(QStringLiteral("t")), made);
+    }
+}
+
 TEST_F(IndexAdviserTest, Issue74_ATestWhosePlanFailsOnceTheIndexExistsLeavesNoIndex)
 {
     TfrmIndexAdviser* w = Open();

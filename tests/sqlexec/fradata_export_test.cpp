@@ -39,10 +39,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <random>
+#include <thread>
+#include <utility>
+#include <vector>
 
 using testsupport::Control;
 
@@ -1216,6 +1226,70 @@ TEST_F(Issue34Export, Issue136_AResultCutByTheMemoryBudgetSaysSoInTheGridTheStat
 // The exports of a result hold the user's data: a new CSV file, a new workbook (SQL.xlsx, the
 // SQL window's default name) and a workbook filled from a template are the owner's alone, as the
 // dump beside them is, whatever the umask would give a new file.
+// The mode of every file of a folder as it is made, written, renamed in or changed, looked at by
+// a second thread as soon as the kernel reports the change.
+class TFolderModes {
+public:
+    explicit TFolderModes(const QString& Folder)
+    {
+        const QByteArray path = QFile::encodeName(Folder);
+        m_inotify = ::inotify_init1(IN_CLOEXEC);
+        m_folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_inotify < 0 || m_folder < 0 || ::pipe2(m_stop, O_CLOEXEC) != 0
+            || ::inotify_add_watch(m_inotify, path.constData(), IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+            return;
+        m_thread = std::thread([this] { Watch(); });
+    }
+    ~TFolderModes()
+    {
+        Stop();
+        for (int fd : {m_inotify, m_folder, m_stop[0], m_stop[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    bool Watching() const { return m_thread.joinable(); }
+    /// Every (name, mode) seen, once the events reported so far are read.
+    std::vector<std::pair<QString, unsigned>> Stop()
+    {
+        if (m_thread.joinable()) {
+            const char c = 0;
+            (void)!::write(m_stop[1], &c, 1);
+            m_thread.join();
+        }
+        return m_seen;
+    }
+
+private:
+    void Watch()
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (;;) {
+            pollfd fds[2] = {{m_inotify, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0)
+                return;
+            if (fds[0].revents & POLLIN) {
+                const ssize_t n = ::read(m_inotify, buffer, sizeof buffer);
+                for (ssize_t at = 0; n > 0 && at < n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                    struct stat st {};
+                    if (e->len > 0 && ::fstatat(m_folder, e->name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                        m_seen.emplace_back(QFile::decodeName(e->name), unsigned(st.st_mode & 07777));
+                    at += ssize_t(sizeof(inotify_event) + e->len);
+                }
+                continue;
+            }
+            if (fds[1].revents & POLLIN)
+                return;
+        }
+    }
+
+    int m_inotify = -1;
+    int m_folder = -1;
+    int m_stop[2] = {-1, -1};
+    std::thread m_thread;
+    std::vector<std::pair<QString, unsigned>> m_seen;
+};
+
 TEST_F(Issue34Export, Issue147_ExportedFilesAreTheOwnersAlone)
 {
     const mode_t umaskWas = ::umask(022);
@@ -1242,4 +1316,31 @@ TEST_F(Issue34Export, Issue147_ExportedFilesAreTheOwnersAlone)
     WriteXlsx(*data, fromForm, filled, TExportProgress(), &error);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(mode(fromForm), 0600u);
+
+    // Nor is any file of a template-filled workbook readable by others while it is written: a
+    // result large enough that the package is written for a while, watched in a folder of its own.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto rows = m_conn.openDataSet(QStringLiteral("SELECT seq AS id, repeat('secret ', 20) AS s FROM seq_1_to_20000"));
+    const QString watched = folder.filePath(QStringLiteral("SQL.xlsx"));
+    std::vector<std::pair<QString, unsigned>> seen;
+    {
+        TFolderModes modes(folder.path());
+        ASSERT_TRUE(modes.Watching());
+        WriteXlsx(*rows, watched, filled, TExportProgress(), &error);
+        seen = modes.Stop();
+    }
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(mode(watched), 0600u);
+    bool sawTemp = false;
+    QStringList wide;
+    for (const auto& [name, bits] : seen) {
+        if (bits & 077u)
+            wide << QStringLiteral("%1 %2").arg(name).arg(bits, 0, 8);
+        sawTemp = sawTemp || name != QStringLiteral("SQL.xlsx");
+    }
+    wide.removeDuplicates();
+    EXPECT_EQ(wide, QStringList());
+    // The watch saw the package while it was written, not only the finished file.
+    EXPECT_TRUE(sawTemp);
 }

@@ -418,6 +418,42 @@ TEST_F(SQLBuilderTest, Issue65_KindsTableCommandsAndDrops)
     EXPECT_EQ(D()->SQLType(), sqltCreateView);
     EXPECT_EQ(D()->TableCount(), 1);
     EXPECT_TRUE(Sql().startsWith(QStringLiteral("create view v1"), Qt::CaseInsensitive)) << Sql().toStdString();
+    // A name with a blank around it or a zero-width space in it is asked about: Cancel keeps
+    // SELECT, Yes writes the name without them, No the name as typed.
+    const QString zw = QStringLiteral("v") + QChar(0x200B) + QStringLiteral("3");
+    const struct {
+        const char* answer;
+        QString typed;
+        QString question;
+        QString head;
+    } named[] = {
+        {"Cancel", QStringLiteral(" v2"), QStringLiteral("ビュー名「 v2」の前後に空白があります。空白を取り除きますか？"), QString()},
+        {"Yes", QStringLiteral(" v2"), QStringLiteral("ビュー名「 v2」の前後に空白があります。空白を取り除きますか？"),
+         QStringLiteral("create view v2 ")},
+        {"No", zw, QStringLiteral("ビュー名「v<U+200B>3」に見えない文字が含まれています。見えない文字を取り除きますか？"),
+         QStringLiteral("create view %1 ").arg(zw)},
+    };
+    for (const auto& n : named) {
+        SCOPED_TRACE(n.answer);
+        Action("mnuSQLSelect")->trigger();
+        QStringList asked;
+        {
+            testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+                if (auto* edit = Dialog->findChild<QLineEdit*>(QStringLiteral("Edit"))) {
+                    edit->setText(n.typed);
+                    testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+                    return;
+                }
+                asked << testsupport::MessageText(Dialog);
+                testsupport::ClickButton(Dialog, QString::fromLatin1(n.answer));
+            });
+            Action("mnuSQLCreate")->trigger();
+        }
+        EXPECT_EQ(asked, QStringList{n.question});
+        EXPECT_EQ(D()->SQLType(), n.head.isNull() ? sqltSelect : sqltCreateView);
+        if (!n.head.isNull())
+            EXPECT_TRUE(Sql().startsWith(n.head, Qt::CaseInsensitive)) << Sql().toStdString();
+    }
 
     // Tables and views of the workspace list; its index entry adds nothing.
     G_WorkSpace.clear();

@@ -5,6 +5,7 @@
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
 #include "core/imainwindow.h"
+#include "core/typedname.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vlstrutil.h"
@@ -302,6 +303,14 @@ void TfrmDatabase::Compile(QObject* /*Sender*/)
 {
     if (QWidget* focus = QApplication::focusWidget())
         focus->clearFocus();
+    if (IsNew()) {
+        QString name = txtName->text();
+        if (!ConfirmTypedName(QStringLiteral("データベース名"), name)) {
+            txtName->setFocus();
+            return;
+        }
+        txtName->setText(name);
+    }
     if (txtName->text().trimmed().isEmpty()) {
         MsgBox(QStringLiteral("名前を入力して下さい。"), MB_ICONWARNING);
         txtName->setFocus();

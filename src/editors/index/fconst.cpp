@@ -5,6 +5,7 @@
 #include "connections/objectwindows.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/typedname.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vlstrutil.h"
@@ -659,6 +660,14 @@ void TfrmConst::Compile(QObject* /*Sender*/)
             return fail(QStringLiteral("親テーブルを設定して下さい。"), cmbRefTable);
         if (cmbRefIndex->currentText().isEmpty())
             return fail(QStringLiteral("インデックスを設定して下さい。"), cmbRefIndex);
+    }
+    if (IsNew()) {
+        QString name = txtName->text();
+        if (!ConfirmTypedName(QStringLiteral("制約名"), name)) {
+            txtName->setFocus();
+            return;
+        }
+        txtName->setText(name);
     }
     if (TrimWhite(txtName->text()).isEmpty())
         return fail(QStringLiteral("名前を入力して下さい。"), txtName);

@@ -5,6 +5,7 @@
 #include "connections/objectwindows.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/typedname.h"
 #include "core/vlconst.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
@@ -749,6 +750,14 @@ void TfrmIndex::Compile(QObject* /*Sender*/)
         MsgBox(Text, MB_ICONWARNING);
         Control->setFocus();
     };
+    if (IsNew()) {
+        QString name = txtName->text();
+        if (!ConfirmTypedName(QStringLiteral("インデックス名"), name)) {
+            txtName->setFocus();
+            return;
+        }
+        txtName->setText(name);
+    }
     if (TrimWhite(txtName->text()).isEmpty())
         return fail(QStringLiteral("名前を入力して下さい。"), txtName);
     if (TrimWhite(cmbSchema->currentText()).isEmpty())

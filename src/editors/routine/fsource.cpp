@@ -6,6 +6,7 @@
 #include "connections/objectwindows.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/typedname.h"
 #include "core/vlconst.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
@@ -432,6 +433,22 @@ bool TfrmSource::CompileSource()
     QWidget* focus = QApplication::focusWidget();
     if (focus == txtName || (focus && cmbSchema->isAncestorOf(focus)) || focus == cmbSchema)
         txtNameExit(focus == txtName ? static_cast<QObject*>(txtName) : cmbSchema);
+    if (IsNew()) {
+        QString name = RoutineName();
+        const QString kind = ObjType() == otFunction    ? QStringLiteral("ファンクション名")
+                             : ObjType() == otProcedure ? QStringLiteral("プロシージャ名")
+                                                        : QStringLiteral("名前");
+        if (!ConfirmTypedName(kind, name)) {
+            txtName->setFocus();
+            return false;
+        }
+        if (name != RoutineName()) {
+            txtName->setText(name);
+            // The text on the source page carries the name: it follows the answer.
+            if (!name.isEmpty())
+                txtNameExit(txtName);
+        }
+    }
     if (RoutineName().isEmpty()) {
         MsgBox(QStringLiteral("名前を入力して下さい。"), MB_ICONWARNING);
         txtName->setFocus();

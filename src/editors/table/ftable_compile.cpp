@@ -2,6 +2,7 @@
 #include "connections/fddlexec.h"
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
+#include "core/typedname.h"
 #include "core/vlconst.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
@@ -54,6 +55,24 @@ void TfrmTable::ValidateColumns()
             grdColumn->FocusCell(col, row);
         throw EAbort();
     };
+    // A name typed with blanks around it (" nc") or a character that shows as nothing is kept by
+    // the server as typed, or refused for a trailing blank: the user says which, before the
+    // other checks see the name. Names read from the server stay.
+    for (int r = 1; r < grdColumn->RowCount(); ++r) {
+        if (grdColumn->IsNull(colName, r))
+            continue;
+        QString name = grdColumn->Cells(colName, r);
+        if (Ordinal(r) != 0 && name == SavedCell(colName, r))
+            continue;
+        if (UndisguisedName(name) == name)
+            continue;
+        grdColumn->FocusCell(colName, r);
+        if (!ConfirmTypedName(QStringLiteral("列名"), name)) {
+            grdColumn->setFocus();
+            throw EAbort();
+        }
+        grdColumn->SetCells(colName, r, name);
+    }
     bool anyName = false;
     for (int r = 1; r < grdColumn->RowCount(); ++r) {
         const bool noName = grdColumn->IsNull(colName, r);
@@ -71,26 +90,6 @@ void TfrmTable::ValidateColumns()
     }
     if (!anyName)
         fail(QStringLiteral("項目列を１つ以上指定して下さい。"), colName, 0);
-    // A name typed with blanks before or after it (" nc") is kept by the server as typed, or
-    // refused for the trailing blank: the user says which. Names read from the server stay.
-    for (int r = 1; r < grdColumn->RowCount(); ++r) {
-        const QString name = grdColumn->Cells(colName, r);
-        const bool typed = Ordinal(r) == 0 || name != SavedCell(colName, r);
-        if (grdColumn->IsNull(colName, r) || !typed || name == name.trimmed())
-            continue;
-        grdColumn->FocusCell(colName, r);
-        switch (MsgBox(QStringLiteral("列名「%1」の前後に空白があります。空白を取り除きますか？").arg(name),
-                       MB_ICONQUESTION | MB_YESNOCANCEL)) {
-        case IDYES:
-            grdColumn->SetCells(colName, r, name.trimmed());
-            break;
-        case IDNO:
-            break;
-        default:
-            grdColumn->setFocus();
-            throw EAbort();
-        }
-    }
 }
 
 void TfrmTable::Compile(QObject* /*Sender*/)
@@ -112,6 +111,14 @@ void TfrmTable::Compile(QObject* /*Sender*/)
 void TfrmTable::CompileBody()
 {
     DoExitActiveControl();
+    if (IsNew()) {
+        QString name = TableName();
+        if (!ConfirmTypedName(QStringLiteral("テーブル名"), name)) {
+            txtName->setFocus();
+            throw EAbort();
+        }
+        txtName->setText(name);
+    }
     if (TableName().trimmed().isEmpty()) {
         MsgBox(QStringLiteral("名前を入力して下さい。"), MB_ICONWARNING);
         txtName->setFocus();

@@ -6,6 +6,7 @@
 #include "connections/objectwindows.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/typedname.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vlregistry.h"
@@ -610,6 +611,14 @@ void TfrmTrigger::Compile(QObject* /*Sender*/)
             control->setFocus();
         throw EAbort();
     };
+    if (IsNew()) {
+        QString name = txtName->text();
+        if (!ConfirmTypedName(QStringLiteral("トリガー名"), name)) {
+            txtName->setFocus();
+            return;
+        }
+        txtName->setText(name);
+    }
     check(TrimWhite(txtName->text()).isEmpty(), QStringLiteral("名前を入力して下さい。"), txtName);
     check(TrimWhite(cmbSchema->currentText()).isEmpty(), QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
     const bool onDefine = pagObject->currentWidget() == tabDefine;

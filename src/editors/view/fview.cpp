@@ -9,6 +9,7 @@
 #include "core/datagenhook.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
+#include "core/typedname.h"
 #include "core/vlconst.h"
 #include "core/vlfileutil.h"
 #include "core/vlmsg.h"
@@ -599,6 +600,19 @@ void TfrmView::CompileBody()
         txtNameExit(txtName);
     else if (focus && (focus == cmbSchema || cmbSchema->isAncestorOf(focus)))
         txtNameExit(cmbSchema);
+    if (IsNew()) {
+        QString name = ViewName();
+        if (!ConfirmTypedName(QStringLiteral("ビュー名"), name)) {
+            txtName->setFocus();
+            return;
+        }
+        if (name != ViewName()) {
+            txtName->setText(name);
+            // The text on the source page carries the name: it follows the answer.
+            if (!name.isEmpty())
+                txtNameExit(txtName);
+        }
+    }
     if (ViewName().isEmpty()) {
         MsgBox(QStringLiteral("名前を入力して下さい。"), MB_ICONWARNING);
         txtName->setFocus();

@@ -12,6 +12,7 @@
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "db/dataset.h"
+#include "editors/index/constdefinition.h"
 #include "editors/table/ftable.h"
 #include "sqlexec/fradata.h"
 #include "support/control.h"
@@ -25,11 +26,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -86,13 +89,23 @@ TvlMemo* MemoOf(QWidget* Form, const char* Frame)
     return Control<TvlMemo>(Control<QWidget>(Form, Frame), "txtSQL");
 }
 
+// Types Text into the box: what is not ASCII comes as an input method commits it (a character
+// that shows as nothing has no key of its own).
 void TypeInto(QWidget* Form, const char* Name, const QString& Text)
 {
     auto* edit = Control<QLineEdit>(Form, Name);
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, Text);
+    for (const QChar c : Text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(edit, char(c.unicode()));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(edit, &commit);
+        }
+    }
 }
 
 // A view's CREATE text with a WHERE clause of Condition before the closing ";".
@@ -554,6 +567,206 @@ TEST_F(PageQuestionTest, Issue126_CtrlPgDnNeverStepsOntoAHiddenPage)
         EXPECT_EQ(CurrentPage(form), QLatin1String(c.to));
         EXPECT_EQ(shown, QStringList());
         Drop(form);
+    }
+}
+
+// A new object's name typed with a blank after it, a blank before it or a zero-width space in it
+// is asked about before anything is sent, in every window that takes a typed name: はい makes the
+// object under the name without them, いいえ under the name exactly as typed (the server refuses
+// a trailing blank in most names: then nothing is made), キャンセル makes nothing and leaves the
+// name in its box. The answers turn with the window, so each window meets each answer and each
+// name, and each pair of the two comes more than once. The second session reads the catalog of
+// both databases: the login database's objects are never touched.
+TEST_F(PageQuestionTest, Issue147_ATypedNameWithBlanksOrInvisibleCharactersIsAskedAbout)
+{
+    VLM_REQUIRE_SERVER();
+    struct TNewObject {
+        const char* Name;
+        QString Kind;
+        std::function<QWidget*(PageQuestionTest&)> Open;
+        // After the name is typed and left: what else the window needs to create the object.
+        std::function<void(QWidget*)> Fill;
+        // The names of such objects in database %1.
+        QString Catalog;
+        // Databases are the server's, not a database's: their names start with the test's own.
+        bool Database = false;
+    };
+    const auto appendToSource = [](const QString& Tail) {
+        return [Tail](QWidget* F) { SetMemo(F, "fraMemo", MemoOf(F, "fraMemo")->text() + Tail); };
+    };
+    // The key of the table's first column.
+    const auto columns = [](QWidget* F) {
+        auto* list = Control<QListWidget>(F, "lstTabCol");
+        list->clearSelection();
+        list->item(0)->setSelected(true);
+        Control<QAbstractButton>(F, "btnIns")->click();
+    };
+    const std::vector<TNewObject> objects = {
+        {"table", QStringLiteral("テーブル名"),
+         [](PageQuestionTest& T) { return T.OpenObject(otTable, QString(), omDefine); },
+         [](QWidget* F) {
+             auto* grid = Control<TvlStringGrid>(F, "grdColumn");
+             grid->SetEditText(TfrmTable::colName, 1, QStringLiteral("c"));
+             grid->SetEditText(TfrmTable::colType, 1, QStringLiteral("int"));
+         },
+         QStringLiteral("select table_name from information_schema.tables where table_schema = '%1' and table_type = 'BASE TABLE'")},
+        {"view", QStringLiteral("ビュー名"), [](PageQuestionTest& T) { return T.OpenObject(otView, QString(), omSource); },
+         appendToSource(QStringLiteral(" 1 as c")),
+         QStringLiteral("select table_name from information_schema.tables where table_schema = '%1' and table_type = 'VIEW'")},
+        {"procedure", QStringLiteral("プロシージャ名"),
+         [](PageQuestionTest& T) { return T.OpenObject(otProcedure, QString(), omSource); }, [](QWidget*) {},
+         QStringLiteral("select routine_name from information_schema.routines where routine_schema = '%1' and routine_type = 'PROCEDURE'")},
+        {"function", QStringLiteral("ファンクション名"),
+         [](PageQuestionTest& T) { return T.OpenObject(otFunction, QString(), omSource); },
+         [](QWidget* F) {
+             QString text = MemoOf(F, "fraMemo")->text();
+             text.replace(QStringLiteral("returns -- 戻り値のデータ型"), QStringLiteral("returns int"));
+             text.replace(QStringLiteral("end;"), QStringLiteral("return 1;\nend;"));
+             SetMemo(F, "fraMemo", text);
+         },
+         QStringLiteral("select routine_name from information_schema.routines where routine_schema = '%1' and routine_type = 'FUNCTION'")},
+        {"trigger", QStringLiteral("トリガー名"),
+         [](PageQuestionTest& T) { return T.OpenObject(otTrigger, QString(), omDefine, QStringLiteral("t")); },
+         [](QWidget* F) {
+             Control<QComboBox>(F, "cmbTableName")->setEditText(QStringLiteral("t"));
+             SetMemo(F, "fraBodyMemo", QStringLiteral("set @fired = 1"));
+         },
+         QStringLiteral("select trigger_name from information_schema.triggers where trigger_schema = '%1'")},
+        {"index", QStringLiteral("インデックス名"),
+         [](PageQuestionTest& T) { return T.OpenObject(otIndex, QString(), omDefine, QStringLiteral("t")); }, columns,
+         QStringLiteral("select distinct index_name from information_schema.statistics where table_schema = '%1' and table_name = 't'")},
+        {"constraint", QStringLiteral("制約名"),
+         [](PageQuestionTest& T) {
+             QWidget* form = T.OpenObject(otConstraint, QString(), omDefine, QStringLiteral("t"));
+             if (form) {
+                 auto* type = Control<QComboBox>(form, "cmbConstType");
+                 type->setCurrentIndex(ckUnique);
+                 emit type->activated(ckUnique);
+             }
+             return form;
+         },
+         columns,
+         QStringLiteral("select constraint_name from information_schema.table_constraints where table_schema = '%1' and table_name = 't'")},
+        {"database", QStringLiteral("データベース名"), [this](PageQuestionTest&) { return m_owner->OpenObject(otDatabase, QString(), QString(), omDefine, false, 0, QString()); },
+         [](QWidget*) {}, QStringLiteral("select schema_name from information_schema.schemata where schema_name like '%1\\_%'"), true},
+    };
+    const auto dropMade = qScopeGuard([&] {
+        auto ds = m_admin.openDataSet(objects.back().Catalog.arg(m_db2));
+        ds->fetchAll();
+        QStringList made;
+        for (qsizetype r = 0; r < ds->recordCount(); ++r)
+            made << ds->value(r, 0).toString();
+        for (const QString& db : made)
+            Admin(QStringLiteral("drop database ") + Quoted(db));
+    });
+    struct TTyped {
+        const char* What;
+        QString Name;
+        // The name as the question shows it, and what the question says of it.
+        QString Shown;
+        QString Question;
+    };
+    const QString blanks = QStringLiteral("の前後に空白があります。空白を取り除きますか？");
+    const QString invisible = QStringLiteral("に見えない文字が含まれています。見えない文字を取り除きますか？");
+    const QString answers[] = {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
+
+    const auto names = [&](const QString& Catalog, const QString& Db) {
+        QStringList list;
+        auto ds = m_admin.openDataSet(Catalog.arg(Db));
+        ds->fetchAll();
+        for (qsizetype r = 0; r < ds->recordCount(); ++r)
+            list << ds->value(r, 0).toString();
+        list.sort();
+        return list;
+    };
+    for (size_t k = 0; k < objects.size(); ++k) {
+        const TNewObject& o = objects[k];
+        const QStringList decoys = o.Database ? QStringList() : names(o.Catalog, m_database);
+        // A name of its own for each window: tables and views, indexes and unique keys share theirs.
+        const QString prefix = o.Database ? m_db2 + u'_' : QString();
+        const QString plain = prefix + QStringLiteral("n147_%1").arg(k);
+        const QString tail = plain.mid(prefix.size() + 1);
+        const TTyped typed[] = {
+            {"a blank after", plain + u' ', plain + u' ', blanks},
+            {"a blank before", u' ' + plain, u' ' + plain, blanks},
+            {"a zero-width space", prefix + u'n' + QChar(0x200B) + tail, prefix + QStringLiteral("n<U+200B>") + tail, invisible},
+        };
+        for (size_t v = 0; v < std::size(typed); ++v) {
+            const TTyped& t = typed[v];
+            const QString& answer = answers[(v + k) % std::size(answers)];
+            SCOPED_TRACE(std::string(o.Name) + ", " + t.What + ", " + answer.toStdString());
+            const QStringList before = names(o.Catalog, m_db2);
+            const QString since = AdminValue(QStringLiteral("select now(6)"));
+            QPointer<QWidget> form;
+            {
+                DialogAnswers none([](QWidget* box) {
+                    ADD_FAILURE() << "unexpected message: " << MessageText(box).toStdString();
+                    ClickButton(box, QStringLiteral("OK"));
+                });
+                form = o.Open(*this);
+                ASSERT_FALSE(form.isNull());
+                TypeInto(form, "txtName", t.Name);
+                // Leaving the name box writes the name into the text of a source page.
+                if (TvlMemo* memo = form->findChild<QWidget*>(QStringLiteral("fraMemo")) ? MemoOf(form, "fraMemo") : nullptr) {
+                    memo->setFocus();
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->hasFocus(); }, 10000));
+                }
+                o.Fill(form);
+            }
+            QStringList asked;
+            QStringList others;
+            {
+                DialogAnswers replies([&](QWidget* box) {
+                    const QString text = MessageText(box);
+                    if (text.contains(QStringLiteral("取り除きますか"))) {
+                        asked << text;
+                        ClickButton(box, answer);
+                    } else if (box->inherits("TfrmDDLPreview")) {
+                        ClickButton(box, QStringLiteral("btnOK"));
+                    } else if (text == QStringLiteral("処理を中断しますか？")) {
+                        ClickButton(box, QStringLiteral("Yes"));
+                    } else {
+                        others << text;
+                        ClickButton(box, QStringLiteral("OK"));
+                    }
+                });
+                Control<QAction>(form, "actCompile")->trigger();
+            }
+            SCOPED_TRACE("other messages: " + others.join(QStringLiteral(" | ")).toStdString());
+            // What the window's session sent that names the object, whatever the server made of it.
+            const QString sent = AdminValue(
+                QStringLiteral("select group_concat(convert(argument using utf8mb4) separator ' | ') from mysql.general_log"
+                               " where thread_id = %1 and event_time >= '%2' and command_type = 'Query'"
+                               " and convert(argument using utf8mb4) like '%n%%3%'")
+                    .arg(m_owner->ServerSessionID())
+                    .arg(since, tail));
+            SCOPED_TRACE("sent: " + sent.toStdString());
+            EXPECT_EQ(asked.join(u'|').toStdString(), (o.Kind + u'「' + t.Shown + u'」' + t.Question).toStdString());
+            QStringList expected = before;
+            if (answer == QLatin1String("Yes")) {
+                expected << plain;
+            } else if (answer == QLatin1String("No")) {
+                expected << t.Name;
+            }
+            expected.sort();
+            const QStringList after = names(o.Catalog, m_db2);
+            if (answer == QLatin1String("No") && t.Name.endsWith(u' ') && after == before) {
+                // Refused by the server as typed, never made under another name: the name went as typed.
+                EXPECT_TRUE(sent.contains(u'`' + plain + QStringLiteral(" `"))) << sent.toStdString();
+            } else {
+                EXPECT_EQ(after.join(u'|').toStdString(), expected.join(u'|').toStdString());
+            }
+            if (answer == QLatin1String("Cancel")) {
+                // Back in the window with the name as typed.
+                ASSERT_FALSE(form.isNull());
+                EXPECT_TRUE(qobject_cast<TvlForm*>(form.data())->IsNew());
+                EXPECT_EQ(Control<QLineEdit>(form, "txtName")->text(), t.Name);
+            }
+            if (!o.Database)
+                EXPECT_EQ(names(o.Catalog, m_database).join(u'|').toStdString(), decoys.join(u'|').toStdString());
+            if (form)
+                Drop(form);
+        }
     }
 }
 

@@ -401,9 +401,9 @@ TEST_F(TableDdlTest, Issue37_ValidationMessagesInOrder)
     EXPECT_EQ(ShowCreate(QStringLiteral("t")), ShowCreate(QStringLiteral("intended")));
 }
 
-// A column name typed with a blank before or after it is asked about before anything runs: Yes
-// takes the blanks away, No keeps the name as typed, Cancel runs nothing. A name as the server
-// holds it, blank and all, is never asked about.
+// A column name typed with a blank before or after it, or with a character that shows as nothing,
+// is asked about before anything runs: Yes takes them away, No keeps the name as typed, Cancel
+// runs nothing. A name as the server holds it, blank and all, is never asked about.
 TEST_F(TableDdlTest, Issue137_BlanksAroundATypedColumnNameAreAskedAbout)
 {
     const QString other = m_database + QStringLiteral("_b");
@@ -415,14 +415,21 @@ TEST_F(TableDdlTest, Issue137_BlanksAroundATypedColumnNameAreAskedAbout)
                                          "from information_schema.columns where table_schema = '%1' and table_name = 't'")
                               .arg(Db));
     };
+    const QString blanks = QStringLiteral("の前後に空白があります。空白を取り除きますか？");
+    const QString invisible = QStringLiteral("に見えない文字が含まれています。見えない文字を取り除きますか？");
+    // A zero-width space reads as nothing: the question shows it.
     const struct {
         const char* answer;
         const char* typed;
         const char* after;
+        const char* shown;
+        QString question;
     } cases[] = {
-        {"Cancel", " nc", "[a],[ kept]"},
-        {"Yes", " nc", "[a],[ kept],[nc]"},
-        {"No", " nd", "[a],[ kept],[nc],[ nd]"},
+        {"Cancel", " nc", "[a],[ kept]", " nc", blanks},
+        {"Yes", " nc", "[a],[ kept],[nc]", " nc", blanks},
+        {"No", " nd", "[a],[ kept],[nc],[ nd]", " nd", blanks},
+        {"Yes", "z\u200Bw", "[a],[ kept],[nc],[ nd],[zw]", "z<U+200B>w", invisible},
+        {"No", "y\u200By", "[a],[ kept],[nc],[ nd],[zw],[y\u200By]", "y<U+200B>y", invisible},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -445,7 +452,7 @@ TEST_F(TableDdlTest, Issue137_BlanksAroundATypedColumnNameAreAskedAbout)
             Control<QAction>(t, "actCompile")->trigger();
         }
         ASSERT_FALSE(asked.isEmpty());
-        EXPECT_EQ(asked[0], QStringLiteral("列名「%1」の前後に空白があります。空白を取り除きますか？").arg(QString::fromUtf8(c.typed)));
+        EXPECT_EQ(asked[0], QStringLiteral("列名「%1」").arg(QString::fromUtf8(c.shown)) + c.question);
         EXPECT_EQ(columns(other), QString::fromUtf8(c.after));
         Close(t);
     }

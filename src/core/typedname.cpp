@@ -1,0 +1,68 @@
+#include "core/typedname.h"
+
+#include "core/vlmsg.h"
+#include "core/vlstrutil.h"
+
+#include <algorithm>
+
+namespace {
+
+bool HasInvisibleControl(const QString& Name)
+{
+    // Every such control lies in the basic plane.
+    return std::any_of(Name.begin(), Name.end(), [](QChar C) { return IsInvisibleControl(C.unicode()); });
+}
+
+QString WithoutControls(const QString& Name)
+{
+    QString out;
+    out.reserve(Name.size());
+    for (const QChar c : Name)
+        if (!IsInvisibleControl(c.unicode()))
+            out += c;
+    return out;
+}
+
+}  // namespace
+
+QString UndisguisedName(const QString& Name)
+{
+    // The controls go first: a blank behind a zero-width space is still a blank at the end.
+    return WithoutControls(Name).trimmed();
+}
+
+QString TypedNameQuestion(const QString& Kind, const QString& Name)
+{
+    const bool controls = HasInvisibleControl(Name);
+    const QString bare = WithoutControls(Name);
+    const bool blanks = bare != bare.trimmed();
+    const QString shown = VisibleControls(Name);
+    if (controls && blanks)
+        return QStringLiteral("%1「%2」の前後に空白があり、見えない文字が含まれています。空白と見えない文字を取り除きますか？")
+            .arg(Kind, shown);
+    if (controls)
+        return QStringLiteral("%1「%2」に見えない文字が含まれています。見えない文字を取り除きますか？").arg(Kind, shown);
+    if (blanks)
+        return QStringLiteral("%1「%2」の前後に空白があります。空白を取り除きますか？").arg(Kind, shown);
+    return QString();
+}
+
+bool ConfirmTypedName(const QString& Kind, QString& Name)
+{
+    if (UndisguisedName(Name).isEmpty()) {
+        Name.clear();
+        return true;
+    }
+    const QString question = TypedNameQuestion(Kind, Name);
+    if (question.isEmpty())
+        return true;
+    switch (MsgBox(question, MB_ICONQUESTION | MB_YESNOCANCEL)) {
+    case IDYES:
+        Name = UndisguisedName(Name);
+        return true;
+    case IDNO:
+        return true;
+    default:
+        return false;
+    }
+}
