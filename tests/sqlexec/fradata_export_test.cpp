@@ -803,9 +803,11 @@ TEST_F(Issue34Export, XlsxStartCellTitlesDirectionsSheetAndText)
         {"horizontal", 0, QStringLiteral("1"), 1, 0, QString()},
     };
     int n = 0;
+    QStringList files;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString file = m_temp.filePath(QStringLiteral("book%1.xlsx").arg(++n));
+        files << file;
         testsupport::DialogAnswers answers([&](QWidget* Dialog) {
             if (Dialog->objectName() == QLatin1String("frmXlsSQL")) {
                 SetText(Control<TvlStrEdit>(Dialog, "txtSaveFile"), file);
@@ -823,7 +825,12 @@ TEST_F(Issue34Export, XlsxStartCellTitlesDirectionsSheetAndText)
         Click(*frame, "btnExcel");
         ASSERT_EQ(answers.Answered(), 2);
         EXPECT_EQ(answers.Texts[1], QStringLiteral("ファイルに出力しました。"));
-        const QJsonObject book = ReadWorkbook(file);
+    }
+    const QList<QJsonObject> books = ReadWorkbooks(files);
+    ASSERT_EQ(books.size(), files.size());
+    for (n = 1; n <= int(books.size()); ++n) {
+        SCOPED_TRACE(cases[n - 1].Name);
+        const QJsonObject& book = books[n - 1];
         const QJsonObject cells = book.value(QStringLiteral("cells")).toObject();
         auto is = [&](const char* Ref, const char* Type, const QJsonValue& Value) {
             EXPECT_EQ(Cell(book, Ref), (QJsonArray{QString::fromLatin1(Type), Value})) << Ref;
