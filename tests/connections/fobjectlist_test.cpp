@@ -471,17 +471,19 @@ TEST_F(ObjectListTest, ActionsFollowTheSelection)
 
 TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
 {
-    // Enough rows for many Esc polls (one every 256 rows); each table costs the server a file, so
-    // a larger count only slows the test on a busy machine.
-    const int tables = 5000;
-    // Made on the server in one call: 5,000 round trips would dominate the test's time.
+    // Enough rows for several Esc polls in each fill (one every 256 rows; a stop at the first,
+    // F5 and Enter at the first and the second). Every table costs the server a file and a
+    // catalog read at each of the fills below, and the window lists the login database as it
+    // opens, so the tables stand in the second database and are no more than the polls need.
+    const int tables = 1500;
+    // Made on the server in one call: 1,500 round trips would dominate the test's time.
     Admin(QStringLiteral(
               "create procedure `%1`.make_tables(n int) begin declare i int default 0; "
               "while i < n do set @s = concat('create table `%1`.t', lpad(i, 5, '0'), ' (id int) engine=MEMORY'); "
               "prepare st from @s; execute st; deallocate prepare st; set i = i + 1; end while; end")
-              .arg(m_database));
-    Admin(QStringLiteral("call `%1`.make_tables(%2)").arg(m_database).arg(tables));
-    Admin(QStringLiteral("drop procedure `%1`.make_tables").arg(m_database));
+              .arg(m_second));
+    Admin(QStringLiteral("call `%1`.make_tables(%2)").arg(m_second).arg(tables));
+    Admin(QStringLiteral("drop procedure `%1`.make_tables").arg(m_second));
     TfrmObject* w = OpenWindow();
     // Esc counts only in the active window; the main window's first activation offers a logon.
     QString logonText;
@@ -490,7 +492,7 @@ TEST_F(ObjectListTest, EscStopsALongFillAndSaysSo)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !logonText.isEmpty() && !QApplication::activeModalWidget(); }, 20000)) << "waited for: !logonText.isEmpty() && !QApplication::activeModalWidget()";
     m_main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
-    Control<TvlTreeView>(w, "lstTree")->setCurrentItem(FindNode(w, {m_database, QStringLiteral("TABLE")}));
+    Control<TvlTreeView>(w, "lstTree")->setCurrentItem(FindNode(w, {m_second, QStringLiteral("TABLE")}));
     QCoreApplication::processEvents();
     QCoreApplication::postEvent(Control<TvlListView>(w, "lstObject"), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     w->ShowObject(false);

@@ -112,6 +112,12 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         QDir(StatFolder()).removeRecursively();
+        // The memory tab lists ten statistics for each memory event of every account the server
+        // has seen since it started. A test run's server has seen hundreds (each test's own
+        // accounts), which made every reload, save and workbook of that tab here read half a
+        // million rows; forgetting the accounts that have no session left keeps it to the
+        // sessions open now. No test reads another account's statistics.
+        Admin(QStringLiteral("truncate table performance_schema.accounts"));
         // Table I/O is counted only while its instrument is on.
         Admin(QStringLiteral("update performance_schema.setup_instruments set enabled = 'YES', timed = 'YES'"
                              " where name = 'wait/io/table/sql/handler'"));

@@ -10,23 +10,27 @@ trap 'rm -rf "$WORK"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Nine tests of six seconds far inside their limits and one past its limit (the ten slowest), two quick ones that are not among the ten, a
-# quick one with a short limit (past a quarter of it, so named though not among the ten) and a
-# skipped one; one of the nine has a name with blanks.
+# Nine tests of four seconds far inside their limits and one past its limit (the ten slowest), two
+# quick ones that are not among the ten, a quick one with a short limit (past a quarter of it, so
+# named though not among the ten) and a skipped one; one of the nine has a name with blanks.
+# The times keep their order on a loaded machine: there ctest reported the test that ran out its
+# 8 s limit with 6.2 s, less than the six-second sleeps beside it (its clock starts before a
+# process that is slow to start), so the one past its limit now starts first with three times the
+# others' time, and the short one sleeps a third of its limit and a quarter of the others' time.
 {
+  echo "add_test([=[Over.Limit]=] sleep 60)"
+  echo "set_tests_properties([=[Over.Limit]=] PROPERTIES TIMEOUT 12)"
   for i in 01 02 03 04 05 06 07 08; do
-    echo "add_test([=[Slow.S$i]=] sleep 6)"
+    echo "add_test([=[Slow.S$i]=] sleep 4)"
     echo "set_tests_properties([=[Slow.S$i]=] PROPERTIES TIMEOUT 600)"
   done
-  echo "add_test([=[P/Slow.S/1  # GetParam() = 2]=] sleep 6)"
+  echo "add_test([=[P/Slow.S/1  # GetParam() = 2]=] sleep 4)"
   echo "set_tests_properties([=[P/Slow.S/1  # GetParam() = 2]=] PROPERTIES TIMEOUT 600)"
   echo "add_test([=[Quick.Q1]=] true)"
   echo "add_test([=[Quick.Q2]=] true)"
   echo "set_tests_properties([=[Quick.Q1]=] [=[Quick.Q2]=] PROPERTIES TIMEOUT 600)"
-  echo "add_test([=[Short.Limit]=] sleep 3)"
-  echo "set_tests_properties([=[Short.Limit]=] PROPERTIES TIMEOUT 10)"
-  echo "add_test([=[Over.Limit]=] sleep 60)"
-  echo "set_tests_properties([=[Over.Limit]=] PROPERTIES TIMEOUT 8)"
+  echo "add_test([=[Short.Limit]=] sleep 1)"
+  echo "set_tests_properties([=[Short.Limit]=] PROPERTIES TIMEOUT 3)"
   echo "add_test([=[Skip.Me]=] sh -c [=[sleep 7; exit 77]=])"
   echo "set_tests_properties([=[Skip.Me]=] PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)"
 } >"$WORK/CTestTestfile.cmake"

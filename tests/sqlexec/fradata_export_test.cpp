@@ -199,26 +199,36 @@ protected:
         };
     }
 
-    // Python's openpyxl reading a workbook: {"sheet": name, "cells": {"C5": [type, value]}}.
-    static QJsonObject ReadWorkbook(const QString& File)
+    // Python's openpyxl reading workbooks, one object each in their order: {"sheet": name,
+    // "cells": {"C5": [type, value]}}. One interpreter for all of a test's workbooks: its start
+    // and openpyxl's import were most of such a test's time under the sanitizers on a busy machine.
+    static QList<QJsonObject> ReadWorkbooks(const QStringList& Files)
     {
         QProcess p;
         const QString script = QStringLiteral(
             "import json,sys,openpyxl\n"
-            "wb=openpyxl.load_workbook(sys.argv[1])\n"
-            "ws=wb.active\n"
-            "cells={}\n"
-            "for row in ws.iter_rows():\n"
-            "  for c in row:\n"
-            "    if c.value is not None: cells[c.coordinate]=[c.data_type,c.value]\n"
-            "print(json.dumps({'sheet':ws.title,'sheets':wb.sheetnames,'cells':cells,"
-            "'widthA':ws.column_dimensions['A'].width}))\n");
+            "out=[]\n"
+            "for name in sys.argv[1:]:\n"
+            "  wb=openpyxl.load_workbook(name)\n"
+            "  ws=wb.active\n"
+            "  cells={}\n"
+            "  for row in ws.iter_rows():\n"
+            "    for c in row:\n"
+            "      if c.value is not None: cells[c.coordinate]=[c.data_type,c.value]\n"
+            "  out.append({'sheet':ws.title,'sheets':wb.sheetnames,'cells':cells,"
+            "'widthA':ws.column_dimensions['A'].width})\n"
+            "print(json.dumps(out))\n");
         // The system's interpreter: that is where python3-openpyxl is installed.
-        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, File});
+        p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + Files);
         p.waitForFinished(60000);
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        QList<QJsonObject> books;
+        for (const QJsonValue& book : QJsonDocument::fromJson(p.readAllStandardOutput()).array())
+            books << book.toObject();
+        EXPECT_EQ(books.size(), Files.size());
+        return books;
     }
+    static QJsonObject ReadWorkbook(const QString& File) { return ReadWorkbooks({File}).value(0); }
 
     testsupport::OptionGuard m_options;
     QTemporaryDir m_temp;
@@ -539,6 +549,8 @@ TEST_F(Issue34Export, Issue118_NumbersAsTheServerWritesThemDatesAsTheGridShowsTh
         const char* Date;
         const char* Time;
     } const formats[] = {{"", ""}, {"yyyy\"年\"mm\"月\"dd\"日\"", "hh時nn分ss秒"}, {"d/m/yy", "h:nn am/pm"}};
+    QStringList books;
+    QList<QList<QStringList>> wanted;
     for (const Formats& fm : formats) {
         SCOPED_TRACE(std::string(fm.Date) + " | " + fm.Time);
         ApplyDateTimeFormats(QString::fromUtf8(fm.Date), QString::fromUtf8(fm.Time));
@@ -580,13 +592,22 @@ TEST_F(Issue34Export, Issue118_NumbersAsTheServerWritesThemDatesAsTheGridShowsTh
         for (const QStringList& row : want)
             clip += row.join(u'\t') + QStringLiteral("\r\n");
         EXPECT_EQ(QApplication::clipboard()->text().toStdString(), clip.toStdString());
-        // The workbook: numbers as number cells (the server's digits as a number, of which the
-        // sheet keeps 16), dates and times as text cells with the grid's text; NULL no cell.
+        // The workbook, read with the others after the last format.
         const QString book = m_temp.filePath(QStringLiteral("f%1.xlsx").arg(&fm - formats));
         testsupport::DialogAnswers xlsx(XlsxDialogAnswer(book));
         Click(*frame, "btnExcel");
         ASSERT_EQ(xlsx.Answered(), 2);
-        const QJsonObject cells = ReadWorkbook(book).value(QStringLiteral("cells")).toObject();
+        books << book;
+        wanted << want;
+    }
+    // Numbers as number cells (the server's digits as a number, of which the sheet keeps 16),
+    // dates and times as text cells with the grid's text; NULL no cell.
+    const QList<QJsonObject> read = ReadWorkbooks(books);
+    ASSERT_EQ(read.size(), books.size());
+    for (qsizetype b = 0; b < books.size(); ++b) {
+        SCOPED_TRACE(books[b].toStdString());
+        const QJsonObject cells = read[b].value(QStringLiteral("cells")).toObject();
+        const QList<QStringList>& want = wanted[b];
         for (qsizetype r = 0; r < want.size(); ++r) {
             for (int c = 0; c < want[r].size(); ++c) {
                 const QString ref = XlsxColumnName(c) + QString::number(r + 2);
@@ -644,8 +665,9 @@ TEST_F(Issue34Export, Issue111ClipboardTextIsEachValueTextQuotedOnEveryColumnKin
                   " '2020-01-01 00:00:00' + INTERVAL seq SECOND, NULL, SEC_TO_TIME(seq), 1901 + seq % 255, seq % 1024,"
                   " CONCAT('c', seq), CONCAT('値', seq, IF(seq % 50 = 0, ',\"q\"', '')), REPEAT('あ', seq % 7),"
                   " CONCAT('l', seq), 'a', 'x', UNHEX(HEX(seq)), UNHEX(HEX(seq * 7)), NULL, CONCAT('[', seq, ']'),"
-                  // Long texts now and then: the text outgrows its first room several times.
-                  " IF(seq % 3 = 0, NULL, IF(seq % 100 = 1, REPEAT('長', 400000), CONCAT('全角　', seq)))"
+                  // Four long texts: each outgrows its first room several times. (Seventeen made
+                  // the test's time under the sanitizers; four prove the same.)
+                  " IF(seq % 3 = 0, NULL, IF(seq % 400 = 1, REPEAT('長', 400000), CONCAT('全角　', seq)))"
                   " FROM seq_10_to_2600")),
               QString());
     auto frame = OpenFrame(QStringLiteral("SELECT * FROM k ORDER BY id"), QStringLiteral("k"));
@@ -683,7 +705,7 @@ TEST_F(Issue34Export, Issue111ClipboardTextIsEachValueTextQuotedOnEveryColumnKin
         EXPECT_TRUE(text.contains(separator + QStringLiteral("é値😀") + separator));
         EXPECT_TRUE(text.contains(separator + QStringLiteral("DEADBEEF") + separator));
         EXPECT_TRUE(text.contains(QStringLiteral("\"crlf\nz\"\r\n")));
-        EXPECT_GT(text.size(), 6'000'000);
+        EXPECT_GT(text.size(), 4 * 400'000);
     }
 }
 
@@ -791,9 +813,11 @@ TEST_F(Issue34Export, XlsxStartCellTitlesDirectionsSheetAndText)
         {"horizontal", 0, QStringLiteral("1"), 1, 0, QString()},
     };
     int n = 0;
+    QStringList files;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString file = m_temp.filePath(QStringLiteral("book%1.xlsx").arg(++n));
+        files << file;
         testsupport::DialogAnswers answers([&](QWidget* Dialog) {
             if (Dialog->objectName() == QLatin1String("frmXlsSQL")) {
                 SetText(Control<TvlStrEdit>(Dialog, "txtSaveFile"), file);
@@ -811,7 +835,12 @@ TEST_F(Issue34Export, XlsxStartCellTitlesDirectionsSheetAndText)
         Click(*frame, "btnExcel");
         ASSERT_EQ(answers.Answered(), 2);
         EXPECT_EQ(answers.Texts[1], QStringLiteral("ファイルに出力しました。"));
-        const QJsonObject book = ReadWorkbook(file);
+    }
+    const QList<QJsonObject> books = ReadWorkbooks(files);
+    ASSERT_EQ(books.size(), files.size());
+    for (n = 1; n <= int(books.size()); ++n) {
+        SCOPED_TRACE(cases[n - 1].Name);
+        const QJsonObject& book = books[n - 1];
         const QJsonObject cells = book.value(QStringLiteral("cells")).toObject();
         auto is = [&](const char* Ref, const char* Type, const QJsonValue& Value) {
             EXPECT_EQ(Cell(book, Ref), (QJsonArray{QString::fromLatin1(Type), Value})) << Ref;
