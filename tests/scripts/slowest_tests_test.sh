@@ -13,10 +13,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # Nine tests of four seconds far inside their limits and one past its limit (the ten slowest), two
 # quick ones that are not among the ten, a quick one with a short limit (past a quarter of it, so
 # named though not among the ten) and a skipped one; one of the nine has a name with blanks.
-# The times keep their order on a loaded machine: there ctest reported the test that ran out its
-# 8 s limit with 6.2 s, less than the six-second sleeps beside it (its clock starts before a
-# process that is slow to start), so the one past its limit now starts first with three times the
-# others' time, and the short one sleeps a third of its limit and a quarter of the others' time.
+# The one past its limit starts first with three times the others' time, and the short one sleeps
+# a third of its limit and a quarter of the others' time, so that a loaded machine keeps the order.
 {
   echo "add_test([=[Over.Limit]=] sleep 60)"
   echo "set_tests_properties([=[Over.Limit]=] PROPERTIES TIMEOUT 12)"
@@ -56,12 +54,13 @@ grep -q '^test: 2 tests took more than a quarter of their limit in the pass$' <<
   fail "the closing count of tests past a quarter is missing: $out"
 
 # On a loaded machine ctest can print a timed-out test's time shorter than the limit that stopped
-# it (6.2 s for a limit of 8 s was seen): it still ran its whole limit and still comes first.
-short=$(sed -E 's/(Over\.Limit \.*\*\*\*Timeout +)[0-9.]+ sec/\16.19 sec/' "$WORK/log" |
+# it (6.2 s for a limit of 8 s was seen): it still ran its whole limit and still comes first,
+# even printed shorter than the tests inside their limits.
+short=$(sed -E 's/(Over\.Limit \.*\*\*\*Timeout +)[0-9.]+ sec/\13.19 sec/' "$WORK/log" |
   python3 "$SRC/scripts/slowest-tests" "the pass" "$WORK" | grep '^  ')
-grep -q 'Timeout *6.19 sec' < <(sed -E 's/(Over\.Limit \.*\*\*\*Timeout +)[0-9.]+ sec/\16.19 sec/' "$WORK/log") ||
+grep -q 'Timeout *3.19 sec' < <(sed -E 's/(Over\.Limit \.*\*\*\*Timeout +)[0-9.]+ sec/\13.19 sec/' "$WORK/log") ||
   fail "the shortened-timeout fixture did not apply: $(grep Over.Limit "$WORK/log")"
-[ "$(sed -n 1p <<<"$short" | grep -c '^ *8.0 s of     8 s  100 %  Over.Limit  PAST A QUARTER  (Timeout)$')" = 1 ] ||
+[ "$(sed -n 1p <<<"$short" | grep -c '^ *12.0 s of    12 s  100 %  Over.Limit  PAST A QUARTER  (Timeout)$')" = 1 ] ||
   fail "a timeout printed shorter than its limit is not counted at its limit, first: $short"
 
 # A log with no test result prints nothing.
