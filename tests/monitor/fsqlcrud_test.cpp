@@ -574,8 +574,10 @@ TEST_F(AccessWindowTest, Issue76_CaptureListsByTableMasksPasswordsAndStopRestore
     ASSERT_TRUE(start.isValid());
     Control<QDateEdit>(w, "dtpFromDate")->setDate(start.date());
     Control<QTimeEdit>(w, "dtpFromTime")->setTime(start.time());
-    // The general log was already on into a file: 停止 must put exactly that back.
-    Admin(QStringLiteral("set global log_output='FILE', general_log=1"));
+    // The general log was already on into a file and the table: 停止 must put exactly that back.
+    // The table stays in the set, since tests running beside this one read what their sessions
+    // sent from it.
+    Admin(QStringLiteral("set global log_output='FILE,TABLE', general_log=1"));
     EXPECT_EQ(Press(Control<QAction>(w, "actStartTrace")), QStringList{QStringLiteral("トレースを開始しました。")});
     EXPECT_EQ(AdminValue(QStringLiteral("select concat(@@global.log_output, ' ', @@global.general_log)")), QStringLiteral("TABLE ON"));
 
@@ -692,7 +694,7 @@ TEST_F(AccessWindowTest, Issue76_CaptureListsByTableMasksPasswordsAndStopRestore
     sql->parentWidget()->close();
 
     EXPECT_EQ(Press(Control<QAction>(w, "actEndTrace")), QStringList{QStringLiteral("トレースを終了しました。")});
-    EXPECT_EQ(AdminValue(QStringLiteral("select concat(@@global.log_output, ' ', @@global.general_log)")), QStringLiteral("FILE ON"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select concat(@@global.log_output, ' ', @@global.general_log)")), QStringLiteral("FILE,TABLE ON"));
 }
 
 TEST_F(AccessWindowTest, Issue76_LogReadAsUtf8mb4)
