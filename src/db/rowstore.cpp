@@ -357,6 +357,7 @@ void RowStore::reset(std::vector<CellForm> forms)
     m_blocks.clear();
     m_chunks.clear();
     m_chunks.shrink_to_fit();
+    m_arena = std::make_unique<IndexArena>();
     m_tree.clear();
     m_tree.shrink_to_fit();
     m_insertedRows.clear();
@@ -384,6 +385,8 @@ char* RowStore::room(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow)
             block.capacity = quint32((std::max<size_t>(bytes, kLargeBlockSize) + kLargeBlockSize - 1) / kLargeBlockSize
                                      * kLargeBlockSize);
             block.data.reset(largeBlock(block.capacity));
+            if (m_arena)
+                m_arena->enable();
         }
         m_blocks.push_back(std::move(block));
     }
@@ -405,6 +408,46 @@ const char* RowStore::rowData(const RowRef& ref) const
 }
 
 // --- row index --------------------------------------------------------------------------------
+
+// A large result's index takes an array of 8 KiB per 1,024 rows, each first touched as its rows
+// come in: from the heap, that is two page faults per array, and on a virtual machine a page
+// fault is dear (a million rows took 2,000 of them, against one populating call per 2 MiB here).
+void* RowStore::IndexArena::take()
+{
+    if (!m_enabled)
+        return nullptr;
+    if (!m_free.empty()) {
+        void* p = m_free.back();
+        m_free.pop_back();
+        return p;
+    }
+    if (m_blocks.empty() || m_usedInLast + kSlotBytes > kLargeBlockSize) {
+        m_blocks.emplace_back(largeBlock(kLargeBlockSize));
+        m_usedInLast = 0;
+    }
+    void* p = m_blocks.back().get() + m_usedInLast;
+    m_usedInLast += kSlotBytes;
+    return p;
+}
+
+bool RowStore::IndexArena::give(void* p)
+{
+    const char* c = static_cast<const char*>(p);
+    for (const auto& block : m_blocks) {
+        if (c >= block.get() && c < block.get() + kLargeBlockSize) {
+            m_free.push_back(p);
+            return true;
+        }
+    }
+    return false;
+}
+
+qsizetype RowStore::IndexArena::spareBytes() const
+{
+    if (m_blocks.empty())
+        return 0;
+    return qsizetype(kLargeBlockSize - m_usedInLast + m_free.size() * kSlotBytes);
+}
 
 void RowStore::treeAdd(qsizetype chunk, qsizetype delta)
 {
@@ -437,7 +480,7 @@ void RowStore::chunksChanged(qsizetype from)
 
 RowStore::Chunk& RowStore::newChunk(qsizetype at)
 {
-    auto chunk = std::make_unique<Chunk>();
+    auto chunk = std::make_unique<Chunk>(m_arena.get());
     chunk->rows.reserve(size_t(kChunkRows));
     Chunk& c = *chunk;
     if (size_t(at) == m_chunks.size()) {
@@ -734,7 +777,7 @@ qsizetype RowStore::memoryBytes() const
     bytes += qsizetype(m_insertedRows.size() * 32 + m_insertedRows.bucket_count() * sizeof(void*));
     for (const Block& b : m_blocks)
         bytes += b.capacity;
-    return bytes;
+    return bytes + (m_arena ? m_arena->spareBytes() : 0);
 }
 
 }  // namespace db

@@ -219,7 +219,12 @@ TEST(RowStore, PackedNumbersAndDatesTakeLessThanTheirText)
 
 // Inserts, removals and edits at random places across many index chunks, checked against a
 // plain list after each step: positions, values and the ids of rows read in and inserted.
-TEST(RowStore, RandomEditsAcrossChunksKeepPositionsAndIds)
+// A large result's index takes its chunks' arrays from the store's own mapped blocks (where the
+// first row is larger than the first block), a small one's from the heap: edits split, empty
+// and drop chunks in both.
+class RowStoreEdits : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RowStoreEdits, RandomEditsAcrossChunksKeepPositionsAndIds)
 {
     const qsizetype kInitial = RowStore::kChunkRows * 5 + 17;
     RowStore s(1);
@@ -236,6 +241,13 @@ TEST(RowStore, RandomEditsAcrossChunksKeepPositionsAndIds)
         s.appendRow(cells, lengths);
         model.push_back({s.rowId(s.rowCount() - 1), v});
     };
+    if (GetParam()) {
+        const QByteArray big(qsizetype(RowStore::kBlockSize) * 3 / 2, 'x');
+        const char* cells[] = {big.constData()};
+        const unsigned long lengths[] = {static_cast<unsigned long>(big.size())};
+        s.appendRow(cells, lengths);
+        model.push_back({s.rowId(0), big});
+    }
     for (int i = 0; i < kInitial; ++i)
         append(i);
     std::mt19937 random(42);
@@ -282,7 +294,17 @@ TEST(RowStore, RandomEditsAcrossChunksKeepPositionsAndIds)
     const quint32 id = s.insertRow(0, RowValues{QByteArray("again")});
     EXPECT_EQ(s.findRowId(id), 0);
     EXPECT_EQ(s.cell(0, 0).view(), "again");
+    // Emptied and filled again from the start, over the arrays the edits gave back.
+    s.reset(1);
+    model.clear();
+    for (int i = 0; i < kInitial; ++i)
+        append(i);
+    for (qsizetype r = 0; r < s.rowCount(); r += 101)
+        ASSERT_EQ(s.cell(r, 0).view(), QByteArrayView(model[size_t(r)].value)) << r;
 }
+
+INSTANTIATE_TEST_SUITE_P(RowStore, RowStoreEdits, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "LargeResult" : "SmallResult"; });
 
 // A large result's blocks after the first are mapped in one call, not page by page as rows are
 // written (a quarter of a large fetch went to page faults); small results stay lazily mapped, so
