@@ -7,6 +7,7 @@
 #include <new>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace db {
 
@@ -63,6 +64,21 @@ static char* largeBlock(size_t size)
     madvise(data, size, MADV_POPULATE_WRITE);
 #endif
     return data;
+}
+
+// Maps the whole pages of [from, to) now, in one call (a hint: failure is harmless).
+static void mapAhead(char* from, char* to)
+{
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    if (start < end)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)from;
+    (void)to;
+#endif
 }
 
 void RowStore::FreeBlock::operator()(char* p) const
@@ -363,6 +379,7 @@ void RowStore::reset(std::vector<CellForm> forms)
     m_insertedRows.clear();
     m_rowCount = 0;
     m_nextId = 0;
+    m_firstBlockMapped = false;
     m_placeChunk = -1;
     m_cacheRow = -1;
 }
@@ -393,6 +410,13 @@ char* RowStore::room(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow)
     Block& b = m_blocks.back();
     ref->block = quint32(m_blocks.size() - 1);
     ref->offset = b.used;
+    // The first block is mapped page by page as rows fill it, which suits the many small results.
+    // One that has filled a sixteenth of it is likely large, and the rest of the block is mapped
+    // in one call: 240 page faults fewer, each dear on a virtual machine.
+    if (ref->block == 0 && !m_firstBlockMapped && b.used >= kBlockSize / 16) {
+        m_firstBlockMapped = true;
+        mapAhead(b.data.get() + b.used, b.data.get() + b.capacity);
+    }
     return b.data.get() + ref->offset;
 }
 

@@ -194,6 +194,7 @@ private:
     std::unordered_map<quint32, Chunk*> m_insertedRows;
     qsizetype m_rowCount = 0;
     quint32 m_nextId = 0;
+    bool m_firstBlockMapped = false;
     // The chunk of the last lookup and the position of its first row: reading rows in order
     // stays within one chunk most of the time.
     mutable qsizetype m_placeChunk = -1;

@@ -307,8 +307,9 @@ INSTANTIATE_TEST_SUITE_P(RowStore, RowStoreEdits, ::testing::Values(false, true)
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "LargeResult" : "SmallResult"; });
 
 // A large result's blocks after the first are mapped in one call, not page by page as rows are
-// written (a quarter of a large fetch went to page faults); small results stay lazily mapped, so
-// many small data sets do not each take a whole block.
+// written (a quarter of a large fetch went to page faults), and so is the rest of the first
+// block once a sixteenth of it is used; small results stay lazily mapped, so many small data sets
+// do not each take a whole block.
 TEST(RowStore, LargeResultsMapBlocksAtOnceSmallOnesStayLazy)
 {
 #ifndef MADV_POPULATE_WRITE
@@ -332,11 +333,23 @@ TEST(RowStore, LargeResultsMapBlocksAtOnceSmallOnesStayLazy)
     // Blocks from fresh mappings, whatever earlier tests left in the heap.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     int rows = 0;
+    const long page = sysconf(_SC_PAGESIZE);
+    const auto allResident = [&](uintptr_t start, size_t bytes) {
+        std::vector<unsigned char> resident(bytes / size_t(page));
+        return mincore(reinterpret_cast<void*>(start), resident.size() * size_t(page), resident.data()) == 0
+            && std::all_of(resident.begin(), resident.end(), [](unsigned char c) { return c & 1; });
+    };
+    // The first block, once rows fill a sixteenth of it, is mapped whole before they reach the rest.
+    append(rows++);
+    const char* firstRow = big.cell(0, 0).data;
+    while (big.cell(rows - 1, 0).data - firstRow < qsizetype(RowStore::kBlockSize / 16) + page)
+        append(rows++);
+    const auto firstTail = (reinterpret_cast<uintptr_t>(firstRow) + RowStore::kBlockSize / 2) & ~uintptr_t(page - 1);
+    EXPECT_TRUE(allResident(firstTail, RowStore::kBlockSize / 4)) << "the first block is mapped page by page";
     const qsizetype oneBlock = RowStore::kBlockSize;
     while (big.memoryBytes() < oneBlock + RowStore::kBlockSize / 2)
         append(rows++);
     // The row that opened the second block wrote a few hundred bytes at its start.
-    const long page = sysconf(_SC_PAGESIZE);
     const auto start = reinterpret_cast<uintptr_t>(big.cell(rows - 1, 0).data) & ~uintptr_t(page - 1);
     std::vector<unsigned char> resident(size_t(RowStore::kBlockSize / 2 / page));
     ASSERT_EQ(mincore(reinterpret_cast<void*>(start), resident.size() * size_t(page), resident.data()), 0);
