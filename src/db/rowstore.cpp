@@ -435,7 +435,9 @@ const char* RowStore::rowData(const RowRef& ref) const
 
 // A large result's index takes an array of 8 KiB per 1,024 rows, each first touched as its rows
 // come in: from the heap, that is two page faults per array, and on a virtual machine a page
-// fault is dear (a million rows took 2,000 of them, against one populating call per 2 MiB here).
+// fault is dear (a million rows took 2,000 of them). The arena's blocks are mapped in one call
+// each and double from 64 KiB, so that a result just past its first block does not hold a whole
+// 2 MiB for a few arrays; from 2 MiB on they are huge pages like the cells' blocks.
 void* RowStore::IndexArena::take()
 {
     if (!m_enabled)
@@ -445,11 +447,23 @@ void* RowStore::IndexArena::take()
         m_free.pop_back();
         return p;
     }
-    if (m_blocks.empty() || m_usedInLast + kSlotBytes > kLargeBlockSize) {
-        m_blocks.emplace_back(largeBlock(kLargeBlockSize));
+    if (m_blocks.empty() || m_usedInLast + kSlotBytes > m_blocks.back().capacity) {
+        constexpr quint32 kFirst = 64 * 1024;
+        Block block;
+        block.capacity = m_blocks.empty() ? kFirst : std::min(m_blocks.back().capacity * 2, kLargeBlockSize);
+        if (block.capacity == kLargeBlockSize) {
+            block.data.reset(largeBlock(block.capacity));
+        } else {
+            void* p = nullptr;
+            if (posix_memalign(&p, size_t(sysconf(_SC_PAGESIZE)), block.capacity) != 0)
+                throw std::bad_alloc();
+            block.data.reset(static_cast<char*>(p));
+            mapAhead(block.data.get(), block.data.get() + block.capacity);
+        }
+        m_blocks.push_back(std::move(block));
         m_usedInLast = 0;
     }
-    void* p = m_blocks.back().get() + m_usedInLast;
+    void* p = m_blocks.back().data.get() + m_usedInLast;
     m_usedInLast += kSlotBytes;
     return p;
 }
@@ -457,8 +471,8 @@ void* RowStore::IndexArena::take()
 bool RowStore::IndexArena::give(void* p)
 {
     const char* c = static_cast<const char*>(p);
-    for (const auto& block : m_blocks) {
-        if (c >= block.get() && c < block.get() + kLargeBlockSize) {
+    for (const Block& block : m_blocks) {
+        if (c >= block.data.get() && c < block.data.get() + block.capacity) {
             m_free.push_back(p);
             return true;
         }
@@ -470,7 +484,7 @@ qsizetype RowStore::IndexArena::spareBytes() const
 {
     if (m_blocks.empty())
         return 0;
-    return qsizetype(kLargeBlockSize - m_usedInLast + m_free.size() * kSlotBytes);
+    return qsizetype(m_blocks.back().capacity - m_usedInLast + m_free.size() * kSlotBytes);
 }
 
 void RowStore::treeAdd(qsizetype chunk, qsizetype delta)

@@ -107,8 +107,8 @@ private:
     };
     static constexpr quint32 kInserted = 0x80000000u;
     /// Where the row index of a large result takes its chunks' arrays of kChunkRows rows: from
-    /// blocks mapped as the cells' large blocks are. Arrays of other sizes, and all of them
-    /// before the store has a large block, come from the heap.
+    /// blocks mapped in one call each, doubling up to the cells' large blocks. Arrays of other
+    /// sizes, and all of them before the store has a large block, come from the heap.
     class IndexArena {
     public:
         static constexpr size_t kSlotBytes = kChunkRows * sizeof(RowRef);
@@ -120,7 +120,7 @@ private:
         qsizetype spareBytes() const;
     private:
         bool m_enabled = false;
-        std::vector<std::unique_ptr<char[], FreeBlock>> m_blocks;
+        std::vector<Block> m_blocks;
         size_t m_usedInLast = 0;
         std::vector<void*> m_free;
     };
