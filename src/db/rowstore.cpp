@@ -50,13 +50,22 @@ static inline const char* readVarint(const char* p, quint64* v)
 // virtual machine also spares the host's mapping of each small page), and maps each block's pages
 // in one call instead of one page fault per 4 KiB as the rows are written. The first block stays
 // small and lazily mapped, so the many small results of the object list and the tree do not each
-// take a whole block.
+// take a whole block. The blocks are mappings of their own, aligned by trimming a larger one:
+// the heap's aligned allocation writes its headers on pages outside the block, two more page
+// faults per block.
 static char* largeBlock(size_t size)
 {
-    void* p = nullptr;
-    if (posix_memalign(&p, RowStore::kLargeBlockSize, size) != 0)
+    const size_t align = RowStore::kLargeBlockSize;
+    void* mapped = mmap(nullptr, size + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
         throw std::bad_alloc();
-    char* data = static_cast<char*>(p);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + align - 1) & ~uintptr_t(align - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (const size_t tail = start + size + align - (aligned + size))
+        munmap(reinterpret_cast<void*>(aligned + size), tail);
+    char* data = reinterpret_cast<char*>(aligned);
 #ifdef MADV_HUGEPAGE
     madvise(data, size, MADV_HUGEPAGE);  // hints: failure is harmless
 #endif
@@ -83,7 +92,10 @@ static void mapAhead(char* from, char* to)
 
 void RowStore::FreeBlock::operator()(char* p) const
 {
-    std::free(p);
+    if (mapped)
+        munmap(p, mapped);
+    else
+        std::free(p);
 }
 
 // --- packed cells -----------------------------------------------------------------------------
@@ -401,7 +413,7 @@ char* RowStore::room(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow)
             // Whole huge pages: a row longer than one gets as many as it needs.
             block.capacity = quint32((std::max<size_t>(bytes, kLargeBlockSize) + kLargeBlockSize - 1) / kLargeBlockSize
                                      * kLargeBlockSize);
-            block.data.reset(largeBlock(block.capacity));
+            block.data = {largeBlock(block.capacity), FreeBlock{block.capacity}};
             if (m_arena)
                 m_arena->enable();
         }
@@ -452,7 +464,7 @@ void* RowStore::IndexArena::take()
         Block block;
         block.capacity = m_blocks.empty() ? kFirst : std::min(m_blocks.back().capacity * 2, kLargeBlockSize);
         if (block.capacity == kLargeBlockSize) {
-            block.data.reset(largeBlock(block.capacity));
+            block.data = {largeBlock(block.capacity), FreeBlock{block.capacity}};
         } else {
             void* p = nullptr;
             if (posix_memalign(&p, size_t(sysconf(_SC_PAGESIZE)), block.capacity) != 0)

@@ -94,6 +94,9 @@ public:
 
 private:
     struct FreeBlock {
+        FreeBlock() : mapped(0) {}
+        explicit FreeBlock(size_t size) : mapped(size) {}
+        size_t mapped;  // the size of a block mapped on its own; 0: from the heap
         void operator()(char* p) const;
     };
     struct Block {
