@@ -385,7 +385,7 @@ void RowStore::reset(std::vector<CellForm> forms)
     m_blocks.clear();
     m_chunks.clear();
     m_chunks.shrink_to_fit();
-    m_arena = std::make_unique<IndexArena>();
+    m_arena = std::make_shared<IndexArena>();
     m_tree.clear();
     m_tree.shrink_to_fit();
     m_insertedRows.clear();
@@ -530,7 +530,7 @@ void RowStore::chunksChanged(qsizetype from)
 
 RowStore::Chunk& RowStore::newChunk(qsizetype at)
 {
-    auto chunk = std::make_unique<Chunk>(m_arena.get());
+    auto chunk = std::make_unique<Chunk>(m_arena);
     chunk->rows.reserve(size_t(kChunkRows));
     Chunk& c = *chunk;
     if (size_t(at) == m_chunks.size()) {

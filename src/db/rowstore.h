@@ -130,8 +130,10 @@ private:
     template <class T>
     struct IndexAllocator {
         using value_type = T;
-        IndexArena* arena = nullptr;
-        explicit IndexAllocator(IndexArena* a) : arena(a) {}
+        // Shared, so that it outlives every array it handed out, whatever order a store's
+        // members are replaced in.
+        std::shared_ptr<IndexArena> arena;
+        explicit IndexAllocator(std::shared_ptr<IndexArena> a) : arena(std::move(a)) {}
         template <class U>
         IndexAllocator(const IndexAllocator<U>& other) : arena(other.arena) {}
         T* allocate(size_t n)
@@ -150,7 +152,7 @@ private:
         bool operator==(const IndexAllocator<U>& other) const { return arena == other.arena; }
     };
     struct Chunk {
-        explicit Chunk(IndexArena* arena) : rows(IndexAllocator<RowRef>(arena)) {}
+        explicit Chunk(std::shared_ptr<IndexArena> arena) : rows(IndexAllocator<RowRef>(std::move(arena))) {}
         std::vector<RowRef, IndexAllocator<RowRef>> rows;
         // The rows' ids once the chunk was changed; while empty, the chunk holds rows read in,
         // in their first order, with the ids firstId, firstId + 1, ...
@@ -190,8 +192,7 @@ private:
     // Where each column's packed cells are written back as text.
     mutable std::vector<std::array<char, 32>> m_text;
     std::vector<Block> m_blocks;
-    // Outlives the chunks, which give their arrays back to it.
-    std::unique_ptr<IndexArena> m_arena;
+    std::shared_ptr<IndexArena> m_arena;
     std::vector<std::unique_ptr<Chunk>> m_chunks;
     std::vector<qsizetype> m_tree;  // Fenwick tree of chunk sizes, 1-based
     std::unordered_map<quint32, Chunk*> m_insertedRows;

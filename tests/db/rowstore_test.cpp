@@ -301,6 +301,23 @@ TEST_P(RowStoreEdits, RandomEditsAcrossChunksKeepPositionsAndIds)
         append(i);
     for (qsizetype r = 0; r < s.rowCount(); r += 101)
         ASSERT_EQ(s.cell(r, 0).view(), QByteArrayView(model[size_t(r)].value)) << r;
+    // Replaced by another store as a whole: its chunks' arrays go back where they came from.
+    RowStore other(1);
+    const QByteArray big(qsizetype(RowStore::kBlockSize) * 3 / 2, 'y');
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray v = i == 0 ? big : "other " + QByteArray::number(i);
+        const char* cells[] = {v.constData()};
+        const unsigned long lengths[] = {static_cast<unsigned long>(v.size())};
+        other.appendRow(cells, lengths);
+    }
+    s = std::move(other);
+    for (int i = 0; i < 500; ++i)
+        s.insertRow(1500, RowValues{QByteArray("moved in")});
+    ASSERT_EQ(s.rowCount(), 3500);
+    EXPECT_EQ(s.cell(0, 0).size, big.size());
+    EXPECT_EQ(s.cell(1499, 0).view(), "other 1499");
+    EXPECT_EQ(s.cell(1500, 0).view(), "moved in");
+    EXPECT_EQ(s.cell(3499, 0).view(), "other 2999");
 }
 
 INSTANTIATE_TEST_SUITE_P(RowStore, RowStoreEdits, ::testing::Values(false, true),
