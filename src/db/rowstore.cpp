@@ -7,6 +7,7 @@
 #include <new>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace db {
 
@@ -49,13 +50,22 @@ static inline const char* readVarint(const char* p, quint64* v)
 // virtual machine also spares the host's mapping of each small page), and maps each block's pages
 // in one call instead of one page fault per 4 KiB as the rows are written. The first block stays
 // small and lazily mapped, so the many small results of the object list and the tree do not each
-// take a whole block.
+// take a whole block. The blocks are mappings of their own, aligned by trimming a larger one:
+// the heap's aligned allocation writes its headers on pages outside the block, two more page
+// faults per block.
 static char* largeBlock(size_t size)
 {
-    void* p = nullptr;
-    if (posix_memalign(&p, RowStore::kLargeBlockSize, size) != 0)
+    const size_t align = RowStore::kLargeBlockSize;
+    void* mapped = mmap(nullptr, size + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
         throw std::bad_alloc();
-    char* data = static_cast<char*>(p);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + align - 1) & ~uintptr_t(align - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (const size_t tail = start + size + align - (aligned + size))
+        munmap(reinterpret_cast<void*>(aligned + size), tail);
+    char* data = reinterpret_cast<char*>(aligned);
 #ifdef MADV_HUGEPAGE
     madvise(data, size, MADV_HUGEPAGE);  // hints: failure is harmless
 #endif
@@ -65,9 +75,27 @@ static char* largeBlock(size_t size)
     return data;
 }
 
+// Maps the whole pages of [from, to) now, in one call (a hint: failure is harmless).
+static void mapAhead(char* from, char* to)
+{
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    if (start < end)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)from;
+    (void)to;
+#endif
+}
+
 void RowStore::FreeBlock::operator()(char* p) const
 {
-    std::free(p);
+    if (mapped)
+        munmap(p, mapped);
+    else
+        std::free(p);
 }
 
 // --- packed cells -----------------------------------------------------------------------------
@@ -357,11 +385,13 @@ void RowStore::reset(std::vector<CellForm> forms)
     m_blocks.clear();
     m_chunks.clear();
     m_chunks.shrink_to_fit();
+    m_arena = std::make_shared<IndexArena>();
     m_tree.clear();
     m_tree.shrink_to_fit();
     m_insertedRows.clear();
     m_rowCount = 0;
     m_nextId = 0;
+    m_firstBlockMapped = false;
     m_placeChunk = -1;
     m_cacheRow = -1;
 }
@@ -383,13 +413,22 @@ char* RowStore::room(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow)
             // Whole huge pages: a row longer than one gets as many as it needs.
             block.capacity = quint32((std::max<size_t>(bytes, kLargeBlockSize) + kLargeBlockSize - 1) / kLargeBlockSize
                                      * kLargeBlockSize);
-            block.data.reset(largeBlock(block.capacity));
+            block.data = {largeBlock(block.capacity), FreeBlock{block.capacity}};
+            if (m_arena)
+                m_arena->enable();
         }
         m_blocks.push_back(std::move(block));
     }
     Block& b = m_blocks.back();
     ref->block = quint32(m_blocks.size() - 1);
     ref->offset = b.used;
+    // The first block is mapped page by page as rows fill it, which suits the many small results.
+    // One that has filled a sixteenth of it is likely large, and the rest of the block is mapped
+    // in one call: 240 page faults fewer, each dear on a virtual machine.
+    if (ref->block == 0 && !m_firstBlockMapped && b.used >= kBlockSize / 16) {
+        m_firstBlockMapped = true;
+        mapAhead(b.data.get() + b.used, b.data.get() + b.capacity);
+    }
     return b.data.get() + ref->offset;
 }
 
@@ -405,6 +444,60 @@ const char* RowStore::rowData(const RowRef& ref) const
 }
 
 // --- row index --------------------------------------------------------------------------------
+
+// A large result's index takes an array of 8 KiB per 1,024 rows, each first touched as its rows
+// come in: from the heap, that is two page faults per array, and on a virtual machine a page
+// fault is dear (a million rows took 2,000 of them). The arena's blocks are mapped in one call
+// each and double from 64 KiB, so that a result just past its first block does not hold a whole
+// 2 MiB for a few arrays; from 2 MiB on they are huge pages like the cells' blocks.
+void* RowStore::IndexArena::take()
+{
+    if (!m_enabled)
+        return nullptr;
+    if (!m_free.empty()) {
+        void* p = m_free.back();
+        m_free.pop_back();
+        return p;
+    }
+    if (m_blocks.empty() || m_usedInLast + kSlotBytes > m_blocks.back().capacity) {
+        constexpr quint32 kFirst = 64 * 1024;
+        Block block;
+        block.capacity = m_blocks.empty() ? kFirst : std::min(m_blocks.back().capacity * 2, kLargeBlockSize);
+        if (block.capacity == kLargeBlockSize) {
+            block.data = {largeBlock(block.capacity), FreeBlock{block.capacity}};
+        } else {
+            void* p = nullptr;
+            if (posix_memalign(&p, size_t(sysconf(_SC_PAGESIZE)), block.capacity) != 0)
+                throw std::bad_alloc();
+            block.data.reset(static_cast<char*>(p));
+            mapAhead(block.data.get(), block.data.get() + block.capacity);
+        }
+        m_blocks.push_back(std::move(block));
+        m_usedInLast = 0;
+    }
+    void* p = m_blocks.back().data.get() + m_usedInLast;
+    m_usedInLast += kSlotBytes;
+    return p;
+}
+
+bool RowStore::IndexArena::give(void* p)
+{
+    const char* c = static_cast<const char*>(p);
+    for (const Block& block : m_blocks) {
+        if (c >= block.data.get() && c < block.data.get() + block.capacity) {
+            m_free.push_back(p);
+            return true;
+        }
+    }
+    return false;
+}
+
+qsizetype RowStore::IndexArena::spareBytes() const
+{
+    if (m_blocks.empty())
+        return 0;
+    return qsizetype(m_blocks.back().capacity - m_usedInLast + m_free.size() * kSlotBytes);
+}
 
 void RowStore::treeAdd(qsizetype chunk, qsizetype delta)
 {
@@ -437,7 +530,7 @@ void RowStore::chunksChanged(qsizetype from)
 
 RowStore::Chunk& RowStore::newChunk(qsizetype at)
 {
-    auto chunk = std::make_unique<Chunk>();
+    auto chunk = std::make_unique<Chunk>(m_arena);
     chunk->rows.reserve(size_t(kChunkRows));
     Chunk& c = *chunk;
     if (size_t(at) == m_chunks.size()) {
@@ -734,7 +827,7 @@ qsizetype RowStore::memoryBytes() const
     bytes += qsizetype(m_insertedRows.size() * 32 + m_insertedRows.bucket_count() * sizeof(void*));
     for (const Block& b : m_blocks)
         bytes += b.capacity;
-    return bytes;
+    return bytes + (m_arena ? m_arena->spareBytes() : 0);
 }
 
 }  // namespace db

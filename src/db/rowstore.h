@@ -94,6 +94,9 @@ public:
 
 private:
     struct FreeBlock {
+        FreeBlock() : mapped(0) {}
+        explicit FreeBlock(size_t size) : mapped(size) {}
+        size_t mapped;  // the size of a block mapped on its own; 0: from the heap
         void operator()(char* p) const;
     };
     struct Block {
@@ -106,8 +109,51 @@ private:
         quint32 offset;
     };
     static constexpr quint32 kInserted = 0x80000000u;
+    /// Where the row index of a large result takes its chunks' arrays of kChunkRows rows: from
+    /// blocks mapped in one call each, doubling up to the cells' large blocks. Arrays of other
+    /// sizes, and all of them before the store has a large block, come from the heap.
+    class IndexArena {
+    public:
+        static constexpr size_t kSlotBytes = kChunkRows * sizeof(RowRef);
+        void enable() { m_enabled = true; }
+        void* take();
+        /// False when `p` is not one of its slots.
+        bool give(void* p);
+        /// Bytes of its blocks not handed out.
+        qsizetype spareBytes() const;
+    private:
+        bool m_enabled = false;
+        std::vector<Block> m_blocks;
+        size_t m_usedInLast = 0;
+        std::vector<void*> m_free;
+    };
+    template <class T>
+    struct IndexAllocator {
+        using value_type = T;
+        // Shared, so that it outlives every array it handed out, whatever order a store's
+        // members are replaced in.
+        std::shared_ptr<IndexArena> arena;
+        explicit IndexAllocator(std::shared_ptr<IndexArena> a) : arena(std::move(a)) {}
+        template <class U>
+        IndexAllocator(const IndexAllocator<U>& other) : arena(other.arena) {}
+        T* allocate(size_t n)
+        {
+            if (arena && n * sizeof(T) == IndexArena::kSlotBytes)
+                if (void* p = arena->take())
+                    return static_cast<T*>(p);
+            return std::allocator<T>().allocate(n);
+        }
+        void deallocate(T* p, size_t n)
+        {
+            if (!arena || n * sizeof(T) != IndexArena::kSlotBytes || !arena->give(p))
+                std::allocator<T>().deallocate(p, n);
+        }
+        template <class U>
+        bool operator==(const IndexAllocator<U>& other) const { return arena == other.arena; }
+    };
     struct Chunk {
-        std::vector<RowRef> rows;
+        explicit Chunk(std::shared_ptr<IndexArena> arena) : rows(IndexAllocator<RowRef>(std::move(arena))) {}
+        std::vector<RowRef, IndexAllocator<RowRef>> rows;
         // The rows' ids once the chunk was changed; while empty, the chunk holds rows read in,
         // in their first order, with the ids firstId, firstId + 1, ...
         std::vector<quint32> ids;
@@ -146,11 +192,13 @@ private:
     // Where each column's packed cells are written back as text.
     mutable std::vector<std::array<char, 32>> m_text;
     std::vector<Block> m_blocks;
+    std::shared_ptr<IndexArena> m_arena;
     std::vector<std::unique_ptr<Chunk>> m_chunks;
     std::vector<qsizetype> m_tree;  // Fenwick tree of chunk sizes, 1-based
     std::unordered_map<quint32, Chunk*> m_insertedRows;
     qsizetype m_rowCount = 0;
     quint32 m_nextId = 0;
+    bool m_firstBlockMapped = false;
     // The chunk of the last lookup and the position of its first row: reading rows in order
     // stays within one chunk most of the time.
     mutable qsizetype m_placeChunk = -1;

@@ -219,7 +219,12 @@ TEST(RowStore, PackedNumbersAndDatesTakeLessThanTheirText)
 
 // Inserts, removals and edits at random places across many index chunks, checked against a
 // plain list after each step: positions, values and the ids of rows read in and inserted.
-TEST(RowStore, RandomEditsAcrossChunksKeepPositionsAndIds)
+// A large result's index takes its chunks' arrays from the store's own mapped blocks (where the
+// first row is larger than the first block), a small one's from the heap: edits split, empty
+// and drop chunks in both.
+class RowStoreEdits : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RowStoreEdits, RandomEditsAcrossChunksKeepPositionsAndIds)
 {
     const qsizetype kInitial = RowStore::kChunkRows * 5 + 17;
     RowStore s(1);
@@ -236,6 +241,13 @@ TEST(RowStore, RandomEditsAcrossChunksKeepPositionsAndIds)
         s.appendRow(cells, lengths);
         model.push_back({s.rowId(s.rowCount() - 1), v});
     };
+    if (GetParam()) {
+        const QByteArray big(qsizetype(RowStore::kBlockSize) * 3 / 2, 'x');
+        const char* cells[] = {big.constData()};
+        const unsigned long lengths[] = {static_cast<unsigned long>(big.size())};
+        s.appendRow(cells, lengths);
+        model.push_back({s.rowId(0), big});
+    }
     for (int i = 0; i < kInitial; ++i)
         append(i);
     std::mt19937 random(42);
@@ -282,11 +294,39 @@ TEST(RowStore, RandomEditsAcrossChunksKeepPositionsAndIds)
     const quint32 id = s.insertRow(0, RowValues{QByteArray("again")});
     EXPECT_EQ(s.findRowId(id), 0);
     EXPECT_EQ(s.cell(0, 0).view(), "again");
+    // Emptied and filled again from the start, over the arrays the edits gave back.
+    s.reset(1);
+    model.clear();
+    for (int i = 0; i < kInitial; ++i)
+        append(i);
+    for (qsizetype r = 0; r < s.rowCount(); r += 101)
+        ASSERT_EQ(s.cell(r, 0).view(), QByteArrayView(model[size_t(r)].value)) << r;
+    // Replaced by another store as a whole: its chunks' arrays go back where they came from.
+    RowStore other(1);
+    const QByteArray big(qsizetype(RowStore::kBlockSize) * 3 / 2, 'y');
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray v = i == 0 ? big : "other " + QByteArray::number(i);
+        const char* cells[] = {v.constData()};
+        const unsigned long lengths[] = {static_cast<unsigned long>(v.size())};
+        other.appendRow(cells, lengths);
+    }
+    s = std::move(other);
+    for (int i = 0; i < 500; ++i)
+        s.insertRow(1500, RowValues{QByteArray("moved in")});
+    ASSERT_EQ(s.rowCount(), 3500);
+    EXPECT_EQ(s.cell(0, 0).size, big.size());
+    EXPECT_EQ(s.cell(1499, 0).view(), "other 1499");
+    EXPECT_EQ(s.cell(1500, 0).view(), "moved in");
+    EXPECT_EQ(s.cell(3499, 0).view(), "other 2999");
 }
 
+INSTANTIATE_TEST_SUITE_P(RowStore, RowStoreEdits, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "LargeResult" : "SmallResult"; });
+
 // A large result's blocks after the first are mapped in one call, not page by page as rows are
-// written (a quarter of a large fetch went to page faults); small results stay lazily mapped, so
-// many small data sets do not each take a whole block.
+// written (a quarter of a large fetch went to page faults), and so is the rest of the first
+// block once a sixteenth of it is used; small results stay lazily mapped, so many small data sets
+// do not each take a whole block.
 TEST(RowStore, LargeResultsMapBlocksAtOnceSmallOnesStayLazy)
 {
 #ifndef MADV_POPULATE_WRITE
@@ -310,11 +350,23 @@ TEST(RowStore, LargeResultsMapBlocksAtOnceSmallOnesStayLazy)
     // Blocks from fresh mappings, whatever earlier tests left in the heap.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     int rows = 0;
+    const long page = sysconf(_SC_PAGESIZE);
+    const auto allResident = [&](uintptr_t start, size_t bytes) {
+        std::vector<unsigned char> resident(bytes / size_t(page));
+        return mincore(reinterpret_cast<void*>(start), resident.size() * size_t(page), resident.data()) == 0
+            && std::all_of(resident.begin(), resident.end(), [](unsigned char c) { return c & 1; });
+    };
+    // The first block, once rows fill a sixteenth of it, is mapped whole before they reach the rest.
+    append(rows++);
+    const char* firstRow = big.cell(0, 0).data;
+    while (big.cell(rows - 1, 0).data - firstRow < qsizetype(RowStore::kBlockSize / 16) + page)
+        append(rows++);
+    const auto firstTail = (reinterpret_cast<uintptr_t>(firstRow) + RowStore::kBlockSize / 2) & ~uintptr_t(page - 1);
+    EXPECT_TRUE(allResident(firstTail, RowStore::kBlockSize / 4)) << "the first block is mapped page by page";
     const qsizetype oneBlock = RowStore::kBlockSize;
     while (big.memoryBytes() < oneBlock + RowStore::kBlockSize / 2)
         append(rows++);
     // The row that opened the second block wrote a few hundred bytes at its start.
-    const long page = sysconf(_SC_PAGESIZE);
     const auto start = reinterpret_cast<uintptr_t>(big.cell(rows - 1, 0).data) & ~uintptr_t(page - 1);
     std::vector<unsigned char> resident(size_t(RowStore::kBlockSize / 2 / page));
     ASSERT_EQ(mincore(reinterpret_cast<void*>(start), resident.size() * size_t(page), resident.data()), 0);
