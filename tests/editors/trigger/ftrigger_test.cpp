@@ -605,10 +605,16 @@ TEST_F(TriggerWindowTest, Issue133_WithoutTheAtomicFormTheTableIsLockedAndTheTri
                                         "trigger_schema = '%1' and trigger_name = 'trg1'").arg(other)),
               QStringLiteral("set new.b = 2"));
     EXPECT_TRUE(watch.Clean());
-    // The lock is gone with the compile.
-    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from information_schema.metadata_lock_info where table_schema = '%1'")
-                             .arg(other)),
-              QStringLiteral("0"));
+    // The lock is gone with the compile. A statement of the window's own reading the trigger back
+    // holds a lock while it runs, so the question is whether one stays, not whether one is seen.
+    const QString locks = QStringLiteral("select count(*) from information_schema.metadata_lock_info where table_schema = '%1'")
+                              .arg(other);
+    const bool released = QTest::qWaitFor([&] { return AdminValue(locks) == QLatin1String("0"); }, 15000);
+    EXPECT_TRUE(released) << AdminValue(QStringLiteral("select group_concat(concat(thread_id, ' ', lock_mode, ' ', "
+                                                       "lock_type, ' ', table_name)) from information_schema.metadata_lock_info "
+                                                       "where table_schema = '%1'")
+                                            .arg(other))
+                                 .toStdString();
     form->SetModified(false);
 }
 
