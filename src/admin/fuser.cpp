@@ -500,14 +500,8 @@ QString TfrmUser::DropStatement() const
 bool TfrmUser::CheckControls()
 {
     PrepareQueries();
-    if (IsNew()) {
-        QString name = txtName->text();
-        if (!ConfirmTypedName(Definition().Role ? QStringLiteral("ロール名") : QStringLiteral("ユーザー名"), name)) {
-            txtName->setFocus();
-            return false;
-        }
-        txtName->setText(name);
-    }
+    if (IsNew() && !ConfirmTypedNameIn(Definition().Role ? QStringLiteral("ロール名") : QStringLiteral("ユーザー名"), txtName))
+        return false;
     std::optional<TUserCheck> check =
         CheckUserDefinition(FLoaded, Definition(), IsNew(), pagObject->currentWidget() == tabDefine);
     if (!check && pagObject->currentWidget() == tabDefine)

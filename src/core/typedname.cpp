@@ -3,6 +3,8 @@
 #include "core/vlmsg.h"
 #include "core/vlstrutil.h"
 
+#include <QLineEdit>
+
 #include <algorithm>
 
 namespace {
@@ -65,4 +67,16 @@ bool ConfirmTypedName(const QString& Kind, QString& Name)
     default:
         return false;
     }
+}
+
+bool ConfirmTypedNameIn(const QString& Kind, QLineEdit* Edit)
+{
+    QString name = Edit->text();
+    if (!ConfirmTypedName(Kind, name)) {
+        Edit->setFocus();
+        return false;
+    }
+    if (name != Edit->text())
+        Edit->setText(name);
+    return true;
 }

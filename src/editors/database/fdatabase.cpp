@@ -303,14 +303,8 @@ void TfrmDatabase::Compile(QObject* /*Sender*/)
 {
     if (QWidget* focus = QApplication::focusWidget())
         focus->clearFocus();
-    if (IsNew()) {
-        QString name = txtName->text();
-        if (!ConfirmTypedName(QStringLiteral("データベース名"), name)) {
-            txtName->setFocus();
-            return;
-        }
-        txtName->setText(name);
-    }
+    if (IsNew() && !ConfirmTypedNameIn(QStringLiteral("データベース名"), txtName))
+        return;
     if (txtName->text().trimmed().isEmpty()) {
         MsgBox(QStringLiteral("名前を入力して下さい。"), MB_ICONWARNING);
         txtName->setFocus();

@@ -661,14 +661,8 @@ void TfrmConst::Compile(QObject* /*Sender*/)
         if (cmbRefIndex->currentText().isEmpty())
             return fail(QStringLiteral("インデックスを設定して下さい。"), cmbRefIndex);
     }
-    if (IsNew()) {
-        QString name = txtName->text();
-        if (!ConfirmTypedName(QStringLiteral("制約名"), name)) {
-            txtName->setFocus();
-            return;
-        }
-        txtName->setText(name);
-    }
+    if (IsNew() && !ConfirmTypedNameIn(QStringLiteral("制約名"), txtName))
+        return;
     if (TrimWhite(txtName->text()).isEmpty())
         return fail(QStringLiteral("名前を入力して下さい。"), txtName);
     if (TrimWhite(cmbSchema->currentText()).isEmpty())

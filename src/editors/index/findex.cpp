@@ -750,14 +750,8 @@ void TfrmIndex::Compile(QObject* /*Sender*/)
         MsgBox(Text, MB_ICONWARNING);
         Control->setFocus();
     };
-    if (IsNew()) {
-        QString name = txtName->text();
-        if (!ConfirmTypedName(QStringLiteral("インデックス名"), name)) {
-            txtName->setFocus();
-            return;
-        }
-        txtName->setText(name);
-    }
+    if (IsNew() && !ConfirmTypedNameIn(QStringLiteral("インデックス名"), txtName))
+        return;
     if (TrimWhite(txtName->text()).isEmpty())
         return fail(QStringLiteral("名前を入力して下さい。"), txtName);
     if (TrimWhite(cmbSchema->currentText()).isEmpty())

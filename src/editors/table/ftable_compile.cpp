@@ -111,14 +111,8 @@ void TfrmTable::Compile(QObject* /*Sender*/)
 void TfrmTable::CompileBody()
 {
     DoExitActiveControl();
-    if (IsNew()) {
-        QString name = TableName();
-        if (!ConfirmTypedName(QStringLiteral("テーブル名"), name)) {
-            txtName->setFocus();
-            throw EAbort();
-        }
-        txtName->setText(name);
-    }
+    if (IsNew() && !ConfirmTypedNameIn(QStringLiteral("テーブル名"), txtName))
+        throw EAbort();
     if (TableName().trimmed().isEmpty()) {
         MsgBox(QStringLiteral("名前を入力して下さい。"), MB_ICONWARNING);
         txtName->setFocus();

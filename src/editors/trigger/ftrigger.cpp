@@ -611,14 +611,8 @@ void TfrmTrigger::Compile(QObject* /*Sender*/)
             control->setFocus();
         throw EAbort();
     };
-    if (IsNew()) {
-        QString name = txtName->text();
-        if (!ConfirmTypedName(QStringLiteral("トリガー名"), name)) {
-            txtName->setFocus();
-            return;
-        }
-        txtName->setText(name);
-    }
+    if (IsNew() && !ConfirmTypedNameIn(QStringLiteral("トリガー名"), txtName))
+        return;
     check(TrimWhite(txtName->text()).isEmpty(), QStringLiteral("名前を入力して下さい。"), txtName);
     check(TrimWhite(cmbSchema->currentText()).isEmpty(), QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
     const bool onDefine = pagObject->currentWidget() == tabDefine;
