@@ -84,39 +84,32 @@ QString ViewDefinitionWithoutSchema(const QString& Definition, const QString& Sc
     QString out;
     out.reserve(Definition.size());
     const qsizetype n = Definition.size();
+    // Past the quote that closes the one at From: a doubled quote stands for itself, and in a
+    // string (not a name) a backslash escapes the character after it.
+    const auto closing = [&](qsizetype From, QChar Quote, bool Backslashes) {
+        qsizetype j = From + 1;
+        while (j < n) {
+            if (Backslashes && Definition[j] == u'\\') {
+                j += 2;
+            } else if (Definition[j] == Quote) {
+                if (j + 1 < n && Definition[j + 1] == Quote)
+                    j += 2;
+                else
+                    break;
+            } else {
+                ++j;
+            }
+        }
+        return std::min(j + 1, n);
+    };
     for (qsizetype i = 0; i < n;) {
         const QChar c = Definition[i];
         if (c == u'\'' || c == u'"') {
-            // A string: to its closing quote (doubled quotes and backslash escapes inside).
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (Definition[j] == u'\\') {
-                    j += 2;
-                } else if (Definition[j] == c) {
-                    if (j + 1 < n && Definition[j + 1] == c)
-                        j += 2;
-                    else
-                        break;
-                } else {
-                    ++j;
-                }
-            }
-            j = std::min(j + 1, n);
+            const qsizetype j = closing(i, c, true);
             out += QStringView(Definition).mid(i, j - i);
             i = j;
         } else if (c == u'`') {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (Definition[j] == u'`') {
-                    if (j + 1 < n && Definition[j + 1] == u'`')
-                        j += 2;
-                    else
-                        break;
-                } else {
-                    ++j;
-                }
-            }
-            j = std::min(j + 1, n);
+            const qsizetype j = closing(i, c, false);
             const QStringView name = QStringView(Definition).mid(i, j - i);
             if (name == own && j < n && Definition[j] == u'.')
                 i = j + 1;
