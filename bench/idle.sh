@@ -5,8 +5,9 @@
 #   bench/idle.sh [idle_bench] [idle_bare]
 # Each round runs the two at once for SECONDS of idling (VLM_IDLE_SECONDS, 30); RUNS rounds
 # (VLM_BENCH_RUNS, 5). Prints per round and as medians: the share of one core the whole process
-# took, how often its threads woke (voluntary context switches a second) and the timers that woke
-# it; then the goals, met or MISSED: idle CPU <= 2 x the bare widgets' at the same moments (the
+# took, how often its threads woke (voluntary context switches a second), the timers that woke
+# it and each thread's share of the wake-ups (threads that ended on the way counted together);
+# then the goals, met or MISSED: idle CPU <= 2 x the bare widgets' at the same moments (the
 # median of the rounds' ratios), and no more wake-ups a second than they make (medians).
 # Needs the sandbox server (scripts/sandbox start) and a build with -DVELMORA_BENCH=ON.
 set -euo pipefail
@@ -60,6 +61,7 @@ for r in $(seq "$RUNS"); do
     name=program; [ $side = A ] || name=bare
     echo "$r $name load=$load $line" | tee -a "$WORK/runs"
     echo "  $(grep '^timers:' "$WORK/$side.err")"
+    echo "  $(grep '^threads:' "$WORK/$side.err")"
   done
 done
 python3 - "$WORK/runs" <<'PY'

@@ -78,6 +78,7 @@ int main(int argc, char** argv)
                 static_cast<long long>(length), QApplication::focusWidget() == sql->Editor() ? 1 : 0, seconds, used,
                 100.0 * used / seconds, double(after.Wakeups - before.Wakeups) / seconds);
     std::fprintf(stderr, "timers: %s\n", qPrintable(timers.Summary(seconds)));
+    std::fprintf(stderr, "threads: %s\n", qPrintable(ThreadWakeupSummary(before, after, seconds)));
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(length > 0 ? 0 : 1);

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -19,14 +21,57 @@
 struct TIdleUsage {
     double CpuSeconds = 0;
     long Wakeups = 0;
+    QHash<QString, long> ThreadWakeups;  // "name/tid" -> voluntary switches of the threads alive now
 };
 
 inline TIdleUsage IdleUsageNow()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return {double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6,
-            u.ru_nvcsw};
+    TIdleUsage out{double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6,
+                   u.ru_nvcsw, {}};
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        QString name;
+        long switches = 0;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Name:"))
+                name = QString::fromUtf8(line.mid(5).trimmed());
+            else if (line.startsWith("voluntary_ctxt_switches:"))
+                switches = line.mid(24).trimmed().toLong();
+        }
+        out.ThreadWakeups.insert(name + u'/' + tid, switches);
+    }
+    return out;
+}
+
+/// "name/tid=n/s; …", most first, over Seconds: which threads woke between Before and After; a
+/// thread that ended or began in between is marked, its count is the process's total's share.
+inline QString ThreadWakeupSummary(const TIdleUsage& Before, const TIdleUsage& After, double Seconds)
+{
+    std::vector<std::pair<long, QString>> list;
+    long known = 0;
+    for (auto it = After.ThreadWakeups.begin(); it != After.ThreadWakeups.end(); ++it) {
+        const auto was = Before.ThreadWakeups.constFind(it.key());
+        const long n = it.value() - (was == Before.ThreadWakeups.constEnd() ? 0 : was.value());
+        known += n;
+        list.emplace_back(n, it.key() + (was == Before.ThreadWakeups.constEnd() ? QStringLiteral(" (new)") : QString()));
+    }
+    for (auto it = Before.ThreadWakeups.begin(); it != Before.ThreadWakeups.end(); ++it)
+        if (!After.ThreadWakeups.contains(it.key()))
+            list.emplace_back(-1, it.key() + QStringLiteral(" (ended)"));
+    const long rest = (After.Wakeups - Before.Wakeups) - known;
+    if (rest != 0)
+        list.emplace_back(rest, QStringLiteral("ended threads"));
+    std::sort(list.rbegin(), list.rend());
+    QString out;
+    for (const auto& [count, name] : list)
+        out += (out.isEmpty() ? QString() : QStringLiteral("; ")) + name
+               + (count < 0 ? QString() : u'=' + QString::number(count / Seconds, 'f', 2) + QStringLiteral("/s"));
+    return out;
 }
 
 /// Counts the timer events of the application's thread by receiver while it is installed.

@@ -145,6 +145,13 @@ TvlMemo::TvlMemo(QWidget* parent) : QsciScintilla(parent)
         if (SendScintilla(SCI_GETCURRENTPOS) == FCodeAssistPos)
             RequestCodeAssist();
     });
+    // A caret left blinking wakes the program twice a second for nobody: as the desktop's own
+    // text boxes do, it stops blinking a while after the last input and stays lit. The timer
+    // is not restarted by every key; it looks at the last input when it fires.
+    FCaretRestTimer = new QTimer(this);
+    FCaretRestTimer->setObjectName(QStringLiteral("tmrCaretRest"));
+    FCaretRestTimer->setSingleShot(true);
+    connect(FCaretRestTimer, &QTimer::timeout, this, &TvlMemo::RestCaret);
     connect(this, &QsciScintilla::cursorPositionChanged, this, [this] {
         if (FCodeAssistTimer->isActive() && SendScintilla(SCI_GETCURRENTPOS) != FCodeAssistPos)
             FCodeAssistTimer->stop();
@@ -693,8 +700,42 @@ void TvlMemo::WaitCodeAssistDelay()
     FCodeAssistTimer->start(std::clamp(CodeAssistDelayTime, 0, 10000));
 }
 
+void TvlMemo::SetCaretRest(int Ms)
+{
+    FCaretRestMs = Ms;
+    FCaretRestTimer->stop();
+    if (hasFocus())
+        WakeCaret();
+}
+
+void TvlMemo::WakeCaret()
+{
+    FLastInput.start();
+    if (FCaretResting) {
+        FCaretResting = false;
+        SendScintilla(SCI_SETCARETPERIOD, QApplication::cursorFlashTime() / 2);
+    }
+    if (!FCaretRestTimer->isActive() && QApplication::cursorFlashTime() > 0)
+        FCaretRestTimer->start(FCaretRestMs);
+}
+
+void TvlMemo::RestCaret()
+{
+    const qint64 left = FCaretRestMs - FLastInput.elapsed();
+    if (left > 0) {
+        FCaretRestTimer->start(int(left));
+        return;
+    }
+    if (!hasFocus())
+        return;
+    FCaretResting = true;
+    // A period of 0 is Scintilla's steady caret: no timer, the caret drawn.
+    SendScintilla(SCI_SETCARETPERIOD, 0);
+}
+
 void TvlMemo::keyPressEvent(QKeyEvent* e)
 {
+    WakeCaret();
     RecordKey(e);
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     if (e->key() == Qt::Key_F6 || (e->key() == Qt::Key_Space && ctrl)) {
@@ -751,6 +792,7 @@ void TvlMemo::keyReleaseEvent(QKeyEvent* e)
 
 void TvlMemo::mousePressEvent(QMouseEvent* e)
 {
+    WakeCaret();
     CloseCodeAssist();
     QsciScintilla::mousePressEvent(e);
 }
@@ -799,6 +841,7 @@ void TvlMemo::wheelEvent(QWheelEvent* e)
 void TvlMemo::focusInEvent(QFocusEvent* e)
 {
     QsciScintilla::focusInEvent(e);
+    WakeCaret();
     ResetSelectState();
 }
 
@@ -807,6 +850,7 @@ void TvlMemo::focusOutEvent(QFocusEvent* e)
     if (CodeAssist && !CodeAssist->hasFocus() && !CodeAssist->isAncestorOf(QApplication::focusWidget()))
         CloseCodeAssist();
     ResetSelectState();
+    FCaretRestTimer->stop();
     QsciScintilla::focusOutEvent(e);
 }
 

@@ -5,6 +5,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
 
@@ -187,6 +188,13 @@ public:
     /// or empty when the caret follows a delimiter or starts its line.
     QString GetCodeAssistToken() const;
 
+    /// How long the caret keeps blinking after the last key, click or focus; then it stays lit
+    /// until the next one (default CaretRestMs).
+    static constexpr int CaretRestMs = 10000;
+    void SetCaretRest(int Ms);
+    /// True while the caret stays lit without blinking.
+    bool CaretResting() const { return FCaretResting; }
+
 signals:
     void DblClick();
     /// An editor property set was taken (AssignEditorProp): what shows the editor's settings
@@ -228,6 +236,9 @@ private:
     void RequestCodeAssist();
     /// After a typed full stop: asks at once, or after the delay unless the caret moves first.
     void WaitCodeAssistDelay();
+    /// Input reached the editor: the caret blinks again, and rests once input stops.
+    void WakeCaret();
+    void RestCaret();
 
     TvlMemoProp FProp;
     TvlSQLLexer* FLexer = nullptr;
@@ -253,6 +264,10 @@ private:
     bool FTextNumbers = false;
     QTimer* FCodeAssistTimer = nullptr;   // the pending delayed request
     long FCodeAssistPos = -1;             // the caret it was made for
+    QTimer* FCaretRestTimer = nullptr;
+    QElapsedTimer FLastInput;
+    int FCaretRestMs = CaretRestMs;
+    bool FCaretResting = false;
 };
 
 /// Applies the editor settings (G_EditorProp, G_CodeAssistOption), the main window's editor

@@ -55,6 +55,8 @@ void TvlMemo::RecordKey(QKeyEvent* e)
 
 void TvlMemo::inputMethodEvent(QInputMethodEvent* e)
 {
+    // Composing text with an input method is typing, though no key event reaches the editor.
+    WakeCaret();
     if (FMacroList && FMacroList->FStatus == msRecording)
         for (const QChar c : e->commitString())
             FMacroList->Add(WM_IME_CHAR, c.unicode(), 1, QGuiApplication::keyboardModifiers());

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QScrollBar>
@@ -545,6 +546,90 @@ TEST_F(MemoTest, LockScrollCaretKeepsTheView)
     memo->setCursorPosition(280, 0);
     QCoreApplication::processEvents();
     EXPECT_GT(TopRow(), 200);
+}
+
+// Counts the timer events that reach the editor's objects, its rest timer aside: Scintilla's
+// caret blink goes to its parentless QsciScintillaQt (the fixture has one editor).
+class EditorTimerCount : public QObject {
+public:
+    explicit EditorTimerCount(QObject* Editor) : FEditor(Editor) { QCoreApplication::instance()->installEventFilter(this); }
+    ~EditorTimerCount() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() != QEvent::Timer || Watched->objectName() == u"tmrCaretRest")
+            return false;
+        if (qstrcmp(Watched->metaObject()->className(), "QsciScintillaQt") == 0)
+            ++Count;
+        else
+            for (QObject* o = Watched; o; o = o->parent())
+                if (o == FEditor) {
+                    ++Count;
+                    break;
+                }
+        return false;
+    }
+    int Count = 0;
+
+private:
+    QObject* FEditor;
+};
+
+TEST_F(MemoTest, Caret_StopsBlinkingAfterTheLastInputStaysLitAndBlinksAgainOnInput)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->hasFocus(); }, 5000)) << "waited for the focus";
+    ASSERT_GT(QApplication::cursorFlashTime(), 0);
+    memo->setText(QString());
+    // The caret of an empty text: a column of its own colour at the row's left (the end-of-text
+    // mark follows it; the paper is taken from the row's right end).
+    const QPoint at = PointOf(0, 0);
+    const QColor paper = memo->viewport()->grab().toImage().pixelColor(memo->viewport()->width() - 5, at.y());
+    auto caretShown = [&] {
+        const QImage shot = memo->viewport()->grab().toImage();
+        for (int dx = -1; dx <= 2; ++dx)
+            if (shot.pixelColor(at + QPoint(dx, 0)) != paper)
+                return true;
+        return false;
+    };
+    EditorTimerCount timers(memo);
+    // Blinking while keys came lately: the judge sees the caret lit and dark.
+    EXPECT_FALSE(memo->CaretResting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !caretShown(); }, 5000)) << "the caret never went dark";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return caretShown(); }, 5000)) << "the caret never came back";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !caretShown(); }, 5000)) << "the caret never went dark again";
+    // Coming to rest in the dark half of a blink: the caret is lit and stays lit, and no blink
+    // wakes the program.
+    memo->SetCaretRest(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->CaretResting(); }, 5000)) << "waited for the rest";
+    timers.Count = 0;
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(caretShown()) << "look " << i;
+        QTest::qWait(250);
+    }
+    EXPECT_EQ(timers.Count, 0);
+
+    // A key: blinking again (a blink wakes the program), and at rest again once keys stop.
+    memo->SetCaretRest(1500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->CaretResting(); }, 5000)) << "waited for the rest";
+    QTest::keyClick(memo, Qt::Key_A);
+    EXPECT_FALSE(memo->CaretResting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timers.Count > 0; }, 5000)) << "no blink after a key";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->CaretResting(); }, 5000)) << "no rest after a key";
+    // A click, text composed through an input method and the focus coming back wake it as well.
+    memo->SetCaretRest(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->CaretResting(); }, 5000)) << "waited for the rest";
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_FALSE(memo->CaretResting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->CaretResting(); }, 5000)) << "no rest after a click";
+    QInputMethodEvent compose(QStringLiteral("あ"), {});
+    QCoreApplication::sendEvent(memo, &compose);
+    EXPECT_FALSE(memo->CaretResting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->CaretResting(); }, 5000)) << "no rest after composing";
+    other->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !memo->hasFocus(); }, 5000)) << "waited for the focus to leave";
+    memo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->hasFocus(); }, 5000)) << "waited for the focus";
+    EXPECT_FALSE(memo->CaretResting());
 }
 
 }  // namespace
