@@ -1,5 +1,6 @@
 #include "logonsupport.h"
 
+#include "support/freeport.h"
 #include "support/sandbox.h"
 #include "support/server.h"
 #include "support/sshsetting.h"
@@ -17,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <csignal>
@@ -30,10 +30,7 @@ namespace logontest {
 
 quint16 FreePort()
 {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return server.serverPort();
+    return testsupport::FreePort();
 }
 
 bool PortAccepts(quint16 port)
@@ -128,53 +125,48 @@ PrivateSshd::PrivateSshd()
         m_error = QStringLiteral("cannot write authorized_keys");
         return;
     }
-    m_port = FreePort();
-    QFile config(d + QStringLiteral("/sshd_config"));
-    if (!config.open(QIODevice::WriteOnly)) {
-        m_error = QStringLiteral("cannot write sshd_config");
-        return;
-    }
-    config.write(QStringLiteral("Port %1\n"
-                                "ListenAddress 127.0.0.1\n"
-                                "HostKey %2/host_key\n"
-                                "PidFile %2/sshd.pid\n"
-                                "AuthorizedKeysFile %2/authorized_keys\n"
-                                "StrictModes no\n"
-                                "UsePAM no\n"
-                                "PermitRootLogin prohibit-password\n"
-                                "PubkeyAuthentication yes\n"
-                                "PasswordAuthentication no\n"
-                                "KbdInteractiveAuthentication no\n"
-                                "AllowTcpForwarding yes\n")
-                     .arg(m_port)
-                     .arg(d)
-                     .toLocal8Bit());
-    config.close();
+    m_error = testsupport::StartOnFreePort([&](quint16 Port) -> QString {
+        m_port = Port;
+        QFile config(d + QStringLiteral("/sshd_config"));
+        if (!config.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write sshd_config");
+        config.write(QStringLiteral("Port %1\n"
+                                    "ListenAddress 127.0.0.1\n"
+                                    "HostKey %2/host_key\n"
+                                    "PidFile %2/sshd.pid\n"
+                                    "AuthorizedKeysFile %2/authorized_keys\n"
+                                    "StrictModes no\n"
+                                    "UsePAM no\n"
+                                    "PermitRootLogin prohibit-password\n"
+                                    "PubkeyAuthentication yes\n"
+                                    "PasswordAuthentication no\n"
+                                    "KbdInteractiveAuthentication no\n"
+                                    "AllowTcpForwarding yes\n")
+                         .arg(m_port)
+                         .arg(d)
+                         .toLocal8Bit());
+        config.close();
 
-    m_sshd = std::make_unique<QProcess>();
-    m_sshd->setProcessChannelMode(QProcess::MergedChannels);
-    // A test killed from outside must not leave its sshd behind.
-    m_sshd->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_sshd->start(QStringLiteral("/usr/sbin/sshd"),
-                  {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config.fileName()});
-    if (!m_sshd->waitForStarted(5000)) {
-        m_error = QStringLiteral("sshd did not start: ") + m_sshd->errorString();
-        return;
-    }
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000) {
-        if (m_sshd->state() == QProcess::NotRunning) {
-            m_error = QStringLiteral("sshd ended: ") + QString::fromLocal8Bit(m_sshd->readAll());
-            return;
+        m_sshd = std::make_unique<QProcess>();
+        m_sshd->setProcessChannelMode(QProcess::MergedChannels);
+        // A test killed from outside must not leave its sshd behind.
+        m_sshd->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_sshd->start(QStringLiteral("/usr/sbin/sshd"),
+                      {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config.fileName()});
+        if (!m_sshd->waitForStarted(5000))
+            return QStringLiteral("sshd did not start: ") + m_sshd->errorString();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            if (m_sshd->state() == QProcess::NotRunning)
+                return QStringLiteral("sshd ended: ") + QString::fromLocal8Bit(m_sshd->readAll());
+            if (PortAccepts(m_port))
+                return QString();
+            m_sshd->waitForFinished(50);
         }
-        if (PortAccepts(m_port)) {
-            m_ok = true;
-            return;
-        }
-        m_sshd->waitForFinished(50);
-    }
-    m_error = QStringLiteral("sshd did not listen within 10 s: ") + QString::fromLocal8Bit(m_sshd->readAll());
+        return QStringLiteral("sshd did not listen within 10 s: ") + QString::fromLocal8Bit(m_sshd->readAll());
+    });
+    m_ok = m_error.isEmpty();
 }
 
 PrivateSshd::~PrivateSshd()

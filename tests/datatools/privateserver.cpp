@@ -2,12 +2,12 @@
 
 #include "db/connection.h"
 #include "db/connectparams.h"
+#include "support/freeport.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QThread>
 
 #include <csignal>
@@ -20,13 +20,6 @@ QString FolderTemplate()
 {
     const QString base = QDir::tempPath().size() > 60 ? QStringLiteral("/tmp") : QDir::tempPath();
     return base + QStringLiteral("/vlm-load-XXXXXX");
-}
-
-int FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
 }
 
 }  // namespace
@@ -56,43 +49,48 @@ TPrivateServer::TPrivateServer(bool WithFileFolder) : m_dir(FolderTemplate())
         m_error = QStringLiteral("creating the data folder failed: ") + QString::fromLocal8Bit(setup.readAll().right(2000));
         return;
     }
-    m_port = FreePort();
     const QString socket = dir + QStringLiteral("/s.sock");
-    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + dir + QStringLiteral("/data"),
-                     QStringLiteral("--socket=") + socket, QStringLiteral("--port=%1").arg(m_port),
-                     QStringLiteral("--bind-address=127.0.0.1"), QStringLiteral("--skip-name-resolve"),
-                     QStringLiteral("--user=") + qEnvironmentVariable("USER", QStringLiteral("root")),
-                     QStringLiteral("--tmpdir=") + dir + QStringLiteral("/tmp"),
-                     QStringLiteral("--pid-file=") + dir + QStringLiteral("/s.pid"),
-                     QStringLiteral("--log-error=") + dir + QStringLiteral("/error.log"),
-                     QStringLiteral("--innodb-buffer-pool-size=32M"), QStringLiteral("--character-set-server=utf8mb4")};
-    if (WithFileFolder) {
-        m_folder = dir + QStringLiteral("/files/");
-        args << QStringLiteral("--secure-file-priv=") + m_folder;
-    }
-    m_server.setStandardOutputFile(QProcess::nullDevice());
-    m_server.setStandardErrorFile(QProcess::nullDevice());
-    m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_server.start(server, args);
-    m_server.waitForStarted(10000);
-    const QDeadlineTimer deadline(60000);
-    db::ConnectParams p;
-    p.socket = socket;
-    p.user = QStringLiteral("root");
     db::Connection admin;
-    while (!deadline.hasExpired() && m_server.state() == QProcess::Running && !admin.isOpen()) {
-        try {
-            admin.open(p);
-        } catch (const db::DatabaseError&) {
-            QThread::msleep(100);
+    m_error = testsupport::StartOnFreePort([&](quint16 Port) {
+        m_port = Port;
+        QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + dir + QStringLiteral("/data"),
+                         QStringLiteral("--socket=") + socket, QStringLiteral("--port=%1").arg(m_port),
+                         QStringLiteral("--bind-address=127.0.0.1"), QStringLiteral("--skip-name-resolve"),
+                         QStringLiteral("--user=") + qEnvironmentVariable("USER", QStringLiteral("root")),
+                         QStringLiteral("--tmpdir=") + dir + QStringLiteral("/tmp"),
+                         QStringLiteral("--pid-file=") + dir + QStringLiteral("/s.pid"),
+                         QStringLiteral("--log-error=") + dir + QStringLiteral("/error.log"),
+                         QStringLiteral("--innodb-buffer-pool-size=32M"), QStringLiteral("--character-set-server=utf8mb4")};
+        if (WithFileFolder) {
+            m_folder = dir + QStringLiteral("/files/");
+            args << QStringLiteral("--secure-file-priv=") + m_folder;
         }
-    }
-    if (!admin.isOpen()) {
+        // A log of this start alone: what it says decides whether another port is tried.
+        QFile::remove(dir + QStringLiteral("/error.log"));
+        m_server.setStandardOutputFile(QProcess::nullDevice());
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_server.start(server, args);
+        m_server.waitForStarted(10000);
+        const QDeadlineTimer deadline(60000);
+        db::ConnectParams p;
+        p.socket = socket;
+        p.user = QStringLiteral("root");
+        while (!deadline.hasExpired() && m_server.state() == QProcess::Running && !admin.isOpen()) {
+            try {
+                admin.open(p);
+            } catch (const db::DatabaseError&) {
+                QThread::msleep(100);
+            }
+        }
+        if (admin.isOpen())
+            return QString();
         QFile log(dir + QStringLiteral("/error.log"));
         log.open(QIODevice::ReadOnly);
-        m_error = QStringLiteral("the server did not start: ") + QString::fromLocal8Bit(log.readAll().right(2000));
+        return QStringLiteral("the server did not start: ") + QString::fromLocal8Bit(log.readAll().right(2000));
+    });
+    if (!m_error.isEmpty())
         return;
-    }
     try {
         for (const QString& sql :
              {QStringLiteral("create user '%1'@'127.0.0.1' identified by '%2'").arg(User(), Password()),

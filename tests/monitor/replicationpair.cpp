@@ -1,13 +1,13 @@
 #include "replicationpair.h"
 
 #include "db/dataset.h"
+#include "support/freeport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QThread>
 
 #include <signal.h>
@@ -21,13 +21,6 @@ QString PairFolderTemplate()
 {
     const QString base = QDir::tempPath().size() > 60 ? QStringLiteral("/tmp") : QDir::tempPath();
     return base + QStringLiteral("/vlm-repl-XXXXXX");
-}
-
-int FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
 }
 
 }  // namespace
@@ -64,15 +57,17 @@ for p in $pids; do wait $p; done
         }
         return;
     }
-    m_port[0] = FreePort();
-    m_port[1] = FreePort();
-    m_error = Start(0, {QStringLiteral("--server-id=1"), QStringLiteral("--log-bin=") + m_dir.filePath(QStringLiteral("source/binlog")),
-                        QStringLiteral("--binlog-format=ROW")});
+    m_error = testsupport::StartOnFreePort([this](quint16 Port) {
+        return Start(0, Port, {QStringLiteral("--server-id=1"), QStringLiteral("--log-bin=") + m_dir.filePath(QStringLiteral("source/binlog")),
+                               QStringLiteral("--binlog-format=ROW")});
+    });
     if (m_error.isEmpty())
-        m_error = Start(1, {QStringLiteral("--server-id=2"), QStringLiteral("--report-host=127.0.0.1"),
-                            QStringLiteral("--report-port=%1").arg(m_port[1]),
-                            QStringLiteral("--relay-log=") + m_dir.filePath(QStringLiteral("replica/relay")),
-                            QStringLiteral("--skip-slave-start")});
+        m_error = testsupport::StartOnFreePort([this](quint16 Port) {
+            return Start(1, Port, {QStringLiteral("--server-id=2"), QStringLiteral("--report-host=127.0.0.1"),
+                                   QStringLiteral("--report-port=%1").arg(Port),
+                                   QStringLiteral("--relay-log=") + m_dir.filePath(QStringLiteral("replica/relay")),
+                                   QStringLiteral("--skip-slave-start")});
+        });
     if (!m_error.isEmpty())
         return;
     try {
@@ -92,12 +87,15 @@ for p in $pids; do wait $p; done
     m_ok = true;
 }
 
-QString TReplicationPair::Start(int Index, const QStringList& Extra)
+QString TReplicationPair::Start(int Index, quint16 Port, const QStringList& Extra)
 {
+    m_port[Index] = Port;
     const QString name = Index == 0 ? QStringLiteral("source") : QStringLiteral("replica");
     const QString dir = m_dir.filePath(name);
     const QString socket = dir + QStringLiteral("/s.sock");
     QProcess& server = m_server[Index];
+    // A log of this start alone: what it says decides whether another port is tried.
+    QFile::remove(dir + QStringLiteral("/error.log"));
     server.setStandardOutputFile(QProcess::nullDevice());
     server.setStandardErrorFile(QProcess::nullDevice());
     server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });

@@ -53,7 +53,7 @@ public:
     static bool WaitFor(const std::function<bool()>& Condition, int TimeoutMs = 30000);
 
 private:
-    QString Start(int Index, const QStringList& Extra);
+    QString Start(int Index, quint16 Port, const QStringList& Extra);
 
     QTemporaryDir m_dir;
     QProcess m_server[2];
