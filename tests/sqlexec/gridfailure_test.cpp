@@ -266,8 +266,10 @@ TEST_F(Issue144Grid, AViewTheServerWillNotWriteThroughRefusesTypingWithItsReason
     m_conn.setAutocommit(false);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Select);
-        const QString before = Scalar(QStringLiteral("select count(*) from mysql.user")) + u'/'
-            + Scalar(QStringLiteral("select group_concat(v) from hv for system_time all"));
+        // What a write of the typed 9 would leave: an account with it (other tests make and drop
+        // accounts meanwhile, so the accounts are not counted), or a row of the history.
+        const QString written = QStringLiteral("select count(*) from mysql.user where '9' in (user, host)");
+        const QString before = Scalar(written) + u'/' + Scalar(QStringLiteral("select group_concat(v) from hv for system_time all"));
         auto frame = OpenFrame(QString::fromLatin1(c.Select));
         auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
         testsupport::DialogAnswers boxes([](QWidget* Dialog) { testsupport::ClickButton(Dialog, QStringLiteral("OK")); });
@@ -278,9 +280,7 @@ TEST_F(Issue144Grid, AViewTheServerWillNotWriteThroughRefusesTypingWithItsReason
         EXPECT_FALSE(frame->Data()->canModify());
         EXPECT_TRUE(frame->Data()->writeRefusal().contains(QString::fromUtf8(c.Reason)))
             << qPrintable(frame->Data()->writeRefusal());
-        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from mysql.user")) + u'/'
-                      + Scalar(QStringLiteral("select group_concat(v) from hv for system_time all")),
-                  before);
+        EXPECT_EQ(Scalar(written) + u'/' + Scalar(QStringLiteral("select group_concat(v) from hv for system_time all")), before);
         frame.reset();
         m_conn.rollback();
     }

@@ -113,7 +113,15 @@ void AnswerModal(std::function<void(QWidget*)> Answer, int TimeoutMs)
             timer->stop();
             timer->deleteLater();
             Disarm(before);
+            // Taken here: an answerer of every dialog must not take it too while this answer
+            // runs the event loop (waiting for the window manager, say). Afterwards the dialog is
+            // as it was, for a dialog shown again.
+            const QPointer<QWidget> taken(w);
+            const QVariant was = w->property("vlmAnswered");
+            w->setProperty("vlmAnswered", true);
             Act(Answer, w);
+            if (taken)
+                taken->setProperty("vlmAnswered", was);
             return;
         }
         if (deadline.hasExpired()) {
