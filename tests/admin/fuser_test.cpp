@@ -15,6 +15,7 @@
 #include "support/control.h"
 #include "support/definitionwatch.h"
 #include "support/modalanswer.h"
+#include "support/typing.h"
 #include "ui/vlchklst.h"
 #include "ui/vlmemo.h"
 
@@ -97,24 +98,7 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
-    // What is not ASCII comes as an input method commits it (a character that shows as nothing
-    // has no key of its own).
-    static void Type(QWidget* Window, const char* Name, const QString& Text)
-    {
-        auto* edit = Control<QLineEdit>(Window, Name);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        for (const QChar c : Text) {
-            if (c.unicode() < 0x80) {
-                QTest::keyClick(edit, char(c.unicode()));
-            } else {
-                QInputMethodEvent commit;
-                commit.setCommitString(QString(c));
-                QApplication::sendEvent(edit, &commit);
-            }
-        }
-    }
+    static void Type(QWidget* Window, const char* Name, const QString& Text) { testsupport::TypeInto(Window, Name, Text); }
 
     static void Choose(QWidget* Window, const char* Name, const QString& Item)
     {

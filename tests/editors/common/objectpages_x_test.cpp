@@ -17,6 +17,7 @@
 #include "sqlexec/fradata.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
+#include "support/typing.h"
 #include "ui/vlforms.h"
 #include "ui/vlgrid.h"
 #include "ui/vlmemo.h"
@@ -89,24 +90,7 @@ TvlMemo* MemoOf(QWidget* Form, const char* Frame)
     return Control<TvlMemo>(Control<QWidget>(Form, Frame), "txtSQL");
 }
 
-// Types Text into the box: what is not ASCII comes as an input method commits it (a character
-// that shows as nothing has no key of its own).
-void TypeInto(QWidget* Form, const char* Name, const QString& Text)
-{
-    auto* edit = Control<QLineEdit>(Form, Name);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    for (const QChar c : Text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClick(edit, char(c.unicode()));
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(c));
-            QApplication::sendEvent(edit, &commit);
-        }
-    }
-}
+using testsupport::TypeInto;
 
 // A view's CREATE text with a WHERE clause of Condition before the closing ";".
 QString WithCondition(QString Text, const QString& Condition)
