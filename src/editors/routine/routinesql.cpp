@@ -327,8 +327,11 @@ TRoutineRestore ReadRoutineRestore(db::Connection& Connection, const QString& Sc
     TRoutineRestore r;
     const std::vector<QStringList> rows = ReadWholeCatalogRows(Connection, ShowCreateRoutine(Schema, Name, ObjectTypeName(ObjType)));
     if (!rows.empty()) {
-        r.SqlMode = rows.front().value(1);
-        r.Text = rows.front().value(2);
+        const QStringList& row = rows.front();
+        r.Text = row.value(2);
+        r.Context.SqlMode = row.value(1);
+        r.Context.CharacterSetClient = row.value(3);
+        r.Context.CollationConnection = row.value(4);
     }
     return r;
 }

@@ -360,6 +360,10 @@ TEST_F(ViewWindowTest, Issue54_UnchangedRecompileKeepsLineBreaksInNamesAndString
                 m_owner->OpenObject(otView, other, QStringLiteral("v"), omDefine, false, 0, QString()));
             ASSERT_NE(form, nullptr);
             Control<QTabWidget>(form, "pagObject")->setCurrentWidget(Control<QWidget>(form, tab));
+            // The text sent again: a line added after it (the source as read, compiled untouched,
+            // sends nothing).
+            if (QLatin1String(tab) == QLatin1String("tabSource"))
+                Editor(form)->setText(Editor(form)->text() + u'\n');
             QStringList messages;
             {
                 testsupport::DialogAnswers answers([&](QWidget* w) {
