@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -72,8 +73,9 @@ protected:
     }
 
     QStringList Tables() { return Rows(QStringLiteral("show tables")); }
-    // The source tab of Table in Schema with one edit, the table's comment: compiled, the text
-    // re-creates the table (an untouched text sends nothing).
+    // The source tab of Table in Schema with its comment edited and a blank line put into its
+    // CREATE TABLE, which ALTER cannot make: compiled, the text re-creates the table (an
+    // untouched text sends nothing, an edit ALTER can make goes as that ALTER).
     TfrmTable* OpenEditedSource(const QString& Schema, const QString& Table, const QString& Comment = QStringLiteral("edited"))
     {
         TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, Schema, Table, omSource, false, 0, QString()));
@@ -94,6 +96,7 @@ protected:
                 }
             text = lines.join(u'\n');
         }
+        text.replace(QRegularExpression(QStringLiteral("^\\(\n"), QRegularExpression::MultilineOption), QStringLiteral("(\n\n"));
         editor->setText(text);
         return t;
     }
@@ -1936,6 +1939,106 @@ TEST(Issue134_RecreationFailureText, NamesWhatIsStillOnTheBackup)
         EXPECT_TRUE(text.contains(QStringLiteral("まだ再作成していないもの: 外部キー s.c.fk, トリガー s.tr"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("そのうち元のテーブル s.t_1214000000 に残っているもの: ") + c.onBackup))
             << text.toStdString();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A table in a second database (a decoy of the same name in the login one) whose privileges are
+// held by an account (a column's too) and by nested roles (the outer role only inherits the inner
+// one's INSERT, which the inner holds with grant option), compiled from its source page: an edit
+// ALTER can make (the comment, a column's type) goes out as that one ALTER TABLE and nothing
+// else; an edit it cannot make re-creates the table, which keeps every row and exactly the grants
+// each account and role held. Rows and grant tables are read by a second session.
+TEST_F(TableRecreateTest, Issue156_SourceEditsKeepEveryRowAndExactlyTheGrantsHeld)
+{
+    const QString other = m_database + QStringLiteral("_g");
+    CreateDatabase(other);
+    const QString O = Quoted(other);
+    const QString tag = QString::number(QCoreApplication::applicationPid()) + u'_' + m_database.right(6);
+    const QString outer = QStringLiteral("r156o_") + tag, inner = QStringLiteral("r156i_") + tag;
+    const QString account = QStringLiteral("`u156_%1`@`%`").arg(tag);
+    const auto cleanup = qScopeGuard([&] {
+        Admin(QStringLiteral("drop user if exists ") + account);
+        Admin(QStringLiteral("drop role if exists ") + Quoted(outer));
+        Admin(QStringLiteral("drop role if exists ") + Quoted(inner));
+    });
+    for (const QString& schema : {other, m_database}) {
+        Admin(QStringLiteral("create table %1.k (id int primary key, a varchar(20), b int) comment 'c0'").arg(Quoted(schema)));
+        Admin(QStringLiteral("insert into %1.k select seq, concat('v', seq), if(seq % 3 = 0, null, seq) from seq_1_to_300")
+                  .arg(Quoted(schema)));
+    }
+    Admin(QStringLiteral("create role ") + Quoted(inner));
+    Admin(QStringLiteral("create role ") + Quoted(outer));
+    Admin(QStringLiteral("grant %1 to %2").arg(Quoted(inner), Quoted(outer)));
+    Admin(QStringLiteral("grant insert on %1.k to %2 with grant option").arg(O, Quoted(inner)));
+    Admin(QStringLiteral("grant select on %1.k to %2").arg(O, Quoted(outer)));
+    Admin(QStringLiteral("create user ") + account);
+    Admin(QStringLiteral("grant update, select (a) on %1.k to %2").arg(O, account));
+    const auto grants = [&] {
+        return Rows(QStringLiteral("select concat_ws(' ', User, Host, Table_priv, Column_priv) from mysql.tables_priv "
+                                   "where Db = '%1' and Table_name = 'k' order by 1").arg(other))
+               + Rows(QStringLiteral("select concat_ws(' ', User, Host, Column_name, Column_priv) from mysql.columns_priv "
+                                     "where Db = '%1' and Table_name = 'k' order by 1").arg(other));
+    };
+    const auto data = [&](const QString& Schema) {
+        return Rows(QStringLiteral("select concat_ws(',', id, a, b) from %1.k order by id").arg(Quoted(Schema)));
+    };
+    const QStringList heldGrants = grants();
+    const QStringList rows = data(other);
+    const QStringList decoyRows = data(m_database);
+    const QString decoy = ShowCreate(QStringLiteral("k"), m_database);
+    ASSERT_EQ(heldGrants.size(), 4) << heldGrants.join(u'\n').toStdString();
+
+    const struct {
+        const char* Name;
+        const char* From;  // a regular expression over the source text
+        const char* To;
+        const char* ShownFrom;  // what changes in SHOW CREATE TABLE
+        const char* ShownTo;
+        bool Recreates;
+    } cases[] = {
+        {"comment", "comment = 'c0'", "comment = 'c1'", "COMMENT='c0'", "COMMENT='c1'", false},
+        {"column type", "(\\n\\s*a\\s+varchar)\\(20\\)", "\\1(30)", "`a` varchar(20)", "`a` varchar(30)", false},
+        // A blank line in the CREATE: ALTER cannot make the text as written.
+        {"re-created", "comment = 'c1'", "comment = 'c2'", "COMMENT='c1'", "COMMENT='c2'", true},
+    };
+    QString shown = ShowCreate(QStringLiteral("k"), other);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, other, QStringLiteral("k"), omSource, false, 0, QString()));
+        ASSERT_NE(t, nullptr);
+        TvlMemo* editor = Control<TfraMemo>(t, "fraMemo")->Editor();
+        QString text = editor->text();
+        const QRegularExpression from(QString::fromUtf8(c.From));
+        ASSERT_TRUE(text.contains(from)) << text.toStdString();
+        text.replace(from, QString::fromUtf8(c.To));
+        if (c.Recreates)
+            text.replace(QRegularExpression(QStringLiteral("^\\(\\n"), QRegularExpression::MultilineOption), QStringLiteral("(\n\n"));
+        editor->setText(text);
+        const QString mark = AdminValue(QStringLiteral("select now(6)"));
+        const QStringList messages = Compile(t, true);
+        EXPECT_EQ(messages.join(u'\n').contains(QStringLiteral("ソース修正時には")), c.Recreates) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(TfrmDDLExec::ErrorCount(), 0) << m_log.toStdString();
+        const QString sent = AdminValue(
+            QStringLiteral("select group_concat(convert(argument using utf8mb4) order by event_time separator ' | ') from "
+                           "mysql.general_log where thread_id = %1 and event_time >= '%2' and command_type = 'Query' and "
+                           "(argument like 'create%' or argument like 'alter%' or argument like 'rename%' or "
+                           "argument like 'drop%' or argument like 'insert%' or argument like 'grant%')")
+                .arg(m_owner->ServerSessionID())
+                .arg(mark));
+        if (!c.Recreates)
+            EXPECT_TRUE(sent.startsWith(QStringLiteral("alter table ")) && !sent.contains(QStringLiteral(" | ")))
+                << sent.toStdString();
+        shown.replace(QString::fromUtf8(c.ShownFrom), QString::fromUtf8(c.ShownTo));
+        EXPECT_EQ(ShowCreate(QStringLiteral("k"), other).toStdString(), shown.toStdString());
+        EXPECT_EQ(data(other), rows);
+        EXPECT_EQ(grants(), heldGrants);
+        EXPECT_EQ(data(m_database), decoyRows);
+        EXPECT_EQ(ShowCreate(QStringLiteral("k"), m_database), decoy);
+        Close(t);
     }
 }
 
