@@ -181,4 +181,40 @@ TEST_F(CreationContextTest, Issue156_CompiledUnderTheContextTheObjectRecordsAndU
     }
 }
 
+// A routine's string parameter written without a character set has the one of its database's
+// default when it was made. Edited after that default changed, it keeps it (the text then says
+// it, as the server resolved it); what a call gives is changed by the edit alone.
+TEST_F(CreationContextTest, Issue156_ParameterWithoutACharacterSetKeepsTheOneItWasMadeWith)
+{
+    VLM_REQUIRE_SERVER();
+    Admin(QStringLiteral("alter database %1 character set latin1 collate latin1_swedish_ci").arg(Quoted(m_other)));
+    for (const QString& schema : {m_other, m_database})
+        Admin(QStringLiteral("create function %1.p156(p varchar(10), n int) returns varchar(60) "
+                             "return concat(charset(p), ':', collation(p), ':', 424242)")
+                  .arg(Quoted(schema)));
+    Admin(QStringLiteral("alter database %1 character set utf8mb4 collate utf8mb4_unicode_ci").arg(Quoted(m_other)));
+    const auto snapshot = [&](const QString& Schema) {
+        return Rows(QStringLiteral("select concat_ws(' ', parameter_name, character_set_name, collation_name) from "
+                                   "information_schema.parameters where specific_schema = '%1' and specific_name = 'p156' "
+                                   "order by ordinal_position")
+                        .arg(Schema))
+               << AdminValue(QStringLiteral("select %1.p156('x', 1)").arg(Quoted(Schema)));
+    };
+    const QStringList before = snapshot(m_other);
+    const QStringList decoy = snapshot(m_database);
+    ASSERT_TRUE(before.last().startsWith(QStringLiteral("latin1:latin1_swedish_ci:"))) << before.join(u'\n').toStdString();
+
+    TvlForm* form = qobject_cast<TvlForm*>(m_owner->OpenObject(otFunction, m_other, QStringLiteral("p156"), omSource, false, 0, QString()));
+    ASSERT_NE(form, nullptr);
+    const auto unmodified = qScopeGuard([form] { form->SetModified(false); });
+    EXPECT_EQ(Compile(form), QStringList{QString::fromUtf8("変更箇所が見つかりませんでした。")});
+    QString text = SourceEditor(form)->text();
+    SourceEditor(form)->setText(text.replace(QStringLiteral("424242"), QStringLiteral("434343")));
+    Compile(form);
+    QStringList expected = before;
+    expected.last().replace(QStringLiteral("424242"), QStringLiteral("434343"));
+    EXPECT_EQ(snapshot(m_other), expected);
+    EXPECT_EQ(snapshot(m_database), decoy);
+}
+
 }  // namespace
