@@ -606,13 +606,13 @@ TEST_F(TableRecreateSecondDatabase, Issue54_SourceOfCheckAndJsonRunsElsewhere)
 }
 
 // From the source tab the original is renamed aside whole and the user's text creates the
-// table: the backup holds every row, the trigger and the other table's key are on the new table.
+// table: the backup and the new table hold every row, the trigger and the other table's key are
+// on the new table.
 TEST_F(TableRecreateTest, Issue54_SourceTabRenamesTheOriginalAside)
 {
     MakeFixture();
-    // The new table starts empty and the other table's key is checked against it: that table
-    // holds no rows here (a key its rows break stops the run, Issue106_SourceTabChecksOtherTablesKeys).
-    Admin(QStringLiteral("delete from c"));
+    // The other table's key is checked against the new table (a key its rows break stops the
+    // run, Issue106_SourceTabChecksOtherTablesKeys).
     const QStringList data = Data();
     const QStringList deps = Dependents();
     TfrmTable* t = OpenEditedSource(m_database, QStringLiteral("p"));
@@ -633,7 +633,7 @@ TEST_F(TableRecreateTest, Issue54_SourceTabRenamesTheOriginalAside)
             backup = n;
     ASSERT_FALSE(backup.isEmpty()) << Tables().join(u' ').toStdString();
     EXPECT_EQ(Rows(QStringLiteral("select id, a, inv, g, b from ") + backup + QStringLiteral(" order by id")), data);
-    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from p")), QStringLiteral("0"));
+    EXPECT_EQ(Data(), data);
     EXPECT_EQ(Dependents(), deps);
     // The window names the backup it left.
     auto* label = Control<QLabel>(t, "lblLeftover");
@@ -1062,15 +1062,18 @@ TEST_F(TableRecreateSecondDatabase, Issue106_SampleLikeTableComesBackWhole)
     EXPECT_EQ(Rows(QStringLiteral("show tables")), QStringList({"lang", "t"}));
 }
 
-// The source tab's table starts empty: another table's key whose rows the empty table breaks is
-// added with checks on, and its failure stops the run, named, the rows kept in the backup. It
-// never lands unchecked on the empty table.
+// From the source tab another table's key is added with checks on: one whose rows the new table
+// breaks (a row made with checks off names a kind that never was) stops the run, named, the rows
+// kept in the backup. It never lands unchecked on the new table.
 TEST_F(TableRecreateTest, Issue106_SourceTabChecksOtherTablesKeys)
 {
     Admin(QStringLiteral("create table kind (id int primary key, name varchar(10))"));
     Admin(QStringLiteral("insert into kind select seq, concat('k', seq) from seq_1_to_10"));
     Admin(QStringLiteral("create table item_kind (id int primary key, kid int, constraint fk_k foreign key (kid) references kind (id))"));
     Admin(QStringLiteral("insert into item_kind select seq, seq % 10 + 1 from seq_1_to_1000"));
+    Admin(QStringLiteral("set session foreign_key_checks = 0"));
+    Admin(QStringLiteral("insert into item_kind values (1001, 99)"));
+    Admin(QStringLiteral("set session foreign_key_checks = 1"));
     TfrmTable* t = OpenEditedSource(m_database, QStringLiteral("kind"));
     ASSERT_NE(t, nullptr);
     const QStringList messages = Compile(t, true);
@@ -1402,8 +1405,8 @@ TEST_F(TableRecreateTest, Issue121_WritersMeetEveryKeyAndTrigger)
     EXPECT_EQ(Rows(QStringLiteral("select * from w")), QStringList());
 }
 
-// From the source tab the new table of a parent starts empty: the child's key, whose rows the
-// empty table breaks, is refused and named. The connection window names the journal the stopped
+// From the source tab the child's key, whose rows the new table of the parent breaks (one made
+// with checks off names a kind that never was), is refused and named. The connection window names the journal the stopped
 // run left; "元に戻す" then adds the key back with checks on, and the server's refusal is named
 // again rather than a key its rows break being put on unchecked.
 TEST_F(TableRecreateTest, Issue121_PutBackChecksOtherTablesKeys)
@@ -1414,7 +1417,9 @@ TEST_F(TableRecreateTest, Issue121_PutBackChecksOtherTablesKeys)
     for (const char* sql : {"create table %1.kind (id int primary key, name varchar(10))",
                             "insert into %1.kind select seq, concat('k', seq) from seq_1_to_10",
                             "create table %1.item_kind (id int primary key, kid int, constraint fk_k foreign key (kid) references kind (id))",
-                            "insert into %1.item_kind select seq, seq % 10 + 1 from seq_1_to_1000", "create table kind (id int primary key)"})
+                            "insert into %1.item_kind select seq, seq % 10 + 1 from seq_1_to_1000", "create table kind (id int primary key)",
+                            "set session foreign_key_checks = 0", "insert into %1.item_kind values (1001, 99)",
+                            "set session foreign_key_checks = 1"})
         Admin(QString::fromUtf8(sql).arg(B));
     const auto keys = [&] {
         return AdminValue(QStringLiteral("select count(*) from information_schema.referential_constraints where constraint_schema = '")
@@ -1449,7 +1454,7 @@ TEST_F(TableRecreateTest, Issue121_PutBackChecksOtherTablesKeys)
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(said[0].contains(QStringLiteral("fk_k"))) << said[0].toStdString();
     EXPECT_EQ(keys(), QStringLiteral("0"));
-    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + QStringLiteral(".item_kind")), QStringLiteral("1000"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + QStringLiteral(".item_kind")), QStringLiteral("1001"));
     EXPECT_FALSE(journal->isHidden());
     EXPECT_TRUE(!named->isHidden() && named->text().contains(name)) << named->text().toStdString();
 }
@@ -1468,6 +1473,8 @@ TEST_F(TableRecreateSecondDatabase, Issue121_FailingSourceCreateLeavesTheTable)
     const qsizetype at = source.indexOf(QRegularExpression(QStringLiteral("\\n\\s+`?c`?\\s+int")));
     ASSERT_GT(at, 0) << source.toStdString();
     source.replace(source.indexOf(QStringLiteral("int"), at), 3, QStringLiteral("tinyintx"));
+    // A blank line in the CREATE too: ALTER cannot make the text as written, the table is made anew.
+    source.replace(QRegularExpression(QStringLiteral("^\\(\n"), QRegularExpression::MultilineOption), QStringLiteral("(\n\n"));
     editor->setText(source);
     const QStringList messages = Compile(t, true);
     ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();

@@ -452,7 +452,8 @@ TEST_F(TriggerWindowTest, Issue54_BodyKeptWholeAndRestoredInItsOwnDatabaseAndMod
         EXPECT_TRUE(answers.Texts[0].contains(QString::fromUtf8("コンパイルは正常に終了しました。")))
             << answers.Texts[0].toStdString();
     }
-    EXPECT_EQ(state(other).toStdString(), QString(before).replace(QStringLiteral("'c')"), QStringLiteral("'cd')")).toStdString());
+    const QString compiled = QString(before).replace(QStringLiteral("'c')"), QStringLiteral("'cd')"));
+    EXPECT_EQ(state(other).toStdString(), compiled.toStdString());
     Admin(QStringLiteral("insert into %1.t (a) values (1)").arg(Quoted(other)));
     EXPECT_EQ(AdminValue(QStringLiteral("select b from %1.t").arg(Quoted(other))), QStringLiteral("7"));
     Click(form, "actRefresh");
@@ -463,7 +464,7 @@ TEST_F(TriggerWindowTest, Issue54_BodyKeptWholeAndRestoredInItsOwnDatabaseAndMod
         ASSERT_EQ(answers.Answered(), 2);
         EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("SQL syntax"))) << answers.Texts[1].toStdString();
     }
-    EXPECT_EQ(state(other), before);
+    EXPECT_EQ(state(other), compiled);
     EXPECT_EQ(state(m_database), QString());
     form->SetModified(false);
 }
