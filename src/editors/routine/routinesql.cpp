@@ -83,7 +83,7 @@ std::optional<TRoutineSource::THead> ReadServerHead(db::Connection& Connection, 
         // the routine was made: once that default changed, the text is written with the set the
         // server resolved, so that the routine compiled again keeps it.
         const QString madeUnder = rows.front().value(5);
-        if (head && !madeUnder.isEmpty()) {
+        if (head && !madeUnder.isEmpty() && !head->Parameters.trimmed().isEmpty()) {
             const std::vector<QStringList> now = ReadWholeCatalogRows(
                 Connection, QStringLiteral("select default_collation_name from information_schema.schemata where schema_name = :S"),
                 {Schema});
