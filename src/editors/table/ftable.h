@@ -40,6 +40,7 @@ class TvlStringGrid;
 class TvlTreeNode;
 class TvlTreeView;
 struct TTableRecreation;
+struct TTableGrant;
 class TWriterGate;
 struct TRecreateJournal;
 struct TRecreateDependent;
@@ -209,6 +210,9 @@ private:
     // source tab's text (Source) or the definition tab's CREATE (Source null, then filled), and
     // swapped in.
     void BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QStringList* Source);
+    // The table privileges each account and role holds on Schema.Table itself; none when the
+    // grant tables cannot be read.
+    std::vector<TTableGrant> HeldTableGrants(const QString& Schema, const QString& Table) const;
     /// Stops the compile after a message naming what a re-creation cannot carry over: a
     /// sequence's definition, a MERGE table's rows, history the server will not take, a table
     /// whose CREATE text could not be read.
@@ -220,7 +224,9 @@ private:
     std::vector<QStringList> ReferencingKeys();
     /// The copy of the rows into the new table. ReadCommitted: its transaction reads the
     /// committed rows, taking no lock on each.
-    void AddCopyRows(TTableRecreation& Plan, bool ReadCommitted);
+    // Into: the columns of a new table the user's source makes; each old column of one of those
+    // names is copied into it.
+    void AddCopyRows(TTableRecreation& Plan, bool ReadCommitted, const QStringList* Into = nullptr);
     /// Whether the server lets the copy read committed rows (not under statement-based binary
     /// logging).
     bool CopyReadsCommitted();

@@ -470,11 +470,13 @@ void TfrmTrigger::LoadDefinition()
         FDefiner = row.value(8);
         SetEditorText(fraBodyMemo, body);
         FillOrderList();
+        FLoadedDefine = DefineText();
     }
     if (pagObject->currentWidget() == tabSource || SourceMode == smText) {
         QStringList lines;
         BuildCreateScript(lines);
         SetEditorText(fraSourceMemo, lines.join(QLatin1Char('\n')));
+        FLoadedSource = fraSourceMemo->Editor()->text();
     }
     if (pagObject->currentWidget() == tabCross && !IsNew())
         fraCross->ShowData(cmbSchema->currentText(), txtName->text());
@@ -518,6 +520,15 @@ void TfrmTrigger::FillOrderList()
     }
 }
 
+QString TfrmTrigger::DefineText() const
+{
+    // One statement: a ";" line of the body belongs to the body.
+    QStringList lines;
+    BuildCreateScript(lines);
+    lines.removeLast();
+    return lines.join(QLatin1Char('\n'));
+}
+
 void TfrmTrigger::BuildCreateScript(QStringList& Lines) const
 {
     TTriggerText t;
@@ -544,7 +555,7 @@ bool TfrmTrigger::TriggerExists()
     return found;
 }
 
-QString TfrmTrigger::ServerCreateText(QString& SqlMode, QString& Table)
+QString TfrmTrigger::ServerCreateText(TCreationContext& Context, QString& Table)
 {
     TfrmObject* owner = Owner();
     const QString schema = cmbSchema->currentText();
@@ -556,7 +567,11 @@ QString TfrmTrigger::ServerCreateText(QString& SqlMode, QString& Table)
         owner->dbsMain(), QStringLiteral("show create trigger ") + QuoteIdentifierIfNeeded(schema) + QLatin1Char('.')
                               + QuoteIdentifierIfNeeded(name));
     QString text = shown.empty() ? QString() : shown.front().value(2);
-    SqlMode = shown.empty() ? QString() : shown.front().value(1);
+    if (!shown.empty()) {
+        Context.SqlMode = shown.front().value(1);
+        Context.CharacterSetClient = shown.front().value(3);
+        Context.CollationConnection = shown.front().value(4);
+    }
     if (text.isEmpty())
         return text;
 
@@ -625,16 +640,14 @@ void TfrmTrigger::Compile(QObject* /*Sender*/)
     TfrmObject* owner = Owner();
     db::Connection& dbs = owner->dbsMain();
     QStringList statements;
-    if (onDefine) {
-        // One statement: a ";" line of the body belongs to the body.
-        QStringList lines;
-        BuildCreateScript(lines);
-        lines.removeLast();
-        statements << lines.join(QLatin1Char('\n'));
-    } else {
+    if (onDefine)
+        statements << DefineText();
+    else
         statements = SessionStatements(dbs, fraSourceMemo->Editor()->text());
-    }
-    if (TrimWhite(statements.join(QStringLiteral("\r\n"))).isEmpty()) {
+    // The text as loaded is the server's own trigger: sent again it would only be written anew.
+    const bool unchanged =
+        !IsNew() && (onDefine ? statements.front() == FLoadedDefine : fraSourceMemo->Editor()->text() == FLoadedSource);
+    if (unchanged || TrimWhite(statements.join(QStringLiteral("\r\n"))).isEmpty()) {
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
         SetIsNew(false);
         pagObjectChange();
@@ -664,8 +677,9 @@ void TfrmTrigger::Compile(QObject* /*Sender*/)
         owner->CloseSQL();
     }
     if (!wasNew) {
-        // The new text keeps the trigger's own sql_mode, as the old text had it.
-        target.OldText = ServerCreateText(target.SqlMode, target.Table);
+        // The new text keeps the trigger's own context (sql_mode, character set, collation), as
+        // the old text had it.
+        target.OldText = ServerCreateText(target.Context, target.Table);
         if (target.OldText.isEmpty()) {
             target.Exists = false;
         } else if (!target.AtomicReplace) {
