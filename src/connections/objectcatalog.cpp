@@ -131,7 +131,10 @@ QString BuildObjectListSQL(const QString& S, const QString& NamePattern, const Q
             QStringLiteral(" from information_schema.triggers where event_object_schema ") + S +
             QStringLiteral(" and upper(trigger_name) like ") + N,
     };
-    return parts.join(QStringLiteral(" union "));
+    // Each part's rows are distinct already; a distinct union would compare the names under
+    // the catalog's case-blind collation and merge `CaseT` with `caset` on a server that keeps
+    // case.
+    return parts.join(QStringLiteral(" union all "));
 }
 
 static TObjectListLayout MakeLayout(const QString& prefix, const QList<TObjectListColumn>& further)

@@ -58,7 +58,7 @@ QString MatrixRelationQuery(TMatrixView View, int ObjectType)
         case otTable:
             return JoinPieces({"select view_schema", "       view_name", "       'VIEW' ", "from",
                                "   information_schema.view_table_usage", "where table_schema = :TABLE_SCHEMA",
-                               "and  table_name = :TABLE_NAME", "union", "select trigger_schema", "       trigger_name",
+                               "and  table_name = :TABLE_NAME", "union all", "select trigger_schema", "       trigger_name",
                                "       'TRIGGER' ", "from", "   information_schema.triggers",
                                "where event_object_schema = :TABLE_SCHEMA", "and  event_object_table = :TABLE_NAME"});
         case otView:

@@ -33,7 +33,7 @@ QString CrossReferencesSQL(int ObjectType)
                       {"from"}, {"   information_schema.view_table_usage v"}, {"inner join"},
                       {"   information_schema.tables t"},
                       {"on v.table_schema = t.table_schema and v.table_name = t.table_name"},
-                      {"where v.view_schema = :VIEW_SCHEMA"}, {"and  v.view_name = :VIEW_NAME"}, {"union"},
+                      {"where v.view_schema = :VIEW_SCHEMA"}, {"and  v.view_name = :VIEW_NAME"}, {"union all"},
                       {"select f.specific_schema"}, {"       f.specific_name", true}, {"       'FUNCTION'", true},
                       {"from"}, {"   information_schema.view_routine_usage f"}, {"inner join"},
                       {"   information_schema.tables t2"},
@@ -54,7 +54,7 @@ QString CrossReferencedBySQL(int ObjectType)
     case otTable:
         return Build({{"select view_schema"}, {"       view_name", true}, {"       'VIEW' ", true}, {"from"},
                       {"   information_schema.view_table_usage"}, {"where table_schema = :TABLE_SCHEMA"},
-                      {"and  table_name = :TABLE_NAME"}, {"union"}, {"select trigger_schema"},
+                      {"and  table_name = :TABLE_NAME"}, {"union all"}, {"select trigger_schema"},
                       {"       trigger_name", true}, {"       'TRIGGER' ", true}, {"from"},
                       {"   information_schema.triggers"}, {"where event_object_schema = :TABLE_SCHEMA"},
                       {"and  event_object_table = :TABLE_NAME"}});
