@@ -12,6 +12,8 @@
 
 #include "core/vlconst.h"
 #include "core/vloption.h"
+#include "db/connection.h"
+#include "db/connectparams.h"
 #include "editors/index/fconst.h"
 #include "editors/index/findex.h"
 #include "editors/routine/fsource.h"
@@ -19,6 +21,7 @@
 #include "editors/trigger/ftrigger.h"
 #include "editors/view/fview.h"
 #include "editors/view/viewdef.h"
+#include "sqlexec/scriptrunner.h"
 #include "support/control.h"
 #include "support/property.h"
 #include "ui/fsoption.h"
@@ -375,6 +378,20 @@ protected:
         return held;
     }
 
+    /// Every object of Source is in Copy with the same text, and nothing more.
+    void ExpectSame(const QString& Source, const QString& Copy)
+    {
+        const std::map<QString, QString> source = Held(Source);
+        const std::map<QString, QString> copy = Held(Copy);
+        for (const auto& [name, text] : source) {
+            const auto it = copy.find(name);
+            EXPECT_TRUE(it != copy.end()) << name.toStdString() << " is missing from the copy";
+            if (it != copy.end())
+                EXPECT_EQ(it->second.toStdString(), text.toStdString()) << name.toStdString();
+        }
+        EXPECT_EQ(copy.size(), source.size());
+    }
+
     /// The source's whole-list script run on a fresh database gives the same database.
     void Judge(const QString& Source, const QString& Copy, const QStringList& ClientArgs = {})
     {
@@ -386,15 +403,7 @@ protected:
         CreateDatabase(Copy);
         const QString failure = testsupport::RunClientScript(m_server, G_ScriptOption.Path, Copy, ClientArgs);
         EXPECT_EQ(failure.toStdString(), "") << script.toStdString();
-        const std::map<QString, QString> source = Held(Source);
-        const std::map<QString, QString> copy = Held(Copy);
-        for (const auto& [name, text] : source) {
-            const auto it = copy.find(name);
-            EXPECT_TRUE(it != copy.end()) << name.toStdString() << " is missing from the copy";
-            if (it != copy.end())
-                EXPECT_EQ(it->second.toStdString(), text.toStdString()) << name.toStdString();
-        }
-        EXPECT_EQ(copy.size(), source.size());
+        ExpectSame(Source, Copy);
         if (HasFailure())
             std::printf("%s\n", qPrintable(script.size() > 200000 ? script.left(200000) + QStringLiteral("\n…") : script));
     }
@@ -516,7 +525,8 @@ TEST_F(ScriptDatabaseTest, Issue155_EveryTypeKeyShapeAndValueComesBackWhole)
     };
     // The databases go in any order: no key may hold the other database's table.
     const auto dropKeys = qScopeGuard([&] {
-        for (const QString& db : {source, m_database + QStringLiteral("_c1"), m_database + QStringLiteral("_c2")})
+        for (const QString& db :
+             {source, m_database + QStringLiteral("_c1"), m_database + QStringLiteral("_c2"), m_database + QStringLiteral("_r")})
             Admin(QStringLiteral("drop table if exists %1.k_other").arg(Quoted(db)));
     });
     if (archive)
@@ -545,6 +555,34 @@ TEST_F(ScriptDatabaseTest, Issue155_EveryTypeKeyShapeAndValueComesBackWhole)
         if (HasFailure())
             return;
     }
+    // The program reads back what it writes: its own script runner, stopping at the first
+    // error, on a session of its own at another zone.
+    const QString byRunner = m_database + QStringLiteral("_r");
+    CreateDatabase(byRunner);
+    db::ConnectParams params;
+    params.host = m_server.host;
+    params.port = unsigned(m_server.port);
+    params.socket = m_server.socket;
+    params.user = m_server.user;
+    params.password = m_server.password;
+    params.database = byRunner;
+    db::Connection session;
+    session.open(params);
+    session.execute(QStringLiteral("set session time_zone = '+09:00'"));
+    TScriptRunner runner(&session);
+    runner.SetBreakOnError(true);
+    QStringList errors;
+    runner.OnSpool = [&errors](TScriptSpoolKind Kind, const QString& Text) {
+        if (Kind == TScriptSpoolKind::skError)
+            errors << Text;
+    };
+    QFile file(G_ScriptOption.Path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const TScriptRunResult result = runner.Run(file.readAll(), QStringLiteral("utf8mb4"), m_out.path());
+    EXPECT_EQ(errors.join(u'\n').toStdString(), "");
+    EXPECT_EQ(result.ErrorCount, 0);
+    ExpectSame(source, byRunner);
+    session.close();
 }
 
 TEST_F(ScriptDatabaseTest, Issue145_GeneratedDatabasesComeBackWhole)
