@@ -47,6 +47,36 @@ QString KeyOf(const QString& Schema, const QString& Table, const QString& Name)
     return Schema + u'\x1f' + Table + u'\x1f' + Name;
 }
 
+// The plain indexes that lead with their table's auto_increment column where no primary or
+// unique key does: the table's CREATE makes the first of them (in the table's key order), as
+// the server refuses the table without it. Names compare as the server keeps them.
+QString AutoIncrementKeysSQL(bool OneTable)
+{
+    return QStringLiteral(
+               "select s.table_name, s.index_name from information_schema.statistics s "
+               "join information_schema.columns c on c.table_schema = s.table_schema "
+               "and binary c.table_name = binary s.table_name and c.column_name = s.column_name "
+               "where s.table_schema = :SCHEMA and s.seq_in_index = 1 and s.non_unique = 1 and c.extra like '%auto_increment%' "
+               "and not exists (select 1 from information_schema.statistics u where u.table_schema = s.table_schema "
+               "and binary u.table_name = binary s.table_name and u.seq_in_index = 1 and u.non_unique = 0 "
+               "and u.column_name = s.column_name)")
+           + (OneTable ? QStringLiteral(" and binary s.table_name = binary :TABLE_NAME") : QString());
+}
+
+// The first index of each table in the rows of AutoIncrementKeysSQL.
+QSet<QString> FirstAutoIncrementKeys(db::DataSet& Rows, const QString& Schema)
+{
+    QSet<QString> tables;
+    QSet<QString> keys;
+    Rows.fetchAll();
+    for (qsizetype r = 0; r < Rows.recordCount(); ++r)
+        if (const QString table = Rows.value(r, 0).toString(); !tables.contains(table)) {
+            tables.insert(table);
+            keys.insert(KeyOf(Schema, table, Rows.value(r, 1).toString()));
+        }
+    return keys;
+}
+
 // The primary and unique keys of the schemas a run walks, read once a schema while it lives:
 // one catalog query for each index row would cost a thousand of them.
 class TConstraintIndexes {
@@ -67,6 +97,8 @@ public:
                 keys.fetchAll();
                 for (qsizetype r = 0; r < keys.recordCount(); ++r)
                     FKeys.insert(KeyOf(schema, keys.value(r, 0).toString(), keys.value(r, 1).toString()));
+                Owner.CloseSQL();
+                FKeys.unite(FirstAutoIncrementKeys(Owner.OpenSQL(AutoIncrementKeysSQL(false), {schema}), schema));
                 FSchemas.insert(schema);
             } catch (const std::exception&) {
                 // Only a shortcut: the schema's rows are then asked one by one, each failing on its own.
@@ -195,7 +227,8 @@ bool TfrmObject::IndexStandsForConstraint(const QTreeWidgetItem* Row)
         return false;
     if (const bool* held = TConstraintIndexes::Holds(*this, item))
         return *held;
-    // The index of a primary key or unique constraint is written with its table or constraint.
+    // The index of a primary key or unique constraint is written with its table or constraint,
+    // as is the key the table's auto_increment column needs.
     db::DataSet& found = OpenSQL(
         QStringLiteral("select constraint_name from information_schema.table_constraints where constraint_schema = :SCHEMA "
                        "and table_name = :TABLE_NAME and constraint_name = :NAME "
@@ -204,7 +237,12 @@ bool TfrmObject::IndexStandsForConstraint(const QTreeWidgetItem* Row)
     found.fetchMore(1);
     const bool constraint = !found.isEmpty();
     CloseSQL();
-    return constraint;
+    if (constraint)
+        return true;
+    const bool autoKey = FirstAutoIncrementKeys(OpenSQL(AutoIncrementKeysSQL(true), {item.Database, item.ParentTable}), item.Database)
+                             .contains(KeyOf(item.Database, item.ParentTable, item.Name));
+    CloseSQL();
+    return autoKey;
 }
 
 void TfrmObject::actScriptExecute()

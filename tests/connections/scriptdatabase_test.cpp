@@ -12,6 +12,8 @@
 
 #include "core/vlconst.h"
 #include "core/vloption.h"
+#include "db/connection.h"
+#include "db/connectparams.h"
 #include "editors/index/fconst.h"
 #include "editors/index/findex.h"
 #include "editors/routine/fsource.h"
@@ -19,6 +21,7 @@
 #include "editors/trigger/ftrigger.h"
 #include "editors/view/fview.h"
 #include "editors/view/viewdef.h"
+#include "sqlexec/scriptrunner.h"
 #include "support/control.h"
 #include "support/property.h"
 #include "ui/fsoption.h"
@@ -29,6 +32,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -374,17 +378,9 @@ protected:
         return held;
     }
 
-    /// The source's whole-list script run on a fresh database gives the same database.
-    void Judge(const QString& Source, const QString& Copy)
+    /// Every object of Source is in Copy with the same text, and nothing more.
+    void ExpectSame(const QString& Source, const QString& Copy)
     {
-        const QStringList boxes = ScriptWholeList(Source);
-        EXPECT_EQ(boxes, QStringList{QStringLiteral("スクリプトが出力されました。")});
-        QFile file(G_ScriptOption.Path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QString script = QString::fromUtf8(file.readAll());
-        CreateDatabase(Copy);
-        const QString failure = testsupport::RunClientScript(m_server, G_ScriptOption.Path, Copy);
-        EXPECT_EQ(failure.toStdString(), "") << script.toStdString();
         const std::map<QString, QString> source = Held(Source);
         const std::map<QString, QString> copy = Held(Copy);
         for (const auto& [name, text] : source) {
@@ -394,8 +390,22 @@ protected:
                 EXPECT_EQ(it->second.toStdString(), text.toStdString()) << name.toStdString();
         }
         EXPECT_EQ(copy.size(), source.size());
+    }
+
+    /// The source's whole-list script run on a fresh database gives the same database.
+    void Judge(const QString& Source, const QString& Copy, const QStringList& ClientArgs = {})
+    {
+        const QStringList boxes = ScriptWholeList(Source);
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("スクリプトが出力されました。")});
+        QFile file(G_ScriptOption.Path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString script = QString::fromUtf8(file.readAll());
+        CreateDatabase(Copy);
+        const QString failure = testsupport::RunClientScript(m_server, G_ScriptOption.Path, Copy, ClientArgs);
+        EXPECT_EQ(failure.toStdString(), "") << script.toStdString();
+        ExpectSame(Source, Copy);
         if (HasFailure())
-            std::printf("%s\n", qPrintable(script));
+            std::printf("%s\n", qPrintable(script.size() > 200000 ? script.left(200000) + QStringLiteral("\n…") : script));
     }
 
     QTemporaryDir m_out;
@@ -429,6 +439,150 @@ TEST_F(ScriptDatabaseTest, Issue145_TheIssuesDatabaseComesBackWhole)
     w = OpenWindow();
     Judge(source, m_database + QStringLiteral("_c"));
     EXPECT_EQ(G_ScriptOption.Path, m_out.filePath(QStringLiteral("script.sql")));
+}
+
+// Every column type of the server as a default and as a value (with a row of defaults), keys
+// and partitions of every shape the table text must say whole, tables whose names differ only
+// by case, TIMESTAMP rows scripted from a session at one zone and run at another, values of
+// 8.5 MB, a foreign key to another database beside a same-named decoy: the whole list scripted
+// into one file and run by the server's client at its defaults comes back whole.
+TEST_F(ScriptDatabaseTest, Issue155_EveryTypeKeyShapeAndValueComesBackWhole)
+{
+    struct TypeCase {
+        const char* type;
+        const char* value;
+        const char* def;  // none where the type takes none
+    };
+    const TypeCase types[] = {
+        {"tinyint", "-128", "-5"}, {"smallint unsigned", "65535", "3"}, {"mediumint zerofill", "42", "7"},
+        {"int", "-2147483648", "-1"}, {"bigint unsigned", "18446744073709551615", "1"},
+        {"decimal(20,6)", "-12345678901234.123456", "1.5"}, {"float", "3.25", "-1.5"}, {"double", "1e300", "-2.5e-10"},
+        {"bit(10)", "b'1111111111'", "b'1010'"}, {"boolean", "1", "true"}, {"date", "'1000-01-01'", "'2020-02-29'"},
+        {"datetime(6)", "'9999-12-31 23:59:59.999999'", "'2020-01-01 01:02:03.456789'"},
+        {"timestamp(3)", "'2038-01-19 03:14:07.999'", "'2021-03-28 01:30:00.125'"},
+        {"time(2)", "'-838:59:59.00'", "'12:34:56.78'"}, {"year", "1901", "2024"}, {"char(5)", "'x\\\\y'", "'a''b'"},
+        {"varchar(20)", "'テ\\n\\t'", "'テスト'"}, {"binary(3)", "0x000102", "0x41FF00"}, {"varbinary(4)", "0xFF00FF", "0x41FF"},
+        {"tinyblob", "0x00", "0x41FF"}, {"blob", "0xFFFE27", "'b'"}, {"mediumblob", "0x5C27", "0x41FF"},
+        {"longblob", "''", "0xFF"}, {"tinytext", "'t'", "'tt'"}, {"text", "'it''s'", "'d'"},
+        {"mediumtext", "'\\\\'", "'m'"}, {"longtext", "'ü'", "''"}, {"enum('a','b''c')", "'a'", "'b''c'"},
+        {"set('x','y')", "'y'", "'x,y'"}, {"json", "'[1, \"b\"]'", "'{\"a\": 1}'"}, {"inet4", "'255.255.255.255'", "'1.2.3.4'"},
+        {"inet6", "'2001:db8::ff00:42:8329'", "'::1'"}, {"uuid", "'00000000-0000-0000-0000-000000000001'",
+                                                          "'123e4567-e89b-12d3-a456-426655440000'"},
+        {"point", "point(3, 4)", "(point(1, 2))"}, {"linestring", "linestring(point(0, 0), point(1, 1))", nullptr},
+        {"polygon", "polygon(linestring(point(0, 0), point(0, 1), point(1, 1), point(0, 0)))", nullptr},
+        {"multipoint", "multipoint(point(1, 1), point(2, 2))", nullptr},
+        {"multilinestring", "multilinestring(linestring(point(0, 0), point(2, 2)))", nullptr},
+        {"multipolygon", "multipolygon(polygon(linestring(point(0, 0), point(0, 1), point(1, 1), point(0, 0))))", nullptr},
+        {"geometrycollection", "geometrycollection(point(5, 5))", nullptr}, {"geometry", "point(7, 8)", "(point(0, 0))"},
+    };
+    QStringList columns, values;
+    for (size_t i = 0; i < std::size(types); ++i) {
+        const TypeCase& t = types[i];
+        columns << QStringLiteral("c%1 %2%3").arg(i).arg(QString::fromUtf8(t.type),
+                                                         t.def ? QStringLiteral(" default ") + QString::fromUtf8(t.def) : QString());
+        values << QString::fromUtf8(t.value);
+    }
+    const QString source = m_database + QStringLiteral("_s");
+    const QString other = m_database + QStringLiteral("_o");
+    const bool archive = AdminValue(QStringLiteral("select count(*) from information_schema.engines where engine = 'ARCHIVE' "
+                                                   "and support in ('YES', 'DEFAULT')"))
+                         == QLatin1String("1");
+    Make(other, {"create table p (id int primary key)", "insert into p values (1), (2)"});
+    QStringList statements = {
+        QStringLiteral("create table types (id int primary key, %1)").arg(columns.join(QStringLiteral(", "))),
+        QStringLiteral("insert into types values (1, %1)").arg(values.join(QStringLiteral(", "))),
+        QStringLiteral("insert into types (id) values (2)"),
+        // Keys: one descending column, descending among others, an auto_increment column led
+        // by a plain key only.
+        "create table k_desc (id int, primary key (id desc))", "insert into k_desc values (1), (2)",
+        "create table k_desc2 (a int, b int, primary key (a desc, b))",
+        "create table k_auto (id int auto_increment, v int, key (id), key (v)) engine=InnoDB",
+        "insert into k_auto (v) values (5), (6)",
+        // Partitions with what only the server's text says: a subpartition's comment, a
+        // partition's row counts.
+        "create table k_part (id int, v int) partition by range (id) subpartition by hash (v) subpartitions 2 ("
+        "partition p0 values less than (10) (subpartition s0 comment 'sc0', subpartition s1 comment 'sc1'), "
+        "partition p1 values less than maxvalue max_rows = 100 min_rows = 2 (subpartition s2, subpartition s3))",
+        "insert into k_part values (1, 1), (20, 2)",
+        "create table k_list (id int) partition by list (id) (partition a values in (1) max_rows = 50 comment 'pa', "
+        "partition b values in (2))",
+        "create table k_compact (id int primary key) row_format=compact page_compressed=1",
+        // A key to another database's table, with a table of that name here.
+        "create table p (id int primary key)", "insert into p values (2)",
+        QStringLiteral("create table k_other (id int primary key, pid int, constraint fk_o foreign key (pid) references %1.p (id))")
+            .arg(Quoted(other)),
+        "insert into k_other values (1, 1)",
+        // Names that differ only by case, each with rows, an index and a view.
+        "create table CaseT (a int primary key, b int, key ix_b (b))", "create table caset (x varchar(5) primary key)",
+        "insert into CaseT values (1, 2)", "insert into caset values ('y')",
+        "create view CaseV as select a from CaseT", "create view casev as select x from caset",
+        // Times a zone would move, and values past the client's packet.
+        "create table z_times (id int primary key, t timestamp(6) null, d datetime null)",
+        "insert into z_times values (1, '2021-03-28 01:30:00.5', '2021-03-28 01:30:00'), (2, '1970-01-01 09:00:01', null), "
+        "(3, '2038-01-19 03:14:07', '2038-01-19 03:14:07')",
+        "create table z_big (id int primary key, b longblob, t longtext)",
+        "insert into z_big values (1, repeat(unhex('00FF275C'), 2228224), repeat('テ''\\\\', 1782580)), (2, 0x00, 'x')",
+    };
+    // The databases go in any order: no key may hold the other database's table.
+    const auto dropKeys = qScopeGuard([&] {
+        for (const QString& db :
+             {source, m_database + QStringLiteral("_c1"), m_database + QStringLiteral("_c2"), m_database + QStringLiteral("_r")})
+            Admin(QStringLiteral("drop table if exists %1.k_other").arg(Quoted(db)));
+    });
+    if (archive)
+        statements << "create table k_archive (id int auto_increment, v varchar(5), key (id)) engine=ARCHIVE"
+                   << "insert into k_archive (v) values ('a'), ('b')";
+    Admin(QStringLiteral("set session time_zone = '+00:00'"));
+    Make(source, statements);
+    if (HasFatalFailure())
+        return;
+    w = OpenWindow();
+    // The user's session stands at one zone; the copy is made at another.
+    w->ExecuteSQL(QStringLiteral("set session time_zone = '-05:00'"));
+    for (const bool index : {true, false}) {
+        SCOPED_TRACE(index ? "indexes in the tables' scripts" : "indexes on their own");
+        G_ScriptOption.Index = index;
+        const QString copy = m_database + (index ? QStringLiteral("_c1") : QStringLiteral("_c2"));
+        Judge(source, copy, {QStringLiteral("--init-command=set time_zone = '+09:00'")});
+        // Both tables of one name in two cases are in the list the script was made from.
+        QStringList listed;
+        for (int i = 0; i < List()->topLevelItemCount(); ++i)
+            listed << List()->topLevelItem(i)->text(0);
+        for (const char* name : {"CaseT", "caset", "CaseV", "casev"})
+            EXPECT_TRUE(listed.contains(QString::fromUtf8(name))) << name;
+        EXPECT_EQ(AdminValue(QStringLiteral("select group_concat(t order by id) from %1.z_times").arg(Quoted(copy))),
+                  AdminValue(QStringLiteral("select group_concat(t order by id) from %1.z_times").arg(Quoted(source))));
+        if (HasFailure())
+            return;
+    }
+    // The program reads back what it writes: its own script runner, stopping at the first
+    // error, on a session of its own at another zone.
+    const QString byRunner = m_database + QStringLiteral("_r");
+    CreateDatabase(byRunner);
+    db::ConnectParams params;
+    params.host = m_server.host;
+    params.port = unsigned(m_server.port);
+    params.socket = m_server.socket;
+    params.user = m_server.user;
+    params.password = m_server.password;
+    params.database = byRunner;
+    db::Connection session;
+    session.open(params);
+    session.execute(QStringLiteral("set session time_zone = '+09:00'"));
+    TScriptRunner runner(&session);
+    runner.SetBreakOnError(true);
+    QStringList errors;
+    runner.OnSpool = [&errors](TScriptSpoolKind Kind, const QString& Text) {
+        if (Kind == TScriptSpoolKind::skError)
+            errors << Text;
+    };
+    QFile file(G_ScriptOption.Path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const TScriptRunResult result = runner.Run(file.readAll(), QStringLiteral("utf8mb4"), m_out.path());
+    EXPECT_EQ(errors.join(u'\n').toStdString(), "");
+    EXPECT_EQ(result.ErrorCount, 0);
+    ExpectSame(source, byRunner);
+    session.close();
 }
 
 TEST_F(ScriptDatabaseTest, Issue145_GeneratedDatabasesComeBackWhole)

@@ -5,6 +5,7 @@
 #include "core/xlsdefsheet.h"
 #include "editors/common/datatab.h"
 #include "editors/common/objectwindow.h"
+#include "editors/table/servercreate.h"
 #include "editors/table/tabledefinition.h"
 
 #include <QMap>
@@ -121,6 +122,10 @@ public:
     // The DDL of the grid, tree, comment and storage tab (tableddl.cpp) and the compile that
     // runs it (ftable_compile.cpp).
     void BuildCreateScript(QStringList& Lines);
+    /// The plain index (as the server showed it) that the CREATE writes because the table's
+    /// auto_increment column leads no primary or unique key: made after the table, it would
+    /// find the table refused (1075). Empty when there is none.
+    TServerKey AutoIncrementKeyInCreate() const;
     void BuildAlterScript(QStringList& Lines);
     /// Whether the edits can only be applied by re-creating the table.
     bool NeedsCreateScript() const;
@@ -267,7 +272,8 @@ private:
     /// say all of it (descending parts, an engine's options); empty where it would.
     QStringList CarriedIndexStatement(const QString& Name, const QString& OnTable) const;
     /// The index nodes of the tree that a CREATE written from it does not make by itself (a
-    /// constraint makes the index of its name), in the table's key order.
+    /// constraint makes the index of its name, the CREATE the auto_increment column's key), in
+    /// the table's key order.
     std::vector<TvlTreeNode*> IndexesBesideCreate() const;
     /// The table's index names in its key order, as the server lists them.
     QStringList KeyOrder() const;

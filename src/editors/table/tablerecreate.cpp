@@ -1143,11 +1143,12 @@ std::vector<TvlTreeNode*> TfrmTable::IndexesBesideCreate() const
                 constraints << node->text(0);
         }
     }
+    const QString autoKey = AutoIncrementKeyInCreate().Name;
     std::vector<TvlTreeNode*> out;
     for (TvlTreeNode* node : nodes) {
         const int image = node->Data().toInt();
         if ((image == otIndex || image == otInvisibleIndex) && node->text(0) != QLatin1String("PRIMARY")
-            && !constraints.contains(node->text(0)))
+            && !constraints.contains(node->text(0)) && node->text(0) != autoKey)
             out.push_back(node);
     }
     // In the table's key order, so that the text run elsewhere lists the keys as this table does.
