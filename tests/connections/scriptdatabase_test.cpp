@@ -431,17 +431,21 @@ protected:
         CreateDatabase(Copy);
         const QString failure = testsupport::RunClientScript(m_server, G_ScriptOption.Path, Copy);
         EXPECT_EQ(failure.toStdString(), "") << script.toStdString();
-        const std::map<QString, QString> source = Held(Source);
-        const std::map<QString, QString> copy = Held(Copy);
-        for (const auto& [name, text] : source) {
-            const auto it = copy.find(name);
-            EXPECT_TRUE(it != copy.end()) << name.toStdString() << " is missing from the copy";
-            if (it != copy.end())
-                EXPECT_EQ(it->second.toStdString(), text.toStdString()) << name.toStdString();
-        }
-        EXPECT_EQ(copy.size(), source.size());
+        Compare(Held(Source), Held(Copy));
         if (HasFailure())
             std::printf("%s\n", qPrintable(script));
+    }
+
+    /// Every object of Source is in Copy with the same text, and nothing more.
+    static void Compare(const std::map<QString, QString>& Source, const std::map<QString, QString>& Copy)
+    {
+        for (const auto& [name, text] : Source) {
+            const auto it = Copy.find(name);
+            EXPECT_TRUE(it != Copy.end()) << name.toStdString() << " is missing from the copy";
+            if (it != Copy.end())
+                EXPECT_EQ(it->second.toStdString(), text.toStdString()) << name.toStdString();
+        }
+        EXPECT_EQ(Copy.size(), Source.size());
     }
 
     QTemporaryDir m_out;
@@ -738,17 +742,6 @@ protected:
         for (const QString& name : names)
             files << QDir(Folder).filePath(name + QStringLiteral(".SQL"));
         return files;
-    }
-
-    void Compare(const std::map<QString, QString>& Source, const std::map<QString, QString>& Copy)
-    {
-        for (const auto& [name, text] : Source) {
-            const auto it = Copy.find(name);
-            EXPECT_TRUE(it != Copy.end()) << name.toStdString() << " is missing from the copy";
-            if (it != Copy.end())
-                EXPECT_EQ(it->second.toStdString(), text.toStdString()) << name.toStdString();
-        }
-        EXPECT_EQ(Copy.size(), Source.size());
     }
 };
 
