@@ -1,6 +1,7 @@
 // Script output and printing of the selected objects of the connection window's list.
 #include "connections/fobject.h"
 
+#include "connections/creationcontext.h"
 #include "connections/nametableref.h"
 #include "connections/objectcommands.h"
 #include "connections/objectwindows.h"
@@ -130,6 +131,45 @@ private:
     QSet<QString> FKeys;
 };
 
+// Where each trigger of the run in Schema stands among those of its table, timing and event, and
+// the clause the server's CREATE text gives it.
+void ReadTriggerOrders(TfrmObject& Owner, const QString& Schema, const QList<TScriptOrderItem>& Items, TScriptDependencies& Deps)
+{
+    QSet<QString> inRun;
+    for (const TScriptOrderItem& item : Items)
+        if (item.ObjectType == otTrigger && item.Database == Schema)
+            inRun.insert(item.Name);
+    if (inRun.isEmpty())
+        return;
+    db::DataSet& rows = Owner.OpenSQL(QStringLiteral("select trigger_name, event_object_table, action_timing, event_manipulation, "
+                                                     "action_order from information_schema.triggers where trigger_schema = :SCHEMA"),
+                                      {Schema});
+    rows.fetchAll();
+    QList<TTriggerOrder> found;
+    for (qsizetype r = 0; r < rows.recordCount(); ++r) {
+        TTriggerOrder t;
+        t.Name = rows.value(r, 0).toString();
+        if (!inRun.contains(t.Name))
+            continue;
+        t.Group = rows.value(r, 1).toString() + u'\x1f' + rows.value(r, 2).toString() + u'\x1f' + rows.value(r, 3).toString();
+        t.ActionOrder = rows.value(r, 4).toInt();
+        found << t;
+    }
+    Owner.CloseSQL();
+    for (TTriggerOrder& t : found) {
+        db::DataSet& create =
+            Owner.OpenSQL(QStringLiteral("show create trigger ") + QuoteIdentifier(Schema) + u'.' + QuoteIdentifier(t.Name), {});
+        create.fetchMore(1);
+        if (!create.isEmpty()) {
+            const auto [clause, target] = TriggerOrderClause(create.value(0, 2).toString());
+            t.Clause = clause;
+            t.Target = target;
+        }
+        Owner.CloseSQL();
+        Deps.Triggers.insert(ScriptObjectKey(Schema, t.Name), t);
+    }
+}
+
 // What the objects of a one-file run are made on, read from the catalog of their schemas.
 TScriptDependencies ReadScriptDependencies(TfrmObject& Owner, const QList<TScriptOrderItem>& Items)
 {
@@ -178,6 +218,7 @@ TScriptDependencies ReadScriptDependencies(TfrmObject& Owner, const QList<TScrip
             for (const auto& [db, table] : MergeUnionTables(create.empty() ? QString() : create[0].value(1), schema))
                 deps.Needs[key].insert(ScriptObjectKey(db, table));
         }
+        ReadTriggerOrders(Owner, schema, Items, deps);
         if (views.isEmpty())
             continue;
         for (const QStringList& r : rows(QStringLiteral("select table_name, view_definition from information_schema.views where "
@@ -200,6 +241,36 @@ TScriptDependencies ReadScriptDependencies(TfrmObject& Owner, const QList<TScrip
 const QString kChecksOff = QStringLiteral("set @old_foreign_key_checks = @@foreign_key_checks\r\n;\r\n"
                                           "set foreign_key_checks = 0\r\n;\r\n");
 const QString kChecksBack = QStringLiteral("set foreign_key_checks = @old_foreign_key_checks\r\n;\r\n");
+
+// What the schemas of a run hold that no list of the program shows and no script writes, by
+// kind and count ("EVENT 2 件"), one line a schema: empty when nothing is left out. A catalog
+// that cannot be read is said as such, never taken for nothing.
+QString ObjectsLeftOut(TfrmObject& Owner, const QStringList& Schemas)
+{
+    QStringList lines;
+    for (const QString& schema : Schemas) {
+        QStringList kinds;
+        try {
+            db::DataSet& rows = Owner.OpenSQL(
+                QStringLiteral("select 'EVENT', count(*) from information_schema.events where event_schema = :SCHEMA "
+                               "union all select routine_type, count(*) from information_schema.routines where routine_schema = "
+                               ":SCHEMA2 and routine_type not in ('PROCEDURE', 'FUNCTION') group by routine_type"),
+                {schema, schema});
+            rows.fetchAll();
+            for (qsizetype r = 0; r < rows.recordCount(); ++r)
+                if (rows.value(r, 1).toLongLong() > 0)
+                    kinds << QStringLiteral("%1 %2 件").arg(rows.value(r, 0).toString()).arg(rows.value(r, 1).toLongLong());
+        } catch (const std::exception& e) {
+            kinds << QStringLiteral("(確かめられませんでした: %1)").arg(QString::fromUtf8(e.what()));
+        }
+        Owner.CloseSQL();
+        if (!kinds.isEmpty())
+            lines << schema + QStringLiteral(": ") + kinds.join(QStringLiteral(", "));
+    }
+    if (lines.isEmpty())
+        return QString();
+    return QStringLiteral("\nスクリプトに含まれないオブジェクトがあります:\n") + lines.join(u'\n');
+}
 
 }  // namespace
 
@@ -284,6 +355,10 @@ void TfrmObject::actScriptExecute()
         runFiles.insert(Name);
     };
     const TListCommand busy(this);
+    QStringList schemas;
+    for (const QTreeWidgetItem* row : lstObject->selectedItems())
+        if (const TObjectItem item = ObjectItem(row); IsListObjectType(item.ObjectType) && !schemas.contains(item.Database))
+            schemas << item.Database;
     {
         TSelectionWalk walk(lstObject, FHost);
         const auto prepared = PrepareObjectScripts(*this, ScriptArgsOf(lstObject->selectedItems()));
@@ -299,6 +374,32 @@ void TfrmObject::actScriptExecute()
         QTreeWidgetItem* firstTablePart = nullptr;
         QTreeWidgetItem* lastTablePart = nullptr;
         bool checksOff = false;
+        TCreationContexts contexts(dbsMain());
+        QSet<const QTreeWidgetItem*> withoutOrderClause;
+        const QString fileCharset = GetTextEncoding().Code() == 0 ? QStringLiteral("cp932") : QStringLiteral("utf8mb4");
+        // A view, routine or trigger is made under its own sql_mode and collation, and a body of
+        // several statements between delimiter lines: run as written, the file makes them as
+        // they were made.
+        const auto writeObject = [&](QTreeWidgetItem* row, const TObjectItem& item, QIODevice& file) {
+            const bool compound = item.ObjectType == otProcedure || item.ObjectType == otFunction || item.ObjectType == otTrigger;
+            if (!compound && item.ObjectType != otView)
+                return OutputScriptByType(row, file);
+            QBuffer memory;
+            memory.open(QIODevice::ReadWrite);
+            OutputScriptByType(row, memory);
+            const QByteArray bytes = memory.data();
+            if (bytes.isEmpty())
+                return;
+            QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+            if (withoutOrderClause.contains(row))
+                text = TriggerTextWithoutOrderClause(text);
+            const TRecordedContext* context = contexts.Find(item.ObjectType, item.Database, item.Name);
+            if (context)
+                text = TextInCreationContext(text, *context, compound, fileCharset);
+            else if (compound)
+                text = TextWithOwnDelimiter(text);
+            WriteScriptText(file, text);
+        };
         const auto step = [&](QTreeWidgetItem* row) {
             const TObjectItem item = ObjectItem(row);
             if (!IsListObjectType(item.ObjectType) || IndexStandsForConstraint(row))
@@ -337,7 +438,7 @@ void TfrmObject::actScriptExecute()
                 checksOff = true;
             }
             const qint64 start = file.pos();
-            OutputScriptByType(row, file);
+            writeObject(row, item, file);
             if (row == lastTablePart && checksOff) {
                 WriteScriptText(file, kChecksBack);
                 checksOff = false;
@@ -374,7 +475,11 @@ void TfrmObject::actScriptExecute()
                 }
                 const TScriptDependencies deps = ReadScriptDependencies(*this, items);
                 QList<QTreeWidgetItem*> ordered;
-                for (const int i : ScriptWritingOrder(items, deps)) {
+                QSet<int> withoutClause;
+                const QList<int> order = ScriptWritingOrder(items, deps, &withoutClause);
+                for (const int i : withoutClause)
+                    withoutOrderClause.insert(rows[i]);
+                for (const int i : order) {
                     ordered << rows[i];
                     const TScriptStage stage = ScriptStageOf(items[i], deps);
                     if (stage == TScriptStage::Table)
@@ -383,7 +488,10 @@ void TfrmObject::actScriptExecute()
                         stage == TScriptStage::TablePart
                         && (items[i].ObjectType == otConstraint || option.Index)
                         && tablesInRun.contains(ScriptObjectKey(items[i].Database, items[i].Table));
-                    if (stage == TScriptStage::Table || (stage == TScriptStage::TablePart && !madeByItsTable)) {
+                    // An index that stands for a key writes nothing: the checks go back after
+                    // the last row that writes, not at the file's end.
+                    if (stage == TScriptStage::Table
+                        || (stage == TScriptStage::TablePart && !madeByItsTable && !IndexStandsForConstraint(rows[i]))) {
                         if (!firstTablePart)
                             firstTablePart = rows[i];
                         lastTablePart = rows[i];
@@ -411,8 +519,9 @@ void TfrmObject::actScriptExecute()
         MsgBox(error, MB_ICONERROR);
     // Failed rows stay selected beside the ones the run did not reach.
     const int untried = SelectedRowCount(lstObject) - failed;
+    const QString leftOut = written > 0 ? ObjectsLeftOut(*this, schemas) : QString();
     if (!stopped && failed == 0 && written > 0) {
-        MsgBox(QStringLiteral("スクリプトが出力されました。"), MB_ICONINFORMATION);
+        MsgBox(QStringLiteral("スクリプトが出力されました。") + leftOut, leftOut.isEmpty() ? MB_ICONINFORMATION : MB_ICONWARNING);
         return;
     }
     if (!stopped && failed == 0) {
@@ -420,7 +529,7 @@ void TfrmObject::actScriptExecute()
         return;
     }
     MsgBox((stopped ? QStringLiteral("スクリプトの出力を中断しました。") : QStringLiteral("スクリプトの出力を終了しました。"))
-               + QStringLiteral("\n出力: %1 件\nエラー: %2 件\n未処理: %3 件").arg(written).arg(failed).arg(untried),
+               + QStringLiteral("\n出力: %1 件\nエラー: %2 件\n未処理: %3 件").arg(written).arg(failed).arg(untried) + leftOut,
            MB_ICONWARNING);
 }
 

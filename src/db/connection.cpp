@@ -692,9 +692,28 @@ void Connection::recordChange()
 }
 
 // An OK reply: its status, and the transaction state where the server reports one.
+void Connection::gatherChangedVariables(bool on)
+{
+    m_gatherVariables = on;
+    if (on)
+        m_changedVariables.clear();
+}
+
 void Connection::noteOk(quint64 affectedRows)
 {
     const unsigned status = serverStatus();
+    if (m_gatherVariables && (status & SERVER_SESSION_STATE_CHANGED)) {
+        // Names and values by turns.
+        const char* data = nullptr;
+        size_t length = 0;
+        bool name = true;
+        for (int rc = client().mysql_session_track_get_first(m_mysql, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length); rc == 0;
+             rc = client().mysql_session_track_get_next(m_mysql, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length)) {
+            if (name)
+                m_changedVariables.insert(QString::fromLatin1(data, qsizetype(length)).toLower());
+            name = !name;
+        }
+    }
     const bool question = m_answering == kStateQuestion;
     std::optional<PendingWrites> reported;
     if (m_tracking && (status & SERVER_SESSION_STATE_CHANGED)) {

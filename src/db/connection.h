@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -196,6 +197,11 @@ public:
     QString decode(const char* data, qsizetype size) const { return m_codec.decode(data, size); }
     QString decode(const QByteArray& bytes) const { return m_codec.decode(bytes); }
     const detail::TextCodec& codec() const { return m_codec; }
+    /// While on, the names (lower case) of the system variables that the server reports a
+    /// statement changed are gathered: those session_track_system_variables names. Switching it
+    /// on empties the names gathered before.
+    void gatherChangedVariables(bool on);
+    const QSet<QString>& changedVariables() const { return m_changedVariables; }
     /// False under the server's NO_BACKSLASH_ESCAPES mode.
     bool backslashEscapes() const;
     /// True under the server's ANSI_QUOTES mode ("…" is a name), as its last answer said.
@@ -306,6 +312,8 @@ private:
 
     // The transaction's state as the server reports it with each OK reply
     // (session_track_transaction_info); a result set's end carries no report.
+    bool m_gatherVariables = false;
+    QSet<QString> m_changedVariables;
     bool m_tracking = false;                             // the server reports it, and nobody changed that
     PendingWrites m_pending = PendingWrites::None;       // what the open transaction has written
     PendingWrites m_lastReported = PendingWrites::None;  // the server's last report

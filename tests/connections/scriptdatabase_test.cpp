@@ -11,6 +11,7 @@
 #include "connections/scriptorder.h"
 
 #include "core/vlconst.h"
+#include "core/vlfileutil.h"
 #include "core/vloption.h"
 #include "db/connection.h"
 #include "db/connectparams.h"
@@ -30,6 +31,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QScopeGuard>
@@ -98,6 +100,49 @@ TEST(Issue145_ScriptOrder, AViewWithoutSchemaKeepsStringsAndOtherSchemas)
         EXPECT_EQ(ViewDefinitionWithoutSchema(QString::fromUtf8(c.definition), QStringLiteral("s")).toStdString(), c.expected);
     EXPECT_EQ(ViewDefinitionWithoutSchema(QStringLiteral("select `s``x`.`a` from `s``x`.`t`"), QStringLiteral("s`x")),
               QStringLiteral("select `a` from `t`"));
+}
+
+TEST(Issue155_TriggerOrder, TheServersClauseIsReadPastQuotedNames)
+{
+    const struct {
+        const char* text;
+        TTriggerClause clause;
+        const char* target;
+    } cases[] = {
+        {"CREATE DEFINER=`root`@`localhost` TRIGGER tr2 BEFORE INSERT ON t FOR EACH ROW PRECEDES tr1 SET new.n = 1",
+         TTriggerClause::Precedes, "tr1"},
+        {"create trigger `for each row follows x` before insert on `t` for each row follows `a``b`\nbegin end",
+         TTriggerClause::Follows, "a`b"},
+        {"create definer='for each row precedes q'@'%' trigger t1 before insert on t for each row\n  FOLLOWS\n t0 set new.v = 1",
+         TTriggerClause::Follows, "t0"},
+        {"create trigger t1 before insert on t for each row set new.v = 'for each row follows x'", TTriggerClause::None, ""},
+    };
+    for (const auto& c : cases) {
+        const auto [clause, target] = TriggerOrderClause(QString::fromUtf8(c.text));
+        EXPECT_EQ(int(clause), int(c.clause)) << c.text;
+        EXPECT_EQ(target.toStdString(), c.target) << c.text;
+    }
+}
+
+TEST(Issue155_TriggerOrder, EachTriggerIsMadeAfterTheOneItsClauseNames)
+{
+    using C = TTriggerClause;
+    const auto group = [](std::initializer_list<std::tuple<const char*, C, const char*>> triggers) {
+        QList<TTriggerOrder> out;
+        int order = 0;
+        for (const auto& [name, clause, target] : triggers)
+            out << TTriggerOrder{QString::fromUtf8(name), QStringLiteral("g"), ++order, clause, QString::fromUtf8(target)};
+        return out;
+    };
+    // In action order: made in this order each takes its place.
+    EXPECT_EQ(TriggerReplayOrder(group({{"b", C::Precedes, "a"}, {"a", C::None, ""}})), QList<int>({1, 0}));
+    EXPECT_EQ(TriggerReplayOrder(group({{"c", C::Precedes, "a"}, {"a", C::None, ""}, {"b", C::Follows, "a"}, {"d", C::None, ""}})),
+              QList<int>({1, 0, 2, 3}));
+    // d follows a only once b is made before it, and b only before d.
+    EXPECT_EQ(TriggerReplayOrder(group({{"a", C::None, ""}, {"b", C::Precedes, "d"}, {"d", C::Follows, "a"}})),
+              QList<int>({0, 2, 1}));
+    // A clause naming a trigger that is not there has no order.
+    EXPECT_EQ(TriggerReplayOrder(group({{"a", C::Follows, "gone"}, {"b", C::None, ""}})), QList<int>());
 }
 
 TEST(Issue145_ScriptOrder, OneFileOfAFolderPathLiesInTheFolder)
@@ -320,7 +365,7 @@ protected:
         Admin(QStringLiteral("use ") + Quoted(m_database));
     }
 
-    /// Every object of Database's node selected, script output into one file; the boxes' texts.
+    /// Every object of Database's node selected, script output as the options say; the boxes' texts.
     QStringList ScriptWholeList(const QString& Database)
     {
         QTreeWidgetItem* node = TreeNode(w, {Database});
@@ -379,18 +424,7 @@ protected:
     }
 
     /// Every object of Source is in Copy with the same text, and nothing more.
-    void ExpectSame(const QString& Source, const QString& Copy)
-    {
-        const std::map<QString, QString> source = Held(Source);
-        const std::map<QString, QString> copy = Held(Copy);
-        for (const auto& [name, text] : source) {
-            const auto it = copy.find(name);
-            EXPECT_TRUE(it != copy.end()) << name.toStdString() << " is missing from the copy";
-            if (it != copy.end())
-                EXPECT_EQ(it->second.toStdString(), text.toStdString()) << name.toStdString();
-        }
-        EXPECT_EQ(copy.size(), source.size());
-    }
+    void ExpectSame(const QString& Source, const QString& Copy) { Compare(Held(Source), Held(Copy)); }
 
     /// The source's whole-list script run on a fresh database gives the same database.
     void Judge(const QString& Source, const QString& Copy, const QStringList& ClientArgs = {})
@@ -406,6 +440,18 @@ protected:
         ExpectSame(Source, Copy);
         if (HasFailure())
             std::printf("%s\n", qPrintable(script.size() > 200000 ? script.left(200000) + QStringLiteral("\n…") : script));
+    }
+
+    /// Every object of Source is in Copy with the same text, and nothing more.
+    static void Compare(const std::map<QString, QString>& Source, const std::map<QString, QString>& Copy)
+    {
+        for (const auto& [name, text] : Source) {
+            const auto it = Copy.find(name);
+            EXPECT_TRUE(it != Copy.end()) << name.toStdString() << " is missing from the copy";
+            if (it != Copy.end())
+                EXPECT_EQ(it->second.toStdString(), text.toStdString()) << name.toStdString();
+        }
+        EXPECT_EQ(Copy.size(), Source.size());
     }
 
     QTemporaryDir m_out;
@@ -654,6 +700,262 @@ TEST_F(ScriptDatabaseTest, Issue145_ManyObjectsInAnyOrderAreEachAsScriptedAlone)
             EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(text.constData()), text.size() / 2).toStdString(),
                       QString::fromUtf16(reinterpret_cast<const char16_t*>(alone[t].constData()), alone[t].size() / 2).toStdString())
                 << t.toStdString();
+        }
+    }
+}
+
+// A database of compound objects, each made as a user makes it on the second session, some
+// under their own sql_mode and collation.
+class CompoundGenerator {
+public:
+    explicit CompoundGenerator(std::uint32_t Seed) : m_random(Seed) {}
+
+    QStringList Make()
+    {
+        QStringList s;
+        s << "create table t_main (id int primary key, v varchar(200) not null default '', n bigint not null default 0)"
+          << "create table t_log (id int auto_increment primary key, msg varchar(300))";
+        for (int k = 1; k <= 3; ++k)
+            s << QStringLiteral("insert into t_main values (%1, 'r;%1', %2)").arg(k).arg(Pick(50));
+        // Labels, a handler, a cursor, ";" in strings, comments and a quoted name.
+        const int procedures = 1 + Pick(2);
+        for (int p = 0; p < procedures; ++p)
+            Contexted(s, Mode(), QString(),
+                      QStringLiteral("create procedure p_cur%1(out total bigint)\n"
+                                     "begin\n"
+                                     "  declare done int default 0;\n"
+                                     "  declare x bigint;\n"
+                                     "  declare cur cursor for select n from t_main order by id;\n"
+                                     "  declare continue handler for not found set done = 1;\n"
+                                     "  set total = %2; -- a comment; with a semicolon\n"
+                                     "  open cur;\n"
+                                     "  lbl%1: loop\n"
+                                     "    fetch cur into x;\n"
+                                     "    if done then leave lbl%1; end if;\n"
+                                     "    set total = total * 3 + x; /* ; inside; */\n"
+                                     "  end loop lbl%1;\n"
+                                     "  close cur;\n"
+                                     "  insert into t_log (msg) values (concat('p%1; \"q\" `b`', ';', total));\n"
+                                     "end")
+                          .arg(p)
+                          .arg(Pick(9)));
+        Contexted(s, QStringLiteral("PIPES_AS_CONCAT"), QString(),
+                  "create function f_cat(a varchar(10)) returns varchar(40) deterministic return a || ';x'");
+        Contexted(s, QStringLiteral("ANSI_QUOTES"), QString(),
+                  "create function f_ansi() returns varchar(40) begin declare c int; select count(*) into c from \"t_main\"; "
+                  "return concat('n;', c); end");
+        Contexted(s, QStringLiteral("ORACLE"), QString(),
+                  "create procedure p_ora(a int) as begin insert into t_log (msg) values ('ora;' || a); end");
+        Contexted(s, QString(), QStringLiteral("latin1_swedish_ci"), "create function f_coll() returns varchar(64) return collation('a')");
+        Contexted(s, QString(), QStringLiteral("utf8mb4_unicode_ci"),
+                  "create view v_coll as select id, collation('x') as c, 'a;b' as s from t_main");
+        // Several triggers on one event, with and without clauses, in any creation order; what
+        // each does depends on the order they run in.
+        QStringList made;
+        const int triggers = 3 + Pick(3);
+        for (int k = 0; k < triggers; ++k) {
+            const QString name = QStringLiteral("tr_bi%1").arg(k);
+            QString clause;
+            if (!made.isEmpty() && Pick(3) > 0)
+                clause = (Pick(2) ? QStringLiteral(" follows ") : QStringLiteral(" precedes ")) + made[size_t(Pick(int(made.size())))];
+            const QString body = Pick(2) ? QStringLiteral("set new.n = new.n * 3 + %1").arg(k)
+                                         : QStringLiteral("begin\n  -- step %1; of the order\n  declare d int default %1;\n"
+                                                          "  set new.n = new.n * 3 + d;\n  set new.v = concat(new.v, ';%1');\nend")
+                                               .arg(k);
+            Contexted(s, Pick(3) == 0 ? QStringLiteral("TRADITIONAL") : Mode(), QString(),
+                      QStringLiteral("create trigger %1 before insert on t_main for each row%2 %3").arg(name, clause, body));
+            made << name;
+        }
+        s << "create trigger tr_ai0 after insert on t_main for each row insert into t_log (msg) values (concat('ai0;', new.id))";
+        s << "create trigger tr_ai1 after insert on t_main for each row precedes tr_ai0 begin insert into t_log (msg) values "
+             "(concat('ai1;', new.id)); end";
+        Contexted(s, QStringLiteral("PIPES_AS_CONCAT"), QString(),
+                  "create trigger tr_bu before update on t_main for each row set new.v = new.v || '|u'");
+        s << "create event ev_skipped on schedule every 1 day disable do insert into t_log (msg) values ('ev')";
+        return s;
+    }
+
+    /// What the judge calls on each copy, after the rows were compared: each statement's rows.
+    static QStringList Calls()
+    {
+        return {"call p_cur0(@t)", "select @t", "select f_cat('q')", "select f_ansi()", "call p_ora(5)", "select f_coll()",
+                "select * from v_coll order by id", "insert into t_main (id, v, n) values (1000, 'z', 1)",
+                "update t_main set v = 'w' where id = 1", "select * from t_main order by id",
+                "select msg from t_log order by id"};
+    }
+
+private:
+    int Pick(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(m_random)); }
+    QString Mode()
+    {
+        const char* const modes[] = {"", "PIPES_AS_CONCAT", "ANSI_QUOTES,NO_BACKSLASH_ESCAPES", "TRADITIONAL"};
+        return QString::fromLatin1(modes[Pick(4)]);
+    }
+    // Sql made under Mode (none: the session's) and with Collation as the connection's.
+    static void Contexted(QStringList& S, const QString& Mode, const QString& Collation, const QString& Sql)
+    {
+        S << "set @vl_m = @@sql_mode, @vl_c = @@character_set_client, @vl_k = @@collation_connection";
+        if (!Collation.isEmpty())
+            S << QStringLiteral("set character_set_client = '%1', collation_connection = '%2'")
+                     .arg(Collation.section(u'_', 0, 0), Collation);
+        if (!Mode.isNull())
+            S << QStringLiteral("set sql_mode = '%1'").arg(Mode);
+        S << Sql << "set sql_mode = @vl_m, character_set_client = @vl_c, collation_connection = @vl_k";
+    }
+
+    std::mt19937 m_random;
+};
+
+class ScriptCompoundTest : public ScriptDatabaseTest {
+protected:
+    /// What the server holds of Database's views, routines and triggers beside Held: each
+    /// one's recorded context, SHOW CREATE of views and routines, and each trigger's action
+    /// order.
+    std::map<QString, QString> HeldCompound(const QString& Database)
+    {
+        std::map<QString, QString> held = Held(Database);
+        const QString q = Quoted(Database);
+        const auto neutral = [&](QString text) { return text.replace(q + u'.', QStringLiteral("`DB`.")); };
+        for (const QString& row : Rows(QStringLiteral("select routine_type, routine_name from information_schema.routines "
+                                                      "where routine_schema = '%1'").arg(Database)))
+            held[row + QStringLiteral(" show")] =
+                neutral(Rows(QStringLiteral("show create %1 %2.%3").arg(row.section(u'|', 0, 0), q, Quoted(row.section(u'|', 1)))).value(0));
+        for (const QString& row : Rows(QStringLiteral("select table_name from information_schema.views where table_schema = '%1'").arg(Database)))
+            held[row + QStringLiteral(" show")] = neutral(Rows(QStringLiteral("show create view %1.%2").arg(q, Quoted(row))).value(0));
+        for (const QString& row : Rows(QStringLiteral("select trigger_name, action_order, sql_mode, character_set_client, "
+                                                      "collation_connection, definer from information_schema.triggers "
+                                                      "where trigger_schema = '%1'").arg(Database)))
+            held[row.section(u'|', 0, 0) + QStringLiteral(" context")] = row;
+        return held;
+    }
+
+    /// The rows of each of the calls on Database, run on the second session.
+    QStringList Results(const QString& Database)
+    {
+        QStringList out;
+        Admin(QStringLiteral("use ") + Quoted(Database));
+        for (const QString& sql : CompoundGenerator::Calls()) {
+            if (sql.startsWith(QLatin1String("select")))
+                out << sql + QStringLiteral(" → ") + Rows(sql).join(QStringLiteral(" / "));
+            else
+                Admin(sql);
+        }
+        Admin(QStringLiteral("use ") + Quoted(m_database));
+        return out;
+    }
+
+    /// The program's own script runner on a session of the test's, at another time zone, stopping
+    /// at the first error: the errors it reported.
+    QString RunByRunner(const QStringList& Files, const QString& Database)
+    {
+        db::Connection session;
+        db::ConnectParams p;
+        p.socket = m_server.socket;
+        p.user = m_server.user;
+        p.password = m_server.password;
+        p.database = Database;
+        session.open(p);
+        session.execute(QStringLiteral("set time_zone = '+09:30'"));
+        TScriptRunner runner(&session);
+        runner.SetBreakOnError(true);
+        QString errors;
+        runner.OnSpool = [&](TScriptSpoolKind Kind, const QString& Text) {
+            if (Kind == TScriptSpoolKind::skError)
+                errors += Text + u'\n';
+        };
+        for (const QString& path : Files) {
+            TScriptFile file;
+            if (LoadScriptFile(path, GetTextEncoding(), file) != TScriptFileState::sfOk)
+                return QStringLiteral("cannot read ") + path;
+            const TScriptRunResult r = runner.Run(file.Bytes, file.Charset, QFileInfo(path).absolutePath());
+            if (r.ErrorCount > 0)
+                return path + QStringLiteral(": ") + errors;
+        }
+        return errors;
+    }
+
+    // The files of a run of one file an object, in the order a user runs them: tables, routines,
+    // views, then the triggers in their action order (the server keeps no FOLLOWS or PRECEDES
+    // of theirs to write).
+    QStringList ObjectFilesInOrder(const QString& Folder, const QString& Source)
+    {
+        QStringList names;
+        names << Rows(QStringLiteral("select table_name from information_schema.tables where table_schema = '%1' and "
+                                     "table_type <> 'VIEW' order by table_name").arg(Source))
+              << Rows(QStringLiteral("select routine_name from information_schema.routines where routine_schema = '%1' "
+                                     "order by routine_name").arg(Source))
+              << Rows(QStringLiteral("select table_name from information_schema.views where table_schema = '%1' "
+                                     "order by table_name").arg(Source))
+              << Rows(QStringLiteral("select trigger_name from information_schema.triggers where trigger_schema = '%1' "
+                                     "order by event_object_table, action_timing, event_manipulation, action_order").arg(Source));
+        QStringList files;
+        for (const QString& name : names)
+            files << QDir(Folder).filePath(name + QStringLiteral(".SQL"));
+        return files;
+    }
+};
+
+// Compound routines and triggers, objects of their own sql_mode and collation and several
+// triggers on one event, scripted through the list in one file and in one file each, come
+// back whole when run by the server's client (no --force) and by the program's own runner.
+TEST_F(ScriptCompoundTest, Issue155_CompoundObjectsComeBackWholeByClientAndRunner)
+{
+    const testsupport::PropertyCases run("ScriptCompoundTest.Issue155_CompoundObjectsComeBackWholeByClientAndRunner", 155);
+    const std::vector<std::uint32_t> seeds = run.Seeds(40, 2);
+    for (size_t n = 0; n < seeds.size(); ++n) {
+        Make(m_database + QStringLiteral("_s%1").arg(n), CompoundGenerator(seeds[n]).Make());
+        if (HasFatalFailure())
+            return;
+    }
+    w = OpenWindow();
+    for (size_t n = 0; n < seeds.size(); ++n) {
+        SCOPED_TRACE(seeds[n]);
+        const QString source = m_database + QStringLiteral("_s%1").arg(n);
+        const std::map<QString, QString> held = HeldCompound(source);
+        const QString leftOut = QStringLiteral("スクリプトが出力されました。\nスクリプトに含まれないオブジェクトがあります:\n")
+                                + source + QStringLiteral(": EVENT 1 件");
+        // One file.
+        G_ScriptOption.OneScript = true;
+        G_ScriptOption.Path = m_out.filePath(QStringLiteral("one%1.sql").arg(n));
+        EXPECT_EQ(ScriptWholeList(source), QStringList{leftOut});
+        const QString one = G_ScriptOption.Path;
+        // One file an object.
+        const QString folder = m_out.filePath(QStringLiteral("each%1").arg(n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        G_ScriptOption.OneScript = false;
+        G_ScriptOption.Path = folder + u'/';
+        EXPECT_EQ(ScriptWholeList(source), QStringList{leftOut});
+        const QStringList each = ObjectFilesInOrder(folder, source);
+
+        const QStringList expected = Results(source);
+        const struct {
+            const char* name;
+            bool runner;
+            bool oneFile;
+        } ways[] = {{"client, one file", false, true}, {"runner, one file", true, true},
+                    {"client, a file each", false, false}, {"runner, a file each", true, false}};
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.name);
+            const QString copy = m_database + QStringLiteral("_c%1_%2").arg(n).arg(int(&way - ways));
+            CreateDatabase(copy);
+            const QStringList files = way.oneFile ? QStringList{one} : each;
+            QString failure;
+            if (way.runner) {
+                failure = RunByRunner(files, copy);
+            } else {
+                for (const QString& f : files)
+                    if (failure.isEmpty())
+                        failure = testsupport::RunClientScript(m_server, f, copy, {QStringLiteral("--comments")});
+            }
+            EXPECT_EQ(failure.toStdString(), "");
+            Compare(held, HeldCompound(copy));
+            EXPECT_EQ(Results(copy), expected);
+            if (HasFailure()) {
+                QFile f(one);
+                if (f.open(QIODevice::ReadOnly))
+                    std::printf("%s\n", f.readAll().constData());
+                return;
+            }
         }
     }
 }

@@ -10,6 +10,8 @@
 #include "datatools/dumprunner.h"
 #include "db/connection.h"
 #include "db/connectparams.h"
+#include "db/databaseerror.h"
+#include "db/dataset.h"
 #include "sqlexec/scriptrunner.h"
 #include "support/property.h"
 #include "support/sandbox.h"
@@ -1056,4 +1058,51 @@ TEST_F(ScriptClientTest, Issue146_CommentLinesEndAsTheClientLeavesThem)
             break;
     }
     EXPECT_GE(rows, int(seeds.size()) * 2) << "the files left little to compare";
+}
+
+// After a run, stopped at an error or ended by a failing statement, the session every window of
+// the connection writes on is as the run found it: a script's foreign key checks, sql_mode,
+// time zone, collation, clock and database do not stay behind. The server reads them back, and
+// refuses an orphan row on that session afterwards.
+TEST_F(ScriptClientTest, Issue155_ARunLeavesTheSessionAsItFoundIt)
+{
+    m_conn.execute(QStringLiteral("create table parent (id int primary key) engine=InnoDB"));
+    m_conn.execute(QStringLiteral("create table child (id int primary key, p int, foreign key (p) references parent (id)) "
+                                  "engine=InnoDB"));
+    const auto state = [this] {
+        const std::unique_ptr<db::DataSet> ds = m_conn.openDataSet(
+            QStringLiteral("select @@foreign_key_checks, @@unique_checks, @@sql_mode, @@time_zone, database(), "
+                           "@@collation_connection, @@session_track_system_variables, now() > '2001-01-01'"));
+        ds->fetchAll();
+        QStringList out;
+        for (int c = 0; c < ds->fieldCount(); ++c)
+            out << ds->value(0, c).toString();
+        return out.join(u'|');
+    };
+    const QString body = QStringLiteral("set foreign_key_checks = 0;\nset unique_checks = 0;\nset sql_mode = 'ANSI_QUOTES';\n"
+                                        "set time_zone = '+03:00';\nset timestamp = 1000;\n"
+                                        "set collation_connection = latin1_swedish_ci;\nuse `%1`;\n").arg(Shared());
+    const struct {
+        const char* name;
+        QString script;
+        bool breakOnError;
+    } cases[] = {
+        {"stopped at an error", body + QStringLiteral("select no_such_column from no_such_table;\nset foreign_key_checks = 1;\n"), true},
+        {"its last statement failed", body + QStringLiteral("insert into no_such_table values (1);\n"), false},
+        {"ran whole", body, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = state();
+        TScriptRunner runner(&m_conn);
+        runner.SetBreakOnError(c.breakOnError);
+        runner.Run(c.script);
+        EXPECT_EQ(state().toStdString(), before.toStdString());
+        try {
+            m_conn.execute(QStringLiteral("insert into child values (1, 99)"));
+            ADD_FAILURE() << "an orphan row went in";
+        } catch (const db::DatabaseError& e) {
+            EXPECT_EQ(e.errorNumber(), 1452u) << e.message().toStdString();
+        }
+    }
 }

@@ -19,7 +19,8 @@ SandboxServer sandbox();
 
 /// Runs the script file FileName with the server's command-line client (an argument list, the
 /// file as its input, the password in the environment) on Database of Server; the client's
-/// output when it fails, else empty. Options go before the database's name.
+/// output when it fails, else empty. Options go before the database's name (--comments keeps
+/// the comments of a routine's body, which the client drops by default).
 QString RunClientScript(const SandboxServer& Server, const QString& FileName, const QString& Database,
                         const QStringList& Options = {});
 

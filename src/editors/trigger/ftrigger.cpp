@@ -4,11 +4,13 @@
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
+#include "connections/scriptorder.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/typedname.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
+#include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "core/vlstrutil.h"
 #include "db/connection.h"
@@ -173,35 +175,36 @@ void TfrmTrigger::GetScript(TfrmObject& AOwner, const QString& Schema, const QSt
                                                          : QStringLiteral("insert");
     t.Table = row.value(5);
     t.Body = row.value(6);
-    const TOrderChoice choice = OrderChoice(
-        ReadWholeCatalogRows(con, TriggerOrderQuery(),
-                             {Schema, t.Table, t.After ? QStringLiteral("AFTER") : QStringLiteral("BEFORE"), t.Event.toUpper()}),
-        ObjectName, row.value(7).toInt());
-    // As the window's order box: the trigger that follows this one, else the last of the others.
-    if (!choice.Following.isEmpty()) {
-        t.OrderName = choice.Following;
-    } else if (!choice.Others.isEmpty()) {
-        t.OrderName = choice.Others.last();
-        t.Follows = true;
+    // The clause the server shows, the trigger's own: one made up from the action order could
+    // name a trigger the script makes later.
+    const std::vector<QStringList> create = ReadWholeCatalogRows(
+        con, QStringLiteral("show create trigger ") + QuoteIdentifier(Schema) + QLatin1Char('.') + QuoteIdentifier(ObjectName));
+    if (!create.empty()) {
+        const auto [clause, target] = TriggerOrderClause(create.front().value(2));
+        if (clause != TTriggerClause::None) {
+            t.OrderName = target;
+            t.Follows = clause == TTriggerClause::Follows;
+        }
     }
-    // A file for the user gets CR LF after every line, also after those of the body.
-    QString text = TriggerCreateLines(t, form.SchemaPrefix(Schema)).join(QLatin1Char('\n'));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    RemoveEmptyLines(lines);
+    // Lines end in CR LF, but the body is the server's text and keeps its own line breaks and
+    // empty lines: a body written otherwise would come back as another trigger.
+    QStringList lines = TriggerCreateLines(t, form.SchemaPrefix(Schema));
+    if (G_ScriptOption.NullLine) {
+        // As the routine writer: the user's option drops the body's empty lines too.
+        lines = lines.join(QLatin1Char('\n')).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n'));
+        RemoveEmptyLines(lines);
+    }
     WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
 std::shared_ptr<void> TfrmTrigger::PrepareScripts(TfrmObject& AOwner, const QList<TObjectScriptArgs>& Objects)
 {
-    // Two catalog queries a trigger: a run over thousands reads them once a schema.
+    // The catalog query of each trigger: a run over thousands reads it once a schema.
     const QStringList schemas = SchemasWithSeveral(Objects);
     if (schemas.isEmpty())
         return nullptr;
     const QList<TCatalogQuery> queries = {
         {TriggerQuery(), {QStringLiteral("trigger_name")}},
-        {TriggerOrderQuery(),
-         {QStringLiteral("event_object_table"), QStringLiteral("action_timing"), QStringLiteral("event_manipulation")}},
     };
     return std::make_shared<TCatalogPrefetch>(AOwner.dbsMain(), queries, schemas);
 }

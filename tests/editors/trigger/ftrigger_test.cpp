@@ -288,7 +288,9 @@ TEST_F(TriggerWindowTest, Issue41_DeleteDropsAndClosesAndScriptWritesCreateText)
     const QString script = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
     EXPECT_TRUE(script.startsWith(QStringLiteral("create\r\n"))) << script.toStdString();
     EXPECT_TRUE(script.contains(QStringLiteral("trigger ")));
-    EXPECT_TRUE(script.contains(QStringLiteral("follows trg1\r\nset new.b = new.b * 10 + 5\r\n;\r\n")))
+    // The server keeps no order clause of trg2's: none is made up (one naming a trigger a
+    // script makes later stops its run).
+    EXPECT_TRUE(script.contains(QStringLiteral("for each row \r\nset new.b = new.b * 10 + 5\r\n;\r\n")))
         << script.toStdString();
     QBuffer none;
     none.open(QIODevice::WriteOnly);
