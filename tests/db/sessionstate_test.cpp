@@ -145,6 +145,18 @@ protected:
                 == QLatin1String("0");
         }, 30000));
     }
+    // Kills the session and returns what its next statement tells of the loss.
+    QString killAndTell(Connection& conn)
+    {
+        killAndWait(conn.threadId());
+        try {
+            conn.execute(QStringLiteral("select 1"));
+            ADD_FAILURE() << "the killed session still answers";
+        } catch (const DatabaseError& e) {
+            return e.message();
+        }
+        return QString();
+    }
 
     // The server's InnoDB transactions as INNODB_TRX shows them now: the server fills it from a
     // cache that it renews only when nobody has read it for 100 ms, so reads are spaced, and a
@@ -219,14 +231,7 @@ TEST_F(SessionStateTest, Issue144_TheLossTellsWhatTheServerTookBackWhateverTheSt
                     run(conn, sql, way);
                     if (!then.isEmpty())
                         run(conn, then, way);
-                    killAndWait(conn.threadId());
-                    QString told;
-                    try {
-                        conn.execute(QStringLiteral("select 1"));
-                        ADD_FAILURE() << "the killed session still answers";
-                    } catch (const DatabaseError& e) {
-                        told = e.message();
-                    }
+                    const QString told = killAndTell(conn);
                     const bool lost = kept() < (w.writes ? 1 : 0);
                     EXPECT_EQ(told.contains(kUndone), lost) << told.toStdString();
                     EXPECT_EQ(told.contains(kNothing), !lost) << told.toStdString();
@@ -305,14 +310,7 @@ TEST_F(SessionStateTest, Issue157_TheLossTellsWhatTheServerHolds)
                     texts << QString::fromLatin1(step.sql).replace(QLatin1String("%1"), db).replace(QLatin1String("%2"), xid);
                     run(conn, texts.last(), way);
                 }
-                killAndWait(conn.threadId());
-                QString told;
-                try {
-                    conn.execute(QStringLiteral("select 1"));
-                    ADD_FAILURE() << "the killed session still answers";
-                } catch (const DatabaseError& e) {
-                    told = e.message();
-                }
+                const QString told = killAndTell(conn);
                 // What the server holds, asked of another session.
                 QList<int> present;
                 for (const auto& row : Server().Query(QStringLiteral("select n from %1.kept").arg(db)))
