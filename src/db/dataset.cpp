@@ -1284,9 +1284,12 @@ namespace {
 // Values longer than this are found by their MD5, which the server computes, rather than sent
 // back whole beside the new one.
 constexpr qsizetype kHashedValue = 1024;
-// Warnings of a write that mean the server stored another value than the one sent.
-bool changesTheValue(unsigned code)
+// Warnings of a write that mean the server stored another value than the one sent, read as the
+// session's server gives them.
+bool changesTheValue(unsigned code, ServerFamily family)
 {
+    if (!DatabaseError::readsAsKnown(code, family))
+        return false;
     switch (code) {
     case 1048:  // NULL into NOT NULL, the default taken
     case 1263:
@@ -1295,7 +1298,8 @@ bool changesTheValue(unsigned code)
     case 1300:  // characters the column's set cannot hold
     case 1366:
     case 1406:  // too long, cut
-    case 1906:  // a generated column's value ignored
+    case 1906:  // a generated column's value ignored (MariaDB)
+    case 3105:  // the same (MySQL)
         return true;
     default:
         return false;
@@ -1417,7 +1421,7 @@ bool DataSet::undoWrite(Undo undo)
 void DataSet::failWrite(DatabaseError error, Undo undo, bool changed)
 {
     QString message = error.message();
-    if (changesTheValue(error.errorNumber()))
+    if (changesTheValue(error.errorNumber(), error.serverFamily()))
         message = QStringLiteral("値がそのままでは書き込めないため、書き込みませんでした。\n") + message;
     if (!undoWrite(undo) && changed)
         message += QStringLiteral("\n(トランザクションに対応しない表の変更は、サーバーで元に戻せませんでした。)");
@@ -1426,7 +1430,7 @@ void DataSet::failWrite(DatabaseError error, Undo undo, bool changed)
     if (undo == Undo::ToSavepoint && m_connection)
         message += locksKeptNotice(*m_connection, m_updateDatabase.isEmpty() ? m_updateTable
                                                                              : m_updateDatabase + u'.' + m_updateTable);
-    throw DatabaseError(error.errorNumber(), error.sqlState(), message, m_lastStatement);
+    throw error.withMessage(message, m_lastStatement);
 }
 
 void DataSet::refuseWarnings(const ExecResult& result)
@@ -1438,13 +1442,16 @@ void DataSet::refuseWarnings(const ExecResult& result)
     unsigned code = 0;
     for (qsizetype r = 0; r < warnings->recordCount(); ++r) {
         const unsigned c = warnings->value(r, 1).toUInt();
-        if (!changesTheValue(c))
+        if (!changesTheValue(c, m_connection->serverFamily()))
             continue;
         code = code ? code : c;
         texts << warnings->value(r, 2).toString();
     }
-    if (!texts.isEmpty())
-        throw DatabaseError(code, QStringLiteral("01000"), texts.join(u'\n'));
+    if (!texts.isEmpty()) {
+        DatabaseError refusal(code, QStringLiteral("01000"), texts.join(u'\n'));
+        refusal.setServerFamily(m_connection->serverFamily());
+        throw refusal;
+    }
 }
 
 // Runs an UPDATE or DELETE (Located: the row's values as shown, the WHERE follows) or an
@@ -1502,7 +1509,7 @@ ExecResult DataSet::write(const QByteArray& statement, const RowValues* located)
             result = c.executeRaw(sql);
         } catch (const DatabaseError& e) {
             if (!c.isOpen())
-                throw DatabaseError(e.errorNumber(), e.sqlState(), e.message(), m_lastStatement);
+                throw e.withMessage(e.message(), m_lastStatement);
             failWrite(e, undo, false);
         }
     }
@@ -1515,7 +1522,7 @@ ExecResult DataSet::write(const QByteArray& statement, const RowValues* located)
             c.executeRaw("COMMIT");
     } catch (const DatabaseError& e) {
         if (!c.isOpen())
-            throw DatabaseError(e.errorNumber(), e.sqlState(), e.message(), m_lastStatement);
+            throw e.withMessage(e.message(), m_lastStatement);
         failWrite(e, undo, true);
     }
     ++m_writeCount;
@@ -1972,8 +1979,7 @@ void DataSet::deleteRecords(const QList<QByteArray>& bookmarks)
         // could not be taken back: nothing is deleted.
         if (!c.isOpen())
             throw;
-        throw DatabaseError(e.errorNumber(), e.sqlState(),
-                            QStringLiteral("選択した %1 件の削除を、途中で失敗したときにまとめて取り消せる形で始められなかったため、"
+        throw e.withMessage(QStringLiteral("選択した %1 件の削除を、途中で失敗したときにまとめて取り消せる形で始められなかったため、"
                                            "どの行も削除していません。\n%2")
                                 .arg(marks.size())
                                 .arg(e.message()),
@@ -1996,7 +2002,7 @@ void DataSet::deleteRecords(const QList<QByteArray>& bookmarks)
                                   .arg(recordText(row), e.message());
             // A lost session's error tells what the server took back.
             if (!c.isOpen())
-                throw DatabaseError(e.errorNumber(), e.sqlState(), message, e.statement());
+                throw e.withMessage(message, e.statement());
             try {
                 // Back to where the batch began: whole under a transaction it began (which also
                 // frees the rows it locked), to its savepoint in the user's.
@@ -2036,7 +2042,7 @@ void DataSet::deleteRecords(const QList<QByteArray>& bookmarks)
             } else {
                 message += QStringLiteral("\nどの行も削除していません (この削除はすべて取り消しました)。");
             }
-            throw DatabaseError(e.errorNumber(), e.sqlState(), message, e.statement());
+            throw e.withMessage(message, e.statement());
         }
     }
     if (own)

@@ -220,11 +220,13 @@ QString TScriptRunner::EchoText(const QString& Statement)
     return Statement.left(80) + QStringLiteral(" ...");
 }
 
-bool TScriptRunner::IsDropOfMissingObject(const QString& Statement, unsigned ErrorNumber)
+bool TScriptRunner::IsDropOfMissingObject(const QString& Statement, const db::DatabaseError& Error)
 {
     // Unknown database, table or view, column or key, routine, trigger, event, sequence.
     static constexpr unsigned missing[] = {1008, 1051, 1091, 1305, 1360, 1539, 4091};
-    if (std::find(std::begin(missing), std::end(missing), ErrorNumber) == std::end(missing))
+    const unsigned ErrorNumber = Error.errorNumber();
+    if (!db::DatabaseError::readsAsKnown(ErrorNumber, Error.serverFamily())
+        || std::find(std::begin(missing), std::end(missing), ErrorNumber) == std::end(missing))
         return false;
     return db::classifyStatement(Statement) == db::StatementKind::Drop;
 }
@@ -304,7 +306,7 @@ struct TScriptRunner::Run_ {
             Spool(TScriptSpoolKind::skFeedback,
                   QStringLiteral("OK, %1 rows affected [%2 ms]").arg(r.affectedRows).arg(clock.elapsed()));
         } catch (const db::DatabaseError& e) {
-            if (IsDropOfMissingObject(Shown.isNull() ? Conn.decode(Bytes) : Shown, e.errorNumber())) {
+            if (IsDropOfMissingObject(Shown.isNull() ? Conn.decode(Bytes) : Shown, e)) {
                 ++Result.SuccessCount;
                 Spool(TScriptSpoolKind::skFeedback, QStringLiteral("OK, object not found [%1 ms]").arg(clock.elapsed()));
             } else {
@@ -326,6 +328,7 @@ void TScriptRunner::Run_::File(const QByteArray& Script, const QString& Folder, 
     db::ScriptBytesSplitter splitter{QByteArrayView(Script), db::detail::LexOptions()};
     splitter.setMultibyteLength(db::detail::TextCodec::multibyteLengthOf(Conn.params().characterSet));
     splitter.setUtf8(IsUtf8(Conn.params().characterSet));
+    splitter.setHighBlanks(db::highBlanksOf(Conn.params().characterSet));
     // Comments stay in what is sent (a routine's body keeps them), a comment at the end of a
     // statement's line with that statement, as the client sends them with --comments.
     splitter.setTrailingComments(true);
@@ -408,6 +411,7 @@ void TScriptRunner::Run_::Command(const db::ScriptBytesStatement& Step, db::Scri
         }
         Splitter.setMultibyteLength(db::detail::TextCodec::multibyteLengthOf(Conn.params().characterSet));
         Splitter.setUtf8(IsUtf8(Conn.params().characterSet));
+        Splitter.setHighBlanks(db::highBlanksOf(Conn.params().characterSet));
         return;
     }
     case ClientCommand::Source: {

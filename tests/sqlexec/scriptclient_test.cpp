@@ -417,6 +417,7 @@ public:
             m_text += QString::fromLatin1(quits[Pick(4)]) + QLatin1Char('\n');
             Insert();
         }
+        Ending();
         return m_text;
     }
 
@@ -532,6 +533,29 @@ private:
             break;
         default:
             Insert();
+            break;
+        }
+    }
+
+    // How the file ends: with a statement left open inside an unclosed comment, as a file cut
+    // short ends, or with a comment inside a comment the server reads (the client ends the outer
+    // one at the inner one's end), or inside a comment that holds one.
+    void Ending()
+    {
+        const QString row = QStringLiteral("insert into t0 (s) values (%1)").arg(Text());
+        switch (Pick(5)) {
+        case 0: {
+            static const char* const opens[] = {"\n/* unclosed", " /* open; at the end\n", "\n/*", "\n/* a; b */ /* c\n"};
+            m_text += row + QString::fromLatin1(opens[Pick(4)]);
+            break;
+        }
+        case 1:
+            Emit(QStringLiteral("/*!50000 /* c */ ") + row + QStringLiteral(" */"));
+            break;
+        case 2:
+            Emit(QStringLiteral("/* a /*! b */ c */ ") + row);
+            break;
+        default:
             break;
         }
     }
@@ -1104,5 +1128,51 @@ TEST_F(ScriptClientTest, Issue155_ARunLeavesTheSessionAsItFoundIt)
         } catch (const db::DatabaseError& e) {
             EXPECT_EQ(e.errorNumber(), 1452u) << e.message().toStdString();
         }
+    }
+}
+
+// A file's end and its comments as the client reads them: a statement left open by a file that
+// ends inside an unclosed comment (also after DELIMITER and at the end of a sourced file) runs;
+// a comment inside a comment the server reads ends that comment for the client, which sends
+// what is left of it; bytes the client's character set counts as no character (0xFF in UTF-8,
+// 0xFD to 0xFF in cp932) are stripped from a statement's end. The judge is the client.
+TEST_F(ScriptClientTest, Issue157_AFileEndsAndItsCommentsEndAsTheClientReadsThem)
+{
+    const QByteArray table = "create table e (id int primary key, s varbinary(10));\n";
+    struct Shape {
+        const char* name;
+        QByteArray script;
+        QByteArray source;  // inc.sql beside it
+        int encoding = 2;   // 0: cp932, read by the client in cp932
+    };
+    const Shape shapes[] = {
+        {"open statement, unclosed comment", table + "insert into e values (1, 'a');\ninsert into e values (2, 'b')\n/* unclosed", {}},
+        {"open statement, comment on its line", table + "insert into e values (1, 'a') /* open; at the end\n", {}},
+        {"after DELIMITER", table + "DELIMITER //\ninsert into e values (1, 'a')//\ninsert into e values (2, 'b')\n/* unclosed", {}},
+        {"at the end of a sourced file", table + "source inc.sql\ninsert into e values (3, 'c');\n",
+         "insert into e values (1, 'a');\ninsert into e values (2, 'b')\n/* unclosed"},
+        {"a comment inside a comment the server reads",
+         table + "/*!50000 /* c */ INSERT INTO e VALUES (1, 'a') */;\ninsert into e values (2, 'b');\n", {}},
+        {"a comment the server reads inside a comment", table + "/* a /*! b */ c */ insert into e values (1, 'a');\n", {}},
+        {"0xFF at a statement's end",
+         table + "insert into e values (1, 'a')\xff;\ninsert into e values (2, 'b') \xff\n;\ninsert into e values (3, 'c')\xfe;\n"
+                 "insert into e values (4, 'd')\xff",
+         {}},
+        {"cp932: 0xFD to 0xFF at a statement's end",
+         table + "insert into e values (1, 'a')\xfd;\ninsert into e values (2, 'b')\xfe\xff;\ninsert into e values (3, 'c')\x80;\n"
+                 "insert into e values (4, 'd')\xff",
+         {}, 0},
+    };
+    for (const Shape& shape : shapes) {
+        JudgedScript script;
+        script.Script = shape.script;
+        if (!shape.source.isEmpty())
+            script.Files = {{QStringLiteral("inc.sql"), shape.source}};
+        if (shape.encoding == 0) {
+            script.Encoding = 0;
+            script.ClientCharset = QStringLiteral("cp932");
+        }
+        Judge(QString::fromLatin1(shape.name), script);
+        EXPECT_GE(m_lastObjects, 2) << shape.name << ": the table and its rows";
     }
 }
