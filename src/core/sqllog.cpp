@@ -368,7 +368,8 @@ public:
                                        "FOR", "DEFAULT", "ATTRIBUTE", "COMMENT", "FAILED_LOGIN_ATTEMPTS",
                                        "PASSWORD_LOCK_TIME", "IDENTIFIED", "INITIAL", "DISCARD", "TO", "RESOURCE",
                                        "MAX_QUERIES_PER_HOUR", "MAX_UPDATES_PER_HOUR", "MAX_CONNECTIONS_PER_HOUR",
-                                       "MAX_USER_CONNECTIONS", "MAX_STATEMENT_TIME"}))
+                                       "MAX_USER_CONNECTIONS", "MAX_STATEMENT_TIME", "USER", "DEFAULT_AUTH",
+                                       "PLUGIN_DIR", "UNTIL"}))
                 return e;
         }
         return T.size();

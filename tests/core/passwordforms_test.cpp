@@ -2,6 +2,7 @@
 #include "support/server.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ protected:
     {
         AdminSession reader;
         return reader.Value(QStringLiteral("SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log "
-                                           "WHERE argument LIKE %1 ORDER BY event_time DESC LIMIT 1")
+                                           "WHERE command_type = 'Query' AND argument LIKE %1 AND argument NOT LIKE '%general_log%' "
+                                           "ORDER BY event_time DESC LIMIT 1")
                                 .arg(reader.Literal(u'%' + Mark + u'%')));
     }
 };
@@ -59,12 +61,24 @@ TEST_F(PasswordFormsTest, Issue158_EveryClauseThatCarriesAPasswordIsMaskedAsTheS
         return;
     const QString run = QString::number(QRandomGenerator::global()->generate(), 36);
     const QString object = QStringLiteral("pwf_") + run;
+    // What the forms made on the server goes, whatever the test found.
+    const auto cleanUp = qScopeGuard([&] {
+        AdminSession admin;
+        admin.Exec(QStringLiteral("DROP SERVER IF EXISTS ") + object);
+        if (!admin.Value(QStringLiteral("SELECT 1 FROM mysql.servers WHERE server_name = %1").arg(admin.Literal(object))).isEmpty())
+            ADD_FAILURE() << "server left behind";
+        admin.Exec(QStringLiteral("RESET SLAVE '%1' ALL").arg(object));
+    });
     int n = 0;
     for (const TForm& f : kForms) {
         // Quotes the server takes inside the literal as they come: a doubled one and a backslash.
         const QString password = QStringLiteral("Pw%1x%2k''q\\\\z").arg(run).arg(++n);
         const QString bare = QStringLiteral("Pw%1x%2k").arg(run).arg(n);
-        const QString sql = QString::fromUtf8(f.statement).arg(password, m_database, object);
+        // Not arg(): a form without %2 would have its %3 take the database.
+        const QString sql = QString::fromUtf8(f.statement)
+                                .replace(QLatin1String("%1"), password)
+                                .replace(QLatin1String("%2"), m_database)
+                                .replace(QLatin1String("%3"), object);
         Server().Exec(sql);  // refused or not, the server has logged it as received
         const QString logged = Logged(bare);
         SCOPED_TRACE(sql.toStdString());
@@ -77,8 +91,6 @@ TEST_F(PasswordFormsTest, Issue158_EveryClauseThatCarriesAPasswordIsMaskedAsTheS
             EXPECT_TRUE(shown.contains(QString::fromUtf8(f.kept))) << shown.toStdString();
         }
     }
-    Server().Exec(QStringLiteral("DROP SERVER IF EXISTS ") + object);
-    Server().Exec(QStringLiteral("RESET SLAVE '%1' ALL").arg(object));
 }
 
 // The replica's error as the server writes it: the failed statement's own quotes stand single
