@@ -419,7 +419,8 @@ bool IsInvisibleControl(char32_t C)
     // selectors, the tags), every format character (the soft hyphen, the bidirectional
     // controls) and the line and paragraph separators, which a list shows as one line.
     const UChar32 c = UChar32(C);
-    if (c < 0 || c > 0x10FFFF)
+    // The lists ask for every cell they paint: printable ASCII, the most of it, goes first.
+    if ((c >= 0x20 && c < 0x7F) || c > 0x10FFFF)
         return false;
     if (u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || u_hasBinaryProperty(c, UCHAR_VARIATION_SELECTOR))
         return true;
