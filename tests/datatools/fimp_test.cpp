@@ -501,7 +501,7 @@ TEST_F(ImportWindow, Issue158_AnOptionFileIsJudgedWholeWithItsIncludesByWhatItHo
         client.start(QStringLiteral("mariadb"), {QStringLiteral("--defaults-file=") + cnf, QStringLiteral("--print-defaults")});
         EXPECT_TRUE(client.waitForFinished(60000));
         QStringList taken = QString::fromUtf8(client.readAllStandardOutput()).section(u'\n', 1).trimmed().split(QStringLiteral(" --"));
-        taken.removeIf([](const QString& O) { return O.contains(QLatin1String("password")); });
+        taken.removeIf([](const QString& O) { return O.startsWith(QLatin1String("password")) || O.startsWith(QLatin1String("--password")); });
         return taken;
     };
     QStringList taken = clientOptions();
