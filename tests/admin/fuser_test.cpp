@@ -100,6 +100,26 @@ protected:
 
     static void Type(QWidget* Window, const char* Name, const QString& Text) { testsupport::TypeInto(Window, Name, Text); }
 
+    // A new account window with Name, Host and a password typed, compiled with Answer given to
+    // the first question and OK to any after it: the window and the texts asked.
+    std::pair<TfrmUser*, QStringList> CompileNew(const QString& Name, const QString& Host, const char* Answer)
+    {
+        TfrmUser* w = TfrmUser::Create(*m_owner, QString(), omDefine);
+        if (!w)
+            return {nullptr, {}};
+        Type(w, "txtName", Name);
+        Type(w, "txtHost", Host);
+        Type(w, "txtPassword1", QStringLiteral("Pw-147"));
+        Type(w, "txtPassword2", QStringLiteral("Pw-147"));
+        QStringList asked;
+        testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+            asked << testsupport::MessageText(Dialog);
+            testsupport::ClickButton(Dialog, asked.size() == 1 ? QString::fromLatin1(Answer) : QStringLiteral("OK"));
+        });
+        Trigger(w, "actCompile");
+        return {w, asked};
+    }
+
     static void Choose(QWidget* Window, const char* Name, const QString& Item)
     {
         auto* combo = Control<QComboBox>(Window, Name);
@@ -366,20 +386,8 @@ TEST_F(UserEditorTest, Issue147_ANewAccountsTypedNameIsAskedAboutItsBlanksAndInv
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         m_made << QStringLiteral("`%1`@`127.0.0.1`").arg(c.typed) << QStringLiteral("`%1`@`127.0.0.1`").arg(user);
-        TfrmUser* w = TfrmUser::Create(*m_owner, QString(), omDefine);
+        const auto [w, asked] = CompileNew(c.typed, QStringLiteral("127.0.0.1"), c.answer);
         ASSERT_NE(w, nullptr);
-        Type(w, "txtName", c.typed);
-        Type(w, "txtHost", QStringLiteral("127.0.0.1"));
-        Type(w, "txtPassword1", QStringLiteral("Pw-147"));
-        Type(w, "txtPassword2", QStringLiteral("Pw-147"));
-        QStringList asked;
-        {
-            testsupport::DialogAnswers answers([&](QWidget* Dialog) {
-                asked << testsupport::MessageText(Dialog);
-                testsupport::ClickButton(Dialog, asked.size() == 1 ? QString::fromLatin1(c.answer) : QStringLiteral("OK"));
-            });
-            Trigger(w, "actCompile");
-        }
         ASSERT_FALSE(asked.isEmpty());
         EXPECT_EQ(asked[0], c.question);
         if (!c.made.isNull())
@@ -421,20 +429,8 @@ TEST_F(UserEditorTest, Issue158_ANewAccountsTypedHostIsAskedAboutAsItsNameIs)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         m_made << QStringLiteral("`%1`@`%2`").arg(user, c.typed) << QStringLiteral("`%1`@`127.0.0.1`").arg(user);
-        TfrmUser* w = TfrmUser::Create(*m_owner, QString(), omDefine);
+        const auto [w, asked] = CompileNew(user, c.typed, c.answer);
         ASSERT_NE(w, nullptr);
-        Type(w, "txtName", user);
-        Type(w, "txtHost", c.typed);
-        Type(w, "txtPassword1", QStringLiteral("Pw-158"));
-        Type(w, "txtPassword2", QStringLiteral("Pw-158"));
-        QStringList asked;
-        {
-            testsupport::DialogAnswers answers([&](QWidget* Dialog) {
-                asked << testsupport::MessageText(Dialog);
-                testsupport::ClickButton(Dialog, asked.size() == 1 ? QString::fromLatin1(c.answer) : QStringLiteral("OK"));
-            });
-            Trigger(w, "actCompile");
-        }
         ASSERT_FALSE(asked.isEmpty());
         EXPECT_EQ(asked[0], c.question);
         EXPECT_EQ(hosts(), c.made ? QStringLiteral("[127.0.0.1]") : QString());
