@@ -502,6 +502,10 @@ bool TfrmUser::CheckControls()
     PrepareQueries();
     if (IsNew() && !ConfirmTypedNameIn(Definition().Role ? QStringLiteral("ロール名") : QStringLiteral("ユーザー名"), txtName))
         return false;
+    // The host is half of the account's name: " localhost" or "localhost<U+200B>" is another
+    // account than the one it reads as.
+    if (IsNew() && !Definition().Role && !ConfirmTypedNameIn(QStringLiteral("ホスト名"), txtHost))
+        return false;
     std::optional<TUserCheck> check =
         CheckUserDefinition(FLoaded, Definition(), IsNew(), pagObject->currentWidget() == tabDefine);
     if (!check && pagObject->currentWidget() == tabDefine)

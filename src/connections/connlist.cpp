@@ -207,6 +207,9 @@ TvlConnectionImport ImportConnectionList(const QList<TvlHistoryEntry>& History, 
         }
         if (!kept)
             ++done.PasswordsNotKept;
+        for (const QString& host : {e.Server, e.SSHSetting.Host})
+            if (HostMixesScripts(host))
+                done.Disguised << QStringLiteral("%1@%2:%3/%4 (%5)").arg(e.UserID, e.Server, e.Port, e.Database, HostCodes(host));
     }
     return done;
 }

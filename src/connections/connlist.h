@@ -50,6 +50,9 @@ struct TvlConnectionImport {
     /// The entries (among Added) that name a saved connection but lead elsewhere, for the user:
     /// "user@server:port/database (DB000 → DB003: SSHの種別、待受ポート)".
     QStringList Rerouted;
+    /// The entries whose server or SSH host mixes scripts (HostMixesScripts) and so reads as
+    /// a name it is not: "user@server:port/database (<U+0430>…)", the host's letters as codes.
+    QStringList Disguised;
 };
 
 /// Writes Entries into the history: an entry that is the same connection as a row of History

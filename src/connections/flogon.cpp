@@ -591,9 +591,12 @@ void TfrmLogon::actReadExecute()
     if (!done.Rerouted.isEmpty())
         text += QStringLiteral("\n\n次の接続先は登録済みの接続先と接続経路が異なるため、上書きせず新しい接続先として登録しました。\n") +
                 done.Rerouted.join(u'\n');
+    if (!done.Disguised.isEmpty())
+        text += QStringLiteral("\n\n次の接続先はホスト名に複数の文字体系の文字が混在しており、見た目と異なるホストに接続します。\n") +
+                done.Disguised.join(u'\n');
     if (done.PasswordsNotKept > 0)
         text += QStringLiteral("\n%1件のパスワードはキーリングに保存できませんでした。").arg(done.PasswordsNotKept);
-    MsgBox(text, (done.Rerouted.isEmpty() ? MB_ICONINFORMATION : MB_ICONWARNING) | MB_OK);
+    MsgBox(text, (done.Rerouted.isEmpty() && done.Disguised.isEmpty() ? MB_ICONINFORMATION : MB_ICONWARNING) | MB_OK);
 }
 
 bool TfrmLogon::eventFilter(QObject* Watched, QEvent* Event)

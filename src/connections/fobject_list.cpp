@@ -5,6 +5,7 @@
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/tabletypes.h"
+#include "core/typedname.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -382,6 +383,12 @@ void TfrmObject::lstObjectEdited(QTreeWidgetItem* item, int column)
     if (!G_Option.UseUpperName)
         name = QLocale().toLower(name);
     const QSignalBlocker block(lstObject);
+    // A typed name is asked about as in every other place names are typed: blanks at its ends
+    // or a character that reads as nothing make it read as another name. Cancel keeps the old.
+    if (name != old && !ConfirmTypedName(QStringLiteral("オブジェクト名"), name)) {
+        item->setText(0, old);
+        return;
+    }
     if (name == old || name.isEmpty()) {
         item->setText(0, old);
         return;

@@ -440,6 +440,16 @@ TImportedConnections DescribeImportedConnections(const platform::SettingsKey* Ex
         const auto target = [&](const platform::SettingsKey* Key) {
             return TConnectionTarget{text(Key, "UserID"), text(Key, "Server"), text(Key, "Port"), text(Key, "Database")};
         };
+        // A host whose letters come from more than one script reads as a name it is not
+        // ("localhоst" with a Cyrillic "о"): named whatever it resembles, its letters as codes.
+        QStringList disguised;
+        for (const char* host : {"Server", "SSH_HOST"})
+            if (HostMixesScripts(text(entry.get(), host)))
+                disguised << HostCodes(text(entry.get(), host));
+        if (!disguised.isEmpty())
+            out.LookAlike << QStringLiteral("%1@%2:%3 %4 (%5、ホスト名に複数の文字体系の文字が混在しています: %6)")
+                                 .arg(text(entry.get(), "UserID"), text(entry.get(), "Server"), text(entry.get(), "Port"),
+                                      text(entry.get(), "Database"), entry->name, disguised.join(QStringLiteral("、")));
         for (const auto& saved : have->subkeys) {
             if (!ReadsAsSameConnection(target(saved.get()), target(entry.get())))
                 continue;

@@ -56,7 +56,8 @@ QStringList KeepConnectionRoutes(const platform::SettingsKey* Existing, platform
 /// change (database, character set, comment, colours), as "user@server:port (DB002: コメント)".
 /// LookAlike: every new entry whose user, server, port and database read as a saved one's
 /// (ReadsAsSameConnection), as "user@server:port database (DB005、既存の DB000 と異なる点: …)",
-/// or "(DB005、既存の DB000 と同じ接続)" when nothing of its route differs.
+/// or "(DB005、既存の DB000 と同じ接続)" when nothing of its route differs; and every new entry
+/// whose server or SSH host mixes scripts (HostMixesScripts), its letters as codes.
 struct TImportedConnections {
     QStringList Changed;
     QStringList LookAlike;

@@ -332,8 +332,13 @@ public:
             return BeginsValue(T, K) && !IsPunct(T[K], '(');
         if (IsPunct(prev, '(') && K > 1)
             return IsAnyWord(T[K - 2], {"PASSWORD", "OLD_PASSWORD"});
-        if (IsPunct(prev, '=') && K > 1)
-            return setPassword || IsAnyWord(T[K - 2], {"MASTER_PASSWORD", "SOURCE_PASSWORD"});
+        if (IsPunct(prev, '=') && K > 1) {
+            // ":=" sets a variable as "=" does.
+            const std::size_t name = K > 2 && IsPunct(T[K - 2], ':') ? K - 3 : K - 2;
+            // START REPLICA … PASSWORD='…' (and START SLAVE), and the account the cluster's
+            // state transfer logs in with ("user:password").
+            return setPassword || IsAnyWord(T[name], {"MASTER_PASSWORD", "SOURCE_PASSWORD", "PASSWORD", "WSREP_SST_AUTH"});
+        }
         return false;
     }
 
@@ -363,7 +368,8 @@ public:
                                        "FOR", "DEFAULT", "ATTRIBUTE", "COMMENT", "FAILED_LOGIN_ATTEMPTS",
                                        "PASSWORD_LOCK_TIME", "IDENTIFIED", "INITIAL", "DISCARD", "TO", "RESOURCE",
                                        "MAX_QUERIES_PER_HOUR", "MAX_UPDATES_PER_HOUR", "MAX_CONNECTIONS_PER_HOUR",
-                                       "MAX_USER_CONNECTIONS", "MAX_STATEMENT_TIME"}))
+                                       "MAX_USER_CONNECTIONS", "MAX_STATEMENT_TIME", "USER", "DEFAULT_AUTH",
+                                       "PLUGIN_DIR", "UNTIL"}))
                 return e;
         }
         return T.size();
@@ -635,6 +641,24 @@ static void MaskValue(const TSQLStatements& Statements, std::vector<TSQLToken>& 
     Masked.push_back({Tokens[Begin].start, Tokens[End - 1].end});
 }
 
+// The password in a FEDERATED table's CONNECTION='scheme://user:password@host:port/db/table',
+// found as the server parses the address: the user ends at the first '@' after "://", and its
+// first ':' starts the password. Literal is the string token as written.
+static void MaskConnectionAddress(QStringView Sql, const TSQLToken& Literal, TMaskedRanges& Masked)
+{
+    const QStringView text = Sql.mid(Literal.start, Literal.end - Literal.start);
+    const qsizetype scheme = text.indexOf(QLatin1String("://"));
+    if (scheme < 0)
+        return;
+    const qsizetype at = text.indexOf(u'@', scheme + 3);
+    if (at < 0)
+        return;
+    const qsizetype colon = text.left(at).indexOf(u':', scheme + 3);
+    if (colon < 0 || colon + 1 >= at)
+        return;
+    Masked.push_back({Literal.start + colon + 1, Literal.start + at, QStringLiteral("***")});
+}
+
 // Adds the password values of one statement's tokens to Masked.
 static void MaskStatement(const TSQLStatements& Statements, std::vector<TSQLToken>& Tokens, TMaskedRanges& Masked)
 {
@@ -643,6 +667,13 @@ static void MaskStatement(const TSQLStatements& Statements, std::vector<TSQLToke
     for (std::size_t k = 0; k < Tokens.size(); ++k) {
         if (Statements.IsWord(Tokens[k], QLatin1StringView("IDENTIFIED")))
             identified = true;
+        if (Tokens[k].kind == TSQLToken::String && k > 0
+            && (Statements.IsWord(Tokens[k - 1], QLatin1StringView("CONNECTION"))
+                || (k > 1 && Statements.IsPunct(Tokens[k - 1], '=')
+                    && Statements.IsWord(Tokens[k - 2], QLatin1StringView("CONNECTION"))))) {
+            MaskConnectionAddress(Statements.Sql(), Tokens[k], Masked);
+            continue;
+        }
         if (Tokens[k].masked || !Statements.BeginsPassword(Tokens, k, identified))
             continue;
         const std::size_t end = Statements.ValueEnd(Tokens, k);
@@ -670,11 +701,13 @@ static void MaskStatement(const TSQLStatements& Statements, std::vector<TSQLToke
 
 QString MaskSQLPasswords(const QString& Text)
 {
-    // Every password the masking finds follows a word that holds PASSWORD or IDENTIFIED, or
-    // lies in a statement text run by PREPARE or EXECUTE: without any of these words the text
+    // Every password the masking finds follows a word that holds PASSWORD, IDENTIFIED,
+    // CONNECTION or WSREP_SST_AUTH, or lies in a statement text run by PREPARE or EXECUTE:
+    // without any of these words the text
     // holds none, and the lists of other sessions' statements need not read each one.
     static const QLatin1StringView kWords[] = {QLatin1StringView("password"), QLatin1StringView("identified"),
-                                               QLatin1StringView("prepare"), QLatin1StringView("execute")};
+                                               QLatin1StringView("prepare"), QLatin1StringView("execute"),
+                                               QLatin1StringView("connection"), QLatin1StringView("wsrep_sst_auth")};
     if (std::none_of(std::begin(kWords), std::end(kWords),
                      [&Text](QLatin1StringView Word) { return Text.contains(Word, Qt::CaseInsensitive); }))
         return Text;
@@ -758,6 +791,26 @@ private:
 };
 
 }  // namespace
+
+QString MaskServerMessagePasswords(const QString& Message)
+{
+    // A replica's error names the statement it failed on as "… Query: '<statement>'", written
+    // as the session sent it, its quotes not doubled: read as SQL, the message would end the
+    // quoted text at the statement's first quote. The statement is what follows "Query: '" up
+    // to the message's final quote (none when the server cut the message short).
+    static const QLatin1StringView kQuery("Query: '");
+    const qsizetype at = Message.indexOf(kQuery);
+    if (at < 0)
+        return MaskSQLPasswords(Message);
+    const qsizetype begin = at + kQuery.size();
+    const qsizetype end = Message.size() > begin && Message.endsWith(u'\'') ? Message.size() - 1 : Message.size();
+    const QString statement = Message.mid(begin, end - begin);
+    const QString masked = MaskSQLPasswords(statement);
+    const QString before = MaskSQLPasswords(Message.left(begin));
+    if (masked == statement && before == Message.left(begin))
+        return Message;
+    return before + masked + Message.mid(end);
+}
 
 int RecordSQLLog(const QStringList& Lines, bool ByteOrderMark)
 {

@@ -55,6 +55,11 @@ void SaveSQLLogFIdx();
 /// "/* 80000 … */", the form MariaDB's logs give them, in a text without "/*!").
 QString MaskSQLPasswords(const QString& Text);
 
+/// A message of the server's that quotes a statement (a replica's last error, "… Query:
+/// '<statement>'", the statement's own quotes not doubled) with the statement's passwords masked
+/// as MaskSQLPasswords masks them; any other text as MaskSQLPasswords gives it.
+QString MaskServerMessagePasswords(const QString& Message);
+
 /// Records Lines as the newest history entry when SQLBuf > 0, each password literal masked
 /// (MaskSQLPasswords): drops the oldest line when the
 /// list is full, takes the smallest number 1..SQLBuf not in the list, writes that entry file

@@ -5,38 +5,18 @@
 
 #include <QLineEdit>
 
-#include <algorithm>
 
-namespace {
-
-bool HasInvisibleControl(const QString& Name)
-{
-    // Every such control lies in the basic plane.
-    return std::any_of(Name.begin(), Name.end(), [](QChar C) { return IsInvisibleControl(C.unicode()); });
-}
-
-QString WithoutControls(const QString& Name)
-{
-    QString out;
-    out.reserve(Name.size());
-    for (const QChar c : Name)
-        if (!IsInvisibleControl(c.unicode()))
-            out += c;
-    return out;
-}
-
-}  // namespace
 
 QString UndisguisedName(const QString& Name)
 {
     // The controls go first: a blank behind a zero-width space is still a blank at the end.
-    return WithoutControls(Name).trimmed();
+    return WithoutInvisibleControls(Name).trimmed();
 }
 
 QString TypedNameQuestion(const QString& Kind, const QString& Name)
 {
     const bool controls = HasInvisibleControl(Name);
-    const QString bare = WithoutControls(Name);
+    const QString bare = WithoutInvisibleControls(Name);
     const bool blanks = bare != bare.trimmed();
     const QString shown = VisibleControls(Name);
     if (controls && blanks)

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <array>
 
+#include <unicode/uchar.h>
+
 QString CopyRange(const QString& S, int From, int To)
 {
     const int count = To - From + 1;
@@ -412,29 +414,72 @@ static const QHash<char16_t, QString>& FullToHalfMap()
 
 bool IsInvisibleControl(char32_t C)
 {
-    return C == 0x061C                    // Arabic letter mark
-           || C == 0x180E                 // Mongolian vowel separator
-           || (C >= 0x200B && C <= 0x200F)  // zero-width space, non-joiner, joiner; LRM, RLM
-           || (C >= 0x202A && C <= 0x202E)  // embeddings and overrides
-           || (C >= 0x2060 && C <= 0x2064)  // word joiner and the invisible operators
-           || (C >= 0x2066 && C <= 0x2069)  // isolates
-           || C == 0xFEFF;                // zero-width no-break space
+    // Unicode decides, not a list of spellings: what a renderer draws as nothing when it cannot
+    // show it otherwise (default-ignorable: the joiners, the Hangul fillers, the variation
+    // selectors, the tags), every format character (the soft hyphen, the bidirectional
+    // controls) and the line and paragraph separators, which a list shows as one line.
+    const UChar32 c = UChar32(C);
+    // The lists ask for every cell they paint: printable ASCII, the most of it, goes first.
+    if ((c >= 0x20 && c < 0x7F) || c > 0x10FFFF)
+        return false;
+    if (u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || u_hasBinaryProperty(c, UCHAR_VARIATION_SELECTOR))
+        return true;
+    const int8_t type = u_charType(c);
+    return type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+// Calls Each with every code point of Text and the length of its UTF-16 form; a lone surrogate
+// is a code point of its own. Stops where Each answers true.
+template <typename F>
+static bool AnyCodePointOf(QStringView Text, F Each)
+{
+    for (qsizetype i = 0; i < Text.size();) {
+        char32_t c = Text[i].unicode();
+        qsizetype n = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < Text.size() && Text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(Text[i], Text[i + 1]);
+            n = 2;
+        }
+        if (Each(c, i, n))
+            return true;
+        i += n;
+    }
+    return false;
+}
+
+bool HasInvisibleControl(QStringView Text)
+{
+    return AnyCodePointOf(Text, [](char32_t C, qsizetype, qsizetype) { return IsInvisibleControl(C); });
 }
 
 QString VisibleControls(const QString& Text)
 {
-    // All of them lie in the basic plane: a text without one is handed back as it is.
-    const auto invisible = [](QChar C) { return IsInvisibleControl(C.unicode()); };
-    if (std::none_of(Text.begin(), Text.end(), invisible))
+    // A text without one is handed back as it is.
+    if (!HasInvisibleControl(Text))
         return Text;
     QString out;
     out.reserve(Text.size() + 16);
-    for (const QChar c : Text) {
-        if (invisible(c))
-            out += QStringLiteral("<U+%1>").arg(uint(c.unicode()), 4, 16, QLatin1Char('0')).toUpper();
+    AnyCodePointOf(Text, [&](char32_t C, qsizetype I, qsizetype N) {
+        if (IsInvisibleControl(C))
+            out += QStringLiteral("<U+%1>").arg(uint(C), 4, 16, QLatin1Char('0')).toUpper();
         else
-            out += c;
-    }
+            out += QStringView(Text).mid(I, N);
+        return false;
+    });
+    return out;
+}
+
+QString WithoutInvisibleControls(const QString& Text)
+{
+    if (!HasInvisibleControl(Text))
+        return Text;
+    QString out;
+    out.reserve(Text.size());
+    AnyCodePointOf(Text, [&](char32_t C, qsizetype I, qsizetype N) {
+        if (!IsInvisibleControl(C))
+            out += QStringView(Text).mid(I, N);
+        return false;
+    });
     return out;
 }
 

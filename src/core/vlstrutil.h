@@ -62,13 +62,19 @@ QString ToFullWidth(const QString& S);
 /// The reverse; a voiced katakana becomes a katakana followed by its separate sound mark.
 QString ToHalfWidth(const QString& S);
 
-/// Whether C changes the order in which the text around it is shown (a bidirectional control)
-/// or shows as nothing (a zero-width character): a name holding one reads as another name.
+/// Whether C reads as nothing or as something else: a default-ignorable code point (zero-width
+/// characters and joiners, the Hangul fillers, variation selectors, tags), a format character
+/// (the soft hyphen, the bidirectional controls) or a line or paragraph separator — by
+/// Unicode's properties, every plane. A name holding one reads as another name.
 bool IsInvisibleControl(char32_t C);
+/// Whether Text holds such a character (a pair of surrogates read as the one it makes).
+bool HasInvisibleControl(QStringView Text);
 /// Text with each such character written as "<U+202E>" (upper-case hexadecimal, at least four
 /// digits), as editors and terminals show them: for showing a server's names, never for
 /// sending them back.
 QString VisibleControls(const QString& Text);
+/// Text without any such character.
+QString WithoutInvisibleControls(const QString& Text);
 
 /// With the script-output option NullLine on, deletes every empty line.
 void RemoveEmptyLines(QStringList& Lines);

@@ -354,14 +354,26 @@ void TfrmImp::btnExecClick()
         return Fail(txtImpPgm, QStringLiteral("使用ツールで指定されたパスが見つかりません。"));
     if (!ConfirmProgramBeforeRun(txtImpPgm->text().trimmed()))
         return;
-    if (cnf) {
-        const QString file = txtCnfFile->text();
-        if (file != FSettingsCnfFile)
-            RememberConfirmedOptionFile(file);
-        else if (!ConfirmOptionFileBeforeRun(file))
-            return;
+    // The files the run writes (the client's input is only read): named before it starts, as
+    // the settings may have pointed them at a file of the user's.
+    QStringList written;
+    if (chkSaveErrorLog->isChecked())
+        written << txtErrorLogFile->text();
+    const QFileInfo input(txtImpFile->text());
+    if (input.exists() && !input.isFile())
+        return Fail(txtImpFile, QStringLiteral("入力ファイルが通常のファイルではありません。"));
+    // The option file is judged as the client reads it, whole, with what it includes; one the
+    // user picked or typed here is theirs, one from the settings is asked for.
+    if (cnf && !ConfirmOptionFileBeforeRun(txtCnfFile->text(), txtImpPgm->text().trimmed(), written,
+                                           txtCnfFile->text() == FSettingsCnfFile)) {
+        txtCnfFile->setFocus();
+        return;
     }
-    if (MsgBox(QStringLiteral("インポートを開始します。よろしいですか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+    const QString start = written.isEmpty()
+                              ? QStringLiteral("インポートを開始します。よろしいですか？")
+                              : QStringLiteral("インポートを開始します。次のファイルに書き込みます。\r\n%1\r\nよろしいですか？")
+                                    .arg(written.join(QStringLiteral("\r\n")));
+    if (MsgBox(start, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     LoadOptionSecrets();
     TImpOption& o = G_ImpOption;

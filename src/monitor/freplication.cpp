@@ -448,7 +448,7 @@ void TfrmReplication::LoadSourcePage()
         for (const QString& c : columns)
             values << ReplicationStatusValue(status, c);
         // The error quotes the statement the replica failed on, as its session typed it.
-        values.last() = MaskSQLPasswords(values.last());
+        values.last() = MaskServerMessagePasswords(values.last());
         if (!values[0].isEmpty()) {
             const QSignalBlocker block(cmbChannel);
             cmbChannel->addItem(values[0]);

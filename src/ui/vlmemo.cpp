@@ -123,11 +123,11 @@ TvlMemo::TvlMemo(QWidget* parent) : QsciScintilla(parent)
     setLexer(FLexer);
     setUtf8(true);
     setEolMode(EolUnix);
-    // A name that holds a bidirectional control or a zero-width character shows it as a
-    // marked "U+202E", as editors do; the text keeps the character.
+    // A name that holds a character that reads as nothing or as something else
+    // (IsInvisibleControl) shows it as a marked "U+202E", as editors do; the text keeps it.
     static const QList<std::pair<QByteArray, QByteArray>> representations = [] {
         QList<std::pair<QByteArray, QByteArray>> list;
-        for (char32_t c = 0x0600; c <= 0xFEFF; ++c)
+        for (char32_t c = 0; c <= 0x10FFFF; ++c)
             if (IsInvisibleControl(c))
                 list.append({QString::fromUcs4(&c, 1).toUtf8(),
                              QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper().toUtf8()});

@@ -101,6 +101,26 @@ protected:
 
     static void Type(QWidget* Window, const char* Name, const QString& Text) { testsupport::TypeInto(Window, Name, Text); }
 
+    // A new account window with Name, Host and a password typed, compiled with Answer given to
+    // the first question and OK to any after it: the window and the texts asked.
+    std::pair<TfrmUser*, QStringList> CompileNew(const QString& Name, const QString& Host, const char* Answer)
+    {
+        TfrmUser* w = TfrmUser::Create(*m_owner, QString(), omDefine);
+        if (!w)
+            return {nullptr, {}};
+        Type(w, "txtName", Name);
+        Type(w, "txtHost", Host);
+        Type(w, "txtPassword1", QStringLiteral("Pw-147"));
+        Type(w, "txtPassword2", QStringLiteral("Pw-147"));
+        QStringList asked;
+        testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+            asked << testsupport::MessageText(Dialog);
+            testsupport::ClickButton(Dialog, asked.size() == 1 ? QString::fromLatin1(Answer) : QStringLiteral("OK"));
+        });
+        Trigger(w, "actCompile");
+        return {w, asked};
+    }
+
     static void Choose(QWidget* Window, const char* Name, const QString& Item)
     {
         auto* combo = Control<QComboBox>(Window, Name);
@@ -367,20 +387,8 @@ TEST_F(UserEditorTest, Issue147_ANewAccountsTypedNameIsAskedAboutItsBlanksAndInv
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         m_made << QStringLiteral("`%1`@`127.0.0.1`").arg(c.typed) << QStringLiteral("`%1`@`127.0.0.1`").arg(user);
-        TfrmUser* w = TfrmUser::Create(*m_owner, QString(), omDefine);
+        const auto [w, asked] = CompileNew(c.typed, QStringLiteral("127.0.0.1"), c.answer);
         ASSERT_NE(w, nullptr);
-        Type(w, "txtName", c.typed);
-        Type(w, "txtHost", QStringLiteral("127.0.0.1"));
-        Type(w, "txtPassword1", QStringLiteral("Pw-147"));
-        Type(w, "txtPassword2", QStringLiteral("Pw-147"));
-        QStringList asked;
-        {
-            testsupport::DialogAnswers answers([&](QWidget* Dialog) {
-                asked << testsupport::MessageText(Dialog);
-                testsupport::ClickButton(Dialog, asked.size() == 1 ? QString::fromLatin1(c.answer) : QStringLiteral("OK"));
-            });
-            Trigger(w, "actCompile");
-        }
         ASSERT_FALSE(asked.isEmpty());
         EXPECT_EQ(asked[0], c.question);
         if (!c.made.isNull())
@@ -390,6 +398,46 @@ TEST_F(UserEditorTest, Issue147_ANewAccountsTypedNameIsAskedAboutItsBlanksAndInv
         EXPECT_EQ(w->IsNew(), c.made.isNull());
         if (c.made.isNull())
             EXPECT_EQ(Control<QLineEdit>(w, "txtName")->text(), c.typed);
+        w->SetModified(false);
+        w->close();
+    }
+}
+
+// A new account's host is half of its name: typed with a character that reads as nothing (by
+// Unicode's properties: a zero-width space, a soft hyphen) or a blank around it, it is asked
+// about as the name is. キャンセル creates nothing, はい creates the account on the host as it
+// reads; mysql.user judges.
+TEST_F(UserEditorTest, Issue158_ANewAccountsTypedHostIsAskedAboutAsItsNameIs)
+{
+    VLM_REQUIRE_SERVER();
+    const QString user = QStringLiteral("vlm_th_%1").arg(QCoreApplication::applicationPid());
+    const struct {
+        const char* answer;
+        QString typed;
+        QString question;
+        bool made;
+    } cases[] = {
+        {"Cancel", QStringLiteral("127.0.0.1\u200B"),
+         QStringLiteral("ホスト名「127.0.0.1<U+200B>」に見えない文字が含まれています。見えない文字を取り除きますか？"), false},
+        {"Cancel", QStringLiteral("127.0.\u00AD0.1"),
+         QStringLiteral("ホスト名「127.0.<U+00AD>0.1」に見えない文字が含まれています。見えない文字を取り除きますか？"), false},
+        {"Yes", QStringLiteral(" 127.0.0.1"), QStringLiteral("ホスト名「 127.0.0.1」の前後に空白があります。空白を取り除きますか？"), true},
+    };
+    const auto hosts = [&] {
+        return AdminValue(QStringLiteral("select group_concat(concat('[', Host, ']') order by Host) from mysql.user where User = '%1'")
+                              .arg(user));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        m_made << QStringLiteral("`%1`@`%2`").arg(user, c.typed) << QStringLiteral("`%1`@`127.0.0.1`").arg(user);
+        const auto [w, asked] = CompileNew(user, c.typed, c.answer);
+        ASSERT_NE(w, nullptr);
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked[0], c.question);
+        EXPECT_EQ(hosts(), c.made ? QStringLiteral("[127.0.0.1]") : QString());
+        EXPECT_EQ(w->IsNew(), !c.made);
+        if (!c.made)
+            EXPECT_EQ(Control<QLineEdit>(w, "txtHost")->text(), c.typed);
         w->SetModified(false);
         w->close();
     }

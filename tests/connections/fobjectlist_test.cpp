@@ -398,6 +398,50 @@ TEST_F(ObjectListTest, RenameInPlaceQualifiesWithTheRowsDatabase)
     EXPECT_FALSE(Control<TvlListView>(w, "lstObject")->topLevelItem(0)->flags() & Qt::ItemIsEditable);
 }
 
+// A rename typed in the list is asked about as every typed name is: a character that reads as
+// nothing (a soft hyphen, a Hangul filler) or a blank around it. キャンセル keeps the old name,
+// はい renames to the name as it reads, いいえ sends it as typed; the server's catalog judges.
+TEST_F(ObjectListTest, Issue158_ARenameInPlaceIsAskedAboutAsATypedName)
+{
+    CreateObjects();
+    G_Option.UseUpperName = false;
+    TfrmObject* w = OpenWindow();
+    Show(w, FindNode(w, {m_database, QStringLiteral("TABLE")}));
+    const auto tables = [&] {
+        return AdminValue(QStringLiteral("select group_concat(concat('[', table_name, ']') order by table_name) from "
+                                         "information_schema.tables where table_schema = '%1' and table_name like 't\\_k%%'")
+                              .arg(m_database));
+    };
+    const struct {
+        const char* from;
+        QString typed;
+        const char* answer;
+        QString question;
+        QString after;  // the caption, and the table the server then has
+    } cases[] = {
+        {"t_child", QStringLiteral("t_ki\u00ADd"), "Cancel",
+         QStringLiteral("オブジェクト名「t_ki<U+00AD>d」に見えない文字が含まれています。見えない文字を取り除きますか？"), QStringLiteral("t_child")},
+        {"t_child", QStringLiteral("t_ki\u00ADd"), "Yes",
+         QStringLiteral("オブジェクト名「t_ki<U+00AD>d」に見えない文字が含まれています。見えない文字を取り除きますか？"), QStringLiteral("t_kid")},
+        {"t_kid", QStringLiteral("t_kid2\u3164"), "No",
+         QStringLiteral("オブジェクト名「t_kid2<U+3164>」に見えない文字が含まれています。見えない文字を取り除きますか？"),
+         QStringLiteral("t_kid2\u3164")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        QTreeWidgetItem* row =
+            Control<TvlListView>(w, "lstObject")->findItems(QLatin1String(c.from), Qt::MatchExactly).value(0);
+        ASSERT_NE(row, nullptr);
+        QString asked;
+        testsupport::AnswerWith(QString::fromLatin1(c.answer), &asked);
+        row->setText(0, c.typed);
+        EXPECT_EQ(asked, c.question);
+        EXPECT_EQ(row->text(0), c.after);
+        const QString now = c.after == QLatin1String("t_child") ? QString() : u'[' + c.after + u']';
+        EXPECT_EQ(tables(), now);
+    }
+}
+
 TEST_F(ObjectListTest, ActionsFollowTheSelection)
 {
     CreateObjects();

@@ -10,6 +10,16 @@
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/uspoof.h>
+
 using platform::SettingsKey;
 using platform::SettingsStore;
 using platform::SettingsValue;
@@ -478,4 +488,199 @@ TEST_F(SettingsMigrationTest, Issue147_EveryNewEntryThatReadsAsASavedOneIsNamed)
             EXPECT_TRUE(named[0].contains(QStringLiteral("DB007、既存の DB000"))) << named[0].toStdString();
             EXPECT_EQ(named[0].contains(QStringLiteral("SSHホスト")), ssh) << named[0].toStdString();
         }
+}
+
+namespace {
+
+// Whether a connection to Host reaches Listener (a socket listening on the saved server's
+// address): the resolver reads Host as a number and the kernel connects, as the client would.
+// The resolver and the kernel judge, not the code under test.
+bool Reaches(const QString& Host, int Listener, quint16 Port)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(Host.toUtf8().constData(), QByteArray::number(Port).constData(), &hints, &found) != 0)
+        return false;  // a host name: the client would ask DNS, and no number makes it the saved one
+    bool reached = false;
+    const int s = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s >= 0 && ::connect(s, found->ai_addr, found->ai_addrlen) == 0) {
+        // A connection the kernel completed on the loopback is queued at its listener already.
+        const int accepted = ::accept4(Listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        reached = accepted >= 0;
+        if (accepted >= 0)
+            ::close(accepted);
+    }
+    if (s >= 0)
+        ::close(s);
+    ::freeaddrinfo(found);
+    return reached;
+}
+
+// A listening socket on Address (numeric), its port in Port; -1 when the machine has no such address.
+int Listen(const char* Address, quint16& Port)
+{
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST | AI_PASSIVE;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(Address, "0", &hints, &found) != 0)
+        return -1;
+    const int s = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    if (found->ai_family == AF_INET6)
+        ::setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    if (s < 0 || ::bind(s, found->ai_addr, found->ai_addrlen) != 0 || ::listen(s, 64) != 0
+        || ::getsockname(s, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+        ::freeaddrinfo(found);
+        if (s >= 0)
+            ::close(s);
+        return -1;
+    }
+    ::freeaddrinfo(found);
+    Port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                            : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    return s;
+}
+
+// Every spelling inet_aton's grammar makes of an IPv4 address: one to four parts (the last one
+// holding the remaining bytes), each in decimal, octal ("0…") or hexadecimal ("0x…", "0X…").
+QStringList IPv4Spellings(quint32 Address)
+{
+    const auto spell = [](quint32 V) {
+        return QStringList{QString::number(V), u'0' + QString::number(V, 8), QStringLiteral("0x") + QString::number(V, 16),
+                           QStringLiteral("0X") + QString::number(V, 16).toUpper(), QStringLiteral("0x00") + QString::number(V, 16)};
+    };
+    const quint32 b[4] = {Address >> 24, (Address >> 16) & 255, (Address >> 8) & 255, Address & 255};
+    const QList<QList<quint32>> splits{{b[0], b[1], b[2], b[3]}, {b[0], b[1], (b[2] << 8) | b[3]},
+                                       {b[0], (b[1] << 16) | (b[2] << 8) | b[3]}, {Address}};
+    QStringList out;
+    for (const QList<quint32>& parts : splits) {
+        QStringList forms{QString()};
+        for (const quint32 part : parts) {
+            QStringList next;
+            for (const QString& f : forms)
+                for (const QString& p : spell(part))
+                    next << (f.isEmpty() ? p : f + u'.' + p);
+            forms = next;
+        }
+        out << forms;
+    }
+    return out;
+}
+
+}  // namespace
+
+// A new entry whose server the resolver reads as the saved server's address, in any numeric
+// spelling it accepts, is named before the import; one that reaches another address or is a
+// host name is not. The judge is a listener on the saved address: a spelling is the saved
+// server exactly when a connection to it arrives there.
+TEST_F(SettingsMigrationTest, Issue158_EveryNumericSpellingOfTheSavedAddressIsNamed)
+{
+    struct TSaved {
+        const char* address;
+        QStringList spellings;
+    };
+    QStringList v4 = IPv4Spellings(0x7F000001) + IPv4Spellings(0x7F000002);
+    v4 << QStringLiteral("127.0.0.08") << QStringLiteral("127.0.0.1.") << QStringLiteral("::ffff:127.0.0.1")
+       << QStringLiteral("::FFFF:7f00:1") << QStringLiteral("::ffff:127.0.0.2") << QStringLiteral("0:0:0:0:0:ffff:7f00:1")
+       << QStringLiteral("127.0.0.1 ") << QStringLiteral("localhost");
+    const QStringList v6{QStringLiteral("::1"),     QStringLiteral("0:0:0:0:0:0:0:1"), QStringLiteral("::0001"),
+                         QStringLiteral("0::1"),    QStringLiteral("0000:0000::0:1"),  QStringLiteral("::0.0.0.1"),
+                         QStringLiteral("::2"),     QStringLiteral("::1:0"),           QStringLiteral("1::"),
+                         QStringLiteral("::00001"), QStringLiteral("::ffff:0.0.0.1")};
+    const TSaved saved[] = {{"127.0.0.1", v4}, {"::1", v6}};
+    int named = 0;
+    for (const TSaved& s : saved) {
+        quint16 port = 0;
+        const int listener = Listen(s.address, port);
+        if (listener < 0) {
+            ADD_FAILURE() << "no listener on " << s.address;
+            continue;
+        }
+        SettingsStore target(Path(QStringLiteral("t%1/settings.reg").arg(named)));
+        Put(target, QStringLiteral("\\DATABASE\\DB000"), QStringLiteral("UserID"), Text(QStringLiteral("app")));
+        Put(target, QStringLiteral("\\DATABASE\\DB000"), QStringLiteral("Server"), Text(QLatin1String(s.address)));
+        Put(target, QStringLiteral("\\DATABASE\\DB000"), QStringLiteral("Port"), Text(QString::number(port)));
+        ASSERT_TRUE(target.sync());
+        for (const QString& host : s.spellings) {
+            SCOPED_TRACE(host.toStdString());
+            const QStringList lines{kHead, QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine\\VLM24\\DATABASE\\DB007]"),
+                                    QStringLiteral("\"UserID\"=\"app\""), QStringLiteral("\"Server\"=\"%1\"").arg(host),
+                                    QStringLiteral("\"Port\"=\"%1\"").arg(port)};
+            SettingsKey tree;
+            QString why;
+            ASSERT_TRUE(ReadSettingsImport(lines, false, false, tree, &why)) << qPrintable(why);
+            const QStringList lookAlike = DescribeImportedConnections(target.key(kRoot), tree).LookAlike;
+            const bool reaches = Reaches(host.trimmed(), listener, port);
+            named += reaches;
+            EXPECT_EQ(lookAlike.size(), reaches ? 1 : 0) << lookAlike.join(u'\n').toStdString();
+        }
+        ::close(listener);
+    }
+    EXPECT_GE(named, 500);  // the spellings of 127.0.0.1 and ::1 the resolver took
+}
+
+// A host whose label mixes letters of scripts no writing system mixes is named, whatever it
+// resembles. Every letter of every script is put in place of a letter of a Latin name, and the
+// judge is ICU's spoof checker (a label that fails its "highly restrictive" level, which lets
+// Latin go with Han, kana, Bopomofo or Hangul). One script alone is never named.
+TEST_F(SettingsMigrationTest, Issue158_AHostOfMixedScriptsIsNamed)
+{
+    SettingsStore target(Path(QStringLiteral("m/settings.reg")));
+    Put(target, QStringLiteral("\\DATABASE\\DB000"), QStringLiteral("Server"), Text(QStringLiteral("db.example")));
+    ASSERT_TRUE(target.sync());
+    const auto describe = [&](const QString& Host, bool Server) {
+        const QStringList lines{kHead, QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrine\\VLM24\\DATABASE\\DB007]"),
+                                QStringLiteral("\"Server\"=\"%1\"").arg(Server ? Host : QStringLiteral("h")),
+                                QStringLiteral("\"UseSSH\"=dword:00000001"),
+                                QStringLiteral("\"SSH_HOST\"=\"%1\"").arg(Server ? QStringLiteral("gate") : Host)};
+        SettingsKey tree;
+        QString why;
+        EXPECT_TRUE(ReadSettingsImport(lines, false, false, tree, &why)) << qPrintable(why);
+        return DescribeImportedConnections(target.key(kRoot), tree).LookAlike;
+    };
+    UErrorCode error = U_ZERO_ERROR;
+    const std::unique_ptr<USpoofChecker, void (*)(USpoofChecker*)> checker(uspoof_open(&error), uspoof_close);
+    ASSERT_TRUE(U_SUCCESS(error));
+    uspoof_setChecks(checker.get(), USPOOF_RESTRICTION_LEVEL, &error);
+    uspoof_setRestrictionLevel(checker.get(), USPOOF_HIGHLY_RESTRICTIVE);
+    const auto restricted = [&](const QString& Label) {
+        UErrorCode e = U_ZERO_ERROR;
+        const int32_t r = uspoof_check2(checker.get(), reinterpret_cast<const UChar*>(Label.utf16()), int32_t(Label.size()), nullptr, &e);
+        return U_SUCCESS(e) && r != 0;
+    };
+    int mixed = 0;
+    int letters = 0;
+    for (UChar32 c = 0x80; c < 0x30000; ++c) {
+        // Letters of a script of their own (the script property): a letter common to several
+        // (the Arabic tatweel) belongs to none of them.
+        UErrorCode scriptError = U_ZERO_ERROR;
+        const UScriptCode script = uscript_getScript(c, &scriptError);
+        if (!u_isalpha(c) || u_getCombiningClass(c) != 0 || script == USCRIPT_COMMON || script == USCRIPT_INHERITED
+            || QChar::unicodeVersion(char32_t(c)) == QChar::Unicode_Unassigned)  // newer than Qt's tables
+            continue;
+        ++letters;
+        const QString letter = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        const QString label = QStringLiteral("ex") + letter + QStringLiteral("mple");
+        const bool server = c & 1;
+        const QStringList named = describe(QStringLiteral("db.") + label, server);
+        SCOPED_TRACE(std::to_string(c));
+        if (!restricted(label)) {
+            EXPECT_TRUE(named.isEmpty()) << named.join(u'\n').toStdString();
+            continue;
+        }
+        ++mixed;
+        ASSERT_EQ(named.size(), 1);
+        EXPECT_TRUE(named[0].contains(QStringLiteral("<U+%1>").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper()))
+            << named[0].toStdString();
+        // The same letter in a label of its own script alone is no mix.
+        EXPECT_TRUE(describe(letter + letter + QStringLiteral("-01.example"), server).isEmpty());
+    }
+    EXPECT_GE(mixed, 1000);
+    EXPECT_GT(letters, mixed);
 }

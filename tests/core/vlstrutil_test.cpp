@@ -8,6 +8,10 @@
 #include <QLocale>
 #include <QSet>
 
+#include <optional>
+
+#include <unicode/uchar.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -308,78 +312,102 @@ TEST(VarConversions, FallBackToTheDefault)
 
 }  // namespace
 
-// Every character that reorders the text around it (by Qt's Unicode tables, not the program's
-// list) and every zero-width character shows as "<U+XXXX>"; every other character of the basic
-// plane stays as it is, and a name without one comes back unchanged.
-TEST(VisibleControls, Issue147_BidiControlsAndZeroWidthCharactersShowTheirCode)
+// What Unicode says reads as nothing or as something else, asked in a way the code under test
+// does not: Qt's own character tables for the format characters and the separators, and the
+// characters' names (ICU's name table) for the default-ignorable marks and letters that are
+// neither — the variation selectors, the fillers, the grapheme joiner, the Khmer inherent vowels
+// and the tags. Unassigned code points are not judged (nil: no answer).
+static std::optional<bool> UnicodeReadsAsNothing(char32_t C)
 {
-    const QSet<QChar::Direction> reordering{QChar::DirLRE, QChar::DirRLE, QChar::DirLRO, QChar::DirRLO, QChar::DirPDF,
-                                            QChar::DirLRI, QChar::DirRLI, QChar::DirFSI, QChar::DirPDI};
-    const QSet<char16_t> zeroWidth{0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x2060, 0xFEFF, 0x061C};
+    const QChar::Category category = QChar::category(C);
+    if (category == QChar::Other_NotAssigned || category == QChar::Other_Surrogate)
+        return std::nullopt;
+    if (category == QChar::Other_Format || category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+        return true;
+    char name[128] = {};
+    UErrorCode error = U_ZERO_ERROR;
+    u_charName(UChar32(C), U_UNICODE_CHAR_NAME, name, sizeof name, &error);
+    const QByteArray n(name);
+    return n.contains("VARIATION SELECTOR") || (n.startsWith("HANGUL") && n.contains("FILLER")) || n.contains("HALFWIDTH HANGUL FILLER") || n == "COMBINING GRAPHEME JOINER"
+           || n.startsWith("KHMER VOWEL INHERENT") || n.startsWith("TAG ");
+}
+
+// The character itself (QString::fromUcs4 would take U+FEFF first for a byte-order mark).
+static QString Ch(char32_t C)
+{
+    if (C < 0x10000)
+        return QString(QChar(char16_t(C)));
+    const QChar pair[2] = {QChar(QChar::highSurrogate(C)), QChar(QChar::lowSurrogate(C))};
+    return QString(pair, 2);
+}
+
+static QString CodeOf(char32_t C)
+{
+    return QStringLiteral("<U+%1>").arg(uint(C), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// Every character Unicode reads as nothing — in every plane, a pair of surrogates read as the
+// character it makes — shows as "<U+XXXX>"; every other assigned character stays as it is, and a
+// name without one comes back unchanged. The issue's own cases are among them.
+TEST(VisibleControls, Issue158_EveryCharacterUnicodeReadsAsNothingShowsItsCode)
+{
     int shown = 0;
-    for (char32_t c = 0x20; c < 0x10000; ++c) {
-        if (c >= 0xD800 && c <= 0xDFFF)
+    for (char32_t c = 0x20; c <= 0x10FFFF; ++c) {
+        const std::optional<bool> invisible = UnicodeReadsAsNothing(c);
+        if (!invisible)
             continue;
-        const QChar ch{char16_t(c)};
-        const QString name = QStringLiteral("a") + QChar(char16_t(c)) + QStringLiteral("b");
-        const bool expected = reordering.contains(ch.direction()) || zeroWidth.contains(char16_t(c));
-        if (expected) {
+        const QString name = QStringLiteral("a") + Ch(c) + QStringLiteral("b");
+        if (*invisible) {
             ++shown;
-            EXPECT_EQ(VisibleControls(name),
-                      QStringLiteral("a<U+%1>b").arg(QStringLiteral("%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper()))
-                << std::hex << uint(c);
-        } else if (ch.category() != QChar::Other_Format) {
-            EXPECT_EQ(VisibleControls(name), name) << std::hex << uint(c);
+            EXPECT_EQ(VisibleControls(name), QStringLiteral("a") + CodeOf(c) + QStringLiteral("b")) << std::hex << uint(c);
+        } else if (VisibleControls(name) != name) {
+            ADD_FAILURE() << "shown as a control: " << std::hex << uint(c);
         }
     }
-    EXPECT_GE(shown, 17);
-    EXPECT_EQ(VisibleControls(QStringLiteral("rtl\u202Egpj.exe")), QStringLiteral("rtl<U+202E>gpj.exe"));
-    EXPECT_EQ(VisibleControls(QStringLiteral("zw\u200Bx")), QStringLiteral("zw<U+200B>x"));
+    EXPECT_GE(shown, 400);  // the format characters, 256 variation selectors, 97 tags, the fillers
+    for (const char32_t c : {0x00AD, 0x034F, 0x115F, 0x1160, 0x3164, 0xFFA0, 0x2028, 0x2029, 0xFE00, 0xFE0F, 0x180B,
+                             0x17B4, 0x17B5, 0x202E, 0x200B, 0xE0100, 0xE0041})
+        EXPECT_EQ(VisibleControls(QStringLiteral("x") + Ch(c)), QStringLiteral("x") + CodeOf(c));
+    EXPECT_EQ(VisibleControls(QStringLiteral("inv\u202Egpj.exe")), QStringLiteral("inv<U+202E>gpj.exe"));
     EXPECT_EQ(VisibleControls(QStringLiteral("表😀 a`b")), QStringLiteral("表😀 a`b"));
 }
 
 // A typed name is asked about for the blanks at its ends (by Qt's own test of a blank) and for
-// every invisible control anywhere in it (the reordering and zero-width characters, by Qt's
-// Unicode tables as above); the answer はい takes exactly those away. A blank inside a name and
-// every other character of the basic plane are the name's own.
-TEST(TypedName, Issue147_BlanksAtTheEndsAndInvisibleControlsAnywhereAreAskedAbout)
+// every character Unicode reads as nothing anywhere in it (judged as above, every plane); the
+// answer はい takes exactly those away. A blank inside a name and every other character are the
+// name's own: "sta<U+00AD>ff" is asked about, "sta ff" is not.
+TEST(TypedName, Issue158_BlanksAtTheEndsAndCharactersThatReadAsNothingAreAskedAbout)
 {
-    const QSet<QChar::Direction> reordering{QChar::DirLRE, QChar::DirRLE, QChar::DirLRO, QChar::DirRLO, QChar::DirPDF,
-                                            QChar::DirLRI, QChar::DirRLI, QChar::DirFSI, QChar::DirPDI};
-    const QSet<char16_t> zeroWidth{0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x2060, 0xFEFF, 0x061C};
     int blanks = 0;
     int controls = 0;
-    for (char32_t c = 0x01; c < 0x10000; ++c) {
-        if (c >= 0xD800 && c <= 0xDFFF)
+    for (char32_t c = 0x01; c <= 0x10FFFF; ++c) {
+        const std::optional<bool> invisible = UnicodeReadsAsNothing(c);
+        if (!invisible)
             continue;
-        const QChar ch{char16_t(c)};
-        const bool control = reordering.contains(ch.direction()) || zeroWidth.contains(char16_t(c));
-        if (!control && ch.category() == QChar::Other_Format)
-            continue;  // other format characters: neither asked about nor promised to stay
+        const QString ch = Ch(c);
         const QString inside = QStringLiteral("a") + ch + QStringLiteral("b");
         const QString around = ch + QStringLiteral("ab") + ch;
         SCOPED_TRACE(std::to_string(uint(c)));
-        if (control) {
+        if (*invisible) {
             ++controls;
             EXPECT_EQ(UndisguisedName(inside), QStringLiteral("ab"));
             EXPECT_EQ(UndisguisedName(around), QStringLiteral("ab"));
             EXPECT_EQ(TypedNameQuestion(QStringLiteral("テーブル名"), inside),
                       QStringLiteral("テーブル名「%1」に見えない文字が含まれています。見えない文字を取り除きますか？")
-                          .arg(VisibleControls(inside)));
-        } else if (ch.isSpace()) {
+                          .arg(QStringLiteral("a") + CodeOf(c) + QStringLiteral("b")));
+        } else if (c < 0x10000 && QChar(char16_t(c)).isSpace()) {
             ++blanks;
             EXPECT_EQ(UndisguisedName(inside), inside);
             EXPECT_EQ(TypedNameQuestion(QStringLiteral("テーブル名"), inside), QString());
             EXPECT_EQ(UndisguisedName(around), QStringLiteral("ab"));
             EXPECT_EQ(TypedNameQuestion(QStringLiteral("テーブル名"), around),
                       QStringLiteral("テーブル名「%1」の前後に空白があります。空白を取り除きますか？").arg(around));
-        } else {
-            EXPECT_EQ(UndisguisedName(around), around);
-            EXPECT_EQ(TypedNameQuestion(QStringLiteral("テーブル名"), around), QString());
+        } else if (UndisguisedName(around) != around || !TypedNameQuestion(QStringLiteral("テーブル名"), around).isEmpty()) {
+            ADD_FAILURE() << "asked about";
         }
     }
-    EXPECT_GE(controls, 17);
-    EXPECT_GE(blanks, 20);  // the ASCII blanks, NBSP, the ideographic space and the other spaces
+    EXPECT_GE(controls, 400);
+    EXPECT_GE(blanks, 18);  // the ASCII blanks, NBSP, the ideographic space and the other spaces
     // Both at once: a blank behind a zero-width space is still a blank at the end.
     const QString both = QStringLiteral(" n\u200B ");
     EXPECT_EQ(UndisguisedName(both), QStringLiteral("n"));

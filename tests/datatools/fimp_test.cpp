@@ -5,6 +5,7 @@
 #include "core/clientoptionfile.h"
 #include "core/exporthook.h"
 #include "core/imainwindow.h"
+#include "core/programconfirm.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
 #include "datatools/fimp.h"
@@ -453,4 +454,97 @@ TEST_F(ImportWindow, Issue147_AnOptionFileFromTheSettingsIsConfirmedFirstNamingW
     texts = Execute(w, {"Yes", "OK"});
     ASSERT_EQ(texts.size(), 2);
     EXPECT_EQ(texts[0], QStringLiteral("インポートを開始します。よろしいですか？"));
+}
+
+// An option file is judged as the client reads it: all of it (an option past the first MiB
+// too), with every file it includes and every file of an included folder, confirmed for what it
+// holds and not for its name (a line added to an included file after the confirmation is asked
+// about again), and the question names the file the run will write. The judge of what the file
+// sets is the client's own reading of it (its --print-defaults). A FIFO is refused at once,
+// typed or from the settings: the window stays usable.
+TEST_F(ImportWindow, Issue158_AnOptionFileIsJudgedWholeWithItsIncludesByWhatItHolds)
+{
+    const QString cnf = m_dir.filePath(QStringLiteral("big.cnf"));
+    const QString inc = m_dir.filePath(QStringLiteral("inc.cnf"));
+    const QString folder = m_dir.filePath(QStringLiteral("conf.d"));
+    const QString made = m_database + QStringLiteral("_158");
+    const QString userFile = m_dir.filePath(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto write = [](const QString& Path, const QByteArray& Text, bool Append = false) {
+        QFile f(Path);
+        ASSERT_TRUE(f.open(Append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(Text);
+    };
+    QByteArray padding;
+    while (padding.size() < (1 << 20) + 100000)
+        padding += "# " + QByteArray(100, 'x') + '\n';
+    write(cnf, QStringLiteral("[client]\nuser=%1\npassword=%2\nsocket=%3\n").arg(m_server.user, m_server.password, m_server.socket).toUtf8()
+                   + padding
+                   + QStringLiteral("[mysql]\ninit-command=create database if not exists `%1`\n!include %2\n!includedir %3\n")
+                         .arg(made, inc, folder)
+                         .toUtf8());
+    write(inc, "[client]\ndefault-auth=mysql_native_password\n");
+    write(folder + QStringLiteral("/more.cnf"), "[mariadb-client]\nplugin-dir=/nonexistent-158\n");
+    write(userFile, "the user's own\n");
+    const auto drop = qScopeGuard([&] { Admin(QStringLiteral("drop database if exists %1").arg(Quoted(made))); });
+    G_ImpOption.Connect = 2;
+    G_ImpOption.CnfFile = cnf;
+    G_ImpOption.SaveErrorLog = true;
+    G_ImpOption.ErrorLogFile = userFile;
+    WriteFile("create table if not exists cnf158_t (id int);\n");
+    TfrmImp* w = OpenImport();
+    ASSERT_NE(w, nullptr);
+
+    // What the client takes from the file, by its own reading.
+    const auto clientOptions = [&] {
+        QProcess client;
+        client.start(QStringLiteral("mariadb"), {QStringLiteral("--defaults-file=") + cnf, QStringLiteral("--print-defaults")});
+        EXPECT_TRUE(client.waitForFinished(60000));
+        QStringList taken = QString::fromUtf8(client.readAllStandardOutput()).section(u'\n', 1).trimmed().split(QStringLiteral(" --"));
+        taken.removeIf([](const QString& O) { return O.startsWith(QLatin1String("password")) || O.startsWith(QLatin1String("--password")); });
+        return taken;
+    };
+    QStringList taken = clientOptions();
+    ASSERT_EQ(taken.size(), 5) << taken.join(u'|').toStdString();  // user, socket, init command, auth, plugins
+    QStringList texts = Execute(w, {"No"});
+    ASSERT_EQ(texts.size(), 1);
+    const QString question = texts[0];
+    for (const QString& option : taken)
+        EXPECT_TRUE(question.contains(option.section(u'=', 1).trimmed())) << option.toStdString() << "\n" << question.toStdString();
+    EXPECT_FALSE(question.contains(m_server.password));
+    EXPECT_TRUE(question.contains(userFile)) << question.toStdString();
+    EXPECT_FALSE(TableExists(m_database, "cnf158_t"));
+
+    texts = Execute(w, {"Yes", "Yes", "OK"});
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_TRUE(texts[1].contains(userFile)) << texts[1].toStdString();
+    EXPECT_TRUE(TableExists(m_database, "cnf158_t"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from information_schema.schemata where schema_name = '%1'").arg(made)),
+              QStringLiteral("1"));
+    // Confirmed as it is: not asked again.
+    texts = Execute(w, {"Yes", "OK"});
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_FALSE(texts[0].contains(cnf)) << texts[0].toStdString();
+
+    // A line added to an included file is a file not confirmed yet.
+    write(inc, "[mysql]\nlocal-infile=1\n", true);
+    ASSERT_TRUE(clientOptions().contains(QStringLiteral("local-infile=1")));
+    texts = Execute(w, {"No"});
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("local-infile=1"))) << texts[0].toStdString();
+
+    // A FIFO typed as the file is refused without being opened for reading; as an included file
+    // it stops the client library's reader, which is given up.
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo.cnf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    Type(Control<TvlStrEdit>(w, "txtCnfFile"), fifo);
+    texts = Execute(w, {"OK"});
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("通常のファイルではありません"))) << texts[0].toStdString();
+    EXPECT_FALSE(ReadClientOptionFile(fifo).Regular);
+    const QString including = m_dir.filePath(QStringLiteral("including.cnf"));
+    write(including, QStringLiteral("[client]\nuser=x\n!include %1\n").arg(fifo).toUtf8());
+    const ClientOptionFileReading reading = ReadClientOptionFile(including);
+    EXPECT_TRUE(reading.Regular);
+    EXPECT_FALSE(reading.Error.isEmpty());
 }
