@@ -164,7 +164,13 @@ private:
         /// Whether a row of `block` joins the chunk's rows without a RowRef of its own.
         bool fits(quint32 block) const { return !mixed() && (m_offsets.empty() || m_block == block); }
         void reserve(size_t n) { m_offsets.reserve(n); }
-        void push_back(RowRef ref) { insert(size(), ref); }
+        void push_back(RowRef ref)
+        {
+            if (!fits(ref.block))
+                return insert(size(), ref);
+            m_block = ref.block;
+            m_offsets.push_back(ref.offset);
+        }
         void insert(size_t at, RowRef ref);
         void set(size_t at, RowRef ref);
         void erase(size_t at);
