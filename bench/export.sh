@@ -61,7 +61,7 @@ if part xlsx; then
   # The third: 20 columns, the kinds whose text the program turns into cells of its own (long
   # decimals, fractions of seconds, unsigned 64-bit, JSON, SET, 4-byte characters); every
   # column but the key NULL in every 7th row.
-  sql "$DB" -e "CREATE TABLE w (id INT PRIMARY KEY, a DECIMAL(30,10), b DATETIME(6), c TIMESTAMP(3) NULL,
+  sql --default-character-set=utf8mb4 "$DB" -e "CREATE TABLE w (id INT PRIMARY KEY, a DECIMAL(30,10), b DATETIME(6), c TIMESTAMP(3) NULL,
     d TIME(2), e BIGINT UNSIGNED, f JSON, g SET('a','b','c','d'), h TEXT CHARACTER SET utf8mb4, i TINYINT,
     j SMALLINT, k MEDIUMINT, l FLOAT, m DOUBLE, n DATE, o YEAR, p VARCHAR(40), q CHAR(10), r ENUM('x','y','z'),
     s DECIMAL(8,2));
@@ -73,10 +73,11 @@ if part xlsx; then
     FROM (SELECT seq, seq * 1234567.0123456789 / 7 AS a,
       '2020-01-01 00:00:00.000000' + INTERVAL seq * 7777 MICROSECOND + INTERVAL seq SECOND AS b,
       '2021-01-01 00:00:00' + INTERVAL seq * 3 SECOND + INTERVAL seq % 1000 * 1000 MICROSECOND AS c,
-      SEC_TO_TIME(seq % 300000 - 100000 + (seq % 100) / 100) AS d, 18446744073709551615 - seq * 12345 AS e,
+      SEC_TO_TIME(CAST(seq % 300000 AS SIGNED) - 100000 + (seq % 100) / 100) AS d, 18446744073709551615 - seq * 12345 AS e,
       JSON_OBJECT('id', seq, 'name', CONCAT('名前', seq), 'tags', JSON_ARRAY(seq % 5, 'x')) AS f,
       ELT(1 + seq % 4, 'a', 'a,b', 'b,c,d', '') AS g, CONCAT('絵文字 😀 ', seq, ' 🍣 ', REPEAT('あ', seq % 20)) AS h,
-      seq % 256 - 128 AS i, seq % 65536 - 32768 AS j, seq % 16777216 - 8388608 AS k, seq / 13 AS l,
+      CAST(seq % 256 AS SIGNED) - 128 AS i, CAST(seq % 65536 AS SIGNED) - 32768 AS j,
+      CAST(seq % 16777216 AS SIGNED) - 8388608 AS k, seq / 13 AS l,
       seq / 17 AS m, '1990-01-01' + INTERVAL seq % 20000 DAY AS n, 1901 + seq % 254 AS o,
       CONCAT('v', seq) AS p, LPAD(seq % 100000, 10, '0') AS q, ELT(1 + seq % 3, 'x', 'y', 'z') AS r,
       (seq % 1000000) / 100 AS s FROM seq_1_to_$ROWS) v;"
