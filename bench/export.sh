@@ -3,14 +3,16 @@
 # (bench/pair.sh: one untimed round of each, then VLM_BENCH_RUNS (5) pairs, medians and the
 # median of the per-pair ratios, the load average beside each pair):
 #   csv   1,000,000 rows x 10 columns of every kind (VLM_BENCH_ROWS)  export_bench csv  vs  mysql -B > file   goal <= 0.9
-#   xlsx  the same rows, and as many of a table of 14 columns of every number, date and text kind
+#   xlsx  the same rows, and as many of a table of 14 columns of every number, date and text kind,
+#         and of a table of 20 columns (DECIMAL(30,10), DATETIME(6), TIMESTAMP(3), TIME(2), BIGINT
+#         UNSIGNED, JSON, SET, utf8mb4 text with emoji among them; NULL in every 7th row)
 #                                                       export_bench xlsx vs  export_xlsx_peer   goal <= 1.1
 #   clip  200,000 rows (VLM_BENCH_CLIP)                 export_bench clip vs  export_bench csv   goal <= 1.2
 # Every run's file must hold every row (lines of the text files, the last row of the workbook's
 # sheet), else the benchmark fails. Both sides read in utf8mb4. The program opens the result as
 # the frame does (a first block, the rest read into the grid's row store as it streams). The
-# peer of the workbook reads the result with the client library (mysql_store_result) and writes
-# it through libxlsxwriter's constant-memory (streaming) mode.
+# peer of the workbook streams the result with the client library (mysql_use_result), writing
+# each row through libxlsxwriter's constant-memory (streaming) mode as it comes.
 # Then the CSV export's memory at 250,000, 500,000 and all the rows (VLM_BENCH_MEMRUNS (3) runs
 # each, medians): the export holds the result as the grid does, in its row store, and keeps no
 # more of its own than a block of text (1 MiB) on its way to the file. Its growth over the
@@ -19,7 +21,7 @@
 # what the process holds beyond it.
 # VLM_BENCH_BUSY=N (0) is the loaded row (bench/busyload.sh): N busy loops, and both sides of
 # every pair held to the same N cores. VLM_BENCH_PARTS ("csv xlsx clip memory") runs some of the
-# rows only, to take one again.
+# rows only, to take one again; VLM_BENCH_XLSX_TABLES ("b k w") some of the workbook's tables.
 #   bench/export.sh [build folder]
 # Needs the sandbox server (scripts/sandbox start) and a build with -DVELMORA_BENCH=ON.
 set -euo pipefail
@@ -56,6 +58,29 @@ if part xlsx; then
     '2020-01-01 00:00:00' + INTERVAL seq * 7 SECOND, SEC_TO_TIME(seq % 86400), CONCAT('値', seq),
     IF(seq % 10 = 0, NULL, REPEAT(CHAR(97 + seq % 26), seq % 60))
     FROM seq_1_to_$ROWS;"
+  # The third: 20 columns, the kinds whose text the program turns into cells of its own (long
+  # decimals, fractions of seconds, unsigned 64-bit, JSON, SET, 4-byte characters); every
+  # column but the key NULL in every 7th row.
+  sql --default-character-set=utf8mb4 "$DB" -e "CREATE TABLE w (id INT PRIMARY KEY, a DECIMAL(30,10), b DATETIME(6), c TIMESTAMP(3) NULL,
+    d TIME(2), e BIGINT UNSIGNED, f JSON, g SET('a','b','c','d'), h TEXT CHARACTER SET utf8mb4, i TINYINT,
+    j SMALLINT, k MEDIUMINT, l FLOAT, m DOUBLE, n DATE, o YEAR, p VARCHAR(40), q CHAR(10), r ENUM('x','y','z'),
+    s DECIMAL(8,2));
+  INSERT INTO w SELECT seq, IF(seq % 7 = 0, NULL, v.a), IF(seq % 7 = 0, NULL, v.b), IF(seq % 7 = 0, NULL, v.c),
+    IF(seq % 7 = 0, NULL, v.d), IF(seq % 7 = 0, NULL, v.e), IF(seq % 7 = 0, NULL, v.f), IF(seq % 7 = 0, NULL, v.g),
+    IF(seq % 7 = 0, NULL, v.h), IF(seq % 7 = 0, NULL, v.i), IF(seq % 7 = 0, NULL, v.j), IF(seq % 7 = 0, NULL, v.k),
+    IF(seq % 7 = 0, NULL, v.l), IF(seq % 7 = 0, NULL, v.m), IF(seq % 7 = 0, NULL, v.n), IF(seq % 7 = 0, NULL, v.o),
+    IF(seq % 7 = 0, NULL, v.p), IF(seq % 7 = 0, NULL, v.q), IF(seq % 7 = 0, NULL, v.r), IF(seq % 7 = 0, NULL, v.s)
+    FROM (SELECT seq, seq * 1234567.0123456789 / 7 AS a,
+      '2020-01-01 00:00:00.000000' + INTERVAL seq * 7777 MICROSECOND + INTERVAL seq SECOND AS b,
+      '2021-01-01 00:00:00' + INTERVAL seq * 3 SECOND + INTERVAL seq % 1000 * 1000 MICROSECOND AS c,
+      SEC_TO_TIME(CAST(seq % 300000 AS SIGNED) - 100000 + (seq % 100) / 100) AS d, 18446744073709551615 - seq * 12345 AS e,
+      JSON_OBJECT('id', seq, 'name', CONCAT('名前', seq), 'tags', JSON_ARRAY(seq % 5, 'x')) AS f,
+      ELT(1 + seq % 4, 'a', 'a,b', 'b,c,d', '') AS g, CONCAT('絵文字 😀 ', seq, ' 🍣 ', REPEAT('あ', seq % 20)) AS h,
+      CAST(seq % 256 AS SIGNED) - 128 AS i, CAST(seq % 65536 AS SIGNED) - 32768 AS j,
+      CAST(seq % 16777216 AS SIGNED) - 8388608 AS k, seq / 13 AS l,
+      seq / 17 AS m, '1990-01-01' + INTERVAL seq % 20000 DAY AS n, 1901 + seq % 254 AS o,
+      CONCAT('v', seq) AS p, LPAD(seq % 100000, 10, '0') AS q, ELT(1 + seq % 3, 'x', 'y', 'z') AS r,
+      (seq % 1000000) / 100 AS s FROM seq_1_to_$ROWS) v;"
 fi
 export VLM_BENCH_DB=$DB QT_QPA_PLATFORM=offscreen
 echo "load at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -81,7 +106,7 @@ if part csv; then
   echo "   files: $(stat -c %s "$WORK/a.csv") bytes (A), $(stat -c %s "$WORK/b.tsv") bytes (B); $(peak csv)"
 fi
 if part xlsx; then
-  for table in b k; do
+  for table in ${VLM_BENCH_XLSX_TABLES:-b k w}; do
     echo "== xlsx, $ROWS rows of table $table ($(sql -N "$DB" -e "select count(*) from information_schema.columns where table_schema = '$DB' and table_name = '$table'") columns): export_bench xlsx (A) vs a bare libxlsxwriter program (B)"
     VLM_BENCH_SQL="select * from $table" "$PAIR" -n "$RUNS" --goal "A/B <= 1.1" \
       --check-a "$(sheet "$WORK/a.xlsx" "$ROWS") && cat >> $WORK/xlsx.out" --check-b "$(sheet "$WORK/b.xlsx" "$ROWS")" \

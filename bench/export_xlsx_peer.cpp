@@ -1,6 +1,6 @@
 /* The same cells as export_bench xlsx, written by libxlsxwriter alone: every row of the
- * statement read by the client library, numbers as number cells, the rest as text cells, titles
- * in the first row, constant-memory mode.
+ * statement streamed by the client library (each row written as it comes, none kept), numbers
+ * as number cells, the rest as text cells, titles in the first row, constant-memory mode.
  *   export_xlsx_peer FILE     (server and statement from the environment, as export_bench) */
 #include <mysql.h>
 #include <stdio.h>
@@ -42,7 +42,11 @@ int main(int argc, char** argv)
         fprintf(stderr, "%s\n", mysql_error(m));
         return 1;
     }
-    MYSQL_RES* res = mysql_store_result(m);
+    MYSQL_RES* res = mysql_use_result(m);
+    if (!res) {
+        fprintf(stderr, "%s\n", mysql_error(m));
+        return 1;
+    }
     unsigned n = mysql_num_fields(res);
     MYSQL_FIELD* f = mysql_fetch_fields(res);
     lxw_workbook_options o{};
@@ -64,7 +68,10 @@ int main(int argc, char** argv)
         }
         ++r;
     }
+    const int failed = mysql_errno(m) != 0;
+    if (failed)
+        fprintf(stderr, "%s\n", mysql_error(m));
     mysql_free_result(res);
     mysql_close(m);
-    return workbook_close(wb) == LXW_NO_ERROR ? 0 : 1;
+    return workbook_close(wb) == LXW_NO_ERROR && !failed ? 0 : 1;
 }

@@ -104,9 +104,14 @@ void RowStore::FreeBlock::operator()(char* p) const
 // length as a variable-length number, then its bytes), and kPackedCell + scale * 9 + n an integer
 // of n little-endian bytes (0..8) with `scale` digits after the point (a number) or fraction
 // digits (a date and time). Only a text that the integer writes back byte for byte is packed.
+// An integer without scale below 2^28 (most of a result's numbers, every date) starts with
+// kShortCell + n * 16 + its bits above the n little-endian bytes (0..3) that follow: the byte
+// that starts it holds four of its bits, so an id under 2^19 takes three bytes in all where
+// its text takes six or more, and a number under 8 (zigzagged below 16) takes that byte alone.
 
 static constexpr unsigned char kTextCell = 1;
-static constexpr unsigned char kPackedCell = 0x10;
+static constexpr unsigned char kPackedCell = 0x10;  // up to 0x10 + 18 * 9 + 8 = 0xBA
+static constexpr unsigned char kShortCell = 0xC0;
 static constexpr unsigned kMaxScale = 18;  // 19 digits, at least one before the point
 
 static inline bool isDigit(char c)
@@ -266,8 +271,10 @@ static char* unpackDateTime(char* out, quint64 v, unsigned scale)
 // The bytes of a packed cell after its first byte, by that byte.
 static constexpr std::array<unsigned char, 256> kPackedBytes = [] {
     std::array<unsigned char, 256> n{};
-    for (unsigned h = kPackedCell; h < 256; ++h)
+    for (unsigned h = kPackedCell; h < kShortCell; ++h)
         n[h] = (h - kPackedCell) % 9;
+    for (unsigned h = kShortCell; h < 256; ++h)
+        n[h] = (h - kShortCell) / 16;
     return n;
 }();
 
@@ -291,6 +298,15 @@ char* RowStore::writeCell(char* p, int column, const char* data, size_t size) co
             && (form == CellForm::Number     ? packNumber(data, size, &v, &scale)
                     : form == CellForm::Date ? size == 10 && packDate(data, &v)
                                              : packDateTime(data, size, &v, &scale));
+        if (packed && scale == 0 && v < (quint64(1) << 28)) {
+            unsigned n = 0;
+            while (v >> (8 * n + 4))
+                ++n;
+            *p++ = char(kShortCell + n * 16 + (v >> (8 * n)));
+            for (unsigned i = 0; i < n; ++i, v >>= 8)
+                *p++ = char(v & 0xFF);
+            return p;
+        }
         if (packed) {
             unsigned n = 0;
             for (quint64 rest = v; rest; rest >>= 8)
@@ -341,10 +357,12 @@ RowStore::Cell RowStore::readCell(int column, const char* p) const
         return Cell{start, qsizetype(v)};
     }
     const unsigned n = kPackedBytes[h];
-    const unsigned scale = (h - kPackedCell) / 9;
+    const unsigned scale = h >= kShortCell ? 0 : (h - kPackedCell) / 9;
     v = 0;
     for (unsigned i = 0; i < n; ++i)
         v |= quint64(static_cast<unsigned char>(p[i])) << (8 * i);
+    if (h >= kShortCell)
+        v |= quint64(h & 15) << (8 * n);
     char* text = m_text[size_t(column)].data();
     const char* end;
     switch (m_forms[size_t(column)]) {
@@ -445,7 +463,7 @@ const char* RowStore::rowData(const RowRef& ref) const
 
 // --- row index --------------------------------------------------------------------------------
 
-// A large result's index takes an array of 8 KiB per 1,024 rows, each first touched as its rows
+// A large result's index takes an array of 4 KiB per 1,024 rows, each first touched as its rows
 // come in: from the heap, that is two page faults per array, and on a virtual machine a page
 // fault is dear (a million rows took 2,000 of them). The arena's blocks are mapped in one call
 // each and double from 64 KiB, so that a result just past its first block does not hold a whole
@@ -556,9 +574,62 @@ void RowStore::Chunk::ownIds()
 {
     if (!ids.empty() || rows.empty())
         return;
-    ids.reserve(rows.capacity());
+    ids.reserve(size_t(kChunkRows));
     for (size_t i = 0; i < rows.size(); ++i)
         ids.push_back(firstId + quint32(i));
+}
+
+void RowStore::RowRefs::mix()
+{
+    m_refs.reserve(std::max(m_offsets.size() + 1, size_t(kChunkRows)));
+    for (const quint32 offset : m_offsets)
+        m_refs.push_back(RowRef{m_block, offset});
+    // The offsets' array goes back to where it came from.
+    decltype(m_offsets)(m_offsets.get_allocator()).swap(m_offsets);
+    m_block = kMixed;
+}
+
+void RowStore::RowRefs::insert(size_t at, RowRef ref)
+{
+    if (fits(ref.block)) {
+        m_block = ref.block;
+        m_offsets.insert(m_offsets.begin() + qsizetype(at), ref.offset);
+        return;
+    }
+    mix();
+    m_refs.insert(m_refs.begin() + qsizetype(at), ref);
+}
+
+void RowStore::RowRefs::set(size_t at, RowRef ref)
+{
+    if (!mixed() && (m_block == ref.block || m_offsets.size() == 1)) {
+        m_block = ref.block;
+        m_offsets[at] = ref.offset;
+        return;
+    }
+    mix();
+    m_refs[at] = ref;
+}
+
+void RowStore::RowRefs::erase(size_t at)
+{
+    if (mixed())
+        m_refs.erase(m_refs.begin() + qsizetype(at));
+    else
+        m_offsets.erase(m_offsets.begin() + qsizetype(at));
+}
+
+void RowStore::RowRefs::moveTail(size_t from, RowRefs& to)
+{
+    if (mixed()) {
+        to.mix();
+        to.m_refs.assign(m_refs.begin() + qsizetype(from), m_refs.end());
+        m_refs.resize(from);
+    } else {
+        to.m_block = m_block;
+        to.m_offsets.assign(m_offsets.begin() + qsizetype(from), m_offsets.end());
+        m_offsets.resize(from);
+    }
 }
 
 void RowStore::splitChunk(qsizetype at)
@@ -567,8 +638,7 @@ void RowStore::splitChunk(qsizetype at)
     Chunk& upper = newChunk(at + 1);
     full.ownIds();
     const size_t half = full.rows.size() / 2;
-    upper.rows.assign(full.rows.begin() + qsizetype(half), full.rows.end());
-    full.rows.resize(half);
+    full.rows.moveTail(half, upper.rows);
     upper.ids.reserve(size_t(kChunkRows));
     upper.ids.assign(full.ids.begin() + qsizetype(half), full.ids.end());
     full.ids.resize(half);
@@ -601,7 +671,7 @@ RowStore::Place RowStore::locate(qsizetype row) const
     return {qsizetype(node), rest};
 }
 
-const RowStore::RowRef& RowStore::rowRef(qsizetype row) const
+RowStore::RowRef RowStore::rowRef(qsizetype row) const
 {
     const Place p = locate(row);
     return m_chunks[size_t(p.chunk)]->rows[size_t(p.offset)];
@@ -628,7 +698,7 @@ bool RowStore::appendRow(const char* const* cells, const unsigned long* lengths,
         p = writeCell(p, c, cells[c], lengths[c]);
     commit(p);
     const quint32 id = m_nextId++;
-    if (m_chunks.empty() || qsizetype(m_chunks.back()->rows.size()) >= kChunkRows)
+    if (m_chunks.empty() || qsizetype(m_chunks.back()->rows.size()) >= kChunkRows || !m_chunks.back()->rows.fits(ref.block))
         newChunk(qsizetype(m_chunks.size())).firstId = id;
     Chunk& chunk = *m_chunks.back();
     // A row inserted elsewhere since the last one read took an id between them.
@@ -678,7 +748,7 @@ quint32 RowStore::insertRow(qsizetype position, const RowValues& values)
     }
     Chunk& chunk = *m_chunks[size_t(place.chunk)];
     chunk.ownIds();
-    chunk.rows.insert(chunk.rows.begin() + place.offset, ref);
+    chunk.rows.insert(size_t(place.offset), ref);
     chunk.ids.insert(chunk.ids.begin() + place.offset, id);
     m_insertedRows[id] = &chunk;
     ++m_rowCount;
@@ -692,10 +762,10 @@ void RowStore::setRow(qsizetype row, const RowValues& values)
 {
     // The old bytes stay unused in their block; edits are few next to fetched rows.
     const Place place = locate(row);
-    RowRef& old = m_chunks[size_t(place.chunk)]->rows[size_t(place.offset)];
+    RowRefs& rows = m_chunks[size_t(place.chunk)]->rows;
     RowRef ref = writeRow(values);
-    ref.block |= old.block & kInserted;
-    old = ref;
+    ref.block |= rows[size_t(place.offset)].block & kInserted;
+    rows.set(size_t(place.offset), ref);
     m_cacheRow = -1;
 }
 
@@ -706,7 +776,7 @@ void RowStore::removeRow(qsizetype row)
     chunk.ownIds();
     if (chunk.rows[size_t(place.offset)].block & kInserted)
         m_insertedRows.erase(chunk.ids[size_t(place.offset)]);
-    chunk.rows.erase(chunk.rows.begin() + place.offset);
+    chunk.rows.erase(size_t(place.offset));
     chunk.ids.erase(chunk.ids.begin() + place.offset);
     --m_rowCount;
     if (chunk.rows.empty())
@@ -822,7 +892,7 @@ qsizetype RowStore::memoryBytes() const
 {
     qsizetype bytes = qsizetype(m_chunks.capacity() * sizeof(void*) + m_tree.capacity() * sizeof(qsizetype));
     for (const auto& chunk : m_chunks)
-        bytes += qsizetype(sizeof(Chunk) + chunk->rows.capacity() * sizeof(RowRef) + chunk->ids.capacity() * sizeof(quint32));
+        bytes += qsizetype(sizeof(Chunk) + chunk->rows.bytes() + chunk->ids.capacity() * sizeof(quint32));
     // A node of the map of inserted rows: key, value, hash link and the allocation's header.
     bytes += qsizetype(m_insertedRows.size() * 32 + m_insertedRows.bucket_count() * sizeof(void*));
     for (const Block& b : m_blocks)

@@ -114,7 +114,7 @@ private:
     /// sizes, and all of them before the store has a large block, come from the heap.
     class IndexArena {
     public:
-        static constexpr size_t kSlotBytes = kChunkRows * sizeof(RowRef);
+        static constexpr size_t kSlotBytes = kChunkRows * sizeof(quint32);
         void enable() { m_enabled = true; }
         void* take();
         /// False when `p` is not one of its slots.
@@ -151,9 +151,43 @@ private:
         template <class U>
         bool operator==(const IndexAllocator<U>& other) const { return arena == other.arena; }
     };
+    /// Where a chunk's rows are: while they all lie in one block (rows read in, which start a
+    /// new chunk with each new block), that block once and 4 bytes of offset a row, so that the
+    /// index of a narrow result costs less than its text; a chunk that takes a row of another
+    /// block (an inserted or edited row) keeps a whole RowRef for each of its rows from then on.
+    class RowRefs {
+    public:
+        explicit RowRefs(std::shared_ptr<IndexArena> arena) : m_offsets(IndexAllocator<quint32>(std::move(arena))) {}
+        size_t size() const { return mixed() ? m_refs.size() : m_offsets.size(); }
+        bool empty() const { return size() == 0; }
+        RowRef operator[](size_t i) const { return mixed() ? m_refs[i] : RowRef{m_block, m_offsets[i]}; }
+        /// Whether a row of `block` joins the chunk's rows without a RowRef of its own.
+        bool fits(quint32 block) const { return !mixed() && (m_offsets.empty() || m_block == block); }
+        void reserve(size_t n) { m_offsets.reserve(n); }
+        void push_back(RowRef ref)
+        {
+            if (!fits(ref.block))
+                return insert(size(), ref);
+            m_block = ref.block;
+            m_offsets.push_back(ref.offset);
+        }
+        void insert(size_t at, RowRef ref);
+        void set(size_t at, RowRef ref);
+        void erase(size_t at);
+        /// Moves the rows from `from` on to `to`, an empty chunk's.
+        void moveTail(size_t from, RowRefs& to);
+        size_t bytes() const { return m_offsets.capacity() * sizeof(quint32) + m_refs.capacity() * sizeof(RowRef); }
+    private:
+        static constexpr quint32 kMixed = 0xFFFFFFFFu;
+        bool mixed() const { return m_block == kMixed; }
+        void mix();
+        quint32 m_block = 0;
+        std::vector<quint32, IndexAllocator<quint32>> m_offsets;
+        std::vector<RowRef> m_refs;  // once mixed
+    };
     struct Chunk {
-        explicit Chunk(std::shared_ptr<IndexArena> arena) : rows(IndexAllocator<RowRef>(std::move(arena))) {}
-        std::vector<RowRef, IndexAllocator<RowRef>> rows;
+        explicit Chunk(std::shared_ptr<IndexArena> arena) : rows(std::move(arena)) {}
+        RowRefs rows;
         // The rows' ids once the chunk was changed; while empty, the chunk holds rows read in,
         // in their first order, with the ids firstId, firstId + 1, ...
         std::vector<quint32> ids;
@@ -177,7 +211,7 @@ private:
     Cell readCell(int column, const char* p) const;
 
     Place locate(qsizetype row) const;
-    const RowRef& rowRef(qsizetype row) const;
+    RowRef rowRef(qsizetype row) const;
     Chunk& newChunk(qsizetype at);
     void dropChunk(qsizetype at);
     void splitChunk(qsizetype at);

@@ -459,8 +459,14 @@ void TfrmExecScript::ShowFileInViewer(const QString& Path)
     if (QFileInfo::exists(Path)) {
         pagMain->setTabText(pagMain->indexOf(tabViewer), QFileInfo(Path).fileName());
         QString text;
-        if (!ReadScriptText(Path, GetTextEncoding(), text))
+        bool cut = false;
+        if (!ReadScriptHead(Path, GetTextEncoding(), ViewerHeadBytes, text, &cut))
             text = C_ReadErrorHead + QStringLiteral("\r\n") + C_ReadError1 + QStringLiteral("\r\n") + C_ReadError2;
+        else if (cut)
+            text.prepend(QStringLiteral("-- 《ファイルが大きいため、先頭の %1 MB だけを表示しています（ファイル全体は %2 バイト）。"
+                                        "実行するのはファイル全体です。》\r\n")
+                             .arg(ViewerHeadBytes / (1024 * 1024))
+                             .arg(Num(QFileInfo(Path).size())));
         txtSQL->setText(text);
     }
     txtSQL->setReadOnly(true);

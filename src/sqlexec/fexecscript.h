@@ -30,6 +30,10 @@ public:
     explicit TfrmExecScript(QObject* AOwner);
     ~TfrmExecScript() override;
 
+    /// The viewer shows a file up to this size whole, and of a longer one (a dump of a large
+    /// table) only the lines within its first this many bytes, under a note that says so.
+    static constexpr qint64 ViewerHeadBytes = 4 * 1024 * 1024;
+
     /// Columns of lstFile: the shown ones, then the full path and the run's mark.
     enum { colNo, colName, colExt, colFolder, colPath, colMark };
 

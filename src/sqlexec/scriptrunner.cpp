@@ -183,6 +183,34 @@ bool ReadScriptText(const QString& Path, const TvlTextEncoding& Encoding, QStrin
     return true;
 }
 
+bool ReadScriptHead(const QString& Path, const TvlTextEncoding& Encoding, qint64 HeadBytes, QString& Text, bool* Cut)
+{
+    Text.clear();
+    *Cut = false;
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // An even count: a UTF-16 file is cut between its characters' units.
+    const QByteArray bytes = file.read(HeadBytes & ~qint64(1));
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    *Cut = !file.atEnd();
+    Text = Encoding.Decode(bytes);
+    if (Text.startsWith(QChar(0xFEFF)))
+        Text.remove(0, 1);
+    if (*Cut) {
+        // The bytes end inside a line, maybe inside a character, which decodes as a substitute.
+        const qsizetype lineEnd = Text.lastIndexOf(QLatin1Char('\n'));
+        if (lineEnd >= 0) {
+            Text.truncate(lineEnd + 1);
+        } else {
+            while (Text.endsWith(QChar(0xFFFD)))
+                Text.chop(1);
+        }
+    }
+    return true;
+}
+
 QString ClientCommandMessage(const db::ScriptStatement& Step)
 {
     return ClientCommandMessage(Step.command, Step.commandError, Step.text);

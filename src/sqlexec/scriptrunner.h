@@ -40,6 +40,10 @@ TScriptFileState LoadScriptFile(const QString& Path, const TvlTextEncoding& Enco
 /// The file as text for the viewer: decoded in Encoding, bytes it cannot read shown as
 /// substitutes. False when the file cannot be read.
 bool ReadScriptText(const QString& Path, const TvlTextEncoding& Encoding, QString& Text);
+/// The same for at most the first HeadBytes of the file, so that a large script is shown
+/// without being held whole: a file longer than that gives its whole lines within them (or, on
+/// a single long line, as many whole characters), and *Cut tells that it was cut.
+bool ReadScriptHead(const QString& Path, const TvlTextEncoding& Encoding, qint64 HeadBytes, QString& Text, bool* Cut);
 
 /// What a script run reports, in the order it happens.
 enum class TScriptSpoolKind {

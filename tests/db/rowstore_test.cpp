@@ -98,6 +98,9 @@ TEST(RowStore, PackedColumnsGiveBackTheServersText)
     const std::vector<std::pair<Form, std::vector<const char*>>> cases = {
         {Form::Number,
          {"0", "1", "-1", "7", "10", "255", "256", "-128", "65535", "1000000", "9223372036854775807",
+          // each side of the edges between the short forms' sizes (a zigzagged 2^4, 2^12, 2^20, 2^28)
+          "8", "-8", "-9", "2047", "2048", "-2048", "-2049", "524287", "524288", "134217727", "134217728",
+          "-134217728", "-134217729", "13421772.8", "0.7", "-0.8",
           "-9223372036854775807", "-9223372036854775808", "9223372036854775808", "18446744073709551615",
           "99999999999999999999", "0.5", "-0.5", "0.00", "-0.00", "0.0000000000000000001", "123.45",
           "-999.99", "1.10", "142857.1429", "00", "01", "-0", "+1", ".5", "5.", "1e20", "1.5e-07", "-",
@@ -217,12 +220,39 @@ TEST(RowStore, PackedNumbersAndDatesTakeLessThanTheirText)
     EXPECT_EQ(packed.cell(499999, 1).view(), QByteArray::number(499999LL * 1000003));
 }
 
+// A narrow result (two INT columns) costs no more than its text as the client writes it (the
+// cells, a tab between them and a line end): the row index must cost less than the few bytes
+// each packed number takes less than its text. Enough rows that the unused end of the last
+// block and of the index's arena (up to 2 MiB each) weigh little.
+TEST(RowStore, NarrowRowsTakeNoMoreThanTheirText)
+{
+    RowStore s(0);
+    s.reset({RowStore::CellForm::Number, RowStore::CellForm::Number});
+    qsizetype text = 0;
+    constexpr int kRows = 3000000;
+    for (int r = 1; r <= kRows; ++r) {
+        const std::string id = std::to_string(r), qty = std::to_string(r % 1000);
+        const char* cells[] = {id.c_str(), qty.c_str()};
+        const unsigned long lengths[] = {id.size(), qty.size()};
+        s.appendRow(cells, lengths);
+        text += qsizetype(id.size() + qty.size() + 2);
+    }
+    EXPECT_LE(s.memoryBytes(), text);
+    for (int r : {0, 1023, 1024, kRows / 2, kRows - 1}) {
+        EXPECT_EQ(s.cell(r, 0).view(), QByteArray::number(r + 1));
+        EXPECT_EQ(s.cell(r, 1).view(), QByteArray::number((r + 1) % 1000));
+    }
+}
+
 // Inserts, removals and edits at random places across many index chunks, checked against a
 // plain list after each step: positions, values and the ids of rows read in and inserted.
 // A large result's index takes its chunks' arrays from the store's own mapped blocks (where the
 // first row is larger than the first block), a small one's from the heap: edits split, empty
-// and drop chunks in both.
-class RowStoreEdits : public ::testing::TestWithParam<bool> {};
+// and drop chunks in both. Rows read in keep one offset each while their chunk lies in one
+// block: with long rows, the rows read in span many blocks, and the chunks that edits mix
+// rows of several blocks into sit at every block's edge.
+enum class EditsResult { Small, Large, ManyBlocks };
+class RowStoreEdits : public ::testing::TestWithParam<EditsResult> {};
 
 TEST_P(RowStoreEdits, RandomEditsAcrossChunksKeepPositionsAndIds)
 {
@@ -235,13 +265,15 @@ TEST_P(RowStoreEdits, RandomEditsAcrossChunksKeepPositionsAndIds)
     std::vector<Row> model;
     std::vector<quint32> gone;
     const auto append = [&](int n) {
-        const QByteArray v = "read " + QByteArray::number(n);
+        QByteArray v = "read " + QByteArray::number(n);
+        if (GetParam() == EditsResult::ManyBlocks)
+            v = v.leftJustified(2500, '.');
         const char* cells[] = {v.constData()};
         const unsigned long lengths[] = {static_cast<unsigned long>(v.size())};
         s.appendRow(cells, lengths);
         model.push_back({s.rowId(s.rowCount() - 1), v});
     };
-    if (GetParam()) {
+    if (GetParam() == EditsResult::Large) {
         const QByteArray big(qsizetype(RowStore::kBlockSize) * 3 / 2, 'x');
         const char* cells[] = {big.constData()};
         const unsigned long lengths[] = {static_cast<unsigned long>(big.size())};
@@ -320,8 +352,13 @@ TEST_P(RowStoreEdits, RandomEditsAcrossChunksKeepPositionsAndIds)
     EXPECT_EQ(s.cell(3499, 0).view(), "other 2999");
 }
 
-INSTANTIATE_TEST_SUITE_P(RowStore, RowStoreEdits, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "LargeResult" : "SmallResult"; });
+INSTANTIATE_TEST_SUITE_P(RowStore, RowStoreEdits,
+                         ::testing::Values(EditsResult::Small, EditsResult::Large, EditsResult::ManyBlocks),
+                         [](const ::testing::TestParamInfo<EditsResult>& info) {
+                             return info.param == EditsResult::Small   ? "SmallResult"
+                                 : info.param == EditsResult::Large    ? "LargeResult"
+                                                                       : "ManyBlocks";
+                         });
 
 // A large result's blocks after the first are mapped in one call, not page by page as rows are
 // written (a quarter of a large fetch went to page faults), and so is the rest of the first

@@ -714,3 +714,60 @@ TEST_F(ExecScriptWindowTest, Issue146_TheFinalMessageSaysWhatTheSessionHoldsUnco
     // The session still has autocommit off and a transaction open that only read: nothing is held.
     EXPECT_TRUE(m_conn->dbsMain().inTransaction());
 }
+
+// A script larger than the viewer's head (a dump of a large table) is shown by its head only,
+// under a note, and runs whole all the same. Judged by the file's own text and by the server's
+// count of the rows: the viewer shows nothing that is not the file's beginning, cuts no line
+// or character in two, and the run takes the part it did not show. Once on many lines and
+// once on a single line (an extended INSERT, which is also run), cut inside a three-byte
+// character.
+TEST_F(ExecScriptWindowTest, ALargeFileIsShownByItsHeadAndRunsWhole)
+{
+    // Long values: few rows for the server to write.
+    ASSERT_EQ(Server().Exec(QStringLiteral("create table ") + m_database + QStringLiteral(".big (id int primary key, s text)")),
+              QString());
+    const QByteArray value = QByteArray("あいう").repeated(300);
+    for (const bool oneLine : {false, true}) {
+        SCOPED_TRACE(oneLine ? "one line" : "many lines");
+        QByteArray rows;
+        int count = 0;
+        while (rows.size() < TfrmExecScript::ViewerHeadBytes + 64 * 1024) {
+            rows += (count ? "," : "") + QByteArray(oneLine ? "" : "\n") + "(" + QByteArray::number(count + 1)
+                + ", '行" + QByteArray::number(count) + value + "')";
+            ++count;
+        }
+        const QByteArray tail = ";\ninsert into big values (0, 'the last statement');\n";
+        QByteArray script;
+        // A comment in front moves the head's end inside a character of the values.
+        for (int pad = 0; pad < 64; ++pad) {
+            script = "/* " + QByteArray(pad, '.') + " */ insert into big values " + rows + tail;
+            if ((static_cast<unsigned char>(script[TfrmExecScript::ViewerHeadBytes]) & 0xC0) == 0x80)
+                break;
+        }
+        ASSERT_EQ(static_cast<unsigned char>(script[TfrmExecScript::ViewerHeadBytes]) & 0xC0, 0x80);
+        const QString path = File(QStringLiteral("big.sql"), script);
+        m_window->AddFiles({path});
+        List()->setCurrentItem(List()->topLevelItem(List()->topLevelItemCount() - 1));
+        QApplication::processEvents();
+        const QString shown = Control<TvlMemo>(m_window, "txtSQL")->text();
+        const qsizetype noteEnd = shown.indexOf(QStringLiteral("\r\n"));
+        ASSERT_GT(noteEnd, 0);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("-- 《ファイルが大きいため"))) << shown.left(200).toStdString();
+        EXPECT_TRUE(shown.left(noteEnd).contains(QLocale(QLocale::English).toString(qint64(script.size()))));
+        const QByteArray head = shown.mid(noteEnd + 2).toUtf8();
+        EXPECT_TRUE(script.startsWith(head));
+        EXPECT_LE(head.size(), TfrmExecScript::ViewerHeadBytes);
+        EXPECT_GT(head.size(), TfrmExecScript::ViewerHeadBytes - (oneLine ? 3 : value.size() + 40));
+        if (!oneLine)
+            EXPECT_TRUE(head.endsWith('\n'));
+        EXPECT_FALSE(head.contains("the last statement"));
+
+        if (oneLine) {
+            EXPECT_EQ(Execute(false, false), QStringLiteral("スクリプトの実行を終了しました。"));
+            EXPECT_EQ(Server().Value(QStringLiteral("select count(*) from ") + m_database + QStringLiteral(".big")),
+                      QString::number(count + 1));
+        }
+        List()->selectAll();
+        m_window->actRemoveExecute();
+    }
+}
