@@ -796,6 +796,11 @@ void TfraData::AttachData(std::unique_ptr<db::DataSet> Data, const QList<db::Fie
             QMetaObject::invokeMethod(this, [this] { ReadAgainAfterViewWrite(); }, Qt::QueuedConnection);
     });
     connect(FData.get(), &db::DataSet::rowsDropped, this, &TfraData::ShowDroppedRows);
+    connect(FData.get(), &db::DataSet::keyMoved, this, [this](qsizetype, const QString& Message) {
+        // Told once the event that posted is done with the data set; the record itself refuses
+        // any further write for the same reason.
+        QMetaObject::invokeMethod(this, [Message] { MsgBox(Message, MB_ICONWARNING | MB_OK); }, Qt::QueuedConnection);
+    });
     grdData1->SetDataSet(FData.get());
     grdData2->SetDataSet(FData.get());
     // A result whose rows stopped coming (its session lost while they were read) is never shown
