@@ -9,6 +9,7 @@
 #include "support/control.h"
 #include "support/modalanswer.h"
 #include "ui/vldbgrid.h"
+#include "../ui/fakes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -453,6 +454,31 @@ TEST_F(Issue144Grid, AViewTheServerWillNotWriteThroughRefusesTypingWithItsReason
         frame.reset();
         m_conn.rollback();
     }
+}
+
+// A view that joins two tables: the server names each column by its base table, so no key of
+// the view names a row. Typing into it is refused with that reason, on the status bar, and
+// nothing reaches the server.
+TEST_F(Issue144Grid, AJoinViewRefusesTypingAndSaysItJoinsTables)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE ja (id INT PRIMARY KEY, x VARCHAR(10))")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE jb (id INT PRIMARY KEY, y VARCHAR(10))")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO ja VALUES (1, 'a1'), (2, 'a2')")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO jb VALUES (1, 'b1'), (2, 'b2')")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE VIEW jv AS SELECT ja.id, ja.x, jb.y FROM ja JOIN jb ON ja.id = jb.id")), QString());
+    FakeMainWindow mainWindow;
+    auto frame = OpenFrame(QStringLiteral("select id, x, y from jv order by id"));
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+    mainWindow.Status.clear();
+    testsupport::DialogAnswers boxes([](QWidget* Dialog) { testsupport::ClickButton(Dialog, QStringLiteral("OK")); });
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->DataModel()->index(0, 1)).center());
+    QTest::keyClicks(grid, QStringLiteral("z"));
+    QApplication::processEvents();
+    EXPECT_TRUE(mainWindow.Status.contains(QStringLiteral("結合したビュー"))) << qPrintable(mainWindow.Status);
+    EXPECT_TRUE(mainWindow.Status.contains(QStringLiteral("ja, jb"))) << qPrintable(mainWindow.Status);
+    EXPECT_EQ(boxes.Texts, QStringList());
+    EXPECT_EQ(Scalar(QStringLiteral("select group_concat(concat(ja.x, jb.y) order by ja.id) from ja join jb using (id)")),
+              QStringLiteral("a1b1,a2b2"));
 }
 
 // --- closing a result the memory budget cut -----------------------------------------------------
