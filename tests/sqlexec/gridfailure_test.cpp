@@ -306,6 +306,12 @@ TEST_F(Issue144Grid, ARowWhoseKeyTheServerMovedIsToldAndNeverWrittenByItsOldKey)
         EXPECT_EQ(Scalar(QStringLiteral("select concat_ws('|', v, w) from mk where id = %1").arg(Server().Literal(oldKey))),
                   QStringLiteral("theirs|theirs"));
         EXPECT_EQ(Scalar(QStringLiteral("select count(*) from mk")), QStringLiteral("4"));
+        // The general log: the one write that moved the row is the only one that named its old key.
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from mysql.general_log where thread_id = %1 and "
+                                        "(argument like 'UPDATE %%' or argument like 'DELETE %%') and argument like %2")
+                             .arg(m_conn.threadId())
+                             .arg(Server().Literal(QStringLiteral("%.`mk` %WHERE `id` = '") + oldKey + QStringLiteral("'%")))),
+                  QStringLiteral("1"));
         // The record beside it is written by its own key (which an ON UPDATE key then moves too).
         testsupport::DialogAnswers later([](QWidget* Dialog) { testsupport::ClickButton(Dialog, QStringLiteral("OK")); });
         frame->activateWindow();
