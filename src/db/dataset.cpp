@@ -1720,6 +1720,18 @@ void DataSet::markMoved(qsizetype row, const RowValues& values)
     }
     const QString shown = key.join(QStringLiteral(", "));
     m_movedRows.insert(m_rows.rowId(row), shown);
+    // Other records showing the same table row (a join repeats it) name it by the same old key.
+    for (qsizetype r = 0; m_rowsMayRepeat && r < recordCount(); ++r) {
+        if (r == row || (m_state != State::Browse && r == m_editRow))
+            continue;
+        const bool same = std::all_of(m_key.fields.begin(), m_key.fields.end(), [&](int i) {
+            const RowStore::Cell cell = m_rows.cell(r, i);
+            const std::optional<QByteArray>& v = values[size_t(i)];
+            return cell.isNull() == !v.has_value() && (!v || QByteArrayView(cell.data, cell.size) == QByteArrayView(*v));
+        });
+        if (same)
+            m_movedRows.insert(m_rows.rowId(r), shown);
+    }
     const QString cause = moving.isEmpty()
         ? QStringLiteral("書き込みの直後にほかのセッションが行を削除したかキーを変えたため")
         : QStringLiteral("サーバーがキー列 %1 の値を書き込みのときに変えたため").arg(moving.join(QStringLiteral(", ")));
@@ -2228,7 +2240,13 @@ void DataSet::insertRecords(qsizetype count, const std::function<void(qsizetype)
         }
         throw DatabaseError(e.errorNumber(), e.sqlState(), message, e.statement());
     }
-    commitBatch(scope);
+    try {
+        commitBatch(scope);
+    } catch (const DatabaseError&) {
+        m_pendingRefresh.clear();
+        endBulkPost();
+        throw;
+    }
     endBulkPost();
 }
 

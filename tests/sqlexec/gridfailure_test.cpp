@@ -325,6 +325,29 @@ TEST_F(Issue144Grid, ARowWhoseKeyTheServerMovedIsToldAndNeverWrittenByItsOldKey)
     }
 }
 
+// A join shows the moved row in two records: neither names it by its old key again.
+TEST_F(Issue144Grid, EveryRecordShowingAMovedRowRefusesItsOldKey)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE mj (id INT PRIMARY KEY, v VARCHAR(20))")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TRIGGER mj_u BEFORE UPDATE ON mj FOR EACH ROW "
+                                           "IF NEW.v LIKE 'MOVE%' THEN SET NEW.id = NEW.id + 100; END IF")),
+              QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE oj (mid INT, n INT PRIMARY KEY)")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO mj VALUES (1, 'a'), (2, 'b')")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO oj VALUES (1, 1), (1, 2), (2, 3)")), QString());
+    auto frame = OpenFrame(QStringLiteral("select mj.id, mj.v, oj.n from mj join oj on oj.mid = mj.id order by oj.n"));
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+    testsupport::DialogAnswers boxes(QStringList{QStringLiteral("OK")});
+    ASSERT_TRUE(TypeIntoCell(grid, 0, 1, QStringLiteral("MOVE1")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Answered() == 1; }, 10000));
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO mj VALUES (1, 'theirs')")), QString());
+    for (int record : {0, 1})
+        EXPECT_FALSE(frame->Data()->rowRefusal(record).isEmpty()) << record;
+    EXPECT_TRUE(frame->Data()->rowRefusal(2).isEmpty());
+    EXPECT_FALSE(TypeIntoCell(grid, 1, 1, QStringLiteral("mine")));
+    EXPECT_EQ(Scalar(QStringLiteral("select v from mj where id = 1")), QStringLiteral("theirs"));
+}
+
 // --- a paste of several records stands whole or not at all ----------------------------------------
 
 TEST_F(Issue144Grid, APasteThatOneRecordBreaksWritesNoneOrNamesWhatStands)
