@@ -1672,7 +1672,37 @@ void DataSet::readBackKeyless(qsizetype row, RowValues& values, bool inserted, c
     }
 }
 
-bool DataSet::refreshValues(RowValues& values)
+std::vector<int> DataSet::heldColumns(const std::vector<bool>& written, bool inserted, Held which)
+{
+    QSet<QString> byTrigger;
+    if (which == Held::NotByTriggers) {
+        try {
+            byTrigger = triggerColumns(inserted);
+        } catch (const DatabaseError& e) {
+            if (e.isConnectionLost())
+                throw;
+            return {};
+        }
+    }
+    std::vector<int> held;
+    for (int i = 0; i < fieldCount() && size_t(i) < written.size(); ++i) {
+        if (!written[size_t(i)] || !isTableField(i) || std::find(m_key.fields.begin(), m_key.fields.end(), i) != m_key.fields.end())
+            continue;
+        const ServerSets sets = size_t(i) < m_serverSets.size() ? m_serverSets[size_t(i)] : ServerSets::Never;
+        if (sets == ServerSets::Always || (sets == ServerSets::OnUpdate && !inserted) || byTrigger.contains(m_fields[i].originName.toLower()))
+            continue;
+        // Numbers and text compare as the server converts the literal sent; a float, a date or a
+        // JSON value may be stored in another form than the one written. Bytes compare only
+        // for text and binary strings, which the server keeps as sent.
+        const Field& f = m_fields[i];
+        const bool text = (f.kind == Field::Kind::Text && f.mysqlType != MYSQL_TYPE_JSON) || (f.kind == Field::Kind::Bytes && f.mysqlType != MYSQL_TYPE_BIT);
+        if (text || (which != Held::AsBytes && (f.kind == Field::Kind::Integer || f.kind == Field::Kind::Decimal)))
+            held.push_back(i);
+    }
+    return held;
+}
+
+bool DataSet::refreshValues(RowValues& values, const std::vector<bool>* written, bool inserted)
 {
     if (m_key.fields.empty() || !m_connection)
         return true;
@@ -1683,8 +1713,23 @@ bool DataSet::refreshValues(RowValues& values)
         if (!values[size_t(i)])
             return true;  // the key is not known yet (no AUTO_INCREMENT value came back)
     }
-    std::unique_ptr<DataSet> fresh =
-        c.openDataSetRaw("SELECT " + columns + " FROM " + tableName() + " WHERE " + keyCondition(values), FetchOptions());
+    const auto select = [&](const std::vector<int>& held) {
+        QByteArray where = keyCondition(values);
+        for (int i : held) {
+            if (!values[size_t(i)] || values[size_t(i)]->size() <= kHashedValue)
+                where += " AND " + matchTerm(i, values[size_t(i)]);
+        }
+        return c.openDataSetRaw("SELECT " + columns + " FROM " + tableName() + " WHERE " + where, FetchOptions());
+    };
+    // The row must hold what was written; the triggers are asked only when it does not, since
+    // a BEFORE trigger may have changed a value written as well as the key.
+    const std::vector<int> held = written ? heldColumns(*written, inserted, Held::All) : std::vector<int>();
+    std::unique_ptr<DataSet> fresh = select(held);
+    if (fresh->recordCount() == 0 && !held.empty()) {
+        const std::vector<int> narrower = heldColumns(*written, inserted, Held::NotByTriggers);
+        if (narrower.size() != held.size())
+            fresh = select(narrower);
+    }
     if (fresh->recordCount() != 1)
         return fresh->recordCount() > 1;
     for (size_t k = 0; k < read.size(); ++k) {
@@ -1697,12 +1742,12 @@ bool DataSet::refreshValues(RowValues& values)
 // The key written names no row now. Which key columns the server sets itself tells the cause:
 // a guess at the row's new key could name another session's row, so the record takes no
 // further write; the holder tells the user at once, the refusal whenever a write is tried.
-void DataSet::markMoved(qsizetype row, const RowValues& values)
+void DataSet::markMoved(qsizetype row, const RowValues& values, bool inserted)
 {
     QStringList key, moving;
     QSet<QString> byTrigger;
     try {
-        byTrigger = triggerColumns(false) + triggerColumns(true);
+        byTrigger = triggerColumns(inserted);
     } catch (const DatabaseError& e) {
         if (e.isConnectionLost())
             throw;
@@ -1752,6 +1797,8 @@ void DataSet::refreshPending()
 {
     std::vector<quint32> ids;
     ids.swap(m_pendingRefresh);
+    QHash<quint32, std::vector<bool>> written;
+    written.swap(m_pendingWritten);
     if (ids.empty() || !m_connection)
         return;
     std::sort(ids.begin(), ids.end());
@@ -1759,13 +1806,14 @@ void DataSet::refreshPending()
     // A block per statement keeps each SELECT well under the packet limit.
     constexpr size_t block = 1000;
     for (size_t from = 0; from < ids.size(); from += block)
-        refreshBlock(std::vector<quint32>(ids.begin() + qsizetype(from), ids.begin() + qsizetype(std::min(ids.size(), from + block))));
+        refreshBlock(std::vector<quint32>(ids.begin() + qsizetype(from), ids.begin() + qsizetype(std::min(ids.size(), from + block))),
+                     written);
 }
 
 // Reads a block of posted records back by their keys. A record whose key the server stored
 // in another spelling (say '007' into an INT) does not match its returned row by bytes; it is
 // read on its own, as a record outside a bulk post is.
-void DataSet::refreshBlock(const std::vector<quint32>& ids)
+void DataSet::refreshBlock(const std::vector<quint32>& ids, const QHash<quint32, std::vector<bool>>& written)
 {
     Connection& c = *m_connection;
     std::vector<int> read;
@@ -1829,6 +1877,18 @@ void DataSet::refreshBlock(const std::vector<quint32>& ids)
         if (it == rowsByKey.cend())
             continue;
         RowValues values = m_rows.rowValues(*it);
+        // A row under the key sent that does not hold the values sent may be another row (a
+        // trigger moved the key); the read of the record on its own asks the server.
+        const auto mask = written.constFind(m_rows.rowId(*it));
+        bool held = true;
+        for (int i : mask == written.cend() ? std::vector<int>() : heldColumns(*mask, true, Held::AsBytes)) {
+            const size_t k = size_t(std::find(read.begin(), read.end(), i) - read.begin());
+            const RowStore::Cell cell = fresh->m_rows.cell(r, int(k));
+            const std::optional<QByteArray>& sent = values[size_t(i)];
+            held = held && cell.isNull() == !sent.has_value() && (!sent || QByteArrayView(cell.data, cell.size) == QByteArrayView(*sent));
+        }
+        if (!held)
+            continue;
         for (size_t k = 0; k < read.size(); ++k) {
             const RowStore::Cell cell = fresh->m_rows.cell(r, int(k));
             values[size_t(read[k])] = cell.isNull() ? std::nullopt : std::optional<QByteArray>(QByteArray(cell.data, cell.size));
@@ -1839,11 +1899,12 @@ void DataSet::refreshBlock(const std::vector<quint32>& ids)
     }
     for (qsizetype row : std::as_const(rowsByKey)) {
         RowValues values = m_rows.rowValues(row);
-        const bool found = refreshValues(values);
+        const auto mask = written.constFind(m_rows.rowId(row));
+        const bool found = refreshValues(values, mask == written.cend() ? nullptr : &*mask, true);
         m_rows.setRow(row, values);
         emit rowChanged(row);
         if (!found)
-            markMoved(row, values);
+            markMoved(row, values, true);
     }
 }
 
@@ -1899,12 +1960,14 @@ void DataSet::post()
     }
     RowValues values = m_buffer;
     bool moved = false;
-    if (m_bulkDepth > 0 && !m_key.fields.empty())
+    if (m_bulkDepth > 0 && !m_key.fields.empty()) {
         m_pendingRefresh.push_back(m_rows.rowId(row));
-    else if (m_key.fields.empty() && m_connection)
+        m_pendingWritten.insert(m_rows.rowId(row), m_modified);
+    } else if (m_key.fields.empty() && m_connection) {
         readBackKeyless(row, values, m_state == State::Insert, m_modified);
-    else if (!refreshValues(values))
+    } else if (!refreshValues(values, &m_modified, m_state == State::Insert)) {
         moved = true;
+    }
     m_rows.setRow(row, values);
     const bool edited = m_state == State::Edit;
     setState(State::Browse);
@@ -1912,7 +1975,7 @@ void DataSet::post()
     if (edited)
         showWritten(row, before);
     if (moved)
-        markMoved(row, values);
+        markMoved(row, values, !edited);
 }
 
 void DataSet::cancel()
@@ -2169,6 +2232,7 @@ void DataSet::insertRecords(qsizetype count, const std::function<void(qsizetype)
         if (!c.isOpen()) {
             // A lost session's error tells what the server took back.
             m_pendingRefresh.clear();
+            m_pendingWritten.clear();
             endBulkPost();
             throw DatabaseError(e.errorNumber(), e.sqlState(), message, e.statement());
         }
@@ -2244,6 +2308,7 @@ void DataSet::insertRecords(qsizetype count, const std::function<void(qsizetype)
         commitBatch(scope);
     } catch (const DatabaseError&) {
         m_pendingRefresh.clear();
+        m_pendingWritten.clear();
         endBulkPost();
         throw;
     }

@@ -398,10 +398,19 @@ private:
     QByteArray tableColumnList(std::vector<int>& read) const;
     /// Reads the record's table row back by its key into Values; false when no row has that key
     /// (the record is then marked as moved, see keyMoved()).
-    bool refreshValues(RowValues& values);
-    /// The record at Row names no row by its key after the program's own write: no later write
-    /// may use that key.
-    void markMoved(qsizetype row, const RowValues& values);
+    /// Written (the columns the write set) makes sure the row found is the one written: a key a
+    /// trigger moved may name another row, which the values written do not match.
+    bool refreshValues(RowValues& values, const std::vector<bool>* written = nullptr, bool inserted = false);
+    /// The columns whose written values the row must still hold after the write: written, of
+    /// the table, not a key column, not set by the server itself or a BEFORE trigger, and of a
+    /// kind whose value compares as sent.
+    /// All: every such column, whatever a trigger does; NotByTriggers: less those a BEFORE
+    /// trigger names; AsBytes: text and binary strings only, whose bytes the server keeps.
+    enum class Held { All, NotByTriggers, AsBytes };
+    std::vector<int> heldColumns(const std::vector<bool>& written, bool inserted, Held which);
+    /// The record at Row names no row by its key after the program's own write (an INSERT when
+    /// Inserted): no later write may use that key.
+    void markMoved(qsizetype row, const RowValues& values, bool inserted);
     /// The scope a batch of writes runs in (a savepoint in an open transaction, else a
     /// transaction it begins), so a failure halfway takes the whole batch back.
     struct BatchScope {
@@ -415,7 +424,7 @@ private:
     QSet<QString> triggerColumns(bool insert);
     void readBackKeyless(qsizetype row, RowValues& values, bool inserted, const std::vector<bool>& written);
     void refreshPending();
-    void refreshBlock(const std::vector<quint32>& ids);
+    void refreshBlock(const std::vector<quint32>& ids, const QHash<quint32, std::vector<bool>>& written);
     void setState(State state);
     void removeStoredRow(qsizetype row);
     void beginEdit(State state, qsizetype row);
@@ -491,6 +500,7 @@ private:
     quint64 m_writeCount = 0;
     int m_bulkDepth = 0;
     std::vector<quint32> m_pendingRefresh;  // row ids posted in bulk, not re-read yet
+    QHash<quint32, std::vector<bool>> m_pendingWritten;  // the columns each of them was given
 };
 
 }  // namespace db

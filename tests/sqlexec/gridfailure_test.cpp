@@ -348,6 +348,34 @@ TEST_F(Issue144Grid, EveryRecordShowingAMovedRowRefusesItsOldKey)
     EXPECT_EQ(Scalar(QStringLiteral("select v from mj where id = 1")), QStringLiteral("theirs"));
 }
 
+// Pasted records whose keys an insert trigger moves: one box tells of all of them, and none of
+// them is written again by the key it was sent with.
+TEST_F(Issue144Grid, PastedRecordsWhoseKeysMovedAreToldOnceAndRefused)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE mi (id INT PRIMARY KEY, v VARCHAR(20))")), QString());
+    // A row holds the first key the paste sends, so reading that record back by it finds another row.
+    ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO mi VALUES (1, 'a')")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TRIGGER mi_i BEFORE INSERT ON mi FOR EACH ROW SET NEW.id = NEW.id + 100")), QString());
+    auto frame = OpenFrame(QStringLiteral("select id, v from mi order by id"));
+    auto* grid = Control<TvlDBGridV>(frame.get(), "grdData1");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->DataModel()->index(0, 1)).center());
+    QGuiApplication::clipboard()->setText(QStringLiteral("1\tp\r\n2\tq\r\n3\tr\r\n"));
+    testsupport::DialogAnswers boxes([](QWidget* Dialog) { testsupport::ClickButton(Dialog, QStringLiteral("OK")); });
+    frame->findChild<QAction*>(QStringLiteral("mnuPaste"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Answered() >= 1; }, 10000));
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.Answered(), 1) << qPrintable(boxes.Texts.join(u'\n'));
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("BEFORE トリガー"))) << qPrintable(boxes.Texts[0]);
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("ほかに 2 件"))) << qPrintable(boxes.Texts[0]);
+    EXPECT_EQ(Scalar(QStringLiteral("select group_concat(concat(id, v) order by id) from mi")), QStringLiteral("1a,101p,102q,103r"));
+    // The three pasted records refuse; the row read from the table does not, and still shows itself.
+    EXPECT_EQ(frame->Data()->value(frame->Data()->recordCount() - 1, 1).toString(), QStringLiteral("a"));
+    int refused = 0;
+    for (qsizetype r = 0; r < frame->Data()->recordCount(); ++r)
+        refused += frame->Data()->rowRefusal(r).isEmpty() ? 0 : 1;
+    EXPECT_EQ(refused, 3);
+}
+
 // --- a paste of several records stands whole or not at all ----------------------------------------
 
 TEST_F(Issue144Grid, APasteThatOneRecordBreaksWritesNoneOrNamesWhatStands)
