@@ -1609,6 +1609,18 @@ QSet<QString> DataSet::triggerColumns(bool insert)
     return columns;
 }
 
+// The trigger columns, or nothing when the catalog cannot be read (a lost session is raised).
+std::optional<QSet<QString>> DataSet::readableTriggerColumns(bool insert)
+{
+    try {
+        return triggerColumns(insert);
+    } catch (const DatabaseError& e) {
+        if (e.isConnectionLost())
+            throw;
+        return std::nullopt;
+    }
+}
+
 // A row of a table without a key is found again by the values the server cannot have changed:
 // those just written, and the others as shown, less the columns it sets itself (generated, ON
 // UPDATE, a default the insert left to it, what a BEFORE trigger may set). The written row has
@@ -1634,15 +1646,12 @@ void DataSet::readBackKeyless(qsizetype row, RowValues& values, bool inserted, c
     Connection& c = *m_connection;
     const quint32 id = m_rows.rowId(row);
     m_unreadRows.remove(id);
-    QSet<QString> byTrigger;
-    try {
-        byTrigger = triggerColumns(inserted);
-    } catch (const DatabaseError& e) {
-        if (e.isConnectionLost())
-            throw;
+    const std::optional<QSet<QString>> triggers = readableTriggerColumns(inserted);
+    if (!triggers) {
         m_unreadRows.insert(id);
         return;
     }
+    const QSet<QString>& byTrigger = *triggers;
     std::vector<int> read;
     const QByteArray columns = tableColumnList(read);
     QByteArray where;
@@ -1676,13 +1685,10 @@ std::vector<int> DataSet::heldColumns(const std::vector<bool>& written, bool ins
 {
     QSet<QString> byTrigger;
     if (which == Held::NotByTriggers) {
-        try {
-            byTrigger = triggerColumns(inserted);
-        } catch (const DatabaseError& e) {
-            if (e.isConnectionLost())
-                throw;
+        const std::optional<QSet<QString>> triggers = readableTriggerColumns(inserted);
+        if (!triggers)
             return {};
-        }
+        byTrigger = *triggers;
     }
     std::vector<int> held;
     for (int i = 0; i < fieldCount() && size_t(i) < written.size(); ++i) {
@@ -1745,13 +1751,7 @@ bool DataSet::refreshValues(RowValues& values, const std::vector<bool>* written,
 void DataSet::markMoved(qsizetype row, const RowValues& values, bool inserted)
 {
     QStringList key, moving;
-    QSet<QString> byTrigger;
-    try {
-        byTrigger = triggerColumns(inserted);
-    } catch (const DatabaseError& e) {
-        if (e.isConnectionLost())
-            throw;
-    }
+    const QSet<QString> byTrigger = readableTriggerColumns(inserted).value_or(QSet<QString>());
     for (int i : m_key.fields) {
         const std::optional<QByteArray>& v = values[size_t(i)];
         key << m_fields[i].name + u'=' + (v ? m_codec.decode(*v) : QStringLiteral("NULL"));
@@ -2240,11 +2240,11 @@ void DataSet::insertRecords(qsizetype count, const std::function<void(qsizetype)
         // The server tells which records stand; the look begins no transaction of its own.
         FetchOptions look;
         look.ownRead = true;
-        QSet<QString> byTrigger;
+        QSet<QString> byTrigger;  // unread: every column is asked as written
         try {
-            byTrigger = triggerColumns(true);
+            byTrigger = readableTriggerColumns(true).value_or(QSet<QString>());
         } catch (const DatabaseError&) {
-            // Then every column is asked as written.
+            // the session is gone: each record is then said to stand, to be looked at
         }
         QStringList stood;
         std::vector<qsizetype> gone;

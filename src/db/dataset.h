@@ -422,6 +422,7 @@ private:
     void rollbackBatch(const BatchScope& scope);
     void commitBatch(const BatchScope& scope);
     QSet<QString> triggerColumns(bool insert);
+    std::optional<QSet<QString>> readableTriggerColumns(bool insert);
     void readBackKeyless(qsizetype row, RowValues& values, bool inserted, const std::vector<bool>& written);
     void refreshPending();
     void refreshBlock(const std::vector<quint32>& ids, const QHash<quint32, std::vector<bool>>& written);
