@@ -41,6 +41,8 @@ int main(int argc, char** argv)
     G_ScriptOption.InsertMode = 1;
     G_ScriptOption.OneScript = false;
     G_ScriptOption.Index = false;
+    // Names without the schema: the files are run into another database.
+    G_ScriptOption.Owner = 2;
     G_ScriptOption.Path = folder + u'/';
     QElapsedTimer t;
     t.start();

@@ -102,22 +102,34 @@ QStringList SignInMethods(const QString& Clause)
 }
 
 // A new password (or plugin) for an account that signs in more than one way replaces the way
-// the password belongs to, the one of the account's plugin, and keeps the others as they are.
+// the password belongs to and keeps the others as the server wrote them. That is the way of the
+// account's plugin when the server writes it with a credential (USING …); mysql.user names the
+// chain's last way, which may take none (unix_socket after ed25519), and the password then goes
+// to the first way written with one.
 QString ChangedAuthLine(const TUserDef& Loaded, const TUserDef& Def, const TUserServer& Server)
 {
     const QStringList methods = Server.MariaDB ? SignInMethods(Loaded.StoredAuth) : QStringList();
     if (methods.size() < 2 || Def.Plugin.isEmpty())
         return AuthLine(Def, Server);
-    qsizetype changed = 0;
+    qsizetype ofPlugin = -1, firstTaking = -1;
+    bool pluginTakes = false;
     for (qsizetype i = 0; i < methods.size(); ++i) {
-        const std::vector<TSqlWord> w = SqlWords(methods[i], {}, 1);
-        if (!w.empty() && w.front().Text.compare(Loaded.Plugin, Qt::CaseInsensitive) == 0) {
-            changed = i;
-            break;
+        const std::vector<TSqlWord> w = SqlWords(methods[i], {}, 2);
+        const bool takes = w.size() > 1 && w[1].Is("using");
+        if (takes && firstTaking < 0)
+            firstTaking = i;
+        if (ofPlugin < 0 && !w.empty() && w.front().Text.compare(Loaded.Plugin, Qt::CaseInsensitive) == 0) {
+            ofPlugin = i;
+            pluginTakes = takes;
         }
     }
+    const qsizetype changed = pluginTakes ? ofPlugin : firstTaking >= 0 ? firstTaking : std::max<qsizetype>(ofPlugin, 0);
+    TUserDef way = Def;
+    // The password alone changed: the way keeps its own plugin.
+    if (Def.Plugin == Loaded.Plugin)
+        way.Plugin = SqlWords(methods[changed], {}, 1).front().Text;
     QStringList ways = methods;
-    ways[changed] = AuthLine(Def, Server).mid(QStringLiteral("identified via ").size());
+    ways[changed] = AuthLine(way, Server).mid(QStringLiteral("identified via ").size());
     return QStringLiteral("identified via ") + ways.join(QStringLiteral(" or "));
 }
 

@@ -1,6 +1,7 @@
 // Script output and printing of the selected objects of the connection window's list.
 #include "connections/fobject.h"
 
+#include "connections/creationcontext.h"
 #include "connections/nametableref.h"
 #include "connections/objectcommands.h"
 #include "connections/objectwindows.h"
@@ -47,6 +48,36 @@ QString KeyOf(const QString& Schema, const QString& Table, const QString& Name)
     return Schema + u'\x1f' + Table + u'\x1f' + Name;
 }
 
+// The plain indexes that lead with their table's auto_increment column where no primary or
+// unique key does: the table's CREATE makes the first of them (in the table's key order), as
+// the server refuses the table without it. Names compare as the server keeps them.
+QString AutoIncrementKeysSQL(bool OneTable)
+{
+    return QStringLiteral(
+               "select s.table_name, s.index_name from information_schema.statistics s "
+               "join information_schema.columns c on c.table_schema = s.table_schema "
+               "and binary c.table_name = binary s.table_name and c.column_name = s.column_name "
+               "where s.table_schema = :SCHEMA and s.seq_in_index = 1 and s.non_unique = 1 and c.extra like '%auto_increment%' "
+               "and not exists (select 1 from information_schema.statistics u where u.table_schema = s.table_schema "
+               "and binary u.table_name = binary s.table_name and u.seq_in_index = 1 and u.non_unique = 0 "
+               "and u.column_name = s.column_name)")
+           + (OneTable ? QStringLiteral(" and binary s.table_name = binary :TABLE_NAME") : QString());
+}
+
+// The first index of each table in the rows of AutoIncrementKeysSQL.
+QSet<QString> FirstAutoIncrementKeys(db::DataSet& Rows, const QString& Schema)
+{
+    QSet<QString> tables;
+    QSet<QString> keys;
+    Rows.fetchAll();
+    for (qsizetype r = 0; r < Rows.recordCount(); ++r)
+        if (const QString table = Rows.value(r, 0).toString(); !tables.contains(table)) {
+            tables.insert(table);
+            keys.insert(KeyOf(Schema, table, Rows.value(r, 1).toString()));
+        }
+    return keys;
+}
+
 // The primary and unique keys of the schemas a run walks, read once a schema while it lives:
 // one catalog query for each index row would cost a thousand of them.
 class TConstraintIndexes {
@@ -67,6 +98,8 @@ public:
                 keys.fetchAll();
                 for (qsizetype r = 0; r < keys.recordCount(); ++r)
                     FKeys.insert(KeyOf(schema, keys.value(r, 0).toString(), keys.value(r, 1).toString()));
+                Owner.CloseSQL();
+                FKeys.unite(FirstAutoIncrementKeys(Owner.OpenSQL(AutoIncrementKeysSQL(false), {schema}), schema));
                 FSchemas.insert(schema);
             } catch (const std::exception&) {
                 // Only a shortcut: the schema's rows are then asked one by one, each failing on its own.
@@ -97,6 +130,45 @@ private:
     QSet<QString> FSchemas;
     QSet<QString> FKeys;
 };
+
+// Where each trigger of the run in Schema stands among those of its table, timing and event, and
+// the clause the server's CREATE text gives it.
+void ReadTriggerOrders(TfrmObject& Owner, const QString& Schema, const QList<TScriptOrderItem>& Items, TScriptDependencies& Deps)
+{
+    QSet<QString> inRun;
+    for (const TScriptOrderItem& item : Items)
+        if (item.ObjectType == otTrigger && item.Database == Schema)
+            inRun.insert(item.Name);
+    if (inRun.isEmpty())
+        return;
+    db::DataSet& rows = Owner.OpenSQL(QStringLiteral("select trigger_name, event_object_table, action_timing, event_manipulation, "
+                                                     "action_order from information_schema.triggers where trigger_schema = :SCHEMA"),
+                                      {Schema});
+    rows.fetchAll();
+    QList<TTriggerOrder> found;
+    for (qsizetype r = 0; r < rows.recordCount(); ++r) {
+        TTriggerOrder t;
+        t.Name = rows.value(r, 0).toString();
+        if (!inRun.contains(t.Name))
+            continue;
+        t.Group = rows.value(r, 1).toString() + u'\x1f' + rows.value(r, 2).toString() + u'\x1f' + rows.value(r, 3).toString();
+        t.ActionOrder = rows.value(r, 4).toInt();
+        found << t;
+    }
+    Owner.CloseSQL();
+    for (TTriggerOrder& t : found) {
+        db::DataSet& create =
+            Owner.OpenSQL(QStringLiteral("show create trigger ") + QuoteIdentifier(Schema) + u'.' + QuoteIdentifier(t.Name), {});
+        create.fetchMore(1);
+        if (!create.isEmpty()) {
+            const auto [clause, target] = TriggerOrderClause(create.value(0, 2).toString());
+            t.Clause = clause;
+            t.Target = target;
+        }
+        Owner.CloseSQL();
+        Deps.Triggers.insert(ScriptObjectKey(Schema, t.Name), t);
+    }
+}
 
 // What the objects of a one-file run are made on, read from the catalog of their schemas.
 TScriptDependencies ReadScriptDependencies(TfrmObject& Owner, const QList<TScriptOrderItem>& Items)
@@ -146,6 +218,7 @@ TScriptDependencies ReadScriptDependencies(TfrmObject& Owner, const QList<TScrip
             for (const auto& [db, table] : MergeUnionTables(create.empty() ? QString() : create[0].value(1), schema))
                 deps.Needs[key].insert(ScriptObjectKey(db, table));
         }
+        ReadTriggerOrders(Owner, schema, Items, deps);
         if (views.isEmpty())
             continue;
         for (const QStringList& r : rows(QStringLiteral("select table_name, view_definition from information_schema.views where "
@@ -168,6 +241,36 @@ TScriptDependencies ReadScriptDependencies(TfrmObject& Owner, const QList<TScrip
 const QString kChecksOff = QStringLiteral("set @old_foreign_key_checks = @@foreign_key_checks\r\n;\r\n"
                                           "set foreign_key_checks = 0\r\n;\r\n");
 const QString kChecksBack = QStringLiteral("set foreign_key_checks = @old_foreign_key_checks\r\n;\r\n");
+
+// What the schemas of a run hold that no list of the program shows and no script writes, by
+// kind and count ("EVENT 2 件"), one line a schema: empty when nothing is left out. A catalog
+// that cannot be read is said as such, never taken for nothing.
+QString ObjectsLeftOut(TfrmObject& Owner, const QStringList& Schemas)
+{
+    QStringList lines;
+    for (const QString& schema : Schemas) {
+        QStringList kinds;
+        try {
+            db::DataSet& rows = Owner.OpenSQL(
+                QStringLiteral("select 'EVENT', count(*) from information_schema.events where event_schema = :SCHEMA "
+                               "union all select routine_type, count(*) from information_schema.routines where routine_schema = "
+                               ":SCHEMA2 and routine_type not in ('PROCEDURE', 'FUNCTION') group by routine_type"),
+                {schema, schema});
+            rows.fetchAll();
+            for (qsizetype r = 0; r < rows.recordCount(); ++r)
+                if (rows.value(r, 1).toLongLong() > 0)
+                    kinds << QStringLiteral("%1 %2 件").arg(rows.value(r, 0).toString()).arg(rows.value(r, 1).toLongLong());
+        } catch (const std::exception& e) {
+            kinds << QStringLiteral("(確かめられませんでした: %1)").arg(QString::fromUtf8(e.what()));
+        }
+        Owner.CloseSQL();
+        if (!kinds.isEmpty())
+            lines << schema + QStringLiteral(": ") + kinds.join(QStringLiteral(", "));
+    }
+    if (lines.isEmpty())
+        return QString();
+    return QStringLiteral("\nスクリプトに含まれないオブジェクトがあります:\n") + lines.join(u'\n');
+}
 
 }  // namespace
 
@@ -195,7 +298,8 @@ bool TfrmObject::IndexStandsForConstraint(const QTreeWidgetItem* Row)
         return false;
     if (const bool* held = TConstraintIndexes::Holds(*this, item))
         return *held;
-    // The index of a primary key or unique constraint is written with its table or constraint.
+    // The index of a primary key or unique constraint is written with its table or constraint,
+    // as is the key the table's auto_increment column needs.
     db::DataSet& found = OpenSQL(
         QStringLiteral("select constraint_name from information_schema.table_constraints where constraint_schema = :SCHEMA "
                        "and table_name = :TABLE_NAME and constraint_name = :NAME "
@@ -204,7 +308,12 @@ bool TfrmObject::IndexStandsForConstraint(const QTreeWidgetItem* Row)
     found.fetchMore(1);
     const bool constraint = !found.isEmpty();
     CloseSQL();
-    return constraint;
+    if (constraint)
+        return true;
+    const bool autoKey = FirstAutoIncrementKeys(OpenSQL(AutoIncrementKeysSQL(true), {item.Database, item.ParentTable}), item.Database)
+                             .contains(KeyOf(item.Database, item.ParentTable, item.Name));
+    CloseSQL();
+    return autoKey;
 }
 
 void TfrmObject::actScriptExecute()
@@ -246,6 +355,10 @@ void TfrmObject::actScriptExecute()
         runFiles.insert(Name);
     };
     const TListCommand busy(this);
+    QStringList schemas;
+    for (const QTreeWidgetItem* row : lstObject->selectedItems())
+        if (const TObjectItem item = ObjectItem(row); IsListObjectType(item.ObjectType) && !schemas.contains(item.Database))
+            schemas << item.Database;
     {
         TSelectionWalk walk(lstObject, FHost);
         const auto prepared = PrepareObjectScripts(*this, ScriptArgsOf(lstObject->selectedItems()));
@@ -261,6 +374,32 @@ void TfrmObject::actScriptExecute()
         QTreeWidgetItem* firstTablePart = nullptr;
         QTreeWidgetItem* lastTablePart = nullptr;
         bool checksOff = false;
+        TCreationContexts contexts(dbsMain());
+        QSet<const QTreeWidgetItem*> withoutOrderClause;
+        const QString fileCharset = GetTextEncoding().Code() == 0 ? QStringLiteral("cp932") : QStringLiteral("utf8mb4");
+        // A view, routine or trigger is made under its own sql_mode and collation, and a body of
+        // several statements between delimiter lines: run as written, the file makes them as
+        // they were made.
+        const auto writeObject = [&](QTreeWidgetItem* row, const TObjectItem& item, QIODevice& file) {
+            const bool compound = item.ObjectType == otProcedure || item.ObjectType == otFunction || item.ObjectType == otTrigger;
+            if (!compound && item.ObjectType != otView)
+                return OutputScriptByType(row, file);
+            QBuffer memory;
+            memory.open(QIODevice::ReadWrite);
+            OutputScriptByType(row, memory);
+            const QByteArray bytes = memory.data();
+            if (bytes.isEmpty())
+                return;
+            QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+            if (withoutOrderClause.contains(row))
+                text = TriggerTextWithoutOrderClause(text);
+            const TRecordedContext* context = contexts.Find(item.ObjectType, item.Database, item.Name);
+            if (context)
+                text = TextInCreationContext(text, *context, compound, fileCharset);
+            else if (compound)
+                text = TextWithOwnDelimiter(text);
+            WriteScriptText(file, text);
+        };
         const auto step = [&](QTreeWidgetItem* row) {
             const TObjectItem item = ObjectItem(row);
             if (!IsListObjectType(item.ObjectType) || IndexStandsForConstraint(row))
@@ -299,7 +438,7 @@ void TfrmObject::actScriptExecute()
                 checksOff = true;
             }
             const qint64 start = file.pos();
-            OutputScriptByType(row, file);
+            writeObject(row, item, file);
             if (row == lastTablePart && checksOff) {
                 WriteScriptText(file, kChecksBack);
                 checksOff = false;
@@ -336,7 +475,11 @@ void TfrmObject::actScriptExecute()
                 }
                 const TScriptDependencies deps = ReadScriptDependencies(*this, items);
                 QList<QTreeWidgetItem*> ordered;
-                for (const int i : ScriptWritingOrder(items, deps)) {
+                QSet<int> withoutClause;
+                const QList<int> order = ScriptWritingOrder(items, deps, &withoutClause);
+                for (const int i : withoutClause)
+                    withoutOrderClause.insert(rows[i]);
+                for (const int i : order) {
                     ordered << rows[i];
                     const TScriptStage stage = ScriptStageOf(items[i], deps);
                     if (stage == TScriptStage::Table)
@@ -345,7 +488,10 @@ void TfrmObject::actScriptExecute()
                         stage == TScriptStage::TablePart
                         && (items[i].ObjectType == otConstraint || option.Index)
                         && tablesInRun.contains(ScriptObjectKey(items[i].Database, items[i].Table));
-                    if (stage == TScriptStage::Table || (stage == TScriptStage::TablePart && !madeByItsTable)) {
+                    // An index that stands for a key writes nothing: the checks go back after
+                    // the last row that writes, not at the file's end.
+                    if (stage == TScriptStage::Table
+                        || (stage == TScriptStage::TablePart && !madeByItsTable && !IndexStandsForConstraint(rows[i]))) {
                         if (!firstTablePart)
                             firstTablePart = rows[i];
                         lastTablePart = rows[i];
@@ -373,8 +519,9 @@ void TfrmObject::actScriptExecute()
         MsgBox(error, MB_ICONERROR);
     // Failed rows stay selected beside the ones the run did not reach.
     const int untried = SelectedRowCount(lstObject) - failed;
+    const QString leftOut = written > 0 ? ObjectsLeftOut(*this, schemas) : QString();
     if (!stopped && failed == 0 && written > 0) {
-        MsgBox(QStringLiteral("スクリプトが出力されました。"), MB_ICONINFORMATION);
+        MsgBox(QStringLiteral("スクリプトが出力されました。") + leftOut, leftOut.isEmpty() ? MB_ICONINFORMATION : MB_ICONWARNING);
         return;
     }
     if (!stopped && failed == 0) {
@@ -382,7 +529,7 @@ void TfrmObject::actScriptExecute()
         return;
     }
     MsgBox((stopped ? QStringLiteral("スクリプトの出力を中断しました。") : QStringLiteral("スクリプトの出力を終了しました。"))
-               + QStringLiteral("\n出力: %1 件\nエラー: %2 件\n未処理: %3 件").arg(written).arg(failed).arg(untried),
+               + QStringLiteral("\n出力: %1 件\nエラー: %2 件\n未処理: %3 件").arg(written).arg(failed).arg(untried) + leftOut,
            MB_ICONWARNING);
 }
 

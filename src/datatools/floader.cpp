@@ -787,7 +787,7 @@ void TfrmLoader::BuildLoad()
         if (last > 0) {
             try {
                 if (const std::optional<QByteArray> data = ReadServerFile(session, QString(request.DataFile).replace(u'\\', u'/')))
-                    lines = RecordLines(*data, request, last);
+                    lines = RecordLines(*data, request, last, LoadCharset(session, request));
             } catch (const db::DatabaseError& e) {
                 report.Lines << QStringLiteral("データファイルの行を数えられませんでした: ") + e.message();
             }

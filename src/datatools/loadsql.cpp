@@ -5,6 +5,7 @@
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "db/dataset.h"
+#include "db/textcodec.h"
 #include "ui/vlctrls.h"
 
 #include <QRegularExpression>
@@ -210,7 +211,15 @@ QList<TServerWarning> ReadServerWarnings(db::Connection& Session)
     return warnings;
 }
 
-QList<qulonglong> RecordLines(const QByteArray& Data, const TLoadRequest& R, qulonglong Rows)
+QString LoadCharset(db::Connection& Session, const TLoadRequest& R)
+{
+    if (!R.Encoding.trimmed().isEmpty())
+        return R.Encoding.trimmed();
+    const std::unique_ptr<db::DataSet> rows = Session.openDataSet(QStringLiteral("SELECT @@character_set_database"));
+    return rows->recordCount() > 0 ? rows->value(0, 0).toString() : QString();
+}
+
+QList<qulonglong> RecordLines(const QByteArray& Data, const TLoadRequest& R, qulonglong Rows, const QString& Charset)
 {
     QList<qulonglong> out;
     if (!IsBlankText(R.LineDelimiter) || !IsBlankText(R.Starting))
@@ -224,6 +233,14 @@ QList<qulonglong> RecordLines(const QByteArray& Data, const TLoadRequest& R, qul
     const char* d = Data.constData();
     qsizetype pos = 0;
     qulonglong line = 1;
+    // The server reads the file a character at a time in its set: the bytes of a multibyte
+    // character are none of the separators, however they look.
+    const db::detail::TextCodec::MultibyteLength multibyte =
+        Charset.isEmpty() ? nullptr : db::detail::TextCodec::multibyteLengthOf(Charset);
+    const auto character = [&](qsizetype at) -> qsizetype {
+        const unsigned length = multibyte && uchar(d[at]) >= 0x80 ? multibyte(d + at, d + n) : 0;
+        return length > 1 ? qsizetype(length) : 1;
+    };
     // An escaped byte is taken whatever it is; a line feed among them is still a line of the file.
     const auto escaped = [&] {
         if (pos < n) {
@@ -236,6 +253,10 @@ QList<qulonglong> RecordLines(const QByteArray& Data, const TLoadRequest& R, qul
     const int skip = IsBlankText(R.LineIgnore) ? 0 : R.LineIgnore.trimmed().toInt();
     for (int k = 0; k < skip && pos < n; ++k) {
         while (pos < n) {
+            if (const qsizetype length = character(pos); length > 1) {
+                pos += length;
+                continue;
+            }
             const uchar c = uchar(d[pos++]);
             if (c == escape) {
                 escaped();
@@ -256,6 +277,10 @@ QList<qulonglong> RecordLines(const QByteArray& Data, const TLoadRequest& R, qul
                 ++pos;
                 bool fieldEnded = false;
                 while (!fieldEnded && pos < n) {
+                    if (const qsizetype length = character(pos); length > 1) {
+                        pos += length;
+                        continue;
+                    }
                     const uchar c = uchar(d[pos++]);
                     if (c == escape) {
                         escaped();
@@ -281,7 +306,9 @@ QList<qulonglong> RecordLines(const QByteArray& Data, const TLoadRequest& R, qul
             // A field as it stands: up to the field or line end.
             while (pos < n) {
                 const uchar c = uchar(d[pos]);
-                if (c == escape) {
+                if (const qsizetype length = character(pos); length > 1) {
+                    pos += length;
+                } else if (c == escape) {
                     ++pos;
                     escaped();
                 } else if (c == '\n') {

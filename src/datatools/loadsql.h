@@ -104,7 +104,14 @@ QList<TServerWarning> ReadServerWarnings(db::Connection& Session);
 /// record ends at a line feed that stands neither inside a quoted field (CSV with a quote) nor
 /// after the escape character, so a record whose field holds a line break spans several lines.
 /// Empty when Request cuts records otherwise (a line prefix or a line delimiter of its own).
-QList<qulonglong> RecordLines(const QByteArray& Data, const TLoadRequest& Request, qulonglong Rows);
+/// Charset is the set the server reads the file in (LoadCharset()): a character of a multibyte
+/// set is taken whole, so a byte of one (cp932's 0x5C trail byte) is neither an escape nor a
+/// separator.
+QList<qulonglong> RecordLines(const QByteArray& Data, const TLoadRequest& Request, qulonglong Rows,
+                              const QString& Charset = QString());
+/// The character set the server reads Request's file in: the one it names, else the session's
+/// database's. Empty when the server does not say.
+QString LoadCharset(db::Connection& Session, const TLoadRequest& Request);
 
 /// The bytes of a file on the server's file system as the server reads it (LOAD_FILE); empty
 /// when the server does not give it (no FILE privilege, outside secure_file_priv, larger than

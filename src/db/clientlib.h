@@ -25,7 +25,7 @@ namespace db {
     X(mysql_fetch_row_start) X(mysql_fetch_row_cont) X(mysql_get_socket) X(mysql_get_timeout_value_ms) \
     X(mysql_real_query_start) X(mysql_real_query_cont) X(mysql_read_query_result_start)                \
     X(mysql_read_query_result_cont) X(mysql_next_result_start) X(mysql_next_result_cont) X(mysql_info)  \
-    X(mysql_session_track_get_first)
+    X(mysql_session_track_get_first) X(mysql_session_track_get_next)
 
 /// The client library's functions, under their own names.
 struct ClientLibrary {

@@ -236,6 +236,8 @@ void Connection::open(const ConnectParams& params, CharsetCheck check)
     m_tracking = false;
     m_pending = m_lastReported = PendingWrites::None;
     forgetTransaction();
+    m_xaHeld.clear();
+    m_lostXa.clear();
     m_unread = 0;
     m_lostDetail.clear();
     m_lossTold = std::make_shared<LossTold>(LossTold::No);
@@ -292,6 +294,8 @@ void Connection::open(const ConnectParams& params, CharsetCheck check)
     m_codec = std::move(codec);
     m_threadId = client().mysql_thread_id(m);
     m_serverVersion = QString::fromUtf8(client().mysql_get_server_info(m));
+    m_family = m_serverVersion.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) ? ServerFamily::MariaDB
+                                                                                       : ServerFamily::MySQL;
     m_widened = widened;
     // A server that does not know the set (MariaDB has no gb18030) answers the handshake in its
     // own default set, while this side would go on encoding and escaping in the one asked for:
@@ -306,8 +310,7 @@ void Connection::open(const ConnectParams& params, CharsetCheck check)
         }
     }
     if (client().mysql_set_character_set(m, cs.constData()) != 0)
-        fallBackFrom(DatabaseError(client().mysql_errno(m), QString::fromLatin1(client().mysql_sqlstate(m)),
-                                   QString::fromUtf8(client().mysql_error(m))));
+        fallBackFrom(serverError(client().mysql_errno(m), client().mysql_sqlstate(m), QString::fromUtf8(client().mysql_error(m))));
     enableTracking();
 }
 
@@ -350,8 +353,8 @@ std::optional<DatabaseError> Connection::charsetAnswer()
     if (readQueryResult() == 0)
         return std::nullopt;
     // The session's character set is not in force: messages come as UTF-8.
-    const DatabaseError error(client().mysql_errno(m_mysql), QString::fromLatin1(client().mysql_sqlstate(m_mysql)),
-                              QString::fromUtf8(client().mysql_error(m_mysql)));
+    const DatabaseError error = serverError(client().mysql_errno(m_mysql), client().mysql_sqlstate(m_mysql),
+                                            QString::fromUtf8(client().mysql_error(m_mysql)));
     if (error.isConnectionLost()) {
         close();
         throw error;
@@ -513,9 +516,9 @@ void Connection::cancelQuery(const ConnectParams& params, quint64 threadId)
 // What a lost session means for the user, in the words every window shows as the error's text:
 // the windows only ever see the error, and a client library's "Lost connection to server during
 // query" tells neither of the rolled-back transaction nor of what to do.
-static QString lossText(PendingWrites lost, const QStringList& changes, const QString& detail)
+static QString lossText(PendingWrites lost, const QStringList& changes, const QString& detail, const QString& xa)
 {
-    QString text = QStringLiteral("サーバーとの接続が切断されました。") + lossAccount(lost, changes);
+    QString text = QStringLiteral("サーバーとの接続が切断されました。") + lossAccount(lost, changes) + xa;
     text += QStringLiteral("\r\n作業を続けるには、もう一度ログオンしてください。");
     if (!detail.isEmpty())
         text += QStringLiteral("\r\n(") + detail + u')';
@@ -533,7 +536,7 @@ DatabaseError Connection::notConnectedError(const QString& statement) const
         lossToldThisTurn();
     return DatabaseError(DatabaseError::NotConnected, QStringLiteral("08003"),
                          told ? QStringLiteral("サーバーとの接続は切断されています。作業を続けるには、もう一度ログオンしてください。")
-                              : lossText(m_lostPending, m_lostChangeList, m_lostDetail),
+                              : lossText(m_lostPending, m_lostChangeList, m_lostDetail, m_lostXa),
                          statement);
 }
 
@@ -570,8 +573,16 @@ DatabaseError Connection::lastError(const QString& statement) const
     if (!m_mysql)
         return notConnectedError(statement);
     const char* msg = client().mysql_error(m_mysql);
-    return DatabaseError(client().mysql_errno(m_mysql), QString::fromLatin1(client().mysql_sqlstate(m_mysql)),
-                         m_codec.decode(msg, qsizetype(qstrlen(msg))), statement);
+    return serverError(client().mysql_errno(m_mysql), client().mysql_sqlstate(m_mysql),
+                       m_codec.decode(msg, qsizetype(qstrlen(msg))), statement);
+}
+
+DatabaseError Connection::serverError(unsigned number, const char* sqlState, const QString& message,
+                                      const QString& statement) const
+{
+    DatabaseError error(number, QString::fromLatin1(sqlState), message, statement);
+    error.setServerFamily(m_family);
+    return error;
 }
 
 void Connection::fail(const DatabaseError& error)
@@ -579,20 +590,39 @@ void Connection::fail(const DatabaseError& error)
     if (!m_mysql)
         throw error;
     if (!error.isConnectionLost())
-        throw DatabaseError(error.errorNumber(), error.sqlState(), accountOfFailure(error), error.statement());
+        throw error.withMessage(accountOfFailure(error), error.statement());
     // What the server rolled back is what the transaction had written by the replies before
     // this one, as the server reported them: not the statement's first word (a function, trigger
     // or procedure writes behind any word). A statement whose answer never came failed whole.
-    const PendingWrites lost = m_pending;
-    const QStringList changes = m_changes;
+    // A write the server reported that was not yet confirmed counts as the server reported it.
+    const bool unconfirmed = writesUnconfirmed();
+    const PendingWrites lost = unconfirmed ? PendingWrites::Some : m_pending;
+    QStringList changes = m_changes;
+    if (unconfirmed && !m_unconfirmedChange.isEmpty() && !changes.contains(m_unconfirmedChange))
+        changes << m_unconfirmedChange;
+    const QStringList prepared = m_xaHeld;
     close();
     m_lost = true;
     m_lostPending = lost;
     m_lostChangeList = changes;
     m_lostDetail = error.message();
+    // A prepared XA transaction outlives its session: whether the server still holds it is asked
+    // on a session of its own.
+    std::optional<QStringList> stillHeld;
+    if (!prepared.isEmpty()) {
+        try {
+            ConnectParams p = m_params;
+            p.connectTimeout = p.connectTimeout ? std::min(p.connectTimeout, 5u) : 5u;
+            Connection asker;
+            asker.open(p);
+            stillHeld = asker.askPreparedXa();
+        } catch (const DatabaseError&) {
+            // The server cannot be reached: the account says what it should hold.
+        }
+    }
+    m_lostXa = preparedXaAccount(prepared, stillHeld);
     lossToldThisTurn();
-    const DatabaseError told(error.errorNumber(), error.sqlState(), lossText(lost, changes, m_lostDetail),
-                             error.statement());
+    const DatabaseError told = error.withMessage(lossText(lost, changes, m_lostDetail, m_lostXa), error.statement());
     if (m_lostHook)
         m_lostHook();
     throw told;
@@ -662,11 +692,18 @@ void Connection::answering(const QByteArray& sql)
     m_answerRecorded = false;
 }
 
-void Connection::forgetTransaction()
+void Connection::forgetTransaction(bool keepSavepoints)
 {
     m_pending = PendingWrites::None;
     m_changes.clear();
-    m_savepoints.clear();
+    m_writesChecked = false;
+    m_unconfirmedChange.clear();
+    if (keepSavepoints) {
+        for (auto& [name, savepoint] : m_savepoints)
+            savepoint = Savepoint();
+    } else {
+        m_savepoints.clear();
+    }
 }
 
 // A statement as the account of a transaction names it: its first words on one line.
@@ -686,15 +723,36 @@ void Connection::recordChange()
     m_answerRecorded = true;
     constexpr qsizetype kKept = 20;
     if (m_changes.size() < kKept)
-        m_changes << changeLabel(m_codec.decode(m_lastAnswered.left(400)));
+        m_changes << changeLabel(m_codec.decode(m_lastAnswered.left(400))) + std::exchange(m_changeNote, QString());
     else if (m_changes.size() == kKept)
         m_changes << QStringLiteral("…");
 }
 
-// An OK reply: its status, and the transaction state where the server reports one.
+void Connection::gatherChangedVariables(bool on)
+{
+    m_gatherVariables = on;
+    if (on)
+        m_changedVariables.clear();
+}
+
+// An OK reply: its status, and the transaction state where the server reports one. That the
+// transaction wrote ("W") is the server's word for a statement that reported rows; for one that
+// reported none it is asked once the answer is read (statementEnded()).
 void Connection::noteOk(quint64 affectedRows)
 {
     const unsigned status = serverStatus();
+    if (m_gatherVariables && (status & SERVER_SESSION_STATE_CHANGED)) {
+        // Names and values by turns.
+        const char* data = nullptr;
+        size_t length = 0;
+        bool name = true;
+        for (int rc = client().mysql_session_track_get_first(m_mysql, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length); rc == 0;
+             rc = client().mysql_session_track_get_next(m_mysql, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length)) {
+            if (name)
+                m_changedVariables.insert(QString::fromLatin1(data, qsizetype(length)).toLower());
+            name = !name;
+        }
+    }
     const bool question = m_answering == kStateQuestion;
     std::optional<PendingWrites> reported;
     if (m_tracking && (status & SERVER_SESSION_STATE_CHANGED)) {
@@ -705,24 +763,178 @@ void Connection::noteOk(quint64 affectedRows)
     }
     if (reported)
         m_lastReported = *reported;
+    // The first statement since the server's report (or since the last answer that no rows were
+    // changed) is the one that may have written.
+    if (m_lastReported == PendingWrites::Some && m_pending != PendingWrites::Some && m_unconfirmedChange.isEmpty())
+        m_unconfirmedChange = changeLabel(m_codec.decode(m_lastAnswered.left(400)));
+    // What rows left unsaid the server's state tells now (a write it reports is asked after).
+    if (m_tracking && (reported || question) && m_pending == PendingWrites::Unknown)
+        m_pending = PendingWrites::None;
+    if (!question) {
+        m_writesChecked = false;
+        noteXa();
+    }
     if (!(status & SERVER_STATUS_IN_TRANS)) {
-        forgetTransaction();
+        // With autocommit off the server's transaction has begun before any table is touched,
+        // and its savepoints stand until it ends.
+        const bool begun = !(status & SERVER_STATUS_AUTOCOMMIT);
+        forgetTransaction(begun);
+        if (begun && !question)
+            noteSavepoint();
         return;
     }
     const PendingWrites before = m_pending;
     const bool wrote = affectedRows > 0 && affectedRows != quint64(-1);
-    if (reported)
-        m_pending = *reported;
-    else if (question && m_tracking)
-        m_pending = m_lastReported;  // the question is told only what changed since the last report
-    else if (!m_tracking && m_pending == PendingWrites::None)
-        m_pending = PendingWrites::Unknown;
+    if (reported == PendingWrites::None && before != PendingWrites::None)
+        forgetTransaction(true);  // a transaction begun anew: the one before ended
     if (wrote)
         m_pending = PendingWrites::Some;
+    else if (!m_tracking && m_pending == PendingWrites::None)
+        m_pending = PendingWrites::Unknown;
     if (m_pending == PendingWrites::Some && (wrote || before != PendingWrites::Some))
         recordChange();
     if (!question)
         noteSavepoint();
+}
+
+bool Connection::writesUnconfirmed() const
+{
+    return m_tracking && m_lastReported == PendingWrites::Some && m_pending != PendingWrites::Some && !m_writesChecked
+        && m_xaHeld.isEmpty();
+}
+
+// XA COMMIT and XA ROLLBACK end what the session prepared.
+void Connection::noteXa()
+{
+    static const QRegularExpression end(QStringLiteral("^\\s*XA\\s+(?:COMMIT|ROLLBACK)\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (!m_xaHeld.isEmpty() && m_answering.size() < 1024 && end.match(m_codec.decode(m_answering)).hasMatch())
+        m_xaHeld.clear();
+}
+
+std::optional<std::vector<QStringList>> Connection::askRaw(const QByteArray& sql)
+{
+    if (realQuery(sql)) {
+        const DatabaseError error = lastError();
+        if (error.isConnectionLost())
+            fail(error);
+        return std::nullopt;
+    }
+    std::vector<QStringList> rows;
+    if (MYSQL_RES* result = client().mysql_use_result(m_mysql)) {
+        const unsigned fields = client().mysql_num_fields(result);
+        while (char** row = fetchRow(result)) {
+            const unsigned long* lengths = client().mysql_fetch_lengths(result);
+            QStringList values;
+            for (unsigned i = 0; i < fields; ++i)
+                values << (row[i] ? m_codec.decode(row[i], qsizetype(lengths[i])) : QString());
+            rows.push_back(values);
+        }
+        const bool failed = client().mysql_errno(m_mysql) != 0;
+        client().mysql_free_result(result);
+        if (failed) {
+            const DatabaseError error = lastError();
+            if (error.isConnectionLost())
+                fail(error);
+            return std::nullopt;
+        }
+    }
+    return rows;
+}
+
+// The transactions the session has ended so far, by COMMIT or ROLLBACK, its procedures' included.
+std::optional<qint64> Connection::askEnds()
+{
+    const auto rows = askRaw("SHOW SESSION STATUS WHERE Variable_name IN ('Com_commit', 'Com_rollback')");
+    if (!rows || rows->size() != 2)
+        return std::nullopt;
+    return (*rows)[0].value(1).toLongLong() + (*rows)[1].value(1).toLongLong();
+}
+
+std::optional<QStringList> Connection::askPreparedXa()
+{
+    const auto rows = askRaw("XA RECOVER FORMAT='SQL'");
+    if (!rows)
+        return std::nullopt;
+    QStringList xids;
+    for (const QStringList& row : *rows)
+        xids << row.value(3);
+    return xids;
+}
+
+void Connection::beforeStatement(const QByteArray& sql)
+{
+    m_endsBefore.reset();
+    m_xaBefore.reset();
+    if (!m_tracking)
+        return;
+    // Only a procedure (or a prepared or compound statement) ends a transaction inside it and
+    // goes on; only XA PREPARE leaves one that outlives the session.
+    static const QRegularExpression inside(QStringLiteral("^\\s*(?:CALL|EXECUTE|BEGIN\\s+NOT\\s+ATOMIC)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression prepare(QStringLiteral("^\\s*XA\\s+PREPARE\\b"), QRegularExpression::CaseInsensitiveOption);
+    const QString head = m_codec.decode(sql.left(200));
+    if (inside.match(head).hasMatch())
+        m_endsBefore = askEnds();
+    else if (prepare.match(head).hasMatch())
+        m_xaBefore = askPreparedXa();
+}
+
+void Connection::statementEnded()
+{
+    if (!m_mysql || m_streaming || m_resultsPending || !m_trailingSent.isEmpty() || m_unread > 0 || m_ahead == Ahead::Sent
+        || m_readingTrailing)
+        return;
+    // The count is read by a statement that empties the server's list of warnings: a statement
+    // that left some keeps them for the user, and is not asked.
+    const std::optional<qint64> endsBefore = std::exchange(m_endsBefore, std::nullopt);
+    if (endsBefore && (serverStatus() & SERVER_STATUS_IN_TRANS) && client().mysql_warning_count(m_mysql) == 0) {
+        const std::optional<qint64> before = endsBefore;
+        const std::optional<qint64> after = askEnds();
+        if (after && before && *after > *before) {
+            // The statement ended the transaction inside and began another: what was written
+            // before stands (or was taken back by it), and only its changes since are pending.
+            const bool itWrote = m_pending == PendingWrites::Some;
+            forgetTransaction();
+            m_answerRecorded = false;
+            m_changeNote = QStringLiteral(" (この文の中の COMMIT か ROLLBACK より後の変更)");
+            m_pending = itWrote && !m_tracking ? PendingWrites::Unknown : PendingWrites::None;
+        }
+    }
+    if (const std::optional<QStringList> before = std::exchange(m_xaBefore, std::nullopt)) {
+        if (const std::optional<QStringList> after = askPreparedXa()) {
+            for (const QString& xid : *after)
+                if (!before->contains(xid))
+                    m_xaHeld << xid;
+        }
+        if (!m_xaHeld.isEmpty())
+            forgetTransaction();  // its changes are the prepared transaction's now
+    }
+    if (writesUnconfirmed() && (serverStatus() & SERVER_STATUS_IN_TRANS))
+        confirmWrites();
+    m_changeNote.clear();
+}
+
+// Whether the transaction the server says wrote has changed rows: InnoDB's count of what it
+// would undo. InnoDB names the session's thread beside a transaction once it has begun, and a
+// transaction that changed rows has begun; one it does not name changed none.
+void Connection::confirmWrites()
+{
+    // Asked and answered (a session lost on the way counts the write as the server reported it).
+    const auto rows = askRaw("SHOW ENGINE INNODB STATUS");
+    m_writesChecked = true;
+    if (!rows || rows->empty() || (*rows)[0].size() < 3) {
+        m_pending = PendingWrites::Unknown;
+        return;
+    }
+    const SessionHoldings held = holdingsIn((*rows)[0][2], m_threadId);
+    const QString suspect = std::exchange(m_unconfirmedChange, QString());
+    if (!held.listed || !held.transaction || held.undoEntries == 0)
+        return;
+    m_pending = PendingWrites::Some;
+    if (suspect.isEmpty() || m_changes.contains(suspect))
+        recordChange();
+    else
+        m_changes << suspect + std::exchange(m_changeNote, QString());
 }
 
 // ROLLBACK TO SAVEPOINT takes back what was written since; the server's report keeps telling
@@ -792,10 +1004,12 @@ bool Connection::wantsStateBehind(const QByteArray& sql) const
 
 void Connection::readStateBehind()
 {
-    if (!m_mysql || m_streaming || m_resultsPending || !m_trailingSent.contains(kStateQuestion))
+    if (!m_mysql || m_streaming || m_resultsPending)
         return;
     try {
-        settle(true);
+        if (m_trailingSent.contains(kStateQuestion))
+            settle(true);
+        statementEnded();
     } catch (const DatabaseError&) {
         if (m_lost)
             setLossShown(false);
@@ -895,6 +1109,8 @@ Connection::Answer Connection::readAnswer(const QByteArray& sql)
 
 void Connection::readTrailing()
 {
+    // What the statement in front did is asked once all of its answers are read.
+    const QScopedValueRollback<bool> reading(m_readingTrailing, true);
     const QList<QByteArray> sent = std::exchange(m_trailingSent, {});
     // The program's own statements behind a statement write nothing: what the state's question
     // finds written was written by that statement.
@@ -961,6 +1177,9 @@ void Connection::send(const QByteArray& sql, const QList<QByteArray>& trailing, 
 {
     ensureOpen();
     settle();
+    // Reading what was owed may have found the session lost (told by the statement now).
+    ensureOpen();
+    beforeStatement(sql);
     QList<QByteArray> behind = trailing;
     // An own read's ROLLBACK behind it tells as much.
     if (!trailing.contains(kOwnReadEnd) && wantsStateBehind(sql))
@@ -1050,6 +1269,8 @@ void Connection::sendAhead(const QByteArray& sql)
     settle();
     if (m_ahead != Ahead::None)
         finishSent();  // an answer no caller took yet: its error surfaces here, not lost
+    ensureOpen();
+    beforeStatement(sql);
     noteSent(sql);
     ++m_unread;
     if (client().mysql_send_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
@@ -1154,6 +1375,7 @@ std::unique_ptr<DataSet> Connection::openDataSetRaw(const QByteArray& sql, const
             return rows;
         }
     }
+    readStateBehind();
     return makeDataSet(nullptr, read);
 }
 
@@ -1230,8 +1452,8 @@ QList<Field> Connection::describe(const QByteArray& sql)
     std::optional<DatabaseError> error;
     if (client().mysql_stmt_prepare(stmt, sql.constData(), static_cast<unsigned long>(sql.size()))) {
         const char* msg = client().mysql_stmt_error(stmt);
-        error = DatabaseError(client().mysql_stmt_errno(stmt), QString::fromLatin1(client().mysql_stmt_sqlstate(stmt)),
-                              m_codec.decode(msg, qsizetype(qstrlen(msg))), decode(sql));
+        error = serverError(client().mysql_stmt_errno(stmt), client().mysql_stmt_sqlstate(stmt),
+                            m_codec.decode(msg, qsizetype(qstrlen(msg))), decode(sql));
     } else if (MYSQL_RES* meta = client().mysql_stmt_result_metadata(stmt)) {
         fields = detail::readFields(meta, m_codec);
         client().mysql_free_result(meta);

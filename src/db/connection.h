@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -86,6 +87,8 @@ public:
     quint64 threadId() const { return m_threadId; }
     /// The server's version text ("10.11.19-MariaDB-0+deb12u1").
     QString serverVersion() const { return m_serverVersion; }
+    /// Which family the server is of, by its version text; Unknown before a logon.
+    ServerFamily serverFamily() const { return m_family; }
     /// major * 10000 + minor * 100 + patch.
     unsigned long serverVersionNumber() const;
 
@@ -196,6 +199,11 @@ public:
     QString decode(const char* data, qsizetype size) const { return m_codec.decode(data, size); }
     QString decode(const QByteArray& bytes) const { return m_codec.decode(bytes); }
     const detail::TextCodec& codec() const { return m_codec; }
+    /// While on, the names (lower case) of the system variables that the server reports a
+    /// statement changed are gathered: those session_track_system_variables names. Switching it
+    /// on empties the names gathered before.
+    void gatherChangedVariables(bool on);
+    const QSet<QString>& changedVariables() const { return m_changedVariables; }
     /// False under the server's NO_BACKSLASH_ESCAPES mode.
     bool backslashEscapes() const;
     /// True under the server's ANSI_QUOTES mode ("…" is a name), as its last answer said.
@@ -286,6 +294,9 @@ private:
     unsigned serverStatus() const;
     std::unique_ptr<DataSet> makeDataSet(st_mysql_res* result, const FetchOptions& options);
     DatabaseError notConnectedError(const QString& statement = QString()) const;
+    /// An error the server or the client library raised on this session, read as this server's.
+    DatabaseError serverError(unsigned number, const char* sqlState, const QString& message,
+                              const QString& statement = QString()) const;
 
     st_mysql* m_mysql = nullptr;
     ConnectParams m_params;
@@ -293,6 +304,7 @@ private:
     quint64 m_threadId = 0;
     bool m_multiStatements = false;  // the server takes several statements in one text
     QString m_serverVersion;
+    ServerFamily m_family = ServerFamily::Unknown;
     bool m_resultsPending = false;  // a statement was sent and not all of its results were read
     bool m_firstResult = false;     // nextResult() has not yet returned the sent statement's first
     DataSet* m_streaming = nullptr;
@@ -302,10 +314,13 @@ private:
     bool m_lost = false;
     PendingWrites m_lostPending = PendingWrites::None;  // what the loss took back
     QStringList m_lostChangeList;
+    QString m_lostXa;  // what became of the XA transactions it had prepared
     void noteSent(const QByteArray& sql);
 
     // The transaction's state as the server reports it with each OK reply
     // (session_track_transaction_info); a result set's end carries no report.
+    bool m_gatherVariables = false;
+    QSet<QString> m_changedVariables;
     bool m_tracking = false;                             // the server reports it, and nobody changed that
     PendingWrites m_pending = PendingWrites::None;       // what the open transaction has written
     PendingWrites m_lastReported = PendingWrites::None;  // the server's last report
@@ -315,6 +330,33 @@ private:
         PendingWrites pending = PendingWrites::None;
     };
     std::vector<std::pair<QString, Savepoint>> m_savepoints;
+    // The server reported that the transaction wrote (its state's "W") for a statement that
+    // reported no rows: a DELETE that matched none and LOCK TABLES set it too. Whether rows were
+    // changed is asked of the server once the statement's answer is read; m_writesChecked: asked,
+    // and none were, since the last statement.
+    bool m_writesChecked = false;
+    bool writesUnconfirmed() const;
+    // The program's own questions about the user's statement, before it is sent and once its
+    // answer is read: the transactions it ended inside (a procedure's COMMIT), the XA
+    // transactions it prepared.
+    std::optional<qint64> m_endsBefore;
+    std::optional<QStringList> m_xaBefore;
+    QStringList m_xaHeld;  // XA transactions this session prepared, as XA RECOVER FORMAT='SQL' shows them
+    QString m_changeNote;  // said after the next change recorded
+    QString m_unconfirmedChange;  // the statement that may have written what is not yet confirmed
+    bool m_readingTrailing = false;
+    /// A question of the program's own on the free session, read past the account of the
+    /// user's statements; its rows as text, nothing when the server refuses it. A lost session
+    /// throws.
+    std::optional<std::vector<QStringList>> askRaw(const QByteArray& sql);
+    std::optional<qint64> askEnds();
+    std::optional<QStringList> askPreparedXa();
+    /// Before a user's statement goes out: what must be known of the session as it stands.
+    void beforeStatement(const QByteArray& sql);
+    /// Once its answer is all read (the session is free again): what it did to the transaction.
+    void statementEnded();
+    void confirmWrites();
+    void noteXa();
     QByteArray m_answering;         // the statement whose answer is being read
     QByteArray m_lastAnswered;      // the last one that was not the state's question
     bool m_answerRecorded = false;  // m_lastAnswered is in m_changes
@@ -326,7 +368,9 @@ private:
     void noteRowsEnd();
     void noteSavepoint();
     void recordChange();
-    void forgetTransaction();
+    /// The transaction ended: nothing is pending. `keepSavepoints` where the server's transaction
+    /// has begun all the same (autocommit off) and keeps the savepoints set in it.
+    void forgetTransaction(bool keepSavepoints = false);
     /// The state's question goes behind `sql`: a statement that may answer with rows (their end
     /// tells nothing of what the transaction wrote) on a session whose transaction may be open.
     bool wantsStateBehind(const QByteArray& sql) const;

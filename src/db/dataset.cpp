@@ -1289,9 +1289,12 @@ namespace {
 // Values longer than this are found by their MD5, which the server computes, rather than sent
 // back whole beside the new one.
 constexpr qsizetype kHashedValue = 1024;
-// Warnings of a write that mean the server stored another value than the one sent.
-bool changesTheValue(unsigned code)
+// Warnings of a write that mean the server stored another value than the one sent, read as the
+// session's server gives them.
+bool changesTheValue(unsigned code, ServerFamily family)
 {
+    if (!DatabaseError::readsAsKnown(code, family))
+        return false;
     switch (code) {
     case 1048:  // NULL into NOT NULL, the default taken
     case 1263:
@@ -1300,7 +1303,8 @@ bool changesTheValue(unsigned code)
     case 1300:  // characters the column's set cannot hold
     case 1366:
     case 1406:  // too long, cut
-    case 1906:  // a generated column's value ignored
+    case 1906:  // a generated column's value ignored (MariaDB)
+    case 3105:  // the same (MySQL)
         return true;
     default:
         return false;
@@ -1422,7 +1426,7 @@ bool DataSet::undoWrite(Undo undo)
 void DataSet::failWrite(DatabaseError error, Undo undo, bool changed)
 {
     QString message = error.message();
-    if (changesTheValue(error.errorNumber()))
+    if (changesTheValue(error.errorNumber(), error.serverFamily()))
         message = QStringLiteral("値がそのままでは書き込めないため、書き込みませんでした。\n") + message;
     if (!undoWrite(undo) && changed)
         message += QStringLiteral("\n(トランザクションに対応しない表の変更は、サーバーで元に戻せませんでした。)");
@@ -1431,7 +1435,7 @@ void DataSet::failWrite(DatabaseError error, Undo undo, bool changed)
     if (undo == Undo::ToSavepoint && m_connection && !m_inBatch)
         message += locksKeptNotice(*m_connection, m_updateDatabase.isEmpty() ? m_updateTable
                                                                              : m_updateDatabase + u'.' + m_updateTable);
-    throw DatabaseError(error.errorNumber(), error.sqlState(), message, m_lastStatement);
+    throw error.withMessage(message, m_lastStatement);
 }
 
 void DataSet::refuseWarnings(const ExecResult& result)
@@ -1443,13 +1447,16 @@ void DataSet::refuseWarnings(const ExecResult& result)
     unsigned code = 0;
     for (qsizetype r = 0; r < warnings->recordCount(); ++r) {
         const unsigned c = warnings->value(r, 1).toUInt();
-        if (!changesTheValue(c))
+        if (!changesTheValue(c, m_connection->serverFamily()))
             continue;
         code = code ? code : c;
         texts << warnings->value(r, 2).toString();
     }
-    if (!texts.isEmpty())
-        throw DatabaseError(code, QStringLiteral("01000"), texts.join(u'\n'));
+    if (!texts.isEmpty()) {
+        DatabaseError refusal(code, QStringLiteral("01000"), texts.join(u'\n'));
+        refusal.setServerFamily(m_connection->serverFamily());
+        throw refusal;
+    }
 }
 
 // Runs an UPDATE or DELETE (Located: the row's values as shown, the WHERE follows) or an
@@ -1507,7 +1514,7 @@ ExecResult DataSet::write(const QByteArray& statement, const RowValues* located)
             result = c.executeRaw(sql);
         } catch (const DatabaseError& e) {
             if (!c.isOpen())
-                throw DatabaseError(e.errorNumber(), e.sqlState(), e.message(), m_lastStatement);
+                throw e.withMessage(e.message(), m_lastStatement);
             failWrite(e, undo, false);
         }
     }
@@ -1520,7 +1527,7 @@ ExecResult DataSet::write(const QByteArray& statement, const RowValues* located)
             c.executeRaw("COMMIT");
     } catch (const DatabaseError& e) {
         if (!c.isOpen())
-            throw DatabaseError(e.errorNumber(), e.sqlState(), e.message(), m_lastStatement);
+            throw e.withMessage(e.message(), m_lastStatement);
         failWrite(e, undo, true);
     }
     ++m_writeCount;
@@ -2104,7 +2111,7 @@ void DataSet::deleteRecords(const QList<QByteArray>& bookmarks)
                                   .arg(recordText(row), e.message());
             // A lost session's error tells what the server took back.
             if (!c.isOpen())
-                throw DatabaseError(e.errorNumber(), e.sqlState(), message, e.statement());
+                throw e.withMessage(message, e.statement());
             rollbackBatch(scope);
             // The server tells which deletions stand: a table without transactions keeps them.
             // The look begins no transaction of its own that would outlive it.
@@ -2138,7 +2145,7 @@ void DataSet::deleteRecords(const QList<QByteArray>& bookmarks)
             } else {
                 message += QStringLiteral("\nどの行も削除していません (この削除はすべて取り消しました)。");
             }
-            throw DatabaseError(e.errorNumber(), e.sqlState(), message, e.statement());
+            throw e.withMessage(message, e.statement());
         }
     }
     commitBatch(scope);
@@ -2168,7 +2175,7 @@ DataSet::BatchScope DataSet::beginBatch(const QByteArray& savepoint, const QStri
     } catch (const DatabaseError& e) {
         if (!c.isOpen())
             throw;
-        throw DatabaseError(e.errorNumber(), e.sqlState(), notStarted + u'\n' + e.message(), e.statement());
+        throw e.withMessage(notStarted + u'\n' + e.message(), e.statement());
     }
     return scope;
 }
@@ -2234,7 +2241,7 @@ void DataSet::insertRecords(qsizetype count, const std::function<void(qsizetype)
             m_pendingRefresh.clear();
             m_pendingWritten.clear();
             endBulkPost();
-            throw DatabaseError(e.errorNumber(), e.sqlState(), message, e.statement());
+            throw e.withMessage(message, e.statement());
         }
         rollbackBatch(scope);
         // The server tells which records stand; the look begins no transaction of its own.
@@ -2302,7 +2309,7 @@ void DataSet::insertRecords(qsizetype count, const std::function<void(qsizetype)
         } catch (const DatabaseError&) {
             // the write's own error is the one to tell
         }
-        throw DatabaseError(e.errorNumber(), e.sqlState(), message, e.statement());
+        throw e.withMessage(message, e.statement());
     }
     try {
         commitBatch(scope);

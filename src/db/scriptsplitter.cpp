@@ -3,7 +3,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 #include <type_traits>
 
 namespace db {
@@ -86,14 +88,50 @@ bool isSpace(Unit c)
     return u == ' ' || (u >= '\t' && u <= '\r');
 }
 
-// What the client's end-of-statement cleanup leaves: no blank or control character at the end.
+// What the client's end-of-statement cleanup leaves: no blank or control character at the end,
+// nor a byte its character set counts as no visible character (`high`, from 0x80 up).
 template <typename View>
-View withoutTrailingControls(View s)
+View withoutTrailingControls(View s, const std::array<bool, 128>* high = nullptr)
 {
     qsizetype e = s.size();
-    while (e > 0 && (code(s[e - 1]) <= ' ' || code(s[e - 1]) == 0x7F))
+    while (e > 0) {
+        const unsigned u = code(s[e - 1]);
+        if (u > ' ' && u != 0x7F && !(high && u >= 0x80 && u < 0x100 && (*high)[u - 0x80]))
+            break;
         --e;
+    }
     return s.first(e);
+}
+
+// The bytes from 0x80 up that the client's character set marks as no visible character, as the
+// client's own tables mark them (read from the client: a statement ending in each byte, run in
+// each set). Sets whose every such byte is a character of their own are not listed.
+struct HighBlankSet {
+    const char* names;   // the set's names, each followed by a blank
+    const char* ranges;  // "lo-hi" and single bytes, in hexadecimal
+};
+constexpr HighBlankSet kHighBlankSets[] = {
+    {"utf8 utf8mb3 utf8mb4 euckr cp850 ", "FF"},
+    {"cp932 sjis ", "FD-FF"},
+    {"ujis eucjpms ", "81-8D 90-A0 FF"},
+    {"gbk gb2312 ", "81-A0 FF"},
+    {"big5 ", "81-A0 FA-FF"},
+    {"latin1 ", "81 8D 8F 90 9D A0"},
+    {"latin2 latin5 armscii8 dec8 ", "81-A0"},
+    {"binary ascii ", "80-FF"},
+};
+
+std::array<bool, 128> highBlanksFrom(const char* ranges)
+{
+    std::array<bool, 128> blanks{};
+    for (const QString& range : QString::fromLatin1(ranges).split(u' ')) {
+        const QStringList ends = range.split(u'-');
+        const int lo = ends.first().toInt(nullptr, 16);
+        const int hi = ends.last().toInt(nullptr, 16);
+        for (int b = lo; b <= hi; ++b)
+            blanks[size_t(b - 0x80)] = true;
+    }
+    return blanks;
 }
 
 template <typename View>
@@ -520,7 +558,7 @@ void BasicScriptSplitter<S>::statementStep(Statement& out, const S& ender)
 {
     out = Statement();
     out.statementLine = bareEmpty() ? m_line : m_bareFirstLine;
-    if (!withoutTrailingControls(bare()).isEmpty()) {
+    if (!withoutTrailingControls(bare(), m_highBlanks).isEmpty()) {
         // Handed over rather than copied: a statement may hold many megabytes.
         S* text = &m_sent;
         if (m_sendBare) {
@@ -529,7 +567,7 @@ void BasicScriptSplitter<S>::statementStep(Statement& out, const S& ender)
             else
                 text = &m_bare;
         }
-        text->truncate(withoutTrailingControls(View(*text)).size());
+        text->truncate(withoutTrailingControls(View(*text), m_highBlanks).size());
         out.text = std::move(*text);
         *text = S();
     }
@@ -608,8 +646,12 @@ bool BasicScriptSplitter<S>::endOfScript(Statement& out)
         m_pos = m_lineEnd;
     if (m_sendRest) {
         m_sendRest = false;
-        // What is open at the end is sent as a statement of its own, as the client sends it.
-        if (!withoutTrailingControls(bare()).isEmpty()) {
+        // What is open at the end is sent as a statement of its own, as the client sends it: a
+        // comment left open goes with it no more than the client sends it (the server would
+        // refuse the statement for it).
+        if (m_mlComment)
+            m_sendBare = true;
+        if (!withoutTrailingControls(bare(), m_highBlanks).isEmpty()) {
             statementStep(out, S());
             // A script that ends in a line end ends at the start of a line of its own. (Read from
             // the line's bounds: after a piece the text before m_pos may be gone.)
@@ -764,7 +806,7 @@ bool BasicScriptSplitter<S>::readLine(Statement& out)
             if (info->command == ClientCommand::Go || info->command == ClientCommand::Ego) {
                 m_pos += 2;
                 const S ender = copyOf(s.sliced(i, 2));
-                if (!withoutTrailingControls(bare()).isEmpty()) {
+                if (!withoutTrailingControls(bare(), m_highBlanks).isEmpty()) {
                     statementStep(out, ender);
                     stepEnd(out, out.start, out.firstLine, m_line);
                     return true;
@@ -824,7 +866,7 @@ bool BasicScriptSplitter<S>::readLine(Statement& out)
             // The client keeping comments sends the blanks before the delimiter and after it with
             // the comment.
             if (!trailing.isEmpty())
-                trailing.prepend(m_sent.mid(withoutTrailingControls(View(m_sent)).size()));
+                trailing.prepend(m_sent.mid(withoutTrailingControls(View(m_sent), m_highBlanks).size()));
             // A statement that goes as the client sends it goes without the comment too.
             const bool bare = m_sendBare;
             statementStep(out, m_delimiter);
@@ -849,6 +891,11 @@ bool BasicScriptSplitter<S>::readLine(Statement& out)
         if (!quote && cc == '/' && next == '*' && !(after == '!' || (after == 'M' && at(i + 3) == '!'))) {
             if (!m_mlComment)
                 noteCommentAfterDashes();
+            // Inside a comment the server reads ("/*!50000 /* c */ …"), the client ends that
+            // comment at this one's "*/" and drops what follows up to the next: the server, given
+            // the comments, would read them otherwise. The statement goes as the client sends it.
+            if (m_ssComment)
+                m_sendBare = true;
             appendSentOnly(s.sliced(i, 2));
             m_mlComment = true;
             m_bareFlushed = bareSize();
@@ -863,8 +910,12 @@ bool BasicScriptSplitter<S>::readLine(Statement& out)
             m_pos += 2;
             continue;
         }
-        if (!quote && cc == '/' && next == '*' && after == '!')
+        if (!quote && cc == '/' && next == '*' && after == '!') {
+            // The same inside a comment: its "*/" ends the inner one for the client.
+            if (m_mlComment)
+                m_sendBare = true;
             m_ssComment = true;
+        }
         else if (!quote && m_ssComment && cc == '*' && next == '/')
             m_ssComment = false;
         if (quote && cc == quote)
@@ -885,6 +936,21 @@ template struct BasicScriptStatement<QString>;
 template struct BasicScriptStatement<QByteArray>;
 template class BasicScriptSplitter<QString>;
 template class BasicScriptSplitter<QByteArray>;
+
+const HighBlanks* highBlanksOf(const QString& characterSet)
+{
+    static const std::vector<std::array<bool, 128>> tables = [] {
+        std::vector<std::array<bool, 128>> out;
+        for (const HighBlankSet& set : kHighBlankSets)
+            out.push_back(highBlanksFrom(set.ranges));
+        return out;
+    }();
+    const QString name = characterSet.trimmed().toLower();
+    for (size_t i = 0; i < std::size(kHighBlankSets); ++i)
+        if (QString::fromLatin1(kHighBlankSets[i].names).split(u' ', Qt::SkipEmptyParts).contains(name))
+            return &tables[i];
+    return nullptr;
+}
 
 // ---- statement lists
 

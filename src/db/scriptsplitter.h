@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
 
 #include <optional>
 
@@ -44,6 +45,13 @@ enum class ClientCommand : quint8 {
     Unknown,  ///< a backslash and a character that names no command: "\z"
     NulByte,  ///< not a command: a line holding a byte 0, where the client stops reading
 };
+
+/// The bytes from 0x80 up (index byte - 0x80) that a character set of the client counts as no
+/// visible character: the client strips them from a statement's end with its blanks and control
+/// characters, as its own character tables say.
+using HighBlanks = std::array<bool, 128>;
+/// Those of the client's character set `characterSet`; null for a set that has none.
+const HighBlanks* highBlanksOf(const QString& characterSet);
 
 /// The command's name and short form as the client's help lists them ("use (\u)").
 QString clientCommandName(ClientCommand Command);
@@ -165,6 +173,9 @@ public:
     /// character whole before it looks for a delimiter, so a delimiter that begins with one
     /// ("DELIMITER 終") is never found where such a character stands.
     void setUtf8(bool on) { m_utf8 = on; }
+    /// For a script of bytes: the high bytes the client's character set strips from a
+    /// statement's end (highBlanksOf()); null for none.
+    void setHighBlanks(const HighBlanks* blanks) { m_highBlanks = blanks; }
     /// Drops the statement begun so far, as the client does when it starts reading a file of
     /// "source".
     void discardPending();
@@ -215,6 +226,7 @@ private:
     bool m_trailingComments = false;
     MultibyteLength m_multibyteLength = nullptr;
     bool m_utf8 = false;
+    const HighBlanks* m_highBlanks = nullptr;
 
     // Where the reading stands: the line being read, its content (without the CR of a CR LF)
     // and the next line's start, all indexes into m_text.

@@ -86,42 +86,70 @@ QString failureAccount(unsigned errorNumber, const QString& serverText, Transact
     return text;
 }
 
+SessionHoldings holdingsIn(const QString& status, quint64 threadId)
+{
+    SessionHoldings held;
+    // One block per transaction: "---TRANSACTION …", its counts, then "MySQL thread id N," (or
+    // "MariaDB thread id N,").
+    const QRegularExpression thread(QStringLiteral("\\b(?:MySQL|MariaDB) thread id %1,").arg(threadId));
+    const QRegularExpressionMatch owner = thread.match(status);
+    if (!owner.hasMatch())
+        return held;
+    const qsizetype start = status.lastIndexOf(QLatin1String("---TRANSACTION"), owner.capturedStart());
+    if (start < 0)
+        return held;
+    held.listed = true;
+    const QString block = status.mid(start, owner.capturedStart() - start);
+    held.transaction = !block.contains(QLatin1String("not started"));
+    static const QRegularExpression structs(QStringLiteral("(\\d+) lock struct\\(s\\)"));
+    static const QRegularExpression rowLocks(QStringLiteral("(\\d+) row lock\\(s\\)"));
+    static const QRegularExpression undo(QStringLiteral("undo log entries (\\d+)"));
+    if (const QRegularExpressionMatch m = structs.match(block); m.hasMatch())
+        held.lockStructs = m.captured(1).toLongLong();
+    if (const QRegularExpressionMatch m = rowLocks.match(block); m.hasMatch())
+        held.rowsLocked = m.captured(1).toLongLong();
+    if (const QRegularExpressionMatch m = undo.match(block); m.hasMatch())
+        held.undoEntries = m.captured(1).toLongLong();
+    return held;
+}
+
 std::optional<SessionHoldings> askHoldings(Connection& connection)
 {
     FetchOptions read;
     read.ownRead = true;
-    QString status;
     try {
         const quint64 id = connection.threadId();
         const std::unique_ptr<DataSet> rows = connection.openDataSetRaw("SHOW ENGINE INNODB STATUS", read);
         if (rows->recordCount() == 0 || rows->fieldCount() < 3)
             return std::nullopt;
-        status = rows->value(0, 2).toString();
-        SessionHoldings held;
-        // One block per transaction: "---TRANSACTION …", its counts, then "MySQL thread id N," (or
-        // "MariaDB thread id N,").
-        const QRegularExpression thread(QStringLiteral("\\b(?:MySQL|MariaDB) thread id %1,").arg(id));
-        const QRegularExpressionMatch owner = thread.match(status);
-        if (!owner.hasMatch())
-            return held;
-        const qsizetype start = status.lastIndexOf(QLatin1String("---TRANSACTION"), owner.capturedStart());
-        if (start < 0)
-            return held;
-        const QString block = status.mid(start, owner.capturedStart() - start);
-        held.transaction = !block.contains(QLatin1String("not started"));
-        static const QRegularExpression structs(QStringLiteral("(\\d+) lock struct\\(s\\)"));
-        static const QRegularExpression rowLocks(QStringLiteral("(\\d+) row lock\\(s\\)"));
-        if (const QRegularExpressionMatch m = structs.match(block); m.hasMatch())
-            held.lockStructs = m.captured(1).toLongLong();
-        if (const QRegularExpressionMatch m = rowLocks.match(block); m.hasMatch())
-            held.rowsLocked = m.captured(1).toLongLong();
-        return held;
+        return holdingsIn(rows->value(0, 2).toString(), id);
     } catch (const DatabaseError&) {
         // An account without PROCESS is refused; a lost session is told by the next statement.
         if (connection.isLost())
             connection.setLossShown(false);
         return std::nullopt;
     }
+}
+
+QString preparedXaAccount(const QStringList& prepared, const std::optional<QStringList>& stillHeld)
+{
+    QString text;
+    for (const QString& xid : prepared) {
+        if (!stillHeld)
+            text += QStringLiteral("\r\nPREPARE した XA トランザクション %1 は、接続が切れてもサーバーに残るはずです"
+                                   " (サーバーに確かめられませんでした)。XA RECOVER で確かめ、XA COMMIT %1 か XA ROLLBACK %1 で終えてください。")
+                        .arg(xid);
+        else if (stillHeld->contains(xid))
+            text += QStringLiteral("\r\nPREPARE した XA トランザクション %1 はサーバーに残っていて、その変更は失われていません。"
+                                   "COMMIT も ROLLBACK もされておらず、ロックも保持されたままです。"
+                                   "どのセッションからでも XA COMMIT %1 か XA ROLLBACK %1 で終えてください。")
+                        .arg(xid);
+        else
+            text += QStringLiteral("\r\nPREPARE した XA トランザクション %1 は、もうサーバーにありません"
+                                   " (ほかのセッションが XA COMMIT か XA ROLLBACK で終えました)。")
+                        .arg(xid);
+    }
+    return text;
 }
 
 QString locksKeptNotice(Connection& connection, const QString& table)

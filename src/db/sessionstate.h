@@ -45,10 +45,20 @@ QString failureAccount(unsigned errorNumber, const QString& serverText, Transact
 
 /// What the server says a session's InnoDB transaction holds.
 struct SessionHoldings {
+    bool listed = false;       ///< the server names the session in its list of transactions
     bool transaction = false;  ///< the server lists a transaction for the session
     qint64 lockStructs = 0;    ///< its locks on tables and rows ("lock struct(s)")
     qint64 rowsLocked = 0;     ///< "row lock(s)"
+    qint64 undoEntries = 0;    ///< rows it changed and would undo ("undo log entries")
 };
+
+/// What the status text of SHOW ENGINE INNODB STATUS says of session `threadId`.
+SessionHoldings holdingsIn(const QString& status, quint64 threadId);
+
+/// What the loss of a session means for the XA transactions it had prepared (their data as
+/// XA RECOVER FORMAT='SQL' shows it), in the words of the loss's message: `stillHeld` is what
+/// the server, asked after the loss, still holds of them; nothing when it could not be asked.
+QString preparedXaAccount(const QStringList& prepared, const std::optional<QStringList>& stillHeld);
 
 /// Asks the server what the connection's own session holds, from the live transaction list of
 /// SHOW ENGINE INNODB STATUS (INFORMATION_SCHEMA.INNODB_TRX is a cache the server renews only

@@ -694,19 +694,19 @@ void TfrmMain::actEditJumpDefineExecute()
         TableTypesSQL(VersionTextIsMariaDB(form->dbsMain().serverVersion())) +
         QStringLiteral(") and table_name = :NAME ") +
         owner("table_schema") +
-        QStringLiteral(" union select table_schema, 'VIEW', table_name, '' from information_schema.tables"
+        QStringLiteral(" union all select table_schema, 'VIEW', table_name, '' from information_schema.tables"
                        " where table_type = 'VIEW' and table_name = :NAME ") +
         owner("table_schema") +
-        QStringLiteral(" union select routine_schema, upper(routine_type), routine_name, ''"
+        QStringLiteral(" union all select routine_schema, upper(routine_type), routine_name, ''"
                        " from information_schema.routines where routine_name = :NAME ") +
         owner("routine_schema") +
-        QStringLiteral(" union select index_schema, 'INDEX', index_name, table_name"
-                       " from information_schema.statistics where index_name = :NAME ") +
+        QStringLiteral(" union all select index_schema, 'INDEX', index_name, table_name"
+                       " from information_schema.statistics where index_name = :NAME and seq_in_index = 1 ") +
         owner("index_schema") +
-        QStringLiteral(" union select constraint_schema, 'CONSTRAINT', constraint_name, table_name"
+        QStringLiteral(" union all select constraint_schema, 'CONSTRAINT', constraint_name, table_name"
                        " from information_schema.table_constraints where constraint_name = :NAME ") +
         owner("constraint_schema") +
-        QStringLiteral(" union select trigger_schema, 'TRIGGER', trigger_name, ''"
+        QStringLiteral(" union all select trigger_schema, 'TRIGGER', trigger_name, ''"
                        " from information_schema.triggers where trigger_name = :NAME ") +
         owner("trigger_schema");
     struct THit {

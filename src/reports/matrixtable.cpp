@@ -44,7 +44,7 @@ QString MatrixRelationQuery(TMatrixView View, int ObjectType)
         case otView:
             return JoinPieces({"select v.table_schema", "       v.table_name", "       t.table_type", "from",
                                "   information_schema.view_table_usage v", "inner join", "   information_schema.tables t",
-                               "on v.table_schema = t.table_schema and v.table_name = t.table_name",
+                               "on v.table_schema = t.table_schema and binary v.table_name = binary t.table_name",
                                "where v.view_schema = :VIEW_SCHEMA", "and  v.view_name = :VIEW_NAME"});
         case otTrigger:
             return JoinPieces({"select event_object_schema", "       event_object_table", "       'TABLE'", "from",
@@ -58,7 +58,7 @@ QString MatrixRelationQuery(TMatrixView View, int ObjectType)
         case otTable:
             return JoinPieces({"select view_schema", "       view_name", "       'VIEW' ", "from",
                                "   information_schema.view_table_usage", "where table_schema = :TABLE_SCHEMA",
-                               "and  table_name = :TABLE_NAME", "union", "select trigger_schema", "       trigger_name",
+                               "and  table_name = :TABLE_NAME", "union all", "select trigger_schema", "       trigger_name",
                                "       'TRIGGER' ", "from", "   information_schema.triggers",
                                "where event_object_schema = :TABLE_SCHEMA", "and  event_object_table = :TABLE_NAME"});
         case otView:

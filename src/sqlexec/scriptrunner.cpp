@@ -3,6 +3,7 @@
 #include "core/vlfileutil.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
+#include "db/dataset.h"
 #include "db/scriptsplitter.h"
 #include "db/statementkind.h"
 #include "db/textcodec.h"
@@ -11,8 +12,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -53,6 +57,94 @@ QString SourcePath(const QString& Name, const QString& Folder)
         return QDir::homePath() + Name.mid(1);
     return QFileInfo(Name).isAbsolute() ? Name : QDir(Folder).filePath(Name);
 }
+
+// The session as a run found it. A script's settings (its foreign key checks off, its
+// sql_mode) would stay with the session, which every window of the connection writes on, also
+// after a run that stopped before the script put them back: what the server reports the script
+// changed is set back to what it was, and the database it used is used again.
+class TSessionKeep {
+public:
+    explicit TSessionKeep(db::Connection& Conn) : FConn(Conn)
+    {
+        FDatabase = Conn.currentDatabase();
+        db::FetchOptions options;
+        options.ownRead = true;
+        const std::unique_ptr<db::DataSet> rows =
+            Conn.openDataSetRaw("select lower(variable_name), variable_value from information_schema.session_variables", options);
+        rows->fetchAll();
+        for (qsizetype r = 0; r < rows->recordCount(); ++r)
+            FValues.insert(rows->value(r, 0).toString(), rows->isNull(r, 1) ? QString() : rows->value(r, 1).toString());
+        // A server that cannot name what changed leaves nothing to put back.
+        if (!FValues.contains(QStringLiteral("session_track_system_variables")))
+            return;
+        try {
+            Conn.execute(QStringLiteral("set session session_track_system_variables = '*'"));
+        } catch (const db::DatabaseError&) {
+            if (!Conn.isOpen())
+                throw;
+            return;
+        }
+        Conn.gatherChangedVariables(true);
+        FGathering = true;
+    }
+
+    /// The names of what the run changed; gathering ends.
+    void EndRun()
+    {
+        if (!FGathering)
+            return;
+        FChanged = FConn.changedVariables();
+        FConn.gatherChangedVariables(false);
+    }
+
+    /// Puts the session back; what could not be put back, one message each.
+    QStringList Restore()
+    {
+        QStringList failed;
+        if (!FGathering || !FConn.isOpen())
+            return failed;
+        static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+        const QString tracking = QStringLiteral("session_track_system_variables");
+        for (const QString& name : FChanged) {
+            const auto it = FValues.constFind(name);
+            if (name == tracking || it == FValues.cend())
+                continue;
+            // Autocommit set back would commit what the run left pending, which the runner
+            // reports instead.
+            if (name == QLatin1String("autocommit") && FConn.inTransaction())
+                continue;
+            QByteArray value;
+            if (name == QLatin1String("timestamp"))
+                value = "default";  // the clock's own, which the value read before was
+            else if (it->isNull())
+                value = "NULL";
+            else if (number.match(*it).hasMatch())
+                value = it->toLatin1();
+            else
+                value = FConn.quoteText(*it);
+            try {
+                FConn.executeRaw("set session " + FConn.quoteName(name) + " = " + value);
+            } catch (const db::DatabaseError& e) {
+                failed << name + QStringLiteral(": ") + e.message();
+            }
+        }
+        try {
+            FConn.executeRaw("set session session_track_system_variables = " + FConn.quoteText(FValues.value(tracking)));
+            if (!FDatabase.isEmpty() && FConn.currentDatabase() != FDatabase)
+                FConn.executeRaw("use " + FConn.quoteName(FDatabase));
+        } catch (const db::DatabaseError& e) {
+            failed << e.message();
+        }
+        return failed;
+    }
+
+private:
+    db::Connection& FConn;
+    QString FDatabase;
+    QHash<QString, QString> FValues;
+    QSet<QString> FChanged;
+    bool FGathering = false;
+};
 
 }  // namespace
 
@@ -128,11 +220,13 @@ QString TScriptRunner::EchoText(const QString& Statement)
     return Statement.left(80) + QStringLiteral(" ...");
 }
 
-bool TScriptRunner::IsDropOfMissingObject(const QString& Statement, unsigned ErrorNumber)
+bool TScriptRunner::IsDropOfMissingObject(const QString& Statement, const db::DatabaseError& Error)
 {
     // Unknown database, table or view, column or key, routine, trigger, event, sequence.
     static constexpr unsigned missing[] = {1008, 1051, 1091, 1305, 1360, 1539, 4091};
-    if (std::find(std::begin(missing), std::end(missing), ErrorNumber) == std::end(missing))
+    const unsigned ErrorNumber = Error.errorNumber();
+    if (!db::DatabaseError::readsAsKnown(ErrorNumber, Error.serverFamily())
+        || std::find(std::begin(missing), std::end(missing), ErrorNumber) == std::end(missing))
         return false;
     return db::classifyStatement(Statement) == db::StatementKind::Drop;
 }
@@ -212,7 +306,7 @@ struct TScriptRunner::Run_ {
             Spool(TScriptSpoolKind::skFeedback,
                   QStringLiteral("OK, %1 rows affected [%2 ms]").arg(r.affectedRows).arg(clock.elapsed()));
         } catch (const db::DatabaseError& e) {
-            if (IsDropOfMissingObject(Shown.isNull() ? Conn.decode(Bytes) : Shown, e.errorNumber())) {
+            if (IsDropOfMissingObject(Shown.isNull() ? Conn.decode(Bytes) : Shown, e)) {
                 ++Result.SuccessCount;
                 Spool(TScriptSpoolKind::skFeedback, QStringLiteral("OK, object not found [%1 ms]").arg(clock.elapsed()));
             } else {
@@ -234,6 +328,7 @@ void TScriptRunner::Run_::File(const QByteArray& Script, const QString& Folder, 
     db::ScriptBytesSplitter splitter{QByteArrayView(Script), db::detail::LexOptions()};
     splitter.setMultibyteLength(db::detail::TextCodec::multibyteLengthOf(Conn.params().characterSet));
     splitter.setUtf8(IsUtf8(Conn.params().characterSet));
+    splitter.setHighBlanks(db::highBlanksOf(Conn.params().characterSet));
     // Comments stay in what is sent (a routine's body keeps them), a comment at the end of a
     // statement's line with that statement, as the client sends them with --comments.
     splitter.setTrailingComments(true);
@@ -316,6 +411,7 @@ void TScriptRunner::Run_::Command(const db::ScriptBytesStatement& Step, db::Scri
         }
         Splitter.setMultibyteLength(db::detail::TextCodec::multibyteLengthOf(Conn.params().characterSet));
         Splitter.setUtf8(IsUtf8(Conn.params().characterSet));
+        Splitter.setHighBlanks(db::highBlanksOf(Conn.params().characterSet));
         return;
     }
     case ClientCommand::Source: {
@@ -375,7 +471,9 @@ TScriptRunResult TScriptRunner::Run(const QByteArray& Script, const QString& Cha
     // holds several when the delimiter is not ";"); afterwards it is as the program keeps it.
     const QString own = FConnection->params().characterSet;
     bool multi = false;
+    std::optional<TSessionKeep> keep;
     try {
+        keep.emplace(*FConnection);
         if (own.compare(Charset, Qt::CaseInsensitive) != 0)
             FConnection->setCharacterSet(Charset);
         FConnection->setMultiStatements(true);
@@ -385,6 +483,8 @@ TScriptRunResult TScriptRunner::Run(const QByteArray& Script, const QString& Cha
         // The session is lost, or does not take the script's set: nothing more can be sent.
         run.Error(e.message());
     }
+    if (keep)
+        keep->EndRun();
     try {
         if (multi && FConnection->isOpen())
             FConnection->setMultiStatements(false);
@@ -393,6 +493,9 @@ TScriptRunResult TScriptRunner::Run(const QByteArray& Script, const QString& Cha
     } catch (const db::DatabaseError& e) {
         run.Error(e.message());
     }
+    if (keep)
+        for (const QString& failure : keep->Restore())
+            run.Error(QStringLiteral("セッションの設定を戻せませんでした: ") + failure);
     TScriptRunResult result = run.Result;
     result.Aborted = run.Unfinished;
     if (!result.Aborted && OnProgress)

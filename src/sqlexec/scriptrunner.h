@@ -9,6 +9,7 @@ class TvlTextEncoding;
 
 namespace db {
 class Connection;
+class DatabaseError;
 enum class ClientCommand : quint8;
 template <typename S>
 struct BasicScriptStatement;
@@ -106,7 +107,7 @@ public:
     /// client refuses; the delimiter stays as it was.
     static const QString DelimiterCommandError;
     /// A DROP that failed only because its object does not exist; counted as done.
-    static bool IsDropOfMissingObject(const QString& Statement, unsigned ErrorNumber);
+    static bool IsDropOfMissingObject(const QString& Statement, const db::DatabaseError& Error);
     /// Files read by "source" within files read by "source" from one script: deeper, the
     /// runner refuses (a file that reads itself would never end).
     static constexpr int MaxSourceDepth = 16;

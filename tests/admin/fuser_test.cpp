@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QApplication>
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -1473,4 +1474,59 @@ TEST_F(UserEditorTest, Issue143_PasswordChangeKeepsTheOtherWayOfSigningIn)
     EXPECT_EQ(logontest::QueryOne(QStringLiteral("127.0.0.1"), testsupport::sandbox().port, account.User(), secret,
                                   QStringLiteral("select 1")),
               QStringLiteral("1"));
+}
+
+// A new password typed for an account that signs in several ways goes to the way that takes a
+// password, whichever place of the chain it holds and whatever plugin mysql.user names for the
+// chain (its last way: unix_socket after ed25519); the other ways stay. The judge is the server:
+// the account's text equals the one the server writes for the chain made with that password.
+TEST_F(UserEditorTest, Issue156_NewPasswordGoesToTheWayThatTakesOneInEveryChain)
+{
+    VLM_REQUIRE_SERVER();
+    try {
+        Admin(QStringLiteral("install soname 'auth_ed25519'"));
+    } catch (const db::DatabaseError&) {
+        // Installed already, or the server lacks it: its chains are then passed over below.
+    }
+    const bool ed25519 = AdminValue(QStringLiteral("select count(*) from information_schema.plugins where plugin_name "
+                                                   "= 'ed25519' and plugin_status = 'ACTIVE'"))
+                         == QLatin1String("1");
+    const QString secret = QStringLiteral("New-pw-156");
+    // %1 is the password clause of the way that takes one.
+    const QStringList chains = {
+        QStringLiteral("ed25519 using %1 or unix_socket"),
+        QStringLiteral("unix_socket or ed25519 using %1"),
+        QStringLiteral("mysql_native_password using %1 or unix_socket"),
+        QStringLiteral("unix_socket or mysql_native_password using %1"),
+    };
+    for (const QString& chain : chains) {
+        SCOPED_TRACE(chain.toStdString());
+        if (chain.contains(QLatin1String("ed25519")) && !ed25519)
+            continue;
+        logontest::ScratchAccount account(QStringLiteral("pw-156-via"));
+        ASSERT_TRUE(account.Ok()) << account.Error().toStdString();
+        const QString name = QStringLiteral("`%1`@`127.0.0.1`").arg(account.User());
+        Admin(QStringLiteral("alter user %1 identified via ").arg(name)
+              + chain.arg(QStringLiteral("password('%1')").arg(account.Password())));
+        // The server's own text of the chain with the new password, on an account made for it.
+        const QString reference = QStringLiteral("`vlm156ref_%1`@`127.0.0.1`").arg(account.User().right(12));
+        Admin(QStringLiteral("drop user if exists ") + reference);
+        const auto dropReference = qScopeGuard([&] { Admin(QStringLiteral("drop user if exists ") + reference); });
+        Admin(QStringLiteral("create user %1 identified via ").arg(reference)
+              + chain.arg(QStringLiteral("password('%1')").arg(secret)));
+        const QString expected = ShowCreate(reference).section(QStringLiteral(" IDENTIFIED "), 1);
+
+        TfrmUser* w = TfrmUser::Create(*m_owner, account.User() + QStringLiteral("@127.0.0.1"), omDefine);
+        ASSERT_NE(w, nullptr);
+        Type(w, "txtPassword1", secret);
+        Type(w, "txtPassword2", secret);
+        m_logs.clear();
+        Trigger(w, "actCompile");
+        ASSERT_EQ(m_logs.size(), 1);
+        EXPECT_FALSE(m_logs.first().contains(QStringLiteral("《エラー》"))) << m_logs.first().toStdString();
+        EXPECT_EQ(ShowCreate(name).section(QStringLiteral(" IDENTIFIED "), 1).toStdString(), expected.toStdString());
+        w->SetModified(false);
+        w->parentWidget()->close();
+        QCoreApplication::processEvents();
+    }
 }

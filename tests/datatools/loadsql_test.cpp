@@ -222,8 +222,11 @@ TEST_F(LoadStatements, Issue146_WarningsNameTheLineOfTheFileWhereTheirRecordBegi
     m_conn.execute(QStringLiteral("create table lines_t (id int primary key, s varchar(40), n int)"));
     QRandomGenerator rng(146);
     int checked = 0;
-    for (int file = 0; file < 24; ++file) {
+    for (int file = 0; file < 32; ++file) {
         const int format = file % 2;
+        // Every other pair of files is cp932, its fields holding characters whose second byte is
+        // 0x5C, a backslash as a byte, which the server reads as part of the character.
+        const bool cp932 = file % 4 >= 2;
         const int skip = int(rng.bounded(3));
         QByteArray data;
         int line = 1;
@@ -242,6 +245,11 @@ TEST_F(LoadStatements, Issue146_WarningsNameTheLineOfTheFileWhereTheirRecordBegi
                 s += format == 1 ? QByteArray("\nx") : QByteArray("\\\nx");
             if (rng.bounded(3) == 0)
                 s += format == 1 ? "\"\"q" : "\\nq\\t";  // a doubled quote; escapes without a line
+            if (cp932) {
+                static const char* const marks[] = {"\x95\x5C", "\x83\x5C", "\x94\x5C\x8F\x5C"};  // 表 ソ 能十
+                // First, and last before the separator.
+                s = marks[rng.bounded(3)] + s + marks[rng.bounded(3)];
+            }
             line += breaks;
             const bool wrong = rng.bounded(3) == 0;
             if (wrong)
@@ -267,6 +275,8 @@ TEST_F(LoadStatements, Issue146_WarningsNameTheLineOfTheFileWhereTheirRecordBegi
             l.Quote = QStringLiteral("\"");
         }
         l.LineIgnore = skip ? QString::number(skip) : QString();
+        if (cp932)
+            l.Encoding = QStringLiteral("cp932");
         m_conn.execute(QStringLiteral("delete from lines_t"));
         QStringList statement = BuildLoadSQL(l, SessionLiteral(m_conn));
         statement.removeLast();
@@ -280,7 +290,7 @@ TEST_F(LoadStatements, Issue146_WarningsNameTheLineOfTheFileWhereTheirRecordBegi
         const std::optional<QByteArray> read = ReadServerFile(m_conn, path);
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(*read, data);
-        const QStringList report = LoadReportLines(result.info, result.warningCount, warnings, RecordLines(*read, l, last));
+        const QStringList report = LoadReportLines(result.info, result.warningCount, warnings, RecordLines(*read, l, last, LoadCharset(m_conn, l)));
         QList<int> named;
         static const QRegularExpression where(QStringLiteral("^  (\\d+) 行目: Warning 1366 "));
         for (const QString& r : report)
@@ -288,10 +298,16 @@ TEST_F(LoadStatements, Issue146_WarningsNameTheLineOfTheFileWhereTheirRecordBegi
                 named << m.captured(1).toInt();
         EXPECT_EQ(named, bad) << "file " << file << ":\n" << data.toStdString() << "\n" << report.join(u'\n').toStdString();
         EXPECT_EQ(m_conn.openDataSet(QStringLiteral("select count(*) from lines_t where id > 1000"))->value(0, 0).toInt(), records);
+        if (cp932)
+            EXPECT_EQ(m_conn.openDataSet(QStringLiteral("select count(*) from lines_t where s like '%表%' or s like '%ソ%' or s like '%能十%'"))
+                          ->value(0, 0)
+                          .toInt(),
+                      records)
+                << "the server did not read the characters whole";
         checked += int(bad.size());
         QFile::remove(path);
     }
-    EXPECT_GE(checked, 20);
+    EXPECT_GE(checked, 26);
 }
 
 }  // namespace

@@ -141,6 +141,31 @@ TEST_F(DbTest, Connection_SyntaxErrorKeepsTheSession)
     EXPECT_EQ(scalar(m_conn, QStringLiteral("select 2")), QStringLiteral("2"));
 }
 
+// An error number is read as the session's server gives it: 4031 on MariaDB is a trigger that
+// names a missing one (MySQL 8's number for a closed idle session), and the session stays. The
+// judge is the server's process list, read by another session.
+TEST_F(DbTest, Issue155_AnErrorIsReadAsTheSessionsServerGivesIt)
+{
+    ASSERT_EQ(m_conn.serverFamily(), db::ServerFamily::MariaDB);
+    m_conn.execute(QStringLiteral("create table t155 (id int)"));
+    m_conn.execute(QStringLiteral("create trigger t155_a before insert on t155 for each row set @a = 1"));
+    const quint64 id = m_conn.threadId();
+    try {
+        m_conn.execute(QStringLiteral("create trigger t155_b before insert on t155 for each row follows no_such_trigger set @b = 1"));
+        FAIL() << "the trigger was made";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.errorNumber(), 4031u) << e.what();
+        EXPECT_FALSE(e.isConnectionLost()) << e.what();
+    }
+    EXPECT_TRUE(m_conn.isOpen());
+    EXPECT_FALSE(m_conn.isLost());
+    EXPECT_EQ(m_conn.threadId(), id);
+    EXPECT_EQ(scalar(m_conn, QStringLiteral("select connection_id()")), QString::number(id));
+    auto other = secondConnection();
+    EXPECT_EQ(scalar(*other, QStringLiteral("select count(*) from information_schema.processlist where id = %1").arg(id)),
+              QStringLiteral("1"));
+}
+
 TEST_F(DbTest, Connection_TwoStatementsInOneTextAreRefused)
 {
     EXPECT_THROW(m_conn.execute(QStringLiteral("select 1; select 2")), DatabaseError);

@@ -2,6 +2,9 @@
 #include "db/databaseerror.h"
 #include "db/textcodec.h"
 
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 TEST(ConnectParams, NamesOfTheConnectionDefinition)
@@ -36,6 +39,38 @@ TEST(DatabaseError, AccessDeniedByNumberOrText)
     EXPECT_TRUE(db::DatabaseError(9999, "HY000", "Access denied for user").isAccessDenied());
     EXPECT_FALSE(db::DatabaseError(1064, "42000", "You have an error").isAccessDenied());
     EXPECT_TRUE(db::DatabaseError(2013, "HY000", "Lost connection").isConnectionLost());
+}
+
+// Every number read as a lost session on MariaDB is one there: the server's own list of its
+// errors (mysqld_error.h) and the client library's (errmsg.h) name each such number, and only
+// numbers of a session's end may stand. 4031 is MySQL 8's closed idle session and MariaDB's
+// missing referenced trigger.
+TEST(DatabaseError, Issue155_EveryNumberReadAsALossOnMariaDBMeansOneThere)
+{
+    QHash<unsigned, QString> symbols;
+    for (const char* header : {"/usr/include/mariadb/mysqld_error.h", "/usr/include/mariadb/errmsg.h"}) {
+        QFile f(QString::fromLatin1(header));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << header << " (package libmariadb-dev)";
+        static const QRegularExpression define(QStringLiteral("^#define\\s+((?:ER|CR)_\\w+)\\s+(\\d+)"),
+                                               QRegularExpression::MultilineOption);
+        for (auto it = define.globalMatch(QString::fromLatin1(f.readAll())); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            symbols.insert(m.captured(2).toUInt(), m.captured(1));
+        }
+    }
+    ASSERT_EQ(symbols.value(4031), QStringLiteral("ER_REFERENCED_TRG_DOES_NOT_EXIST"));
+    const QStringList ends = {QStringLiteral("ER_CONNECTION_KILLED"), QStringLiteral("CR_SERVER_GONE_ERROR"),
+                              QStringLiteral("CR_SERVER_LOST"), QStringLiteral("CR_SERVER_LOST_EXTENDED")};
+    int losses = 0;
+    for (unsigned n = 1000; n < 6000; ++n) {
+        if (!db::DatabaseError::isConnectionLostNumber(n, db::ServerFamily::MariaDB))
+            continue;
+        ++losses;
+        EXPECT_TRUE(ends.contains(symbols.value(n))) << n << " is " << symbols.value(n).toStdString() << " on MariaDB";
+    }
+    EXPECT_EQ(losses, 4);
+    // The same number from MySQL 8 is its closed idle session.
+    EXPECT_TRUE(db::DatabaseError::isConnectionLostNumber(4031, db::ServerFamily::MySQL));
 }
 
 TEST(TextCodec, Utf8AndJapaneseCodePages)

@@ -268,8 +268,12 @@ TEST(Issue135_ScriptSplitter, ClientCommandsAsTheClientReadsThem)
         {"in quotes and comments they are text",
          "select 'a\\gb', `c\\gd`, \"\\q\" -- \\g\n/* \\c */ # \\. x\n;",
          {"select 'a\\gb', `c\\gd`, \"\\q\" -- \\g\n/* \\c */ # \\. x|;|0-2|2:1"}},
+        // The server would end the comment at its first "*/": the statement goes as the client
+        // sends it, without the comment.
         {"a /*! inside a comment keeps the comment open past its */", "select 1 /* x /*! y */ z; */ + 1 as a;",
-         {"select 1 /* x /*! y */ z; */ + 1 as a|;|0-0|0:38"}},
+         {"select 1  + 1 as a|;|0-0|0:38"}},
+        {"a comment inside a /*! comment ends it for the client", "/*!50000 /* c */ select 8 */; select 9;",
+         {"/*!50000|;|0-0|0:29", "select 9|;|0-0|0:39"}},
         {"the sandbox command in a comment the server skips", "/*M!999999\\- enable the sandbox mode */ \nselect 1;",
          {"sandbox[]||0-0|0:12", "/*M!999999 enable the sandbox mode */ \nselect 1|;|0-1|1:9"}},
         {"charset", "\\C cp932\ncharset utf8mb4;\nselect 1;",

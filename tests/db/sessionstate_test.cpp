@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <algorithm>
+
 using db::Connection;
 using db::DatabaseError;
 
@@ -143,6 +145,18 @@ protected:
                 == QLatin1String("0");
         }, 30000));
     }
+    // Kills the session and returns what its next statement tells of the loss.
+    QString killAndTell(Connection& conn)
+    {
+        killAndWait(conn.threadId());
+        try {
+            conn.execute(QStringLiteral("select 1"));
+            ADD_FAILURE() << "the killed session still answers";
+        } catch (const DatabaseError& e) {
+            return e.message();
+        }
+        return QString();
+    }
 
     // The server's InnoDB transactions as INNODB_TRX shows them now: the server fills it from a
     // cache that it renews only when nobody has read it for 100 ms, so reads are spaced, and a
@@ -217,14 +231,7 @@ TEST_F(SessionStateTest, Issue144_TheLossTellsWhatTheServerTookBackWhateverTheSt
                     run(conn, sql, way);
                     if (!then.isEmpty())
                         run(conn, then, way);
-                    killAndWait(conn.threadId());
-                    QString told;
-                    try {
-                        conn.execute(QStringLiteral("select 1"));
-                        ADD_FAILURE() << "the killed session still answers";
-                    } catch (const DatabaseError& e) {
-                        told = e.message();
-                    }
+                    const QString told = killAndTell(conn);
                     const bool lost = kept() < (w.writes ? 1 : 0);
                     EXPECT_EQ(told.contains(kUndone), lost) << told.toStdString();
                     EXPECT_EQ(told.contains(kNothing), !lost) << told.toStdString();
@@ -233,6 +240,107 @@ TEST_F(SessionStateTest, Issue144_TheLossTellsWhatTheServerTookBackWhateverTheSt
                         EXPECT_TRUE(told.contains(sql)) << "what it held: " << told.toStdString();
                     // The decoy of the login database was never written.
                     EXPECT_EQ(Server().Value(QStringLiteral("select count(*) from kept")), QStringLiteral("0"));
+                }
+            }
+        }
+    }
+}
+
+// What the server holds after the kill, whatever the statements' words: a savepoint as the first
+// statement tracked (a change undone with ROLLBACK TO is no loss), a DELETE that matched no row and
+// LOCK TABLES (no change), a prepared XA transaction (it outlives the session), a procedure that
+// committed halfway (what it wrote before its COMMIT stands). Each statement that writes puts rows
+// of its own markers into kept; the judge is a second session after the kill: which markers stand,
+// and what XA RECOVER lists. The account claims a loss exactly when an expected marker is gone,
+// names exactly the statements whose rows are gone, and says what stands of a statement of which
+// some rows stand.
+TEST_F(SessionStateTest, Issue157_TheLossTellsWhatTheServerHolds)
+{
+    const QString db = m_other.Name();
+    Server().Exec(QStringLiteral("create procedure %1.p_half(a int, b int) begin insert into %1.kept (n) values (a); commit; "
+                                 "insert into %1.kept (n) values (b); end")
+                      .arg(db));
+    const QString xid = QStringLiteral("'%1x'").arg(db);
+    struct Step {
+        const char* sql;  // %1: the second database, %2: the XA id
+        QList<int> markers;
+    };
+    struct Shape {
+        const char* name;
+        QList<Trx> trx;
+        QList<Step> steps;
+        QList<int> expected;  // the markers that would stand had the session committed
+        bool prepared = false;
+    };
+    const Shape shapes[] = {
+        {"a change undone to a first savepoint", {Trx::AutocommitOff, Trx::Started},
+         {{"savepoint a", {}}, {"insert into %1.kept (n) values (2)", {2}}, {"rollback to savepoint a", {}}}, {}},
+        {"a change after one undone to a first savepoint", {Trx::AutocommitOff, Trx::Started},
+         {{"savepoint a", {}}, {"insert into %1.kept (n) values (2)", {2}}, {"rollback to savepoint a", {}},
+          {"insert into %1.kept (n) values (3)", {3}}},
+         {3}},
+        {"a delete that matched no row", {Trx::AutocommitOff, Trx::Started}, {{"delete from %1.kept where 1 = 0", {}}}, {}},
+        {"a delete that matched no row, then a change", {Trx::AutocommitOff, Trx::Started},
+         {{"delete from %1.kept where 1 = 0", {}}, {"update %1.kept set n = n where 1 = 0", {}}, {"call %1.p_rows()", {1}}},
+         {1}},
+        {"LOCK TABLES", {Trx::AutocommitOff, Trx::Autocommit}, {{"lock tables %1.kept write", {}}}, {}},
+        {"LOCK TABLES, then a change", {Trx::AutocommitOff}, {{"lock tables %1.kept write", {}}, {"insert into %1.kept (n) values (2)", {2}}},
+         {2}},
+        {"a prepared XA transaction", {Trx::Autocommit},
+         {{"xa start %2", {}}, {"insert into %1.kept (n) values (2)", {2}}, {"xa end %2", {}}, {"xa prepare %2", {}}},
+         {2},
+         true},
+        {"an XA transaction not prepared", {Trx::Autocommit},
+         {{"xa start %2", {}}, {"insert into %1.kept (n) values (2)", {2}}, {"xa end %2", {}}},
+         {2}},
+        {"a procedure that committed halfway", {Trx::Started, Trx::AutocommitOff},
+         {{"insert into %1.kept (n) values (2)", {2}}, {"call %1.p_half(3, 4)", {3, 4}}},
+         {2, 3, 4}},
+    };
+    for (const Shape& shape : shapes) {
+        for (Trx t : shape.trx) {
+            for (Way way : {Way::Executed, Way::Rows}) {
+                SCOPED_TRACE(QStringLiteral("%1 | %2 | %3").arg(QString::fromLatin1(shape.name), trxName(t), wayName(way)).toStdString());
+                Server().Exec(QStringLiteral("delete from %1.kept").arg(db));
+                Connection conn;
+                conn.open(params());
+                begin(conn, t);
+                QStringList texts;
+                for (const Step& step : shape.steps) {
+                    texts << QString::fromLatin1(step.sql).replace(QLatin1String("%1"), db).replace(QLatin1String("%2"), xid);
+                    run(conn, texts.last(), way);
+                }
+                const QString told = killAndTell(conn);
+                // What the server holds, asked of another session.
+                QList<int> present;
+                for (const auto& row : Server().Query(QStringLiteral("select n from %1.kept").arg(db)))
+                    present << row[0]->toInt();
+                bool held = false;
+                for (const auto& row : Server().Query(QStringLiteral("xa recover format='SQL'")))
+                    held = held || row[3].value_or(QString()) == xid;
+                if (held)
+                    Server().Exec(QStringLiteral("xa rollback %1").arg(xid));
+                EXPECT_EQ(held, shape.prepared);
+                QList<int> lost;
+                for (int m : shape.expected)
+                    if (!present.contains(m) && !held)
+                        lost << m;
+                EXPECT_EQ(told.contains(kUndone), !lost.isEmpty()) << told.toStdString();
+                EXPECT_FALSE(told.contains(kMaybe)) << told.toStdString();
+                if (held)
+                    EXPECT_TRUE(told.contains(QStringLiteral("XA トランザクション %1 はサーバーに残っていて").arg(xid))) << told.toStdString();
+                // Named as undone: exactly the statements whose rows are gone; one of which some
+                // rows stand, with what stands of it.
+                const QString undone = told.mid(told.indexOf(QStringLiteral("取り消された変更:")));
+                for (qsizetype i = 0; i < shape.steps.size(); ++i) {
+                    const QList<int>& markers = shape.steps[i].markers;
+                    const bool gone = std::any_of(markers.begin(), markers.end(), [&](int m) { return lost.contains(m); });
+                    const bool partly = gone && std::any_of(markers.begin(), markers.end(), [&](int m) { return present.contains(m); });
+                    const qsizetype at = told.contains(kUndone) ? undone.indexOf(texts[i]) : -1;
+                    EXPECT_EQ(at >= 0, gone) << texts[i].toStdString() << "\n" << told.toStdString();
+                    if (partly && at >= 0)
+                        EXPECT_TRUE(undone.mid(at + texts[i].size()).startsWith(QStringLiteral(" (この文の中の COMMIT か ROLLBACK より後の変更)")))
+                            << told.toStdString();
                 }
             }
         }

@@ -547,11 +547,11 @@ TEST(MatrixQueries, Issue93_RelationQueriesAsWritten)
 {
     EXPECT_EQ(MatrixRelationQuery(TMatrixView::References, otView).toStdString(),
               " select v.table_schema,       v.table_name,       t.table_type from    information_schema.view_table_usage v"
-              " inner join    information_schema.tables t on v.table_schema = t.table_schema and v.table_name = "
-              "t.table_name where v.view_schema = :VIEW_SCHEMA and  v.view_name = :VIEW_NAME");
+              " inner join    information_schema.tables t on v.table_schema = t.table_schema and binary v.table_name = "
+              "binary t.table_name where v.view_schema = :VIEW_SCHEMA and  v.view_name = :VIEW_NAME");
     EXPECT_EQ(MatrixRelationQuery(TMatrixView::Referenced, otTable).toStdString(),
               " select view_schema,       view_name,       'VIEW'  from    information_schema.view_table_usage where "
-              "table_schema = :TABLE_SCHEMA and  table_name = :TABLE_NAME union select trigger_schema,       "
+              "table_schema = :TABLE_SCHEMA and  table_name = :TABLE_NAME union all select trigger_schema,       "
               "trigger_name,       'TRIGGER'  from    information_schema.triggers where event_object_schema = "
               ":TABLE_SCHEMA and  event_object_table = :TABLE_NAME");
     EXPECT_EQ(MatrixRelationQuery(TMatrixView::Referenced, otView).toStdString(),

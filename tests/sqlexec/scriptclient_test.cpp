@@ -10,6 +10,8 @@
 #include "datatools/dumprunner.h"
 #include "db/connection.h"
 #include "db/connectparams.h"
+#include "db/databaseerror.h"
+#include "db/dataset.h"
 #include "sqlexec/scriptrunner.h"
 #include "support/property.h"
 #include "support/sandbox.h"
@@ -415,6 +417,7 @@ public:
             m_text += QString::fromLatin1(quits[Pick(4)]) + QLatin1Char('\n');
             Insert();
         }
+        Ending();
         return m_text;
     }
 
@@ -530,6 +533,29 @@ private:
             break;
         default:
             Insert();
+            break;
+        }
+    }
+
+    // How the file ends: with a statement left open inside an unclosed comment, as a file cut
+    // short ends, or with a comment inside a comment the server reads (the client ends the outer
+    // one at the inner one's end), or inside a comment that holds one.
+    void Ending()
+    {
+        const QString row = QStringLiteral("insert into t0 (s) values (%1)").arg(Text());
+        switch (Pick(5)) {
+        case 0: {
+            static const char* const opens[] = {"\n/* unclosed", " /* open; at the end\n", "\n/*", "\n/* a; b */ /* c\n"};
+            m_text += row + QString::fromLatin1(opens[Pick(4)]);
+            break;
+        }
+        case 1:
+            Emit(QStringLiteral("/*!50000 /* c */ ") + row + QStringLiteral(" */"));
+            break;
+        case 2:
+            Emit(QStringLiteral("/* a /*! b */ c */ ") + row);
+            break;
+        default:
             break;
         }
     }
@@ -1056,4 +1082,97 @@ TEST_F(ScriptClientTest, Issue146_CommentLinesEndAsTheClientLeavesThem)
             break;
     }
     EXPECT_GE(rows, int(seeds.size()) * 2) << "the files left little to compare";
+}
+
+// After a run, stopped at an error or ended by a failing statement, the session every window of
+// the connection writes on is as the run found it: a script's foreign key checks, sql_mode,
+// time zone, collation, clock and database do not stay behind. The server reads them back, and
+// refuses an orphan row on that session afterwards.
+TEST_F(ScriptClientTest, Issue155_ARunLeavesTheSessionAsItFoundIt)
+{
+    m_conn.execute(QStringLiteral("create table parent (id int primary key) engine=InnoDB"));
+    m_conn.execute(QStringLiteral("create table child (id int primary key, p int, foreign key (p) references parent (id)) "
+                                  "engine=InnoDB"));
+    const auto state = [this] {
+        const std::unique_ptr<db::DataSet> ds = m_conn.openDataSet(
+            QStringLiteral("select @@foreign_key_checks, @@unique_checks, @@sql_mode, @@time_zone, database(), "
+                           "@@collation_connection, @@session_track_system_variables, now() > '2001-01-01'"));
+        ds->fetchAll();
+        QStringList out;
+        for (int c = 0; c < ds->fieldCount(); ++c)
+            out << ds->value(0, c).toString();
+        return out.join(u'|');
+    };
+    const QString body = QStringLiteral("set foreign_key_checks = 0;\nset unique_checks = 0;\nset sql_mode = 'ANSI_QUOTES';\n"
+                                        "set time_zone = '+03:00';\nset timestamp = 1000;\n"
+                                        "set collation_connection = latin1_swedish_ci;\nuse `%1`;\n").arg(Shared());
+    const struct {
+        const char* name;
+        QString script;
+        bool breakOnError;
+    } cases[] = {
+        {"stopped at an error", body + QStringLiteral("select no_such_column from no_such_table;\nset foreign_key_checks = 1;\n"), true},
+        {"its last statement failed", body + QStringLiteral("insert into no_such_table values (1);\n"), false},
+        {"ran whole", body, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = state();
+        TScriptRunner runner(&m_conn);
+        runner.SetBreakOnError(c.breakOnError);
+        runner.Run(c.script);
+        EXPECT_EQ(state().toStdString(), before.toStdString());
+        try {
+            m_conn.execute(QStringLiteral("insert into child values (1, 99)"));
+            ADD_FAILURE() << "an orphan row went in";
+        } catch (const db::DatabaseError& e) {
+            EXPECT_EQ(e.errorNumber(), 1452u) << e.message().toStdString();
+        }
+    }
+}
+
+// A file's end and its comments as the client reads them: a statement left open by a file that
+// ends inside an unclosed comment (also after DELIMITER and at the end of a sourced file) runs;
+// a comment inside a comment the server reads ends that comment for the client, which sends
+// what is left of it; bytes the client's character set counts as no character (0xFF in UTF-8,
+// 0xFD to 0xFF in cp932) are stripped from a statement's end. The judge is the client.
+TEST_F(ScriptClientTest, Issue157_AFileEndsAndItsCommentsEndAsTheClientReadsThem)
+{
+    const QByteArray table = "create table e (id int primary key, s varbinary(10));\n";
+    struct Shape {
+        const char* name;
+        QByteArray script;
+        QByteArray source;  // inc.sql beside it
+        int encoding = 2;   // 0: cp932, read by the client in cp932
+    };
+    const Shape shapes[] = {
+        {"open statement, unclosed comment", table + "insert into e values (1, 'a');\ninsert into e values (2, 'b')\n/* unclosed", {}},
+        {"open statement, comment on its line", table + "insert into e values (1, 'a') /* open; at the end\n", {}},
+        {"after DELIMITER", table + "DELIMITER //\ninsert into e values (1, 'a')//\ninsert into e values (2, 'b')\n/* unclosed", {}},
+        {"at the end of a sourced file", table + "source inc.sql\ninsert into e values (3, 'c');\n",
+         "insert into e values (1, 'a');\ninsert into e values (2, 'b')\n/* unclosed"},
+        {"a comment inside a comment the server reads",
+         table + "/*!50000 /* c */ INSERT INTO e VALUES (1, 'a') */;\ninsert into e values (2, 'b');\n", {}},
+        {"a comment the server reads inside a comment", table + "/* a /*! b */ c */ insert into e values (1, 'a');\n", {}},
+        {"0xFF at a statement's end",
+         table + "insert into e values (1, 'a')\xff;\ninsert into e values (2, 'b') \xff\n;\ninsert into e values (3, 'c')\xfe;\n"
+                 "insert into e values (4, 'd')\xff",
+         {}},
+        {"cp932: 0xFD to 0xFF at a statement's end",
+         table + "insert into e values (1, 'a')\xfd;\ninsert into e values (2, 'b')\xfe\xff;\ninsert into e values (3, 'c')\x80;\n"
+                 "insert into e values (4, 'd')\xff",
+         {}, 0},
+    };
+    for (const Shape& shape : shapes) {
+        JudgedScript script;
+        script.Script = shape.script;
+        if (!shape.source.isEmpty())
+            script.Files = {{QStringLiteral("inc.sql"), shape.source}};
+        if (shape.encoding == 0) {
+            script.Encoding = 0;
+            script.ClientCharset = QStringLiteral("cp932");
+        }
+        Judge(QString::fromLatin1(shape.name), script);
+        EXPECT_GE(m_lastObjects, 2) << shape.name << ": the table and its rows";
+    }
 }

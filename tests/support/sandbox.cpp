@@ -18,7 +18,7 @@ SandboxServer sandbox()
     return s;
 }
 
-QString RunClientScript(const SandboxServer& Server, const QString& FileName, const QString& Database)
+QString RunClientScript(const SandboxServer& Server, const QString& FileName, const QString& Database, const QStringList& Options)
 {
     QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
     if (client.isEmpty())
@@ -31,7 +31,7 @@ QString RunClientScript(const SandboxServer& Server, const QString& FileName, co
     else
         args << QStringLiteral("--host=") + Server.host << QStringLiteral("--port=") + QString::number(Server.port);
     args << QStringLiteral("--user=") + Server.user << QStringLiteral("--default-character-set=utf8mb4")
-         << QStringLiteral("--binary-mode") << Database;
+         << QStringLiteral("--binary-mode") << Options << Database;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MYSQL_PWD"), Server.password);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace testsupport {
 
@@ -18,8 +19,10 @@ SandboxServer sandbox();
 
 /// Runs the script file FileName with the server's command-line client (an argument list, the
 /// file as its input, the password in the environment) on Database of Server; the client's
-/// output when it fails, else empty.
-QString RunClientScript(const SandboxServer& Server, const QString& FileName, const QString& Database);
+/// output when it fails, else empty. Options go before the database's name (--comments keeps
+/// the comments of a routine's body, which the client drops by default).
+QString RunClientScript(const SandboxServer& Server, const QString& FileName, const QString& Database,
+                        const QStringList& Options = {});
 
 /// True under CI=true, where a missing server is a failure, never a skip.
 bool serverRequired();

@@ -293,7 +293,7 @@ std::optional<QString> IndexCreateAsAlter(const QString& Statement, const QStrin
 TReplaceResult RunReplacePlan(db::Connection& Connection, const TReplacePlan& Plan)
 {
     TReplaceResult result;
-    const auto run = [&](const TReplaceStep& Step) { RunInSchemaAndMode(Connection, Step.Schema, Step.SqlMode, Step.SQL); };
+    const auto run = [&](const TReplaceStep& Step) { RunInSchemaAndContext(Connection, Step.Schema, Step.Context, Step.SQL); };
     // Each step on its own: a lost session ends everything, any other error is the result.
     const auto attempt = [&](const TReplaceStep& Step, db::DatabaseError& Error) {
         try {
@@ -355,16 +355,16 @@ TReplacePlan BuildReplacePlan(const QStringList& Statements, const TReplaceTarge
     const QString home = routine ? Target.Schema : QString();
     for (qsizetype i = 0; i < Statements.size(); ++i) {
         if (i != creating) {
-            plan.Steps << TReplaceStep{Statements[i], QString(), QString(), false};
+            plan.Steps << TReplaceStep{Statements[i], QString(), {}, false};
             continue;
         }
         const QString& text = Statements[i];
         if (!Target.Exists) {
-            plan.Steps << TReplaceStep{text, home, QString(), false};
+            plan.Steps << TReplaceStep{text, home, {}, false};
             continue;
         }
         if (Target.AtomicReplace) {
-            plan.Steps << TReplaceStep{WithOrReplace(text, created), home, Target.SqlMode, false};
+            plan.Steps << TReplaceStep{WithOrReplace(text, created), home, Target.Context, false};
             continue;
         }
         const QString object = QuoteIdentifier(Target.Schema) + u'.' + QuoteIdentifier(Target.Name);
@@ -378,24 +378,24 @@ TReplacePlan BuildReplacePlan(const QStringList& Statements, const TReplaceTarge
             if (!created.Table.isEmpty() && (created.Table != Target.Table || tableSchema != Target.Schema))
                 lock += QStringLiteral(", ") + QuoteIdentifier(tableSchema) + u'.' + QuoteIdentifier(created.Table)
                         + QStringLiteral(" write");
-            plan.Steps.prepend(TReplaceStep{lock, QString(), QString(), false});
-            plan.Finally << TReplaceStep{QStringLiteral("unlock tables"), QString(), QString(), false};
+            plan.Steps.prepend(TReplaceStep{lock, QString(), {}, false});
+            plan.Finally << TReplaceStep{QStringLiteral("unlock tables"), QString(), {}, false};
         } else {
             // Compiled once under a name of its own: a text the server refuses leaves the routine.
             const QString trial = (created.Schema.isEmpty() ? QString() : QuoteIdentifier(created.Schema) + u'.')
                                   + QuoteIdentifier(Target.TempName);
-            plan.Steps << TReplaceStep{WithCreatedName(text, created, trial), home, Target.SqlMode, false};
+            plan.Steps << TReplaceStep{WithCreatedName(text, created, trial), home, Target.Context, false};
             plan.Steps << TReplaceStep{QStringLiteral("drop ") + kind + u' ' + QuoteIdentifier(Target.Schema) + u'.'
                                            + QuoteIdentifier(Target.TempName),
-                                       QString(), QString(), false};
+                                       QString(), {}, false};
         }
-        plan.Steps << TReplaceStep{QStringLiteral("drop ") + kind + u' ' + object, QString(), QString(), false};
-        plan.Steps << TReplaceStep{text, home, Target.SqlMode, true};
+        plan.Steps << TReplaceStep{QStringLiteral("drop ") + kind + u' ' + object, QString(), {}, false};
+        plan.Steps << TReplaceStep{text, home, Target.Context, true};
         for (const QString& grant : Target.Grants)
-            plan.Steps << TReplaceStep{grant, QString(), QString(), false};
-        plan.Undo << TReplaceStep{Target.OldText, Target.Schema, Target.SqlMode, false};
+            plan.Steps << TReplaceStep{grant, QString(), {}, false};
+        plan.Undo << TReplaceStep{Target.OldText, Target.Schema, Target.Context, false};
         for (const QString& grant : Target.Grants)
-            plan.Undo << TReplaceStep{grant, QString(), QString(), false};
+            plan.Undo << TReplaceStep{grant, QString(), {}, false};
     }
     return plan;
 }

@@ -2,6 +2,7 @@
 
 #include "db/databaseerror.h"
 #include "db/sqllexer.h"
+#include "editors/common/creationcontext.h"
 
 #include <QList>
 #include <QString>
@@ -74,13 +75,13 @@ std::optional<QString> IndexCreateAsAlter(const QString& Statement, const QStrin
                                           const QString& Name, const QString& CurrentSchema,
                                           const db::detail::LexOptions& Options = {});
 
-/// One statement of a replacement. Schema and SqlMode, when not null, are set on the session for
-/// the statement and put back afterwards (a definition the server wrote without its schema; the
-/// sql_mode the object was created under).
+/// One statement of a replacement. Schema and the members of Context, when not null, are set on
+/// the session for the statement and put back afterwards (a definition the server wrote without
+/// its schema; the context the object was created under).
 struct TReplaceStep {
     QString SQL;
     QString Schema;
-    QString SqlMode;
+    TCreationContext Context;
     /// A failure of this step runs the plan's Undo: the old definition has been taken away.
     bool UndoOnFailure = false;
 };
@@ -119,11 +120,11 @@ struct TReplaceTarget {
     bool Exists = false;
     /// The server replaces the kind in one statement (CREATE OR REPLACE, MariaDB).
     bool AtomicReplace = false;
-    /// The sql_mode the object was created under: the new text is compiled under it too. Null
-    /// compiles under the session's.
-    QString SqlMode;
+    /// The context (sql_mode, character set, collation) the object was created under: the new
+    /// text is compiled under it too. Null members take the session's.
+    TCreationContext Context;
     /// Without the atomic form, what puts the old object back: its CREATE text as the server
-    /// shows it (it names no schema), run in Schema under SqlMode.
+    /// shows it (it names no schema), run in Schema under Context.
     QString OldText;
     /// Triggers without the atomic form: the table the trigger is on, write-locked while the
     /// trigger is dropped and created again.

@@ -5,6 +5,7 @@
 #include "db/dataset.h"
 #include "db/scriptsplitter.h"
 #include "editors/common/catalogrows.h"
+#include "editors/common/creationcontext.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -266,36 +267,35 @@ void RunCreateInSchema(db::Connection& Connection, const QString& Schema, const 
 
 void RunInSchemaAndMode(db::Connection& Connection, const QString& Schema, const QString& SqlMode, const QString& Text)
 {
-    if (Schema.isNull() && SqlMode.isNull()) {
-        Connection.execute(Text);
+    TCreationContext context;
+    context.SqlMode = SqlMode;
+    RunInSchemaAndContext(Connection, Schema, context, Text);
+}
+
+void RunInSchemaAndContext(db::Connection& Connection, const QString& Schema, const TCreationContext& Context,
+                           const QString& Text)
+{
+    const auto run = [&] { RunUnderContext(Connection, Context, [&] { Connection.execute(Text); }); };
+    if (Schema.isNull()) {
+        run();
         return;
     }
-    QString database, mode;
+    QString database;
     bool hadDatabase = false;
     {
-        const std::unique_ptr<db::DataSet> ds =
-            Connection.openDataSet(QStringLiteral("select database(), @@session.sql_mode"));
+        const std::unique_ptr<db::DataSet> ds = Connection.openDataSet(QStringLiteral("select database()"));
         ds->fetchAll();
         hadDatabase = ds->recordCount() > 0 && !ds->isNull(0, 0);
         database = hadDatabase ? ds->value(0, 0).toString() : QString();
-        mode = ds->recordCount() > 0 ? ds->value(0, 1).toString() : QString();
     }
-    const bool setMode = !SqlMode.isNull() && SqlMode != mode;
-    const bool setSchema = !Schema.isNull() && (!hadDatabase || database != Schema);
-    const auto putBack = [&] {
-        if (setMode)
-            Connection.execute(QStringLiteral("set session sql_mode = ") + QuoteString(mode, false));
-        // A session that had no default database keeps Schema: none can be set back.
-        if (setSchema && hadDatabase)
+    if (hadDatabase && database == Schema) {
+        run();
+        return;
+    }
+    Connection.execute(QStringLiteral("use ") + QuoteIdentifier(Schema));
+    // A session that had no default database keeps Schema: none can be set back.
+    RunThenPutBack(run, [&] {
+        if (hadDatabase)
             Connection.execute(QStringLiteral("use ") + QuoteIdentifier(database));
-    };
-    if (setSchema)
-        Connection.execute(QStringLiteral("use ") + QuoteIdentifier(Schema));
-    RunThenPutBack(
-        [&] {
-            if (setMode)
-                Connection.execute(QStringLiteral("set session sql_mode = ") + QuoteString(SqlMode, false));
-            Connection.execute(Text);
-        },
-        putBack);
+    });
 }

@@ -12,6 +12,7 @@
 namespace db {
 class Connection;
 }
+struct TCreationContext;
 
 // Definitions as the object windows read them from the server and send them back: whole (no
 // character lost to the session's character set), cut into statements as the session's
@@ -49,6 +50,10 @@ void RunCreateInSchema(db::Connection& Connection, const QString& Schema, const 
                        const QString& Text);
 /// RunCreateInSchema where a null Schema keeps the session's default database.
 void RunInSchemaAndMode(db::Connection& Connection, const QString& Schema, const QString& SqlMode, const QString& Text);
+/// RunInSchemaAndMode under a whole creation context: sql_mode, the text's character set and the
+/// collation of its literals.
+void RunInSchemaAndContext(db::Connection& Connection, const QString& Schema, const TCreationContext& Context,
+                           const QString& Text);
 
 /// A catalog query of one object (its first parameter the schema, the others the object's
 /// keys, each compared with "and <column> = :P") read for a whole schema at once.

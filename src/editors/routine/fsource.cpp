@@ -490,13 +490,14 @@ bool TfrmSource::CompileSource()
         }
         db::detail::LexOptions options = SessionLexOptions(dbs);
         if (target.Exists) {
-            // The new text is compiled under the routine's own sql_mode, as the old one was.
+            // The new text is compiled under the routine's own context (sql_mode, character set,
+            // collation), as the old one was.
             const TRoutineRestore old = ReadRoutineRestore(dbs, Schema(), RoutineName(), ObjType());
             target.Exists = !old.Text.isEmpty();
             target.OldText = old.Text;
-            target.SqlMode = old.SqlMode;
+            target.Context = old.Context;
             if (target.Exists)
-                options = SqlModeLexOptions(old.SqlMode);
+                options = SqlModeLexOptions(old.Context.SqlMode);
         }
         // Cut once, as the text is read; each statement then goes out as it stands, so an
         // unchanged body is sent back byte for byte.

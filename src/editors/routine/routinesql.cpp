@@ -30,6 +30,47 @@ QString ShowCreateRoutine(const QString& Schema, const QString& Name, const QStr
 // The head of the server's own text; nothing when the server shows none (an account that may
 // not see the body) or refuses the statement (a routine dropped meanwhile): the CREATE text is
 // then built from the catalog's columns.
+// Parameters (a head's, as written) with " CHARACTER SET cs COLLATE co" after each parameter
+// written without a character set or collation whose name Resolved (lower case) gives them.
+QString ParametersWithCharacterSets(const QString& Parameters, const QHash<QString, std::pair<QString, QString>>& Resolved,
+                                    const QString& SqlMode)
+{
+    const std::vector<TSqlWord> w = SqlWords(Parameters, SqlModeLexOptions(SqlMode));
+    QString out = Parameters;
+    qsizetype shift = 0;
+    size_t from = 0;
+    int depth = 0;
+    for (size_t i = 0; i <= w.size(); ++i) {
+        if (i < w.size() && w[i].Kind == TSqlWord::Symbol) {
+            depth += w[i].Text == QLatin1String("(") ? 1 : w[i].Text == QLatin1String(")") ? -1 : 0;
+            if (!(depth == 0 && w[i].Text == QLatin1String(",")))
+                continue;
+        } else if (i < w.size()) {
+            continue;
+        }
+        // Words [from, i) are one parameter: its mode, name and type, in either order of mode and name.
+        QString name;
+        bool written = false;
+        for (size_t k = from; k < i; ++k) {
+            const TSqlWord& word = w[k];
+            if (name.isEmpty() && word.Kind != TSqlWord::Symbol && !word.Is("in") && !word.Is("out") && !word.Is("inout"))
+                name = word.Text;
+            // A set or collation of its own, a default, or a type taken from elsewhere (%TYPE).
+            written = written || word.Is("character") || word.Is("charset") || word.Is("collate") || word.Is("binary")
+                      || word.Is("ascii") || word.Is("unicode") || word.Is("byte") || word.Is("default")
+                      || (word.Kind == TSqlWord::Symbol && word.Text == QLatin1String("%"));
+        }
+        const auto it = Resolved.constFind(name.toLower());
+        if (i > from && !written && it != Resolved.constEnd()) {
+            const QString clause = QStringLiteral(" CHARACTER SET ") + it->first + QStringLiteral(" COLLATE ") + it->second;
+            out.insert(w[i - 1].End + shift, clause);
+            shift += clause.size();
+        }
+        from = i + 1;
+    }
+    return out;
+}
+
 std::optional<TRoutineSource::THead> ReadServerHead(db::Connection& Connection, const QString& Schema,
                                                     const QString& Name, const QString& TypeName)
 {
@@ -37,7 +78,29 @@ std::optional<TRoutineSource::THead> ReadServerHead(db::Connection& Connection, 
         const std::vector<QStringList> rows = ReadWholeCatalogRows(Connection, ShowCreateRoutine(Schema, Name, TypeName));
         if (rows.empty())
             return std::nullopt;
-        return ReadRoutineHead(rows.front().value(2), rows.front().value(1));
+        std::optional<TRoutineSource::THead> head = ReadRoutineHead(rows.front().value(2), rows.front().value(1));
+        // A parameter written without a character set has the one of the database's default when
+        // the routine was made: once that default changed, the text is written with the set the
+        // server resolved, so that the routine compiled again keeps it.
+        const QString madeUnder = rows.front().value(5);
+        if (head && !madeUnder.isEmpty() && !head->Parameters.trimmed().isEmpty()) {
+            const std::vector<QStringList> now = ReadWholeCatalogRows(
+                Connection, QStringLiteral("select default_collation_name from information_schema.schemata where schema_name = :S"),
+                {Schema});
+            if (!now.empty() && now.front().value(0) != madeUnder) {
+                QHash<QString, std::pair<QString, QString>> resolved;
+                for (const QStringList& p : ReadWholeCatalogRows(
+                         Connection,
+                         QStringLiteral("select parameter_name, character_set_name, collation_name from information_schema.parameters "
+                                        "where specific_schema = :SPECIFIC_SCHEMA and specific_name = :SPECIFIC_NAME "
+                                        "and routine_type = :ROUTINE_TYPE and parameter_name is not null "
+                                        "and character_set_name is not null"),
+                         {Schema, Name, TypeName}))
+                    resolved.insert(p.value(0).toLower(), {p.value(1), p.value(2)});
+                head->Parameters = ParametersWithCharacterSets(head->Parameters, resolved, rows.front().value(1));
+            }
+        }
+        return head;
     } catch (const db::DatabaseError& e) {
         if (e.isConnectionLost() || !Connection.isOpen())
             throw;
@@ -327,8 +390,11 @@ TRoutineRestore ReadRoutineRestore(db::Connection& Connection, const QString& Sc
     TRoutineRestore r;
     const std::vector<QStringList> rows = ReadWholeCatalogRows(Connection, ShowCreateRoutine(Schema, Name, ObjectTypeName(ObjType)));
     if (!rows.empty()) {
-        r.SqlMode = rows.front().value(1);
-        r.Text = rows.front().value(2);
+        const QStringList& row = rows.front();
+        r.Text = row.value(2);
+        r.Context.SqlMode = row.value(1);
+        r.Context.CharacterSetClient = row.value(3);
+        r.Context.CollationConnection = row.value(4);
     }
     return r;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editors/common/creationcontext.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -112,10 +114,10 @@ bool ReplaceRoutineName(QStringList& Lines, bool IsName, const QString& OldValue
                         const QString& Other = QString());
 
 /// What puts a routine back as it was: the server's CREATE text (it names no schema) and the
-/// sql_mode the routine was created under. Both empty when the server shows no such routine.
+/// context the routine was created under. Both empty when the server shows no such routine.
 struct TRoutineRestore {
     QString Text;
-    QString SqlMode;
+    TCreationContext Context;
 };
 /// Reads them with SHOW CREATE, whole whatever the session's character set. Throws
 /// db::DatabaseError.

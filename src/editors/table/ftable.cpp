@@ -1,5 +1,6 @@
 #include "editors/table/ftable.h"
 
+#include "connections/columndefault.h"
 #include "connections/dbversion.h"
 #include "connections/definitionrefs.h"
 #include "connections/fobject.h"
@@ -17,6 +18,7 @@
 #include "editors/common/objectwindow.h"
 #include "editors/common/servertext.h"
 #include "editors/table/rstorage.h"
+#include "editors/table/tableddl.h"
 #include "editors/table/tablerecreate.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/findnext.h"
@@ -563,6 +565,10 @@ void TfrmTable::LoadDefinition()
         const auto onEdit = std::exchange(grdColumn->OnSetEditText, nullptr);
         grdColumn->SetRowCount(int(columns.size()) + 2);
         int r = 1;
+        // Binary strings' literal defaults: the catalog shows them converted to text, a byte
+        // that is no character as "?".
+        QStringList binaryDefaults;
+        QList<int> binaryRows;
         for (const QStringList& values : columns) {
             TColumnRow row;
             for (int i = 0; i < 9; ++i)
@@ -571,7 +577,23 @@ void TfrmTable::LoadDefinition()
             for (int c = 0; c < colCount; ++c)
                 grdColumn->SetCells(c, r, cells[c]);
             grdColumn->SetObjects(C_ORDINAL_COL, r, r);
+            if (IsBinaryStringType(cells[colType]) && ReadColumnDefault(row.Values[3], maria).Literal) {
+                binaryDefaults << QStringLiteral("hex(default(") + QuoteIdentifierIfNeeded(cells[colName]) + QStringLiteral("))");
+                binaryRows << r;
+            }
             ++r;
+        }
+        if (!binaryRows.isEmpty()) {
+            // DEFAULT() of a row no table holds: the bytes themselves, whatever rows there are.
+            const std::vector<QStringList> bytes = ReadRows(
+                QStringLiteral("select ") + binaryDefaults.join(u',') + QStringLiteral(" from (select 1) as one left join ")
+                    + QuoteIdentifierIfNeeded(Schema()) + u'.' + QuoteIdentifierIfNeeded(TableName()) + QStringLiteral(" on false"),
+                {});
+            for (qsizetype i = 0; !bytes.empty() && i < binaryRows.size(); ++i) {
+                const QString hex = bytes[0].value(int(i));
+                if (QByteArray::fromHex(hex.toLatin1()) != grdColumn->Cells(colDefault, binaryRows[i]).toUtf8())
+                    grdColumn->SetCells(colDefault, binaryRows[i], QStringLiteral("0x") + hex);
+            }
         }
         for (int c = 0; c < colCount; ++c)
             grdColumn->SetCells(c, r, QString());
@@ -704,8 +726,11 @@ void TfrmTable::LoadDependents()
                 QString target;
                 for (const QStringList& c : ReadRows(FQueries.ForeignColumns, {schema, table, name})) {
                     from.append(QuoteIdentifierIfNeeded(c.value(0)));
+                    // A script written without schemas still names another database: run
+                    // elsewhere, the key would refer to a table of the database it runs in.
                     if (target.isEmpty())
-                        target = SchemaPrefixFor(c.value(1)) + QuoteIdentifierIfNeeded(c.value(2));
+                        target = (c.value(1) == schema ? SchemaPrefixFor(schema) : QuoteIdentifierIfNeeded(c.value(1)) + u'.')
+                                 + QuoteIdentifierIfNeeded(c.value(2));
                     if (!c.value(3).isEmpty())
                         to.append(QuoteIdentifierIfNeeded(c.value(3)));
                 }

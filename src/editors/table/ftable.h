@@ -5,6 +5,7 @@
 #include "core/xlsdefsheet.h"
 #include "editors/common/datatab.h"
 #include "editors/common/objectwindow.h"
+#include "editors/table/servercreate.h"
 #include "editors/table/tabledefinition.h"
 
 #include <QMap>
@@ -40,6 +41,7 @@ class TvlStringGrid;
 class TvlTreeNode;
 class TvlTreeView;
 struct TTableRecreation;
+struct TTableGrant;
 class TWriterGate;
 struct TRecreateJournal;
 struct TRecreateDependent;
@@ -120,6 +122,10 @@ public:
     // The DDL of the grid, tree, comment and storage tab (tableddl.cpp) and the compile that
     // runs it (ftable_compile.cpp).
     void BuildCreateScript(QStringList& Lines);
+    /// The plain index (as the server showed it) that the CREATE writes because the table's
+    /// auto_increment column leads no primary or unique key: made after the table, it would
+    /// find the table refused (1075). Empty when there is none.
+    TServerKey AutoIncrementKeyInCreate() const;
     void BuildAlterScript(QStringList& Lines);
     /// Whether the edits can only be applied by re-creating the table.
     bool NeedsCreateScript() const;
@@ -209,6 +215,9 @@ private:
     // source tab's text (Source) or the definition tab's CREATE (Source null, then filled), and
     // swapped in.
     void BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QStringList* Source);
+    // The table privileges each account and role holds on Schema.Table itself; none when the
+    // grant tables cannot be read.
+    std::vector<TTableGrant> HeldTableGrants(const QString& Schema, const QString& Table) const;
     /// Stops the compile after a message naming what a re-creation cannot carry over: a
     /// sequence's definition, a MERGE table's rows, history the server will not take, a table
     /// whose CREATE text could not be read.
@@ -220,7 +229,9 @@ private:
     std::vector<QStringList> ReferencingKeys();
     /// The copy of the rows into the new table. ReadCommitted: its transaction reads the
     /// committed rows, taking no lock on each.
-    void AddCopyRows(TTableRecreation& Plan, bool ReadCommitted);
+    // Into: the columns of a new table the user's source makes; each old column of one of those
+    // names is copied into it.
+    void AddCopyRows(TTableRecreation& Plan, bool ReadCommitted, const QStringList* Into = nullptr);
     /// Whether the server lets the copy read committed rows (not under statement-based binary
     /// logging).
     bool CopyReadsCommitted();
@@ -261,7 +272,8 @@ private:
     /// say all of it (descending parts, an engine's options); empty where it would.
     QStringList CarriedIndexStatement(const QString& Name, const QString& OnTable) const;
     /// The index nodes of the tree that a CREATE written from it does not make by itself (a
-    /// constraint makes the index of its name), in the table's key order.
+    /// constraint makes the index of its name, the CREATE the auto_increment column's key), in
+    /// the table's key order.
     std::vector<TvlTreeNode*> IndexesBesideCreate() const;
     /// The table's index names in its key order, as the server lists them.
     QStringList KeyOrder() const;

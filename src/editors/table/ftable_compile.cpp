@@ -10,6 +10,7 @@
 #include "core/vlstrutil.h"
 #include "editors/common/servertext.h"
 #include "editors/table/ftable.h"
+#include "editors/table/recreatesource.h"
 #include "editors/table/rstorage.h"
 #include "editors/table/tableddl.h"
 #include "editors/table/tablerecreate.h"
@@ -151,8 +152,7 @@ void TfrmTable::CompileBody()
     // Some edits can only be applied by creating the table again: the new table is built
     // beside the original and swapped in (tablerecreate.cpp), so that the table under its name
     // is whole whenever the run stops.
-    const bool recreate = !IsNew() && NeedsCreateScript();
-    const bool keepRows = recreate && G_Option.BackupData;
+    bool recreate = !IsNew() && NeedsCreateScript();
     if (gridPage && NeedsCreateScript())
         RefuseUnreadConstraints();
 
@@ -174,7 +174,21 @@ void TfrmTable::CompileBody()
             return;
         }
         script = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+        // An edit ALTER can make goes out as that ALTER, the difference from the text the window
+        // wrote: the table stays where it is, rows and all.
+        if (!IsNew()) {
+            const std::optional<std::vector<QStringList>> alter =
+                SourceEditAsAlter(SplitStatements(FShownSource.split(u'\n')), SplitStatements(script), Schema(), TableName(),
+                                  {BackslashEscapes(), false});
+            if (alter) {
+                recreate = false;
+                script.clear();
+                for (const QStringList& statement : *alter)
+                    script << statement << QStringLiteral(";");
+            }
+        }
     }
+    const bool keepRows = recreate && G_Option.BackupData;
     const QString schema = Schema();
     const QString table = TableName();
     if (!(recreate && gridPage) && TrimWhite(script.join(QStringLiteral("\r\n"))).isEmpty()) {
@@ -213,7 +227,8 @@ void TfrmTable::CompileBody()
                 != IDYES)
                 throw EAbort();
         } else if (page == tabSource) {
-            if (MsgBox(QStringLiteral("ソース修正時には、既存のデータは別テーブルに退避され、再作成後のテーブルは空になります。\r\n"
+            if (MsgBox(QStringLiteral("ソース修正時には、テーブルを再作成し、既存のデータを同じ名前の列へ複写します。\r\n"
+                                      "元のテーブルは別テーブルに退避され、そのまま残ります。\r\n"
                                       "処理を続行しますか？"),
                        MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2)
                 != IDYES)

@@ -10,6 +10,7 @@
 #include "core/vlstrutil.h"
 #include "db/catalogreadscope.h"
 #include "db/connection.h"
+#include "db/dataset.h"
 #include "editors/common/servertext.h"
 #include "editors/table/rstorage.h"
 #include "editors/table/tabledefinition.h"
@@ -135,6 +136,20 @@ void TfrmTable::GetScript(TfrmObject& AOwner, const QString& Database, const QSt
         lines.removeLast();
     if (G_ScriptOption.NullLine)
         RemoveEmptyLines(lines);
+    // A TIMESTAMP default is shown in the session's time zone: the text runs in the zone it was
+    // read in, or a session at another zone would make another default.
+    QString readZone;
+    for (int r = 1; r <= form->grdColumn->RowCount() - 2 && readZone.isEmpty(); ++r)
+        if (form->grdColumn->Cells(colType, r).trimmed().compare(QLatin1String("timestamp"), Qt::CaseInsensitive) == 0) {
+            db::DataSet& zone = AOwner.OpenSQL(QStringLiteral("select @@session.time_zone"));
+            readZone = zone.isEmpty() ? QString() : zone.value(0, 0).toString();
+            AOwner.CloseSQL();
+        }
+    if (!readZone.isEmpty())
+        lines = QStringList{QStringLiteral("set @old_table_time_zone = @@time_zone"), QStringLiteral(";"),
+                            QStringLiteral("set time_zone = ") + QuoteString(readZone, AOwner.dbsMain().backslashEscapes()),
+                            QStringLiteral(";")}
+                + lines;
     WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 
     if (G_ScriptOption.Insert && EngineKeepsOwnRows(form->fraStorage->ServerTable().Engine)) {
@@ -162,6 +177,9 @@ void TfrmTable::GetScript(TfrmObject& AOwner, const QString& Database, const QSt
             return dataFile;
         });
     }
+
+    if (!readZone.isEmpty())
+        WriteScriptText(Stream, QStringLiteral("set time_zone = @old_table_time_zone\r\n;\r\n"));
 
     if (G_ScriptOption.Index) {
         // The keys the CREATE text does not make itself (the primary key and the constraints'

@@ -1,6 +1,7 @@
 #include "editors/table/recreatesource.h"
 
 #include "core/vlstrutil.h"
+#include "editors/common/replacedefinition.h"
 
 #include <QRegularExpression>
 
@@ -177,7 +178,24 @@ struct TItem {
     // Foreign: where the name of its index stands, when written.
     qsizetype IndexStart = -1;
     qsizetype IndexFinish = -1;
+    // Column: its value is computed (AS (…) or GENERATED ALWAYS), none can be written into it.
+    bool Generated = false;
 };
+
+// A column item from its name on: its name, and whether its value is computed.
+void ReadColumn(TTokens& Tokens, const TToken& First, TItem& Item)
+{
+    Item.Name = First.Text;
+    int depth = 0;
+    for (TToken t = Tokens.Next(); t.Kind != TToken::End; t = Tokens.Next()) {
+        if (t.IsSymbol(u'('))
+            ++depth;
+        else if (t.IsSymbol(u')'))
+            --depth;
+        else if (depth == 0 && (t.Is("generated") || (t.Is("as") && Tokens.Peek().IsSymbol(u'('))))
+            Item.Generated = true;
+    }
+}
 
 // The key parts of a parenthesised list starting at the next token.
 QStringList ReadParts(TTokens& Tokens, qsizetype& ListStart, qsizetype& ListFinish)
@@ -249,6 +267,9 @@ TItem ReadItem(const QString& Sql, qsizetype Start, qsizetype Finish, const db::
             tokens.Next();
         }
         t = tokens.Next();
+    } else if (t.Kind == TToken::Name) {
+        ReadColumn(tokens, t, item);
+        return item;
     } else if (t.Kind != TToken::Word) {
         return item;
     }
@@ -281,8 +302,12 @@ TItem ReadItem(const QString& Sql, qsizetype Start, qsizetype Finish, const db::
         return item;
     }
     const bool primary = t.Is("primary");
-    if (!primary && !t.Is("unique") && !t.Is("key") && !t.Is("index") && !t.Is("fulltext") && !t.Is("spatial"))
+    if (!primary && !t.Is("unique") && !t.Is("key") && !t.Is("index") && !t.Is("fulltext") && !t.Is("spatial")) {
+        // A period names no column of its own.
+        if (item.Constraint.isEmpty() && !(t.Is("period") && tokens.Peek().Is("for")))
+            ReadColumn(tokens, t, item);
         return item;
+    }
     tokens.Skip("key") || tokens.Skip("index");
     if (!primary && tokens.Peek().IsName() && !tokens.Peek().Is("using"))
         item.Name = tokens.Next().Text;
@@ -376,6 +401,9 @@ TRecreateSource SplitRecreationSource(const std::vector<QStringList>& Statements
                         break;
                     }
                 }
+                for (const TItem& item : items)
+                    if (item.Kind == TItem::Column && !item.Name.isEmpty() && !item.Generated)
+                        out.Columns << item.Name;
                 QStringList kept;
                 for (const TItem& item : items) {
                     const QString text = sql.mid(item.Start, item.Finish - item.Start);
@@ -406,6 +434,166 @@ TRecreateSource SplitRecreationSource(const std::vector<QStringList>& Statements
         }
         sql.replace(name->Start, name->Finish - name->Start, onTemporary);
         out.Make.push_back(sql.split(u'\n'));
+    }
+    return out;
+}
+
+namespace {
+
+// A statement's text as compared: its lines, each without the blanks around it.
+QString Compared(const QStringList& Statement)
+{
+    QStringList lines;
+    for (const QString& line : Statement)
+        lines << line.trimmed();
+    return lines.join(u'\n').trimmed();
+}
+
+// What a statement of the source does to Schema.Table, and the word after the table's name.
+THead HeadOf(const QStringList& Statement, const QString& Schema, const QString& Table,
+             const db::detail::LexOptions& Options, QString* Next = nullptr)
+{
+    const QString sql = Statement.join(u'\n');
+    TTokens tokens(sql, Options);
+    std::optional<TNameAt> name;
+    const THead head = ReadHead(tokens, name);
+    if (head == THead::Other || !name || name->Name != Table || (!name->Schema.isEmpty() && name->Schema != Schema))
+        return THead::Other;
+    if (Next)
+        *Next = tokens.Next().Text.toLower();
+    return head;
+}
+
+// The column a line of a CREATE TABLE's list defines; empty for a key, a constraint or a period.
+QString ColumnOfLine(const QString& Line, const db::detail::LexOptions& Options)
+{
+    TTokens tokens(Line, Options);
+    const TToken t = tokens.Next();
+    if (t.Kind == TToken::Name)
+        return t.Text;
+    if (t.Kind != TToken::Word)
+        return QString();
+    for (const char* keyword : {"constraint", "primary", "unique", "key", "index", "fulltext", "spatial", "foreign", "check", "period"})
+        if (t.Is(keyword))
+            return QString();
+    return t.Text;
+}
+
+}  // namespace
+
+std::optional<std::vector<QStringList>> SourceEditAsAlter(const std::vector<QStringList>& Shown,
+                                                          const std::vector<QStringList>& Edited, const QString& Schema,
+                                                          const QString& Table, const db::detail::LexOptions& Options)
+{
+    const QString onTable = QuoteIdentifierIfNeeded(Schema) + u'.' + QuoteIdentifierIfNeeded(Table);
+    const auto createOf = [&](const std::vector<QStringList>& List) -> qsizetype {
+        qsizetype at = -1;
+        for (size_t i = 0; i < List.size(); ++i) {
+            if (HeadOf(List[i], Schema, Table, Options) != THead::CreateTable)
+                continue;
+            if (at >= 0)
+                return -2;
+            at = qsizetype(i);
+        }
+        return at;
+    };
+    const qsizetype shownCreate = createOf(Shown);
+    const qsizetype editedCreate = createOf(Edited);
+    if (shownCreate < 0 || editedCreate < 0)
+        return std::nullopt;
+
+    std::vector<QStringList> out;
+    // The CREATE TABLE changed line for line: a column's line is that column modified in place, a
+    // table option's line that option set anew. Anything else (a line added, taken away or
+    // turned into another column or option) needs the table made anew.
+    const QStringList& before = Shown[size_t(shownCreate)];
+    const QStringList& after = Edited[size_t(editedCreate)];
+    if (Compared(before) != Compared(after)) {
+        if (before.size() != after.size())
+            return std::nullopt;
+        const qsizetype open = before.indexOf(QStringLiteral("("));
+        qsizetype close = -1;
+        for (qsizetype i = before.size() - 1; i > open && close < 0; --i)
+            if (before[i].trimmed() == QLatin1String(")"))
+                close = i;
+        if (open < 0 || close < 0 || after.value(open).trimmed() != QLatin1String("(") || after.value(close).trimmed() != QLatin1String(")"))
+            return std::nullopt;
+        QStringList clauses;
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const QString was = before[i].trimmed();
+            QString now = after[i].trimmed();
+            if (was == now)
+                continue;
+            if (i < open)
+                return std::nullopt;
+            if (i < close) {
+                const QString column = ColumnOfLine(was, Options);
+                if (column.isEmpty() || column.compare(ColumnOfLine(now, Options), Qt::CaseInsensitive) != 0)
+                    return std::nullopt;
+                if (now.endsWith(u','))
+                    now.chop(1);
+                clauses << QStringLiteral("modify column ") + now.trimmed();
+                continue;
+            }
+            TTokens a(was, Options), b(now, Options);
+            const TToken option = a.Next();
+            if (option.Kind != TToken::Word || option.Is("partition") || !b.Next().Is(option.Text.toLatin1().constData()))
+                return std::nullopt;
+            clauses << now;
+        }
+        out.push_back({QStringLiteral("alter table ") + onTable + u' ' + clauses.join(QStringLiteral(", "))});
+    }
+
+    // The other statements: one the user rewrote in place of a shown one of the same kind (the
+    // comment's ALTER, an index's CREATE) replaces it; one added runs as written; one taken away
+    // needs the table made anew.
+    QStringList shownTexts, editedTexts;
+    for (const QStringList& s : Shown)
+        shownTexts << Compared(s);
+    for (const QStringList& s : Edited)
+        editedTexts << Compared(s);
+    std::vector<bool> replaced(Edited.size(), false);
+    std::vector<QStringList> replacement(Edited.size());
+    for (size_t i = 0; i < Shown.size(); ++i) {
+        if (qsizetype(i) == shownCreate || shownTexts[qsizetype(i)].isEmpty() || editedTexts.contains(shownTexts[qsizetype(i)]))
+            continue;
+        QString shownWord;
+        const THead head = HeadOf(Shown[i], Schema, Table, Options, &shownWord);
+        const TCreatedObject shownIndex = FindCreatedObject(Shown[i].join(u'\n'), Options);
+        bool found = false;
+        for (size_t j = 0; j < Edited.size() && !found; ++j) {
+            if (qsizetype(j) == editedCreate || replaced[j] || shownTexts.contains(editedTexts[qsizetype(j)]))
+                continue;
+            QString editedWord;
+            if (HeadOf(Edited[j], Schema, Table, Options, &editedWord) != head)
+                continue;
+            if (head == THead::Alter && editedWord == shownWord) {
+                replaced[j] = true;
+                replacement[j] = Edited[j];
+                found = true;
+            } else if (head == THead::Index && shownIndex.Kind == QLatin1String("INDEX")) {
+                const TCreatedObject index = FindCreatedObject(Edited[j].join(u'\n'), Options);
+                if (index.Name.compare(shownIndex.Name, Qt::CaseInsensitive) != 0)
+                    continue;
+                const std::optional<QString> alter =
+                    IndexCreateAsAlter(Edited[j].join(u'\n'), Schema, Table, index.Name, Schema, Options);
+                if (!alter)
+                    return std::nullopt;
+                replaced[j] = true;
+                replacement[j] = alter->split(u'\n');
+                found = true;
+            }
+        }
+        if (!found)
+            return std::nullopt;
+    }
+    for (size_t j = 0; j < Edited.size(); ++j) {
+        if (qsizetype(j) == editedCreate || editedTexts[qsizetype(j)].isEmpty())
+            continue;
+        if (replaced[j])
+            out.push_back(replacement[j]);
+        else if (!shownTexts.contains(editedTexts[qsizetype(j)]))
+            out.push_back(Edited[j]);
     }
     return out;
 }

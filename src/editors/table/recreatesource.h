@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 /// The source tab's statements for a table, cut so that a re-creation can run them beside the
@@ -27,6 +28,8 @@ struct TRecreateSource {
     std::vector<QStringList> Others;
     /// Whether one of the statements is the CREATE TABLE of the table.
     bool Creates = false;
+    /// The CREATE's columns that take a written value (not computed ones), their names unquoted.
+    QStringList Columns;
 };
 
 /// Cuts Statements (the source as the execution window would run it, one entry a statement) for a
@@ -39,3 +42,14 @@ struct TRecreateSource {
 TRecreateSource SplitRecreationSource(const std::vector<QStringList>& Statements, const QString& Schema, const QString& Table,
                                       const QString& Temporary, bool ChecksPerSchema,
                                       const db::detail::LexOptions& Options = {});
+
+/// A source edit that ALTER TABLE can make on the table where it stands, as the statements that
+/// make it: nothing when the table must be made anew. Shown is the source as the window wrote it,
+/// Edited the user's (each a statement as the execution window runs it). A CREATE TABLE changed
+/// line for line (a column's line, a table option's line) is one ALTER TABLE modifying those; a
+/// statement the user rewrote in place of a shown one of its kind (the comment's ALTER TABLE, an
+/// index's CREATE INDEX) replaces it; a statement added runs as written. An empty list: nothing
+/// changed.
+std::optional<std::vector<QStringList>> SourceEditAsAlter(const std::vector<QStringList>& Shown,
+                                                          const std::vector<QStringList>& Edited, const QString& Schema,
+                                                          const QString& Table, const db::detail::LexOptions& Options = {});

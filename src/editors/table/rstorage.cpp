@@ -392,7 +392,12 @@ void TfraStorage::ShowDefine()
             const QSignalBlocker b2(cmbTblEngine);
             // A row format or engine the lists do not name (Aria's Page, Aria itself) is added,
             // so that the table's own is shown and written back.
-            const QString rowFormat = row.value(0);
+            // The format the table was made with, where one was named: the server may store the
+            // rows otherwise (COMPACT with page compression is kept DYNAMIC) and reports that.
+            static const QRegularExpression declared(QStringLiteral("(?:^|\\s)row_format=(\\w+)"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpressionMatch named = declared.match(row.value(2));
+            const QString rowFormat = named.hasMatch() ? named.captured(1) : row.value(0);
             if (!rowFormat.isEmpty() && cmbTblRowFormat->findText(rowFormat, Qt::MatchFixedString) < 0)
                 cmbTblRowFormat->addItem(rowFormat);
             cmbTblRowFormat->setCurrentIndex(cmbTblRowFormat->findText(rowFormat, Qt::MatchFixedString));
@@ -772,14 +777,16 @@ void TfraStorage::GetSourceAlterP(QStringList& Source)
             Source << FRawPartition.split(u'\n');
         return;
     }
-    // Partitions the server counts (PARTITIONS 3) rather than names come back counted while the
-    // partitioning is as loaded: written one by one they would be the same partitions in
-    // another table text.
+    // Partitioning as loaded goes back as the server wrote it: the grids hold a bound and a
+    // comment, not a partition's row counts, folders or a subpartition's own comment, and
+    // partitions the server counts (PARTITIONS 3) written one by one would be the same
+    // partitions in another table text. Each partition names its engine there, so a changed
+    // engine writes the grids.
     static const QRegularExpression counted(QStringLiteral("\\b(?:SUB)?PARTITIONS\\s+\\d+"),
                                             QRegularExpression::CaseInsensitiveOption);
-    if (!FOwner->IsNew() && !FServerPartition.isEmpty() && FServerPartition.contains(counted) && !cmbStorageType->IsChanged()
-        && !txtPartExpression->IsChanged() && !txtSubPartExpression->IsChanged() && !grdPartition->IsChanged()
-        && !grdSubPartition->IsChanged()) {
+    if (!FOwner->IsNew() && !FServerPartition.isEmpty() && (FServerPartition.contains(counted) || !cmbTblEngine->IsChanged())
+        && !cmbStorageType->IsChanged() && !txtPartExpression->IsChanged() && !txtSubPartExpression->IsChanged()
+        && !grdPartition->IsChanged() && !grdSubPartition->IsChanged()) {
         Source << FServerPartition.split(u'\n');
         return;
     }

@@ -24,18 +24,26 @@ namespace {
 
 enum { cKey, cName, cType, cLength, cNotNull, cDefault, cGenerated, cCollation, cVisible, cComment };
 
-const QStringList& StringTypes()
+// The types whose values are written bare: numbers and bits. Every other type takes its value
+// as a string, strings and dates as much as MariaDB's inet4, inet6 and uuid (bare, 1.2.3.4 is
+// no SQL at all).
+bool BareValueType(const QString& Type)
 {
-    static const QStringList list = {"char", "nchar", "varchar", "nvarchar", "binary", "varbinary",
-                                     "blob", "tinyblob", "mediumblob", "longblob", "text", "tinytext",
-                                     "mediumtext", "longtext", "enum", "set", "json"};
-    return list;
+    static const QStringList list = {"tinyint", "smallint", "mediumint", "int",  "integer", "bigint",
+                                     "decimal", "dec",      "numeric",   "fixed", "float",  "double",
+                                     "real",    "double precision", "bit", "bool", "boolean", "serial"};
+    QString t = Type.trimmed().toLower();
+    t.remove(QStringLiteral(" unsigned"));
+    t.remove(QStringLiteral(" zerofill"));
+    t.remove(QStringLiteral(" signed"));
+    return list.contains(t.trimmed());
 }
 
-const QStringList& DateTypes()
+// A binary string's value that no text shows whole (0x41FF) stays a hex literal.
+bool BinaryHexValue(const QString& Type, const QString& Default)
 {
-    static const QStringList list = {"date", "datetime", "timestamp", "time", "year"};
-    return list;
+    static const QRegularExpression hex(QStringLiteral("^0x(?:[0-9A-Fa-f]{2})+$"));
+    return IsBinaryStringType(Type) && hex.match(Default.trimmed()).hasMatch();
 }
 
 bool Empty(const QString& S)
@@ -147,15 +155,21 @@ bool IsAutoIncrementCell(const QString& Default)
     return Default.compare(QStringLiteral("auto_increment"), Qt::CaseInsensitive) == 0;
 }
 
+bool IsBinaryStringType(const QString& Type)
+{
+    static const QStringList binary = {"binary", "varbinary", "tinyblob", "blob", "mediumblob", "longblob"};
+    return binary.contains(Type.trimmed().toLower());
+}
+
 QString DefaultClause(const QString& Type, const QString& Default, bool BackslashEscapes)
 {
     if (Empty(Default) || IsAutoIncrementCell(Default))
         return QString();
     if (IsSqlDefault(Default))
         return QStringLiteral(" default ") + Default;
-    if (IsInStringArray(Type, StringTypes()) || IsInStringArray(Type, DateTypes()))
-        return QStringLiteral(" default ") + QuoteString(Default, BackslashEscapes);
-    return QStringLiteral(" default ") + Default;
+    if (BareValueType(Type) || BinaryHexValue(Type, Default))
+        return QStringLiteral(" default ") + Default;
+    return QStringLiteral(" default ") + QuoteString(Default, BackslashEscapes);
 }
 
 QString ColumnDefinition(const QStringList& Cells, bool InvisibleColumns, TColumnClause Clause, bool KeepAutoIncrement,
@@ -271,11 +285,13 @@ static QStringList KeyListNames(const QString& List)
     QString name;
     bool quoted = false;
     bool started = false;
+    // After the name: its order word (DESC) and anything else up to the next part.
+    bool ended = false;
     const auto finish = [&] {
         if (started)
             names << name;
         name.clear();
-        started = false;
+        started = ended = false;
     };
     for (qsizetype i = 0; i < List.size(); ++i) {
         const QChar c = List[i];
@@ -286,11 +302,16 @@ static QStringList KeyListNames(const QString& List)
                 name += List[++i];
             else
                 quoted = false;
-        } else if (c == u'`') {
-            quoted = started = true;
+            ended = !quoted;
         } else if (c == u',' || c == u'(' || c == u')') {
             finish();
-        } else if (!c.isSpace()) {
+        } else if (c.isSpace()) {
+            ended = started;
+        } else if (ended) {
+            continue;
+        } else if (c == u'`') {
+            quoted = started = true;
+        } else {
             name += c;
             started = true;
         }
@@ -442,6 +463,9 @@ void TfrmTable::BuildCreateScript(QStringList& Lines)
             if (key.Kind == TServerKeyKind::Other)
                 body << QStringLiteral("    ") + key.Clause;
     body << RecreateKeys;
+    if (!copy || CopyIndex)
+        if (const TServerKey key = AutoIncrementKeyInCreate(); !key.Clause.isEmpty())
+            body << QStringLiteral("    ") + key.Clause;
     out << JoinCreateBody(body);
     out << QStringLiteral(")");
     // Among the table options, ahead of a partition clause.
@@ -453,6 +477,53 @@ void TfrmTable::BuildCreateScript(QStringList& Lines)
         out << QStringLiteral("alter table ") + T + QStringLiteral(" comment = ") + QuoteString(txtComment->text(), BackslashEscapes())
             << QStringLiteral(";");
     Lines << out;
+}
+
+// The first column of a key as SHOW CREATE TABLE writes it (every name in backticks): after
+// the key's own name, where it has one.
+static QString FirstKeyColumn(const TServerKey& Key)
+{
+    QStringList names;
+    const QString& c = Key.Clause;
+    for (qsizetype i = 0; i < c.size() && names.size() < 2; ++i) {
+        if (c[i] != u'`')
+            continue;
+        QString name;
+        for (++i; i < c.size(); ++i) {
+            if (c[i] == u'`' && i + 1 < c.size() && c[i + 1] == u'`')
+                name += c[++i];
+            else if (c[i] == u'`')
+                break;
+            else
+                name += c[i];
+        }
+        names << name;
+    }
+    return names.value(Key.Kind == TServerKeyKind::Primary ? 0 : 1);
+}
+
+TServerKey TfrmTable::AutoIncrementKeyInCreate() const
+{
+    const TServerTable& server = fraStorage->ServerTable();
+    if (IsNew() || !server.Read || !RecreateAs.isEmpty())
+        return {};
+    QString column;
+    for (int r = 1; r < grdColumn->RowCount() && column.isEmpty(); ++r)
+        if (!grdColumn->IsNull(colName, r) && IsAutoIncrementCell(grdColumn->Cells(colDefault, r)))
+            column = grdColumn->Cells(colName, r);
+    if (column.isEmpty())
+        return {};
+    const TServerKey* index = nullptr;
+    for (const TServerKey& key : server.Keys) {
+        if (FirstKeyColumn(key) != column)
+            continue;
+        // The constraints are written in the CREATE already.
+        if (key.Kind == TServerKeyKind::Primary || key.Kind == TServerKeyKind::Unique)
+            return {};
+        if (key.Kind == TServerKeyKind::Index && !index)
+            index = &key;
+    }
+    return index ? *index : TServerKey();
 }
 
 QStringList TfrmTable::CreatedPrimaryKey() const

@@ -19,11 +19,15 @@ bool IsRowPeriodKind(const QString& Generated);
 /// True when a default cell asks for auto_increment (any letter case).
 bool IsAutoIncrementCell(const QString& Default);
 
+/// Whether a type cell names a binary string type (binary, varbinary, a blob).
+bool IsBinaryStringType(const QString& Type);
+
 /// " default …" for a column of type Type (the whole type cell), or "" for an empty cell and
 /// auto_increment. A default goes out as typed when it is SQL already: a call or an expression
 /// in parentheses, current_timestamp, a literal already in single quotes, or a text holding
-/// " on update " (the loader writes defaults with an update rule that way). A string or date
-/// type's other defaults are quoted; everything else goes out as typed. Quotes are written for
+/// " on update " (the loader writes defaults with an update rule that way). A number's or bit's
+/// default goes out as typed, as does a binary string's hex literal (0x41FF); every other
+/// type's default is quoted. Quotes are written for
 /// a session that reads backslashes as BackslashEscapes says (false under NO_BACKSLASH_ESCAPES).
 QString DefaultClause(const QString& Type, const QString& Default, bool BackslashEscapes = true);
 

@@ -15,6 +15,7 @@
 #include "db/connectparams.h"
 #include "db/databaseerror.h"
 #include "db/scriptsplitter.h"
+#include "editors/common/replacedefinition.h"
 #include "editors/common/servertext.h"
 #include "editors/table/ftable.h"
 #include "editors/table/recreatesource.h"
@@ -143,7 +144,7 @@ QString RecreationFailureText(const TTableRecreation& Plan, const std::vector<QS
     }
     text += QStringLiteral("\r\n");
 
-    const bool rowsCopied = Plan.KeepRows && !Plan.FromSource;
+    const bool rowsCopied = Plan.KeepRows;
     if (maySwap && rowsCopied) {
         text += QStringLiteral("テーブル %1 は元のテーブルか再作成したテーブルのどちらかで、どちらも全ての行を持っています。"
                                "元のテーブルは %2 に改名されているかもしれません。確認してください。")
@@ -157,7 +158,8 @@ QString RecreationFailureText(const TTableRecreation& Plan, const std::vector<QS
         if (created && !Plan.Temporary.isEmpty())
             text += QStringLiteral("\r\n作成途中のテーブル %1 が残っていれば削除してください。").arg(Plan.Qualified(Plan.Temporary));
     } else if (Plan.FromSource) {
-        text += QStringLiteral("テーブル %1 は作成されました。").arg(table);
+        text += Plan.KeepRows ? QStringLiteral("テーブル %1 は作成され、同じ名前の列のデータも複写されています。").arg(table)
+                              : QStringLiteral("テーブル %1 は作成されました。").arg(table);
         text += QStringLiteral("\r\n元のテーブルとデータはバックアップテーブル %1 に残っています。").arg(backup);
     } else {
         text += Plan.KeepRows ? QStringLiteral("テーブル %1 は再作成され、データも複写されています。").arg(table)
@@ -426,6 +428,63 @@ struct TQualifyNames {
 };
 
 }  // namespace
+
+std::vector<TTableGrant> TfrmTable::HeldTableGrants(const QString& Schema, const QString& Table) const
+{
+    std::vector<QStringList> holders;
+    try {
+        holders = ReadRows(QStringLiteral("select User, Host from mysql.tables_priv where Db = :OWNER and Table_name = :NAME "
+                                          "order by User, Host"),
+                           {Schema, Table});
+    } catch (const db::DatabaseError& e) {
+        if (e.isConnectionLost())
+            throw;
+        // Not allowed to read the grant tables: the grants stay with the table's name through
+        // the swap (RENAME TABLE moves none), so nothing is written for them.
+        return {};
+    }
+    const db::detail::LexOptions options = SessionLexOptions(Owner()->dbsMain());
+    std::vector<TTableGrant> out;
+    for (const QStringList& h : holders) {
+        const QString user = h.value(0);
+        const QString host = h.value(1);
+        // A role is named without a host.
+        const QString account = host.isEmpty() ? QuoteIdentifier(user) : QuoteIdentifier(user) + u'@' + QuoteIdentifier(host);
+        for (const QStringList& row : ReadRows(QStringLiteral("show grants for ") + account, {})) {
+            const QString line = row.value(0);
+            const std::vector<TSqlWord> w = SqlWords(line, options);
+            if (w.empty() || !w[0].Is("grant"))
+                continue;
+            size_t on = 1;
+            while (on < w.size() && !w[on].Is("on"))
+                ++on;
+            // GRANT privileges ON schema . table TO …, table privileges only: a column's stays
+            // with its name and may name a column the new table has not.
+            if (on + 4 >= w.size() || w[on + 2].Text != QLatin1String(".") || !w[on + 4].Is("to")
+                || w[on + 1].Text != Schema || w[on + 3].Text != Table)
+                continue;
+            QStringList privileges;
+            QString privilege;
+            bool columns = false;
+            for (size_t i = 1; i < on; ++i) {
+                if (w[i].Kind == TSqlWord::Symbol && w[i].Text == QLatin1String("("))
+                    columns = true;
+                if (w[i].Kind == TSqlWord::Symbol && w[i].Text == QLatin1String(",")) {
+                    privileges << privilege;
+                    privilege.clear();
+                } else {
+                    privilege += (privilege.isEmpty() ? QString() : QStringLiteral(" ")) + w[i].Text.toUpper();
+                }
+            }
+            privileges << privilege;
+            if (columns)
+                continue;
+            out.push_back({line, line.mid(w[on + 5].Start, w.back().End - w[on + 5].Start).section(QStringLiteral(" WITH "), 0, 0).trimmed(),
+                           QStringLiteral("'%1'@'%2'").arg(user, host), privileges});
+        }
+    }
+    return out;
+}
 
 void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QStringList* Source)
 {
@@ -771,20 +830,17 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
     ownSequences.removeDuplicates();
     childSequences.removeDuplicates();
 
-    // Table privileges as they stand, for exactly this schema and table.
+    // Table privileges as each account and role holds them itself, written as the server writes
+    // them (SHOW GRANTS: a role without a host): the catalog's table_privileges also lists for a
+    // role what it only inherits, with a grant option it never held.
     std::vector<TRecreateStatement> grants;
-    for (const QStringList& g : ReadRows(
-             QStringLiteral("select grantee, privilege_type, is_grantable from information_schema.table_privileges "
-                            "where table_schema = :OWNER and table_name = :NAME order by grantee, privilege_type"),
-             {schema, table})) {
-        QString line = QStringLiteral("grant ") + g.value(1).trimmed() + QStringLiteral(" on ") + T + QStringLiteral(" to ")
-                       + BacktickUserHost(g.value(0).trimmed());
-        if (g.value(2) == QLatin1String("YES"))
-            line += QStringLiteral(" with grant option");
-        const QString object = QStringLiteral("権限 ") + BacktickUserHost(g.value(0).trimmed());
-        grants.push_back({TRecreateKind::Grant, {line}, object});
-        Plan.Dependents.push_back({TRecreateDependent::Grant, schema, table,
-                                   {g.value(0).trimmed() + u'|' + g.value(1).trimmed()}, {object}, {line}});
+    for (const TTableGrant& g : HeldTableGrants(schema, table)) {
+        const QString object = QStringLiteral("権限 ") + g.Grantee;
+        grants.push_back({TRecreateKind::Grant, {g.Statement}, object});
+        QStringList names;
+        for (const QString& privilege : g.Privileges)
+            names << g.CatalogGrantee + u'|' + privilege;
+        Plan.Dependents.push_back({TRecreateDependent::Grant, schema, table, names, {object}, {g.Statement}});
     }
 
     // The statements in their order.
@@ -798,6 +854,10 @@ void TfrmTable::BuildRecreation(TTableRecreation& Plan, bool KeepRows, const QSt
     if (Source) {
         for (const QStringList& s : source.Make)
             Plan.Add(TRecreateKind::Create, s);
+        // The new table never holds fewer rows than the old: each column the source keeps by
+        // its name gets its values.
+        if (KeepRows)
+            AddCopyRows(Plan, CopyReadsCommitted(), &source.Columns);
     } else {
         Plan.AddScript(TRecreateKind::Create, create);
         if (KeepRows)
@@ -1008,11 +1068,12 @@ bool TfrmTable::CopyReadsCommitted()
     }
 }
 
-void TfrmTable::AddCopyRows(TTableRecreation& Plan, bool ReadCommitted)
+void TfrmTable::AddCopyRows(TTableRecreation& Plan, bool ReadCommitted, const QStringList* Into)
 {
     // A system-versioned table's history goes along with its rows: each row version keeps the
-    // times of its row start and end, which the server then takes as written.
-    const bool history = fraStorage->ServerTable().SystemVersioned;
+    // times of its row start and end, which the server then takes as written. A table the
+    // user's source makes takes the rows as they are now.
+    const bool history = !Into && fraStorage->ServerTable().SystemVersioned;
     QStringList targets, sources;
     bool periodColumns = false;
     for (const auto& [name, ordinal] : Plan.OldColumns) {
@@ -1023,7 +1084,16 @@ void TfrmTable::AddCopyRows(TTableRecreation& Plan, bool ReadCommitted)
             const QString kind = grdColumn->Cells(colGenerated, r);
             const bool rowPeriod = IsRowPeriodKind(kind);
             periodColumns |= rowPeriod;
-            if (!grdColumn->Cells(colName, r).trimmed().isEmpty() && (kind.trimmed().isEmpty() || (history && rowPeriod))) {
+            if (Into && kind.trimmed().isEmpty()) {
+                // The source names the new table's columns: the one of the column's name, if any.
+                for (const QString& column : *Into)
+                    if (column.compare(name, Qt::CaseInsensitive) == 0) {
+                        targets << QuoteIdentifierIfNeeded(column);
+                        sources << QuoteIdentifierIfNeeded(name);
+                        break;
+                    }
+            } else if (!Into && !grdColumn->Cells(colName, r).trimmed().isEmpty()
+                       && (kind.trimmed().isEmpty() || (history && rowPeriod))) {
                 targets << QuoteIdentifierIfNeeded(grdColumn->Cells(colName, r));
                 sources << QuoteIdentifierIfNeeded(name);
             }
@@ -1073,11 +1143,12 @@ std::vector<TvlTreeNode*> TfrmTable::IndexesBesideCreate() const
                 constraints << node->text(0);
         }
     }
+    const QString autoKey = AutoIncrementKeyInCreate().Name;
     std::vector<TvlTreeNode*> out;
     for (TvlTreeNode* node : nodes) {
         const int image = node->Data().toInt();
         if ((image == otIndex || image == otInvisibleIndex) && node->text(0) != QLatin1String("PRIMARY")
-            && !constraints.contains(node->text(0)))
+            && !constraints.contains(node->text(0)) && node->text(0) != autoKey)
             out.push_back(node);
     }
     // In the table's key order, so that the text run elsewhere lists the keys as this table does.

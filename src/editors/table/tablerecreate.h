@@ -50,6 +50,16 @@ struct TRecreateStatement {
     QString Object = QString();
 };
 
+/// A privilege statement that one account or role holds on a table itself, as SHOW GRANTS writes it.
+struct TTableGrant {
+    QString Statement;
+    /// The account or role as the statement names it, for the user.
+    QString Grantee;
+    /// As information_schema.table_privileges names it ('user'@'host'), with each privilege.
+    QString CatalogGrantee;
+    QStringList Privileges;
+};
+
 /// A re-creation of a table that never leaves it broken: the new table is built (and filled)
 /// under a temporary name beside the original, from the definition tab or the user's source, and
 /// one RENAME swaps them; the foreign keys and triggers move across right after, before any other

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -111,6 +112,10 @@ private:
     TvlTextEncoding FEncoding;
 };
 
+// The bytes of one piece of a value written in pieces: its statement stays far below any
+// packet limit a client or server is likely to have.
+constexpr qsizetype kPieceBytes = 1024 * 1024;
+
 // Characters in Bytes: code points in UTF-8, else bytes (a line of a double-byte set may then
 // break a little early).
 qsizetype CharCount(const char* Bytes, qsizetype Size, bool Utf8)
@@ -196,7 +201,12 @@ qint64 WriteInsertStatements(db::Connection& Connection, const TInsertStatementS
     if (Shape.Columns.isEmpty())
         return 0;
     const QString columns = Shape.Columns.join(u',');
-    Connection.send(Connection.encode(QStringLiteral("select ") + columns + QStringLiteral(" from ") + Shape.Source));
+    // TIMESTAMP values are read and written at UTC, as the dump tool writes them: written in
+    // the session's zone with none named, a restore in a session at another zone would move
+    // every one. The zone goes back behind the rows, whatever becomes of the read.
+    Connection.send(Connection.encode(QStringLiteral("select ") + columns + QStringLiteral(" from ") + Shape.Source),
+                    {QByteArrayLiteral("set session time_zone = @vlm_script_time_zone, @vlm_script_time_zone = null")},
+                    {QByteArrayLiteral("set @vlm_script_time_zone = @@session.time_zone, session time_zone = '+00:00'")});
     st_mysql_res* result = nullptr;
     db::ExecResult exec;
     if (!Connection.nextResult(&result, &exec) || !result)
@@ -211,8 +221,22 @@ qint64 WriteInsertStatements(db::Connection& Connection, const TInsertStatementS
     const unsigned fieldCount = db::client().mysql_num_fields(result);
     const MYSQL_FIELD* fields = db::client().mysql_fetch_fields(result);
     std::vector<TValueKind> kinds(fieldCount);
-    for (unsigned i = 0; i < fieldCount; ++i)
+    bool timestamps = false;
+    for (unsigned i = 0; i < fieldCount; ++i) {
         kinds[i] = ValueKind(fields[i]);
+        timestamps |= fields[i].type == MYSQL_TYPE_TIMESTAMP || fields[i].type == MYSQL_TYPE_TIMESTAMP2;
+    }
+    // A table's rows go in as one transaction: committed one by one, each row would wait for
+    // the server's log on disk.
+    QByteArray opening = QByteArrayLiteral("start transaction\r\n;\r\n");
+    QByteArray closing = QByteArrayLiteral("commit\r\n;\r\n");
+    if (timestamps) {
+        opening = QByteArrayLiteral("set @old_time_zone = @@time_zone\r\n;\r\nset time_zone = '+00:00'\r\n;\r\n") + opening;
+        closing += QByteArrayLiteral("set time_zone = @old_time_zone\r\n;\r\n");
+    }
+    // Text arrives in the session's character set; a value sent in pieces is put together as
+    // bytes and read in that set again.
+    const QByteArray sessionCharset = Connection.codec().name().toLatin1();
     const bool utf8 = Connection.codec().isUtf8();
     const QString headText = QStringLiteral("insert into ") + Shape.Target + u'(' + columns + QStringLiteral(") values(");
     const QByteArray head = Connection.encode(headText);
@@ -227,16 +251,23 @@ qint64 WriteInsertStatements(db::Connection& Connection, const TInsertStatementS
         if (!row) {
             if (db::client().mysql_errno(handle)) {
                 const db::DatabaseError error = Connection.lastError();
-                if (sink)
+                if (sink) {
+                    sink->Buffer += closing;
                     sink->Flush();
+                }
                 Connection.fail(error);
             }
             break;
         }
-        if (!sink)
+        if (!sink) {
             sink = std::make_unique<TStatementSink>(Connection, Output());
+            sink->Buffer += opening;
+        }
         const unsigned long* lengths = db::client().mysql_fetch_lengths(result);
         QByteArray& out = sink->Buffer;
+        const qsizetype rowStart = out.size();
+        QByteArray pieces;
+        int pieced = 0;
         out += head;
         qsizetype lineChars = headChars;
         for (unsigned i = 0; i < fieldCount; ++i) {
@@ -245,6 +276,17 @@ qint64 WriteInsertStatements(db::Connection& Connection, const TInsertStatementS
             const qsizetype size = qsizetype(lengths[i]);
             if (!cell) {
                 out += "null";
+            } else if (size > kPieceBytes && kinds[i] != TValueKind::Raw) {
+                // A statement holding the whole value would pass the client's packet limit
+                // (16 MB by default, the hex twice the bytes): the value is gathered in a
+                // variable a piece at a time, and the row's one INSERT names the variable.
+                const QByteArray variable = "@vlm_value" + QByteArray::number(++pieced);
+                for (qsizetype at = 0; at < size; at += kPieceBytes) {
+                    pieces += "set " + variable + (at == 0 ? QByteArrayLiteral(" = 0x") : " = concat(" + variable + ", 0x");
+                    pieces += QByteArray::fromRawData(cell + at, std::min(kPieceBytes, size - at)).toHex().toUpper();
+                    pieces += at == 0 ? QByteArrayLiteral("\r\n;\r\n") : QByteArrayLiteral(")\r\n;\r\n");
+                }
+                out += kinds[i] == TValueKind::Hex ? variable : "convert(" + variable + " using " + sessionCharset + ')';
             } else if (kinds[i] == TValueKind::Raw) {
                 out.append(cell, size);
             } else if (kinds[i] == TValueKind::Hex) {
@@ -284,10 +326,17 @@ qint64 WriteInsertStatements(db::Connection& Connection, const TInsertStatementS
             }
         }
         out += ")\r\n;\r\n";
+        if (pieced > 0) {
+            out.insert(rowStart, pieces);
+            for (int v = 1; v <= pieced; ++v)
+                out += "set @vlm_value" + QByteArray::number(v) + " = null\r\n;\r\n";
+        }
         ++rows;
         sink->RowDone();
     }
-    if (sink)
+    if (sink) {
+        sink->Buffer += closing;
         sink->Flush();
+    }
     return rows;
 }

@@ -62,6 +62,12 @@ struct TInsertStatementShape {
 /// null; numbers as the server sends them; binary strings, BLOBs, BIT and geometry as hex
 /// literals (an empty one as ''); everything else as a quoted string escaped by the client
 /// library for the session (quote, backslash, NUL, CR, LF, Ctrl-Z), an empty string as ''.
+/// A string value of more than a mebibyte is gathered first in a variable (@vlm_value1, …)
+/// by statements of a mebibyte each, which the INSERT names (a text value converted back into
+/// the session's character set) and which is emptied after it: no statement passes a client's
+/// packet limit. The rows are read with the session at UTC (its zone put back after) and
+/// written between "start transaction" and "commit"; a table with TIMESTAMP columns sets
+/// time_zone to '+00:00' before them and back after, as the server's dump tool does.
 ///
 /// Output is called once, when the first row has arrived, and gives the device the statements
 /// go to; a table without rows calls it never. Text goes into a QBuffer as UTF-16LE and into any

@@ -4,11 +4,13 @@
 #include "connections/fddlpreview.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
+#include "connections/scriptorder.h"
 #include "core/imagelist.h"
 #include "core/imainwindow.h"
 #include "core/typedname.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
+#include "core/vloption.h"
 #include "core/vlregistry.h"
 #include "core/vlstrutil.h"
 #include "db/connection.h"
@@ -173,35 +175,36 @@ void TfrmTrigger::GetScript(TfrmObject& AOwner, const QString& Schema, const QSt
                                                          : QStringLiteral("insert");
     t.Table = row.value(5);
     t.Body = row.value(6);
-    const TOrderChoice choice = OrderChoice(
-        ReadWholeCatalogRows(con, TriggerOrderQuery(),
-                             {Schema, t.Table, t.After ? QStringLiteral("AFTER") : QStringLiteral("BEFORE"), t.Event.toUpper()}),
-        ObjectName, row.value(7).toInt());
-    // As the window's order box: the trigger that follows this one, else the last of the others.
-    if (!choice.Following.isEmpty()) {
-        t.OrderName = choice.Following;
-    } else if (!choice.Others.isEmpty()) {
-        t.OrderName = choice.Others.last();
-        t.Follows = true;
+    // The clause the server shows, the trigger's own: one made up from the action order could
+    // name a trigger the script makes later.
+    const std::vector<QStringList> create = ReadWholeCatalogRows(
+        con, QStringLiteral("show create trigger ") + QuoteIdentifier(Schema) + QLatin1Char('.') + QuoteIdentifier(ObjectName));
+    if (!create.empty()) {
+        const auto [clause, target] = TriggerOrderClause(create.front().value(2));
+        if (clause != TTriggerClause::None) {
+            t.OrderName = target;
+            t.Follows = clause == TTriggerClause::Follows;
+        }
     }
-    // A file for the user gets CR LF after every line, also after those of the body.
-    QString text = TriggerCreateLines(t, form.SchemaPrefix(Schema)).join(QLatin1Char('\n'));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    RemoveEmptyLines(lines);
+    // Lines end in CR LF, but the body is the server's text and keeps its own line breaks and
+    // empty lines: a body written otherwise would come back as another trigger.
+    QStringList lines = TriggerCreateLines(t, form.SchemaPrefix(Schema));
+    if (G_ScriptOption.NullLine) {
+        // As the routine writer: the user's option drops the body's empty lines too.
+        lines = lines.join(QLatin1Char('\n')).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n'));
+        RemoveEmptyLines(lines);
+    }
     WriteScriptText(Stream, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
 std::shared_ptr<void> TfrmTrigger::PrepareScripts(TfrmObject& AOwner, const QList<TObjectScriptArgs>& Objects)
 {
-    // Two catalog queries a trigger: a run over thousands reads them once a schema.
+    // The catalog query of each trigger: a run over thousands reads it once a schema.
     const QStringList schemas = SchemasWithSeveral(Objects);
     if (schemas.isEmpty())
         return nullptr;
     const QList<TCatalogQuery> queries = {
         {TriggerQuery(), {QStringLiteral("trigger_name")}},
-        {TriggerOrderQuery(),
-         {QStringLiteral("event_object_table"), QStringLiteral("action_timing"), QStringLiteral("event_manipulation")}},
     };
     return std::make_shared<TCatalogPrefetch>(AOwner.dbsMain(), queries, schemas);
 }
@@ -470,11 +473,13 @@ void TfrmTrigger::LoadDefinition()
         FDefiner = row.value(8);
         SetEditorText(fraBodyMemo, body);
         FillOrderList();
+        FLoadedDefine = DefineText();
     }
     if (pagObject->currentWidget() == tabSource || SourceMode == smText) {
         QStringList lines;
         BuildCreateScript(lines);
         SetEditorText(fraSourceMemo, lines.join(QLatin1Char('\n')));
+        FLoadedSource = fraSourceMemo->Editor()->text();
     }
     if (pagObject->currentWidget() == tabCross && !IsNew())
         fraCross->ShowData(cmbSchema->currentText(), txtName->text());
@@ -518,6 +523,15 @@ void TfrmTrigger::FillOrderList()
     }
 }
 
+QString TfrmTrigger::DefineText() const
+{
+    // One statement: a ";" line of the body belongs to the body.
+    QStringList lines;
+    BuildCreateScript(lines);
+    lines.removeLast();
+    return lines.join(QLatin1Char('\n'));
+}
+
 void TfrmTrigger::BuildCreateScript(QStringList& Lines) const
 {
     TTriggerText t;
@@ -544,7 +558,7 @@ bool TfrmTrigger::TriggerExists()
     return found;
 }
 
-QString TfrmTrigger::ServerCreateText(QString& SqlMode, QString& Table)
+QString TfrmTrigger::ServerCreateText(TCreationContext& Context, QString& Table)
 {
     TfrmObject* owner = Owner();
     const QString schema = cmbSchema->currentText();
@@ -556,7 +570,11 @@ QString TfrmTrigger::ServerCreateText(QString& SqlMode, QString& Table)
         owner->dbsMain(), QStringLiteral("show create trigger ") + QuoteIdentifierIfNeeded(schema) + QLatin1Char('.')
                               + QuoteIdentifierIfNeeded(name));
     QString text = shown.empty() ? QString() : shown.front().value(2);
-    SqlMode = shown.empty() ? QString() : shown.front().value(1);
+    if (!shown.empty()) {
+        Context.SqlMode = shown.front().value(1);
+        Context.CharacterSetClient = shown.front().value(3);
+        Context.CollationConnection = shown.front().value(4);
+    }
     if (text.isEmpty())
         return text;
 
@@ -625,16 +643,14 @@ void TfrmTrigger::Compile(QObject* /*Sender*/)
     TfrmObject* owner = Owner();
     db::Connection& dbs = owner->dbsMain();
     QStringList statements;
-    if (onDefine) {
-        // One statement: a ";" line of the body belongs to the body.
-        QStringList lines;
-        BuildCreateScript(lines);
-        lines.removeLast();
-        statements << lines.join(QLatin1Char('\n'));
-    } else {
+    if (onDefine)
+        statements << DefineText();
+    else
         statements = SessionStatements(dbs, fraSourceMemo->Editor()->text());
-    }
-    if (TrimWhite(statements.join(QStringLiteral("\r\n"))).isEmpty()) {
+    // The text as loaded is the server's own trigger: sent again it would only be written anew.
+    const bool unchanged =
+        !IsNew() && (onDefine ? statements.front() == FLoadedDefine : fraSourceMemo->Editor()->text() == FLoadedSource);
+    if (unchanged || TrimWhite(statements.join(QStringLiteral("\r\n"))).isEmpty()) {
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), MB_ICONWARNING);
         SetIsNew(false);
         pagObjectChange();
@@ -664,8 +680,9 @@ void TfrmTrigger::Compile(QObject* /*Sender*/)
         owner->CloseSQL();
     }
     if (!wasNew) {
-        // The new text keeps the trigger's own sql_mode, as the old text had it.
-        target.OldText = ServerCreateText(target.SqlMode, target.Table);
+        // The new text keeps the trigger's own context (sql_mode, character set, collation), as
+        // the old text had it.
+        target.OldText = ServerCreateText(target.Context, target.Table);
         if (target.OldText.isEmpty()) {
             target.Exists = false;
         } else if (!target.AtomicReplace) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAction;
+struct TCreationContext;
 class QGroupBox;
 class QIODevice;
 class QMenu;
@@ -79,13 +80,18 @@ private:
     void BuildActions();
     void OnChange();
     /// The CREATE text the server holds for the trigger now, with the order clause that puts it
-    /// back in its place; empty when it has none. SqlMode and Table get the trigger's.
-    QString ServerCreateText(QString& SqlMode, QString& Table);
+    /// back in its place; empty when it has none. Context and Table get the trigger's.
+    QString ServerCreateText(TCreationContext& Context, QString& Table);
 
     QString FQueryTrigger;
     QString FQueryTriggerOrder;
     int FOrder = 1;
     QString FDefiner;
+    // The trigger as the last load showed it, on each tab: compiled so, nothing changed.
+    QString FLoadedDefine;
+    QString FLoadedSource;
+    // The CREATE statement the definition tab's controls make.
+    QString DefineText() const;
     bool FLoading = false;
 
     TvlComboBox* cmbSchema = nullptr;

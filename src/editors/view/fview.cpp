@@ -18,6 +18,7 @@
 #include "db/dataset.h"
 #include "db/query.h"
 #include "editors/common/catalogrows.h"
+#include "editors/common/creationcontext.h"
 #include "editors/common/objectwindow.h"
 #include "editors/common/rcross.h"
 #include "editors/common/rgrant.h"
@@ -482,6 +483,7 @@ void TfrmView::LoadDefinition()
         Editor()->setText(lines.join(u'\n'));
         Editor()->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
         Editor()->setCursorPosition(0, 0);
+        FShownSource = Editor()->text();
     }
     if (IsNew())
         return;
@@ -627,7 +629,8 @@ void TfrmView::CompileBody()
     QStringList lines;
     if (tab == tabGrant)
         fraGrant->GetSource(lines);
-    else if (tab == tabSource)
+    // The text as loaded is the server's own view: sent again it would only be written anew.
+    else if (tab == tabSource && (IsNew() || Editor()->text() != FShownSource))
         lines = EditorLines(Editor()->text());
     else if (tab == tabDefine)
         BuildCreateScript(lines);
@@ -651,7 +654,14 @@ void TfrmView::CompileBody()
     StripRemarkLines(lines);
     lines = EditorLines(TrimTrailingChar(lines.join(u'\n'), u'/'));
     lines = EditorLines(TrimTrailingChar(lines.join(u'\n'), u';'));
-    const bool ran = RunCompileScript(owner, lines);
+    // The view is compiled under the context it records (its literals' character set and
+    // collation), not the session's; the grant page's statements need none.
+    db::Connection& dbs = owner->dbsMain();
+    owner->CloseSQL();
+    const TCreationContext context =
+        IsNew() || tab == tabGrant ? TCreationContext{} : ReadCreationContext(dbs, QStringLiteral("VIEW"), Schema(), ViewName());
+    bool ran = false;
+    RunUnderContext(dbs, context, [&] { ran = RunCompileScript(owner, lines); });
     owner->SaveAfterSource(Schema(), ViewName(), otView, QString());
     if (!ran)
         return;

@@ -154,5 +154,7 @@ private:
     bool FCanOpenData = false;
     bool FFirstActivated = false;
     bool FLoading = false;
+    // The source page's text as the last load showed it: compiled so, nothing changed.
+    QString FShownSource;
     std::vector<int> L_wBeforeColWidths;
 };

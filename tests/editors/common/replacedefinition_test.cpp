@@ -95,7 +95,7 @@ QStringList Texts(const QList<TReplaceStep>& Steps)
 {
     QStringList out;
     for (const TReplaceStep& s : Steps)
-        out << s.SQL + (s.SqlMode.isNull() ? QString() : QStringLiteral(" [mode ") + s.SqlMode + u']')
+        out << s.SQL + (s.Context.SqlMode.isNull() ? QString() : QStringLiteral(" [mode ") + s.Context.SqlMode + u']')
                    + (s.Schema.isNull() ? QString() : QStringLiteral(" [in ") + s.Schema + u']')
                    + (s.UndoOnFailure ? QStringLiteral(" [undo]") : QString());
     return out;
@@ -110,7 +110,7 @@ TEST(BuildReplacePlan, AtomicFormWhereTheServerHasIt)
     t.CurrentSchema = QStringLiteral("login");
     t.Exists = true;
     t.AtomicReplace = true;
-    t.SqlMode = QStringLiteral("ANSI_QUOTES");
+    t.Context.SqlMode = QStringLiteral("ANSI_QUOTES");
     const QStringList statements = {QStringLiteral("set @a = 1"),
                                     QStringLiteral("create trigger s.T1 before insert on s.t for each row set @x = 1")};
     const TReplacePlan plan = BuildReplacePlan(statements, t);
@@ -137,7 +137,7 @@ TEST(BuildReplacePlan, MySqlTriggerUnderTheTablesWriteLock)
     t.Name = QStringLiteral("t1");
     t.CurrentSchema = QStringLiteral("s");
     t.Exists = true;
-    t.SqlMode = QStringLiteral("");
+    t.Context.SqlMode = QStringLiteral("");
     t.Table = QStringLiteral("tab");
     t.OldText = QStringLiteral("CREATE DEFINER=`a`@`b` TRIGGER t1 BEFORE INSERT ON tab FOR EACH ROW SET @x = 0");
     const TReplacePlan plan =
@@ -159,7 +159,7 @@ TEST(BuildReplacePlan, MySqlRoutineTriedUnderItsOwnNameFirstAndGrantsGivenBack)
     t.Name = QStringLiteral("p");
     t.CurrentSchema = QStringLiteral("login");
     t.Exists = true;
-    t.SqlMode = QStringLiteral("PIPES_AS_CONCAT");
+    t.Context.SqlMode = QStringLiteral("PIPES_AS_CONCAT");
     t.OldText = QStringLiteral("CREATE DEFINER=`a`@`b` PROCEDURE `p`() BEGIN END");
     t.TempName = QStringLiteral("p_vlmtry_1");
     t.Grants = {QStringLiteral("grant execute on procedure `s`.`p` to 'u'@'h'")};
@@ -191,7 +191,7 @@ TEST(BuildReplacePlan, Issue143_RoutineCreatedInItsOwnDatabase)
     EXPECT_EQ(Texts(BuildReplacePlan(statements, t).Steps).join(u'\n').toStdString(),
               "set @a = 1\ncreate function s.F() returns text return 'x' [in s]\ncreate function f() returns text return 'y'");
     t.Exists = true;
-    t.SqlMode = QStringLiteral("ORACLE");
+    t.Context.SqlMode = QStringLiteral("ORACLE");
     EXPECT_EQ(Texts(BuildReplacePlan(statements, t).Steps).join(u'\n').toStdString(),
               "set @a = 1\ncreate or replace function s.F() returns text return 'x' [mode ORACLE] [in s]\n"
               "create function f() returns text return 'y'");

@@ -156,7 +156,10 @@ TEST_F(TableScriptTest, Issue42_StatementsBreakAfterSeventyCharactersAndEndWithA
     Admin(QStringLiteral("insert into y values (repeat('y', 45))"));
     Admin(QStringLiteral("create table empty_t (a int)"));
 
-    const auto inserts = [](const QString& script) { return script.mid(script.indexOf(QStringLiteral("insert into "))); };
+    // A table's rows end with their commit.
+    const auto inserts = [](const QString& script) {
+        return script.mid(script.indexOf(QStringLiteral("insert into "))).remove(QStringLiteral("commit\r\n;\r\n"));
+    };
     const QString x(40, u'x'), y(40, u'y'), z(44, u'z');
     EXPECT_EQ(inserts(Script(QStringLiteral("w"))),
               QStringLiteral("insert into w(a,b,c) values('%1',\r\n'%2',7)\r\n;\r\n").arg(x, y));
@@ -224,8 +227,10 @@ TEST_F(TableScriptTest, Issue42_DataFilesLandWhereInsertModeDirAndTreeOrderSay)
 
         const QString script = FileText(scriptName);
         EXPECT_EQ(script.count(QStringLiteral("create table ")), 3);
-        const QString rows = QStringLiteral("insert into t1(a) values(1)\r\n;\r\ninsert into t1(a) values(2)\r\n;\r\n");
-        const QString row2 = QStringLiteral("insert into t2(a) values('値')\r\n;\r\n");
+        // Each table's rows are one transaction.
+        const QString rows = QStringLiteral("start transaction\r\n;\r\ninsert into t1(a) values(1)\r\n;\r\n"
+                                            "insert into t1(a) values(2)\r\n;\r\ncommit\r\n;\r\n");
+        const QString row2 = QStringLiteral("start transaction\r\n;\r\ninsert into t2(a) values('値')\r\n;\r\ncommit\r\n;\r\n");
         if (c.files.isEmpty()) {
             EXPECT_TRUE(script.contains(rows));
             EXPECT_TRUE(script.contains(row2));

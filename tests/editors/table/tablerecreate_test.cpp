@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -72,8 +73,9 @@ protected:
     }
 
     QStringList Tables() { return Rows(QStringLiteral("show tables")); }
-    // The source tab of Table in Schema with one edit, the table's comment: compiled, the text
-    // re-creates the table (an untouched text sends nothing).
+    // The source tab of Table in Schema with its comment edited and a blank line put into its
+    // CREATE TABLE, which ALTER cannot make: compiled, the text re-creates the table (an
+    // untouched text sends nothing, an edit ALTER can make goes as that ALTER).
     TfrmTable* OpenEditedSource(const QString& Schema, const QString& Table, const QString& Comment = QStringLiteral("edited"))
     {
         TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, Schema, Table, omSource, false, 0, QString()));
@@ -94,6 +96,7 @@ protected:
                 }
             text = lines.join(u'\n');
         }
+        text.replace(QRegularExpression(QStringLiteral("^\\(\n"), QRegularExpression::MultilineOption), QStringLiteral("(\n\n"));
         editor->setText(text);
         return t;
     }
@@ -603,13 +606,13 @@ TEST_F(TableRecreateSecondDatabase, Issue54_SourceOfCheckAndJsonRunsElsewhere)
 }
 
 // From the source tab the original is renamed aside whole and the user's text creates the
-// table: the backup holds every row, the trigger and the other table's key are on the new table.
+// table: the backup and the new table hold every row, the trigger and the other table's key are
+// on the new table.
 TEST_F(TableRecreateTest, Issue54_SourceTabRenamesTheOriginalAside)
 {
     MakeFixture();
-    // The new table starts empty and the other table's key is checked against it: that table
-    // holds no rows here (a key its rows break stops the run, Issue106_SourceTabChecksOtherTablesKeys).
-    Admin(QStringLiteral("delete from c"));
+    // The other table's key is checked against the new table (a key its rows break stops the
+    // run, Issue106_SourceTabChecksOtherTablesKeys).
     const QStringList data = Data();
     const QStringList deps = Dependents();
     TfrmTable* t = OpenEditedSource(m_database, QStringLiteral("p"));
@@ -630,7 +633,7 @@ TEST_F(TableRecreateTest, Issue54_SourceTabRenamesTheOriginalAside)
             backup = n;
     ASSERT_FALSE(backup.isEmpty()) << Tables().join(u' ').toStdString();
     EXPECT_EQ(Rows(QStringLiteral("select id, a, inv, g, b from ") + backup + QStringLiteral(" order by id")), data);
-    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from p")), QStringLiteral("0"));
+    EXPECT_EQ(Data(), data);
     EXPECT_EQ(Dependents(), deps);
     // The window names the backup it left.
     auto* label = Control<QLabel>(t, "lblLeftover");
@@ -1059,15 +1062,18 @@ TEST_F(TableRecreateSecondDatabase, Issue106_SampleLikeTableComesBackWhole)
     EXPECT_EQ(Rows(QStringLiteral("show tables")), QStringList({"lang", "t"}));
 }
 
-// The source tab's table starts empty: another table's key whose rows the empty table breaks is
-// added with checks on, and its failure stops the run, named, the rows kept in the backup. It
-// never lands unchecked on the empty table.
+// From the source tab another table's key is added with checks on: one whose rows the new table
+// breaks (a row made with checks off names a kind that never was) stops the run, named, the rows
+// kept in the backup. It never lands unchecked on the new table.
 TEST_F(TableRecreateTest, Issue106_SourceTabChecksOtherTablesKeys)
 {
     Admin(QStringLiteral("create table kind (id int primary key, name varchar(10))"));
     Admin(QStringLiteral("insert into kind select seq, concat('k', seq) from seq_1_to_10"));
     Admin(QStringLiteral("create table item_kind (id int primary key, kid int, constraint fk_k foreign key (kid) references kind (id))"));
     Admin(QStringLiteral("insert into item_kind select seq, seq % 10 + 1 from seq_1_to_1000"));
+    Admin(QStringLiteral("set session foreign_key_checks = 0"));
+    Admin(QStringLiteral("insert into item_kind values (1001, 99)"));
+    Admin(QStringLiteral("set session foreign_key_checks = 1"));
     TfrmTable* t = OpenEditedSource(m_database, QStringLiteral("kind"));
     ASSERT_NE(t, nullptr);
     const QStringList messages = Compile(t, true);
@@ -1399,8 +1405,8 @@ TEST_F(TableRecreateTest, Issue121_WritersMeetEveryKeyAndTrigger)
     EXPECT_EQ(Rows(QStringLiteral("select * from w")), QStringList());
 }
 
-// From the source tab the new table of a parent starts empty: the child's key, whose rows the
-// empty table breaks, is refused and named. The connection window names the journal the stopped
+// From the source tab the child's key, whose rows the new table of the parent breaks (one made
+// with checks off names a kind that never was), is refused and named. The connection window names the journal the stopped
 // run left; "元に戻す" then adds the key back with checks on, and the server's refusal is named
 // again rather than a key its rows break being put on unchecked.
 TEST_F(TableRecreateTest, Issue121_PutBackChecksOtherTablesKeys)
@@ -1411,7 +1417,9 @@ TEST_F(TableRecreateTest, Issue121_PutBackChecksOtherTablesKeys)
     for (const char* sql : {"create table %1.kind (id int primary key, name varchar(10))",
                             "insert into %1.kind select seq, concat('k', seq) from seq_1_to_10",
                             "create table %1.item_kind (id int primary key, kid int, constraint fk_k foreign key (kid) references kind (id))",
-                            "insert into %1.item_kind select seq, seq % 10 + 1 from seq_1_to_1000", "create table kind (id int primary key)"})
+                            "insert into %1.item_kind select seq, seq % 10 + 1 from seq_1_to_1000", "create table kind (id int primary key)",
+                            "set session foreign_key_checks = 0", "insert into %1.item_kind values (1001, 99)",
+                            "set session foreign_key_checks = 1"})
         Admin(QString::fromUtf8(sql).arg(B));
     const auto keys = [&] {
         return AdminValue(QStringLiteral("select count(*) from information_schema.referential_constraints where constraint_schema = '")
@@ -1446,7 +1454,7 @@ TEST_F(TableRecreateTest, Issue121_PutBackChecksOtherTablesKeys)
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(said[0].contains(QStringLiteral("fk_k"))) << said[0].toStdString();
     EXPECT_EQ(keys(), QStringLiteral("0"));
-    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + QStringLiteral(".item_kind")), QStringLiteral("1000"));
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from ") + B + QStringLiteral(".item_kind")), QStringLiteral("1001"));
     EXPECT_FALSE(journal->isHidden());
     EXPECT_TRUE(!named->isHidden() && named->text().contains(name)) << named->text().toStdString();
 }
@@ -1465,6 +1473,8 @@ TEST_F(TableRecreateSecondDatabase, Issue121_FailingSourceCreateLeavesTheTable)
     const qsizetype at = source.indexOf(QRegularExpression(QStringLiteral("\\n\\s+`?c`?\\s+int")));
     ASSERT_GT(at, 0) << source.toStdString();
     source.replace(source.indexOf(QStringLiteral("int"), at), 3, QStringLiteral("tinyintx"));
+    // A blank line in the CREATE too: ALTER cannot make the text as written, the table is made anew.
+    source.replace(QRegularExpression(QStringLiteral("^\\(\n"), QRegularExpression::MultilineOption), QStringLiteral("(\n\n"));
     editor->setText(source);
     const QStringList messages = Compile(t, true);
     ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
@@ -1936,6 +1946,106 @@ TEST(Issue134_RecreationFailureText, NamesWhatIsStillOnTheBackup)
         EXPECT_TRUE(text.contains(QStringLiteral("まだ再作成していないもの: 外部キー s.c.fk, トリガー s.tr"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("そのうち元のテーブル s.t_1214000000 に残っているもの: ") + c.onBackup))
             << text.toStdString();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A table in a second database (a decoy of the same name in the login one) whose privileges are
+// held by an account (a column's too) and by nested roles (the outer role only inherits the inner
+// one's INSERT, which the inner holds with grant option), compiled from its source page: an edit
+// ALTER can make (the comment, a column's type) goes out as that one ALTER TABLE and nothing
+// else; an edit it cannot make re-creates the table, which keeps every row and exactly the grants
+// each account and role held. Rows and grant tables are read by a second session.
+TEST_F(TableRecreateTest, Issue156_SourceEditsKeepEveryRowAndExactlyTheGrantsHeld)
+{
+    const QString other = m_database + QStringLiteral("_g");
+    CreateDatabase(other);
+    const QString O = Quoted(other);
+    const QString tag = QString::number(QCoreApplication::applicationPid()) + u'_' + m_database.right(6);
+    const QString outer = QStringLiteral("r156o_") + tag, inner = QStringLiteral("r156i_") + tag;
+    const QString account = QStringLiteral("`u156_%1`@`%`").arg(tag);
+    const auto cleanup = qScopeGuard([&] {
+        Admin(QStringLiteral("drop user if exists ") + account);
+        Admin(QStringLiteral("drop role if exists ") + Quoted(outer));
+        Admin(QStringLiteral("drop role if exists ") + Quoted(inner));
+    });
+    for (const QString& schema : {other, m_database}) {
+        Admin(QStringLiteral("create table %1.k (id int primary key, a varchar(20), b int) comment 'c0'").arg(Quoted(schema)));
+        Admin(QStringLiteral("insert into %1.k select seq, concat('v', seq), if(seq % 3 = 0, null, seq) from seq_1_to_300")
+                  .arg(Quoted(schema)));
+    }
+    Admin(QStringLiteral("create role ") + Quoted(inner));
+    Admin(QStringLiteral("create role ") + Quoted(outer));
+    Admin(QStringLiteral("grant %1 to %2").arg(Quoted(inner), Quoted(outer)));
+    Admin(QStringLiteral("grant insert on %1.k to %2 with grant option").arg(O, Quoted(inner)));
+    Admin(QStringLiteral("grant select on %1.k to %2").arg(O, Quoted(outer)));
+    Admin(QStringLiteral("create user ") + account);
+    Admin(QStringLiteral("grant update, select (a) on %1.k to %2").arg(O, account));
+    const auto grants = [&] {
+        return Rows(QStringLiteral("select concat_ws(' ', User, Host, Table_priv, Column_priv) from mysql.tables_priv "
+                                   "where Db = '%1' and Table_name = 'k' order by 1").arg(other))
+               + Rows(QStringLiteral("select concat_ws(' ', User, Host, Column_name, Column_priv) from mysql.columns_priv "
+                                     "where Db = '%1' and Table_name = 'k' order by 1").arg(other));
+    };
+    const auto data = [&](const QString& Schema) {
+        return Rows(QStringLiteral("select concat_ws(',', id, a, b) from %1.k order by id").arg(Quoted(Schema)));
+    };
+    const QStringList heldGrants = grants();
+    const QStringList rows = data(other);
+    const QStringList decoyRows = data(m_database);
+    const QString decoy = ShowCreate(QStringLiteral("k"), m_database);
+    ASSERT_EQ(heldGrants.size(), 4) << heldGrants.join(u'\n').toStdString();
+
+    const struct {
+        const char* Name;
+        const char* From;  // a regular expression over the source text
+        const char* To;
+        const char* ShownFrom;  // what changes in SHOW CREATE TABLE
+        const char* ShownTo;
+        bool Recreates;
+    } cases[] = {
+        {"comment", "comment = 'c0'", "comment = 'c1'", "COMMENT='c0'", "COMMENT='c1'", false},
+        {"column type", "(\\n\\s*a\\s+varchar)\\(20\\)", "\\1(30)", "`a` varchar(20)", "`a` varchar(30)", false},
+        // A blank line in the CREATE: ALTER cannot make the text as written.
+        {"re-created", "comment = 'c1'", "comment = 'c2'", "COMMENT='c1'", "COMMENT='c2'", true},
+    };
+    QString shown = ShowCreate(QStringLiteral("k"), other);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TfrmTable* t = qobject_cast<TfrmTable*>(m_owner->OpenObject(otTable, other, QStringLiteral("k"), omSource, false, 0, QString()));
+        ASSERT_NE(t, nullptr);
+        TvlMemo* editor = Control<TfraMemo>(t, "fraMemo")->Editor();
+        QString text = editor->text();
+        const QRegularExpression from(QString::fromUtf8(c.From));
+        ASSERT_TRUE(text.contains(from)) << text.toStdString();
+        text.replace(from, QString::fromUtf8(c.To));
+        if (c.Recreates)
+            text.replace(QRegularExpression(QStringLiteral("^\\(\\n"), QRegularExpression::MultilineOption), QStringLiteral("(\n\n"));
+        editor->setText(text);
+        const QString mark = AdminValue(QStringLiteral("select now(6)"));
+        const QStringList messages = Compile(t, true);
+        EXPECT_EQ(messages.join(u'\n').contains(QStringLiteral("ソース修正時には")), c.Recreates) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(TfrmDDLExec::ErrorCount(), 0) << m_log.toStdString();
+        const QString sent = AdminValue(
+            QStringLiteral("select group_concat(convert(argument using utf8mb4) order by event_time separator ' | ') from "
+                           "mysql.general_log where thread_id = %1 and event_time >= '%2' and command_type = 'Query' and "
+                           "(argument like 'create%' or argument like 'alter%' or argument like 'rename%' or "
+                           "argument like 'drop%' or argument like 'insert%' or argument like 'grant%')")
+                .arg(m_owner->ServerSessionID())
+                .arg(mark));
+        if (!c.Recreates)
+            EXPECT_TRUE(sent.startsWith(QStringLiteral("alter table ")) && !sent.contains(QStringLiteral(" | ")))
+                << sent.toStdString();
+        shown.replace(QString::fromUtf8(c.ShownFrom), QString::fromUtf8(c.ShownTo));
+        EXPECT_EQ(ShowCreate(QStringLiteral("k"), other).toStdString(), shown.toStdString());
+        EXPECT_EQ(data(other), rows);
+        EXPECT_EQ(grants(), heldGrants);
+        EXPECT_EQ(data(m_database), decoyRows);
+        EXPECT_EQ(ShowCreate(QStringLiteral("k"), m_database), decoy);
+        Close(t);
     }
 }
 

@@ -288,7 +288,9 @@ TEST_F(TriggerWindowTest, Issue41_DeleteDropsAndClosesAndScriptWritesCreateText)
     const QString script = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
     EXPECT_TRUE(script.startsWith(QStringLiteral("create\r\n"))) << script.toStdString();
     EXPECT_TRUE(script.contains(QStringLiteral("trigger ")));
-    EXPECT_TRUE(script.contains(QStringLiteral("follows trg1\r\nset new.b = new.b * 10 + 5\r\n;\r\n")))
+    // The server keeps no order clause of trg2's: none is made up (one naming a trigger a
+    // script makes later stops its run).
+    EXPECT_TRUE(script.contains(QStringLiteral("for each row \r\nset new.b = new.b * 10 + 5\r\n;\r\n")))
         << script.toStdString();
     QBuffer none;
     none.open(QIODevice::WriteOnly);
@@ -426,7 +428,8 @@ TEST_F(TriggerWindowTest, Issue54_BodyKeptWholeAndRestoredInItsOwnDatabaseAndMod
 
     TfrmTrigger* form = open();
     ASSERT_NE(form, nullptr);
-    // A blank typed and taken back: the window counts as changed, the text is as read.
+    // A blank typed and taken back: the window counts as changed, the text is as read, and
+    // nothing is sent.
     Body(form)->setFocus();
     QTest::keyClick(Body(form), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(Body(form), Qt::Key_Space);
@@ -436,14 +439,25 @@ TEST_F(TriggerWindowTest, Issue54_BodyKeptWholeAndRestoredInItsOwnDatabaseAndMod
         testsupport::DialogAnswers answers({QStringLiteral("OK")});
         Click(form, "actCompile");
         ASSERT_EQ(answers.Answered(), 1);
+        EXPECT_TRUE(answers.Texts[0].contains(QString::fromUtf8("変更箇所が見つかりませんでした。")))
+            << answers.Texts[0].toStdString();
+    }
+    EXPECT_EQ(state(other).toStdString(), before.toStdString());
+    // One word of the body changed: the rest of it comes back whole, under the trigger's own mode.
+    QString edited = Body(form)->text();
+    ASSERT_TRUE(edited.contains(QStringLiteral("'c')")));
+    Body(form)->setText(edited.replace(QStringLiteral("'c')"), QStringLiteral("'cd')")));
+    {
+        testsupport::DialogAnswers answers({QStringLiteral("OK")});
+        Click(form, "actCompile");
+        ASSERT_EQ(answers.Answered(), 1);
         EXPECT_TRUE(answers.Texts[0].contains(QString::fromUtf8("コンパイルは正常に終了しました。")))
             << answers.Texts[0].toStdString();
     }
-    const QString body = before.section(u'/', 1);
-    EXPECT_EQ(state(other).section(u'/', 1), body);
-
-    // Compiled under its own mode, it keeps it.
-    EXPECT_EQ(state(other).toStdString(), before.toStdString());
+    const QString compiled = QString(before).replace(QStringLiteral("'c')"), QStringLiteral("'cd')"));
+    EXPECT_EQ(state(other).toStdString(), compiled.toStdString());
+    Admin(QStringLiteral("insert into %1.t (a) values (1)").arg(Quoted(other)));
+    EXPECT_EQ(AdminValue(QStringLiteral("select b from %1.t").arg(Quoted(other))), QStringLiteral("7"));
     Click(form, "actRefresh");
     TypeInto(Body(form), QStringLiteral("set new.b = = 3"));
     {
@@ -452,7 +466,7 @@ TEST_F(TriggerWindowTest, Issue54_BodyKeptWholeAndRestoredInItsOwnDatabaseAndMod
         ASSERT_EQ(answers.Answered(), 2);
         EXPECT_TRUE(answers.Texts[1].contains(QStringLiteral("SQL syntax"))) << answers.Texts[1].toStdString();
     }
-    EXPECT_EQ(state(other), before);
+    EXPECT_EQ(state(other), compiled);
     EXPECT_EQ(state(m_database), QString());
     form->SetModified(false);
 }

@@ -360,6 +360,10 @@ TEST_F(ViewWindowTest, Issue54_UnchangedRecompileKeepsLineBreaksInNamesAndString
                 m_owner->OpenObject(otView, other, QStringLiteral("v"), omDefine, false, 0, QString()));
             ASSERT_NE(form, nullptr);
             Control<QTabWidget>(form, "pagObject")->setCurrentWidget(Control<QWidget>(form, tab));
+            // The text sent again: a line added after it (the source as read, compiled untouched,
+            // sends nothing).
+            if (QLatin1String(tab) == QLatin1String("tabSource"))
+                Editor(form)->setText(Editor(form)->text() + u'\n');
             QStringList messages;
             {
                 testsupport::DialogAnswers answers([&](QWidget* w) {
@@ -440,6 +444,8 @@ TEST_F(ViewWindowTest, Issue133_ViewCompiledKeepsAlgorithmCheckOptionAndGrants)
         auto* form = qobject_cast<TfrmView*>(m_owner->OpenObject(otView, other, view, omSource, false, 0, QString()));
         ASSERT_NE(form, nullptr);
         const QString text = Editor(form)->text();
+        // Sent again as read (a line added after it: untouched, the text sends nothing).
+        Editor(form)->setText(text + u'\n');
         const QString log = CompileThroughExecWindow(form);
         EXPECT_FALSE(log.contains(QString::fromUtf8("《エラー》"))) << log.toStdString();
         EXPECT_EQ(showCreate(other, view), before);
