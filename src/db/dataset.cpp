@@ -921,6 +921,11 @@ QString DataSet::rowRefusal(qsizetype row) const
 {
     if (row < 0 || row >= recordCount() || (m_state == State::Insert && row == m_editRow))
         return QString();
+    if (const auto moved = m_movedRows.constFind(m_rows.rowId(row)); moved != m_movedRows.cend())
+        return QStringLiteral("この行 (%1) は、書き込んだ後にキーで読み直せませんでした (サーバーがトリガーや ON UPDATE でキーを変えたか、"
+                              "行が削除されました)。元のキーで書き込むと別の行を変えるおそれがあるため、編集・削除できません。"
+                              "結果を読み直してください。")
+            .arg(*moved);
     for (int i : m_key.fields) {
         if (m_rows.cell(row, i).isNull())
             return QStringLiteral("この行には表 %1 の行がない (キー列 %2 が NULL: 外部結合で補われた行や WITH ROLLUP の集計行) ため、編集できません。")
@@ -1427,7 +1432,7 @@ void DataSet::failWrite(DatabaseError error, Undo undo, bool changed)
         message += QStringLiteral("\n(トランザクションに対応しない表の変更は、サーバーで元に戻せませんでした。)");
     // Going back to the savepoint releases no lock the write took: the user's transaction,
     // which the program cannot end, holds them until COMMIT or ROLLBACK.
-    if (undo == Undo::ToSavepoint && m_connection)
+    if (undo == Undo::ToSavepoint && m_connection && !m_inBatch)
         message += locksKeptNotice(*m_connection, m_updateDatabase.isEmpty() ? m_updateTable
                                                                              : m_updateDatabase + u'.' + m_updateTable);
     throw error.withMessage(message, m_lastStatement);
@@ -1611,6 +1616,18 @@ QSet<QString> DataSet::triggerColumns(bool insert)
     return columns;
 }
 
+// The trigger columns, or nothing when the catalog cannot be read (a lost session is raised).
+std::optional<QSet<QString>> DataSet::readableTriggerColumns(bool insert)
+{
+    try {
+        return triggerColumns(insert);
+    } catch (const DatabaseError& e) {
+        if (e.isConnectionLost())
+            throw;
+        return std::nullopt;
+    }
+}
+
 // A row of a table without a key is found again by the values the server cannot have changed:
 // those just written, and the others as shown, less the columns it sets itself (generated, ON
 // UPDATE, a default the insert left to it, what a BEFORE trigger may set). The written row has
@@ -1636,15 +1653,12 @@ void DataSet::readBackKeyless(qsizetype row, RowValues& values, bool inserted, c
     Connection& c = *m_connection;
     const quint32 id = m_rows.rowId(row);
     m_unreadRows.remove(id);
-    QSet<QString> byTrigger;
-    try {
-        byTrigger = triggerColumns(inserted);
-    } catch (const DatabaseError& e) {
-        if (e.isConnectionLost())
-            throw;
+    const std::optional<QSet<QString>> triggers = readableTriggerColumns(inserted);
+    if (!triggers) {
         m_unreadRows.insert(id);
         return;
     }
+    const QSet<QString>& byTrigger = *triggers;
     std::vector<int> read;
     const QByteArray columns = tableColumnList(read);
     QByteArray where;
@@ -1674,25 +1688,109 @@ void DataSet::readBackKeyless(qsizetype row, RowValues& values, bool inserted, c
     }
 }
 
-void DataSet::refreshValues(RowValues& values)
+std::vector<int> DataSet::heldColumns(const std::vector<bool>& written, bool inserted, Held which)
+{
+    QSet<QString> byTrigger;
+    if (which == Held::NotByTriggers) {
+        const std::optional<QSet<QString>> triggers = readableTriggerColumns(inserted);
+        if (!triggers)
+            return {};
+        byTrigger = *triggers;
+    }
+    std::vector<int> held;
+    for (int i = 0; i < fieldCount() && size_t(i) < written.size(); ++i) {
+        if (!written[size_t(i)] || !isTableField(i) || std::find(m_key.fields.begin(), m_key.fields.end(), i) != m_key.fields.end())
+            continue;
+        const ServerSets sets = size_t(i) < m_serverSets.size() ? m_serverSets[size_t(i)] : ServerSets::Never;
+        if (sets == ServerSets::Always || (sets == ServerSets::OnUpdate && !inserted) || byTrigger.contains(m_fields[i].originName.toLower()))
+            continue;
+        // Numbers and text compare as the server converts the literal sent; a float, a date or a
+        // JSON value may be stored in another form than the one written. Bytes compare only
+        // for text and binary strings, which the server keeps as sent.
+        const Field& f = m_fields[i];
+        const bool text = (f.kind == Field::Kind::Text && f.mysqlType != MYSQL_TYPE_JSON) || (f.kind == Field::Kind::Bytes && f.mysqlType != MYSQL_TYPE_BIT);
+        if (text || (which != Held::AsBytes && (f.kind == Field::Kind::Integer || f.kind == Field::Kind::Decimal)))
+            held.push_back(i);
+    }
+    return held;
+}
+
+bool DataSet::refreshValues(RowValues& values, const std::vector<bool>* written, bool inserted)
 {
     if (m_key.fields.empty() || !m_connection)
-        return;
+        return true;
     Connection& c = *m_connection;
     std::vector<int> read;
     const QByteArray columns = tableColumnList(read);
     for (int i : m_key.fields) {
         if (!values[size_t(i)])
-            return;  // the key is not known yet (no AUTO_INCREMENT value came back)
+            return true;  // the key is not known yet (no AUTO_INCREMENT value came back)
     }
-    std::unique_ptr<DataSet> fresh =
-        c.openDataSetRaw("SELECT " + columns + " FROM " + tableName() + " WHERE " + keyCondition(values), FetchOptions());
+    const auto select = [&](const std::vector<int>& held) {
+        QByteArray where = keyCondition(values);
+        for (int i : held) {
+            if (!values[size_t(i)] || values[size_t(i)]->size() <= kHashedValue)
+                where += " AND " + matchTerm(i, values[size_t(i)]);
+        }
+        return c.openDataSetRaw("SELECT " + columns + " FROM " + tableName() + " WHERE " + where, FetchOptions());
+    };
+    // The row must hold what was written; the triggers are asked only when it does not, since
+    // a BEFORE trigger may have changed a value written as well as the key.
+    const std::vector<int> held = written ? heldColumns(*written, inserted, Held::All) : std::vector<int>();
+    std::unique_ptr<DataSet> fresh = select(held);
+    if (fresh->recordCount() == 0 && !held.empty()) {
+        const std::vector<int> narrower = heldColumns(*written, inserted, Held::NotByTriggers);
+        if (narrower.size() != held.size())
+            fresh = select(narrower);
+    }
     if (fresh->recordCount() != 1)
-        return;
+        return fresh->recordCount() > 1;
     for (size_t k = 0; k < read.size(); ++k) {
         const RowStore::Cell cell = fresh->m_rows.cell(0, int(k));
         values[size_t(read[k])] = cell.isNull() ? std::nullopt : std::optional<QByteArray>(QByteArray(cell.data, cell.size));
     }
+    return true;
+}
+
+// The key written names no row now. Which key columns the server sets itself tells the cause:
+// a guess at the row's new key could name another session's row, so the record takes no
+// further write; the holder tells the user at once, the refusal whenever a write is tried.
+void DataSet::markMoved(qsizetype row, const RowValues& values, bool inserted)
+{
+    QStringList key, moving;
+    const QSet<QString> byTrigger = readableTriggerColumns(inserted).value_or(QSet<QString>());
+    for (int i : m_key.fields) {
+        const std::optional<QByteArray>& v = values[size_t(i)];
+        key << m_fields[i].name + u'=' + (v ? m_codec.decode(*v) : QStringLiteral("NULL"));
+        const ServerSets sets = size_t(i) < m_serverSets.size() ? m_serverSets[size_t(i)] : ServerSets::Never;
+        if (sets == ServerSets::OnUpdate)
+            moving << m_fields[i].name + QStringLiteral(" (ON UPDATE)");
+        else if (sets == ServerSets::Always)
+            moving << m_fields[i].name + QStringLiteral(" (生成列)");
+        else if (byTrigger.contains(m_fields[i].originName.toLower()))
+            moving << m_fields[i].name + QStringLiteral(" (BEFORE トリガー)");
+    }
+    const QString shown = key.join(QStringLiteral(", "));
+    m_movedRows.insert(m_rows.rowId(row), shown);
+    // Other records showing the same table row (a join repeats it) name it by the same old key.
+    for (qsizetype r = 0; m_rowsMayRepeat && r < recordCount(); ++r) {
+        if (r == row || (m_state != State::Browse && r == m_editRow))
+            continue;
+        const bool same = std::all_of(m_key.fields.begin(), m_key.fields.end(), [&](int i) {
+            const RowStore::Cell cell = m_rows.cell(r, i);
+            const std::optional<QByteArray>& v = values[size_t(i)];
+            return cell.isNull() == !v.has_value() && (!v || QByteArrayView(cell.data, cell.size) == QByteArrayView(*v));
+        });
+        if (same)
+            m_movedRows.insert(m_rows.rowId(r), shown);
+    }
+    const QString cause = moving.isEmpty()
+        ? QStringLiteral("書き込みの直後にほかのセッションが行を削除したかキーを変えたため")
+        : QStringLiteral("サーバーがキー列 %1 の値を書き込みのときに変えたため").arg(moving.join(QStringLiteral(", ")));
+    emit keyMoved(row, QStringLiteral("書き込みはサーバーで完了しましたが、%1、書き込んだ行をキー (%2) で読み直せませんでした。"
+                                      "表示はサーバーの行と違っている可能性があります。\n"
+                                      "元のキーで書き込むと別の行を変えるおそれがあるため、この行は結果を読み直すまで編集・削除できません。")
+                           .arg(cause, shown));
 }
 
 void DataSet::endBulkPost()
@@ -1706,6 +1804,8 @@ void DataSet::refreshPending()
 {
     std::vector<quint32> ids;
     ids.swap(m_pendingRefresh);
+    QHash<quint32, std::vector<bool>> written;
+    written.swap(m_pendingWritten);
     if (ids.empty() || !m_connection)
         return;
     std::sort(ids.begin(), ids.end());
@@ -1713,13 +1813,14 @@ void DataSet::refreshPending()
     // A block per statement keeps each SELECT well under the packet limit.
     constexpr size_t block = 1000;
     for (size_t from = 0; from < ids.size(); from += block)
-        refreshBlock(std::vector<quint32>(ids.begin() + qsizetype(from), ids.begin() + qsizetype(std::min(ids.size(), from + block))));
+        refreshBlock(std::vector<quint32>(ids.begin() + qsizetype(from), ids.begin() + qsizetype(std::min(ids.size(), from + block))),
+                     written);
 }
 
 // Reads a block of posted records back by their keys. A record whose key the server stored
 // in another spelling (say '007' into an INT) does not match its returned row by bytes; it is
 // read on its own, as a record outside a bulk post is.
-void DataSet::refreshBlock(const std::vector<quint32>& ids)
+void DataSet::refreshBlock(const std::vector<quint32>& ids, const QHash<quint32, std::vector<bool>>& written)
 {
     Connection& c = *m_connection;
     std::vector<int> read;
@@ -1783,6 +1884,18 @@ void DataSet::refreshBlock(const std::vector<quint32>& ids)
         if (it == rowsByKey.cend())
             continue;
         RowValues values = m_rows.rowValues(*it);
+        // A row under the key sent that does not hold the values sent may be another row (a
+        // trigger moved the key); the read of the record on its own asks the server.
+        const auto mask = written.constFind(m_rows.rowId(*it));
+        bool held = true;
+        for (int i : mask == written.cend() ? std::vector<int>() : heldColumns(*mask, true, Held::AsBytes)) {
+            const size_t k = size_t(std::find(read.begin(), read.end(), i) - read.begin());
+            const RowStore::Cell cell = fresh->m_rows.cell(r, int(k));
+            const std::optional<QByteArray>& sent = values[size_t(i)];
+            held = held && cell.isNull() == !sent.has_value() && (!sent || QByteArrayView(cell.data, cell.size) == QByteArrayView(*sent));
+        }
+        if (!held)
+            continue;
         for (size_t k = 0; k < read.size(); ++k) {
             const RowStore::Cell cell = fresh->m_rows.cell(r, int(k));
             values[size_t(read[k])] = cell.isNull() ? std::nullopt : std::optional<QByteArray>(QByteArray(cell.data, cell.size));
@@ -1793,9 +1906,12 @@ void DataSet::refreshBlock(const std::vector<quint32>& ids)
     }
     for (qsizetype row : std::as_const(rowsByKey)) {
         RowValues values = m_rows.rowValues(row);
-        refreshValues(values);
+        const auto mask = written.constFind(m_rows.rowId(row));
+        const bool found = refreshValues(values, mask == written.cend() ? nullptr : &*mask, true);
         m_rows.setRow(row, values);
         emit rowChanged(row);
+        if (!found)
+            markMoved(row, values, true);
     }
 }
 
@@ -1850,18 +1966,23 @@ void DataSet::post()
         resolveKey();
     }
     RowValues values = m_buffer;
-    if (m_bulkDepth > 0 && !m_key.fields.empty())
+    bool moved = false;
+    if (m_bulkDepth > 0 && !m_key.fields.empty()) {
         m_pendingRefresh.push_back(m_rows.rowId(row));
-    else if (m_key.fields.empty() && m_connection)
+        m_pendingWritten.insert(m_rows.rowId(row), m_modified);
+    } else if (m_key.fields.empty() && m_connection) {
         readBackKeyless(row, values, m_state == State::Insert, m_modified);
-    else
-        refreshValues(values);
+    } else if (!refreshValues(values, &m_modified, m_state == State::Insert)) {
+        moved = true;
+    }
     m_rows.setRow(row, values);
     const bool edited = m_state == State::Edit;
     setState(State::Browse);
     emit rowChanged(row);
     if (edited)
         showWritten(row, before);
+    if (moved)
+        markMoved(row, values, !edited);
 }
 
 void DataSet::cancel()
@@ -1967,24 +2088,12 @@ void DataSet::deleteRecords(const QList<QByteArray>& bookmarks)
     const auto sameRow = [&](const RowValues& a, const RowValues& b) {
         return std::all_of(identity.begin(), identity.end(), [&](int i) { return a[size_t(i)] == b[size_t(i)]; });
     };
-    if (DataSet* streaming = c.streaming())
-        streaming->fetchMore(-1);
-    const bool open = c.inTransaction();
-    const bool own = !open && c.autocommit();
-    static const QByteArray batch = QByteArrayLiteral("vlm_grid_delete");
-    try {
-        c.executeRaw(own ? QByteArrayLiteral("START TRANSACTION") : "SAVEPOINT " + batch);
-    } catch (const DatabaseError& e) {
-        // Without a scope (a table of the open transaction takes no savepoint) a refusal halfway
-        // could not be taken back: nothing is deleted.
-        if (!c.isOpen())
-            throw;
-        throw e.withMessage(QStringLiteral("選択した %1 件の削除を、途中で失敗したときにまとめて取り消せる形で始められなかったため、"
-                                           "どの行も削除していません。\n%2")
-                                .arg(marks.size())
-                                .arg(e.message()),
-                            e.statement());
-    }
+    const BatchScope scope = beginBatch(QByteArrayLiteral("vlm_grid_delete"),
+                                        QStringLiteral("選択した %1 件の削除を、途中で失敗したときにまとめて取り消せる形で始められなかったため、"
+                                                       "どの行も削除していません。")
+                                            .arg(marks.size()));
+    const bool open = scope.open;
+    const QScopedValueRollback<bool> inBatch(m_inBatch, true);
     std::vector<std::pair<QByteArray, RowValues>> deleted;
     for (qsizetype k = 0; k < marks.size(); ++k) {
         const qsizetype row = bookmarkRow(marks[k]);
@@ -2003,13 +2112,7 @@ void DataSet::deleteRecords(const QList<QByteArray>& bookmarks)
             // A lost session's error tells what the server took back.
             if (!c.isOpen())
                 throw e.withMessage(message, e.statement());
-            try {
-                // Back to where the batch began: whole under a transaction it began (which also
-                // frees the rows it locked), to its savepoint in the user's.
-                c.executeRaw(open ? "ROLLBACK TO SAVEPOINT " + batch : QByteArrayLiteral("ROLLBACK"));
-            } catch (const DatabaseError&) {
-                // What still stands is asked below.
-            }
+            rollbackBatch(scope);
             // The server tells which deletions stand: a table without transactions keeps them.
             // The look begins no transaction of its own that would outlive it.
             FetchOptions look;
@@ -2045,10 +2148,7 @@ void DataSet::deleteRecords(const QList<QByteArray>& bookmarks)
             throw e.withMessage(message, e.statement());
         }
     }
-    if (own)
-        c.executeRaw("COMMIT");
-    else if (open)
-        c.executeRaw("RELEASE SAVEPOINT " + batch);
+    commitBatch(scope);
     for (const auto& [mark, values] : deleted) {
         if (const qsizetype r = bookmarkRow(mark); r >= 0)
             dropDeletedRow(r, values);
@@ -2056,6 +2156,170 @@ void DataSet::deleteRecords(const QList<QByteArray>& bookmarks)
     m_current = recordCount() == 0 ? -1 : std::min(m_current, recordCount() - 1);
     m_bof = m_eof = m_current < 0;
     emit currentChanged(m_current);
+}
+
+// Opens the scope of a batch of writes: a savepoint in an open transaction, else a transaction
+// that the batch begins. Without one (a table of the open transaction takes no savepoint) a
+// refusal halfway could not be taken back: nothing is written, and NotStarted says so.
+DataSet::BatchScope DataSet::beginBatch(const QByteArray& savepoint, const QString& notStarted)
+{
+    Connection& c = *m_connection;
+    if (DataSet* streaming = c.streaming())
+        streaming->fetchMore(-1);
+    BatchScope scope;
+    scope.open = c.inTransaction();
+    scope.own = !scope.open && c.autocommit();
+    scope.savepoint = savepoint;
+    try {
+        c.executeRaw(scope.own ? QByteArrayLiteral("START TRANSACTION") : "SAVEPOINT " + savepoint);
+    } catch (const DatabaseError& e) {
+        if (!c.isOpen())
+            throw;
+        throw e.withMessage(notStarted + u'\n' + e.message(), e.statement());
+    }
+    return scope;
+}
+
+// Back to where the batch began: whole under a transaction it began (which also frees the rows
+// it locked), to its savepoint in the user's. What a table without transactions kept is the
+// caller's to ask.
+void DataSet::rollbackBatch(const BatchScope& scope)
+{
+    try {
+        m_connection->executeRaw(scope.open ? "ROLLBACK TO SAVEPOINT " + scope.savepoint : QByteArrayLiteral("ROLLBACK"));
+    } catch (const DatabaseError&) {
+        // What still stands is asked by the caller.
+    }
+}
+
+void DataSet::commitBatch(const BatchScope& scope)
+{
+    if (scope.own)
+        m_connection->executeRaw("COMMIT");
+    else if (scope.open)
+        m_connection->executeRaw("RELEASE SAVEPOINT " + scope.savepoint);
+}
+
+// Each record is one INSERT that proves itself as a single post does, inside the batch's scope;
+// the records are read back a block at a time once all are written. A failure takes the batch
+// back and the server is asked which records still stand (a table without transactions keeps
+// them): those stay, the others leave the data set with the record that failed.
+void DataSet::insertRecords(qsizetype count, const std::function<void(qsizetype)>& fill)
+{
+    if (count <= 0)
+        return;
+    if (m_state != State::Browse)
+        post();
+    Connection& c = writableConnection();
+    const BatchScope scope = beginBatch(QByteArrayLiteral("vlm_grid_paste"),
+                                        QStringLiteral("貼り付ける %1 件の書き込みを、途中で失敗したときにまとめて取り消せる形で始められなかったため、"
+                                                       "どのレコードも書き込んでいません。")
+                                            .arg(count));
+    const QScopedValueRollback<bool> inBatch(m_inBatch, true);
+    // Row ids of the records written, with the columns each was given.
+    std::vector<std::pair<quint32, std::vector<bool>>> written;
+    beginBulkPost();
+    qsizetype k = 0;
+    try {
+        for (; k < count; ++k) {
+            if (k == 0)
+                insert();
+            else
+                insertAfter();
+            fill(k);
+            const std::vector<bool> given = m_modified;
+            const quint32 id = m_rows.rowId(m_editRow);
+            post();
+            written.emplace_back(id, given);
+        }
+    } catch (const DatabaseError& e) {
+        QString message = QStringLiteral("貼り付けた %1 件のうち %2 件目を書き込めませんでした。\n%3").arg(count).arg(k + 1).arg(e.message());
+        if (m_state == State::Insert)
+            cancel();
+        if (!c.isOpen()) {
+            // A lost session's error tells what the server took back.
+            m_pendingRefresh.clear();
+            m_pendingWritten.clear();
+            endBulkPost();
+            throw e.withMessage(message, e.statement());
+        }
+        rollbackBatch(scope);
+        // The server tells which records stand; the look begins no transaction of its own.
+        FetchOptions look;
+        look.ownRead = true;
+        QSet<QString> byTrigger;  // unread: every column is asked as written
+        try {
+            byTrigger = readableTriggerColumns(true).value_or(QSet<QString>());
+        } catch (const DatabaseError&) {
+            // the session is gone: each record is then said to stand, to be looked at
+        }
+        QStringList stood;
+        std::vector<qsizetype> gone;
+        for (size_t w = 0; w < written.size(); ++w) {
+            const qsizetype row = m_rows.findRowId(written[w].first);
+            if (row < 0)
+                continue;
+            const RowValues values = m_rows.rowValues(row);
+            QByteArray where;
+            bool keyKnown = !m_key.fields.empty();
+            for (int i : m_key.fields)
+                keyKnown = keyKnown && values[size_t(i)].has_value();
+            if (keyKnown) {
+                where = keyCondition(values);
+            } else {
+                for (int i = 0; i < fieldCount(); ++i) {
+                    if (!written[w].second[size_t(i)] || !isTableField(i) || byTrigger.contains(m_fields[i].originName.toLower()))
+                        continue;
+                    where += (where.isEmpty() ? QByteArray() : QByteArray(" AND ")) + matchTerm(i, values[size_t(i)]);
+                }
+            }
+            bool stands = true;  // a record the server cannot be asked about is not said to be gone
+            if (!where.isEmpty()) {
+                try {
+                    stands = c.openDataSetRaw("SELECT 1 FROM " + tableName() + " WHERE " + where + " LIMIT 1", look)->recordCount() > 0;
+                } catch (const DatabaseError&) {
+                    // kept as standing: the user is told to look
+                }
+            }
+            if (stands)
+                stood << QString::number(w + 1);
+            else
+                gone.push_back(row);
+        }
+        std::sort(gone.begin(), gone.end());
+        for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+            removeStoredRow(*it);
+        if (stood.isEmpty()) {
+            message += QStringLiteral("\nどのレコードも書き込んでいません (この貼り付けはすべて取り消しました)。");
+            if (scope.open)
+                message += QStringLiteral("それより前の COMMIT していない変更はそのまま残っています。")
+                    + locksKeptNotice(c, m_updateDatabase.isEmpty() ? m_updateTable : m_updateDatabase + u'.' + m_updateTable);
+        } else {
+            message += QStringLiteral("\n表がトランザクションに対応しないため、先に書き込んだ %1 件 (%2 件目) は取り消せず、書き込まれたままです。")
+                           .arg(stood.size())
+                           .arg(stood.join(QStringLiteral(", ")));
+        }
+        if (k + 1 < count)
+            message += QStringLiteral("\n%1 件目より後の %2 件は送っていません。").arg(k + 1).arg(count - k - 1);
+        m_current = recordCount() == 0 ? -1 : std::clamp<qsizetype>(m_current, 0, recordCount() - 1);
+        m_bof = m_eof = m_current < 0;
+        emit currentChanged(m_current);
+        try {
+            endBulkPost();
+        } catch (const DatabaseError&) {
+            // the write's own error is the one to tell
+        }
+        throw e.withMessage(message, e.statement());
+    }
+    try {
+        commitBatch(scope);
+    } catch (const DatabaseError&) {
+        m_pendingRefresh.clear();
+        m_pendingWritten.clear();
+        endBulkPost();
+        throw;
+    }
+    endBulkPost();
 }
 
 void DataSet::removeStoredRow(qsizetype row)

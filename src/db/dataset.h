@@ -9,12 +9,14 @@
 
 #include <QBasicTimer>
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -254,6 +256,14 @@ public:
     /// out. A table without transactions cannot take back the rows it already deleted: those
     /// stay deleted, leave the data set too, and the error says how many.
     void deleteRecords(const QList<QByteArray>& bookmarks);
+    /// Inserts Count records, the first before the current record and each next after the one
+    /// before, Fill(k) setting the values of the k-th (0-based) while it is being inserted, and
+    /// writes them as one change: all of them stand, or (the server refusing one, or Fill
+    /// throwing) none does, and the error names the record that stopped it and says what became
+    /// of the session's transaction. A table without transactions keeps the records written
+    /// before the failure: the server is asked which stand, they stay in the data set, and the
+    /// error names them.
+    void insertRecords(qsizetype count, const std::function<void(qsizetype)>& fill);
     /// The last statement that post() or deleteRecord() sent (or tried to).
     QString lastStatement() const { return m_lastStatement; }
     /// True while editing or inserting after a value was set.
@@ -299,6 +309,9 @@ signals:
     /// A write went through a view: other records may show the table rows it changed, which
     /// only the statement read again tells.
     void viewWritten();
+    /// A write stood, but reading its record back by the key it wrote found no row (see the
+    /// class notes): Message says so, and what the record now refuses.
+    void keyMoved(qsizetype row, const QString& message);
     /// The memory budget stopped the keeping of rows, and later the last dropped row was read
     /// (isReading() false): sent once for each.
     void rowsDropped();
@@ -383,11 +396,36 @@ private:
     /// The quoted names of the table's columns the result shows, comma-separated; Read gets
     /// their fields in that order.
     QByteArray tableColumnList(std::vector<int>& read) const;
-    void refreshValues(RowValues& values);
+    /// Reads the record's table row back by its key into Values; false when no row has that key
+    /// (the record is then marked as moved, see keyMoved()).
+    /// Written (the columns the write set) makes sure the row found is the one written: a key a
+    /// trigger moved may name another row, which the values written do not match.
+    bool refreshValues(RowValues& values, const std::vector<bool>* written = nullptr, bool inserted = false);
+    /// The columns whose written values the row must still hold after the write: written, of
+    /// the table, not a key column, not set by the server itself or a BEFORE trigger, and of a
+    /// kind whose value compares as sent.
+    /// All: every such column, whatever a trigger does; NotByTriggers: less those a BEFORE
+    /// trigger names; AsBytes: text and binary strings only, whose bytes the server keeps.
+    enum class Held { All, NotByTriggers, AsBytes };
+    std::vector<int> heldColumns(const std::vector<bool>& written, bool inserted, Held which);
+    /// The record at Row names no row by its key after the program's own write (an INSERT when
+    /// Inserted): no later write may use that key.
+    void markMoved(qsizetype row, const RowValues& values, bool inserted);
+    /// The scope a batch of writes runs in (a savepoint in an open transaction, else a
+    /// transaction it begins), so a failure halfway takes the whole batch back.
+    struct BatchScope {
+        bool open = false;  // a transaction was open before: the batch is a savepoint in it
+        bool own = false;   // under autocommit the batch began a transaction of its own
+        QByteArray savepoint;
+    };
+    BatchScope beginBatch(const QByteArray& savepoint, const QString& notStarted);
+    void rollbackBatch(const BatchScope& scope);
+    void commitBatch(const BatchScope& scope);
     QSet<QString> triggerColumns(bool insert);
+    std::optional<QSet<QString>> readableTriggerColumns(bool insert);
     void readBackKeyless(qsizetype row, RowValues& values, bool inserted, const std::vector<bool>& written);
     void refreshPending();
-    void refreshBlock(const std::vector<quint32>& ids);
+    void refreshBlock(const std::vector<quint32>& ids, const QHash<quint32, std::vector<bool>>& written);
     void setState(State state);
     void removeStoredRow(qsizetype row);
     void beginEdit(State state, qsizetype row);
@@ -450,6 +488,10 @@ private:
     /// show the values sent, which the server may have changed.
     QSet<quint32> m_unreadRows;
     bool m_locatingUnread = false;  // the write under way names such a record
+    /// Records whose key the server changed at the program's own write (or whose row went):
+    /// by row id, with the key they showed.
+    QHash<quint32, QString> m_movedRows;
+    bool m_inBatch = false;  // a batch owns the scope: a write's failure leaves telling to it
     bool m_allFields = false;
     bool m_rowsMayRepeat = true;
     qsizetype m_editRow = -1;
@@ -459,6 +501,7 @@ private:
     quint64 m_writeCount = 0;
     int m_bulkDepth = 0;
     std::vector<quint32> m_pendingRefresh;  // row ids posted in bulk, not re-read yet
+    QHash<quint32, std::vector<bool>> m_pendingWritten;  // the columns each of them was given
 };
 
 }  // namespace db

@@ -394,6 +394,13 @@ QString PlanRefusalText(unsigned Number, const QString& Message)
         why = QStringLiteral("ビューの基になる表の権限がないため、実行計画を取得できません。"
                              "ビューの実行計画には、ビューの SHOW VIEW 権限と、基になる表すべての SELECT 権限が必要です。");
         break;
+    case 1356:  // a view whose definer (or invoker) may not use what it reads, or it reads what is gone
+        why = QStringLiteral("ビューの定義者 (SQL SECURITY INVOKER のビューでは実行する側) に、ビューが参照する表・列・関数を使う権限がないか、"
+                             "それらが存在しないため、実行計画を取得できません。");
+        break;
+    case 1370:  // a function or procedure the account may not run
+        why = QStringLiteral("参照するストアドファンクションの EXECUTE 権限がないため、実行計画を取得できません。");
+        break;
     case 1044:  // database
     case 1142:  // table
     case 1143:  // column

@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 // --- field kinds --------------------------------------------------------------------------------
 
@@ -796,6 +797,23 @@ void TfraData::AttachData(std::unique_ptr<db::DataSet> Data, const QList<db::Fie
             QMetaObject::invokeMethod(this, [this] { ReadAgainAfterViewWrite(); }, Qt::QueuedConnection);
     });
     connect(FData.get(), &db::DataSet::rowsDropped, this, &TfraData::ShowDroppedRows);
+    connect(FData.get(), &db::DataSet::keyMoved, this, [this](qsizetype, const QString& Message) {
+        // Told once the event that posted is done with the data set (a paste tells of all its
+        // records in one box); the record itself refuses any further write for the same reason.
+        FKeysMoved << Message;
+        if (FKeysMoved.size() > 1)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QStringList told = std::exchange(FKeysMoved, QStringList());
+                QString text = told.value(0);
+                if (told.size() > 1)
+                    text += QStringLiteral("\n(ほかに %1 件のレコードも同じです。)").arg(told.size() - 1);
+                MsgBox(text, MB_ICONWARNING | MB_OK);
+            },
+            Qt::QueuedConnection);
+    });
     grdData1->SetDataSet(FData.get());
     grdData2->SetDataSet(FData.get());
     // A result whose rows stopped coming (its session lost while they were read) is never shown

@@ -288,6 +288,7 @@ private:
     QString FShownRefusal;
     bool FReadsTables = false;  // the server named a column of a table for the open result
     bool FReadAgainQueued = false;  // a write through a view asked for the statement again
+    QStringList FKeysMoved;  // what the writes of this event found moved, told once it is done
 
     QScrollArea* scrButton = nullptr;
     QToolBar* tolLeft = nullptr;

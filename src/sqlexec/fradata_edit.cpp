@@ -175,10 +175,12 @@ void TfraData::btnDelClick()
 {
     if (!Active())
         return;
-    if (MsgBox(QStringLiteral("レコードを削除しますか？"), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-        return;
     TvlCustomDBGrid* grid = FGridType ? static_cast<TvlCustomDBGrid*>(grdData1) : static_cast<TvlCustomDBGrid*>(grdData2);
     TBookmarkList* selected = grid->GridSelectedRecords();
+    // The grid's own question: several selected records are asked about as all of them.
+    if (MsgBox(selected->Count() > 1 ? SDeleteMultipleRecordsQuestion : SDeleteRecordQuestion, MB_OKCANCEL | MB_ICONQUESTION)
+        != IDOK)
+        return;
     if (selected->Count() == 0) {
         try {
             // A record not posted yet is dropped, not one of the stored ones.

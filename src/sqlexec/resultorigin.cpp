@@ -1,9 +1,12 @@
 #include "sqlexec/resultorigin.h"
 
+#include <QHash>
+
 #include "db/dataset.h"
 #include "db/field.h"
 #include "db/sqllexer.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -410,8 +413,9 @@ private:
     QSet<QString> FWithNames;  // lower case
 };
 
-// Why the statement does not prove Field's origin; empty when it does.
-QString OriginRefusal(const db::Field& Field, const TStatementTables& Tables)
+// Why the statement does not prove Field's origin; empty when it does. Bases: the tables the
+// server named as the origins of the columns read through Field's table name.
+QString OriginRefusal(const db::Field& Field, const TStatementTables& Tables, const QStringList& Bases)
 {
     if (!Tables.Unreadable.isEmpty())
         return Tables.Unreadable;
@@ -432,6 +436,12 @@ QString OriginRefusal(const db::Field& Field, const TStatementTables& Tables)
         return QStringLiteral("表 %1 のデータベースが分からないため、編集できません。").arg(Field.originTable);
     if (matches != 1)
         return QStringLiteral("列 %1 がどの表から来たか、文の FROM 句から分からないため、編集できません。").arg(Field.name);
+    // The server names the tables behind a view that joins several of them, and not the view:
+    // its columns are another table's each, and no key of the view names its rows.
+    if (item->Table.compare(Field.originTable, Qt::CaseInsensitive) != 0 && Bases.size() > 1)
+        return QStringLiteral("%1 は複数の表 (%2) を結合したビューで、サーバーが列を基の表の列として返すため、結果からは書き込めません。"
+                              "基の表を開いて編集してください。")
+            .arg(item->Alias, Bases.join(QStringLiteral(", ")));
     if (item->Table.compare(Field.originTable, Qt::CaseInsensitive) != 0
         || (!item->Database.isEmpty() && item->Database.compare(Field.database, Qt::CaseInsensitive) != 0))
         return QStringLiteral("列 %1 の表 %2.%3 が文の表 %4 と一致しないため、編集できません。")
@@ -454,11 +464,17 @@ QString ResolveFieldOrigins(QList<db::Field>& Fields, const TStatementTables& Ta
     QString reason;
     bool hadOrigin = false;
     bool kept = false;
+    QHash<QString, QStringList> bases;  // lower-case table name of the statement: its columns' origin tables
+    for (const db::Field& f : std::as_const(Fields)) {
+        QStringList& b = bases[f.table.toLower()];
+        if (!f.originTable.isEmpty() && !b.contains(f.originTable, Qt::CaseInsensitive))
+            b << f.originTable;
+    }
     for (db::Field& f : Fields) {
         if (f.originTable.isEmpty())
             continue;
         hadOrigin = true;
-        const QString refused = OriginRefusal(f, Tables);
+        const QString refused = OriginRefusal(f, Tables, bases.value(f.table.toLower()));
         if (refused.isEmpty()) {
             kept = true;
             continue;

@@ -269,33 +269,14 @@ std::vector<QStringList> ParseGridPaste(const QString& Text)
 void PasteGridRecords(db::DataSet& DataSet, const QString& Text)
 {
     const std::vector<QStringList> records = ParseGridPaste(Text);
-    // The records are read back from the server a block at a time once all are written.
-    DataSet.beginBulkPost();
-    try {
-        // The first record goes where the cursor stands, each next one after the one before, so
-        // the records stand in the order pasted; the last is posted too, leaving no empty record
-        // behind.
-        bool first = true;
-        for (const QStringList& record : records) {
-            if (std::exchange(first, false))
-                DataSet.insert();
-            else
-                DataSet.insertAfter();
-            for (int i = 0; i < record.size() && i < DataSet.fieldCount(); ++i) {
-                // As a field's text conversion does: empty text is no value for a non-text field.
-                const bool text = DataSet.field(i).kind == db::Field::Kind::Text || DataSet.field(i).kind == db::Field::Kind::Bytes;
-                DataSet.setValue(i, record[i].isEmpty() && !text ? QVariant()
-                                                                  : FieldValueFromText(DataSet.field(i), record[i]));
-            }
+    // The first record goes where the cursor stands, each next one after the one before, so the
+    // records stand in the order pasted; all of them are written as one change.
+    DataSet.insertRecords(qsizetype(records.size()), [&](qsizetype k) {
+        const QStringList& record = records[size_t(k)];
+        for (int i = 0; i < record.size() && i < DataSet.fieldCount(); ++i) {
+            // As a field's text conversion does: empty text is no value for a non-text field.
+            const bool text = DataSet.field(i).kind == db::Field::Kind::Text || DataSet.field(i).kind == db::Field::Kind::Bytes;
+            DataSet.setValue(i, record[i].isEmpty() && !text ? QVariant() : FieldValueFromText(DataSet.field(i), record[i]));
         }
-        DataSet.post();
-    } catch (...) {
-        try {
-            DataSet.endBulkPost();
-        } catch (...) {
-            // the write's own error is the one to show
-        }
-        throw;
-    }
-    DataSet.endBulkPost();
+    });
 }

@@ -518,17 +518,23 @@ TEST_F(Issue35Plan, Issue35_EscDuringTheCopySaysItWasInterrupted)
     EXPECT_EQ(copied.first(), QStringLiteral("query_block\t\t\t"));
 }
 
-// The plan of a view for an account that may read the view but not its tables: the server
-// refuses it for a missing right (1345), which the message names, not the statement.
+// The plan of a view for an account that may read the view but not all it stands on: the server
+// refuses it for a missing right, which the message names with the server's own words, not the
+// statement. The account may read the view without SHOW VIEW (1345), and may read an invoker's
+// view whose function it may not run (1356).
 TEST_F(Issue35Plan, Issue144_APlanRefusedForAMissingRightNamesTheRight)
 {
     const testsupport::SandboxServer s = testsupport::sandbox();
     if (s.port <= 0)
         GTEST_SKIP() << "the sandbox has no TCP port";
     const QString user = m_database;
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE FUNCTION f_plan (i INT) RETURNS INT RETURN i + 1")), QString());
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE SQL SECURITY INVOKER VIEW v_inv AS SELECT f_plan(id) AS k FROM orders")), QString());
     ASSERT_EQ(Server().Exec(QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'pw144'").arg(user)), QString());
     const auto dropUser = qScopeGuard([&] { Server().Exec(QStringLiteral("DROP USER IF EXISTS '%1'@'127.0.0.1'").arg(user)); });
-    ASSERT_EQ(Server().Exec(QStringLiteral("GRANT SELECT ON `%1`.v_orders TO '%2'@'127.0.0.1'").arg(m_database, user)), QString());
+    for (const char* grant : {"GRANT SELECT ON `%1`.v_orders TO '%2'@'127.0.0.1'", "GRANT SELECT, SHOW VIEW ON `%1`.v_inv TO '%2'@'127.0.0.1'",
+                              "GRANT SELECT ON `%1`.orders TO '%2'@'127.0.0.1'"})
+        ASSERT_EQ(Server().Exec(QString::fromLatin1(grant).arg(m_database, user)), QString());
     db::ConnectParams p = m_conn->dbsMain().params();
     p.host = s.host.isEmpty() ? QStringLiteral("127.0.0.1") : s.host;
     p.port = unsigned(s.port);
@@ -539,17 +545,29 @@ TEST_F(Issue35Plan, Issue144_APlanRefusedForAMissingRightNamesTheRight)
     m_conn->dbsMain().open(p);
 
     PlanMode();
-    const QStringList shown = Run(QStringLiteral("select * from v_orders"));
-    ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
-    EXPECT_TRUE(shown[0].contains(QStringLiteral("SHOW VIEW 権限"))) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].contains(QStringLiteral("1345"))) << shown[0].toStdString();
-    EXPECT_FALSE(shown[0].contains(QStringLiteral("SQLを確認"))) << shown[0].toStdString();
+    struct TCase {
+        const char* Statement;
+        const char* Right;   // the right the message names
+        const char* Number;  // the server's error
+        const char* Server;  // the server's own words
+    } const cases[] = {
+        {"select * from v_orders", "SHOW VIEW 権限", "1345", "lacking privileges"},
+        {"select * from v_inv", "権限", "1356", "lack rights"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Statement);
+        const QStringList shown = Run(QString::fromLatin1(c.Statement));
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+        EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.Right))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QString::fromLatin1(c.Number))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QString::fromLatin1(c.Server))) << shown[0].toStdString();
+        EXPECT_FALSE(shown[0].contains(QStringLiteral("SQLを確認"))) << shown[0].toStdString();
+    }
     // The statement itself runs for that account: the refusal is the plan's alone.
     EXPECT_EQ(m_conn->dbsMain().openDataSet(QStringLiteral("select count(*) from v_orders"))->value(0, 0).toInt(), 3);
 
     // With the rights the server asks for, the same statement gives its plan.
     ASSERT_EQ(Server().Exec(QStringLiteral("GRANT SHOW VIEW ON `%1`.v_orders TO '%2'@'127.0.0.1'").arg(m_database, user)), QString());
-    ASSERT_EQ(Server().Exec(QStringLiteral("GRANT SELECT ON `%1`.orders TO '%2'@'127.0.0.1'").arg(m_database, user)), QString());
     EXPECT_EQ(Run(QStringLiteral("select * from v_orders")), QStringList());
     EXPECT_TRUE(Dump().startsWith(QStringLiteral("query_block"))) << Dump().toStdString();
 }
