@@ -14,6 +14,7 @@
 #include "db/dataset.h"
 #include "db/scriptsplitter.h"
 #include "sqltext/vlsqllex.h"
+#include "ui/vlforms.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
 #include "ui/waitcursor.h"
@@ -552,6 +553,10 @@ bool TfrmDDLExec::ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL,
     prop.BracketColor = prop.FontColor;
     prop.BracketBkColor = clNoColor;
     window->txtLog->AssignEditorProp(prop);
+    // The main window is disabled while this one is open: were it not transient for the main
+    // window, a click on the main window's title bar (or a question closing) would stack the
+    // main window over it, and the program would look frozen with nothing to answer.
+    StandAbove(window, mainWidget);
     window->RestoreLayout();
     window->show();
     window->activateWindow();

@@ -3,6 +3,7 @@
 // offscreen platform has no stacking, and without a window manager nothing keeps one window above
 // another. The stacking and the transient owner are read from the X server with xprop.
 #include "mainwin/programwindowtest.h"
+#include "connections/fddlexec.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -387,6 +388,54 @@ TEST_F(StackingTest, Issue137_AtExitTheWindowAskedAboutIsActiveAndOnTop)
     EXPECT_NE(asked[0], asked[1]);
     for (TvlForm* form : forms)
         form->SetModified(false);
+}
+
+// The statement execution window disables the main window while it is open: it stands above it
+// while a run stopped on an error waits for the user, when the main window is raised (as a click
+// on its title bar raises it) and after its close question is answered No.
+TEST_F(StackingTest, Issue160_TheExecutionWindowStaysAboveTheDisabledMainWindow)
+{
+    QWidget* main = m_main.get();
+    const QString table = Quoted(m_database) + QStringLiteral(".exec_first");
+    TfrmDDLExec::ShowWindow(m_form, {QStringLiteral("create table %1 (a int)").arg(table), QStringLiteral(";"),
+                                     QStringLiteral("select nothing_here from %1").arg(table)});
+    QPointer<TfrmDDLExec> window = TfrmDDLExec::Current();
+    ASSERT_TRUE(window) << "the run stopped on its error and waits";
+    EXPECT_FALSE(main->isEnabled());
+    ExpectAbove(window, main);
+
+    // The main window raised by the window manager's own rule, as a click on its title bar does:
+    // a plain window raised last is on top, and the execution window still above the main one.
+    QWidget probe;
+    probe.setWindowTitle(QStringLiteral("probe"));
+    probe.resize(200, 100);
+    probe.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&probe));
+    QTest::qWaitFor([&] { return Stacking().endsWith(probe.winId()); }, 5000);
+    main->raise();
+    // Waits for the raise itself: the main window above the probe.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QList<quint64> stack = Stacking();
+        return stack.indexOf(main->winId()) > stack.indexOf(probe.winId());
+    }, 5000)) << Names(Stacking()).toStdString();
+    ExpectAbove(window, main);
+
+    // 「処理を中断しますか？」 → いいえ: the window stays, above the main window.
+    {
+        testsupport::DialogAnswers answers(QStringList{QStringLiteral("No")});
+        window->close();
+        ASSERT_EQ(answers.Answered(), 1);
+        EXPECT_EQ(answers.Texts.value(0), QStringLiteral("処理を中断しますか？"));
+    }
+    ASSERT_TRUE(window && window->isVisible());
+    ExpectAbove(window, main);
+
+    {
+        testsupport::DialogAnswers answers(QStringList{QStringLiteral("Yes")});
+        window->close();
+    }
+    TfrmDDLExec::WaitProc();
+    EXPECT_TRUE(main->isEnabled());
 }
 
 }  // namespace
