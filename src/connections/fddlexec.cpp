@@ -25,6 +25,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -514,7 +516,27 @@ void TfrmDDLExec::Finish()
     hide();
     if (L_Current == this)
         L_Current = nullptr;
+    GiveBackFocus();
     deleteLater();
+}
+
+void TfrmDDLExec::GiveBackFocus()
+{
+    // Disabling the main window took the keyboard from its control, and on its return the
+    // window system gives the main window's area to whichever sub-window it picks (the list
+    // window behind an editor): the window the user ran the statements from comes back.
+    QWidget* control = FFocusBefore;
+    if (!control || !control->isVisible() || !control->isEnabled())
+        return;
+    for (QWidget* w = control; w; w = w->parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            if (QMdiArea* area = sub->mdiArea())
+                area->setActiveSubWindow(sub);
+            break;
+        }
+    }
+    control->window()->activateWindow();
+    control->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool TfrmDDLExec::ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL, bool AOpenOrExecute,
@@ -524,6 +546,7 @@ bool TfrmDDLExec::ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL,
 {
     IMainWindow* main = MainWindow();
     QWidget* mainWidget = main ? main->Widget() : nullptr;
+    QWidget* focusBefore = QApplication::focusWidget();
     // The main window is disabled before the window is made: a window made afterwards as its
     // child stays enabled, while the MDI children and menus take no input.
     if (mainWidget) {
@@ -532,6 +555,7 @@ bool TfrmDDLExec::ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL,
     }
     auto* window = new TfrmDDLExec(AOwner, ASQL, AOpenOrExecute, mainWidget);
     L_Current = window;
+    window->FFocusBefore = focusBefore;
     window->FAlwaysStop = AAlwaysStop;
     window->FDisplay = ADisplay;
     window->FAfterStatement = AAfterStatement;
