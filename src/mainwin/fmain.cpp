@@ -1028,6 +1028,10 @@ void TfrmMain::pagTaskBarChange(int index)
     if (index < 0)
         return;
     const int formId = FTaskBar->FormIdAt(index);
+    // Every button's press reaches here, the right button's too, which opens the tab's menu:
+    // the window active before it is the one that gets the focus back when 閉じる closes
+    // the window of the tab.
+    FActiveBeforeTab = mdiMain->activeSubWindow();
     const auto list = mdiMain->subWindowList();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if ((*it)->widget() && FormIdOf((*it)->widget()) == formId) {
@@ -1044,12 +1048,22 @@ void TfrmMain::mnuCloseWindowClick()
 {
     const int formId = FTaskBar->MouseOverFormId();
     if (formId != 0) {
+        const QPointer<QMdiSubWindow> before = FActiveBeforeTab;
+        QPointer<QMdiSubWindow> closed;
         const auto list = mdiMain->subWindowList();
         for (QMdiSubWindow* sub : list) {
             if (sub->widget() && FormIdOf(sub->widget()) == formId) {
+                closed = sub;
                 sub->close();
                 break;
             }
+        }
+        // The window the user was in, not the next one of the area's order, unless it is the
+        // one closed (or a refused close kept the window open: then it stays in front).
+        if (before && before != closed && (!closed || !closed->isVisible()) && before->isVisible()) {
+            mdiMain->setActiveSubWindow(before);
+            if (QWidget* w = before->widget(); w && w->focusWidget())
+                w->focusWidget()->setFocus(Qt::OtherFocusReason);
         }
         if (QMdiSubWindow* active = mdiMain->activeSubWindow(); active && active->widget())
             FTaskBar->SelectForm(FormIdOf(active->widget()));

@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -436,6 +437,52 @@ TEST_F(StackingTest, Issue160_TheExecutionWindowStaysAboveTheDisabledMainWindow)
     }
     TfrmDDLExec::WaitProc();
     EXPECT_TRUE(main->isEnabled());
+}
+
+// 閉じる on a task-bar tab's menu closes that tab's window and leaves the user in the window that
+// was active before the tab was pressed, not in the next window of the area.
+TEST_F(StackingTest, Issue160_ClosingAWindowFromItsTabGivesTheFocusBack)
+{
+    for (const char* table : {"t_one", "t_two", "t_three"})
+        Admin(QStringLiteral("create table %1.%2 (id int)").arg(Quoted(m_database), QLatin1String(table)));
+    auto* mdi = Control<QMdiArea>(m_main.get(), "mdiMain");
+    QList<QPointer<QWidget>> forms;
+    for (const char* table : {"t_one", "t_two", "t_three"}) {
+        QWidget* form = m_form->OpenObject(otTable, m_database, QLatin1String(table), omDefine, false, 0, QString());
+        ASSERT_TRUE(form) << table;
+        forms << form;
+    }
+    const auto subOf = [](QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); };
+    auto* bar = Control<QTabBar>(m_main.get(), "pagTaskBar");
+    const auto tabOf = [&](QWidget* form) {
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabToolTip(i) == form->windowTitle())
+                return i;
+        return -1;
+    };
+    // The user works in the first table window, then closes the second from its tab.
+    m_main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+    mdi->setActiveSubWindow(subOf(forms[0]));
+    ASSERT_EQ(mdi->activeSubWindow(), subOf(forms[0]));
+    const int tab = tabOf(forms[1]);
+    ASSERT_GE(tab, 0);
+    const QPoint at = bar->tabRect(tab).center();
+    QTest::mouseMove(bar, at);
+    QTest::mousePress(bar, Qt::RightButton, {}, at);
+    QTest::mouseRelease(bar, Qt::RightButton, {}, at);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+    QCoreApplication::sendEvent(bar, &menuEvent);
+    auto* menu = Control<QMenu>(m_main.get(), "popTask");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+    menu->setActiveAction(Control<QAction>(m_main.get(), "mnuCloseWindow"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !forms[1]; })) << "the tab's window closed";
+    EXPECT_EQ(mdi->activeSubWindow(), subOf(forms[0]));
+    EXPECT_EQ(bar->currentIndex(), tabOf(forms[0]));
+    QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && forms[0]->isAncestorOf(focus)) << (focus ? focus->objectName().toStdString() : "no focus");
 }
 
 }  // namespace
