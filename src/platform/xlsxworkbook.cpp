@@ -940,6 +940,7 @@ bool XlsxWorkbook::copySheet(int from, int position, const QString& name, QStrin
     s->part = d->clonePart(source.part);
     s->model = std::make_unique<detail::XlsxSheet>(*source.model);
     s->attributes = source.attributes;
+    s->declarations = source.declarations;
     s->selectedRow = source.selectedRow;
     s->selectedColumn = source.selectedColumn;
     // Names of the sheet (its print area, print titles, filters) come along, naming the copy.

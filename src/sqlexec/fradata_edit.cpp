@@ -77,10 +77,8 @@ void TfraData::BuildEditControls()
     // September 1752): the calendar then turns to today's month, with no day chosen.
     QWidget* popup = dtpInputDate->calendarWidget()->window();
     popup->installEventFilter(new TShowFilter(popup, [this] {
-        if (!dtpInputDate->specialValueText().isEmpty() && dtpInputDate->dateTime() == dtpInputDate->minimumDateTime()) {
-            const QDate today = QDate::currentDate();
-            dtpInputDate->calendarWidget()->setCurrentPage(today.year(), today.month());
-        }
+        if (!dtpInputDate->specialValueText().isEmpty() && dtpInputDate->dateTime() == dtpInputDate->minimumDateTime())
+            ShowTodaysMonth();
     }));
     connect(dtpInputDate, &QDateTimeEdit::editingFinished, this, [this] {
         if (dtpInputDate->isVisible() && !dtpInputDate->calendarWidget()->isVisible())
@@ -326,6 +324,15 @@ void TfraData::EditDateValue(int Field)
     FDateField = Field;
     QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
     QCoreApplication::sendEvent(dtpInputDate, &f4);
+    // The key's path hands the calendar its date once more after showing it.
+    if (noDate)
+        ShowTodaysMonth();
+}
+
+void TfraData::ShowTodaysMonth()
+{
+    const QDate today = QDate::currentDate();
+    dtpInputDate->calendarWidget()->setCurrentPage(today.year(), today.month());
 }
 
 void TfraData::dtpInputdateChange()

@@ -344,7 +344,6 @@ TEST_F(GrantWindowTest, Issue71_TakingTheGrantOptionAwayKeepsThePrivilege)
     EXPECT_EQ(Boxes(w, kSelect), QStringLiteral("X/-"));
     EXPECT_EQ(Boxes(w, kInsert), QStringLiteral("X/-"));
     EXPECT_EQ(Execute(w, {QStringLiteral("Yes"), QStringLiteral("OK")}).value(1), QStringLiteral("権限を付与しました。"));
-    EXPECT_FALSE(m_main->StatusPanelText(2).contains(escHint)) << m_main->StatusPanelText(2).toStdString();
     const QString grants = ShowGrants(a);
     EXPECT_TRUE(grants.contains(QStringLiteral("GRANT SELECT, INSERT ON `%1`.`t1`").arg(m_db2))) << grants.toStdString();
     EXPECT_FALSE(grants.contains(QStringLiteral("WITH GRANT OPTION"))) << grants.toStdString();

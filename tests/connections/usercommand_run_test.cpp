@@ -375,7 +375,7 @@ TEST_F(UserCommandTest, Issue160_ACommandWhoseFileWentBadSaysSoAndRunsNothing)
         ASSERT_EQ(shown.size(), 1) << c.name;
         EXPECT_TRUE(shown[0].contains(QStringLiteral("ユーザー定義コマンド「%1」を実行できません").arg(c.name)))
             << shown[0].toStdString();
-        EXPECT_TRUE(shown[0].contains(QLatin1String(c.why))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.why))) << shown[0].toStdString();
         EXPECT_TRUE(shown[0].contains(path)) << shown[0].toStdString();
     }
     EXPECT_TRUE(Log().isEmpty());

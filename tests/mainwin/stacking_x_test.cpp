@@ -399,7 +399,8 @@ TEST_F(StackingTest, Issue160_TheExecutionWindowStaysAboveTheDisabledMainWindow)
     QWidget* main = m_main.get();
     const QString table = Quoted(m_database) + QStringLiteral(".exec_first");
     TfrmDDLExec::ShowWindow(m_form, {QStringLiteral("create table %1 (a int)").arg(table), QStringLiteral(";"),
-                                     QStringLiteral("select nothing_here from %1").arg(table)});
+                                     QStringLiteral("select nothing_here from %1").arg(table)},
+                            false);
     QPointer<TfrmDDLExec> window = TfrmDDLExec::Current();
     ASSERT_TRUE(window) << "the run stopped on its error and waits";
     EXPECT_FALSE(main->isEnabled());

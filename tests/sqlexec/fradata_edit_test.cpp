@@ -352,14 +352,20 @@ TEST_F(Issue33Edit, Issue149_DatePickerOfANullCellShowsNoDateUntilOnePicked)
             EXPECT_TRUE(shown == QDate(before.year(), before.month(), 1) || shown == QDate(after.year(), after.month(), 1))
                 << qPrintable(shown.toString(Qt::ISODate));
         };
-        onToday();
+        {
+            SCOPED_TRACE("opened with the cell's editor");
+            onToday();
+        }
         // Closed and opened again by its arrow, as a user does: still today's month, no date.
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->calendarWidget()->isVisible(); }));
         QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 4, picker->height() / 2));
         ASSERT_TRUE(QTest::qWaitFor([&] { return picker->calendarWidget()->isVisible(); }));
-        onToday();
+        {
+            SCOPED_TRACE("opened again by its arrow");
+            onToday();
+        }
         EXPECT_EQ(picker->text().trimmed(), QString());
         EXPECT_EQ(Scalar(QStringLiteral("select %1 is null from d where id = 1").arg(QLatin1String(column))),
                   QStringLiteral("1"));

@@ -313,7 +313,7 @@ TEST_F(TableDdlTest, Issue160_PartitionCommentsAreAppliedOrRefusedWithTheReason)
     const QString mark = AdminValue(QStringLiteral("select now(6)"));
     parts->SetEditText(7, 1, QStringLiteral("p0 note"));
     const QStringList refused = Compile(t);
-    ASSERT_EQ(refused.size(), 1) << refused;
+    ASSERT_EQ(refused.size(), 1) << refused.join(u'\n').toStdString();
     EXPECT_TRUE(refused[0].contains(QStringLiteral("パーティション p0 のコメントは保存できません"))) << refused[0].toStdString();
     EXPECT_TRUE(refused[0].contains(QStringLiteral("サブパーティション"))) << refused[0].toStdString();
     EXPECT_EQ(DefinitionWritesSince(m_owner, mark), QStringLiteral("0"));
