@@ -1046,29 +1046,40 @@ void TfrmMain::pagTaskBarChange(int index)
 
 void TfrmMain::mnuCloseWindowClick()
 {
-    const int formId = FTaskBar->MouseOverFormId();
-    if (formId != 0) {
-        const QPointer<QMdiSubWindow> before = FActiveBeforeTab;
-        QPointer<QMdiSubWindow> closed;
-        const auto list = mdiMain->subWindowList();
-        for (QMdiSubWindow* sub : list) {
-            if (sub->widget() && FormIdOf(sub->widget()) == formId) {
-                closed = sub;
-                sub->close();
-                break;
-            }
-        }
-        // The window the user was in, not the next one of the area's order, unless it is the
-        // one closed (or a refused close kept the window open: then it stays in front).
-        if (before && before != closed && (!closed || !closed->isVisible()) && before->isVisible()) {
+    // The tab under the mouse, else the active window (which the tab's press made active).
+    QMdiSubWindow* target = mdiMain->activeSubWindow();
+    if (const int formId = FTaskBar->MouseOverFormId(); formId != 0) {
+        target = nullptr;
+        for (QMdiSubWindow* sub : mdiMain->subWindowList())
+            if (sub->widget() && FormIdOf(sub->widget()) == formId)
+                target = sub;
+    }
+    if (!target)
+        return;
+    // The window the user was in before pressing the tab gets the focus back, not the next one
+    // of the area's order, once the closed window is gone (a window may finish closing later;
+    // a refused close keeps it in front).
+    const QPointer<QMdiSubWindow> before = FActiveBeforeTab;
+    const auto giveBack = [this, before] {
+        if (before && before->isVisible() && !FClosing) {
             mdiMain->setActiveSubWindow(before);
-            if (QWidget* w = before->widget(); w && w->focusWidget())
-                w->focusWidget()->setFocus(Qt::OtherFocusReason);
+            if (QWidget* w = before->widget()) {
+                QWidget* control = w->focusWidget() ? w->focusWidget() : w->nextInFocusChain();
+                if (control && w->isAncestorOf(control))
+                    control->setFocus(Qt::OtherFocusReason);
+                else
+                    w->setFocus(Qt::OtherFocusReason);
+            }
         }
         if (QMdiSubWindow* active = mdiMain->activeSubWindow(); active && active->widget())
             FTaskBar->SelectForm(FormIdOf(active->widget()));
-        return;
-    }
-    if (QMdiSubWindow* active = mdiMain->activeSubWindow())
-        active->close();
+    };
+    const QPointer<QMdiSubWindow> closed = target;
+    if (before && before != target)
+        connect(target, &QObject::destroyed, this, giveBack);
+    target->close();
+    if (closed && !closed->isVisible() && before != closed)
+        giveBack();
+    else if (QMdiSubWindow* active = mdiMain->activeSubWindow(); active && active->widget())
+        FTaskBar->SelectForm(FormIdOf(active->widget()));
 }
