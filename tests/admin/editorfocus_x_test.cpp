@@ -204,6 +204,8 @@ TEST_F(EditorFocusTest, Issue149_ResourceGroupEditorStaysActiveAfterItsBox)
 // it, and the editor, not the list behind it, is again where the user works, its edits kept.
 TEST_F(EditorFocusTest, Issue160_EditorStaysInFrontAfterTheServerRefusesItsStatement)
 {
+    // The tablespace list reads the sandbox as it is; the editors then read a MySQL 8 server's rows.
+    TfrmStorage* storage = TfrmStorage::ShowWindow(m_owner);
     m_owner->SetVersion(800, 80030);
     TfrmTBS::SetCatalogReader([](const QString& SQL, const QStringList&) {
         if (SQL == TbsDefinitionQuery(80030))
@@ -224,7 +226,7 @@ TEST_F(EditorFocusTest, Issue160_EditorStaysInFrontAfterTheServerRefusesItsState
         std::function<void(TvlForm*)> edit;
     };
     const Case cases[] = {
-        {"tablespace", [&] { return static_cast<QWidget*>(TfrmStorage::ShowWindow(m_owner)); },
+        {"tablespace", [&] { return static_cast<QWidget*>(storage); },
          [&] { return static_cast<TvlForm*>(TfrmTBS::Create(*m_owner, QStringLiteral("ts1"), omDefine)); },
          [](TvlForm* editor) {
              auto* autoExtend = Control<QComboBox>(editor, "cmbAutoExtend");
