@@ -477,6 +477,8 @@ void TfrmGrant::Compile(QObject*)
     {
         FBusy = true;
         const auto idle = qScopeGuard([this] { FBusy = false; });
+        // The progress and its Esc hint go with the loop, however it ends (done, Esc, refused).
+        const TLoopMessageEnd loopEnd;
         for (; done < steps.size(); ++done) {
             if (EscapePressed())
                 break;

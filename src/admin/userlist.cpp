@@ -9,16 +9,15 @@ using TJson = nlohmann::ordered_json;
 QString UserListSQL(const TUserServer& Server)
 {
     if (Server.MariaDB) {
-        // The expiry means what MySQL's expression means: the last change plus the lifetime in
-        // days, unknown when either is missing or the lifetime is the server default (-1,
-        // which MySQL keeps as a NULL lifetime). A last change of 0 is a password expired by
-        // PASSWORD EXPIRE, whatever its lifetime; one whose lifetime (its own, or the server's
-        // default) has run out is expired too.
+        // The expiry is the last change plus the lifetime in days that applies: the account's
+        // own, or the server's default where it has none (-1, which MySQL keeps as a NULL
+        // lifetime); none when that lifetime is 0 (never). A last change of 0 is a password
+        // expired by PASSWORD EXPIRE, whatever its lifetime; one whose lifetime has run out is
+        // expired too.
         return QStringLiteral(
             "select User, Host, case when json_value(Priv, '$.account_locked') in ('true', '1') then 'Y' else 'N' end, "
-            "case when json_value(Priv, '$.password_lifetime') = -1 then null else "
-            "from_unixtime(cast(json_value(Priv, '$.password_last_changed') as unsigned)) + interval "
-            "cast(json_value(Priv, '$.password_lifetime') as signed) day end, null, "
+            "case when %1 > 0 then from_unixtime(cast(json_value(Priv, '$.password_last_changed') as unsigned)) + "
+            "interval %1 day end, null, "
             "json_value(Priv, '$.password_lifetime'), "
             "case when cast(json_value(Priv, '$.password_last_changed') as unsigned) = 0 then 'Y' "
             "when %1 > 0 and from_unixtime(cast(json_value(Priv, '$.password_last_changed') as unsigned)) + interval %1 "
@@ -26,10 +25,13 @@ QString UserListSQL(const TUserServer& Server)
             .arg(QStringLiteral("if(ifnull(json_value(Priv, '$.password_lifetime'), -1) = -1, "
                                 "@@global.default_password_lifetime, cast(json_value(Priv, '$.password_lifetime') as signed))"));
     }
-    // The lifetime, then whether the password has expired: 0 days is PASSWORD EXPIRE NEVER,
-    // which the sum would show as the last change; an expired password has to be told apart
-    // from its date.
-    return QStringLiteral("select user, host, account_locked, password_last_changed + interval password_lifetime day, ")
+    // The expiry by the lifetime that applies (the account's own, else the server's default),
+    // none for 0 days (PASSWORD EXPIRE NEVER, which UserListRowTexts names); then the lifetime,
+    // then whether the password has expired: an expired password has to be told apart from its
+    // date.
+    return QStringLiteral("select user, host, account_locked, case when ifnull(password_lifetime, "
+                          "@@global.default_password_lifetime) > 0 then password_last_changed + interval "
+                          "ifnull(password_lifetime, @@global.default_password_lifetime) day end, ")
            + (Server.DBVer < 800 ? QStringLiteral("null") : QStringLiteral("User_attributes->>\"$.metadata\""))
            + QStringLiteral(", password_lifetime, case when password_expired = 'Y' or ifnull(password_lifetime, "
                             "@@global.default_password_lifetime) > 0 and password_last_changed + interval "

@@ -2,6 +2,11 @@
 
 #include "core/vlstrutil.h"
 
+bool ConstraintEnforcementSwitchable(int DBVerEx)
+{
+    return DBVerEx >= 80019;
+}
+
 QString ConstraintEnforceSQL(const QString& TableSchema, const QString& Table, const QString& Constraint,
                              bool Enforce)
 {

@@ -14,6 +14,7 @@
 #include "db/dataset.h"
 #include "db/scriptsplitter.h"
 #include "sqltext/vlsqllex.h"
+#include "ui/vlforms.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
 #include "ui/waitcursor.h"
@@ -24,6 +25,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -513,7 +516,27 @@ void TfrmDDLExec::Finish()
     hide();
     if (L_Current == this)
         L_Current = nullptr;
+    GiveBackFocus();
     deleteLater();
+}
+
+void TfrmDDLExec::GiveBackFocus()
+{
+    // Disabling the main window took the keyboard from its control, and on its return the
+    // window system gives the main window's area to whichever sub-window it picks (the list
+    // window behind an editor): the window the user ran the statements from comes back.
+    QWidget* control = FFocusBefore;
+    if (!control || !control->isVisible() || !control->isEnabled())
+        return;
+    for (QWidget* w = control; w; w = w->parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            if (QMdiArea* area = sub->mdiArea())
+                area->setActiveSubWindow(sub);
+            break;
+        }
+    }
+    control->window()->activateWindow();
+    control->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool TfrmDDLExec::ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL, bool AOpenOrExecute,
@@ -523,6 +546,7 @@ bool TfrmDDLExec::ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL,
 {
     IMainWindow* main = MainWindow();
     QWidget* mainWidget = main ? main->Widget() : nullptr;
+    QWidget* focusBefore = QApplication::focusWidget();
     // The main window is disabled before the window is made: a window made afterwards as its
     // child stays enabled, while the MDI children and menus take no input.
     if (mainWidget) {
@@ -531,6 +555,7 @@ bool TfrmDDLExec::ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL,
     }
     auto* window = new TfrmDDLExec(AOwner, ASQL, AOpenOrExecute, mainWidget);
     L_Current = window;
+    window->FFocusBefore = focusBefore;
     window->FAlwaysStop = AAlwaysStop;
     window->FDisplay = ADisplay;
     window->FAfterStatement = AAfterStatement;
@@ -552,6 +577,10 @@ bool TfrmDDLExec::ShowWindow(IConnectionWindow* AOwner, const QStringList& ASQL,
     prop.BracketColor = prop.FontColor;
     prop.BracketBkColor = clNoColor;
     window->txtLog->AssignEditorProp(prop);
+    // The main window is disabled while this one is open: were it not transient for the main
+    // window, a click on the main window's title bar (or a question closing) would stack the
+    // main window over it, and the program would look frozen with nothing to answer.
+    StandAbove(window, mainWidget);
     window->RestoreLayout();
     window->show();
     window->activateWindow();

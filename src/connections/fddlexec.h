@@ -128,6 +128,8 @@ private:
     /// Appends the lines waiting for the log, caret to the start of the last line.
     void Flush();
     void Finish();
+    /// Gives the keyboard back to the control that had it when the run began.
+    void GiveBackFocus();
 
     TvlMemo* txtLog = nullptr;
     QWidget* pnlBottom = nullptr;
@@ -151,6 +153,9 @@ private:
     bool FRunning = false;
     bool FCloseRequested = false;
     QPointer<QWidget> FMain;
+    /// The control that had the keyboard when the run began (in the window the user worked in):
+    /// it has it back when the window closes.
+    QPointer<QWidget> FFocusBefore;
     /// The session's lock_wait_timeout before the run lowered it; empty when it did not.
     QString FSavedLockWait;
     /// The window's own session for looking at the running statement and stopping it.

@@ -5,6 +5,7 @@
 #include "connections/usercommandtext.h"
 #include "core/imainwindow.h"
 #include "core/usercmd.h"
+#include "core/vldoc.h"
 #include "core/vlmsg.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
@@ -73,9 +74,21 @@ void TfrmObject::UserCommandClick(const QAction* Sender)
     bool sqlWindow = false;
     bool ignoreError = false;
     QString sql;
+    // The menu was built from the files as they were; one that went bad since (removed, made
+    // unreadable, rewritten in a form this program cannot read) is told, never run half-read.
+    const auto unusable = [&name](const QString& Why) {
+        MsgBox(QStringLiteral("ユーザー定義コマンド「%1」を実行できません。\n%2\n\nファイル: %3")
+                   .arg(name, Why, VLDocPath(TVLDocKind::UserCmd, name)),
+               MB_ICONERROR);
+    };
     try {
         GetCommandValue(name, dialog, sqlWindow, ignoreError, sql);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        unusable(QString::fromStdString(e.what()));
+        return;
+    }
+    if (sql.trimmed().isEmpty()) {
+        unusable(QStringLiteral("ファイルに実行する SQL がありません。"));
         return;
     }
     if (dialog && MsgBox(name + QStringLiteral(" を実行しますか？"), MB_YESNO | MB_ICONQUESTION) != IDYES)

@@ -607,7 +607,10 @@ QWidget* TfrmDataGenerate::BuildLogPage()
     auto* status = new QStatusBar(tabLog);
     status->setObjectName(QStringLiteral("stsDatagen"));
     status->setSizeGripEnabled(false);
-    status->addPermanentWidget(new QLabel(QStringLiteral("[ESC]キーを押すと処理を中断"), status));
+    // The Esc hint stands there while a run goes (fdatagen_run.cpp), not over a finished one.
+    auto* escape = new QLabel(status);
+    escape->setObjectName(QStringLiteral("lblEscape"));
+    status->addPermanentWidget(escape);
     page->addWidget(status);
     return tabLog;
 }

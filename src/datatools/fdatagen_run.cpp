@@ -26,6 +26,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTabWidget>
@@ -90,6 +91,26 @@ qint64 IntegerValue(const QString& Text)
     const qint64 v = Text.trimmed().toLongLong(&ok);
     return ok ? v : 0;
 }
+
+// The window's own Esc hint, shown while a run goes and taken away however it ends.
+class TEscapeHint {
+public:
+    explicit TEscapeHint(QWidget* Window) : m_label(Window->findChild<QLabel*>(QStringLiteral("lblEscape")))
+    {
+        if (m_label)
+            m_label->setText(QStringLiteral("[ESC]キーを押すと処理を中断"));
+    }
+    ~TEscapeHint()
+    {
+        if (m_label)
+            m_label->clear();
+    }
+    TEscapeHint(const TEscapeHint&) = delete;
+    TEscapeHint& operator=(const TEscapeHint&) = delete;
+
+private:
+    QPointer<QLabel> m_label;
+};
 
 // Esc between rows: the batches poll at every boundary, the rows between them by time.
 class TEscapePoll {
@@ -363,6 +384,7 @@ void TfrmDataGenerate::btnExecClick()
     txtLog->show();
     pnlData->hide();
     const TLoopMessageEnd loopEnd;
+    const TEscapeHint hint(this);
     switch (CheckedMode()) {
     case gmNormal:
         ExecInsert();
@@ -770,6 +792,7 @@ void TfrmDataGenerate::ExecTest()
         return;
     const int limit = txtRecord->ValueInt();
     const TLoopMessageEnd loopEnd;
+    const TEscapeHint hint(this);
     SaveSettings();
     txtLog->hide();
     pnlData->show();

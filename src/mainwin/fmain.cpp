@@ -1028,6 +1028,10 @@ void TfrmMain::pagTaskBarChange(int index)
     if (index < 0)
         return;
     const int formId = FTaskBar->FormIdAt(index);
+    // Every button's press reaches here, the right button's too, which opens the tab's menu:
+    // the window active before it is the one that gets the focus back when 閉じる closes
+    // the window of the tab.
+    FActiveBeforeTab = mdiMain->activeSubWindow();
     const auto list = mdiMain->subWindowList();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if ((*it)->widget() && FormIdOf((*it)->widget()) == formId) {
@@ -1042,19 +1046,40 @@ void TfrmMain::pagTaskBarChange(int index)
 
 void TfrmMain::mnuCloseWindowClick()
 {
-    const int formId = FTaskBar->MouseOverFormId();
-    if (formId != 0) {
-        const auto list = mdiMain->subWindowList();
-        for (QMdiSubWindow* sub : list) {
-            if (sub->widget() && FormIdOf(sub->widget()) == formId) {
-                sub->close();
-                break;
+    // The tab under the mouse, else the active window (which the tab's press made active).
+    QMdiSubWindow* target = mdiMain->activeSubWindow();
+    if (const int formId = FTaskBar->MouseOverFormId(); formId != 0) {
+        target = nullptr;
+        for (QMdiSubWindow* sub : mdiMain->subWindowList())
+            if (sub->widget() && FormIdOf(sub->widget()) == formId)
+                target = sub;
+    }
+    if (!target)
+        return;
+    // The window the user was in before pressing the tab gets the focus back, not the next one
+    // of the area's order, once the closed window is gone (a window may finish closing later;
+    // a refused close keeps it in front).
+    const QPointer<QMdiSubWindow> before = FActiveBeforeTab;
+    const auto giveBack = [this, before] {
+        if (before && before->isVisible() && !FClosing) {
+            mdiMain->setActiveSubWindow(before);
+            if (QWidget* w = before->widget()) {
+                QWidget* control = w->focusWidget() ? w->focusWidget() : w->nextInFocusChain();
+                if (control && w->isAncestorOf(control))
+                    control->setFocus(Qt::OtherFocusReason);
+                else
+                    w->setFocus(Qt::OtherFocusReason);
             }
         }
         if (QMdiSubWindow* active = mdiMain->activeSubWindow(); active && active->widget())
             FTaskBar->SelectForm(FormIdOf(active->widget()));
-        return;
-    }
-    if (QMdiSubWindow* active = mdiMain->activeSubWindow())
-        active->close();
+    };
+    const QPointer<QMdiSubWindow> closed = target;
+    if (before && before != target)
+        connect(target, &QObject::destroyed, this, giveBack);
+    target->close();
+    if (closed && !closed->isVisible() && before != closed)
+        giveBack();
+    else if (QMdiSubWindow* active = mdiMain->activeSubWindow(); active && active->widget())
+        FTaskBar->SelectForm(FormIdOf(active->widget()));
 }

@@ -269,6 +269,9 @@ private:
     int FClipboardText = -1;  // whether the clipboard holds text: -1 not asked since it changed
     // The control of this window that had the focus when a dialog opened over it.
     QPointer<QWidget> FFocusBeforeDialog;
+    /// The area's active window when a task-bar tab was last pressed (its menu's 閉じる gives it
+    /// the focus back).
+    QPointer<QMdiSubWindow> FActiveBeforeTab;
     QAction* actViewSQL = nullptr;
     QAction* actViewScript = nullptr;
     QAction* actViewField = nullptr;

@@ -54,13 +54,15 @@ bool AskAndKillSession(IConnectionWindow* Owner, const QString& ProcessID, const
     // work: the question says so before anything is sent.
     QString question = Question;
     const qulonglong own = Owner->dbsMain().threadId();
-    if (own != 0 && ProcessID.trimmed().toULongLong() == own)
+    const bool ownSession = own != 0 && ProcessID.trimmed().toULongLong() == own;
+    if (ownSession)
         question = QStringLiteral("プロセスID %1 は、このプログラム自身のセッション（この接続ウィンドウの接続）です。").arg(own)
                    + (QueryOnly ? QString()
                                 : QStringLiteral("\n切断すると、この接続で COMMIT していない変更があれば失われ、"
                                                  "作業を続けるにはもう一度ログオンが必要になります。"))
                    + QStringLiteral("\n") + Question;
-    if (MsgBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    // Ending the program's own session is the destructive answer: Enter alone must not give it.
+    if (MsgBox(question, MB_YESNO | MB_ICONQUESTION | (ownSession ? MB_DEFBUTTON2 : 0)) != IDYES)
         return false;
     const QString sql = SessionKillSQL(ProcessID, SessionFlavourOf(Owner), QueryOnly);
     if (sql.isEmpty()) {

@@ -82,6 +82,52 @@ std::string utf8(const QString& Text)
     return std::string(b.constData(), size_t(b.size()));
 }
 
+// ---- namespaces ---------------------------------------------------------------------------------
+// Parts are read with namespace processing off (xlsxxml.h), so the declarations are attributes:
+// what the workbook writes anew resolves its prefixes from them.
+
+using Declarations = std::vector<std::pair<QString, QString>>;  // prefix, URI
+
+// The prefixed namespace declarations of the reader's current start element.
+Declarations declarationsOf(const QXmlStreamReader& Reader)
+{
+    Declarations out;
+    for (const QXmlStreamAttribute& a : Reader.attributes())
+        if (a.qualifiedName().startsWith(u"xmlns:"))
+            out.emplace_back(a.qualifiedName().mid(6).toString(), a.value().toString());
+    return out;
+}
+
+// The URI Prefix stands for, the innermost scope first; empty when it is bound nowhere.
+QString namespaceOf(const QString& Prefix, std::initializer_list<const Declarations*> Scopes)
+{
+    for (const Declarations* scope : Scopes)
+        for (const auto& [prefix, uri] : *scope)
+            if (prefix == Prefix)
+                return uri;
+    return QString();
+}
+
+// A prefix the scope binds to Uri; empty when none.
+QString prefixOf(const QString& Uri, const Declarations& Scope)
+{
+    for (const auto& [prefix, uri] : Scope)
+        if (uri == Uri)
+            return prefix;
+    return QString();
+}
+
+// Why Xml is no namespace-well-formed document, as a namespace-aware reader (as every
+// spreadsheet program's is) finds it; empty when it is one.
+QString namespaceError(const QByteArray& Xml)
+{
+    QXmlStreamReader r(Xml);
+    r.setNamespaceProcessing(true);
+    while (!r.atEnd())
+        r.readNext();
+    return r.hasError() ? QStringLiteral("line %1: %2").arg(r.lineNumber()).arg(r.errorString()) : QString();
+}
+
 // ---- package paths ------------------------------------------------------------------------------
 
 QString folderOf(const QString& part)
@@ -194,6 +240,9 @@ struct SheetEntry {
     QString relId;
     QString part;
     std::string attributes;  // of <sheet>, others than name, sheetId and the relationship id
+    // The namespaces the <sheet> element declares itself (prefix, URI), as openpyxl declares the
+    // relationships' namespace on each sheet rather than on the workbook.
+    std::vector<std::pair<QString, QString>> declarations;
     std::unique_ptr<XlsxSheet> model;  // null until the sheet is first edited
     int selectedRow = -1;
     int selectedColumn = -1;
@@ -214,7 +263,10 @@ struct XlsxWorkbookData {
     std::string workbookRoot;
     std::string workbookRootName;
     std::vector<std::pair<std::string, std::string>> workbookItems;  // local name, text
-    std::string sheetRelAttribute = "r:id";
+    // The namespaces the workbook element declares (prefix, URI), and the one of the sheets'
+    // relationship ids as the package names it.
+    std::vector<std::pair<QString, QString>> rootDeclarations;
+    QString relNamespace = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
     std::vector<Relationship> workbookRels;
     std::vector<std::unique_ptr<SheetEntry>> sheets;
     std::vector<DefinedName> names;
@@ -352,23 +404,29 @@ bool XlsxWorkbookData::parseWorkbook(QString* error)
                 break;
             workbookRootName = utf8(r.qualifiedName().toString());
             appendStartTag(r, workbookRoot);
+            rootDeclarations = declarationsOf(r);
             continue;
         }
         if (name == u"sheets") {
             workbookItems.emplace_back("sheets", std::string());
             while (r.readNextStartElement()) {
                 auto s = std::make_unique<SheetEntry>();
+                s->declarations = declarationsOf(r);
+                QString relAttribute;
                 for (const QXmlStreamAttribute& a : r.attributes()) {
                     if (a.qualifiedName() == u"name")
                         s->name = a.value().toString();
                     else if (a.qualifiedName() == u"sheetId")
                         s->sheetId = a.value().toInt();
-                    else if (localName(a.qualifiedName()) == u"id") {
+                    else if (localName(a.qualifiedName()) == u"id" && a.qualifiedName().contains(u':')) {
                         s->relId = a.value().toString();
-                        sheetRelAttribute = utf8(a.qualifiedName().toString());
+                        relAttribute = a.qualifiedName().toString();
+                        const QString prefix = relAttribute.section(u':', 0, 0);
+                        if (const QString uri = namespaceOf(prefix, {&s->declarations, &rootDeclarations}); !uri.isEmpty())
+                            relNamespace = uri;
                     }
                 }
-                s->attributes = attributesText(r, {u"name", u"sheetId", QStringView(QString::fromStdString(sheetRelAttribute))});
+                s->attributes = attributesText(r, {u"name", u"sheetId", QStringView(relAttribute)});
                 for (const Relationship& rel : workbookRels)
                     if (rel.id == s->relId)
                         s->part = resolveTarget(workbookPart, rel.target);
@@ -447,7 +505,25 @@ QByteArray XlsxWorkbookData::writeWorkbook() const
             for (const auto& s : sheets) {
                 out += "<sheet name=\"";
                 appendEscaped(out, s->name);
-                out += "\" sheetId=\"" + std::to_string(s->sheetId) + '"' + s->attributes + ' ' + sheetRelAttribute + "=\"";
+                out += "\" sheetId=\"" + std::to_string(s->sheetId) + '"' + s->attributes;
+                // The relationship id under a prefix bound to its namespace where the element
+                // stands: its own declaration, else the workbook's; a sheet that has neither (one
+                // added to a workbook whose sheets declare it each) declares it itself.
+                QString prefix = prefixOf(relNamespace, s->declarations);
+                if (prefix.isEmpty()) {
+                    prefix = prefixOf(relNamespace, rootDeclarations);
+                    if (!prefix.isEmpty() && namespaceOf(prefix, {&s->declarations}) != QString())
+                        prefix.clear();  // the sheet binds that prefix to something else
+                }
+                if (prefix.isEmpty()) {
+                    prefix = QStringLiteral("r");
+                    for (int n = 1; !namespaceOf(prefix, {&s->declarations}).isEmpty(); ++n)
+                        prefix = QStringLiteral("r%1").arg(n);
+                    out += " xmlns:" + utf8(prefix) + "=\"";
+                    appendEscaped(out, relNamespace);
+                    out += '"';
+                }
+                out += ' ' + utf8(prefix) + ":id=\"";
                 appendEscaped(out, s->relId);
                 out += "\"/>";
             }
@@ -864,6 +940,7 @@ bool XlsxWorkbook::copySheet(int from, int position, const QString& name, QStrin
     s->part = d->clonePart(source.part);
     s->model = std::make_unique<detail::XlsxSheet>(*source.model);
     s->attributes = source.attributes;
+    s->declarations = source.declarations;
     s->selectedRow = source.selectedRow;
     s->selectedColumn = source.selectedColumn;
     // Names of the sheet (its print area, print titles, filters) come along, naming the copy.
@@ -1072,6 +1149,19 @@ bool XlsxWorkbook::save(const QString& fileName, QString* error)
             d->parts.erase(p);
         return d->writeContentTypes();
     }();
+    // What the workbook wrote anew is read back as a spreadsheet program reads it before a byte
+    // of the file is written: a part that reader refuses fails the save, never a workbook that
+    // will not open reported as written.
+    for (const QString& part : {d->workbookPart, relsPartOf(d->workbookPart)}) {
+        if (const QString why = namespaceError(d->parts[part]); !why.isEmpty()) {
+            setError(error, QStringLiteral("ブックを保存できません: %1 (%2)").arg(part, why));
+            return false;
+        }
+    }
+    if (const QString why = namespaceError(contentTypes); !why.isEmpty()) {
+        setError(error, QStringLiteral("ブックを保存できません: [Content_Types].xml (%1)").arg(why));
+        return false;
+    }
 
     const QFileInfo target(fileName);
     const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName()

@@ -216,6 +216,8 @@ public:
     void grdData1EditButtonClick();
     void dtpInputdateChange();
     void dtpInputDateCloseUp();
+    /// Turns the date picker's calendar to today's month (a cell without a date).
+    void ShowTodaysMonth();
     void mnuCopyClick();
     void mnuPasteClick();
     void popColumnPopup();

@@ -26,6 +26,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include <functional>
+
 namespace {
 
 QAction* AddItem(QMenu* Menu, const char* Name, const QString& Caption)
@@ -34,6 +36,21 @@ QAction* AddItem(QMenu* Menu, const char* Name, const QString& Caption)
     a->setObjectName(QString::fromLatin1(Name));
     return a;
 }
+
+// Runs Act each time the watched widget is shown.
+class TShowFilter : public QObject {
+public:
+    TShowFilter(QObject* Parent, std::function<void()> Act) : QObject(Parent), m_act(std::move(Act)) {}
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Show)
+            m_act();
+        return false;
+    }
+
+private:
+    std::function<void()> m_act;
+};
 
 }  // namespace
 
@@ -55,6 +72,14 @@ void TfraData::BuildEditControls()
     // A date picked in the calendar closes the picker, as leaving it does.
     connect(dtpInputDate->calendarWidget(), &QCalendarWidget::clicked, this,
             [this] { QMetaObject::invokeMethod(this, [this] { dtpInputDateCloseUp(); }, Qt::QueuedConnection); });
+    // However the calendar opens (F4, the arrow, Alt+Down, again after closing), the picker
+    // hands it its date first, and a cell without a date stands at the picker's minimum (14
+    // September 1752): the calendar then turns to today's month, with no day chosen.
+    QWidget* popup = dtpInputDate->calendarWidget()->window();
+    popup->installEventFilter(new TShowFilter(popup, [this] {
+        if (!dtpInputDate->specialValueText().isEmpty() && dtpInputDate->dateTime() == dtpInputDate->minimumDateTime())
+            ShowTodaysMonth();
+    }));
     connect(dtpInputDate, &QDateTimeEdit::editingFinished, this, [this] {
         if (dtpInputDate->isVisible() && !dtpInputDate->calendarWidget()->isVisible())
             dtpInputDateCloseUp();
@@ -301,10 +326,15 @@ void TfraData::EditDateValue(int Field)
     FDateField = Field;
     QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
     QCoreApplication::sendEvent(dtpInputDate, &f4);
-    if (noDate) {
-        const QDate today = QDate::currentDate();
-        dtpInputDate->calendarWidget()->setCurrentPage(today.year(), today.month());
-    }
+    // The key's path hands the calendar its date once more after showing it.
+    if (noDate)
+        ShowTodaysMonth();
+}
+
+void TfraData::ShowTodaysMonth()
+{
+    const QDate today = QDate::currentDate();
+    dtpInputDate->calendarWidget()->setCurrentPage(today.year(), today.month());
 }
 
 void TfraData::dtpInputdateChange()

@@ -390,16 +390,23 @@ void TvlForm::StandAboveAskingWindow()
     QWidget* main = MainWindow() ? MainWindow()->Widget() : nullptr;
     if (!asking || asking == main)
         return;
+    StandAbove(this, asking);
+}
+
+void StandAbove(QWidget* Window, QWidget* Owner)
+{
+    if (!Window || !Owner || !Window->isWindow())
+        return;
     // The window manager keeps a window above another only for a transient window, which a
     // plain top-level window is not: the window takes the dialog type, keeps its parent (its
-    // owner, which frees it) and stands above the asking window.
-    if (windowType() == Qt::Window)
-        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    // owner, which frees it) and stands above the owner.
+    if (Window->windowType() == Qt::Window)
+        Window->setWindowFlags((Window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     // Both need their native windows for the transient link (winId makes them).
-    winId();
-    asking->window()->winId();
-    if (QWindow* handle = windowHandle())
-        handle->setTransientParent(asking->window()->windowHandle());
+    Window->winId();
+    Owner->window()->winId();
+    if (QWindow* handle = Window->windowHandle())
+        handle->setTransientParent(Owner->window()->windowHandle());
 }
 
 void TvlForm::ShowAsActive()

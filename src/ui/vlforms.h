@@ -145,6 +145,12 @@ private:
     int FFormID;
 };
 
+/// Makes the top-level Window transient for Owner's window, so that the window manager keeps it
+/// above Owner (as it keeps a question box above the window that asks), also when Owner is
+/// clicked or disabled: a plain top-level window takes the dialog type for it. Window keeps its
+/// parent. Call before Window is first shown.
+void StandAbove(QWidget* Window, QWidget* Owner);
+
 /// Shows Menu in the main window's menu bar after its File and Edit menus while Active, and
 /// takes it out otherwise; the menus of the connection, SQL and object windows all stand there.
 void MergeWindowMenu(QMenu* Menu, bool Active);

@@ -26,6 +26,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <functional>
+
 using testsupport::Control;
 
 namespace {
@@ -194,6 +196,76 @@ TEST_F(EditorFocusTest, Issue149_ResourceGroupEditorStaysActiveAfterItsBox)
         EXPECT_EQ(CompileAndAnswer(editor, list),
                   typed == QLatin1String("x") ? QStringLiteral("仮想CPUは番号のカンマ区切りのリスト、およびハイフン区切りの範囲で指定して下さい。")
                                               : QStringLiteral("変更箇所が見つかりませんでした。"));
+    }
+}
+
+// The server refuses the editor's statement (MariaDB has neither ALTER TABLESPACE … AUTOEXTEND_SIZE
+// nor resource groups): the execution window shows the refusal and is closed as a user closes
+// it, and the editor, not the list behind it, is again where the user works, its edits kept.
+TEST_F(EditorFocusTest, Issue160_EditorStaysInFrontAfterTheServerRefusesItsStatement)
+{
+    // The tablespace list reads the sandbox as it is; the editors then read a MySQL 8 server's rows.
+    TfrmStorage* storage = TfrmStorage::ShowWindow(m_owner);
+    m_owner->SetVersion(800, 80030);
+    TfrmTBS::SetCatalogReader([](const QString& SQL, const QStringList&) {
+        if (SQL == TbsDefinitionQuery(80030))
+            return std::vector<QStringList>{{"ts1", "General", "InnoDB", "NORMAL", "", "", "", "", "0", "16384", "N"}};
+        if (SQL == TbsFileQuery())
+            return std::vector<QStringList>{{"ts1.ibd"}};
+        return std::vector<QStringList>{};
+    });
+    TfrmResourceGroup::CatalogReader() = [](const QString& SQL, const QStringList&) {
+        if (SQL == ResourceGroupListSQL() || SQL == ResourceGroupQuery())
+            return std::vector<QStringList>{{"app", "USER", "0-1", "3", "1"}};
+        return std::vector<QStringList>{};
+    };
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> list;
+        std::function<TvlForm*()> editor;
+        std::function<void(TvlForm*)> edit;
+    };
+    const Case cases[] = {
+        {"tablespace", [&] { return static_cast<QWidget*>(storage); },
+         [&] { return static_cast<TvlForm*>(TfrmTBS::Create(*m_owner, QStringLiteral("ts1"), omDefine)); },
+         [](TvlForm* editor) {
+             auto* autoExtend = Control<QComboBox>(editor, "cmbAutoExtend");
+             autoExtend->setFocus();
+             QTest::keyClick(autoExtend, Qt::Key_Down);
+         }},
+        {"resource group", [&] { return static_cast<QWidget*>(TfrmResourceGroupList::ShowWindow(m_owner)); },
+         [&] {
+             auto* rows = Control<QTreeWidget>(m_main->findChild<TfrmResourceGroupList*>(), "lstObject");
+             QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->topLevelItem(0)).center());
+             QTest::keyClick(rows, Qt::Key_Return);
+             return static_cast<TvlForm*>(m_main->findChild<TfrmResourceGroup*>());
+         },
+         [](TvlForm* editor) {
+             auto* vcpu = Control<QLineEdit>(editor, "txtVCPU");
+             vcpu->setFocus();
+             vcpu->selectAll();
+             QTest::keyClicks(vcpu, QStringLiteral("0-2"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* list = c.list();
+        ASSERT_NE(list, nullptr);
+        TvlForm* editor = c.editor();
+        ASSERT_NE(editor, nullptr);
+        ExpectWorkingIn(editor);
+        // The editor covers the list, as a window opened from it does.
+        if (auto* listSub = qobject_cast<QMdiSubWindow*>(list->parentWidget()))
+            listSub->setGeometry(editor->parentWidget()->geometry());
+        c.edit(editor);
+        ASSERT_TRUE(editor->Modified());
+        const QString log = CompileThroughExecWindow(editor);
+        EXPECT_TRUE(log.contains(QStringLiteral("《エラー》"))) << log.toStdString();
+        ExpectWorkingIn(editor);
+        EXPECT_TRUE(editor->Modified());
+        editor->SetModified(false);
+        editor->parentWidget()->close();
+        list->parentWidget()->close();
     }
 }
 

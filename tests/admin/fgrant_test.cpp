@@ -302,6 +302,9 @@ TEST_F(GrantWindowTest, Issue71_TwoTablesGreyRevokeStopsAtTheServersErrorAndGran
     EXPECT_TRUE(texts[1].contains(QStringLiteral("There is no such grant defined"))) << texts[1].toStdString();
     EXPECT_TRUE(texts[1].contains(QStringLiteral("t2"))) << texts[1].toStdString();
     EXPECT_FALSE(ShowGrants(a).contains(QStringLiteral("SELECT ON `%1`.`t1`").arg(m_db2))) << ShowGrants(a).toStdString();
+    // The run's progress and its Esc hint leave the status bar with it, refused or done.
+    const QString escHint = QStringLiteral("[ESC]キーを押すと処理を中断");
+    EXPECT_FALSE(m_main->StatusPanelText(2).contains(escHint)) << m_main->StatusPanelText(2).toStdString();
 
     // Back to one table with SELECT; a return from the connection window reads it again.
     Admin(QStringLiteral("grant select on %1.t1 to %2").arg(Quoted(m_db2), AccountOf(a)));
@@ -311,6 +314,7 @@ TEST_F(GrantWindowTest, Issue71_TwoTablesGreyRevokeStopsAtTheServersErrorAndGran
     ClickBox(w, kSelect, false);
     EXPECT_EQ(Boxes(w, kSelect), QStringLiteral("X/-"));
     EXPECT_EQ(Execute(w, {QStringLiteral("Yes"), QStringLiteral("OK")}).value(1), QStringLiteral("権限を付与しました。"));
+    EXPECT_FALSE(m_main->StatusPanelText(2).contains(escHint)) << m_main->StatusPanelText(2).toStdString();
     const QString grants = ShowGrants(a);
     EXPECT_TRUE(grants.contains(QStringLiteral("GRANT SELECT ON `%1`.`t1`").arg(m_db2))) << grants.toStdString();
     EXPECT_TRUE(grants.contains(QStringLiteral("GRANT SELECT ON `%1`.`t2`").arg(m_db2))) << grants.toStdString();

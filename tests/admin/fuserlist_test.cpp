@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -160,7 +161,8 @@ TEST_F(UserListTest, Issue70_RowsShowHostStateExpiryAndTheLoggedInAccount)
 }
 
 // The expiry column says what SHOW CREATE USER says: NEVER for PASSWORD EXPIRE NEVER, a date for
-// an interval, nothing for the server's default.
+// an interval, and for the server's default the date that the default lifetime gives (none while
+// that is 0). The server computes the date it expects from its own record of the account.
 TEST_F(UserListTest, Issue137_ExpiryAsShowCreateUserSaysIt)
 {
     VLM_REQUIRE_SERVER();
@@ -169,22 +171,39 @@ TEST_F(UserListTest, Issue137_ExpiryAsShowCreateUserSaysIt)
     const logontest::ScratchAccount& plain = Account(QStringLiteral("default"), QStringLiteral("%"));
     Admin(QStringLiteral("alter user %1@%2 password expire never").arg(Quoted(never.User()), Quoted(never.Host())));
     Admin(QStringLiteral("alter user %1@%2 password expire interval 30 day").arg(Quoted(days.User()), Quoted(days.Host())));
-    TfrmUserList* w = OpenFromMenu();
-    ASSERT_NE(w, nullptr);
-    for (const logontest::ScratchAccount* a : {&never, &days, &plain}) {
-        SCOPED_TRACE(a->User().toStdString());
-        QTreeWidgetItem* row = Row(w, a->User(), a->Host());
-        ASSERT_NE(row, nullptr);
-        const QString create = ShowCreate(*a);
-        if (create.contains(QStringLiteral("PASSWORD EXPIRE NEVER")))
-            EXPECT_EQ(row->text(3), QStringLiteral("NEVER")) << create.toStdString();
-        else if (create.contains(QStringLiteral("PASSWORD EXPIRE INTERVAL")))
-            EXPECT_TRUE(QDateTime::fromString(row->text(3).left(10), QStringLiteral("yyyy/MM/dd")).isValid())
-                << row->text(3).toStdString() << " / " << create.toStdString();
-        else
-            EXPECT_EQ(row->text(3), QString()) << create.toStdString();
+    const auto expected = [&](const logontest::ScratchAccount& A) {
+        return AdminValue(
+            QStringLiteral("select date_format(from_unixtime(json_value(Priv, '$.password_last_changed')) + interval "
+                           "if(json_value(Priv, '$.password_lifetime') is null or json_value(Priv, '$.password_lifetime') = -1, "
+                           "@@global.default_password_lifetime, json_value(Priv, '$.password_lifetime')) day, '%Y/%m/%d') "
+                           "from mysql.global_priv where User = '%1' and Host = '%2'")
+                .arg(A.User(), A.Host()));
+    };
+    // Two defaults: none (0, the server's own), and a lifetime so long (100 years) that no
+    // account of a test running beside this one expires by it.
+    const QString saved = AdminValue(QStringLiteral("select @@global.default_password_lifetime"));
+    const auto restore = qScopeGuard([&] { Admin(QStringLiteral("set global default_password_lifetime = %1").arg(saved.toInt())); });
+    for (const int lifetime : {0, 36500}) {
+        SCOPED_TRACE(lifetime);
+        Admin(QStringLiteral("set global default_password_lifetime = %1").arg(lifetime));
+        TfrmUserList* w = OpenFromMenu();
+        ASSERT_NE(w, nullptr);
+        Choose(w, "actRefresh");
+        for (const logontest::ScratchAccount* a : {&never, &days, &plain}) {
+            SCOPED_TRACE(a->User().toStdString());
+            QTreeWidgetItem* row = Row(w, a->User(), a->Host());
+            ASSERT_NE(row, nullptr);
+            const QString create = ShowCreate(*a);
+            if (create.contains(QStringLiteral("PASSWORD EXPIRE NEVER")))
+                EXPECT_EQ(row->text(3), QStringLiteral("NEVER")) << create.toStdString();
+            else if (create.contains(QStringLiteral("PASSWORD EXPIRE INTERVAL")) || lifetime > 0)
+                EXPECT_EQ(row->text(3).left(10), expected(*a)) << row->text(3).toStdString() << " / " << create.toStdString();
+            else
+                EXPECT_EQ(row->text(3), QString()) << create.toStdString();
+        }
+        EXPECT_EQ(Row(w, never.User(), never.Host())->text(3), QStringLiteral("NEVER"));
+        EXPECT_FALSE(Row(w, plain.User(), plain.Host())->text(3).isEmpty() ^ (lifetime == 0));
     }
-    EXPECT_EQ(Row(w, never.User(), never.Host())->text(3), QStringLiteral("NEVER"));
 }
 
 // A password expired by PASSWORD EXPIRE (also after PASSWORD EXPIRE NEVER) or whose lifetime has

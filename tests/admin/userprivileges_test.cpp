@@ -314,13 +314,12 @@ TEST(UserList, Issue70_QueryByServerOnItsExactText)
         ", password_lifetime, case when password_expired = 'Y' or ifnull(password_lifetime, "
         "@@global.default_password_lifetime) > 0 and password_last_changed + interval ifnull(password_lifetime, "
         "@@global.default_password_lifetime) day <= now() then 'Y' else 'N' end from mysql.user");
-    EXPECT_EQ(UserListSQL(kMy57), QStringLiteral("select user, host, account_locked, password_last_changed + interval "
-                                                 "password_lifetime day, null")
-                                      + expired);
-    EXPECT_EQ(UserListSQL(kMy80),
-              QStringLiteral("select user, host, account_locked, password_last_changed + interval password_lifetime day, "
-                             "User_attributes->>\"$.metadata\"")
-                  + expired);
+    // The expiry by the lifetime that applies: the account's own, else the server's default.
+    const QString expiry = QStringLiteral(
+        "select user, host, account_locked, case when ifnull(password_lifetime, @@global.default_password_lifetime) > 0 "
+        "then password_last_changed + interval ifnull(password_lifetime, @@global.default_password_lifetime) day end, ");
+    EXPECT_EQ(UserListSQL(kMy57), expiry + QStringLiteral("null") + expired);
+    EXPECT_EQ(UserListSQL(kMy80), expiry + QStringLiteral("User_attributes->>\"$.metadata\"") + expired);
     const QString maria = UserListSQL(kMaria);
     EXPECT_TRUE(maria.endsWith(QLatin1String("from mysql.global_priv"))) << maria.toStdString();
     EXPECT_FALSE(maria.contains(QLatin1String("->>"))) << maria.toStdString();

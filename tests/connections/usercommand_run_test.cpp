@@ -2,6 +2,7 @@
 
 #include "core/imainwindow.h"
 #include "core/usercmd.h"
+#include "core/vldoc.h"
 #include "core/vloption.h"
 #include "core/vlsub.h"
 #include "sqlexec/fsql.h"
@@ -339,4 +340,43 @@ TEST_F(UserCommandTest, Issue66_DialogQuestionAndTheMainWindowsKey)
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.Answered() == 2; }));
     EXPECT_EQ(answers.Texts.value(1), kDone);
     EXPECT_EQ(Log(), QStringList({"ask|x"}));
+}
+
+// A command's file that went bad after the menus were built: clicking it says so, names the
+// command and its file, and sends nothing (the second session finds the log untouched).
+TEST_F(UserCommandTest, Issue160_ACommandWhoseFileWentBadSaysSoAndRunsNothing)
+{
+    const QString insert = QStringLiteral("insert into %1.log (s, n) values ('ran', 'x')").arg(m_db2);
+    struct Case {
+        const char* name;
+        const char* content;  // null: the file is removed
+        const char* why;
+    };
+    const Case cases[] = {
+        {"cut", "<VLDOC VLDOC-VERSION=\"2\"><USERCMD SEQ=\"1\" ", "形式を認識できません"},
+        {"newer", "<VLDOC VLDOC-VERSION=\"3\"><USERCMD SEQ=\"0\" SQL=\"select 1\"/></VLDOC>", "バージョン"},
+        {"empty", "<VLDOC VLDOC-VERSION=\"2\"><OTHER/></VLDOC>", "SQL がありません"},
+        {"gone", nullptr, ""},
+    };
+    for (const Case& c : cases)
+        Command(QLatin1String(c.name), insert);
+    OpenOn({});
+    for (const Case& c : cases) {
+        const QString path = VLDocPath(TVLDocKind::UserCmd, QLatin1String(c.name));
+        QFile file(path);
+        if (c.content) {
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << c.name;
+            file.write(c.content);
+            file.close();
+        } else {
+            ASSERT_TRUE(file.remove()) << c.name;
+        }
+        const QStringList shown = Run(QLatin1String(c.name));
+        ASSERT_EQ(shown.size(), 1) << c.name;
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("ユーザー定義コマンド「%1」を実行できません").arg(c.name)))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.why))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(path)) << shown[0].toStdString();
+    }
+    EXPECT_TRUE(Log().isEmpty());
 }

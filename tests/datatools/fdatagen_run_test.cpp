@@ -24,6 +24,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMap>
 #include <QPointer>
 #include <QRadioButton>
@@ -181,6 +182,10 @@ TEST_F(DataGenRun, BatchesCommitAsTheOptionSays)
         EXPECT_EQ(CommitCounts(g), (QStringList{"500", "1000", "1200"}));
         EXPECT_EQ(LogLines(g).first(), QStringLiteral("SQL 文の生成中..."));
         EXPECT_EQ(LogLines(g).last(), QStringLiteral("データ作成処理が終了しました。"));
+        // The Esc hint goes with the run: neither the window's status bar nor the main window's
+        // keeps it over a finished run.
+        EXPECT_EQ(Control<QLabel>(g, "lblEscape")->text(), QString());
+        EXPECT_FALSE(m_main->StatusPanelText(2).contains(QStringLiteral("[ESC]"))) << m_main->StatusPanelText(2).toStdString();
     });
     EXPECT_EQ(Count("t"), 1200);
     // The run saved its settings before it started.

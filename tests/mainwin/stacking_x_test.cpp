@@ -3,6 +3,7 @@
 // offscreen platform has no stacking, and without a window manager nothing keeps one window above
 // another. The stacking and the transient owner are read from the X server with xprop.
 #include "mainwin/programwindowtest.h"
+#include "connections/fddlexec.h"
 #include "core/vlconst.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -29,6 +30,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -387,6 +389,101 @@ TEST_F(StackingTest, Issue137_AtExitTheWindowAskedAboutIsActiveAndOnTop)
     EXPECT_NE(asked[0], asked[1]);
     for (TvlForm* form : forms)
         form->SetModified(false);
+}
+
+// The statement execution window disables the main window while it is open: it stands above it
+// while a run stopped on an error waits for the user, when the main window is raised (as a click
+// on its title bar raises it) and after its close question is answered No.
+TEST_F(StackingTest, Issue160_TheExecutionWindowStaysAboveTheDisabledMainWindow)
+{
+    QWidget* main = m_main.get();
+    const QString table = Quoted(m_database) + QStringLiteral(".exec_first");
+    TfrmDDLExec::ShowWindow(m_form, {QStringLiteral("create table %1 (a int)").arg(table), QStringLiteral(";"),
+                                     QStringLiteral("select nothing_here from %1").arg(table)},
+                            false);
+    QPointer<TfrmDDLExec> window = TfrmDDLExec::Current();
+    ASSERT_TRUE(window) << "the run stopped on its error and waits";
+    EXPECT_FALSE(main->isEnabled());
+    ExpectAbove(window, main);
+
+    // The main window raised by the window manager's own rule, as a click on its title bar does:
+    // a plain window raised last is on top, and the execution window still above the main one.
+    QWidget probe;
+    probe.setWindowTitle(QStringLiteral("probe"));
+    probe.resize(200, 100);
+    probe.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&probe));
+    QTest::qWaitFor([&] { return Stacking().endsWith(probe.winId()); }, 5000);
+    main->raise();
+    // Waits for the raise itself: the main window above the probe.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QList<quint64> stack = Stacking();
+        return stack.indexOf(main->winId()) > stack.indexOf(probe.winId());
+    }, 5000)) << Names(Stacking()).toStdString();
+    ExpectAbove(window, main);
+
+    // 「処理を中断しますか？」 → いいえ: the window stays, above the main window.
+    {
+        testsupport::DialogAnswers answers(QStringList{QStringLiteral("No")});
+        window->close();
+        ASSERT_EQ(answers.Answered(), 1);
+        EXPECT_EQ(answers.Texts.value(0), QStringLiteral("処理を中断しますか？"));
+    }
+    ASSERT_TRUE(window && window->isVisible());
+    ExpectAbove(window, main);
+
+    {
+        testsupport::DialogAnswers answers(QStringList{QStringLiteral("Yes")});
+        window->close();
+    }
+    TfrmDDLExec::WaitProc();
+    EXPECT_TRUE(main->isEnabled());
+}
+
+// 閉じる on a task-bar tab's menu closes that tab's window and leaves the user in the window that
+// was active before the tab was pressed, not in the next window of the area.
+TEST_F(StackingTest, Issue160_ClosingAWindowFromItsTabGivesTheFocusBack)
+{
+    for (const char* table : {"t_one", "t_two", "t_three"})
+        Admin(QStringLiteral("create table %1.%2 (id int)").arg(Quoted(m_database), QLatin1String(table)));
+    auto* mdi = Control<QMdiArea>(m_main.get(), "mdiMain");
+    QList<QPointer<QWidget>> forms;
+    for (const char* table : {"t_one", "t_two", "t_three"}) {
+        QWidget* form = m_form->OpenObject(otTable, m_database, QLatin1String(table), omDefine, false, 0, QString());
+        ASSERT_TRUE(form) << table;
+        forms << form;
+    }
+    const auto subOf = [](QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); };
+    auto* bar = Control<QTabBar>(m_main.get(), "pagTaskBar");
+    const auto tabOf = [&](QWidget* form) {
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabToolTip(i) == form->windowTitle())
+                return i;
+        return -1;
+    };
+    // The user works in the first table window, then closes the second from its tab.
+    m_main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+    mdi->setActiveSubWindow(subOf(forms[0]));
+    ASSERT_EQ(mdi->activeSubWindow(), subOf(forms[0]));
+    const int tab = tabOf(forms[1]);
+    ASSERT_GE(tab, 0);
+    const QPoint at = bar->tabRect(tab).center();
+    QTest::mouseMove(bar, at);
+    QTest::mousePress(bar, Qt::RightButton, {}, at);
+    QTest::mouseRelease(bar, Qt::RightButton, {}, at);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+    QCoreApplication::sendEvent(bar, &menuEvent);
+    auto* menu = Control<QMenu>(m_main.get(), "popTask");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+    menu->setActiveAction(Control<QAction>(m_main.get(), "mnuCloseWindow"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !forms[1]; })) << "the tab's window closed";
+    EXPECT_EQ(mdi->activeSubWindow(), subOf(forms[0]));
+    EXPECT_EQ(bar->currentIndex(), tabOf(forms[0]));
+    QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && forms[0]->isAncestorOf(focus)) << (focus ? focus->objectName().toStdString() : "no focus");
 }
 
 }  // namespace

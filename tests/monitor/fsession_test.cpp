@@ -524,7 +524,7 @@ TEST_F(ListWindowTest, Issue67_SessionsListedCancelledAndKilled)
 }
 
 // The program's own session is killed only after a question that names it as the program's
-// own; No leaves it alive, as a second session reads the server.
+// own, whose default answer is No: Enter leaves it alive, as a second session reads the server.
 TEST_F(ListWindowTest, Issue149_TheProgramsOwnSessionIsNamedBeforeItIsKilled)
 {
     TfrmObject* owner = OpenWindow();
@@ -541,7 +541,10 @@ TEST_F(ListWindowTest, Issue149_TheProgramsOwnSessionIsNamedBeforeItIsKilled)
     ClickRow(list, row);
     QStringList texts;
     {
-        testsupport::DialogAnswers answers(QStringList{QStringLiteral("No")});
+        testsupport::DialogAnswers answers([](QWidget* box) {
+            QWidget* focused = box->focusWidget() ? box->focusWidget() : box;
+            QTest::keyClick(focused, Qt::Key_Return);
+        });
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Delete);
         texts = answers.Texts;

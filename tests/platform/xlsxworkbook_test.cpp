@@ -668,3 +668,51 @@ TEST_F(Issue82Engine, Issue130_ElementsThatOutgrowTheReadersBufferKeepTheirNames
     }
     EXPECT_EQ(readBack(paddedOut).value(QStringLiteral("active")).toString(), QStringLiteral("雛形"));
 }
+
+// A sheet added to or copied into a template keeps its relationship id under a prefix bound
+// where it stands: in a workbook whose <sheet> elements declare the relationships' namespace
+// themselves (as openpyxl writes them) as in one that declares it once on the workbook. The
+// judge is openpyxl, which refuses a workbook with an unbound prefix.
+TEST_F(Issue82Engine, Issue160_AddedAndCopiedSheetsBindTheirRelationshipPrefix)
+{
+    const QString perSheet = path(QStringLiteral("openpyxl.xlsx"));
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys,openpyxl\n"
+                            "wb=openpyxl.Workbook(); wb.active.title='First'; wb.active['A1']='first'\n"
+                            "wb.create_sheet('Second')['A1']='second'; wb.save(sys.argv[1])\n"),
+             perSheet});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    struct Case {
+        QString template_;
+        bool copy;
+    };
+    const Case cases[] = {
+        {perSheet, false},
+        {perSheet, true},
+        {Fixtures + QStringLiteral("/template.xlsx"), false},
+        {Fixtures + QStringLiteral("/template.xlsx"), true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.template_.toStdString() + (c.copy ? " copy" : " add"));
+        XlsxWorkbook book;
+        QString error;
+        ASSERT_TRUE(book.open(c.template_, &error)) << error.toStdString();
+        const QStringList before = book.sheetNames();
+        const QString name = QStringLiteral("新シート");
+        ASSERT_TRUE(c.copy ? book.copySheet(0, book.sheetCount(), name, &error) : book.addSheet(book.sheetCount(), name, &error))
+            << error.toStdString();
+        book.writeText(book.sheetCount() - 1, 5, 1, QStringLiteral("書いた"));
+        const QString out = path(QStringLiteral("out%1.xlsx").arg(++n));
+        ASSERT_TRUE(book.save(out, &error)) << error.toStdString();
+        const QJsonObject read = readBack(out);
+        QStringList titles;
+        for (const QJsonValue& s : read.value(QStringLiteral("sheets")).toArray())
+            titles << s.toObject().value(QStringLiteral("title")).toString();
+        EXPECT_EQ(titles, before + QStringList{name});
+        EXPECT_EQ(cell(sheet(read, name), "B6"), (QJsonArray{QStringLiteral("s"), QStringLiteral("書いた")}));
+    }
+}

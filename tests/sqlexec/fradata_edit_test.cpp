@@ -347,9 +347,28 @@ TEST_F(Issue33Edit, Issue149_DatePickerOfANullCellShowsNoDateUntilOnePicked)
         const QDate after = QDate::currentDate();
         ASSERT_TRUE(picker->isVisible());
         EXPECT_EQ(picker->text().trimmed(), QString());
-        const QDate shown(picker->calendarWidget()->yearShown(), picker->calendarWidget()->monthShown(), 1);
-        EXPECT_TRUE(shown == QDate(before.year(), before.month(), 1) || shown == QDate(after.year(), after.month(), 1))
-            << qPrintable(shown.toString(Qt::ISODate));
+        const auto onToday = [&] {
+            const QDate shown(picker->calendarWidget()->yearShown(), picker->calendarWidget()->monthShown(), 1);
+            EXPECT_TRUE(shown == QDate(before.year(), before.month(), 1) || shown == QDate(after.year(), after.month(), 1))
+                << qPrintable(shown.toString(Qt::ISODate));
+        };
+        {
+            SCOPED_TRACE("opened with the cell's editor");
+            onToday();
+        }
+        // Closed and opened again by its arrow, as a user does: still today's month, no date.
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->calendarWidget()->isVisible(); }));
+        QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 4, picker->height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picker->calendarWidget()->isVisible(); }));
+        {
+            SCOPED_TRACE("opened again by its arrow");
+            onToday();
+        }
+        EXPECT_EQ(picker->text().trimmed(), QString());
+        EXPECT_EQ(Scalar(QStringLiteral("select %1 is null from d where id = 1").arg(QLatin1String(column))),
+                  QStringLiteral("1"));
         picker->setDate(after);  // the day picked in the calendar
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();

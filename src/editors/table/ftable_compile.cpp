@@ -139,7 +139,8 @@ void TfrmTable::CompileBody()
     }
     if (page == tabDefine)
         ValidateColumns();
-    else if (page == tabStorage && !fraStorage->Check())
+    // A comment typed on the storage tab is applied whichever tab is active: checked as there.
+    if ((page == tabStorage || fraStorage->CommentsChanged()) && !fraStorage->Check())
         throw EAbort();
 
     if (G_Option.DefaultAutoQuote) {

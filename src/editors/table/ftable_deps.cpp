@@ -3,6 +3,7 @@
 // Delete, and loading into and unloading from the cloud service's HeatWave engine.
 #include "editors/table/ftable.h"
 
+#include "connections/constraintstate.h"
 #include "connections/dbversion.h"
 #include "connections/fobject.h"
 #include "connections/objectwindows.h"
@@ -142,7 +143,7 @@ void TfrmTable::popConstPopup()
             mnuConstDelete->setEnabled(!FTiDBPKClustered);
         const QString state = sub.value(2);
         if (image == otConstraint) {
-            if (sub.value(0) == QLatin1String("CHECK")) {
+            if (sub.value(0) == QLatin1String("CHECK") && ConstraintEnforcementSwitchable(Owner()->DBVerEx())) {
                 mnuConstEnable->setEnabled(state != QLatin1String("ENABLED"));
                 mnuConstDisable->setEnabled(state != QLatin1String("DISABLED"));
             }
@@ -264,6 +265,8 @@ void TfrmTable::ToggleDependent(bool Enable)
     QString question, statement;
     switch (node->Data().toInt()) {
     case otConstraint:
+        if (!ConstraintEnforcementSwitchable(Owner()->DBVerEx()))
+            return;
         question = Enable ? QStringLiteral("制約を有効にしますか？") : QStringLiteral("制約を無効にしますか？");
         statement = QStringLiteral("alter table ") + table + QStringLiteral(" alter constraint ") + name
                     + (Enable ? QStringLiteral(" enforced") : QStringLiteral(" not enforced"));

@@ -9,6 +9,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "editors/common/ffieldlist.h"
+#include "editors/common/objectwindow.h"
 #include "editors/common/servertext.h"
 #include "ui/vlctrls.h"
 #include "ui/vlforms.h"
@@ -454,8 +455,14 @@ void TfraStorage::ShowDefine()
     }
     if (kind != ptNormal)
         LoadGrid(grdPartition, QString::fromLatin1(s_qryPartition));
-    if (IsSubPartitionKind(kind))
+    if (IsSubPartitionKind(kind)) {
         LoadGrid(grdSubPartition, QString::fromLatin1(s_qrySubPartition));
+        // MariaDB keeps no comment on a partition that has subpartitions: the catalog's comment
+        // on its rows is each subpartition's own, shown in the subpartition grid.
+        if (PartitionKeepsNoComment(kind))
+            for (int r = 1; r < grdPartition->RowCount(); ++r)
+                grdPartition->SetCells(colComment, r, QString());
+    }
     {
         const QSignalBlocker block(cmbStorageType);
         cmbStorageType->setCurrentText(StorageTypeCaption(kind));
@@ -649,6 +656,18 @@ bool TfraStorage::Check()
         return true;
     if (txtSubPartExpression->IsNull())
         return Fail(QStringLiteral("サブパーティション列名/式を指定して下さい。"), txtSubPartExpression);
+    if (PartitionKeepsNoComment(kind)) {
+        for (int r = 1; r < grdPartition->RowCount(); ++r) {
+            if (!grdPartition->IsNull(0, r) && !grdPartition->Cells(colComment, r).isEmpty())
+                return Fail(QStringLiteral("パーティション %1 のコメントは保存できません。\n"
+                                           "MariaDB はサブパーティションを持つパーティションにコメントを持たず、"
+                                           "コメントはサブパーティションごとに保持します（パーティションに付けたコメントは、"
+                                           "コメントのないサブパーティションに付きます）。\n"
+                                           "コメントはサブパーティションの一覧に入力して下さい。")
+                                .arg(grdPartition->Cells(0, r)),
+                            grdPartition, colComment, r);
+        }
+    }
     for (int r = 1; r < grdSubPartition->RowCount(); ++r) {
         if (grdSubPartition->IsNull(0, r)) {
             if (AnyText(grdSubPartition, r, 1))
@@ -674,6 +693,44 @@ void TfraStorage::Save()
     grdPartition->Save();
     txtSubPartExpression->Save();
     grdSubPartition->Save();
+}
+
+bool TfraStorage::PartitionKeepsNoComment(TStorageType Kind) const
+{
+    IConnectionWindow* con = Connection();
+    return IsSubPartitionKind(Kind) && con && ServerIsMariaDB(*con);
+}
+
+bool TfraStorage::OptionsChanged() const
+{
+    return cmbKeyBlockSize->IsChanged() || cmbTblCharacterset->IsChanged() || cmbTblRowFormat->IsChanged()
+           || cmbTblEngine->IsChanged() || chkStatsPersistent->IsChanged() || chkStatsAutoRecalc->IsChanged()
+           || txtStatsSamplePages->IsChanged();
+}
+
+bool TfraStorage::CommentsChanged() const
+{
+    const auto changed = [](const TvlStringGrid* g) {
+        if (!g->IsChanged())
+            return false;
+        for (int r = 1; r < g->RowCount(); ++r)
+            if (Ordinal(g, r) != 0 && g->IsChangedCell(colComment, r))
+                return true;
+        return false;
+    };
+    return !FOwner->IsNew() && (changed(grdPartition) || changed(grdSubPartition));
+}
+
+void TfraStorage::GetSourceAlterComments(QStringList& Source)
+{
+    // A comment of a partition or subpartition is part of the partition clause: the server
+    // takes it only with the clause whole, which partitions the rows again.
+    if (!CommentsChanged() || IsCreate())
+        return;
+    IConnectionWindow* con = Connection();
+    if (con && con->IsTiDB())
+        return;
+    PartitionLines(Source);
 }
 
 bool TfraStorage::IsCreate() const
@@ -771,6 +828,11 @@ void TfraStorage::GetSourceAlterP(QStringList& Source)
 {
     if (!StorageLinesWanted())
         return;
+    PartitionLines(Source);
+}
+
+void TfraStorage::PartitionLines(QStringList& Source)
+{
     const TStorageType kind = SelectedStorageType();
     if (kind == ptNormal) {
         if (!FRawPartition.isEmpty())

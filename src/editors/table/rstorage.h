@@ -55,6 +55,15 @@ public:
     void GetSourceCreate(QStringList& Source);
     void GetSourceAlterN(QStringList& Source);
     void GetSourceAlterP(QStringList& Source);
+    /// Whether a storage option (engine, character set, key block size, row format, the
+    /// statistics options) differs from the baseline: only then is there an option to alter.
+    bool OptionsChanged() const;
+    /// Whether a comment of a loaded partition or subpartition of an existing table differs from
+    /// the baseline.
+    bool CommentsChanged() const;
+    /// The partition clause that applies changed comments to an existing table (nothing when no
+    /// comment changed, or the change re-creates the table anyway).
+    void GetSourceAlterComments(QStringList& Source);
 
     TStorageType SelectedStorageType() const;
     QString KeyBlockSizeText() const;
@@ -88,6 +97,11 @@ private:
     void LoadGrid(TvlStringGrid* Grid, const QString& SQL);
     void MarkModified();
     bool StorageLinesWanted() const;
+    /// The partition clause of the grids as they stand.
+    void PartitionLines(QStringList& Source);
+    /// Whether the server keeps no comment on a partition of this kind (MariaDB: none on a
+    /// partition with subpartitions).
+    bool PartitionKeepsNoComment(TStorageType Kind) const;
     bool Fail(const QString& Message, QWidget* Control, int Col = -1, int Row = -1);
     IConnectionWindow* Connection() const;
 

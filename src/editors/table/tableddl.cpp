@@ -705,12 +705,24 @@ void TfrmTable::BuildAlterScript(QStringList& Lines)
         end(out);
     }
 
-    if (fraStorage && pagObject->currentWidget() == tabStorage) {
-        // The frame writes no option lines when storage text is switched off: no bare ALTER then.
+    // The options go only when one of them changed: written unchanged they rebuild the table for
+    // nothing. The frame writes no option lines when storage text is switched off: no bare ALTER
+    // then.
+    if (fraStorage && pagObject->currentWidget() == tabStorage && fraStorage->OptionsChanged()) {
         QStringList storage;
         fraStorage->GetSourceAlterN(storage);
         if (!storage.isEmpty()) {
             out << QStringLiteral("alter table ") + D << storage;
+            end(out);
+        }
+    }
+    // A partition's or subpartition's comment typed on the storage tab, whichever tab is active
+    // at the compile.
+    if (fraStorage) {
+        QStringList partitions;
+        fraStorage->GetSourceAlterComments(partitions);
+        if (!partitions.isEmpty()) {
+            out << QStringLiteral("alter table ") + D << partitions;
             end(out);
         }
     }

@@ -167,12 +167,12 @@ TEST_F(TableCommandsTest, Issue41_PopupEnablingByNodeKindAndState)
     };
     const QStringList objectOnly = {"mnuConstOpen", "mnuConstDelete", "mnuConstNew"};
     // This server reads as 5.7, but as MariaDB from 10.6 it ignores indexes: a used index offers
-    // Disable; an enabled check constraint offers Disable only.
+    // Disable. A check constraint offers neither switch: MariaDB enforces every check.
     const Case cases[] = {
         {"CONSTRAINT", "PRIMARY", objectOnly},
         {"CONSTRAINT", "uq_code", objectOnly},
         {"CONSTRAINT", "fk_parent", objectOnly},
-        {"CONSTRAINT", "ck_qty", objectOnly + QStringList{"mnuConstDisable"}},
+        {"CONSTRAINT", "ck_qty", objectOnly},
         {"INDEX", "idx_qty", objectOnly + QStringList{"mnuConstDisable"}},
         {"TRIGGER", "trg_child", objectOnly},
         {"INDEX", "", {"mnuConstNew"}},
@@ -186,6 +186,10 @@ TEST_F(TableCommandsTest, Issue41_PopupEnablingByNodeKindAndState)
         EXPECT_EQ(Enabled(menu), c.enabled) << c.root << "/" << c.name << ": " << Enabled(menu).join(u',').toStdString();
         menu->hide();
     }
+    // The server is the judge: it has no statement that would switch the check off.
+    EXPECT_NE(AdminValue(QStringLiteral("select version()")).indexOf(QStringLiteral("MariaDB")), -1);
+    testsupport::AdminSession second(m_database);
+    EXPECT_NE(second.Exec(QStringLiteral("alter table child alter constraint ck_qty not enforced")), QString());
 
     // 8.0 and states set here: a disabled check offers Enable, an invisible index Enable, a
     // visible one Disable.

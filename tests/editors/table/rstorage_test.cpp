@@ -292,14 +292,19 @@ TEST_F(Issue39Storage, CheckMessagesInOrder)
     const Step steps[] = {
         {[] {}, "パーティション列名/式を指定して下さい。", frame->txtPartExpression},
         {[&] { frame->txtPartExpression->setText(QStringLiteral("year(d)")); }, "パーティションを１つ以上指定して下さい。", part},
-        {[&] { part->SetEditText(7, 1, QStringLiteral("c")); }, "パーティション名を指定して下さい。", part},
+        {[&] { part->SetEditText(1, 1, QStringLiteral("1999")); }, "パーティション名を指定して下さい。", part},
         {[&] {
              part->SetEditText(0, 1, QStringLiteral("p0"));
              part->SetEditText(1, 1, QString());
          }, "上限値を指定して下さい。", part},
         {[&] { part->SetEditText(1, 1, QStringLiteral("2000")); }, "サブパーティション列名/式を指定して下さい。", frame->txtSubPartExpression},
+        // MariaDB keeps no comment on a partition with subpartitions.
         {[&] {
              frame->txtSubPartExpression->setText(QStringLiteral("id"));
+             part->SetEditText(7, 1, QStringLiteral("c"));
+         }, "パーティション p0 のコメントは保存できません。", part},
+        {[&] {
+             part->SetEditText(7, 1, QString());
              sub->SetEditText(1, 1, QStringLiteral("s0"));
          }, "パーティション名を指定して下さい。", sub},
         {[&] {

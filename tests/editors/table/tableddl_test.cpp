@@ -266,6 +266,89 @@ TEST_F(TableDdlTest, Issue37_TableCommentAndAutoQuotedDefault)
     EXPECT_EQ(Grid(t)->Cells(Df, 2), QStringLiteral("abc"));
 }
 
+// A comment typed on 領域情報, in a second database beside a same-named decoy. On a table with
+// subpartitions the partition's own comment is refused with the reason (MariaDB keeps none on
+// such a partition: the grid shows none, as SHOW CREATE TABLE says) and nothing is sent; a
+// subpartition's comment, and a partition's on a table without subpartitions, reach the server,
+// the other comments kept; options nobody changed are never sent (no rebuild for nothing).
+TEST_F(TableDdlTest, Issue160_PartitionCommentsAreAppliedOrRefusedWithTheReason)
+{
+    const QString db2 = m_database + QStringLiteral("_p");
+    CreateDatabase(db2);
+    const QString sub = QStringLiteral(
+        "(id int) partition by range (id) subpartition by hash (id) ("
+        "partition p0 values less than (10) (subpartition s0 comment 'sc0', subpartition s1 comment 'sc1'),"
+        " partition p1 values less than maxvalue (subpartition s2, subpartition s3))");
+    const QString plain = QStringLiteral(
+        "(id int) partition by range (id) (partition p0 values less than (10) comment 'old', partition p1 values less than maxvalue)");
+    for (const QString& db : {db2, m_database}) {
+        Admin(QStringLiteral("create table %1.rs ").arg(Quoted(db)) + sub);
+        Admin(QStringLiteral("create table %1.r ").arg(Quoted(db)) + plain);
+    }
+    const QString decoySub = ShowCreate(QStringLiteral("rs")), decoyPlain = ShowCreate(QStringLiteral("r"));
+    const auto comments = [&](const QString& table) {
+        return Rows(QStringLiteral("select concat_ws(':', partition_name, subpartition_name, partition_comment) from "
+                                   "information_schema.partitions where table_schema = '%1' and table_name = '%2' "
+                                   "order by partition_ordinal_position, subpartition_ordinal_position")
+                        .arg(db2, table));
+    };
+    const auto storageTab = [](TfrmTable* t) {
+        auto* pages = Control<QTabWidget>(t, "pagObject");
+        pages->setCurrentWidget(Control<QWidget>(t, "tabStorage"));
+    };
+
+    TfrmTable* t = Open(QStringLiteral("rs"), db2);
+    ASSERT_NE(t, nullptr);
+    storageTab(t);
+    auto* parts = Control<TvlStringGrid>(t, "grdPartition");
+    auto* subs = Control<TvlStringGrid>(t, "grdSubPartition");
+    // What the server holds: no comment on p0 or p1, each subpartition's own.
+    const QString before = ShowCreate(QStringLiteral("rs"), db2);
+    EXPECT_FALSE(before.contains(QStringLiteral("VALUES LESS THAN (10) COMMENT"))) << before.toStdString();
+    EXPECT_EQ(parts->Cells(7, 1), QString());
+    EXPECT_EQ(parts->Cells(7, 2), QString());
+    EXPECT_EQ(subs->Cells(7, 1), QStringLiteral("sc0"));
+    EXPECT_EQ(subs->Cells(7, 2), QStringLiteral("sc1"));
+
+    const QString mark = AdminValue(QStringLiteral("select now(6)"));
+    parts->SetEditText(7, 1, QStringLiteral("p0 note"));
+    const QStringList refused = Compile(t);
+    ASSERT_EQ(refused.size(), 1) << refused.join(u'\n').toStdString();
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("パーティション p0 のコメントは保存できません"))) << refused[0].toStdString();
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("サブパーティション"))) << refused[0].toStdString();
+    EXPECT_EQ(DefinitionWritesSince(m_owner, mark), QStringLiteral("0"));
+    EXPECT_EQ(ShowCreate(QStringLiteral("rs"), db2), before);
+
+    parts->SetEditText(7, 1, QString());
+    subs->SetEditText(7, 3, QStringLiteral("s2 note"));
+    EXPECT_EQ(Compile(t), QStringList());
+    EXPECT_EQ(comments(QStringLiteral("rs")),
+              (QStringList{"p0:s0:sc0", "p0:s1:sc1", "p1:s2:s2 note", "p1:s3:"}));
+    EXPECT_EQ(ShowCreate(QStringLiteral("rs")), decoySub);
+    Close(t);
+
+    t = Open(QStringLiteral("r"), db2);
+    ASSERT_NE(t, nullptr);
+    storageTab(t);
+    Control<TvlStringGrid>(t, "grdPartition")->SetEditText(7, 2, QStringLiteral("it's new"));
+    EXPECT_EQ(Compile(t), QStringList());
+    EXPECT_EQ(comments(QStringLiteral("r")), (QStringList{"p0:old", "p1:it's new"}));
+    EXPECT_EQ(ShowCreate(QStringLiteral("r")), decoyPlain);
+
+    // Compiled unchanged on the storage tab: nothing is sent.
+    const QString unchanged = AdminValue(QStringLiteral("select now(6)"));
+    const QString same = ShowCreate(QStringLiteral("r"), db2);
+    Compile(t);
+    EXPECT_EQ(DefinitionWritesSince(m_owner, unchanged), QStringLiteral("0"));
+    EXPECT_EQ(ShowCreate(QStringLiteral("r"), db2), same);
+    // The options, nobody having changed them, went with none of the compiles.
+    EXPECT_EQ(AdminValue(QStringLiteral("select count(*) from mysql.general_log where thread_id = %1 and event_time >= '%2' "
+                                        "and convert(argument using utf8mb4) like '%engine = %'")
+                             .arg(m_owner->ServerSessionID())
+                             .arg(mark)),
+              QStringLiteral("0"));
+}
+
 TEST_F(TableDdlTest, Issue37_KeyAddedByAlterLeavesNoStaleKeyInLaterCreate)
 {
     Admin(QStringLiteral("use ") + Quoted(m_database));
