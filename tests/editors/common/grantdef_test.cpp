@@ -130,15 +130,15 @@ TEST(CrossSql, ExactStatementsByType)
     EXPECT_EQ(CrossReferencesSQL(otView),
               " select v.table_schema,       v.table_name,       t.table_type from"
               "    information_schema.view_table_usage v inner join    information_schema.tables t"
-              " on v.table_schema = t.table_schema and v.table_name = t.table_name"
-              " where v.view_schema = :VIEW_SCHEMA and  v.view_name = :VIEW_NAME union"
+              " on v.table_schema = t.table_schema and binary v.table_name = binary t.table_name"
+              " where v.view_schema = :VIEW_SCHEMA and  v.view_name = :VIEW_NAME union all"
               " select f.specific_schema,       f.specific_name,       'FUNCTION' from"
               "    information_schema.view_routine_usage f inner join    information_schema.tables t2"
-              " on f.table_schema = t2.table_schema and f.table_name = t2.table_name"
+              " on f.table_schema = t2.table_schema and binary f.table_name = binary t2.table_name"
               " where f.table_schema = :VIEW_SCHEMA and  f.table_name = :VIEW_NAME");
     EXPECT_EQ(CrossReferencedBySQL(otTable),
               " select view_schema,       view_name,       'VIEW'  from    information_schema.view_table_usage"
-              " where table_schema = :TABLE_SCHEMA and  table_name = :TABLE_NAME union"
+              " where table_schema = :TABLE_SCHEMA and  table_name = :TABLE_NAME union all"
               " select trigger_schema,       trigger_name,       'TRIGGER'  from    information_schema.triggers"
               " where event_object_schema = :TABLE_SCHEMA and  event_object_table = :TABLE_NAME");
     EXPECT_EQ(CrossReferencedBySQL(otView),

@@ -15,6 +15,7 @@
 #include "ui/vllistview.h"
 #include "ui/vlprinter.h"
 
+#include <QCheckBox>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -635,6 +636,12 @@ TEST_F(TableDdlTest, Issue37_StorageTabAlterHasNoBareStatementWithoutStorageText
     EXPECT_FALSE(t->NeedsCreateScript());
     EXPECT_EQ(Alter(t), QString());
     G_Option.ShowStorageSource = true;
+    // Unchanged options are not sent (they would rebuild the table for nothing); a changed one
+    // goes with the storage text.
+    EXPECT_EQ(Alter(t), QString());
+    auto* recalc = Control<QCheckBox>(t, "chkStatsAutoRecalc");
+    ASSERT_NE(recalc, nullptr);
+    recalc->setChecked(!recalc->isChecked());
     const QString alter = Alter(t);
     EXPECT_TRUE(alter.startsWith(QStringLiteral("alter table ") + QuoteIdentifierIfNeeded(m_database) + QStringLiteral(".t\nengine = InnoDB")))
         << alter.toStdString();
