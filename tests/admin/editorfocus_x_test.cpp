@@ -87,6 +87,18 @@ protected:
 
     // Editor is where the user works once the main window is active again: the active window
     // of the area, with the keyboard, and no window over its 作成 button.
+    /// The tablespace editor reads one general tablespace ts1 as a MySQL 8.0.30 server shows it.
+    static void ReadTablespaceTs1AsMySql8()
+    {
+        TfrmTBS::SetCatalogReader([](const QString& SQL, const QStringList&) {
+            if (SQL == TbsDefinitionQuery(80030))
+                return std::vector<QStringList>{{"ts1", "General", "InnoDB", "NORMAL", "", "", "", "", "0", "16384", "N"}};
+            if (SQL == TbsFileQuery())
+                return std::vector<QStringList>{{"ts1.ibd"}};
+            return std::vector<QStringList>{};
+        });
+    }
+
     void ExpectWorkingIn(QWidget* Editor)
     {
         // The box is gone once the main window is the active one again and a control has the
@@ -117,13 +129,7 @@ TEST_F(EditorFocusTest, Issue149_TablespaceEditorStaysActiveAfterItsBox)
     TfrmStorage* list = TfrmStorage::ShowWindow(m_owner);
     ASSERT_NE(list, nullptr);
     m_owner->SetVersion(800, 80030);
-    TfrmTBS::SetCatalogReader([](const QString& SQL, const QStringList&) {
-        if (SQL == TbsDefinitionQuery(80030))
-            return std::vector<QStringList>{{"ts1", "General", "InnoDB", "NORMAL", "", "", "", "", "0", "16384", "N"}};
-        if (SQL == TbsFileQuery())
-            return std::vector<QStringList>{{"ts1.ibd"}};
-        return std::vector<QStringList>{};
-    });
+    ReadTablespaceTs1AsMySql8();
     TfrmTBS* editor = TfrmTBS::Create(*m_owner, QStringLiteral("ts1"), omDefine);
     ASSERT_NE(editor, nullptr);
     auto* autoExtend = Control<QComboBox>(editor, "cmbAutoExtend");
@@ -207,13 +213,7 @@ TEST_F(EditorFocusTest, Issue160_EditorStaysInFrontAfterTheServerRefusesItsState
     // The tablespace list reads the sandbox as it is; the editors then read a MySQL 8 server's rows.
     TfrmStorage* storage = TfrmStorage::ShowWindow(m_owner);
     m_owner->SetVersion(800, 80030);
-    TfrmTBS::SetCatalogReader([](const QString& SQL, const QStringList&) {
-        if (SQL == TbsDefinitionQuery(80030))
-            return std::vector<QStringList>{{"ts1", "General", "InnoDB", "NORMAL", "", "", "", "", "0", "16384", "N"}};
-        if (SQL == TbsFileQuery())
-            return std::vector<QStringList>{{"ts1.ibd"}};
-        return std::vector<QStringList>{};
-    });
+    ReadTablespaceTs1AsMySql8();
     TfrmResourceGroup::CatalogReader() = [](const QString& SQL, const QStringList&) {
         if (SQL == ResourceGroupListSQL() || SQL == ResourceGroupQuery())
             return std::vector<QStringList>{{"app", "USER", "0-1", "3", "1"}};
