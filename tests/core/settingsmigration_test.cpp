@@ -2,6 +2,7 @@
 
 #include "core/settingsproblemtest.h"
 #include "platform/settingsstore.h"
+#include "support/property.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -654,17 +655,23 @@ TEST_F(SettingsMigrationTest, Issue158_AHostOfMixedScriptsIsNamed)
         const int32_t r = uspoof_check2(checker.get(), reinterpret_cast<const UChar*>(Label.utf16()), int32_t(Label.size()), nullptr, &e);
         return U_SUCCESS(e) && r != 0;
     };
-    int mixed = 0;
-    int letters = 0;
+    // Letters of a script of their own (the script property): a letter common to several (the
+    // Arabic tatweel) belongs to none of them.
+    std::vector<UChar32> letters;
     for (UChar32 c = 0x80; c < 0x30000; ++c) {
-        // Letters of a script of their own (the script property): a letter common to several
-        // (the Arabic tatweel) belongs to none of them.
         UErrorCode scriptError = U_ZERO_ERROR;
         const UScriptCode script = uscript_getScript(c, &scriptError);
         if (!u_isalpha(c) || u_getCombiningClass(c) != 0 || script == USCRIPT_COMMON || script == USCRIPT_INHERITED
             || QChar::unicodeVersion(char32_t(c)) == QChar::Unicode_Unassigned)  // newer than Qt's tables
             continue;
-        ++letters;
+        letters.push_back(c);
+    }
+    // Every letter is an import of its own: the gate takes a fixed share of them, a whole run all.
+    const testsupport::PropertyCases run("SettingsMigrationTest.Issue158_AHostOfMixedScriptsIsNamed", 158);
+    const std::vector<std::size_t> taken = run.Take(letters.size(), 12000);
+    int mixed = 0;
+    for (const std::size_t i : taken) {
+        const UChar32 c = letters[i];
         const QString letter = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
         const QString label = QStringLiteral("ex") + letter + QStringLiteral("mple");
         const bool server = c & 1;
@@ -681,6 +688,7 @@ TEST_F(SettingsMigrationTest, Issue158_AHostOfMixedScriptsIsNamed)
         // The same letter in a label of its own script alone is no mix.
         EXPECT_TRUE(describe(letter + letter + QStringLiteral("-01.example"), server).isEmpty());
     }
-    EXPECT_GE(mixed, 1000);
-    EXPECT_GT(letters, mixed);
+    // Most letters outside Latin, Han, kana and Hangul mix with the Latin around them.
+    EXPECT_GE(mixed, int(taken.size()) / 20);
+    EXPECT_GT(int(taken.size()), mixed);
 }
