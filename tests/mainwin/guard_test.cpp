@@ -364,7 +364,9 @@ TEST_F(Issue131Guard, EveryCommandLeavesNoTransactionAndNoLockBehind)
                   if (guarded)
                       AddEveryWindow(walk, guarded);
               }});
-    EXPECT_TRUE(walk.Run(150000)) << "the walk did not end; last steps: "
+    // Every window of the program, each command: at load 30 on eight cores the walk took 165 s.
+    // The bound only turns a hang into a message before the test's own limit (300 s).
+    EXPECT_TRUE(walk.Run(240000)) << "the walk did not end; last steps: "
                                   << walk.Done.mid(std::max<qsizetype>(0, walk.Done.size() - 5)).join(u'|').toStdString();
     ExpectEveryWindowWalked();
     EXPECT_EQ(left.size(), 0) << left.join(u'\n').toStdString();
