@@ -77,7 +77,7 @@ bool ReadAccounts(const QString& S, const TWords& W, size_t I, size_t End, QList
 }
 
 struct TParsed {
-    enum TKind { Other, CreateUser, CreateRole, Privileges, Roles, Proxy, DefaultRole };
+    enum TKind { Other, CreateUser, CreateRole, Privileges, Roles, RevokeRoles, Proxy, DefaultRole };
     TKind Kind = Other;
     QString SQL;
     QString Canon;
@@ -93,8 +93,9 @@ struct TParsed {
     QString ObjectKey;
     QList<TAccountRef> Grantees;
     QSet<QString> Items;
+    // RevokeRoles: only the admin option is taken.
     bool Option = false;
-    // Roles, DefaultRole: the roles (DefaultRole: none for NONE).
+    // Roles, RevokeRoles, DefaultRole: the roles (DefaultRole: none for NONE).
     QList<TAccountRef> RoleList;
 };
 
@@ -224,6 +225,20 @@ TParsed Parse(const QString& S, const db::detail::LexOptions& Options)
         if (!(forAt == 4 && w[3].Is("none")) && !ReadAccounts(S, w, 3, forAt, p.RoleList))
             return p;
         p.Kind = TParsed::DefaultRole;
+        return p;
+    }
+    if (w[0].Is("revoke")) {
+        // REVOKE [ADMIN OPTION FOR] roles FROM accounts; privileges (ON …) are another statement.
+        size_t i = 1;
+        if (i + 2 < n && w[i].Is("admin") && w[i + 1].Is("option") && w[i + 2].Is("for")) {
+            p.Option = true;
+            i += 3;
+        }
+        const size_t from = find("from", i);
+        if (from >= n || find("on", i) < from || !ReadAccounts(S, w, i, from, p.RoleList)
+            || !ReadAccounts(S, w, from + 1, n, p.Grantees))
+            return p;
+        p.Kind = TParsed::RevokeRoles;
         return p;
     }
     if (!w[0].Is("grant"))
@@ -359,6 +374,19 @@ TState Collect(const std::vector<TParsed>& Statements, const TAccountRef& Self, 
                     m.Admin = m.Admin || p.Option;
                     m.Role = r.Text;
                     m.Grantee = g.Text;
+                }
+            continue;
+        case TParsed::RevokeRoles:
+            // Taken back further down the text: the text holds what is left.
+            for (const TAccountRef& r : p.RoleList)
+                for (const TAccountRef& g : p.Grantees) {
+                    const auto member = s.Members.find(r.Key() + u'\x1e' + g.Key());
+                    if (member == s.Members.end())
+                        continue;
+                    if (p.Option)
+                        member->Admin = false;
+                    else
+                        s.Members.erase(member);
                 }
             continue;
         case TParsed::Proxy:

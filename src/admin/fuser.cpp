@@ -362,8 +362,10 @@ bool TfrmUser::ReadObject()
     FLoaded = *def;
     ShowDefinition(*def);
     FRoleMembers.clear();
-    if (def->Role)
+    if (def->Role) {
         FRoleMembers = ReadRoleMembers(owner->dbsMain(), txtName->text());
+        FSessionAccount = ReadSessionAccount(owner->dbsMain());
+    }
     SetCaptionKind(def->Role ? QStringLiteral("ROLE") : UserKind().Kind);
     ShowSysGrants(ReadUserSysGrants(owner->dbsMain(), FSysNames, txtName->text(), txtHost->text()));
     LoadObjectPrivileges();
@@ -427,7 +429,7 @@ void TfrmUser::ChangedIsNew()
 void TfrmUser::BuildCreateScript(QStringList& SQL)
 {
     if (FLoaded.Role && !IsNew()) {
-        SQL += BuildRoleCreateScript(FLoaded.User, FRoleMembers);
+        SQL += BuildRoleCreateScript(FLoaded.User, FRoleMembers, FSessionAccount);
         if (FLoadedGrants)
             SQL += UserGrantScriptFromShowGrants(*FLoadedGrants);
         return;

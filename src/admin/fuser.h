@@ -149,6 +149,8 @@ private:
     std::optional<QStringList> FLoadedGrants;
     /// A role's members as last read.
     std::vector<TRoleMember> FRoleMembers;
+    /// The account of the window's session: the one that runs a role's CREATE text.
+    TRoleMember FSessionAccount;
     /// The change the compile sends (the source page's, or the definition page's), and why it
     /// cannot be applied.
     TAccountChange FRun;

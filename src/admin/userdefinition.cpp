@@ -101,11 +101,22 @@ QStringList SignInMethods(const QString& Clause)
     return methods;
 }
 
+// Whether the server turns PASSWORD('…') into the plugin's own credential: the plugins that
+// hash a password do; the others take a credential of another kind after USING (pam a service
+// name) and refuse PASSWORD() (ERROR 1699).
+bool PluginHashesPassword(const QString& Plugin)
+{
+    static const QStringList hashing = {QStringLiteral("mysql_native_password"), QStringLiteral("mysql_old_password"),
+                                        QStringLiteral("ed25519"), QStringLiteral("parsec")};
+    return hashing.contains(Plugin, Qt::CaseInsensitive);
+}
+
 // A new password (or plugin) for an account that signs in more than one way replaces the way
 // the password belongs to and keeps the others as the server wrote them. That is the way of the
 // account's plugin when the server writes it with a credential (USING …); mysql.user names the
 // chain's last way, which may take none (unix_socket after ed25519), and the password then goes
-// to the first way written with one.
+// to the first way written with one. A new password typed in clear text alone goes to every way
+// that holds a password: one left with the old password would still let the old one in.
 QString ChangedAuthLine(const TUserDef& Loaded, const TUserDef& Def, const TUserServer& Server)
 {
     const QStringList methods = Server.MariaDB ? SignInMethods(Loaded.StoredAuth) : QStringList();
@@ -113,23 +124,32 @@ QString ChangedAuthLine(const TUserDef& Loaded, const TUserDef& Def, const TUser
         return AuthLine(Def, Server);
     qsizetype ofPlugin = -1, firstTaking = -1;
     bool pluginTakes = false;
+    QList<qsizetype> holdingPassword;
     for (qsizetype i = 0; i < methods.size(); ++i) {
         const std::vector<TSqlWord> w = SqlWords(methods[i], {}, 2);
         const bool takes = w.size() > 1 && w[1].Is("using");
         if (takes && firstTaking < 0)
             firstTaking = i;
+        if (takes && PluginHashesPassword(w.front().Text))
+            holdingPassword << i;
         if (ofPlugin < 0 && !w.empty() && w.front().Text.compare(Loaded.Plugin, Qt::CaseInsensitive) == 0) {
             ofPlugin = i;
             pluginTakes = takes;
         }
     }
     const qsizetype changed = pluginTakes ? ofPlugin : firstTaking >= 0 ? firstTaking : std::max<qsizetype>(ofPlugin, 0);
-    TUserDef way = Def;
-    // The password alone changed: the way keeps its own plugin.
-    if (Def.Plugin == Loaded.Plugin)
-        way.Plugin = SqlWords(methods[changed], {}, 1).front().Text;
+    const bool passwordOnly = Def.Plugin == Loaded.Plugin && Def.Auth != uaAs;
+    QList<qsizetype> targets{changed};
+    if (passwordOnly && !holdingPassword.isEmpty())
+        targets = holdingPassword;
     QStringList ways = methods;
-    ways[changed] = AuthLine(way, Server).mid(QStringLiteral("identified via ").size());
+    for (const qsizetype i : targets) {
+        TUserDef way = Def;
+        // The password alone changed: each way keeps its own plugin.
+        if (Def.Plugin == Loaded.Plugin)
+            way.Plugin = SqlWords(methods[i], {}, 1).front().Text;
+        ways[i] = AuthLine(way, Server).mid(QStringLiteral("identified via ").size());
+    }
     return QStringLiteral("identified via ") + ways.join(QStringLiteral(" or "));
 }
 
@@ -551,19 +571,29 @@ QStringList BuildUserDropScript(const QString& User, const QString& Host)
     return {QStringLiteral("drop user ") + UserAccountText(User, Host), QStringLiteral(";")};
 }
 
-QStringList BuildRoleCreateScript(const QString& Role, const std::vector<TRoleMember>& Members)
+QStringList BuildRoleCreateScript(const QString& Role, const std::vector<TRoleMember>& Members, const TRoleMember& Runner)
 {
     const QString role = UserAccountText(Role, QString());
+    const auto isRunner = [&](const TRoleMember& M) {
+        return !M.Host.isEmpty() && M.User == Runner.User && M.Host.compare(Runner.Host, Qt::CaseInsensitive) == 0;
+    };
+    const auto runner = std::find_if(Members.begin(), Members.end(), isRunner);
     QStringList lines{QStringLiteral("create role ") + role};
-    const auto admin = std::find_if(Members.begin(), Members.end(), [](const TRoleMember& M) { return M.Admin; });
-    if (admin != Members.end())
-        lines.last() += QStringLiteral(" with admin ") + UserAccountText(admin->User, admin->Host);
+    // Named, the runner who holds the role reads as what the server shows: its own member row.
+    if (runner != Members.end())
+        lines.last() += QStringLiteral(" with admin ") + UserAccountText(runner->User, runner->Host);
     lines << QStringLiteral(";");
     for (auto it = Members.begin(); it != Members.end(); ++it)
-        if (it != admin)
+        if (it != runner)
             lines << QStringLiteral("grant ") + role + QStringLiteral(" to ") + UserAccountText(it->User, it->Host)
                          + (it->Admin ? QStringLiteral(" with admin option") : QString())
                   << QStringLiteral(";");
+    if (runner == Members.end())
+        lines << QStringLiteral("revoke ") + role + QStringLiteral(" from current_user") << QStringLiteral(";");
+    else if (!runner->Admin)
+        lines << QStringLiteral("revoke admin option for ") + role + QStringLiteral(" from ")
+                     + UserAccountText(runner->User, runner->Host)
+              << QStringLiteral(";");
     return lines;
 }
 
@@ -573,6 +603,15 @@ std::vector<TRoleMember> ReadRoleMembers(db::Connection& Connection, const QStri
     for (const QStringList& row : ReadCatalogRows(Connection, RoleMemberQuery(), {Role}))
         members.push_back({row.value(0), row.value(1), row.value(2) == QLatin1String("Y")});
     return members;
+}
+
+TRoleMember ReadSessionAccount(db::Connection& Connection)
+{
+    // A user name may hold "@"; a host name never does.
+    const std::vector<QStringList> rows = ReadCatalogRows(Connection, QStringLiteral("select current_user()"), {});
+    const QString account = rows.empty() ? QString() : rows.front().value(0);
+    const qsizetype at = account.lastIndexOf(u'@');
+    return at < 0 ? TRoleMember{account, QString(), true} : TRoleMember{account.left(at), account.mid(at + 1), true};
 }
 
 std::optional<TUserCheck> CheckUserDefinition(const TUserDef& Loaded, const TUserDef& Def, bool IsNew, bool OnDefine)

@@ -144,12 +144,18 @@ struct TRoleMember {
     QString Host;
     bool Admin = false;
 };
-/// CREATE ROLE for Role, given to its members as they have it: the first member with the admin
-/// option administers it from the start (the creator would otherwise become one), the others
-/// are granted it; each statement closed by a ";" line.
-QStringList BuildRoleCreateScript(const QString& Role, const std::vector<TRoleMember>& Members);
+/// CREATE ROLE for Role and GRANTs that give it to exactly its Members as they hold it, run by
+/// Runner (the account that reads the text; its user and host). Whoever creates a role holds it
+/// with the admin option, and only a holder with that option can grant it: the runner creates
+/// it and grants it to every member. A runner among the members creates it for itself by name
+/// (and gives up an admin option it does not hold); any other runner takes itself off last.
+/// Each statement closed by a ";" line.
+QStringList BuildRoleCreateScript(const QString& Role, const std::vector<TRoleMember>& Members,
+                                  const TRoleMember& Runner);
 /// Reads the members of Role. Throws db::DatabaseError.
 std::vector<TRoleMember> ReadRoleMembers(db::Connection& Connection, const QString& Role);
+/// The session's own account (current_user()), as the server names it. Throws db::DatabaseError.
+TRoleMember ReadSessionAccount(db::Connection& Connection);
 
 /// A failed check: the message and the objectName of the control to focus.
 struct TUserCheck {

@@ -4,6 +4,9 @@
 #include "core/vlstrutil.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "db/textcodec.h"
+
+#include <memory>
 
 #include <QStringList>
 
@@ -37,7 +40,94 @@ QString Statement(const QString& Text)
 
 }  // namespace
 
-const TRecordedContext* TCreationContexts::Find(int ObjectType, const QString& Schema, const QString& Name)
+TCreationContext CreationContextOfShowCreate(const QString& Kind, const QStringList& Row)
+{
+    TCreationContext context;
+    if (Row.isEmpty())
+        return context;
+    if (Kind.compare(QLatin1String("VIEW"), Qt::CaseInsensitive) == 0) {
+        context.CharacterSetClient = Row.value(2);
+        context.CollationConnection = Row.value(3);
+    } else {
+        context.HasSqlMode = true;
+        context.SqlMode = Row.value(1);
+        context.CharacterSetClient = Row.value(3);
+        context.CollationConnection = Row.value(4);
+    }
+    return context;
+}
+
+void RunUnderContext(db::Connection& Connection, const TCreationContext& Context, const std::function<void()>& Work)
+{
+    if (Context.IsNull()) {
+        Work();
+        return;
+    }
+    QString mode, client, collation, results;
+    bool resultsNull = false;
+    {
+        const std::unique_ptr<db::DataSet> ds = Connection.openDataSet(
+            QStringLiteral("select @@session.sql_mode, @@session.character_set_client, @@session.collation_connection, "
+                           "@@session.character_set_results"));
+        ds->fetchAll();
+        if (ds->recordCount() > 0) {
+            mode = ds->value(0, 0).toString();
+            client = ds->value(0, 1).toString();
+            collation = ds->value(0, 2).toString();
+            resultsNull = ds->isNull(0, 3);
+            results = ds->value(0, 3).toString();
+        }
+    }
+    const QString ownSet = Connection.codec().name();
+    // The text must reach the server in the set it records; a set the client library cannot
+    // speak keeps the session's, and only the collation of the literals follows the object.
+    const bool setClient = !Context.CharacterSetClient.isEmpty()
+                           && Context.CharacterSetClient.compare(client, Qt::CaseInsensitive) != 0
+                           && db::detail::TextCodec::isKnown(Context.CharacterSetClient);
+    const bool setCollation = !Context.CollationConnection.isEmpty()
+                              && (setClient || Context.CollationConnection.compare(collation, Qt::CaseInsensitive) != 0);
+    const bool setMode = Context.HasSqlMode && Context.SqlMode != mode;
+    bool clientSet = false, collationSet = false, modeSet = false;
+    const auto putBack = [&] {
+        if (clientSet) {
+            Connection.setCharacterSet(ownSet);
+            if (resultsNull)
+                Connection.execute(QStringLiteral("set session character_set_results = NULL"));
+            else if (results.compare(ownSet, Qt::CaseInsensitive) != 0)
+                Connection.execute(QStringLiteral("set session character_set_results = ") + QuoteString(results, false));
+        }
+        if (collationSet || clientSet)
+            Connection.execute(QStringLiteral("set session collation_connection = ") + QuoteString(collation, false));
+        if (modeSet)
+            Connection.execute(QStringLiteral("set session sql_mode = ") + QuoteString(mode, false));
+    };
+    try {
+        if (setMode) {
+            Connection.execute(QStringLiteral("set session sql_mode = ") + QuoteString(Context.SqlMode, false));
+            modeSet = true;
+        }
+        if (setClient) {
+            clientSet = true;
+            Connection.setCharacterSet(Context.CharacterSetClient);
+        }
+        if (setCollation) {
+            collationSet = true;
+            Connection.execute(QStringLiteral("set session collation_connection = ")
+                               + QuoteString(Context.CollationConnection, false));
+        }
+        Work();
+    } catch (...) {
+        try {
+            if (Connection.isOpen())
+                putBack();
+        } catch (...) {
+        }
+        throw;
+    }
+    putBack();
+}
+
+const TCreationContext* TCreationContexts::Find(int ObjectType, const QString& Schema, const QString& Name)
 {
     if (!FRead.contains(Schema))
         Read(Schema);
@@ -64,7 +154,7 @@ void TCreationContexts::Read(const QString& Schema)
          "information_schema.views where table_schema = " + schema,
          false, false},
     };
-    QHash<QString, TRecordedContext> read;
+    QHash<QString, TCreationContext> read;
     for (const auto& q : queries) {
         db::FetchOptions options;
         options.ownRead = true;
@@ -79,7 +169,7 @@ void TCreationContexts::Read(const QString& Schema)
                                                                  : 0;
             if (type == 0)
                 continue;
-            TRecordedContext c;
+            TCreationContext c;
             c.HasSqlMode = q.HasSqlMode;
             c.SqlMode = rows->value(r, 2).toString();
             c.CharacterSetClient = rows->value(r, 3).toString();
@@ -130,7 +220,7 @@ QString TextWithOwnDelimiter(const QString& Text)
            + QStringLiteral("\r\ndelimiter ;\r\n");
 }
 
-QString TextInCreationContext(const QString& Text, const TRecordedContext& Context, bool Compound, const QString& FileCharset)
+QString TextInCreationContext(const QString& Text, const TCreationContext& Context, bool Compound, const QString& FileCharset)
 {
     const bool client = ClientCharsetReadsText(Context.CharacterSetClient, FileCharset, Text);
     const bool collation = !Context.CollationConnection.isEmpty();

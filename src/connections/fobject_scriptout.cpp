@@ -393,7 +393,7 @@ void TfrmObject::actScriptExecute()
             QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
             if (withoutOrderClause.contains(row))
                 text = TriggerTextWithoutOrderClause(text);
-            const TRecordedContext* context = contexts.Find(item.ObjectType, item.Database, item.Name);
+            const TCreationContext* context = contexts.Find(item.ObjectType, item.Database, item.Name);
             if (context)
                 text = TextInCreationContext(text, *context, compound, fileCharset);
             else if (compound)

@@ -20,6 +20,7 @@
 #include "ui/vlmemo.h"
 
 #include <QAction>
+#include <iostream>
 #include <QListWidget>
 #include <QMenu>
 #include <QApplication>
@@ -1536,9 +1537,17 @@ TEST_F(UserEditorTest, Issue156_NewPasswordGoesToTheWayThatTakesOneInEveryChain)
     } catch (const db::DatabaseError&) {
         // Installed already, or the server lacks it: its chains are then passed over below.
     }
-    const bool ed25519 = AdminValue(QStringLiteral("select count(*) from information_schema.plugins where plugin_name "
-                                                   "= 'ed25519' and plugin_status = 'ACTIVE'"))
-                         == QLatin1String("1");
+    try {
+        Admin(QStringLiteral("install soname 'auth_pam'"));
+    } catch (const db::DatabaseError&) {
+    }
+    const auto active = [&](const char* Plugin) {
+        return AdminValue(QStringLiteral("select count(*) from information_schema.plugins where plugin_name = '%1' and "
+                                         "plugin_status = 'ACTIVE'").arg(QLatin1String(Plugin)))
+               == QLatin1String("1");
+    };
+    const bool ed25519 = active("ed25519");
+    const bool pam = active("pam");
     const QString secret = QStringLiteral("New-pw-156");
     // %1 is the password clause of the way that takes one.
     const QStringList chains = {
@@ -1546,11 +1555,19 @@ TEST_F(UserEditorTest, Issue156_NewPasswordGoesToTheWayThatTakesOneInEveryChain)
         QStringLiteral("unix_socket or ed25519 using %1"),
         QStringLiteral("mysql_native_password using %1 or unix_socket"),
         QStringLiteral("unix_socket or mysql_native_password using %1"),
+        // Every way that holds a password gets the new one.
+        QStringLiteral("mysql_native_password using %1 or ed25519 using %1"),
+        QStringLiteral("ed25519 using %1 or mysql_native_password using %1"),
+        QStringLiteral("unix_socket or ed25519 using %1 or mysql_native_password using %1"),
+        // pam's credential is its service's name: it keeps it.
+        QStringLiteral("pam using 'vlm156' or mysql_native_password using %1"),
     };
     for (const QString& chain : chains) {
         SCOPED_TRACE(chain.toStdString());
-        if (chain.contains(QLatin1String("ed25519")) && !ed25519)
+        if ((chain.contains(QLatin1String("ed25519")) && !ed25519) || (chain.startsWith(QLatin1String("pam")) && !pam)) {
+            std::cout << "[ skipped  ] " << chain.toStdString() << ": the server cannot load its plugin\n";
             continue;
+        }
         logontest::ScratchAccount account(QStringLiteral("pw-156-via"));
         ASSERT_TRUE(account.Ok()) << account.Error().toStdString();
         const QString name = QStringLiteral("`%1`@`127.0.0.1`").arg(account.User());
@@ -1573,8 +1590,128 @@ TEST_F(UserEditorTest, Issue156_NewPasswordGoesToTheWayThatTakesOneInEveryChain)
         ASSERT_EQ(m_logs.size(), 1);
         EXPECT_FALSE(m_logs.first().contains(QStringLiteral("《エラー》"))) << m_logs.first().toStdString();
         EXPECT_EQ(ShowCreate(name).section(QStringLiteral(" IDENTIFIED "), 1).toStdString(), expected.toStdString());
+        // Over TCP unix_socket lets nobody in: the new password signs in by the way that takes it.
+        if (!chain.startsWith(QLatin1String("pam")))
+            EXPECT_EQ(logontest::QueryOne(QStringLiteral("127.0.0.1"), testsupport::sandbox().port, account.User(), secret,
+                                          QStringLiteral("select 1")),
+                      QStringLiteral("1"));
         w->SetModified(false);
         w->parentWidget()->close();
         QCoreApplication::processEvents();
+    }
+}
+
+// A role's source run into a server where the role is gone makes exactly the member rows the
+// server held (account, host, admin option), for roles made by another account, by WITH ADMIN,
+// with the creator's own row taken away, with the window's own account among the members and
+// with a role as a member. The judge is mysql.roles_mapping read by a second session before the
+// role is dropped and after its source ran. The source runs as an admin that holds none of the
+// role, or, where the window's account is a member, as that account (the one that reads it).
+TEST_F(UserEditorTest, Issue156_RoleSourceMakesExactlyTheMembersTheServerHolds)
+{
+    VLM_REQUIRE_SERVER();
+    logontest::ScratchAccount creator(QStringLiteral("pw-156-c"));
+    logontest::ScratchAccount admin(QStringLiteral("pw-156-a"));
+    logontest::ScratchAccount plain(QStringLiteral("pw-156-b"));
+    logontest::ScratchAccount other(QStringLiteral("pw-156-f"));
+    for (const logontest::ScratchAccount* a : {&creator, &admin, &plain, &other})
+        ASSERT_TRUE(a->Ok()) << a->Error().toStdString();
+    const auto account = [](const logontest::ScratchAccount& A) { return QStringLiteral("`%1`@`127.0.0.1`").arg(A.User()); };
+    Admin(QStringLiteral("grant create user on *.* to ") + account(creator));
+    Admin(QStringLiteral("grant all privileges on *.* to %1 with grant option").arg(account(other)));
+    const quint16 port = testsupport::sandbox().port;
+    // Runs one statement as the account, in a session of its own.
+    const auto runAs = [&](const logontest::ScratchAccount& A, const QString& Statement) {
+        logontest::QueryOne(QStringLiteral("127.0.0.1"), port, A.User(), A.Password(), Statement);
+    };
+    const QString self = AdminValue(QStringLiteral("select current_user()"));
+    const QString selfText = QStringLiteral("`%1`@`%2`").arg(self.section(u'@', 0, -2), self.section(u'@', -1));
+    const QString tag = QString::number(QCoreApplication::applicationPid());
+    const QString member = QStringLiteral("vlm156_rm_") + tag;
+    m_roles << QuoteIdentifier(member);
+    Admin(QStringLiteral("create role ") + QuoteIdentifier(member));
+
+    struct TCase {
+        const char* Name;
+        // Made by: 'c' the creator, 'r' the admin session (the window's own account), 'a' the
+        // account given the admin option. %1 the role, %2 the creator, %3 the admin account,
+        // %4 the plain account, %5 the member role, %6 the window's account.
+        std::vector<std::pair<char, const char*>> Make;
+        bool SelfIsMember;
+    };
+    const std::vector<TCase> cases = {
+        {"made by another account, given with and without admin option and to a role",
+         {{'c', "create role %1"}, {'c', "grant %1 to %3 with admin option"}, {'c', "grant %1 to %4"}, {'c', "grant %1 to %5"}},
+         false},
+        {"the creator's own row taken away",
+         {{'c', "create role %1"}, {'c', "grant %1 to %3 with admin option"}, {'c', "grant %1 to %4"},
+          {'c', "revoke %1 from current_user"}},
+         false},
+        {"with admin an account", {{'r', "create role %1 with admin %3"}, {'a', "grant %1 to %4"}}, false},
+        {"with admin a role", {{'r', "create role %1 with admin %5"}}, false},
+        {"no member left", {{'c', "create role %1"}, {'c', "revoke %1 from current_user"}}, false},
+        {"made by the window's account", {{'r', "create role %1"}, {'r', "grant %1 to %3 with admin option"}, {'r', "grant %1 to %4"}},
+         true},
+        {"the window's account a member without the admin option",
+         {{'r', "create role %1 with admin %3"}, {'a', "grant %1 to %6"}, {'a', "grant %1 to %2 with admin option"}},
+         true},
+    };
+    int index = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString role = QStringLiteral("vlm156_r%1_%2").arg(++index).arg(tag);
+        const QString quoted = QuoteIdentifier(role);
+        m_roles << quoted;
+        for (const auto& [by, text] : c.Make) {
+            QString statement = QString::fromLatin1(text);
+            const QStringList values = {quoted, account(creator), account(admin), account(plain), QuoteIdentifier(member), selfText};
+            for (qsizetype i = 0; i < values.size(); ++i)
+                statement.replace(u'%' + QString::number(i + 1), values[i]);
+            if (by == 'r')
+                Admin(statement);
+            else
+                ASSERT_NO_THROW(runAs(by == 'c' ? creator : admin, statement)) << statement.toStdString();
+        }
+        const auto rows = [&] {
+            QStringList out;
+            for (const QStringList& row : ReadCatalogRows(
+                     m_admin, QStringLiteral("select User, Host, Role, Admin_option from mysql.roles_mapping where Role = :R"),
+                     {role}))
+                out << row.join(u'|');
+            out.sort();
+            return out;
+        };
+        const QStringList before = rows();
+
+        TfrmUser* w = TfrmUser::Create(*m_owner, role + QStringLiteral("@"), omDefine);
+        ASSERT_NE(w, nullptr);
+        Control<QTabWidget>(w, "pagObject")->setCurrentIndex(1);
+        const QString text = w->findChild<TfraMemo*>(QStringLiteral("fraMemo"))->Editor()->text();
+        // The text as it stands is what the server holds: compiled, it changes nothing.
+        QString seen;
+        testsupport::AnswerWith(QStringLiteral("OK"), &seen);
+        Trigger(w, "actCompile");
+        EXPECT_EQ(seen, QString::fromUtf8("変更箇所が見つかりませんでした。")) << text.toStdString();
+        w->SetModified(false);
+        w->parentWidget()->close();
+        QCoreApplication::processEvents();
+
+        Admin(QStringLiteral("drop role ") + quoted);
+        ASSERT_TRUE(rows().isEmpty());
+        QStringList statement;
+        for (QString line : text.split(u'\n')) {
+            line.remove(u'\r');
+            if (line.trimmed() != QLatin1String(";")) {
+                statement << line;
+                continue;
+            }
+            const QString sql = statement.join(u'\n');
+            statement.clear();
+            if (c.SelfIsMember)
+                Admin(sql);
+            else
+                ASSERT_NO_THROW(runAs(other, sql)) << sql.toStdString() << "\n" << text.toStdString();
+        }
+        EXPECT_EQ(rows().join(u'\n').toStdString(), before.join(u'\n').toStdString()) << text.toStdString();
     }
 }

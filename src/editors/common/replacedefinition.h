@@ -2,7 +2,7 @@
 
 #include "db/databaseerror.h"
 #include "db/sqllexer.h"
-#include "editors/common/creationcontext.h"
+#include "connections/creationcontext.h"
 
 #include <QList>
 #include <QString>

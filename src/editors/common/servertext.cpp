@@ -5,7 +5,7 @@
 #include "db/dataset.h"
 #include "db/scriptsplitter.h"
 #include "editors/common/catalogrows.h"
-#include "editors/common/creationcontext.h"
+#include "connections/creationcontext.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -219,6 +219,14 @@ std::vector<QStringList> ReadWholeCatalogRows(db::Connection& Connection, const 
 }
 
 
+TCreationContext ReadCreationContext(db::Connection& Connection, const QString& Kind, const QString& Schema,
+                                     const QString& Name)
+{
+    const std::vector<QStringList> rows = ReadWholeCatalogRows(
+        Connection, QStringLiteral("show create ") + Kind.toLower() + u' ' + QuoteIdentifier(Schema) + u'.' + QuoteIdentifier(Name));
+    return CreationContextOfShowCreate(Kind, rows.empty() ? QStringList() : rows.front());
+}
+
 db::detail::LexOptions SessionLexOptions(db::Connection& Connection)
 {
     db::detail::LexOptions options;
@@ -269,6 +277,7 @@ void RunInSchemaAndMode(db::Connection& Connection, const QString& Schema, const
 {
     TCreationContext context;
     context.SqlMode = SqlMode;
+    context.HasSqlMode = !SqlMode.isNull();
     RunInSchemaAndContext(Connection, Schema, context, Text);
 }
 

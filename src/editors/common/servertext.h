@@ -27,6 +27,12 @@ std::vector<QStringList> ReadWholeCatalogRows(db::Connection& Connection, const 
 
 /// How the session's sql_mode reads quotes, for reading its statements word by word.
 db::detail::LexOptions SessionLexOptions(db::Connection& Connection);
+
+/// The context the server records for Kind ("VIEW", "TRIGGER", "PROCEDURE", "FUNCTION")
+/// Schema.Name, as SHOW CREATE gives it; all null when the server shows no such object. Throws
+/// db::DatabaseError.
+TCreationContext ReadCreationContext(db::Connection& Connection, const QString& Kind, const QString& Schema,
+                                     const QString& Name);
 /// How a text is read under SqlMode (an object's own sql_mode, as the catalog gives it).
 db::detail::LexOptions SqlModeLexOptions(const QString& SqlMode);
 /// Text cut into its statements as SessionStatements does, with quotes read by Options.

@@ -392,9 +392,7 @@ TRoutineRestore ReadRoutineRestore(db::Connection& Connection, const QString& Sc
     if (!rows.empty()) {
         const QStringList& row = rows.front();
         r.Text = row.value(2);
-        r.Context.SqlMode = row.value(1);
-        r.Context.CharacterSetClient = row.value(3);
-        r.Context.CollationConnection = row.value(4);
+        r.Context = CreationContextOfShowCreate(ObjectTypeName(ObjType), row);
     }
     return r;
 }

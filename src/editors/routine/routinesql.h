@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editors/common/creationcontext.h"
+#include "connections/creationcontext.h"
 
 #include <QHash>
 #include <QString>

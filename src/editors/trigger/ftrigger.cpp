@@ -19,6 +19,7 @@
 #include "editors/common/objectwindow.h"
 #include "editors/common/rcross.h"
 #include "editors/common/replacedefinition.h"
+#include "connections/creationcontext.h"
 #include "editors/common/servertext.h"
 #include "sqlexec/fmemoframe.h"
 #include "ui/dropdowncombo.h"
@@ -570,11 +571,8 @@ QString TfrmTrigger::ServerCreateText(TCreationContext& Context, QString& Table)
         owner->dbsMain(), QStringLiteral("show create trigger ") + QuoteIdentifierIfNeeded(schema) + QLatin1Char('.')
                               + QuoteIdentifierIfNeeded(name));
     QString text = shown.empty() ? QString() : shown.front().value(2);
-    if (!shown.empty()) {
-        Context.SqlMode = shown.front().value(1);
-        Context.CharacterSetClient = shown.front().value(3);
-        Context.CollationConnection = shown.front().value(4);
-    }
+    if (!shown.empty())
+        Context = CreationContextOfShowCreate(QStringLiteral("TRIGGER"), shown.front());
     if (text.isEmpty())
         return text;
 

@@ -18,7 +18,7 @@
 #include "db/dataset.h"
 #include "db/query.h"
 #include "editors/common/catalogrows.h"
-#include "editors/common/creationcontext.h"
+#include "connections/creationcontext.h"
 #include "editors/common/objectwindow.h"
 #include "editors/common/rcross.h"
 #include "editors/common/rgrant.h"

@@ -4,6 +4,7 @@
 // recorded context, and what each object gives) differs by that edit alone.
 #include "connections/fobjectfixture.h"
 
+#include "app/registerwindows.h"
 #include "connections/fddlexec.h"
 #include "connections/objectwindows.h"
 #include "core/vlconst.h"
@@ -40,14 +41,14 @@ class CreationContextTest : public ObjectWindowTest {
 protected:
     void SetUp() override
     {
+        // The program's own registrations, and its options as a first start leaves them: the
+        // compile neither previews its statements nor keeps the log open.
+        RegisterWindows();
         ObjectWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        TfrmView::Register();
-        TfrmTrigger::Register();
-        TfrmSource::Register();
-        G_Option.ShowDDL = false;
-        G_Option.CloseDDL = true;
+        ASSERT_FALSE(G_Option.ShowDDL);
+        ASSERT_TRUE(G_Option.CloseDDL);
         m_other = m_database + QStringLiteral("_cc");
         CreateDatabase(m_other);
         m_owner = OpenWindow();
