@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -121,9 +122,10 @@ protected:
     QStringList m_made;
 };
 
-// A general tablespace whose autoextend was changed and set back: "変更箇所が見つかりませんでした。",
-// and the editor stays in front. Tablespaces are MySQL's: the window reads the rows a MySQL 8
-// server gives (the list behind is the sandbox's).
+// What a MySQL 8 user meets (the MariaDB user's window is the test after these): a general
+// tablespace whose autoextend was changed and set back: "変更箇所が見つかりませんでした。", and the
+// editor stays in front. The window reads the rows a MySQL 8 server gives (the list behind is the
+// sandbox's).
 TEST_F(EditorFocusTest, Issue149_TablespaceEditorStaysActiveAfterItsBox)
 {
     TfrmStorage* list = TfrmStorage::ShowWindow(m_owner);
@@ -171,9 +173,10 @@ TEST_F(EditorFocusTest, Issue149_AccountEditorStaysActiveAfterItsBox)
     EXPECT_EQ(CompileAndAnswer(editor, list), QStringLiteral("変更箇所が見つかりませんでした。"));
 }
 
-// The resource group editor's boxes: a check that names its control, and a compile whose edit
-// changed nothing ("変更箇所が見つかりませんでした。"); the editor stays in front after each. The
-// sandbox has no resource groups: the catalog rows are the test's, as a MySQL 8 server gives them.
+// What a MySQL 8 user meets: the resource group editor's boxes, a check that names its control,
+// and a compile whose edit changed nothing ("変更箇所が見つかりませんでした。"); the editor stays in
+// front after each. MariaDB has no resource groups: the catalog rows are the test's, as a MySQL 8
+// server gives them.
 TEST_F(EditorFocusTest, Issue149_ResourceGroupEditorStaysActiveAfterItsBox)
 {
     m_owner->SetVersion(800, 80030);
@@ -205,9 +208,10 @@ TEST_F(EditorFocusTest, Issue149_ResourceGroupEditorStaysActiveAfterItsBox)
     }
 }
 
-// The server refuses the editor's statement (MariaDB has neither ALTER TABLESPACE … AUTOEXTEND_SIZE
-// nor resource groups): the execution window shows the refusal and is closed as a user closes
-// it, and the editor, not the list behind it, is again where the user works, its edits kept.
+// A MySQL 8 editor's statement that the server refuses (here the sandbox, which has neither ALTER
+// TABLESPACE … AUTOEXTEND_SIZE nor resource groups, stands for a server that refuses it): the
+// execution window shows the refusal and is closed as a user closes it, and the editor, not the
+// list behind it, is again where the user works, its edits kept.
 TEST_F(EditorFocusTest, Issue160_EditorStaysInFrontAfterTheServerRefusesItsStatement)
 {
     // The tablespace list reads the sandbox as it is; the editors then read a MySQL 8 server's rows.
@@ -267,6 +271,43 @@ TEST_F(EditorFocusTest, Issue160_EditorStaysInFrontAfterTheServerRefusesItsState
         editor->parentWidget()->close();
         list->parentWidget()->close();
     }
+}
+
+// What a MariaDB user meets, on the sandbox as it is: no tablespace statements and no resource
+// groups. The main window's リソースグループ情報 is off. テーブルスペース情報 opens the list with a
+// note that says why, and its 新規 and 開く are off: neither Enter nor a double click on a row opens
+// an editor, and the list keeps the keyboard. (Neither editor has another way in: the connection
+// window's object list, and so the workspace, holds neither kind.)
+TEST_F(EditorFocusTest, Issue160_OnMariaDBTheTablespaceAndResourceGroupEditorsAreRefused)
+{
+    ASSERT_TRUE(AdminValue(QStringLiteral("select version()")).contains(QStringLiteral("MariaDB")));
+    const QString refusal =
+        QStringLiteral("MariaDB ではテーブルスペースを作成・変更・削除できません (CREATE / ALTER / DROP TABLESPACE がありません)。");
+    EXPECT_FALSE(Control<QAction>(m_main.get(), "actAdminResourceGroup")->isEnabled());
+    QAction* storage = Control<QAction>(m_main.get(), "actAdminStorage");
+    ASSERT_TRUE(storage->isEnabled());
+    storage->trigger();
+    auto* list = m_main->findChild<TfrmStorage*>();
+    ASSERT_NE(list, nullptr);
+    auto* note = Control<QLabel>(list, "lblServerNote");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().startsWith(refusal)) << note->text().toStdString();
+    for (const char* name : {"actNew", "actOpen"}) {
+        auto* action = Control<QAction>(list, name);
+        EXPECT_FALSE(action->isEnabled()) << name;
+        EXPECT_EQ(action->toolTip(), refusal) << name;
+    }
+    auto* rows = Control<QTreeWidget>(list, "lstObject");
+    ASSERT_GT(rows->topLevelItemCount(), 0);
+    QTreeWidgetItem* row = rows->topLevelItem(0);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(row).center());
+    QTest::keyClick(rows, Qt::Key_Return);
+    QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(row).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_main->findChild<TfrmTBS*>(), nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+    EXPECT_EQ(Area()->activeSubWindow(), list->parentWidget());
+    EXPECT_EQ(QApplication::focusWidget(), rows);
 }
 
 }  // namespace

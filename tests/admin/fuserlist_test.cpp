@@ -4,6 +4,7 @@
 // user name at two hosts; opening the selected accounts in their editors.
 #include "connections/fobjectfixture.h"
 #include "connections/logonsupport.h"
+#include "datatools/privateserver.h"
 
 #include "admin/fuser.h"
 #include "admin/fuserlist.h"
@@ -162,47 +163,96 @@ TEST_F(UserListTest, Issue70_RowsShowHostStateExpiryAndTheLoggedInAccount)
 
 // The expiry column says what SHOW CREATE USER says: NEVER for PASSWORD EXPIRE NEVER, a date for
 // an interval, and for the server's default the date that the default lifetime gives (none while
-// that is 0). The server computes the date it expects from its own record of the account.
+// that is 0). Each server computes the date it expects from its own record of the account. The
+// servers are as they are: the sandbox (default lifetime 0 as installed) and a private server
+// started with the other kind of default, a lifetime so long (100 years) that nothing expires.
 TEST_F(UserListTest, Issue137_ExpiryAsShowCreateUserSaysIt)
 {
     VLM_REQUIRE_SERVER();
-    const logontest::ScratchAccount& never = Account(QStringLiteral("never"), QStringLiteral("%"));
-    const logontest::ScratchAccount& days = Account(QStringLiteral("days"), QStringLiteral("%"));
-    const logontest::ScratchAccount& plain = Account(QStringLiteral("default"), QStringLiteral("%"));
-    Admin(QStringLiteral("alter user %1@%2 password expire never").arg(Quoted(never.User()), Quoted(never.Host())));
-    Admin(QStringLiteral("alter user %1@%2 password expire interval 30 day").arg(Quoted(days.User()), Quoted(days.Host())));
-    const auto expected = [&](const logontest::ScratchAccount& A) {
-        return AdminValue(
-            QStringLiteral("select date_format(from_unixtime(json_value(Priv, '$.password_last_changed')) + interval "
-                           "if(json_value(Priv, '$.password_lifetime') is null or json_value(Priv, '$.password_lifetime') = -1, "
-                           "@@global.default_password_lifetime, json_value(Priv, '$.password_lifetime')) day, '%Y/%m/%d') "
-                           "from mysql.global_priv where User = '%1' and Host = '%2'")
-                .arg(A.User(), A.Host()));
+    const int sandboxLifetime = AdminValue(QStringLiteral("select @@global.default_password_lifetime")).toInt();
+    const int otherLifetime = sandboxLifetime == 0 ? 36500 : 0;
+    const TPrivateServer other(false, {QStringLiteral("--default-password-lifetime=%1").arg(otherLifetime)});
+    if (other.Missing())
+        GTEST_SKIP() << other.Error().toStdString();
+    ASSERT_EQ(other.Error(), QString());
+    db::Connection otherAdmin;
+    db::ConnectParams p;
+    p.host = QStringLiteral("127.0.0.1");
+    p.port = other.Port();
+    p.user = TPrivateServer::User();
+    p.password = TPrivateServer::Password();
+    otherAdmin.open(p);
+    // The private server's connection window ends before the server does.
+    const auto closeWindows = qScopeGuard([this] { CloseConnectionWindows(); });
+    const auto otherValue = [&](const QString& SQL) {
+        auto ds = otherAdmin.openDataSet(SQL);
+        return ds->isEmpty() ? QString() : ds->value(0, 0).toString();
     };
-    // Two defaults: none (0, the server's own), and a lifetime so long (100 years) that no
-    // account of a test running beside this one expires by it.
-    const QString saved = AdminValue(QStringLiteral("select @@global.default_password_lifetime"));
-    const auto restore = qScopeGuard([&] { Admin(QStringLiteral("set global default_password_lifetime = %1").arg(saved.toInt())); });
-    for (const int lifetime : {0, 36500}) {
-        SCOPED_TRACE(lifetime);
-        Admin(QStringLiteral("set global default_password_lifetime = %1").arg(lifetime));
-        TfrmUserList* w = OpenFromMenu();
+
+    struct Server {
+        const char* name;
+        std::function<void(const QString&)> exec;
+        std::function<QString(const QString&)> value;
+        std::function<TfrmObject*()> owner;
+        int lifetime;
+        std::vector<std::pair<QString, QString>> accounts;  // never, days, default
+    };
+    std::vector<Server> servers;
+    servers.push_back({"sandbox", [this](const QString& SQL) { Admin(SQL); }, [this](const QString& SQL) { return AdminValue(SQL); },
+                       [this] { return m_owner; },
+                       sandboxLifetime, {}});
+    for (const char* name : {"never", "days", "default"})
+        servers.back().accounts.emplace_back(Account(QString::fromLatin1(name), QStringLiteral("%")).User(), QStringLiteral("%"));
+    servers.push_back({"private server", [&](const QString& SQL) { otherAdmin.execute(SQL); }, otherValue,
+                       [&] {
+                           return TfrmObject::Create(m_main.get(), TPrivateServer::User(), TPrivateServer::Password(),
+                                                     QStringLiteral("127.0.0.1"), other.Port(), TPrivateServer::Database(),
+                                                     QStringLiteral("utf8mb4"), 0x00C0FFC0, {});
+                       },
+                       otherLifetime, {}});
+    for (const char* name : {"never", "days", "default"}) {
+        const QString user = m_prefix + QString::fromLatin1(name);
+        otherAdmin.execute(QStringLiteral("create user %1@'%' identified by 'pw-70'").arg(Quoted(user)));
+        servers.back().accounts.emplace_back(user, QStringLiteral("%"));
+    }
+    ASSERT_EQ(otherValue(QStringLiteral("select @@global.default_password_lifetime")).toInt(), otherLifetime);
+
+    for (Server& server : servers) {
+        SCOPED_TRACE(server.name);
+        const auto account = [](const std::pair<QString, QString>& A) { return Quoted(A.first) + u'@' + Quoted(A.second); };
+        const std::pair<QString, QString>& never = server.accounts[0];
+        const std::pair<QString, QString>& plain = server.accounts[2];
+        server.exec(QStringLiteral("alter user %1 password expire never").arg(account(never)));
+        server.exec(QStringLiteral("alter user %1 password expire interval 30 day").arg(account(server.accounts[1])));
+        // The window of this server's connection, opened from the main window's menu.
+        TfrmObject* owner = server.owner();
+        ASSERT_NE(owner, nullptr);
+        Control<QAction>(m_main.get(), "actAdminUser")->trigger();
+        TfrmUserList* w = nullptr;
+        for (TfrmUserList* candidate : m_main->findChildren<TfrmUserList*>())
+            if (candidate->windowTitle() == QStringLiteral("ユーザー情報 - ") + owner->DisplayName())
+                w = candidate;
         ASSERT_NE(w, nullptr);
-        Choose(w, "actRefresh");
-        for (const logontest::ScratchAccount* a : {&never, &days, &plain}) {
-            SCOPED_TRACE(a->User().toStdString());
-            QTreeWidgetItem* row = Row(w, a->User(), a->Host());
+        for (const std::pair<QString, QString>& a : server.accounts) {
+            SCOPED_TRACE(a.first.toStdString());
+            QTreeWidgetItem* row = Row(w, a.first, a.second);
             ASSERT_NE(row, nullptr);
-            const QString create = ShowCreate(*a);
+            const QString create = server.value(QStringLiteral("show create user ") + account(a));
+            const QString expected = server.value(
+                QStringLiteral("select date_format(from_unixtime(json_value(Priv, '$.password_last_changed')) + interval "
+                               "if(json_value(Priv, '$.password_lifetime') is null or json_value(Priv, '$.password_lifetime') = -1, "
+                               "@@global.default_password_lifetime, json_value(Priv, '$.password_lifetime')) day, '%Y/%m/%d') "
+                               "from mysql.global_priv where User = '%1' and Host = '%2'")
+                    .arg(a.first, a.second));
             if (create.contains(QStringLiteral("PASSWORD EXPIRE NEVER")))
                 EXPECT_EQ(row->text(3), QStringLiteral("NEVER")) << create.toStdString();
-            else if (create.contains(QStringLiteral("PASSWORD EXPIRE INTERVAL")) || lifetime > 0)
-                EXPECT_EQ(row->text(3).left(10), expected(*a)) << row->text(3).toStdString() << " / " << create.toStdString();
+            else if (create.contains(QStringLiteral("PASSWORD EXPIRE INTERVAL")) || server.lifetime > 0)
+                EXPECT_EQ(row->text(3).left(10), expected) << row->text(3).toStdString() << " / " << create.toStdString();
             else
                 EXPECT_EQ(row->text(3), QString()) << create.toStdString();
         }
-        EXPECT_EQ(Row(w, never.User(), never.Host())->text(3), QStringLiteral("NEVER"));
-        EXPECT_FALSE(Row(w, plain.User(), plain.Host())->text(3).isEmpty() ^ (lifetime == 0));
+        EXPECT_EQ(Row(w, never.first, never.second)->text(3), QStringLiteral("NEVER"));
+        EXPECT_FALSE(Row(w, plain.first, plain.second)->text(3).isEmpty() ^ (server.lifetime == 0));
     }
 }
 

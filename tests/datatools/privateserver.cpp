@@ -24,7 +24,7 @@ QString FolderTemplate()
 
 }  // namespace
 
-TPrivateServer::TPrivateServer(bool WithFileFolder) : m_dir(FolderTemplate())
+TPrivateServer::TPrivateServer(bool WithFileFolder, const QStringList& ServerOptions) : m_dir(FolderTemplate())
 {
     const QString server = QStandardPaths::findExecutable(QStringLiteral("mariadbd"));
     const QString install = QStandardPaths::findExecutable(QStringLiteral("mariadb-install-db"));
@@ -65,6 +65,7 @@ TPrivateServer::TPrivateServer(bool WithFileFolder) : m_dir(FolderTemplate())
             m_folder = dir + QStringLiteral("/files/");
             args << QStringLiteral("--secure-file-priv=") + m_folder;
         }
+        args << ServerOptions;
         // A log of this start alone: what it says decides whether another port is tried.
         QFile::remove(dir + QStringLiteral("/error.log"));
         m_server.setStandardOutputFile(QProcess::nullDevice());

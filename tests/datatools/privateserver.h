@@ -2,14 +2,16 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A MariaDB server of the test's own on loopback, with or without a secure_file_priv folder of
 // its own. It has a login for the program (User/Password over TCP, every privilege) and the
 // database Database(). The server ends with the object, and with the test program if it dies.
+// ServerOptions are further options of the server's command line (a setting it starts with).
 class TPrivateServer {
 public:
-    explicit TPrivateServer(bool WithFileFolder);
+    explicit TPrivateServer(bool WithFileFolder, const QStringList& ServerOptions = {});
     ~TPrivateServer();
     TPrivateServer(const TPrivateServer&) = delete;
     TPrivateServer& operator=(const TPrivateServer&) = delete;
