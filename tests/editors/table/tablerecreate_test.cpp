@@ -736,9 +736,13 @@ TEST_P(TableRecreateKillTest, Issue54_KilledAtEachStep)
         for (const QString& n : Tables())
             Admin(QStringLiteral("drop table ") + Quoted(n));
         // A full-text index is made after the copy by a statement of its own (a plain one goes
-        // with the copy): the kill point while it is made.
+        // with the copy): the kill point while it is made. The copy must last for the points up
+        // to that index to be seen; the later points are states that stay (a backup table, a
+        // trigger made again, a statement waiting for a lock) and need no long copy before them,
+        // which on a loaded machine kept the child from reaching them inside the wait.
+        const int rows = GetParam() <= 2 ? 300000 : 3000;
         Admin(QStringLiteral("create table big (id int primary key, pad varchar(200), b int, fulltext key ix_pad (pad))"));
-        Admin(QStringLiteral("insert into big select seq, concat(seq, repeat('x', 190)), seq % 7 from seq_1_to_300000"));
+        Admin(QStringLiteral("insert into big select seq, concat(seq, repeat('x', 190)), seq % 7 from seq_1_to_%1").arg(rows));
         Admin(QStringLiteral("create table r (id int primary key, bid int, constraint fk_r foreign key (bid) references big (id))"));
         Admin(QStringLiteral("insert into r values (1, 5)"));
         Admin(QStringLiteral("create trigger big_bi before insert on big for each row set new.b = new.b + 1"));
