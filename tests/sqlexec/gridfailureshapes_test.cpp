@@ -194,7 +194,7 @@ protected:
     }
 
     void RunMovedShape(const MovedShape& Shape, Engine E, Session S, std::mt19937& Rng);
-    void RunPasteShape(Break Kind, Engine E, Session S, std::mt19937& Rng);
+    void RunPasteShape(Break Kind, bool Keyed, Engine E, Session S, std::mt19937& Rng);
 
     testsupport::ScratchDatabase m_other{QStringLiteral("vlm_gfs")};
     QString m_since;
@@ -462,16 +462,27 @@ QString breakName(Break b)
 
 // N records, record k breaking the table's rule; the judge replays the records on a copy of the
 // table made by the same statement to learn which one the server refuses first (MyISAM and Aria
-// keep no foreign key, so there none is), then holds the window to it.
-void GridFailureShapes::RunPasteShape(Break Kind, Engine E, Session S, std::mt19937& Rng)
+// keep no foreign key, so there none is), then holds the window to it. A table without a key
+// holds beforehand a twin of an earlier record (a row of the same values), which must not pass
+// for that record once the paste was taken back.
+void GridFailureShapes::RunPasteShape(Break Kind, bool Keyed, Engine E, Session S, std::mt19937& Rng)
 {
     const auto draw = [&](int Low, int High) { return Low + int(Rng() % unsigned(High - Low + 1)); };
     const int count = draw(2, 7);
     const int k = draw(Kind == Break::UniqueOfAnEarlierRecord ? 2 : 1, count);
     const int dup = draw(1, std::max(1, k - 1));
     const int at = draw(0, 1);
-    SCOPED_TRACE(QStringLiteral("%1 records, record %2 breaks, pasted at record %3").arg(count).arg(k).arg(at).toStdString());
-    const QString create = QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, u INT UNIQUE, c INT CHECK (c < 100), f INT, n INT NOT NULL, "
+    // u is the only column a twin must leave out (unique), and it may not be the one record k repeats.
+    int twin = Keyed || k == 1 ? 0 : draw(1, k - 1);
+    if (twin && Kind == Break::UniqueOfAnEarlierRecord && twin == dup)
+        twin = 0;
+    SCOPED_TRACE(QStringLiteral("%1 records, record %2 breaks, pasted at record %3, twin of record %4 in the table")
+                     .arg(count)
+                     .arg(k)
+                     .arg(at)
+                     .arg(twin)
+                     .toStdString());
+    const QString create = QStringLiteral("CREATE TABLE %1 (id INT%4, u INT UNIQUE, c INT CHECK (c < 100), f INT, n INT NOT NULL, "
                                           "FOREIGN KEY (f) REFERENCES `%2`.par (id)) ENGINE=%3");
     const QString table = QStringLiteral("`%1`.`pp`").arg(Db());
     const QString copy = QStringLiteral("`%1`.`pp_judge`").arg(Db());
@@ -479,7 +490,7 @@ void GridFailureShapes::RunPasteShape(Break Kind, Engine E, Session S, std::mt19
     for (const QString& t : {table, copy, decoy}) {
         ASSERT_EQ(Server().Exec(QStringLiteral("DROP TABLE IF EXISTS ") + t), QString());
         ASSERT_EQ(Server().Exec(t == decoy ? QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, u INT, c INT, f INT, n INT)").arg(t)
-                                           : create.arg(t, Db(), engineName(E))),
+                                           : create.arg(t, Db(), engineName(E), Keyed ? QStringLiteral(" PRIMARY KEY") : QString())),
                   QString());
         ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO %1 VALUES (1, 1, 1, 1, 1), (2, 2, 2, 1, 2)").arg(t)), QString());
     }
@@ -491,6 +502,8 @@ void GridFailureShapes::RunPasteShape(Break Kind, Engine E, Session S, std::mt19
     QList<QStringList> literals;
     for (int i = 1; i <= count; ++i) {
         QStringList r{QString::number(9000 + i), QString::number(5000 + i), QString::number(i), QStringLiteral("1"), QString::number(i)};
+        if (i == twin)
+            r[1] = QString();
         if (i == k) {
             switch (Kind) {
             case Break::Check:
@@ -516,6 +529,10 @@ void GridFailureShapes::RunPasteShape(Break Kind, Engine E, Session S, std::mt19
             l << (v.isEmpty() ? QStringLiteral("NULL") : v);
         literals << l;
     }
+    if (twin) {
+        for (const QString& t : {table, copy})
+            ASSERT_EQ(Server().Exec(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(t, literals[twin - 1].join(QStringLiteral(", ")))), QString());
+    }
     int refused = 0;
     for (int i = 1; i <= count && !refused; ++i) {
         if (!Server().Exec(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(copy, literals[i - 1].join(QStringLiteral(", ")))).isEmpty())
@@ -532,9 +549,14 @@ void GridFailureShapes::RunPasteShape(Break Kind, Engine E, Session S, std::mt19
         if (!refused || (!transactional && i < refused))
             stands << i;
     }
-    const auto ids = [](const QList<int>& Records) {
+    // The pasted records' ids the table holds, with the twin's.
+    const auto ids = [&](const QList<int>& Records) {
+        QList<int> in = Records;
+        if (twin)
+            in << twin;
+        std::sort(in.begin(), in.end());
         QStringList out;
-        for (int i : Records)
+        for (int i : in)
             out << QString::number(9000 + i);
         return out.join(u',');
     };
@@ -587,7 +609,7 @@ void GridFailureShapes::RunPasteShape(Break Kind, Engine E, Session S, std::mt19
     for (const QString& w : writes)
         EXPECT_TRUE(w.trimmed().startsWith(QStringLiteral("INSERT"), Qt::CaseInsensitive)) << qPrintable(w);
     const QString pasted = QStringLiteral("select ifnull(group_concat(id order by id), '') from %1 where id > 9000").arg(table);
-    EXPECT_EQ(Value(pasted), S == Session::Pending && transactional ? QString() : ids(stands));
+    EXPECT_EQ(Value(pasted), ids(S == Session::Pending && transactional ? QList<int>() : stands));
     // The grid shows what the server holds.
     QList<int> shown;
     for (qsizetype r = 0; r < frame->Data()->recordCount(); ++r)
@@ -596,6 +618,9 @@ void GridFailureShapes::RunPasteShape(Break Kind, Engine E, Session S, std::mt19
     QList<int> expected{1, 2};
     for (int i : stands)
         expected << 9000 + i;
+    if (twin)
+        expected << 9000 + twin;
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(frame->Data()->state(), db::DataSet::State::Browse);
     frame.reset();
@@ -610,18 +635,21 @@ TEST_P(GridFailureShapes, APasteThatOneRecordBreaksStandsWholeOrNamesWhatStands)
     int n = 0;
     for (const std::uint32_t seed : run.Seeds(kDraws, 1)) {
         for (const Break kind : {Break::Check, Break::UniqueOfATableRow, Break::UniqueOfAnEarlierRecord, Break::ForeignKey, Break::NotNull}) {
-            for (const Engine engine : kEngines) {
-                for (const Session session : kSessions) {
-                    if (n++ % kShards != GetParam())
-                        continue;
-                    SCOPED_TRACE(QStringLiteral("seed %1 | %2 | %3 | %4")
-                                     .arg(seed)
-                                     .arg(breakName(kind), engineName(engine), sessionName(session))
-                                     .toStdString());
-                    std::mt19937 rng(seed * 7919u + unsigned(n));
-                    RunPasteShape(kind, engine, session, rng);
-                    if (HasFatalFailure())
-                        return;
+            for (const bool keyed : {true, false}) {
+                for (const Engine engine : kEngines) {
+                    for (const Session session : kSessions) {
+                        if (n++ % kShards != GetParam())
+                            continue;
+                        SCOPED_TRACE(QStringLiteral("seed %1 | %2 | %3 | %4 | %5")
+                                         .arg(seed)
+                                         .arg(breakName(kind), keyed ? QStringLiteral("keyed") : QStringLiteral("no key"), engineName(engine),
+                                              sessionName(session))
+                                         .toStdString());
+                        std::mt19937 rng(seed * 7919u + unsigned(n));
+                        RunPasteShape(kind, keyed, engine, session, rng);
+                        if (HasFatalFailure())
+                            return;
+                    }
                 }
             }
         }
