@@ -2243,6 +2243,10 @@ void DataSet::insertRecords(qsizetype count, const std::function<void(qsizetype)
             endBulkPost();
             throw e.withMessage(message, e.statement());
         }
+        // The server's last reply says whether the transaction still holds the batch's writes;
+        // a deadlock's victim lost them with its whole transaction, and then a count of rows
+        // would take another row alike for a record's.
+        const bool batchHeld = c.inTransaction();
         // The server tells which records stand; the look begins no transaction of its own.
         FetchOptions look;
         look.ownRead = true;
@@ -2255,7 +2259,8 @@ void DataSet::insertRecords(qsizetype count, const std::function<void(qsizetype)
         // Each record's row: by its key, else by the columns written (less those a BEFORE
         // INSERT trigger sets). Values name rows the table held before too (a twin row), so a
         // record named by values stands only as far as the rows they name did not fall with the
-        // rollback: counted while the batch's rows are still there and again after it.
+        // rollback: counted while the batch's rows are still there and again after it (without
+        // that first count, as any row they name).
         struct Look {
             QByteArray where;
             bool byValues = false;
@@ -2303,15 +2308,15 @@ void DataSet::insertRecords(qsizetype count, const std::function<void(qsizetype)
             lookOf[w] = int(same - looks.begin());
         }
         for (Look& l : looks) {
-            if (l.byValues)
+            if (l.byValues && batchHeld)
                 l.before = rowsNamed(l.where);
         }
         rollbackBatch(scope);
         for (Look& l : looks) {
             const qsizetype after = rowsNamed(l.where);
-            if (after < 0 || (l.byValues && l.before < 0))
+            if (after < 0)
                 l.standing = l.written;  // a record the server cannot be asked about is not said to be gone
-            else if (l.byValues)
+            else if (l.byValues && l.before >= 0)
                 l.standing = std::clamp<qsizetype>(after - (l.before - l.written), 0, l.written);
             else
                 l.standing = std::min(after, l.written);

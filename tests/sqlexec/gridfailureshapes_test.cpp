@@ -1,6 +1,6 @@
 // Generated failure shapes of the result grid, judged by a second session against what the window
-// said: the rows as they are, the grid session's InnoDB transaction (INNODB_TRX) and every
-// statement the session sent (the general log). The tables live in a database of their own, with
+// said: the rows as they are, the grid session's InnoDB transaction (the server's live list) and
+// every statement the session sent (the general log). The tables live in a database of their own, with
 // same-named decoys in the login one that must stay as they were.
 //   - A key the server moves at the grid's own write (a BEFORE UPDATE trigger, an ON UPDATE
 //     CURRENT_TIMESTAMP(n) key column): the box names the old key and the column that moved it,
@@ -25,7 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -91,11 +91,9 @@ protected:
         ASSERT_EQ(m_other.Error(), QString());
         m_owner.Table = true;
         G_Option.DataColWidthV = 20;
-        // The user's own change of the open-transaction shapes, and the marker of fresh reads of
-        // INNODB_TRX.
+        // The user's own change of the open-transaction shapes.
         Exec(QStringLiteral("CREATE TABLE %1.mine (id INT PRIMARY KEY, v VARCHAR(10)) ENGINE=InnoDB"));
         Exec(QStringLiteral("INSERT INTO %1.mine VALUES (1, 'old')"));
-        Exec(QStringLiteral("CREATE TABLE %1.marker (id INT) ENGINE=InnoDB"));
         Exec(QStringLiteral("CREATE TABLE %1.par (id INT PRIMARY KEY) ENGINE=InnoDB"));
         Exec(QStringLiteral("INSERT INTO %1.par VALUES (1)"));
     }
@@ -138,33 +136,26 @@ protected:
         m_conn.setAutocommit(true);
     }
 
-    // The rows the grid session's InnoDB transaction changed, -1 without one. INNODB_TRX is
-    // renewed only once nobody has read it for 100 ms: reads are spaced, and a marker
-    // transaction begun first proves the rows are not older than it.
+    // The rows the grid session's InnoDB transaction changed (its undo log entries), -1 without
+    // one, from the server's live list of transactions in SHOW ENGINE INNODB STATUS: INNODB_TRX is
+    // a cache renewed only after 100 ms without a reader, which tests polling it at once keep old.
     int GridTrxRows()
     {
-        std::unique_ptr<db::Connection> marker = secondConnection();
-        marker->execute(QStringLiteral("START TRANSACTION"));
-        marker->execute(QStringLiteral("INSERT INTO %1.marker VALUES (1)").arg(Db()));
-        int rows = -1;
-        QElapsedTimer spacing;
-        const bool fresh = QTest::qWaitFor([&] {
-            if (spacing.isValid() && !spacing.hasExpired(150))
-                return false;
-            spacing.start();
-            const testsupport::Rows r = Server().Query(
-                QStringLiteral("select (select count(*) from information_schema.innodb_trx where trx_mysql_thread_id = %1), "
-                               "(select max(trx_rows_modified) from information_schema.innodb_trx where trx_mysql_thread_id = %2)")
-                    .arg(marker->threadId())
-                    .arg(m_conn.threadId()));
-            if (r.empty() || r[0][0].value_or(QString()) != QLatin1String("1"))
-                return false;
-            rows = r[0][1] ? r[0][1]->toInt() : -1;
-            return true;
-        }, 30000);
-        EXPECT_TRUE(fresh) << "the server's transaction list was not renewed";
-        marker->rollback();
-        return rows;
+        const testsupport::Rows status = Server().Query(QStringLiteral("SHOW ENGINE INNODB STATUS"));
+        EXPECT_FALSE(status.empty()) << qPrintable(Server().Error());
+        if (status.empty() || status[0].size() < 3)
+            return -1;
+        const QString text = status[0][2].value_or(QString());
+        const QRegularExpression thread(QStringLiteral("\\b(MySQL|MariaDB) thread id %1,").arg(m_conn.threadId()));
+        static const QRegularExpression undo(QStringLiteral("undo log entries (\\d+)"));
+        const QStringList transactions = text.split(QStringLiteral("---TRANSACTION "));
+        for (qsizetype i = 1; i < transactions.size(); ++i) {
+            if (!transactions[i].contains(thread) || transactions[i].contains(QStringLiteral(", not started")))
+                continue;
+            const QRegularExpressionMatch m = undo.match(transactions[i]);
+            return m.hasMatch() ? m.captured(1).toInt() : 0;
+        }
+        return -1;
     }
 
     // Where the general log of a shape begins: the grid's session is the same in every shape.
