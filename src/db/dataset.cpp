@@ -2243,7 +2243,10 @@ void DataSet::insertRecords(qsizetype count, const std::function<void(qsizetype)
             endBulkPost();
             throw e.withMessage(message, e.statement());
         }
-        rollbackBatch(scope);
+        // The server's last reply says whether the transaction still holds the batch's writes;
+        // a deadlock's victim lost them with its whole transaction, and then a count of rows
+        // would take another row alike for a record's.
+        const bool batchHeld = c.inTransaction();
         // The server tells which records stand; the look begins no transaction of its own.
         FetchOptions look;
         look.ownRead = true;
@@ -2253,17 +2256,38 @@ void DataSet::insertRecords(qsizetype count, const std::function<void(qsizetype)
         } catch (const DatabaseError&) {
             // the session is gone: each record is then said to stand, to be looked at
         }
-        QStringList stood;
-        std::vector<qsizetype> gone;
-        for (size_t w = 0; w < written.size(); ++w) {
-            const qsizetype row = m_rows.findRowId(written[w].first);
-            if (row < 0)
-                continue;
-            const RowValues values = m_rows.rowValues(row);
+        // Each record's row: by its key, else by the columns written (less those a BEFORE
+        // INSERT trigger sets). Values name rows the table held before too (a twin row), so a
+        // record named by values stands only as far as the rows they name did not fall with the
+        // rollback: counted while the batch's rows are still there and again after it (without
+        // that first count, as any row they name).
+        struct Look {
             QByteArray where;
+            bool byValues = false;
+            qsizetype before = -1;  // rows named while the batch's writes stand; -1 unknown
+            qsizetype written = 0;  // records of the batch it names
+            qsizetype standing = 0;
+        };
+        std::vector<Look> looks;
+        std::vector<int> lookOf(written.size(), -1);
+        std::vector<qsizetype> rows(written.size(), -1);
+        const auto rowsNamed = [&](const QByteArray& where) -> qsizetype {
+            try {
+                std::unique_ptr<DataSet> n = c.openDataSetRaw("SELECT COUNT(*) FROM " + tableName() + " WHERE " + where, look);
+                return n->recordCount() > 0 ? qsizetype(n->value(0, 0).toLongLong()) : -1;
+            } catch (const DatabaseError&) {
+                return -1;
+            }
+        };
+        for (size_t w = 0; w < written.size(); ++w) {
+            rows[w] = m_rows.findRowId(written[w].first);
+            if (rows[w] < 0)
+                continue;
+            const RowValues values = m_rows.rowValues(rows[w]);
             bool keyKnown = !m_key.fields.empty();
             for (int i : m_key.fields)
                 keyKnown = keyKnown && values[size_t(i)].has_value();
+            QByteArray where;
             if (keyKnown) {
                 where = keyCondition(values);
             } else {
@@ -2273,18 +2297,41 @@ void DataSet::insertRecords(qsizetype count, const std::function<void(qsizetype)
                     where += (where.isEmpty() ? QByteArray() : QByteArray(" AND ")) + matchTerm(i, values[size_t(i)]);
                 }
             }
-            bool stands = true;  // a record the server cannot be asked about is not said to be gone
-            if (!where.isEmpty()) {
-                try {
-                    stands = c.openDataSetRaw("SELECT 1 FROM " + tableName() + " WHERE " + where + " LIMIT 1", look)->recordCount() > 0;
-                } catch (const DatabaseError&) {
-                    // kept as standing: the user is told to look
-                }
+            if (where.isEmpty())
+                continue;
+            auto same = std::find_if(looks.begin(), looks.end(), [&](const Look& l) { return l.where == where; });
+            if (same == looks.end()) {
+                looks.push_back({where, !keyKnown});
+                same = looks.end() - 1;
             }
+            ++same->written;
+            lookOf[w] = int(same - looks.begin());
+        }
+        for (Look& l : looks) {
+            if (l.byValues && batchHeld)
+                l.before = rowsNamed(l.where);
+        }
+        rollbackBatch(scope);
+        for (Look& l : looks) {
+            const qsizetype after = rowsNamed(l.where);
+            if (after < 0)
+                l.standing = l.written;  // a record the server cannot be asked about is not said to be gone
+            else if (l.byValues && l.before >= 0)
+                l.standing = std::clamp<qsizetype>(after - (l.before - l.written), 0, l.written);
+            else
+                l.standing = std::min(after, l.written);
+        }
+        QStringList stood;
+        std::vector<qsizetype> gone;
+        for (size_t w = 0; w < written.size(); ++w) {
+            if (rows[w] < 0)
+                continue;
+            // Of records alike, the first ones in the paste are said to stand.
+            const bool stands = lookOf[w] < 0 || looks[size_t(lookOf[w])].standing-- > 0;
             if (stands)
                 stood << QString::number(w + 1);
             else
-                gone.push_back(row);
+                gone.push_back(rows[w]);
         }
         std::sort(gone.begin(), gone.end());
         for (auto it = gone.rbegin(); it != gone.rend(); ++it)
