@@ -12,7 +12,9 @@
 # sheet), else the benchmark fails. Both sides read in utf8mb4. The program opens the result as
 # the frame does (a first block, the rest read into the grid's row store as it streams). The
 # peer of the workbook streams the result with the client library (mysql_use_result), writing
-# each row through libxlsxwriter's constant-memory (streaming) mode as it comes.
+# each row through libxlsxwriter's constant-memory (streaming) mode as it comes, the same cells
+# as the program (texts under the "@" format, numbers of more than 15 digits as text);
+# VLM_BENCH_PEER_PLAIN=1 runs it without those (the peer as first written).
 # Then the CSV export's memory at 250,000, 500,000 and all the rows (VLM_BENCH_MEMRUNS (3) runs
 # each, medians): the export holds the result as the grid does, in its row store, and keeps no
 # more of its own than a block of text (1 MiB) on its way to the file. Its growth over the

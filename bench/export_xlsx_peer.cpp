@@ -1,6 +1,9 @@
 /* The same cells as export_bench xlsx, written by libxlsxwriter alone: every row of the
  * statement streamed by the client library (each row written as it comes, none kept), numbers
- * as number cells, the rest as text cells, titles in the first row, constant-memory mode.
+ * as number cells, the rest as text cells under a text ("@") format, as the program writes them
+ * (its columns of text are formatted "@" and so are their cells), empty texts as no cell, titles
+ * in the first row, constant-memory mode; a number of more than 15 significant digits as text.
+ * VLM_BENCH_PEER_PLAIN=1 leaves the format and those texts out (the peer as first written).
  *   export_xlsx_peer FILE     (server and statement from the environment, as export_bench) */
 #include <mysql.h>
 #include <stdio.h>
@@ -23,6 +26,31 @@ static int is_number(enum enum_field_types t)
     default:
         return 0;
     }
+}
+
+/* More than 15 significant digits: a number cell would not give the value back, so the program
+ * writes the server's digits as text (BIGINT UNSIGNED's top, long DECIMALs); so does the peer. */
+static int too_long(const char* v)
+{
+    int digits = 0, started = 0, zeros = 0, point = 0;
+    for (; *v; ++v) {
+        if (*v == '.') {
+            point = 1;
+        } else if (*v >= '0' && *v <= '9') {
+            if (*v == '0' && !started)
+                continue;
+            started = 1;
+            if (*v == '0' && point) {
+                ++zeros;
+            } else {
+                digits += zeros + 1;
+                zeros = 0;
+            }
+        } else if (*v != '-' && *v != '+') {
+            return 0;
+        }
+    }
+    return digits + (point ? 0 : zeros) > 15;
 }
 
 int main(int argc, char** argv)
@@ -53,18 +81,29 @@ int main(int argc, char** argv)
     o.constant_memory = LXW_TRUE;
     lxw_workbook* wb = workbook_new_opt(argv[1], &o);
     lxw_worksheet* ws = workbook_add_worksheet(wb, NULL);
+    lxw_format* text = NULL;
+    if (atoi(env("VLM_BENCH_PEER_PLAIN", "0")) == 0) {
+        text = workbook_add_format(wb);
+        format_set_num_format(text, "@");
+        for (unsigned i = 0; i < n; ++i)
+            if (!is_number(f[i].type))
+                worksheet_set_column(ws, (lxw_col_t)i, (lxw_col_t)i, LXW_DEF_COL_WIDTH, text);
+    }
     for (unsigned i = 0; i < n; ++i)
-        worksheet_write_string(ws, 0, (lxw_col_t)i, f[i].name, NULL);
+        worksheet_write_string(ws, 0, (lxw_col_t)i, f[i].name, text);
     MYSQL_ROW row;
     lxw_row_t r = 1;
     while ((row = mysql_fetch_row(res))) {
         for (unsigned i = 0; i < n; ++i) {
             if (!row[i])
                 continue;
-            if (is_number(f[i].type))
+            if (is_number(f[i].type) && text && f[i].type != MYSQL_TYPE_FLOAT && f[i].type != MYSQL_TYPE_DOUBLE
+                && too_long(row[i]))
+                worksheet_write_string(ws, r, (lxw_col_t)i, row[i], text);
+            else if (is_number(f[i].type))
                 worksheet_write_number(ws, r, (lxw_col_t)i, atof(row[i]), NULL);
-            else
-                worksheet_write_string(ws, r, (lxw_col_t)i, row[i], NULL);
+            else if (*row[i])
+                worksheet_write_string(ws, r, (lxw_col_t)i, row[i], text);
         }
         ++r;
     }

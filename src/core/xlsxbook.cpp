@@ -7,12 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #ifndef VLM_XLSX_LIBRARY
 #error "VLM_XLSX_LIBRARY (the workbook library's file name) is set by src/core/CMakeLists.txt"
@@ -55,6 +54,21 @@ struct TXlsxBook::TPrivate {
     lxw_format* TextCell = nullptr;
     QString Error;
     QByteArray Scratch;  // a text cell's bytes with their terminating NUL
+    QString Target;      // the name the workbook takes once it is whole
+    QString Part;        // where the library writes it until then
+
+    // Ends the library's workbook and removes what it wrote: a file of the target's name stays
+    // as it was.
+    void Discard()
+    {
+        if (Book)
+            Xlsx().workbook_close(Book);
+        Book = nullptr;
+        Sheet = nullptr;
+        if (!Part.isEmpty())
+            QFile::remove(Part);
+        Part.clear();
+    }
 
     void Check(lxw_error e)
     {
@@ -69,22 +83,26 @@ TXlsxBook::TXlsxBook(const QString& FileName, const QString& SheetName, bool Con
         d->Error = Xlsx().Error;
         return;
     }
+    // The library writes the whole file at the close: it writes beside the target and the
+    // workbook takes its name only when it is whole, so a workbook given up or failing leaves a
+    // file of that name as it was. Made first as the owner's alone, the file keeps that mode
+    // through the library's writing, as the program's other exports of the user's data do.
+    d->Target = FileName;
+    QTemporaryFile part(FileName + QStringLiteral(".XXXXXX"));
+    part.setAutoRemove(false);
+    if (!part.open()) {
+        d->Error = part.errorString();
+        return;
+    }
+    d->Part = part.fileName();
+    part.close();
     lxw_workbook_options options{};
     options.constant_memory = ConstantMemory ? LXW_TRUE : LXW_FALSE;
-    const QByteArray file = FileName.toUtf8();
+    const QByteArray file = QFile::encodeName(d->Part);
     d->Book = Xlsx().workbook_new_opt(file.constData(), &options);
     if (!d->Book) {
         d->Error = QStringLiteral("cannot create the workbook");
         return;
-    }
-    // The library writes the file at the close, over whatever is there, with the umask's mode:
-    // made first as the owner's alone, the workbook keeps that mode, as the program's other
-    // exports of the user's data do.
-    const QByteArray local = QFile::encodeName(FileName);
-    const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);
-        ::close(fd);
     }
     const QByteArray sheet = SheetName.toUtf8();
     d->Sheet = Xlsx().workbook_add_worksheet(d->Book, SheetName.isEmpty() ? nullptr : sheet.constData());
@@ -99,8 +117,12 @@ TXlsxBook::TXlsxBook(const QString& FileName, const QString& SheetName, bool Con
 
 TXlsxBook::~TXlsxBook()
 {
-    if (d->Book)
-        Xlsx().workbook_close(d->Book);
+    d->Discard();
+}
+
+void TXlsxBook::Abandon()
+{
+    d->Discard();
 }
 
 bool TXlsxBook::IsOpen() const
@@ -164,11 +186,21 @@ void TXlsxBook::WriteNumber(int Row, int Column, double Value)
 
 QString TXlsxBook::Close()
 {
-    if (!d->Book)
-        return d->Error;
+    if (!d->Book) {
+        d->Discard();
+        return d->Error.isEmpty() ? QStringLiteral("the workbook was given up") : d->Error;
+    }
     d->Check(Xlsx().workbook_close(d->Book));
     d->Book = nullptr;
     d->Sheet = nullptr;
+    if (d->Error.isEmpty()) {
+        // rename() replaces a file of the target's name in one step.
+        if (::rename(QFile::encodeName(d->Part).constData(), QFile::encodeName(d->Target).constData()) == 0)
+            d->Part.clear();
+        else
+            d->Error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    d->Discard();
     return d->Error;
 }
 

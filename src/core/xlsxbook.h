@@ -17,8 +17,10 @@ public:
     /// The most characters a cell holds; longer texts are cut to it.
     static constexpr int MaxCellText = 32767;
 
-    /// Creates FileName (replacing a file of that name when it is saved) with one sheet named
-    /// SheetName, or the default name when it is empty.
+    /// A new workbook for FileName with one sheet named SheetName, or the default name when it
+    /// is empty. It is written beside FileName and takes that name (replacing a file of that
+    /// name) only when Close() succeeds: until then, and after a failure or Abandon(), a file
+    /// of that name stays as it was.
     TXlsxBook(const QString& FileName, const QString& SheetName, bool ConstantMemory = true);
     ~TXlsxBook();
     TXlsxBook(const TXlsxBook&) = delete;
@@ -37,6 +39,8 @@ public:
     void WriteNumber(int Row, int Column, double Value);
     /// Saves and closes the workbook; the first failure's text, empty on success.
     QString Close();
+    /// Gives the workbook up: nothing is saved (the destructor does the same without Close()).
+    void Abandon();
 
 private:
     struct TPrivate;

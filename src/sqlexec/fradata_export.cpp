@@ -755,6 +755,8 @@ public:
         if (FSheet >= 0)
             FBook.writeNumber(FSheet, Row, Column, Value);
     }
+    // The template is only read: a workbook given up was never written.
+    void Abandon() {}
     QString Close()
     {
         if (FSheet < 0)
@@ -774,6 +776,9 @@ private:
 };
 }  // namespace
 
+// Records read from the server between two steps of the workbook's rows.
+static constexpr qsizetype kXlsxFetchBlock = 4096;
+
 // Writes the records into Book, a new workbook (TXlsxBook) or a template (TXlsxFormBook).
 template <class TBook>
 static TExportResult FillXlsx(TBook& book, db::DataSet& Data, const TXlsxOptions& Options,
@@ -781,8 +786,6 @@ static TExportResult FillXlsx(TBook& book, db::DataSet& Data, const TXlsxOptions
 {
     TExportResult result;
     Report(Progress, 0, 0);
-    Data.fetchKept();
-    const qsizetype total = Data.recordCount();
     const std::vector<TDataFieldType> types = FieldTypes(Data);
     const int fields = Data.fieldCount();
     const bool titles = !Options.Titles.isEmpty();
@@ -868,17 +871,47 @@ static TExportResult FillXlsx(TBook& book, db::DataSet& Data, const TXlsxOptions
             book.WriteText(Options.StartRow, Options.StartCol + i, Options.Titles.value(i));
     }
     const int first = titles ? 1 : 0;
+    // The records the sheet has room for from the start cell, along the records' direction.
+    const qsizetype room = Options.Horizontal ? qsizetype(TXlsxBook::MaxColumns) - Options.StartCol - first
+                                              : qsizetype(TXlsxBook::MaxRows) - Options.StartRow - first;
+    // The records the data set holds, then those still coming from the server, read into it a
+    // block at a time and each block written as it arrives, as the CSV export does: the writing
+    // goes on while the server sends the next rows, and the grid keeps the whole result.
     qsizetype n = 0;
-    for (; n < total && NextRecord(Progress, n, total, result); ++n) {
-        for (int i = 0; i < fields; ++i) {
-            if (Options.Horizontal)
-                cell(Options.StartRow + i, Options.StartCol + first + int(n), n, i);
-            else
-                cell(Options.StartRow + first + int(n), Options.StartCol + i, n, i);
+    qsizetype total = -1;  // while the count is not known
+    const auto write = [&] {
+        const qsizetype held = Data.recordCount();
+        total = Data.canFetchMore() ? -1 : held;
+        for (; n < held && n < room && NextRecord(Progress, n, total, result); ++n) {
+            for (int i = 0; i < fields; ++i) {
+                if (Options.Horizontal)
+                    cell(Options.StartRow + i, Options.StartCol + first + int(n), n, i);
+                else
+                    cell(Options.StartRow + first + int(n), Options.StartCol + i, n, i);
+            }
         }
+    };
+    write();
+    // Rows also arrive while the progress step runs the event loop (the data set reads in idle
+    // time): the export ends only when it has written every row held and no more can come.
+    while (!result.Interrupted && (n < Data.recordCount() || Data.canFetchMore())) {
+        if (n >= Data.recordCount())
+            Data.fetchMore(kXlsxFetchBlock);
+        if (n >= room && n < Data.recordCount()) {
+            // A record past the sheet's last row or column: no workbook claims to hold the
+            // result, and a file of that name stays as it was.
+            result.Overflow = true;
+            break;
+        }
+        write();
+    }
+    result.Records = n;
+    if (result.Overflow) {
+        book.Abandon();
+        result.Records = 0;
+        return result;
     }
     Report(Progress, n, total);
-    result.Records = n;
     const QString e = book.Close();
     if (Error)
         *Error = e;

@@ -26,6 +26,7 @@ struct TExportResult {
     qsizetype Records = 0;  ///< records written
     bool Interrupted = false;
     int CutValues = 0;      ///< workbook cells cut to the longest text a cell holds
+    bool Overflow = false;  ///< the records passed the sheet's last row or column: nothing written
 };
 
 /// The text a field exports as: BLOB and narrow memo empty, binary as upper-case hexadecimal
@@ -79,8 +80,12 @@ struct TXlsxOptions {
 /// The records of a result of Records records and Fields fields fit a sheet from the start cell.
 bool XlsxFits(qsizetype Records, int Fields, const TXlsxOptions& Options);
 /// Writes every record of Data (every one it keeps, past its memory budget) to a new workbook
-/// FileName, or to FileName filled from the template Options.FormFile. Returns the failure's
-/// text in *Error (empty on success).
+/// FileName, or to FileName filled from the template Options.FormFile: the records it holds,
+/// then those still streaming from the server, read into Data a block at a time and written as
+/// they come. Returns the failure's text in *Error (empty on success). A record that would pass
+/// the sheet's last row (or column, records as columns) gives up the workbook: Overflow, no
+/// record written, a file of that name as it was; so does db::DatabaseError when the rows stop
+/// coming. After Esc the workbook is saved with the records so far.
 TExportResult WriteXlsx(db::DataSet& Data, const QString& FileName, const TXlsxOptions& Options,
                         const TExportProgress& Progress, QString* Error);
 

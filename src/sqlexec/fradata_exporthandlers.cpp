@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -222,15 +223,16 @@ void TfraData::btnExcelClick()
     options.FormFile = formFile;
     if (!RefreshForExport(refresh))
         return;
-    // Every row the data set keeps is read before the count and the check of the sheet's size.
-    try {
-        FData->fetchKept();
-    } catch (const db::DatabaseError& e) {
-        MsgBox(e.message(), MB_ICONERROR | MB_OK);
-        return;
-    }
     qsizetype rows = 0;
     if (options.Horizontal) {
+        // Records as columns: the sheet is held whole until it is saved (at most 16,384 records),
+        // so the rows are read first and counted by the server before anything is written.
+        try {
+            FData->fetchKept();
+        } catch (const db::DatabaseError& e) {
+            MsgBox(e.message(), MB_ICONERROR | MB_OK);
+            return;
+        }
         try {
             db::Query count(FOwner->DataConnection(),
                             QStringLiteral("SELECT COUNT(*) FROM (") + FSQL.trimmed() + QStringLiteral(") t"));
@@ -243,16 +245,28 @@ void TfraData::btnExcelClick()
     }
     options.Titles = ExportTitleTexts(titleMode);
     TExportScope scope;
-    if (!XlsxFits(rows, FData->fieldCount(), options)) {
-        MsgBox(QStringLiteral("Excelの最大列数を超えているため、出力できません。"), MB_ICONWARNING | MB_OK);
+    const QString tooWide = QStringLiteral("Excelの最大列数を超えているため、出力できません。");
+    // The fields, and records as columns, are checked before anything is written.
+    if (!XlsxFits(options.Horizontal ? std::max(rows, FData->recordCount()) : 0, FData->fieldCount(), options)) {
+        MsgBox(tooWide, MB_ICONWARNING | MB_OK);
         return;
     }
-    if (!XlsxFits(FData->recordCount(), FData->fieldCount(), options)) {
-        MsgBox(QStringLiteral("Excelの最大列数を超えているため、出力できません。"), MB_ICONWARNING | MB_OK);
-        return;
-    }
+    // Records as rows stream into the sheet as they come; one past its last row gives the
+    // workbook up (WriteXlsx), so the file is never a part of the result under the name of the whole.
     QString error;
-    const TExportResult result = WriteXlsx(*FData, fileName, options, StatusBarProgress(), &error);
+    TExportResult result;
+    try {
+        result = WriteXlsx(*FData, fileName, options, StatusBarProgress(), &error);
+    } catch (const db::DatabaseError& e) {
+        MsgBox(QStringLiteral("結果の読み込みに失敗したため、Excelファイルを出力できませんでした。\r\n") + e.message(),
+               MB_ICONERROR | MB_OK);
+        return;
+    }
+    if (result.Overflow) {
+        MsgBox(options.Horizontal ? tooWide : QStringLiteral("Excelの最大行数を超えているため、出力できません。"),
+               MB_ICONWARNING | MB_OK);
+        return;
+    }
     if (!error.isEmpty()) {
         MsgBox(SaveFailedText(fileName) + QStringLiteral("\r\n(") + error + u')', MB_ICONERROR | MB_OK);
         return;

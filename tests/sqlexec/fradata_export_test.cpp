@@ -1183,6 +1183,130 @@ TEST_F(Issue34Export, XlsxRefusesTooManyColumnsAndCutsLongTexts)
     }
 }
 
+// The workbook is written as the rows stream in; whatever stops it part way (the server failing
+// after the first rows, a sheet name the workbook refuses, a record past the sheet's last row or
+// column) leaves a file of the target's name as it was and no other file beside it, and never
+// says the file was written. A whole export holds every row, the statement having run once.
+TEST_F(Issue34Export, Issue159XlsxStreamsItsRowsAndAWorkbookGivenUpLeavesTheFileAsItWas)
+{
+    ASSERT_EQ(Server().Exec(QStringLiteral("CREATE TABLE big (x INT PRIMARY KEY, s VARCHAR(20)) "
+                                           "SELECT seq AS x, CONCAT('値 ', seq) AS s FROM seq_1_to_5000")),
+              QString());
+    const QByteArray old = "the workbook that was there\n";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("book.xlsx"));
+    const auto keptAsItWas = [&] {
+        EXPECT_EQ(ReadFile(file), old);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("book.xlsx")});
+    };
+    const auto putOld = [&] {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(old);
+    };
+
+    // Through the frame's button, the result still streaming when the export starts.
+    struct Case {
+        const char* Name;
+        const char* SQL;
+        const char* Sheet;
+        QString Message;  // the closing message's start
+        bool Written;
+    };
+    const Case cases[] = {
+        {"whole", "SELECT x, s FROM big ORDER BY x FOR UPDATE", "", QStringLiteral("ファイルに出力しました。"), true},
+        // The subquery gives two rows for x = 3000 only: the server fails there, after 2,999 rows.
+        {"server error", "SELECT x, (SELECT 1 UNION SELECT 2 FROM DUAL WHERE x = 3000) AS y FROM big ORDER BY x", "",
+         QStringLiteral("結果の読み込みに失敗したため、Excelファイルを出力できませんでした。\r\nSubquery returns more than 1 row"),
+         false},
+        {"sheet name refused", "SELECT x, s FROM big ORDER BY x", "a[1]", QStringLiteral("book.xlsx の保存に失敗しました。"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        putOld();
+        const QString statement = QString::fromUtf8(c.SQL);
+        auto frame = OpenFrame(statement, QStringLiteral("big"));
+        ASSERT_TRUE(frame->Data()->canFetchMore());
+        testsupport::DialogAnswers answers([&](QWidget* Dialog) {
+            if (Dialog->objectName() == QLatin1String("frmXlsSQL")) {
+                SetText(Control<TvlStrEdit>(Dialog, "txtSaveFile"), file);
+                SetText(Control<TvlStrEdit>(Dialog, "txtSheet"), QString::fromUtf8(c.Sheet));
+                SetText(Control<TvlStrEdit>(Dialog, "txtFormFile"), QString());
+                Control<TvlComboBox>(Dialog, "cmbColumn")->setCurrentIndex(0);
+                SetText(Control<TvlNumEdit>(Dialog, "txtRow"), QStringLiteral("1"));
+                ChooseRadio(Dialog, "rdoExcel", 0);
+                ChooseRadio(Dialog, "rdoExcelTitle", 0);
+                testsupport::AnswerWith(QStringLiteral("Yes"));  // overwrite
+                testsupport::ClickButton(Dialog, QStringLiteral("btnOk"));
+            } else {
+                testsupport::ClickButton(Dialog, QStringLiteral("OK"));
+            }
+        });
+        Click(*frame, "btnExcel");
+        ASSERT_EQ(answers.Answered(), 2) << answers.Texts.join(u'|').toStdString();
+        EXPECT_TRUE(answers.Texts[1].startsWith(c.Message)) << answers.Texts[1].toStdString();
+        EXPECT_EQ(answers.Texts[1].contains(QStringLiteral("ファイルに出力しました。")), c.Written);
+        if (c.Written) {
+            const QJsonObject book = ReadWorkbook(file);
+            EXPECT_EQ(book.value(QStringLiteral("cells")).toObject().size(), 2 * 5001);
+            for (int x : {1, 999, 1000, 1001, 4097, 5000}) {
+                const QByteArray row = QByteArray::number(x + 1);
+                EXPECT_EQ(Cell(book, ("A" + row).constData()).at(1).toInt(), x);
+                EXPECT_EQ(Cell(book, ("B" + row).constData()).at(1).toString(), QStringLiteral("値 %1").arg(x));
+            }
+            const QString runs = QStringLiteral("select count(*) from mysql.general_log where thread_id = %1 "
+                                                "and command_type = 'Query' and argument = '%2'")
+                                     .arg(m_conn.threadId())
+                                     .arg(statement);
+            EXPECT_EQ(Server().Value(runs), QStringLiteral("1"));
+            ASSERT_NE(frame->Data(), nullptr);
+            EXPECT_EQ(frame->Data()->recordCount(), 5000);
+        } else {
+            keptAsItWas();
+        }
+        EXPECT_NO_THROW(m_conn.execute(QStringLiteral("SELECT 1")));
+    }
+
+    // A record past the sheet's last row (records as rows) or column (as columns) while the
+    // rows stream: the start cell leaves room for 1,500 records under the title.
+    for (const bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal ? "records as columns" : "records as rows");
+        putOld();
+        auto data = m_conn.openDataSet(QStringLiteral("SELECT x, s FROM big ORDER BY x"), db::FetchOptions{1000, 0});
+        ASSERT_TRUE(data->canFetchMore());
+        TXlsxOptions options;
+        options.Horizontal = horizontal;
+        options.Titles = QStringList{QStringLiteral("x"), QStringLiteral("s")};
+        (horizontal ? options.StartCol : options.StartRow) = (horizontal ? TXlsxBook::MaxColumns : TXlsxBook::MaxRows) - 1501;
+        QString error;
+        const TExportResult result = WriteXlsx(*data, file, options, TExportProgress(), &error);
+        EXPECT_TRUE(result.Overflow);
+        EXPECT_EQ(result.Records, 0);
+        keptAsItWas();
+        // One record fewer fits.
+        auto fits = m_conn.openDataSet(QStringLiteral("SELECT x, s FROM big WHERE x <= 1500 ORDER BY x"), db::FetchOptions{1000, 0});
+        const TExportResult whole = WriteXlsx(*fits, file, options, TExportProgress(), &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_FALSE(whole.Overflow);
+        EXPECT_EQ(whole.Records, 1500);
+        // The last record in the sheet's last column or row, read from the sheet's XML (a reader
+        // of every cell from A1 would walk a million empty rows).
+        const QString last = horizontal ? XlsxColumnName(TXlsxBook::MaxColumns - 1) + QStringLiteral("1")
+                                        : QStringLiteral("A") + QString::number(TXlsxBook::MaxRows);
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import re,sys,zipfile\n"
+                                "x=zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').decode()\n"
+                                "m=re.search(r'<c r=\"%s\"[^>]*><v>([^<]*)</v>' % sys.argv[2],x)\n"
+                                "print(m.group(1) if m else 'none')\n"),
+                 file, last});
+        p.waitForFinished(60000);
+        EXPECT_EQ(p.readAllStandardOutput().trimmed(), QByteArray("1500")) << p.readAllStandardError().toStdString();
+    }
+}
+
 // --- a result cut by the memory budget ------------------------------------------------------------
 
 // A result far larger than the memory budget: the grid keeps its first rows and says so above
