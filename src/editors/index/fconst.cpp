@@ -19,6 +19,7 @@
 #include "sqlexec/fmemoframe.h"
 #include "ui/findnext.h"
 #include "ui/vlctrls.h"
+#include "ui/vllistview.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
 #include "ui/waitcursor.h"
@@ -143,18 +144,18 @@ TfrmConst::TfrmConst(TfrmObject& AOwner, const QString& Database, const QString&
     BuildActions();
     FLoading = true;
     FTableName = TableName;
-    cmbSchema->setEditText(Database);
+    cmbSchema->SetName(Database);
     txtName->setProperty("lowerInput", ObjectName == ObjectName.toLower());
-    txtName->setText(ObjectName);
+    txtName->SetName(ObjectName);
     if (FDBVerEx < 80016)
         cmbConstType->removeItem(ckCheck);
     if (ObjectName.isEmpty()) {
         cmbRefSchema->setEditText(Database);
         cmbConstType->setCurrentIndex(ckPrimary);
-        txtName->setText(QStringLiteral("PRIMARY"));
+        txtName->SetName(QStringLiteral("PRIMARY"));
         txtName->setEnabled(false);
     }
-    cmbTableName->setEditText(TableName);
+    cmbTableName->SetName(TableName);
     cmbOnUpdate->setCurrentIndex(crNoAction);
     cmbOnDelete->setCurrentIndex(crNoAction);
     FLoading = false;
@@ -170,7 +171,7 @@ void TfrmConst::BuildForm()
     setWindowTitle(QStringLiteral("CONSTRAINT - 新規"));
     resize(640, 500);
     QVBoxLayout* root = BuildHead();
-    VL_NAMED(cmbSchema, new TvlComboBox);
+    VL_NAMED(cmbSchema, new TvlNameCombo);
     cmbSchema->setEditable(true);
     AddSchemaAndName(cmbSchema, 160);
     BuildPages(root);
@@ -182,7 +183,7 @@ void TfrmConst::BuildForm()
     auto* obj = new QGridLayout(pnlObj);
     obj->setContentsMargins(0, 0, 0, 0);
     obj->addWidget(new QLabel(QStringLiteral("テーブル"), pnlObj), 0, 0);
-    cmbTableName = Named(new TvlComboBox(pnlObj), "cmbTableName");
+    cmbTableName = Named(new TvlNameCombo(pnlObj), "cmbTableName");
     cmbTableName->setEditable(true);
     cmbTableName->setMinimumWidth(180);
     obj->addWidget(cmbTableName, 0, 1);
@@ -238,6 +239,7 @@ void TfrmConst::BuildForm()
     picker->addLayout(findRow, 0, 0);
     picker->addWidget(new QLabel(QStringLiteral("インデックスの列(降順指定の場合はチェック)"), pnlIndex), 0, 2);
     lstTabCol = Named(new QListWidget(pnlIndex), "lstTabCol");
+    lstTabCol->setItemDelegate(new TvlNameDelegate(lstTabCol));
     lstTabCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
     picker->addWidget(lstTabCol, 1, 0);
     auto* buttons = new QVBoxLayout;
@@ -255,6 +257,7 @@ void TfrmConst::BuildForm()
     buttons->addStretch();
     picker->addLayout(buttons, 1, 1);
     lstIdxCol = Named(new QListWidget(pnlIndex), "lstIdxCol");
+    lstIdxCol->setItemDelegate(new TvlNameDelegate(lstIdxCol));
     lstIdxCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
     picker->addWidget(lstIdxCol, 1, 2);
     tabPrimary->layout()->addWidget(pnlIndex);
@@ -288,6 +291,7 @@ void TfrmConst::BuildForm()
     grdForeign->setHorizontalHeaderLabels({QStringLiteral("参照先項目名"), QStringLiteral("テーブル項目名")});
     grdForeign->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grdForeign->verticalHeader()->hide();
+    grdForeign->setItemDelegate(new TvlNameDelegate(grdForeign));
     tabForeign->layout()->addWidget(grdForeign);
     fraMemo = Named(new TfraMemo(tabCheck), "fraMemo");
     tabCheck->layout()->addWidget(fraMemo);
@@ -372,14 +376,14 @@ void TfrmConst::OnChange()
 void TfrmConst::LoadTableColumns()
 {
     lstTabCol->clear();
-    FColTable = cmbTableName->currentText();
+    FColTable = cmbTableName->Name();
     TfrmObject* owner = Owner();
     if (!owner || FColTable.isEmpty())
         return;
     db::DataSet& ds = owner->OpenSQL(
         QStringLiteral("select column_name from information_schema.columns where table_schema = :TABLE_SCHEMA and "
                        "table_name = :TABLE_NAME order by ordinal_position"),
-        {cmbSchema->currentText(), FColTable});
+        {cmbSchema->Name(), FColTable});
     ds.fetchAll();
     for (qsizetype r = 0; r < ds.recordCount(); ++r)
         lstTabCol->addItem(ds.value(r, 0).toString());
@@ -395,7 +399,7 @@ void TfrmConst::LoadIndexColumns()
     db::DataSet& ds = owner->OpenSQL(
         QStringLiteral("select column_name, collation from information_schema.statistics where table_schema = "
                        ":TABLE_SCHEMA and table_name = :TABLE_NAME and index_name = :INDEX_NAME order by seq_in_index"),
-        {cmbSchema->currentText(), cmbTableName->currentText(), txtName->text()});
+        {cmbSchema->Name(), cmbTableName->Name(), txtName->Name()});
     ds.fetchAll();
     for (qsizetype r = 0; r < ds.recordCount(); ++r) {
         auto* item = new QListWidgetItem(ds.value(r, 0).toString(), lstIdxCol);
@@ -414,7 +418,7 @@ void TfrmConst::UpdateStorageTypeChoice()
     QString engine;
     if (owner && !FTiDB && keyed) {
         db::DataSet& ds =
-            owner->OpenSQL(ConstDefinitionQueries(FDBVerEx).Engine, {cmbSchema->currentText(), cmbTableName->currentText()});
+            owner->OpenSQL(ConstDefinitionQueries(FDBVerEx).Engine, {cmbSchema->Name(), cmbTableName->Name()});
         ds.fetchAll();
         if (ds.recordCount() > 0)
             engine = ds.value(0, 0).toString();
@@ -430,14 +434,14 @@ void TfrmConst::cmbConstTypeChange()
     const int type = cmbConstType->currentIndex();
     pagType->setCurrentIndex(type);
     chkEnabled->setEnabled(false);
-    if (type != ckPrimary && txtName->text() == QLatin1String("PRIMARY"))
+    if (type != ckPrimary && txtName->Name() == QLatin1String("PRIMARY"))
         txtName->clear();
     txtName->setEnabled(type != ckPrimary && IsNew());
     switch (type) {
     case ckPrimary:
     case ckUnique:
         if (type == ckPrimary)
-            txtName->setText(QStringLiteral("PRIMARY"));
+            txtName->SetName(QStringLiteral("PRIMARY"));
         (type == ckPrimary ? tabPrimary : tabUnique)->layout()->addWidget(pnlIndex);
         pnlIndex->show();
         if (!FLoading) {
@@ -462,8 +466,8 @@ void TfrmConst::cmbConstTypeChange()
 
 void TfrmConst::cmbTableNameExit()
 {
-    const QString table = cmbTableName->currentText();
-    if (table == FColTable || cmbSchema->currentText().isEmpty() || table.isEmpty())
+    const QString table = cmbTableName->Name();
+    if (table == FColTable || cmbSchema->Name().isEmpty() || table.isEmpty())
         return;
     LoadTableColumns();
     LoadIndexColumns();
@@ -553,8 +557,8 @@ void TfrmConst::LoadDefinition()
     if (!IsNew()) {
         std::optional<TConstDef> def;
         if (owner)
-            def = ReadConstDefinition(owner->dbsMain(), cmbSchema->currentText(), cmbTableName->currentText(),
-                                      txtName->text(), FDBVerEx);
+            def = ReadConstDefinition(owner->dbsMain(), cmbSchema->Name(), cmbTableName->Name(),
+                                      txtName->Name(), FDBVerEx);
         if (!def) {
             if (SourceMode == smShow)
                 // MariaDB lists a table's constraints only to an account with a right on it other than SELECT.
@@ -600,9 +604,9 @@ void TfrmConst::LoadDefinition()
 TConstDef TfrmConst::Definition() const
 {
     TConstDef d;
-    d.Schema = cmbSchema->currentText();
-    d.Table = cmbTableName->currentText();
-    d.Name = txtName->text();
+    d.Schema = cmbSchema->Name();
+    d.Table = cmbTableName->Name();
+    d.Name = txtName->Name();
     d.Kind = TConstKind(cmbConstType->currentIndex());
     d.Hash = FTreeHash->checkedId() == 1;
     if (d.Kind == ckPrimary || d.Kind == ckUnique)
@@ -651,7 +655,7 @@ void TfrmConst::Compile(QObject* /*Sender*/)
         Control->setFocus();
     };
     const int type = cmbConstType->currentIndex();
-    if (cmbTableName->currentText().isEmpty())
+    if (cmbTableName->Name().isEmpty())
         return fail(QStringLiteral("テーブルを設定して下さい。"), cmbTableName);
     if (type == ckForeign) {
         if (cmbRefSchema->currentText().isEmpty())
@@ -663,9 +667,9 @@ void TfrmConst::Compile(QObject* /*Sender*/)
     }
     if (IsNew() && !ConfirmTypedNameIn(QStringLiteral("制約名"), txtName))
         return;
-    if (TrimWhite(txtName->text()).isEmpty())
+    if (TrimWhite(txtName->Name()).isEmpty())
         return fail(QStringLiteral("名前を入力して下さい。"), txtName);
-    if (TrimWhite(cmbSchema->currentText()).isEmpty())
+    if (TrimWhite(cmbSchema->Name()).isEmpty())
         return fail(QStringLiteral("データベース名を入力して下さい。"), cmbSchema);
     if ((type == ckPrimary || type == ckUnique) && lstIdxCol->count() == 0)
         return fail(QStringLiteral("列を指定して下さい。"), lstIdxCol);
@@ -774,7 +778,7 @@ void TfrmConst::ChangedIsNew()
     TfrmObject* owner = Owner();
     const QString sid = owner ? owner->SID() : QString();
     ShowObjectCaption(*this, QStringLiteral("CONSTRAINT"),
-                      CaptionFor(cmbSchema->currentText(), FTableName, txtName->text(), sid), txtName->text());
+                      CaptionFor(cmbSchema->Name(), FTableName, txtName->Name(), sid), txtName->Name());
     pnlName->setEnabled(IsNew());
     pnlObj->setEnabled(IsNew());
     UpdateActions();
