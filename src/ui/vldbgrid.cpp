@@ -272,7 +272,7 @@ int TColumn::DefaultWidth() const
     const QFontMetrics fm(g->font());
     int w = g->DataLink()->FieldDisplay(field).DisplayWidth * fm.horizontalAdvance(QLatin1Char('0')) + 4;
     if (g->Options() & dgTitles)
-        w = std::max(w, QFontMetrics(g->TitleFont()).horizontalAdvance(FTitle.Caption()) + 4);
+        w = std::max(w, QFontMetrics(g->TitleFont()).horizontalAdvance(VisibleControls(FTitle.Caption())) + 4);
     return w;
 }
 
