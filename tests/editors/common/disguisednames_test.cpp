@@ -16,12 +16,11 @@
 #include "editors/table/ftable.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
+#include "support/paintedtext.h"
 #include "ui/vlgrid.h"
 
 #include <QAction>
 #include <QLineEdit>
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -39,60 +38,8 @@ namespace {
 
 // --- the judge of the screen: what a painter is asked to draw as text ---
 
-class TextRecorder : public QPaintEngine {
-public:
-    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawTextItem(const QPointF&, const QTextItem& Item) override { Texts << Item.text(); }
-    Type type() const override { return QPaintEngine::User; }
-
-    QStringList Texts;
-};
-
-class TextDevice : public QPaintDevice {
-public:
-    explicit TextDevice(QSize Size) : m_size(Size) {}
-    QPaintEngine* paintEngine() const override { return &m_engine; }
-    QStringList Texts() const { return m_engine.Texts; }
-
-protected:
-    int metric(PaintDeviceMetric Metric) const override
-    {
-        switch (Metric) {
-        case PdmWidth:
-            return m_size.width();
-        case PdmHeight:
-            return m_size.height();
-        case PdmDepth:
-            return 32;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        case PdmNumColors:
-            return INT_MAX;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        default:
-            return 0;
-        }
-    }
-
-private:
-    QSize m_size;
-    mutable TextRecorder m_engine;
-};
-
-// Every text the window paints, each with the object name of the widget that paints it: its
-// child windows and pages as they stand.
+// Every text the window paints, each with the names of the widgets it lies in: its child
+// windows and pages as they stand.
 QStringList ScreenTexts(QWidget* Window)
 {
     QStringList texts;
@@ -101,12 +48,10 @@ QStringList ScreenTexts(QWidget* Window)
     for (QWidget* w : widgets) {
         if (!w->isVisibleTo(Window) && w != Window)
             continue;
-        TextDevice device(w->size());
-        w->render(&device, QPoint(), QRegion(), QWidget::DrawWindowBackground);
         QString painter = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
         for (QWidget* p = w->parentWidget(); p && p != Window; p = p->parentWidget())
             painter = QString::fromLatin1(p->metaObject()->className()) + QLatin1Char(' ') + p->objectName() + QLatin1Char('/') + painter;
-        for (const QString& text : device.Texts())
+        for (const QString& text : testsupport::PaintedTexts(w))
             texts << painter + QStringLiteral(": ") + text;
     }
     return texts;
@@ -200,15 +145,7 @@ protected:
         ObjectWindowTest::TearDown();
     }
 
-    void StartCloser()
-    {
-        m_closer.start([](TfrmDDLExec*, QPushButton* cancel, bool done) {
-            ADD_FAILURE() << "an execution window nobody expected";
-            if (!done)
-                testsupport::AnswerWith(QStringLiteral("Yes"));
-            cancel->click();
-        });
-    }
+    void StartCloser() { FailOnAnyExecWindow(m_closer); }
 
     // The objects of one character C: a database named with it, and in it a table (its column,
     // index and trigger), a view and a procedure all named with it; the same names, in plain
