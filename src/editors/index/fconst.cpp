@@ -150,7 +150,7 @@ TfrmConst::TfrmConst(TfrmObject& AOwner, const QString& Database, const QString&
     if (FDBVerEx < 80016)
         cmbConstType->removeItem(ckCheck);
     if (ObjectName.isEmpty()) {
-        cmbRefSchema->setEditText(Database);
+        cmbRefSchema->SetName(Database);
         cmbConstType->setCurrentIndex(ckPrimary);
         txtName->SetName(QStringLiteral("PRIMARY"));
         txtName->setEnabled(false);
@@ -264,15 +264,15 @@ void TfrmConst::BuildForm()
 
     auto* fk = new QGridLayout;
     fk->addWidget(new QLabel(QStringLiteral("データベース"), tabForeign), 0, 0);
-    cmbRefSchema = Named(new TvlComboBox(tabForeign), "cmbRefSchema");
+    cmbRefSchema = Named(new TvlNameCombo(tabForeign), "cmbRefSchema");
     cmbRefSchema->setEditable(true);
     fk->addWidget(cmbRefSchema, 0, 1);
     fk->addWidget(new QLabel(QStringLiteral("テーブル"), tabForeign), 1, 0);
-    cmbRefTable = Named(new TvlComboBox(tabForeign), "cmbRefTable");
+    cmbRefTable = Named(new TvlNameCombo(tabForeign), "cmbRefTable");
     cmbRefTable->setEditable(true);
     fk->addWidget(cmbRefTable, 1, 1);
     fk->addWidget(new QLabel(QStringLiteral("インデックス"), tabForeign), 2, 0);
-    cmbRefIndex = Named(new TvlComboBox(tabForeign), "cmbRefIndex");
+    cmbRefIndex = Named(new TvlNameCombo(tabForeign), "cmbRefIndex");
     cmbRefIndex->setEditable(true);
     fk->addWidget(cmbRefIndex, 2, 1);
     auto* action = new QGroupBox(QStringLiteral("アクション"), tabForeign);
@@ -301,7 +301,7 @@ void TfrmConst::BuildForm()
     connect(cmbTableName, &QComboBox::activated, this, tableExit);
     connect(cmbTableName->lineEdit(), &QLineEdit::editingFinished, this, tableExit);
     const auto refExit = [this] { CatchAndShow([this] { cmbRefSchemaExit(); }); };
-    for (TvlComboBox* c : {cmbRefSchema, cmbRefTable, cmbRefIndex})
+    for (TvlNameCombo* c : {cmbRefSchema, cmbRefTable, cmbRefIndex})
         connect(c, &QComboBox::activated, this, refExit);
     connect(cmbRefIndex->lineEdit(), &QLineEdit::editingFinished, this, refExit);
     connect(chkEnabled, &QCheckBox::clicked, this, [this] {
@@ -481,15 +481,18 @@ void TfrmConst::FillForeignGrid(const QStringList& RefColumns, const QStringList
     QStringList choices = {QString()};
     for (int i = 0; i < lstTabCol->count(); ++i)
         choices.append(lstTabCol->item(i)->text());
+    // The column names show as the lists show them; the choice is the name itself.
     for (int r = 0; r < RefColumns.size(); ++r) {
         auto* ref = new QTableWidgetItem(RefColumns[r]);
         ref->setFlags(ref->flags() & ~Qt::ItemIsEditable);
         ref->setBackground(palette().button());
         grdForeign->setItem(r, 0, ref);
-        auto* combo = new QComboBox(grdForeign);
+        auto* combo = new TvlNameCombo(grdForeign);
+        combo->setEditable(false);
         combo->setObjectName(QStringLiteral("cmbForeignColumn%1").arg(r + 1));
-        combo->addItems(choices);
-        combo->setCurrentText(Columns.value(r));
+        for (const QString& choice : choices)
+            combo->AddName(choice);
+        combo->SetName(Columns.value(r));
         connect(combo, &QComboBox::currentTextChanged, this, &TfrmConst::OnChange);
         grdForeign->setCellWidget(r, 1, combo);
     }
@@ -497,13 +500,13 @@ void TfrmConst::FillForeignGrid(const QStringList& RefColumns, const QStringList
 
 void TfrmConst::cmbRefSchemaExit()
 {
-    if (cmbRefSchema->currentText().isEmpty() || cmbRefIndex->currentText().isEmpty())
+    if (cmbRefSchema->Name().isEmpty() || cmbRefIndex->Name().isEmpty())
         return;
     TfrmObject* owner = Owner();
     db::DataSet& ds = owner->OpenSQL(
         QStringLiteral("select column_name from information_schema.statistics where table_schema = :TABLE_SCHEMA and "
                        "table_name = :TABLE_NAME and index_name = :INDEX_NAME order by seq_in_index"),
-        {cmbRefSchema->currentText(), cmbRefTable->currentText(), cmbRefIndex->currentText()});
+        {cmbRefSchema->Name(), cmbRefTable->Name(), cmbRefIndex->Name()});
     ds.fetchAll();
     QStringList refs;
     for (qsizetype r = 0; r < ds.recordCount(); ++r)
@@ -584,9 +587,9 @@ void TfrmConst::LoadDefinition()
         }
         fraMemo->Editor()->setText(def->CheckClause);
         chkEnabled->setChecked(def->Enforced);
-        cmbRefSchema->setEditText(def->RefSchema);
-        cmbRefTable->setEditText(def->RefTable);
-        cmbRefIndex->setEditText(def->RefIndex);
+        cmbRefSchema->SetName(def->RefSchema);
+        cmbRefTable->SetName(def->RefTable);
+        cmbRefIndex->SetName(def->RefIndex);
         if (def->OnUpdate >= 0)
             cmbOnUpdate->setCurrentIndex(def->OnUpdate);
         if (def->OnDelete >= 0)
@@ -613,16 +616,16 @@ TConstDef TfrmConst::Definition() const
         for (int i = 0; i < lstIdxCol->count(); ++i)
             d.Columns.push_back({lstIdxCol->item(i)->text(), lstIdxCol->item(i)->checkState() == Qt::Checked});
     if (d.Kind == ckForeign) {
-        d.RefSchema = cmbRefSchema->currentText();
-        d.RefTable = cmbRefTable->currentText();
-        d.RefIndex = cmbRefIndex->currentText();
+        d.RefSchema = cmbRefSchema->Name();
+        d.RefTable = cmbRefTable->Name();
+        d.RefIndex = cmbRefIndex->Name();
         for (int r = 0; r < grdForeign->rowCount(); ++r) {
             const QTableWidgetItem* ref = grdForeign->item(r, 0);
             if (!ref || ref->text().isEmpty())
                 continue;
             d.RefColumns.append(ref->text());
-            const auto* combo = qobject_cast<QComboBox*>(grdForeign->cellWidget(r, 1));
-            d.FkColumns.append(combo ? combo->currentText() : QString());
+            const auto* combo = qobject_cast<TvlNameCombo*>(grdForeign->cellWidget(r, 1));
+            d.FkColumns.append(combo ? combo->Name() : QString());
         }
         d.OnUpdate = cmbOnUpdate->currentIndex();
         d.OnDelete = cmbOnDelete->currentIndex();
@@ -658,11 +661,11 @@ void TfrmConst::Compile(QObject* /*Sender*/)
     if (cmbTableName->Name().isEmpty())
         return fail(QStringLiteral("テーブルを設定して下さい。"), cmbTableName);
     if (type == ckForeign) {
-        if (cmbRefSchema->currentText().isEmpty())
+        if (cmbRefSchema->Name().isEmpty())
             return fail(QStringLiteral("データベースを設定して下さい。"), cmbRefSchema);
-        if (cmbRefTable->currentText().isEmpty())
+        if (cmbRefTable->Name().isEmpty())
             return fail(QStringLiteral("親テーブルを設定して下さい。"), cmbRefTable);
-        if (cmbRefIndex->currentText().isEmpty())
+        if (cmbRefIndex->Name().isEmpty())
             return fail(QStringLiteral("インデックスを設定して下さい。"), cmbRefIndex);
     }
     if (IsNew() && !ConfirmTypedNameIn(QStringLiteral("制約名"), txtName))

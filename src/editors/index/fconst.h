@@ -109,9 +109,9 @@ private:
     QToolButton* btnDelAll = nullptr;
     TvlStrEdit* txtTFind = nullptr;
     QToolButton* btnTFind = nullptr;
-    TvlComboBox* cmbRefSchema = nullptr;
-    TvlComboBox* cmbRefTable = nullptr;
-    TvlComboBox* cmbRefIndex = nullptr;
+    TvlNameCombo* cmbRefSchema = nullptr;
+    TvlNameCombo* cmbRefTable = nullptr;
+    TvlNameCombo* cmbRefIndex = nullptr;
     QComboBox* cmbOnUpdate = nullptr;
     QComboBox* cmbOnDelete = nullptr;
     QTableWidget* grdForeign = nullptr;

@@ -148,10 +148,11 @@ protected:
     void StartCloser() { FailOnAnyExecWindow(m_closer); }
 
     // The objects of one character C: a database named with it, and in it a table (its column,
-    // index and trigger), a view and a procedure all named with it; the same names, in plain
-    // definitions, stand in the login database as decoys.
+    // index and trigger), a view, a procedure and a child table with a foreign key to the table,
+    // all named with it; the same names, in plain definitions, stand in the login database as
+    // decoys.
     struct Objects {
-        QString Database, Table, Column, Index, Trigger, View, Procedure;
+        QString Database, Table, Column, Index, Trigger, View, Procedure, Child, ForeignKey;
     };
     Objects MakeObjects(char32_t C)
     {
@@ -162,7 +163,9 @@ protected:
                   QStringLiteral("i") + c + QStringLiteral("x"),
                   QStringLiteral("g") + c + QStringLiteral("x"),
                   QStringLiteral("v") + c + QStringLiteral("x"),
-                  QStringLiteral("p") + c + QStringLiteral("x")};
+                  QStringLiteral("p") + c + QStringLiteral("x"),
+                  QStringLiteral("r") + c + QStringLiteral("x"),
+                  QStringLiteral("f") + c + QStringLiteral("x")};
         CreateDatabase(o.Database);
         for (const QString& db : {o.Database, m_database}) {
             const QString d = Quoted(db) + QLatin1Char('.');
@@ -175,6 +178,9 @@ protected:
             Admin(QStringLiteral("create view %1%2 as select %3 from %1%4")
                       .arg(d, Quoted(o.View), Quoted(decoy ? QStringLiteral("decoy") : o.Column), Quoted(o.Table)));
             Admin(QStringLiteral("create procedure %1%2() select 1").arg(d, Quoted(o.Procedure)));
+            const QString key = Quoted(decoy ? QStringLiteral("decoy") : o.Column);
+            Admin(QStringLiteral("create table %1%2 (%3 int, constraint %4 foreign key (%3) references %1%5 (%3))")
+                      .arg(d, Quoted(o.Child), key, Quoted(o.ForeignKey), Quoted(o.Table)));
         }
         Admin(QStringLiteral("insert into %1.%2 (%3) values (5)").arg(Quoted(o.Database), Quoted(o.Table), Quoted(o.Column)));
         return o;
@@ -188,7 +194,8 @@ protected:
             const QString d = Quoted(db) + QLatin1Char('.');
             for (const auto& [kind, name] : std::initializer_list<std::pair<QString, QString>>{
                      {QStringLiteral("table"), o.Table}, {QStringLiteral("view"), o.View},
-                     {QStringLiteral("procedure"), o.Procedure}, {QStringLiteral("trigger"), o.Trigger}})
+                     {QStringLiteral("procedure"), o.Procedure}, {QStringLiteral("trigger"), o.Trigger},
+                     {QStringLiteral("table"), o.Child}})
                 out << Rows(QStringLiteral("show create %1 %2%3").arg(kind, d, Quoted(name)));
             out << Rows(QStringLiteral("show create database %1").arg(Quoted(db)));
         }
@@ -250,8 +257,9 @@ protected:
 };
 
 // Each kind of character, in every window that shows a database's objects: the name box, the
-// database and table drop-downs, the column grid, the key and trigger tree, the index window's
-// column lists and the data tab's column titles.
+// database and table drop-downs, the column grid, the key and trigger tree, the index and
+// constraint windows' column lists, the foreign key's parent and its column pairs, and the data
+// tab's column titles.
 TEST_F(DisguisedNames, Issue158_EveryObjectWindowShowsTheNameAsItsCodesAndCompilesNothingUntouched)
 {
     for (const auto& [kind, c] : OneOfEachKind()) {
@@ -296,6 +304,12 @@ TEST_F(DisguisedNames, Issue158_EveryObjectWindowShowsTheNameAsItsCodesAndCompil
         ExpectShown(index, {o.Index, o.Database, o.Table, o.Column});
         ExpectUntouchedCompileSendsNothing(index, o);
         index->close();
+
+        QWidget* constraint = Open(otConstraint, o.Database, o.ForeignKey, o.Child);
+        ASSERT_NE(constraint, nullptr);
+        ExpectShown(constraint, {o.ForeignKey, o.Database, o.Child, o.Table, o.Column});
+        ExpectUntouchedCompileSendsNothing(constraint, o);
+        constraint->close();
 
         QWidget* database = Open(otDatabase, o.Database, o.Database);
         ASSERT_NE(database, nullptr);
