@@ -281,41 +281,27 @@ TEST_F(DisguisedNames, Issue158_EveryObjectWindowShowsTheNameAsItsCodesAndCompil
         ExpectShown(table, {o.Column});
         table->close();
 
-        QWidget* view = Open(otView, o.Database, o.View);
-        ASSERT_NE(view, nullptr);
-        ExpectShown(view, {o.View, o.Database, o.Column});
-        ExpectUntouchedCompileSendsNothing(view, o);
-        view->close();
-
-        QWidget* procedure = Open(otProcedure, o.Database, o.Procedure);
-        ASSERT_NE(procedure, nullptr);
-        ExpectShown(procedure, {o.Procedure, o.Database});
-        ExpectUntouchedCompileSendsNothing(procedure, o);
-        procedure->close();
-
-        QWidget* trigger = Open(otTrigger, o.Database, o.Trigger);
-        ASSERT_NE(trigger, nullptr);
-        ExpectShown(trigger, {o.Trigger, o.Database, o.Table});
-        ExpectUntouchedCompileSendsNothing(trigger, o);
-        trigger->close();
-
-        QWidget* index = Open(otIndex, o.Database, o.Index, o.Table);
-        ASSERT_NE(index, nullptr);
-        ExpectShown(index, {o.Index, o.Database, o.Table, o.Column});
-        ExpectUntouchedCompileSendsNothing(index, o);
-        index->close();
-
-        QWidget* constraint = Open(otConstraint, o.Database, o.ForeignKey, o.Child);
-        ASSERT_NE(constraint, nullptr);
-        ExpectShown(constraint, {o.ForeignKey, o.Database, o.Child, o.Table, o.Column});
-        ExpectUntouchedCompileSendsNothing(constraint, o);
-        constraint->close();
-
-        QWidget* database = Open(otDatabase, o.Database, o.Database);
-        ASSERT_NE(database, nullptr);
-        ExpectShown(database, {o.Database});
-        ExpectUntouchedCompileSendsNothing(database, o);
-        database->close();
+        // The other windows: the type, the object, its table, and the names each must show.
+        const struct {
+            int Type;
+            QString Name, Table;
+            QStringList Shows;
+        } windows[] = {
+            {otView, o.View, {}, {o.View, o.Database, o.Column}},
+            {otProcedure, o.Procedure, {}, {o.Procedure, o.Database}},
+            {otTrigger, o.Trigger, {}, {o.Trigger, o.Database, o.Table}},
+            {otIndex, o.Index, o.Table, {o.Index, o.Database, o.Table, o.Column}},
+            {otConstraint, o.ForeignKey, o.Child, {o.ForeignKey, o.Database, o.Child, o.Table, o.Column}},
+            {otDatabase, o.Database, {}, {o.Database}},
+        };
+        for (const auto& window : windows) {
+            SCOPED_TRACE(window.Type);
+            QWidget* w = Open(window.Type, o.Database, window.Name, window.Table);
+            ASSERT_NE(w, nullptr);
+            ExpectShown(w, window.Shows);
+            ExpectUntouchedCompileSendsNothing(w, o);
+            w->close();
+        }
     }
 }
 
