@@ -5,7 +5,8 @@
 // recorded by a paint engine of the test's own and judged by ICU's properties: no such character
 // reaches the screen, and each name is there with the character written as its code. The server,
 // read on a second session, judges what the window sends: an untouched compile changes nothing,
-// and a name box edited after it showed the codes renames to the character, not to the letters.
+// and a name cell edited after it showed the codes renames to the character, not to the letters
+// (an existing object's name box cannot be typed in).
 #include "connections/fobjectfixture.h"
 
 #include "admin/fuser.h"
