@@ -104,7 +104,7 @@ TfrmResourceGroup::TfrmResourceGroup(TfrmObject& AOwner, const QString& ObjectNa
 {
     BuildUi();
     SetHelpContext(this, 53400);
-    txtName->setText(ObjectName);
+    txtName->SetName(ObjectName);
 }
 
 void TfrmResourceGroup::BuildUi()
@@ -172,7 +172,7 @@ void TfrmResourceGroup::BuildUi()
     assign->addWidget(lstThreads);
     pagObject->addTab(tabAssign, QStringLiteral("スレッド割当"));
 
-    for (TvlStrEdit* edit : {txtName, txtVCPU, static_cast<TvlStrEdit*>(txtPriority)})
+    for (TvlStrEdit* edit : {static_cast<TvlStrEdit*>(txtName), txtVCPU, static_cast<TvlStrEdit*>(txtPriority)})
         connect(edit, &QLineEdit::textChanged, this, &TfrmResourceGroup::OnChange);
     connect(rdoTypeSystem, &QRadioButton::toggled, this, &TfrmResourceGroup::rdoTypeChange);
     connect(chkEnabled, &QCheckBox::toggled, this, &TfrmResourceGroup::chkEnabledClick);
@@ -188,11 +188,11 @@ void TfrmResourceGroup::ApplyNameCase()
 {
     if (G_Option.UseUpperName)
         return;
-    const QString lower = txtName->text().toLower();
-    if (lower == txtName->text())
+    const QString lower = txtName->Name().toLower();
+    if (lower == txtName->Name())
         return;
     const int at = txtName->cursorPosition();
-    txtName->setText(lower);
+    txtName->SetName(lower);
     txtName->setCursorPosition(at);
 }
 
@@ -204,7 +204,7 @@ bool TfrmResourceGroup::ThreadPageActive() const
 TResourceGroupDef TfrmResourceGroup::Definition() const
 {
     TResourceGroupDef def;
-    def.Name = txtName->text();
+    def.Name = txtName->Name();
     def.System = rdoTypeSystem->isChecked();
     def.VCPU = txtVCPU->text();
     def.Priority = txtPriority->text();
@@ -219,7 +219,7 @@ bool TfrmResourceGroup::ReadObject()
     TfrmObject* owner = Owner();
     if (!owner)
         return false;
-    const std::vector<QStringList> rows = ReadRows(*owner, ResourceGroupQuery(), {txtName->text()});
+    const std::vector<QStringList> rows = ReadRows(*owner, ResourceGroupQuery(), {txtName->Name()});
     if (rows.empty())
         return false;
     const TResourceGroupDef def = ResourceGroupFromRow(rows.front());
@@ -245,7 +245,7 @@ void TfrmResourceGroup::LoadThreads()
     } catch (const db::DatabaseError&) {
         // Threads that cannot be read leave the list as far as it came, without a message.
     }
-    const QString group = txtName->text();
+    const QString group = txtName->Name();
     for (const QStringList& row : rows) {
         const TResourceThread thread = ResourceThreadFromRow(row);
         auto* item = new QTreeWidgetItem(lstThreads, {thread.ThreadId, thread.Name, ClassifyThread(thread), thread.ProcessId,
@@ -304,7 +304,7 @@ void TfrmResourceGroup::BuildAlterScript(QStringList& SQL)
         ticks.push_back({item->text(colId), item->text(colKind), item->data(colName, Qt::UserRole).toBool(),
                          item->checkState(colId) == Qt::Checked});
     }
-    FOtherKind = BuildThreadAssignScript(txtName->text(), rdoTypeSystem->isChecked(), ticks, SQL);
+    FOtherKind = BuildThreadAssignScript(txtName->Name(), rdoTypeSystem->isChecked(), ticks, SQL);
 }
 
 void TfrmResourceGroup::BuildDropScript(QStringList& SQL)
@@ -340,7 +340,7 @@ bool TfrmResourceGroup::LastChecks(const QStringList& /*SQL*/)
 
 QString TfrmResourceGroup::ObjectName() const
 {
-    return txtName->text();
+    return txtName->Name();
 }
 
 QStringList TfrmResourceGroup::BuildReplaceScript(const QStringList& Edited)

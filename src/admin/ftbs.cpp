@@ -105,7 +105,7 @@ TfrmTBS::TfrmTBS(TfrmObject& AOwner, const QString& ObjectName, bool TaskTab)
     : TfrmObjectEditor(AOwner, TbsKind(), TaskTab)
 {
     BuildUi();
-    txtName->setText(ObjectName);
+    txtName->SetName(ObjectName);
     ConnectControls();
     PrepareQueries();
     FRead = CatalogReader();
@@ -263,7 +263,7 @@ void TfrmTBS::PrepareQueries()
 TTbsDef TfrmTBS::Definition() const
 {
     TTbsDef d;
-    d.Name = txtName->text();
+    d.Name = txtName->Name();
     d.Undo = rdoUndo->isChecked();
     d.Engine = cmbEngine->currentIndex() == teNDB ? teNDB : teInnoDB;
     d.EngineText = cmbEngine->currentText();
@@ -294,7 +294,7 @@ void TfrmTBS::FillDataFiles(const QStringList& Files)
 bool TfrmTBS::ReadObject()
 {
     PrepareQueries();
-    const QString name = txtName->text();
+    const QString name = txtName->Name();
     const std::vector<QStringList> rows = Read(qryTBS, {name, name});
     if (rows.empty())
         return false;
@@ -507,7 +507,7 @@ bool TfrmTBS::CheckControls()
         MsgBox(refusal, MB_ICONWARNING);
         return false;
     }
-    if (TrimWhite(txtName->text()).isEmpty()) {
+    if (TrimWhite(txtName->Name()).isEmpty()) {
         MsgBox(QStringLiteral("名前を入力して下さい。"), MB_ICONWARNING);
         txtName->setFocus();
         return false;
@@ -530,12 +530,12 @@ bool TfrmTBS::CheckControls()
 
 QString TfrmTBS::ObjectName() const
 {
-    return txtName->text();
+    return txtName->Name();
 }
 
 QString TfrmTBS::DropStatement() const
 {
-    return TbsDropStatement(txtName->text(), rdoUndo->isChecked(), cmbEngine->currentText(), Server());
+    return TbsDropStatement(txtName->Name(), rdoUndo->isChecked(), cmbEngine->currentText(), Server());
 }
 
 bool TfrmTBS::CanDelete() const
@@ -592,7 +592,7 @@ void TfrmTBS::LoadFreeSpace()
                 Host->SetDefMessage();
         }
     } settle{lstFreeSpace, host};
-    const QString name = txtName->text();
+    const QString name = txtName->Name();
     for (const QStringList& row : Read(qryFreeSpace, {name, name})) {
         if (EscapePressed())
             break;

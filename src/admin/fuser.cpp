@@ -107,8 +107,8 @@ TfrmUser::TfrmUser(TfrmObject& AOwner, const QString& ObjectName, bool TaskTab)
         if (me.indexOf(QLatin1Char('.'), 1) > 0)
             user = me.left(me.indexOf(QLatin1Char('.')));
     }
-    txtName->setText(user);
-    txtHost->setText(host);
+    txtName->SetName(user);
+    txtHost->SetName(host);
     UpdateControlStates();
 }
 
@@ -163,7 +163,7 @@ void TfrmUser::ColourPrivileges()
 
 QString TfrmUser::AccountText() const
 {
-    return UserAccountText(txtName->text(), txtHost->text());
+    return UserAccountText(txtName->Name(), txtHost->Name());
 }
 
 static std::vector<TUserObjGrant> ListedObjGrants(const QListWidget* List)
@@ -183,7 +183,7 @@ void TfrmUser::LoadObjectPrivileges()
         return;
     std::vector<TUserObjGrant> items;
     try {
-        items = ReadUserObjGrants(owner->dbsMain(), FServer, txtName->text(), txtHost->text());
+        items = ReadUserObjGrants(owner->dbsMain(), FServer, txtName->Name(), txtHost->Name());
     } catch (const db::DatabaseError& e) {
         if (!ShowIfRefusal(QStringLiteral("権限が不足している為、情報を表示する事が出来ません。"), e,
                            {QStringLiteral("SELECT command denied ")}))
@@ -233,10 +233,9 @@ void TfrmUser::popGrantSchemaClick()
     dialog.setWindowTitle(QStringLiteral("スキーマ権限の付与"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* form = new QFormLayout();
-    auto* schema = Named(new QComboBox(&dialog), "cmbSchema");
-    schema->setEditable(true);
+    auto* schema = Named(new TvlNameCombo(&dialog), "cmbSchema");
     for (const QStringList& row : ReadCatalogRows(owner->dbsMain(), QStringLiteral("show databases"), {}))
-        schema->addItem(row.value(0));
+        schema->AddName(row.value(0));
     schema->setCurrentIndex(-1);
     form->addRow(QStringLiteral("スキーマ"), schema);
     layout->addLayout(form);
@@ -259,7 +258,7 @@ void TfrmUser::popGrantSchemaClick()
     for (int i = 0; i < privileges->count(); ++i)
         if (privileges->item(i)->checkState() == Qt::Checked)
             chosen << privileges->item(i)->text();
-    const QString sql = BuildUserSchemaGrant(AccountText(), schema->currentText().trimmed(), chosen, option->isChecked());
+    const QString sql = BuildUserSchemaGrant(AccountText(), schema->Name().trimmed(), chosen, option->isChecked());
     if (sql.isEmpty()) {
         MsgBox(QStringLiteral("スキーマと権限を選択して下さい。"), MB_ICONWARNING);
         return;
@@ -278,8 +277,8 @@ void TfrmUser::popGrantSchemaClick()
 TUserDef TfrmUser::Definition() const
 {
     TUserDef d;
-    d.User = txtName->text();
-    d.Host = txtHost->text();
+    d.User = txtName->Name();
+    d.Host = txtHost->Name();
     d.Password1 = txtPassword1->text();
     d.Password2 = txtPassword2->text();
     d.Plugin = txtPlugin->text();
@@ -320,7 +319,7 @@ TUserDef TfrmUser::Definition() const
 
 void TfrmUser::ShowDefinition(const TUserDef& Def)
 {
-    txtHost->setText(Def.Host);
+    txtHost->SetName(Def.Host);
     txtPassword1->setText(Def.Password1);
     txtPassword2->setText(Def.Password2);
     txtPlugin->setText(Def.Plugin);
@@ -356,24 +355,24 @@ bool TfrmUser::ReadObject()
     if (!owner)
         return false;
     PrepareQueries();
-    std::optional<TUserDef> def = ReadUserDefinition(owner->dbsMain(), txtName->text(), txtHost->text(), FServer);
+    std::optional<TUserDef> def = ReadUserDefinition(owner->dbsMain(), txtName->Name(), txtHost->Name(), FServer);
     if (!def)
         return false;
     FLoaded = *def;
     ShowDefinition(*def);
     FRoleMembers.clear();
     if (def->Role) {
-        FRoleMembers = ReadRoleMembers(owner->dbsMain(), txtName->text());
+        FRoleMembers = ReadRoleMembers(owner->dbsMain(), txtName->Name());
         FSessionAccount = ReadSessionAccount(owner->dbsMain());
     }
     SetCaptionKind(def->Role ? QStringLiteral("ROLE") : UserKind().Kind);
-    ShowSysGrants(ReadUserSysGrants(owner->dbsMain(), FSysNames, txtName->text(), txtHost->text()));
+    ShowSysGrants(ReadUserSysGrants(owner->dbsMain(), FSysNames, txtName->Name(), txtHost->Name()));
     LoadObjectPrivileges();
     // MariaDB's SHOW GRANTS is the one complete list of what the account holds (privileges
     // the editor's lists do not name among them): the CREATE text restores it from there.
     FLoadedGrants.reset();
     if (FServer.MariaDB)
-        FLoadedGrants = ReadUserShowGrants(owner->dbsMain(), txtName->text(), txtHost->text());
+        FLoadedGrants = ReadUserShowGrants(owner->dbsMain(), txtName->Name(), txtHost->Name());
     return true;
 }
 
@@ -485,7 +484,7 @@ QStringList TfrmUser::ReadServerText()
         return {};
     // A new account has only its name boxes.
     const bool role = FLoaded.Role && !IsNew();
-    return ReadAccountServerText(owner->dbsMain(), FServer, txtName->text(), role ? QString() : txtHost->text(), role);
+    return ReadAccountServerText(owner->dbsMain(), FServer, txtName->Name(), role ? QString() : txtHost->Name(), role);
 }
 
 void TfrmUser::BuildDropScript(QStringList& SQL)
@@ -603,7 +602,7 @@ QStringList TfrmUser::AfterRunFailure(int FailedIndex)
     // What the server holds now, against what it held before the run, as the server writes it;
     // a new account the run did not make has no text.
     try {
-        const bool made = !IsNew() || ReadUserDefinition(owner->dbsMain(), txtName->text(), txtHost->text(), FServer);
+        const bool made = !IsNew() || ReadUserDefinition(owner->dbsMain(), txtName->Name(), txtHost->Name(), FServer);
         const QStringList now = made ? ReadServerText() : QStringList();
         if (IsNew())
             lines << AccountRunReport({}, now, tookBack);

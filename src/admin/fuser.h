@@ -17,6 +17,8 @@ class QToolButton;
 class TvlCheckListBox;
 class TvlCheckBox;
 class TvlComboBox;
+class TvlNameCombo;
+class TvlNameEdit;
 class TvlNumEdit;
 
 /// The account editor: one account (a user name at a host name) with its authentication, TLS
@@ -91,7 +93,7 @@ private:
     void pnlDefineResize();
 
     QWidget* pnlHost = nullptr;
-    TvlStrEdit* txtHost = nullptr;
+    TvlNameEdit* txtHost = nullptr;
     TvlStrEdit* txtPassword1 = nullptr;
     TvlStrEdit* txtPassword2 = nullptr;
     TvlStrEdit* txtPlugin = nullptr;

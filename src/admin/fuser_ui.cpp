@@ -4,6 +4,7 @@
 #include "ui/findnext.h"
 #include "ui/vlchklst.h"
 #include "ui/vlctrls.h"
+#include "ui/vllistview.h"
 #include "ui/vlui.h"
 
 #include <QAction>
@@ -85,7 +86,7 @@ void TfrmUser::BuildUi()
     auto* hostLay = new QHBoxLayout(pnlHost);
     hostLay->setContentsMargins(4, 0, 4, 0);
     hostLay->addWidget(new QLabel(QStringLiteral("\u3000ホスト"), pnlHost));
-    VL_NAMED(txtHost, new TvlStrEdit(pnlHost));
+    VL_NAMED(txtHost, new TvlNameEdit(pnlHost));
     txtHost->setMinimumWidth(140);
     txtHost->setMaximumWidth(240);
     hostLay->addWidget(txtHost);
@@ -250,6 +251,7 @@ void TfrmUser::BuildPrivilegePanels(QWidget* Parent)
                              pnlOFind, "pnlOFind", txtOFind, "txtOFind", btnOFind, "btnOFind",
                              QStringLiteral("オブジェクト権限を検索"));
     VL_NAMED(lstObj, new QListWidget(pnlObjBack));
+    lstObj->setItemDelegate(new TvlNameDelegate(lstObj));
     lstObj->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstObj->setContextMenuPolicy(Qt::CustomContextMenu);
     obj->addWidget(lstObj, 1);
@@ -306,7 +308,7 @@ void TfrmUser::ConnectControls()
         OnChange();
         UpdateControlStates();
     };
-    for (TvlStrEdit* edit : {txtName, txtHost, txtPassword1, txtPassword2, txtPlugin, txtIssuer, txtSubject, txtCipher,
+    for (TvlStrEdit* edit : {static_cast<TvlStrEdit*>(txtName), static_cast<TvlStrEdit*>(txtHost), txtPassword1, txtPassword2, txtPlugin, txtIssuer, txtSubject, txtCipher,
                              txtComment, txtAttribute, static_cast<TvlStrEdit*>(txtResourceQueries),
                              static_cast<TvlStrEdit*>(txtResourceUpdates),
                              static_cast<TvlStrEdit*>(txtResourceConnections), static_cast<TvlStrEdit*>(txtResourceUser),

@@ -56,15 +56,10 @@ QString NoLineBreaks(QString Text)
 
 // The report lists show each value on one line, ended by an ellipsis when it is too long; the
 // item keeps the text as read (the statement pane and the outputs take it from there).
-class TOneLineDelegate : public QStyledItemDelegate {
+// Names with bidirectional controls or zero-width characters show them.
+class TOneLineDelegate : public TvlNameDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    // Names with bidirectional controls or zero-width characters show them.
-    QString displayText(const QVariant& Value, const QLocale& Locale) const override
-    {
-        return VisibleControls(QStyledItemDelegate::displayText(Value, Locale));
-    }
+    using TvlNameDelegate::TvlNameDelegate;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override

@@ -64,7 +64,7 @@ void TfrmObjectEditor::SetCaptionKind(const QString& Kind)
 
 QString TfrmObjectEditor::CaptionName() const
 {
-    return txtName->text();
+    return txtName->Name();
 }
 
 void TfrmObjectEditor::BuildFrame()
@@ -223,7 +223,7 @@ void TfrmObjectEditor::Compile(QObject* /*Sender*/)
     }
     if (!LastChecks(sql))
         return;
-    if (!TfrmDDLPreview::ShowWindow(sql, QString(), txtName->text(), DisplayCopy()))
+    if (!TfrmDDLPreview::ShowWindow(sql, QString(), txtName->Name(), DisplayCopy()))
         return;
     IConnectionWindow* connection = OwnerForm();
     if (!connection)

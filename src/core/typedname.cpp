@@ -3,7 +3,6 @@
 #include "core/vlmsg.h"
 #include "core/vlstrutil.h"
 
-#include <QLineEdit>
 
 
 
@@ -47,16 +46,4 @@ bool ConfirmTypedName(const QString& Kind, QString& Name)
     default:
         return false;
     }
-}
-
-bool ConfirmTypedNameIn(const QString& Kind, QLineEdit* Edit)
-{
-    QString name = Edit->text();
-    if (!ConfirmTypedName(Kind, name)) {
-        Edit->setFocus();
-        return false;
-    }
-    if (name != Edit->text())
-        Edit->setText(name);
-    return true;
 }

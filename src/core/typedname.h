@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QLineEdit;
-
 // A name the user types for a new object or column is sent to the server as typed: blanks
 // before or after it, or a character that shows as nothing or turns the text around it (a
 // zero-width or bidirectional control), make a name that reads as another. Such a name is asked
@@ -22,7 +20,3 @@ QString TypedNameQuestion(const QString& Kind, const QString& Name);
 /// A name of nothing but blanks and such controls is no name: it becomes empty unasked, for the
 /// caller's own check of a missing name.
 bool ConfirmTypedName(const QString& Kind, QString& Name);
-
-/// ConfirmTypedName over the name in Edit: the answer's name goes back into it, and on Cancel it
-/// takes the focus, for the user to go on typing.
-bool ConfirmTypedNameIn(const QString& Kind, QLineEdit* Edit);

@@ -483,6 +483,37 @@ QString WithoutInvisibleControls(const QString& Text)
     return out;
 }
 
+QString InvisibleControlsFromCodes(const QString& Shown)
+{
+    static const QRegularExpression code(QStringLiteral("<U\\+([0-9A-F]{4,6})>"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = code.globalMatch(Shown); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const char32_t c = m.captured(1).toUInt(nullptr, 16);
+        // Only a code VisibleControls itself writes: "<U+0041>" stays four letters of a name, and
+        // so does "<U+00200B>", which it writes as "<U+200B>".
+        const auto pair = QChar::fromUcs4(c);  // fromUcs4 on a string would drop a leading U+FEFF
+        const QString back = QStringView(pair).toString();
+        if (!IsInvisibleControl(c) || VisibleControls(back) != m.captured(0))
+            continue;
+        out += QStringView(Shown).mid(from, m.capturedStart() - from);
+        out += back;
+        from = m.capturedEnd();
+    }
+    if (from == 0)
+        return Shown;
+    out += QStringView(Shown).mid(from);
+    return out;
+}
+
+QString NameBehindShown(const QString& Shown, const QString& Real)
+{
+    if (Shown == VisibleControls(Real))
+        return Real;
+    return HasInvisibleControl(Real) ? InvisibleControlsFromCodes(Shown) : Shown;
+}
+
 QString ToHalfWidth(const QString& S)
 {
     const auto& map = FullToHalfMap();

@@ -75,6 +75,14 @@ bool HasInvisibleControl(QStringView Text);
 QString VisibleControls(const QString& Text);
 /// Text without any such character.
 QString WithoutInvisibleControls(const QString& Text);
+/// The reverse of VisibleControls: each "<U+XXXX>" written as VisibleControls writes it, for a
+/// character it writes so, becomes that character; any other text stays as it is.
+QString InvisibleControlsFromCodes(const QString& Shown);
+/// The name a box means that was given Real and shows VisibleControls(Real), now holding Shown:
+/// Real while the box is untouched; after an edit of a box that showed codes, the edited text
+/// with those codes read back as their characters (never the codes as letters of a new name);
+/// otherwise Shown as typed.
+QString NameBehindShown(const QString& Shown, const QString& Real);
 
 /// With the script-output option NullLine on, deletes every empty line.
 void RemoveEmptyLines(QStringList& Lines);

@@ -1167,7 +1167,8 @@ void TfraData::PaintKeyTitles(QWidget* Viewport, bool Transposed)
         const QString caption = row ? row->Title()->Caption() : column->Title()->Caption();
         p.fillRect(r.adjusted(0, 0, -1, -1), C_KeyTitleColor);
         p.setPen(Qt::black);
-        p.drawText(r.adjusted(2, 0, -2, 0), int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, caption);
+        p.drawText(r.adjusted(2, 0, -2, 0), int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine,
+                   VisibleControls(caption));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "db/dataset.h"
 #include "db/query.h"
 #include "ui/vlctrls.h"
+#include "ui/vllistview.h"
 #include "ui/vlui.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ void TfrmTableList::BuildControls()
     pnlPersonalColor->setAutoFillBackground(true);
     auto* top = new QHBoxLayout(pnlPersonalColor);
     top->addWidget(new QLabel(QStringLiteral("ⅮＢ"), pnlPersonalColor));
-    VL_NAMED(cmbDatabase, new TvlComboBox(pnlPersonalColor));
+    VL_NAMED(cmbDatabase, new TvlNameCombo(pnlPersonalColor));
     cmbDatabase->setEditable(false);
     top->addWidget(cmbDatabase, 1);
     top->addWidget(new QLabel(QStringLiteral("検索"), pnlPersonalColor));
@@ -76,6 +77,7 @@ void TfrmTableList::BuildControls()
     }
     lay->addWidget(tolCmd);
     VL_NAMED(lstTable, new QListWidget(this));
+    lstTable->setItemDelegate(new TvlNameDelegate(lstTable));
     lstTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstTable->setSortingEnabled(true);
     lay->addWidget(lstTable, 1);
@@ -144,7 +146,7 @@ void TfrmTableList::RefreshList()
     lstTable->clear();
     db::Query query(FOwner->dbsMain(), TableListSQL(btnTable->isChecked(), btnView->isChecked(),
                                                          VersionTextIsMariaDB(FOwner->dbsMain().serverVersion())));
-    query.setParams({cmbDatabase->currentText()});
+    query.setParams({cmbDatabase->Name()});
     const std::unique_ptr<db::DataSet> ds = query.open();
     ds->fetchAll();
     const QString find = txtFindTable->text();
@@ -215,10 +217,9 @@ void TfrmTableList::ShowWindow(IConnectionWindow* AOwner, QStringList& TableList
     }
     QStringList databases;
     AOwner->GetDatabase(databases);
-    form->cmbDatabase->addItems(databases);
+    form->cmbDatabase->SetNames(databases);
     form->cmbDatabase->model()->sort(0);
-    form->cmbDatabase->setCurrentIndex(form->cmbDatabase->findText(AOwner->dbsMain().params().database,
-                                                                   Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    form->cmbDatabase->SetName(AOwner->dbsMain().params().database);
     struct Save {
         TfrmTableList* f;
         ~Save() { f->SaveLayout(); }
@@ -231,6 +232,6 @@ void TfrmTableList::ShowWindow(IConnectionWindow* AOwner, QStringList& TableList
         const QListWidgetItem* item = form->lstTable->item(i);
         if (!item->isSelected())
             continue;
-        TableList.append(database ? form->cmbDatabase->currentText() + QLatin1Char('.') + item->text() : item->text());
+        TableList.append(database ? form->cmbDatabase->Name() + QLatin1Char('.') + item->text() : item->text());
     }
 }

@@ -7,7 +7,7 @@ class IConnectionWindow;
 class QListWidget;
 class QToolBar;
 class QToolButton;
-class TvlComboBox;
+class TvlNameCombo;
 class TvlStrEdit;
 
 /// The table picker: the tables and views of one schema, filtered by kind and by a
@@ -38,7 +38,7 @@ private:
     IConnectionWindow* FOwner;
     QStringList FFieldType;
     QWidget* pnlPersonalColor = nullptr;
-    TvlComboBox* cmbDatabase = nullptr;
+    TvlNameCombo* cmbDatabase = nullptr;
     TvlStrEdit* txtFindTable = nullptr;
     QToolBar* tolCmd = nullptr;
     QToolButton* btnOk = nullptr;

@@ -1,9 +1,12 @@
 #include "ui/vlctrls.h"
 
+#include "core/typedname.h"
 #include "core/vlmsg.h"
+#include "core/vlstrutil.h"
 
 #include <QLocale>
 #include <QPalette>
+#include <QSignalBlocker>
 #include <QValidator>
 
 #include <algorithm>
@@ -139,6 +142,105 @@ TvlComboBox::TvlComboBox(QWidget* parent) : TvlTracking<QComboBox>(parent)
     setMaxVisibleItems(20);
     setInsertPolicy(QComboBox::NoInsert);
     SetDisabledFace(this);
+}
+
+// --- TvlNameEdit ---
+
+TvlNameEdit::TvlNameEdit(QWidget* parent) : TvlStrEdit(parent) {}
+
+QString TvlNameEdit::Name() const
+{
+    return NameBehindShown(QLineEdit::text(), FName);
+}
+
+void TvlNameEdit::SetName(const QString& Name)
+{
+    FName = Name;
+    QLineEdit::setText(VisibleControls(Name));
+}
+
+bool ConfirmTypedNameIn(const QString& Kind, TvlNameEdit* Edit)
+{
+    QString name = Edit->Name();
+    if (!ConfirmTypedName(Kind, name)) {
+        Edit->setFocus();
+        return false;
+    }
+    if (name != Edit->Name())
+        Edit->SetName(name);
+    return true;
+}
+
+// --- TvlNameCombo ---
+
+// The item's name beside the text it shows.
+static constexpr int kNameRole = Qt::UserRole + 1;
+
+TvlNameCombo::TvlNameCombo(QWidget* parent) : TvlComboBox(parent) {}
+
+QString TvlNameCombo::Name() const
+{
+    const QString shown = QComboBox::currentText();
+    const int current = currentIndex();
+    if (current >= 0 && QComboBox::itemText(current) == shown)
+        return NameAt(current);
+    const int item = QComboBox::findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (item >= 0)
+        return NameAt(item);
+    return NameBehindShown(shown, FName);
+}
+
+void TvlNameCombo::SetName(const QString& Name)
+{
+    FName = Name;
+    const int item = IndexOfName(Name);
+    if (isEditable()) {
+        // The item first: the box then shows its text and the list marks it.
+        if (item >= 0)
+            setCurrentIndex(item);
+        QComboBox::setEditText(VisibleControls(Name));
+    } else {
+        setCurrentIndex(item);
+    }
+}
+
+QStringList TvlNameCombo::Names() const
+{
+    QStringList names;
+    names.reserve(count());
+    for (int i = 0; i < count(); ++i)
+        names << NameAt(i);
+    return names;
+}
+
+void TvlNameCombo::AddName(const QString& Name)
+{
+    QComboBox::addItem(VisibleControls(Name), Name);
+    setItemData(count() - 1, Name, kNameRole);
+}
+
+void TvlNameCombo::SetNames(const QStringList& Names)
+{
+    const QString name = Name();
+    const QSignalBlocker block(this);
+    clear();
+    for (const QString& n : Names)
+        AddName(n);
+    if (isEditable())
+        SetName(name);
+}
+
+int TvlNameCombo::IndexOfName(const QString& Name) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (NameAt(i) == Name)
+            return i;
+    return -1;
+}
+
+QString TvlNameCombo::NameAt(int Index) const
+{
+    return itemData(Index, kNameRole).toString();
 }
 
 int ArrowFocusStep(const QComboBox& Control, int Key)

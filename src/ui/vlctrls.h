@@ -154,6 +154,68 @@ public:
     explicit TvlComboBox(QWidget* parent = nullptr);
 };
 
+/// The box that shows a server's name (an object's, a database's, an account's user or host):
+/// the name is shown with every character that reads as nothing or turns the text around it
+/// written as its code (VisibleControls), so that "inv<U+202E>gpj.exe" is not read as
+/// "invexe.jpg", while Name() is the name itself, for statements and look-ups (NameBehindShown).
+/// The shown text is not the name, so reading or writing it as text does not compile.
+class TvlNameEdit : public TvlStrEdit {
+    Q_OBJECT
+public:
+    explicit TvlNameEdit(QWidget* parent = nullptr);
+
+    /// The name the box holds: the one given while untouched, else what the user typed.
+    QString Name() const;
+    /// Shows Name and makes it the box's name.
+    void SetName(const QString& Name);
+
+    QString text() const = delete;
+    void setText(const QString&) = delete;
+
+private:
+    QString FName;
+};
+
+/// A name box asked about as ConfirmTypedName asks (a new object's name as the user typed it):
+/// the answer's name goes back into the box, and on Cancel it takes the focus.
+bool ConfirmTypedNameIn(const QString& Kind, TvlNameEdit* Edit);
+
+/// A drop-down of server names (databases, tables): each item and the box show the name as
+/// TvlNameEdit does, and Name() is the name itself — of the item the box shows, else of what
+/// was set or typed. Items and text go in and out as names only.
+class TvlNameCombo : public TvlComboBox {
+    Q_OBJECT
+public:
+    explicit TvlNameCombo(QWidget* parent = nullptr);
+
+    QString Name() const;
+    void SetName(const QString& Name);
+    /// The items' names, in order.
+    QStringList Names() const;
+    void AddName(const QString& Name);
+    /// Replaces the items by Names and keeps the name in the box, without a change signal.
+    void SetNames(const QStringList& Names);
+    /// The item of Name; -1 when none.
+    int IndexOfName(const QString& Name) const;
+    QString NameAt(int Index) const;
+
+    QString currentText() const = delete;
+    void setEditText(const QString&) = delete;
+    void setCurrentText(const QString&) = delete;
+    QString itemText(int) const = delete;
+    template <typename... A>
+    void addItem(A&&...) = delete;
+    template <typename... A>
+    void addItems(A&&...) = delete;
+    template <typename... A>
+    void insertItem(A&&...) = delete;
+    template <typename... A>
+    int findText(A&&...) const = delete;
+
+private:
+    QString FName;
+};
+
 /// Check box that saves its state (unchecked, checked or partially checked).
 class TvlCheckBox : public TvlTracking<QCheckBox> {
     Q_OBJECT

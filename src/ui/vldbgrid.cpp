@@ -3,6 +3,7 @@
 #include "core/imainwindow.h"
 #include "core/vldatetime.h"
 #include "core/vlmsg.h"
+#include "core/vlstrutil.h"
 #include "core/vloption.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
@@ -271,7 +272,7 @@ int TColumn::DefaultWidth() const
     const QFontMetrics fm(g->font());
     int w = g->DataLink()->FieldDisplay(field).DisplayWidth * fm.horizontalAdvance(QLatin1Char('0')) + 4;
     if (g->Options() & dgTitles)
-        w = std::max(w, QFontMetrics(g->TitleFont()).horizontalAdvance(FTitle.Caption()) + 4);
+        w = std::max(w, QFontMetrics(g->TitleFont()).horizontalAdvance(VisibleControls(FTitle.Caption())) + 4);
     return w;
 }
 
@@ -750,6 +751,16 @@ public:
         if (Role == Qt::DisplayRole && dataSet() && Index.isValid() && Index.row() < rowCount(QModelIndex()))
             return GridCellText(*dataSet(), Index.row(), Index.column());
         return db::DataSetModel::data(Index, Role);
+    }
+
+    // A column is titled by its name as the server sent it; the title shows its invisible
+    // characters, as every list of names does.
+    QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override
+    {
+        const QVariant title = db::DataSetModel::headerData(Section, Orientation, Role);
+        if (Role == Qt::DisplayRole && title.typeId() == QMetaType::QString)
+            return VisibleControls(title.toString());
+        return title;
     }
 };
 

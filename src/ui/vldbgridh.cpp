@@ -1,5 +1,7 @@
 #include "ui/vldbgridh.h"
 
+#include "core/vlstrutil.h"
+
 #include "core/vldatetime.h"
 #include "core/vlmsg.h"
 #include "core/vloption.h"
@@ -553,7 +555,7 @@ void TvlDBGridH::UpdateTitleWidth()
     const QFontMetrics fm(FTitleFont);
     int width = MinTitleWidth;
     for (int i = 0; i < FRows.Count(); ++i)
-        width = std::max(width, fm.horizontalAdvance(FRows.Items(i)->Title()->Caption()) + 4);
+        width = std::max(width, fm.horizontalAdvance(VisibleControls(FRows.Items(i)->Title()->Caption())) + 4);
     verticalHeader()->setFixedWidth(width);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/vlgrid.h"
 
 #include "core/vlmsg.h"
+#include "core/vlstrutil.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -44,7 +45,8 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         auto* e = static_cast<TvlInplaceEditor*>(editor);
-        const QString text = index.data(Qt::EditRole).toString();
+        const QString cell = index.data(Qt::EditRole).toString();
+        const QString text = FGrid->NameColumn(index.column() + FGrid->FixedCols()) ? VisibleControls(cell) : cell;
         // Qt loads the editor again when its cell changes underneath; only the first load is
         // the editor taking up the cell.
         if (e->property("vlLoaded").toBool()) {
@@ -96,6 +98,8 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
+        if (FGrid->NameColumn(index.column() + FGrid->FixedCols()))
+            option->text = VisibleControls(option->text);
         if (FGrid->OnCellBackground) {
             const QBrush brush = FGrid->OnCellBackground(index.column() + FGrid->FixedCols(), index.row() + FGrid->FixedRows());
             if (brush.style() != Qt::NoBrush)
@@ -171,8 +175,10 @@ void TvlInplaceEditor::InputComplite()
         return;
     const int col = Col();
     const int row = Row();
-    if (FGrid->Cells(col, row) != text())
-        FGrid->SetEditText(col, row, text());
+    const QString cell = FGrid->Cells(col, row);
+    const QString value = FGrid->NameColumn(col) ? NameBehindShown(text(), cell) : text();
+    if (cell != value)
+        FGrid->SetEditText(col, row, value);
 }
 
 QStringList TvlInplaceEditor::FillList() const
@@ -411,6 +417,7 @@ void TvlStringGrid::ColumnsChanged()
 {
     EnsureHeaderItems();
     FEditStyles.resize(size_t(std::max(0, ColCount())), geSimple);
+    FNameColumns.resize(FEditStyles.size(), false);
     viewport()->update();
 }
 
@@ -685,6 +692,19 @@ void TvlStringGrid::SetEditStyles(int Index, TvlGridEditStyle Value)
 {
     if (Index >= 0 && size_t(Index) < FEditStyles.size()) {
         FEditStyles[size_t(Index)] = Value;
+        viewport()->update();
+    }
+}
+
+bool TvlStringGrid::NameColumn(int Index) const
+{
+    return Index >= 0 && size_t(Index) < FNameColumns.size() && FNameColumns[size_t(Index)];
+}
+
+void TvlStringGrid::SetNameColumn(int Index, bool Value)
+{
+    if (Index >= 0 && size_t(Index) < FNameColumns.size()) {
+        FNameColumns[size_t(Index)] = Value;
         viewport()->update();
     }
 }

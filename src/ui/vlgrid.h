@@ -144,6 +144,10 @@ public:
     /// geSimple for an index beyond the columns; a write beyond them is ignored.
     TvlGridEditStyle EditStyles(int Index) const;
     void SetEditStyles(int Index, TvlGridEditStyle Value);
+    /// Whether the cells of column Index hold server names: they show and edit them as a name
+    /// box does (TvlNameEdit), the cells keeping the names themselves.
+    bool NameColumn(int Index) const;
+    void SetNameColumn(int Index, bool Value);
     /// True in a check-box column whose cell holds "1". Writing works in check-box columns
     /// only and goes through the edit-text path ("1" or empty).
     bool Checked(int ACol, int ARow) const;
@@ -233,6 +237,7 @@ private:
     int FSaveRowCount = 0;
     std::vector<QStringList> FSaveRows;
     std::vector<TvlGridEditStyle> FEditStyles;
+    std::vector<bool> FNameColumns;
     bool FFlatCheckBox = false;
     int FFixedRows = 1;
     int FFixedCols = 1;

@@ -24,9 +24,14 @@
 // primary face and the CJK fallback face together, and the fallback's line is taller; rows sized
 // by the primary face alone (all rows take the first row's height) cut off what hangs below the
 // baseline, the underscore of "uk_メール" first.
-class TvlRowDelegate : public QStyledItemDelegate {
+QString TvlNameDelegate::displayText(const QVariant& Value, const QLocale& Locale) const
+{
+    return VisibleControls(QStyledItemDelegate::displayText(Value, Locale));
+}
+
+class TvlRowDelegate : public TvlNameDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TvlNameDelegate::TvlNameDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -39,13 +44,6 @@ public:
         const QSize tallSize = style->sizeFromContents(QStyle::CT_ItemViewItem, &tall, QSize(), widget);
         size.setHeight(std::max(size.height(), tallSize.height()));
         return size;
-    }
-
-    // A server's name that holds a bidirectional control or a zero-width character shows it,
-    // so that "rtl<U+202E>gpj.exe" is not read as "rtlexe.jpg"; the item keeps the name.
-    QString displayText(const QVariant& Value, const QLocale& Locale) const override
-    {
-        return VisibleControls(QStyledItemDelegate::displayText(Value, Locale));
     }
 
 protected:

@@ -1,11 +1,21 @@
 #pragma once
 
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVariant>
 
 #include <functional>
 
 // The program's report-style list and its tree with column texts. Interface thread only.
+
+/// The delegate of every view whose items hold server names: an item's text shows each
+/// character that reads as nothing or turns the text around it as its code (VisibleControls),
+/// so that "inv<U+202E>gpj.exe" is not read as "invexe.jpg"; the item keeps the name itself.
+class TvlNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& Value, const QLocale& Locale) const override;
+};
 
 /// How a TvlListView shows its rows; the numbers are those the settings and menus use.
 enum TViewStyle { vsList = 2, vsReport = 3 };

@@ -151,6 +151,16 @@ QStringList ObjectWindowTest::SessionHolds(quint64 ThreadId)
     return held;
 }
 
+void ObjectWindowTest::FailOnAnyExecWindow(ExecWindowCloser& Closer)
+{
+    Closer.start([](TfrmDDLExec*, QPushButton* cancel, bool done) {
+        ADD_FAILURE() << "an execution window nobody expected";
+        if (!done)
+            testsupport::AnswerWith(QStringLiteral("Yes"));
+        cancel->click();
+    });
+}
+
 QString ObjectWindowTest::CompileThroughExecWindow(QWidget* Window, testsupport::DefinitionWatch* Watch, int Turns)
 {
     QString log;

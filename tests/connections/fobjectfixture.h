@@ -82,6 +82,9 @@ protected:
     /// once it has run; after a failure left open while Watch (when given) turns Turns more
     /// times, then stopped (Yes to its question). Any other box fails the test and is answered.
     /// Returns the execution log.
+    /// Starts Closer so that any execution window fails the test and is closed as a user would
+    /// (Yes to the question of a run left standing): for a compile that should send nothing.
+    static void FailOnAnyExecWindow(ExecWindowCloser& Closer);
     static QString CompileThroughExecWindow(QWidget* Window, testsupport::DefinitionWatch* Watch = nullptr,
                                             int Turns = 40);
 

@@ -16,6 +16,7 @@
 #include "editors/trigger/ftrigger.h"
 #include "editors/view/fview.h"
 #include "support/control.h"
+#include "support/paintedtext.h"
 #include "ui/fpreview.h"
 #include "ui/vllistview.h"
 #include "ui/vlprinter.h"
@@ -84,59 +85,9 @@ TEST(Issue58_ScriptPlaces, FoldersFollowTheTreeOrderAndNoNameLeavesTheOutputFold
 
 namespace {
 
-// The texts a page draws, in drawing order.
-class TextRecorder : public QPaintEngine {
-public:
-    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawTextItem(const QPointF&, const QTextItem& Item) override { Texts << Item.text(); }
-    Type type() const override { return QPaintEngine::User; }
-    QStringList Texts;
-};
-
-class TextDevice : public QPaintDevice {
-public:
-    QPaintEngine* paintEngine() const override { return &m_engine; }
-    QStringList Texts() const { return m_engine.Texts; }
-
-protected:
-    int metric(PaintDeviceMetric Metric) const override
-    {
-        switch (Metric) {
-        case PdmWidth:
-        case PdmHeight:
-            return 20000;
-        case PdmWidthMM:
-        case PdmHeightMM:
-            return 500;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 600;
-        case PdmDepth:
-            return 32;
-        case PdmNumColors:
-            return INT_MAX;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(QPaintDevice::devicePixelRatioFScale());
-        default:
-            return 0;
-        }
-    }
-
-private:
-    mutable TextRecorder m_engine;
-};
-
 QStringList PageTexts(const QPicture& Page)
 {
-    TextDevice device;
+    testsupport::TextRecordingDevice device(QSize(20000, 20000), 600, QSize(500, 500));
     QPainter painter(&device);
     const_cast<QPicture&>(Page).play(&painter);
     painter.end();

@@ -414,3 +414,47 @@ TEST(TypedName, Issue158_BlanksAtTheEndsAndCharactersThatReadAsNothingAreAskedAb
     EXPECT_EQ(TypedNameQuestion(QStringLiteral("列名"), both),
               QStringLiteral("列名「 n<U+200B> 」の前後に空白があり、見えない文字が含まれています。空白と見えない文字を取り除きますか？"));
 }
+
+// A box that showed a name's codes reads back the name: untouched, the name itself; edited, the
+// edit with each code VisibleControls writes read as its character (every character Unicode
+// reads as nothing, judged as above, every plane), so that an edit never sends the letters of a
+// code. Text that is no such code stays letters: other code points, other spellings, and every
+// box whose name had none.
+TEST(NameBehindShown, Issue158_AnEditReadsTheCodesOfItsNameBackAsTheirCharacters)
+{
+    int read = 0;
+    for (char32_t c = 0x20; c <= 0x10FFFF; ++c) {
+        const std::optional<bool> invisible = UnicodeReadsAsNothing(c);
+        if (!invisible || !*invisible)
+            continue;
+        ++read;
+        const QString name = QStringLiteral("a") + Ch(c) + QStringLiteral("b");
+        const QString shown = VisibleControls(name);
+        ASSERT_EQ(NameBehindShown(shown, name), name) << std::hex << uint(c);
+        ASSERT_EQ(NameBehindShown(shown + QStringLiteral("2"), name), name + QStringLiteral("2")) << std::hex << uint(c);
+        ASSERT_EQ(InvisibleControlsFromCodes(shown), name) << std::hex << uint(c);
+    }
+    EXPECT_GE(read, 400);
+    const QString rlo = QStringLiteral("inv\u202Egpj.exe");
+    const struct {
+        QString Shown, Real, Name;
+    } cases[] = {
+        // a code that is no invisible character, or not as VisibleControls writes one
+        {QStringLiteral("x<U+0041>"), rlo, QStringLiteral("x<U+0041>")},
+        {QStringLiteral("x<U+00200B>"), rlo, QStringLiteral("x<U+00200B>")},
+        {QStringLiteral("x<u+200b>"), rlo, QStringLiteral("x<u+200b>")},
+        {QStringLiteral("x<U+200B"), rlo, QStringLiteral("x<U+200B")},
+        // two codes, and a code beside letters that look like one
+        {QStringLiteral("<U+200B>x<U+202E>"), rlo, QStringLiteral("\u200Bx\u202E")},
+        {QStringLiteral("<U+<U+200B>>"), rlo, QStringLiteral("<U+\u200B>")},
+        // the byte-order mark as a name's first character
+        {QStringLiteral("<U+FEFF>t"), rlo, QStringLiteral("\uFEFFt")},
+        // a box whose name had no such character keeps what is typed as letters
+        {QStringLiteral("t<U+202E>x"), QStringLiteral("t"), QStringLiteral("t<U+202E>x")},
+        {QStringLiteral("t<U+202E>x"), QString(), QStringLiteral("t<U+202E>x")},
+        // a box untouched whose name holds the letters of a code as well as a character
+        {VisibleControls(QStringLiteral("<U+0041>\u202E")), QStringLiteral("<U+0041>\u202E"), QStringLiteral("<U+0041>\u202E")},
+    };
+    for (const auto& t : cases)
+        EXPECT_EQ(NameBehindShown(t.Shown, t.Real), t.Name) << t.Shown.toStdString();
+}

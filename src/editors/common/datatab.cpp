@@ -112,6 +112,7 @@ void TDataTab::BuildControls()
     const int widths[] = {200, 120, 120, 120, 120, 120, 80};
     for (int c = 0; c < 7; ++c)
         grdWhere->setColumnWidth(c, widths[c]);
+    grdWhere->SetNameColumn(0, true);
     VL_NAMED(grdParam, new TvlStringGrid(splGrids));
     grdParam->SetFixedCols(0);
     grdParam->SetFixedRows(1);

@@ -9,6 +9,7 @@
 #include "db/query.h"
 #include "ui/findnext.h"
 #include "ui/vlctrls.h"
+#include "ui/vllistview.h"
 #include "ui/vlui.h"
 
 #include <QApplication>
@@ -72,6 +73,8 @@ void TfrmFieldList::BuildControls()
     grid->addLayout(findRow(txtAFind, btnAFind, "txtAFind", "btnAFind", QStringLiteral("選択可能な項目を検索")), 1, 2);
     VL_NAMED(lstSelect, new QListWidget(this));
     VL_NAMED(lstAll, new QListWidget(this));
+    for (QListWidget* list : {lstSelect, lstAll})
+        list->setItemDelegate(new TvlNameDelegate(list));
     for (QListWidget* l : {lstSelect, lstAll}) {
         l->setSelectionMode(QAbstractItemView::ExtendedSelection);
         l->installEventFilter(this);

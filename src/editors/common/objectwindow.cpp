@@ -65,7 +65,7 @@ QVBoxLayout* TvlObjectForm::BuildHead(int StripWidth)
     FNameRow = new QHBoxLayout(pnlName);
     FNameRow->setContentsMargins(4, 0, 4, 0);
     // Placed by the window among its own boxes, which keeps the order of the focus chain.
-    VL_NAMED(txtName, new TvlStrEdit);
+    VL_NAMED(txtName, new TvlNameEdit);
     return root;
 }
 

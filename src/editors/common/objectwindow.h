@@ -24,7 +24,7 @@ class QToolBar;
 class QVBoxLayout;
 class QWidget;
 class TfrmObject;
-class TvlStrEdit;
+class TvlNameEdit;
 
 /// The check before a window for an object is made: when a window of Class with Caption is open
 /// already, it comes to the front and the answer is true (the caller makes no second one).
@@ -115,7 +115,7 @@ protected:
     QWidget* pnlPersonalColor = nullptr;
     QToolBar* tolCmd = nullptr;
     QWidget* pnlName = nullptr;
-    TvlStrEdit* txtName = nullptr;
+    TvlNameEdit* txtName = nullptr;
     QTabWidget* pagObject = nullptr;
     QMenu* mnuObject = nullptr;
     QAction* actCompile = nullptr;

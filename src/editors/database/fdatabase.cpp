@@ -100,7 +100,7 @@ TfrmDatabase::TfrmDatabase(TfrmObject& AOwner, const QString& ObjectName, TOpenM
     BuildForm();
     PrepareQueries();
     txtName->setProperty("lowerInput", ObjectName == ObjectName.toLower());
-    txtName->setText(ObjectName);
+    txtName->SetName(ObjectName);
     switch (OpenMode) {
     case omSource: SelectPage(tabSource); break;
     case omGrant: SelectPage(tabGrant); break;
@@ -210,7 +210,7 @@ void TfrmDatabase::LoadDefinition()
     QString comment;
     if (!IsNew()) {
         db::Query query(owner->dbsMain(), FQuery);
-        query.setParams({txtName->text()});
+        query.setParams({txtName->Name()});
         const std::unique_ptr<db::DataSet> ds = query.open();
         ds->fetchAll();
         if (ds->recordCount() > 0) {
@@ -245,13 +245,13 @@ void TfrmDatabase::LoadDefinition()
 void TfrmDatabase::BuildCreateScript(QStringList& Lines) const
 {
     TWaitCursor cursor;
-    Lines.append(DatabaseCreateScript(txtName->text(), CurrentDef(), Server()));
+    Lines.append(DatabaseCreateScript(txtName->Name(), CurrentDef(), Server()));
 }
 
 void TfrmDatabase::BuildAlterScript(QStringList& Lines) const
 {
     TWaitCursor cursor;
-    Lines.append(DatabaseAlterScript(txtName->text(), FLoaded, CurrentDef(), Server()));
+    Lines.append(DatabaseAlterScript(txtName->Name(), FLoaded, CurrentDef(), Server()));
 }
 
 void TfrmDatabase::cmbCharacterSetSelect()
@@ -289,7 +289,7 @@ void TfrmDatabase::UpdateActions()
 void TfrmDatabase::ChangedIsNew()
 {
     const QString sid = OwnerForm() ? OwnerForm()->SID() : QString();
-    ShowObjectCaption(*this, QStringLiteral("DATABASE"), CaptionFor(txtName->text(), sid), txtName->text());
+    ShowObjectCaption(*this, QStringLiteral("DATABASE"), CaptionFor(txtName->Name(), sid), txtName->Name());
     pnlName->setEnabled(IsNew());
     const bool tidb = Owner() && Owner()->IsTiDB();
     pagObject->setTabVisible(pagObject->indexOf(tabSource), !IsNew());
@@ -305,7 +305,7 @@ void TfrmDatabase::Compile(QObject* /*Sender*/)
         focus->clearFocus();
     if (IsNew() && !ConfirmTypedNameIn(QStringLiteral("データベース名"), txtName))
         return;
-    if (txtName->text().trimmed().isEmpty()) {
+    if (txtName->Name().trimmed().isEmpty()) {
         MsgBox(QStringLiteral("名前を入力して下さい。"), MB_ICONWARNING);
         txtName->setFocus();
         return;
@@ -341,7 +341,7 @@ void TfrmDatabase::Compile(QObject* /*Sender*/)
         pagObjectChange();
         return;
     }
-    const QString name = txtName->text();
+    const QString name = txtName->Name();
     if (!TfrmDDLPreview::ShowWindow(lines, QString(), name))
         return;
     TfrmObject* owner = Owner();
@@ -361,7 +361,7 @@ void TfrmDatabase::actDeleteExecute()
     if (!actDelete->isEnabled())
         return;
     DropObjectAndClose(*this, FrameWidget(), [this] {
-        Owner()->ExecuteSQL(QStringLiteral("drop database if exists ") + QuoteIdentifierIfNeeded(txtName->text()));
+        Owner()->ExecuteSQL(QStringLiteral("drop database if exists ") + QuoteIdentifierIfNeeded(txtName->Name()));
     });
 }
 
@@ -378,7 +378,7 @@ void TfrmDatabase::pagObjectChange()
     if (pagObject->currentWidget() == tabSource)
         fraMemo->ShowData();
     else if (pagObject->currentWidget() == tabGrant)
-        fraGrant->ShowData(txtName->text(), QString());
+        fraGrant->ShowData(txtName->Name(), QString());
     UpdateActions();
 }
 

@@ -19,6 +19,7 @@
 #include "sqlexec/fmemoframe.h"
 #include "ui/findnext.h"
 #include "ui/vlctrls.h"
+#include "ui/vllistview.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
 #include "ui/waitcursor.h"
@@ -143,18 +144,18 @@ TfrmConst::TfrmConst(TfrmObject& AOwner, const QString& Database, const QString&
     BuildActions();
     FLoading = true;
     FTableName = TableName;
-    cmbSchema->setEditText(Database);
+    cmbSchema->SetName(Database);
     txtName->setProperty("lowerInput", ObjectName == ObjectName.toLower());
-    txtName->setText(ObjectName);
+    txtName->SetName(ObjectName);
     if (FDBVerEx < 80016)
         cmbConstType->removeItem(ckCheck);
     if (ObjectName.isEmpty()) {
-        cmbRefSchema->setEditText(Database);
+        cmbRefSchema->SetName(Database);
         cmbConstType->setCurrentIndex(ckPrimary);
-        txtName->setText(QStringLiteral("PRIMARY"));
+        txtName->SetName(QStringLiteral("PRIMARY"));
         txtName->setEnabled(false);
     }
-    cmbTableName->setEditText(TableName);
+    cmbTableName->SetName(TableName);
     cmbOnUpdate->setCurrentIndex(crNoAction);
     cmbOnDelete->setCurrentIndex(crNoAction);
     FLoading = false;
@@ -170,7 +171,7 @@ void TfrmConst::BuildForm()
     setWindowTitle(QStringLiteral("CONSTRAINT - 新規"));
     resize(640, 500);
     QVBoxLayout* root = BuildHead();
-    VL_NAMED(cmbSchema, new TvlComboBox);
+    VL_NAMED(cmbSchema, new TvlNameCombo);
     cmbSchema->setEditable(true);
     AddSchemaAndName(cmbSchema, 160);
     BuildPages(root);
@@ -182,7 +183,7 @@ void TfrmConst::BuildForm()
     auto* obj = new QGridLayout(pnlObj);
     obj->setContentsMargins(0, 0, 0, 0);
     obj->addWidget(new QLabel(QStringLiteral("テーブル"), pnlObj), 0, 0);
-    cmbTableName = Named(new TvlComboBox(pnlObj), "cmbTableName");
+    cmbTableName = Named(new TvlNameCombo(pnlObj), "cmbTableName");
     cmbTableName->setEditable(true);
     cmbTableName->setMinimumWidth(180);
     obj->addWidget(cmbTableName, 0, 1);
@@ -238,6 +239,7 @@ void TfrmConst::BuildForm()
     picker->addLayout(findRow, 0, 0);
     picker->addWidget(new QLabel(QStringLiteral("インデックスの列(降順指定の場合はチェック)"), pnlIndex), 0, 2);
     lstTabCol = Named(new QListWidget(pnlIndex), "lstTabCol");
+    lstTabCol->setItemDelegate(new TvlNameDelegate(lstTabCol));
     lstTabCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
     picker->addWidget(lstTabCol, 1, 0);
     auto* buttons = new QVBoxLayout;
@@ -255,21 +257,22 @@ void TfrmConst::BuildForm()
     buttons->addStretch();
     picker->addLayout(buttons, 1, 1);
     lstIdxCol = Named(new QListWidget(pnlIndex), "lstIdxCol");
+    lstIdxCol->setItemDelegate(new TvlNameDelegate(lstIdxCol));
     lstIdxCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
     picker->addWidget(lstIdxCol, 1, 2);
     tabPrimary->layout()->addWidget(pnlIndex);
 
     auto* fk = new QGridLayout;
     fk->addWidget(new QLabel(QStringLiteral("データベース"), tabForeign), 0, 0);
-    cmbRefSchema = Named(new TvlComboBox(tabForeign), "cmbRefSchema");
+    cmbRefSchema = Named(new TvlNameCombo(tabForeign), "cmbRefSchema");
     cmbRefSchema->setEditable(true);
     fk->addWidget(cmbRefSchema, 0, 1);
     fk->addWidget(new QLabel(QStringLiteral("テーブル"), tabForeign), 1, 0);
-    cmbRefTable = Named(new TvlComboBox(tabForeign), "cmbRefTable");
+    cmbRefTable = Named(new TvlNameCombo(tabForeign), "cmbRefTable");
     cmbRefTable->setEditable(true);
     fk->addWidget(cmbRefTable, 1, 1);
     fk->addWidget(new QLabel(QStringLiteral("インデックス"), tabForeign), 2, 0);
-    cmbRefIndex = Named(new TvlComboBox(tabForeign), "cmbRefIndex");
+    cmbRefIndex = Named(new TvlNameCombo(tabForeign), "cmbRefIndex");
     cmbRefIndex->setEditable(true);
     fk->addWidget(cmbRefIndex, 2, 1);
     auto* action = new QGroupBox(QStringLiteral("アクション"), tabForeign);
@@ -288,6 +291,7 @@ void TfrmConst::BuildForm()
     grdForeign->setHorizontalHeaderLabels({QStringLiteral("参照先項目名"), QStringLiteral("テーブル項目名")});
     grdForeign->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grdForeign->verticalHeader()->hide();
+    grdForeign->setItemDelegate(new TvlNameDelegate(grdForeign));
     tabForeign->layout()->addWidget(grdForeign);
     fraMemo = Named(new TfraMemo(tabCheck), "fraMemo");
     tabCheck->layout()->addWidget(fraMemo);
@@ -297,7 +301,7 @@ void TfrmConst::BuildForm()
     connect(cmbTableName, &QComboBox::activated, this, tableExit);
     connect(cmbTableName->lineEdit(), &QLineEdit::editingFinished, this, tableExit);
     const auto refExit = [this] { CatchAndShow([this] { cmbRefSchemaExit(); }); };
-    for (TvlComboBox* c : {cmbRefSchema, cmbRefTable, cmbRefIndex})
+    for (TvlNameCombo* c : {cmbRefSchema, cmbRefTable, cmbRefIndex})
         connect(c, &QComboBox::activated, this, refExit);
     connect(cmbRefIndex->lineEdit(), &QLineEdit::editingFinished, this, refExit);
     connect(chkEnabled, &QCheckBox::clicked, this, [this] {
@@ -372,14 +376,14 @@ void TfrmConst::OnChange()
 void TfrmConst::LoadTableColumns()
 {
     lstTabCol->clear();
-    FColTable = cmbTableName->currentText();
+    FColTable = cmbTableName->Name();
     TfrmObject* owner = Owner();
     if (!owner || FColTable.isEmpty())
         return;
     db::DataSet& ds = owner->OpenSQL(
         QStringLiteral("select column_name from information_schema.columns where table_schema = :TABLE_SCHEMA and "
                        "table_name = :TABLE_NAME order by ordinal_position"),
-        {cmbSchema->currentText(), FColTable});
+        {cmbSchema->Name(), FColTable});
     ds.fetchAll();
     for (qsizetype r = 0; r < ds.recordCount(); ++r)
         lstTabCol->addItem(ds.value(r, 0).toString());
@@ -395,7 +399,7 @@ void TfrmConst::LoadIndexColumns()
     db::DataSet& ds = owner->OpenSQL(
         QStringLiteral("select column_name, collation from information_schema.statistics where table_schema = "
                        ":TABLE_SCHEMA and table_name = :TABLE_NAME and index_name = :INDEX_NAME order by seq_in_index"),
-        {cmbSchema->currentText(), cmbTableName->currentText(), txtName->text()});
+        {cmbSchema->Name(), cmbTableName->Name(), txtName->Name()});
     ds.fetchAll();
     for (qsizetype r = 0; r < ds.recordCount(); ++r) {
         auto* item = new QListWidgetItem(ds.value(r, 0).toString(), lstIdxCol);
@@ -414,7 +418,7 @@ void TfrmConst::UpdateStorageTypeChoice()
     QString engine;
     if (owner && !FTiDB && keyed) {
         db::DataSet& ds =
-            owner->OpenSQL(ConstDefinitionQueries(FDBVerEx).Engine, {cmbSchema->currentText(), cmbTableName->currentText()});
+            owner->OpenSQL(ConstDefinitionQueries(FDBVerEx).Engine, {cmbSchema->Name(), cmbTableName->Name()});
         ds.fetchAll();
         if (ds.recordCount() > 0)
             engine = ds.value(0, 0).toString();
@@ -430,14 +434,14 @@ void TfrmConst::cmbConstTypeChange()
     const int type = cmbConstType->currentIndex();
     pagType->setCurrentIndex(type);
     chkEnabled->setEnabled(false);
-    if (type != ckPrimary && txtName->text() == QLatin1String("PRIMARY"))
+    if (type != ckPrimary && txtName->Name() == QLatin1String("PRIMARY"))
         txtName->clear();
     txtName->setEnabled(type != ckPrimary && IsNew());
     switch (type) {
     case ckPrimary:
     case ckUnique:
         if (type == ckPrimary)
-            txtName->setText(QStringLiteral("PRIMARY"));
+            txtName->SetName(QStringLiteral("PRIMARY"));
         (type == ckPrimary ? tabPrimary : tabUnique)->layout()->addWidget(pnlIndex);
         pnlIndex->show();
         if (!FLoading) {
@@ -462,8 +466,8 @@ void TfrmConst::cmbConstTypeChange()
 
 void TfrmConst::cmbTableNameExit()
 {
-    const QString table = cmbTableName->currentText();
-    if (table == FColTable || cmbSchema->currentText().isEmpty() || table.isEmpty())
+    const QString table = cmbTableName->Name();
+    if (table == FColTable || cmbSchema->Name().isEmpty() || table.isEmpty())
         return;
     LoadTableColumns();
     LoadIndexColumns();
@@ -477,15 +481,18 @@ void TfrmConst::FillForeignGrid(const QStringList& RefColumns, const QStringList
     QStringList choices = {QString()};
     for (int i = 0; i < lstTabCol->count(); ++i)
         choices.append(lstTabCol->item(i)->text());
+    // The column names show as the lists show them; the choice is the name itself.
     for (int r = 0; r < RefColumns.size(); ++r) {
         auto* ref = new QTableWidgetItem(RefColumns[r]);
         ref->setFlags(ref->flags() & ~Qt::ItemIsEditable);
         ref->setBackground(palette().button());
         grdForeign->setItem(r, 0, ref);
-        auto* combo = new QComboBox(grdForeign);
+        auto* combo = new TvlNameCombo(grdForeign);
+        combo->setEditable(false);
         combo->setObjectName(QStringLiteral("cmbForeignColumn%1").arg(r + 1));
-        combo->addItems(choices);
-        combo->setCurrentText(Columns.value(r));
+        for (const QString& choice : choices)
+            combo->AddName(choice);
+        combo->SetName(Columns.value(r));
         connect(combo, &QComboBox::currentTextChanged, this, &TfrmConst::OnChange);
         grdForeign->setCellWidget(r, 1, combo);
     }
@@ -493,13 +500,13 @@ void TfrmConst::FillForeignGrid(const QStringList& RefColumns, const QStringList
 
 void TfrmConst::cmbRefSchemaExit()
 {
-    if (cmbRefSchema->currentText().isEmpty() || cmbRefIndex->currentText().isEmpty())
+    if (cmbRefSchema->Name().isEmpty() || cmbRefIndex->Name().isEmpty())
         return;
     TfrmObject* owner = Owner();
     db::DataSet& ds = owner->OpenSQL(
         QStringLiteral("select column_name from information_schema.statistics where table_schema = :TABLE_SCHEMA and "
                        "table_name = :TABLE_NAME and index_name = :INDEX_NAME order by seq_in_index"),
-        {cmbRefSchema->currentText(), cmbRefTable->currentText(), cmbRefIndex->currentText()});
+        {cmbRefSchema->Name(), cmbRefTable->Name(), cmbRefIndex->Name()});
     ds.fetchAll();
     QStringList refs;
     for (qsizetype r = 0; r < ds.recordCount(); ++r)
@@ -553,8 +560,8 @@ void TfrmConst::LoadDefinition()
     if (!IsNew()) {
         std::optional<TConstDef> def;
         if (owner)
-            def = ReadConstDefinition(owner->dbsMain(), cmbSchema->currentText(), cmbTableName->currentText(),
-                                      txtName->text(), FDBVerEx);
+            def = ReadConstDefinition(owner->dbsMain(), cmbSchema->Name(), cmbTableName->Name(),
+                                      txtName->Name(), FDBVerEx);
         if (!def) {
             if (SourceMode == smShow)
                 // MariaDB lists a table's constraints only to an account with a right on it other than SELECT.
@@ -580,9 +587,9 @@ void TfrmConst::LoadDefinition()
         }
         fraMemo->Editor()->setText(def->CheckClause);
         chkEnabled->setChecked(def->Enforced);
-        cmbRefSchema->setEditText(def->RefSchema);
-        cmbRefTable->setEditText(def->RefTable);
-        cmbRefIndex->setEditText(def->RefIndex);
+        cmbRefSchema->SetName(def->RefSchema);
+        cmbRefTable->SetName(def->RefTable);
+        cmbRefIndex->SetName(def->RefIndex);
         if (def->OnUpdate >= 0)
             cmbOnUpdate->setCurrentIndex(def->OnUpdate);
         if (def->OnDelete >= 0)
@@ -600,25 +607,25 @@ void TfrmConst::LoadDefinition()
 TConstDef TfrmConst::Definition() const
 {
     TConstDef d;
-    d.Schema = cmbSchema->currentText();
-    d.Table = cmbTableName->currentText();
-    d.Name = txtName->text();
+    d.Schema = cmbSchema->Name();
+    d.Table = cmbTableName->Name();
+    d.Name = txtName->Name();
     d.Kind = TConstKind(cmbConstType->currentIndex());
     d.Hash = FTreeHash->checkedId() == 1;
     if (d.Kind == ckPrimary || d.Kind == ckUnique)
         for (int i = 0; i < lstIdxCol->count(); ++i)
             d.Columns.push_back({lstIdxCol->item(i)->text(), lstIdxCol->item(i)->checkState() == Qt::Checked});
     if (d.Kind == ckForeign) {
-        d.RefSchema = cmbRefSchema->currentText();
-        d.RefTable = cmbRefTable->currentText();
-        d.RefIndex = cmbRefIndex->currentText();
+        d.RefSchema = cmbRefSchema->Name();
+        d.RefTable = cmbRefTable->Name();
+        d.RefIndex = cmbRefIndex->Name();
         for (int r = 0; r < grdForeign->rowCount(); ++r) {
             const QTableWidgetItem* ref = grdForeign->item(r, 0);
             if (!ref || ref->text().isEmpty())
                 continue;
             d.RefColumns.append(ref->text());
-            const auto* combo = qobject_cast<QComboBox*>(grdForeign->cellWidget(r, 1));
-            d.FkColumns.append(combo ? combo->currentText() : QString());
+            const auto* combo = qobject_cast<TvlNameCombo*>(grdForeign->cellWidget(r, 1));
+            d.FkColumns.append(combo ? combo->Name() : QString());
         }
         d.OnUpdate = cmbOnUpdate->currentIndex();
         d.OnDelete = cmbOnDelete->currentIndex();
@@ -651,21 +658,21 @@ void TfrmConst::Compile(QObject* /*Sender*/)
         Control->setFocus();
     };
     const int type = cmbConstType->currentIndex();
-    if (cmbTableName->currentText().isEmpty())
+    if (cmbTableName->Name().isEmpty())
         return fail(QStringLiteral("テーブルを設定して下さい。"), cmbTableName);
     if (type == ckForeign) {
-        if (cmbRefSchema->currentText().isEmpty())
+        if (cmbRefSchema->Name().isEmpty())
             return fail(QStringLiteral("データベースを設定して下さい。"), cmbRefSchema);
-        if (cmbRefTable->currentText().isEmpty())
+        if (cmbRefTable->Name().isEmpty())
             return fail(QStringLiteral("親テーブルを設定して下さい。"), cmbRefTable);
-        if (cmbRefIndex->currentText().isEmpty())
+        if (cmbRefIndex->Name().isEmpty())
             return fail(QStringLiteral("インデックスを設定して下さい。"), cmbRefIndex);
     }
     if (IsNew() && !ConfirmTypedNameIn(QStringLiteral("制約名"), txtName))
         return;
-    if (TrimWhite(txtName->text()).isEmpty())
+    if (TrimWhite(txtName->Name()).isEmpty())
         return fail(QStringLiteral("名前を入力して下さい。"), txtName);
-    if (TrimWhite(cmbSchema->currentText()).isEmpty())
+    if (TrimWhite(cmbSchema->Name()).isEmpty())
         return fail(QStringLiteral("データベース名を入力して下さい。"), cmbSchema);
     if ((type == ckPrimary || type == ckUnique) && lstIdxCol->count() == 0)
         return fail(QStringLiteral("列を指定して下さい。"), lstIdxCol);
@@ -774,7 +781,7 @@ void TfrmConst::ChangedIsNew()
     TfrmObject* owner = Owner();
     const QString sid = owner ? owner->SID() : QString();
     ShowObjectCaption(*this, QStringLiteral("CONSTRAINT"),
-                      CaptionFor(cmbSchema->currentText(), FTableName, txtName->text(), sid), txtName->text());
+                      CaptionFor(cmbSchema->Name(), FTableName, txtName->Name(), sid), txtName->Name());
     pnlName->setEnabled(IsNew());
     pnlObj->setEnabled(IsNew());
     UpdateActions();

@@ -24,6 +24,8 @@ class QToolButton;
 class TfraMemo;
 class TfrmObject;
 class TvlComboBox;
+class TvlNameCombo;
+class TvlNameEdit;
 class TvlStrEdit;
 
 /// The window of one constraint of a table: PRIMARY KEY, UNIQUE, FOREIGN KEY or (from 8.0.16)
@@ -85,11 +87,11 @@ private:
     /// it); empty, after a message naming the constraint, when the server's text lacks it.
     QStringList ColumnCheckScript(const QString& Clause);
 
-    TvlComboBox* cmbSchema = nullptr;
+    TvlNameCombo* cmbSchema = nullptr;
     QWidget* tabDefine = nullptr;
     QCheckBox* chkEnabled = nullptr;
     QWidget* pnlObj = nullptr;
-    TvlComboBox* cmbTableName = nullptr;
+    TvlNameCombo* cmbTableName = nullptr;
     TvlComboBox* cmbConstType = nullptr;
     QWidget* rdoTreeHash = nullptr;
     QButtonGroup* FTreeHash = nullptr;
@@ -107,9 +109,9 @@ private:
     QToolButton* btnDelAll = nullptr;
     TvlStrEdit* txtTFind = nullptr;
     QToolButton* btnTFind = nullptr;
-    TvlComboBox* cmbRefSchema = nullptr;
-    TvlComboBox* cmbRefTable = nullptr;
-    TvlComboBox* cmbRefIndex = nullptr;
+    TvlNameCombo* cmbRefSchema = nullptr;
+    TvlNameCombo* cmbRefTable = nullptr;
+    TvlNameCombo* cmbRefIndex = nullptr;
     QComboBox* cmbOnUpdate = nullptr;
     QComboBox* cmbOnDelete = nullptr;
     QTableWidget* grdForeign = nullptr;

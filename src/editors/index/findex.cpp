@@ -21,6 +21,7 @@
 #include "ui/findnext.h"
 #include "ui/fprint.h"
 #include "ui/vlctrls.h"
+#include "ui/vllistview.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
 #include "ui/waitcursor.h"
@@ -166,10 +167,10 @@ TfrmIndex::TfrmIndex(TfrmObject& AOwner, const QString& Database, const QString&
     BuildForm();
     BuildActions();
     FLoading = true;
-    cmbSchema->setEditText(Database);
-    cmbTableName->setEditText(TableName);
+    cmbSchema->SetName(Database);
+    cmbTableName->SetName(TableName);
     txtName->setProperty("lowerInput", ObjectName == ObjectName.toLower());
-    txtName->setText(ObjectName);
+    txtName->SetName(ObjectName);
     PrepareQueries();
     SelectPage(OpenMode == omSource ? tabSource : tabDefine);
     FTableName = TableName;
@@ -178,7 +179,7 @@ TfrmIndex::TfrmIndex(TfrmObject& AOwner, const QString& Database, const QString&
     const bool marked = FServer.VisibilityForm() != TIndexVisibility::None;
     chkVisibility->setChecked(marked);
     chkVisibility->setVisible(marked);
-    cmbTableOwner->setEditText(Database);
+    cmbTableOwner->SetName(Database);
     FLoading = false;
 }
 
@@ -195,7 +196,7 @@ void TfrmIndex::BuildForm()
     auto* dbLay = new QHBoxLayout(pnlDB);
     dbLay->setContentsMargins(0, 0, 0, 0);
     dbLay->addWidget(Label(QStringLiteral("データベース"), pnlDB));
-    cmbSchema = Named(new TvlComboBox(pnlDB), "cmbSchema");
+    cmbSchema = Named(new TvlNameCombo(pnlDB), "cmbSchema");
     cmbSchema->setEditable(true);
     cmbSchema->setMinimumWidth(140);
     dbLay->addWidget(cmbSchema);
@@ -207,12 +208,12 @@ void TfrmIndex::BuildForm()
     auto* grid = new QGridLayout(body);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(Label(QStringLiteral("テーブル"), body), 0, 0);
-    cmbTableOwner = Named(new TvlComboBox(body), "cmbTableOwner");
+    cmbTableOwner = Named(new TvlNameCombo(body), "cmbTableOwner");
     cmbTableOwner->setEditable(true);
     // Room for a schema name, as the trigger window gives its schema box.
     cmbTableOwner->setMinimumWidth(160);
     grid->addWidget(cmbTableOwner, 0, 1);
-    cmbTableName = Named(new TvlComboBox(body), "cmbTableName");
+    cmbTableName = Named(new TvlNameCombo(body), "cmbTableName");
     cmbTableName->setEditable(true);
     grid->addWidget(cmbTableName, 0, 2);
     grid->addWidget(Label(QStringLiteral("タイプ"), body), 1, 0);
@@ -260,6 +261,7 @@ void TfrmIndex::BuildForm()
     lblIdxCol = Named(new QLabel(QStringLiteral("インデックスの列"), tabNormal), "lblIdxCol");
     normal->addWidget(lblIdxCol, 0, 2);
     lstTabCol = Named(new QListWidget(tabNormal), "lstTabCol");
+    lstTabCol->setItemDelegate(new TvlNameDelegate(lstTabCol));
     lstTabCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
     normal->addWidget(lstTabCol, 1, 0);
     auto* buttons = new QVBoxLayout;
@@ -280,8 +282,10 @@ void TfrmIndex::BuildForm()
     buttons->addStretch();
     normal->addLayout(buttons, 1, 1);
     lstIdxColCheck = Named(new QListWidget(tabNormal), "lstIdxColCheck");
+    lstIdxColCheck->setItemDelegate(new TvlNameDelegate(lstIdxColCheck));
     lstIdxColCheck->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstIdxCol = Named(new QListWidget(tabNormal), "lstIdxCol");
+    lstIdxCol->setItemDelegate(new TvlNameDelegate(lstIdxCol));
     lstIdxCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstIdxCol->hide();
     normal->addWidget(lstIdxColCheck, 1, 2);
@@ -318,18 +322,15 @@ void TfrmIndex::BuildForm()
     connect(cmbTableName->lineEdit(), &QLineEdit::editingFinished, this, tableExit);
     connect(cmbTableOwner, &QComboBox::activated, this, [this] {
         CatchAndShow([this] {
-            const QString schema = cmbTableOwner->currentText();
-            if (schema != FColSchema && !schema.isEmpty() && cmbTableName->currentText().isEmpty()) {
+            const QString schema = cmbTableOwner->Name();
+            if (schema != FColSchema && !schema.isEmpty() && cmbTableName->Name().isEmpty()) {
                 LoadTableColumns(false);
-                cmbSchema->setEditText(schema);
+                cmbSchema->SetName(schema);
             }
             if (TfrmObject* owner = Owner()) {
                 QStringList tables;
                 owner->GetObject(tables, schema, QStringLiteral("TABLE"), QString());
-                const QString keep = cmbTableName->currentText();
-                cmbTableName->clear();
-                cmbTableName->addItems(tables);
-                cmbTableName->setEditText(keep);
+                cmbTableName->SetNames(tables);
             }
         });
     });
@@ -345,9 +346,10 @@ void TfrmIndex::BuildForm()
     connect(txtTFind, &QLineEdit::returnPressed, this, [this] { FindNextInListBox(txtTFind, lstTabCol); });
     for (QListWidget* list : {lstTabCol, lstIdxCol, lstIdxColCheck})
         list->installEventFilter(this);
-    connect(txtName, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (txtName->property("lowerInput").toBool() && t != t.toLower() && !UseUpperName())
-            txtName->setText(t.toLower());
+    connect(txtName, &QLineEdit::textEdited, this, [this] {
+        const QString name = txtName->Name();
+        if (txtName->property("lowerInput").toBool() && name != name.toLower() && !UseUpperName())
+            txtName->SetName(name.toLower());
         OnChange();
     });
     connect(txtComment, &QLineEdit::textEdited, this, &TfrmIndex::OnChange);
@@ -471,8 +473,8 @@ void TfrmIndex::AddPart(QListWidget* List, const TIndexPart& Part)
 void TfrmIndex::LoadTableColumns(bool KeepIndexColumns)
 {
     TfrmObject* owner = Owner();
-    const QString schema = cmbSchema->currentText();
-    const QString table = cmbTableName->currentText();
+    const QString schema = cmbSchema->Name();
+    const QString table = cmbTableName->Name();
     lstTabCol->clear();
     FColSchema = schema;
     FColTable = table;
@@ -510,7 +512,7 @@ void TfrmIndex::UpdateStorageTypeChoice()
             owner->dbsMain(),
             QStringLiteral("select engine from information_schema.tables where table_schema = :table_schema and "
                            "table_name = :table_name"),
-            {cmbTableOwner->currentText(), cmbTableName->currentText()});
+            {cmbTableOwner->Name(), cmbTableName->Name()});
         if (!rows.empty())
             engine = rows[0].value(0);
     }
@@ -523,8 +525,8 @@ void TfrmIndex::UpdateStorageTypeChoice()
 
 void TfrmIndex::cmbTableNameExit()
 {
-    const QString table = cmbTableName->currentText();
-    if (table == FColTable || cmbTableOwner->currentText().isEmpty() || table.isEmpty())
+    const QString table = cmbTableName->Name();
+    if (table == FColTable || cmbTableOwner->Name().isEmpty() || table.isEmpty())
         return;
     LoadTableColumns(false);
     UpdateStorageTypeChoice();
@@ -637,8 +639,8 @@ void TfrmIndex::LoadDefinition()
     } else {
         std::optional<TIndexDef> def;
         if (owner)
-            def = ReadIndexDefinition(owner->dbsMain(), cmbSchema->currentText(), cmbTableName->currentText(),
-                                      txtName->text(), FServer);
+            def = ReadIndexDefinition(owner->dbsMain(), cmbSchema->Name(), cmbTableName->Name(),
+                                      txtName->Name(), FServer);
         if (!def) {
             if (SourceMode == smShow)
                 ShowDefinitionUnread(QStringLiteral("テーブルに対するいずれかの権限: SELECT など"));
@@ -648,7 +650,7 @@ void TfrmIndex::LoadDefinition()
         BuildTypeList();
         cmbIndexType->setCurrentIndex(std::max(0, cmbIndexType->findData(int(def->Kind))));
         chkUnique->setChecked(def->Unique);
-        cmbTableOwner->setEditText(def->Schema);
+        cmbTableOwner->SetName(def->Schema);
         FTreeHash->button(def->Hash ? 1 : 0)->setChecked(true);
         const bool marked = FServer.VisibilityForm() != TIndexVisibility::None;
         chkVisibility->setChecked(marked && def->Visible);
@@ -683,9 +685,9 @@ void TfrmIndex::LoadDefinition()
 TIndexDef TfrmIndex::Definition() const
 {
     TIndexDef d;
-    d.Schema = cmbSchema->currentText();
-    d.Table = cmbTableName->currentText();
-    d.Name = txtName->text();
+    d.Schema = cmbSchema->Name();
+    d.Table = cmbTableName->Name();
+    d.Name = txtName->Name();
     d.Kind = TIndexKind(SelectedIndexType());
     d.Unique = chkUnique->isChecked() && (d.Kind == ikNormal || d.Kind == ikFunctional);
     d.Hash = d.Kind == ikNormal && FTreeHash->checkedId() == 1;
@@ -720,12 +722,12 @@ TIndexDef TfrmIndex::Definition() const
 QStringList TfrmIndex::BuildCreateScript() const
 {
     TWaitCursor cursor;
-    return BuildIndexCreateScript(Definition(), SchemaPrefix(cmbSchema->currentText()), FServer);
+    return BuildIndexCreateScript(Definition(), SchemaPrefix(cmbSchema->Name()), FServer);
 }
 
 QStringList TfrmIndex::BuildDropScript() const
 {
-    return BuildIndexDropScript(Definition(), SchemaPrefix(cmbSchema->currentText()));
+    return BuildIndexDropScript(Definition(), SchemaPrefix(cmbSchema->Name()));
 }
 
 bool TfrmIndex::NeedsCreateScript() const
@@ -752,13 +754,13 @@ void TfrmIndex::Compile(QObject* /*Sender*/)
     };
     if (IsNew() && !ConfirmTypedNameIn(QStringLiteral("インデックス名"), txtName))
         return;
-    if (TrimWhite(txtName->text()).isEmpty())
+    if (TrimWhite(txtName->Name()).isEmpty())
         return fail(QStringLiteral("名前を入力して下さい。"), txtName);
-    if (TrimWhite(cmbSchema->currentText()).isEmpty())
+    if (TrimWhite(cmbSchema->Name()).isEmpty())
         return fail(QStringLiteral("データベース名を入力して下さい。"), cmbSchema);
     const bool onDefine = pagObject->currentWidget() == tabDefine;
     if (onDefine) {
-        if (TrimWhite(cmbTableName->currentText()).isEmpty())
+        if (TrimWhite(cmbTableName->Name()).isEmpty())
             return fail(QStringLiteral("テーブル名を入力して下さい。"), cmbTableName);
         const int type = SelectedIndexType();
         if ((type == ikNormal || type == ikFulltext) && IndexList()->count() == 0)
@@ -772,7 +774,7 @@ void TfrmIndex::Compile(QObject* /*Sender*/)
     const bool unchanged = !IsNew()
                            && (onDefine ? Definition() == FShownDef : fraSourceMemo->Editor()->text() == FShownText);
     QStringList sql;
-    const QString prefix = SchemaPrefix(cmbSchema->currentText());
+    const QString prefix = SchemaPrefix(cmbSchema->Name());
     PrepareQueries();  // the session's sql_mode as it is now decides the quoting
     if (NeedsCreateScript() && !unchanged) {
         if (onDefine) {
@@ -803,12 +805,12 @@ void TfrmIndex::Compile(QObject* /*Sender*/)
         pagObjectChange();
         return;
     }
-    if (!TfrmDDLPreview::ShowWindow(sql, cmbSchema->currentText(), txtName->text()))
+    if (!TfrmDDLPreview::ShowWindow(sql, cmbSchema->Name(), txtName->Name()))
         return;
     TfrmObject* owner = Owner();
-    const QString schema = cmbSchema->currentText();
-    const QString name = txtName->text();
-    const QString table = cmbTableName->currentText();
+    const QString schema = cmbSchema->Name();
+    const QString name = txtName->Name();
+    const QString table = cmbTableName->Name();
     if (!IsNew())
         owner->SaveBeforeSource(schema, name, otIndex, table);
     const bool ran = RunCompileScript(owner, sql);
@@ -827,7 +829,7 @@ void TfrmIndex::actDeleteExecute()
     if (!actDelete->isEnabled())
         return;
     DropObjectAndClose(*this, FrameWidget(), [this] {
-        Owner()->ExecuteSQL(BuildIndexDropScript(FLoaded, SchemaPrefix(cmbSchema->currentText())), false);
+        Owner()->ExecuteSQL(BuildIndexDropScript(FLoaded, SchemaPrefix(cmbSchema->Name())), false);
     });
 }
 
@@ -843,7 +845,7 @@ void TfrmIndex::Reload(QObject* /*Sender*/)
 
 void TfrmIndex::actPrintExecute()
 {
-    const QString title = cmbSchema->currentText() + QLatin1Char('.') + txtName->text();
+    const QString title = cmbSchema->Name() + QLatin1Char('.') + txtName->Name();
     TfrmPrint::ShowWindow(title, [this, title] {
         TfrmPrint::BeginPrint();
         struct End {
@@ -857,7 +859,7 @@ void TfrmIndex::actSaveExecute()
 {
     QString file = QFileDialog::getSaveFileName(
         this, QStringLiteral("名前を付けて保存"),
-        G_Option.FileDir + QLatin1Char('/') + cmbSchema->currentText() + QLatin1Char('.') + txtName->text()
+        G_Option.FileDir + QLatin1Char('/') + cmbSchema->Name() + QLatin1Char('.') + txtName->Name()
             + QStringLiteral(".sql"),
         QStringLiteral("SQLファイル(*.sql);;すべてのファイル(*.*)"));
     if (file.isEmpty())
@@ -878,8 +880,8 @@ void TfrmIndex::ChangedIsNew()
     TfrmObject* owner = Owner();
     const QString sid = owner ? owner->SID() : QString();
     ShowObjectCaption(*this, QStringLiteral("INDEX"),
-                      CaptionFor(cmbSchema->currentText(), cmbTableName->currentText(), txtName->text(), sid),
-                      txtName->text());
+                      CaptionFor(cmbSchema->Name(), cmbTableName->Name(), txtName->Name(), sid),
+                      txtName->Name());
     pnlName->setEnabled(IsNew());
     pnlDB->setEnabled(false);
     cmbTableOwner->setEnabled(IsNew());

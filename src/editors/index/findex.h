@@ -25,6 +25,8 @@ class QToolButton;
 class TfraMemo;
 class TfrmObject;
 class TvlComboBox;
+class TvlNameCombo;
+class TvlNameEdit;
 class TvlStrEdit;
 
 /// The window of one index of a table: normal (BTREE or HASH, ascending or descending parts,
@@ -98,12 +100,12 @@ private:
     void AddPart(QListWidget* List, const TIndexPart& Part);
 
     QWidget* pnlDB = nullptr;
-    TvlComboBox* cmbSchema = nullptr;
+    TvlNameCombo* cmbSchema = nullptr;
     QWidget* tabDefine = nullptr;
     QWidget* tabSource = nullptr;
     TfraMemo* fraSourceMemo = nullptr;
-    TvlComboBox* cmbTableOwner = nullptr;
-    TvlComboBox* cmbTableName = nullptr;
+    TvlNameCombo* cmbTableOwner = nullptr;
+    TvlNameCombo* cmbTableName = nullptr;
     TvlComboBox* cmbIndexType = nullptr;
     QCheckBox* chkUnique = nullptr;
     QCheckBox* chkVisibility = nullptr;

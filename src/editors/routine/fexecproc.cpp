@@ -114,8 +114,8 @@ TfrmExecProc::TfrmExecProc(TfrmObject& AOwner, const QString& Schema, const QStr
 {
     BuildForm();
     setWindowTitle(CaptionFor(Schema, ObjectName, AOwner.SID()));
-    cmbSchema->setEditText(Schema);
-    txtName->setText(ObjectName);
+    cmbSchema->SetName(Schema);
+    txtName->SetName(ObjectName);
     QPalette pal = pnlPersonalColor->palette();
     if (G_ConectionMgr)
         pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner.MYSID())));
@@ -167,14 +167,14 @@ void TfrmExecProc::BuildForm()
     grid->setContentsMargins(4, 2, 4, 2);
     auto* owner = new QVBoxLayout;
     owner->addWidget(new QLabel(QStringLiteral("データベース"), pnlName));
-    cmbSchema = new TvlComboBox(pnlName);
+    cmbSchema = new TvlNameCombo(pnlName);
     cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
     cmbSchema->setEditable(true);
     cmbSchema->setMinimumWidth(160);
     owner->addWidget(cmbSchema);
     auto* name = new QVBoxLayout;
     name->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
-    txtName = new TvlStrEdit(pnlName);
+    txtName = new TvlNameEdit(pnlName);
     txtName->setObjectName(QStringLiteral("txtName"));
     name->addWidget(txtName);
     grid->addLayout(owner);
@@ -240,7 +240,7 @@ void TfrmExecProc::LoadParams()
                        "numeric_precision, numeric_scale from information_schema.parameters "
                        "where specific_schema = :SPECIFIC_SCHEMA and specific_name = :SPECIFIC_NAME "
                        "and routine_type = :ROUTINE_TYPE order by ordinal_position"),
-        {cmbSchema->currentText(), txtName->text(), ObjectTypeName(FObjType)});
+        {cmbSchema->Name(), txtName->Name(), ObjectTypeName(FObjType)});
     ds.fetchAll();
     for (qsizetype r = 0; r < ds.recordCount(); ++r) {
         const bool result = ds.value(r, 0).toInt() == 0;
@@ -342,7 +342,7 @@ void TfrmExecProc::RunProcedure(const std::vector<TExecParam>& Params)
     // Each statement runs on its own and the first failure ends the run: the session is the
     // connection window's, so nothing may be left open on it (no transaction is begun).
     db::Connection& connection = FOwner->dbsMain();
-    for (const QString& statement : BuildProcedureStatements(RoutineObjectName(cmbSchema->currentText(), txtName->text()), Params)) {
+    for (const QString& statement : BuildProcedureStatements(RoutineObjectName(cmbSchema->Name(), txtName->Name()), Params)) {
         db::Query query(connection, statement);
         BindValues(query, Params);
         query.openAll();
@@ -352,7 +352,7 @@ void TfrmExecProc::RunProcedure(const std::vector<TExecParam>& Params)
 void TfrmExecProc::RunFunction(const std::vector<TExecParam>& Params, QString& Result, bool& HasResult)
 {
     db::Query query(FOwner->dbsMain(),
-                    BuildFunctionSelect(RoutineObjectName(cmbSchema->currentText(), txtName->text()), Params));
+                    BuildFunctionSelect(RoutineObjectName(cmbSchema->Name(), txtName->Name()), Params));
     BindValues(query, Params);
     const std::unique_ptr<db::DataSet> ds = query.open();
     HasResult = ds->recordCount() > 0 && ds->fieldCount() > 0;
@@ -418,8 +418,8 @@ void TfrmExecProc::btnDebugClick()
     StoreEditedValue();
     L_DebugErrors.clear();
     db::Connection& main = FOwner->dbsMain();
-    const QString schema = cmbSchema->currentText();
-    const QString name = txtName->text();
+    const QString schema = cmbSchema->Name();
+    const QString name = txtName->Name();
     const QString object = RoutineObjectName(schema, name);
     const QString type = FObjType == otProcedure ? QStringLiteral("PROCEDURE") : QStringLiteral("FUNCTION");
     const bool infoRead = CatchAndShow([&] {

@@ -17,6 +17,8 @@ class QToolBar;
 class QTreeWidgetItem;
 class TfrmObject;
 class TvlComboBox;
+class TvlNameCombo;
+class TvlNameEdit;
 class TvlStrEdit;
 class TvlTreeView;
 
@@ -96,8 +98,8 @@ private:
 
     QToolBar* tolCmd = nullptr;
     QWidget* pnlName = nullptr;
-    TvlComboBox* cmbSchema = nullptr;
-    TvlStrEdit* txtName = nullptr;
+    TvlNameCombo* cmbSchema = nullptr;
+    TvlNameEdit* txtName = nullptr;
     QWidget* pnlPersonalColor = nullptr;
     QWidget* pnlParam = nullptr;
     TvlTreeView* lstParam = nullptr;

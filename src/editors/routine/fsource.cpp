@@ -157,8 +157,8 @@ TfrmSource::TfrmSource(TfrmObject& AOwner, const QString& Schema, const QString&
     BuildForm();
     BuildActions();
     FLoading = true;
-    cmbSchema->setEditText(Schema);
-    txtName->setText(ObjectName);
+    cmbSchema->SetName(Schema);
+    txtName->SetName(ObjectName);
     FLoading = false;
     btnSep2->setVisible(ObjectType == otProcedure || ObjectType == otFunction);
     btnSample->setVisible(ObjectType == otProcedure || ObjectType == otFunction);
@@ -171,12 +171,12 @@ TfrmSource::~TfrmSource()
 
 QString TfrmSource::Schema() const
 {
-    return cmbSchema->currentText();
+    return cmbSchema->Name();
 }
 
 QString TfrmSource::RoutineName() const
 {
-    return txtName->text();
+    return txtName->Name();
 }
 
 TvlMemo* TfrmSource::Editor() const
@@ -198,7 +198,7 @@ void TfrmSource::BuildForm()
     setWindowTitle(ObjectTypeName(ObjType()) + QStringLiteral(" - 新規"));
     resize(760, 520);
     QVBoxLayout* root = BuildHead();
-    VL_NAMED(cmbSchema, new TvlComboBox);
+    VL_NAMED(cmbSchema, new TvlNameCombo);
     cmbSchema->setEditable(true);
     cmbSchema->setMaxVisibleItems(20);
     AddSchemaAndName(cmbSchema, 180);
@@ -316,7 +316,7 @@ void TfrmSource::showEvent(QShowEvent* e)
     if (FFirstShown)
         return;
     FFirstShown = true;
-    if (!txtName->text().isEmpty() && pagObject->currentWidget() == tabSource)
+    if (!txtName->Name().isEmpty() && pagObject->currentWidget() == tabSource)
         Editor()->setFocus();
 }
 
@@ -325,9 +325,9 @@ bool TfrmSource::eventFilter(QObject* Watched, QEvent* e)
     if (Watched == txtName || Watched == cmbSchema) {
         if (e->type() == QEvent::FocusIn) {
             if (Watched == txtName)
-                FSavedName = txtName->text();
+                FSavedName = txtName->Name();
             else
-                FSavedSchema = cmbSchema->currentText();
+                FSavedSchema = cmbSchema->Name();
         } else if (e->type() == QEvent::FocusOut) {
             txtNameExit(Watched);
         } else if (e->type() == QEvent::MouseButtonPress && Watched == cmbSchema) {
@@ -336,7 +336,7 @@ bool TfrmSource::eventFilter(QObject* Watched, QEvent* e)
                 CatchAndShow([&] {
                     QStringList dbs;
                     owner->GetDatabase(dbs);
-                    FillComboKeepingText(cmbSchema, dbs);
+                    cmbSchema->SetNames(dbs);
                 });
             }
         }
@@ -443,7 +443,7 @@ bool TfrmSource::CompileSource()
             return false;
         }
         if (name != RoutineName()) {
-            txtName->setText(name);
+            txtName->SetName(name);
             // The text on the source page carries the name: it follows the answer.
             if (!name.isEmpty())
                 txtNameExit(txtName);

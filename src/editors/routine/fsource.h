@@ -21,6 +21,8 @@ class TfraMemo;
 class TfrmObject;
 class TfrmSample;
 class TvlComboBox;
+class TvlNameCombo;
+class TvlNameEdit;
 class TvlMemo;
 class TvlStrEdit;
 
@@ -89,7 +91,7 @@ private:
     void txtNameExit(QObject* Control);
     void OnChange();
 
-    TvlComboBox* cmbSchema = nullptr;
+    TvlNameCombo* cmbSchema = nullptr;
     QToolButton* btnOutput = nullptr;
     QAction* btnSep2 = nullptr;
     QAction* btnSample = nullptr;

@@ -153,9 +153,9 @@ TfrmTable::TfrmTable(TfrmObject& AOwner, const QString& Database, const QString&
         FCanOpenData = true;
     }
     PrepareQueries();
-    cmbDatabase->setEditText(Database);
+    cmbDatabase->SetName(Database);
     txtName->setProperty("lowerInput", ObjectName == ObjectName.toLower());
-    txtName->setText(ObjectName);
+    txtName->SetName(ObjectName);
     fraDataTab->LoadHistory();
     grdColumn->SetGridMode(geNormal);
     L_wBeforeColWidths.clear();
@@ -174,12 +174,12 @@ TfrmTable::~TfrmTable() = default;
 
 QString TfrmTable::Schema() const
 {
-    return cmbDatabase->currentText();
+    return cmbDatabase->Name();
 }
 
 QString TfrmTable::TableName() const
 {
-    return txtName->text();
+    return txtName->Name();
 }
 
 QStringList TfrmTable::Params() const
@@ -200,7 +200,7 @@ void TfrmTable::BuildForm()
     setWindowTitle(QStringLiteral("TABLE - 新規"));
     resize(998, 525);
     QVBoxLayout* root = BuildHead();
-    AddSchemaAndName(VL_NAMED(cmbDatabase, new TvlComboBox), 100);
+    AddSchemaAndName(VL_NAMED(cmbDatabase, new TvlNameCombo), 100);
     pnlName->setEnabled(false);
     // The tool bar moves what does not fit at its minimum width out of sight: small minimums
     // keep both boxes on a window cascaded into a narrow main window (they widen when there is room).
@@ -297,6 +297,7 @@ void TfrmTable::BuildForm()
                                                gePickList, gePickList, gePickList, geCheckBox, geEllipsis};
     for (int c = 0; c < colCount; ++c)
         grdColumn->SetEditStyles(c, styles[c]);
+    grdColumn->SetNameColumn(1, true);
     pnlConst = new QWidget(spl1);
     pnlConst->setObjectName(QStringLiteral("pnlConst"));
     pnlConst->setMinimumHeight(8);
@@ -378,16 +379,18 @@ void TfrmTable::BuildForm()
     grdColumn->OnSelectCell = [this](TvlStringGrid*, int c, int r, bool&) { grdColumnSelectCell(c, r); };
     grdColumn->viewport()->installEventFilter(this);
     connect(txtComment, &QLineEdit::textEdited, this, &TfrmTable::OnChange);
-    connect(txtName, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (txtName->property("lowerInput").toBool() && t != t.toLower())
-            txtName->setText(t.toLower());
+    connect(txtName, &QLineEdit::textEdited, this, [this] {
+        const QString name = txtName->Name();
+        if (txtName->property("lowerInput").toBool() && name != name.toLower())
+            txtName->SetName(name.toLower());
         OnChange();
     });
     // Schema names are typed in lower case, as the name box does for a lower-case name.
     connect(cmbDatabase->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (t != t.toLower()) {
+        const QString lower = VisibleControls(cmbDatabase->Name().toLower());
+        if (t != lower) {
             const int at = cmbDatabase->lineEdit()->cursorPosition();
-            cmbDatabase->lineEdit()->setText(t.toLower());
+            cmbDatabase->lineEdit()->setText(lower);
             cmbDatabase->lineEdit()->setCursorPosition(at);
         }
     });
@@ -994,11 +997,7 @@ bool TfrmTable::eventFilter(QObject* Watched, QEvent* e)
         // The schema list is read when the user opens it, so it is current.
         QStringList names;
         Owner()->GetDatabase(names);
-        const QString text = cmbDatabase->currentText();
-        const QSignalBlocker block(cmbDatabase);
-        cmbDatabase->clear();
-        cmbDatabase->addItems(names);
-        cmbDatabase->setEditText(text);
+        cmbDatabase->SetNames(names);
     }
     if (Watched == txtFind) {
         if (e->type() == QEvent::KeyPress) {

@@ -36,6 +36,8 @@ class TfrmObject;
 struct TStatementReport;
 class TfraStorage;
 class TvlComboBox;
+class TvlNameCombo;
+class TvlNameEdit;
 class TvlStrEdit;
 class TvlStringGrid;
 class TvlTreeNode;
@@ -332,7 +334,7 @@ private:
     QWidget* tabStorage = nullptr;
     QWidget* tabGrant = nullptr;
     QWidget* tabCross = nullptr;
-    TvlComboBox* cmbDatabase = nullptr;
+    TvlNameCombo* cmbDatabase = nullptr;
     QWidget* pnlFieldTop = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QToolButton* btnColInsert = nullptr;

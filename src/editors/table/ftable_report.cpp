@@ -25,15 +25,15 @@ void TfrmTable::ReportClick(const QString& RepName)
 {
     if (RepName.isEmpty())
         return;
-    RunDefinitionReport(this, txtName->text(),
+    RunDefinitionReport(this, txtName->Name(),
                         [this, RepName](const QString& FileName) { WriteTableDefinitionWorkbook(RepName, FileName); });
 }
 
 TDefinitionSheetData TfrmTable::DefinitionSheet()
 {
     TDefinitionSheetData data;
-    data.Schema = cmbDatabase->currentText();
-    data.Name = txtName->text();
+    data.Schema = cmbDatabase->Name();
+    data.Name = txtName->Name();
     data.Comment = txtComment->text();
     data.StorageType = fraStorage->cmbStorageType->currentText();
     data.PartKey = fraStorage->txtPartExpression->text();
@@ -91,7 +91,7 @@ void TfrmTable::GetExcelFile(TfrmObject& AOwner, const QString& RepName, const Q
                              const QString& ObjectName, const QString& Path, const QString& ExcelExt)
 {
     if (std::unique_ptr<TfrmTable> form = LoadForReport(AOwner, Database, ObjectName))
-        form->WriteTableDefinitionWorkbook(RepName, UniqueFileName(Path + form->txtName->text() + ExcelExt));
+        form->WriteTableDefinitionWorkbook(RepName, UniqueFileName(Path + form->txtName->Name() + ExcelExt));
 }
 
 void TfrmTable::GetExcelSheet(TfrmObject& AOwner, const QString& RepName, const QString& Database,

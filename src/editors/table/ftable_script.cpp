@@ -106,9 +106,9 @@ void TfrmTable::GetScript(TfrmObject& AOwner, const QString& Database, const QSt
         if (batch->Form) {
             // Every load starts from the name: the window reads all it shows again.
             form = batch->Form.get();
-            form->cmbDatabase->setEditText(Database);
+            form->cmbDatabase->SetName(Database);
             form->txtName->setProperty("lowerInput", ObjectName == ObjectName.toLower());
-            form->txtName->setText(ObjectName);
+            form->txtName->SetName(ObjectName);
         } else {
             batch->Form.reset(new TfrmTable(AOwner, Database, ObjectName, omDefine, 0, true));
             form = batch->Form.get();

@@ -130,11 +130,11 @@ TfrmTrigger* TfrmTrigger::Create(TfrmObject& AOwner, const QString& Schema, cons
         [&](TfrmTrigger& Form) {
             // Filling the controls is no change of the user's, and the first tab is loaded below.
             Form.FLoading = true;
-            Form.cmbSchema->setEditText(Schema);
+            Form.cmbSchema->SetName(Schema);
             // A name typed in another case than the option's is shown and kept as it stands.
             Form.txtName->setProperty("caseInput", Form.UseUpperName() ? ObjectName == ObjectName.toUpper()
                                                                        : ObjectName == ObjectName.toLower());
-            Form.txtName->setText(ObjectName);
+            Form.txtName->SetName(ObjectName);
             switch (OpenMode) {
             case omSource: Form.SelectPage(Form.tabSource); break;
             case omCross: Form.SelectPage(Form.tabCross); break;
@@ -142,8 +142,8 @@ TfrmTrigger* TfrmTrigger::Create(TfrmObject& AOwner, const QString& Schema, cons
             }
             Form.SetIsNew(ObjectName.isEmpty());
             if (Form.IsNew()) {
-                Form.cmbTableOwner->setEditText(Schema);
-                Form.cmbTableName->setEditText(TableName);
+                Form.cmbTableOwner->SetName(Schema);
+                Form.cmbTableName->SetName(TableName);
                 SetEditorText(Form.fraBodyMemo, QStringLiteral("begin\r\nend;"));
             }
             Form.FLoading = false;
@@ -252,7 +252,7 @@ void TfrmTrigger::BuildForm()
     setWindowTitle(QStringLiteral("TRIGGER - 新規"));
     resize(760, 520);
     QVBoxLayout* root = BuildHead();
-    auto* schema = new TvlDropDownCombo;
+    auto* schema = new TvlNameDropDownCombo;
     VL_NAMED(cmbSchema, schema);
     AddSchemaAndName(cmbSchema, 180);
     BuildPages(root);
@@ -265,13 +265,13 @@ void TfrmTrigger::BuildForm()
     grpHead->setObjectName(QStringLiteral("grpHead"));
     auto* head = new QGridLayout(grpHead);
     head->addWidget(new QLabel(QStringLiteral("データベース"), grpHead), 0, 0);
-    auto* tableOwner = new TvlDropDownCombo(grpHead);
+    auto* tableOwner = new TvlNameDropDownCombo(grpHead);
     cmbTableOwner = tableOwner;
     cmbTableOwner->setObjectName(QStringLiteral("cmbTableOwner"));
     cmbTableOwner->setMinimumWidth(160);
     head->addWidget(cmbTableOwner, 0, 1);
     head->addWidget(new QLabel(QStringLiteral("テーブル"), grpHead), 0, 2);
-    auto* tableName = new TvlDropDownCombo(grpHead);
+    auto* tableName = new TvlNameDropDownCombo(grpHead);
     cmbTableName = tableName;
     cmbTableName->setObjectName(QStringLiteral("cmbTableName"));
     cmbTableName->setMinimumWidth(200);
@@ -348,36 +348,38 @@ void TfrmTrigger::BuildForm()
         QStringList names;
         if (Owner())
             Owner()->GetDatabase(names);
-        FillComboKeepingText(cmbSchema, names);
+        cmbSchema->SetNames(names);
     };
     tableOwner->OnDropDown = [this] {
         QStringList names;
         if (Owner())
             Owner()->GetDatabase(names);
         names.sort();
-        FillComboKeepingText(cmbTableOwner, names);
+        cmbTableOwner->SetNames(names);
     };
     tableName->OnDropDown = [this] {
         QStringList names;
         if (Owner())
-            Owner()->GetObject(names, cmbTableOwner->currentText(), QStringLiteral("TABLE"), QString());
+            Owner()->GetObject(names, cmbTableOwner->Name(), QStringLiteral("TABLE"), QString());
         names.sort();
-        FillComboKeepingText(cmbTableName, names);
+        cmbTableName->SetNames(names);
     };
     order->OnDropDown = [this] { FillOrderList(); };
 
-    connect(txtName, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(txtName, &QLineEdit::textEdited, this, [this] {
         if (txtName->property("caseInput").toBool()) {
-            const QString converted = UseUpperName() ? text.toUpper() : text.toLower();
-            if (converted != text) {
+            // The name's letters, not the codes the box shows for its invisible characters.
+            const QString name = txtName->Name();
+            const QString converted = UseUpperName() ? name.toUpper() : name.toLower();
+            if (converted != name) {
                 const int pos = txtName->cursorPosition();
-                txtName->setText(converted);
+                txtName->SetName(converted);
                 txtName->setCursorPosition(pos);
             }
         }
         OnChange();
     });
-    for (TvlComboBox* combo : {cmbSchema, cmbTableOwner, cmbTableName, cmbOrder})
+    for (QComboBox* combo : std::initializer_list<QComboBox*>{cmbSchema, cmbTableOwner, cmbTableName, cmbOrder})
         connect(combo, &QComboBox::editTextChanged, this, &TfrmTrigger::OnChange);
     for (TvlRadioButton* r : {rdoBefore, rdoAfter, rdoInsert, rdoUpdate, rdoDelete, rdoOrderBefore, rdoOrderAfter})
         connect(r, &QAbstractButton::toggled, this, &TfrmTrigger::OnChange);
@@ -448,7 +450,7 @@ void TfrmTrigger::LoadDefinition()
         // its characters would be written back so.
         Owner()->CloseSQL();
         const std::vector<QStringList> rows =
-            ReadWholeCatalogRows(Owner()->dbsMain(), FQueryTrigger, {cmbSchema->currentText(), txtName->text()});
+            ReadWholeCatalogRows(Owner()->dbsMain(), FQueryTrigger, {cmbSchema->Name(), txtName->Name()});
         if (rows.empty()) {
             if (SourceMode == smShow)
                 ShowDefinitionUnread(QStringLiteral("テーブルに対する TRIGGER 権限"));
@@ -467,8 +469,8 @@ void TfrmTrigger::LoadDefinition()
             rdoDelete->setChecked(true);
         if (event.contains(QLatin1String("UPDATE")))
             rdoUpdate->setChecked(true);
-        cmbTableOwner->setEditText(row.value(4));
-        cmbTableName->setEditText(row.value(5));
+        cmbTableOwner->SetName(row.value(4));
+        cmbTableName->SetName(row.value(5));
         const QString body = row.value(6);
         FOrder = row.value(7).toInt();
         FDefiner = row.value(8);
@@ -483,7 +485,7 @@ void TfrmTrigger::LoadDefinition()
         FLoadedSource = fraSourceMemo->Editor()->text();
     }
     if (pagObject->currentWidget() == tabCross && !IsNew())
-        fraCross->ShowData(cmbSchema->currentText(), txtName->text());
+        fraCross->ShowData(cmbSchema->Name(), txtName->Name());
 }
 
 void TfrmTrigger::FillOrderList()
@@ -503,13 +505,13 @@ void TfrmTrigger::FillOrderList()
                           : rdoDelete->isChecked() ? QStringLiteral("DELETE")
                                                    : QStringLiteral("INSERT");
     db::DataSet& ds =
-        Owner()->OpenSQL(FQueryTriggerOrder, {cmbSchema->currentText(), cmbTableName->currentText(), timing, event});
+        Owner()->OpenSQL(FQueryTriggerOrder, {cmbSchema->Name(), cmbTableName->Name(), timing, event});
     ds.fetchAll();
     std::vector<QStringList> rows;
     for (qsizetype r = 0; r < ds.recordCount(); ++r)
         rows.push_back({ds.value(r, 0).toString(), ds.value(r, 1).toString()});
     Owner()->CloseSQL();
-    const TOrderChoice choice = OrderChoice(rows, txtName->text(), FOrder);
+    const TOrderChoice choice = OrderChoice(rows, txtName->Name(), FOrder);
     const QString& following = choice.Following;
     const QStringList& others = choice.Others;
     cmbOrder->addItems(others);
@@ -537,22 +539,22 @@ void TfrmTrigger::BuildCreateScript(QStringList& Lines) const
 {
     TTriggerText t;
     t.Definer = FDefiner;
-    t.Name = txtName->text();
+    t.Name = txtName->Name();
     t.After = rdoAfter->isChecked();
     t.Event = rdoInsert->isChecked()   ? QStringLiteral("insert")
               : rdoDelete->isChecked() ? QStringLiteral("delete")
               : rdoUpdate->isChecked() ? QStringLiteral("update")
                                        : QString();
-    t.Table = cmbTableName->currentText();
+    t.Table = cmbTableName->Name();
     t.OrderName = cmbOrder->currentText();
     t.Follows = rdoOrderAfter->isChecked();
     t.Body = fraBodyMemo->Editor()->text();
-    Lines += TriggerCreateLines(t, SchemaPrefix(cmbSchema->currentText()));
+    Lines += TriggerCreateLines(t, SchemaPrefix(cmbSchema->Name()));
 }
 
 bool TfrmTrigger::TriggerExists()
 {
-    db::DataSet& ds = Owner()->OpenSQL(FQueryTrigger, {cmbSchema->currentText(), txtName->text()});
+    db::DataSet& ds = Owner()->OpenSQL(FQueryTrigger, {cmbSchema->Name(), txtName->Name()});
     ds.fetchAll();
     const bool found = ds.recordCount() > 0;
     Owner()->CloseSQL();
@@ -562,8 +564,8 @@ bool TfrmTrigger::TriggerExists()
 QString TfrmTrigger::ServerCreateText(TCreationContext& Context, QString& Table)
 {
     TfrmObject* owner = Owner();
-    const QString schema = cmbSchema->currentText();
-    const QString name = txtName->text();
+    const QString schema = cmbSchema->Name();
+    const QString name = txtName->Name();
     // Read whole: under a session character set that cannot hold every character of the text,
     // the server would put "?" in their place.
     owner->CloseSQL();
@@ -629,11 +631,11 @@ void TfrmTrigger::Compile(QObject* /*Sender*/)
     };
     if (IsNew() && !ConfirmTypedNameIn(QStringLiteral("トリガー名"), txtName))
         return;
-    check(TrimWhite(txtName->text()).isEmpty(), QStringLiteral("名前を入力して下さい。"), txtName);
-    check(TrimWhite(cmbSchema->currentText()).isEmpty(), QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
+    check(TrimWhite(txtName->Name()).isEmpty(), QStringLiteral("名前を入力して下さい。"), txtName);
+    check(TrimWhite(cmbSchema->Name()).isEmpty(), QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
     const bool onDefine = pagObject->currentWidget() == tabDefine;
     if (onDefine) {
-        check(TrimWhite(cmbTableName->currentText()).isEmpty(), QStringLiteral("テーブル名を入力して下さい。"),
+        check(TrimWhite(cmbTableName->Name()).isEmpty(), QStringLiteral("テーブル名を入力して下さい。"),
               cmbTableName);
         check(!rdoInsert->isChecked() && !rdoUpdate->isChecked() && !rdoDelete->isChecked(),
               QStringLiteral("トリガーの起動タイミングを指定して下さい。"), rdoInsert);
@@ -654,8 +656,8 @@ void TfrmTrigger::Compile(QObject* /*Sender*/)
         pagObjectChange();
         return;
     }
-    const QString schema = cmbSchema->currentText();
-    const QString name = txtName->text();
+    const QString schema = cmbSchema->Name();
+    const QString name = txtName->Name();
     const bool wasNew = IsNew();
     const QString refusal = UncarriedTextMessage(dbs, schema + QLatin1Char('.') + name, statements);
     if (!refusal.isEmpty()) {
@@ -744,8 +746,8 @@ void TfrmTrigger::actDeleteExecute()
     if (!actDelete->isEnabled())
         return;
     DropObjectAndClose(*this, FrameWidget(), [this] {
-        Owner()->ExecuteSQL(QStringLiteral("drop trigger if exists ") + QuoteIdentifierIfNeeded(cmbSchema->currentText())
-                            + QLatin1Char('.') + QuoteIdentifierIfNeeded(txtName->text()));
+        Owner()->ExecuteSQL(QStringLiteral("drop trigger if exists ") + QuoteIdentifierIfNeeded(cmbSchema->Name())
+                            + QLatin1Char('.') + QuoteIdentifierIfNeeded(txtName->Name()));
     });
 }
 
@@ -768,8 +770,8 @@ void TfrmTrigger::Reload(QObject* /*Sender*/)
 void TfrmTrigger::ChangedIsNew()
 {
     const QString sid = OwnerForm() ? OwnerForm()->SID() : QString();
-    ShowObjectCaption(*this, QStringLiteral("TRIGGER"), CaptionFor(cmbSchema->currentText(), txtName->text(), sid),
-                      txtName->text());
+    ShowObjectCaption(*this, QStringLiteral("TRIGGER"), CaptionFor(cmbSchema->Name(), txtName->Name(), sid),
+                      txtName->Name());
     pnlName->setEnabled(IsNew());
     pagObject->setTabVisible(pagObject->indexOf(tabSource), !IsNew());
     pagObject->setTabVisible(pagObject->indexOf(tabCross), !IsNew() && Owner() && HasCrossReferences(*Owner()));

@@ -23,6 +23,8 @@ class TfraMemo;
 class TfrmObject;
 class TfraCross;
 class TvlComboBox;
+class TvlNameCombo;
+class TvlNameEdit;
 class TvlRadioButton;
 class TvlStrEdit;
 
@@ -94,14 +96,14 @@ private:
     QString DefineText() const;
     bool FLoading = false;
 
-    TvlComboBox* cmbSchema = nullptr;
+    TvlNameCombo* cmbSchema = nullptr;
     QWidget* tabDefine = nullptr;
     QWidget* tabSource = nullptr;
     QWidget* tabCross = nullptr;
     TfraCross* fraCross = nullptr;
     QGroupBox* grpHead = nullptr;
-    TvlComboBox* cmbTableOwner = nullptr;
-    TvlComboBox* cmbTableName = nullptr;
+    TvlNameCombo* cmbTableOwner = nullptr;
+    TvlNameCombo* cmbTableName = nullptr;
     TvlRadioButton* rdoBefore = nullptr;
     TvlRadioButton* rdoAfter = nullptr;
     TvlRadioButton* rdoInsert = nullptr;

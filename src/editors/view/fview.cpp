@@ -163,8 +163,8 @@ TfrmView::TfrmView(TfrmObject& AOwner, const QString& Schema, const QString& Obj
         "select column_name, column_type, is_nullable, column_default from information_schema.columns "
         "where table_schema = :TABLE_SCHEMA and table_name = :TABLE_NAME order by ordinal_position");
     FLoading = true;
-    cmbSchema->setEditText(Schema);
-    txtName->setText(ObjectName);
+    cmbSchema->SetName(Schema);
+    txtName->SetName(ObjectName);
     FLoading = false;
 }
 
@@ -172,12 +172,12 @@ TfrmView::~TfrmView() = default;
 
 QString TfrmView::Schema() const
 {
-    return cmbSchema->currentText();
+    return cmbSchema->Name();
 }
 
 QString TfrmView::ViewName() const
 {
-    return txtName->text();
+    return txtName->Name();
 }
 
 TvlMemo* TfrmView::Editor() const
@@ -190,7 +190,7 @@ void TfrmView::BuildForm()
     setWindowTitle(QStringLiteral("VIEW - 新規"));
     resize(760, 520);
     QVBoxLayout* root = BuildHead();
-    VL_NAMED(cmbSchema, new TvlComboBox);
+    VL_NAMED(cmbSchema, new TvlNameCombo);
     cmbSchema->setEditable(true);
     cmbSchema->setMaxVisibleItems(20);
     AddSchemaAndName(cmbSchema, 180);
@@ -224,6 +224,7 @@ void TfrmView::BuildForm()
         grdColumn->setColumnWidth(c, widths[c]);
     grdColumn->SetGridMode(geNormal);
     grdColumn->SetEditStyles(colNotNull, geViewCheckBox);
+    grdColumn->SetNameColumn(0, true);
     // The grid only shows the catalog: no cell ever takes an editor.
     grdColumn->SetEditing(false);
     connect(grdColumn, &QTableWidget::currentCellChanged, grdColumn, [this](int, int, int, int) {
@@ -407,7 +408,7 @@ bool TfrmView::eventFilter(QObject* Watched, QEvent* e)
                 CatchAndShow([&] {
                     QStringList dbs;
                     owner->GetDatabase(dbs);
-                    FillComboKeepingText(cmbSchema, dbs);
+                    cmbSchema->SetNames(dbs);
                 });
             }
         }
@@ -609,7 +610,7 @@ void TfrmView::CompileBody()
             return;
         }
         if (name != ViewName()) {
-            txtName->setText(name);
+            txtName->SetName(name);
             // The text on the source page carries the name: it follows the answer.
             if (!name.isEmpty())
                 txtNameExit(txtName);

@@ -29,6 +29,8 @@ class TfraGrant;
 class TfraMemo;
 class TfrmObject;
 class TvlComboBox;
+class TvlNameCombo;
+class TvlNameEdit;
 class TvlMemo;
 class TvlStrEdit;
 class TvlStringGrid;
@@ -126,7 +128,7 @@ private:
     bool FAlgorithmInCatalog = false;
     QString qryColumn;
 
-    TvlComboBox* cmbSchema = nullptr;
+    TvlNameCombo* cmbSchema = nullptr;
     QToolButton* btnOutput = nullptr;
     QMenu* popOutput = nullptr;
     QWidget* tabDefine = nullptr;

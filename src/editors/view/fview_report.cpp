@@ -20,7 +20,7 @@ void TfrmView::ReportClick(const QString& RepName)
 {
     if (RepName.isEmpty())
         return;
-    RunDefinitionReport(this, txtName->text(),
+    RunDefinitionReport(this, txtName->Name(),
                         [this, RepName](const QString& FileName) { WriteViewDefinitionWorkbook(RepName, FileName); });
 }
 
@@ -28,8 +28,8 @@ TDefinitionSheetData TfrmView::DefinitionSheet()
 {
     TDefinitionSheetData data;
     data.View = true;
-    data.Schema = cmbSchema->currentText();
-    data.Name = txtName->text();
+    data.Schema = cmbSchema->Name();
+    data.Name = txtName->Name();
     for (int r = 1; r < grdColumn->RowCount(); ++r) {
         TDefinitionSheetColumn c;
         c.Name = grdColumn->Cells(colName, r);
@@ -77,7 +77,7 @@ void TfrmView::GetExcelFile(TfrmObject& AOwner, const QString& RepName, const QS
                             const QString& ObjectName, const QString& Path, const QString& ExcelExt)
 {
     if (std::unique_ptr<TfrmView> form = LoadForReport(AOwner, Schema, ObjectName))
-        form->WriteViewDefinitionWorkbook(RepName, UniqueFileName(Path + form->txtName->text() + ExcelExt));
+        form->WriteViewDefinitionWorkbook(RepName, UniqueFileName(Path + form->txtName->Name() + ExcelExt));
 }
 
 void TfrmView::GetExcelSheet(TfrmObject& AOwner, const QString& RepName, const QString& Schema,

@@ -126,15 +126,7 @@ protected:
         ObjectWindowTest::TearDown();
     }
 
-    void StartCloser()
-    {
-        m_closer.start([](TfrmDDLExec*, QPushButton* cancel, bool done) {
-            ADD_FAILURE() << "an execution window nobody expected";
-            if (!done)
-                testsupport::AnswerWith(QStringLiteral("Yes"));
-            cancel->click();
-        });
-    }
+    void StartCloser() { FailOnAnyExecWindow(m_closer); }
 
     // The execution window of a compile read as CompileThroughExecWindow reads it.
     QString CompileExpected(QWidget* Window)
