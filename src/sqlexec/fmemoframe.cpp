@@ -798,12 +798,14 @@ QString TfraMemo::ReferenceSQL(int DBVer, int SchemaCount, int DefinitionRows)
 {
     QStringList marks;
     for (int i = 0; i < SchemaCount; ++i)
-        marks << QStringLiteral(":S%1").arg(i);
+        marks << QStringLiteral("binary convert(:S%1 using utf8mb3)").arg(i);
     const QString list = marks.join(QLatin1Char(','));
     const QString pattern = QStringLiteral(":PATTERN");
     // No distinct union: it compares the rows under the catalog's case-blind collation, and a
     // view reading both `CaseT` and `caset` (or the columns of both) would keep one of them.
-    // The rows are distinct already; the join of a column to its table compares exactly.
+    // The rows are distinct already; the join of a column to its table compares exactly, and so
+    // do the databases (a case-blind IN takes `Sales` for `sales`), in the catalog's character
+    // set.
     QString sql;
     if (DBVer >= 800) {
         sql = QStringLiteral(" select 'VIEW' as obj_type, view_schema as obj_schema, view_name as obj_name, 'TABLE' as "

@@ -474,14 +474,14 @@ TEST(MemoFrameSql, Issue22_ReverseLookupStatementFor800)
     EXPECT_EQ(TfraMemo::ReferenceSQL(800, 2),
               " select 'VIEW' as obj_type, view_schema as obj_schema, view_name as obj_name, 'TABLE' as ref_obj_type,"
               " table_schema as ref_obj_schema, table_name as ref_obj_name from information_schema.view_table_usage"
-              " where view_schema in (:S0,:S1) and lower(view_name) like :PATTERN union all select 'VIEW', table_schema,"
+              " where view_schema in (binary convert(:S0 using utf8mb3),binary convert(:S1 using utf8mb3)) and lower(view_name) like :PATTERN union all select 'VIEW', table_schema,"
               " table_name, 'FUNCTION', specific_schema, specific_name from information_schema.view_routine_usage"
-              " where table_schema in (:S0,:S1) and lower(specific_name) like :PATTERN union all"
+              " where table_schema in (binary convert(:S0 using utf8mb3),binary convert(:S1 using utf8mb3)) and lower(specific_name) like :PATTERN union all"
               " select 'COLUMN' as obj_type, c.table_schema as obj_schema, c.column_name as obj_name,"
               " case when t.table_type = 'VIEW' then 'VIEW' else 'TABLE' end as ref_obj_type,"
               " c.table_schema as ref_obj_schema, c.table_name as ref_obj_name from information_schema.columns c"
               " inner join information_schema.tables t on binary c.table_schema = binary t.table_schema"
-              " and binary c.table_name = binary t.table_name where c.table_schema in (:S0,:S1) and lower(c.column_name) like :PATTERN order by 6");
+              " and binary c.table_name = binary t.table_name where c.table_schema in (binary convert(:S0 using utf8mb3),binary convert(:S1 using utf8mb3)) and lower(c.column_name) like :PATTERN order by 6");
     EXPECT_FALSE(TfraMemo::ReferenceSQL(507, 1).contains("view_table_usage"));
 }
 
