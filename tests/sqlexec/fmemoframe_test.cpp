@@ -188,6 +188,16 @@ protected:
         return nullptr;
     }
 
+    // The reverse lookup's search box: Text typed and Enter pressed, as a user searches.
+    void SearchList(const QString& Text)
+    {
+        auto* box = Control<QLineEdit>(m_frame, "txtListSearch");
+        box->setFocus();
+        box->clear();
+        QTest::keyClicks(box, Text);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+
     void PressEnterIn(QWidget* w)
     {
         w->setFocus();
@@ -374,11 +384,7 @@ TEST_F(MemoFrameTest, Issue123_ReverseLookupFindsViewsByTheirDefinitions)
     Control<QComboBox>(m_frame, "cmbList")->setCurrentIndex(0);
     auto* list = Control<TvlListView>(m_frame, "lstObject");
     const auto search = [&](const QString& Text) {
-        auto* box = Control<QLineEdit>(m_frame, "txtListSearch");
-        box->setFocus();
-        box->clear();
-        QTest::keyClicks(box, Text);
-        QTest::keyClick(box, Qt::Key_Return);
+        SearchList(Text);
         QStringList rows;
         for (int r = 0; r < list->topLevelItemCount(); ++r) {
             const QTreeWidgetItem* it = list->topLevelItem(r);
@@ -426,11 +432,7 @@ TEST_F(MemoFrameTest, Issue155_ReverseLookupKeepsNamesThatDifferOnlyByCase)
     Control<QComboBox>(m_frame, "cmbList")->setCurrentIndex(0);
     auto* list = Control<TvlListView>(m_frame, "lstObject");
     const auto search = [&](const QString& Text) {
-        auto* box = Control<QLineEdit>(m_frame, "txtListSearch");
-        box->setFocus();
-        box->clear();
-        QTest::keyClicks(box, Text);
-        QTest::keyClick(box, Qt::Key_Return);
+        SearchList(Text);
         QStringList rows;
         for (int r = 0; r < list->topLevelItemCount(); ++r)
             rows << list->topLevelItem(r)->text(2) + u' ' + list->topLevelItem(r)->text(0) + u' '
@@ -471,17 +473,19 @@ TEST_F(MemoFrameTest, Issue22_CtrlSpaceInTheEditorCompletesAgainstTheWindowsConn
 
 TEST(MemoFrameSql, Issue22_ReverseLookupStatementFor800)
 {
+    const QString in = QStringLiteral("in (binary convert(:S0 using utf8mb3),binary convert(:S1 using utf8mb3))");
     EXPECT_EQ(TfraMemo::ReferenceSQL(800, 2),
               " select 'VIEW' as obj_type, view_schema as obj_schema, view_name as obj_name, 'TABLE' as ref_obj_type,"
               " table_schema as ref_obj_schema, table_name as ref_obj_name from information_schema.view_table_usage"
-              " where view_schema in (binary convert(:S0 using utf8mb3),binary convert(:S1 using utf8mb3)) and lower(view_name) like :PATTERN union all select 'VIEW', table_schema,"
+              " where view_schema " + in + " and lower(view_name) like :PATTERN union all select 'VIEW', table_schema,"
               " table_name, 'FUNCTION', specific_schema, specific_name from information_schema.view_routine_usage"
-              " where table_schema in (binary convert(:S0 using utf8mb3),binary convert(:S1 using utf8mb3)) and lower(specific_name) like :PATTERN union all"
+              " where table_schema " + in + " and lower(specific_name) like :PATTERN union all"
               " select 'COLUMN' as obj_type, c.table_schema as obj_schema, c.column_name as obj_name,"
               " case when t.table_type = 'VIEW' then 'VIEW' else 'TABLE' end as ref_obj_type,"
               " c.table_schema as ref_obj_schema, c.table_name as ref_obj_name from information_schema.columns c"
               " inner join information_schema.tables t on binary c.table_schema = binary t.table_schema"
-              " and binary c.table_name = binary t.table_name where c.table_schema in (binary convert(:S0 using utf8mb3),binary convert(:S1 using utf8mb3)) and lower(c.column_name) like :PATTERN order by 6");
+              " and binary c.table_name = binary t.table_name where c.table_schema " + in +
+              " and lower(c.column_name) like :PATTERN order by 6");
     EXPECT_FALSE(TfraMemo::ReferenceSQL(507, 1).contains("view_table_usage"));
 }
 
