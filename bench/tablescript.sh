@@ -4,7 +4,7 @@
 #   tablescript_bench DIR b        the table script with its data file (one INSERT per row)
 #   mariadb-dump --skip-extended-insert --no-create-info DB b > file
 # on a table of 1,000,000 rows (VLM_BENCH_ROWS) x 10 columns; goal: ratio <= 1.5. Then the
-# restore of both files by the server's client (below).
+# restores of the files by the server's client and by the program's runner, with the floor (below).
 #   bench/tablescript.sh [build folder]
 # Needs the sandbox server (scripts/sandbox start) and a build with -DVELMORA_BENCH=ON.
 set -euo pipefail
@@ -50,33 +50,79 @@ echo "$ROWS rows: table script $A s ($OURS_LINES statements, $(stat -c %s "$WORK
 
 # Restores: the table's script and data file (one INSERT per row) against the dump tool's file
 # of the same table as it writes one by default (extended inserts) and with one INSERT per row,
-# each run by the server's client into an empty database, in pairs, VLM_BENCH_RESTORE_RUNS
-# (3) of them; wall seconds with the client's CPU beside. Goal: ours / the dump's <= 1.5.
+# each run into an empty database in rounds of VLM_BENCH_RESTORE_RUNS (3); wall seconds with the
+# running process's CPU beside:
+#   ours      our file by the server's client (mariadb)
+#   runner    our file by the program's own runner (bench/execscript_bench: read, cut, sent with
+#             progress reports, as the script window runs it)
+#   floor     our statements as they are, a thousand to a packet between `delimiter` lines: the
+#             server's own cost of one INSERT per row when no round trip is paid per statement
+#             (a measure only; the program never writes it: a failing row would lose the rest of
+#             its packet)
+#   dump      the dump tool's file; dump_rows its one-row-per-INSERT file
+# Every restored table's CHECKSUM TABLE ... EXTENDED must equal the source's, or the bench stops.
+# The sandbox's general log (a row per statement) is off for the restores and put back after.
+# Goals: ours / dump <= 1.5; runner / ours <= 1.0 (no slower than the client). VLM_BENCH_PIN
+# (e.g. "taskset -c 0,1") runs every client under that command.
 RESTORE_RUNS=${VLM_BENCH_RESTORE_RUNS:-3}
+PIN=${VLM_BENCH_PIN:-}
+EXEC=$(cd "$BUILD/bench" && pwd)/execscript_bench
+[ -x "$EXEC" ] || { echo "tablescript.sh: $EXEC not built" >&2; exit 2; }
 mariadb-dump --defaults-extra-file="$CNF" "$DB" b > "$WORK/dump_ext.sql"
 mariadb-dump --defaults-extra-file="$CNF" --skip-extended-insert "$DB" b > "$WORK/dump_rows.sql"
 cat "$WORK/ours/b.sql" "$WORK/ours/$DB/DATA/b.SQL" > "$WORK/ours_full.sql"
+python3 - "$WORK/ours_full.sql" "$WORK/floor.sql" <<'PY'
+import re, sys
+text = open(sys.argv[1], 'rb').read()
+# Our statements end at a line holding only ";"; the rows lie between "start transaction" and
+# "commit".
+parts = [p for p in re.split(rb'\r?\n;\r?\n', text) if p.strip()]
+rows = [p for p in parts if p.lstrip().lower().startswith(b'insert')]
+head = [p for p in parts if not p.lstrip().lower().startswith(b'insert')]
+assert head[-1].strip().lower() == b'commit' and head[-2].strip().lower() == b'start transaction'
+out = [p + b'\n;\n' for p in head[:-1]] + [b'delimiter $$\n']
+for i in range(0, len(rows), 1000):
+    out.append(b';\n'.join(rows[i:i + 1000]) + b'\n$$\n')
+out.append(b'delimiter ;\ncommit\n;\n')
+open(sys.argv[2], 'wb').write(b''.join(out))
+PY
+SUM=$(sql -N -e "CHECKSUM TABLE $DB.b EXTENDED" | awk '{print $2}')
 R=${DB}_r
-restore() {  # file -> "wall user+sys"
+LOG=$(sql -N -e "SELECT @@GLOBAL.general_log")
+trap 'sql -e "SET GLOBAL general_log = $LOG; DROP DATABASE IF EXISTS $DB; DROP DATABASE IF EXISTS $R" || true; rm -rf "$WORK"' EXIT
+sql -e "SET GLOBAL general_log = 0"
+restore() {  # mariadb|runner file -> "wall cpu"
   sql -e "DROP DATABASE IF EXISTS $R; CREATE DATABASE $R CHARACTER SET utf8mb4"
-  /usr/bin/time -f '%e %U %S' -o "$WORK/rt" mariadb --defaults-extra-file="$CNF" "$R" < "$1"
+  if [ "$1" = runner ]; then
+    VLM_BENCH_DB=$R $PIN /usr/bin/time -f '%e %U %S' -o "$WORK/rt" "$EXEC" "$2" > "$WORK/runner.out" 2>&1
+    grep -q 'errors=0' "$WORK/runner.out" || { cat "$WORK/runner.out" >&2; exit 1; }
+  else
+    $PIN /usr/bin/time -f '%e %U %S' -o "$WORK/rt" mariadb --defaults-extra-file="$CNF" "$R" < "$2"
+  fi
+  local sum
+  sum=$(sql -N -e "CHECKSUM TABLE $R.b EXTENDED" | awk '{print $2}')
+  [ "$sum" = "$SUM" ] || { echo "tablescript.sh: $2 restored by $1 gave checksum $sum, the source $SUM" >&2; exit 1; }
   sql -e "DROP DATABASE $R"
   awk '{printf "%s %.2f\n", $1, $2 + $3}' "$WORK/rt"
 }
-trap 'sql -e "DROP DATABASE IF EXISTS $DB; DROP DATABASE IF EXISTS $R" || true; rm -rf "$WORK"' EXIT
 : > "$WORK/pairs"
 for _ in $(seq 1 "$RESTORE_RUNS"); do
-  echo "$(restore "$WORK/ours_full.sql") $(restore "$WORK/dump_ext.sql") $(restore "$WORK/dump_rows.sql")" >> "$WORK/pairs"
+  echo "$(restore mariadb "$WORK/ours_full.sql") $(restore runner "$WORK/ours_full.sql") $(restore mariadb "$WORK/floor.sql")" \
+    "$(restore mariadb "$WORK/dump_ext.sql") $(restore mariadb "$WORK/dump_rows.sql")" >> "$WORK/pairs"
 done
 python3 - "$WORK/pairs" "$ROWS" <<'PY'
 import statistics, sys
 rows = [list(map(float, l.split())) for l in open(sys.argv[1]) if l.strip()]
-med = lambda i: statistics.median(r[i] for r in rows)
-ours, ext, one = med(0), med(2), med(4)
-ratio_ext = statistics.median(r[0] / r[2] for r in rows)
-ratio_one = statistics.median(r[0] / r[4] for r in rows)
-print(f"{sys.argv[2]} rows restored by mariadb: ours {ours:.2f} s (client CPU {med(1):.2f} s), "
-      f"mariadb-dump file {ext:.2f} s (CPU {med(3):.2f} s), its one-row-per-INSERT file {one:.2f} s (CPU {med(5):.2f} s)")
-print(f"restore ratio vs the dump's file {ratio_ext:.2f} (goal <= 1.5: {'met' if ratio_ext <= 1.5 else 'MISSED'}), "
-      f"vs its one-row-per-INSERT file {ratio_one:.2f} ({'met' if ratio_one <= 1.5 else 'MISSED'}), paired medians of {len(rows)}")
+names = ['ours', 'runner', 'floor', 'dump', 'dump_rows']
+wall = {n: statistics.median(r[2 * i] for r in rows) for i, n in enumerate(names)}
+cpu = {n: statistics.median(r[2 * i + 1] for r in rows) for i, n in enumerate(names)}
+ratio = lambda a, b: statistics.median(r[2 * names.index(a)] / r[2 * names.index(b)] for r in rows)
+verdict = lambda x, goal: f"goal <= {goal}: {'met' if x <= goal else 'MISSED'}"
+print(f"{sys.argv[2]} rows restored, medians of {len(rows)} rounds (wall s, CPU s of the running process):")
+print("  " + ", ".join(f"{n} {wall[n]:.2f} (CPU {cpu[n]:.2f})" for n in names))
+print(f"  ours / dump {ratio('ours', 'dump'):.2f} ({verdict(ratio('ours', 'dump'), 1.5)}); "
+      f"runner / ours by mariadb {ratio('runner', 'ours'):.2f} ({verdict(ratio('runner', 'ours'), 1.0)})")
+print(f"  floor / dump {ratio('floor', 'dump'):.2f} (one INSERT per row with no round trip each: "
+      f"{'1.5 reachable' if ratio('floor', 'dump') <= 1.5 else '1.5 out of reach'}); ours / floor {ratio('ours', 'floor'):.2f}; "
+      f"ours / dump_rows {ratio('ours', 'dump_rows'):.2f}")
 PY

@@ -55,10 +55,10 @@ QString AutoIncrementKeysSQL(bool OneTable)
 {
     return QStringLiteral(
                "select s.table_name, s.index_name from information_schema.statistics s "
-               "join information_schema.columns c on c.table_schema = s.table_schema "
+               "join information_schema.columns c on binary c.table_schema = binary s.table_schema "
                "and binary c.table_name = binary s.table_name and c.column_name = s.column_name "
                "where s.table_schema = :SCHEMA and s.seq_in_index = 1 and s.non_unique = 1 and c.extra like '%auto_increment%' "
-               "and not exists (select 1 from information_schema.statistics u where u.table_schema = s.table_schema "
+               "and not exists (select 1 from information_schema.statistics u where binary u.table_schema = binary s.table_schema "
                "and binary u.table_name = binary s.table_name and u.seq_in_index = 1 and u.non_unique = 0 "
                "and u.column_name = s.column_name)")
            + (OneTable ? QStringLiteral(" and binary s.table_name = binary :TABLE_NAME") : QString());

@@ -16,9 +16,12 @@ QString BuildSchemaClause(const QString& Schema, int Disp, const QStringList& Sh
 {
     if (Schema == QLatin1String("%")) {
         if (Disp == 2 && !Shown.isEmpty()) {
+            // The names compared by their bytes: the catalog's case-blind IN would take
+            // `Sales` for `sales`, and of both spelled in the list keep one. Each value goes
+            // to the catalog's own character set first, whatever the session's is.
             QStringList quoted;
             for (const QString& name : Shown)
-                quoted << Q(Quote, name);
+                quoted << QStringLiteral("binary convert(") + Q(Quote, name) + QStringLiteral(" using utf8mb3)");
             return QStringLiteral("in (") + quoted.join(QLatin1Char(',')) + QStringLiteral(")");
         }
         return QStringLiteral("like ") + Q(Quote, Schema);
@@ -57,7 +60,7 @@ QString BuildObjectListSQL(const QString& S, const QString& NamePattern, const Q
     if (type == QLatin1String("VIEW")) {
         if (Detailed)
             // views.is_updatable holds 'YES' or 'NO'.
-            return QStringLiteral("select 'VIEW', t.table_name, t.table_schema, 'VIEW', v.check_option, case when v.is_updatable = 'NO' then ") + No + QStringLiteral(" else ") + Yes + QStringLiteral(" end as is_updatable, v.collation_connection from information_schema.tables t inner join information_schema.views v on t.table_schema = v.table_schema and binary t.table_name = binary v.table_name and t.table_type = 'VIEW'  where t.table_schema ") +
+            return QStringLiteral("select 'VIEW', t.table_name, t.table_schema, 'VIEW', v.check_option, case when v.is_updatable = 'NO' then ") + No + QStringLiteral(" else ") + Yes + QStringLiteral(" end as is_updatable, v.collation_connection from information_schema.tables t inner join information_schema.views v on binary t.table_schema = binary v.table_schema and binary t.table_name = binary v.table_name and t.table_type = 'VIEW'  where t.table_schema ") +
                    S + QStringLiteral(" and t.table_type = 'VIEW'") +
                    QStringLiteral(" and upper(t.table_name) like ") + N;
         return QStringLiteral("select 'VIEW', table_name, table_schema, 'VIEW', create_time, update_time from information_schema.tables where table_schema ") +
@@ -68,13 +71,13 @@ QString BuildObjectListSQL(const QString& S, const QString& NamePattern, const Q
             return QStringLiteral("select 'INDEX', i.index_name, i.index_schema, 'INDEX', i.index_type, i.table_name, i.table_schema, case when i.non_unique = 0 then ") + No + QStringLiteral(" else ") + Yes + QStringLiteral(" end non_unique, i.comment, i.index_comment, ") +
                    IX + QStringLiteral(" from information_schema.statistics i") +
                    QStringLiteral(" left outer join information_schema.tables pt ") +
-                   QStringLiteral(" on i.table_schema = pt.table_schema and binary i.table_name = binary pt.table_name ") +
+                   QStringLiteral(" on binary i.table_schema = binary pt.table_schema and binary i.table_name = binary pt.table_name ") +
                    QStringLiteral(" where i.table_schema ") + S + QStringLiteral(" and upper(i.index_name) like ") +
                    N + QStringLiteral(" and i.seq_in_index = 1");
         return QStringLiteral("select 'INDEX', i.index_name, i.index_schema, 'INDEX', i.index_type, i.table_name, i.table_schema, 'ENABLED', ") +
                IX + QStringLiteral(" from information_schema.statistics i ") +
                QStringLiteral(" left outer join information_schema.tables pt ") +
-               QStringLiteral(" on i.table_schema = pt.table_schema and binary i.table_name = binary pt.table_name") +
+               QStringLiteral(" on binary i.table_schema = binary pt.table_schema and binary i.table_name = binary pt.table_name") +
                QStringLiteral(" where i.table_schema ") + S + QStringLiteral(" and upper(i.index_name) like ") +
                N + QStringLiteral(" and i.seq_in_index = 1");
     }
@@ -93,7 +96,7 @@ QString BuildObjectListSQL(const QString& S, const QString& NamePattern, const Q
             head = QStringLiteral("select 'CONSTRAINT', c.constraint_name, c.constraint_schema, 'CONSTRAINT', 'ENABLED' as enforced, c.constraint_type, c.table_name, c.table_schema, ") +
                    PK + QStringLiteral(" from information_schema.table_constraints c ");
         return head + QStringLiteral(" left outer join information_schema.tables pt ") +
-               QStringLiteral(" on c.table_schema = pt.table_schema and binary c.table_name = binary pt.table_name") +
+               QStringLiteral(" on binary c.table_schema = binary pt.table_schema and binary c.table_name = binary pt.table_name") +
                QStringLiteral(" where c.table_schema ") + S + QStringLiteral(" and upper(c.constraint_name) like ") + N;
     }
     if (type == QLatin1String("PROCEDURE") || type == QLatin1String("FUNCTION")) {
@@ -118,14 +121,14 @@ QString BuildObjectListSQL(const QString& S, const QString& NamePattern, const Q
         QStringLiteral("select 'INDEX', i.index_name, i.index_schema, 'INDEX', i.table_name, null, null, i.index_comment,") +
             IX + QStringLiteral(", null") + QStringLiteral(" from information_schema.statistics i ") +
             QStringLiteral(" left outer join information_schema.tables pt ") +
-            QStringLiteral(" on i.table_schema = pt.table_schema and binary i.table_name = binary pt.table_name") +
+            QStringLiteral(" on binary i.table_schema = binary pt.table_schema and binary i.table_name = binary pt.table_name") +
             QStringLiteral(" where i.table_schema ") + S + QStringLiteral(" and upper(i.index_name) like ") + N +
             QStringLiteral(" and i.seq_in_index = 1"),
         QStringLiteral("select 'CONSTRAINT', c.constraint_name, c.constraint_schema, 'CONSTRAINT', c.table_name") +
             QStringLiteral(", null, null, null, ") + PK + QStringLiteral(", c.constraint_type") +
             QStringLiteral(" from information_schema.table_constraints c") +
             QStringLiteral(" left outer join information_schema.tables pt") +
-            QStringLiteral(" on c.table_schema = pt.table_schema and binary c.table_name = binary pt.table_name") +
+            QStringLiteral(" on binary c.table_schema = binary pt.table_schema and binary c.table_name = binary pt.table_name") +
             QStringLiteral(" where c.table_schema ") + S + QStringLiteral(" and upper(c.constraint_name) like ") + N,
         QStringLiteral("select 'TRIGGER', trigger_name, trigger_schema, 'TRIGGER', event_object_table, null, null, null, null, null") +
             QStringLiteral(" from information_schema.triggers where event_object_schema ") + S +

@@ -89,12 +89,15 @@ QString TDataGenModel::ColumnQuerySql()
 
 QString TDataGenModel::ConstQuerySql()
 {
+    // The catalog compares names case-blind: the key columns of `caset` would join the
+    // constraints of `CaseT`. Both sides are read for the one table and joined on the bytes.
     return QStringLiteral(
         "select tc.constraint_name, tc.constraint_type, kcu.column_name, kcu.referenced_table_schema, "
         "kcu.referenced_table_name, kcu.referenced_column_name from information_schema.table_constraints tc "
-        "join information_schema.key_column_usage kcu on tc.table_schema = kcu.table_schema and tc.table_name = "
-        "kcu.table_name and tc.constraint_name = kcu.constraint_name where tc.table_schema = :schema and "
-        "tc.table_name = :table_name order by tc.constraint_name");
+        "join information_schema.key_column_usage kcu on binary tc.table_schema = binary kcu.table_schema and "
+        "binary tc.table_name = binary kcu.table_name and tc.constraint_name = kcu.constraint_name "
+        "where tc.table_schema = :schema and tc.table_name = :table_name "
+        "and kcu.table_schema = :schema and kcu.table_name = :table_name order by tc.constraint_name");
 }
 
 QString TDataGenModel::KeyColumnsSql()

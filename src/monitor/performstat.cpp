@@ -301,7 +301,7 @@ QString TableStatSQL(const QStringList& Columns, int Grouping, bool SchemaFilter
         const QString w = SchemaFilter ? QStringLiteral(" where object_schema like :OWNER") : QString();
         return QStringLiteral("select object_schema, '' as object_name, 'TABLE' as type_name, ") + c +
                QStringLiteral(" from performance_schema.table_io_waits_summary_by_table") + w +
-               QStringLiteral(" group by object_schema") + QStringLiteral(" union ") +
+               QStringLiteral(" group by object_schema") + QStringLiteral(" union all ") +
                QStringLiteral("select object_schema,") + QStringLiteral(" '' as object_name,") +
                QStringLiteral(" 'INDEX' as type_name, ") + c +
                QStringLiteral(" from performance_schema.table_io_waits_summary_by_index_usage") + w +
@@ -309,7 +309,7 @@ QString TableStatSQL(const QStringList& Columns, int Grouping, bool SchemaFilter
     }
     return QStringLiteral("select object_schema, object_name, 'TABLE' as type_name, ") + c +
            QStringLiteral(" from performance_schema.table_io_waits_summary_by_table") +
-           QStringLiteral(" where object_schema like :OWNER and object_name like :NAME") + QStringLiteral(" union ") +
+           QStringLiteral(" where object_schema like :OWNER and object_name like :NAME") + QStringLiteral(" union all ") +
            QStringLiteral("select object_schema, concat(index_name,'(',object_name,')') as index_name, "
                           "'INDEX' as type_name, ") +
            c + QStringLiteral(" from performance_schema.table_io_waits_summary_by_index_usage") +

@@ -384,7 +384,7 @@ void TfrmMatrix::FillColumnsOf(TfrmObject& Owner, const QString& Database, const
     const auto rows =
         ofIndex ? OpenCatalog(Owner,
                               QStringLiteral("select a.column_name, b.column_type from information_schema.statistics a "
-                                             "inner join information_schema.columns b on a.table_schema = b.table_schema "
+                                             "inner join information_schema.columns b on binary a.table_schema = binary b.table_schema "
                                              "and a.table_name = b.table_name and a.column_name = b.column_name where "
                                              "a.table_schema = :TABLE_SCHEMA and a.table_name = :TABLE_NAME and "
                                              "a.index_name = :INDEX_NAME and b.table_schema = :TABLE_SCHEMA and "

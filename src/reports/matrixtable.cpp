@@ -44,7 +44,7 @@ QString MatrixRelationQuery(TMatrixView View, int ObjectType)
         case otView:
             return JoinPieces({"select v.table_schema", "       v.table_name", "       t.table_type", "from",
                                "   information_schema.view_table_usage v", "inner join", "   information_schema.tables t",
-                               "on v.table_schema = t.table_schema and binary v.table_name = binary t.table_name",
+                               "on binary v.table_schema = binary t.table_schema and binary v.table_name = binary t.table_name",
                                "where v.view_schema = :VIEW_SCHEMA", "and  v.view_name = :VIEW_NAME"});
         case otTrigger:
             return JoinPieces({"select event_object_schema", "       event_object_table", "       'TABLE'", "from",

@@ -798,16 +798,21 @@ QString TfraMemo::ReferenceSQL(int DBVer, int SchemaCount, int DefinitionRows)
 {
     QStringList marks;
     for (int i = 0; i < SchemaCount; ++i)
-        marks << QStringLiteral(":S%1").arg(i);
+        marks << QStringLiteral("binary convert(:S%1 using utf8mb3)").arg(i);
     const QString list = marks.join(QLatin1Char(','));
     const QString pattern = QStringLiteral(":PATTERN");
+    // No distinct union: it compares the rows under the catalog's case-blind collation, and a
+    // view reading both `CaseT` and `caset` (or the columns of both) would keep one of them.
+    // The rows are distinct already; the join of a column to its table compares exactly, and so
+    // do the databases (a case-blind IN takes `Sales` for `sales`), in the catalog's character
+    // set.
     QString sql;
     if (DBVer >= 800) {
         sql = QStringLiteral(" select 'VIEW' as obj_type, view_schema as obj_schema, view_name as obj_name, 'TABLE' as "
                              "ref_obj_type, table_schema as ref_obj_schema, table_name as ref_obj_name from "
                              "information_schema.view_table_usage where view_schema in (") +
               list + QStringLiteral(")") + QStringLiteral(" and lower(view_name) like ") + pattern +
-              QStringLiteral(" union") + QStringLiteral(" select 'VIEW', table_schema, table_name,") +
+              QStringLiteral(" union all") + QStringLiteral(" select 'VIEW', table_schema, table_name,") +
               QStringLiteral(" 'FUNCTION', specific_schema, specific_name") +
               QStringLiteral(" from information_schema.view_routine_usage") +
               QStringLiteral(" where table_schema in (") + list + QStringLiteral(")") +
@@ -820,7 +825,7 @@ QString TfraMemo::ReferenceSQL(int DBVer, int SchemaCount, int DefinitionRows)
             sql += r == 0 ? QStringLiteral(" select 'VIEW' as obj_type, ") + p(0) + QStringLiteral(" as obj_schema, ") + p(1) +
                                 QStringLiteral(" as obj_name, ") + p(2) + QStringLiteral(" as ref_obj_type, ") + p(3) +
                                 QStringLiteral(" as ref_obj_schema, ") + p(4) + QStringLiteral(" as ref_obj_name")
-                          : QStringLiteral(" union select 'VIEW', ") + p(0) + QStringLiteral(", ") + p(1) +
+                          : QStringLiteral(" union all select 'VIEW', ") + p(0) + QStringLiteral(", ") + p(1) +
                                 QStringLiteral(", ") + p(2) + QStringLiteral(", ") + p(3) + QStringLiteral(", ") + p(4);
             sql += QStringLiteral(" from dual where lower(") + p(5) + QStringLiteral(") like ") + pattern;
         }
@@ -830,7 +835,7 @@ QString TfraMemo::ReferenceSQL(int DBVer, int SchemaCount, int DefinitionRows)
            QStringLiteral(" case when t.table_type = 'VIEW' then 'VIEW' else 'TABLE' end as ref_obj_type,") +
            QStringLiteral(" c.table_schema as ref_obj_schema, c.table_name as ref_obj_name") +
            QStringLiteral(" from information_schema.columns c") + QStringLiteral(" inner join information_schema.tables t") +
-           QStringLiteral(" on c.table_schema = t.table_schema and c.table_name = t.table_name") +
+           QStringLiteral(" on binary c.table_schema = binary t.table_schema and binary c.table_name = binary t.table_name") +
            QStringLiteral(" where c.table_schema in (") + list + QStringLiteral(")") +
            QStringLiteral(" and lower(c.column_name) like ") + pattern + QStringLiteral(" order by 6");
     return sql;

@@ -349,8 +349,11 @@ void TfrmNameTable::mnuInstDataClick()
     // opens every table of the server, and one that another session is altering then fails the
     // whole insert in strict mode.
     const QString s = QStringLiteral(":SCHEMA");
+    // The parts are joined without a distinct union: that compares the catalog's case-blind
+    // names and would store one of `CaseT` and `caset`. Each part gives an object once (an index
+    // by its first column).
     const auto more = [all, &s](const QString& Where) {
-        return all ? QStringLiteral(" union") : Where + s + QStringLiteral(" union");
+        return all ? QStringLiteral(" union all") : Where + s + QStringLiteral(" union all");
     };
     const QStringList lines = {
         QStringLiteral("insert into ") + t,
@@ -358,8 +361,8 @@ void TfrmNameTable::mnuInstDataClick()
         QStringLiteral("(select table_schema as db, table_name as object_name, 'TABLE' as object_type, concat(table_name, '.SQL') as script_name from information_schema.tables where ")
             + UserTableCondition(VersionTextIsMariaDB(OwnerForm()->dbsMain().serverVersion())),
         more(QStringLiteral(" and table_schema = ")),
-        QStringLiteral("select index_schema as db, concat(index_name, '(', table_name, ')') as object_name, 'INDEX' as object_type, concat(index_name, '(', table_name, ').SQL') as script_name from information_schema.statistics"),
-        more(QStringLiteral(" where table_schema = ")),
+        QStringLiteral("select index_schema as db, concat(index_name, '(', table_name, ')') as object_name, 'INDEX' as object_type, concat(index_name, '(', table_name, ').SQL') as script_name from information_schema.statistics where seq_in_index = 1"),
+        more(QStringLiteral(" and table_schema = ")),
         QStringLiteral("select table_schema as db, table_name as object_name, 'VIEW' as object_type, concat(table_name, '.SQL') as script_name from information_schema.tables where table_type = 'VIEW'"),
         more(QStringLiteral(" and table_schema = ")),
         QStringLiteral("select routine_schema as db, routine_name as object_name, 'PROCEDURE' as object_type, concat(routine_name, '.SQL') as script_name from information_schema.routines where routine_type = 'PROCEDURE'"),

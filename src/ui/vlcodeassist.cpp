@@ -377,27 +377,33 @@ QString NormalizeTableReference(const QString& Name)
 
 QString GetSchemaObjectListSQL(bool MariaDB)
 {
+    // The catalog's names compare case-blind (MariaDB): a distinct union, or a distinct part,
+    // would make `CaseT` and `caset` one name on a server that keeps case. Each part is
+    // distinct by itself, index and constraint names (one row per column or table) grouped on
+    // their bytes; ties of the case-blind order are broken by the bytes, so the list is stable.
     return QStringLiteral("select table_name as object_name, 'TABLE' as object_type, 1 as order_no"
                           " from information_schema.tables where table_schema = :OWNER and table_type in (")
            + TableTypesSQL(MariaDB)
            + QStringLiteral(")"
-                            " union "
+                            " union all "
                             "select table_name, 'VIEW', 3"
                             " from information_schema.tables where table_schema = :OWNER and table_type = 'VIEW'"
-                            " union "
+                            " union all "
                             "select routine_name, upper(routine_type), case when upper(routine_type) = 'PROCEDURE' "
                             "then 7 else 8 end"
                             " from information_schema.routines where routine_schema = :OWNER"
-                            " union "
-                            "select index_name, 'INDEX', 2"
+                            " union all "
+                            "select min(index_name), 'INDEX', 2"
                             " from information_schema.statistics where index_schema = :OWNER"
-                            " union "
-                            "select constraint_name, 'CONSTRAINT', 22"
+                            " group by binary index_name"
+                            " union all "
+                            "select min(constraint_name), 'CONSTRAINT', 22"
                             " from information_schema.table_constraints where constraint_schema = :OWNER"
-                            " union "
+                            " group by binary constraint_name"
+                            " union all "
                             "select trigger_name, 'TRIGGER', 13"
                             " from information_schema.triggers where trigger_schema = :OWNER"
-                            " order by order_no, object_name");
+                            " order by order_no, object_name, binary object_name");
 }
 
 QString TvlMemo::GetCodeAssistToken() const

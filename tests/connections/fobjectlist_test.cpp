@@ -210,6 +210,48 @@ TEST_F(ObjectListTest, ListsMatchTheGoldenFile)
         ASSERT_EQ(actual.value(i), expected.value(i)) << "line " << i + 1;
 }
 
+// Two databases whose names differ only by case, holding the same objects: each list of both
+// names every index, constraint and view once per database, as the server's own SHOW
+// statements and its catalog, read by a second session, give them.
+TEST_F(ObjectListTest, Issue155_DatabasesThatDifferOnlyByCaseListEachObjectOnce)
+{
+    const QStringList twins{m_database + QStringLiteral("_case"), m_database + QStringLiteral("_CASE")};
+    for (const QString& db : twins) {
+        CreateDatabase(db);
+        Admin(QStringLiteral("create table `%1`.t (id int primary key, v int, key ix (v), constraint ck check (v > 0))").arg(db));
+        Admin(QStringLiteral("create view `%1`.vw as select id from `%1`.t").arg(db));
+    }
+    TfrmObject* w = OpenWindow();
+    SetShownDatabases(w, twins);
+    w->Disp = 2;
+    Control<QToolButton>(w, "btnTree2")->click();
+    QStringList expected[3];
+    for (const QString& db : twins) {
+        for (const QString& row : ObjectWindowTest::Rows(QStringLiteral("show index from `%1`.t").arg(db)))
+            if (row.section(u'|', 3, 3) == QLatin1String("1"))
+                expected[0] << row.section(u'|', 2, 2);
+        for (const QString& row : ObjectWindowTest::Rows(QStringLiteral("select constraint_name from information_schema.table_constraints "
+                                                      "where table_schema = '%1'").arg(db)))
+            expected[1] << row;
+        for (const QString& row : ObjectWindowTest::Rows(QStringLiteral("show full tables from `%1` where Table_type = 'VIEW'").arg(db)))
+            expected[2] << row.section(u'|', 0, 0);
+    }
+    const QStringList types{QStringLiteral("INDEX"), QStringLiteral("CONSTRAINT"), QStringLiteral("VIEW")};
+    for (bool detailed : {false, true}) {
+        G_Option.TreeData = detailed;
+        for (int t = 0; t < types.size(); ++t) {
+            SCOPED_TRACE((types[t] + (detailed ? QStringLiteral(" detailed") : QString())).toStdString());
+            Show(w, FindNode(w, {types[t]}));
+            QStringList listed;
+            for (int i = 0; i < Control<TvlListView>(w, "lstObject")->topLevelItemCount(); ++i)
+                listed << Control<TvlListView>(w, "lstObject")->topLevelItem(i)->text(0);
+            listed.sort();
+            expected[t].sort();
+            EXPECT_EQ(listed.join(u',').toStdString(), expected[t].join(u',').toStdString());
+        }
+    }
+}
+
 TEST_F(ObjectListTest, LevelOptionsAndLoginDatabaseFilter)
 {
     CreateObjects();

@@ -8,7 +8,9 @@
 #include "core/vloption.h"
 #include "sqlexec/fnametbl.h"
 #include "sqlexec/fradata.h"
+#include "support/casenames.h"
 #include "support/control.h"
+#include "support/property.h"
 #include "ui/fsoption.h"
 #include "ui/vllistview.h"
 
@@ -24,6 +26,7 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <random>
 #include <thread>
 
 using testsupport::Control;
@@ -246,6 +249,72 @@ TEST_F(NameTableTest, Issue123_InitialDataNamesSystemVersionedTables)
     tables.sort();
     ASSERT_TRUE(expected.contains(m_shop + QStringLiteral(".hist")));
     EXPECT_EQ(tables, expected);
+}
+
+// Tables, views, indexes and triggers whose names differ only by case, generated in the second
+// database beside a same-named decoy in the login one: the initial data names each object the
+// server holds once, as the server's own SHOW statements and its catalog, read by a second
+// session, name them.
+TEST_F(NameTableTest, Issue155_InitialDataNamesEveryObjectOfNamesThatDifferOnlyByCase)
+{
+    const testsupport::PropertyCases run("NameTableTest.Issue155_InitialDataNamesEveryObjectOfNamesThatDifferOnlyByCase", 155);
+    const std::vector<std::uint32_t> seeds = run.Seeds(20, 1);
+    std::mt19937 random(seeds.front());
+    SCOPED_TRACE(seeds.front());
+    const QStringList tables = testsupport::CaseSpellings(random, 3);
+    const QStringList indexes = testsupport::CaseSpellings(random, 3);
+    const QStringList views = testsupport::CaseSpellings(random, 2);
+    const QStringList triggers = testsupport::CaseSpellings(random, 2);
+    const QString shop = Quoted(m_shop);
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        Admin(QStringLiteral("create table %1.`%2` (id int primary key, v int, key `%3` (v, id))").arg(shop, tables[i], indexes[i]));
+    for (qsizetype i = 0; i < views.size(); ++i)
+        Admin(QStringLiteral("create view %1.`%2` as select id from %1.`%3`").arg(shop, views[i], tables[i]));
+    for (qsizetype i = 0; i < triggers.size(); ++i)
+        Admin(QStringLiteral("create trigger %1.`%2` before insert on %1.`%3` for each row set new.v = 1")
+                  .arg(shop, triggers[i], tables[i]));
+    Admin(QStringLiteral("create table %1.`%2` (decoy int)").arg(Quoted(m_database), tables.first()));
+    w = OpenWindow();
+    w->ShowObject(false);
+    QStringList named;
+    OpenFromOptions(
+        QStringLiteral("names"),
+        [&](TfrmNameTable* window) {
+            for (const QStringList& row : InitialData(window, m_shop))
+                named << row[0] + u' ' + row[1] + u' ' + row[2];
+        },
+        [](const QString& Text) { return Text == kUncommitted ? QStringLiteral("OK") : QStringLiteral("Yes"); });
+    const auto column = [this](const QString& Sql, int Column) {
+        QStringList values;
+        auto rows = m_admin.openDataSet(Sql);
+        rows->fetchAll();
+        for (qsizetype r = 0; r < rows->recordCount(); ++r)
+            values << rows->value(r, Column).toString();
+        return values;
+    };
+    QStringList expected;
+    const QString prefix = m_shop + u' ';
+    for (const QString& view : column(QStringLiteral("show full tables from %1 where Table_type = 'VIEW'").arg(shop), 0))
+        expected << prefix + view + QStringLiteral(" VIEW");
+    for (const QString& table : column(QStringLiteral("show full tables from %1 where Table_type <> 'VIEW'").arg(shop), 0)) {
+        expected << prefix + table + QStringLiteral(" TABLE");
+        QStringList keys = column(QStringLiteral("show index from %1.`%2`").arg(shop, table), 2);
+        keys.removeDuplicates();
+        for (const QString& key : keys)
+            expected << prefix + key + u'(' + table + QStringLiteral(") INDEX");
+    }
+    for (const QString& trigger : column(QStringLiteral("show triggers from %1").arg(shop), 0))
+        expected << prefix + trigger + QStringLiteral(" TRIGGER");
+    // MariaDB's SHOW statements list no constraint by name: the catalog, compared here exactly.
+    const QString constraints = QStringLiteral("select constraint_name, table_name from information_schema.table_constraints "
+                                               "where table_schema = '%1'").arg(m_shop);
+    const QStringList names = column(constraints, 0), owners = column(constraints, 1);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        expected << prefix + names[i] + u'(' + owners[i] + QStringLiteral(") CONSTRAINT");
+    expected.sort();
+    named.sort();
+    ASSERT_GE(expected.size(), 3 * 4 + 2 + 2);
+    EXPECT_EQ(named.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
 }
 
 // While another session creates a table in a third database (the server holds that table's

@@ -18,7 +18,7 @@ TEST(ObjectCatalog, SchemaClauseComparesExactNamesWithEquals)
         {"one database even with a shown list", "my_db", 2, {"a"}, "= 'my_db'"},
         {"all, no shown list", "%", 2, {}, "like '%'"},
         {"all, shown list ignored unless Disp 2", "%", 0, {"a"}, "like '%'"},
-        {"all, shown list", "%", 2, {"a", "o'b"}, "in ('a','o''b')"},
+        {"all, shown list", "%", 2, {"a", "o'b"}, "in (binary convert('a' using utf8mb3),binary convert('o''b' using utf8mb3))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -214,7 +214,7 @@ TEST_F(PerformWindowTest, Issue73_TableTabQueriesBothGroupingsAndGrows)
     EXPECT_EQ(SentStatement(owner, QStringLiteral("table_io_waits_summary_by_table")).toStdString(),
               QStringLiteral("select object_schema, object_name, 'TABLE' as type_name, %2,%3 from "
                              "performance_schema.table_io_waits_summary_by_table where object_schema like %1 and "
-                             "object_name like 't' union select object_schema, concat(index_name,'(',object_name,')') "
+                             "object_name like 't' union all select object_schema, concat(index_name,'(',object_name,')') "
                              "as index_name, 'INDEX' as type_name, %2,%3 from "
                              "performance_schema.table_io_waits_summary_by_index_usage where object_schema like %1 and "
                              "object_name like 't' and index_name like '%'")
@@ -242,7 +242,7 @@ TEST_F(PerformWindowTest, Issue73_TableTabQueriesBothGroupingsAndGrows)
               QStringLiteral("select object_schema, '' as object_name, 'TABLE' as type_name, sum(%2) as "
                              "COUNT_READ,sum(%3) as COUNT_FETCH from "
                              "performance_schema.table_io_waits_summary_by_table where object_schema like %1 group "
-                             "by object_schema union select object_schema, '' as object_name, 'INDEX' as type_name, "
+                             "by object_schema union all select object_schema, '' as object_name, 'INDEX' as type_name, "
                              "sum(%2) as COUNT_READ,sum(%3) as COUNT_FETCH from "
                              "performance_schema.table_io_waits_summary_by_index_usage where object_schema like %1 "
                              "group by object_schema")

@@ -547,7 +547,7 @@ TEST(MatrixQueries, Issue93_RelationQueriesAsWritten)
 {
     EXPECT_EQ(MatrixRelationQuery(TMatrixView::References, otView).toStdString(),
               " select v.table_schema,       v.table_name,       t.table_type from    information_schema.view_table_usage v"
-              " inner join    information_schema.tables t on v.table_schema = t.table_schema and binary v.table_name = "
+              " inner join    information_schema.tables t on binary v.table_schema = binary t.table_schema and binary v.table_name = "
               "binary t.table_name where v.view_schema = :VIEW_SCHEMA and  v.view_name = :VIEW_NAME");
     EXPECT_EQ(MatrixRelationQuery(TMatrixView::Referenced, otTable).toStdString(),
               " select view_schema,       view_name,       'VIEW'  from    information_schema.view_table_usage where "

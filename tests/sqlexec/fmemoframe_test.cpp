@@ -13,9 +13,11 @@
 #include "ui/vlforms.h"
 #include "ui/vllistview.h"
 #include "ui/vlmemo.h"
+#include "support/casenames.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
 #include "support/optionguard.h"
+#include "support/property.h"
 #include "support/realdrag.h"
 #include "support/sandbox.h"
 #include "support/server.h"
@@ -45,6 +47,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 using testsupport::Control;
 
@@ -183,6 +186,16 @@ protected:
             if (Node->child(i)->text(0) == Text)
                 return Node->child(i);
         return nullptr;
+    }
+
+    // The reverse lookup's search box: Text typed and Enter pressed, as a user searches.
+    void SearchList(const QString& Text)
+    {
+        auto* box = Control<QLineEdit>(m_frame, "txtListSearch");
+        box->setFocus();
+        box->clear();
+        QTest::keyClicks(box, Text);
+        QTest::keyClick(box, Qt::Key_Return);
     }
 
     void PressEnterIn(QWidget* w)
@@ -371,11 +384,7 @@ TEST_F(MemoFrameTest, Issue123_ReverseLookupFindsViewsByTheirDefinitions)
     Control<QComboBox>(m_frame, "cmbList")->setCurrentIndex(0);
     auto* list = Control<TvlListView>(m_frame, "lstObject");
     const auto search = [&](const QString& Text) {
-        auto* box = Control<QLineEdit>(m_frame, "txtListSearch");
-        box->setFocus();
-        box->clear();
-        QTest::keyClicks(box, Text);
-        QTest::keyClick(box, Qt::Key_Return);
+        SearchList(Text);
         QStringList rows;
         for (int r = 0; r < list->topLevelItemCount(); ++r) {
             const QTreeWidgetItem* it = list->topLevelItem(r);
@@ -396,6 +405,58 @@ TEST_F(MemoFrameTest, Issue123_ReverseLookupFindsViewsByTheirDefinitions)
     EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join(u'\n').toStdString();
 }
 
+// Tables whose names differ only by case, generated in the second database with a view that
+// joins them all, beside a same-named decoy table in the login one: the reverse lookup by the
+// view's name gives a row for each table the view reads, and by a column's name a row for each
+// table holding it, as the catalog read by a second session and compared exactly names them.
+TEST_F(MemoFrameTest, Issue155_ReverseLookupKeepsNamesThatDifferOnlyByCase)
+{
+    const testsupport::PropertyCases run("MemoFrameTest.Issue155_ReverseLookupKeepsNamesThatDifferOnlyByCase", 155);
+    const std::vector<std::uint32_t> seeds = run.Seeds(20, 1);
+    std::mt19937 random(seeds.front());
+    SCOPED_TRACE(seeds.front());
+    const QStringList tables = testsupport::CaseSpellings(random, 2 + int(random() % 2));
+    const QString column = testsupport::CaseSpellings(random, 1).first();
+    const QString view = testsupport::CaseSpellings(random, 1).first();
+    QStringList sql;
+    QStringList joined;
+    for (const QString& table : tables) {
+        sql << QStringLiteral("CREATE TABLE %1.`%2` (`%3` INT)").arg(C_MYX, table, column);
+        joined << QStringLiteral("%1.`%2`").arg(C_MYX, table);
+    }
+    sql << QStringLiteral("CREATE VIEW %1.`%2` AS SELECT 1 AS one FROM %3").arg(C_MYX, view, joined.join(u','))
+        << QStringLiteral("CREATE TABLE %1.`%2` (decoy INT)").arg(C_MY, tables.first());
+    for (const QString& statement : sql)
+        ASSERT_EQ(m_admin->Exec(statement), QString()) << statement.toStdString();
+    testsupport::DialogAnswers errors{QStringList{}};
+    Control<QComboBox>(m_frame, "cmbList")->setCurrentIndex(0);
+    auto* list = Control<TvlListView>(m_frame, "lstObject");
+    const auto search = [&](const QString& Text) {
+        SearchList(Text);
+        QStringList rows;
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            rows << list->topLevelItem(r)->text(2) + u' ' + list->topLevelItem(r)->text(0) + u' '
+                        + list->topLevelItem(r)->text(1);
+        rows.sort();
+        return rows.join(u'\n').toStdString();
+    };
+    QStringList reads;
+    for (const QString& table : tables)
+        reads << C_MYX + u' ' + table + u' ' + view;
+    reads.sort();
+    EXPECT_EQ(search(view), reads.join(u'\n').toStdString());
+    QStringList holders;
+    for (const auto& row : m_admin->Query(QStringLiteral("SELECT table_schema, table_name, column_name FROM "
+                                                         "information_schema.columns WHERE table_schema IN ('%1', '%2')")
+                                              .arg(C_MY, C_MYX)))
+        if (row[2]->contains(column, Qt::CaseInsensitive))
+            holders << *row[0] + u' ' + *row[1] + u' ' + *row[2];
+    holders.sort();
+    ASSERT_EQ(holders.size(), tables.size());
+    EXPECT_EQ(search(column), holders.join(u'\n').toStdString());
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join(u'\n').toStdString();
+}
+
 TEST_F(MemoFrameTest, Issue22_CtrlSpaceInTheEditorCompletesAgainstTheWindowsConnection)
 {
     Control<TvlMemo>(m_frame, "txtSQL")->setText("select * from t1 x where x.");
@@ -412,17 +473,19 @@ TEST_F(MemoFrameTest, Issue22_CtrlSpaceInTheEditorCompletesAgainstTheWindowsConn
 
 TEST(MemoFrameSql, Issue22_ReverseLookupStatementFor800)
 {
+    const QString in = QStringLiteral("in (binary convert(:S0 using utf8mb3),binary convert(:S1 using utf8mb3))");
     EXPECT_EQ(TfraMemo::ReferenceSQL(800, 2),
               " select 'VIEW' as obj_type, view_schema as obj_schema, view_name as obj_name, 'TABLE' as ref_obj_type,"
               " table_schema as ref_obj_schema, table_name as ref_obj_name from information_schema.view_table_usage"
-              " where view_schema in (:S0,:S1) and lower(view_name) like :PATTERN union select 'VIEW', table_schema,"
+              " where view_schema " + in + " and lower(view_name) like :PATTERN union all select 'VIEW', table_schema,"
               " table_name, 'FUNCTION', specific_schema, specific_name from information_schema.view_routine_usage"
-              " where table_schema in (:S0,:S1) and lower(specific_name) like :PATTERN union all"
+              " where table_schema " + in + " and lower(specific_name) like :PATTERN union all"
               " select 'COLUMN' as obj_type, c.table_schema as obj_schema, c.column_name as obj_name,"
               " case when t.table_type = 'VIEW' then 'VIEW' else 'TABLE' end as ref_obj_type,"
               " c.table_schema as ref_obj_schema, c.table_name as ref_obj_name from information_schema.columns c"
-              " inner join information_schema.tables t on c.table_schema = t.table_schema and c.table_name ="
-              " t.table_name where c.table_schema in (:S0,:S1) and lower(c.column_name) like :PATTERN order by 6");
+              " inner join information_schema.tables t on binary c.table_schema = binary t.table_schema"
+              " and binary c.table_name = binary t.table_name where c.table_schema " + in +
+              " and lower(c.column_name) like :PATTERN order by 6");
     EXPECT_FALSE(TfraMemo::ReferenceSQL(507, 1).contains("view_table_usage"));
 }
 

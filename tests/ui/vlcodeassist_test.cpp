@@ -9,7 +9,9 @@
 #include "ui/vlui.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
+#include "support/casenames.h"
 #include "support/optionguard.h"
+#include "support/property.h"
 #include "support/sandbox.h"
 #include "support/server.h"
 
@@ -26,6 +28,7 @@
 
 #include <memory>
 #include <optional>
+#include <random>
 #include <utility>
 
 // A window with its own editor and connection that answers the editor's completion requests,
@@ -240,7 +243,7 @@ TEST_F(CodeAssistTest, Issue21_TokenResolution)
         // and a constraint).
         {shop + ".|", {"Customer", "orders", "order_items", "PRIMARY", "PRIMARY"}},
         {shop + ".ORD|", {"orders", "order_items"}},
-        {db + ".|", {"dept", "emp", "ix_emp_name", "PRIMARY", "v_emp", "sel_proc", "PRIMARY"}},
+        {db + ".|", {"dept", "EMP", "emp", "ix_emp_name", "PRIMARY", "v_emp", "sel_proc", "PRIMARY"}},
         {shop + ".orders.|", {"*", "order_no", "total", "tax"}},
         {shop + ".orders.t|", {"total", "tax"}},
         {db + ".emp.na|", {"name", "nation"}},
@@ -258,6 +261,62 @@ TEST_F(CodeAssistTest, Issue21_TokenResolution)
         SetText(c.text);
         CtrlSpace();
         EXPECT_EQ(Visible(), c.shown);
+        Memo()->CloseCodeAssist();
+    }
+}
+
+// Tables, views, indexes and triggers whose names differ only by case, generated in a second
+// database beside a same-named decoy in the login one: the database's object list offers every
+// one the server holds, once per kind, as the server's own SHOW statements name them.
+TEST_F(CodeAssistTest, Issue155_NamesThatDifferOnlyByCaseAreEachOffered)
+{
+    const testsupport::PropertyCases run("CodeAssistTest.Issue155_NamesThatDifferOnlyByCaseAreEachOffered", 155);
+    for (const std::uint32_t seed : run.Seeds(30, 3)) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        testsupport::ScratchDatabase other(QStringLiteral("vlm_case"));
+        ASSERT_EQ(other.Error(), QString());
+        const QString db = other.Name();
+        const QStringList tables = testsupport::CaseSpellings(random, 2 + int(random() % 3));
+        const QStringList indexes = testsupport::CaseSpellings(random, int(tables.size()));
+        const QStringList views = testsupport::CaseSpellings(random, 2);
+        const QStringList triggers = testsupport::CaseSpellings(random, 2);
+        QStringList sql;
+        for (qsizetype i = 0; i < tables.size(); ++i)
+            sql << QStringLiteral("CREATE TABLE %1.`%2` (id INT PRIMARY KEY, v INT, KEY `%3` (v, id))")
+                       .arg(db, tables[i], indexes[i]);
+        for (qsizetype i = 0; i < views.size(); ++i)
+            sql << QStringLiteral("CREATE VIEW %1.`%2` AS SELECT id FROM %1.`%3`").arg(db, views[i], tables[i]);
+        for (qsizetype i = 0; i < triggers.size(); ++i)
+            sql << QStringLiteral("CREATE TRIGGER %1.`%2` BEFORE INSERT ON %1.`%3` FOR EACH ROW SET NEW.v = 1")
+                       .arg(db, triggers[i], tables[i]);
+        sql << QStringLiteral("CREATE TABLE `%1` (decoy INT)").arg(tables.last());
+        for (const QString& statement : sql)
+            ASSERT_EQ(Server().Exec(statement), QString()) << statement.toStdString();
+
+        // The server's own account, read by a second session: name and kind, each once.
+        QStringList expected;
+        for (const auto& row : Server().Query(QStringLiteral("SHOW FULL TABLES FROM %1").arg(db)))
+            expected << row[0].value_or(QString()) + (row[1] == QStringLiteral("VIEW") ? QStringLiteral(" VIEW") : QStringLiteral(" TABLE"));
+        for (const auto& row : Server().Query(QStringLiteral("SHOW FULL TABLES FROM %1 WHERE Table_type <> 'VIEW'").arg(db)))
+            for (const auto& index : Server().Query(QStringLiteral("SHOW INDEX FROM %1.`%2`").arg(db, *row[0])))
+                expected << *index[2] + QStringLiteral(" INDEX");
+        for (const auto& row : Server().Query(QStringLiteral("SHOW TRIGGERS FROM %1").arg(db)))
+            expected << *row[0] + QStringLiteral(" TRIGGER");
+        expected << QStringLiteral("PRIMARY CONSTRAINT");
+        expected.removeDuplicates();
+        expected.sort();
+        ASSERT_EQ(expected.size(), 2 * tables.size() + 1 + 4 + 1) << expected.join(u',').toStdString();
+
+        SetText(db + QStringLiteral("."));
+        CtrlSpace();
+        ASSERT_NE(Popup(), nullptr);
+        QTest::keyClick(Popup(), Qt::Key_End);
+        QStringList offered;
+        for (int i = 0; i < Popup()->topLevelItemCount(); ++i)
+            offered << Popup()->topLevelItem(i)->text(0) + u' ' + Popup()->topLevelItem(i)->text(1);
+        offered.sort();
+        EXPECT_EQ(offered.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
         Memo()->CloseCodeAssist();
     }
 }

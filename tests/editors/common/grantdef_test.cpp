@@ -130,11 +130,11 @@ TEST(CrossSql, ExactStatementsByType)
     EXPECT_EQ(CrossReferencesSQL(otView),
               " select v.table_schema,       v.table_name,       t.table_type from"
               "    information_schema.view_table_usage v inner join    information_schema.tables t"
-              " on v.table_schema = t.table_schema and binary v.table_name = binary t.table_name"
+              " on binary v.table_schema = binary t.table_schema and binary v.table_name = binary t.table_name"
               " where v.view_schema = :VIEW_SCHEMA and  v.view_name = :VIEW_NAME union all"
               " select f.specific_schema,       f.specific_name,       'FUNCTION' from"
               "    information_schema.view_routine_usage f inner join    information_schema.tables t2"
-              " on f.table_schema = t2.table_schema and binary f.table_name = binary t2.table_name"
+              " on binary f.table_schema = binary t2.table_schema and binary f.table_name = binary t2.table_name"
               " where f.table_schema = :VIEW_SCHEMA and  f.table_name = :VIEW_NAME");
     EXPECT_EQ(CrossReferencedBySQL(otTable),
               " select view_schema,       view_name,       'VIEW'  from    information_schema.view_table_usage"
