@@ -53,7 +53,7 @@ TfrmDBLink::TfrmDBLink(IConnectionWindow& AOwner, const QString& Schema, const Q
     SetHelpContext(this, 11900);
     PrepareQueries();
     cmbSchema->setEditText(Schema);
-    txtName->setText(ObjectName);
+    txtName->SetName(ObjectName);
     chkPublic->setChecked(Schema == QLatin1String("PUBLIC"));
     ConnectControls();
 }
@@ -97,7 +97,7 @@ void TfrmDBLink::ConnectControls()
 {
     for (QComboBox* combo : {static_cast<QComboBox*>(cmbSchema), static_cast<QComboBox*>(cmbUser)})
         connect(combo, &QComboBox::editTextChanged, this, &TfrmDBLink::OnChange);
-    for (TvlStrEdit* edit : {txtName, txtPassword, txtUsing})
+    for (TvlStrEdit* edit : {static_cast<TvlStrEdit*>(txtName), txtPassword, txtUsing})
         connect(edit, &QLineEdit::textChanged, this, &TfrmDBLink::OnChange);
     connect(chkPublic, &QAbstractButton::clicked, this, &TfrmDBLink::chkPublicClick);
     connect(actOpen, &QAction::triggered, this, [this] { CatchAndShow([this] { actOpenExecute(); }); });
@@ -130,7 +130,7 @@ TDBLinkDef TfrmDBLink::Definition() const
 {
     TDBLinkDef def;
     def.Schema = cmbSchema->currentText();
-    def.Name = txtName->text();
+    def.Name = txtName->Name();
     def.Public = chkPublic->isChecked();
     def.User = cmbUser->currentText();
     // The placeholder of a stored password counts as no password typed.
@@ -184,7 +184,7 @@ bool TfrmDBLink::CheckControls()
         MsgBox(QStringLiteral("他ユーザー所有のデータベースリンクは変更できません。"), MB_ICONWARNING);
         return false;
     }
-    if (txtName->text().isEmpty()) {
+    if (txtName->Name().isEmpty()) {
         MsgBox(QStringLiteral("名前を入力して下さい。"), MB_ICONWARNING);
         txtName->setFocus();
         return false;
@@ -206,19 +206,19 @@ bool TfrmDBLink::LastChecks(const QStringList& /*SQL*/)
 
 QString TfrmDBLink::ObjectName() const
 {
-    return txtName->text();
+    return txtName->Name();
 }
 
 QString TfrmDBLink::CaptionName() const
 {
-    return cmbSchema->currentText() + QLatin1Char('.') + txtName->text();
+    return cmbSchema->currentText() + QLatin1Char('.') + txtName->Name();
 }
 
 void TfrmDBLink::ChangedIsNew()
 {
     TfrmObjectEditor::ChangedIsNew();
     if (!IsNew())
-        SetTaskCaption(txtName->text());
+        SetTaskCaption(txtName->Name());
     chkPublic->setEnabled(IsNew());
     cmbSchema->setEnabled(IsNew() && !chkPublic->isChecked());
 }
@@ -258,7 +258,7 @@ bool TfrmDBLink::AfterCompile()
         CloseUnmodified();
         return false;
     }
-    const QString name = txtName->text();
+    const QString name = txtName->Name();
     if (!name.contains(QLatin1Char('.'))) {
         try {
             const QString domain = FirstValue(FCatalog->Rows(DBLinkDomainQuery(), {}));
@@ -266,7 +266,7 @@ bool TfrmDBLink::AfterCompile()
             const QString bare = full.section(QLatin1Char('.'), 0, 0);
             if (bare != name.trimmed())
                 MsgBox(QStringLiteral("名前に小文字が含まれた為、大文字に変換しました。"), MB_ICONWARNING);
-            txtName->setText(full);
+            txtName->SetName(full);
         } catch (const std::exception&) {
             MsgBox(QStringLiteral("ドメイン名が追加された為、一度終了します。"), MB_ICONINFORMATION);
             CloseUnmodified();
@@ -280,7 +280,7 @@ bool TfrmDBLink::AfterCompile()
 void TfrmDBLink::actOpenExecute()
 {
     try {
-        FCatalog->Rows(DBLinkTestQuery(txtName->text()), {});
+        FCatalog->Rows(DBLinkTestQuery(txtName->Name()), {});
     } catch (const std::exception& e) {
         const auto* server = dynamic_cast<const db::DatabaseError*>(&e);
         MsgBox(QStringLiteral("下記エラーにより接続できません。\r\n\r\n") + (server ? server->message() : QString::fromUtf8(e.what())),

@@ -48,7 +48,7 @@ TfrmProfile::TfrmProfile(IConnectionWindow& AOwner, const QString& ObjectName, b
     const bool rollover = DBVer() >= C_PROFILE_ROLLOVER_VER;
     lblLimits[plRollover]->setVisible(rollover);
     cmbLimits[plRollover]->setVisible(rollover);
-    txtName->setText(ObjectName);
+    txtName->SetName(ObjectName);
     for (TvlComboBox* combo : cmbLimits)
         connect(combo, &QComboBox::editTextChanged, this, &TfrmProfile::OnChange);
     connect(txtName, &QLineEdit::textChanged, this, &TfrmProfile::OnChange);
@@ -114,7 +114,7 @@ int TfrmProfile::DBVer() const
 TProfileDef TfrmProfile::Definition() const
 {
     TProfileDef def;
-    def.Name = txtName->text();
+    def.Name = txtName->Name();
     for (std::size_t i = 0; i < cmbLimits.size(); ++i)
         def.Limits[int(i)] = cmbLimits[i]->currentText();
     return def;
@@ -123,7 +123,7 @@ TProfileDef TfrmProfile::Definition() const
 TProfileDef TfrmProfile::Saved() const
 {
     TProfileDef def;
-    def.Name = txtName->text();
+    def.Name = txtName->Name();
     for (std::size_t i = 0; i < cmbLimits.size(); ++i)
         def.Limits[int(i)] = cmbLimits[i]->SaveValue();
     return def;
@@ -137,7 +137,7 @@ void TfrmProfile::PrepareQueries()
 
 bool TfrmProfile::ReadObject()
 {
-    const std::optional<TProfileDef> def = ReadProfile(*FCatalog, txtName->text(), Definition());
+    const std::optional<TProfileDef> def = ReadProfile(*FCatalog, txtName->Name(), Definition());
     if (!def)
         return false;
     for (std::size_t i = 0; i < cmbLimits.size(); ++i)
@@ -163,12 +163,12 @@ void TfrmProfile::BuildAlterScript(QStringList& SQL)
 
 void TfrmProfile::BuildDropScript(QStringList& SQL)
 {
-    BuildProfileDrop(txtName->text(), SQL);
+    BuildProfileDrop(txtName->Name(), SQL);
 }
 
 bool TfrmProfile::CheckControls()
 {
-    if (!txtName->text().trimmed().isEmpty())
+    if (!txtName->Name().trimmed().isEmpty())
         return true;
     MsgBox(QStringLiteral("名前を入力して下さい。"), MB_ICONWARNING);
     txtName->setFocus();
@@ -177,12 +177,12 @@ bool TfrmProfile::CheckControls()
 
 QString TfrmProfile::ObjectName() const
 {
-    return txtName->text();
+    return txtName->Name();
 }
 
 QString TfrmProfile::DropStatement() const
 {
-    return ProfileDropStatement(txtName->text(), false);
+    return ProfileDropStatement(txtName->Name(), false);
 }
 
 void TfrmProfile::actDeleteExecute()
@@ -192,6 +192,6 @@ void TfrmProfile::actDeleteExecute()
     bool cascade = false;
     DropObjectAndClose(
         *this, FrameWidget(),
-        [this, &cascade] { OwnerForm()->ExecuteSQL(ProfileDropStatement(txtName->text(), cascade)); },
+        [this, &cascade] { OwnerForm()->ExecuteSQL(ProfileDropStatement(txtName->Name(), cascade)); },
         {{QStringLiteral("CASCADE オプション"), &cascade}});
 }

@@ -52,7 +52,7 @@ TfrmRole::TfrmRole(IConnectionWindow& AOwner, const QString& ObjectName, bool Ta
 {
     BuildUi();
     SetHelpContext(this, 40400);
-    txtName->setText(ObjectName);
+    txtName->SetName(ObjectName);
     PrepareQueries();
     ConnectControls();
 }
@@ -142,7 +142,7 @@ void TfrmRole::ConnectControls()
 {
     for (TvlRadioButton* r : {rdoPassNo, rdoPassYes, rdoExternally, rdoGlobally})
         connect(r, &QAbstractButton::clicked, this, &TfrmRole::rdoPassClick);
-    for (TvlStrEdit* edit : {txtPassword1, txtPassword2, txtName})
+    for (TvlStrEdit* edit : {txtPassword1, txtPassword2, static_cast<TvlStrEdit*>(txtName)})
         connect(edit, &QLineEdit::textChanged, this, &TfrmRole::OnChange);
     for (TvlCheckListBox* list : {chkRole, chkSys}) {
         list->OnClickCheckL = list->OnClickCheckR = [this](TvlCheckListBox* Sender) {
@@ -203,7 +203,7 @@ static QList<TRoleGrant> Grants(const TvlCheckListBox* List)
 TRoleDef TfrmRole::Definition() const
 {
     TRoleDef def;
-    def.Name = txtName->text();
+    def.Name = txtName->Name();
     def.Auth = rdoPassYes->isChecked()      ? raPassword
                : rdoExternally->isChecked() ? raExternal
                : rdoGlobally->isChecked()   ? raGlobal
@@ -258,7 +258,7 @@ void TfrmRole::PaintGrantColours(TvlCheckListBox* List)
 bool TfrmRole::ReadObject()
 {
     TRoleDef base = Definition();
-    const std::optional<TRoleDef> def = ReadRole(*FCatalog, FQueries, txtName->text(), base);
+    const std::optional<TRoleDef> def = ReadRole(*FCatalog, FQueries, txtName->Name(), base);
     if (!def)
         return false;
     ShowDefinition(*def);
@@ -267,7 +267,7 @@ bool TfrmRole::ReadObject()
 
 void TfrmRole::LoadObjectPrivileges()
 {
-    ShowObjectPrivileges(ReadRoleObjectPrivileges(*FCatalog, FQueries, txtName->text()));
+    ShowObjectPrivileges(ReadRoleObjectPrivileges(*FCatalog, FQueries, txtName->Name()));
 }
 
 void TfrmRole::UpdateControlStates()
@@ -299,12 +299,12 @@ void TfrmRole::BuildAlterScript(QStringList& SQL)
 
 void TfrmRole::BuildDropScript(QStringList& SQL)
 {
-    BuildRoleDrop(txtName->text(), SQL);
+    BuildRoleDrop(txtName->Name(), SQL);
 }
 
 bool TfrmRole::CheckControls()
 {
-    if (txtName->text().trimmed().isEmpty()) {
+    if (txtName->Name().trimmed().isEmpty()) {
         MsgBox(QStringLiteral("名前を入力して下さい。"), MB_ICONWARNING);
         txtName->setFocus();
         return false;
@@ -328,7 +328,7 @@ bool TfrmRole::LastChecks(const QStringList& /*SQL*/)
 
 QString TfrmRole::ObjectName() const
 {
-    return txtName->text();
+    return txtName->Name();
 }
 
 std::function<QString(const QString&)> TfrmRole::DisplayCopy() const
@@ -338,7 +338,7 @@ std::function<QString(const QString&)> TfrmRole::DisplayCopy() const
 
 QString TfrmRole::DropStatement() const
 {
-    return RoleDropStatement(txtName->text());
+    return RoleDropStatement(txtName->Name());
 }
 
 void TfrmRole::rdoPassClick()
@@ -363,7 +363,7 @@ void TfrmRole::popRevokeClick()
         return;
     QStringList statements;
     for (QListWidgetItem* item : selected)
-        statements << RoleRevokeStatement(txtName->text(), item->text(), cascade, force);
+        statements << RoleRevokeStatement(txtName->Name(), item->text(), cascade, force);
     bool done = true;
     {
         TWaitCursor cursor;
