@@ -298,14 +298,16 @@ QString TableStatSQL(const QStringList& Columns, int Grouping, bool SchemaFilter
     }
     const QString c = parts.join(u',');
     if (Grouping == 0) {
+        // Databases whose names differ only by case are two databases: the statistics tables
+        // compare names without case, so the grouping compares their bytes (the name itself
+        // stays in the list so that a server grouping strictly accepts the statement).
         const QString w = SchemaFilter ? QStringLiteral(" where object_schema like :OWNER") : QString();
+        const QString g = QStringLiteral(" group by binary object_schema, object_schema");
         return QStringLiteral("select object_schema, '' as object_name, 'TABLE' as type_name, ") + c +
-               QStringLiteral(" from performance_schema.table_io_waits_summary_by_table") + w +
-               QStringLiteral(" group by object_schema") + QStringLiteral(" union all ") +
+               QStringLiteral(" from performance_schema.table_io_waits_summary_by_table") + w + g + QStringLiteral(" union all ") +
                QStringLiteral("select object_schema,") + QStringLiteral(" '' as object_name,") +
                QStringLiteral(" 'INDEX' as type_name, ") + c +
-               QStringLiteral(" from performance_schema.table_io_waits_summary_by_index_usage") + w +
-               QStringLiteral(" group by object_schema");
+               QStringLiteral(" from performance_schema.table_io_waits_summary_by_index_usage") + w + g;
     }
     return QStringLiteral("select object_schema, object_name, 'TABLE' as type_name, ") + c +
            QStringLiteral(" from performance_schema.table_io_waits_summary_by_table") +

@@ -242,10 +242,10 @@ TEST_F(PerformWindowTest, Issue73_TableTabQueriesBothGroupingsAndGrows)
               QStringLiteral("select object_schema, '' as object_name, 'TABLE' as type_name, sum(%2) as "
                              "COUNT_READ,sum(%3) as COUNT_FETCH from "
                              "performance_schema.table_io_waits_summary_by_table where object_schema like %1 group "
-                             "by object_schema union all select object_schema, '' as object_name, 'INDEX' as type_name, "
-                             "sum(%2) as COUNT_READ,sum(%3) as COUNT_FETCH from "
+                             "by binary object_schema, object_schema union all select object_schema, '' as object_name, "
+                             "'INDEX' as type_name, sum(%2) as COUNT_READ,sum(%3) as COUNT_FETCH from "
                              "performance_schema.table_io_waits_summary_by_index_usage where object_schema like %1 "
-                             "group by object_schema")
+                             "group by binary object_schema, object_schema")
                   .arg(literal, read_, fetch)
                   .toStdString());
     EXPECT_NE(FindRow(list, {m_second, "", "TABLE", "COUNT_READ"}), nullptr);
@@ -257,6 +257,40 @@ TEST_F(PerformWindowTest, Issue73_TableTabQueriesBothGroupingsAndGrows)
     ClickCommand(w, "actRefresh");
     EXPECT_EQ(list->topLevelItemCount(), 0);
     EXPECT_EQ(none.Answered(), 0);
+}
+
+// Two databases whose names differ only by case are summed apart, each as the server counts
+// its own tables (read by the test's own session from the per-table statistics).
+TEST_F(PerformWindowTest, Issue155_DatabasesThatDifferOnlyByCaseAreSummedApart)
+{
+    const QString twin = m_second.toUpper();
+    ASSERT_NE(twin, m_second);
+    CreateDatabase(twin);
+    Admin(QStringLiteral("create table %1.t (id int primary key, v int)").arg(Quoted(twin)));
+    Admin(QStringLiteral("insert into %1.t values (1, 1)").arg(Quoted(twin)));
+    for (int i = 0; i < 4; ++i)
+        AdminValue(QStringLiteral("select sum(v) from %1.t").arg(Quoted(twin)));
+    TfrmObject* owner = OpenWindow();
+    ASSERT_NE(owner, nullptr);
+    TfrmPerform* w = Open();
+    ASSERT_NE(w, nullptr);
+    KeepCheckedOnly(Control<QListWidget>(w, "chkShowColumn"), {"COUNT_READ"});
+    QTest::mouseClick(Control<TvlRadioGroup>(w, "rdoGrouping")->Button(0), Qt::LeftButton);
+    TypeInto(Control<QComboBox>(w, "cmbSchema"), m_second);
+    ClickCommand(w, "actRefresh");
+    auto* list = Control<TvlListView>(w, "lstSegStat");
+    // The server's own count per database, by the bytes of its name.
+    const auto counted = [this](const QString& Db) {
+        return AdminValue(QStringLiteral("select sum(count_read) from performance_schema.table_io_waits_summary_by_table"
+                                         " where binary object_schema = binary '%1'")
+                              .arg(Db));
+    };
+    for (const QString& db : {m_second, twin}) {
+        SCOPED_TRACE(db.toStdString());
+        const QTreeWidgetItem* row = FindRow(list, {db, "", "TABLE", "COUNT_READ"});
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->text(4), counted(db));
+    }
 }
 
 TEST_F(PerformWindowTest, Issue73_SaveWritesSnapshotsAndTheDeleteDialogRemovesChosenOnes)
