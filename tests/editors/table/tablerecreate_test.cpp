@@ -704,6 +704,11 @@ TEST_P(TableRecreateKillTest, Issue54_KilledAtEachStep)
         // it: the other table open (the swap or the moving of that table's key), or the table
         // of table grants (the grants).
         QString hold = QString();
+        // The hold is taken once the run has made its new table, past the plan's own reads. A
+        // lock on a grant table taken before the run starts also stops the plan's read of that
+        // table whenever another session's GRANT waits for the same table (a reader waits
+        // behind a waiting writer), and the run then never reaches its point.
+        bool holdAfterCreate = false;
         // Killed once the trigger and the other table's key are back on the new table: they
         // stay there whatever the run did after.
         bool dependentsBack = false;
@@ -723,7 +728,8 @@ TEST_P(TableRecreateKillTest, Issue54_KilledAtEachStep)
         {"after the trigger and key are back", QStringLiteral("select count(*) from information_schema.triggers where trigger_schema = '")
                                                     + m_database + QStringLiteral("' and event_object_table = 'big' and created > '%2'"),
          Either, QString(), true},
-        {"giving the grants", running + QStringLiteral("'grant%'"), After, QStringLiteral("lock tables mysql.tables_priv read"), true},
+        {"giving the grants", running + QStringLiteral("'grant%'"), After, QStringLiteral("lock tables mysql.tables_priv read"), true,
+         true},
     };
     m_user = QStringLiteral("'u106k_%1'@'localhost'").arg(m_database.right(12));
     Admin(QStringLiteral("drop user if exists ") + m_user);
@@ -740,7 +746,7 @@ TEST_P(TableRecreateKillTest, Issue54_KilledAtEachStep)
         // to that index to be seen; the later points are states that stay (a backup table, a
         // trigger made again, a statement waiting for a lock) and need no long copy before them,
         // which on a loaded machine kept the child from reaching them inside the wait.
-        const int rows = GetParam() <= 2 ? 300000 : 3000;
+        const int rows = GetParam() <= 2 ? 300000 : p.holdAfterCreate ? 30000 : 3000;
         Admin(QStringLiteral("create table big (id int primary key, pad varchar(200), b int, fulltext key ix_pad (pad))"));
         Admin(QStringLiteral("insert into big select seq, concat(seq, repeat('x', 190)), seq % 7 from seq_1_to_%1").arg(rows));
         Admin(QStringLiteral("create table r (id int primary key, bid int, constraint fk_r foreign key (bid) references big (id))"));
@@ -755,11 +761,13 @@ TEST_P(TableRecreateKillTest, Issue54_KilledAtEachStep)
         const QString madeAt = AdminValue(QStringLiteral("select now(2)"));
 
         testsupport::AdminSession holder(m_database);
-        if (!p.hold.isEmpty()) {
+        const auto takeHold = [&] {
             ASSERT_TRUE(holder.IsOpen()) << holder.Error().toStdString();
             ASSERT_EQ(holder.Exec(QStringLiteral("begin")), QString());
             ASSERT_EQ(holder.Exec(p.hold), QString());
-        }
+        };
+        if (!p.hold.isEmpty() && !p.holdAfterCreate)
+            takeHold();
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VLM_KILL_DB"), m_database);
@@ -770,6 +778,7 @@ TEST_P(TableRecreateKillTest, Issue54_KilledAtEachStep)
         testsupport::AdminSession watch;
         ASSERT_TRUE(watch.IsOpen()) << watch.Error().toStdString();
         bool seen = false;
+        bool held = p.hold.isEmpty() || !p.holdAfterCreate;
         QString session, childDatabase;
         QElapsedTimer clock;
         clock.start();
@@ -780,6 +789,10 @@ TEST_P(TableRecreateKillTest, Issue54_KilledAtEachStep)
             if (m.hasMatch()) {
                 session = m.captured(1);
                 childDatabase = m.captured(2);
+            }
+            if (!held && watch.Value(tables + QStringLiteral("like 'big\\_%\\_new'")) != QLatin1String("0")) {
+                takeHold();
+                held = true;
             }
             seen = !session.isEmpty() && watch.Value(QString(p.sql).replace(QStringLiteral("%1"), session).replace(QStringLiteral("%2"), madeAt)) != QLatin1String("0");
         }
