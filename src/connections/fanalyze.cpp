@@ -55,7 +55,7 @@ void TfrmAnalyze::BuildUi()
 
     auto* table = new QHBoxLayout;
     VL_NAMED(lblTableName, new QLabel(QStringLiteral("テーブル"), this));
-    VL_NAMED(cmbTableName, new TvlComboBox(this));
+    VL_NAMED(cmbTableName, new TvlNameCombo(this));
     cmbTableName->setMaxVisibleItems(20);
     // Typed names are lower case unless the user works in upper-case names; a name set from
     // the catalog keeps its case (a validator would fold that too).
@@ -116,7 +116,7 @@ void TfrmAnalyze::BuildUi()
     connect(btnCancel, &QPushButton::clicked, this, &TfrmAnalyze::reject);
     connect(cmbTableName, &QComboBox::activated, this, [this](int index) {
         if (index >= 0)
-            CatchAndShow([this] { LoadColumns(cmbTableName->currentText()); });
+            CatchAndShow([this] { LoadColumns(cmbTableName->Name()); });
     });
 
     resize(426, 342);
@@ -135,14 +135,14 @@ void TfrmAnalyze::ShowWindow(TfrmObject& AOwner, const QString& i_sSchema, const
         const QList<QTreeWidgetItem*> selected = list->selectedItems();
         const bool isTable = !selected.isEmpty() && AOwner.ObjectItem(selected.first()).ObjectType == otTable;
         if (isTable)
-            dlg.cmbTableName->setCurrentIndex(dlg.cmbTableName->findText(i_sTable, Qt::MatchExactly));
+            dlg.cmbTableName->setCurrentIndex(dlg.cmbTableName->IndexOfName(i_sTable));
         else
             dlg.cmbTableName->setCurrentIndex(-1);
         if (dlg.cmbTableName->currentIndex() < 0)
-            dlg.cmbTableName->setEditText(isTable ? i_sTable : QString());
+            dlg.cmbTableName->SetName(isTable ? i_sTable : QString());
         dlg.cmbTableName->setEnabled(true);
     } else {
-        dlg.cmbTableName->setEditText(QStringLiteral("(複数選択)"));
+        dlg.cmbTableName->SetName(QStringLiteral("(複数選択)"));
         dlg.cmbTableName->setEnabled(false);
     }
     dlg.UpdateControls();
@@ -164,8 +164,7 @@ void TfrmAnalyze::LoadTables()
     FOwner.GetObject(tables, L_sSchema, QStringLiteral("TABLE"), QString());
     tables.sort();
     const QSignalBlocker quiet(cmbTableName);
-    cmbTableName->clear();
-    cmbTableName->addItems(tables);
+    cmbTableName->SetNames(tables);
     cmbTableName->setCurrentIndex(tables.isEmpty() ? -1 : 0);
 }
 
@@ -195,7 +194,7 @@ void TfrmAnalyze::ModeClick()
 {
     UpdateControls();
     if (cmbTableName->currentIndex() >= 0)
-        LoadColumns(cmbTableName->currentText());
+        LoadColumns(cmbTableName->Name());
     else
         lstColumn->clear();
 }
@@ -215,7 +214,7 @@ void TfrmAnalyze::txtBucketsChange()
 
 bool TfrmAnalyze::TableExists()
 {
-    const QString name = cmbTableName->currentText();
+    const QString name = cmbTableName->Name();
     const auto close = qScopeGuard([this] { FOwner.CloseSQL(); });
     db::DataSet& data = FOwner.OpenSQL(QStringLiteral("select table_name from information_schema.tables"
                                                       " where table_schema = :TABLE_SCHEMA and table_name = :TABLE_NAME"),
@@ -253,7 +252,7 @@ void TfrmAnalyze::btnOkClick()
 
 void TfrmAnalyze::RunSingleTable()
 {
-    const QString table = cmbTableName->currentText();
+    const QString table = cmbTableName->Name();
     if (table.isEmpty()) {
         MsgBox(QStringLiteral("テーブルを指定してください。"), MB_ICONWARNING);
         return;

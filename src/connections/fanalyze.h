@@ -9,7 +9,7 @@ class QPushButton;
 class QRadioButton;
 class QTreeWidgetItem;
 class TfrmObject;
-class TvlComboBox;
+class TvlNameCombo;
 class TvlListView;
 class TvlNumEdit;
 
@@ -42,7 +42,7 @@ private:
 
     QLabel* lblLapse = nullptr;
     QLabel* lblTableName = nullptr;
-    TvlComboBox* cmbTableName = nullptr;
+    TvlNameCombo* cmbTableName = nullptr;
     QButtonGroup* grpAnalyze = nullptr;
     QRadioButton* rdoNormal = nullptr;
     QRadioButton* rdoCreateHistogram = nullptr;

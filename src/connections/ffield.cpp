@@ -15,6 +15,7 @@
 #include "db/dataset.h"
 #include "db/query.h"
 #include "sqltext/vlsqlparse.h"
+#include "ui/vlctrls.h"
 #include "ui/vllistview.h"
 #include "ui/vlmemo.h"
 #include "ui/vlui.h"
@@ -61,11 +62,10 @@ TfrmField* TfrmField::ShowWindow(TfrmObject& AOwner, const QString& TableSchema,
         form = new TfrmField(AOwner);
     QStringList schemas;
     AOwner.GetDatabase(schemas);
-    form->cmbOwner->clear();
     schemas.sort(Qt::CaseInsensitive);
-    form->cmbOwner->addItems(schemas);
+    form->cmbOwner->SetNames(schemas);
     form->SelectOwner(AOwner.LoginDatabase());
-    if (!TableSchema.isEmpty() && TableSchema != form->cmbOwner->currentText())
+    if (!TableSchema.isEmpty() && TableSchema != form->cmbOwner->Name())
         form->SelectOwner(TableSchema);
     form->LoadTableList();
     if (!TableName.isEmpty() && !form->FindTable(TableName)) {
@@ -182,7 +182,7 @@ void TfrmField::BuildForm()
         b->setFocusPolicy(Qt::NoFocus);
         tolOption->addWidget(b);
     }
-    VL_NAMED(cmbOwner, new QComboBox(this));
+    VL_NAMED(cmbOwner, new TvlNameCombo(this));
     cmbOwner->setMinimumWidth(160);
     tolOption->addWidget(cmbOwner);
     top->addWidget(tolOption, 1);
@@ -318,7 +318,7 @@ void TfrmField::SelectOwner(const QString& Schema)
 {
     int found = -1;
     for (int i = 0; i < cmbOwner->count() && found < 0; ++i)
-        if (cmbOwner->itemText(i).compare(Schema, Qt::CaseInsensitive) == 0)
+        if (cmbOwner->NameAt(i).compare(Schema, Qt::CaseInsensitive) == 0)
             found = i;
     cmbOwner->setCurrentIndex(found);
 }
@@ -362,7 +362,7 @@ void TfrmField::LoadTableList()
                     QStringLiteral("select table_name, table_type, table_comment from information_schema.tables"
                                    " where table_type in (")
                         + kinds.mid(1) + QStringLiteral(") and table_schema = :TABLE_SCHEMA"));
-    query.setParam(QStringLiteral("TABLE_SCHEMA"), cmbOwner->currentText());
+    query.setParam(QStringLiteral("TABLE_SCHEMA"), cmbOwner->Name());
     const std::unique_ptr<db::DataSet> data = query.open();
     data->fetchAll();
     const QString find = txtFindTable->text().trimmed();
@@ -410,7 +410,7 @@ void TfrmField::LoadColumnList()
     lstColumn->setUpdatesEnabled(false);
     const auto restore = qScopeGuard([this] { lstColumn->setUpdatesEnabled(true); });
     lstColumn->clear();
-    const QString schema = cmbOwner->currentText();
+    const QString schema = cmbOwner->Name();
     const QString find = txtFindColumn->text().trimmed();
     for (const QString& table : tables) {
         db::Query index(FOwner->dbsMain(),
@@ -505,7 +505,7 @@ QString TfrmField::ColumnList(const QStringList& Tables, const QStringList& Alia
 
 QString TfrmField::SchemaPrefix() const
 {
-    const QString schema = cmbOwner->currentText();
+    const QString schema = cmbOwner->Name();
     return schema != FOwner->LoginDatabase() ? QuoteIdentifierIfNeeded(schema) + u'.' : QString();
 }
 

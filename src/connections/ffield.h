@@ -6,6 +6,7 @@
 
 class QAction;
 class QComboBox;
+class TvlNameCombo;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -67,7 +68,7 @@ private:
     QToolButton* btnExit = nullptr;
     QToolButton* btnTable = nullptr;
     QToolButton* btnView = nullptr;
-    QComboBox* cmbOwner = nullptr;
+    TvlNameCombo* cmbOwner = nullptr;
     QLineEdit* txtFindTable = nullptr;
     QLineEdit* txtFindColumn = nullptr;
     QListWidget* lstTable = nullptr;

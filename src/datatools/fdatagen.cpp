@@ -149,9 +149,9 @@ TfrmDataGenerate::TfrmDataGenerate(IConnectionWindow* AOwner, const QString& Sch
     setWindowIcon(ImageIcon(104));
     SetHelpContext(this, C_HELP_CONTEXT);
     BuildControls();
-    cmbSchema->setEditText(Schema);
+    cmbSchema->SetName(Schema);
     txtName->setText(ObjectName);
-    cmbMasterSchema->setEditText(Schema);
+    cmbMasterSchema->SetName(Schema);
     if (G_ConectionMgr) {
         QPalette pal = pnlPersonalColor->palette();
         pal.setColor(QPalette::Window, ColorToQColor(G_ConectionMgr->L_fncGetBackgroundColor(AOwner->MYSID())));
@@ -187,8 +187,8 @@ void TfrmDataGenerate::FillColumnList()
         item->setTextAlignment(2, Qt::AlignCenter);
     }
     // A foreign key chose the parent mode and its table while the columns were read.
-    cmbMasterSchema->setEditText(FModel.MasterSchema);
-    cmbMasterTable->setEditText(FModel.MasterTable);
+    cmbMasterSchema->SetName(FModel.MasterSchema);
+    cmbMasterTable->SetName(FModel.MasterTable);
     cmbColumn->clear();
     cmbColumn->addItems(FModel.MasterColumns);
     (FModel.Mode == gmMaster ? rdoMaster : rdoNormal)->setChecked(true);
@@ -244,7 +244,7 @@ void TfrmDataGenerate::BuildControls()
     auto* nameLayout = new QHBoxLayout(pnlName);
     nameLayout->setContentsMargins(0, 0, 0, 0);
     nameLayout->addWidget(new QLabel(QStringLiteral("データベース"), pnlName));
-    VL_NAMED(cmbSchema, new TvlComboBox(pnlName));
+    VL_NAMED(cmbSchema, new TvlNameCombo(pnlName));
     cmbSchema->setMinimumWidth(140);
     nameLayout->addWidget(cmbSchema);
     nameLayout->addWidget(new QLabel(QStringLiteral("名前"), pnlName));
@@ -289,8 +289,8 @@ QWidget* TfrmDataGenerate::BuildOptionPage()
     auto* masterRow = new QHBoxLayout;
     masterRow->setSpacing(6);
     VL_NAMED(lblMaster, new QLabel(QStringLiteral("親テーブル名"), grpOption));
-    VL_NAMED(cmbMasterSchema, new TvlDropDownCombo(grpOption));
-    VL_NAMED(cmbMasterTable, new TvlDropDownCombo(grpOption));
+    VL_NAMED(cmbMasterSchema, new TvlNameDropDownCombo(grpOption));
+    VL_NAMED(cmbMasterTable, new TvlNameDropDownCombo(grpOption));
     masterRow->addWidget(lblMaster);
     masterRow->addWidget(cmbMasterSchema, 1);
     masterRow->addWidget(cmbMasterTable, 1);
@@ -338,8 +338,8 @@ QWidget* TfrmDataGenerate::BuildOptionPage()
         connect(b, &QRadioButton::clicked, this, [this] { CatchAndShow([this] { rdoNormalClick(); }); });
     rdoNormal->setChecked(true);
     cmbMasterSchema->OnDropDown = [this] { FillDatabases(cmbMasterSchema); };
-    cmbMasterTable->OnDropDown = [this] { FillTables(cmbMasterTable, cmbMasterSchema->currentText(), false); };
-    for (TvlComboBox* box : {static_cast<TvlComboBox*>(cmbMasterSchema), static_cast<TvlComboBox*>(cmbMasterTable)})
+    cmbMasterTable->OnDropDown = [this] { FillTables(cmbMasterTable, cmbMasterSchema->Name(), false); };
+    for (TvlNameCombo* box : {static_cast<TvlNameCombo*>(cmbMasterSchema), static_cast<TvlNameCombo*>(cmbMasterTable)})
         connect(box, &QComboBox::activated, this, [this] { CatchAndShow([this] { cmbMasterTableSelect(); }); });
 
     VL_NAMED(lstColumn, new TvlListView(tabOption));
@@ -517,8 +517,8 @@ QWidget* TfrmDataGenerate::BuildRulePanel()
     in->addWidget(grdIn, 1);
 
     auto* link = new QGridLayout(page(tabLinkColumn, "tabLinkColumn"));
-    VL_NAMED(cmbLinkOwner, new TvlDropDownCombo(tabLinkColumn));
-    VL_NAMED(cmbLinkTable, new TvlDropDownCombo(tabLinkColumn));
+    VL_NAMED(cmbLinkOwner, new TvlNameDropDownCombo(tabLinkColumn));
+    VL_NAMED(cmbLinkTable, new TvlNameDropDownCombo(tabLinkColumn));
     VL_NAMED(cmbLinkColumn, new TvlDropDownCombo(tabLinkColumn));
     link->addWidget(new QLabel(QStringLiteral("リンクテーブル名"), tabLinkColumn), 0, 0);
     link->addWidget(cmbLinkOwner, 0, 1);
@@ -528,9 +528,9 @@ QWidget* TfrmDataGenerate::BuildRulePanel()
     link->setColumnStretch(3, 1);
     link->setRowStretch(2, 1);
     cmbLinkOwner->OnDropDown = [this] { FillDatabases(cmbLinkOwner); };
-    cmbLinkTable->OnDropDown = [this] { FillTables(cmbLinkTable, cmbLinkOwner->currentText(), true); };
+    cmbLinkTable->OnDropDown = [this] { FillTables(cmbLinkTable, cmbLinkOwner->Name(), true); };
     cmbLinkColumn->OnDropDown = [this] {
-        FillColumns(cmbLinkColumn, cmbLinkOwner->currentText(), cmbLinkTable->currentText());
+        FillColumns(cmbLinkColumn, cmbLinkOwner->Name(), cmbLinkTable->Name());
         ApplyColumnRule();
     };
 
@@ -617,17 +617,16 @@ QWidget* TfrmDataGenerate::BuildLogPage()
 
 // ---- pickers
 
-void TfrmDataGenerate::FillDatabases(TvlComboBox* Box)
+void TfrmDataGenerate::FillDatabases(TvlNameCombo* Box)
 {
     QStringList names;
     FOwner->GetDatabase(names);
-    const QString text = Box->currentText();
-    Box->clear();
-    Box->addItems(names);
-    Box->setEditText(text);
+    const QString name = Box->Name();
+    Box->SetNames(names);
+    Box->SetName(name);
 }
 
-void TfrmDataGenerate::FillTables(TvlComboBox* Box, const QString& Database, bool Views)
+void TfrmDataGenerate::FillTables(TvlNameCombo* Box, const QString& Database, bool Views)
 {
     QStringList names;
     FOwner->GetObject(names, Database, QStringLiteral("TABLE"), QString());
@@ -636,10 +635,9 @@ void TfrmDataGenerate::FillTables(TvlComboBox* Box, const QString& Database, boo
         FOwner->GetObject(views, Database, QStringLiteral("VIEW"), QString());
         names += views;
     }
-    const QString text = Box->currentText();
-    Box->clear();
-    Box->addItems(names);
-    Box->setEditText(text);
+    const QString name = Box->Name();
+    Box->SetNames(names);
+    Box->SetName(name);
 }
 
 void TfrmDataGenerate::FillColumns(TvlComboBox* Box, const QString& Database, const QString& Table)
@@ -657,8 +655,8 @@ void TfrmDataGenerate::FillColumns(TvlComboBox* Box, const QString& Database, co
 
 void TfrmDataGenerate::cmbMasterTableSelect()
 {
-    FModel.MasterSchema = cmbMasterSchema->currentText();
-    FModel.MasterTable = cmbMasterTable->currentText();
+    FModel.MasterSchema = cmbMasterSchema->Name();
+    FModel.MasterTable = cmbMasterTable->Name();
     FillColumns(cmbColumn, FModel.MasterSchema, FModel.MasterTable);
     FModel.MasterColumns.clear();
     for (int i = 0; i < cmbColumn->count(); ++i)
@@ -691,8 +689,8 @@ void TfrmDataGenerate::SaveSettings()
     TDataGenRunSettings s;
     s.Mode = CheckedMode();
     s.Count = txtCount->ValueInt();
-    s.MasterOwner = cmbMasterSchema->currentText();
-    s.MasterTable = cmbMasterTable->currentText();
+    s.MasterOwner = cmbMasterSchema->Name();
+    s.MasterTable = cmbMasterTable->Name();
     s.CountFrom = txtCountFrom->ValueInt();
     s.CountTo = txtCountTo->ValueInt();
     s.UpdateWhere = EditorLines(txtWhere);
@@ -711,8 +709,8 @@ void TfrmDataGenerate::LoadSettings()
         if (read.HasSettings) {
             const TDataGenRunSettings& s = read.Settings;
             txtCount->setText(QString::number(s.Count));
-            cmbMasterSchema->setEditText(s.MasterOwner);
-            cmbMasterTable->setEditText(s.MasterTable);
+            cmbMasterSchema->SetName(s.MasterOwner);
+            cmbMasterTable->SetName(s.MasterTable);
             txtCountFrom->setText(QString::number(s.CountFrom));
             txtCountTo->setText(QString::number(s.CountTo));
             txtWhere->setText(s.UpdateWhere.join(QLatin1Char('\n')));
@@ -862,8 +860,9 @@ void TfrmDataGenerate::ShowColumnRule()
     cmbTemplate1->setCurrentIndex(-1);
     cmbTemplate2->setCurrentIndex(-1);
     txtTemplateSep->clear();
-    for (TvlComboBox* box : {cmbLinkOwner, cmbLinkTable, cmbLinkColumn})
-        box->setEditText(QString());
+    for (TvlNameCombo* box : {cmbLinkOwner, cmbLinkTable})
+        box->SetName(QString());
+    cmbLinkColumn->setEditText(QString());
 
     const QList<QTreeWidgetItem*> selected = lstColumn->selectedItems();
     if (selected.isEmpty()) {
@@ -930,11 +929,11 @@ void TfrmDataGenerate::ShowColumnRule()
         txtTemplateSep->setText(c.TemplateSep);
         break;
     case stLink:
-        cmbLinkOwner->setEditText(c.LinkOwner);
-        cmbLinkTable->setEditText(c.LinkTable);
+        cmbLinkOwner->SetName(c.LinkOwner);
+        cmbLinkTable->SetName(c.LinkTable);
         cmbLinkColumn->setEditText(c.LinkColumn);
-        if (cmbLinkOwner->currentText().isEmpty())
-            cmbLinkOwner->setEditText(cmbSchema->currentText());
+        if (cmbLinkOwner->Name().isEmpty())
+            cmbLinkOwner->SetName(cmbSchema->Name());
         break;
     case stMaster:
         cmbColumn->setCurrentIndex(cmbColumn->findText(c.LinkColumn, Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -979,8 +978,8 @@ void TfrmDataGenerate::cmbSetTypeSelect()
         pagSetType->setCurrentWidget(tabTemplate);
     } else if (is(stLink)) {
         pagSetType->setCurrentWidget(tabLinkColumn);
-        if (cmbLinkOwner->currentText().isEmpty())
-            cmbLinkOwner->setEditText(cmbSchema->currentText());
+        if (cmbLinkOwner->Name().isEmpty())
+            cmbLinkOwner->SetName(cmbSchema->Name());
     } else if (is(stMaster)) {
         pagSetType->setCurrentWidget(tabMasterColumn);
     }
@@ -1112,8 +1111,8 @@ void TfrmDataGenerate::ApplyColumnRule()
         parameter = c.LinkColumn;
     } else if (is(stLink)) {
         c.SetType = stLink;
-        c.LinkOwner = cmbLinkOwner->currentText();
-        c.LinkTable = cmbLinkTable->currentText();
+        c.LinkOwner = cmbLinkOwner->Name();
+        c.LinkTable = cmbLinkTable->Name();
         c.LinkColumn = cmbLinkColumn->currentText();
         parameter = c.LinkColumn;
         if (!c.LinkTable.isEmpty())

@@ -273,9 +273,9 @@ bool TfrmDataGenerate::InputCheck()
     if (mode == gmNormal && txtCount->ValueInt() <= 0)
         return CheckFailed(tooMany, txtCount);
     if (mode == gmMaster) {
-        if (cmbMasterSchema->currentText().trimmed().isEmpty())
+        if (cmbMasterSchema->Name().trimmed().isEmpty())
             return CheckFailed(parent, cmbMasterSchema);
-        if (cmbMasterTable->currentText().trimmed().isEmpty())
+        if (cmbMasterTable->Name().trimmed().isEmpty())
             return CheckFailed(parent, cmbMasterTable);
         if (txtCountFrom->ValueInt() <= 0)
             return CheckFailed(tooMany, txtCountFrom);
@@ -581,8 +581,8 @@ void TfrmDataGenerate::RunInsert(bool Master)
     });
     try {
         if (Master) {
-            FModel.MasterSchema = cmbMasterSchema->currentText();
-            FModel.MasterTable = cmbMasterTable->currentText();
+            FModel.MasterSchema = cmbMasterSchema->Name();
+            FModel.MasterTable = cmbMasterTable->Name();
             FModel.LoadMasterColumns(conn);
         }
         run.Template = FModel.BuildInsertSQL();
@@ -818,8 +818,8 @@ void TfrmDataGenerate::ExecTest()
     if (mode != gmUpdate) {
         TStatementTemplate statement = FModel.BuildInsertSQL(copy);
         if (mode == gmMaster) {
-            FModel.MasterSchema = cmbMasterSchema->currentText();
-            FModel.MasterTable = cmbMasterTable->currentText();
+            FModel.MasterSchema = cmbMasterSchema->Name();
+            FModel.MasterTable = cmbMasterTable->Name();
             FModel.LoadMasterColumns(conn);
         }
         links.Open(FModel.Columns, conn);

@@ -197,11 +197,11 @@ QGroupBox* TfrmLoader::BuildTablePicker(QWidget* Parent, const QString& Title, b
     auto* group = new QGroupBox(Title, Parent);
     group->setObjectName(QStringLiteral("grpColumn") + suffix);
     auto* layout = new QHBoxLayout(group);
-    TvlDropDownCombo*& schema = IsLoad ? cmbSchemaFrom : cmbSchemaTo;
-    TvlDropDownCombo*& table = IsLoad ? cmbTableFrom : cmbTableTo;
-    schema = new TvlDropDownCombo(group);
+    TvlNameDropDownCombo*& schema = IsLoad ? cmbSchemaFrom : cmbSchemaTo;
+    TvlNameDropDownCombo*& table = IsLoad ? cmbTableFrom : cmbTableTo;
+    schema = new TvlNameDropDownCombo(group);
     schema->setObjectName(QStringLiteral("cmbSchema") + suffix);
-    table = new TvlDropDownCombo(group);
+    table = new TvlNameDropDownCombo(group);
     table->setObjectName(QStringLiteral("cmbTable") + suffix);
     for (auto [label, combo] : {std::pair{QStringLiteral("データベース"), schema}, std::pair{QStringLiteral("テーブル"), table}}) {
         combo->setEditable(true);
@@ -210,12 +210,12 @@ QGroupBox* TfrmLoader::BuildTablePicker(QWidget* Parent, const QString& Title, b
         layout->addWidget(new QLabel(label, group));
         layout->addWidget(combo, 1);
     }
-    TvlDropDownCombo* s = schema;
-    TvlDropDownCombo* t = table;
+    TvlNameDropDownCombo* s = schema;
+    TvlNameDropDownCombo* t = table;
     s->OnDropDown = [this, s] { FillSchemas(s); };
-    t->OnDropDown = [this, s, t] { FillTables(t, s->currentText()); };
+    t->OnDropDown = [this, s, t] { FillTables(t, s->Name()); };
     connect(s, &QComboBox::currentTextChanged, this, [this, t, IsLoad] {
-        t->setEditText(QString());
+        t->SetName(QString());
         (IsLoad ? lstSelectFrom : lstSelectTo)->clear();
         (IsLoad ? lstAllFrom : lstAllTo)->clear();
     });
@@ -447,8 +447,8 @@ void TfrmLoader::ResetModes()
 {
     rdoOutput->SetItemIndex(0);
     rdoInput->SetItemIndex(0);
-    cmbSchemaFrom->setEditText(QString());
-    cmbTableFrom->setEditText(QString());
+    cmbSchemaFrom->SetName(QString());
+    cmbTableFrom->SetName(QString());
 }
 
 void TfrmLoader::rdoOutputClick()
@@ -460,9 +460,9 @@ void TfrmLoader::rdoOutputClick()
         LoadTableList();
         break;
     case 1:
-        for (QComboBox* c : {cmbSchemaTo, cmbTableTo}) {
+        for (TvlNameCombo* c : {cmbSchemaTo, cmbTableTo}) {
             c->clear();
-            c->setEditText(QString());
+            c->SetName(QString());
         }
         SetListColumns(lstSelectTo, false);
         SetListColumns(lstAllTo, false);
@@ -481,8 +481,8 @@ void TfrmLoader::rdoOutputClick()
 
 void TfrmLoader::rdoInputClick()
 {
-    cmbSchemaFrom->setEditText(QString());
-    cmbTableFrom->setEditText(QString());
+    cmbSchemaFrom->SetName(QString());
+    cmbTableFrom->SetName(QString());
     const bool columns = rdoInput->ItemIndex() == 1;
     if (columns) {
         lstSelectFrom->clear();
@@ -518,8 +518,8 @@ void TfrmLoader::LoadColumnList(bool IsLoad)
     IConnectionWindow* owner = OwnerForm();
     if (!owner)
         return;
-    const QString schema = (IsLoad ? cmbSchemaFrom : cmbSchemaTo)->currentText();
-    const QString table = (IsLoad ? cmbTableFrom : cmbTableTo)->currentText();
+    const QString schema = (IsLoad ? cmbSchemaFrom : cmbSchemaTo)->Name();
+    const QString table = (IsLoad ? cmbTableFrom : cmbTableTo)->Name();
     db::DataSet& ds = owner->OpenSQL(
         QStringLiteral("select column_name, data_type from information_schema.columns "
                        "where table_schema = :TABLE_SCHEMA and table_name = :TABLE_NAME"),
@@ -547,32 +547,28 @@ void TfrmLoader::Preselect(const QString& Schema, const QString& Table)
     }
 }
 
-void TfrmLoader::FillSchemas(QComboBox* Combo)
+void TfrmLoader::FillSchemas(TvlNameCombo* Combo)
 {
     if (!OwnerForm())
         return;
-    const QString text = Combo->currentText();
+    const QString name = Combo->Name();
     QStringList names;
     OwnerForm()->GetDatabase(names);
     const QSignalBlocker block(Combo);
-    Combo->clear();
-    for (const QString& n : std::as_const(names))
-        Combo->addItem(n.trimmed());
-    Combo->setEditText(text);
+    Combo->SetNames(names);
+    Combo->SetName(name);
 }
 
-void TfrmLoader::FillTables(QComboBox* Combo, const QString& Schema)
+void TfrmLoader::FillTables(TvlNameCombo* Combo, const QString& Schema)
 {
     if (!OwnerForm())
         return;
-    const QString text = Combo->currentText();
+    const QString name = Combo->Name();
     QStringList names;
     OwnerForm()->GetObject(names, Schema, QStringLiteral("TABLE"), QString());
     const QSignalBlocker block(Combo);
-    Combo->clear();
-    for (const QString& n : std::as_const(names))
-        Combo->addItem(n.trimmed());
-    Combo->setEditText(text);
+    Combo->SetNames(names);
+    Combo->SetName(name);
 }
 
 void TfrmLoader::MoveEntries(TvlListView* From, TvlListView* To, bool All)
@@ -626,8 +622,8 @@ TUnloadRequest TfrmLoader::UnloadRequest() const
     if (r.Output == 0)
         for (int i = 0; i < lstSelectTo->topLevelItemCount(); ++i)
             r.Tables.append({lstSelectTo->topLevelItem(i)->text(0), lstSelectTo->topLevelItem(i)->text(1)});
-    r.Schema = cmbSchemaTo->currentText();
-    r.Table = cmbTableTo->currentText();
+    r.Schema = cmbSchemaTo->Name();
+    r.Table = cmbTableTo->Name();
     if (r.Output == 1)
         r.Columns = Captions(lstSelectTo);
     r.Query = txtQuery->text();
@@ -644,8 +640,8 @@ TLoadRequest TfrmLoader::LoadRequest() const
     TLoadRequest r;
     r.DataFile = txtDataFile->text();
     r.Input = rdoInput->ItemIndex();
-    r.Schema = cmbSchemaFrom->currentText();
-    r.Table = cmbTableFrom->currentText();
+    r.Schema = cmbSchemaFrom->Name();
+    r.Table = cmbTableFrom->Name();
     if (r.Input == 1)
         r.Columns = Captions(lstSelectFrom);
     r.Format = rdoFormatFrom->ItemIndex();

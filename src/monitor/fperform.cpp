@@ -233,8 +233,8 @@ QWidget* TfrmPerform::BuildTableTab()
 
     auto* conditions = new QGroupBox(QStringLiteral(" 抽出条件 "), filters);
     auto* grid = new QGridLayout(conditions);
-    const auto combo = [conditions, grid](TvlDropDownCombo*& Combo, const char* Name, const QString& Caption) {
-        Combo = Named(new TvlDropDownCombo(conditions), Name);
+    const auto combo = [conditions, grid](TvlNameDropDownCombo*& Combo, const char* Name, const QString& Caption) {
+        Combo = Named(new TvlNameDropDownCombo(conditions), Name);
         Combo->setInsertPolicy(QComboBox::InsertAlphabetically);
         Combo->setMinimumWidth(160);
         const int row = grid->rowCount();
@@ -253,14 +253,13 @@ QWidget* TfrmPerform::BuildTableTab()
     filtersRow->addWidget(rdoGrouping);
     column->addWidget(filters);
 
-    const auto fill = [](QComboBox* Combo, QStringList Items) {
-        const QString typed = Combo->currentText();
+    const auto fill = [](TvlNameCombo* Combo, QStringList Items) {
+        const QString typed = Combo->Name();
         Items.sort();
         const QSignalBlocker block(Combo);
-        Combo->clear();
-        Combo->addItems(Items);
+        Combo->SetNames(Items);
         Combo->setCurrentIndex(-1);
-        Combo->setEditText(typed);
+        Combo->SetName(typed);
     };
     cmbSchema->OnDropDown = [this, fill] {
         QStringList names;
@@ -271,20 +270,20 @@ QWidget* TfrmPerform::BuildTableTab()
     cmbTableName->OnDropDown = [this, fill] {
         QStringList names;
         if (IConnectionWindow* owner = OwnerForm())
-            owner->GetObject(names, cmbSchema->currentText(), QStringLiteral("TABLE"), QString());
+            owner->GetObject(names, cmbSchema->Name(), QStringLiteral("TABLE"), QString());
         fill(cmbTableName, names);
     };
     connect(cmbTableName, &QComboBox::currentTextChanged, this, [this, fill] {
         CatchAndShow([this, fill] {
             QStringList names;
-            if (IConnectionWindow* owner = OwnerForm(); owner && !cmbTableName->currentText().isEmpty())
-                owner->GetObject(names, cmbSchema->currentText(), QStringLiteral("INDEX"),
-                                 cmbTableName->currentText());
+            if (IConnectionWindow* owner = OwnerForm(); owner && !cmbTableName->Name().isEmpty())
+                owner->GetObject(names, cmbSchema->Name(), QStringLiteral("INDEX"),
+                                 cmbTableName->Name());
             // The typed index stays only while the new list still holds it.
-            const QString typed = cmbIndexName->currentText();
+            const QString typed = cmbIndexName->Name();
             fill(cmbIndexName, names);
             if (!names.contains(typed))
-                cmbIndexName->setEditText(QString());
+                cmbIndexName->SetName(QString());
         });
     });
 
@@ -486,7 +485,7 @@ QList<TStatRow> TfrmPerform::QueryRows(TStatTab Tab, int Snapshots, bool& Querie
             if (chkShowColumn->item(i)->checkState() == Qt::Checked)
                 columns << chkShowColumn->item(i)->text();
         const int grouping = rdoGrouping->ItemIndex();
-        const QString schema = cmbSchema->currentText();
+        const QString schema = cmbSchema->Name();
         sql = TableStatSQL(columns, grouping, !IsBlankText(schema));
         if (sql.isEmpty())
             return {};
@@ -494,8 +493,8 @@ QList<TStatRow> TfrmPerform::QueryRows(TStatTab Tab, int Snapshots, bool& Querie
             if (!IsBlankText(schema))
                 params << schema;
         } else {
-            params << LikeOrAll(schema) << LikeOrAll(cmbTableName->currentText())
-                   << LikeOrAll(cmbIndexName->currentText());
+            params << LikeOrAll(schema) << LikeOrAll(cmbTableName->Name())
+                   << LikeOrAll(cmbIndexName->Name());
         }
     }
     db::Query query(owner->dbsMain(), sql);
@@ -546,8 +545,8 @@ void TfrmPerform::SaveExecute(bool Auto)
         return;
     const bool inc = chkInc->isChecked();
     chkInc->setChecked(false);
-    for (QComboBox* box : {cmbSchema, cmbTableName, cmbIndexName})
-        box->setEditText(QString());
+    for (TvlNameCombo* box : {cmbSchema, cmbTableName, cmbIndexName})
+        box->SetName(QString());
     struct TRestore {
         TfrmPerform* Form;
         bool Inc;

@@ -13,6 +13,7 @@
 #include "editors/common/objectwindow.h"
 #include "monitor/logcapture.h"
 #include "sqlexec/fsql.h"
+#include "ui/vlctrls.h"
 #include "ui/vllistview.h"
 #include "ui/vlui.h"
 #include "ui/waitcursor.h"
@@ -141,7 +142,7 @@ void TfrmSQLCRUD::BuildUi()
     auto* column = new QVBoxLayout(left);
     column->setContentsMargins(2, 2, 2, 2);
     column->addWidget(new QLabel(QStringLiteral("データベース"), left));
-    VL_NAMED(cmbDatabase, new QComboBox(left));
+    VL_NAMED(cmbDatabase, new TvlNameCombo(left));
     cmbDatabase->setMaxVisibleItems(20);
     column->addWidget(cmbDatabase);
     VL_NAMED(lstTable, new QListWidget(left));
@@ -251,9 +252,8 @@ void TfrmSQLCRUD::Reload(QObject*)
         if (owner)
             owner->GetDatabase(databases);
         databases.sort();
-        cmbDatabase->clear();
-        cmbDatabase->addItems(databases);
-        cmbDatabase->setCurrentIndex(owner ? int(databases.indexOf(owner->LoginDatabase())) : -1);
+        cmbDatabase->SetNames(databases);
+        cmbDatabase->setCurrentIndex(owner ? cmbDatabase->IndexOfName(owner->LoginDatabase()) : -1);
         cmbDatabaseChange();
         return;
     }
@@ -275,7 +275,7 @@ void TfrmSQLCRUD::cmbDatabaseChange()
     if (!owner)
         return;
     QStringList tables;
-    owner->GetObject(tables, cmbDatabase->currentText(), QStringLiteral("TABLE"), QString());
+    owner->GetObject(tables, cmbDatabase->Name(), QStringLiteral("TABLE"), QString());
     lstTable->addItem(QStringLiteral("*"));
     lstTable->addItems(tables);
     for (int i = 0; i < lstTable->count(); ++i)
@@ -333,7 +333,7 @@ void TfrmSQLCRUD::LoadAccessTable()
     // Statements on views and calls of routines reach tables the statement never names.
     TAccessCatalog catalog;
     try {
-        catalog = ReadAccessCatalog(owner->dbsMain(), cmbDatabase->currentText());
+        catalog = ReadAccessCatalog(owner->dbsMain(), cmbDatabase->Name());
     } catch (const db::DatabaseError&) {
         // Without the right to read them the statements count by the tables they name.
     }

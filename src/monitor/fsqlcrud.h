@@ -8,6 +8,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class TvlNameCombo;
 class QDateEdit;
 class QListWidget;
 class QMenu;
@@ -57,7 +58,7 @@ private:
     IConnectionWindow* FTraceOwner = nullptr;
 
     QToolBar* tolCmd = nullptr;
-    QComboBox* cmbDatabase = nullptr;
+    TvlNameCombo* cmbDatabase = nullptr;
     QListWidget* lstTable = nullptr;
     QCheckBox* chkParseSQL = nullptr;
     QCheckBox* chkFromDate = nullptr;

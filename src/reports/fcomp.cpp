@@ -152,12 +152,12 @@ void TfrmComp::BuildForm()
     optionLayout->addWidget(chkOnly1, 1, 0);
     optionLayout->addWidget(chkOnly2, 1, 1);
     top->addWidget(grpOption);
-    const auto side = [this](QGroupBox*& Group, QComboBox*& Connection, TvlDropDownCombo*& Schema, const QString& Title,
+    const auto side = [this](QGroupBox*& Group, QComboBox*& Connection, TvlNameDropDownCombo*& Schema, const QString& Title,
                              const char* GroupName, const char* ConnectionName, const char* SchemaName) {
         Group = Named(new QGroupBox(Title, this), GroupName);
         auto* grid = new QGridLayout(Group);
         Connection = Named(new QComboBox(Group), ConnectionName);
-        Schema = Named(new TvlDropDownCombo(Group), SchemaName);
+        Schema = Named(new TvlNameDropDownCombo(Group), SchemaName);
         Schema->setEditable(true);
         Schema->setCompleter(nullptr);
         Schema->setMaxVisibleItems(20);
@@ -302,7 +302,7 @@ void TfrmComp::cmbDBName1Change()
     if (!form)
         return;
     SetOwnerForm(form);
-    cmbSchema1->setEditText(AllDatabases());
+    cmbSchema1->SetName(AllDatabases());
 }
 
 void TfrmComp::cmbDBName2Change()
@@ -312,20 +312,19 @@ void TfrmComp::cmbDBName2Change()
     if (!form)
         return;
     FOwner2 = form;
-    cmbSchema2->setEditText(AllDatabases());
+    cmbSchema2->SetName(AllDatabases());
 }
 
-void TfrmComp::FillSchemaList(TvlDropDownCombo* Combo, TfrmObject* Side)
+void TfrmComp::FillSchemaList(TvlNameDropDownCombo* Combo, TfrmObject* Side)
 {
     if (!Side)
         return;
     QStringList names;
     Side->GetDatabase(names);
     names.prepend(AllDatabases());
-    const QString text = Combo->currentText();
-    Combo->clear();
-    Combo->addItems(names);
-    Combo->setEditText(text);
+    const QString name = Combo->Name();
+    Combo->SetNames(names);
+    Combo->SetName(name);
 }
 
 void TfrmComp::DBChange(QObject*)
@@ -356,8 +355,8 @@ void TfrmComp::FormCloseQuery(bool& CanClose)
 
 bool TfrmComp::IsSchemaFree() const
 {
-    const QString s1 = cmbSchema1->currentText();
-    const QString s2 = cmbSchema2->currentText();
+    const QString s1 = cmbSchema1->Name();
+    const QString s2 = cmbSchema2->Name();
     if (s1 == AllDatabases() || s2 == AllDatabases())
         return false;
     return !(cmbDBName1->currentText() == cmbDBName2->currentText() && s1 == s2);
@@ -380,11 +379,11 @@ void TfrmComp::btnExecClick()
     };
     if (!chkEqurl->isChecked() && !chkNotEqurl->isChecked() && !chkOnly1->isChecked() && !chkOnly2->isChecked())
         return refuse(QStringLiteral("表示するオブジェクト条件を指定して下さい。"), chkEqurl);
-    if (cmbSchema1->currentText().trimmed().isEmpty())
+    if (cmbSchema1->Name().trimmed().isEmpty())
         return refuse(QStringLiteral("比較先１のデータベースを指定して下さい。"), cmbSchema1);
-    if (cmbSchema2->currentText().trimmed().isEmpty())
+    if (cmbSchema2->Name().trimmed().isEmpty())
         return refuse(QStringLiteral("比較先２のデータベースを指定して下さい。"), cmbSchema2);
-    if (cmbDBName1->currentText() == cmbDBName2->currentText() && cmbSchema1->currentText() == cmbSchema2->currentText())
+    if (cmbDBName1->currentText() == cmbDBName2->currentText() && cmbSchema1->Name() == cmbSchema2->Name())
         return refuse(QStringLiteral("比較先が同一の場所を示しています。"), cmbSchema1);
     if (!Side1() || !Side2())
         return;
@@ -431,8 +430,8 @@ void TfrmComp::CompareObjects()
     G_CompOption.Only2 = chkOnly2->isChecked();
     TfrmObject& side1 = *Side1();
     TfrmObject& side2 = *Side2();
-    const QString schema1 = cmbSchema1->currentText();
-    const QString schema2 = cmbSchema2->currentText();
+    const QString schema1 = cmbSchema1->Name();
+    const QString schema2 = cmbSchema2->Name();
     const bool schemaFree = IsSchemaFree();
 
     TScriptOptionScope restore;
@@ -542,8 +541,8 @@ void TfrmComp::OpenOnSide(TfrmObject* Side, const QTreeWidgetItem* Row, int Side
 {
     if (!Side)
         return;
-    const QString s1 = cmbSchema1->currentText();
-    const QString s2 = cmbSchema2->currentText();
+    const QString s1 = cmbSchema1->Name();
+    const QString s2 = cmbSchema2->Name();
     const bool ownDatabase = s1 != s2 && s1 != AllDatabases() && s2 != AllDatabases();
     const QString schema = ownDatabase ? (SideNo == 1 ? s1 : s2) : Row->text(colSchema);
     const int type = Row->data(0, Qt::UserRole).toInt();

@@ -15,7 +15,7 @@ class QMenu;
 class QToolButton;
 class QTreeWidgetItem;
 class TfrmObject;
-class TvlDropDownCombo;
+class TvlNameDropDownCombo;
 class TvlListView;
 
 /// The object comparison: the tables, indexes, views, routines and triggers of two databases
@@ -52,7 +52,7 @@ private:
     TfrmObject* Side2() const;
     void cmbDBName1Change();
     void cmbDBName2Change();
-    void FillSchemaList(TvlDropDownCombo* Combo, TfrmObject* Side);
+    void FillSchemaList(TvlNameDropDownCombo* Combo, TfrmObject* Side);
     void FillConnectionItems(QComboBox* Combo, const QString& Select);
     bool IsSchemaFree() const;
     QList<int> ChosenTypes() const;
@@ -80,8 +80,8 @@ private:
     QGroupBox* grpComp2 = nullptr;
     QComboBox* cmbDBName1 = nullptr;
     QComboBox* cmbDBName2 = nullptr;
-    TvlDropDownCombo* cmbSchema1 = nullptr;
-    TvlDropDownCombo* cmbSchema2 = nullptr;
+    TvlNameDropDownCombo* cmbSchema1 = nullptr;
+    TvlNameDropDownCombo* cmbSchema2 = nullptr;
     QList<QToolButton*> FKindButtons;
     QToolButton* btnExec = nullptr;
     QToolButton* btnOutput = nullptr;

@@ -35,9 +35,9 @@ const QString kNotUsable = QStringLiteral("名前TBLで設定されたテーブ�
                                           "※名前TBLの詳細についてはヘルプ→「名称変換テーブル」をご覧ください。");
 
 // A combo box that fills its list when the user opens it.
-class TDropDownCombo : public TvlComboBox {
+class TDropDownCombo : public TvlNameCombo {
 public:
-    TDropDownCombo(QWidget* Parent, std::function<void()> DropDown) : TvlComboBox(Parent), FDropDown(std::move(DropDown))
+    TDropDownCombo(QWidget* Parent, std::function<void()> DropDown) : TvlNameCombo(Parent), FDropDown(std::move(DropDown))
     {
         setEditable(true);
         setCompleter(nullptr);
@@ -48,10 +48,10 @@ public:
 protected:
     void showPopup() override
     {
-        const QString text = currentText();
+        const QString name = Name();
         CatchAndShow([this] { FDropDown(); });
-        setEditText(text);
-        TvlComboBox::showPopup();
+        SetName(name);
+        TvlNameCombo::showPopup();
     }
 
 private:
@@ -149,15 +149,13 @@ void TfrmNameTable::BuildUi()
                  QStringList names;
                  if (OwnerForm())
                      OwnerForm()->GetDatabase(names);
-                 cmbSchema->clear();
-                 cmbSchema->addItems(names);
+                 cmbSchema->SetNames(names);
              }));
     VL_NAMED(cmbName, new TDropDownCombo(this, [this] {
                  QStringList names;
                  if (OwnerForm())
-                     OwnerForm()->GetObject(names, cmbSchema->currentText(), QStringLiteral("TABLE"), QString());
-                 cmbName->clear();
-                 cmbName->addItems(names);
+                     OwnerForm()->GetObject(names, cmbSchema->Name(), QStringLiteral("TABLE"), QString());
+                 cmbName->SetNames(names);
              }));
     cmbSchema->SetAutoSave(true);
     cmbName->SetAutoSave(true);
@@ -243,32 +241,32 @@ void TfrmNameTable::cmbDBNameSelect()
     {
         const QSignalBlocker schemaBlock(cmbSchema);
         const QSignalBlocker nameBlock(cmbName);
-        cmbSchema->setEditText(ref.Schema.isEmpty() ? form->LoginDatabase() : ref.Schema);
-        cmbName->setEditText(ref.Table);
+        cmbSchema->SetName(ref.Schema.isEmpty() ? form->LoginDatabase() : ref.Schema);
+        cmbName->SetName(ref.Table);
     }
-    setWindowTitle(QStringLiteral("スクリプト名テーブル編集 - ") + cmbSchema->currentText() + u'.' + cmbName->currentText()
+    setWindowTitle(QStringLiteral("スクリプト名テーブル編集 - ") + VisibleControls(cmbSchema->Name() + u'.' + cmbName->Name())
                    + QStringLiteral(" @ ") + form->SID());
-    SetTaskCaption(cmbName->currentText());
+    SetTaskCaption(VisibleControls(cmbName->Name()));
     Reload(nullptr);
 }
 
 QString TfrmNameTable::QuotedTable() const
 {
-    return QuoteIdentifierIfNeeded(cmbSchema->currentText()) + u'.' + QuoteIdentifierIfNeeded(cmbName->currentText());
+    return QuoteIdentifierIfNeeded(cmbSchema->Name()) + u'.' + QuoteIdentifierIfNeeded(cmbName->Name());
 }
 
 bool TfrmNameTable::TableExists()
 {
     db::DataSet& found = OwnerForm()->OpenSQL(
         QStringLiteral("select table_name from information_schema.tables where table_schema = :TABLE_SCHEMA and table_name = :TABLE_NAME"),
-        {cmbSchema->currentText(), cmbName->currentText()});
+        {cmbSchema->Name(), cmbName->Name()});
     found.fetchMore(1);
     return !found.isEmpty();
 }
 
 void TfrmNameTable::Reload(QObject*)
 {
-    if (!OwnerForm() || !fraData || cmbSchema->currentText().isEmpty() || cmbName->currentText().isEmpty())
+    if (!OwnerForm() || !fraData || cmbSchema->Name().isEmpty() || cmbName->Name().isEmpty())
         return;
     if (!TableExists())
         return;
@@ -290,18 +288,18 @@ void TfrmNameTable::ShowTable()
     fraData->SetSQL(ReadSQL(QuotedTable()));
     fraData->Prepare();
     fraData->Open();
-    fraData->SetTableName(cmbSchema->currentText() + u'.' + cmbName->currentText());
+    fraData->SetTableName(cmbSchema->Name() + u'.' + cmbName->Name());
     UpdateActions();
 }
 
 void TfrmNameTable::btnCommitClick()
 {
-    if (cmbName->currentText().isEmpty()) {
+    if (cmbName->Name().isEmpty()) {
         MsgBox(QStringLiteral("名前を入力して下さい。"), MB_ICONWARNING);
         cmbName->setFocus();
         return;
     }
-    if (cmbSchema->currentText().isEmpty()) {
+    if (cmbSchema->Name().isEmpty()) {
         MsgBox(QStringLiteral("スキーマ名を入力して下さい。"), MB_ICONWARNING);
         cmbSchema->setFocus();
         return;
@@ -309,8 +307,8 @@ void TfrmNameTable::btnCommitClick()
     IConnectionWindow* owner = OwnerForm();
     if (!owner)
         return;
-    const QString schema = cmbSchema->currentText();
-    const QString table = cmbName->currentText();
+    const QString schema = cmbSchema->Name();
+    const QString table = cmbName->Name();
     // The script output reads only tables it can name safely; one it would refuse is not made.
     const QString probe = NameTableProbeSQL(schema + u'.' + table);
     if (probe.isEmpty()) {
@@ -380,7 +378,7 @@ void TfrmNameTable::mnuInstDataClick()
     fraData->Close();
     db::Query query(OwnerForm()->dbsMain(), lines.join(u'\n'));
     if (!all)
-        query.setParam(QStringLiteral("SCHEMA"), cmbSchema->currentText());
+        query.setParam(QStringLiteral("SCHEMA"), cmbSchema->Name());
     query.execute();
     Reload(nullptr);
     // The session does not commit by itself: the rows are this session's alone until it does.

@@ -12,6 +12,7 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class TvlComboBox;
+class TvlNameCombo;
 
 /// The exact statement that creates a script-name table Schema.Table (each name quoted as
 /// needed): four varchar(255) columns in utf8mb4_bin, no key.
@@ -68,7 +69,7 @@ private:
     QAction* mnuInstData = nullptr;
     TfraData* fraData = nullptr;
     QComboBox* cmbDBName = nullptr;
-    TvlComboBox* cmbSchema = nullptr;
-    TvlComboBox* cmbName = nullptr;
+    TvlNameCombo* cmbSchema = nullptr;
+    TvlNameCombo* cmbName = nullptr;
     QEventLoop* FModalLoop = nullptr;
 };

@@ -240,7 +240,10 @@ int TvlNameCombo::IndexOfName(const QString& Name) const
 
 QString TvlNameCombo::NameAt(int Index) const
 {
-    return itemData(Index, kNameRole).toString();
+    // An item the box inserted itself (an insert policy other than NoInsert) carries no name:
+    // it holds the text as the user typed it.
+    const QVariant name = itemData(Index, kNameRole);
+    return name.isValid() ? name.toString() : QComboBox::itemText(Index);
 }
 
 int ArrowFocusStep(const QComboBox& Control, int Key)

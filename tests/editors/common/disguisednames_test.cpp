@@ -12,19 +12,29 @@
 #include "admin/fuser.h"
 #include "app/registerwindows.h"
 #include "connections/fddlexec.h"
+#include "core/monitorhooks.h"
 #include "core/vlconst.h"
 #include "core/vloption.h"
 #include "editors/table/ftable.h"
+#include "monitor/fperform.h"
+#include "sqlexec/fnametbl.h"
 #include "support/control.h"
 #include "support/modalanswer.h"
 #include "support/paintedtext.h"
+#include "ui/fsoption.h"
+#include "ui/vlctrls.h"
+#include "ui/vlforms.h"
 #include "ui/vlgrid.h"
+#include "ui/vlradiogroup.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <unicode/uchar.h>
 
@@ -252,6 +262,39 @@ protected:
         QApplication::processEvents();
     }
 
+    // Opens Box's list as the user does (the window fills it then): every item reads as ICU
+    // judges it, and the item of Name, shown as its codes, is picked.
+    static void Pick(QComboBox* Box, const QString& Name)
+    {
+        Box->showPopup();
+        QApplication::processEvents();
+        const auto* names = qobject_cast<TvlNameCombo*>(Box);
+        int at = -1;
+        for (int i = 0; i < Box->count(); ++i) {
+            EXPECT_FALSE(ReadsAsNothing(Box->itemText(i)))
+                << Box->objectName().toStdString() << " lists " << Shown(Box->itemText(i)).toStdString();
+            if (names && names->NameAt(i) == Name)
+                at = i;
+        }
+        Box->hidePopup();
+        ASSERT_NE(names, nullptr) << Box->objectName().toStdString() << " keeps no name behind its items";
+        ASSERT_GE(at, 0) << Box->objectName().toStdString() << " lists no " << Shown(Name).toStdString();
+        EXPECT_EQ(Box->itemText(at), Shown(Name));
+        Box->setCurrentIndex(at);
+        QApplication::processEvents();
+        EXPECT_EQ(names->Name(), Name);
+    }
+
+    // How many statements the owner's session sent since Mark holding Text (the server's
+    // general log, as it records them with their values).
+    QString SentHolding(const QString& Mark, const QString& Text)
+    {
+        return AdminValue(QStringLiteral("select count(*) from mysql.general_log where thread_id = %1 and event_time >= '%2'"
+                                         " and instr(convert(argument using utf8mb4), '%3') > 0")
+                              .arg(m_owner->dbsMain().threadId())
+                              .arg(Mark, QString(Text).replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    }
+
     TfrmObject* m_owner = nullptr;
     ExecWindowCloser m_closer;
     QStringList m_accounts;
@@ -388,3 +431,77 @@ TEST_F(DisguisedNames, Issue158_AnEditedNameCellRenamesToTheCharacterNotItsCode)
 }
 
 }  // namespace
+
+// The tool windows' drop-downs of databases and tables list a name so made as its codes, and a
+// run on the picked names reaches the server with the names themselves: the performance
+// window's statistics and the name-table window's table (which it also stores as it is).
+TEST_F(DisguisedNames, Issue158_ToolWindowDropDownsShowTheCodesAndRunOnTheRealNames)
+{
+    // The name-table window is modal: its loop is answered below.
+    m_closer.stop();
+    for (const auto& [kind, c] : OneOfEachKind()) {
+        SCOPED_TRACE(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toStdString());
+        const Objects o = MakeObjects(c);
+
+        G_OpenPerformWindow(m_owner);
+        TfrmPerform* perform = nullptr;
+        for (TvlForm* f : TvlForm::OpenForms())
+            if (auto* w = qobject_cast<TfrmPerform*>(f))
+                perform = w;
+        ASSERT_NE(perform, nullptr);
+        Pick(Control<QComboBox>(perform, "cmbSchema"), o.Database);
+        Pick(Control<QComboBox>(perform, "cmbTableName"), o.Table);
+        QTest::mouseClick(Control<TvlRadioGroup>(perform, "rdoGrouping")->Button(1), Qt::LeftButton);
+        QString mark = AdminValue(QStringLiteral("select now(6)"));
+        Control<QAction>(perform, "actRefresh")->trigger();
+        EXPECT_NE(SentHolding(mark, o.Database), QStringLiteral("0"));
+        EXPECT_NE(SentHolding(mark, o.Table), QStringLiteral("0"));
+        EXPECT_EQ(SentHolding(mark, QStringLiteral("<U+")), QStringLiteral("0"));
+        perform->close();
+        QApplication::processEvents();
+
+        // A name table of the layout the script output reads, so named, in that database.
+        const QString nameTable = QStringLiteral("n") + Ch(c) + QStringLiteral("x");
+        Admin(NameTableCreateSQL(o.Database, nameTable));
+        QStringList messages;
+        bool seen = false;
+        testsupport::DialogAnswers answers([&](QWidget* dialog) {
+            auto* window = qobject_cast<TfrmNameTable*>(dialog);
+            if (!window) {
+                messages << testsupport::MessageText(dialog);
+                dialog->close();
+                return;
+            }
+            seen = true;
+            QTimer::singleShot(0, window, [&, window] {
+                Pick(Control<QComboBox>(window, "cmbSchema"), o.Database);
+                Pick(Control<QComboBox>(window, "cmbName"), nameTable);
+                ExpectShown(window, {o.Database, nameTable});
+                mark = AdminValue(QStringLiteral("select now(6)"));
+                QTest::mouseClick(Control<QAbstractButton>(window, "btnCommit"), Qt::LeftButton, {}, QPoint(5, 5));
+                QTest::mouseClick(Control<QAbstractButton>(window, "btnExit"), Qt::LeftButton);
+            });
+        });
+        const QString stored = NameTableEntry(G_ScriptOption.NameTable, m_owner->LoginDatabase());
+        G_ShowNameTableWindow(m_owner);
+        EXPECT_TRUE(seen);
+        // The script output reads only tables it can name safely and the window refuses any
+        // other before it sends a statement (its own tests cover which).
+        if (NameTableProbeSQL(o.Database + QLatin1Char('.') + nameTable).isEmpty()) {
+            EXPECT_EQ(messages.size(), 1);
+            EXPECT_EQ(NameTableEntry(G_ScriptOption.NameTable, m_owner->LoginDatabase()), stored);
+            continue;
+        }
+        EXPECT_EQ(messages, QStringList());
+        EXPECT_NE(SentHolding(mark, o.Database), QStringLiteral("0"));
+        EXPECT_NE(SentHolding(mark, nameTable), QStringLiteral("0"));
+        EXPECT_EQ(SentHolding(mark, QStringLiteral("<U+")), QStringLiteral("0"));
+        EXPECT_EQ(NameTableEntry(G_ScriptOption.NameTable, m_owner->LoginDatabase()), o.Database + QLatin1Char('.') + nameTable);
+    }
+    // The name table read in the window's session holds it until the session ends.
+    testsupport::DialogAnswers answers([](QWidget* d) {
+        ADD_FAILURE() << "a message nobody expected: " << testsupport::MessageText(d).toStdString();
+        d->close();
+    });
+    CloseConnectionWindows();
+}
