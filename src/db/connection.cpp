@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <optional>
 #include <utility>
 
@@ -88,6 +90,61 @@ struct Attempt {
 
 }  // namespace
 
+// A result's rows come as fast as the server writes them, a buffer (16 KiB by default) at a
+// time. The fetch stores a row faster than the server makes it, so it empties the socket after
+// each of the server's writes and waits for the next: a poll, a task switch away and one back,
+// and the server's wake-up of the reader, per buffer, each dearer on a loaded machine. A reader
+// that pauses a little before such a wait finds many buffers gathered when it wakes, and waits
+// a third as often. The pause (half a millisecond: far less than the server's socket holds at
+// the rate it writes) applies to the rows of a result read through the library's blocking
+// calls; a pause after which the socket is still empty means the server is slower than the
+// pause (a statement that searches for its next rows), and the waits go back to plain waiting
+// until one is again shorter than the pause.
+namespace {
+struct PacedStream {
+    const Connection* reading = nullptr;  // the session whose rows this thread reads now
+    const Connection* last = nullptr;     // compared only: the one `quick` was learnt on
+    bool quick = true;                    // the server wrote faster than the pause
+};
+}  // namespace
+static thread_local PacedStream t_paced;
+static constexpr std::chrono::microseconds kReadPause{500};
+
+static int pollSocket(my_socket socket, bool isRead, int timeout)
+{
+    pollfd p{int(socket), short(isRead ? POLLIN : POLLOUT), 0};
+    int rc;
+    do
+        rc = ::poll(&p, 1, timeout);
+    while (rc < 0 && errno == EINTR);
+    if (rc == 0)
+        errno = ETIMEDOUT;
+    return rc;
+}
+
+// Every wait of the client library's blocking calls, as the library's own (a poll; 0 and
+// ETIMEDOUT when the time is up), with the pause above while rows are read.
+static int waitForSocket(my_socket socket, my_bool isRead, int timeout)
+{
+    PacedStream& paced = t_paced;
+    if (!isRead || !paced.reading)
+        return pollSocket(socket, isRead, timeout);
+    if (paced.last != paced.reading) {
+        paced.last = paced.reading;
+        paced.quick = true;
+    }
+    if (paced.quick) {
+        std::this_thread::sleep_for(kReadPause);
+        if (const int rc = pollSocket(socket, true, 0); rc != 0)
+            return rc;
+        paced.quick = false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = pollSocket(socket, true, timeout);
+    paced.quick = std::chrono::steady_clock::now() - start < kReadPause;
+    return rc;
+}
+
 static Attempt connectOnce(const ConnectParams& p, Link link, const QByteArray& user, const QByteArray& database)
 {
     Attempt a;
@@ -102,6 +159,7 @@ static Attempt connectOnce(const ConnectParams& p, Link link, const QByteArray& 
     // The library's non-blocking calls, with which a data set reads its rows in idle time
     // (every other call stays blocking).
     client().mysql_optionsv(m, MYSQL_OPT_NONBLOCK, nullptr);
+    client().mysql_optionsv(m, MARIADB_OPT_IO_WAIT, &waitForSocket);
     unsigned int noLocalInfile = 0;
     client().mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &noLocalInfile);
     const QByteArray cs = p.characterSet.trimmed().toLatin1();
@@ -1566,6 +1624,7 @@ int Connection::nextResultOf()
 char** Connection::fetchRow(st_mysql_res* result)
 {
     if (!othersReading() || client().mysql_get_ssl_cipher(m_mysql)) {
+        const QScopedValueRollback<const Connection*> paced(t_paced.reading, this);
         return client().mysql_fetch_row(result);
     }
     MYSQL_ROW row = nullptr;
