@@ -14,7 +14,7 @@
 #   mysql -B -e 'select * from b' > /dev/null          whole result buffered first
 # and reports medians of wall and CPU time, the median of the per-round ratios, and the memory
 # against the size of the text mysql writes. Goals, each printed as met or MISSED: against
-# --quick, wall <= 1.05 quiet and <= 1.0 with busy loops, CPU <= 0.7; the process's peak memory
+# --quick, wall <= 1.0 and CPU <= 0.7 at every load, quiet or busy; the process's peak memory
 # <= 1.1 x the text; the row store <= 1.0 x the text. The program reads as the grid keeps rows:
 # under the default memory budget. The clients read in utf8mb4, the program's character set.
 # Every run of the program must report every row (else the benchmark stops); the clients' text is
@@ -112,7 +112,7 @@ work, rows, text, busy, uptime, load0 = sys.argv[1], int(sys.argv[2]), int(sys.a
 columns, link = int(sys.argv[7]), sys.argv[8] or "local socket"
 print(f"load: {busy} busy loops on the timed processes' cores; 1-minute load average {load0} at the start; "
       f"machine at the end: {uptime.strip()}")
-wall_goal = 1.0 if busy else 1.05
+wall_goal = 1.0
 def runs(name):
     return [dict(zip(("wall", "user", "sys", "peak"), map(float, l.split())))
             for l in open(f"{work}/{name}") if l.strip()]
