@@ -468,16 +468,17 @@ const char* RowStore::rowData(const RowRef& ref) const
 // fault is dear (a million rows took 2,000 of them). The arena's blocks are mapped in one call
 // each and double from 64 KiB, so that a result just past its first block does not hold a whole
 // 2 MiB for a few arrays; from 2 MiB on they are huge pages like the cells' blocks.
-void* RowStore::IndexArena::take()
+void* RowStore::IndexArena::take(size_t bytes)
 {
     if (!m_enabled)
         return nullptr;
-    if (!m_free.empty()) {
-        void* p = m_free.back();
-        m_free.pop_back();
+    std::vector<void*>& free = freeSlots(bytes);
+    if (!free.empty()) {
+        void* p = free.back();
+        free.pop_back();
         return p;
     }
-    if (m_blocks.empty() || m_usedInLast + kSlotBytes > m_blocks.back().capacity) {
+    if (m_blocks.empty() || m_usedInLast + bytes > m_blocks.back().capacity) {
         constexpr quint32 kFirst = 64 * 1024;
         Block block;
         block.capacity = m_blocks.empty() ? kFirst : std::min(m_blocks.back().capacity * 2, kLargeBlockSize);
@@ -494,16 +495,16 @@ void* RowStore::IndexArena::take()
         m_usedInLast = 0;
     }
     void* p = m_blocks.back().data.get() + m_usedInLast;
-    m_usedInLast += kSlotBytes;
+    m_usedInLast += bytes;
     return p;
 }
 
-bool RowStore::IndexArena::give(void* p)
+bool RowStore::IndexArena::give(void* p, size_t bytes)
 {
     const char* c = static_cast<const char*>(p);
     for (const Block& block : m_blocks) {
         if (c >= block.data.get() && c < block.data.get() + block.capacity) {
-            m_free.push_back(p);
+            freeSlots(bytes).push_back(p);
             return true;
         }
     }
@@ -514,7 +515,8 @@ qsizetype RowStore::IndexArena::spareBytes() const
 {
     if (m_blocks.empty())
         return 0;
-    return qsizetype(m_blocks.back().capacity - m_usedInLast + m_free.size() * kSlotBytes);
+    return qsizetype(m_blocks.back().capacity - m_usedInLast + m_freeNear.size() * kNearSlotBytes
+                     + m_freeFar.size() * kFarSlotBytes);
 }
 
 void RowStore::treeAdd(qsizetype chunk, qsizetype delta)
@@ -579,56 +581,97 @@ void RowStore::Chunk::ownIds()
         ids.push_back(firstId + quint32(i));
 }
 
+// The arrays a chunk leaves go back to where they came from (the arena's slots are reused).
+template <class Vector>
+static void release(Vector& v)
+{
+    Vector(v.get_allocator()).swap(v);
+}
+
+void RowStore::RowRefs::widen()
+{
+    if (m_form != Form::Near)
+        return;
+    m_far.reserve(std::max(m_near.size() + 1, size_t(kChunkRows)));
+    for (const quint16 offset : m_near)
+        m_far.push_back(m_base + offset);
+    release(m_near);
+    m_form = Form::Far;
+}
+
 void RowStore::RowRefs::mix()
 {
-    m_refs.reserve(std::max(m_offsets.size() + 1, size_t(kChunkRows)));
-    for (const quint32 offset : m_offsets)
-        m_refs.push_back(RowRef{m_block, offset});
-    // The offsets' array goes back to where it came from.
-    decltype(m_offsets)(m_offsets.get_allocator()).swap(m_offsets);
-    m_block = kMixed;
+    if (m_form == Form::Mixed)
+        return;
+    m_refs.reserve(std::max(size() + 1, size_t(kChunkRows)));
+    for (size_t i = 0, n = size(); i < n; ++i)
+        m_refs.push_back((*this)[i]);
+    release(m_near);
+    release(m_far);
+    m_form = Form::Mixed;
 }
 
 void RowStore::RowRefs::insert(size_t at, RowRef ref)
 {
-    if (fits(ref.block)) {
-        m_block = ref.block;
-        m_offsets.insert(m_offsets.begin() + qsizetype(at), ref.offset);
+    if (!fits(ref.block)) {
+        mix();
+        m_refs.insert(m_refs.begin() + qsizetype(at), ref);
         return;
     }
-    mix();
-    m_refs.insert(m_refs.begin() + qsizetype(at), ref);
+    if (empty())
+        m_base = ref.offset;
+    m_block = ref.block;
+    if (m_form == Form::Near && !near(ref.offset))
+        widen();
+    if (m_form == Form::Near)
+        m_near.insert(m_near.begin() + qsizetype(at), quint16(ref.offset - m_base));
+    else
+        m_far.insert(m_far.begin() + qsizetype(at), ref.offset);
 }
 
 void RowStore::RowRefs::set(size_t at, RowRef ref)
 {
-    if (!mixed() && (m_block == ref.block || m_offsets.size() == 1)) {
-        m_block = ref.block;
-        m_offsets[at] = ref.offset;
+    if (m_form == Form::Mixed || (m_block != ref.block && size() > 1)) {
+        mix();
+        m_refs[at] = ref;
         return;
     }
-    mix();
-    m_refs[at] = ref;
+    m_block = ref.block;
+    if (m_form == Form::Near && size() == 1)
+        m_base = ref.offset;
+    if (m_form == Form::Near && !near(ref.offset))
+        widen();
+    if (m_form == Form::Near)
+        m_near[at] = quint16(ref.offset - m_base);
+    else
+        m_far[at] = ref.offset;
 }
 
 void RowStore::RowRefs::erase(size_t at)
 {
-    if (mixed())
-        m_refs.erase(m_refs.begin() + qsizetype(at));
+    if (m_form == Form::Near)
+        m_near.erase(m_near.begin() + qsizetype(at));
+    else if (m_form == Form::Far)
+        m_far.erase(m_far.begin() + qsizetype(at));
     else
-        m_offsets.erase(m_offsets.begin() + qsizetype(at));
+        m_refs.erase(m_refs.begin() + qsizetype(at));
 }
 
 void RowStore::RowRefs::moveTail(size_t from, RowRefs& to)
 {
-    if (mixed()) {
+    to.m_block = m_block;
+    to.m_base = m_base;
+    if (m_form == Form::Near) {
+        to.m_near.assign(m_near.begin() + qsizetype(from), m_near.end());
+        m_near.resize(from);
+    } else if (m_form == Form::Far) {
+        to.widen();
+        to.m_far.assign(m_far.begin() + qsizetype(from), m_far.end());
+        m_far.resize(from);
+    } else {
         to.mix();
         to.m_refs.assign(m_refs.begin() + qsizetype(from), m_refs.end());
         m_refs.resize(from);
-    } else {
-        to.m_block = m_block;
-        to.m_offsets.assign(m_offsets.begin() + qsizetype(from), m_offsets.end());
-        m_offsets.resize(from);
     }
 }
 
