@@ -1,7 +1,10 @@
 #include "db/rowstore.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -282,6 +285,37 @@ static constexpr std::array<unsigned char, 256> kPackedBytes = [] {
 static inline size_t cellBound(size_t size)
 {
     return 1 + varintSize(size + 1) + size;
+}
+
+// The most bytes a cell takes besides its text's (its form's byte and the longest length).
+static constexpr size_t kMaxCellHead = 1 + 10;
+
+// The fetch's path for the commonest number, an integer without scale whose zigzagged value is
+// below 2^28 (at most nine digits): the same bytes writeCell writes for it, in one pass over its
+// digits. Null when the text is anything else (a fraction, a leading zero, "-0", more digits),
+// which writeCell then stores as it always does. Writes up to 5 bytes at `p`.
+static inline char* writeShortNumber(char* p, const char* s, size_t n)
+{
+    const bool negative = n > 0 && s[0] == '-';
+    const size_t first = negative ? 1 : 0;
+    if (n == first || n - first > 9 || (s[first] == '0' && n - first > 1))
+        return nullptr;
+    quint32 m = 0;
+    for (size_t i = first; i < n; ++i) {
+        const unsigned d = unsigned(static_cast<unsigned char>(s[i])) - '0';
+        if (d > 9)
+            return nullptr;
+        m = m * 10 + d;
+    }
+    if (negative && m == 0)
+        return nullptr;
+    const quint32 v = negative ? 2 * m - 1 : 2 * m;  // nine digits: below 2^31
+    if (v >= (quint32(1) << 28))
+        return nullptr;
+    const unsigned bytes = (unsigned(std::bit_width(v)) + 3) / 8;  // 0..3 after the first byte
+    *p = char(kShortCell + bytes * 16 + (v >> (8 * bytes)));
+    qToLittleEndian(v, p + 1);
+    return p + 1 + bytes;
 }
 
 char* RowStore::writeCell(char* p, int column, const char* data, size_t size) const
@@ -730,15 +764,38 @@ quint32 RowStore::rowId(qsizetype row) const
 
 bool RowStore::appendRow(const char* const* cells, const unsigned long* lengths, const GrowthCheck* mayGrow)
 {
-    size_t bound = 0;
+    // One bound for the row, not one per cell: it only decides where a block ends.
+    size_t bound = size_t(m_columnCount) * kMaxCellHead;
     for (int c = 0; c < m_columnCount; ++c)
-        bound += cells[c] ? cellBound(lengths[c]) : 1;
+        bound += lengths[c];
     RowRef ref;
     char* p = room(bound, &ref, mayGrow);
     if (!p)
         return false;
-    for (int c = 0; c < m_columnCount; ++c)
-        p = writeCell(p, c, cells[c], lengths[c]);
+    const CellForm* forms = m_forms.data();
+    for (int c = 0; c < m_columnCount; ++c) {
+        const char* data = cells[c];
+        const size_t size = lengths[c];
+        if (!data) {
+            *p++ = 0;
+            continue;
+        }
+        if (forms[c] == CellForm::Text) {
+            if (size < 0x7F)
+                *p++ = char(size + 1);
+            else
+                p = writeVarint(p, quint64(size) + 1);
+            std::memcpy(p, data, size);
+            p += size;
+            continue;
+        }
+        if (forms[c] == CellForm::Number)
+            if (char* end = writeShortNumber(p, data, size)) {
+                p = end;
+                continue;
+            }
+        p = writeCell(p, c, data, size);
+    }
     commit(p);
     const quint32 id = m_nextId++;
     if (m_chunks.empty() || qsizetype(m_chunks.back()->rows.size()) >= kChunkRows || !m_chunks.back()->rows.fits(ref.block))
