@@ -450,7 +450,21 @@ void RowStore::reset(std::vector<CellForm> forms)
 
 // Room for up to `bytes` at the end of the last block (a new one when it lacks them); commit()
 // then takes what the row used.
-char* RowStore::room(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow)
+inline char* RowStore::room(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow)
+{
+    // Most rows of a large result: the last block has room and needs no mapping.
+    if (m_firstBlockMapped) {
+        Block& b = m_blocks.back();
+        if (b.capacity - b.used >= bytes) {
+            ref->block = quint32(m_blocks.size() - 1);
+            ref->offset = b.used;
+            return b.data.get() + b.used;
+        }
+    }
+    return newRoom(bytes, ref, mayGrow);
+}
+
+char* RowStore::newRoom(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow)
 {
     if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < bytes) {
         if (mayGrow && !(*mayGrow)())
@@ -468,6 +482,7 @@ char* RowStore::room(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow)
             block.data = {largeBlock(block.capacity), FreeBlock{block.capacity}};
             if (m_arena)
                 m_arena->enable();
+            m_firstBlockMapped = true;  // or left behind, which is as good for room()
         }
         m_blocks.push_back(std::move(block));
     }
@@ -484,7 +499,7 @@ char* RowStore::room(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow)
     return b.data.get() + ref->offset;
 }
 
-void RowStore::commit(const char* end)
+inline void RowStore::commit(const char* end)
 {
     Block& b = m_blocks.back();
     b.used = quint32(end - b.data.get());
@@ -808,7 +823,8 @@ bool RowStore::appendRow(const char* const* cells, const unsigned long* lengths,
     if (!chunk.ids.empty())
         chunk.ids.push_back(id);
     ++m_rowCount;
-    treeAdd(qsizetype(m_chunks.size()) - 1, 1);
+    // The last chunk's node of the tree is the last node, which no other node covers.
+    ++m_tree.back();
     return true;
 }
 

@@ -238,6 +238,7 @@ private:
 
     /// Null when a new block is needed and `mayGrow` refuses it.
     char* room(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow = nullptr);
+    char* newRoom(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow);
     void commit(const char* end);
     char* writeCell(char* p, int column, const char* data, size_t size) const;
     RowRef writeRow(const RowValues& values);
@@ -267,6 +268,7 @@ private:
     std::unordered_map<quint32, Chunk*> m_insertedRows;
     qsizetype m_rowCount = 0;
     quint32 m_nextId = 0;
+    // The first block is mapped whole (or a later block taken): room() no longer looks at it.
     bool m_firstBlockMapped = false;
     // The chunk of the last lookup and the position of its first row: reading rows in order
     // stays within one chunk most of the time.
