@@ -28,10 +28,13 @@ static ClientLibrary load()
     return lib;
 }
 
-const ClientLibrary& client()
+std::atomic<const ClientLibrary*> detail::g_client{nullptr};
+
+const ClientLibrary& detail::loadClient()
 {
     // A throwing initialiser leaves the static uninitialised: the next call tries again.
     static const ClientLibrary lib = load();
+    g_client.store(&lib, std::memory_order_release);
     return lib;
 }
 

@@ -7,6 +7,8 @@
 #include <mariadb_ctype.h>
 #include <mysql.h>
 
+#include <atomic>
+
 namespace db {
 
 // Every function of the client library the program calls.
@@ -34,11 +36,22 @@ struct ClientLibrary {
 #undef VLM_CLIENT_MEMBER
 };
 
+namespace detail {
+/// Set once the library is loaded; read without a call, since the fetch asks for it per row.
+extern std::atomic<const ClientLibrary*> g_client;
+const ClientLibrary& loadClient();
+}  // namespace detail
+
 /// The library, opened and initialised (mysql_library_init) on the first call (any thread; the
 /// first call is serialised, so the initialisation runs once before any connection exists).
 /// Throws DatabaseError (the client library's CR_UNKNOWN_ERROR) when it cannot be opened, lacks
 /// a function or fails to initialise; a later call tries again.
-const ClientLibrary& client();
+inline const ClientLibrary& client()
+{
+    if (const ClientLibrary* lib = detail::g_client.load(std::memory_order_acquire))
+        return *lib;
+    return detail::loadClient();
+}
 
 /// Registers the calling thread with the client library for as long as it lives
 /// (mysql_thread_init / mysql_thread_end). A thread other than the interface thread that opens

@@ -1,7 +1,10 @@
 #include "db/rowstore.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -284,6 +287,37 @@ static inline size_t cellBound(size_t size)
     return 1 + varintSize(size + 1) + size;
 }
 
+// The most bytes a cell takes besides its text's (its form's byte and the longest length).
+static constexpr size_t kMaxCellHead = 1 + 10;
+
+// The fetch's path for the commonest number, an integer without scale whose zigzagged value is
+// below 2^28 (at most nine digits): the same bytes writeCell writes for it, in one pass over its
+// digits. Null when the text is anything else (a fraction, a leading zero, "-0", more digits),
+// which writeCell then stores as it always does. Writes up to 5 bytes at `p`.
+static inline char* writeShortNumber(char* p, const char* s, size_t n)
+{
+    const bool negative = n > 0 && s[0] == '-';
+    const size_t first = negative ? 1 : 0;
+    if (n == first || n - first > 9 || (s[first] == '0' && n - first > 1))
+        return nullptr;
+    quint32 m = 0;
+    for (size_t i = first; i < n; ++i) {
+        const unsigned d = unsigned(static_cast<unsigned char>(s[i])) - '0';
+        if (d > 9)
+            return nullptr;
+        m = m * 10 + d;
+    }
+    if (negative && m == 0)
+        return nullptr;
+    const quint32 v = negative ? 2 * m - 1 : 2 * m;  // nine digits: below 2^31
+    if (v >= (quint32(1) << 28))
+        return nullptr;
+    const unsigned bytes = (unsigned(std::bit_width(v)) + 3) / 8;  // 0..3 after the first byte
+    *p = char(kShortCell + bytes * 16 + (v >> (8 * bytes)));
+    qToLittleEndian(v, p + 1);
+    return p + 1 + bytes;
+}
+
 char* RowStore::writeCell(char* p, int column, const char* data, size_t size) const
 {
     const CellForm form = m_forms[size_t(column)];
@@ -416,7 +450,21 @@ void RowStore::reset(std::vector<CellForm> forms)
 
 // Room for up to `bytes` at the end of the last block (a new one when it lacks them); commit()
 // then takes what the row used.
-char* RowStore::room(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow)
+inline char* RowStore::room(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow)
+{
+    // Most rows of a large result: the last block has room and needs no mapping.
+    if (m_firstBlockMapped) {
+        Block& b = m_blocks.back();
+        if (b.capacity - b.used >= bytes) {
+            ref->block = quint32(m_blocks.size() - 1);
+            ref->offset = b.used;
+            return b.data.get() + b.used;
+        }
+    }
+    return newRoom(bytes, ref, mayGrow);
+}
+
+char* RowStore::newRoom(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow)
 {
     if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < bytes) {
         if (mayGrow && !(*mayGrow)())
@@ -434,6 +482,7 @@ char* RowStore::room(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow)
             block.data = {largeBlock(block.capacity), FreeBlock{block.capacity}};
             if (m_arena)
                 m_arena->enable();
+            m_firstBlockMapped = true;  // or left behind, which is as good for room()
         }
         m_blocks.push_back(std::move(block));
     }
@@ -450,7 +499,7 @@ char* RowStore::room(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow)
     return b.data.get() + ref->offset;
 }
 
-void RowStore::commit(const char* end)
+inline void RowStore::commit(const char* end)
 {
     Block& b = m_blocks.back();
     b.used = quint32(end - b.data.get());
@@ -468,16 +517,17 @@ const char* RowStore::rowData(const RowRef& ref) const
 // fault is dear (a million rows took 2,000 of them). The arena's blocks are mapped in one call
 // each and double from 64 KiB, so that a result just past its first block does not hold a whole
 // 2 MiB for a few arrays; from 2 MiB on they are huge pages like the cells' blocks.
-void* RowStore::IndexArena::take()
+void* RowStore::IndexArena::take(size_t bytes)
 {
     if (!m_enabled)
         return nullptr;
-    if (!m_free.empty()) {
-        void* p = m_free.back();
-        m_free.pop_back();
+    std::vector<void*>& free = freeSlots(bytes);
+    if (!free.empty()) {
+        void* p = free.back();
+        free.pop_back();
         return p;
     }
-    if (m_blocks.empty() || m_usedInLast + kSlotBytes > m_blocks.back().capacity) {
+    if (m_blocks.empty() || m_usedInLast + bytes > m_blocks.back().capacity) {
         constexpr quint32 kFirst = 64 * 1024;
         Block block;
         block.capacity = m_blocks.empty() ? kFirst : std::min(m_blocks.back().capacity * 2, kLargeBlockSize);
@@ -494,16 +544,16 @@ void* RowStore::IndexArena::take()
         m_usedInLast = 0;
     }
     void* p = m_blocks.back().data.get() + m_usedInLast;
-    m_usedInLast += kSlotBytes;
+    m_usedInLast += bytes;
     return p;
 }
 
-bool RowStore::IndexArena::give(void* p)
+bool RowStore::IndexArena::give(void* p, size_t bytes)
 {
     const char* c = static_cast<const char*>(p);
     for (const Block& block : m_blocks) {
         if (c >= block.data.get() && c < block.data.get() + block.capacity) {
-            m_free.push_back(p);
+            freeSlots(bytes).push_back(p);
             return true;
         }
     }
@@ -514,7 +564,8 @@ qsizetype RowStore::IndexArena::spareBytes() const
 {
     if (m_blocks.empty())
         return 0;
-    return qsizetype(m_blocks.back().capacity - m_usedInLast + m_free.size() * kSlotBytes);
+    return qsizetype(m_blocks.back().capacity - m_usedInLast + m_freeNear.size() * kNearSlotBytes
+                     + m_freeFar.size() * kFarSlotBytes);
 }
 
 void RowStore::treeAdd(qsizetype chunk, qsizetype delta)
@@ -579,56 +630,97 @@ void RowStore::Chunk::ownIds()
         ids.push_back(firstId + quint32(i));
 }
 
+// The arrays a chunk leaves go back to where they came from (the arena's slots are reused).
+template <class Vector>
+static void release(Vector& v)
+{
+    Vector(v.get_allocator()).swap(v);
+}
+
+void RowStore::RowRefs::widen()
+{
+    if (m_form != Form::Near)
+        return;
+    m_far.reserve(std::max(m_near.size() + 1, size_t(kChunkRows)));
+    for (const quint16 offset : m_near)
+        m_far.push_back(m_base + offset);
+    release(m_near);
+    m_form = Form::Far;
+}
+
 void RowStore::RowRefs::mix()
 {
-    m_refs.reserve(std::max(m_offsets.size() + 1, size_t(kChunkRows)));
-    for (const quint32 offset : m_offsets)
-        m_refs.push_back(RowRef{m_block, offset});
-    // The offsets' array goes back to where it came from.
-    decltype(m_offsets)(m_offsets.get_allocator()).swap(m_offsets);
-    m_block = kMixed;
+    if (m_form == Form::Mixed)
+        return;
+    m_refs.reserve(std::max(size() + 1, size_t(kChunkRows)));
+    for (size_t i = 0, n = size(); i < n; ++i)
+        m_refs.push_back((*this)[i]);
+    release(m_near);
+    release(m_far);
+    m_form = Form::Mixed;
 }
 
 void RowStore::RowRefs::insert(size_t at, RowRef ref)
 {
-    if (fits(ref.block)) {
-        m_block = ref.block;
-        m_offsets.insert(m_offsets.begin() + qsizetype(at), ref.offset);
+    if (!fits(ref.block)) {
+        mix();
+        m_refs.insert(m_refs.begin() + qsizetype(at), ref);
         return;
     }
-    mix();
-    m_refs.insert(m_refs.begin() + qsizetype(at), ref);
+    if (empty())
+        m_base = ref.offset;
+    m_block = ref.block;
+    if (m_form == Form::Near && !near(ref.offset))
+        widen();
+    if (m_form == Form::Near)
+        m_near.insert(m_near.begin() + qsizetype(at), quint16(ref.offset - m_base));
+    else
+        m_far.insert(m_far.begin() + qsizetype(at), ref.offset);
 }
 
 void RowStore::RowRefs::set(size_t at, RowRef ref)
 {
-    if (!mixed() && (m_block == ref.block || m_offsets.size() == 1)) {
-        m_block = ref.block;
-        m_offsets[at] = ref.offset;
+    if (m_form == Form::Mixed || (m_block != ref.block && size() > 1)) {
+        mix();
+        m_refs[at] = ref;
         return;
     }
-    mix();
-    m_refs[at] = ref;
+    m_block = ref.block;
+    if (m_form == Form::Near && size() == 1)
+        m_base = ref.offset;
+    if (m_form == Form::Near && !near(ref.offset))
+        widen();
+    if (m_form == Form::Near)
+        m_near[at] = quint16(ref.offset - m_base);
+    else
+        m_far[at] = ref.offset;
 }
 
 void RowStore::RowRefs::erase(size_t at)
 {
-    if (mixed())
-        m_refs.erase(m_refs.begin() + qsizetype(at));
+    if (m_form == Form::Near)
+        m_near.erase(m_near.begin() + qsizetype(at));
+    else if (m_form == Form::Far)
+        m_far.erase(m_far.begin() + qsizetype(at));
     else
-        m_offsets.erase(m_offsets.begin() + qsizetype(at));
+        m_refs.erase(m_refs.begin() + qsizetype(at));
 }
 
 void RowStore::RowRefs::moveTail(size_t from, RowRefs& to)
 {
-    if (mixed()) {
+    to.m_block = m_block;
+    to.m_base = m_base;
+    if (m_form == Form::Near) {
+        to.m_near.assign(m_near.begin() + qsizetype(from), m_near.end());
+        m_near.resize(from);
+    } else if (m_form == Form::Far) {
+        to.widen();
+        to.m_far.assign(m_far.begin() + qsizetype(from), m_far.end());
+        m_far.resize(from);
+    } else {
         to.mix();
         to.m_refs.assign(m_refs.begin() + qsizetype(from), m_refs.end());
         m_refs.resize(from);
-    } else {
-        to.m_block = m_block;
-        to.m_offsets.assign(m_offsets.begin() + qsizetype(from), m_offsets.end());
-        m_offsets.resize(from);
     }
 }
 
@@ -687,15 +779,38 @@ quint32 RowStore::rowId(qsizetype row) const
 
 bool RowStore::appendRow(const char* const* cells, const unsigned long* lengths, const GrowthCheck* mayGrow)
 {
-    size_t bound = 0;
+    // One bound for the row, not one per cell: it only decides where a block ends.
+    size_t bound = size_t(m_columnCount) * kMaxCellHead;
     for (int c = 0; c < m_columnCount; ++c)
-        bound += cells[c] ? cellBound(lengths[c]) : 1;
+        bound += lengths[c];
     RowRef ref;
     char* p = room(bound, &ref, mayGrow);
     if (!p)
         return false;
-    for (int c = 0; c < m_columnCount; ++c)
-        p = writeCell(p, c, cells[c], lengths[c]);
+    const CellForm* forms = m_forms.data();
+    for (int c = 0; c < m_columnCount; ++c) {
+        const char* data = cells[c];
+        const size_t size = lengths[c];
+        if (!data) {
+            *p++ = 0;
+            continue;
+        }
+        if (forms[c] == CellForm::Text) {
+            if (size < 0x7F)
+                *p++ = char(size + 1);
+            else
+                p = writeVarint(p, quint64(size) + 1);
+            std::memcpy(p, data, size);
+            p += size;
+            continue;
+        }
+        if (forms[c] == CellForm::Number)
+            if (char* end = writeShortNumber(p, data, size)) {
+                p = end;
+                continue;
+            }
+        p = writeCell(p, c, data, size);
+    }
     commit(p);
     const quint32 id = m_nextId++;
     if (m_chunks.empty() || qsizetype(m_chunks.back()->rows.size()) >= kChunkRows || !m_chunks.back()->rows.fits(ref.block))
@@ -708,7 +823,8 @@ bool RowStore::appendRow(const char* const* cells, const unsigned long* lengths,
     if (!chunk.ids.empty())
         chunk.ids.push_back(id);
     ++m_rowCount;
-    treeAdd(qsizetype(m_chunks.size()) - 1, 1);
+    // The last chunk's node of the tree is the last node, which no other node covers.
+    ++m_tree.back();
     return true;
 }
 

@@ -109,23 +109,28 @@ private:
         quint32 offset;
     };
     static constexpr quint32 kInserted = 0x80000000u;
-    /// Where the row index of a large result takes its chunks' arrays of kChunkRows rows: from
-    /// blocks mapped in one call each, doubling up to the cells' large blocks. Arrays of other
-    /// sizes, and all of them before the store has a large block, come from the heap.
+    /// Where the row index of a large result takes its chunks' arrays of kChunkRows rows (2-byte
+    /// or 4-byte offsets): from blocks mapped in one call each, doubling up to the cells' large
+    /// blocks. Arrays of other sizes, and all of them before the store has a large block, come
+    /// from the heap.
     class IndexArena {
     public:
-        static constexpr size_t kSlotBytes = kChunkRows * sizeof(quint32);
+        static constexpr size_t kNearSlotBytes = kChunkRows * sizeof(quint16);
+        static constexpr size_t kFarSlotBytes = kChunkRows * sizeof(quint32);
+        static bool isSlot(size_t bytes) { return bytes == kNearSlotBytes || bytes == kFarSlotBytes; }
         void enable() { m_enabled = true; }
-        void* take();
+        /// Null when it has none to give: `bytes` is one of the two slot sizes.
+        void* take(size_t bytes);
         /// False when `p` is not one of its slots.
-        bool give(void* p);
+        bool give(void* p, size_t bytes);
         /// Bytes of its blocks not handed out.
         qsizetype spareBytes() const;
     private:
+        std::vector<void*>& freeSlots(size_t bytes) { return bytes == kNearSlotBytes ? m_freeNear : m_freeFar; }
         bool m_enabled = false;
         std::vector<Block> m_blocks;
         size_t m_usedInLast = 0;
-        std::vector<void*> m_free;
+        std::vector<void*> m_freeNear, m_freeFar;
     };
     template <class T>
     struct IndexAllocator {
@@ -138,55 +143,85 @@ private:
         IndexAllocator(const IndexAllocator<U>& other) : arena(other.arena) {}
         T* allocate(size_t n)
         {
-            if (arena && n * sizeof(T) == IndexArena::kSlotBytes)
-                if (void* p = arena->take())
+            if (arena && IndexArena::isSlot(n * sizeof(T)))
+                if (void* p = arena->take(n * sizeof(T)))
                     return static_cast<T*>(p);
             return std::allocator<T>().allocate(n);
         }
         void deallocate(T* p, size_t n)
         {
-            if (!arena || n * sizeof(T) != IndexArena::kSlotBytes || !arena->give(p))
+            if (!arena || !IndexArena::isSlot(n * sizeof(T)) || !arena->give(p, n * sizeof(T)))
                 std::allocator<T>().deallocate(p, n);
         }
         template <class U>
         bool operator==(const IndexAllocator<U>& other) const { return arena == other.arena; }
     };
-    /// Where a chunk's rows are: while they all lie in one block (rows read in, which start a
-    /// new chunk with each new block), that block once and 4 bytes of offset a row, so that the
-    /// index of a narrow result costs less than its text; a chunk that takes a row of another
-    /// block (an inserted or edited row) keeps a whole RowRef for each of its rows from then on.
+    /// Where a chunk's rows are. Rows read in start a new chunk with each new block, so most
+    /// chunks' rows lie in one block: such a chunk keeps that block once and, per row, 2 bytes of
+    /// offset from a base while its rows lie within 64 KiB of it (narrow rows: 1,024 rows of two
+    /// numbers take about 6 KiB), else 4 bytes of offset in the block. A chunk that takes a row
+    /// of another block (an inserted or edited row) keeps a whole RowRef for each of its rows from
+    /// then on.
     class RowRefs {
     public:
-        explicit RowRefs(std::shared_ptr<IndexArena> arena) : m_offsets(IndexAllocator<quint32>(std::move(arena))) {}
-        size_t size() const { return mixed() ? m_refs.size() : m_offsets.size(); }
+        explicit RowRefs(const std::shared_ptr<IndexArena>& arena)
+            : m_near(IndexAllocator<quint16>(arena)), m_far(IndexAllocator<quint32>(arena))
+        {
+        }
+        size_t size() const
+        {
+            return m_form == Form::Near ? m_near.size() : m_form == Form::Far ? m_far.size() : m_refs.size();
+        }
         bool empty() const { return size() == 0; }
-        RowRef operator[](size_t i) const { return mixed() ? m_refs[i] : RowRef{m_block, m_offsets[i]}; }
+        RowRef operator[](size_t i) const
+        {
+            if (m_form == Form::Near)
+                return RowRef{m_block, m_base + m_near[i]};
+            return m_form == Form::Far ? RowRef{m_block, m_far[i]} : m_refs[i];
+        }
         /// Whether a row of `block` joins the chunk's rows without a RowRef of its own.
-        bool fits(quint32 block) const { return !mixed() && (m_offsets.empty() || m_block == block); }
-        void reserve(size_t n) { m_offsets.reserve(n); }
+        bool fits(quint32 block) const { return m_form != Form::Mixed && (empty() || m_block == block); }
+        void reserve(size_t n) { m_near.reserve(n); }
+        /// The append of a row read in, to a chunk it fits (the fetch's path).
         void push_back(RowRef ref)
         {
-            if (!fits(ref.block))
-                return insert(size(), ref);
-            m_block = ref.block;
-            m_offsets.push_back(ref.offset);
+            if (m_form == Form::Near) {
+                if (m_near.empty()) {
+                    m_block = ref.block;
+                    m_base = ref.offset;
+                }
+                if (near(ref.offset)) {
+                    m_near.push_back(quint16(ref.offset - m_base));
+                    return;
+                }
+            }
+            insert(size(), ref);
         }
         void insert(size_t at, RowRef ref);
         void set(size_t at, RowRef ref);
         void erase(size_t at);
         /// Moves the rows from `from` on to `to`, an empty chunk's.
         void moveTail(size_t from, RowRefs& to);
-        size_t bytes() const { return m_offsets.capacity() * sizeof(quint32) + m_refs.capacity() * sizeof(RowRef); }
+        size_t bytes() const
+        {
+            return m_near.capacity() * sizeof(quint16) + m_far.capacity() * sizeof(quint32)
+                + m_refs.capacity() * sizeof(RowRef);
+        }
     private:
-        static constexpr quint32 kMixed = 0xFFFFFFFFu;
-        bool mixed() const { return m_block == kMixed; }
+        enum class Form : quint8 { Near, Far, Mixed };
+        // Whether a row at `offset` of the chunk's block takes a 2-byte offset.
+        bool near(quint32 offset) const { return offset >= m_base && offset - m_base <= 0xFFFFu; }
+        void widen();
         void mix();
+        Form m_form = Form::Near;
         quint32 m_block = 0;
-        std::vector<quint32, IndexAllocator<quint32>> m_offsets;
-        std::vector<RowRef> m_refs;  // once mixed
+        quint32 m_base = 0;  // Near: what the offsets count from
+        std::vector<quint16, IndexAllocator<quint16>> m_near;
+        std::vector<quint32, IndexAllocator<quint32>> m_far;
+        std::vector<RowRef> m_refs;
     };
     struct Chunk {
-        explicit Chunk(std::shared_ptr<IndexArena> arena) : rows(std::move(arena)) {}
+        explicit Chunk(const std::shared_ptr<IndexArena>& arena) : rows(arena) {}
         RowRefs rows;
         // The rows' ids once the chunk was changed; while empty, the chunk holds rows read in,
         // in their first order, with the ids firstId, firstId + 1, ...
@@ -203,6 +238,7 @@ private:
 
     /// Null when a new block is needed and `mayGrow` refuses it.
     char* room(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow = nullptr);
+    char* newRoom(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow);
     void commit(const char* end);
     char* writeCell(char* p, int column, const char* data, size_t size) const;
     RowRef writeRow(const RowValues& values);
@@ -232,6 +268,7 @@ private:
     std::unordered_map<quint32, Chunk*> m_insertedRows;
     qsizetype m_rowCount = 0;
     quint32 m_nextId = 0;
+    // The first block is mapped whole (or a later block taken): room() no longer looks at it.
     bool m_firstBlockMapped = false;
     // The chunk of the last lookup and the position of its first row: reading rows in order
     // stays within one chunk most of the time.

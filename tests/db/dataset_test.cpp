@@ -180,6 +180,30 @@ TEST_F(DbTest, DataSet_NumberAndDateCellsReadAsTheServerSentThem)
     EXPECT_EQ(ds->bytes(2, 8), "9999-12-31 23:59:59.999999");
 }
 
+// A large result of numbers read in: each row's index entry and each packed number come back
+// as the server's own text (its CONCAT of the column), for numbers on either side of every size
+// the store packs them in (magnitudes of 2^k - 2 .. 2^k + 2 for k up to 29, both signs), ids,
+// small counts, fractions (kept another way) and texts, across the index's chunks and the
+// store's blocks.
+TEST_F(DbTest, DataSet_ManyNumberRowsReadAsTheServerSentThem)
+{
+    constexpr int kRows = 300000;
+    auto ds = m_conn.openDataSet(
+        QStringLiteral("select a, b, c, d, e, concat(a), concat(b), concat(c), concat(d) from"
+                       " (select (s % 2 * 2 - 1) * (cast(1 << (s % 30) as signed) + s % 5 - 2) a, s b, s % 1000 c,"
+                       " s / 100 d, concat('v', s) e from (select cast(seq as signed) s from seq_1_to_%1) q) t")
+            .arg(kRows));
+    ds->fetchAll();
+    ASSERT_EQ(ds->recordCount(), kRows);
+    for (int c = 0; c < 4; ++c)
+        ASSERT_NE(ds->field(c).kind, db::Field::Kind::Text) << c;
+    for (qsizetype r = 0; r < kRows; ++r) {
+        for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(ds->bytesView(r, c), ds->bytesView(r, 5 + c)) << "row " << r << " column " << c;
+        ASSERT_EQ(ds->bytesView(r, 4), QByteArray("v" + QByteArray::number(r + 1))) << r;
+    }
+}
+
 TEST_F(DbTest, DataSet_UniqueNotNullKeyServesWithoutPrimaryKey)
 {
     m_conn.execute(QStringLiteral("create table t (u varchar(10) not null, v int, unique key (u))"));

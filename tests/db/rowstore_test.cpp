@@ -223,7 +223,10 @@ TEST(RowStore, PackedNumbersAndDatesTakeLessThanTheirText)
 // A narrow result (two INT columns) costs no more than its text as the client writes it (the
 // cells, a tab between them and a line end): the row index must cost less than the few bytes
 // each packed number takes less than its text. Enough rows that the unused end of the last
-// block and of the index's arena (up to 2 MiB each) weigh little.
+// block and of the index's arena (up to 2 MiB each) weigh little. The whole process is to stay
+// within 1.1 x the text with its own 13 MiB of libraries beside the rows (a quarter of the text
+// of five million such rows), so the rows take at most three quarters of it: 2 bytes of index
+// a row, not 4.
 TEST(RowStore, NarrowRowsTakeNoMoreThanTheirText)
 {
     RowStore s(0);
@@ -237,7 +240,7 @@ TEST(RowStore, NarrowRowsTakeNoMoreThanTheirText)
         s.appendRow(cells, lengths);
         text += qsizetype(id.size() + qty.size() + 2);
     }
-    EXPECT_LE(s.memoryBytes(), text);
+    EXPECT_LE(s.memoryBytes(), text * 3 / 4) << double(s.memoryBytes()) / double(text) << " x the text";
     for (int r : {0, 1023, 1024, kRows / 2, kRows - 1}) {
         EXPECT_EQ(s.cell(r, 0).view(), QByteArray::number(r + 1));
         EXPECT_EQ(s.cell(r, 1).view(), QByteArray::number((r + 1) % 1000));
@@ -250,8 +253,10 @@ TEST(RowStore, NarrowRowsTakeNoMoreThanTheirText)
 // first row is larger than the first block), a small one's from the heap: edits split, empty
 // and drop chunks in both. Rows read in keep one offset each while their chunk lies in one
 // block: with long rows, the rows read in span many blocks, and the chunks that edits mix
-// rows of several blocks into sit at every block's edge.
-enum class EditsResult { Small, Large, ManyBlocks };
+// rows of several blocks into sit at every block's edge. Short rows read in keep 2 bytes each
+// while their chunk spans less than 64 KiB: long edited values land far from them in the same
+// block, past what 2 bytes reach.
+enum class EditsResult { Small, Large, ManyBlocks, LongEdits };
 class RowStoreEdits : public ::testing::TestWithParam<EditsResult> {};
 
 TEST_P(RowStoreEdits, RandomEditsAcrossChunksKeepPositionsAndIds)
@@ -285,7 +290,11 @@ TEST_P(RowStoreEdits, RandomEditsAcrossChunksKeepPositionsAndIds)
     std::mt19937 random(42);
     const auto pick = [&](qsizetype n) { return qsizetype(random() % quint64(n)); };
     for (int step = 0; step < 20000; ++step) {
-        const int what = int(random() % 10);
+        int what = int(random() % 10);
+        // Edits and removals only at first, so that chunks of rows read in take them before
+        // inserted rows make them keep whole references.
+        if (GetParam() == EditsResult::LongEdits && step < 3000)
+            what = what < 4 ? 0 : 7;
         if (what < 4 && !model.empty()) {
             const qsizetype p = pick(qsizetype(model.size()));
             gone.push_back(model[size_t(p)].id);
@@ -299,6 +308,8 @@ TEST_P(RowStoreEdits, RandomEditsAcrossChunksKeepPositionsAndIds)
         } else if (what < 8 && !model.empty()) {
             const qsizetype p = pick(qsizetype(model.size()));
             model[size_t(p)].value = "set " + QByteArray::number(step);
+            if (GetParam() == EditsResult::LongEdits)
+                model[size_t(p)].value = model[size_t(p)].value.leftJustified(600, '.');
             s.setRow(p, RowValues{model[size_t(p)].value});
         } else {
             append(step);
@@ -353,11 +364,13 @@ TEST_P(RowStoreEdits, RandomEditsAcrossChunksKeepPositionsAndIds)
 }
 
 INSTANTIATE_TEST_SUITE_P(RowStore, RowStoreEdits,
-                         ::testing::Values(EditsResult::Small, EditsResult::Large, EditsResult::ManyBlocks),
+                         ::testing::Values(EditsResult::Small, EditsResult::Large, EditsResult::ManyBlocks,
+                                           EditsResult::LongEdits),
                          [](const ::testing::TestParamInfo<EditsResult>& info) {
                              return info.param == EditsResult::Small   ? "SmallResult"
                                  : info.param == EditsResult::Large    ? "LargeResult"
-                                                                       : "ManyBlocks";
+                                 : info.param == EditsResult::ManyBlocks ? "ManyBlocks"
+                                                                         : "LongEdits";
                          });
 
 // A large result's blocks after the first are mapped in one call, not page by page as rows are
