@@ -1621,9 +1621,14 @@ int Connection::nextResultOf()
     return rc;
 }
 
-char** Connection::fetchRow(st_mysql_res* result)
+bool Connection::readsAlone() const
 {
-    if (!othersReading() || client().mysql_get_ssl_cipher(m_mysql)) {
+    return !othersReading() || client().mysql_get_ssl_cipher(m_mysql);
+}
+
+char** Connection::fetchRow(st_mysql_res* result, bool alone)
+{
+    if (alone) {
         const QScopedValueRollback<const Connection*> paced(t_paced.reading, this);
         return client().mysql_fetch_row(result);
     }

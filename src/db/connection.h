@@ -255,7 +255,13 @@ public:
     static void removeIdleReader(DataSet* dataSet);
     /// The next row of a result this session streams, as mysql_fetch_row gives it; its wait
     /// serves the other sessions' idle readers.
-    char** fetchRow(st_mysql_res* result);
+    char** fetchRow(st_mysql_res* result) { return fetchRow(result, readsAlone()); }
+    /// The same, with readsAlone() asked once by a caller that reads many rows in a loop that
+    /// runs no events (no other session's reader can start meanwhile).
+    char** fetchRow(st_mysql_res* result, bool alone);
+    /// Whether the session's rows are read with the library's blocking calls: no other
+    /// session's data set reads in idle time, or the session runs TLS.
+    bool readsAlone() const;
     /// Waits until the session meets `status` (the client library's MYSQL_WAIT_… flags of a
     /// non-blocking call) and returns the flags met, MYSQL_WAIT_TIMEOUT once the library's
     /// timeout has passed; meanwhile the other sessions' idle readers go on reading.

@@ -350,8 +350,9 @@ qsizetype DataSet::fetchMore(qsizetype rows)
     const bool wasDropping = m_dropping;
     const qsizetype first = m_rows.rowCount();
     std::optional<DatabaseError> error;
+    const bool alone = m_connection->readsAlone();
     for (qsizetype added = 0; rows < 0 || added < rows;) {
-        MYSQL_ROW row = m_pendingWait ? finishPendingRow() : m_connection->fetchRow(m_result);
+        MYSQL_ROW row = m_pendingWait ? finishPendingRow() : m_connection->fetchRow(m_result, alone);
         if (!takeRow(row, error))
             break;
         if (!m_dropping)
