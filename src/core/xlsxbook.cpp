@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #ifndef VLM_XLSX_LIBRARY
 #error "VLM_XLSX_LIBRARY (the workbook library's file name) is set by src/core/CMakeLists.txt"
@@ -52,8 +53,11 @@ struct TXlsxBook::TPrivate {
     lxw_worksheet* Sheet = nullptr;
     lxw_format* Text = nullptr;
     lxw_format* TextCell = nullptr;
+    // The two calls made for every cell, taken from the library once.
+    decltype(&::worksheet_write_string) WriteString = nullptr;
+    decltype(&::worksheet_write_number) WriteNumber = nullptr;
     QString Error;
-    QByteArray Scratch;  // a text cell's bytes with their terminating NUL
+    std::string Scratch;  // a text cell's bytes with their terminating NUL
     QString Target;      // the name the workbook takes once it is whole
     QString Part;        // where the library writes it until then
 
@@ -72,7 +76,12 @@ struct TXlsxBook::TPrivate {
 
     void Check(lxw_error e)
     {
-        if (e != LXW_NO_ERROR && Error.isEmpty())
+        if (e != LXW_NO_ERROR) [[unlikely]]
+            Fail(e);
+    }
+    Q_DECL_COLD_FUNCTION void Fail(lxw_error e)
+    {
+        if (Error.isEmpty())
             Error = QString::fromUtf8(Xlsx().lxw_strerror(e));
     }
 };
@@ -113,6 +122,8 @@ TXlsxBook::TXlsxBook(const QString& FileName, const QString& SheetName, bool Con
     d->Text = Xlsx().workbook_add_format(d->Book);
     Xlsx().format_set_num_format(d->Text, "@");
     d->TextCell = d->Text;
+    d->WriteString = Xlsx().worksheet_write_string;
+    d->WriteNumber = Xlsx().worksheet_write_number;
 }
 
 TXlsxBook::~TXlsxBook()
@@ -167,21 +178,22 @@ bool TXlsxBook::WriteText(int Row, int Column, const QString& Text)
     return cut;
 }
 
+// The two calls of every cell go straight to the library: the sheet is null once the workbook
+// is closed or given up (or was never made).
 void TXlsxBook::WriteUtf8(int Row, int Column, QByteArrayView Text)
 {
-    if (!IsOpen())
+    if (!d->Sheet)
         return;
     // The library reads a C string: the bytes are copied behind a terminating NUL.
-    d->Scratch.resize(Text.size());
-    std::memcpy(d->Scratch.data(), Text.data(), size_t(Text.size()));
-    d->Check(Xlsx().worksheet_write_string(d->Sheet, lxw_row_t(Row), lxw_col_t(Column), d->Scratch.constData(), d->TextCell));
+    d->Scratch.assign(Text.data(), size_t(Text.size()));
+    d->Check(d->WriteString(d->Sheet, lxw_row_t(Row), lxw_col_t(Column), d->Scratch.c_str(), d->TextCell));
 }
 
 void TXlsxBook::WriteNumber(int Row, int Column, double Value)
 {
-    if (!IsOpen())
+    if (!d->Sheet)
         return;
-    d->Check(Xlsx().worksheet_write_number(d->Sheet, lxw_row_t(Row), lxw_col_t(Column), Value, nullptr));
+    d->Check(d->WriteNumber(d->Sheet, lxw_row_t(Row), lxw_col_t(Column), Value, nullptr));
 }
 
 QString TXlsxBook::Close()

@@ -810,46 +810,26 @@ static TExportResult FillXlsx(TBook& book, db::DataSet& Data, const TXlsxOptions
     if (Options.Horizontal)
         book.SetColumn(0, 20, false);
 
-    std::vector<TPlain> plain;
-    for (int i = 0; i < fields; ++i)
-        plain.push_back(PlainKind(Data, i));
+    // How each field's cells are written, settled once: most go from the server's bytes to the
+    // sheet as they are (a number parsed from its digits, the same double its value text gives;
+    // UTF-8 text passed on; a date laid out from its bytes as the grid shows it), and any cell
+    // those ways cannot take goes through its value text.
+    enum class TWay { Digits, Float, Ascii, Utf8, Date, Value };
+    std::vector<TWay> ways(size_t(fields), TWay::Value);
+    for (int i = 0; i < fields; ++i) {
+        const TPlain p = PlainKind(Data, i);
+        const bool number = kinds[size_t(i)] == TCellKind::Number;
+        if (number)
+            ways[size_t(i)] = p == TPlain::Ascii ? TWay::Digits : p == TPlain::Float ? TWay::Float : TWay::Value;
+        else
+            ways[size_t(i)] = p == TPlain::Ascii ? TWay::Ascii
+                : p == TPlain::Utf8              ? TWay::Utf8
+                : p == TPlain::Other             ? TWay::Date
+                                                 : TWay::Value;
+    }
     const TFixedDateText dates;
-    auto cell = [&](int Row, int Col, qsizetype Record, int Field) {
-        // Most cells go from the server's bytes to the sheet as they are: a number parsed from
-        // its digits (the same double its value text gives), UTF-8 text passed on, a date laid
-        // out from its bytes as the grid shows it.
-        const TPlain p = plain[size_t(Field)];
-        const bool number = kinds[size_t(Field)] == TCellKind::Number;
-        if (p == TPlain::Ascii || p == TPlain::Utf8 || (number && p == TPlain::Float)) {
-            const QByteArrayView raw = Data.bytesView(Record, Field);
-            if (raw.data() == nullptr || (raw.isEmpty() && !number))
-                return;  // NULL and empty texts make no cell
-            if (number && p == TPlain::Ascii && !XlsxNumberKeepsDigits(raw)) {
-                // An integer or decimal a number cell would round keeps its digits as text.
-                book.WriteUtf8(Row, Col, raw);
-                return;
-            }
-            if (number && (p == TPlain::Ascii || p == TPlain::Float)) {
-                double d = 0;
-                if (ParseDouble(raw, &d)) {
-                    book.WriteNumber(Row, Col, d);
-                    return;
-                }
-            } else if (!number && raw.size() <= TXlsxBook::MaxCellText
-                       && (p == TPlain::Ascii ? IsAscii(raw) : raw.isValidUtf8())) {
-                book.WriteUtf8(Row, Col, raw);
-                return;
-            }
-        } else if (p == TPlain::Other && !number) {
-            const QByteArrayView raw = Data.bytesView(Record, Field);
-            if (raw.data() == nullptr)
-                return;
-            char date[96];
-            if (const qsizetype n = dates.Write(Data.field(Field), raw, date, sizeof date); n > 0) {
-                book.WriteUtf8(Row, Col, QByteArrayView(date, n));
-                return;
-            }
-        }
+    // A cell by its value text: the way every cell can take.
+    const auto valueCell = [&](int Row, int Col, qsizetype Record, int Field) {
         const QString v = ValueText(Data, Record, Field, types[size_t(Field)]);
         if (kinds[size_t(Field)] == TCellKind::Number && !v.isEmpty()
             && (types[size_t(Field)] == TDataFieldType::ftFloat || XlsxNumberKeepsDigits(v.toLatin1()))) {
@@ -862,6 +842,49 @@ static TExportResult FillXlsx(TBook& book, db::DataSet& Data, const TXlsxOptions
         }
         if (book.WriteText(Row, Col, v))
             ++result.CutValues;
+    };
+    const auto cell = [&](int Row, int Col, qsizetype Record, int Field) {
+        const TWay way = ways[size_t(Field)];
+        if (way == TWay::Value)
+            return valueCell(Row, Col, Record, Field);
+        const QByteArrayView raw = Data.bytesView(Record, Field);
+        if (raw.data() == nullptr)
+            return;  // NULL makes no cell
+        switch (way) {
+        case TWay::Digits:
+            if (!XlsxNumberKeepsDigits(raw)) {
+                // An integer or decimal a number cell would round keeps its digits as text.
+                book.WriteUtf8(Row, Col, raw);
+                return;
+            }
+            [[fallthrough]];
+        case TWay::Float:
+            if (double d = 0; ParseDouble(raw, &d)) {
+                book.WriteNumber(Row, Col, d);
+                return;
+            }
+            break;
+        case TWay::Ascii:
+        case TWay::Utf8:
+            if (raw.isEmpty())
+                return;  // an empty text makes no cell
+            if (raw.size() <= TXlsxBook::MaxCellText && (way == TWay::Ascii ? IsAscii(raw) : raw.isValidUtf8())) {
+                book.WriteUtf8(Row, Col, raw);
+                return;
+            }
+            break;
+        case TWay::Date: {
+            char date[96];
+            if (const qsizetype n = dates.Write(Data.field(Field), raw, date, sizeof date); n > 0) {
+                book.WriteUtf8(Row, Col, QByteArrayView(date, n));
+                return;
+            }
+            break;
+        }
+        case TWay::Value:
+            break;
+        }
+        valueCell(Row, Col, Record, Field);
     };
 
     for (int i = 0; i < fields && titles; ++i) {
